@@ -1,0 +1,249 @@
+#include "platform/ui/StatusBar.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScreen>
+#include <QStatusBar>
+
+#include <stdexcept>
+
+namespace
+{
+// Room on each side of a pane's text, inside its border.
+constexpr int kPaneMargin = 3;
+
+int ScreenWidth()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : 1024;
+}
+} // namespace
+
+CStatusBar::~CStatusBar()
+{
+    delete m_bar.data();
+}
+
+QStatusBar* CStatusBar::GetControl() const { return m_bar.data(); }
+
+bool CStatusBar::Create(QWidget* parent, int nID)
+{
+    if (m_bar || !parent)
+        return false;
+    auto* bar = new QStatusBar(parent);
+    bar->setObjectName(QStringLiteral("StatusBar%1").arg(nID));
+    bar->setSizeGripEnabled(false);
+    m_bar = bar;
+    if (auto* frame = qobject_cast<QMainWindow*>(parent))
+        frame->setStatusBar(bar);
+    RebuildPanes();
+    return true;
+}
+
+QString CStatusBar::GetIndicatorText(int nID)
+{
+    switch (nID)
+    {
+    case ID_INDICATOR_EXT:
+        return QStringLiteral("EXT");
+    case ID_INDICATOR_CAPS:
+        return QStringLiteral("CAP");
+    case ID_INDICATOR_NUM:
+        return QStringLiteral("NUM");
+    case ID_INDICATOR_SCRL:
+        return QStringLiteral("SCRL");
+    case ID_INDICATOR_OVR:
+        return QStringLiteral("OVR");
+    case ID_INDICATOR_REC:
+        return QStringLiteral("REC");
+    default:
+        return {};
+    }
+}
+
+bool CStatusBar::SetIndicators(const int* lpIDArray, int nIDCount)
+{
+    if (nIDCount < 0 || (nIDCount > 0 && !lpIDArray))
+        return false;
+    std::vector<Pane> panes(static_cast<size_t>(nIDCount));
+    for (int i = 0; i < nIDCount; ++i)
+    {
+        Pane& pane = panes[static_cast<size_t>(i)];
+        pane.nID = lpIDArray[i];
+        if (pane.nID != ID_SEPARATOR)
+        {
+            pane.strText = GetIndicatorText(pane.nID);
+            pane.cxText = TextWidth(pane.strText);
+        }
+        else
+        {
+            pane.cxText = ScreenWidth() / 4;
+            if (i == 0)
+                pane.nStyle = SBPS_STRETCH | SBPS_NOBORDERS;
+        }
+    }
+    for (Pane& pane : m_panes)
+        delete pane.label.data();
+    m_panes = std::move(panes);
+    RebuildPanes();
+    return true;
+}
+
+int CStatusBar::CommandToIndex(int nIDFind) const
+{
+    for (size_t i = 0; i < m_panes.size(); ++i)
+    {
+        if (m_panes[i].nID == nIDFind)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int CStatusBar::GetItemID(int nIndex) const
+{
+    return PaneAt(nIndex).nID;
+}
+
+void CStatusBar::SetPaneInfo(int nIndex, int nID, unsigned nStyle, int cxWidth)
+{
+    Pane& pane = PaneAt(nIndex);
+    pane.nID = nID;
+    pane.nStyle = nStyle;
+    pane.cxText = cxWidth;
+    ApplyPane(nIndex, false);
+}
+
+void CStatusBar::GetPaneInfo(int nIndex, int& nID, unsigned& nStyle, int& cxWidth) const
+{
+    const Pane& pane = PaneAt(nIndex);
+    nID = pane.nID;
+    nStyle = pane.nStyle;
+    cxWidth = pane.cxText;
+}
+
+unsigned CStatusBar::GetPaneStyle(int nIndex) const
+{
+    return PaneAt(nIndex).nStyle;
+}
+
+void CStatusBar::SetPaneStyle(int nIndex, unsigned nStyle)
+{
+    Pane& pane = PaneAt(nIndex);
+    if (pane.nStyle == nStyle)
+        return;
+    pane.nStyle = nStyle;
+    ApplyPane(nIndex, false);
+}
+
+bool CStatusBar::SetPaneText(int nIndex, const QString& lpszNewText, bool bUpdate)
+{
+    if (!m_bar)
+        return false;
+    Pane& pane = PaneAt(nIndex);
+    if (pane.strText == lpszNewText)
+        return true;
+    pane.strText = lpszNewText;
+    ApplyPane(nIndex, bUpdate);
+    return true;
+}
+
+QString CStatusBar::GetPaneText(int nIndex) const
+{
+    return PaneAt(nIndex).strText;
+}
+
+void CStatusBar::SetPaneTipText(int nIndex, const QString& text)
+{
+    Pane& pane = PaneAt(nIndex);
+    pane.strTip = text;
+    if (pane.label)
+        pane.label->setToolTip(text);
+}
+
+QString CStatusBar::GetPaneTipText(int nIndex) const
+{
+    return PaneAt(nIndex).strTip;
+}
+
+void CStatusBar::OnUpdateCmdUI(CCmdTarget*, bool) {}
+
+const CStatusBar::Pane& CStatusBar::PaneAt(int nIndex) const
+{
+    if (nIndex < 0 || nIndex >= GetCount())
+        throw std::out_of_range("status bar pane index out of range");
+    return m_panes[static_cast<size_t>(nIndex)];
+}
+
+CStatusBar::Pane& CStatusBar::PaneAt(int nIndex)
+{
+    return const_cast<Pane&>(static_cast<const CStatusBar*>(this)->PaneAt(nIndex));
+}
+
+void CStatusBar::RebuildPanes()
+{
+    if (!m_bar)
+        return;
+    for (size_t i = 0; i < m_panes.size(); ++i)
+    {
+        Pane& pane = m_panes[i];
+        auto* label = new QLabel(m_bar);
+        label->setObjectName(QStringLiteral("StatusPane%1").arg(i));
+        label->setTextFormat(Qt::PlainText);
+        label->setContentsMargins(kPaneMargin, 0, kPaneMargin, 0);
+        pane.label = label;
+        pane.bStretchLaidOut = (pane.nStyle & SBPS_STRETCH) != 0;
+        m_bar->addPermanentWidget(label, pane.bStretchLaidOut ? 1 : 0);
+        ApplyPane(static_cast<int>(i), false);
+    }
+}
+
+void CStatusBar::ApplyPane(int nIndex, bool repaintNow)
+{
+    Pane& pane = m_panes[static_cast<size_t>(nIndex)];
+    QLabel* label = pane.label.data();
+    if (!label || !m_bar)
+        return;
+    // A disabled pane keeps its text but shows none, as a key indicator
+    // whose key is off.
+    label->setText((pane.nStyle & SBPS_DISABLED) ? QString() : pane.strText);
+    label->setToolTip(pane.strTip);
+    if (pane.nStyle & SBPS_NOBORDERS)
+        label->setFrameStyle(QFrame::NoFrame);
+    else if (pane.nStyle & SBPS_POPOUT)
+        label->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    else
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+    const bool stretch = (pane.nStyle & SBPS_STRETCH) != 0;
+    if (stretch)
+    {
+        label->setMinimumWidth(0);
+        label->setMaximumWidth(QWIDGETSIZE_MAX);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    else
+    {
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        label->setFixedWidth(pane.cxText + 2 * (kPaneMargin + label->frameWidth()));
+    }
+    if (stretch != pane.bStretchLaidOut)
+    {
+        // The bar's layout takes a stretch factor only when a widget is added.
+        m_bar->removeWidget(label);
+        m_bar->insertPermanentWidget(nIndex, label, stretch ? 1 : 0);
+        label->show();
+        pane.bStretchLaidOut = stretch;
+    }
+    if (repaintNow && label->isVisible())
+        label->repaint();
+}
+
+int CStatusBar::TextWidth(const QString& text) const
+{
+    if (text.isEmpty())
+        return 0;
+    const QFont font = m_bar ? m_bar->font() : QGuiApplication::font();
+    return QFontMetrics(font).horizontalAdvance(text);
+}
