@@ -1,0 +1,185 @@
+#include "platform/ui/WindowMessages.h"
+
+#include "platform/ui/WinApp.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QThread>
+
+#include <future>
+#include <mutex>
+
+namespace ui::detail
+{
+class MessageSink;
+
+// Shared by every copy of a handle. The mutex guards sink: a message is
+// queued only while sink is set, and Destroy clears it before the sink goes,
+// so no thread posts to a deleted object.
+struct WindowLink
+{
+    std::mutex mutex;
+    MessageSink* sink = nullptr;
+    QObject* window = nullptr;
+    std::function<LRESULT(const MSG&)> dispatch; // set once, read on the window's thread
+};
+} // namespace ui::detail
+
+namespace
+{
+using ui::detail::WindowLink;
+
+QEvent::Type MessageEventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// A queued message. A sent one carries the sender's promise, which is kept
+// even when the message is dropped unhandled.
+class MessageEvent : public QEvent
+{
+public:
+    MessageEvent(const MSG& msg, std::shared_ptr<std::promise<LRESULT>> reply)
+        : QEvent(MessageEventType()), m_msg(msg), m_reply(std::move(reply))
+    {
+    }
+    ~MessageEvent() override { Answer(0); }
+
+    const MSG& Message() const { return m_msg; }
+
+    void Answer(LRESULT result)
+    {
+        if (m_reply)
+            m_reply->set_value(result);
+        m_reply.reset();
+    }
+
+private:
+    MSG m_msg;
+    std::shared_ptr<std::promise<LRESULT>> m_reply;
+};
+
+LRESULT Dispatch(const std::function<LRESULT(const MSG&)>& dispatch, const MSG& msg)
+{
+    try
+    {
+        return dispatch(msg);
+    }
+    catch (...)
+    {
+        return AfxProcessWndProcException(std::current_exception(), msg);
+    }
+}
+} // namespace
+
+namespace ui::detail
+{
+class MessageSink : public QObject
+{
+public:
+    explicit MessageSink(std::shared_ptr<WindowLink> link) : m_link(std::move(link)) {}
+
+    bool event(QEvent* e) override
+    {
+        if (e->type() != MessageEventType())
+            return QObject::event(e);
+        auto* message = static_cast<MessageEvent*>(e);
+        if (!IsLive())
+            return true; // the window went; the event answers 0 when deleted
+        const auto dispatch = m_link->dispatch;
+        ++m_nDelivering;
+        const LRESULT result = Dispatch(dispatch, message->Message());
+        --m_nDelivering;
+        message->Answer(result);
+        return true;
+    }
+
+    bool IsDelivering() const { return m_nDelivering > 0; }
+
+private:
+    bool IsLive()
+    {
+        std::lock_guard lock(m_link->mutex);
+        return m_link->sink == this;
+    }
+
+    std::shared_ptr<WindowLink> m_link;
+    int m_nDelivering = 0;
+};
+} // namespace ui::detail
+
+CWndHandle CWndHandle::Create(QObject* window, std::function<LRESULT(const MSG&)> dispatch)
+{
+    CWndHandle handle;
+    handle.m_link = std::make_shared<WindowLink>();
+    handle.m_link->window = window;
+    handle.m_link->dispatch = std::move(dispatch);
+    handle.m_link->sink = new ui::detail::MessageSink(handle.m_link);
+    return handle;
+}
+
+void CWndHandle::Destroy()
+{
+    if (!m_link)
+        return;
+    ui::detail::MessageSink* sink = nullptr;
+    {
+        std::lock_guard lock(m_link->mutex);
+        sink = m_link->sink;
+        m_link->sink = nullptr;
+    }
+    if (!sink)
+        return;
+    // Deleting the sink drops its queued messages. A window destroyed by one
+    // of its own handlers is still inside the sink, which must outlive that.
+    if (sink->IsDelivering())
+        sink->deleteLater();
+    else
+        delete sink;
+}
+
+bool CWndHandle::IsWindow() const
+{
+    if (!m_link)
+        return false;
+    std::lock_guard lock(m_link->mutex);
+    return m_link->sink != nullptr;
+}
+
+BOOL PostMessage(const CWndHandle& hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto& link = hWnd.m_link;
+    if (!link)
+        return FALSE;
+    std::lock_guard lock(link->mutex);
+    if (!link->sink)
+        return FALSE;
+    QCoreApplication::postEvent(link->sink,
+                                new MessageEvent({link->window, message, wParam, lParam}, {}));
+    return TRUE;
+}
+
+LRESULT SendMessage(const CWndHandle& hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto& link = hWnd.m_link;
+    if (!link)
+        return 0;
+    const MSG msg{link->window, message, wParam, lParam};
+    std::future<LRESULT> result;
+    {
+        std::lock_guard lock(link->mutex);
+        if (!link->sink)
+            return 0;
+        if (link->sink->thread() != QThread::currentThread())
+        {
+            auto reply = std::make_shared<std::promise<LRESULT>>();
+            result = reply->get_future();
+            QCoreApplication::postEvent(link->sink, new MessageEvent(msg, std::move(reply)));
+        }
+    }
+    if (result.valid())
+        return result.get();
+    return Dispatch(link->dispatch, msg);
+}
