@@ -1,0 +1,202 @@
+#include "platform/shell/Launch.h"
+
+#include "platform/com/LastError.h"
+#include "platform/shell/detail/DesktopEntries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace shell
+{
+namespace
+{
+// A file is started rather than opened when it is executable and holds a
+// program (ELF) or a script ("#!"); an executable bit alone, common on
+// files copied from other systems, does not make a document a program.
+bool IsProgramFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isExecutable())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArray("\x7f"
+                              "ELF",
+                              4) ||
+           head.startsWith("#!");
+}
+
+bool IsAddress(const QString& target)
+{
+    static const QRegularExpression scheme("^[A-Za-z][A-Za-z0-9+.-]+:");
+    return scheme.match(target).hasMatch();
+}
+
+bool OpenWithRegisteredProgram(const QString& target, unsigned& error)
+{
+    const auto entry = detail::FindDefaultApplication(detail::MimeTypesForTarget(target));
+    if (!entry)
+    {
+        error = ERROR_NO_ASSOCIATION;
+        return false;
+    }
+    QStringList command;
+    if (!detail::BuildCommand(*entry, {target}, command))
+    {
+        error = ERROR_NO_ASSOCIATION;
+        return false;
+    }
+    if (entry->terminal)
+    {
+        const QString terminal = FindTerminalEmulator();
+        if (terminal.isEmpty())
+        {
+            error = ERROR_FILE_NOT_FOUND;
+            return false;
+        }
+        command.prepend("-e");
+        command.prepend(terminal);
+    }
+    const QString program = command.takeFirst();
+    return StartProgram(program, command, entry->workingFolder, error);
+}
+} // namespace
+
+bool StartProgram(const QString& program, const QStringList& arguments,
+                  const QString& workingFolder, unsigned& error)
+{
+    error = ERROR_SUCCESS;
+    const QString resolved =
+        program.contains('/') ? program : QStandardPaths::findExecutable(program);
+    const QFileInfo info(resolved);
+    if (resolved.isEmpty() || !info.exists())
+    {
+        error = ERROR_FILE_NOT_FOUND;
+        return false;
+    }
+    if (!info.isFile() || !info.isExecutable())
+    {
+        error = ERROR_ACCESS_DENIED;
+        return false;
+    }
+    if (!workingFolder.isEmpty() && !QFileInfo(workingFolder).isDir())
+    {
+        error = ERROR_DIRECTORY;
+        return false;
+    }
+    QProcess process;
+    process.setProgram(resolved);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingFolder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!process.startDetached())
+    {
+        error = ERROR_BAD_FORMAT;
+        return false;
+    }
+    return true;
+}
+
+bool ShellExecuteOpen(const QString& target, const QStringList& arguments, unsigned& error)
+{
+    error = ERROR_SUCCESS;
+    if (target.isEmpty())
+    {
+        error = ERROR_FILE_NOT_FOUND;
+        return false;
+    }
+    QString path = target;
+    if (IsAddress(target))
+    {
+        if (!target.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+            return OpenWithRegisteredProgram(target, error);
+        path = QUrl(target).toLocalFile();
+    }
+    else if (!target.contains('/'))
+    {
+        const QString onPath = QStandardPaths::findExecutable(target);
+        if (!onPath.isEmpty())
+            return StartProgram(onPath, arguments, QString(), error);
+    }
+    const QFileInfo info(path);
+    if (!info.exists())
+    {
+        error = info.absoluteDir().exists() ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    if (IsProgramFile(path))
+        return StartProgram(info.absoluteFilePath(), arguments, QString(), error);
+    return OpenWithRegisteredProgram(info.absoluteFilePath(), error);
+}
+
+QString FindExecutable(const QString& document)
+{
+    const QFileInfo info(document);
+    if (!info.exists())
+        return QString();
+    if (IsProgramFile(document))
+        return info.absoluteFilePath();
+    const auto entry =
+        detail::FindDefaultApplication(detail::MimeTypesForTarget(info.absoluteFilePath()));
+    QStringList command;
+    if (!entry || !detail::BuildCommand(*entry, {info.absoluteFilePath()}, command))
+        return QString();
+    return command.first();
+}
+
+QString FindTerminalEmulator()
+{
+    QStringList candidates{"x-terminal-emulator"};
+    const QString preferred = qEnvironmentVariable("TERMINAL");
+    if (!preferred.isEmpty())
+        candidates << preferred;
+    candidates << "gnome-terminal"
+               << "konsole"
+               << "xfce4-terminal"
+               << "mate-terminal"
+               << "lxterminal"
+               << "qterminal"
+               << "terminator"
+               << "xterm";
+    for (const QString& candidate : candidates)
+    {
+        const QString found = candidate.contains('/')
+                                  ? (QFileInfo(candidate).isExecutable() ? candidate : QString())
+                                  : QStandardPaths::findExecutable(candidate);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+bool OpenTerminal(const QString& folder, unsigned& error)
+{
+    const QString terminal = FindTerminalEmulator();
+    if (terminal.isEmpty())
+    {
+        error = ERROR_FILE_NOT_FOUND;
+        return false;
+    }
+    return StartProgram(terminal, {}, folder, error);
+}
+
+bool ShowInFileManager(const QString& path, unsigned& error)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir())
+    {
+        error = ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    return OpenWithRegisteredProgram(folder, error);
+}
+
+} // namespace shell

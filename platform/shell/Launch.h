@@ -1,0 +1,54 @@
+// Starting things the way the desktop does: opening a document, folder or
+// address with the program registered for it (the freedesktop.org
+// associations that xdg-open also follows: mimeapps.list files and the
+// installed desktop entries), starting a program with an argument list,
+// finding the program registered for a document, and the desktop's
+// terminal. Arguments always travel as a list straight to the new process;
+// nothing is ever passed through a shell. Started processes are detached:
+// they outlive the caller and are not waited for. Failures answer false
+// with the Windows error number the program expects (platform/com/LastError.h), e.g.
+// ERROR_NO_ASSOCIATION for a document no program is registered for.
+// Reentrant: the associations are read afresh on each call; nothing
+// throws.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace shell
+{
+
+// Opens the target with the "open" verb: a program file (an executable ELF
+// file or script, or a bare name found on PATH) is started with the
+// arguments; a document, folder or file: address is opened with the program
+// registered for its MIME type or one of its parent types; any other
+// address ("https:", "mailto:") with the program registered for its scheme.
+// The arguments are only used when starting a program. Errors:
+// ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND for a missing target,
+// ERROR_NO_ASSOCIATION when nothing is registered, ERROR_ACCESS_DENIED or
+// ERROR_BAD_FORMAT when the program cannot be started.
+bool ShellExecuteOpen(const QString& target, const QStringList& arguments, unsigned& error);
+
+// Starts the program (a path, or a bare name looked up on PATH) with the
+// arguments, in workingFolder or, when that is empty, in the current folder.
+bool StartProgram(const QString& program, const QStringList& arguments,
+                  const QString& workingFolder, unsigned& error);
+
+// The full path of the program registered to open the existing document
+// (the document itself when it is a program); empty when the document does
+// not exist or no program is registered.
+QString FindExecutable(const QString& document);
+
+// The desktop's terminal program: x-terminal-emulator, else $TERMINAL, else
+// the first common terminal found on PATH; empty when none is installed.
+QString FindTerminalEmulator();
+
+// Opens the desktop's terminal in the folder; ERROR_FILE_NOT_FOUND when no
+// terminal is installed.
+bool OpenTerminal(const QString& folder, unsigned& error);
+
+// Opens the folder holding path in the file manager registered for
+// folders; ERROR_PATH_NOT_FOUND when that folder does not exist.
+bool ShowInFileManager(const QString& path, unsigned& error);
+
+} // namespace shell

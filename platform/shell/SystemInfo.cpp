@@ -1,0 +1,194 @@
+#include "platform/shell/SystemInfo.h"
+
+#include "platform/com/LastError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace shell
+{
+namespace
+{
+// Reads up to size - 1 bytes of a small system file into buffer, NUL
+// terminated, without allocating; false with errno set on failure.
+bool ReadSmallFile(const char* path, char* buffer, size_t size)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    size_t total = 0;
+    bool ok = true;
+    while (total + 1 < size)
+    {
+        const ssize_t got = ::read(fd, buffer + total, size - 1 - total);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        total += static_cast<size_t>(got);
+    }
+    const int readErrno = errno;
+    ::close(fd);
+    errno = readErrno;
+    buffer[total] = '\0';
+    return ok;
+}
+
+struct MemInfo
+{
+    unsigned long long memTotal = 0, memFree = 0, memAvailable = 0;
+    unsigned long long swapTotal = 0, swapFree = 0;
+    unsigned long long commitLimit = 0, committed = 0;
+    bool hasMemTotal = false, hasMemFree = false, hasMemAvailable = false;
+    bool hasCommitLimit = false, hasCommitted = false;
+};
+
+void ParseMemInfo(const char* text, MemInfo& info)
+{
+    struct Field
+    {
+        const char* key;
+        unsigned long long MemInfo::*value;
+        bool MemInfo::*present;
+    };
+    static const Field fields[] = {
+        {"MemTotal", &MemInfo::memTotal, &MemInfo::hasMemTotal},
+        {"MemFree", &MemInfo::memFree, &MemInfo::hasMemFree},
+        {"MemAvailable", &MemInfo::memAvailable, &MemInfo::hasMemAvailable},
+        {"SwapTotal", &MemInfo::swapTotal, nullptr},
+        {"SwapFree", &MemInfo::swapFree, nullptr},
+        {"CommitLimit", &MemInfo::commitLimit, &MemInfo::hasCommitLimit},
+        {"Committed_AS", &MemInfo::committed, &MemInfo::hasCommitted},
+    };
+    for (const char* line = text; *line;)
+    {
+        const char* end = std::strchr(line, '\n');
+        const char* colon = std::strchr(line, ':');
+        if (colon && (!end || colon < end))
+        {
+            const size_t keyLength = static_cast<size_t>(colon - line);
+            for (const Field& field : fields)
+            {
+                if (std::strlen(field.key) != keyLength || std::strncmp(line, field.key, keyLength))
+                    continue;
+                char* after = nullptr;
+                errno = 0;
+                const unsigned long long value = std::strtoull(colon + 1, &after, 10);
+                if (after != colon + 1 && errno == 0)
+                {
+                    info.*field.value = value;
+                    if (field.present)
+                        info.*field.present = true;
+                }
+                break;
+            }
+        }
+        if (!end)
+            break;
+        line = end + 1;
+    }
+}
+
+int TruncatedPercent(unsigned long long part, unsigned long long whole)
+{
+    if (whole == 0)
+        return 0;
+    return static_cast<int>(static_cast<double>(part) / static_cast<double>(whole) * 100.0);
+}
+
+TopLevelWindowCounter& Counter()
+{
+    static TopLevelWindowCounter counter;
+    return counter;
+}
+} // namespace
+
+bool GetVersionEx(OSVERSIONINFO& info)
+{
+    struct utsname names
+    {
+    };
+    if (::uname(&names) != 0)
+        return false;
+    info.dwMajorVersion = 10;
+    info.dwMinorVersion = 0;
+    info.dwBuildNumber = 0;
+    info.dwPlatformId = VER_PLATFORM_WIN32_NT;
+    info.szCSDVersion = QString::fromUtf8(names.release);
+    return true;
+}
+
+bool IsSupportedSystem(const OSVERSIONINFO& info, bool& vistaOrLater)
+{
+    const bool xpWithLaterServicePack =
+        info.dwMajorVersion >= 5 && info.dwMinorVersion >= 1 && !info.szCSDVersion.isEmpty() &&
+        !info.szCSDVersion.contains(QLatin1String("Service Pack 1"));
+    const bool server2003OrLater = info.dwMajorVersion >= 5 && info.dwMinorVersion >= 2;
+    vistaOrLater = info.dwMajorVersion >= 6;
+    return info.dwPlatformId == VER_PLATFORM_WIN32_NT &&
+           (xpWithLaterServicePack || server2003OrLater || info.dwMajorVersion >= 6);
+}
+
+int GetPageFileUsagePercent(unsigned& error)
+{
+    return GetPageFileUsagePercent("/proc/meminfo", "/proc/sys/vm/overcommit_memory", error);
+}
+
+int GetPageFileUsagePercent(const char* meminfoPath, const char* overcommitPath, unsigned& error)
+{
+    error = ERROR_SUCCESS;
+    char text[16384];
+    if (!ReadSmallFile(meminfoPath, text, sizeof text))
+    {
+        error = Win32ErrorFromErrno(errno);
+        if (error == ERROR_SUCCESS)
+            error = ERROR_GEN_FAILURE;
+        return -1;
+    }
+    MemInfo info;
+    ParseMemInfo(text, info);
+
+    char mode[32];
+    const bool strict = ReadSmallFile(overcommitPath, mode, sizeof mode) && mode[0] == '2';
+    if (strict)
+    {
+        if (!info.hasCommitLimit || !info.hasCommitted)
+            return 0;
+        return TruncatedPercent(info.committed, info.commitLimit);
+    }
+    if (!info.hasMemTotal || (!info.hasMemAvailable && !info.hasMemFree))
+        return 0;
+    const unsigned long long total = info.memTotal + info.swapTotal;
+    const unsigned long long available =
+        (info.hasMemAvailable ? info.memAvailable : info.memFree) + info.swapFree;
+    return TruncatedPercent(total > available ? total - available : 0, total);
+}
+
+void SetTopLevelWindowCounter(TopLevelWindowCounter counter)
+{
+    Counter() = std::move(counter);
+}
+
+std::uint32_t GetGuiResources(std::uint32_t kind, unsigned& error)
+{
+    error = ERROR_SUCCESS;
+    if (kind != GR_GDIOBJECTS && kind != GR_USEROBJECTS)
+    {
+        error = ERROR_INVALID_PARAMETER;
+        return 0;
+    }
+    const TopLevelWindowCounter& counter = Counter();
+    const std::uint32_t windows = counter ? counter() : 1;
+    return std::max<std::uint32_t>(windows, 1);
+}
+
+} // namespace shell
