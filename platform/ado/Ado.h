@@ -1,0 +1,10 @@
+// ActiveX Data Objects in place: the program includes this header for ADO's
+// objects (namespace ADODB), their enumerations and the VARIANT values they
+// hand out. Failures of ADO calls raise _com_error (platform/com).
+#pragma once
+
+#include "platform/ado/AdoEnums.h"
+#include "platform/ado/AdoErrors.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/Variant.h"
+#include "platform/com/Com.h"

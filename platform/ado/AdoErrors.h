@@ -1,0 +1,77 @@
+// ADO's Error object and a connection's Errors collection: the provider
+// errors (and warnings) of the last failed operation on a connection, each
+// with its description, SQLSTATE, native error and source.
+//
+// The provider side of this layer fills the collection (Clear, Append); the
+// program only reads it (Count, Item). Item raises _com_error for an index
+// that is not a number or lies outside 0..Count-1. An Errors collection is
+// guarded by its own lock, so a worker filling it and the window thread
+// reading it do not race; an Error is immutable once made.
+#pragma once
+
+#include "platform/ado/AdoEnums.h"
+#include "platform/ado/Variant.h"
+#include "platform/com/ComTypes.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace ADODB
+{
+
+class Error
+{
+public:
+    struct Fields
+    {
+        LONG Number = 0;
+        QString Description;
+        QString Source;
+        QString SQLState;
+        LONG NativeError = 0;
+        QString HelpFile;
+        LONG HelpContext = 0;
+    };
+
+    explicit Error(Fields fields);
+
+    LONG Number() const { return m_fields.Number; }
+    QString Description() const { return m_fields.Description; }
+    QString Source() const { return m_fields.Source; }
+    QString SQLState() const { return m_fields.SQLState; }
+    LONG NativeError() const { return m_fields.NativeError; }
+    QString HelpFile() const { return m_fields.HelpFile; }
+    LONG HelpContext() const { return m_fields.HelpContext; }
+
+private:
+    Fields m_fields;
+};
+
+using ErrorPtr = std::shared_ptr<Error>;
+
+class Errors
+{
+public:
+    Errors() = default;
+    virtual ~Errors() = default;
+    Errors(const Errors&) = delete;
+    Errors& operator=(const Errors&) = delete;
+
+    virtual LONG Count() const;
+    // The error at a zero-based position given as a numeric VARIANT.
+    virtual ErrorPtr Item(const _variant_t& index) const;
+
+    void Clear();
+    void Append(ErrorPtr error);
+
+private:
+    mutable std::mutex m_lock; // guards m_errors
+    std::vector<ErrorPtr> m_errors;
+};
+
+using ErrorsPtr = std::shared_ptr<Errors>;
+
+} // namespace ADODB

@@ -1,0 +1,150 @@
+// The system message texts this layer knows, worded as the Windows system
+// message table words them (language neutral, inserts left as they are).
+// Private to platform/com: use FormatSystemMessage.
+#pragma once
+
+#include "platform/com/ComTypes.h"
+
+namespace com_detail
+{
+
+struct SystemMessage
+{
+    std::uint32_t code;
+    const char* text;
+};
+
+// Win32 error codes; an HRESULT of FACILITY_WIN32 is looked up by its low
+// 16 bits here.
+inline constexpr SystemMessage kWin32Messages[] = {
+    {0, "The operation completed successfully."},
+    {1, "Incorrect function."},
+    {2, "The system cannot find the file specified."},
+    {3, "The system cannot find the path specified."},
+    {4, "The system cannot open the file."},
+    {5, "Access is denied."},
+    {6, "The handle is invalid."},
+    {8, "Not enough memory resources are available to process this command."},
+    {11, "An attempt was made to load a program with an incorrect format."},
+    {12, "The access code is invalid."},
+    {13, "The data is invalid."},
+    {14, "Not enough memory resources are available to complete this operation."},
+    {15, "The system cannot find the drive specified."},
+    {16, "The directory cannot be removed."},
+    {17, "The system cannot move the file to a different disk drive."},
+    {18, "There are no more files."},
+    {19, "The media is write protected."},
+    {20, "The system cannot find the device specified."},
+    {21, "The device is not ready."},
+    {23, "Data error (cyclic redundancy check)."},
+    {25, "The drive cannot locate a specific area or track on the disk."},
+    {29, "The system cannot write to the specified device."},
+    {30, "The system cannot read from the specified device."},
+    {31, "A device attached to the system is not functioning."},
+    {32, "The process cannot access the file because it is being used by another process."},
+    {33, "The process cannot access the file because another process has locked a portion of the "
+         "file."},
+    {36, "Too many files opened for sharing."},
+    {38, "Reached the end of the file."},
+    {39, "The disk is full."},
+    {50, "The request is not supported."},
+    {53, "The network path was not found."},
+    {55, "The specified network resource or device is no longer available."},
+    {59, "An unexpected network error occurred."},
+    {64, "The specified network name is no longer available."},
+    {67, "The network name cannot be found."},
+    {80, "The file exists."},
+    {82, "The directory or file cannot be created."},
+    {87, "The parameter is incorrect."},
+    {109, "The pipe has been ended."},
+    {111, "The file name is too long."},
+    {112, "There is not enough space on the disk."},
+    {120, "This function is not supported on this system."},
+    {122, "The data area passed to a system call is too small."},
+    {123, "The filename, directory name, or volume label syntax is incorrect."},
+    {126, "The specified module could not be found."},
+    {127, "The specified procedure could not be found."},
+    {131, "An attempt was made to move the file pointer before the beginning of the file."},
+    {132, "The file pointer cannot be set on the specified device or file."},
+    {145, "The directory is not empty."},
+    {158, "The segment is already unlocked."},
+    {160, "One or more arguments are not correct."},
+    {161, "The specified path is invalid."},
+    {167, "Unable to lock a region of a file."},
+    {170, "The requested resource is in use."},
+    {183, "Cannot create a file when that file already exists."},
+    {193, "%1 is not a valid Win32 application."},
+    {203, "The system could not find the environment option that was entered."},
+    {206, "The filename or extension is too long."},
+    {223, "The file size exceeds the limit allowed and cannot be saved."},
+    {231, "All pipe instances are busy."},
+    {232, "The pipe is being closed."},
+    {234, "More data is available."},
+    {259, "No more data is available."},
+    {267, "The directory name is invalid."},
+    {303, "The file cannot be opened because it is in the process of being deleted."},
+    {487, "Attempt to access invalid address."},
+    {534, "Arithmetic result exceeded 32 bits."},
+    {995, "The I/O operation has been aborted because of either a thread exit or an application "
+          "request."},
+    {998, "Invalid access to memory location."},
+    {1004, "Invalid flags."},
+    {1114, "A dynamic link library (DLL) initialization routine failed."},
+    {1117, "The request could not be performed because of an I/O device error."},
+    {1142, "An attempt was made to create more links on a file than the file system supports."},
+    {1155, "No application is associated with the specified file for this operation."},
+    {1168, "Element not found."},
+    {1223, "The operation was canceled by the user."},
+    {1225, "The remote computer refused the network connection."},
+    {1392, "The file or directory is corrupted and unreadable."},
+    {1400, "Invalid window handle."},
+    {1450, "Insufficient system resources exist to complete the requested service."},
+    {1460, "This operation returned because the timeout period expired."},
+    {1816, "Not enough quota is available to process this command."},
+    {1921, "The name of the file cannot be resolved by the system."},
+};
+
+// HRESULTs of other facilities.
+inline constexpr SystemMessage kHresultMessages[] = {
+    {0x8000FFFFu, "Catastrophic failure"},
+    {0x80004001u, "Not implemented"},
+    {0x80004002u, "No such interface supported"},
+    {0x80004003u, "Invalid pointer"},
+    {0x80004004u, "Operation aborted"},
+    {0x80004005u, "Unspecified error"},
+    {0x80010106u, "Cannot change thread mode after it is set."},
+    {0x8001010Eu, "The application called an interface that was marshalled for a different "
+                  "thread."},
+    {0x80020001u, "Unknown interface."},
+    {0x80020003u, "Member not found."},
+    {0x80020004u, "Parameter not found."},
+    {0x80020005u, "Type mismatch."},
+    {0x80020006u, "Unknown name."},
+    {0x80020008u, "Bad variable type."},
+    {0x80020009u, "Exception occurred."},
+    {0x8002000Au, "Out of present range."},
+    {0x8002000Bu, "Invalid index."},
+    {0x8002000Eu, "Invalid number of parameters."},
+    {0x80020012u, "Division by zero."},
+    {0x8002801Du, "Library not registered."},
+    {0x8002802Bu, "Element not found."},
+    {0x80029C4Au, "Error loading type library/DLL."},
+    {0x80030002u, "%1 could not be found."},
+    {0x80030005u, "Access Denied."},
+    {0x80030070u, "There is insufficient disk space to complete operation."},
+    {0x80040110u, "Class does not support aggregation (or class object is remote)"},
+    {0x80040111u, "ClassFactory cannot supply requested class"},
+    {0x80040150u, "Could not read key from registry"},
+    {0x80040151u, "Could not write key to registry"},
+    {0x80040152u, "Could not find the key in the registry"},
+    {0x80040154u, "Class not registered"},
+    {0x80040155u, "Interface not registered"},
+    {0x800401F0u, "CoInitialize has not been called."},
+    {0x800401F3u, "Invalid class string"},
+    {0x800401F5u, "Application not found"},
+    {0x800401F8u, "DLL for class not found"},
+    {0x800401F9u, "Error in the DLL"},
+    {0x80080005u, "Server execution failed"},
+};
+
+} // namespace com_detail
