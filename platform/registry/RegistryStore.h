@@ -1,0 +1,80 @@
+// The files behind the registry hives. The process-wide store, which the
+// predefined handles HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE and
+// HKEY_CLASSES_ROOT use, keeps the user's hive in
+// $XDG_CONFIG_HOME/Velkora/registry.reg (~/.config/... by default) and reads
+// the machine's hive from /etc/xdg/Velkora/registry.reg, or from the file the
+// environment variable OV_HKLM_REGISTRY names. A store made on other files
+// hands out its own hive handles, usable with every function of Registry.h;
+// tests use it to run two "instances" on one file.
+//
+// How the user's file is kept:
+// - Reads are served from memory; every call first compares the file's
+//   identity (inode, size, modification time) with the version it holds and
+//   reloads when another instance saved since, so a value another instance
+//   wrote is seen at once.
+// - Every change takes an exclusive lock on "<file>.lock" (flock), reloads the
+//   file when another instance changed it, applies the change on top and
+//   writes the file whole (temporary file with mode 0600, fsync, rename), so
+//   instances writing at the same time all keep their values. The folder is
+//   created with mode 0700 on the first change.
+// - A file that cannot be parsed is renamed aside to
+//   "<file>.damaged-YYYYMMDD-HHMMSS" under the lock and the store starts
+//   empty; LastLoadProblem() says so. A damaged file that cannot be moved
+//   aside, or a file that cannot be read, is never overwritten: changes fail.
+// - The machine's file is read once, when the store is made; a damaged one is
+//   ignored (and reported), never touched.
+//
+// Thread safety: one mutex per store guards its hives; any thread may use it.
+// Handles keep their store alive; a store's own hive handles stop working
+// when it is destroyed.
+#pragma once
+
+#include "platform/registry/Registry.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace reg::detail
+{
+class HiveStore;
+}
+
+class CRegistryStore
+{
+public:
+    // machineFile may be empty: HKEY_LOCAL_MACHINE is then empty.
+    explicit CRegistryStore(const QString& userFile, const QString& machineFile = QString());
+    ~CRegistryStore();
+    CRegistryStore(const CRegistryStore&) = delete;
+    CRegistryStore& operator=(const CRegistryStore&) = delete;
+
+    // The process-wide store, made on first use from the environment.
+    static CRegistryStore& Default();
+    static QString DefaultUserFile();
+    static QString DefaultMachineFile();
+
+    // This store's hives; never closed by RegCloseKey. For the process-wide
+    // store these are the predefined handles.
+    HKEY CurrentUser() const { return m_currentUser; }
+    HKEY LocalMachine() const { return m_localMachine; }
+    HKEY ClassesRoot() const { return m_classesRoot; }
+
+    QString UserFile() const;
+
+    // The latest problem met with the files, as a sentence for the user
+    // ("The settings file '...' was damaged and has been kept as '...';
+    // default settings are used."); empty when there was none.
+    QString LastLoadProblem() const;
+
+private:
+    struct DefaultTag
+    {
+    };
+    CRegistryStore(DefaultTag, const QString& userFile, const QString& machineFile);
+
+    std::shared_ptr<reg::detail::HiveStore> m_store;
+    HKEY m_currentUser = nullptr;
+    HKEY m_localMachine = nullptr;
+    HKEY m_classesRoot = nullptr;
+};

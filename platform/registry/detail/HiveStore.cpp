@@ -1,0 +1,214 @@
+#include "platform/registry/detail/HiveStore.h"
+
+#include "platform/registry/detail/RegFileFormat.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+namespace reg::detail
+{
+namespace
+{
+const QString kCurrentUser = QStringLiteral("HKEY_CURRENT_USER");
+const QString kLocalMachine = QStringLiteral("HKEY_LOCAL_MACHINE");
+
+std::vector<HiveMapping> UserMappings()
+{
+    return {{kCurrentUser, {}},
+            {QStringLiteral("HKEY_CLASSES_ROOT"),
+             {QStringLiteral("Software"), QStringLiteral("Classes")}}};
+}
+
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString LockFile(const QString& userFile)
+{
+    return userFile + QStringLiteral(".lock");
+}
+
+QString DamagedName(const QString& userFile, int attempt)
+{
+    QString name = userFile + QStringLiteral(".damaged-") +
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (attempt > 1)
+        name += QStringLiteral("-%1").arg(attempt);
+    return name;
+}
+} // namespace
+
+LONG ResultFromErrno(int error)
+{
+    switch (error)
+    {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return ERROR_DISK_FULL;
+    default:
+        return ERROR_CANTWRITE;
+    }
+}
+
+HiveStore::HiveStore(const QString& userFile, const QString& machineFile)
+    : m_userFile(userFile), m_machineFile(machineFile)
+{
+    std::lock_guard guard(m_mutex);
+    LoadMachineHive();
+    RefreshUserHive(false);
+}
+
+QString HiveStore::LastLoadProblem() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_problem;
+}
+
+void HiveStore::LoadMachineHive()
+{
+    if (m_machineFile.isEmpty() || !QFileInfo::exists(m_machineFile))
+        return;
+    QByteArray bytes;
+    int error = 0;
+    QString parseError;
+    if (!ReadWholeFile(m_machineFile, bytes, error))
+        m_problem = QStringLiteral("The settings file '%1' could not be read (%2); it is ignored.")
+                        .arg(m_machineFile, ErrorText(error));
+    else if (!ParseRegFile(bytes, {{kLocalMachine, {}}}, m_machine, parseError))
+    {
+        m_machine = KeyNode{};
+        m_problem =
+            QStringLiteral("The settings file '%1' is damaged and is ignored.").arg(m_machineFile);
+    }
+}
+
+LONG HiveStore::RefreshUserHive(bool fileLocked)
+{
+    const FileIdentity identity = StatFile(m_userFile);
+    if (identity == m_userIdentity)
+        return ERROR_SUCCESS;
+    if (!identity.exists)
+    {
+        // Someone removed the file: its values are gone for every instance.
+        m_user = KeyNode{};
+        m_userIdentity = identity;
+        return ERROR_SUCCESS;
+    }
+    if (identity == m_refusedIdentity && !fileLocked)
+        return ERROR_SUCCESS;
+
+    QByteArray bytes;
+    int error = 0;
+    if (!ReadWholeFile(m_userFile, bytes, error))
+    {
+        m_refusedIdentity = identity;
+        m_problem =
+            QStringLiteral("The settings file '%1' could not be read (%2); default settings "
+                           "are used and changes are not saved.")
+                .arg(m_userFile, ErrorText(error));
+        return ResultFromErrno(error);
+    }
+    KeyNode parsed;
+    QString parseError;
+    if (ParseRegFile(bytes, UserMappings(), parsed, parseError))
+    {
+        m_user = std::move(parsed);
+        m_userIdentity = identity;
+        return ERROR_SUCCESS;
+    }
+    if (fileLocked)
+        return KeepDamagedFileAside(identity);
+
+    // Moving the file aside must not race another instance that is replacing
+    // it, so it happens under the file lock, after looking again.
+    FileLock lock;
+    if (!lock.Lock(LockFile(m_userFile), error))
+    {
+        m_refusedIdentity = identity;
+        m_problem = QStringLiteral("The settings file '%1' is damaged and could not be kept aside "
+                                   "(%2); default settings are used and changes are not saved.")
+                        .arg(m_userFile, ErrorText(error));
+        return ResultFromErrno(error);
+    }
+    return RefreshUserHive(true);
+}
+
+LONG HiveStore::KeepDamagedFileAside(const FileIdentity& identity)
+{
+    int error = 0;
+    for (int attempt = 1;; ++attempt)
+    {
+        const QString keptAs = DamagedName(m_userFile, attempt);
+        if (RenameNoReplace(m_userFile, keptAs, error))
+        {
+            // What we hold in memory (nothing, at start-up) stands; the next
+            // save writes it to a new file.
+            m_userIdentity = FileIdentity{};
+            m_problem = QStringLiteral("The settings file '%1' was damaged and has been kept as "
+                                       "'%2'; default settings are used.")
+                            .arg(m_userFile, keptAs);
+            return ERROR_SUCCESS;
+        }
+        if (error != EEXIST)
+            break;
+    }
+    m_refusedIdentity = identity;
+    m_problem = QStringLiteral("The settings file '%1' is damaged and could not be kept aside "
+                               "(%2); default settings are used and changes are not saved.")
+                    .arg(m_userFile, ErrorText(error));
+    return ResultFromErrno(error);
+}
+
+LONG HiveStore::Read(Hive hive, const QStringList& path, bool emptyWhenMissing, const ReadFn& read)
+{
+    static const KeyNode emptyKey;
+    std::lock_guard guard(m_mutex);
+    if (hive == Hive::CurrentUser)
+        RefreshUserHive(false);
+    const KeyNode* node = (hive == Hive::CurrentUser ? m_user : m_machine).Find(path);
+    if (!node)
+    {
+        if (!emptyWhenMissing)
+            return ERROR_KEY_DELETED;
+        node = &emptyKey;
+    }
+    return read(*node);
+}
+
+LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const ChangeFn& change)
+{
+    if (hive == Hive::LocalMachine)
+        return ERROR_ACCESS_DENIED;
+    std::lock_guard guard(m_mutex);
+    int error = 0;
+    FileLock lock;
+    if (!EnsurePrivateFolder(QFileInfo(m_userFile).path(), error) ||
+        !lock.Lock(LockFile(m_userFile), error))
+        return ResultFromErrno(error);
+    if (const LONG result = RefreshUserHive(true); result != ERROR_SUCCESS)
+        return result;
+
+    KeyNode changedHive = m_user;
+    bool changed = false;
+    KeyNode* node = create ? &changedHive.Ensure(path, changed) : changedHive.Find(path);
+    if (!node)
+        return ERROR_KEY_DELETED;
+    if (const LONG result = change(*node, changed); result != ERROR_SUCCESS || !changed)
+        return result;
+    if (!WriteFileAtomically(m_userFile, FormatRegFile(changedHive, kCurrentUser), error))
+        return ResultFromErrno(error);
+    m_user = std::move(changedHive);
+    m_userIdentity = StatFile(m_userFile);
+    return ERROR_SUCCESS;
+}
+
+} // namespace reg::detail

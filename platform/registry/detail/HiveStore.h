@@ -1,0 +1,66 @@
+// The two hives of one store in memory, kept in step with their files as
+// RegistryStore.h describes. All members lock the store's one mutex, so any
+// thread may call them; callbacks run under that lock and must not call back
+// into the store.
+#pragma once
+
+#include "platform/registry/Registry.h"
+#include "platform/registry/detail/FileIO.h"
+#include "platform/registry/detail/KeyTree.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <mutex>
+
+namespace reg::detail
+{
+
+enum class Hive
+{
+    CurrentUser,
+    LocalMachine
+};
+
+class HiveStore
+{
+public:
+    HiveStore(const QString& userFile, const QString& machineFile);
+
+    const QString& UserFile() const { return m_userFile; }
+    QString LastLoadProblem() const;
+
+    using ReadFn = std::function<LONG(const KeyNode&)>;
+    using ChangeFn = std::function<LONG(KeyNode&, bool& changed)>;
+
+    // Runs `read` on the key at `path`. A missing key answers
+    // ERROR_KEY_DELETED, or reads as an empty key when `emptyWhenMissing`.
+    LONG Read(Hive hive, const QStringList& path, bool emptyWhenMissing, const ReadFn& read);
+
+    // Runs `change` on the key at `path` (created first when `create`) and
+    // saves the hive when the change reports it altered anything. A change
+    // that fails, or that cannot be saved, leaves the hive as it was.
+    LONG Change(Hive hive, const QStringList& path, bool create, const ChangeFn& change);
+
+private:
+    // Brings the user's hive in step with its file. With the file lock held,
+    // anything that would make a save unsafe is an error.
+    LONG RefreshUserHive(bool fileLocked);
+    LONG KeepDamagedFileAside(const FileIdentity& identity);
+    void LoadMachineHive();
+
+    const QString m_userFile;
+    const QString m_machineFile;
+    mutable std::mutex m_mutex;
+    KeyNode m_user;
+    KeyNode m_machine;
+    FileIdentity m_userIdentity;    // the file version m_user came from or was saved as
+    FileIdentity m_refusedIdentity; // a damaged or unreadable version left in place
+    QString m_problem;
+};
+
+// The registry's result for a failed file operation.
+LONG ResultFromErrno(int error);
+
+} // namespace reg::detail

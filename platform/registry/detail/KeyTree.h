@@ -1,0 +1,59 @@
+// The in-memory form of one registry hive: a tree of keys, each with its
+// values. Names compare case-insensitively and keep the spelling they were
+// first created with. Subkeys are kept sorted by their case-folded names (as
+// the Windows registry enumerates them); values keep the order in which they
+// were first set. Plain data: the owner (the store) guards it with its lock.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace reg::detail
+{
+
+struct RegValue
+{
+    QString name;
+    std::uint32_t type = 0;
+    QByteArray data;
+};
+
+struct KeyNode
+{
+    QString name;
+    QString folded; // the case-folded name, the sort and lookup key
+    std::vector<RegValue> values;
+    std::vector<KeyNode> subkeys;
+
+    const KeyNode* FindSubkey(const QString& subkeyName) const;
+    KeyNode* FindSubkey(const QString& subkeyName);
+    // Finds or inserts a subkey; `created` tells which.
+    KeyNode& EnsureSubkey(const QString& subkeyName, bool& created);
+    bool RemoveSubkey(const QString& subkeyName);
+
+    const RegValue* FindValue(const QString& valueName) const;
+    // Sets a value; answers whether anything changed.
+    bool SetValue(const QString& valueName, std::uint32_t type, const QByteArray& data);
+    bool RemoveValue(const QString& valueName);
+
+    // Follows a path of key names; null when a key on the way is missing.
+    const KeyNode* Find(const QStringList& path) const;
+    KeyNode* Find(const QStringList& path);
+    // Follows a path, creating the missing keys; `created` is set when any was.
+    KeyNode& Ensure(const QStringList& path, bool& created);
+};
+
+// Splits a backslash path into key names. A single trailing backslash is
+// ignored; an empty path gives no names. Answers false for a leading
+// backslash, an empty name between two backslashes, or a name holding a line
+// break or a NUL, none of which the settings file could carry.
+bool SplitKeyPath(const QString& path, QStringList& names);
+
+// Value names may be anything but line breaks and NULs.
+bool IsValidValueName(const QString& name);
+
+} // namespace reg::detail

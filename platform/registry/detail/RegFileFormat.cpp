@@ -1,0 +1,351 @@
+#include "platform/registry/detail/RegFileFormat.h"
+
+#include "platform/registry/Registry.h"
+
+#include <QStringDecoder>
+
+#include <cctype>
+
+namespace reg::detail
+{
+namespace
+{
+const char kHeader[] = "Windows Registry Editor Version 5.00";
+const int kWrapColumn = 76;
+
+QString DecodeStoredString(const QByteArray& data)
+{
+    const qsizetype end = data.indexOf('\0');
+    return QString::fromUtf8(end < 0 ? data : data.left(end));
+}
+
+QByteArray EncodeStoredString(const QString& text)
+{
+    QByteArray data = text.toUtf8();
+    data.append('\0');
+    return data;
+}
+
+QByteArray Utf16LeTerminated(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve((text.size() + 1) * 2);
+    for (QChar ch : text)
+    {
+        bytes.append(char(ch.unicode() & 0xFF));
+        bytes.append(char(ch.unicode() >> 8));
+    }
+    bytes.append(2, '\0');
+    return bytes;
+}
+
+QString Escape(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (QChar ch : text)
+    {
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('"'))
+            escaped.append(QLatin1Char('\\'));
+        escaped.append(ch);
+    }
+    return escaped;
+}
+
+void AppendHexValue(QByteArray& out, QByteArray line, const QByteArray& bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+    {
+        const bool last = i + 1 == bytes.size();
+        line += QByteArray(1, bytes[i]).toHex();
+        if (last)
+            break;
+        line += ',';
+        if (line.size() > kWrapColumn)
+        {
+            out += line + "\\\r\n";
+            line = "  ";
+        }
+    }
+    out += line + "\r\n";
+}
+
+void AppendValue(QByteArray& out, const RegValue& value)
+{
+    QByteArray prefix =
+        value.name.isEmpty() ? QByteArray("@=") : ("\"" + Escape(value.name).toUtf8() + "\"=");
+    switch (value.type)
+    {
+    case REG_SZ:
+    {
+        const QString text = DecodeStoredString(value.data);
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+            AppendHexValue(out, prefix + "hex(1):", Utf16LeTerminated(text));
+        else
+            out += prefix + "\"" + Escape(text).toUtf8() + "\"\r\n";
+        return;
+    }
+    case REG_EXPAND_SZ:
+        AppendHexValue(out, prefix + "hex(2):", Utf16LeTerminated(DecodeStoredString(value.data)));
+        return;
+    case REG_DWORD:
+        if (value.data.size() == 4)
+        {
+            const auto* b = reinterpret_cast<const unsigned char*>(value.data.constData());
+            const quint32 number = b[0] | (b[1] << 8) | (b[2] << 16) | (quint32(b[3]) << 24);
+            out +=
+                prefix + "dword:" + QByteArray::number(number, 16).rightJustified(8, '0') + "\r\n";
+            return;
+        }
+        break;
+    case REG_BINARY:
+        AppendHexValue(out, prefix + "hex:", value.data);
+        return;
+    default:
+        break;
+    }
+    AppendHexValue(out, prefix + "hex(" + QByteArray::number(value.type, 16) + "):", value.data);
+}
+
+void AppendKey(QByteArray& out, const KeyNode& node, const QString& section, bool isRoot)
+{
+    if (!isRoot || !node.values.empty())
+    {
+        out += "[" + section.toUtf8() + "]\r\n";
+        for (const RegValue& value : node.values)
+            AppendValue(out, value);
+        out += "\r\n";
+    }
+    for (const KeyNode& subkey : node.subkeys)
+        AppendKey(out, subkey, section + QLatin1Char('\\') + subkey.name, false);
+}
+
+// Reads a quoted text starting at `pos` (on the opening quote); leaves `pos`
+// after the closing quote.
+bool ParseQuoted(const QString& line, qsizetype& pos, QString& text)
+{
+    text.clear();
+    for (++pos; pos < line.size(); ++pos)
+    {
+        const QChar ch = line[pos];
+        if (ch == QLatin1Char('"'))
+        {
+            ++pos;
+            return true;
+        }
+        if (ch == QLatin1Char('\\'))
+        {
+            if (++pos == line.size())
+                return false;
+            const QChar escaped = line[pos];
+            if (escaped != QLatin1Char('\\') && escaped != QLatin1Char('"'))
+                return false;
+            text.append(escaped);
+            continue;
+        }
+        text.append(ch);
+    }
+    return false;
+}
+
+bool IsHexDigits(const QString& text, qsizetype maxDigits)
+{
+    if (text.isEmpty() || text.size() > maxDigits)
+        return false;
+    for (QChar ch : text)
+        if (ch.unicode() > 0x7F || !std::isxdigit(int(ch.unicode())))
+            return false;
+    return true;
+}
+
+bool ParseHexBytes(const QString& text, QByteArray& bytes)
+{
+    bytes.clear();
+    if (text.trimmed().isEmpty())
+        return true;
+    for (const QString& item : text.split(QLatin1Char(',')))
+    {
+        const QString digits = item.trimmed();
+        if (!IsHexDigits(digits, 2))
+            return false;
+        bytes.append(char(digits.toUInt(nullptr, 16)));
+    }
+    return true;
+}
+
+bool DecodeUtf16Le(const QByteArray& bytes, QString& text)
+{
+    if (bytes.size() % 2 != 0)
+        return false;
+    text.clear();
+    for (qsizetype i = 0; i < bytes.size(); i += 2)
+    {
+        const char16_t unit = char16_t(uchar(bytes[i]) | (uchar(bytes[i + 1]) << 8));
+        if (unit == 0)
+            break;
+        text.append(QChar(unit));
+    }
+    return true;
+}
+
+bool ParseValueData(const QString& text, std::uint32_t& type, QByteArray& data)
+{
+    if (text.startsWith(QLatin1Char('"')))
+    {
+        qsizetype pos = 0;
+        QString value;
+        if (!ParseQuoted(text, pos, value) || pos != text.size())
+            return false;
+        type = REG_SZ;
+        data = EncodeStoredString(value);
+        return true;
+    }
+    if (text.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive))
+    {
+        const QString digits = text.mid(6);
+        if (!IsHexDigits(digits, 8))
+            return false;
+        const uint number = digits.toUInt(nullptr, 16);
+        type = REG_DWORD;
+        data = QByteArray(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            data[i] = char((number >> (8 * i)) & 0xFF);
+        return true;
+    }
+    if (text.startsWith(QLatin1String("hex:"), Qt::CaseInsensitive))
+    {
+        type = REG_BINARY;
+        return ParseHexBytes(text.mid(4), data);
+    }
+    if (text.startsWith(QLatin1String("hex("), Qt::CaseInsensitive))
+    {
+        const qsizetype close = text.indexOf(QLatin1String("):"));
+        if (close < 0)
+            return false;
+        const QString typeDigits = text.mid(4, close - 4);
+        if (!IsHexDigits(typeDigits, 8) || !ParseHexBytes(text.mid(close + 2), data))
+            return false;
+        type = typeDigits.toUInt(nullptr, 16);
+        if (type == REG_SZ || type == REG_EXPAND_SZ)
+        {
+            QString value;
+            if (!DecodeUtf16Le(data, value))
+                return false;
+            data = EncodeStoredString(value);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool MapSection(const QString& section, const std::vector<HiveMapping>& mappings, QStringList& path)
+{
+    for (const HiveMapping& mapping : mappings)
+    {
+        QString rest;
+        if (section.compare(mapping.hiveName, Qt::CaseInsensitive) == 0)
+            rest.clear();
+        else if (section.startsWith(mapping.hiveName + QLatin1Char('\\'), Qt::CaseInsensitive))
+            rest = section.mid(mapping.hiveName.size() + 1);
+        else
+            continue;
+        QStringList names;
+        if (!SplitKeyPath(rest, names))
+            return false;
+        path = mapping.pathInTree + names;
+        return true;
+    }
+    return false;
+}
+
+QString TrimRight(const QString& line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && line[end - 1].isSpace())
+        --end;
+    return line.left(end);
+}
+} // namespace
+
+bool ParseRegFile(const QByteArray& bytes, const std::vector<HiveMapping>& mappings, KeyNode& root,
+                  QString& error)
+{
+    QByteArray body = bytes;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    if (body.isEmpty())
+        return true;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError())
+    {
+        error = QStringLiteral("the text is not valid UTF-8");
+        return false;
+    }
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (TrimRight(lines.first()) != QLatin1String(kHeader))
+    {
+        error = QStringLiteral("line 1: not a registry editor file");
+        return false;
+    }
+    KeyNode* current = nullptr;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+    {
+        const qsizetype lineNumber = i + 1;
+        auto fail = [&](const char* what)
+        {
+            error = QStringLiteral("line %1: %2").arg(lineNumber).arg(QLatin1String(what));
+            return false;
+        };
+        const QString line = TrimRight(lines[i]);
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')))
+        {
+            QStringList path;
+            if (!line.endsWith(QLatin1Char(']')) || line.size() < 3 ||
+                !MapSection(line.mid(1, line.size() - 2), mappings, path))
+                return fail("bad key line");
+            bool created = false;
+            current = &root.Ensure(path, created);
+            continue;
+        }
+        if (!current)
+            return fail("value outside a key");
+        QString name;
+        qsizetype pos = 0;
+        if (line.startsWith(QLatin1Char('@')))
+            pos = 1;
+        else if (!line.startsWith(QLatin1Char('"')) || !ParseQuoted(line, pos, name) ||
+                 name.isEmpty() || !IsValidValueName(name))
+            return fail("bad value name");
+        if (pos >= line.size() || line[pos] != QLatin1Char('='))
+            return fail("'=' expected");
+        QString data = line.mid(pos + 1);
+        if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive))
+        {
+            while (data.endsWith(QLatin1Char('\\')))
+            {
+                if (++i == lines.size())
+                    return fail("continued value at the end of the file");
+                data.chop(1);
+                data += TrimRight(lines[i]).trimmed();
+            }
+        }
+        std::uint32_t type = 0;
+        QByteArray bytesOfValue;
+        if (!ParseValueData(data, type, bytesOfValue))
+            return fail("bad value");
+        current->SetValue(name, type, bytesOfValue);
+    }
+    return true;
+}
+
+QByteArray FormatRegFile(const KeyNode& root, const QString& hiveName)
+{
+    QByteArray out = QByteArray(kHeader) + "\r\n\r\n";
+    AppendKey(out, root, hiveName, true);
+    return out;
+}
+
+} // namespace reg::detail
