@@ -24,14 +24,12 @@
 // Which files back the hives, and test stores on other files: RegistryStore.h.
 #pragma once
 
+#include "platform/com/ComTypes.h"
+#include "platform/com/LastError.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <cstdint>
-
-using DWORD = std::uint32_t;
-using LONG = std::int32_t;
-using BYTE = std::uint8_t;
 using REGSAM = DWORD;
 
 struct HKEY__;
@@ -81,20 +79,10 @@ inline constexpr REGSAM KEY_ALL_ACCESS = 0x000F003F;
 inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
-// Results.
-inline constexpr LONG ERROR_SUCCESS = 0;
-inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
-inline constexpr LONG ERROR_PATH_NOT_FOUND = 3;
-inline constexpr LONG ERROR_ACCESS_DENIED = 5;
-inline constexpr LONG ERROR_INVALID_HANDLE = 6;
-inline constexpr LONG ERROR_INVALID_DATA = 13;
-inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
-inline constexpr LONG ERROR_DISK_FULL = 112;
-inline constexpr LONG ERROR_BAD_PATHNAME = 161;
-inline constexpr LONG ERROR_MORE_DATA = 234;
-inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
-inline constexpr LONG ERROR_CANTWRITE = 1013;
-inline constexpr LONG ERROR_KEY_DELETED = 1018;
+// Results: the Windows error numbers of platform/com/LastError.h, and these
+// two that only the registry gives.
+constexpr DWORD ERROR_CANTWRITE = 1013;
+constexpr DWORD ERROR_KEY_DELETED = 1018;
 
 // Opens an existing key below hKey (an empty subKey opens hKey again). A
 // missing key answers ERROR_FILE_NOT_FOUND; a malformed path (leading
