@@ -1,5 +1,7 @@
 #include "platform/ui/StatusBar.h"
 
+#include "platform/ui/CmdUI.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,6 +16,45 @@ namespace
 // Room on each side of a pane's text, inside its border.
 constexpr int kPaneMargin = 3;
 
+bool IsKeyIndicator(int nID)
+{
+    return nID == ID_INDICATOR_CAPS || nID == ID_INDICATOR_NUM || nID == ID_INDICATOR_SCRL;
+}
+
+// An update of one pane: Enable shows or hides its text, SetCheck pops it
+// out, SetText sets its text.
+class CStatusCmdUI : public CCmdUI
+{
+public:
+    explicit CStatusCmdUI(CStatusBar& bar) : m_bar(bar) {}
+
+    void Enable(BOOL bOn) override
+    {
+        m_bEnableChanged = TRUE;
+        const int index = static_cast<int>(m_nIndex);
+        unsigned style = m_bar.GetPaneStyle(index) & ~SBPS_DISABLED;
+        if (!bOn)
+            style |= SBPS_DISABLED;
+        m_bar.SetPaneStyle(index, style);
+    }
+    void SetCheck(int nCheck) override
+    {
+        const int index = static_cast<int>(m_nIndex);
+        unsigned style = m_bar.GetPaneStyle(index) & ~SBPS_POPOUT;
+        if (nCheck != 0)
+            style |= SBPS_POPOUT;
+        m_bar.SetPaneStyle(index, style);
+    }
+    void SetRadio(BOOL bOn) override { SetCheck(bOn ? 1 : 0); }
+    void SetText(const QString& text) override
+    {
+        m_bar.SetPaneText(static_cast<int>(m_nIndex), text);
+    }
+
+private:
+    CStatusBar& m_bar;
+};
+
 int ScreenWidth()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -26,7 +67,10 @@ CStatusBar::~CStatusBar()
     delete m_bar.data();
 }
 
-QStatusBar* CStatusBar::GetControl() const { return m_bar.data(); }
+QStatusBar* CStatusBar::GetControl() const
+{
+    return m_bar.data();
+}
 
 bool CStatusBar::Create(QWidget* parent, int nID)
 {
@@ -167,7 +211,26 @@ QString CStatusBar::GetPaneTipText(int nIndex) const
     return PaneAt(nIndex).strTip;
 }
 
-void CStatusBar::OnUpdateCmdUI(CCmdTarget*, bool) {}
+void CStatusBar::OnUpdateCmdUI(CCmdTarget* pTarget, bool)
+{
+    // Panes are never disabled for want of a handler: most are written
+    // through SetPaneText rather than by update handlers.
+    CStatusCmdUI state(*this);
+    state.m_pOther = m_bar.data();
+    state.m_nIndexMax = static_cast<UINT>(GetCount());
+    for (int index = 0; index < GetCount(); ++index)
+    {
+        state.m_nIndex = static_cast<UINT>(index);
+        state.m_nID = static_cast<UINT>(m_panes[static_cast<size_t>(index)].nID);
+        state.m_bEnableChanged = FALSE;
+        state.m_bContinueRouting = FALSE;
+        state.DoUpdate(pTarget, FALSE);
+        // The state of the lock keys cannot be read here, so a key indicator
+        // that no handler enabled shows no text rather than a wrong one.
+        if (!state.m_bEnableChanged && IsKeyIndicator(static_cast<int>(state.m_nID)))
+            state.Enable(FALSE);
+    }
+}
 
 const CStatusBar::Pane& CStatusBar::PaneAt(int nIndex) const
 {

@@ -25,6 +25,7 @@ class QWidget;
 
 // Indicator ids. ID_SEPARATOR marks a pane that is reached by index only;
 // the key indicators show their texts while their update handlers enable them.
+// (Ids are UINT in the command routing; all of these fit an int.)
 constexpr int ID_SEPARATOR = 0;
 constexpr int ID_INDICATOR_EXT = 0xE700;
 constexpr int ID_INDICATOR_CAPS = 0xE701;
@@ -82,8 +83,11 @@ public:
     QString GetPaneTipText(int nIndex) const;
 
     // Refreshes every pane that has an id through the update handlers that
-    // target's command routing finds; a pane without a handler keeps its
-    // state. Frames call it when the program goes idle.
+    // pTarget's command routing finds (Enable shows or hides the text,
+    // SetCheck pops the pane out, SetText sets the text); a pane without a
+    // handler keeps its state, except that a key indicator nobody enables
+    // shows no text, since the lock keys' state cannot be read on this
+    // platform. Frames call it when the program goes idle.
     virtual void OnUpdateCmdUI(CCmdTarget* pTarget, bool bDisableIfNoHndler);
 
     // The bar's window, or null before Create and after it was destroyed.

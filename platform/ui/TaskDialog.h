@@ -170,8 +170,11 @@ public:
     // and takes the id whatever the callback answers.
     void TakeAnswer(int id);
 
-protected:
+    // Escape and the title bar's close button: Cancel when the dialog offers
+    // cancelling (a Cancel button or TDF_ALLOW_DIALOG_CANCELLATION), else nothing.
     void reject() override;
+
+protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
