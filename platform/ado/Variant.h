@@ -102,7 +102,8 @@ struct VARIANT
     VARTYPE vt = VT_EMPTY;
     union
     {
-        LONGLONG llVal = 0;
+        DECIMAL decVal{}; // the widest member: zeroes the whole value
+        LONGLONG llVal;
         LONG lVal;
         BYTE bVal;
         SHORT iVal;
@@ -118,7 +119,6 @@ struct VARIANT
         ULONGLONG ullVal;
         INT intVal;
         UINT uintVal;
-        DECIMAL decVal;
         void* byref;
     };
     QString bstrVal; // VT_BSTR
