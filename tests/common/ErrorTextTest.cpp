@@ -308,11 +308,12 @@ protected:
     void TearDown() override
     {
         std::setlocale(LC_TIME, m_timeLocale.c_str());
-        QLocale::setDefault(QLocale::c());
+        QLocale::setDefault(m_locale);
     }
 
 private:
     std::string m_timeLocale;
+    QLocale m_locale;
 };
 
 _variant_t OfType(VARTYPE vt)
