@@ -1,0 +1,673 @@
+#include "platform/ui/RichEdit.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace
+{
+// Widget properties that every handle of the same widget shares.
+const char* const kTabStepProperty = "ovTabStopTwips";
+const char* const kUndoLimitProperty = "ovUndoLimit";
+const char* const kTextLimitProperty = "ovTextLimit";
+const char* const kHiddenPaletteProperty = "ovPaletteBeforeHiding";
+
+constexpr int kDefaultUndoLimit = 100;
+constexpr long kDefaultTextLimit = 32767;
+constexpr long kZeroTextLimit = 65536;  // a limit of 0 asks for the control's default maximum
+constexpr qreal kDefaultTabPixels = 80; // the text document's own tab distance
+
+// The document separates paragraphs with U+2029 and keeps a soft line break
+// as U+2028; callers see both as one '\n'.
+QString ToCallerText(QString text)
+{
+    for (QChar& c : text)
+    {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    }
+    return text;
+}
+
+// CR LF and lone CR become LF, so a search text lines up with positions.
+QString NormalizeLineEnds(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+bool IsWordCharForFind(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_');
+}
+
+bool IsWholeWordAt(const QString& text, qsizetype at, qsizetype length)
+{
+    if (at > 0 && IsWordCharForFind(text.at(at - 1)))
+        return false;
+    const qsizetype after = at + length;
+    return after >= text.size() || !IsWordCharForFind(text.at(after));
+}
+
+template <typename Edit> void ApplyWordWrap(Edit* edit, bool wrap)
+{
+    edit->setLineWrapMode(wrap ? Edit::WidgetWidth : Edit::NoWrap);
+}
+
+template <typename Edit> bool HasWordWrap(const Edit* edit)
+{
+    return edit->lineWrapMode() != Edit::NoWrap;
+}
+} // namespace
+
+CRichEditCtrl::CRichEditCtrl(QPlainTextEdit* edit) : m_plain(edit) {}
+
+CRichEditCtrl::CRichEditCtrl(QTextEdit* edit) : m_rich(edit) {}
+
+void CRichEditCtrl::Attach(QPlainTextEdit* edit)
+{
+    m_plain = edit;
+    m_rich = nullptr;
+}
+
+void CRichEditCtrl::Attach(QTextEdit* edit)
+{
+    m_rich = edit;
+    m_plain = nullptr;
+}
+
+QAbstractScrollArea* CRichEditCtrl::GetWidget() const
+{
+    if (m_plain)
+        return m_plain.data();
+    return m_rich.data();
+}
+
+QTextDocument* CRichEditCtrl::Document() const
+{
+    if (m_plain)
+        return m_plain->document();
+    if (m_rich)
+        return m_rich->document();
+    return nullptr;
+}
+
+QTextCursor CRichEditCtrl::TextCursor() const
+{
+    if (m_plain)
+        return m_plain->textCursor();
+    if (m_rich)
+        return m_rich->textCursor();
+    return QTextCursor();
+}
+
+void CRichEditCtrl::SetTextCursor(const QTextCursor& cursor)
+{
+    if (m_plain)
+        m_plain->setTextCursor(cursor);
+    else if (m_rich)
+        m_rich->setTextCursor(cursor);
+}
+
+long CRichEditCtrl::Clamp(long nPos) const
+{
+    return std::clamp(nPos, 0L, GetTextLength());
+}
+
+void CRichEditCtrl::GetSel(long& nStartChar, long& nEndChar) const
+{
+    nStartChar = nEndChar = 0;
+    if (!IsWindow())
+        return;
+    const QTextCursor cursor = TextCursor();
+    nStartChar = cursor.selectionStart();
+    nEndChar = cursor.selectionEnd();
+}
+
+void CRichEditCtrl::SetSel(long nStartChar, long nEndChar)
+{
+    if (!IsWindow())
+        return;
+    QTextCursor cursor = TextCursor();
+    if (nStartChar == -1)
+    {
+        cursor.clearSelection();
+        SetTextCursor(cursor);
+        return;
+    }
+    const long length = GetTextLength();
+    if (nEndChar < 0 || nEndChar > length)
+        nEndChar = length;
+    cursor.setPosition(Clamp(nStartChar));
+    cursor.setPosition(nEndChar, QTextCursor::KeepAnchor);
+    SetTextCursor(cursor);
+}
+
+QString CRichEditCtrl::GetSelText() const
+{
+    long start = 0;
+    long end = 0;
+    GetSel(start, end);
+    return GetTextRange(start, end);
+}
+
+void CRichEditCtrl::InsertWithUndo(QTextCursor& cursor, const QString& text, bool bCanUndo)
+{
+    QTextDocument* document = Document();
+    const bool undoWasOn = document->isUndoRedoEnabled();
+    if (!bCanUndo && undoWasOn)
+        document->setUndoRedoEnabled(false);
+    cursor.insertText(text);
+    if (!bCanUndo && undoWasOn)
+        document->setUndoRedoEnabled(true);
+}
+
+void CRichEditCtrl::ReplaceSel(const QString& text, bool bCanUndo)
+{
+    if (!IsWindow())
+        return;
+    QTextCursor cursor = TextCursor();
+    InsertWithUndo(cursor, text, bCanUndo);
+    SetTextCursor(cursor);
+}
+
+void CRichEditCtrl::ReplaceRange(long nStart, long nEnd, const QString& text, bool bCanUndo)
+{
+    QTextDocument* document = Document();
+    if (!document)
+        return;
+    const long length = GetTextLength();
+    if (nEnd < 0 || nEnd > length)
+        nEnd = length;
+    QTextCursor cursor(document);
+    cursor.setPosition(Clamp(nStart));
+    cursor.setPosition(nEnd, QTextCursor::KeepAnchor);
+    InsertWithUndo(cursor, text, bCanUndo);
+}
+
+QString CRichEditCtrl::GetWindowText() const
+{
+    return GetTextRange(0, -1);
+}
+
+void CRichEditCtrl::SetWindowText(const QString& text)
+{
+    if (m_plain)
+        m_plain->setPlainText(text);
+    else if (m_rich)
+        m_rich->setPlainText(text);
+}
+
+long CRichEditCtrl::GetTextLength() const
+{
+    const QTextDocument* document = Document();
+    return document ? document->characterCount() - 1 : 0;
+}
+
+QString CRichEditCtrl::GetTextRange(long nFirst, long nLast) const
+{
+    QTextDocument* document = Document();
+    if (!document)
+        return QString();
+    const long length = GetTextLength();
+    if (nLast < 0 || nLast > length)
+        nLast = length;
+    nFirst = std::clamp(nFirst, 0L, length);
+    if (nFirst >= nLast)
+        return QString();
+    QTextCursor cursor(document);
+    cursor.setPosition(nFirst);
+    cursor.setPosition(nLast, QTextCursor::KeepAnchor);
+    return ToCallerText(cursor.selectedText());
+}
+
+long CRichEditCtrl::LineFromChar(long nIndex) const
+{
+    const QTextDocument* document = Document();
+    if (!document)
+        return 0;
+    if (nIndex == -1)
+        nIndex = TextCursor().selectionStart();
+    return document->findBlock(Clamp(nIndex)).blockNumber();
+}
+
+int CRichEditCtrl::LineIndex(int nLine) const
+{
+    const QTextDocument* document = Document();
+    if (!document)
+        return -1;
+    if (nLine == -1)
+        nLine = TextCursor().block().blockNumber();
+    const QTextBlock block = document->findBlockByNumber(nLine);
+    return block.isValid() ? block.position() : -1;
+}
+
+int CRichEditCtrl::LineLength(int nLine) const
+{
+    const QTextDocument* document = Document();
+    if (!document)
+        return 0;
+    if (nLine == -1)
+    {
+        const QTextCursor cursor = TextCursor();
+        const QTextBlock first = document->findBlock(cursor.selectionStart());
+        const QTextBlock last = document->findBlock(cursor.selectionEnd());
+        return (cursor.selectionStart() - first.position()) +
+               (last.position() + last.length() - 1 - cursor.selectionEnd());
+    }
+    if (nLine < 0 || nLine > GetTextLength())
+        return 0;
+    return document->findBlock(nLine).length() - 1;
+}
+
+int CRichEditCtrl::GetLineCount() const
+{
+    const QTextDocument* document = Document();
+    return document ? document->blockCount() : 0;
+}
+
+QString CRichEditCtrl::GetLine(int nIndex) const
+{
+    const QTextDocument* document = Document();
+    if (!document)
+        return QString();
+    const QTextBlock block = document->findBlockByNumber(nIndex);
+    return block.isValid() ? ToCallerText(block.text()) : QString();
+}
+
+int CRichEditCtrl::GetFirstVisibleLine() const
+{
+    if (m_plain)
+        return m_plain->cursorForPosition(QPoint(0, 0)).blockNumber();
+    if (m_rich)
+        return m_rich->cursorForPosition(QPoint(0, 0)).blockNumber();
+    return 0;
+}
+
+void CRichEditCtrl::LineScroll(int nLines)
+{
+    QScrollBar* bar = IsWindow() ? GetWidget()->verticalScrollBar() : nullptr;
+    if (!bar)
+        return;
+    // The plain editor scrolls by lines; the rich one by pixels.
+    const int step = m_plain ? 1 : GetWidget()->fontMetrics().lineSpacing();
+    bar->setValue(bar->value() + nLines * step);
+}
+
+long CRichEditCtrl::CharFromPos(QPoint point) const
+{
+    if (m_plain)
+        return m_plain->cursorForPosition(point).position();
+    if (m_rich)
+        return m_rich->cursorForPosition(point).position();
+    return 0;
+}
+
+QPoint CRichEditCtrl::PosFromChar(long nChar) const
+{
+    QTextDocument* document = Document();
+    if (!document)
+        return QPoint();
+    QTextCursor cursor(document);
+    cursor.setPosition(Clamp(nChar));
+    return m_plain ? m_plain->cursorRect(cursor).topLeft() : m_rich->cursorRect(cursor).topLeft();
+}
+
+long CRichEditCtrl::FindText(unsigned dwFlags, long nMin, long nMax, const QString& text,
+                             long* pEnd) const
+{
+    const QString needle = NormalizeLineEnds(text);
+    if (!IsWindow() || needle.isEmpty())
+        return -1;
+    const QString haystack = GetWindowText();
+    const long length = haystack.size();
+    const long size = needle.size();
+    const Qt::CaseSensitivity cs =
+        (dwFlags & FR_MATCHCASE) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const bool wholeWord = (dwFlags & FR_WHOLEWORD) != 0;
+    long found = -1;
+    if (dwFlags & FR_DOWN)
+    {
+        const long low = std::clamp(nMin, 0L, length);
+        const long high = (nMax < 0 || nMax > length) ? length : nMax;
+        for (qsizetype at = haystack.indexOf(needle, low, cs); at >= 0 && at + size <= high;
+             at = haystack.indexOf(needle, at + 1, cs))
+        {
+            if (!wholeWord || IsWholeWordAt(haystack, at, size))
+            {
+                found = at;
+                break;
+            }
+        }
+    }
+    else
+    {
+        long high = (nMin < 0 || nMin > length) ? length : nMin;
+        long low = nMax < 0 ? 0 : std::min(nMax, length);
+        if (low > high)
+            std::swap(low, high);
+        // lastIndexOf reads a negative start as counted from the end, so stop before it.
+        for (qsizetype at = high - size; at >= low; --at)
+        {
+            at = haystack.lastIndexOf(needle, at, cs);
+            if (at < low)
+                break;
+            if (!wholeWord || IsWholeWordAt(haystack, at, size))
+            {
+                found = at;
+                break;
+            }
+        }
+    }
+    if (found >= 0 && pEnd)
+        *pEnd = found + size;
+    return found;
+}
+
+void CRichEditCtrl::SetCharFormat(long nStart, long nEnd, const CHARFORMAT& cf)
+{
+    QTextDocument* document = Document();
+    if (!document)
+        return;
+    QTextCharFormat format;
+    if (cf.dwMask & CFM_BOLD)
+        format.setFontWeight((cf.dwEffects & CFE_BOLD) ? QFont::Bold : QFont::Normal);
+    if (cf.dwMask & CFM_ITALIC)
+        format.setFontItalic((cf.dwEffects & CFE_ITALIC) != 0);
+    if (cf.dwMask & CFM_UNDERLINE)
+        format.setFontUnderline((cf.dwEffects & CFE_UNDERLINE) != 0);
+    if (cf.dwMask & CFM_STRIKEOUT)
+        format.setFontStrikeOut((cf.dwEffects & CFE_STRIKEOUT) != 0);
+    if (cf.dwMask & CFM_COLOR)
+    {
+        format.setForeground((cf.dwEffects & CFE_AUTOCOLOR)
+                                 ? GetWidget()->palette().color(QPalette::Text)
+                                 : cf.crTextColor);
+    }
+    const long length = GetTextLength();
+    if (nEnd < 0 || nEnd > length)
+        nEnd = length;
+    QTextCursor cursor(document);
+    cursor.setPosition(Clamp(nStart));
+    cursor.setPosition(nEnd, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(format);
+}
+
+void CRichEditCtrl::SetSelectionCharFormat(const CHARFORMAT& cf)
+{
+    long start = 0;
+    long end = 0;
+    GetSel(start, end);
+    SetCharFormat(start, end, cf);
+}
+
+CHARFORMAT CRichEditCtrl::GetCharFormat(long nPos) const
+{
+    CHARFORMAT cf;
+    QTextDocument* document = Document();
+    if (!document)
+        return cf;
+    QTextCursor cursor(document);
+    // A cursor reports the format of the character before it.
+    cursor.setPosition(std::min(Clamp(nPos) + 1, GetTextLength()));
+    const QTextCharFormat format = cursor.charFormat();
+    cf.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_COLOR;
+    if (format.fontWeight() >= QFont::Bold)
+        cf.dwEffects |= CFE_BOLD;
+    if (format.fontItalic())
+        cf.dwEffects |= CFE_ITALIC;
+    if (format.fontUnderline())
+        cf.dwEffects |= CFE_UNDERLINE;
+    if (format.fontStrikeOut())
+        cf.dwEffects |= CFE_STRIKEOUT;
+    if (format.hasProperty(QTextFormat::ForegroundBrush))
+        cf.crTextColor = format.foreground().color();
+    else
+        cf.dwEffects |= CFE_AUTOCOLOR;
+    return cf;
+}
+
+void CRichEditCtrl::SetTabStops(long nStepTwips)
+{
+    QWidget* widget = GetWidget();
+    if (!widget || nStepTwips < 0)
+        return;
+    widget->setProperty(kTabStepProperty, static_cast<qlonglong>(nStepTwips));
+    const qreal pixels =
+        nStepTwips == 0 ? kDefaultTabPixels : nStepTwips * widget->logicalDpiX() / qreal(1440);
+    if (m_plain)
+        m_plain->setTabStopDistance(pixels);
+    else
+        m_rich->setTabStopDistance(pixels);
+}
+
+long CRichEditCtrl::GetTabStops() const
+{
+    const QWidget* widget = GetWidget();
+    return widget ? static_cast<long>(widget->property(kTabStepProperty).toLongLong()) : 0;
+}
+
+void CRichEditCtrl::SetFont(const QFont& font)
+{
+    if (QWidget* widget = GetWidget())
+        widget->setFont(font);
+}
+
+void CRichEditCtrl::HideSelection(bool bHide)
+{
+    QWidget* widget = GetWidget();
+    if (!widget || bHide == IsSelectionHidden())
+        return;
+    if (bHide)
+    {
+        QPalette palette = widget->palette();
+        widget->setProperty(kHiddenPaletteProperty, QVariant::fromValue(palette));
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        {
+            palette.setColor(group, QPalette::Highlight, palette.color(group, QPalette::Base));
+            palette.setColor(group, QPalette::HighlightedText,
+                             palette.color(group, QPalette::Text));
+        }
+        widget->setPalette(palette);
+    }
+    else
+    {
+        widget->setPalette(widget->property(kHiddenPaletteProperty).value<QPalette>());
+        widget->setProperty(kHiddenPaletteProperty, QVariant());
+    }
+}
+
+bool CRichEditCtrl::IsSelectionHidden() const
+{
+    const QWidget* widget = GetWidget();
+    return widget && widget->property(kHiddenPaletteProperty).isValid();
+}
+
+void CRichEditCtrl::SetReadOnly(bool bReadOnly)
+{
+    if (m_plain)
+        m_plain->setReadOnly(bReadOnly);
+    else if (m_rich)
+        m_rich->setReadOnly(bReadOnly);
+}
+
+bool CRichEditCtrl::IsReadOnly() const
+{
+    if (m_plain)
+        return m_plain->isReadOnly();
+    return m_rich && m_rich->isReadOnly();
+}
+
+bool CRichEditCtrl::GetModify() const
+{
+    const QTextDocument* document = Document();
+    return document && document->isModified();
+}
+
+void CRichEditCtrl::SetModify(bool bModified)
+{
+    if (QTextDocument* document = Document())
+        document->setModified(bModified);
+}
+
+int CRichEditCtrl::SetUndoLimit(int nLimit)
+{
+    QTextDocument* document = Document();
+    if (!document)
+        return 0;
+    nLimit = std::max(nLimit, 0);
+    document->setUndoRedoEnabled(nLimit > 0);
+    GetWidget()->setProperty(kUndoLimitProperty, nLimit);
+    return nLimit;
+}
+
+int CRichEditCtrl::GetUndoLimit() const
+{
+    const QWidget* widget = GetWidget();
+    if (!widget)
+        return 0;
+    const QVariant limit = widget->property(kUndoLimitProperty);
+    return limit.isValid() ? limit.toInt() : kDefaultUndoLimit;
+}
+
+void CRichEditCtrl::LimitText(long nChars)
+{
+    if (QWidget* widget = GetWidget())
+    {
+        widget->setProperty(kTextLimitProperty,
+                            static_cast<qlonglong>(nChars <= 0 ? kZeroTextLimit : nChars));
+    }
+}
+
+long CRichEditCtrl::GetLimitText() const
+{
+    const QWidget* widget = GetWidget();
+    if (!widget)
+        return 0;
+    const QVariant limit = widget->property(kTextLimitProperty);
+    return limit.isValid() ? static_cast<long>(limit.toLongLong()) : kDefaultTextLimit;
+}
+
+void CRichEditCtrl::SetWordWrap(bool bWrap)
+{
+    if (m_plain)
+        ApplyWordWrap(m_plain.data(), bWrap);
+    else if (m_rich)
+        ApplyWordWrap(m_rich.data(), bWrap);
+}
+
+bool CRichEditCtrl::GetWordWrap() const
+{
+    if (m_plain)
+        return HasWordWrap(m_plain.data());
+    return m_rich && HasWordWrap(m_rich.data());
+}
+
+bool CRichEditCtrl::CanUndo() const
+{
+    const QTextDocument* document = Document();
+    return document && document->isUndoAvailable();
+}
+
+bool CRichEditCtrl::CanRedo() const
+{
+    const QTextDocument* document = Document();
+    return document && document->isRedoAvailable();
+}
+
+void CRichEditCtrl::Undo()
+{
+    if (m_plain)
+        m_plain->undo();
+    else if (m_rich)
+        m_rich->undo();
+}
+
+void CRichEditCtrl::Redo()
+{
+    if (m_plain)
+        m_plain->redo();
+    else if (m_rich)
+        m_rich->redo();
+}
+
+void CRichEditCtrl::EmptyUndoBuffer()
+{
+    if (QTextDocument* document = Document())
+        document->clearUndoRedoStacks();
+}
+
+void CRichEditCtrl::Copy()
+{
+    if (m_plain)
+        m_plain->copy();
+    else if (m_rich)
+        m_rich->copy();
+}
+
+void CRichEditCtrl::Cut()
+{
+    if (m_plain)
+        m_plain->cut();
+    else if (m_rich)
+        m_rich->cut();
+}
+
+void CRichEditCtrl::Paste()
+{
+    if (m_plain)
+        m_plain->paste();
+    else if (m_rich)
+        m_rich->paste();
+}
+
+void CRichEditCtrl::Clear()
+{
+    if (!IsWindow())
+        return;
+    QTextCursor cursor = TextCursor();
+    cursor.removeSelectedText();
+    SetTextCursor(cursor);
+}
+
+void CRichEditCtrl::SetRedraw(bool bRedraw)
+{
+    if (QWidget* widget = GetWidget())
+        widget->setUpdatesEnabled(bRedraw);
+}
+
+void CRichEditCtrl::RedrawWindow()
+{
+    if (QAbstractScrollArea* widget = GetWidget())
+        widget->viewport()->update();
+}
+
+void CRichEditCtrl::ScrollCaret()
+{
+    if (m_plain)
+        m_plain->ensureCursorVisible();
+    else if (m_rich)
+        m_rich->ensureCursorVisible();
+}
+
+int CRichEditCtrl::GetScrollPos(int nBar) const
+{
+    const QAbstractScrollArea* widget = GetWidget();
+    if (!widget)
+        return 0;
+    return (nBar == SB_VERT ? widget->verticalScrollBar() : widget->horizontalScrollBar())->value();
+}
+
+void CRichEditCtrl::SetScrollPos(int nBar, int nPos)
+{
+    if (QAbstractScrollArea* widget = GetWidget())
+        (nBar == SB_VERT ? widget->verticalScrollBar() : widget->horizontalScrollBar())
+            ->setValue(nPos);
+}
