@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using regtest::Dword;
 using regtest::GetValue;
 using regtest::SetValue;
@@ -264,6 +267,31 @@ TEST(RegistryFileTest, FileDamagedWhileRunningIsKeptAsideAndOurValuesSaved)
     CRegistryStore reader(file);
     EXPECT_EQ(GetValue(reader.CurrentUser(), "A", "mine").data, Dword(5));
     EXPECT_EQ(GetValue(reader.CurrentUser(), "A", "more").data, Dword(6));
+}
+
+TEST(RegistryFileTest, DamagedFileThatCannotBeMovedAsideIsNeverOverwritten)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "folder permissions do not stop the superuser";
+    const QString file = regtest::FreshStoreFile();
+    const QString folder = QFileInfo(file).path();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(regtest::WriteFileBytes(file, "garbage\n"));
+    ASSERT_TRUE(regtest::WriteFileBytes(file + ".lock", ""));
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    ASSERT_EQ(::chmod(nativeFolder.constData(), 0500), 0);
+
+    CRegistryStore store(file);
+    const LONG result = SetValue(store.CurrentUser(), "A", "v", REG_DWORD, Dword(1));
+    const QString problem = store.LastLoadProblem();
+    ::chmod(nativeFolder.constData(), 0700);
+
+    EXPECT_EQ(result, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(regtest::ReadFileBytes(file), "garbage\n");
+    EXPECT_TRUE(DamagedCopies(file).isEmpty());
+    EXPECT_TRUE(problem.startsWith("The settings file '" + file +
+                                   "' is damaged and could not be kept aside ("));
+    EXPECT_TRUE(problem.endsWith("); default settings are used and changes are not saved."));
 }
 
 } // namespace
