@@ -103,6 +103,51 @@ int RenameNoReplace(const QString& oldName, const QString& newName)
     return result;
 }
 
+// Closes a file descriptor when it goes out of scope.
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The whole file's bytes, or the errno of the failed open or read.
+QByteArray ReadWholeFile(const QString& path, int& failure)
+{
+    failure = 0;
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0)
+    {
+        failure = errno;
+        return QByteArray();
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got > 0)
+            bytes.append(buffer, got);
+        else if (got == 0)
+            return bytes;
+        else if (errno != EINTR)
+        {
+            failure = errno;
+            return QByteArray();
+        }
+    }
+}
+
 bool ReportShellFailure(DWORD code, QString& error)
 {
     SetLastError(code);
@@ -267,31 +312,12 @@ bool ReadTextFile(const QString& path, QString& contents, QString& error)
     error.clear();
     try
     {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        int failure = fd < 0 ? errno : 0;
-        QByteArray bytes;
-        if (fd >= 0)
-        {
-            char buffer[65536];
-            for (;;)
-            {
-                const ssize_t got = ::read(fd, buffer, sizeof buffer);
-                if (got > 0)
-                    bytes.append(buffer, got);
-                else if (got == 0 || errno != EINTR)
-                {
-                    failure = got < 0 ? errno : 0;
-                    break;
-                }
-            }
-            ::close(fd);
-        }
+        int failure = 0;
+        const QByteArray bytes = ReadWholeFile(path, failure);
         if (failure != 0)
         {
             error =
                 "'" + path + "'.\n" + GetFileExceptionText(FileExceptionCauseFromErrno(failure));
-            if (TrimAscii(error).isEmpty())
-                error = QString::fromLatin1(kUnknownErrorText);
             return false;
         }
         QString text = QString::fromUtf8(bytes);

@@ -13,34 +13,49 @@ namespace shell
 {
 namespace
 {
+// Closes a file descriptor when it goes out of scope, keeping errno.
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+        {
+            const int savedErrno = errno;
+            ::close(m_fd);
+            errno = savedErrno;
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
 // Reads up to size - 1 bytes of a small system file into buffer, NUL
 // terminated, without allocating; false with errno set on failure.
 bool ReadSmallFile(const char* path, char* buffer, size_t size)
 {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0)
         return false;
     size_t total = 0;
-    bool ok = true;
     while (total + 1 < size)
     {
-        const ssize_t got = ::read(fd, buffer + total, size - 1 - total);
+        const ssize_t got = ::read(file.Get(), buffer + total, size - 1 - total);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
+            return false;
         if (got == 0)
             break;
         total += static_cast<size_t>(got);
     }
-    const int readErrno = errno;
-    ::close(fd);
-    errno = readErrno;
     buffer[total] = '\0';
-    return ok;
+    return true;
 }
 
 struct MemInfo
