@@ -1,0 +1,81 @@
+#include "platform/ui/Clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace ui
+{
+namespace
+{
+QClipboard* SystemClipboard(QString& errorText)
+{
+    QClipboard* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::clipboard()
+                                : nullptr;
+    if (!clipboard)
+        errorText = QStringLiteral("The clipboard is not available.");
+    return clipboard;
+}
+
+long long HeaderOffset(const QByteArray& header, const char* name)
+{
+    const QRegularExpression pattern(
+        QStringLiteral("(?:^|[\\r\\n])%1:(-?\\d+)").arg(QLatin1String(name)));
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(header));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+} // namespace
+
+bool SetClipboardText(const QString& text, QString& errorText)
+{
+    QClipboard* clipboard = SystemClipboard(errorText);
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    return true;
+}
+
+bool SetClipboardHtml(const QString& html, const QString& plainText, QString& errorText)
+{
+    QClipboard* clipboard = SystemClipboard(errorText);
+    if (!clipboard)
+        return false;
+    auto data = std::make_unique<QMimeData>();
+    data->setHtml(HtmlFromHtmlFormat(html));
+    data->setText(plainText);
+    clipboard->setMimeData(data.release()); // the clipboard takes ownership
+    return true;
+}
+
+QString GetClipboardText()
+{
+    QString errorText;
+    QClipboard* clipboard = SystemClipboard(errorText);
+    return clipboard ? clipboard->text() : QString();
+}
+
+QString HtmlFromHtmlFormat(const QString& payload)
+{
+    if (!payload.startsWith(QLatin1String("Version:")))
+        return payload;
+    // The offsets count bytes of the UTF-8 payload.
+    const QByteArray bytes = payload.toUtf8();
+    const QByteArray header = bytes.left(bytes.indexOf('<'));
+    long long start = HeaderOffset(header, "StartHTML");
+    long long end = HeaderOffset(header, "EndHTML");
+    if (start < 0 || end < 0)
+    {
+        // A writer may give the fragment alone (StartHTML:-1).
+        start = HeaderOffset(header, "StartFragment");
+        end = HeaderOffset(header, "EndFragment");
+    }
+    if (start < 0 || end < start || end > bytes.size())
+        return QString();
+    return QString::fromUtf8(bytes.mid(start, end - start));
+}
+
+} // namespace ui

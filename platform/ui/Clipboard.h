@@ -1,0 +1,32 @@
+// The system clipboard for the program's copy commands: plain text (what the
+// program put on the Windows clipboard as CF_TEXT) and HTML (its
+// "HTML Format"). Text is UTF-8 on this platform; line ends are kept as the
+// caller built them. UI thread only; nothing here throws: a failure answers
+// false with a reason in errorText.
+#pragma once
+
+#include <QString>
+
+namespace ui
+{
+
+// Replaces the clipboard's contents with the text.
+bool SetClipboardText(const QString& text, QString& errorText);
+
+// Replaces the clipboard's contents with HTML and the plain text that other
+// programs paste when they take no HTML. html may be a document or fragment,
+// or a payload in the Windows "HTML Format" (a "Version:" header whose
+// StartHTML and EndHTML give the byte offsets of the HTML); such a header is
+// removed, since programs here expect the HTML alone.
+bool SetClipboardHtml(const QString& html, const QString& plainText, QString& errorText);
+
+// The clipboard's text; empty when it holds none.
+QString GetClipboardText();
+
+// The HTML that "HTML Format" carries: the bytes from StartHTML to EndHTML,
+// or from StartFragment to EndFragment when the former are -1. A text without
+// that header is answered as it is; offsets outside the text give an empty
+// text.
+QString HtmlFromHtmlFormat(const QString& payload);
+
+} // namespace ui

@@ -1,0 +1,263 @@
+#include "platform/ui/TreeCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPixmap>
+
+#include <memory>
+
+namespace
+{
+QStringList ChildTexts(const CTreeCtrl& tree, HTREEITEM parent)
+{
+    QStringList texts;
+    for (HTREEITEM item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
+        texts << tree.GetItemText(item);
+    return texts;
+}
+
+TEST(TreeCtrlTest, InsertAfterPlacesSiblings)
+{
+    CTreeCtrl tree;
+    const HTREEITEM folder = tree.InsertItem("Tables");
+    const HTREEITEM b = tree.InsertItem("b", folder, TVI_LAST);
+    tree.InsertItem("d", folder, TVI_LAST);
+    const HTREEITEM a = tree.InsertItem("a", folder, TVI_FIRST);
+
+    const struct
+    {
+        const char* text;
+        HTREEITEM after;
+        bool inserted;
+    } inserts[] = {
+        {"C", TVI_SORT, true},  // between b and d, ignoring case
+        {"a2", a, true},        // right after a sibling
+        {"A", TVI_SORT, true},  // after an equal text
+        {"zz", TVI_SORT, true}, // at the end
+        {"x", folder, false},   // folder is no child of itself
+        {"y", HTREEITEM(999), false},
+    };
+    for (const auto& insert : inserts)
+        EXPECT_EQ(bool(tree.InsertItem(insert.text, folder, insert.after)), insert.inserted)
+            << insert.text;
+    EXPECT_EQ(ChildTexts(tree, folder), QStringList({"a", "A", "a2", "b", "C", "d", "zz"}));
+    EXPECT_EQ(tree.GetParentItem(b), folder);
+    EXPECT_FALSE(tree.GetParentItem(folder));
+    EXPECT_FALSE(tree.InsertItem("orphan", HTREEITEM(12345)));
+}
+
+TEST(TreeCtrlTest, HandlesDieWithTheirItemsAndAreNotReused)
+{
+    CTreeCtrl tree;
+    const HTREEITEM parent = tree.InsertItem("parent");
+    const HTREEITEM child = tree.InsertItem("child", parent);
+    const HTREEITEM grandchild = tree.InsertItem("grandchild", child);
+    tree.SetItemData(grandchild, 42);
+    EXPECT_EQ(tree.GetCount(), 3u);
+
+    ASSERT_TRUE(tree.DeleteItem(child));
+    for (HTREEITEM gone : {child, grandchild})
+    {
+        EXPECT_EQ(tree.ItemFromHandle(gone), nullptr);
+        EXPECT_TRUE(tree.GetItemText(gone).isEmpty());
+        EXPECT_EQ(tree.GetItemData(gone), 0);
+        EXPECT_FALSE(tree.SetItemText(gone, "again"));
+        EXPECT_FALSE(tree.GetParentItem(gone));
+    }
+    EXPECT_EQ(tree.GetCount(), 1u);
+    EXPECT_FALSE(tree.DeleteItem(child));
+
+    const HTREEITEM fresh = tree.InsertItem("fresh", parent);
+    EXPECT_NE(fresh, child);
+    EXPECT_NE(fresh, grandchild);
+
+    tree.clear(); // also through Qt's own call
+    EXPECT_EQ(tree.GetCount(), 0u);
+    EXPECT_TRUE(tree.GetItemText(fresh).isEmpty());
+}
+
+TEST(TreeCtrlTest, NavigationFollowsTheTree)
+{
+    CTreeCtrl tree;
+    const HTREEITEM first = tree.InsertItem("first");
+    const HTREEITEM second = tree.InsertItem("second");
+    const HTREEITEM child = tree.InsertItem("child", first);
+
+    EXPECT_EQ(tree.GetRootItem(), first);
+    EXPECT_EQ(tree.GetChildItem(TVI_ROOT), first);
+    EXPECT_EQ(tree.GetChildItem(first), child);
+    EXPECT_FALSE(tree.GetChildItem(second));
+    EXPECT_EQ(tree.GetNextSiblingItem(first), second);
+    EXPECT_FALSE(tree.GetNextSiblingItem(second));
+    EXPECT_EQ(tree.GetPrevSiblingItem(second), first);
+    EXPECT_FALSE(tree.GetPrevSiblingItem(first));
+    EXPECT_EQ(tree.GetParentItem(child), first);
+
+    // Visible order goes into expanded items only.
+    EXPECT_EQ(tree.GetNextVisibleItem(first), second);
+    tree.Expand(first, TVE_EXPAND);
+    EXPECT_EQ(tree.GetNextVisibleItem(first), child);
+    EXPECT_EQ(tree.GetPrevVisibleItem(second), child);
+}
+
+TEST(TreeCtrlTest, ChildrenCountShowsTheButtonBeforeChildrenExist)
+{
+    CTreeCtrl tree;
+    const struct
+    {
+        int children;
+        bool hasChildren;
+    } cases[] = {{0, false}, {1, true}, {I_CHILDRENCALLBACK, true}};
+    for (const auto& c : cases)
+    {
+        TVINSERTSTRUCT insert;
+        insert.item.mask = TVIF_TEXT | TVIF_CHILDREN;
+        insert.item.pszText = "folder";
+        insert.item.cChildren = c.children;
+        const HTREEITEM item = tree.InsertItem(insert);
+        EXPECT_EQ(tree.ItemHasChildren(item), c.hasChildren) << c.children;
+        tree.InsertItem("child", item);
+        EXPECT_TRUE(tree.ItemHasChildren(item)) << c.children;
+    }
+}
+
+TEST(TreeCtrlTest, CollapseResetDropsTheChildren)
+{
+    CTreeCtrl tree;
+    const HTREEITEM folder = tree.InsertItem("folder");
+    const HTREEITEM child = tree.InsertItem("child", folder);
+    tree.Expand(folder, TVE_EXPAND);
+    EXPECT_TRUE(tree.GetItemState(folder, TVIS_EXPANDED) & TVIS_EXPANDED);
+    tree.Expand(folder, TVE_COLLAPSE | TVE_COLLAPSERESET);
+    EXPECT_FALSE(tree.GetItemState(folder, TVIS_EXPANDED) & TVIS_EXPANDED);
+    EXPECT_FALSE(tree.GetChildItem(folder));
+    EXPECT_EQ(tree.ItemFromHandle(child), nullptr);
+}
+
+TEST(TreeCtrlTest, ItemMembersRoundTrip)
+{
+    CTreeCtrl tree;
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    TVINSERTSTRUCT insert;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_STATE;
+    insert.item.pszText = "orders";
+    insert.item.iImage = 1;
+    insert.item.iSelectedImage = 2;
+    insert.item.lParam = -1;
+    insert.item.state = TVIS_BOLD;
+    insert.item.stateMask = TVIS_BOLD;
+    const HTREEITEM item = tree.InsertItem(insert);
+
+    TVITEM read;
+    read.hItem = item;
+    read.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_STATE;
+    read.stateMask = TVIS_BOLD | TVIS_SELECTED;
+    ASSERT_TRUE(tree.GetItem(read));
+    EXPECT_EQ(read.pszText, QString("orders"));
+    EXPECT_EQ(read.iImage, 1);
+    EXPECT_EQ(read.iSelectedImage, 2);
+    EXPECT_EQ(read.lParam, -1);
+    EXPECT_EQ(read.state, TVIS_BOLD);
+
+    EXPECT_TRUE(tree.ItemFromHandle(item)->icon(0).isNull());
+    tree.SetImageList({QIcon(), QIcon(red), QIcon(red)});
+    EXPECT_FALSE(tree.ItemFromHandle(item)->icon(0).isNull());
+}
+
+TEST(TreeCtrlTest, SelectItemMakesTheCaretItem)
+{
+    CTreeCtrl tree;
+    const HTREEITEM first = tree.InsertItem("first");
+    const HTREEITEM second = tree.InsertItem("second");
+    ASSERT_TRUE(tree.SelectItem(second));
+    EXPECT_EQ(tree.GetSelectedItem(), second);
+    EXPECT_EQ(tree.GetItemState(second, TVIS_SELECTED), TVIS_SELECTED);
+    ASSERT_TRUE(tree.SelectItem(first));
+    EXPECT_EQ(tree.GetItemState(second, TVIS_SELECTED), 0u);
+    ASSERT_TRUE(tree.SelectItem(nullptr));
+    EXPECT_FALSE(tree.GetSelectedItem());
+    EXPECT_EQ(tree.GetItemState(first, TVIS_SELECTED), 0u);
+}
+
+TEST(TreeCtrlTest, HitTestTellsButtonIconLabelAndNowhere)
+{
+    CTreeCtrl tree;
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    tree.SetImageList({QIcon(red)});
+    tree.setIconSize(QSize(16, 16));
+    const HTREEITEM folder = tree.InsertItem("folder", 0, 0);
+    tree.InsertItem("child", 0, 0, folder);
+    const HTREEITEM leaf = tree.InsertItem("leaf", 0, 0);
+    tree.resize(300, 200);
+    tree.show();
+    QApplication::processEvents();
+
+    QRect rect;
+    ASSERT_TRUE(tree.GetItemRect(folder, &rect, false));
+    const int y = rect.center().y();
+    QRect leafRect;
+    ASSERT_TRUE(tree.GetItemRect(leaf, &leafRect, false));
+    const struct
+    {
+        const char* where;
+        QPoint point;
+        HTREEITEM item;
+        unsigned flags;
+    } cases[] = {
+        {"button", QPoint(rect.left() - tree.indentation() / 2, y), folder, TVHT_ONITEMBUTTON},
+        {"icon", QPoint(rect.left() + 4, y), folder, TVHT_ONITEMICON},
+        {"label", QPoint(rect.left() + 16 + 6, y), folder, TVHT_ONITEMLABEL},
+        {"right of the text", QPoint(rect.left() + 250, y), folder, TVHT_ONITEMRIGHT},
+        // A leaf has no button, so its indentation is just indentation.
+        {"leaf indent", QPoint(leafRect.left() - tree.indentation() / 2, leafRect.center().y()),
+         leaf, TVHT_ONITEMINDENT},
+        {"below the items", QPoint(50, 190), HTREEITEM(), TVHT_NOWHERE},
+        {"above the view", QPoint(50, -5), HTREEITEM(), TVHT_ABOVE},
+    };
+    for (const auto& c : cases)
+    {
+        unsigned flags = 0;
+        EXPECT_EQ(tree.HitTest(c.point, &flags), c.item) << c.where;
+        EXPECT_EQ(flags, c.flags) << c.where;
+    }
+}
+
+TEST(TreeCtrlTest, SortChildrenIgnoresCaseAndKeepsExpansion)
+{
+    CTreeCtrl tree;
+    const HTREEITEM c = tree.InsertItem("c");
+    tree.InsertItem("B");
+    tree.InsertItem("a");
+    tree.InsertItem("child", c);
+    tree.Expand(c, TVE_EXPAND);
+    ASSERT_TRUE(tree.SortChildren(TVI_ROOT));
+    EXPECT_EQ(ChildTexts(tree, TVI_ROOT), QStringList({"a", "B", "c"}));
+    EXPECT_TRUE(tree.GetItemState(c, TVIS_EXPANDED) & TVIS_EXPANDED);
+}
+
+TEST(TreeCtrlTest, StylesDecorateTheRootLevel)
+{
+    CTreeCtrl tree;
+    tree.ModifyStyle(TVS_LINESATROOT, 0);
+    EXPECT_FALSE(tree.rootIsDecorated());
+    tree.ModifyStyle(0, TVS_LINESATROOT | TVS_FULLROWSELECT);
+    EXPECT_TRUE(tree.rootIsDecorated());
+    EXPECT_TRUE(tree.GetStyle() & TVS_FULLROWSELECT);
+    EXPECT_TRUE(tree.GetStyle() & TVS_HASLINES);
+}
+
+TEST(TreeCtrlTest, ItemTakenOutOutlivesItsTree)
+{
+    auto tree = std::make_unique<CTreeCtrl>();
+    const HTREEITEM item = tree->InsertItem("taken");
+    std::unique_ptr<QTreeWidgetItem> taken(tree->takeTopLevelItem(0));
+    EXPECT_EQ(tree->ItemFromHandle(item), taken.get());
+    tree.reset();
+    // The item no longer reports to the deleted tree when it goes.
+    taken.reset();
+}
+
+} // namespace
