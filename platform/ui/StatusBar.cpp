@@ -80,6 +80,10 @@ bool CStatusBar::Create(QWidget* parent, int nID)
     bar->setObjectName(QStringLiteral("StatusBar%1").arg(nID));
     bar->setSizeGripEnabled(false);
     m_bar = bar;
+    // From the moment its window starts going away the bar counts as having
+    // none, so late status texts (a step ending while its window closes)
+    // touch nothing half destroyed.
+    QObject::connect(bar, &QObject::destroyed, [this] { m_bar.clear(); });
     if (auto* frame = qobject_cast<QMainWindow*>(parent))
         frame->setStatusBar(bar);
     RebuildPanes();
