@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -254,7 +255,10 @@ void AfxPostQuitMessage(int nExitCode)
 {
     if (CWinApp* app = AfxGetApp())
         app->SetQuitRequested(nExitCode);
-    QCoreApplication::exit(nExitCode);
+    // Outside any event loop, exit() would make the next loop (the main
+    // loop or a dialog's) end at once; Run sees the request instead.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(nExitCode);
 }
 
 int AfxWinMain(CWinApp& app)

@@ -117,7 +117,8 @@ CWinApp* AfxGetApp();
 // application object exists.
 int AfxMessageBox(const QString& text, UINT nType = MB_OK, UINT nIDHelp = 0);
 
-// Asks the message loop to end with nExitCode.
+// Asks the message loop to end with nExitCode. Called before the loop runs,
+// it keeps the loop from starting.
 void AfxPostQuitMessage(int nExitCode);
 
 // Start-up, message loop and exit; answers the exit code. An exception from
