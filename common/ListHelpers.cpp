@@ -1,0 +1,112 @@
+#include "common/ListHelpers.h"
+
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/ListCtrl.h"
+
+namespace
+{
+constexpr QChar kFieldEnd = QLatin1Char('|');
+constexpr QChar kBrokenBar = QChar(0x00A6);
+
+// The white space a right trim removes: space, tab, LF, VT, FF and CR.
+bool IsTrimmedSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
+}
+
+// The centre as the Windows rectangle computes it, right and bottom exclusive.
+QPoint CenterOf(const QRect& rect)
+{
+    return QPoint((rect.left() + rect.left() + rect.width()) / 2,
+                  (rect.top() + rect.top() + rect.height()) / 2);
+}
+} // namespace
+
+QString ListRowText(const QStringList& fields)
+{
+    QString row;
+    for (QString field : fields)
+    {
+        field.replace(kFieldEnd, kBrokenBar);
+        row += field;
+        row += kFieldEnd;
+    }
+    return row;
+}
+
+int InsertListRow(const QString& row, CListCtrl* pList, int nImage, int nIndex)
+{
+    qsizetype end = row.indexOf(kFieldEnd);
+    if (end < 0 || !pList)
+        return -1;
+    const int index = nIndex == -1 ? pList->GetItemCount() : nIndex;
+    const int item = pList->InsertItem(index, row.left(end), nImage);
+    if (item == -1)
+        return -1;
+    for (int subItem = 1;; ++subItem)
+    {
+        const qsizetype start = end + 1;
+        end = row.indexOf(kFieldEnd, start);
+        if (end < 0)
+            break;
+        pList->SetItemText(item, subItem, row.mid(start, end - start));
+    }
+    return item;
+}
+
+void CopyListRowToClipboard(CListCtrl* pList)
+{
+    try
+    {
+        if (!pList)
+            return;
+        QString text;
+        const int item = pList->GetNextItem(-1, LVNI_SELECTED);
+        if (item != -1)
+        {
+            for (int col = 0; col < pList->GetColumnCount(); ++col)
+            {
+                text += pList->GetItemText(item, col);
+                text += QLatin1Char('\t');
+            }
+            qsizetype length = text.size();
+            while (length > 0 && IsTrimmedSpace(text.at(length - 1)))
+                --length;
+            text.truncate(length);
+        }
+        QString errorText;
+        ui::SetClipboardText(text, errorText);
+    }
+    catch (...)
+    {
+        // A copy that fails leaves the clipboard alone and says nothing.
+    }
+}
+
+void GetListContextMenuPoint(QPoint& point, CListCtrl* pList)
+{
+    if (point != QPoint(-1, -1) || !pList)
+        return;
+    QWidget* client = pList->viewport();
+    const QRect clientRect = client->rect();
+    const QRect screenClient(client->mapToGlobal(clientRect.topLeft()), clientRect.size());
+    const int item = pList->GetNextItem(-1, LVNI_SELECTED);
+    QRect rowRect;
+    if (item != -1 && pList->GetItemRect(item, &rowRect, LVIR_BOUNDS))
+    {
+        if (rowRect.width() > clientRect.width())
+            rowRect.setWidth(clientRect.width());
+        point = CenterOf(QRect(client->mapToGlobal(rowRect.topLeft()), rowRect.size()));
+        if (screenClient.contains(point))
+            return;
+    }
+    point = CenterOf(screenClient);
+}
+
+bool HasMultipleSelection(const CListCtrl* pList)
+{
+    if (!pList)
+        return false;
+    const int first = pList->GetNextItem(-1, LVNI_SELECTED);
+    return first != -1 && pList->GetNextItem(first, LVNI_SELECTED) != -1;
+}

@@ -1,0 +1,299 @@
+#include "common/RichEditHelpers.h"
+
+#include "common/WindowHelpers.h"
+#include "platform/ui/RichEdit.h"
+
+#include <QAbstractScrollArea>
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <climits>
+
+namespace
+{
+bool IsOpeningBrace(QChar c)
+{
+    return c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{') ||
+           c == QLatin1Char('<');
+}
+
+bool IsClosingBrace(QChar c)
+{
+    return c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}') ||
+           c == QLatin1Char('>');
+}
+
+bool IsBrace(QChar c)
+{
+    return IsOpeningBrace(c) || IsClosingBrace(c);
+}
+
+QChar PartnerOf(QChar brace)
+{
+    switch (brace.unicode())
+    {
+    case '(':
+        return QLatin1Char(')');
+    case ')':
+        return QLatin1Char('(');
+    case '[':
+        return QLatin1Char(']');
+    case ']':
+        return QLatin1Char('[');
+    case '{':
+        return QLatin1Char('}');
+    case '}':
+        return QLatin1Char('{');
+    case '<':
+        return QLatin1Char('>');
+    default:
+        return QLatin1Char('<');
+    }
+}
+
+bool IsBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\n');
+}
+
+bool IsAsciiPunctuation(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60) ||
+           (u >= 0x7B && u <= 0x7E);
+}
+
+bool IsWordChar(QChar c)
+{
+    return c == QLatin1Char('_') || !(IsBlank(c) || IsAsciiPunctuation(c));
+}
+} // namespace
+
+QString GetRichEditSelText(const CRichEditCtrl* pEdit)
+{
+    if (!pEdit)
+        return QString();
+    QString text = pEdit->GetSelText();
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    return text;
+}
+
+long GetRichEditSelLength(const CRichEditCtrl* pEdit)
+{
+    if (!pEdit)
+        return 0;
+    long start = 0;
+    long end = 0;
+    pEdit->GetSel(start, end);
+    return end - start;
+}
+
+bool IsBraceAtCaret(const CRichEditCtrl* pEdit)
+{
+    if (!pEdit)
+        return false;
+    long start = 0;
+    long end = 0;
+    pEdit->GetSel(start, end);
+    if (end - start > 0)
+        return false;
+    const QString after = pEdit->GetTextRange(start, start + 1);
+    if (after.size() == 1 && IsBrace(after.at(0)))
+        return true;
+    const QString before = start > 0 ? pEdit->GetTextRange(start - 1, start) : QString();
+    return before.size() == 1 && IsBrace(before.at(0));
+}
+
+void GoToMatchingBrace(CRichEditCtrl* pEdit)
+{
+    try
+    {
+        if (!pEdit)
+            return;
+        const QString text = pEdit->GetWindowText();
+        const long length = text.size();
+        if (length == 0)
+            return;
+        long start = 0;
+        long p = 0;
+        pEdit->GetSel(start, p);
+        if (p >= length)
+            p = length - 1;
+        // Where a forward search counts from, fixed before p may step back.
+        const long offset = p + 1;
+        if (!IsBrace(text.at(p)) && p > 0)
+            --p;
+        const QChar brace = text.at(p);
+        if (!IsBrace(brace))
+            return;
+        const QChar partner = PartnerOf(brace);
+        int depth = 0;
+        if (IsOpeningBrace(brace))
+        {
+            for (long i = p + 1; i < length; ++i)
+            {
+                if (text.at(i) == brace)
+                    ++depth;
+                else if (text.at(i) == partner && --depth < 0)
+                {
+                    // Counted from the offset: after the match when p stepped back.
+                    const long caret = (i - (p + 1)) + offset;
+                    pEdit->SetSel(caret, caret);
+                    return;
+                }
+            }
+        }
+        else
+        {
+            for (long i = p - 1; i >= 0; --i)
+            {
+                if (text.at(i) == brace)
+                    ++depth;
+                else if (text.at(i) == partner && --depth < 0)
+                {
+                    pEdit->SetSel(i, i);
+                    return;
+                }
+            }
+        }
+    }
+    catch (...)
+    {
+        // The caret stays where it was.
+    }
+}
+
+bool SelectWordAtCaret(CRichEditCtrl* pEdit)
+{
+    if (!pEdit)
+        return false;
+    try
+    {
+        const QString text = pEdit->GetWindowText();
+        const long length = text.size();
+        long start = 0;
+        long end = 0;
+        pEdit->GetSel(start, end);
+        if (start >= length)
+        {
+            pEdit->SetSel(length, length);
+            return true;
+        }
+        const QChar c = text.at(start);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+        {
+            pEdit->SetSel(start, start);
+            return true;
+        }
+        if (!IsWordChar(c))
+        {
+            pEdit->SetSel(start, start + 1);
+            return true;
+        }
+        long first = start;
+        while (first > 0 && IsWordChar(text.at(first - 1)))
+            --first;
+        long last = start;
+        while (last < length && IsWordChar(text.at(last)))
+            ++last;
+        pEdit->SetSel(first, last);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+void SelectRichEditLine(long nPos, CRichEditCtrl* pEdit, int nLine)
+{
+    if (!pEdit)
+        return;
+    const long line = pEdit->LineFromChar(nPos) + std::max(nLine, 1) - 1;
+    const int start = line <= INT_MAX ? pEdit->LineIndex(static_cast<int>(line)) : -1;
+    if (start < 0)
+    {
+        pEdit->SetSel(nPos, nPos);
+        return;
+    }
+    pEdit->SetSel(start, start + pEdit->LineLength(start));
+}
+
+QString GetRichEditLineText(const CRichEditCtrl* pEdit, long nPos)
+{
+    return pEdit ? pEdit->GetLine(static_cast<int>(pEdit->LineFromChar(nPos))) : QString();
+}
+
+long TabStopTwips(int nTabSize, int nAvgCharWidth, int nPixelsPerInch)
+{
+    return MulDiv(nTabSize * nAvgCharWidth, 1440, nPixelsPerInch);
+}
+
+void SetRichEditTabStops(CRichEditCtrl* pEdit, const QFont& font, int nTabSize)
+{
+    QAbstractScrollArea* widget = pEdit ? pEdit->GetWidget() : nullptr;
+    if (!widget)
+        return;
+    const QFontMetrics metrics(font, widget);
+    pEdit->SetTabStops(TabStopTwips(nTabSize, metrics.averageCharWidth(), widget->logicalDpiX()));
+}
+
+long FindRichEditText(long nStart, long nEnd, const QString& text, const CRichEditCtrl* pEdit,
+                      bool bMatchCase, bool bWholeWord, bool bUp)
+{
+    if (!pEdit)
+        return -1;
+    unsigned flags = bUp ? 0 : FR_DOWN;
+    if (bMatchCase)
+        flags |= FR_MATCHCASE;
+    if (bWholeWord)
+        flags |= FR_WHOLEWORD;
+    return pEdit->FindText(flags, nStart, nEnd, text);
+}
+
+void PutRichEditText(bool bAppend, const QString& text, CRichEditCtrl* pEdit)
+{
+    if (!pEdit || !pEdit->IsWindow())
+        return;
+    long start = 0;
+    long end = 0;
+    pEdit->GetSel(start, end);
+    const long length = pEdit->GetTextLength();
+    if (start == end && end == length)
+    {
+        if (bAppend)
+        {
+            pEdit->SetSel(length, length);
+            pEdit->ReplaceSel(text, false);
+            const long newLength = pEdit->GetTextLength();
+            pEdit->SetSel(newLength, newLength);
+            return;
+        }
+        pEdit->SetRedraw(false);
+        pEdit->SetWindowText(text);
+        if (start != 0)
+        {
+            const long newLength = pEdit->GetTextLength();
+            pEdit->SetSel(newLength, newLength);
+        }
+        pEdit->SetRedraw(true);
+        pEdit->RedrawWindow();
+        return;
+    }
+    // The user reads elsewhere: keep the selection and the scrolled place.
+    const int horizontal = pEdit->GetScrollPos(SB_HORZ);
+    const int vertical = pEdit->GetScrollPos(SB_VERT);
+    pEdit->SetRedraw(false);
+    if (bAppend)
+        pEdit->ReplaceRange(length, length, text, false);
+    else
+        pEdit->SetWindowText(text);
+    pEdit->SetSel(start, end);
+    pEdit->SetScrollPos(SB_VERT, vertical);
+    pEdit->SetScrollPos(SB_HORZ, horizontal);
+    pEdit->SetRedraw(true);
+    pEdit->RedrawWindow();
+}
