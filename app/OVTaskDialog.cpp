@@ -1,5 +1,10 @@
 #include "app/OVTaskDialog.h"
 
+#include "common/FileHelpers.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
+
 #include <QApplication>
 
 #include <stdexcept>
@@ -263,8 +268,15 @@ HRESULT COVTaskDialog::OnNavigatePage()
 
 HRESULT COVTaskDialog::OnHyperlinkClick(const QString& href)
 {
-    const QString target = TaskDialogLinkTarget(href);
-    (void)target;
+    QString error;
+    bool opened = false;
+    {
+        CWaitCursor wait;
+        // The desktop hands the address to the browser registered for it.
+        opened = ShellOpen(TaskDialogLinkTarget(href), QString(), error);
+    }
+    if (!opened)
+        AfxMessageBox(error, MB_ICONERROR);
     return S_OK;
 }
 

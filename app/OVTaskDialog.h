@@ -63,8 +63,9 @@ public:
     int DoModal(QWidget* parent);
 
     // Notification hooks. All answer S_OK and do nothing, except
-    // OnHyperlinkClick, which opens the link in the browser, and OnHelp,
-    // which answers S_FALSE.
+    // OnHyperlinkClick, which opens the link (blanks as "%20") with the
+    // browser the desktop has registered for it and shows the error text in
+    // a message box when that fails, and OnHelp, which answers S_FALSE.
     virtual HRESULT OnCreate();
     virtual HRESULT OnInit();
     virtual HRESULT OnDestroy();

@@ -1,17 +1,12 @@
 #include "platform/ui/FontDialog.h"
 
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 
 #include <QApplication>
 #include <QFontDialog>
 
 #include <cmath>
-
-namespace
-{
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
-} // namespace
 
 CFontDialog::CFontDialog(const LOGFONT* lplfInitial, unsigned dwFlags, QWidget* pParentWnd)
     : m_pParentWnd(pParentWnd)
@@ -35,7 +30,7 @@ bool CFontDialog::OnInitDialog()
 int CFontDialog::DoModal()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return kIdCancel;
+        return IDCANCEL;
     QWidget* parent = m_pParentWnd ? m_pParentWnd : QApplication::activeWindow();
     QFontDialog dialog(parent);
     if (m_cf.Flags & CF_FIXEDPITCHONLY)
@@ -53,15 +48,15 @@ int CFontDialog::DoModal()
     request.caption = dialog.windowTitle();
     request.dialog = &dialog;
     const int result = ui::RunModal(
-        request, [&dialog] { return dialog.exec() == QDialog::Accepted ? kIdOk : kIdCancel; });
-    if (result == kIdOk && m_cf.lpLogFont)
+        request, [&dialog] { return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
+    if (result == IDOK && m_cf.lpLogFont)
     {
         const QFont chosen = dialog.currentFont();
         *m_cf.lpLogFont = QFontToLogFont(chosen);
         m_cf.iPointSize = static_cast<int>(std::lround(chosen.pointSizeF() * 10));
     }
     m_dialog = nullptr;
-    return result == kIdOk ? kIdOk : kIdCancel;
+    return result == IDOK ? IDOK : IDCANCEL;
 }
 
 void CFontDialog::GetCurrentFont(LOGFONT* lplf) const

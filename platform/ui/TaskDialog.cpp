@@ -1,5 +1,6 @@
 #include "platform/ui/TaskDialog.h"
 
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 
 #include <QApplication>
@@ -27,15 +28,18 @@ struct CommonButton
     const char* text;
 };
 
+// The result id of the Close button; message boxes have none.
+constexpr int kIdClose = 8;
+
 // In the order the buttons stand in the dialog.
 constexpr CommonButton kCommonButtons[] = {
-    {TDCBF_OK_BUTTON, 1, "OK"},         {TDCBF_YES_BUTTON, 6, "&Yes"},
-    {TDCBF_NO_BUTTON, 7, "&No"},        {TDCBF_RETRY_BUTTON, 4, "&Retry"},
-    {TDCBF_CANCEL_BUTTON, 2, "Cancel"}, {TDCBF_CLOSE_BUTTON, 8, "&Close"},
+    {TDCBF_OK_BUTTON, IDOK, "OK"},
+    {TDCBF_YES_BUTTON, IDYES, "&Yes"},
+    {TDCBF_NO_BUTTON, IDNO, "&No"},
+    {TDCBF_RETRY_BUTTON, IDRETRY, "&Retry"},
+    {TDCBF_CANCEL_BUTTON, IDCANCEL, "Cancel"},
+    {TDCBF_CLOSE_BUTTON, kIdClose, "&Close"},
 };
-
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
 constexpr int kTimerInterval = 200;
 constexpr int kIconSize = 32;
 constexpr int kFooterIconSize = 16;
@@ -108,8 +112,7 @@ QString TaskDialogTextToHtml(const QString& text)
 {
     static const QRegularExpression anchor(
         QStringLiteral(R"re(<a\s+href\s*=\s*(?:"([^"]*)"|'([^']*)')\s*>(.*?)</a>)re"),
-        QRegularExpression::CaseInsensitiveOption |
-            QRegularExpression::DotMatchesEverythingOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     auto plain = [](const QString& part)
     {
         QString html = part.toHtmlEscaped();
@@ -366,7 +369,7 @@ void CTaskDialogWnd::SetExpanded(bool expanded)
 
 bool CTaskDialogWnd::IsCancellable() const
 {
-    return (m_config.dwFlags & TDF_ALLOW_DIALOG_CANCELLATION) || GetButton(kIdCancel);
+    return (m_config.dwFlags & TDF_ALLOW_DIALOG_CANCELLATION) || GetButton(IDCANCEL);
 }
 
 int CTaskDialogWnd::Notify(unsigned code, int wParam, const QString& href)
@@ -400,7 +403,7 @@ bool CTaskDialogWnd::CanClose(int id) const
 {
     if (const QAbstractButton* button = GetButton(id))
         return button->isEnabled();
-    return id == kIdCancel && IsCancellable();
+    return id == IDCANCEL && IsCancellable();
 }
 
 void CTaskDialogWnd::EnableButton(int id, bool enable)
@@ -492,7 +495,7 @@ void CTaskDialogWnd::reject()
 {
     // Escape cancels only a dialog that offers cancelling.
     if (IsCancellable())
-        ClickButton(kIdCancel);
+        ClickButton(IDCANCEL);
 }
 
 void CTaskDialogWnd::closeEvent(QCloseEvent* event)
