@@ -90,14 +90,13 @@ TEST_F(StateFileTest, WritesEveryKindInItsOrderAndReadsItBack)
     data.filesWithConnections = {"/a/q.sql" + C + "cap" + C + "DSN=x;UID=u",
                                  "/b/r.sql" + C + "cap" + C + ""};
 
-    const QByteArray expected = "B|upper\n"
-                                "b|2\n"
-                                "filter|1_0_0|x|y\n" +
-                                QString("ä|ü\n").toUtf8() + ("k2" + F + "/home/u/sql\n").toUtf8() +
-                                ("k1" + F + "/tmp/Ä\n").toUtf8() +
-                                ("/a/q.sql" + C + "cap" + C + "DSN=x;UID=u\n").toUtf8() +
-                                ("/b/r.sql" + C + "cap" + C + "\n").toUtf8();
-    EXPECT_EQ(WriteOut(data), expected);
+    const QString expected = QString("B|upper\n"
+                                     "b|2\n"
+                                     "filter|1_0_0|x|y\n"
+                                     "ä|ü\n") +
+                             "k2" + F + "/home/u/sql\n" + "k1" + F + "/tmp/Ä\n" + "/a/q.sql" + C +
+                             "cap" + C + "DSN=x;UID=u\n" + "/b/r.sql" + C + "cap" + C + "\n";
+    EXPECT_EQ(WriteOut(data), expected.toUtf8());
 
     StateFileData back;
     QString error;
@@ -147,6 +146,20 @@ TEST_F(StateFileTest, LinesPastAKindsLimitAreSkippedWhileLaterLinesOfOtherKindsA
                                        : data.folderLocations;
         EXPECT_EQ(other.size(), 1);
     }
+}
+
+TEST_F(StateFileTest, WritingStopsAtEachKindsLimit)
+{
+    StateFileData data;
+    for (int i = 0; i < 600; ++i)
+        data.folderLocations.append("k" + QString::number(i) + F + "/f");
+    for (int i = 0; i < 1100; ++i)
+        data.filesWithConnections.append("/f" + QString::number(i) + ".sql" + C + "c" + C + "d");
+    const QList<QByteArray> lines = WriteOut(data).split('\n');
+    ASSERT_EQ(lines.size(), kMaxFolderLocations + kMaxFilesWithConnections + 1);
+    EXPECT_EQ(QString::fromUtf8(lines[kMaxFolderLocations - 1]),
+              data.folderLocations[kMaxFolderLocations - 1]);
+    EXPECT_EQ(QString::fromUtf8(lines[kMaxFolderLocations]), data.filesWithConnections[0]);
 }
 
 TEST_F(StateFileTest, FirstOfTwoEqualKeysWinsAndOnlyItIsWrittenBack)
