@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -279,6 +280,32 @@ TEST_P(RichEditTest, WordWrapAndReadOnlyReachTheWidget)
     // Read-only stops the user, not the program.
     m_edit.ReplaceSel("output");
     EXPECT_EQ(m_edit.GetWindowText(), QString("output"));
+}
+
+TEST_P(RichEditTest, ViewportPointsAndLinesMapToPositions)
+{
+    QWidget* widget = m_edit.GetWidget();
+    widget->resize(300, 120);
+    widget->show();
+    m_edit.SetWordWrap(false);
+    QString text;
+    for (int line = 0; line < 100; ++line)
+        text += QString("line %1\n").arg(line);
+    m_edit.SetWindowText(text);
+    QApplication::processEvents();
+
+    EXPECT_EQ(m_edit.GetFirstVisibleLine(), 0);
+    m_edit.LineScroll(20);
+    QApplication::processEvents();
+    const int first = m_edit.GetFirstVisibleLine();
+    EXPECT_GE(first, 19);
+    EXPECT_LE(first, 20);
+
+    // A character's place maps back to the character.
+    const long pos = m_edit.LineIndex(first + 2) + 3;
+    const QPoint point = m_edit.PosFromChar(pos);
+    EXPECT_TRUE(m_edit.GetWidget()->viewport()->rect().contains(point));
+    EXPECT_EQ(m_edit.CharFromPos(point + QPoint(1, 2)), pos);
 }
 
 TEST_P(RichEditTest, HandleOfADestroyedWidgetAnswersEmpty)
