@@ -46,7 +46,9 @@ TEST(OVStatusBar, SetPaneTextShowsTheTextOrAnswersFalseWithoutThrowing)
             result = COVStatusBar::SetPaneText(bar, c.index, QStringLiteral("Please wait...")));
         EXPECT_EQ(result, c.result);
         if (c.result)
+        {
             EXPECT_EQ(bar.GetPaneText(c.index), QStringLiteral("Please wait..."));
+        }
     }
     // The member form of the base stays reachable beside the static one.
     EXPECT_TRUE(bar.SetPaneText(0, QString()));

@@ -95,7 +95,9 @@ TEST(OVTaskDialog, CommonButtonIdsAndFlags)
         SCOPED_TRACE(c.flag);
         EXPECT_EQ(dialog.GetCommonButtonId(c.flag), c.id);
         if (c.id != 0)
+        {
             EXPECT_EQ(dialog.GetCommonButtonFlag(c.id), c.flag);
+        }
     }
     EXPECT_EQ(dialog.GetCommonButtonFlag(IDIGNORE), 0);
 }

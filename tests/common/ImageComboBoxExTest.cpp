@@ -140,7 +140,9 @@ TEST(ImageComboBoxEx, ClearSelectionLeavesNoItemSelectedAndTheItemsAsTheyWere)
         ASSERT_EQ(combo.GetCount(), 3);
         EXPECT_EQ(combo.itemText(2), QStringLiteral("msdb"));
         if (editable)
+        {
             EXPECT_TRUE(combo.lineEdit()->text().isEmpty());
+        }
     }
 }
 

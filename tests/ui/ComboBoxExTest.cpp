@@ -106,7 +106,9 @@ TEST(ComboBoxEx, DeletingTheSelectedItemLeavesNoSelection)
         EXPECT_EQ(combo.DeleteItem(1), 2);
         EXPECT_EQ(combo.GetCurSel(), -1);
         if (editable)
+        {
             EXPECT_TRUE(combo.lineEdit()->text().isEmpty());
+        }
 
         // Deleting another item keeps the selected one.
         combo.SetCurSel(1);

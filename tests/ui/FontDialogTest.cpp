@@ -104,7 +104,9 @@ TEST(LogFont, PitchAndFamilyChooseTheStyleHintAndComeBackFromTheFont)
 
     const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     if (QFontInfo(mono).fixedPitch())
+    {
         EXPECT_EQ(QFontToLogFont(mono).lfPitchAndFamily & 0x03, FIXED_PITCH);
+    }
 }
 
 TEST(FontDialog, InitialFontIsOfferedAndOkReturnsTheDialogsFont)
