@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
-  postgresql sqlite3
+  postgresql sqlite3 shared-mime-info
   libgtest-dev libgmock-dev
 )
 missing=()

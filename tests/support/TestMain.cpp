@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/Application.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -83,7 +85,7 @@ int main(int argc, char** argv)
     ::unsetenv("ODBCINI");
     ::unsetenv("ODBCSYSINI");
 
-    QApplication app(argc, argv);
+    CApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ui::SetModalAnswerer(testsupport::FailUnexpectedModal);
     return RUN_ALL_TESTS();

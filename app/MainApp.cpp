@@ -1,0 +1,379 @@
+#include "app/MainApp.h"
+
+#include "app/MainFrame.h"
+#include "app/OVTaskDialog.h"
+#include "dialogs/ImportFromV5Dlg.h"
+#include "platform/registry/Profile.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/shell/FileVersion.h"
+#include "platform/shell/Folders.h"
+#include "platform/shell/SystemInfo.h"
+#include "common/FileHelpers.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace
+{
+// Runs one step of a sequence whose later steps must run whatever this one does.
+template <class Step> void Contained(Step&& step)
+{
+    try
+    {
+        step();
+    }
+    catch (...)
+    {
+    }
+}
+
+QString FolderOf(const QString& path)
+{
+    const int slash = path.lastIndexOf('/');
+    return slash > 0 ? path.left(slash) : (slash == 0 ? QStringLiteral("/") : QString());
+}
+} // namespace
+
+CMainApp* GetMainApp() { return dynamic_cast<CMainApp*>(AfxGetApp()); }
+
+CMainApp::CMainApp() : CWinApp(QString::fromLatin1(kProductTitle))
+{
+    // The provider for ODBC drivers is part of this program's data layer,
+    // standing on the unixODBC driver manager it is linked with.
+    m_bOdbcProviderAvailable = true;
+
+    // There is no GUI-object quota here: the program's own top-level
+    // windows are what the resource guard counts.
+    shell::SetTopLevelWindowCounter(
+        [] { return static_cast<std::uint32_t>(QApplication::topLevelWidgets().size()); });
+
+    ON_COMMAND(res::ID_APP_EXIT, [this] {
+        if (CMainFrame* frame = GetMainFrame())
+            frame->PostMessage(WM_CLOSE);
+    });
+}
+
+CMainApp::~CMainApp()
+{
+    shell::SetTopLevelWindowCounter({});
+    Contained([&] {
+        if (m_bBatchLogOpen && m_fileBatchLog.isOpen())
+        {
+            m_fileBatchLog.write("// _EOF");
+            m_fileBatchLog.flush();
+        }
+    });
+    Contained([&] { SaveRecentLists(); });
+}
+
+CMainFrame* CMainApp::GetMainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+
+BOOL CMainApp::InitInstance()
+{
+    CWaitCursor wait;
+
+    if (!CheckWindowsVersion())
+    {
+        AfxMessageBox(QStringLiteral("System requirements:\n\n") +
+                          QStringLiteral("  Windows XP (SP2) or later."),
+                      MB_ICONINFORMATION);
+        return FALSE;
+    }
+    if (!CheckInstalledComponents())
+    {
+        AfxMessageBox(QStringLiteral("The application components may have been corrupted. Please ") +
+                          QStringLiteral("re-run the installer package and then try again."),
+                      MB_ICONERROR);
+        return FALSE;
+    }
+
+    const BOOL offerV5Import = ShouldOfferV5Import();
+    SetRegistryKey(QString::fromLatin1(kCompanyKey));
+    SetProfileName(QString::fromLatin1(kProductTitle));
+    const QString storeProblem = CRegistryStore::Default().LastLoadProblem();
+    if (!storeProblem.isEmpty())
+        AfxMessageBox(storeProblem, MB_ICONEXCLAMATION);
+    BuildStateFilePaths();
+    if (offerV5Import)
+        OfferV5SettingsImport();
+
+    QString error;
+    m_bStateFileRead = ReadStateFile(error);
+    if (m_bStateFileRead && GetProfileInt("General", "FLT", 0) == 0)
+    {
+        if (m_folderLocations.isEmpty())
+            MigrateFolderLocations();
+        WriteProfileInt("General", "FLT", 1);
+    }
+
+    SetUpRecentLists();
+    LocateInternetExplorer();
+    ReadHandleQuotas();
+    m_nExplorerTheme = GetProfileInt("Options\\Environment\\Other", "Explorer Theme",
+                                     m_bVistaOrLater ? 1 : 0);
+
+    auto frame = std::make_unique<CMainFrame>();
+    if (!frame->LoadFrame(res::IDR_MAINFRAME))
+        return FALSE;
+    m_pMainWnd = frame.release();
+    GetMainFrame()->setAcceptDrops(true);
+
+    GetMainFrame()->RestoreWindowPlacement(SW_SHOWNORMAL);
+    PerformStartupItem();
+    return TRUE;
+}
+
+void CMainApp::PerformStartupItem()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return;
+    switch (GetProfileInt("Customize\\Application Startup", "Startup Item", 0))
+    {
+    case 0:
+        frame->CreateQueryWindow(QString());
+        break;
+    case 1:
+        frame->OnNewQueryFromDataLinkFile();
+        break;
+    case 2:
+        if (m_bOdbcProviderAvailable)
+            frame->CreateQueryWindow(QStringLiteral("Provider=MSDASQL"));
+        break;
+    case 3:
+        if (m_bOdbcProviderAvailable)
+            frame->CreateQueryWindow(frame->BuildConnectionString(GetProfileString(
+                "Customize\\Application Startup", "Startup \"DSN-less\" String", QString())));
+        break;
+    case 4:
+        frame->NewQueryFromConnectionString(QString());
+        break;
+    case 6:
+        frame->OnOpenFilesWithConnection();
+        break;
+    default:
+        break;
+    }
+}
+
+int CMainApp::ExitInstance()
+{
+    Contained([&] { WriteStateFileAtExit(); });
+    Contained([&] { RestartIfPending(); });
+    int code = 0;
+    Contained([&] { code = CWinApp::ExitInstance(); });
+    return code;
+}
+
+void CMainApp::WriteStateFileAtExit()
+{
+    if (!IsSavingAllowed())
+        return;
+    QString error;
+    WriteStateFile(error);
+}
+
+void CMainApp::RestartIfPending()
+{
+    if (!m_bRestartPending)
+        return;
+    m_bRestartPending = false;
+    QString error;
+    if (ShellOpen(GetProgramFolder() + "/OVADO61", QString(), error))
+        return;
+    if (error.compare(QStringLiteral("The operation was canceled by the user."), Qt::CaseInsensitive) != 0)
+        AfxMessageBox(error, MB_ICONERROR);
+}
+
+BOOL CMainApp::CheckWindowsVersion()
+{
+    shell::OSVERSIONINFO info;
+    if (!shell::GetVersionEx(info))
+        return FALSE;
+    bool vistaOrLater = false;
+    const bool supported = shell::IsSupportedSystem(info, vistaOrLater);
+    m_bVistaOrLater = vistaOrLater;
+    return supported;
+}
+
+QStringList CMainApp::CompanionFileNames() const
+{
+    QStringList names{QStringLiteral("license_agreement.rtf")};
+    if (m_bOdbcProviderAvailable)
+        names << QStringLiteral("DRVINFO61.so");
+    names << QStringLiteral("PRVTYPES61.so") << QStringLiteral("OVADO61")
+          << QStringLiteral("OVADO61.xsl") << QStringLiteral("readme.htm")
+          << QStringLiteral("instgrd.sh");
+    return names;
+}
+
+BOOL CMainApp::CheckInstalledComponents()
+{
+    const QString folder = GetProgramFolder();
+    for (const QString& name : CompanionFileNames())
+    {
+        if (!QFileInfo::exists(folder + '/' + name))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CMainApp::IsTaskDialogAvailable()
+{
+    if (m_nTaskDialogSupport == 1)
+        return TRUE;
+    if (m_bVistaOrLater && COVTaskDialog::IsSupported())
+    {
+        m_nTaskDialogSupport = 1;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CMainApp::LocateInternetExplorer()
+{
+    if (m_pbLegacyInternetExplorer)
+        return;
+    // No Internet Explorer exists here, so the export dialog always offers
+    // publishing in the modern wording.
+    m_pbLegacyInternetExplorer = std::make_unique<bool>(false);
+}
+
+void CMainApp::ReadHandleQuotas()
+{
+    CRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows",
+                 KEY_QUERY_VALUE) != ERROR_SUCCESS)
+        return;
+    DWORD value = 0;
+    if (key.QueryDWORDValue("GDIProcessHandleQuota", value) == ERROR_SUCCESS)
+        m_nGdiHandleQuota = value;
+    if (key.QueryDWORDValue("USERProcessHandleQuota", value) == ERROR_SUCCESS)
+        m_nUserHandleQuota = value;
+}
+
+void CMainApp::SetUpRecentLists()
+{
+    const int size = GetProfileIntInRange("Recently Used Lists", "Max Items", 16, 1, 16);
+    m_recentFiles.CreateList(res::ID_RECENT_FILE_FIRST, "Recently Used Lists\\Recent File List",
+                             "File%d", size, CMruFileManager::FilePaths);
+    m_recentDataLinks.CreateList(res::ID_RECENT_DATALINK_FIRST,
+                                 "Recently Used Lists\\Recent OLE DB Data Links", "DL%d", size,
+                                 CMruFileManager::ConnectionStrings);
+    m_recentDataLinkFiles.CreateList(res::ID_RECENT_DATALINK_FILE_FIRST,
+                                     "Recently Used Lists\\Recent Data Link Files", "File%d", size,
+                                     CMruFileManager::FilePaths);
+    if (!m_bOdbcProviderAvailable)
+        return;
+    m_recentOdbcDataSources.CreateList(res::ID_RECENT_ODBC_DSN_FIRST,
+                                       "Recently Used Lists\\Recent ODBC Data Sources", "DSN%d",
+                                       size, CMruFileManager::ConnectionStrings);
+    m_recentDsnLessLogins.CreateList(res::ID_RECENT_DSNLESS_FIRST,
+                                     "Recently Used Lists\\Recent ODBC \"DSN-less\" Logins",
+                                     "DSNLessLogin%d", size, CMruFileManager::ConnectionStrings);
+}
+
+QString CMainApp::GetProgramFolder()
+{
+    if (m_strProgramFolder.isEmpty())
+        m_strProgramFolder = FolderOf(shell::GetModuleFileName());
+    return m_strProgramFolder;
+}
+
+QString CMainApp::GetTempFolder()
+{
+    if (m_strTempFolder.isEmpty())
+        m_strTempFolder = shell::GetTempPath();
+    return m_strTempFolder;
+}
+
+QString CMainApp::GetDocumentsFolder()
+{
+    if (m_strDocumentsFolder.isEmpty())
+    {
+        QString personal;
+        unsigned error = 0;
+        if (shell::SHGetFolderPath(shell::SpecialFolder::Personal, true, personal, error))
+        {
+            const QString folder = personal + "/OVADO61";
+            if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+                m_strDocumentsFolder = folder;
+        }
+    }
+    return m_strDocumentsFolder;
+}
+
+QString CMainApp::GetAppDataFolder()
+{
+    if (m_strAppDataFolder.isEmpty())
+    {
+        QString local;
+        unsigned error = 0;
+        if (shell::SHGetFolderPath(shell::SpecialFolder::LocalAppData, true, local, error))
+        {
+            const QString folder = local + "/Velkora/OVADO61";
+            if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+                m_strAppDataFolder = folder;
+        }
+    }
+    return m_strAppDataFolder;
+}
+
+QString CMainApp::GetDesktopFolder()
+{
+    if (m_strDesktopFolder.isEmpty())
+    {
+        QString desktop;
+        unsigned error = 0;
+        if (shell::SHGetFolderPath(shell::SpecialFolder::Desktop, false, desktop, error))
+            m_strDesktopFolder = desktop;
+    }
+    return m_strDesktopFolder;
+}
+
+BOOL ShouldOfferV5Import()
+{
+    CRegKey current;
+    if (current.Open(HKEY_CURRENT_USER, kProfileKeyPath, KEY_READ) == ERROR_SUCCESS)
+        return FALSE;
+    CRegKey v5;
+    return v5.Open(HKEY_CURRENT_USER, kV5ProfileKeyPath, KEY_READ) == ERROR_SUCCESS;
+}
+
+void OfferV5SettingsImport()
+{
+    Contained([] {
+        CMainApp* app = GetMainApp();
+        const QString v5Path = QString::fromLatin1(kV5ProfileKeyPath);
+        const QString mainText = v5Path.mid(v5Path.lastIndexOf('\\') + 1) + " settings found.";
+        const QString secondText = QStringLiteral(
+            "Alternatively, from within the application, choose Tools > Settings > Import v5.0 "
+            "Settings... from the main menu.");
+        int answer = IDCANCEL;
+        if (app && app->IsTaskDialogAvailable())
+        {
+            COVTaskDialog dialog(QString(), mainText, QString::fromLatin1(kProductTitle),
+                                 TDCBF_CANCEL_BUTTON, secondText);
+            dialog.SetMainIcon(TD_INFORMATION_ICON);
+            dialog.AddCommandControl(QStringLiteral("&Import Now"), IDYES);
+            dialog.SetDefaultCommandControl(IDCANCEL);
+            dialog.SetDialogWidth(280);
+            answer = dialog.DoModal(QApplication::activeWindow());
+        }
+        else
+        {
+            answer = AfxMessageBox(mainText + "\n\nDo you want to import them now?\n\n[" +
+                                       secondText + "]",
+                                   MB_YESNO | MB_ICONQUESTION);
+        }
+        if (answer == IDYES)
+        {
+            CImportFromV5Dlg dialog(nullptr);
+            dialog.m_bAtStartup = TRUE;
+            dialog.DoModal();
+        }
+    });
+}

@@ -1,0 +1,161 @@
+// CMainApp: the one application object of the program. It owns everything
+// that lives as long as the program: the main frame, the five recently used
+// lists, the state file's data, the batch-mode state, cached folders, the
+// handle quotas and the program-wide flags. InitInstance runs the start-up
+// sequence, ExitInstance the exit sequence with the restart mechanism; the
+// message-loop overrides contain every exception so that none ends the
+// program, and DoMessageBox is the one path of every message box.
+//
+// Saving rule: the state file and the recently used lists are saved only
+// while neither m_bSuppressSaving nor m_bBatchExecute is set; every saver
+// tests IsSavingAllowed itself.
+//
+// Everything here runs on the user-interface thread. Worker threads may
+// read m_bBatchExecute, m_bBatchTimestamp and m_dtBatchStart, which are
+// written only before any query window exists.
+#pragma once
+
+#include "app/MruFileManager.h"
+#include "app/StateFile.h"
+#include "platform/ui/WinApp.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class CMainFrame;
+
+// The product title: the profile name and the caption of every message box.
+inline constexpr char kProductTitle[] = "Orvane (using ADO) 6.1";
+inline constexpr char kCompanyKey[] = "Velkora";
+inline constexpr char kProfileKeyPath[] = "Software\\Velkora\\Orvane (using ADO) 6.1";
+inline constexpr char kV5ProfileKeyPath[] = "Software\\Velkora\\Orvane (using ADO) 5.0";
+
+class CMainApp : public CWinApp
+{
+public:
+    CMainApp();
+    ~CMainApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    // Message loop and failure containment.
+    BOOL PumpMessage() override;
+    BOOL OnIdle(LONG lCount) override;
+    LRESULT ProcessWndProcException(std::exception_ptr e, const MSG* pMsg) override;
+    int DoMessageBox(const QString& prompt, UINT nType, UINT nIDHelp) override;
+
+    // Start-up services.
+    BOOL CheckWindowsVersion();
+    BOOL CheckInstalledComponents();
+    // The companion files in the order they are tested; DRVINFO61 only when
+    // the ODBC provider is available.
+    QStringList CompanionFileNames() const;
+    BOOL IsTaskDialogAvailable();
+    void LocateInternetExplorer();
+    void ReadHandleQuotas();
+    void SetUpRecentLists();
+    void PerformStartupItem();
+
+    // Cached folders: filled on first use; a failed lookup leaves the member
+    // empty so the next call tries again. Paths have no trailing '/' except
+    // the temporary folder's.
+    QString GetProgramFolder();
+    QString GetTempFolder();
+    QString GetDocumentsFolder();
+    QString GetAppDataFolder();
+    QString GetDesktopFolder();
+
+    // State file (aoefs.dat).
+    void BuildStateFilePaths();
+    BOOL ReadStateFile(QString& error);
+    BOOL WriteStateFile(QString& error);
+    void MigrateFolderLocations();
+    void RemoveFolderLocation(QString& path, const QString& key);
+    QString FindFolderLocation(const QString& key, const QString& caption);
+    void SaveRecentLists();
+    BOOL SaveAllSettingsNow(QString& error);
+
+    bool IsSavingAllowed() const { return !m_bSuppressSaving && !m_bBatchExecute; }
+    CMainFrame* GetMainFrame() const;
+
+    // Members, in the order the rest of the program knows them.
+    bool m_bRestartPending = false;
+    QFile m_fileBatchLog;
+    int m_bBatchExecute = 0;
+    int m_bBatchLogOpen = 0;
+    int m_bBatchTimestamp = 0;
+    QDateTime m_dtBatchStart;
+    int m_stBatchStartMilliseconds = 0;
+    bool m_bSuppressSaving = false;
+    bool m_bConnectionStringAsTyped = false;
+    int m_nExplorerTheme = 0;
+    int m_nOpenConnections = 0;
+    std::map<int, QString> m_isolationLevelNames;
+    QString m_strStateFilePath;
+    bool m_bOdbcProviderAvailable = false;
+    bool m_bVistaOrLater = false;
+    bool m_bConnectRetried = false;
+    statefile::StateFileData m_state; // m_folderLocations, m_filesWithConnections, m_stateValues
+    QStringList& m_folderLocations = m_state.folderLocations;
+    QStringList& m_filesWithConnections = m_state.filesWithConnections;
+    std::map<QString, QString>& m_stateValues = m_state.stateValues;
+    int m_nFindState = 0;
+    int m_bFindInFilesRunning = 0;
+    QString m_strAdoVersion;
+    CMruFileManager m_recentFiles;
+    CMruFileManager m_recentDataLinks;
+    CMruFileManager m_recentDataLinkFiles;
+    CMruFileManager m_recentOdbcDataSources;
+    CMruFileManager m_recentDsnLessLogins;
+    std::unique_ptr<bool> m_pbLegacyInternetExplorer;
+    int m_nIsWow64 = 0;
+    int m_nTaskDialogSupport = 0;
+    QString m_strProgramFolder;
+    QString m_strTempFolder;
+    QString m_strDocumentsFolder;
+    QString m_strAppDataFolder;
+    QString m_strDesktopFolder;
+    std::uint32_t m_nUserHandleQuota = 10000;
+    std::uint32_t m_nGdiHandleQuota = 10000;
+    int m_bStateFileRead = 0;
+
+private:
+    void WriteStateFileAtExit();
+    void RestartIfPending();
+};
+
+// The application object, or null when there is none.
+CMainApp* GetMainApp();
+
+// Registry-profile tests made before the profile key exists.
+BOOL ShouldOfferV5Import();
+void OfferV5SettingsImport();
+
+// Long waits on the user-interface thread pump messages themselves; FALSE
+// when the quit message arrived.
+BOOL PumpMessagesUntilIdle();
+
+// Percent of the commit limit in use, or -1 when it cannot be read. Any thread.
+int GetPageFileUsagePercent();
+// Points the page-file measure at other memory counter files in place of
+// /proc/meminfo and /proc/sys/vm/overcommit_memory; empty texts restore
+// them. Call before any worker thread runs.
+void SetMemoryStatusFiles(const QString& meminfoPath, const QString& overcommitPath);
+
+// The guards called before every long operation; on false `message` says
+// why and the caller shows it and does not start.
+bool CheckGuiResourceUsage(CMainApp* app, QString& message);
+bool CheckResourceUsage(QString& message, CMainApp* app);
+
+// Posts WM_CLOSE to the main frame at most once in the program's life.
+void PostCloseOnce(CMainFrame* frame);
+
+// TRUE when the window exists and is enabled.
+BOOL IsWindowAliveAndEnabled(CWnd* window);

@@ -1,0 +1,188 @@
+// The message loop's failure containment, the message-box path and the
+// resource guards of the application object.
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "common/ErrorText.h"
+#include "platform/com/LastError.h"
+#include "platform/shell/SystemInfo.h"
+
+#include <QApplication>
+
+namespace
+{
+const QString kSaveWorkAdvice = QStringLiteral("your work, close some windows, and/or some applications.");
+
+// The truncated percentage of used over quota; a zero quota counts as full.
+int PercentOf(std::uint32_t used, std::uint32_t quota)
+{
+    if (quota == 0)
+        return 100;
+    return static_cast<int>(static_cast<double>(used) / static_cast<double>(quota) * 100.0);
+}
+} // namespace
+
+BOOL CMainApp::PumpMessage()
+{
+    try
+    {
+        return CWinApp::PumpMessage();
+    }
+    catch (...)
+    {
+        return TRUE;
+    }
+}
+
+BOOL CMainApp::OnIdle(LONG lCount)
+{
+    try
+    {
+        return CWinApp::OnIdle(lCount);
+    }
+    catch (...)
+    {
+        return lCount <= 0;
+    }
+}
+
+LRESULT CMainApp::ProcessWndProcException(std::exception_ptr e, const MSG* pMsg)
+{
+    if (!e || !pMsg)
+        return 0;
+    switch (pMsg->message)
+    {
+    case WM_CREATE:
+        return -1; // the window is not created
+    case WM_PAINT:
+        if (auto* widget = qobject_cast<QWidget*>(pMsg->hwnd))
+            widget->update(); // repainted later, not over and over at once
+        return 0;
+    case WM_COMMAND:
+        return TRUE; // the command counts as handled
+    default:
+        return 0;
+    }
+}
+
+int CMainApp::DoMessageBox(const QString& prompt, UINT nType, UINT /*nIDHelp*/)
+{
+    try
+    {
+        if ((nType & MB_ICONMASK) == 0)
+        {
+            switch (nType & MB_TYPEMASK)
+            {
+            case MB_OK:
+            case MB_OKCANCEL:
+                nType |= MB_ICONEXCLAMATION;
+                break;
+            case MB_YESNOCANCEL:
+            case MB_YESNO:
+                nType |= MB_ICONQUESTION;
+                break;
+            default:
+                break;
+            }
+        }
+        return MessageBox(AfxGetSafeOwner(), prompt, QString::fromLatin1(kProductTitle), nType);
+    }
+    catch (...)
+    {
+        return IDCANCEL;
+    }
+}
+
+BOOL PumpMessagesUntilIdle()
+{
+    CWinApp* app = AfxGetApp();
+    return app ? app->PumpMessagesUntilIdle() : TRUE;
+}
+
+namespace
+{
+QByteArray g_meminfoPath;
+QByteArray g_overcommitPath;
+} // namespace
+
+void SetMemoryStatusFiles(const QString& meminfoPath, const QString& overcommitPath)
+{
+    g_meminfoPath = meminfoPath.toLocal8Bit();
+    g_overcommitPath = overcommitPath.toLocal8Bit();
+}
+
+int GetPageFileUsagePercent()
+{
+    unsigned error = 0;
+    const int percent =
+        g_meminfoPath.isEmpty()
+            ? shell::GetPageFileUsagePercent(error)
+            : shell::GetPageFileUsagePercent(g_meminfoPath.constData(), g_overcommitPath.constData(), error);
+    if (percent < 0)
+        SetLastError(error);
+    return percent;
+}
+
+bool CheckGuiResourceUsage(CMainApp* app, QString& message)
+{
+    const std::uint32_t gdiQuota = app ? app->m_nGdiHandleQuota : 10000;
+    const std::uint32_t userQuota = app ? app->m_nUserHandleQuota : 10000;
+
+    unsigned error = 0;
+    const std::uint32_t gdi = shell::GetGuiResources(shell::GR_GDIOBJECTS, error);
+    if (gdi == 0)
+    {
+        SetLastError(error);
+        message = GetErrorText(0);
+        return false;
+    }
+    if (PercentOf(gdi, gdiQuota) >= 99)
+    {
+        message = QStringLiteral("GDI object count usage exceeds 99%.\r\nIt is recommended that you save ") +
+                  kSaveWorkAdvice;
+        return false;
+    }
+    const std::uint32_t user = shell::GetGuiResources(shell::GR_USEROBJECTS, error);
+    if (user == 0)
+    {
+        SetLastError(error);
+        message = GetErrorText(0);
+        return false;
+    }
+    if (PercentOf(user, userQuota) >= 99)
+    {
+        message = QStringLiteral("USER object count usage exceeds 99%.\r\nIt is recommended that you save ") +
+                  kSaveWorkAdvice;
+        return false;
+    }
+    return true;
+}
+
+bool CheckResourceUsage(QString& message, CMainApp* app)
+{
+    const int percent = GetPageFileUsagePercent();
+    if (percent == -1)
+    {
+        message = GetErrorText(0);
+        return false;
+    }
+    if (percent >= 99)
+    {
+        message = QStringLiteral("Page file usage exceeds 99%.\r\nIt is recommended that you save ") +
+                  QStringLiteral("your work, free some memory, and/or restart the application.");
+        return false;
+    }
+    return CheckGuiResourceUsage(app, message);
+}
+
+void PostCloseOnce(CMainFrame* frame)
+{
+    if (!frame || !frame->GetSafeWidget() || frame->m_bClosePosted)
+        return;
+    frame->m_bClosePosted = true;
+    frame->PostMessage(WM_CLOSE);
+}
+
+BOOL IsWindowAliveAndEnabled(CWnd* window)
+{
+    return window && window->GetSafeWidget() && window->IsWindowEnabled();
+}

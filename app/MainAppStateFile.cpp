@@ -1,0 +1,57 @@
+// The application object's side of the state file: its path, reading at
+// start-up, writing at exit and before a settings export, and the folder
+// locations remembered per connection.
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "platform/ui/WaitCursor.h"
+
+void CMainApp::BuildStateFilePaths()
+{
+    m_strStateFilePath = statefile::BuildStateFilePath(GetAppDataFolder(), GetProgramFolder());
+}
+
+BOOL CMainApp::ReadStateFile(QString& error)
+{
+    CWaitCursor wait;
+    return statefile::ReadStateFile(m_strStateFilePath, m_state, error);
+}
+
+BOOL CMainApp::WriteStateFile(QString& error)
+{
+    CWaitCursor wait;
+    return statefile::WriteStateFile(m_strStateFilePath, m_state, IsSavingAllowed(),
+                                     m_bStateFileRead != 0, error);
+}
+
+void CMainApp::MigrateFolderLocations() { statefile::MigrateFolderLocations(m_state); }
+
+void CMainApp::RemoveFolderLocation(QString& path, const QString& key)
+{
+    statefile::RemoveFolderLocation(m_state, path, key);
+}
+
+QString CMainApp::FindFolderLocation(const QString& key, const QString& caption)
+{
+    return statefile::FindFolderLocation(m_state, key, caption);
+}
+
+void CMainApp::SaveRecentLists()
+{
+    if (!IsSavingAllowed())
+        return;
+    for (CMruFileManager* list : {&m_recentFiles, &m_recentDataLinks, &m_recentDataLinkFiles,
+                                  &m_recentOdbcDataSources, &m_recentDsnLessLogins})
+        list->WriteLists();
+}
+
+BOOL CMainApp::SaveAllSettingsNow(QString& error)
+{
+    error.clear();
+    if (!IsSavingAllowed())
+        return TRUE;
+    SaveRecentLists();
+    const BOOL written = WriteStateFile(error);
+    if (CMainFrame* frame = GetMainFrame())
+        frame->WriteWindowPlacement();
+    return written;
+}

@@ -1,0 +1,461 @@
+#include "app/MainFrame.h"
+
+#include "app/MainApp.h"
+#include "common/LogFontProfile.h"
+#include "platform/registry/Profile.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+
+namespace
+{
+const QString kCountsSample = QStringLiteral("Connections: 8888; Windows: 8888");
+
+// Measured at the screen's logical resolution, as the status bar draws it.
+int TextWidth(const QFont& font, const QString& text)
+{
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+} // namespace
+
+QString FormatWindowPlacement(const WINDOWPLACEMENT& p)
+{
+    return QString::asprintf("%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", p.flags, p.showCmd,
+                             p.ptMinPosition[0], p.ptMinPosition[1], p.ptMaxPosition[0],
+                             p.ptMaxPosition[1], p.rcNormalPosition[0], p.rcNormalPosition[1],
+                             p.rcNormalPosition[2], p.rcNormalPosition[3]);
+}
+
+BOOL ParseWindowPlacement(const QString& text, WINDOWPLACEMENT& p)
+{
+    const QStringList parts = text.split(',');
+    if (parts.size() != 10)
+        return FALSE;
+    long long numbers[10];
+    for (int i = 0; i < 10; ++i)
+    {
+        bool ok = false;
+        numbers[i] = parts[i].trimmed().toLongLong(&ok);
+        if (!ok)
+            return FALSE;
+    }
+    p.flags = static_cast<UINT>(numbers[0]);
+    p.showCmd = static_cast<UINT>(numbers[1]);
+    for (int i = 0; i < 2; ++i)
+    {
+        p.ptMinPosition[i] = static_cast<int>(numbers[2 + i]);
+        p.ptMaxPosition[i] = static_cast<int>(numbers[4 + i]);
+    }
+    for (int i = 0; i < 4; ++i)
+        p.rcNormalPosition[i] = static_cast<int>(numbers[6 + i]);
+    return TRUE;
+}
+
+CMdiClientWnd::CMdiClientWnd(QWidget* parent) : QMdiArea(parent)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    m_bHighDpi = screen && screen->logicalDotsPerInchX() > 96;
+    setBackground(QColor(128, 128, 128));
+}
+
+bool CMdiClientWnd::LoadBackground()
+{
+    // The product's mark, drawn once at the size the screen's resolution asks for.
+    const int height = m_bHighDpi ? 48 : 36;
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPixelSize(height * 2 / 3);
+    font.setBold(true);
+    const QString mark = QStringLiteral("Orvane");
+    const int width = QFontMetrics(font).horizontalAdvance(mark) + height / 2;
+    QPixmap pixmap(width, height);
+    if (pixmap.isNull())
+        return false;
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font);
+    painter.setPen(QColor(160, 160, 160));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, mark);
+    painter.end();
+    m_bmpBackground = pixmap;
+    return true;
+}
+
+void CMdiClientWnd::paintEvent(QPaintEvent* event)
+{
+    QMdiArea::paintEvent(event);
+    if (m_bmpBackground.isNull())
+        return;
+    QPainter painter(viewport());
+    const int margin = m_bHighDpi ? 16 : 14;
+    const QRect area = viewport()->rect();
+    painter.drawPixmap(area.right() - margin - m_bmpBackground.width() + 1,
+                       area.bottom() - margin - m_bmpBackground.height() + 1, m_bmpBackground);
+}
+
+CMainFrame::CMainFrame() : QMainWindow(nullptr), CFrameWnd(this), m_commands(this)
+{
+    setWindowTitle(QString::fromLatin1(kProductTitle));
+
+    m_bDisplayOpenConnections = GetProfileInt("Options\\Environment\\Connections", "Display OC in CM", 0);
+    m_bDisplayDisconnectPrompt =
+        GetProfileInt("Options\\Environment\\Connections", "Display Disconnect Prompt", 1);
+    m_bPopulateFindWhat = GetProfileInt("Options\\Environment\\Find and Replace", "Populate Find What", 1);
+    m_bCloseFindDialog = GetProfileInt("Options\\Environment\\Find and Replace", "Close Find Dialog", 0);
+    m_bDisplayInfoMessages =
+        GetProfileInt("Options\\Environment\\Find and Replace", "Display Info Messages", 1);
+
+    m_strEditorFindText = GetProfileString("General\\Find", "Find_0", QString());
+    m_bEditorFindMatchCase = GetProfileInt("General\\Find", "Match Case", 0);
+    m_bEditorFindWholeWord = GetProfileInt("General\\Find", "Match Whole Word Only", 0);
+    m_strGridFindText = GetProfileString("Options\\Results\\Grid\\Find", "Find_0", QString());
+    m_bGridFindMatchCase = GetProfileInt("Options\\Results\\Grid\\Find", "Match Case", 0);
+    m_bGridFindEntireCell = GetProfileInt("Options\\Results\\Grid\\Find", "Match Entire Cell Contents", 0);
+    m_bGridFindByRows = GetProfileInt("Options\\Results\\Grid\\Find", "Search by Rows", 1);
+    m_strExplorerFindText = GetProfileString("Options\\Object Explorer\\Find", "Find_0", QString());
+    m_bExplorerFindWholeWord = GetProfileInt("Options\\Object Explorer\\Find", "Match Whole Word Only", 0);
+    m_bExplorerFindMatchCase = GetProfileInt("Options\\Object Explorer\\Find", "Match Case", 0);
+    m_bExplorerFindColumns =
+        GetProfileInt("Options\\Object Explorer\\Find", "Include Columns and Parameters", 0);
+
+    m_strDriverNewQueryPrompt = QStringLiteral(
+        "Establish a new connection using the Microsoft OLE DB Provider for ODBC Drivers "
+        "(MSDASQL.DLL) and this ODBC driver");
+    m_strDriverOpenFilePrompt = QStringLiteral(
+        "Open an existing file in a new window with new connection using the Microsoft OLE DB "
+        "Provider for ODBC Drivers (MSDASQL.DLL) and this ODBC driver");
+    m_strCommitPrompt = QStringLiteral(
+        "Do you want to commit all pending transactions (if there are any) before performing the "
+        "requested operation?");
+
+    m_commands.SetRoutingTarget([this]() -> CCmdTarget* { return this; });
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_pSchemaPropertiesSheet = nullptr;
+    if (CMainApp* app = GetMainApp(); app && app->m_pMainWnd == this)
+        app->m_pMainWnd = nullptr;
+}
+
+BOOL CMainFrame::LoadFrame(int /*nIDResource*/)
+{
+    BuildMenus();
+    return Create();
+}
+
+int CMainFrame::OnCreate()
+{
+    if (!m_wndStatusBar.Create(this))
+        return -1;
+    const int indicators[] = {ID_SEPARATOR, res::ID_INDICATOR_COUNTS, ID_INDICATOR_CAPS,
+                              ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+    if (!m_wndStatusBar.SetIndicators(indicators, 5))
+        return -1;
+    m_nCountsPaneWidth = TextWidth(m_wndStatusBar.GetControl()->font(), kCountsSample);
+    m_wndStatusBar.SetPaneInfo(1, res::ID_INDICATOR_COUNTS, SBPS_NORMAL, m_nCountsPaneWidth);
+
+    m_wndMDIClient = new CMdiClientWnd(this);
+    setCentralWidget(m_wndMDIClient);
+    if (!m_wndMDIClient->LoadBackground())
+        return -1;
+
+    m_lfGrid = LOGFONT{};
+    m_bGridFontBold = 0;
+    m_nGridFontSize = 0;
+    m_lfGrid.lfHeight = GetProfileInt("Options\\Results\\Grid\\Font", "Height", 0);
+    if (m_lfGrid.lfHeight != 0)
+        ReadLogFont("Options\\Results\\Grid\\Font", &m_lfGrid, true, &m_bGridFontBold, &m_nGridFontSize);
+    m_strGridFontFace = QString::fromUtf8(m_lfGrid.lfFaceName);
+
+    // Consolas is taken when installed; font smoothing is the desktop's own
+    // business here, so its presence is the whole test.
+    for (const QString& family : QFontDatabase::families())
+    {
+        if (family.compare(QStringLiteral("Consolas"), Qt::CaseInsensitive) == 0)
+        {
+            m_strConsolasFace = family;
+            break;
+        }
+    }
+
+    UpdateCountsPane();
+    OnUpdateFrameTitle(TRUE);
+    if (CWinApp* app = AfxGetApp())
+        app->AddIdleUpdate(this, [this] { m_wndStatusBar.OnUpdateCmdUI(this, false); });
+    return 0;
+}
+
+void CMainFrame::BuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    auto add = [this](QMenu* menu, UINT id, const QString& text, const QKeySequence& key = {}) {
+        menu->addAction(m_commands.AddCommand(id, text, key));
+    };
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    QMenu* fileNew = file->addMenu(QStringLiteral("&New"));
+    QMenu* newQuery = fileNew->addMenu(QStringLiteral("&Query with New Connection"));
+    add(newQuery, res::ID_NEW_QUERY_DATALINK, QStringLiteral("&Data Link Properties..."));
+    add(newQuery, res::ID_NEW_QUERY_DATALINK_FILE, QStringLiteral("From Data Link &File..."));
+    newQuery->addSeparator();
+    add(newQuery, res::ID_NEW_QUERY_ODBC, QStringLiteral("&ODBC Data Sources..."));
+    QMenu* newDsnLess = newQuery->addMenu(QStringLiteral("ODBC \"DSN-&less\" Logins"));
+    add(newDsnLess, res::ID_NEW_QUERY_DRIVER_FIRST, QStringLiteral("(Empty)"));
+    newQuery->addSeparator();
+    add(newQuery, res::ID_NEW_QUERY_CONNECTION_STRING, QStringLiteral("Connection &String..."));
+    add(fileNew, res::ID_NEW_QUERY_DISCONNECTED, QStringLiteral("Query &Disconnected"));
+    QMenu* fileOpen = file->addMenu(QStringLiteral("&Open"));
+    add(fileOpen, res::ID_OPEN_FILES_WITH_CONNECTION, QStringLiteral("Files with &Connection..."),
+        QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    fileOpen->addSeparator();
+    QMenu* openWithNew = fileOpen->addMenu(QStringLiteral("File with &New Connection"));
+    add(openWithNew, res::ID_OPEN_FILE_ODBC, QStringLiteral("&ODBC Data Sources..."));
+    QMenu* openDsnLess = openWithNew->addMenu(QStringLiteral("ODBC \"DSN-&less\" Logins"));
+    add(openDsnLess, res::ID_OPEN_FILE_DRIVER_FIRST, QStringLiteral("(Empty)"));
+    file->addSeparator();
+    add(file->addMenu(QStringLiteral("Recent OLE DB Data &Links")), res::ID_RECENT_DATALINK_FIRST,
+        QStringLiteral("Recent OLE DB Data Link List"));
+    add(file->addMenu(QStringLiteral("Recent Data Link &Files")), res::ID_RECENT_DATALINK_FILE_FIRST,
+        QStringLiteral("Recent Data Link File List"));
+    file->addSeparator();
+    add(file->addMenu(QStringLiteral("Recent ODBC Data &Sources")), res::ID_RECENT_ODBC_DSN_FIRST,
+        QStringLiteral("Recent ODBC Data Source List"));
+    add(file->addMenu(QStringLiteral("Recent ODBC \"DSN-less\" Lo&gins")), res::ID_RECENT_DSNLESS_FIRST,
+        QStringLiteral("Recent \"DSN-less\" Login List"));
+    file->addSeparator();
+    add(file, res::ID_APP_EXIT, QStringLiteral("E&xit"));
+
+    QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+    add(tools, res::ID_TOOL_ODBC_ADMINISTRATOR, QStringLiteral("ODBC Data Source &Administrator"));
+    add(tools, res::ID_TOOL_COMMAND_PROMPT, QStringLiteral("Command &Prompt"));
+    tools->addSeparator();
+    QMenu* options = tools->addMenu(QStringLiteral("&Options"));
+    add(options, res::ID_OPTIONS_ENVIRONMENT, QStringLiteral("&Environment..."));
+    add(options, res::ID_OPTIONS_WORKSPACE, QStringLiteral("&Recently Used Lists..."));
+    add(options, res::ID_OPTIONS_NEW_CONNECTIONS, QStringLiteral("&New Connections..."));
+    add(options, res::ID_OPTIONS_EDITOR, QStringLiteral("E&ditor..."));
+    add(options, res::ID_OPTIONS_OBJECT_EXPLORER, QStringLiteral("&Object Explorer..."));
+    add(options, res::ID_OPTIONS_RESULTS, QStringLiteral("Re&sults..."));
+    add(options, res::ID_OPTIONS_STARTUP, QStringLiteral("&Application Startup..."));
+    QMenu* settings = tools->addMenu(QStringLiteral("&Settings"));
+    add(settings, res::ID_SETTINGS_EXPORT, QStringLiteral("&Export..."));
+    add(settings, res::ID_SETTINGS_IMPORT, QStringLiteral("&Import..."));
+    add(settings, res::ID_SETTINGS_IMPORT_V5, QStringLiteral("Import v&5.0 Settings..."));
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    add(help, res::ID_HELP_README, QStringLiteral("&Readme"));
+    add(help, res::ID_HELP_FEEDBACK, QStringLiteral("&Comments and Feedback..."));
+    QMenu* resources = help->addMenu(QStringLiteral("R&esources"));
+    add(resources, res::ID_HELP_ORGANIZE_RESOURCES, QStringLiteral("&Organize Resources..."));
+
+    for (QMenu* menu : {file, tools, help})
+        m_commands.WatchMenu(menu);
+}
+
+QMenu* CMainFrame::GetFrameMenu(const QString& title) const
+{
+    for (QAction* action : menuBar()->actions())
+    {
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+CFrameWnd* CMainFrame::GetActiveFrame()
+{
+    // Query windows are the MDI children; with none active the frame itself
+    // sees the command.
+    if (m_wndMDIClient)
+    {
+        if (QMdiSubWindow* sub = m_wndMDIClient->activeSubWindow())
+        {
+            if (auto* frame = dynamic_cast<CFrameWnd*>(sub->widget()))
+                return frame;
+        }
+    }
+    return this;
+}
+
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    CFrameWnd* active = GetActiveFrame();
+    if (active != this && active->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CMainFrame::ReadWindowPlacement(WINDOWPLACEMENT* placement) const
+{
+    const QString text = GetProfileString("Settings", "WindowPos", QString());
+    if (text.isEmpty())
+        return FALSE;
+    WINDOWPLACEMENT parsed;
+    if (!ParseWindowPlacement(text, parsed))
+        return FALSE;
+    *placement = parsed;
+    return TRUE;
+}
+
+void CMainFrame::WriteWindowPlacement()
+{
+    if (isMinimized())
+        return;
+    WINDOWPLACEMENT placement;
+    placement.flags = isMaximized() ? WPF_RESTORETOMAXIMIZED : 0;
+    placement.showCmd = isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    QRect normal = normalGeometry();
+    if (!normal.isValid())
+        normal = geometry();
+    placement.rcNormalPosition[0] = normal.left();
+    placement.rcNormalPosition[1] = normal.top();
+    placement.rcNormalPosition[2] = normal.left() + normal.width();
+    placement.rcNormalPosition[3] = normal.top() + normal.height();
+    WriteProfileString("Settings", QStringLiteral("WindowPos"), FormatWindowPlacement(placement));
+}
+
+void CMainFrame::RestoreWindowPlacement(UINT show)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    WINDOWPLACEMENT placement;
+    bool placed = false;
+    if (ReadWindowPlacement(&placement))
+    {
+        if (show == SW_SHOWNORMAL)
+            show = placement.showCmd;
+        const QRect normal(QPoint(placement.rcNormalPosition[0], placement.rcNormalPosition[1]),
+                           QPoint(placement.rcNormalPosition[2] - 1, placement.rcNormalPosition[3] - 1));
+        // A placement on a screen that is gone would leave the window out of reach.
+        if (normal.isValid() && normal.intersects(available))
+        {
+            setGeometry(normal);
+            placed = true;
+        }
+    }
+    if (!placed)
+    {
+        const QSize size(available.width() * 3 / 4, available.height() * 3 / 4);
+        resize(size);
+        move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    switch (show)
+    {
+    case SW_HIDE:
+        hide();
+        break;
+    case SW_SHOWMINIMIZED:
+        showMinimized();
+        break;
+    case SW_SHOWMAXIMIZED:
+        showMaximized();
+        break;
+    default:
+        showNormal();
+        break;
+    }
+}
+
+void CMainFrame::SetStatusText(const QString& text)
+{
+    m_strFindStatusText = text;
+    COVStatusBar::SetPaneText(m_wndStatusBar, 0, text);
+}
+
+void CMainFrame::UpdateCountsPane()
+{
+    const int connections = GetMainApp() ? GetMainApp()->m_nOpenConnections : 0;
+    m_strCountsText = QString::asprintf("Connections: %d; Windows: %d", connections,
+                                        static_cast<int>(m_queryWindows.size()));
+    COVStatusBar::SetPaneText(m_wndStatusBar, 1, m_strCountsText);
+}
+
+void CMainFrame::OnUpdateFrameTitle(BOOL /*bAddToTitle*/)
+{
+    try
+    {
+        setWindowTitle(QString::fromLatin1(kProductTitle));
+    }
+    catch (...)
+    {
+    }
+}
+
+QString CMainFrame::GetMessageString(UINT nID) const
+{
+    if (nID >= res::ID_NEW_QUERY_DRIVER_FIRST && nID <= res::ID_NEW_QUERY_DRIVER_LAST)
+        return m_strDriverNewQueryPrompt;
+    if (nID >= res::ID_OPEN_FILE_DRIVER_FIRST && nID <= res::ID_OPEN_FILE_DRIVER_LAST)
+        return m_strDriverOpenFilePrompt;
+    return QString();
+}
+
+CChildFrame* CMainFrame::CreateQueryWindow(const QString& /*connectionString*/)
+{
+    // Query windows do not exist yet; the pending-connection state is
+    // cleared as after every attempt.
+    m_bUseActiveConnection = false;
+    m_strPendingDriverName.clear();
+    m_strFrameCreateError.clear();
+    if (CMainApp* app = GetMainApp())
+        app->m_bConnectionStringAsTyped = false;
+    return nullptr;
+}
+
+void CMainFrame::OnNewQueryFromDataLinkFile() {}
+
+void CMainFrame::NewQueryFromConnectionString(const QString& connectionString)
+{
+    CreateQueryWindow(connectionString);
+}
+
+void CMainFrame::OnOpenFilesWithConnection() {}
+
+QString CMainFrame::BuildConnectionString(const QString& dsnLessText) const
+{
+    return dsnLessText.isEmpty() ? QString() : QStringLiteral("Provider=MSDASQL;") + dsnLessText;
+}
+
+void CMainFrame::OnCloseAll()
+{
+    // Closing query windows comes with the query windows themselves; until
+    // then the list is always empty.
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    CMainApp* app = GetMainApp();
+    const bool batchExecute = app && app->m_bBatchExecute;
+    if (!(isMinimized() && batchExecute && m_queryWindows.empty()))
+    {
+        raise();
+        activateWindow();
+    }
+    try
+    {
+        OnCloseAll();
+    }
+    catch (...)
+    {
+    }
+    if (!m_queryWindows.empty())
+    {
+        if (app)
+            app->m_bRestartPending = false;
+        event->ignore();
+        return;
+    }
+    WriteWindowPlacement();
+    event->accept();
+    if (app)
+        AfxPostQuitMessage(0);
+}

@@ -1,0 +1,218 @@
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "platform/registry/Profile.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+namespace
+{
+const QString kTitle = QString::fromLatin1(kProductTitle);
+
+void WriteFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(contents);
+}
+
+// A program folder holding every companion file but the ones named.
+QString MakeProgramFolder(const CMainApp& app, const QStringList& missing)
+{
+    const QString folder = testsupport::MakeTempFolder("program");
+    for (const QString& name : app.CompanionFileNames())
+    {
+        if (!missing.contains(name))
+            WriteFile(folder + '/' + name, "x");
+    }
+    return folder;
+}
+} // namespace
+
+TEST(MainAppMessageBox, AddsTheIconTheButtonsCallForAndTheProductCaption)
+{
+    struct Case
+    {
+        UINT type;
+        UINT shown;
+    } cases[] = {
+        {MB_OK, MB_OK | MB_ICONEXCLAMATION},
+        {MB_OKCANCEL, MB_OKCANCEL | MB_ICONEXCLAMATION},
+        {MB_YESNO, MB_YESNO | MB_ICONQUESTION},
+        {MB_YESNOCANCEL, MB_YESNOCANCEL | MB_ICONQUESTION},
+        {MB_ABORTRETRYIGNORE, MB_ABORTRETRYIGNORE},
+        {MB_RETRYCANCEL, MB_RETRYCANCEL},
+        {MB_OK | MB_ICONERROR, MB_OK | MB_ICONERROR},
+        {MB_YESNO | MB_ICONINFORMATION, MB_YESNO | MB_ICONINFORMATION},
+        {MB_OKCANCEL | MB_DEFBUTTON2, MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION},
+    };
+    CMainApp app;
+    for (const Case& c : cases)
+    {
+        testsupport::ScopedModalScript script({IDNO});
+        EXPECT_EQ(AfxMessageBox("question", c.type), IDNO);
+        ASSERT_EQ(script.Requests().size(), 1u);
+        EXPECT_EQ(script.Requests()[0].type, c.shown) << "type " << c.type;
+        EXPECT_EQ(script.Requests()[0].caption, kTitle);
+        EXPECT_EQ(script.Requests()[0].text, "question");
+    }
+}
+
+TEST(MainAppFailureContainment, AnswersByMessageAndShowsNothing)
+{
+    CMainApp app;
+    QWidget window;
+    const auto error = std::make_exception_ptr(std::runtime_error("boom"));
+    struct Case
+    {
+        UINT message;
+        LRESULT answer;
+    } cases[] = {{WM_CREATE, -1}, {WM_PAINT, 0}, {WM_COMMAND, TRUE}, {WM_CLOSE, 0}, {WM_TIMER, 0}};
+    for (const Case& c : cases)
+    {
+        MSG msg;
+        msg.hwnd = &window;
+        msg.message = c.message;
+        EXPECT_EQ(app.ProcessWndProcException(error, &msg), c.answer) << "message " << c.message;
+    }
+    MSG msg;
+    msg.message = WM_COMMAND;
+    EXPECT_EQ(app.ProcessWndProcException(nullptr, &msg), 0);
+    EXPECT_EQ(app.ProcessWndProcException(error, nullptr), 0);
+}
+
+class ResourceGuardTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { SetMemoryStatusFiles(QString(), QString()); }
+
+    // Strict accounting, so the commit charge over its limit is the measure.
+    void UseMemory(long long committedKb, long long limitKb)
+    {
+        const QString folder = testsupport::MakeTempFolder("meminfo");
+        WriteFile(folder + "/meminfo",
+                  QString("MemTotal: 8000000 kB\nMemFree: 100 kB\nMemAvailable: 4000000 kB\n"
+                          "SwapTotal: 0 kB\nSwapFree: 0 kB\nCommitLimit: %1 kB\nCommitted_AS: %2 kB\n")
+                      .arg(limitKb)
+                      .arg(committedKb)
+                      .toLatin1());
+        WriteFile(folder + "/overcommit", "2\n");
+        SetMemoryStatusFiles(folder + "/meminfo", folder + "/overcommit");
+    }
+
+    CMainApp app;
+};
+
+TEST_F(ResourceGuardTest, PageFileOverTheLimitIsRefusedEvenWithFewWindows)
+{
+    UseMemory(990, 1000);
+    QString message;
+    EXPECT_FALSE(CheckResourceUsage(message, &app));
+    EXPECT_EQ(message, "Page file usage exceeds 99%.\r\nIt is recommended that you save your work, "
+                       "free some memory, and/or restart the application.");
+}
+
+TEST_F(ResourceGuardTest, GdiUseIsTestedBeforeUserUse)
+{
+    UseMemory(500, 1000);
+    app.m_nGdiHandleQuota = 1;
+    app.m_nUserHandleQuota = 1;
+    QString message;
+    EXPECT_FALSE(CheckResourceUsage(message, &app));
+    EXPECT_TRUE(message.startsWith("GDI object count usage exceeds 99%.\r\n")) << message.toStdString();
+
+    app.m_nGdiHandleQuota = 10000;
+    message.clear();
+    EXPECT_FALSE(CheckResourceUsage(message, &app));
+    EXPECT_TRUE(message.startsWith("USER object count usage exceeds 99%.\r\n")) << message.toStdString();
+}
+
+TEST_F(ResourceGuardTest, BelowTheLimitsTheOperationGoesOnAndTheMessageIsUntouched)
+{
+    UseMemory(980, 1000);
+    QString message = "kept";
+    EXPECT_TRUE(CheckResourceUsage(message, &app));
+    EXPECT_EQ(message, "kept");
+}
+
+TEST_F(ResourceGuardTest, UnreadableMemoryCountersRefuseWithTheSystemText)
+{
+    SetMemoryStatusFiles(testsupport::TestHome() + "/no-such-meminfo", QString());
+    QString message;
+    EXPECT_FALSE(CheckResourceUsage(message, &app));
+    EXPECT_FALSE(message.isEmpty());
+}
+
+TEST(MainAppStartup, AMissingCompanionFileEndsStartUpWithItsMessage)
+{
+    CMainApp app;
+    for (const QString& name : app.CompanionFileNames())
+    {
+        app.m_strProgramFolder = MakeProgramFolder(app, {name});
+        testsupport::ScopedModalScript script({IDOK});
+        EXPECT_FALSE(app.InitInstance()) << name.toStdString();
+        ASSERT_EQ(script.Requests().size(), 1u);
+        EXPECT_EQ(script.Requests()[0].text,
+                  "The application components may have been corrupted. Please re-run the "
+                  "installer package and then try again.");
+        EXPECT_EQ(script.Requests()[0].type & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
+    }
+}
+
+TEST(MainAppStartup, DriverInformationComponentIsNeededOnlyWithTheOdbcProvider)
+{
+    CMainApp app;
+    app.m_strProgramFolder = MakeProgramFolder(app, {"DRVINFO61.so"});
+    EXPECT_FALSE(app.CheckInstalledComponents());
+    app.m_bOdbcProviderAvailable = false;
+    EXPECT_TRUE(app.CheckInstalledComponents());
+}
+
+TEST(MainAppStartup, RecentListSizeIsClampedToOneThroughSixteen)
+{
+    SetRegistryKey("Velkora");
+    SetProfileName(kTitle);
+    CMainApp app;
+    struct Case
+    {
+        int stored;
+        int size;
+    } cases[] = {{0, 16}, {-1, 16}, {17, 16}, {16, 16}, {1, 1}, {7, 7}};
+    for (const Case& c : cases)
+    {
+        WriteProfileInt("Recently Used Lists", "Max Items", c.stored);
+        app.SetUpRecentLists();
+        EXPECT_EQ(app.m_recentFiles.GetSize(), c.size) << "stored " << c.stored;
+        EXPECT_EQ(app.m_recentDsnLessLogins.GetSize(), c.size);
+    }
+    EXPECT_EQ(GetProfileInt("Recently Used Lists", "Max Items", 0), 7);
+    EXPECT_EQ(app.m_recentDsnLessLogins.GetSection(),
+              "Recently Used Lists\\Recent ODBC \"DSN-less\" Logins");
+}
+
+TEST(MainAppStartup, VersionFiveImportIsOfferedOnlyWhenOnlyTheOldSettingsExist)
+{
+    // Other tests of this process may have made the profile key already.
+    RegDeleteTree(HKEY_CURRENT_USER, kProfileKeyPath);
+    RegDeleteKey(HKEY_CURRENT_USER, kProfileKeyPath);
+    CRegKey key;
+    EXPECT_FALSE(ShouldOfferV5Import()); // neither key
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, kV5ProfileKeyPath), ERROR_SUCCESS);
+    key.Close();
+    EXPECT_TRUE(ShouldOfferV5Import());
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, kProfileKeyPath), ERROR_SUCCESS);
+    key.Close();
+    EXPECT_FALSE(ShouldOfferV5Import());
+}
+
+TEST(MainAppStartup, ThisPlatformIsSupportedAndCountsAsVistaOrLater)
+{
+    CMainApp app;
+    EXPECT_TRUE(app.CheckWindowsVersion());
+    EXPECT_TRUE(app.m_bVistaOrLater);
+}

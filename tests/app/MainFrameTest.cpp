@@ -1,0 +1,152 @@
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "platform/registry/Profile.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace
+{
+class MainFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+        WriteProfileString("Settings", std::optional<QString>(), std::optional<QString>());
+    }
+
+    void TearDown() override { delete dynamic_cast<CMainFrame*>(app.m_pMainWnd); }
+
+    // A frame made as start-up makes it.
+    CMainFrame* MakeFrame()
+    {
+        auto* frame = new CMainFrame();
+        EXPECT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
+        app.m_pMainWnd = frame;
+        return frame;
+    }
+
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
+    CMainApp app;
+};
+} // namespace
+
+TEST(WindowPlacementText, HoldsExactlyTenNumbers)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"0,1,-1,-1,-1,-1,10,20,810,620", true},
+        {"2,3,-1,-1,-8,-8,0,0,100,100", true},
+        {"0,1,-1,-1,-1,-1,10,20,810", false},
+        {"0,1,-1,-1,-1,-1,10,20,810,620,5", false},
+        {"0,1,-1,-1,-1,-1,10,20,810,x", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+    {
+        WINDOWPLACEMENT p;
+        EXPECT_EQ(ParseWindowPlacement(c.text, p) != FALSE, c.ok) << c.text;
+        if (c.ok)
+        {
+            EXPECT_EQ(FormatWindowPlacement(p), c.text);
+        }
+    }
+}
+
+TEST_F(MainFrameTest, MalformedPlacementGivesThreeQuartersOfTheScreenCentred)
+{
+    WriteProfileString("Settings", QStringLiteral("WindowPos"), QStringLiteral("0,1,-1,-1,-1,-1,10,20,810"));
+    CMainFrame* frame = MakeFrame();
+    frame->RestoreWindowPlacement(SW_SHOWNORMAL);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(frame->width(), screen.width() * 3 / 4);
+    EXPECT_EQ(frame->height(), screen.height() * 3 / 4);
+    EXPECT_NEAR(frame->geometry().center().x(), screen.center().x(), 2);
+    EXPECT_NEAR(frame->geometry().center().y(), screen.center().y(), 2);
+}
+
+TEST_F(MainFrameTest, PlacementRoundTripsAndMaximisedIsRemembered)
+{
+    WriteProfileString("Settings", QStringLiteral("WindowPos"),
+                       QStringLiteral("0,1,-1,-1,-1,-1,40,50,640,450"));
+    CMainFrame* frame = MakeFrame();
+    frame->RestoreWindowPlacement(SW_SHOWNORMAL);
+    Settle();
+    EXPECT_EQ(frame->geometry(), QRect(40, 50, 600, 400));
+
+    frame->showMaximized();
+    Settle();
+    frame->WriteWindowPlacement();
+    WINDOWPLACEMENT stored;
+    ASSERT_TRUE(frame->ReadWindowPlacement(&stored));
+    EXPECT_EQ(stored.flags, WPF_RESTORETOMAXIMIZED);
+    EXPECT_EQ(stored.showCmd, SW_SHOWMAXIMIZED);
+}
+
+TEST_F(MainFrameTest, MinimisedFrameWritesNoPlacement)
+{
+    CMainFrame* frame = MakeFrame();
+    frame->showMinimized();
+    Settle();
+    frame->WriteWindowPlacement();
+    EXPECT_TRUE(GetProfileString("Settings", "WindowPos", QString()).isEmpty());
+}
+
+TEST_F(MainFrameTest, StatusBarHasTheMessageAndCountsPanesAndTheKeyIndicators)
+{
+    CMainFrame* frame = MakeFrame();
+    ASSERT_EQ(frame->m_wndStatusBar.GetCount(), 5);
+    EXPECT_EQ(frame->m_wndStatusBar.GetItemID(1), res::ID_INDICATOR_COUNTS);
+    EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(1), "Connections: 0; Windows: 0");
+    EXPECT_GT(frame->m_nCountsPaneWidth, 0);
+    frame->SetStatusText("Searching...");
+    EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), "Searching...");
+    EXPECT_EQ(frame->m_strFindStatusText, "Searching...");
+}
+
+TEST_F(MainFrameTest, CommandsWithoutHandlersAreDisabledAndExitIsEnabled)
+{
+    CMainFrame* frame = MakeFrame();
+    QMenu* file = frame->GetFrameMenu("&File");
+    QMenu* tools = frame->GetFrameMenu("&Tools");
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(tools, nullptr);
+    QMenu* options = nullptr;
+    for (QAction* action : tools->actions())
+    {
+        if (action->menu() && action->text() == "&Options")
+            options = action->menu();
+    }
+    ASSERT_NE(options, nullptr);
+    frame->Commands().UpdateMenu(file);
+    frame->Commands().UpdateMenu(options);
+    EXPECT_TRUE(frame->Commands().GetAction(res::ID_APP_EXIT)->isEnabled());
+    EXPECT_FALSE(frame->Commands().GetAction(res::ID_OPTIONS_EDITOR)->isEnabled());
+}
+
+TEST_F(MainFrameTest, PostCloseOnceClosesTheFrameWithOneRequest)
+{
+    CMainFrame* frame = MakeFrame();
+    frame->RestoreWindowPlacement(SW_SHOWNORMAL);
+    Settle();
+    PostCloseOnce(frame);
+    EXPECT_TRUE(frame->m_bClosePosted);
+    PostCloseOnce(frame);
+    Settle();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(GetProfileString("Settings", "WindowPos", QString()).isEmpty());
+}

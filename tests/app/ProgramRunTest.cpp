@@ -1,0 +1,82 @@
+// Starts the real program offscreen in a home of its own and ends it as a
+// session end would, checking that start-up reached the main window and
+// that exit wrote the settings.
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+
+namespace
+{
+QString ProgramFolder() { return QString::fromLocal8Bit(qgetenv("OV_PROGRAM_DIR")); }
+
+QProcessEnvironment EnvironmentIn(const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition())
+    {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(ProgramRun, StartsToItsMainWindowAndExitsCleanlyWritingItsSettings)
+{
+    ASSERT_FALSE(ProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
+    const QString home = testsupport::MakeTempFolder("programhome");
+    for (const char* sub : {"config", "data", "runtime"})
+        QDir().mkpath(home + '/' + sub);
+    QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess program;
+    program.setProcessEnvironment(EnvironmentIn(home));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(ProgramFolder() + "/OVADO61", {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    // The state file is made while starting, the registry key before it.
+    const QString stateFile = home + "/data/Velkora/OVADO61/aoefs.dat";
+    const QString registry = home + "/config/Velkora/registry.reg";
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(stateFile); }, 15000))
+        << program.readAll().toStdString();
+    ASSERT_EQ(program.state(), QProcess::Running);
+    QThread::msleep(300); // let the main window come up and the loop go idle
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(15000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
+    EXPECT_EQ(program.exitCode(), 0);
+
+    const QByteArray settings = ReadAll(registry);
+    EXPECT_TRUE(settings.contains("[HKEY_CURRENT_USER\\Software\\Velkora\\Orvane (using ADO) 6.1\\Settings]"))
+        << settings.toStdString();
+    EXPECT_TRUE(settings.contains("\"WindowPos\"=\"")) << settings.toStdString();
+}
