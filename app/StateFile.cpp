@@ -91,31 +91,27 @@ QString FieldAfter(const QString& line, qsizetype start)
     return end < 0 ? line.mid(start) : line.mid(start, end - start);
 }
 
-// Reading keeps the first line of each file (any case) and connection string.
+// Reading keeps the first line of each file and connection string. Paths
+// compare case-sensitively here, so "a.sql" and "A.sql" are two files.
 QString ReadDuplicateKey(const QString& line, qsizetype marker)
 {
     const qsizetype second = line.indexOf(kFileMarker, marker + kFileMarker.size());
     const QString connection = second < 0 ? QString() : line.mid(second + kFileMarker.size());
-    return line.left(marker).toUpper() + connection;
+    return line.left(marker) + connection;
 }
 
-// Writing keeps the first line of each file (any case) and caption.
+// Writing keeps the first line of each file and caption.
 QString WriteDuplicateKey(const QString& line)
 {
     const qsizetype marker = line.indexOf(kFileMarker);
     if (marker < 0)
-        return line.toUpper();
-    return line.left(marker).toUpper() + kFileMarker +
+        return line;
+    return line.left(marker) + kFileMarker +
            FieldAfter(line, marker + kFileMarker.size());
 }
 
-QString FolderDuplicateKey(const QString& line)
-{
-    const qsizetype marker = line.indexOf(kFolderMarker);
-    if (marker < 0)
-        return line;
-    return line.left(marker) + kFolderMarker + line.mid(marker + kFolderMarker.size()).toUpper();
-}
+// A folder location is a key and a folder; both compare exactly.
+QString FolderDuplicateKey(const QString& line) { return line; }
 
 void TakeLine(const QByteArray& bytes, StateFileData& data, QSet<QString>& seenFiles)
 {

@@ -52,13 +52,12 @@ QString BuildStateFilePath(const QString& appDataFolder, const QString& programF
 // kMaxFolderLocations folder locations and kMaxFilesWithConnections files are
 // taken; surplus lines of those kinds are skipped while every other line is
 // still read. A files-with-connections line that repeats an earlier line's file
-// (in any case) and connection string is skipped.
+// and connection string is skipped; paths compare case-sensitively.
 bool ReadStateFile(const QString& path, StateFileData& data, QString& error);
 
 // Rewrites the file from `data`: the key and value pairs in key order, then the
-// folder locations (at most kMaxFolderLocations, one per key and folder in any
-// case), then the files with connections (at most kMaxFilesWithConnections, one
-// per file in any case and caption). The text goes to a temporary file in the
+// folder locations (at most kMaxFolderLocations, one per key and folder), then the files with connections (at most kMaxFilesWithConnections, one
+// per file and caption). The text goes to a temporary file in the
 // state file's own folder, which replaces the state file only when everything
 // was written and `stateFileRead` says that the file could be read at
 // start-up; the temporary file never stays behind and a failure leaves the old

@@ -169,39 +169,43 @@ TEST_F(StateFileTest, FirstOfTwoEqualKeysWinsAndOnlyItIsWrittenBack)
     EXPECT_EQ(WriteOut(data), "K|other case\nk|first\n");
 }
 
-TEST_F(StateFileTest, ReadingDropsARepeatedFileInAnyCaseWithTheSameConnectionString)
+TEST_F(StateFileTest, ReadingDropsARepeatedFileWithTheSameConnectionString)
 {
     const QStringList lines = {
-        "/a/Q.sql" + C + "cap1" + C + "DSN=x",
-        "/a/q.sql" + C + "cap2" + C + "DSN=x", // same file, other case, same string
+        "/a/q.sql" + C + "cap1" + C + "DSN=x",
+        "/a/q.sql" + C + "cap2" + C + "DSN=x", // same file, same string
+        "/a/Q.sql" + C + "cap1" + C + "DSN=x", // paths compare case-sensitively: another file
         "/a/q.sql" + C + "cap1" + C + "DSN=y", // other string
         "/a/b.sql" + C + "cap",                // no second marker
-        "/a/B.SQL" + C + "cap9",               // ... repeated
+        "/a/b.sql" + C + "cap9",               // ... repeated
         "/a/q.sql" + C + "cap1" + C + "dsn=x", // the string compares exactly
     };
     const StateFileData data = ReadBack(Lines(lines).toUtf8());
-    EXPECT_EQ(Lines(data.filesWithConnections), Lines({lines[0], lines[2], lines[3], lines[5]}));
+    EXPECT_EQ(Lines(data.filesWithConnections), Lines({lines[0], lines[2], lines[3], lines[4], lines[6]}));
 }
 
 TEST_F(StateFileTest, WritingKeepsTheFirstEntryPerFileAndCaptionAndPerKeyAndFolder)
 {
     StateFileData data;
     data.filesWithConnections = {
-        "/a/Q.sql" + C + "cap" + C + "DSN=x",
-        "/a/q.sql" + C + "cap" + C + "DSN=y",  // same file in other case, same caption
+        "/a/q.sql" + C + "cap" + C + "DSN=x",
+        "/a/q.sql" + C + "cap" + C + "DSN=y",  // same file, same caption
+        "/a/Q.sql" + C + "cap" + C + "DSN=y",  // paths compare case-sensitively
         "/a/q.sql" + C + "cap2" + C + "DSN=y", // other caption
         "/a/q.sql" + C + "Cap" + C + "DSN=z",  // captions compare exactly
     };
     data.folderLocations = {
-        "k" + F + "/Data",
-        "k" + F + "/DATA", // same key, folder in other case
+        "k" + F + "/data",
+        "k" + F + "/data", // same key and folder
+        "k" + F + "/DATA", // folders compare case-sensitively
         "K" + F + "/data", // keys compare exactly
         "k" + F + "/other",
     };
-    const QString expected = Lines({data.folderLocations[0], data.folderLocations[2],
-                                    data.folderLocations[3], data.filesWithConnections[0],
-                                    data.filesWithConnections[2], data.filesWithConnections[3]}) +
-                             '\n';
+    const QString expected =
+        Lines({data.folderLocations[0], data.folderLocations[2], data.folderLocations[3],
+               data.folderLocations[4], data.filesWithConnections[0], data.filesWithConnections[2],
+               data.filesWithConnections[3], data.filesWithConnections[4]}) +
+        '\n';
     EXPECT_EQ(QString::fromUtf8(WriteOut(data)), expected);
 }
 
