@@ -294,6 +294,40 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+void CMainFrame::InitUIFont(QWidget* pane)
+{
+    if (m_nGridFontSize != 0 || m_dUIFontSize != 0 || !pane)
+        return;
+    try
+    {
+        const QFont font = pane->font();
+        m_strUIFontFace = font.family();
+        if (m_strUIFontFace.compare(QStringLiteral("System"), Qt::CaseInsensitive) == 0)
+            m_strUIFontFace.clear();
+        else
+            m_dUIFontSize = font.pointSizeF() > 0 ? font.pointSizeF() : 0;
+        const QStringList families = QFontDatabase::families();
+        for (const QString& fallback : {QStringLiteral("Tahoma"), QStringLiteral("Segoe UI")})
+        {
+            if (!m_strUIFontFace.isEmpty())
+                break;
+            for (const QString& family : families)
+            {
+                if (family.compare(fallback, Qt::CaseInsensitive) == 0)
+                {
+                    m_strUIFontFace = family;
+                    break;
+                }
+            }
+        }
+        if (!m_strUIFontFace.isEmpty() && m_dUIFontSize != 0)
+            m_dUIFontSize *= 10000; // currency units, as grids take their font size
+    }
+    catch (...)
+    {
+    }
+}
+
 BOOL CMainFrame::ReadWindowPlacement(WINDOWPLACEMENT* placement) const
 {
     const QString text = GetProfileString("Settings", "WindowPos", QString());

@@ -80,6 +80,10 @@ public:
     CFrameWnd* GetActiveFrame() override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
+    // Takes the user-interface font from a query window's pane once, for
+    // result grids when no grid font is stored.
+    void InitUIFont(QWidget* pane);
+
     // Placement.
     BOOL ReadWindowPlacement(WINDOWPLACEMENT* placement) const;
     void WriteWindowPlacement();

@@ -150,3 +150,26 @@ TEST_F(MainFrameTest, PostCloseOnceClosesTheFrameWithOneRequest)
     EXPECT_FALSE(frame->isVisible());
     EXPECT_FALSE(GetProfileString("Settings", "WindowPos", QString()).isEmpty());
 }
+
+TEST_F(MainFrameTest, UserInterfaceFontIsTakenOnceAndOnlyWithoutAStoredGridFont)
+{
+    CMainFrame* frame = MakeFrame();
+    QWidget pane;
+    QFont font("DejaVu Sans");
+    font.setPointSizeF(9);
+    pane.setFont(font);
+    frame->InitUIFont(&pane);
+    EXPECT_EQ(frame->m_strUIFontFace, pane.font().family());
+    EXPECT_DOUBLE_EQ(frame->m_dUIFontSize, 90000);
+
+    QWidget other;
+    other.setFont(QFont("Courier", 20));
+    frame->InitUIFont(&other);
+    EXPECT_DOUBLE_EQ(frame->m_dUIFontSize, 90000);
+
+    CMainFrame* withGridFont = new CMainFrame();
+    withGridFont->m_nGridFontSize = 100000;
+    withGridFont->InitUIFont(&pane);
+    EXPECT_TRUE(withGridFont->m_strUIFontFace.isEmpty());
+    delete withGridFont;
+}
