@@ -1,0 +1,118 @@
+// Connection strings: the OLE DB grammar that ADO's ConnectionString speaks,
+// the ODBC grammar of SQLDriverConnect, and the step between them that the
+// provider for ODBC drivers takes when it opens a connection.
+//
+// OLE DB strings are ';'-separated "key=value" entries. Blanks around keys and
+// values are dropped; a value may be put in double or single quotes (the
+// quote doubled inside) or in ODBC braces ('}' doubled inside); "==" in a key
+// stands for one '='. Keys compare ignoring case. When a key repeats, its
+// last value counts, except "Provider", whose first value counts.
+// ODBC strings have braces but no quotes, and there the first value of a
+// repeated key counts, as the driver manager reads them.
+//
+// Every function here is pure (no ODBC calls, no shared state): any thread may
+// call them. Nothing throws; the functions that can fail answer false with an
+// error text, and no error text ever holds a value from the string, so a
+// password cannot leak into one.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace ADODB
+{
+
+struct ConnectionStringItem
+{
+    QString key;
+    QString value;
+
+    bool operator==(const ConnectionStringItem&) const = default;
+};
+
+// Splits an OLE DB string into its entries, in the order of their first
+// appearance, one entry per key (a repeated key takes its winning value and
+// the spelling of its first appearance). Quotes and braces are taken off the
+// values. An empty text gives no entries. Fails on an unterminated quote or
+// brace, text after a closing quote, an entry without '=' or an empty key.
+bool ParseConnectionString(const QString& text, std::vector<ConnectionStringItem>& items,
+                           QString& error);
+
+// Joins entries into an OLE DB string, quoting a value only when the parser
+// would otherwise read it differently, so that parsing the result gives the
+// entries back (for entries whose keys are unique, non-empty and free of
+// ';').
+QString ComposeConnectionString(const std::vector<ConnectionStringItem>& items);
+
+// The winning value of a key in an OLE DB string. FindConnectionStringValue
+// tells a missing key (false) from an empty value; both answer false/empty
+// for a text that does not parse.
+bool FindConnectionStringValue(const QString& text, const QString& key, QString& value);
+QString GetConnectionStringValue(const QString& text, const QString& key);
+
+// Rewrites one key of an OLE DB string and keeps every other entry as it was
+// written. Set replaces the key's value (dropping its other occurrences) or
+// appends the entry; Remove drops every occurrence with its separator. A text
+// that does not parse comes back unchanged.
+QString SetConnectionStringValue(const QString& text, const QString& key, const QString& value);
+QString RemoveConnectionStringKey(const QString& text, const QString& key);
+
+// The same pair for ODBC connect strings: values in braces, '}' doubled
+// inside; the first value of a repeated key counts. Compose braces a value
+// that holds ';', '{', '}', '=' or leading or trailing blanks, and always the
+// DRIVER value, as ODBC tools write it.
+bool ParseOdbcConnectString(const QString& text, std::vector<ConnectionStringItem>& items,
+                            QString& error);
+QString ComposeOdbcConnectString(const std::vector<ConnectionStringItem>& items);
+
+// What the provider for ODBC drivers hands to SQLDriverConnect for an ADO
+// connection string. prompt holds ADO's ConnectPromptEnum value (1 always,
+// 2 complete, 3 complete required, 4 never: the default).
+struct OdbcConnectRequest
+{
+    QString odbcConnectString;
+    QString dsn;
+    QString driver;
+    QString user;
+    QString password;
+    QString initialCatalog;
+    int prompt = 4;
+    bool persistSecurityInfo = false;
+    // "Connect Timeout" in seconds, or -1 when the string does not give one.
+    int connectTimeout = -1;
+};
+
+// Translates an ADO connection string (Provider=MSDASQL[.n] or no provider)
+// into the ODBC connect request. The ODBC string starts from "Extended
+// Properties" (itself an ODBC string) and the entries OLE DB does not know
+// (DSN=, DRIVER=, UID=, ...); "Data Source", "User ID", "Password" and
+// "Initial Catalog" set its DSN, UID, PWD and DATABASE keys, and non-empty
+// user and password arguments (those of Connection.Open) override them all.
+// Refuses another provider, and, unless the user typed the string
+// (typedByUser), a driver named by a file path or a library file and the keys
+// that make the driver manager or a driver read or write files or load code
+// (FILEDSN, SAVEFILE, LoadExt).
+bool TranslateToOdbc(const QString& adoConnectionString, const QString& user,
+                     const QString& password, bool typedByUser, OdbcConnectRequest& out,
+                     QString& error);
+
+// The ODBC part of an ADO string as the provider reads it before opening
+// (the "Extended Properties" property): the "Extended Properties" value as
+// written, followed by the entries OLE DB does not know (DSN=, DRIVER=, UID=,
+// ...) that it does not already hold. Fails only on a string that does not
+// parse.
+bool GetOdbcProviderString(const QString& adoConnectionString, QString& providerString,
+                           QString& error);
+
+// The connection string an opened connection reports: "Provider=MSDASQL.1",
+// the password (only under Persist Security Info=True), "Persist Security
+// Info", "User ID", "Data Source", "Extended Properties" holding the driver's
+// completed ODBC string (from which PWD is removed unless the security
+// information persists) and "Initial Catalog". Entries without a value are
+// left out. The DSN, user and password the driver reports win over the
+// request's, since a prompt may have changed them.
+QString BuildCompletedConnectionString(const OdbcConnectRequest& request,
+                                       const QString& odbcOutConnectString);
+
+} // namespace ADODB
