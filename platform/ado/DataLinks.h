@@ -21,7 +21,19 @@ public:
     // string in connectionString; S_FALSE on cancel, connectionString unchanged.
     HRESULT PromptNew(QWidget* owner, QString& connectionString);
     // Shows the dialog filled from connectionString; answers as PromptNew.
+    // A string that cannot be read answers E_INVALIDARG with the reason in
+    // the thread's error information, and no dialog is shown.
     HRESULT PromptEdit(QWidget* owner, QString& connectionString);
+
+    // The password typed in the last confirmed dialog. Unless saving it was
+    // allowed the connection string leaves it out, so whoever opens the
+    // connection passes it to Connection::Open separately.
+    const QString& TypedPassword() const { return m_password; }
+
+private:
+    HRESULT Run(QWidget* owner, const QString* initial, QString& connectionString);
+
+    QString m_password;
 };
 
 } // namespace ADODB

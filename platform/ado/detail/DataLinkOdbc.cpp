@@ -1,0 +1,289 @@
+#include "platform/ado/detail/DataLinkOdbc.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <string>
+
+namespace ADODB::detail
+{
+namespace
+{
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC built with 2-byte SQLWCHAR");
+
+std::u16string Wide(const QString& text)
+{
+    return text.toStdU16String();
+}
+
+SQLWCHAR* WidePtr(std::u16string& text)
+{
+    return reinterpret_cast<SQLWCHAR*>(text.data());
+}
+
+QString FromWide(const SQLWCHAR* text, qsizetype length)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
+}
+
+bool Succeeded(SQLRETURN rc)
+{
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+// The messages of every diagnostic record of a handle, one per line.
+QString DiagnosticMessages(SQLSMALLINT type, SQLHANDLE handle)
+{
+    QStringList lines;
+    for (SQLSMALLINT record = 1;; ++record)
+    {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR message[1024] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(type, handle, record, state, &native, message,
+                                            SQLSMALLINT(std::size(message)), &length);
+        if (!Succeeded(rc))
+            break;
+        lines << FromWide(message, std::min<qsizetype>(length, std::size(message) - 1));
+    }
+    return lines.join(u'\n');
+}
+
+// One ODBC handle, freed with its owner's scope.
+class Handle
+{
+public:
+    Handle(SQLSMALLINT type, SQLHANDLE parent) : m_type(type)
+    {
+        if (!Succeeded(SQLAllocHandle(type, parent, &m_handle)))
+            m_handle = SQL_NULL_HANDLE;
+    }
+    ~Handle()
+    {
+        if (m_handle != SQL_NULL_HANDLE)
+            SQLFreeHandle(m_type, m_handle);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    SQLHANDLE Get() const { return m_handle; }
+    explicit operator bool() const { return m_handle != SQL_NULL_HANDLE; }
+
+private:
+    SQLSMALLINT m_type;
+    SQLHANDLE m_handle = SQL_NULL_HANDLE;
+};
+
+class Environment
+{
+public:
+    Environment() : m_handle(SQL_HANDLE_ENV, SQL_NULL_HANDLE)
+    {
+        if (m_handle)
+            SQLSetEnvAttr(m_handle.Get(), SQL_ATTR_ODBC_VERSION,
+                          reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    }
+    SQLHENV Get() const { return m_handle.Get(); }
+    explicit operator bool() const { return bool(m_handle); }
+
+private:
+    Handle m_handle;
+};
+
+const QString kNoEnvironment = QStringLiteral("The ODBC driver manager could not be initialised.");
+
+// A connection that is disconnected when it goes out of scope.
+class Connection
+{
+public:
+    explicit Connection(const Environment& environment)
+        : m_handle(SQL_HANDLE_DBC, environment.Get())
+    {
+    }
+    ~Connection()
+    {
+        if (m_connected)
+            SQLDisconnect(m_handle.Get());
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool Open(const QString& connectString, int loginTimeoutSeconds, QString& error)
+    {
+        if (!m_handle)
+        {
+            error = kNoEnvironment;
+            return false;
+        }
+        SQLSetConnectAttr(m_handle.Get(), SQL_ATTR_LOGIN_TIMEOUT,
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)),
+                          0);
+        std::u16string text = Wide(connectString);
+        SQLWCHAR out[1024] = {};
+        SQLSMALLINT outLength = 0;
+        const SQLRETURN rc =
+            SQLDriverConnectW(m_handle.Get(), nullptr, WidePtr(text), SQLSMALLINT(text.size()), out,
+                              SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT);
+        if (!Succeeded(rc))
+        {
+            error = DiagnosticMessages(SQL_HANDLE_DBC, m_handle.Get());
+            if (error.isEmpty())
+                error = QStringLiteral("The connection failed without a message from the driver.");
+            return false;
+        }
+        m_connected = true;
+        return true;
+    }
+
+    SQLHDBC Get() const { return m_handle.Get(); }
+
+private:
+    Handle m_handle;
+    bool m_connected = false;
+};
+
+void AppendDataSources(SQLHENV environment, SQLUSMALLINT first, bool system,
+                       std::vector<DataSourceEntry>& sources)
+{
+    SQLUSMALLINT direction = first;
+    for (;;)
+    {
+        SQLWCHAR name[SQL_MAX_DSN_LENGTH * 4 + 1] = {};
+        SQLWCHAR description[1024] = {};
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT descriptionLength = 0;
+        const SQLRETURN rc =
+            SQLDataSourcesW(environment, direction, name, SQLSMALLINT(std::size(name)), &nameLength,
+                            description, SQLSMALLINT(std::size(description)), &descriptionLength);
+        if (!Succeeded(rc))
+            return;
+        direction = SQL_FETCH_NEXT;
+        DataSourceEntry entry;
+        entry.name = FromWide(name, std::min<qsizetype>(nameLength, std::size(name) - 1));
+        entry.driver = FromWide(description,
+                                std::min<qsizetype>(descriptionLength, std::size(description) - 1));
+        entry.system = system;
+        const bool known =
+            std::any_of(sources.begin(), sources.end(),
+                        [&](const auto& source)
+                        { return source.name.compare(entry.name, Qt::CaseInsensitive) == 0; });
+        if (!known)
+            sources.push_back(std::move(entry));
+    }
+}
+
+} // namespace
+
+bool ListDataSources(std::vector<DataSourceEntry>& sources, QString& error)
+{
+    sources.clear();
+    const Environment environment;
+    if (!environment)
+    {
+        error = kNoEnvironment;
+        return false;
+    }
+    AppendDataSources(environment.Get(), SQL_FETCH_FIRST_USER, false, sources);
+    AppendDataSources(environment.Get(), SQL_FETCH_FIRST_SYSTEM, true, sources);
+    return true;
+}
+
+bool ListDrivers(QStringList& drivers, QString& error)
+{
+    drivers.clear();
+    const Environment environment;
+    if (!environment)
+    {
+        error = kNoEnvironment;
+        return false;
+    }
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (;;)
+    {
+        SQLWCHAR description[1024] = {};
+        SQLWCHAR attributes[4096] = {};
+        SQLSMALLINT descriptionLength = 0;
+        SQLSMALLINT attributesLength = 0;
+        const SQLRETURN rc = SQLDriversW(
+            environment.Get(), direction, description, SQLSMALLINT(std::size(description)),
+            &descriptionLength, attributes, SQLSMALLINT(std::size(attributes)), &attributesLength);
+        if (!Succeeded(rc))
+            break;
+        direction = SQL_FETCH_NEXT;
+        const QString name = FromWide(
+            description, std::min<qsizetype>(descriptionLength, std::size(description) - 1));
+        if (!name.isEmpty() && !drivers.contains(name))
+            drivers << name;
+    }
+    drivers.sort(Qt::CaseInsensitive);
+    return true;
+}
+
+bool TryOdbcConnect(const QString& odbcConnectString, int loginTimeoutSeconds, QString& error)
+{
+    const Environment environment;
+    if (!environment)
+    {
+        error = kNoEnvironment;
+        return false;
+    }
+    Connection connection(environment);
+    return connection.Open(odbcConnectString, loginTimeoutSeconds, error);
+}
+
+bool ListCatalogs(const QString& odbcConnectString, int loginTimeoutSeconds, QStringList& catalogs,
+                  QString& error)
+{
+    catalogs.clear();
+    const Environment environment;
+    if (!environment)
+    {
+        error = kNoEnvironment;
+        return false;
+    }
+    Connection connection(environment);
+    if (!connection.Open(odbcConnectString, loginTimeoutSeconds, error))
+        return false;
+    Handle statement(SQL_HANDLE_STMT, connection.Get());
+    if (!statement)
+    {
+        error = DiagnosticMessages(SQL_HANDLE_DBC, connection.Get());
+        return false;
+    }
+    std::u16string all = Wide(QString::fromLatin1(SQL_ALL_CATALOGS));
+    std::u16string empty;
+    SQLRETURN rc = SQLTablesW(statement.Get(), WidePtr(all), SQL_NTS, WidePtr(empty), 0,
+                              WidePtr(empty), 0, WidePtr(empty), 0);
+    if (!Succeeded(rc))
+    {
+        error = DiagnosticMessages(SQL_HANDLE_STMT, statement.Get());
+        return false;
+    }
+    while (Succeeded(rc = SQLFetch(statement.Get())))
+    {
+        SQLWCHAR name[1024] = {};
+        SQLLEN indicator = 0;
+        if (!Succeeded(
+                SQLGetData(statement.Get(), 1, SQL_C_WCHAR, name, sizeof(name), &indicator)) ||
+            indicator == SQL_NULL_DATA)
+            continue;
+        const qsizetype chars =
+            indicator >= 0
+                ? std::min<qsizetype>(indicator / qsizetype(sizeof(SQLWCHAR)), std::size(name) - 1)
+                : qsizetype(
+                      std::char_traits<char16_t>::length(reinterpret_cast<const char16_t*>(name)));
+        const QString catalog = FromWide(name, chars);
+        if (!catalog.isEmpty() && !catalogs.contains(catalog))
+            catalogs << catalog;
+    }
+    if (rc != SQL_NO_DATA)
+    {
+        error = DiagnosticMessages(SQL_HANDLE_STMT, statement.Get());
+        return false;
+    }
+    return true;
+}
+
+} // namespace ADODB::detail
