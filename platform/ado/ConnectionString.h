@@ -60,8 +60,9 @@ QString RemoveConnectionStringKey(const QString& text, const QString& key);
 
 // The same pair for ODBC connect strings: values in braces, '}' doubled
 // inside; the first value of a repeated key counts. Compose braces a value
-// that holds ';', '{', '}', '=' or leading or trailing blanks, and always the
-// DRIVER value, as ODBC tools write it.
+// only when it could not be read back without (one holding ';', starting with
+// '{' or with blanks at either end), since some drivers take braces as part
+// of the value; the DRIVER value is always braced, as ODBC tools write it.
 bool ParseOdbcConnectString(const QString& text, std::vector<ConnectionStringItem>& items,
                             QString& error);
 QString ComposeOdbcConnectString(const std::vector<ConnectionStringItem>& items);
@@ -92,7 +93,8 @@ struct OdbcConnectRequest
 // Refuses another provider, and, unless the user typed the string
 // (typedByUser), a driver named by a file path or a library file and the keys
 // that make the driver manager or a driver read or write files or load code
-// (FILEDSN, SAVEFILE, LoadExt).
+// (FILEDSN, SAVEFILE, LoadExt, Tracefile). Empty DSN and DRIVER entries are
+// dropped: they name nothing.
 bool TranslateToOdbc(const QString& adoConnectionString, const QString& user,
                      const QString& password, bool typedByUser, OdbcConnectRequest& out,
                      QString& error);
@@ -111,7 +113,9 @@ bool GetOdbcProviderString(const QString& adoConnectionString, QString& provider
 // completed ODBC string (from which PWD is removed unless the security
 // information persists) and "Initial Catalog". Entries without a value are
 // left out. The DSN, user and password the driver reports win over the
-// request's, since a prompt may have changed them.
+// request's, since a prompt may have changed them; the request's driver is
+// put back when the driver's string names neither a data source nor a
+// driver, so that the string opens the connection again.
 QString BuildCompletedConnectionString(const OdbcConnectRequest& request,
                                        const QString& odbcOutConnectString);
 

@@ -1,0 +1,787 @@
+#include "platform/ado/ConnectionString.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace ADODB
+{
+
+namespace
+{
+
+enum class Grammar
+{
+    OleDb,
+    Odbc
+};
+
+// One entry as written: its key and value, where the entry's text starts
+// (at the key) and where its value ends (after a closing quote or brace).
+struct RawEntry
+{
+    QString key;
+    QString value;
+    qsizetype keyStart = 0;
+    qsizetype valueEnd = 0;
+};
+
+QString GrammarErrorLead(Grammar grammar)
+{
+    return grammar == Grammar::OleDb
+               ? QStringLiteral(
+                     "Format of the initialization string does not conform to the OLE DB "
+                     "specification.")
+               : QStringLiteral("The ODBC connection string is not valid.");
+}
+
+bool Fail(Grammar grammar, const QString& detail, QString& error)
+{
+    error = GrammarErrorLead(grammar) + QLatin1Char(' ') + detail;
+    return false;
+}
+
+void SkipBlanks(const QString& text, qsizetype& pos)
+{
+    while (pos < text.size() && text.at(pos).isSpace() && text.at(pos) != QLatin1Char(';'))
+        ++pos;
+}
+
+// Reads a value enclosed by open/close, where the closing character doubled
+// stands for itself. pos is at the opening character; on success it is just
+// past the closing one.
+bool ReadEnclosed(const QString& text, qsizetype& pos, QChar close, QString& value)
+{
+    value.clear();
+    for (++pos; pos < text.size(); ++pos)
+    {
+        const QChar c = text.at(pos);
+        if (c != close)
+        {
+            value += c;
+            continue;
+        }
+        if (pos + 1 < text.size() && text.at(pos + 1) == close)
+        {
+            value += c;
+            ++pos;
+            continue;
+        }
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+bool ParseRaw(const QString& text, Grammar grammar, std::vector<RawEntry>& entries, QString& error)
+{
+    entries.clear();
+    const QChar semicolon = QLatin1Char(';');
+    const QChar equals = QLatin1Char('=');
+    qsizetype pos = 0;
+    int entryNumber = 0;
+    while (pos < text.size())
+    {
+        SkipBlanks(text, pos);
+        if (pos == text.size())
+            break;
+        if (text.at(pos) == semicolon)
+        {
+            ++pos;
+            continue;
+        }
+        ++entryNumber;
+        RawEntry entry;
+        entry.keyStart = pos;
+        bool sawEquals = false;
+        while (pos < text.size() && text.at(pos) != semicolon)
+        {
+            const QChar c = text.at(pos++);
+            if (c != equals)
+            {
+                entry.key += c;
+                continue;
+            }
+            if (grammar == Grammar::OleDb && pos < text.size() && text.at(pos) == equals)
+            {
+                entry.key += c;
+                ++pos;
+                continue;
+            }
+            sawEquals = true;
+            break;
+        }
+        if (!sawEquals)
+            return Fail(grammar,
+                        QStringLiteral("Entry %1 has no '=' after its keyword.").arg(entryNumber),
+                        error);
+        entry.key = entry.key.trimmed();
+        if (entry.key.isEmpty())
+            return Fail(grammar, QStringLiteral("Entry %1 has no keyword.").arg(entryNumber),
+                        error);
+
+        SkipBlanks(text, pos);
+        const QChar first = pos < text.size() ? text.at(pos) : QChar();
+        const bool quoted =
+            grammar == Grammar::OleDb && (first == QLatin1Char('"') || first == QLatin1Char('\''));
+        if (quoted || first == QLatin1Char('{'))
+        {
+            const QChar close = quoted ? first : QLatin1Char('}');
+            const QString what = quoted ? QStringLiteral("quote") : QStringLiteral("brace");
+            if (!ReadEnclosed(text, pos, close, entry.value))
+                return Fail(
+                    grammar,
+                    QStringLiteral("The value of \"%1\" has no closing %2.").arg(entry.key, what),
+                    error);
+            entry.valueEnd = pos;
+            SkipBlanks(text, pos);
+            if (pos < text.size() && text.at(pos) != semicolon)
+                return Fail(grammar,
+                            QStringLiteral("The value of \"%1\" has text after its closing %2.")
+                                .arg(entry.key, what),
+                            error);
+        }
+        else
+        {
+            const qsizetype valueStart = pos;
+            while (pos < text.size() && text.at(pos) != semicolon)
+                ++pos;
+            qsizetype valueEnd = pos;
+            while (valueEnd > valueStart && text.at(valueEnd - 1).isSpace())
+                --valueEnd;
+            entry.value = text.mid(valueStart, valueEnd - valueStart);
+            entry.valueEnd = valueEnd;
+        }
+        if (pos < text.size())
+            ++pos;
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool SameKey(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The provider is chosen before anything else is read, so its first mention
+// counts; any other repeated OLE DB key takes its last value. ODBC drivers take
+// the first value of every key.
+bool FirstValueWins(Grammar grammar, const QString& key)
+{
+    return grammar == Grammar::Odbc || SameKey(key, QStringLiteral("Provider"));
+}
+
+std::vector<ConnectionStringItem> Collapse(const std::vector<RawEntry>& entries, Grammar grammar)
+{
+    std::vector<ConnectionStringItem> items;
+    for (const RawEntry& entry : entries)
+    {
+        const auto found =
+            std::find_if(items.begin(), items.end(),
+                         [&](const auto& item) { return SameKey(item.key, entry.key); });
+        if (found == items.end())
+            items.push_back({entry.key, entry.value});
+        else if (!FirstValueWins(grammar, entry.key))
+            found->value = entry.value;
+    }
+    return items;
+}
+
+bool Parse(const QString& text, Grammar grammar, std::vector<ConnectionStringItem>& items,
+           QString& error)
+{
+    std::vector<RawEntry> entries;
+    items.clear();
+    error.clear();
+    if (!ParseRaw(text, grammar, entries, error))
+        return false;
+    items = Collapse(entries, grammar);
+    return true;
+}
+
+bool HasEdgeBlank(const QString& value)
+{
+    return !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+}
+
+QString ComposeOleDbKey(const QString& key)
+{
+    QString composed = key;
+    return composed.replace(QLatin1Char('='), QStringLiteral("=="));
+}
+
+QString ComposeOleDbValue(const QString& value)
+{
+    const bool needsQuotes = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('=')) ||
+                             HasEdgeBlank(value) || value.startsWith(QLatin1Char('"')) ||
+                             value.startsWith(QLatin1Char('\'')) ||
+                             value.startsWith(QLatin1Char('{'));
+    if (!needsQuotes)
+        return value;
+    const QChar quote = value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\''))
+                            ? QLatin1Char('\'')
+                            : QLatin1Char('"');
+    QString inner = value;
+    inner.replace(quote, QString(2, quote));
+    return quote + inner + quote;
+}
+
+QString ComposeOleDbEntry(const QString& key, const QString& value)
+{
+    return ComposeOleDbKey(key) + QLatin1Char('=') + ComposeOleDbValue(value);
+}
+
+// Braces only where the parser needs them: some drivers (SQLite's) read
+// braces as part of the value, so a value gains them only when it could not
+// be read back without.
+QString ComposeOdbcValue(const QString& key, const QString& value)
+{
+    const bool needsBraces = value.contains(QLatin1Char(';')) ||
+                             value.startsWith(QLatin1Char('{')) || HasEdgeBlank(value) ||
+                             (!value.isEmpty() && SameKey(key, QStringLiteral("DRIVER")));
+    if (!needsBraces)
+        return value;
+    QString inner = value;
+    inner.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + inner + QLatin1Char('}');
+}
+
+// Index of the raw entry whose value counts for key, or -1.
+qsizetype WinningEntry(const std::vector<RawEntry>& entries, Grammar grammar, const QString& key)
+{
+    qsizetype winner = -1;
+    for (qsizetype i = 0; i < qsizetype(entries.size()); ++i)
+    {
+        if (!SameKey(entries[i].key, key))
+            continue;
+        winner = i;
+        if (FirstValueWins(grammar, key))
+            break;
+    }
+    return winner;
+}
+
+// Drops entry index of text with one separator: the one after it, or, for the
+// last entry, the one before it.
+QString EraseEntry(const QString& text, const std::vector<RawEntry>& entries, qsizetype index)
+{
+    QString result = text;
+    if (index + 1 < qsizetype(entries.size()))
+    {
+        const qsizetype from = entries[index].keyStart;
+        return result.remove(from, entries[index + 1].keyStart - from);
+    }
+    if (index > 0)
+    {
+        const qsizetype from = entries[index - 1].valueEnd;
+        return result.remove(from, result.size() - from);
+    }
+    return QString();
+}
+
+std::optional<QString> FindItem(const std::vector<ConnectionStringItem>& items, const QString& key)
+{
+    for (const ConnectionStringItem& item : items)
+    {
+        if (SameKey(item.key, key))
+            return item.value;
+    }
+    return std::nullopt;
+}
+
+QString ItemValue(const std::vector<ConnectionStringItem>& items, const QString& key)
+{
+    return FindItem(items, key).value_or(QString());
+}
+
+qsizetype ItemIndex(const std::vector<ConnectionStringItem>& items, const QString& key)
+{
+    for (qsizetype i = 0; i < qsizetype(items.size()); ++i)
+    {
+        if (SameKey(items[i].key, key))
+            return i;
+    }
+    return -1;
+}
+
+void RemoveItems(std::vector<ConnectionStringItem>& items, const QString& key)
+{
+    std::erase_if(items, [&](const auto& item) { return SameKey(item.key, key); });
+}
+
+// An empty DSN or DRIVER names nothing, yet the driver manager would take an
+// empty DSN before a driver named after it and fail.
+void RemoveEmptyDataSourceKeys(std::vector<ConnectionStringItem>& items)
+{
+    std::erase_if(items,
+                  [](const auto& item)
+                  {
+                      return item.value.trimmed().isEmpty() &&
+                             (SameKey(item.key, QStringLiteral("DSN")) ||
+                              SameKey(item.key, QStringLiteral("DRIVER")));
+                  });
+}
+
+// Sets key to value: in place when present, else at the front (for the data
+// source, which ODBC reads before the driver) or at the end.
+void PutItem(std::vector<ConnectionStringItem>& items, const QString& key, const QString& value,
+             bool atFront)
+{
+    const qsizetype index = ItemIndex(items, key);
+    if (index >= 0)
+        items[index].value = value;
+    else if (atFront)
+        items.insert(items.begin(), {key, value});
+    else
+        items.push_back({key, value});
+}
+
+// OLE DB initialization keywords: the provider reads them itself and never
+// hands them on to the ODBC driver.
+const std::array<const char*, 25> kOleDbKeywords = {"Asynchronous Processing",
+                                                    "Bind Flags",
+                                                    "Cache Authentication",
+                                                    "Connect Timeout",
+                                                    "Data Source",
+                                                    "Encrypt Password",
+                                                    "Extended Properties",
+                                                    "General Timeout",
+                                                    "Impersonation Level",
+                                                    "Initial Catalog",
+                                                    "Integrated Security",
+                                                    "Locale Identifier",
+                                                    "Location",
+                                                    "Lock Owner",
+                                                    "Mask Password",
+                                                    "Mode",
+                                                    "OLE DB Services",
+                                                    "Password",
+                                                    "Persist Encrypted",
+                                                    "Persist Security Info",
+                                                    "Prompt",
+                                                    "Protection Level",
+                                                    "Provider",
+                                                    "User ID",
+                                                    "Window Handle"};
+
+// ADO's own keywords for remote data services and data link files, which this
+// layer does not offer.
+const std::array<const char*, 4> kAdoOnlyKeywords = {"File Name", "Remote Provider",
+                                                     "Remote Server", "URL"};
+
+template <std::size_t N>
+bool IsOneOf(const QString& key, const std::array<const char*, N>& keywords)
+{
+    return std::any_of(keywords.begin(), keywords.end(),
+                       [&](const char* keyword) { return SameKey(key, QLatin1String(keyword)); });
+}
+
+bool IsOdbcProvider(const QString& provider)
+{
+    const QString name = provider.trimmed();
+    if (name.isEmpty() || SameKey(name, QStringLiteral("MSDASQL")))
+        return true;
+    const QString prefix = QStringLiteral("MSDASQL.");
+    if (!name.startsWith(prefix, Qt::CaseInsensitive) || name.size() == prefix.size())
+        return false;
+    const QString version = name.mid(prefix.size());
+    return std::all_of(version.begin(), version.end(), [](QChar c) { return c.isDigit(); });
+}
+
+bool ReadPrompt(const QString& text, int& prompt, QString& error)
+{
+    static const std::array<std::pair<const char*, int>, 4> names = {
+        {{"Prompt", 1}, {"Complete", 2}, {"CompleteRequired", 3}, {"NoPrompt", 4}}};
+    const QString value = text.trimmed();
+    for (const auto& [name, number] : names)
+    {
+        if (SameKey(value, QLatin1String(name)))
+        {
+            prompt = number;
+            return true;
+        }
+    }
+    bool isNumber = false;
+    const int number = value.toInt(&isNumber);
+    if (isNumber && number >= 1 && number <= 4)
+    {
+        prompt = number;
+        return true;
+    }
+    error = QStringLiteral("The value of \"Prompt\" must be Prompt, Complete, CompleteRequired, "
+                           "NoPrompt or a number from 1 to 4.");
+    return false;
+}
+
+bool ReadBoolean(const QString& key, const QString& text, bool& result, QString& error)
+{
+    const QString value = text.trimmed();
+    for (const char* yes : {"True", "Yes", "-1", "1"})
+    {
+        if (SameKey(value, QLatin1String(yes)))
+        {
+            result = true;
+            return true;
+        }
+    }
+    for (const char* no : {"False", "No", "0"})
+    {
+        if (SameKey(value, QLatin1String(no)))
+        {
+            result = false;
+            return true;
+        }
+    }
+    error = QStringLiteral("The value of \"%1\" must be True or False.").arg(key);
+    return false;
+}
+
+bool ReadTimeout(const QString& text, int& seconds, QString& error)
+{
+    bool isNumber = false;
+    const int value = text.trimmed().toInt(&isNumber);
+    if (!isNumber || value < 0)
+    {
+        error = QStringLiteral("The value of \"Connect Timeout\" must be a number of seconds.");
+        return false;
+    }
+    seconds = value;
+    return true;
+}
+
+// A driver given as a library rather than by its registered name makes the
+// driver manager load whatever file the string points at.
+bool NamesLibraryFile(const QString& driver)
+{
+    return driver.contains(QLatin1Char('/')) || driver.endsWith(QStringLiteral(".so")) ||
+           driver.contains(QStringLiteral(".so."));
+}
+
+// Keys with which a string makes the driver manager or a driver read or
+// write a file of its choosing, or load code; only the user's own typing may
+// use them. Drivers report them empty in their completed strings, and an
+// empty one asks for nothing.
+bool CheckUntypedSafety(const std::vector<ConnectionStringItem>& odbcItems, QString& error)
+{
+    for (const char* key : {"FILEDSN", "SAVEFILE", "LoadExt", "Tracefile"})
+    {
+        if (!ItemValue(odbcItems, QLatin1String(key)).trimmed().isEmpty())
+        {
+            error = QStringLiteral("The connection string uses the keyword \"%1\", which is "
+                                   "accepted only in a connection string typed by the user.")
+                        .arg(QLatin1String(key));
+            return false;
+        }
+    }
+    if (NamesLibraryFile(ItemValue(odbcItems, QStringLiteral("DRIVER"))))
+    {
+        error = QStringLiteral("The connection string names its ODBC driver by a library file. "
+                               "Only a connection string typed by the user may do that; "
+                               "otherwise name an installed driver.");
+        return false;
+    }
+    return true;
+}
+
+// The ODBC entries of a parsed ADO string: its Extended Properties, then the
+// keys OLE DB does not know that the Extended Properties do not already name.
+bool OdbcEntries(const std::vector<ConnectionStringItem>& adoItems,
+                 std::vector<ConnectionStringItem>& odbcItems,
+                 std::vector<ConnectionStringItem>& passedOn, QString& error)
+{
+    odbcItems.clear();
+    passedOn.clear();
+    QString odbcError;
+    if (!Parse(ItemValue(adoItems, QStringLiteral("Extended Properties")), Grammar::Odbc, odbcItems,
+               odbcError))
+    {
+        error = QStringLiteral("The Extended Properties are not a valid ODBC connection string. ") +
+                odbcError;
+        return false;
+    }
+    for (const ConnectionStringItem& item : adoItems)
+    {
+        if (IsOneOf(item.key, kOleDbKeywords) || IsOneOf(item.key, kAdoOnlyKeywords) ||
+            ItemIndex(odbcItems, item.key) >= 0)
+            continue;
+        passedOn.push_back(item);
+        odbcItems.push_back(item);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseConnectionString(const QString& text, std::vector<ConnectionStringItem>& items,
+                           QString& error)
+{
+    return Parse(text, Grammar::OleDb, items, error);
+}
+
+QString ComposeConnectionString(const std::vector<ConnectionStringItem>& items)
+{
+    QStringList entries;
+    for (const ConnectionStringItem& item : items)
+        entries << ComposeOleDbEntry(item.key, item.value);
+    return entries.join(QLatin1Char(';'));
+}
+
+bool FindConnectionStringValue(const QString& text, const QString& key, QString& value)
+{
+    std::vector<RawEntry> entries;
+    QString error;
+    value.clear();
+    if (!ParseRaw(text, Grammar::OleDb, entries, error))
+        return false;
+    const qsizetype winner = WinningEntry(entries, Grammar::OleDb, key.trimmed());
+    if (winner < 0)
+        return false;
+    value = entries[winner].value;
+    return true;
+}
+
+QString GetConnectionStringValue(const QString& text, const QString& key)
+{
+    QString value;
+    FindConnectionStringValue(text, key, value);
+    return value;
+}
+
+QString SetConnectionStringValue(const QString& text, const QString& key, const QString& value)
+{
+    std::vector<RawEntry> entries;
+    QString error;
+    if (!ParseRaw(text, Grammar::OleDb, entries, error))
+        return text;
+    const QString name = key.trimmed();
+    const auto first =
+        std::find_if(entries.begin(), entries.end(),
+                     [&](const RawEntry& entry) { return SameKey(entry.key, name); });
+    if (first == entries.end())
+    {
+        QString result = text;
+        while (!result.isEmpty() && result.back().isSpace())
+            result.chop(1);
+        if (!result.isEmpty() && !result.endsWith(QLatin1Char(';')))
+            result += QLatin1Char(';');
+        return result + ComposeOleDbEntry(name, value);
+    }
+
+    // The first occurrence takes the new value; the later ones go, so that the
+    // new value counts whichever occurrence used to win.
+    QString result = text;
+    result.replace(first->keyStart, first->valueEnd - first->keyStart,
+                   ComposeOleDbEntry(first->key, value));
+    for (;;)
+    {
+        ParseRaw(result, Grammar::OleDb, entries, error);
+        qsizetype later = -1;
+        bool seenFirst = false;
+        for (qsizetype i = 0; i < qsizetype(entries.size()) && later < 0; ++i)
+        {
+            if (!SameKey(entries[i].key, name))
+                continue;
+            if (seenFirst)
+                later = i;
+            seenFirst = true;
+        }
+        if (later < 0)
+            return result;
+        result = EraseEntry(result, entries, later);
+    }
+}
+
+QString RemoveConnectionStringKey(const QString& text, const QString& key)
+{
+    std::vector<RawEntry> entries;
+    QString error;
+    if (!ParseRaw(text, Grammar::OleDb, entries, error))
+        return text;
+    const QString name = key.trimmed();
+    QString result = text;
+    for (;;)
+    {
+        const auto found =
+            std::find_if(entries.begin(), entries.end(),
+                         [&](const RawEntry& entry) { return SameKey(entry.key, name); });
+        if (found == entries.end())
+            return result;
+        result = EraseEntry(result, entries, found - entries.begin());
+        ParseRaw(result, Grammar::OleDb, entries, error);
+    }
+}
+
+bool ParseOdbcConnectString(const QString& text, std::vector<ConnectionStringItem>& items,
+                            QString& error)
+{
+    return Parse(text, Grammar::Odbc, items, error);
+}
+
+QString ComposeOdbcConnectString(const std::vector<ConnectionStringItem>& items)
+{
+    QStringList entries;
+    for (const ConnectionStringItem& item : items)
+        entries << item.key + QLatin1Char('=') + ComposeOdbcValue(item.key, item.value);
+    return entries.join(QLatin1Char(';'));
+}
+
+bool GetOdbcProviderString(const QString& adoConnectionString, QString& providerString,
+                           QString& error)
+{
+    std::vector<ConnectionStringItem> adoItems;
+    std::vector<ConnectionStringItem> odbcItems;
+    std::vector<ConnectionStringItem> passedOn;
+    providerString.clear();
+    if (!ParseConnectionString(adoConnectionString, adoItems, error) ||
+        !OdbcEntries(adoItems, odbcItems, passedOn, error))
+        return false;
+    providerString = ItemValue(adoItems, QStringLiteral("Extended Properties"));
+    if (passedOn.empty())
+        return true;
+    const QString rest = ComposeOdbcConnectString(passedOn);
+    if (providerString.trimmed().isEmpty())
+        providerString = rest;
+    else if (providerString.trimmed().endsWith(QLatin1Char(';')))
+        providerString += rest;
+    else
+        providerString += QLatin1Char(';') + rest;
+    return true;
+}
+
+bool TranslateToOdbc(const QString& adoConnectionString, const QString& user,
+                     const QString& password, bool typedByUser, OdbcConnectRequest& out,
+                     QString& error)
+{
+    out = OdbcConnectRequest();
+    error.clear();
+    std::vector<ConnectionStringItem> adoItems;
+    if (!ParseConnectionString(adoConnectionString, adoItems, error))
+        return false;
+
+    const QString provider = ItemValue(adoItems, QStringLiteral("Provider"));
+    if (!IsOdbcProvider(provider))
+    {
+        error = QStringLiteral("Provider cannot be found. It may not be properly installed. "
+                               "The connection string names the provider \"%1\"; only the "
+                               "OLE DB provider for ODBC drivers (MSDASQL) is available.")
+                    .arg(provider.trimmed());
+        return false;
+    }
+    for (const ConnectionStringItem& item : adoItems)
+    {
+        if (IsOneOf(item.key, kAdoOnlyKeywords))
+        {
+            error = QStringLiteral("The connection string keyword \"%1\" is not supported.")
+                        .arg(item.key);
+            return false;
+        }
+    }
+
+    std::vector<ConnectionStringItem> odbcItems;
+    std::vector<ConnectionStringItem> passedOn;
+    if (!OdbcEntries(adoItems, odbcItems, passedOn, error))
+        return false;
+
+    if (const auto prompt = FindItem(adoItems, QStringLiteral("Prompt")))
+    {
+        if (!ReadPrompt(*prompt, out.prompt, error))
+            return false;
+    }
+    if (const auto persist = FindItem(adoItems, QStringLiteral("Persist Security Info")))
+    {
+        if (!ReadBoolean(QStringLiteral("Persist Security Info"), *persist, out.persistSecurityInfo,
+                         error))
+            return false;
+    }
+    if (const auto timeout = FindItem(adoItems, QStringLiteral("Connect Timeout")))
+    {
+        if (!ReadTimeout(*timeout, out.connectTimeout, error))
+            return false;
+    }
+
+    // The OLE DB properties override what the ODBC part says, and the
+    // arguments of Open override both; an empty value overrides nothing.
+    const QString dataSource = ItemValue(adoItems, QStringLiteral("Data Source")).trimmed();
+    if (!dataSource.isEmpty())
+        PutItem(odbcItems, QStringLiteral("DSN"), dataSource, true);
+    const QString userId = !user.isEmpty() ? user : ItemValue(adoItems, QStringLiteral("User ID"));
+    if (!userId.isEmpty())
+        PutItem(odbcItems, QStringLiteral("UID"), userId, false);
+    const QString secret =
+        !password.isEmpty() ? password : ItemValue(adoItems, QStringLiteral("Password"));
+    if (!secret.isEmpty())
+        PutItem(odbcItems, QStringLiteral("PWD"), secret, false);
+    out.initialCatalog = ItemValue(adoItems, QStringLiteral("Initial Catalog")).trimmed();
+    if (!out.initialCatalog.isEmpty())
+        PutItem(odbcItems, QStringLiteral("DATABASE"), out.initialCatalog, false);
+
+    RemoveEmptyDataSourceKeys(odbcItems);
+    if (!typedByUser && !CheckUntypedSafety(odbcItems, error))
+        return false;
+
+    // With both a data source and a driver named, the driver manager follows
+    // whichever comes first; the request reports only that one.
+    const qsizetype dsnIndex = ItemIndex(odbcItems, QStringLiteral("DSN"));
+    const qsizetype driverIndex = ItemIndex(odbcItems, QStringLiteral("DRIVER"));
+    if (dsnIndex >= 0 && (driverIndex < 0 || dsnIndex < driverIndex))
+        out.dsn = odbcItems[dsnIndex].value;
+    else if (driverIndex >= 0)
+        out.driver = odbcItems[driverIndex].value;
+    out.user = ItemValue(odbcItems, QStringLiteral("UID"));
+    out.password = ItemValue(odbcItems, QStringLiteral("PWD"));
+    out.odbcConnectString = ComposeOdbcConnectString(odbcItems);
+    return true;
+}
+
+QString BuildCompletedConnectionString(const OdbcConnectRequest& request,
+                                       const QString& odbcOutConnectString)
+{
+    std::vector<ConnectionStringItem> odbcItems;
+    QString error;
+    if (odbcOutConnectString.trimmed().isEmpty() ||
+        !ParseOdbcConnectString(odbcOutConnectString, odbcItems, error))
+        ParseOdbcConnectString(request.odbcConnectString, odbcItems, error);
+    // Some drivers (SQLite's) leave the driver out of the string they complete;
+    // without it the string would not open the connection again.
+    RemoveEmptyDataSourceKeys(odbcItems);
+    if (!request.driver.isEmpty() && ItemIndex(odbcItems, QStringLiteral("DSN")) < 0 &&
+        ItemIndex(odbcItems, QStringLiteral("DRIVER")) < 0)
+        PutItem(odbcItems, QStringLiteral("DRIVER"), request.driver, true);
+
+    const QString dsn = FindItem(odbcItems, QStringLiteral("DSN")).value_or(request.dsn).trimmed();
+    QString user = ItemValue(odbcItems, QStringLiteral("UID"));
+    if (user.isEmpty())
+        user = request.user;
+    QString password = ItemValue(odbcItems, QStringLiteral("PWD"));
+    if (password.isEmpty())
+        password = request.password;
+    if (!request.persistSecurityInfo)
+    {
+        RemoveItems(odbcItems, QStringLiteral("PWD"));
+        RemoveItems(odbcItems, QStringLiteral("PASSWORD"));
+    }
+
+    std::vector<ConnectionStringItem> items;
+    items.push_back({QStringLiteral("Provider"), QStringLiteral("MSDASQL.1")});
+    if (request.persistSecurityInfo && !password.isEmpty())
+        items.push_back({QStringLiteral("Password"), password});
+    items.push_back({QStringLiteral("Persist Security Info"), request.persistSecurityInfo
+                                                                  ? QStringLiteral("True")
+                                                                  : QStringLiteral("False")});
+    if (!user.isEmpty())
+        items.push_back({QStringLiteral("User ID"), user});
+    if (!dsn.isEmpty())
+        items.push_back({QStringLiteral("Data Source"), dsn});
+    const QString extended = ComposeOdbcConnectString(odbcItems);
+    if (!extended.isEmpty())
+        items.push_back({QStringLiteral("Extended Properties"), extended});
+    if (!request.initialCatalog.isEmpty())
+        items.push_back({QStringLiteral("Initial Catalog"), request.initialCatalog});
+
+    return ComposeConnectionString(items);
+}
+
+} // namespace ADODB
