@@ -45,8 +45,8 @@ const QString kKeyCatalog = QStringLiteral("Initial Catalog");
 // A login that cannot be made at once is not worth a long wait in a dialog.
 constexpr int kDefaultLoginTimeout = 15;
 
-// The keywords of the DSN-less fields, in the order they are added to a
-// connect string that lacks them.
+// The keywords behind the DSN-less fields. A keyword the connect string lacks
+// is added at its end, except DRIVER, which drivers expect first.
 const QString kOdbcDriver = QStringLiteral("DRIVER");
 const QString kOdbcServer = QStringLiteral("Server");
 const QString kOdbcPort = QStringLiteral("Port");
