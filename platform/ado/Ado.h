@@ -5,6 +5,13 @@
 
 #include "platform/ado/AdoEnums.h"
 #include "platform/ado/AdoErrors.h"
+#include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/ConnectionEvents.h"
+#include "platform/ado/Field.h"
+#include "platform/ado/Fields.h"
+#include "platform/ado/Properties.h"
+#include "platform/ado/Recordset.h"
 #include "platform/ado/Variant.h"
+#include "platform/ado/VariantBytes.h"
 #include "platform/com/Com.h"

@@ -1,15 +1,511 @@
 #include "platform/ado/Connection.h"
 
+#include "platform/ado/ConnectionString.h"
+#include "platform/ado/OdbcPrompt.h"
+#include "platform/ado/SchemaRowsets.h"
+#include "platform/ado/detail/FetchStatement.h"
+#include "platform/ado/detail/OdbcProperties.h"
+#include "platform/com/ComError.h"
+
 namespace ADODB
 {
+namespace
+{
 
-Connection::Connection() : m_errors(std::make_shared<ADODB::Errors>()) {}
+const QString kSource = QStringLiteral("ADODB.Connection");
+constexpr HRESULT XACT_E_NOTRANSACTION = static_cast<HRESULT>(0x8004D00Eu);
 
-Connection::~Connection() = default;
+[[noreturn]] void RaiseClosed()
+{
+    detail::RaiseAdoError(detail::kAdoErrObjectClosed,
+                          QStringLiteral("Operation is not allowed when the object is closed."),
+                          kSource);
+}
+
+[[noreturn]] void RaiseCanceled(Errors& errors)
+{
+    detail::SetErrors(errors, detail::DB_E_CANCELED,
+                      {{QStringLiteral("HY008"), 0, QStringLiteral("Operation was canceled.")}});
+    _com_raise_error(detail::DB_E_CANCELED,
+                     std::make_shared<IErrorInfo>(QStringLiteral("Operation was canceled."),
+                                                  detail::ProviderSource()));
+}
+
+// The ODBC string with one key set (added when missing, removed when value
+// is empty).
+QString WithOdbcKey(const QString& odbc, const QString& key, const QString& value)
+{
+    std::vector<ConnectionStringItem> items;
+    QString error;
+    if (!ParseOdbcConnectString(odbc, items, error))
+        items.clear();
+    std::erase_if(items, [&](const ConnectionStringItem& item)
+                  { return item.key.compare(key, Qt::CaseInsensitive) == 0; });
+    if (!value.isEmpty())
+        items.push_back({key, value});
+    return ComposeOdbcConnectString(items);
+}
+
+bool HasState(const std::vector<detail::DiagnosticRecord>& records, const char* state)
+{
+    for (const auto& record : records)
+        if (record.sqlState == QLatin1String(state))
+            return true;
+    return false;
+}
+
+SQLULEN OdbcIsolation(long level)
+{
+    switch (level)
+    {
+    case adXactReadUncommitted:
+        return SQL_TXN_READ_UNCOMMITTED;
+    case adXactRepeatableRead:
+        return SQL_TXN_REPEATABLE_READ;
+    case adXactSerializable:
+        return SQL_TXN_SERIALIZABLE;
+    case adXactReadCommitted:
+        return SQL_TXN_READ_COMMITTED;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+Connection::Connection()
+    : m_errors(std::make_shared<ADODB::Errors>()),
+      m_core(std::make_shared<detail::ConnectionCore>())
+{
+    m_core->errors = m_errors;
+    m_properties = std::make_shared<ADODB::Properties>(
+        std::vector<PropertyPtr>{}, [this] { return detail::MakeConnectionProperties(m_core); });
+    m_properties->Refresh();
+}
+
+Connection::~Connection()
+{
+    try
+    {
+        Close();
+    }
+    catch (...)
+    {
+        // Destruction must not throw; the handles are freed either way.
+    }
+}
 
 ErrorsPtr Connection::Errors() const
 {
     return m_errors;
+}
+
+ConnectionPtr Connection::Self()
+{
+    return weak_from_this().lock();
+}
+
+QString Connection::ConnectionString() const
+{
+    std::lock_guard lock(m_core->lock);
+    return m_core->connectionString;
+}
+
+void Connection::PutConnectionString(const QString& connectionString)
+{
+    if (State() & adStateOpen)
+        detail::RaiseAdoError(detail::kAdoErrObjectOpen,
+                              QStringLiteral("Operation is not allowed when the object is open."),
+                              kSource);
+    {
+        std::lock_guard lock(m_core->lock);
+        m_core->connectionString = connectionString;
+    }
+    RefreshProperties();
+}
+
+void Connection::PutStringTypedByUser(bool typed)
+{
+    m_typedByUser = typed;
+}
+
+long Connection::State() const
+{
+    return m_core->state.load();
+}
+
+long Connection::ConnectionTimeout() const
+{
+    return m_core->connectionTimeout.load();
+}
+
+void Connection::PutConnectionTimeout(long seconds)
+{
+    if (State() & adStateOpen)
+        detail::RaiseAdoError(detail::kAdoErrObjectOpen,
+                              QStringLiteral("Operation is not allowed when the object is open."),
+                              kSource);
+    m_core->connectionTimeout = seconds < 0 ? 0 : seconds;
+}
+
+long Connection::CommandTimeout() const
+{
+    return m_core->commandTimeout.load();
+}
+
+void Connection::PutCommandTimeout(long seconds)
+{
+    m_core->commandTimeout = seconds < 0 ? 0 : seconds;
+}
+
+IsolationLevelEnum Connection::IsolationLevel() const
+{
+    std::lock_guard lock(m_core->lock);
+    return static_cast<IsolationLevelEnum>(m_core->isolationLevel);
+}
+
+void Connection::PutIsolationLevel(IsolationLevelEnum level)
+{
+    const SQLULEN odbc = OdbcIsolation(level);
+    std::lock_guard lock(m_core->lock);
+    if (m_core->dbc && odbc != 0)
+    {
+        const SQLUINTEGER supported =
+            detail::InfoNumber(m_core->dbc.Get(), SQL_TXN_ISOLATION_OPTION, 0);
+        if ((supported & odbc) == 0)
+        {
+            detail::SetErrors(*m_errors, detail::DB_E_NOTSUPPORTED, {});
+            detail::RaiseAdoError(detail::kAdoErrNotSupported,
+                                  QStringLiteral("Object or provider is not capable of "
+                                                 "performing requested operation."),
+                                  kSource);
+        }
+    }
+    m_core->isolationLevel = level;
+}
+
+long Connection::Mode() const
+{
+    std::lock_guard lock(m_core->lock);
+    return m_core->mode;
+}
+
+void Connection::PutMode(long mode)
+{
+    std::lock_guard lock(m_core->lock);
+    m_core->mode = mode;
+}
+
+PropertiesPtr Connection::Properties() const
+{
+    return m_properties;
+}
+
+void Connection::RefreshProperties()
+{
+    m_properties->Refresh();
+}
+
+DWORD Connection::Advise(ConnectionEventsPtr sink)
+{
+    if (!sink)
+        _com_raise_error(E_POINTER);
+    return m_core->events.Advise(std::move(sink));
+}
+
+void Connection::Unadvise(DWORD cookie)
+{
+    m_core->events.Unadvise(cookie);
+}
+
+void Connection::Open(const QString& connectionString, const QString& userID,
+                      const QString& password, long)
+{
+    detail::RequireThreadInitialized();
+    if (State() & adStateOpen)
+        detail::RaiseAdoError(detail::kAdoErrObjectOpen,
+                              QStringLiteral("Operation is not allowed when the object is open."),
+                              kSource);
+    m_core->owner = weak_from_this();
+    QString text;
+    {
+        std::lock_guard lock(m_core->lock);
+        if (!connectionString.isEmpty())
+            m_core->connectionString = connectionString;
+        text = m_core->connectionString;
+    }
+    m_errors->Clear();
+    m_core->state = adStateConnecting;
+    try
+    {
+        OpenOdbc(text, userID, password);
+    }
+    catch (...)
+    {
+        m_core->state = adStateClosed;
+        RefreshProperties();
+        throw;
+    }
+    m_core->state = adStateOpen;
+    RefreshProperties();
+}
+
+void Connection::OpenOdbc(const QString& text, const QString& userID, const QString& password)
+{
+    OdbcConnectRequest request;
+    QString error;
+    if (!TranslateToOdbc(text, userID, password, m_typedByUser, request, error))
+    {
+        detail::SetErrors(*m_errors, E_FAIL, {{QString(), 0, error}});
+        _com_raise_error(E_FAIL, std::make_shared<IErrorInfo>(error, kSource));
+    }
+    const int prompt = m_core->prompt != adPromptNever ? m_core->prompt.load() : request.prompt;
+    const long timeout =
+        request.connectTimeout >= 0 ? request.connectTimeout : m_core->connectionTimeout.load();
+    const bool completes = prompt == adPromptComplete || prompt == adPromptCompleteRequired;
+    QString odbc = request.odbcConnectString;
+
+    auto askSource = [&]
+    {
+        QString dsn = request.dsn;
+        if (!PromptForDataSource(nullptr, dsn))
+            RaiseCanceled(*m_errors);
+        request.dsn = dsn;
+        odbc = WithOdbcKey(WithOdbcKey(odbc, QStringLiteral("DRIVER"), {}), QStringLiteral("DSN"),
+                           dsn);
+    };
+    auto askCredentials = [&]
+    {
+        QString user = request.user;
+        QString pwd = request.password;
+        if (!PromptForCredentials(nullptr, request.dsn.isEmpty() ? request.driver : request.dsn,
+                                  user, pwd))
+            RaiseCanceled(*m_errors);
+        request.user = user;
+        request.password = pwd;
+        odbc =
+            WithOdbcKey(WithOdbcKey(odbc, QStringLiteral("UID"), user), QStringLiteral("PWD"), pwd);
+    };
+
+    const bool noSource = request.dsn.isEmpty() && request.driver.isEmpty() &&
+                          !odbc.contains(QStringLiteral("FILEDSN="), Qt::CaseInsensitive);
+    if ((prompt == adPromptAlways || completes) && noSource)
+        askSource();
+    if (prompt == adPromptAlways)
+        askCredentials();
+
+    for (int attempt = 0;; ++attempt)
+    {
+        detail::OdbcHandle dbc =
+            detail::AllocateHandle(SQL_HANDLE_DBC, detail::SharedEnvironment());
+        if (!dbc)
+            detail::RaiseProviderError(*m_errors, E_FAIL, {},
+                                       QStringLiteral("The ODBC driver manager is not available."));
+        SQLSetConnectAttrW(dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
+        std::vector<SQLWCHAR> out(4096);
+        SQLSMALLINT outLength = 0;
+        QString in = odbc;
+        const SQLRETURN rc = SQLDriverConnectW(
+            dbc.Get(), nullptr, detail::ToSqlWChar(in), static_cast<SQLSMALLINT>(in.size()),
+            out.data(), static_cast<SQLSMALLINT>(out.size()), &outLength, SQL_DRIVER_NOPROMPT);
+        const std::vector<detail::DiagnosticRecord> records =
+            detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc.Get());
+        if (!detail::Succeeded(rc))
+        {
+            if (completes && attempt == 0 && HasState(records, "IM002"))
+            {
+                askSource();
+                continue;
+            }
+            if (completes && attempt == 0 && HasState(records, "28000"))
+            {
+                askCredentials();
+                continue;
+            }
+            detail::RaiseProviderError(*m_errors, E_FAIL, records,
+                                       QStringLiteral("The data source could not be opened."));
+        }
+        const QString outString = detail::FromSqlWCharBuffer(out);
+        {
+            std::lock_guard lock(m_core->lock);
+            m_core->dbc = std::move(dbc);
+            m_core->connectionString = BuildCompletedConnectionString(request, outString);
+            m_core->extendedProperties = request.persistSecurityInfo
+                                             ? outString
+                                             : WithOdbcKey(outString, QStringLiteral("PWD"), {});
+            m_core->dataSource = request.dsn;
+            m_core->userId = request.user;
+            m_core->password = request.password;
+            m_core->initialCatalog = request.initialCatalog;
+            m_core->persistSecurityInfo = request.persistSecurityInfo;
+            m_core->transactionLevel = 0;
+        }
+        if (rc == SQL_SUCCESS_WITH_INFO)
+            m_core->ReportInfo(records);
+        return;
+    }
+}
+
+void Connection::Close()
+{
+    if ((State() & adStateOpen) == 0)
+        return;
+    m_core->events.Fire(detail::EventHub::Disconnect, adStatusOK,
+                        [&](ConnectionEvents& sink, EventStatusEnum& status)
+                        { sink.Disconnect(status, Self()); });
+    m_core->CancelStatements();
+    m_core->FreeStatements();
+    {
+        std::lock_guard lock(m_core->lock);
+        if (m_core->dbc)
+        {
+            if (m_core->transactionLevel > 0)
+                SQLEndTran(SQL_HANDLE_DBC, m_core->dbc.Get(), SQL_ROLLBACK);
+            m_core->transactionLevel = 0;
+            SQLDisconnect(m_core->dbc.Get());
+            m_core->dbc.Free();
+        }
+    }
+    m_core->state = adStateClosed;
+    RefreshProperties();
+}
+
+void Connection::SetTransactionMode(bool autoCommit, const char* what)
+{
+    const SQLRETURN rc = SQLSetConnectAttrW(
+        m_core->dbc.Get(), SQL_ATTR_AUTOCOMMIT,
+        reinterpret_cast<SQLPOINTER>(autoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+    if (!detail::Succeeded(rc))
+        detail::RaiseProviderError(*m_errors, E_FAIL,
+                                   detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),
+                                   QString::fromLatin1(what));
+}
+
+long Connection::BeginTrans()
+{
+    detail::RequireThreadInitialized();
+    {
+        std::lock_guard lock(m_core->lock);
+        if (!m_core->dbc)
+            RaiseClosed();
+        m_errors->Clear();
+        if (m_core->transactionLevel > 0)
+            detail::RaiseAdoError(detail::kAdoErrNotSupported,
+                                  QStringLiteral("Object or provider is not capable of "
+                                                 "performing requested operation."),
+                                  kSource);
+        if (detail::InfoShort(m_core->dbc.Get(), SQL_TXN_CAPABLE, SQL_TC_NONE) == SQL_TC_NONE)
+            detail::RaiseAdoError(detail::kAdoErrNotSupported,
+                                  QStringLiteral("Object or provider is not capable of "
+                                                 "performing requested operation."),
+                                  kSource);
+        if (const SQLULEN level = OdbcIsolation(m_core->isolationLevel); level != 0)
+            if (!detail::Succeeded(SQLSetConnectAttrW(m_core->dbc.Get(), SQL_ATTR_TXN_ISOLATION,
+                                                      reinterpret_cast<SQLPOINTER>(level), 0)))
+                detail::RaiseProviderError(
+                    *m_errors, E_FAIL, detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),
+                    QStringLiteral("The isolation level could not be set."));
+        SetTransactionMode(false, "The transaction could not be started.");
+        m_core->transactionLevel = 1;
+    }
+    m_core->events.Fire(detail::EventHub::BeginTransComplete, adStatusOK,
+                        [&](ConnectionEvents& sink, EventStatusEnum& status)
+                        { sink.BeginTransComplete(1, nullptr, status, Self()); });
+    return 1;
+}
+
+void Connection::CommitTrans()
+{
+    {
+        std::lock_guard lock(m_core->lock);
+        if (!m_core->dbc)
+            RaiseClosed();
+        m_errors->Clear();
+        if (m_core->transactionLevel == 0)
+            detail::RaiseProviderError(*m_errors, XACT_E_NOTRANSACTION, {},
+                                       QStringLiteral("No transaction is active."));
+        if (!detail::Succeeded(SQLEndTran(SQL_HANDLE_DBC, m_core->dbc.Get(), SQL_COMMIT)))
+            detail::RaiseProviderError(*m_errors, E_FAIL,
+                                       detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),
+                                       QStringLiteral("The transaction could not be committed."));
+        m_core->transactionLevel = 0;
+        SetTransactionMode(true, "Autocommit could not be restored.");
+    }
+    m_core->events.Fire(detail::EventHub::CommitTransComplete, adStatusOK,
+                        [&](ConnectionEvents& sink, EventStatusEnum& status)
+                        { sink.CommitTransComplete(nullptr, status, Self()); });
+}
+
+void Connection::RollbackTrans()
+{
+    {
+        std::lock_guard lock(m_core->lock);
+        if (!m_core->dbc)
+            RaiseClosed();
+        m_errors->Clear();
+        if (m_core->transactionLevel == 0)
+            detail::RaiseProviderError(*m_errors, XACT_E_NOTRANSACTION, {},
+                                       QStringLiteral("No transaction is active."));
+        if (!detail::Succeeded(SQLEndTran(SQL_HANDLE_DBC, m_core->dbc.Get(), SQL_ROLLBACK)))
+            detail::RaiseProviderError(*m_errors, E_FAIL,
+                                       detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),
+                                       QStringLiteral("The transaction could not be rolled back."));
+        m_core->transactionLevel = 0;
+        SetTransactionMode(true, "Autocommit could not be restored.");
+    }
+    m_core->events.Fire(detail::EventHub::RollbackTransComplete, adStatusOK,
+                        [&](ConnectionEvents& sink, EventStatusEnum& status)
+                        { sink.RollbackTransComplete(nullptr, status, Self()); });
+}
+
+RecordsetPtr Connection::Execute(const QString& commandText, _variant_t* recordsAffected,
+                                 long options)
+{
+    if ((State() & adStateOpen) == 0)
+        RaiseClosed();
+    const ConnectionPtr self = Self();
+    if (!self)
+        detail::RaiseAdoError(detail::kAdoErrInvalidConnection,
+                              QStringLiteral("The connection cannot be used to perform this "
+                                             "operation. It is either closed or invalid in this "
+                                             "context."),
+                              kSource);
+    auto recordset = std::make_shared<Recordset>();
+    const long syncOptions =
+        options == adOptionUnspecified ? long{adCmdText} : options & ~long{adAsyncExecute};
+    recordset->Open(commandText, self, adOpenForwardOnly, adLockReadOnly, syncOptions);
+    if (recordsAffected)
+        *recordsAffected = _variant_t(static_cast<LONG>(recordset->m_recordsAffected));
+    return recordset;
+}
+
+RecordsetPtr Connection::OpenSchema(int schema, const std::vector<_variant_t>& restrictions,
+                                    const _variant_t&)
+{
+    detail::RequireThreadInitialized();
+    detail::RowsetData data;
+    QString description;
+    QString sqlState;
+    HRESULT hr = S_OK;
+    {
+        std::lock_guard lock(m_core->lock);
+        if (!m_core->dbc)
+            RaiseClosed();
+        m_errors->Clear();
+        hr = BuildSchemaRowset(m_core->dbc.Get(), static_cast<SchemaEnum>(schema), restrictions,
+                               data, description, sqlState);
+    }
+    if (FAILED(hr))
+        detail::RaiseProviderError(*m_errors, hr, {{sqlState, 0, description}}, description);
+    auto recordset = std::make_shared<Recordset>();
+    recordset->OpenRowset(Self(), std::move(data));
+    return recordset;
+}
+
+void Connection::Cancel()
+{
+    m_core->CancelStatements();
 }
 
 } // namespace ADODB

@@ -1,0 +1,23 @@
+#include "platform/ado/Field.h"
+
+#include <utility>
+
+namespace ADODB
+{
+
+Field::Field(detail::CursorPtr cursor, std::size_t index)
+    : m_cursor(std::move(cursor)), m_index(index)
+{
+}
+
+long Field::ActualSize() const
+{
+    return m_cursor->ActualSize(m_index);
+}
+
+_variant_t Field::Value() const
+{
+    return m_cursor->Value(m_index);
+}
+
+} // namespace ADODB

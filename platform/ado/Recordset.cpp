@@ -1,0 +1,357 @@
+#include "platform/ado/Recordset.h"
+
+#include "platform/ado/Connection.h"
+#include "platform/ado/detail/FetchStatement.h"
+#include "platform/ado/detail/OdbcProperties.h"
+#include "platform/com/ComError.h"
+
+namespace ADODB
+{
+namespace
+{
+
+const QString kSource = QStringLiteral("ADODB.Recordset");
+
+[[noreturn]] void RaiseClosed()
+{
+    detail::RaiseAdoError(detail::kAdoErrObjectClosed,
+                          QStringLiteral("Operation is not allowed when the object is closed."),
+                          kSource);
+}
+
+} // namespace
+
+Recordset::Recordset() = default;
+
+Recordset::~Recordset()
+{
+    try
+    {
+        Close();
+    }
+    catch (...)
+    {
+        // Destruction must not throw; Close's failures leave nothing to undo.
+    }
+}
+
+void Recordset::Open(const QString& source, const ConnectionPtr& activeConnection, CursorTypeEnum,
+                     LockTypeEnum, long options)
+{
+    detail::RequireThreadInitialized();
+    WaitForExecution();
+    if (m_state.load() != adStateClosed)
+        detail::RaiseAdoError(detail::kAdoErrObjectOpen,
+                              QStringLiteral("Operation is not allowed when the object is open."),
+                              kSource);
+    ReleaseStatement();
+    if (!activeConnection || (activeConnection->State() & adStateOpen) == 0 ||
+        !activeConnection->Core())
+        detail::RaiseAdoError(detail::kAdoErrInvalidConnection,
+                              QStringLiteral("The connection cannot be used to perform this "
+                                             "operation. It is either closed or invalid in this "
+                                             "context."),
+                              kSource);
+    m_connection = activeConnection;
+    m_core = activeConnection->Core();
+    m_source = source;
+    m_recordsAffected = -1;
+    if (options != adOptionUnspecified && (options & adAsyncExecute) != 0)
+    {
+        m_state = adStateOpen | adStateExecuting;
+        std::lock_guard lock(m_asyncLock);
+        m_asyncThread = std::thread([this, source, options] { CompleteAsync(options); });
+        return;
+    }
+    Execute(source, options);
+}
+
+void Recordset::CompleteAsync(long options)
+{
+    ThreadScope scope;
+    ErrorPtr error;
+    EventStatusEnum status = adStatusOK;
+    try
+    {
+        Execute(m_source, options);
+    }
+    catch (const _com_error& failure)
+    {
+        status = adStatusErrorsOccurred;
+        Error::Fields fields;
+        fields.Number = failure.Error();
+        fields.Description = failure.Description();
+        fields.Source = failure.Source();
+        error = std::make_shared<Error>(std::move(fields));
+    }
+    catch (...)
+    {
+        status = adStatusErrorsOccurred;
+        Error::Fields fields;
+        fields.Number = E_FAIL;
+        fields.Description = QStringLiteral("Unspecified error");
+        error = std::make_shared<Error>(std::move(fields));
+    }
+    const RecordsetPtr self = weak_from_this().lock();
+    const ConnectionPtr connection = m_connection;
+    const LONG affected = static_cast<LONG>(m_recordsAffected);
+    m_core->events.Fire(
+        detail::EventHub::ExecuteComplete, status,
+        [&](ConnectionEvents& sink, EventStatusEnum& eventStatus)
+        { sink.ExecuteComplete(affected, error, eventStatus, nullptr, self, connection); });
+}
+
+void Recordset::Execute(const QString& source, long)
+{
+    m_state = m_state.load() | adStateExecuting;
+    try
+    {
+        detail::OdbcHandle handle;
+        {
+            std::lock_guard lock(m_core->lock);
+            m_core->errors->Clear();
+            handle = detail::AllocateHandle(SQL_HANDLE_STMT, m_core->dbc.Get());
+            if (!handle)
+                detail::RaiseProviderError(
+                    *m_core->errors, E_FAIL,
+                    detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),
+                    QStringLiteral("The driver could not allocate a statement."));
+        }
+        auto statement = std::make_shared<detail::Statement>(std::move(handle));
+        m_core->AddStatement(statement);
+        {
+            std::lock_guard lock(m_asyncLock);
+            m_statement = statement;
+        }
+        const SQLHSTMT stmt = statement->Handle();
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(
+                           static_cast<SQLULEN>(std::max(0L, m_core->commandTimeout.load()))),
+                       0);
+        if (m_maxRecords > 0)
+            SQLSetStmtAttr(stmt, SQL_ATTR_MAX_ROWS,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_maxRecords)), 0);
+        QString text = source;
+        const SQLRETURN rc =
+            SQLExecDirectW(stmt, detail::ToSqlWChar(text), static_cast<SQLINTEGER>(text.size()));
+        if (!detail::Succeeded(rc) && rc != SQL_NO_DATA)
+            detail::RaiseStatementError(*m_core, *statement, detail::DB_E_ERRORSINCOMMAND);
+        if (rc == SQL_SUCCESS_WITH_INFO)
+            detail::ReportStatementInfo(*m_core, *statement);
+        AttachResult(rc != SQL_NO_DATA);
+    }
+    catch (...)
+    {
+        ReleaseStatement();
+        m_state = adStateClosed;
+        throw;
+    }
+}
+
+void Recordset::AttachResult(bool mayHaveRows)
+{
+    const SQLHSTMT stmt = m_statement->Handle();
+    SQLSMALLINT columns = 0;
+    if (mayHaveRows && !detail::Succeeded(SQLNumResultCols(stmt, &columns)))
+        detail::RaiseStatementError(*m_core, *m_statement, E_FAIL);
+    m_recordsAffected = -1;
+    if (columns > 0)
+    {
+        m_state = adStateOpen | adStateFetching;
+        m_cursor = std::make_shared<detail::StatementCursor>(m_core, m_statement, m_cacheSize,
+                                                             m_maxRecords);
+        m_fields = std::make_shared<ADODB::Fields>(m_cursor);
+        m_state = adStateOpen;
+        return;
+    }
+    SQLLEN count = -1;
+    if (mayHaveRows && detail::Succeeded(SQLRowCount(stmt, &count)))
+        m_recordsAffected = static_cast<long>(count);
+    else if (!mayHaveRows)
+        m_recordsAffected = 0;
+    m_cursor.reset();
+    m_fields.reset();
+    m_state = adStateClosed;
+}
+
+void Recordset::WaitForExecution() const
+{
+    std::thread thread;
+    {
+        std::lock_guard lock(m_asyncLock);
+        if (!m_asyncThread.joinable())
+            return;
+        if (m_asyncThread.get_id() == std::this_thread::get_id())
+            return;
+        thread = std::move(m_asyncThread);
+    }
+    thread.join();
+}
+
+void Recordset::RequireOpen() const
+{
+    WaitForExecution();
+    if ((m_state.load() & adStateOpen) == 0 || !m_cursor)
+        RaiseClosed();
+}
+
+void Recordset::ReleaseStatement()
+{
+    if (auto* cursor = dynamic_cast<detail::StatementCursor*>(m_cursor.get()))
+        cursor->Detach();
+    m_cursor.reset();
+    m_fields.reset();
+    std::shared_ptr<detail::Statement> statement;
+    {
+        std::lock_guard lock(m_asyncLock);
+        statement = std::move(m_statement);
+    }
+    if (statement)
+        statement->Free();
+}
+
+void Recordset::Close()
+{
+    {
+        std::lock_guard lock(m_asyncLock);
+        if (m_asyncThread.joinable() && m_asyncThread.get_id() == std::this_thread::get_id())
+            m_asyncThread.detach();
+    }
+    WaitForExecution();
+    ReleaseStatement();
+    m_state = adStateClosed;
+}
+
+void Recordset::Cancel()
+{
+    std::shared_ptr<detail::Statement> statement;
+    {
+        std::lock_guard lock(m_asyncLock);
+        statement = m_statement;
+    }
+    if (statement)
+        statement->Cancel();
+}
+
+long Recordset::State() const
+{
+    return m_state.load();
+}
+
+RecordsetPtr Recordset::NextRecordset(_variant_t* recordsAffected)
+{
+    WaitForExecution();
+    if (recordsAffected)
+        *recordsAffected = _variant_t(static_cast<LONG>(-1));
+    if (!m_statement)
+    {
+        if (m_state.load() == adStateClosed && !m_cursor)
+            return nullptr;
+        RaiseClosed();
+    }
+    if (auto* cursor = dynamic_cast<detail::StatementCursor*>(m_cursor.get()))
+        cursor->Detach();
+    m_cursor.reset();
+    m_fields.reset();
+    m_core->errors->Clear();
+    const SQLRETURN rc = SQLMoreResults(m_statement->Handle());
+    if (rc == SQL_NO_DATA)
+    {
+        ReleaseStatement();
+        m_state = adStateClosed;
+        return nullptr;
+    }
+    try
+    {
+        if (!detail::Succeeded(rc))
+            detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_ERRORSINCOMMAND);
+        if (rc == SQL_SUCCESS_WITH_INFO)
+            detail::ReportStatementInfo(*m_core, *m_statement);
+        AttachResult(true);
+    }
+    catch (...)
+    {
+        ReleaseStatement();
+        m_state = adStateClosed;
+        throw;
+    }
+    if (recordsAffected)
+        *recordsAffected = _variant_t(static_cast<LONG>(m_recordsAffected));
+    return shared_from_this();
+}
+
+bool Recordset::BOF() const
+{
+    RequireOpen();
+    return m_cursor->WasEmpty();
+}
+
+bool Recordset::EndOfFile() const
+{
+    RequireOpen();
+    return m_cursor->AtEnd();
+}
+
+void Recordset::MoveNext()
+{
+    RequireOpen();
+    m_cursor->MoveNext();
+}
+
+FieldsPtr Recordset::Fields() const
+{
+    RequireOpen();
+    return m_fields;
+}
+
+_variant_t Recordset::Collect(const _variant_t& index) const
+{
+    return Fields()->Item(index)->Value();
+}
+
+PropertiesPtr Recordset::Properties() const
+{
+    return std::make_shared<ADODB::Properties>(detail::MakeRecordsetProperties(m_maxRecords));
+}
+
+ConnectionPtr Recordset::ActiveConnection() const
+{
+    return m_connection;
+}
+
+QString Recordset::Source() const
+{
+    return m_source;
+}
+
+void Recordset::PutMaxRecords(long maxRecords)
+{
+    if ((m_state.load() & adStateOpen) != 0)
+        detail::RaiseAdoError(detail::kAdoErrObjectOpen,
+                              QStringLiteral("Operation is not allowed when the object is open."),
+                              kSource);
+    m_maxRecords = maxRecords;
+}
+
+void Recordset::PutCacheSize(long cacheSize)
+{
+    if (cacheSize < 1)
+        detail::RaiseAdoError(detail::kAdoErrInvalidArgument,
+                              QStringLiteral("Arguments are of the wrong type, are out of "
+                                             "acceptable range, or are in conflict with one "
+                                             "another."),
+                              kSource);
+    m_cacheSize = cacheSize;
+}
+
+void Recordset::OpenRowset(const ConnectionPtr& connection, detail::RowsetData data)
+{
+    Close();
+    m_connection = connection;
+    m_core = connection ? connection->Core() : nullptr;
+    m_cursor = detail::MakeRowsetCursor(std::move(data));
+    m_fields = std::make_shared<ADODB::Fields>(m_cursor);
+    m_state = adStateOpen;
+}
+
+} // namespace ADODB

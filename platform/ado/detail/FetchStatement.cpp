@@ -1,0 +1,485 @@
+#include "platform/ado/detail/FetchStatement.h"
+
+#include "platform/ado/VariantBytes.h"
+#include "platform/ado/detail/FetchTypes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ADODB::detail
+{
+namespace
+{
+
+const QString kCanceledText = QStringLiteral("Operation was canceled.");
+
+bool IsCancelState(const std::vector<DiagnosticRecord>& records)
+{
+    for (const DiagnosticRecord& record : records)
+        if (record.sqlState == u"HY008" || record.sqlState == u"57014")
+            return true;
+    return false;
+}
+
+SQLLEN ElementBytes(SQLSMALLINT cType, const RowsetColumn& column, SQLULEN columnSize)
+{
+    switch (cType)
+    {
+    case SQL_C_BIT:
+    case SQL_C_STINYINT:
+    case SQL_C_UTINYINT:
+        return 1;
+    case SQL_C_SSHORT:
+    case SQL_C_USHORT:
+        return 2;
+    case SQL_C_SLONG:
+    case SQL_C_ULONG:
+    case SQL_C_FLOAT:
+        return 4;
+    case SQL_C_SBIGINT:
+    case SQL_C_UBIGINT:
+    case SQL_C_DOUBLE:
+        return 8;
+    case SQL_C_TYPE_DATE:
+        return sizeof(SQL_DATE_STRUCT);
+    case SQL_C_TYPE_TIME:
+        return sizeof(SQL_TIME_STRUCT);
+    case SQL_C_TYPE_TIMESTAMP:
+        return sizeof(SQL_TIMESTAMP_STRUCT);
+    case SQL_C_BINARY:
+        return static_cast<SQLLEN>(std::max<SQLULEN>(columnSize, 1));
+    default:
+        // Text: a character may take two UTF-16 units, plus the terminator.
+        // Exact numbers: digits, sign, point and a leading zero.
+        if (column.type == adNumeric)
+            return static_cast<SQLLEN>((std::max<SQLULEN>(columnSize, 40) + 4) * sizeof(SQLWCHAR));
+        if (column.type == adGUID)
+            return 40 * sizeof(SQLWCHAR);
+        return static_cast<SQLLEN>((std::max<SQLULEN>(columnSize, 1) * 2 + 1) * sizeof(SQLWCHAR));
+    }
+}
+
+_variant_t TextValue(const RowsetColumn& column, QString text)
+{
+    if (column.type == adNumeric)
+    {
+        DECIMAL decimal;
+        if (DecimalFromText(text, decimal))
+            return _variant_t(decimal);
+        return _variant_t(text);
+    }
+    if (column.type == adGUID && !text.startsWith(u'{'))
+        return _variant_t(u'{' + text.toUpper() + u'}');
+    return _variant_t(std::move(text));
+}
+
+// A fixed-size value from its C representation.
+_variant_t FixedValue(SQLSMALLINT cType, const unsigned char* data)
+{
+    switch (cType)
+    {
+    case SQL_C_BIT:
+        return _variant_t(*data != 0);
+    case SQL_C_STINYINT:
+    {
+        _variant_t value;
+        value.vt = VT_I1;
+        value.cVal = static_cast<CHAR>(*data);
+        return value;
+    }
+    case SQL_C_UTINYINT:
+        return _variant_t(static_cast<BYTE>(*data));
+    case SQL_C_SSHORT:
+    {
+        SHORT v;
+        std::memcpy(&v, data, sizeof v);
+        return _variant_t(v);
+    }
+    case SQL_C_USHORT:
+    {
+        USHORT v;
+        std::memcpy(&v, data, sizeof v);
+        return _variant_t(v);
+    }
+    case SQL_C_SLONG:
+    {
+        LONG v;
+        std::memcpy(&v, data, sizeof v);
+        return _variant_t(v);
+    }
+    case SQL_C_ULONG:
+    {
+        ULONG v;
+        std::memcpy(&v, data, sizeof v);
+        return _variant_t(v);
+    }
+    case SQL_C_SBIGINT:
+    {
+        long long v;
+        std::memcpy(&v, data, sizeof v);
+        return _variant_t(v);
+    }
+    case SQL_C_UBIGINT:
+    {
+        unsigned long long v;
+        std::memcpy(&v, data, sizeof v);
+        return _variant_t(v);
+    }
+    case SQL_C_FLOAT:
+    {
+        FLOAT v;
+        std::memcpy(&v, data, sizeof v);
+        return _variant_t(v);
+    }
+    case SQL_C_DOUBLE:
+    {
+        DOUBLE v;
+        std::memcpy(&v, data, sizeof v);
+        return _variant_t(v);
+    }
+    case SQL_C_TYPE_DATE:
+    {
+        SQL_DATE_STRUCT v;
+        std::memcpy(&v, data, sizeof v);
+        return _variant_t(OleDateFromParts(v.year, v.month, v.day, 0, 0, 0, 0), VT_DATE);
+    }
+    case SQL_C_TYPE_TIME:
+    {
+        SQL_TIME_STRUCT v;
+        std::memcpy(&v, data, sizeof v);
+        return _variant_t(OleDateFromParts(1899, 12, 30, v.hour, v.minute, v.second, 0), VT_DATE);
+    }
+    case SQL_C_TYPE_TIMESTAMP:
+    {
+        SQL_TIMESTAMP_STRUCT v;
+        std::memcpy(&v, data, sizeof v);
+        return _variant_t(
+            OleDateFromParts(v.year, v.month, v.day, v.hour, v.minute, v.second, v.fraction),
+            VT_DATE);
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void Statement::Cancel()
+{
+    m_cancelled.store(true, std::memory_order_relaxed);
+    std::lock_guard lock(m_lock);
+    if (m_handle)
+        SQLCancel(m_handle.Get());
+}
+
+void Statement::Free()
+{
+    std::lock_guard lock(m_lock);
+    m_handle.Free();
+}
+
+void RaiseStatementError(ConnectionCore& core, const Statement& statement, HRESULT hr)
+{
+    std::vector<DiagnosticRecord> records = ReadDiagnostics(SQL_HANDLE_STMT, statement.Handle());
+    if (statement.Cancelled() || IsCancelState(records))
+    {
+        if (records.empty())
+            records.push_back({QStringLiteral("HY008"), 0, kCanceledText});
+        SetErrors(*core.errors, DB_E_CANCELED, records);
+        RaiseAdoError(kAdoErrOperationCancelled, kCanceledText, ProviderSource());
+    }
+    RaiseProviderError(*core.errors, hr, records, QStringLiteral("Unspecified error"));
+}
+
+void ReportStatementInfo(ConnectionCore& core, const Statement& statement)
+{
+    core.ReportInfo(ReadDiagnostics(SQL_HANDLE_STMT, statement.Handle()));
+}
+
+StatementCursor::StatementCursor(std::shared_ptr<ConnectionCore> core,
+                                 std::shared_ptr<Statement> statement, long cacheSize,
+                                 long maxRecords)
+    : m_core(std::move(core)), m_statement(std::move(statement)),
+      m_blockRows(static_cast<SQLULEN>(std::max(cacheSize, 1L))),
+      m_maxRecords(maxRecords > 0 ? maxRecords : 0)
+{
+    Describe();
+    Bind();
+    m_atEnd = !FetchBlock();
+    m_wasEmpty = m_atEnd;
+}
+
+StatementCursor::~StatementCursor()
+{
+    Detach();
+}
+
+void StatementCursor::Describe()
+{
+    const SQLHSTMT stmt = m_statement->Handle();
+    SQLSMALLINT count = 0;
+    if (!Succeeded(SQLNumResultCols(stmt, &count)))
+        RaiseStatementError(*m_core, *m_statement, E_FAIL);
+    m_columns.resize(static_cast<std::size_t>(count));
+    m_bindings.resize(static_cast<std::size_t>(count));
+    std::vector<SQLWCHAR> name(256);
+    for (SQLUSMALLINT i = 0; i < static_cast<SQLUSMALLINT>(count); ++i)
+    {
+        OdbcColumnDescription d;
+        SQLSMALLINT nameLength = 0;
+        if (!Succeeded(SQLDescribeColW(stmt, i + 1, name.data(),
+                                       static_cast<SQLSMALLINT>(name.size()), &nameLength,
+                                       &d.sqlType, &d.columnSize, &d.decimalDigits, &d.nullable)))
+            RaiseStatementError(*m_core, *m_statement, E_FAIL);
+        SQLLEN unsignedFlag = SQL_FALSE;
+        SQLColAttributeW(stmt, i + 1, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &unsignedFlag);
+        d.isUnsigned = unsignedFlag == SQL_TRUE;
+        RowsetColumn& column = m_columns[i];
+        column.name = FromSqlWChar(name.data(), std::min<qsizetype>(nameLength, 255));
+        const FetchPlan plan = DescribeColumn(d, column);
+        Binding& binding = m_bindings[i];
+        binding.sqlType = d.sqlType;
+        binding.cType = plan.cType;
+        binding.elementBytes = ElementBytes(plan.cType, column, d.columnSize);
+        if (plan.isLong)
+            m_blockMode = false;
+    }
+    if (!m_blockMode)
+        m_blockRows = 1;
+    m_wholeRow.resize(m_columns.size());
+}
+
+void StatementCursor::Bind()
+{
+    const SQLHSTMT stmt = m_statement->Handle();
+    if (m_maxRecords > 0)
+        m_blockRows = std::min<SQLULEN>(m_blockRows, static_cast<SQLULEN>(m_maxRecords));
+    m_rowStatus.assign(m_blockRows, SQL_ROW_NOROW);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN),
+                   0);
+    if (!Succeeded(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                                  reinterpret_cast<SQLPOINTER>(m_blockRows), 0)))
+    {
+        m_blockRows = 1;
+        m_rowStatus.assign(1, SQL_ROW_NOROW);
+    }
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_rowsFetched, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, m_rowStatus.data(), 0);
+    m_bound = true;
+    if (!m_blockMode)
+        return;
+    for (std::size_t i = 0; i < m_bindings.size(); ++i)
+    {
+        Binding& binding = m_bindings[i];
+        binding.buffer.assign(static_cast<std::size_t>(binding.elementBytes) * m_blockRows, 0);
+        binding.indicators.assign(m_blockRows, SQL_NULL_DATA);
+        if (!Succeeded(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(i + 1), binding.cType,
+                                  binding.buffer.data(), binding.elementBytes,
+                                  binding.indicators.data())))
+            RaiseStatementError(*m_core, *m_statement, E_FAIL);
+    }
+}
+
+void StatementCursor::Detach()
+{
+    if (!m_bound)
+        return;
+    m_bound = false;
+    const SQLHSTMT stmt = m_statement->Handle();
+    if (stmt == SQL_NULL_HANDLE)
+        return;
+    SQLFreeStmt(stmt, SQL_UNBIND);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+}
+
+bool StatementCursor::FetchBlock()
+{
+    if (m_statement->Cancelled())
+        RaiseStatementError(*m_core, *m_statement, DB_E_CANCELED);
+    if (m_maxRecords > 0 && m_delivered >= m_maxRecords)
+        return false;
+    if (m_columns.empty())
+        return false;
+    m_rowInBlock = 0;
+    m_rowsFetched = 0;
+    const SQLRETURN rc = SQLFetch(m_statement->Handle());
+    if (rc == SQL_NO_DATA)
+        return false;
+    if (!Succeeded(rc))
+        RaiseStatementError(*m_core, *m_statement, E_FAIL);
+    if (!m_blockMode)
+        m_rowsFetched = 1;
+    if (m_rowsFetched == 0)
+        return false;
+    if (rc == SQL_SUCCESS_WITH_INFO)
+    {
+        std::vector<DiagnosticRecord> records =
+            ReadDiagnostics(SQL_HANDLE_STMT, m_statement->Handle());
+        std::erase_if(records, [](const DiagnosticRecord& r) { return r.sqlState == u"01004"; });
+        m_core->ReportInfo(records);
+    }
+    if (m_blockMode)
+        CheckTruncation();
+    else
+        ReadRowWhole();
+    ++m_delivered;
+    return true;
+}
+
+void StatementCursor::CheckTruncation()
+{
+    // Row arrays are sized from the declared column sizes; a driver that
+    // does not enforce them (SQLite) may hand a longer value. Such a value
+    // is read again whole through a positioned SQLGetData.
+    for (std::size_t i = 0; i < m_bindings.size(); ++i)
+    {
+        const Binding& binding = m_bindings[i];
+        if (binding.cType != SQL_C_WCHAR && binding.cType != SQL_C_BINARY)
+            continue;
+        const SQLLEN capacity = binding.cType == SQL_C_WCHAR
+                                    ? binding.elementBytes - static_cast<SQLLEN>(sizeof(SQLWCHAR))
+                                    : binding.elementBytes;
+        for (SQLULEN row = 0; row < m_rowsFetched; ++row)
+        {
+            const SQLLEN indicator = binding.indicators[row];
+            if (indicator != SQL_NO_TOTAL && indicator <= capacity)
+                continue;
+            std::vector<DiagnosticRecord> none;
+            if (!Succeeded(SQLSetPos(m_statement->Handle(), static_cast<SQLSETPOSIROW>(row + 1),
+                                     SQL_POSITION, SQL_LOCK_NO_CHANGE)))
+                RaiseProviderError(
+                    *m_core->errors, E_FAIL, none,
+                    QStringLiteral("A value of column \"%1\" is longer than the driver declared "
+                                   "and cannot be read again whole.")
+                        .arg(m_columns[i].name));
+            // Keeps the whole value in place of the bound one for this row.
+            m_refetched.emplace_back(row, i, ReadWhole(i));
+        }
+    }
+}
+
+void StatementCursor::ReadRowWhole()
+{
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+    {
+        m_wholeRow[i] = ReadWhole(i);
+    }
+}
+
+_variant_t StatementCursor::ReadWhole(std::size_t column)
+{
+    const SQLHSTMT stmt = m_statement->Handle();
+    const Binding& binding = m_bindings[column];
+    const auto number = static_cast<SQLUSMALLINT>(column + 1);
+    SQLLEN indicator = 0;
+    if (binding.cType == SQL_C_WCHAR || binding.cType == SQL_C_BINARY)
+    {
+        const bool text = binding.cType == SQL_C_WCHAR;
+        QByteArray bytes;
+        std::vector<unsigned char> chunk(32768);
+        for (;;)
+        {
+            const SQLRETURN rc = SQLGetData(stmt, number, binding.cType, chunk.data(),
+                                            static_cast<SQLLEN>(chunk.size()), &indicator);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!Succeeded(rc))
+                RaiseStatementError(*m_core, *m_statement, E_FAIL);
+            if (indicator == SQL_NULL_DATA)
+                return _variant_t::Null();
+            const SQLLEN usable = text ? static_cast<SQLLEN>(chunk.size() - sizeof(SQLWCHAR))
+                                       : static_cast<SQLLEN>(chunk.size());
+            const bool more =
+                rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator > usable);
+            const SQLLEN got = more ? usable : indicator;
+            bytes.append(reinterpret_cast<const char*>(chunk.data()), got);
+            if (!more)
+                break;
+            if (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) > chunk.size() &&
+                chunk.size() < (1u << 24))
+                chunk.resize(
+                    std::min<std::size_t>(static_cast<std::size_t>(indicator) + 16, 1u << 24));
+        }
+        if (!text)
+            return MakeByteArrayVariant(bytes);
+        return TextValue(m_columns[column],
+                         FromSqlWChar(reinterpret_cast<const SQLWCHAR*>(bytes.constData()),
+                                      bytes.size() / static_cast<qsizetype>(sizeof(SQLWCHAR))));
+    }
+    alignas(8) unsigned char buffer[64] = {};
+    const SQLRETURN rc = SQLGetData(stmt, number, binding.cType, buffer, sizeof buffer, &indicator);
+    if (!Succeeded(rc))
+        RaiseStatementError(*m_core, *m_statement, E_FAIL);
+    if (indicator == SQL_NULL_DATA)
+        return _variant_t::Null();
+    return FixedValue(binding.cType, buffer);
+}
+
+_variant_t StatementCursor::BoundValue(std::size_t column, std::size_t row) const
+{
+    const Binding& binding = m_bindings[column];
+    const SQLLEN indicator = binding.indicators[row];
+    if (indicator == SQL_NULL_DATA)
+        return _variant_t::Null();
+    const unsigned char* data =
+        binding.buffer.data() + static_cast<std::size_t>(binding.elementBytes) * row;
+    if (binding.cType == SQL_C_WCHAR)
+        return TextValue(m_columns[column],
+                         FromSqlWChar(reinterpret_cast<const SQLWCHAR*>(data),
+                                      indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR))));
+    if (binding.cType == SQL_C_BINARY)
+        return MakeByteArrayVariant(data, indicator);
+    return FixedValue(binding.cType, data);
+}
+
+void StatementCursor::MoveNext()
+{
+    if (m_atEnd)
+        RaiseNoCurrentRecord();
+    if (m_maxRecords > 0 && m_delivered >= m_maxRecords)
+    {
+        m_atEnd = true;
+        return;
+    }
+    if (m_blockMode && m_rowInBlock + 1 < m_rowsFetched)
+    {
+        if (m_statement->Cancelled())
+            RaiseStatementError(*m_core, *m_statement, DB_E_CANCELED);
+        ++m_rowInBlock;
+        ++m_delivered;
+        return;
+    }
+    m_refetched.clear();
+    m_atEnd = !FetchBlock();
+}
+
+_variant_t StatementCursor::Value(std::size_t column)
+{
+    if (m_atEnd)
+        RaiseNoCurrentRecord();
+    if (column >= m_columns.size())
+        RaiseAdoError(kAdoErrItemNotFound,
+                      QStringLiteral("Item cannot be found in the collection corresponding to "
+                                     "the requested name or ordinal."),
+                      QStringLiteral("ADODB.Fields"));
+    if (!m_blockMode)
+        return m_wholeRow[column];
+    for (const auto& [row, index, value] : m_refetched)
+        if (row == m_rowInBlock && index == column)
+            return value;
+    return BoundValue(column, m_rowInBlock);
+}
+
+long StatementCursor::ActualSize(std::size_t column)
+{
+    const _variant_t value = Value(column);
+    if (value.vt == VT_NULL)
+        return 0;
+    if (value.vt == VT_BSTR || IsByteArrayVariant(value))
+        return static_cast<long>(value.bstrVal.size());
+    return m_columns[column].definedSize;
+}
+
+} // namespace ADODB::detail

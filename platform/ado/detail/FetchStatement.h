@@ -1,0 +1,110 @@
+// A live ODBC statement and the cursor that reads its results in blocks.
+//
+// Statement owns the statement handle. Its owner thread executes and
+// fetches without holding the handle lock, so Cancel (any thread) can take
+// the lock and call SQLCancel on a handle that is guaranteed alive; Free
+// takes the same lock. After Cancel the statement stays cancelled: fetches
+// raise DB_E_CANCELED ("Operation was canceled.").
+//
+// StatementCursor describes the current result, binds every column into
+// row arrays of the cache size when all columns have bounded sizes, and
+// otherwise fetches one row at a time and reads each value whole with
+// SQLGetData. A value longer than its bound buffer (a driver that does not
+// enforce declared sizes) is read again whole. Raises _com_error and fills
+// the connection's Errors on driver failures.
+#pragma once
+
+#include "platform/ado/detail/FetchCursor.h"
+#include "platform/ado/detail/OdbcConnection.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+namespace ADODB::detail
+{
+
+class Statement
+{
+public:
+    explicit Statement(OdbcHandle handle) : m_handle(std::move(handle)) {}
+
+    SQLHSTMT Handle() const { return m_handle.Get(); }
+    // Any thread: SQLCancel on the live handle; marks the statement cancelled.
+    void Cancel();
+    bool Cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    void Free();
+
+private:
+    std::mutex m_lock; // guards m_handle's lifetime against Cancel
+    OdbcHandle m_handle;
+    std::atomic<bool> m_cancelled{false};
+};
+
+// Raises the provider error for a failed call on the statement (cancel
+// recognised), filling the connection's Errors.
+[[noreturn]] void RaiseStatementError(ConnectionCore& core, const Statement& statement, HRESULT hr);
+// For SQL_SUCCESS_WITH_INFO: reports the records as InfoMessage events.
+void ReportStatementInfo(ConnectionCore& core, const Statement& statement);
+
+class StatementCursor : public Cursor
+{
+public:
+    // Describes the current result of an executed statement and fetches its
+    // first block. maxRecords <= 0 means no limit.
+    StatementCursor(std::shared_ptr<ConnectionCore> core, std::shared_ptr<Statement> statement,
+                    long cacheSize, long maxRecords);
+    ~StatementCursor() override;
+
+    const std::vector<RowsetColumn>& Columns() const override { return m_columns; }
+    bool HasRow() const override { return !m_atEnd; }
+    bool AtEnd() const override { return m_atEnd; }
+    bool WasEmpty() const override { return m_wasEmpty; }
+    void MoveNext() override;
+    _variant_t Value(std::size_t column) override;
+    long ActualSize(std::size_t column) override;
+
+    // Unbinds the columns and the row arrays so the statement can move on
+    // to its next result.
+    void Detach();
+
+private:
+    struct Binding
+    {
+        SQLSMALLINT sqlType = 0;
+        SQLSMALLINT cType = 0;
+        SQLLEN elementBytes = 0;
+        std::vector<unsigned char> buffer;
+        std::vector<SQLLEN> indicators;
+    };
+
+    void Describe();
+    void Bind();
+    bool FetchBlock();
+    void CheckTruncation();
+    void ReadRowWhole();
+    _variant_t ReadWhole(std::size_t column);
+    _variant_t BoundValue(std::size_t column, std::size_t row) const;
+
+    std::shared_ptr<ConnectionCore> m_core;
+    std::shared_ptr<Statement> m_statement;
+    std::vector<RowsetColumn> m_columns;
+    std::vector<Binding> m_bindings;
+    bool m_blockMode = true;
+    SQLULEN m_blockRows = 1;
+    SQLULEN m_rowsFetched = 0;
+    std::vector<SQLUSMALLINT> m_rowStatus;
+    std::size_t m_rowInBlock = 0;
+    std::vector<_variant_t> m_wholeRow; // the current row in row-at-a-time mode
+    // Values of the current block read again whole: (row, column, value).
+    std::vector<std::tuple<std::size_t, std::size_t, _variant_t>> m_refetched;
+    long m_maxRecords = 0;
+    long m_delivered = 0;
+    bool m_atEnd = true;
+    bool m_wasEmpty = true;
+    bool m_bound = false;
+};
+
+} // namespace ADODB::detail

@@ -1,0 +1,47 @@
+// How a result column of the driver becomes a Field: its ADO type, sizes and
+// attributes as the provider for ODBC reports them, the C type the values
+// are fetched as, and the conversions of fetched values into VARIANTs
+// (dates to automation dates, exact numbers to DECIMAL). Pure functions;
+// nothing throws.
+#pragma once
+
+#include "platform/ado/Variant.h"
+#include "platform/ado/detail/RowsetData.h"
+
+#include <QString>
+
+#include "platform/ado/detail/OdbcHandles.h"
+
+namespace ADODB::detail
+{
+
+struct OdbcColumnDescription
+{
+    SQLSMALLINT sqlType = 0;
+    SQLULEN columnSize = 0;
+    SQLSMALLINT decimalDigits = 0;
+    SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;
+    bool isUnsigned = false;
+};
+
+// Values longer than this many bytes are read whole with SQLGetData rather
+// than bound into row arrays.
+constexpr SQLULEN kLongColumnBytes = 8000;
+
+struct FetchPlan
+{
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    bool isLong = false; // read with SQLGetData, not bound
+};
+
+// Fills type, definedSize, precision, numericScale and attributes of column.
+FetchPlan DescribeColumn(const OdbcColumnDescription& description, RowsetColumn& column);
+
+// An automation date from calendar parts; fraction in nanoseconds.
+DATE OleDateFromParts(int year, int month, int day, int hour, int minute, int second,
+                      SQLUINTEGER fraction);
+// An exact number's text as DECIMAL; false when it has more than 28 digits
+// or is not a plain decimal number (the caller keeps the text then).
+bool DecimalFromText(const QString& text, DECIMAL& value);
+
+} // namespace ADODB::detail

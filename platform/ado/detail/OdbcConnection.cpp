@@ -1,0 +1,197 @@
+#include "platform/ado/detail/OdbcConnection.h"
+
+#include "platform/ado/detail/FetchStatement.h"
+#include "platform/com/ComError.h"
+
+#include <algorithm>
+
+namespace ADODB
+{
+namespace
+{
+thread_local int t_initializeCount = 0;
+}
+
+void InitializeThread()
+{
+    ++t_initializeCount;
+}
+
+void UninitializeThread()
+{
+    if (t_initializeCount > 0)
+        --t_initializeCount;
+}
+
+bool IsThreadInitialized()
+{
+    return t_initializeCount > 0;
+}
+
+} // namespace ADODB
+
+namespace ADODB::detail
+{
+
+QString ProviderSource()
+{
+    return QStringLiteral("Microsoft OLE DB Provider for ODBC Drivers");
+}
+
+void SetErrors(Errors& errors, HRESULT hr, const std::vector<DiagnosticRecord>& records)
+{
+    errors.Clear();
+    for (const DiagnosticRecord& record : records)
+    {
+        Error::Fields fields;
+        // Warnings (class 01) carry no failure code.
+        fields.Number = record.sqlState.startsWith(u"01") ? 0 : hr;
+        fields.Description = record.message;
+        fields.Source = ProviderSource();
+        fields.SQLState = record.sqlState;
+        fields.NativeError = record.nativeError;
+        errors.Append(std::make_shared<Error>(std::move(fields)));
+    }
+}
+
+void RaiseProviderError(Errors& errors, HRESULT hr, const std::vector<DiagnosticRecord>& records,
+                        const QString& fallback)
+{
+    SetErrors(errors, hr, records);
+    QString description = fallback;
+    for (const DiagnosticRecord& record : records)
+        if (!record.sqlState.startsWith(u"01"))
+        {
+            description = record.message;
+            break;
+        }
+    _com_raise_error(hr, std::make_shared<IErrorInfo>(description, ProviderSource()));
+}
+
+void RaiseAdoError(int number, const QString& description, const QString& source)
+{
+    _com_raise_error(MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, number),
+                     std::make_shared<IErrorInfo>(description, source));
+}
+
+void RequireThreadInitialized()
+{
+    if (!IsThreadInitialized())
+        _com_raise_error(
+            CO_E_NOTINITIALIZED,
+            std::make_shared<IErrorInfo>(QStringLiteral("CoInitialize has not been called."),
+                                         QStringLiteral("ADODB")));
+}
+
+DWORD EventHub::Advise(ConnectionEventsPtr sink)
+{
+    std::lock_guard lock(m_lock);
+    Entry entry;
+    entry.cookie = m_nextCookie++;
+    entry.sink = std::move(sink);
+    m_entries.push_back(std::move(entry));
+    return m_entries.back().cookie;
+}
+
+void EventHub::Unadvise(DWORD cookie)
+{
+    std::lock_guard lock(m_lock);
+    std::erase_if(m_entries, [cookie](const Entry& e) { return e.cookie == cookie; });
+}
+
+bool EventHub::Empty() const
+{
+    std::lock_guard lock(m_lock);
+    return m_entries.empty();
+}
+
+void EventHub::Fire(Event event, EventStatusEnum initialStatus,
+                    const std::function<void(ConnectionEvents&, EventStatusEnum&)>& fire)
+{
+    std::vector<std::pair<DWORD, ConnectionEventsPtr>> sinks;
+    {
+        std::lock_guard lock(m_lock);
+        for (const Entry& entry : m_entries)
+            if ((entry.unwanted & (1u << event)) == 0)
+                sinks.emplace_back(entry.cookie, entry.sink);
+    }
+    for (const auto& [cookie, sink] : sinks)
+    {
+        EventStatusEnum status = initialStatus;
+        try
+        {
+            fire(*sink, status);
+        }
+        catch (...)
+        {
+            // A sink's failure must not break the operation that raised the event.
+        }
+        if (status == adStatusUnwantedEvent)
+        {
+            std::lock_guard lock(m_lock);
+            for (Entry& entry : m_entries)
+                if (entry.cookie == cookie)
+                    entry.unwanted |= 1u << event;
+        }
+    }
+}
+
+ConnectionCore::ConnectionCore() : errors(std::make_shared<Errors>()) {}
+
+void ConnectionCore::AddStatement(const std::shared_ptr<Statement>& statement)
+{
+    std::lock_guard lock(m_statementsLock);
+    std::erase_if(m_statements, [](const std::weak_ptr<Statement>& s) { return s.expired(); });
+    m_statements.push_back(statement);
+}
+
+void ConnectionCore::CancelStatements()
+{
+    std::vector<std::shared_ptr<Statement>> live;
+    {
+        std::lock_guard lock(m_statementsLock);
+        for (const std::weak_ptr<Statement>& weak : m_statements)
+            if (auto statement = weak.lock())
+                live.push_back(std::move(statement));
+    }
+    for (const auto& statement : live)
+        statement->Cancel();
+}
+
+void ConnectionCore::FreeStatements()
+{
+    std::vector<std::shared_ptr<Statement>> live;
+    {
+        std::lock_guard lock(m_statementsLock);
+        for (const std::weak_ptr<Statement>& weak : m_statements)
+            if (auto statement = weak.lock())
+                live.push_back(std::move(statement));
+        m_statements.clear();
+    }
+    for (const auto& statement : live)
+        statement->Free();
+}
+
+void ConnectionCore::ReportInfo(const std::vector<DiagnosticRecord>& records)
+{
+    if (records.empty())
+        return;
+    SetErrors(*errors, S_OK, records);
+    if (events.Empty())
+        return;
+    const ConnectionPtr connection = Owner();
+    for (const DiagnosticRecord& record : records)
+    {
+        Error::Fields fields;
+        fields.Description = record.message;
+        fields.Source = ProviderSource();
+        fields.SQLState = record.sqlState;
+        fields.NativeError = record.nativeError;
+        const ErrorPtr error = std::make_shared<Error>(std::move(fields));
+        events.Fire(EventHub::InfoMessage, adStatusOK,
+                    [&](ConnectionEvents& sink, EventStatusEnum& status)
+                    { sink.InfoMessage(error, status, connection); });
+    }
+}
+
+} // namespace ADODB::detail

@@ -1,0 +1,139 @@
+// The state a connection shares with its recordsets: the ODBC connection
+// handle, the Errors collection, the advised event sinks, the statement
+// time-out, and the statements now running (for Connection::Cancel and
+// Close). Recordsets hold it by shared pointer, so a recordset that
+// outlives its Connection object never touches a freed handle.
+//
+// Locks: `lock` guards the connection handle's lifetime and the texts;
+// `statementsLock` the running statements; EventHub has its own lock and
+// never calls a sink while holding it. Raise* functions throw _com_error.
+#pragma once
+
+#include "platform/ado/AdoErrors.h"
+#include "platform/ado/ConnectionEvents.h"
+#include "platform/ado/detail/OdbcHandles.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace ADODB::detail
+{
+
+class Statement;
+
+// OLE DB result codes the provider answers with.
+constexpr HRESULT DB_E_ERRORSINCOMMAND = static_cast<HRESULT>(0x80040E14u);
+constexpr HRESULT DB_E_CANCELED = static_cast<HRESULT>(0x80040E4Eu);
+constexpr HRESULT DB_E_NOTSUPPORTED = static_cast<HRESULT>(0x80040E53u);
+constexpr HRESULT DB_E_ERRORSOCCURRED = static_cast<HRESULT>(0x80040E21u);
+
+// ADO's own error numbers used here (raised in FACILITY_CONTROL).
+constexpr int kAdoErrNoCurrentRecord = 3021;
+constexpr int kAdoErrInvalidArgument = 3001;
+constexpr int kAdoErrNotSupported = 3251;
+constexpr int kAdoErrItemNotFound = 3265;
+constexpr int kAdoErrObjectClosed = 3704;
+constexpr int kAdoErrObjectOpen = 3705;
+constexpr int kAdoErrInvalidConnection = 3709;
+constexpr int kAdoErrStillExecuting = 3711;
+constexpr int kAdoErrOperationCancelled = 3712;
+
+QString ProviderSource();
+
+// Fills errors with the records (replacing what was there).
+void SetErrors(Errors& errors, HRESULT hr, const std::vector<DiagnosticRecord>& records);
+// Raises hr with the first record's message (else fallback) as description.
+[[noreturn]] void RaiseProviderError(Errors& errors, HRESULT hr,
+                                     const std::vector<DiagnosticRecord>& records,
+                                     const QString& fallback);
+[[noreturn]] void RaiseAdoError(int number, const QString& description, const QString& source);
+// Raises CO_E_NOTINITIALIZED when the calling thread has not initialised
+// the layer.
+void RequireThreadInitialized();
+
+class EventHub
+{
+public:
+    DWORD Advise(ConnectionEventsPtr sink);
+    void Unadvise(DWORD cookie);
+    bool Empty() const;
+
+    enum Event
+    {
+        InfoMessage,
+        BeginTransComplete,
+        CommitTransComplete,
+        RollbackTransComplete,
+        WillExecute,
+        ExecuteComplete,
+        WillConnect,
+        ConnectComplete,
+        Disconnect,
+        EventCount
+    };
+
+    // Calls fire(sink, status) for every sink that still wants the event;
+    // a sink answering adStatusUnwantedEvent is not called for it again.
+    void Fire(Event event, EventStatusEnum initialStatus,
+              const std::function<void(ConnectionEvents&, EventStatusEnum&)>& fire);
+
+private:
+    struct Entry
+    {
+        DWORD cookie = 0;
+        ConnectionEventsPtr sink;
+        unsigned unwanted = 0; // bit per Event
+    };
+    mutable std::mutex m_lock; // guards m_entries, m_nextCookie
+    std::vector<Entry> m_entries;
+    DWORD m_nextCookie = 1;
+};
+
+class ConnectionCore
+{
+public:
+    ConnectionCore();
+
+    ErrorsPtr errors;
+    EventHub events;
+    std::weak_ptr<Connection> owner;
+
+    std::mutex lock; // guards dbc's lifetime and the members below it
+    OdbcHandle dbc;
+    QString connectionString;   // as set or completed after Open
+    QString extendedProperties; // the ODBC out-connect string
+    QString dataSource;
+    QString userId;
+    QString password;
+    QString initialCatalog;
+    bool persistSecurityInfo = false;
+    long isolationLevel = 0x1000;
+    long mode = 0;
+    long transactionLevel = 0;
+
+    std::atomic<long> state{0};
+    std::atomic<long> commandTimeout{30};
+    std::atomic<long> connectionTimeout{15};
+    std::atomic<int> prompt{4};
+
+    // Running statements, for Connection::Cancel.
+    void AddStatement(const std::shared_ptr<Statement>& statement);
+    void CancelStatements();
+    void FreeStatements();
+
+    // Reports informational records to the InfoMessage sinks (one event per
+    // record) and records them in Errors.
+    void ReportInfo(const std::vector<DiagnosticRecord>& records);
+    ConnectionPtr Owner() const { return owner.lock(); }
+
+private:
+    std::mutex m_statementsLock; // guards m_statements
+    std::vector<std::weak_ptr<Statement>> m_statements;
+};
+
+} // namespace ADODB::detail

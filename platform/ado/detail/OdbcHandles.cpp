@@ -1,0 +1,124 @@
+#include "platform/ado/detail/OdbcHandles.h"
+
+#include <mutex>
+#include <utility>
+
+namespace ADODB::detail
+{
+
+OdbcHandle::OdbcHandle(OdbcHandle&& other) noexcept
+    : m_type(other.m_type), m_handle(std::exchange(other.m_handle, SQLHANDLE{}))
+{
+}
+
+OdbcHandle& OdbcHandle::operator=(OdbcHandle&& other) noexcept
+{
+    if (this != &other)
+    {
+        Free();
+        m_type = other.m_type;
+        m_handle = std::exchange(other.m_handle, SQLHANDLE{});
+    }
+    return *this;
+}
+
+void OdbcHandle::Free()
+{
+    if (m_handle != SQL_NULL_HANDLE)
+        SQLFreeHandle(m_type, std::exchange(m_handle, SQLHANDLE{}));
+}
+
+SQLHENV SharedEnvironment()
+{
+    // Never freed: connections may still be closing while static objects
+    // are destroyed at exit, and the driver manager releases it with the
+    // process.
+    static SQLHENV environment = []
+    {
+        SQLHENV handle = SQL_NULL_HANDLE;
+        if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle)))
+            return SQLHENV(SQL_NULL_HANDLE);
+        SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        return handle;
+    }();
+    return environment;
+}
+
+OdbcHandle AllocateHandle(SQLSMALLINT type, SQLHANDLE parent)
+{
+    SQLHANDLE handle = SQL_NULL_HANDLE;
+    if (parent == SQL_NULL_HANDLE || !Succeeded(SQLAllocHandle(type, parent, &handle)))
+        return {};
+    return OdbcHandle(type, handle);
+}
+
+std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    std::vector<DiagnosticRecord> records;
+    if (handle == SQL_NULL_HANDLE)
+        return records;
+    for (SQLSMALLINT record = 1;; ++record)
+    {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER nativeError = 0;
+        SQLSMALLINT length = 0;
+        std::vector<SQLWCHAR> message(1024);
+        SQLRETURN rc =
+            SQLGetDiagRecW(handleType, handle, record, state, &nativeError, message.data(),
+                           static_cast<SQLSMALLINT>(message.size()), &length);
+        if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size()))
+        {
+            message.assign(static_cast<std::size_t>(length) + 1, 0);
+            rc = SQLGetDiagRecW(handleType, handle, record, state, &nativeError, message.data(),
+                                static_cast<SQLSMALLINT>(message.size()), &length);
+        }
+        if (!Succeeded(rc))
+            break;
+        DiagnosticRecord diagnostic;
+        diagnostic.sqlState = FromSqlWChar(state, 5);
+        diagnostic.nativeError = nativeError;
+        diagnostic.message = FromSqlWCharBuffer(message);
+        records.push_back(std::move(diagnostic));
+    }
+    return records;
+}
+
+QString FromSqlWCharBuffer(const std::vector<SQLWCHAR>& buffer)
+{
+    qsizetype length = 0;
+    while (length < static_cast<qsizetype>(buffer.size()) && buffer[length] != 0)
+        ++length;
+    return FromSqlWChar(buffer.data(), length);
+}
+
+QString InfoText(SQLHDBC connection, SQLUSMALLINT infoType)
+{
+    std::vector<SQLWCHAR> buffer(512);
+    SQLSMALLINT length = 0;
+    SQLRETURN rc = SQLGetInfoW(connection, infoType, buffer.data(),
+                               static_cast<SQLSMALLINT>(buffer.size() * sizeof(SQLWCHAR)), &length);
+    if (rc == SQL_SUCCESS_WITH_INFO &&
+        length >= static_cast<SQLSMALLINT>(buffer.size() * sizeof(SQLWCHAR)))
+    {
+        buffer.assign(static_cast<std::size_t>(length) / sizeof(SQLWCHAR) + 1, 0);
+        rc = SQLGetInfoW(connection, infoType, buffer.data(),
+                         static_cast<SQLSMALLINT>(buffer.size() * sizeof(SQLWCHAR)), &length);
+    }
+    return Succeeded(rc) ? FromSqlWCharBuffer(buffer) : QString();
+}
+
+SQLUINTEGER InfoNumber(SQLHDBC connection, SQLUSMALLINT infoType, SQLUINTEGER fallback)
+{
+    SQLUINTEGER value = 0;
+    return Succeeded(SQLGetInfoW(connection, infoType, &value, sizeof(value), nullptr)) ? value
+                                                                                        : fallback;
+}
+
+SQLUSMALLINT InfoShort(SQLHDBC connection, SQLUSMALLINT infoType, SQLUSMALLINT fallback)
+{
+    SQLUSMALLINT value = 0;
+    return Succeeded(SQLGetInfoW(connection, infoType, &value, sizeof(value), nullptr)) ? value
+                                                                                        : fallback;
+}
+
+} // namespace ADODB::detail

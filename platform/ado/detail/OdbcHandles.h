@@ -1,0 +1,89 @@
+// The ODBC plumbing under the ADO objects: an owning handle, the one ODBC 3
+// environment of the process, the diagnostic records of a handle, and the
+// conversion between QString and the driver manager's 16-bit SQLWCHAR text.
+//
+// The environment is made on first use and lives until the process ends;
+// unixODBC serialises its own use of it, so any thread may allocate
+// connections from it. An OdbcHandle belongs to one owner at a time; the
+// objects above it decide which thread frees it. Nothing here throws.
+#pragma once
+
+#include <QString>
+
+// The driver manager's headers declare a ULONG of their own that differs from
+// COM's; it is renamed while they are read.
+#define ULONG OdbcHeaderULong
+#include <sql.h>
+#include <sqlext.h>
+#undef ULONG
+
+#include <vector>
+
+namespace ADODB::detail
+{
+
+class OdbcHandle
+{
+public:
+    OdbcHandle() = default;
+    OdbcHandle(SQLSMALLINT type, SQLHANDLE handle) : m_type(type), m_handle(handle) {}
+    ~OdbcHandle() { Free(); }
+    OdbcHandle(OdbcHandle&& other) noexcept;
+    OdbcHandle& operator=(OdbcHandle&& other) noexcept;
+    OdbcHandle(const OdbcHandle&) = delete;
+    OdbcHandle& operator=(const OdbcHandle&) = delete;
+
+    SQLHANDLE Get() const { return m_handle; }
+    SQLSMALLINT Type() const { return m_type; }
+    explicit operator bool() const { return m_handle != SQL_NULL_HANDLE; }
+    void Free();
+
+private:
+    SQLSMALLINT m_type = 0;
+    SQLHANDLE m_handle = SQL_NULL_HANDLE;
+};
+
+// The process's ODBC 3 environment, or SQL_NULL_HANDLE when the driver
+// manager could not make one.
+SQLHENV SharedEnvironment();
+
+// Allocates a handle of the given type below parent; an empty handle on
+// failure.
+OdbcHandle AllocateHandle(SQLSMALLINT type, SQLHANDLE parent);
+
+struct DiagnosticRecord
+{
+    QString sqlState;
+    SQLINTEGER nativeError = 0;
+    QString message;
+};
+
+// Every diagnostic record the handle holds now, in order.
+std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
+
+inline bool Succeeded(SQLRETURN rc)
+{
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+// Text to and from SQLWCHAR, which is 16-bit UTF-16 under unixODBC.
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
+inline SQLWCHAR* ToSqlWChar(const QString& text)
+{
+    return reinterpret_cast<SQLWCHAR*>(const_cast<ushort*>(text.utf16()));
+}
+inline QString FromSqlWChar(const SQLWCHAR* text, qsizetype length)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
+}
+// A NUL-terminated buffer's text, cut at the first NUL.
+QString FromSqlWCharBuffer(const std::vector<SQLWCHAR>& buffer);
+
+// Text information of a connection (SQLGetInfoW); empty when the driver does
+// not answer.
+QString InfoText(SQLHDBC connection, SQLUSMALLINT infoType);
+// Numeric information; fallback when the driver does not answer.
+SQLUINTEGER InfoNumber(SQLHDBC connection, SQLUSMALLINT infoType, SQLUINTEGER fallback);
+SQLUSMALLINT InfoShort(SQLHDBC connection, SQLUSMALLINT infoType, SQLUSMALLINT fallback);
+
+} // namespace ADODB::detail
