@@ -12,8 +12,8 @@
 //
 // Every function here is pure (no ODBC calls, no shared state): any thread may
 // call them. Nothing throws; the functions that can fail answer false with an
-// error text, and no error text ever holds a value from the string, so a
-// password cannot leak into one.
+// error text. An error text names keys but holds no value from the string
+// (a refused provider's name aside), so a password cannot leak into one.
 #pragma once
 
 #include <QString>
@@ -39,8 +39,10 @@ struct ConnectionStringItem
 bool ParseConnectionString(const QString& text, std::vector<ConnectionStringItem>& items,
                            QString& error);
 
-// Joins entries into an OLE DB string, quoting a value only when the parser
-// would otherwise read it differently, so that parsing the result gives the
+// Joins entries into an OLE DB string. A value is quoted when it holds ';'
+// or '=' (so "Extended Properties" always appear in quotes, as the provider
+// writes them) or when the parser would otherwise read it differently, in
+// single quotes when it holds only double ones; parsing the result gives the
 // entries back (for entries whose keys are unique, non-empty and free of
 // ';').
 QString ComposeConnectionString(const std::vector<ConnectionStringItem>& items);
