@@ -33,6 +33,15 @@ QStringList ComboItems(const QComboBox* combo)
     return items;
 }
 
+// Each fixture gets a data source name of its own: once a PostgreSQL
+// connection has been made in the process, the driver manager can go on
+// answering a name from an odbc.ini it read before.
+QString UniqueDsn()
+{
+    static int counter = 0;
+    return QStringLiteral("OvLink%1").arg(++counter);
+}
+
 class DataLinkTest : public ::testing::Test
 {
 protected:
@@ -42,7 +51,7 @@ protected:
     }
 
     testsupport::OdbcFixture m_fixture{
-        QStringLiteral("OvLink"),
+        UniqueDsn(),
         {QStringLiteral("CREATE TABLE t(v TEXT)"), QStringLiteral("INSERT INTO t VALUES('ünï')")}};
 };
 
@@ -51,7 +60,7 @@ TEST_F(DataLinkTest, DialogListsTheDataSourcesAndTheInstalledDrivers)
     ADODB::DataLinkDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Data Link Properties"));
     ASSERT_EQ(dialog.ProviderList()->count(), 1);
-    EXPECT_EQ(ComboItems(dialog.DataSourceCombo()), QStringList{QStringLiteral("OvLink")});
+    EXPECT_EQ(ComboItems(dialog.DataSourceCombo()), QStringList{m_fixture.Dsn()});
     const QStringList drivers = ComboItems(dialog.DriverCombo());
     EXPECT_TRUE(drivers.contains(QStringLiteral("SQLite3"))) << drivers.join(u',').toStdString();
     EXPECT_TRUE(drivers.contains(QStringLiteral("PostgreSQL Unicode")))
@@ -159,7 +168,7 @@ TEST_F(DataLinkTest, TestConnectionReportsSuccessOrTheDriversError)
     };
     const Case cases[] = {
         {"known data source",
-         {.dsn = "OvLink"},
+         {.dsn = m_fixture.Dsn()},
          true,
          "Test connection succeeded.",
          "Microsoft Data Link"},
@@ -224,7 +233,7 @@ TEST_F(DataLinkTest, AllPageListsTheInitPropertiesWithThePasswordMasked)
 TEST_F(DataLinkTest, CatalogListKeepsTheTypedTextAndFailsForAnUnknownSource)
 {
     ADODB::DataLinkDialog dialog;
-    Fill(dialog, {.dsn = "OvLink", .catalog = "typed"});
+    Fill(dialog, {.dsn = m_fixture.Dsn(), .catalog = "typed"});
     QString error;
     EXPECT_TRUE(dialog.RefreshCatalogs(error)) << error.toStdString();
     EXPECT_EQ(dialog.CatalogCombo()->currentText(), QStringLiteral("typed"));
@@ -236,12 +245,14 @@ TEST_F(DataLinkTest, CatalogListKeepsTheTypedTextAndFailsForAnUnknownSource)
         << error.toStdString();
 }
 
-TEST_F(DataLinkTest, CatalogBoxListsTheServersDatabasesWhenOpened)
+TEST(DataLinkPgTest, CatalogBoxListsTheServersDatabasesWhenOpened)
 {
     OV_REQUIRE_PG_CLUSTER();
     const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    testsupport::OdbcFixture fixture(UniqueDsn());
+    ASSERT_TRUE(fixture.IsReady()) << fixture.ErrorText().toStdString();
     QString error;
-    ASSERT_TRUE(m_fixture.AddPostgresDsn(QStringLiteral("OvLinkPg"), cluster, error))
+    ASSERT_TRUE(fixture.AddPostgresDsn(QStringLiteral("OvLinkPg"), cluster, error))
         << error.toStdString();
     ADODB::DataLinkDialog dialog;
     Fill(dialog, {.dsn = "OvLinkPg", .user = cluster.User()});
