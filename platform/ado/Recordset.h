@@ -78,6 +78,12 @@ enum ExecuteOptionEnum : int
     adExecuteRecord = 0x800
 };
 
+// Options combine a command type with execute options.
+constexpr long operator|(CommandTypeEnum type, ExecuteOptionEnum option)
+{
+    return static_cast<long>(type) | static_cast<long>(option);
+}
+
 namespace detail
 {
 class Statement;

@@ -2,6 +2,7 @@
 
 #include "platform/ado/VariantBytes.h"
 #include "platform/ado/detail/FetchTypes.h"
+#include "platform/com/ComError.h"
 
 #include <algorithm>
 #include <cstring>
@@ -346,14 +347,18 @@ void StatementCursor::CheckTruncation()
             const SQLLEN indicator = binding.indicators[row];
             if (indicator != SQL_NO_TOTAL && indicator <= capacity)
                 continue;
-            std::vector<DiagnosticRecord> none;
             if (!Succeeded(SQLSetPos(m_statement->Handle(), static_cast<SQLSETPOSIROW>(row + 1),
                                      SQL_POSITION, SQL_LOCK_NO_CHANGE)))
-                RaiseProviderError(
-                    *m_core->errors, E_FAIL, none,
-                    QStringLiteral("A value of column \"%1\" is longer than the driver declared "
-                                   "and cannot be read again whole.")
-                        .arg(m_columns[i].name));
+            {
+                SetErrors(*m_core->errors, E_FAIL,
+                          ReadDiagnostics(SQL_HANDLE_STMT, m_statement->Handle()));
+                _com_raise_error(
+                    E_FAIL, std::make_shared<IErrorInfo>(
+                                QStringLiteral("A value of column \"%1\" is longer than the "
+                                               "driver declared and cannot be read again whole.")
+                                    .arg(m_columns[i].name),
+                                ProviderSource()));
+            }
             // Keeps the whole value in place of the bound one for this row.
             m_refetched.emplace_back(row, i, ReadWhole(i));
         }

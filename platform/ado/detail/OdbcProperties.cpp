@@ -342,6 +342,22 @@ void PutCurrentCatalog(ConnectionCore& core, const QString& catalog)
     if (!Succeeded(rc))
         RaiseProviderError(*core.errors, E_FAIL, ReadDiagnostics(SQL_HANDLE_DBC, core.dbc.Get()),
                            QStringLiteral("The current catalog cannot be changed."));
+    // Some drivers (PostgreSQL's) accept the attribute on an open connection
+    // without switching; the caller must learn that the switch did not happen.
+    std::vector<SQLWCHAR> buffer(512);
+    SQLINTEGER length = 0;
+    if (Succeeded(SQLGetConnectAttrW(core.dbc.Get(), SQL_ATTR_CURRENT_CATALOG, buffer.data(),
+                                     static_cast<SQLINTEGER>(buffer.size() * sizeof(SQLWCHAR)),
+                                     &length)))
+    {
+        const QString now = FromSqlWCharBuffer(buffer);
+        if (now.compare(catalog, Qt::CaseInsensitive) != 0)
+            RaiseProviderError(
+                *core.errors, DB_E_ERRORSOCCURRED, {},
+                QStringLiteral("The driver did not switch the current catalog to \"%1\"; it "
+                               "remains \"%2\".")
+                    .arg(catalog, now));
+    }
 }
 
 } // namespace ADODB::detail

@@ -1,0 +1,107 @@
+// Cancel from another thread: a running PostgreSQL statement and a running
+// fetch stop within half a second, the caller gets the cancel error, and
+// the recordset closes cleanly afterwards.
+#include "tests/ado/ConnectionTestSupport.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+class CancelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OV_REQUIRE_PG_CLUSTER();
+        // UseDeclareFetch makes the driver fetch through a cursor, so a long
+        // result is still being produced while the rows are read.
+        m_connection = adotest::Open(adotest::PgConnectionString() +
+                                     QStringLiteral(";UseDeclareFetch=1;Fetch=100"));
+        ASSERT_TRUE(m_connection);
+    }
+
+    // Runs cancel on a second thread after the delay; answers how long the
+    // interrupted call went on after the cancel.
+    template <typename Call, typename CancelCall>
+    double InterruptedAfter(Call call, CancelCall cancel, QString& error)
+    {
+        std::atomic<long long> cancelledAt{0};
+        std::thread canceller(
+            [&]
+            {
+                ADODB::ThreadScope scope;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                cancelledAt = Clock::now().time_since_epoch().count();
+                cancel();
+            });
+        error = adotest::ErrorOf(call);
+        const long long endedAt = Clock::now().time_since_epoch().count();
+        canceller.join();
+        return std::chrono::duration<double>(Clock::duration(endedAt - cancelledAt.load())).count();
+    }
+
+    ADODB::ThreadScope m_scope;
+    ADODB::ConnectionPtr m_connection;
+};
+
+TEST_F(CancelTest, RecordsetCancelStopsARunningExecute)
+{
+    auto recordset = std::make_shared<ADODB::Recordset>();
+    QString error;
+    const double seconds = InterruptedAfter(
+        [&] { recordset->Open(QStringLiteral("SELECT pg_sleep(30)"), m_connection); },
+        [&] { recordset->Cancel(); }, error);
+    EXPECT_LT(seconds, 0.5);
+    EXPECT_TRUE(error.contains(QStringLiteral("canceled"), Qt::CaseInsensitive))
+        << error.toStdString();
+    EXPECT_EQ(recordset->State(), ADODB::adStateClosed);
+    EXPECT_EQ(adotest::ErrorOf([&] { recordset->Close(); }), QString());
+    // The connection stays usable.
+    EXPECT_EQ(adotest::ErrorOf([&] { m_connection->Execute(QStringLiteral("SELECT 1")); }),
+              QString());
+}
+
+TEST_F(CancelTest, ConnectionCancelStopsARunningExecute)
+{
+    QString error;
+    const double seconds =
+        InterruptedAfter([&] { m_connection->Execute(QStringLiteral("SELECT pg_sleep(30)")); },
+                         [&] { m_connection->Cancel(); }, error);
+    EXPECT_LT(seconds, 0.5);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(CancelTest, CancelStopsARunningFetch)
+{
+    auto recordset = std::make_shared<ADODB::Recordset>();
+    recordset->PutCacheSize(50);
+    recordset->Open(QStringLiteral("SELECT g, pg_sleep(0.002) FROM generate_series(1, 100000) g"),
+                    m_connection);
+    long rows = 0;
+    QString error;
+    const double seconds = InterruptedAfter(
+        [&]
+        {
+            const ADODB::FieldsPtr fields = recordset->Fields();
+            while (!recordset->EndOfFile())
+            {
+                fields->Item(0L)->Value();
+                ++rows;
+                recordset->MoveNext();
+            }
+        },
+        [&] { recordset->Cancel(); }, error);
+    EXPECT_LT(seconds, 0.5);
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 100000);
+    EXPECT_TRUE(error.contains(QStringLiteral("canceled"), Qt::CaseInsensitive))
+        << error.toStdString();
+    EXPECT_EQ(adotest::ErrorOf([&] { recordset->Close(); }), QString());
+    EXPECT_EQ(recordset->State(), ADODB::adStateClosed);
+}
+
+} // namespace

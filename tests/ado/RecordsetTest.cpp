@@ -1,0 +1,135 @@
+// Recordset behaviour: counts of statements without rows, several results of
+// one PostgreSQL batch through NextRecordset, fields by name and position
+// with missing names detectable, Collect, and Close on every state.
+#include "tests/ado/ConnectionTestSupport.h"
+
+#include "platform/ado/ValueText.h"
+
+namespace
+{
+
+using adotest::ErrorOf;
+
+class RecordsetTest : public ::testing::Test
+{
+protected:
+    ADODB::ThreadScope m_scope;
+};
+
+TEST_F(RecordsetTest, ExecuteReportsRecordsAffected)
+{
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    connection->Execute(QStringLiteral("CREATE TABLE counts(n INTEGER)"));
+    struct Case
+    {
+        const char* sql;
+        long affected;
+    };
+    const Case cases[] = {
+        {"INSERT INTO counts VALUES(1)", 1},
+        {"INSERT INTO counts SELECT id FROM t", 3},
+        {"UPDATE counts SET n = n + 1 WHERE n > 1", 2},
+        {"DELETE FROM counts WHERE n > 100", 0},
+        {"DELETE FROM counts", 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.sql);
+        _variant_t affected;
+        const ADODB::RecordsetPtr recordset =
+            connection->Execute(QString::fromLatin1(c.sql), &affected);
+        ASSERT_TRUE(recordset);
+        EXPECT_EQ(recordset->State(), ADODB::adStateClosed);
+        EXPECT_EQ(affected.vt, VT_I4);
+        EXPECT_EQ(affected.lVal, c.affected);
+    }
+}
+
+TEST_F(RecordsetTest, FieldsByNameAndPosition)
+{
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    const ADODB::RecordsetPtr recordset =
+        connection->Execute(QStringLiteral("SELECT id, name FROM t ORDER BY id"));
+    const ADODB::FieldsPtr fields = recordset->Fields();
+    ASSERT_EQ(fields->Count(), 2);
+    EXPECT_EQ(fields->Item(QStringLiteral("NAME"))->Name(), QStringLiteral("name"));
+    EXPECT_EQ(fields->Item(_variant_t(1L))->Value().bstrVal, QStringLiteral("one"));
+    EXPECT_EQ(ADODB::ValueToText(recordset->Collect(_variant_t("id"))), QStringLiteral("1"));
+    EXPECT_NE(ErrorOf([&] { fields->Item(QStringLiteral("missing")); }), QString());
+    EXPECT_NE(ErrorOf([&] { fields->Item(2L); }), QString());
+    try
+    {
+        fields->Item(QStringLiteral("missing"));
+    }
+    catch (const _com_error& error)
+    {
+        EXPECT_EQ(error.Error(), ADODB::AdoErrorHResult(ADODB::adErrItemNotFound));
+    }
+}
+
+TEST_F(RecordsetTest, CloseIsSafeInEveryState)
+{
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    auto never = std::make_shared<ADODB::Recordset>();
+    EXPECT_EQ(ErrorOf([&] { never->Close(); }), QString());
+    EXPECT_NE(ErrorOf([&] { never->MoveNext(); }), QString());
+
+    auto recordset = std::make_shared<ADODB::Recordset>();
+    recordset->Open(QStringLiteral("SELECT id FROM t"), connection);
+    EXPECT_EQ(recordset->State(), ADODB::adStateOpen);
+    recordset->Close();
+    EXPECT_EQ(recordset->State(), ADODB::adStateClosed);
+    EXPECT_EQ(ErrorOf([&] { recordset->Close(); }), QString());
+    EXPECT_NE(ErrorOf([&] { recordset->Fields(); }), QString());
+    // Reopening a closed recordset works.
+    recordset->Open(QStringLiteral("SELECT id FROM t"), connection);
+    EXPECT_EQ(adotest::ReadAll(recordset).size(), 3u);
+}
+
+TEST_F(RecordsetTest, ClosingTheConnectionEndsItsRecordsets)
+{
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    const ADODB::RecordsetPtr recordset = connection->Execute(QStringLiteral("SELECT id FROM t"));
+    connection->Close();
+    // The statement went with the connection; the recordset fails cleanly
+    // instead of touching a freed handle, and still closes.
+    EXPECT_NE(ErrorOf([&] { recordset->MoveNext(); }), QString());
+    EXPECT_EQ(ErrorOf([&] { recordset->Close(); }), QString());
+}
+
+TEST_F(RecordsetTest, NextRecordsetWalksEveryResultOfABatch)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::PgConnectionString());
+    ASSERT_TRUE(connection);
+    connection->Execute(QStringLiteral("CREATE TEMP TABLE nr(n int)"));
+    connection->Execute(QStringLiteral("INSERT INTO nr VALUES (1), (2), (3)"));
+
+    _variant_t affected;
+    ADODB::RecordsetPtr recordset = connection->Execute(
+        QStringLiteral("SELECT 1 AS one; SELECT 'a' AS x, 'b' AS y; UPDATE nr SET n = n + 1"),
+        &affected);
+    EXPECT_EQ(affected.lVal, -1);
+    ASSERT_EQ(recordset->State(), ADODB::adStateOpen);
+    EXPECT_EQ(ADODB::ValueToText(recordset->Fields()->Item(0L)->Value()), QStringLiteral("1"));
+
+    recordset = recordset->NextRecordset(&affected);
+    ASSERT_TRUE(recordset);
+    ASSERT_EQ(recordset->State(), ADODB::adStateOpen);
+    ASSERT_EQ(recordset->Fields()->Count(), 2);
+    EXPECT_EQ(recordset->Fields()->Item(0L)->Value().bstrVal, QStringLiteral("a"));
+    EXPECT_EQ(recordset->Fields()->Item(1L)->Value().bstrVal, QStringLiteral("b"));
+
+    recordset = recordset->NextRecordset(&affected);
+    ASSERT_TRUE(recordset);
+    EXPECT_EQ(recordset->State(), ADODB::adStateClosed);
+    EXPECT_EQ(affected.lVal, 3);
+
+    EXPECT_FALSE(recordset->NextRecordset(&affected));
+}
+
+} // namespace
