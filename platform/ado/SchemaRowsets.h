@@ -7,9 +7,20 @@
 // the result.
 //
 // Restrictions are values: a name restricts to exactly that name (the
-// driver's pattern characters '_' and '%' in it are not wildcards), VT_EMPTY
-// and VT_NULL leave a position unrestricted, positions past the rowset's
-// restriction count are ignored. No SQL text is ever built from them.
+// driver's pattern characters '_' and '%' in it are escaped, and every row
+// is compared with the restriction again, ignoring case as catalogs often
+// do); TABLE_TYPE takes a comma list ("'TABLE','VIEW'"); numbers and
+// booleans (PROCEDURE_TYPE, TYPE, DATA_TYPE, BEST_MATCH) compare by value.
+// VT_EMPTY, VT_NULL and VT_ERROR (a missing argument) leave a position
+// unrestricted; positions past the rowset's restriction count are ignored.
+// No SQL text is ever built from them.
+//
+// Where ODBC has less than OLE DB the provider's way is kept: PROCEDURE_TYPE
+// is the ODBC type plus one, foreign-key rules read "CASCADE", "SET NULL",
+// "SET DEFAULT" or "NO ACTION", an index is the primary key when it is the
+// unique index over exactly the key's columns, the first provider type of
+// each ADO type is its best match, and privilege rows that name no
+// privilege are left out.
 //
 // Threads: BuildSchemaRowset uses the connection handle for the time of the
 // call (it allocates its own statements); the caller keeps other threads off
@@ -96,8 +107,9 @@ std::vector<QString> SchemaRestrictionNames(SchemaEnum schema);
 // Reads a schema rowset through an open connection (hdbc, an SQLHDBC) into
 // out (replaced).
 // S_OK when read; SchemaNotSupportedHResult for a schema the provider does
-// not offer (TABLE_CONSTRAINTS, CHECK_CONSTRAINTS, ...), with a description
-// naming the schema and SQLSTATE "HYC00"; E_INVALIDARG for a restriction
+// not offer (TABLE_CONSTRAINTS, CHECK_CONSTRAINTS, ...) or whose catalog
+// function the driver lacks, with a description naming the schema and
+// SQLSTATE "HYC00"; E_INVALIDARG for a restriction
 // value of a kind the position does not take; E_FAIL when the driver fails,
 // with the driver's diagnostics (one line per record) as the description
 // and the first record's SQLSTATE.

@@ -1,5 +1,7 @@
 #include "platform/ado/ValueText.h"
 
+#include "platform/ado/VariantBytes.h"
+
 #include <QDate>
 
 #include <cmath>
@@ -237,6 +239,14 @@ bool TryValueToText(const VARIANT& value, QString& text)
     case VT_BSTR:
         text = value.bstrVal;
         return true;
+    case VT_UI1_ARRAY:
+    {
+        const QByteArray bytes = VariantBytes(value);
+        text = bytes.isEmpty()
+                   ? QString()
+                   : QStringLiteral("0x") + QString::fromLatin1(bytes.toHex().toUpper());
+        return true;
+    }
     default:
         return false;
     }

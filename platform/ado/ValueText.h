@@ -17,8 +17,10 @@
 // - VT_BOOL as "-1" (true) and "0" (false), the numeric form the conversion
 //   without flags gives;
 // - VT_BSTR unchanged; VT_EMPTY as the empty text;
-// - VT_NULL, VT_ERROR, interfaces, arrays and by-reference values have no
-//   text form (ValueToText gives the empty text, TryValueToText fails).
+// - a byte array (VT_ARRAY | VT_UI1) as "0x" and two upper-case hex digits
+//   per byte, an empty array as the empty text;
+// - VT_NULL, VT_ERROR, interfaces, other arrays and by-reference values
+//   have no text form (ValueToText gives the empty text, TryValueToText fails).
 //
 // Pure functions: callable from any thread, nothing throws.
 #pragma once

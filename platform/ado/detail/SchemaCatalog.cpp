@@ -1,0 +1,281 @@
+#include "platform/ado/detail/SchemaCatalog.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+
+namespace ADODB::detail
+{
+
+namespace
+{
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC built with 2-byte SQLWCHAR");
+
+QString FromWide(const SQLWCHAR* text, qsizetype length)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
+}
+
+// A statement handle freed on scope exit.
+class Statement
+{
+public:
+    explicit Statement(SQLHDBC hdbc)
+    {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &m_handle)))
+            m_handle = SQL_NULL_HSTMT;
+    }
+    ~Statement()
+    {
+        if (m_handle != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    SQLHSTMT Get() const { return m_handle; }
+
+private:
+    SQLHSTMT m_handle = SQL_NULL_HSTMT;
+};
+
+CatalogFailure FailureOf(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    CatalogFailure failure;
+    QStringList lines;
+    for (SQLSMALLINT record = 1;; ++record)
+    {
+        std::array<SQLWCHAR, 6> state{};
+        SQLINTEGER nativeError = 0;
+        std::array<SQLWCHAR, 1024> message{};
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc =
+            SQLGetDiagRecW(handleType, handle, record, state.data(), &nativeError, message.data(),
+                           static_cast<SQLSMALLINT>(message.size()), &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        if (failure.sqlState.isEmpty())
+            failure.sqlState = FromWide(state.data(), 5);
+        const qsizetype shown = std::min<qsizetype>(length, message.size() - 1);
+        lines << FromWide(message.data(), shown);
+    }
+    failure.description = lines.join(QLatin1Char('\n'));
+    if (failure.description.isEmpty())
+        failure.description = QStringLiteral("The driver failed to read the catalog.");
+    return failure;
+}
+
+// Reads one column of the current row whole; false on a driver failure.
+bool ReadCell(SQLHSTMT statement, SQLUSMALLINT column, CatalogCell& cell)
+{
+    std::array<SQLWCHAR, 512> buffer{};
+    QString text;
+    for (;;)
+    {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc =
+            SQLGetData(statement, column, SQL_C_WCHAR, buffer.data(), sizeof(buffer), &indicator);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+            return false;
+        if (indicator == SQL_NULL_DATA)
+        {
+            cell.reset();
+            return true;
+        }
+        const qsizetype capacity = static_cast<qsizetype>(buffer.size()) - 1;
+        const qsizetype available = indicator == SQL_NO_TOTAL
+                                        ? capacity
+                                        : static_cast<qsizetype>(indicator / sizeof(SQLWCHAR));
+        text += FromWide(buffer.data(), std::min(available, capacity));
+        if (rc == SQL_SUCCESS)
+            break;
+    }
+    cell = text;
+    return true;
+}
+
+// The argument as the driver takes it: an escaped pattern or the text.
+QString ArgumentText(const CatalogArgument& argument, const QString& escape)
+{
+    if (!argument.isPattern || escape.isEmpty())
+        return *argument.value;
+    QString escaped;
+    escaped.reserve(argument.value->size() * 2);
+    for (const QChar c : *argument.value)
+    {
+        if (c == QLatin1Char('_') || c == QLatin1Char('%') || escape == c)
+            escaped += escape;
+        escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace
+
+CatalogReader::CatalogReader(void* hdbc) : m_hdbc(hdbc) {}
+
+QString CatalogReader::SearchEscape()
+{
+    if (!m_escape)
+        m_escape = InfoText(SQL_SEARCH_PATTERN_ESCAPE);
+    return *m_escape;
+}
+
+bool CatalogReader::Read(CatalogFunction function, const std::vector<CatalogArgument>& arguments,
+                         std::vector<CatalogRow>& rows, CatalogFailure& failure)
+{
+    const QString escape = SearchEscape();
+    Statement statement(m_hdbc);
+    if (statement.Get() == SQL_NULL_HSTMT)
+    {
+        failure = FailureOf(SQL_HANDLE_DBC, m_hdbc);
+        return false;
+    }
+
+    // The texts stay alive until the call returns; absent arguments are null
+    // pointers.
+    std::vector<QString> texts(arguments.size());
+    std::vector<SQLWCHAR*> pointers(6, nullptr);
+    std::vector<SQLSMALLINT> lengths(6, 0);
+    for (std::size_t i = 0; i < arguments.size() && i < pointers.size(); ++i)
+    {
+        if (!arguments[i].value)
+            continue;
+        texts[i] = ArgumentText(arguments[i], escape);
+        pointers[i] = reinterpret_cast<SQLWCHAR*>(texts[i].data());
+        lengths[i] = static_cast<SQLSMALLINT>(texts[i].size());
+    }
+
+    const SQLHSTMT h = statement.Get();
+    SQLRETURN rc = SQL_ERROR;
+    switch (function)
+    {
+    case CatalogFunction::Tables:
+        rc = SQLTablesW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
+                        lengths[2], pointers[3], lengths[3]);
+        break;
+    case CatalogFunction::Columns:
+        rc = SQLColumnsW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
+                         lengths[2], pointers[3], lengths[3]);
+        break;
+    case CatalogFunction::PrimaryKeys:
+        rc = SQLPrimaryKeysW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
+                             lengths[2]);
+        break;
+    case CatalogFunction::ForeignKeys:
+        rc = SQLForeignKeysW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
+                             lengths[2], pointers[3], lengths[3], pointers[4], lengths[4],
+                             pointers[5], lengths[5]);
+        break;
+    case CatalogFunction::Statistics:
+        rc = SQLStatisticsW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
+                            lengths[2], SQL_INDEX_ALL, SQL_QUICK);
+        break;
+    case CatalogFunction::Procedures:
+        rc = SQLProceduresW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
+                            lengths[2]);
+        break;
+    case CatalogFunction::ProcedureColumns:
+        rc = SQLProcedureColumnsW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
+                                  lengths[2], pointers[3], lengths[3]);
+        break;
+    case CatalogFunction::TypeInfo:
+        rc = SQLGetTypeInfoW(h, SQL_ALL_TYPES);
+        break;
+    case CatalogFunction::TablePrivileges:
+        rc = SQLTablePrivilegesW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
+                                 lengths[2]);
+        break;
+    case CatalogFunction::ColumnPrivileges:
+        rc = SQLColumnPrivilegesW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
+                                  lengths[2], pointers[3], lengths[3]);
+        break;
+    }
+    if (!SQL_SUCCEEDED(rc))
+    {
+        failure = FailureOf(SQL_HANDLE_STMT, h);
+        return false;
+    }
+
+    SQLSMALLINT columnCount = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(h, &columnCount)))
+    {
+        failure = FailureOf(SQL_HANDLE_STMT, h);
+        return false;
+    }
+    for (;;)
+    {
+        rc = SQLFetch(h);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+        {
+            failure = FailureOf(SQL_HANDLE_STMT, h);
+            return false;
+        }
+        CatalogRow row(static_cast<std::size_t>(columnCount));
+        for (SQLSMALLINT column = 1; column <= columnCount; ++column)
+        {
+            if (!ReadCell(h, static_cast<SQLUSMALLINT>(column), row[column - 1]))
+            {
+                failure = FailureOf(SQL_HANDLE_STMT, h);
+                return false;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+QString CatalogReader::InfoText(unsigned short infoType)
+{
+    std::vector<SQLWCHAR> buffer(512);
+    SQLSMALLINT length = 0;
+    SQLRETURN rc = SQLGetInfoW(m_hdbc, infoType, buffer.data(),
+                               static_cast<SQLSMALLINT>(buffer.size() * sizeof(SQLWCHAR)), &length);
+    if (SQL_SUCCEEDED(rc) &&
+        static_cast<std::size_t>(length) >= (buffer.size() - 1) * sizeof(SQLWCHAR))
+    {
+        // A long answer (the keyword list): ask again with room for all of it.
+        buffer.assign(static_cast<std::size_t>(length) / sizeof(SQLWCHAR) + 1, 0);
+        rc = SQLGetInfoW(m_hdbc, infoType, buffer.data(),
+                         static_cast<SQLSMALLINT>(buffer.size() * sizeof(SQLWCHAR)), &length);
+    }
+    if (!SQL_SUCCEEDED(rc))
+        return QString();
+    const qsizetype characters =
+        std::min<qsizetype>(length / static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)),
+                            static_cast<qsizetype>(buffer.size()) - 1);
+    return FromWide(buffer.data(), characters);
+}
+
+std::optional<unsigned short> CatalogReader::InfoSmallInt(unsigned short infoType)
+{
+    SQLUSMALLINT value = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(m_hdbc, infoType, &value, sizeof(value), nullptr)))
+        return std::nullopt;
+    return value;
+}
+
+QString CatalogReader::CurrentCatalog()
+{
+    std::array<SQLWCHAR, 512> buffer{};
+    SQLINTEGER length = 0;
+    if (!SQL_SUCCEEDED(SQLGetConnectAttrW(m_hdbc, SQL_ATTR_CURRENT_CATALOG, buffer.data(),
+                                          static_cast<SQLINTEGER>(sizeof(buffer)), &length)))
+        return QString();
+    const qsizetype characters =
+        std::min<qsizetype>(length / static_cast<SQLINTEGER>(sizeof(SQLWCHAR)),
+                            static_cast<qsizetype>(buffer.size()) - 1);
+    return FromWide(buffer.data(), characters);
+}
+
+} // namespace ADODB::detail

@@ -1,0 +1,75 @@
+// The ODBC side of the schema rowsets: runs one catalog function on a
+// statement of its own and reads its whole (small) result as text, and reads
+// the driver facts the rowsets need from SQLGetInfo. Values are read wide
+// with SQLGetData so names keep every character.
+//
+// A CatalogReader uses its connection handle only during its calls; one
+// thread at a time. Nothing here throws.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace ADODB::detail
+{
+
+// One cell of a catalog result: the text, or nothing for SQL NULL.
+using CatalogCell = std::optional<QString>;
+using CatalogRow = std::vector<CatalogCell>;
+
+// A name argument of a catalog function: absent (a null pointer: no
+// restriction) or a value. A pattern argument has its '_' and '%' escaped
+// with the driver's escape so it matches only itself.
+struct CatalogArgument
+{
+    std::optional<QString> value;
+    bool isPattern = false;
+};
+
+enum class CatalogFunction
+{
+    Tables,           // catalog, schema, table, table types
+    Columns,          // catalog, schema, table, column
+    PrimaryKeys,      // catalog, schema, table
+    ForeignKeys,      // pk catalog, pk schema, pk table, fk catalog, fk schema, fk table
+    Statistics,       // catalog, schema, table
+    Procedures,       // catalog, schema, procedure
+    ProcedureColumns, // catalog, schema, procedure, column
+    TypeInfo,         // none
+    TablePrivileges,  // catalog, schema, table
+    ColumnPrivileges  // catalog, schema, table, column
+};
+
+struct CatalogFailure
+{
+    QString description; // the diagnostic records, one line each
+    QString sqlState;    // the first record's
+};
+
+class CatalogReader
+{
+public:
+    explicit CatalogReader(void* hdbc);
+
+    // Runs the function with its arguments (in the order listed above) and
+    // appends every row of its result to rows, one cell per result column.
+    bool Read(CatalogFunction function, const std::vector<CatalogArgument>& arguments,
+              std::vector<CatalogRow>& rows, CatalogFailure& failure);
+
+    // SQLGetInfo of a text item; empty when the driver does not answer.
+    QString InfoText(unsigned short infoType);
+    // SQLGetInfo of a 16-bit number; nothing when the driver does not answer.
+    std::optional<unsigned short> InfoSmallInt(unsigned short infoType);
+    // The connection's current catalog (SQL_ATTR_CURRENT_CATALOG), or empty.
+    QString CurrentCatalog();
+
+private:
+    QString SearchEscape();
+
+    void* m_hdbc;
+    std::optional<QString> m_escape;
+};
+
+} // namespace ADODB::detail

@@ -1,0 +1,221 @@
+// The value-to-text conversion every caller shares: numbers as the VARIANT
+// conversion renders them, exact decimals, ISO dates, and the same text
+// whatever the user's locale.
+#include "platform/ado/ValueText.h"
+
+#include "platform/ado/VariantBytes.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace
+{
+
+using namespace ADODB;
+
+_variant_t Decimal(unsigned long long low, unsigned int high, int scale, bool negative)
+{
+    DECIMAL value{};
+    value.Lo64 = low;
+    value.Hi32 = high;
+    value.scale = static_cast<BYTE>(scale);
+    value.sign = negative ? DECIMAL_NEG : 0;
+    return _variant_t(value);
+}
+
+_variant_t Currency(long long scaled)
+{
+    return _variant_t(CY{scaled});
+}
+
+_variant_t Date(double value)
+{
+    return _variant_t(value, VT_DATE);
+}
+
+struct TextCase
+{
+    const char* name;
+    _variant_t value;
+    const char* text;
+};
+
+std::vector<TextCase> TextCases()
+{
+    return {
+        {"empty", _variant_t(), ""},
+        {"short", _variant_t(SHORT{-32768}), "-32768"},
+        {"long", _variant_t(LONG{2147483647}), "2147483647"},
+        {"byte", _variant_t(BYTE{255}), "255"},
+        {"signed char", _variant_t(CHAR{-5}), "-5"},
+        {"ushort", _variant_t(USHORT{65535}), "65535"},
+        {"ulong", _variant_t(ULONG{4294967295u}), "4294967295"},
+        {"int64 min", _variant_t(std::numeric_limits<long long>::min()), "-9223372036854775808"},
+        {"uint64 max", _variant_t(std::numeric_limits<unsigned long long>::max()),
+         "18446744073709551615"},
+        {"double tenth", _variant_t(0.1), "0.1"},
+        {"double whole", _variant_t(42.0), "42"},
+        {"double negative", _variant_t(-2.5), "-2.5"},
+        {"double 1e20", _variant_t(1e20), "1E+20"},
+        {"double 18 digits", _variant_t(123456789012345678.0), "1.23456789012346E+17"},
+        {"double 15 digits stays plain", _variant_t(123456789012345.0), "123456789012345"},
+        {"double 1e15", _variant_t(1e15), "1E+15"},
+        {"double rounds to 15 digits", _variant_t(1.0 / 3.0), "0.333333333333333"},
+        {"double 0.0001 plain", _variant_t(0.0001), "0.0001"},
+        {"double small exponent", _variant_t(1.5e-7), "1.5E-07"},
+        {"double tiny", _variant_t(-2.25e-300), "-2.25E-300"},
+        {"double negative zero", _variant_t(-0.0), "0"},
+        {"double infinity", _variant_t(std::numeric_limits<double>::infinity()), "1.#INF"},
+        {"double not a number", _variant_t(std::numeric_limits<double>::quiet_NaN()), "1.#QNAN"},
+        {"float seven digits", _variant_t(FLOAT{3.14159274f}), "3.141593"},
+        {"float tenth", _variant_t(FLOAT{0.1f}), "0.1"},
+        {"float large", _variant_t(FLOAT{1.5e10f}), "1.5E+10"},
+        {"decimal keeps its scale", Decimal(150, 0, 2, false), "1.50"},
+        {"decimal below one", Decimal(5, 0, 3, true), "-0.005"},
+        {"decimal integer", Decimal(12345, 0, 0, false), "12345"},
+        {"decimal 28 digits", Decimal(0xFFFFFFFFFFFFFFFFULL, 0xFFFFFFFFu, 0, false),
+         "79228162514264337593543950335"},
+        {"decimal negative zero", Decimal(0, 0, 2, true), "0.00"},
+        {"currency", Currency(15000), "1.5"},
+        {"currency fraction", Currency(-1), "-0.0001"},
+        {"currency whole", Currency(1000000), "100"},
+        {"currency most negative", Currency(std::numeric_limits<long long>::min()),
+         "-922337203685477.5808"},
+        {"date with time", Date(45292.5), "2024-01-01 12:00:00"},
+        {"date only", Date(45292.0), "2024-01-01"},
+        {"date with milliseconds", Date(45292.0 + (13 * 3600 + 14 * 60 + 15.25) / 86400.0),
+         "2024-01-01 13:14:15.250"},
+        {"time only on day zero", Date(0.75), "18:00:00"},
+        {"midnight of day zero", Date(0.0), "00:00:00"},
+        {"before the epoch", Date(-1.25), "1899-12-29 06:00:00"},
+        {"first automation date", Date(-657434.0), "0100-01-01"},
+        {"last second rounds up to the next day", Date(45292.0 + 86399.9996 / 86400.0),
+         "2024-01-02"},
+        {"bool true", _variant_t(true), "-1"},
+        {"bool false", _variant_t(false), "0"},
+        {"text", _variant_t(QStringLiteral("Grüße, 世界")), "Grüße, 世界"},
+        {"bytes", MakeByteArrayVariant(QByteArray::fromHex("00ff1a")), "0x00FF1A"},
+        {"no bytes", MakeByteArrayVariant(QByteArray()), ""},
+    };
+}
+
+TEST(ValueTextTest, ValuesRenderAsTheVariantConversionShowsThem)
+{
+    for (const TextCase& c : TextCases())
+    {
+        QString text;
+        EXPECT_TRUE(TryValueToText(c.value, text)) << c.name;
+        EXPECT_EQ(text.toStdString(), std::string(c.text)) << c.name;
+        EXPECT_EQ(ValueToText(c.value).toStdString(), std::string(c.text)) << c.name;
+    }
+}
+
+TEST(ValueTextTest, ValuesWithoutTextFormFailTheConversion)
+{
+    _variant_t error(LONG{-2147352572}, VT_ERROR);
+    _variant_t dispatch;
+    dispatch.vt = VT_DISPATCH;
+    _variant_t byReference;
+    byReference.vt = VT_BYREF | VT_I4;
+    const struct
+    {
+        const char* name;
+        _variant_t value;
+    } cases[] = {
+        {"null", _variant_t::Null()},
+        {"error", error},
+        {"dispatch", dispatch},
+        {"by reference", byReference},
+        {"date past 9999", Date(2958466.0)},
+        {"date before 100", Date(-657435.0)},
+        {"date not a number", Date(std::numeric_limits<double>::quiet_NaN())},
+    };
+    for (const auto& c : cases)
+    {
+        QString text = QStringLiteral("unchanged");
+        EXPECT_FALSE(TryValueToText(c.value, text)) << c.name;
+        EXPECT_TRUE(ValueToText(c.value).isEmpty()) << c.name;
+    }
+}
+
+TEST(ValueTextTest, TextDoesNotFollowTheUserLocale)
+{
+    const QLocale previousLocale;
+    const std::string previousNumeric = std::setlocale(LC_NUMERIC, nullptr);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // Where the German C locale is installed it switches printf's decimal
+    // point to a comma; where it is not, the Qt locale still changes.
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+
+    const std::string real = ValueToText(_variant_t(1234.5)).toStdString();
+    const std::string currency = ValueToText(Currency(12345678)).toStdString();
+    const std::string date = ValueToText(Date(45292.5)).toStdString();
+
+    std::setlocale(LC_NUMERIC, previousNumeric.c_str());
+    QLocale::setDefault(previousLocale);
+    EXPECT_EQ(real, "1234.5");
+    EXPECT_EQ(currency, "1234.5678");
+    EXPECT_EQ(date, "2024-01-01 12:00:00");
+}
+
+TEST(ValueTextTest, DatePartsRoundTripThroughAutomationDates)
+{
+    const struct
+    {
+        int year, month, day, hour, minute, second, millisecond;
+        double date;
+    } cases[] = {
+        {1899, 12, 30, 0, 0, 0, 0, 0.0},     {1900, 1, 1, 0, 0, 0, 0, 2.0},
+        {2024, 2, 29, 6, 0, 0, 0, 45351.25}, {1899, 12, 29, 18, 0, 0, 0, -1.75},
+        {1800, 1, 1, 0, 0, 0, 0, -36522.0},  {9999, 12, 31, 23, 59, 59, 999, std::nan("")},
+        {100, 1, 1, 0, 0, 0, 0, -657434.0},
+    };
+    for (const auto& c : cases)
+    {
+        DATE date = 0;
+        ASSERT_TRUE(
+            DateFromParts(c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond, date))
+            << c.year << "-" << c.month << "-" << c.day;
+        if (!std::isnan(c.date))
+        {
+            EXPECT_DOUBLE_EQ(date, c.date) << c.year << "-" << c.month << "-" << c.day;
+        }
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+        ASSERT_TRUE(PartsFromDate(date, year, month, day, hour, minute, second, millisecond));
+        EXPECT_EQ(year, c.year);
+        EXPECT_EQ(month, c.month);
+        EXPECT_EQ(day, c.day);
+        EXPECT_EQ(hour, c.hour);
+        EXPECT_EQ(minute, c.minute);
+        EXPECT_EQ(second, c.second);
+        EXPECT_EQ(millisecond, c.millisecond);
+    }
+}
+
+TEST(ValueTextTest, ImpossibleDatePartsAreRefused)
+{
+    const struct
+    {
+        const char* name;
+        int year, month, day, hour, minute, second, millisecond;
+    } cases[] = {
+        {"February 30", 2023, 2, 30, 0, 0, 0, 0}, {"year 99", 99, 12, 31, 0, 0, 0, 0},
+        {"year 10000", 10000, 1, 1, 0, 0, 0, 0},  {"hour 24", 2024, 1, 1, 24, 0, 0, 0},
+        {"second 60", 2024, 1, 1, 0, 0, 60, 0},   {"millisecond 1000", 2024, 1, 1, 0, 0, 0, 1000},
+    };
+    for (const auto& c : cases)
+    {
+        DATE date = 0;
+        EXPECT_FALSE(
+            DateFromParts(c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond, date))
+            << c.name;
+    }
+}
+
+} // namespace
