@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "app/OVTaskDialog.h"
+#include "common/FileHelpers.h"
 #include "dialogs/ImportFromV5Dlg.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/Registry.h"
@@ -9,7 +10,7 @@
 #include "platform/shell/FileVersion.h"
 #include "platform/shell/Folders.h"
 #include "platform/shell/SystemInfo.h"
-#include "common/FileHelpers.h"
+#include "platform/ui/DocTemplate.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
@@ -37,7 +38,10 @@ QString FolderOf(const QString& path)
 }
 } // namespace
 
-CMainApp* GetMainApp() { return dynamic_cast<CMainApp*>(AfxGetApp()); }
+CMainApp* GetMainApp()
+{
+    return dynamic_cast<CMainApp*>(AfxGetApp());
+}
 
 CMainApp::CMainApp() : CWinApp(QString::fromLatin1(kProductTitle))
 {
@@ -50,26 +54,33 @@ CMainApp::CMainApp() : CWinApp(QString::fromLatin1(kProductTitle))
     shell::SetTopLevelWindowCounter(
         [] { return static_cast<std::uint32_t>(QApplication::topLevelWidgets().size()); });
 
-    ON_COMMAND(res::ID_APP_EXIT, [this] {
-        if (CMainFrame* frame = GetMainFrame())
-            frame->PostMessage(WM_CLOSE);
-    });
+    ON_COMMAND(res::ID_APP_EXIT,
+               [this]
+               {
+                   if (CMainFrame* frame = GetMainFrame())
+                       frame->PostMessage(WM_CLOSE);
+               });
 }
 
 CMainApp::~CMainApp()
 {
     shell::SetTopLevelWindowCounter({});
-    Contained([&] {
-        if (m_bBatchLogOpen && m_fileBatchLog.isOpen())
+    Contained(
+        [&]
         {
-            m_fileBatchLog.write("// _EOF");
-            m_fileBatchLog.flush();
-        }
-    });
+            if (m_bBatchLogOpen && m_fileBatchLog.isOpen())
+            {
+                m_fileBatchLog.write("// _EOF");
+                m_fileBatchLog.flush();
+            }
+        });
     Contained([&] { SaveRecentLists(); });
 }
 
-CMainFrame* CMainApp::GetMainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+CMainFrame* CMainApp::GetMainFrame() const
+{
+    return dynamic_cast<CMainFrame*>(m_pMainWnd);
+}
 
 BOOL CMainApp::InitInstance()
 {
@@ -84,9 +95,10 @@ BOOL CMainApp::InitInstance()
     }
     if (!CheckInstalledComponents())
     {
-        AfxMessageBox(QStringLiteral("The application components may have been corrupted. Please ") +
-                          QStringLiteral("re-run the installer package and then try again."),
-                      MB_ICONERROR);
+        AfxMessageBox(
+            QStringLiteral("The application components may have been corrupted. Please ") +
+                QStringLiteral("re-run the installer package and then try again."),
+            MB_ICONERROR);
         return FALSE;
     }
 
@@ -112,8 +124,10 @@ BOOL CMainApp::InitInstance()
     SetUpRecentLists();
     LocateInternetExplorer();
     ReadHandleQuotas();
-    m_nExplorerTheme = GetProfileInt("Options\\Environment\\Other", "Explorer Theme",
-                                     m_bVistaOrLater ? 1 : 0);
+    m_nExplorerTheme =
+        GetProfileInt("Options\\Environment\\Other", "Explorer Theme", m_bVistaOrLater ? 1 : 0);
+
+    m_pDocTemplate = CreateQueryDocTemplate();
 
     auto frame = std::make_unique<CMainFrame>();
     if (!frame->LoadFrame(res::IDR_MAINFRAME))
@@ -184,7 +198,8 @@ void CMainApp::RestartIfPending()
     QString error;
     if (ShellOpen(GetProgramFolder() + "/OVADO61", QString(), error))
         return;
-    if (error.compare(QStringLiteral("The operation was canceled by the user."), Qt::CaseInsensitive) != 0)
+    if (error.compare(QStringLiteral("The operation was canceled by the user."),
+                      Qt::CaseInsensitive) != 0)
         AfxMessageBox(error, MB_ICONERROR);
 }
 
@@ -345,35 +360,37 @@ BOOL ShouldOfferV5Import()
 
 void OfferV5SettingsImport()
 {
-    Contained([] {
-        CMainApp* app = GetMainApp();
-        const QString v5Path = QString::fromLatin1(kV5ProfileKeyPath);
-        const QString mainText = v5Path.mid(v5Path.lastIndexOf('\\') + 1) + " settings found.";
-        const QString secondText = QStringLiteral(
-            "Alternatively, from within the application, choose Tools > Settings > Import v5.0 "
-            "Settings... from the main menu.");
-        int answer = IDCANCEL;
-        if (app && app->IsTaskDialogAvailable())
+    Contained(
+        []
         {
-            COVTaskDialog dialog(QString(), mainText, QString::fromLatin1(kProductTitle),
-                                 TDCBF_CANCEL_BUTTON, secondText);
-            dialog.SetMainIcon(TD_INFORMATION_ICON);
-            dialog.AddCommandControl(QStringLiteral("&Import Now"), IDYES);
-            dialog.SetDefaultCommandControl(IDCANCEL);
-            dialog.SetDialogWidth(280);
-            answer = dialog.DoModal(QApplication::activeWindow());
-        }
-        else
-        {
-            answer = AfxMessageBox(mainText + "\n\nDo you want to import them now?\n\n[" +
-                                       secondText + "]",
-                                   MB_YESNO | MB_ICONQUESTION);
-        }
-        if (answer == IDYES)
-        {
-            CImportFromV5Dlg dialog(nullptr);
-            dialog.m_bAtStartup = TRUE;
-            dialog.DoModal();
-        }
-    });
+            CMainApp* app = GetMainApp();
+            const QString v5Path = QString::fromLatin1(kV5ProfileKeyPath);
+            const QString mainText = v5Path.mid(v5Path.lastIndexOf('\\') + 1) + " settings found.";
+            const QString secondText = QStringLiteral(
+                "Alternatively, from within the application, choose Tools > Settings > Import v5.0 "
+                "Settings... from the main menu.");
+            int answer = IDCANCEL;
+            if (app && app->IsTaskDialogAvailable())
+            {
+                COVTaskDialog dialog(QString(), mainText, QString::fromLatin1(kProductTitle),
+                                     TDCBF_CANCEL_BUTTON, secondText);
+                dialog.SetMainIcon(TD_INFORMATION_ICON);
+                dialog.AddCommandControl(QStringLiteral("&Import Now"), IDYES);
+                dialog.SetDefaultCommandControl(IDCANCEL);
+                dialog.SetDialogWidth(280);
+                answer = dialog.DoModal(QApplication::activeWindow());
+            }
+            else
+            {
+                answer = AfxMessageBox(mainText + "\n\nDo you want to import them now?\n\n[" +
+                                           secondText + "]",
+                                       MB_YESNO | MB_ICONQUESTION);
+            }
+            if (answer == IDYES)
+            {
+                CImportFromV5Dlg dialog(nullptr);
+                dialog.m_bAtStartup = TRUE;
+                dialog.DoModal();
+            }
+        });
 }

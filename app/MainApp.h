@@ -29,6 +29,7 @@
 #include <memory>
 
 class CMainFrame;
+class CMultiDocTemplate;
 
 // The product title: the profile name and the caption of every message box.
 inline constexpr char kProductTitle[] = "Orvane (using ADO) 6.1";
@@ -125,6 +126,7 @@ public:
     std::uint32_t m_nUserHandleQuota = 10000;
     std::uint32_t m_nGdiHandleQuota = 10000;
     int m_bStateFileRead = 0;
+    std::unique_ptr<CMultiDocTemplate> m_pDocTemplate; // query windows
 
 private:
     void WriteStateFileAtExit();

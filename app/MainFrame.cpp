@@ -3,6 +3,7 @@
 #include "app/MainApp.h"
 #include "common/LogFontProfile.h"
 #include "platform/registry/Profile.h"
+#include "querywindow/ChildFrame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,10 +11,10 @@
 #include <QFontMetrics>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStatusBar>
 
 namespace
 {
@@ -105,11 +106,14 @@ CMainFrame::CMainFrame() : QMainWindow(nullptr), CFrameWnd(this), m_commands(thi
 {
     setWindowTitle(QString::fromLatin1(kProductTitle));
 
-    m_bDisplayOpenConnections = GetProfileInt("Options\\Environment\\Connections", "Display OC in CM", 0);
+    m_bDisplayOpenConnections =
+        GetProfileInt("Options\\Environment\\Connections", "Display OC in CM", 0);
     m_bDisplayDisconnectPrompt =
         GetProfileInt("Options\\Environment\\Connections", "Display Disconnect Prompt", 1);
-    m_bPopulateFindWhat = GetProfileInt("Options\\Environment\\Find and Replace", "Populate Find What", 1);
-    m_bCloseFindDialog = GetProfileInt("Options\\Environment\\Find and Replace", "Close Find Dialog", 0);
+    m_bPopulateFindWhat =
+        GetProfileInt("Options\\Environment\\Find and Replace", "Populate Find What", 1);
+    m_bCloseFindDialog =
+        GetProfileInt("Options\\Environment\\Find and Replace", "Close Find Dialog", 0);
     m_bDisplayInfoMessages =
         GetProfileInt("Options\\Environment\\Find and Replace", "Display Info Messages", 1);
 
@@ -118,10 +122,12 @@ CMainFrame::CMainFrame() : QMainWindow(nullptr), CFrameWnd(this), m_commands(thi
     m_bEditorFindWholeWord = GetProfileInt("General\\Find", "Match Whole Word Only", 0);
     m_strGridFindText = GetProfileString("Options\\Results\\Grid\\Find", "Find_0", QString());
     m_bGridFindMatchCase = GetProfileInt("Options\\Results\\Grid\\Find", "Match Case", 0);
-    m_bGridFindEntireCell = GetProfileInt("Options\\Results\\Grid\\Find", "Match Entire Cell Contents", 0);
+    m_bGridFindEntireCell =
+        GetProfileInt("Options\\Results\\Grid\\Find", "Match Entire Cell Contents", 0);
     m_bGridFindByRows = GetProfileInt("Options\\Results\\Grid\\Find", "Search by Rows", 1);
     m_strExplorerFindText = GetProfileString("Options\\Object Explorer\\Find", "Find_0", QString());
-    m_bExplorerFindWholeWord = GetProfileInt("Options\\Object Explorer\\Find", "Match Whole Word Only", 0);
+    m_bExplorerFindWholeWord =
+        GetProfileInt("Options\\Object Explorer\\Find", "Match Whole Word Only", 0);
     m_bExplorerFindMatchCase = GetProfileInt("Options\\Object Explorer\\Find", "Match Case", 0);
     m_bExplorerFindColumns =
         GetProfileInt("Options\\Object Explorer\\Find", "Include Columns and Parameters", 0);
@@ -137,10 +143,12 @@ CMainFrame::CMainFrame() : QMainWindow(nullptr), CFrameWnd(this), m_commands(thi
         "requested operation?");
 
     m_commands.SetRoutingTarget([this]() -> CCmdTarget* { return this; });
+    ON_COMMAND(res::ID_NEW_QUERY_DISCONNECTED, &CMainFrame::OnNewQueryDisconnected);
 }
 
 CMainFrame::~CMainFrame()
 {
+    DetachQueryWindows();
     m_pSchemaPropertiesSheet = nullptr;
     if (CMainApp* app = GetMainApp(); app && app->m_pMainWnd == this)
         app->m_pMainWnd = nullptr;
@@ -173,7 +181,8 @@ int CMainFrame::OnCreate()
     m_nGridFontSize = 0;
     m_lfGrid.lfHeight = GetProfileInt("Options\\Results\\Grid\\Font", "Height", 0);
     if (m_lfGrid.lfHeight != 0)
-        ReadLogFont("Options\\Results\\Grid\\Font", &m_lfGrid, true, &m_bGridFontBold, &m_nGridFontSize);
+        ReadLogFont("Options\\Results\\Grid\\Font", &m_lfGrid, true, &m_bGridFontBold,
+                    &m_nGridFontSize);
     m_strGridFontFace = QString::fromUtf8(m_lfGrid.lfFaceName);
 
     // Consolas is taken when installed; font smoothing is the desktop's own
@@ -197,9 +206,8 @@ int CMainFrame::OnCreate()
 void CMainFrame::BuildMenus()
 {
     QMenuBar* bar = menuBar();
-    auto add = [this](QMenu* menu, UINT id, const QString& text, const QKeySequence& key = {}) {
-        menu->addAction(m_commands.AddCommand(id, text, key));
-    };
+    auto add = [this](QMenu* menu, UINT id, const QString& text, const QKeySequence& key = {})
+    { menu->addAction(m_commands.AddCommand(id, text, key)); };
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     QMenu* fileNew = file->addMenu(QStringLiteral("&New"));
@@ -224,13 +232,13 @@ void CMainFrame::BuildMenus()
     file->addSeparator();
     add(file->addMenu(QStringLiteral("Recent OLE DB Data &Links")), res::ID_RECENT_DATALINK_FIRST,
         QStringLiteral("Recent OLE DB Data Link List"));
-    add(file->addMenu(QStringLiteral("Recent Data Link &Files")), res::ID_RECENT_DATALINK_FILE_FIRST,
-        QStringLiteral("Recent Data Link File List"));
+    add(file->addMenu(QStringLiteral("Recent Data Link &Files")),
+        res::ID_RECENT_DATALINK_FILE_FIRST, QStringLiteral("Recent Data Link File List"));
     file->addSeparator();
     add(file->addMenu(QStringLiteral("Recent ODBC Data &Sources")), res::ID_RECENT_ODBC_DSN_FIRST,
         QStringLiteral("Recent ODBC Data Source List"));
-    add(file->addMenu(QStringLiteral("Recent ODBC \"DSN-less\" Lo&gins")), res::ID_RECENT_DSNLESS_FIRST,
-        QStringLiteral("Recent \"DSN-less\" Login List"));
+    add(file->addMenu(QStringLiteral("Recent ODBC \"DSN-less\" Lo&gins")),
+        res::ID_RECENT_DSNLESS_FIRST, QStringLiteral("Recent \"DSN-less\" Login List"));
     file->addSeparator();
     add(file, res::ID_APP_EXIT, QStringLiteral("E&xit"));
 
@@ -367,8 +375,9 @@ void CMainFrame::RestoreWindowPlacement(UINT show)
     {
         if (show == SW_SHOWNORMAL)
             show = placement.showCmd;
-        const QRect normal(QPoint(placement.rcNormalPosition[0], placement.rcNormalPosition[1]),
-                           QPoint(placement.rcNormalPosition[2] - 1, placement.rcNormalPosition[3] - 1));
+        const QRect normal(
+            QPoint(placement.rcNormalPosition[0], placement.rcNormalPosition[1]),
+            QPoint(placement.rcNormalPosition[2] - 1, placement.rcNormalPosition[3] - 1));
         // A placement on a screen that is gone would leave the window out of reach.
         if (normal.isValid() && normal.intersects(available))
         {
@@ -433,18 +442,6 @@ QString CMainFrame::GetMessageString(UINT nID) const
     return QString();
 }
 
-CChildFrame* CMainFrame::CreateQueryWindow(const QString& /*connectionString*/)
-{
-    // Query windows do not exist yet; the pending-connection state is
-    // cleared as after every attempt.
-    m_bUseActiveConnection = false;
-    m_strPendingDriverName.clear();
-    m_strFrameCreateError.clear();
-    if (CMainApp* app = GetMainApp())
-        app->m_bConnectionStringAsTyped = false;
-    return nullptr;
-}
-
 void CMainFrame::OnNewQueryFromDataLinkFile() {}
 
 void CMainFrame::NewQueryFromConnectionString(const QString& connectionString)
@@ -461,8 +458,12 @@ QString CMainFrame::BuildConnectionString(const QString& dsnLessText) const
 
 void CMainFrame::OnCloseAll()
 {
-    // Closing query windows comes with the query windows themselves; until
-    // then the list is always empty.
+    // Every window is asked to close, oldest first; one that refuses stays
+    // listed and keeps the frame open.
+    const std::list<CChildFrame*> windows = m_queryWindows;
+    for (CChildFrame* window : windows)
+        if (window)
+            window->SendMessage(WM_CLOSE);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

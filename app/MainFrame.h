@@ -24,8 +24,10 @@
 
 #include <list>
 #include <map>
+#include <memory>
 
 class CChildFrame;
+class CMultiDocTemplate;
 class CSchemaPropertiesSheet;
 class QMenu;
 
@@ -51,6 +53,10 @@ struct WINDOWPLACEMENT
 QString FormatWindowPlacement(const WINDOWPLACEMENT& placement);
 // FALSE unless the text holds exactly ten numbers.
 BOOL ParseWindowPlacement(const QString& text, WINDOWPLACEMENT& placement);
+
+// The document template of query windows: document COrvaneDoc, frame
+// CChildFrame, view CQryView, resource 129.
+std::unique_ptr<CMultiDocTemplate> CreateQueryDocTemplate();
 
 // The MDI client area: a grey background with the product's mark in its
 // lower right corner.
@@ -96,8 +102,19 @@ public:
     void OnUpdateFrameTitle(BOOL bAddToTitle);
     QString GetMessageString(UINT nID) const;
 
-    // Query windows: these open new windows once query windows exist.
-    CChildFrame* CreateQueryWindow(const QString& connectionString);
+    // Query windows (MainFrameQueryWindows.cpp). A null text stands for
+    // "none"; only windows opened disconnected exist so far, and a request
+    // for a connected one answers null.
+    CChildFrame* CreateQueryWindow(const QString& connectionString = QString(),
+                                   const QString& file = QString(),
+                                   const QString& catalog = QString(), BOOL bDisconnected = FALSE,
+                                   BOOL bReconnect = FALSE, BOOL bChangeAttributes = FALSE);
+    void OnNewQueryDisconnected();
+    // Clears the state of the connection being made.
+    void ResetPendingConnection();
+    // Counts the windows whose connection is open into the application's
+    // m_nOpenConnections and shows the counts.
+    void UpdateConnectionCount();
     void OnNewQueryFromDataLinkFile();
     void NewQueryFromConnectionString(const QString& connectionString);
     void OnOpenFilesWithConnection();
@@ -157,6 +174,8 @@ public:
 
 protected:
     int OnCreate() override;
+    // Query windows that outlive the frame's list must not reach back.
+    void DetachQueryWindows();
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -1,0 +1,196 @@
+// The main frame's part in query windows: the document template that makes
+// them, creating a window, the window list's connection count, and the
+// pending-connection state.
+#include "app/MainFrame.h"
+
+#include "app/MainApp.h"
+#include "editor/OrvaneDoc.h"
+#include "editor/QryView.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/WaitCursor.h"
+#include "querywindow/ChildFrame.h"
+
+namespace
+{
+const QString kCloseSomeWindows = QStringLiteral("Please close some windows and then try again.");
+
+// Runs at the end of every attempt to create a window, whatever its outcome.
+class CreationEpilogue
+{
+public:
+    explicit CreationEpilogue(CMainFrame* frame) : m_frame(frame) {}
+    ~CreationEpilogue()
+    {
+        try
+        {
+            m_frame->ResetPendingConnection();
+            COVStatusBar::SetPaneText(m_frame->m_wndStatusBar, 0, QString());
+        }
+        catch (...)
+        {
+        }
+    }
+    CreationEpilogue(const CreationEpilogue&) = delete;
+    CreationEpilogue& operator=(const CreationEpilogue&) = delete;
+
+private:
+    CMainFrame* m_frame;
+};
+
+// The untitled windows of the whole run are numbered from 1.
+int NextUntitledNumber()
+{
+    static int s_nUntitled = 0;
+    return ++s_nUntitled;
+}
+} // namespace
+
+std::unique_ptr<CMultiDocTemplate> CreateQueryDocTemplate()
+{
+    return std::make_unique<CMultiDocTemplate>(
+        res::IDR_QUERYTYPE, [] { return std::make_unique<COrvaneDoc>(); },
+        &CChildFrame::CreateObject, &CQryView::CreatePane);
+}
+
+CChildFrame* CMainFrame::CreateQueryWindow(const QString& /*connectionString*/, const QString& file,
+                                           const QString& /*catalog*/, BOOL bDisconnected,
+                                           BOOL /*bReconnect*/, BOOL /*bChangeAttributes*/)
+{
+    CWaitCursor wait;
+    CreationEpilogue epilogue(this);
+    // Opening a connection comes with the connection code; until it exists
+    // a request for a connected window makes nothing.
+    if (!bDisconnected)
+        return nullptr;
+
+    if (CChildFrame* active = dynamic_cast<CChildFrame*>(GetActiveFrame()))
+        active->repaint();
+    repaint();
+    m_bOpenDocumentFailed = 0;
+
+    CMainApp* app = GetMainApp();
+    QString resourceMessage;
+    if (!CheckResourceUsage(resourceMessage, app))
+    {
+        AfxMessageBox(resourceMessage, MB_ICONERROR);
+        return nullptr;
+    }
+
+    CMultiDocTemplate* docTemplate = app ? app->m_pDocTemplate.get() : nullptr;
+    std::unique_ptr<CDocument> newDocument =
+        docTemplate ? docTemplate->CreateNewDocument() : nullptr;
+    auto* pDoc = dynamic_cast<COrvaneDoc*>(newDocument.get());
+    if (!pDoc)
+    {
+        AfxMessageBox(kCloseSomeWindows, MB_ICONINFORMATION);
+        return nullptr;
+    }
+    CMDIChildWnd* pFrame = docTemplate->CreateNewFrame(std::move(newDocument), nullptr);
+    auto* window = dynamic_cast<CChildFrame*>(pFrame);
+    if (!window)
+    {
+        if (pFrame)
+            pFrame->DestroyWindow();
+        if (!m_strFrameCreateError.isEmpty())
+        {
+            const QString error = m_strFrameCreateError;
+            m_strFrameCreateError.clear();
+            AfxMessageBox(error, MB_ICONERROR);
+        }
+        else
+            AfxMessageBox(kCloseSomeWindows, MB_ICONINFORMATION);
+        return nullptr;
+    }
+
+    window->m_bDisconnected = bDisconnected ? 1 : 0;
+    pDoc->m_pChildFrame = window;
+    pDoc->m_bEmbedded = TRUE;
+    if (file.isNull() && !pDoc->OnNewDocument())
+    {
+        window->DestroyWindow();
+        return nullptr;
+    }
+
+    if (pDoc->GetTitle().isEmpty())
+        pDoc->SetTitle(QString::asprintf("%s_%d - (New Query)", "Untitled", NextUntitledNumber()));
+
+    if (GetProfileInt("Options\\Object Explorer", "Hide", -1) == 1)
+    {
+        window->m_wndInnerSplitter.HideColumn(0);
+        window->m_bObjectExplorerVisible = 0;
+    }
+
+    m_bCreatingQueryWindow = true;
+    docTemplate->InitialUpdateFrame(window, pDoc, TRUE);
+    m_bCreatingQueryWindow = false;
+    pDoc->m_bEmbedded = FALSE;
+
+    if (bDisconnected)
+    {
+        window->m_wndReBar.hide();
+        window->SuspendObjectExplorer(TRUE);
+        window->m_strStatusText = QStringLiteral("Disconnected");
+        COVStatusBar::SetPaneText(window->m_wndStatusBar, 0, window->m_strStatusText);
+    }
+
+    window->SetActiveView(window->m_pQryView);
+    m_queryWindows.push_back(window);
+    if (m_queryWindows.size() == 1)
+        window->MDIMaximize();
+    window->repaint();
+    window->UpdateBars();
+    UpdateConnectionCount();
+    repaint();
+
+    if (!file.isNull())
+    {
+        if (!pDoc->OnOpenDocument(file))
+        {
+            m_bOpenDocumentFailed = 1;
+            return nullptr;
+        }
+        pDoc->SetPathName(file);
+    }
+    window->m_bCreated = 1;
+    return window;
+}
+
+void CMainFrame::OnNewQueryDisconnected()
+{
+    CreateQueryWindow(QString(), QString(), QString(), TRUE);
+}
+
+void CMainFrame::ResetPendingConnection()
+{
+    m_bUseActiveConnection = false;
+    m_strPendingDriverName.clear();
+    m_strFrameCreateError.clear();
+    if (CMainApp* app = GetMainApp())
+        app->m_bConnectionStringAsTyped = false;
+}
+
+void CMainFrame::UpdateConnectionCount()
+{
+    try
+    {
+        int count = 0;
+        for (const CChildFrame* window : m_queryWindows)
+            if (window && window->m_pConnection && window->m_nConnectionState == 1)
+                ++count;
+        if (CMainApp* app = GetMainApp())
+            app->m_nOpenConnections = count;
+        UpdateCountsPane();
+    }
+    catch (...)
+    {
+    }
+}
+
+void CMainFrame::DetachQueryWindows()
+{
+    for (CChildFrame* window : m_queryWindows)
+        if (window)
+            window->m_pMainFrame = nullptr;
+    m_queryWindows.clear();
+}

@@ -1,0 +1,3 @@
+#include "editor/OrvaneDoc.h"
+
+COrvaneDoc::~COrvaneDoc() = default;

@@ -1,0 +1,202 @@
+#include "platform/ui/MDIChildWnd.h"
+
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/View.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace
+{
+const char* const kCtrlIdProperty = "ovDlgCtrlID";
+} // namespace
+
+void SetDlgCtrlID(QWidget* pWidget, int nID)
+{
+    if (pWidget)
+        pWidget->setProperty(kCtrlIdProperty, nID);
+}
+
+int GetDlgCtrlID(const QWidget* pWidget)
+{
+    return pWidget ? pWidget->property(kCtrlIdProperty).toInt() : 0;
+}
+
+CMDIChildWnd::CMDIChildWnd() : QWidget(nullptr), CFrameWnd(this)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+CMDIChildWnd::~CMDIChildWnd()
+{
+    // The views go before the document they show.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete child;
+    m_pDocument.reset();
+}
+
+BOOL CMDIChildWnd::LoadFrame(UINT /*nIDResource*/, QMdiArea* pMDIClient, CCreateContext* pContext)
+{
+    if (!pMDIClient)
+        return FALSE;
+    m_pSubWindow = pMDIClient->addSubWindow(this);
+    m_pSubWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_pSubWindow->hide();
+    QObject::connect(m_pSubWindow, &QMdiSubWindow::windowStateChanged, this,
+                     [this](Qt::WindowStates, Qt::WindowStates newState)
+                     {
+                         const BOOL bActive = newState.testFlag(Qt::WindowActive) ? TRUE : FALSE;
+                         if (bActive == m_bActive || m_bDestroyed)
+                             return;
+                         m_bActive = bActive;
+                         OnMDIActivate(bActive, bActive ? this : nullptr, bActive ? nullptr : this);
+                     });
+    if (!Create())
+        return FALSE;
+    return OnCreateClient(pContext);
+}
+
+BOOL CMDIChildWnd::OnCreateClient(CCreateContext* pContext)
+{
+    if (!pContext || !pContext->m_pNewViewClass)
+        return TRUE;
+    QWidget* view = pContext->m_pNewViewClass(this, pContext);
+    if (!view)
+        return FALSE;
+    SetDlgCtrlID(view, AFX_IDW_PANE_FIRST);
+    layout()->addWidget(view);
+    if (auto* pView = dynamic_cast<CView*>(view); pView && pContext->m_pCurrentDoc)
+        pContext->m_pCurrentDoc->AddView(pView);
+    m_pFirstView = view;
+    return TRUE;
+}
+
+void CMDIChildWnd::AdoptDocument(std::unique_ptr<CDocument> pDoc)
+{
+    m_pDocument = std::move(pDoc);
+}
+
+void CMDIChildWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
+{
+    if (!GetActiveView())
+    {
+        CView* pView = dynamic_cast<CView*>(m_pFirstView.data());
+        if (!pView && pDoc && !pDoc->GetViews().empty())
+            pView = pDoc->GetViews().front();
+        if (pView)
+            SetActiveView(pView);
+    }
+    OnUpdateFrameTitle(TRUE);
+    if (bMakeVisible && m_pSubWindow)
+    {
+        m_pSubWindow->show();
+        MDIActivate();
+    }
+}
+
+void CMDIChildWnd::OnUpdateFrameTitle(BOOL /*bAddToTitle*/)
+{
+    if (m_pDocument)
+        SetWindowText(m_pDocument->GetTitle());
+}
+
+QMdiArea* CMDIChildWnd::GetMDIClient() const
+{
+    return m_pSubWindow ? m_pSubWindow->mdiArea() : nullptr;
+}
+
+void CMDIChildWnd::MDIActivate()
+{
+    if (QMdiArea* area = GetMDIClient())
+        area->setActiveSubWindow(m_pSubWindow);
+}
+
+void CMDIChildWnd::MDIMaximize()
+{
+    if (m_pSubWindow)
+        m_pSubWindow->showMaximized();
+}
+
+void CMDIChildWnd::MDIRestore()
+{
+    if (m_pSubWindow)
+        m_pSubWindow->showNormal();
+}
+
+BOOL CMDIChildWnd::IsIconic() const
+{
+    return m_pSubWindow && m_pSubWindow->isMinimized() ? TRUE : FALSE;
+}
+
+BOOL CMDIChildWnd::IsZoomed() const
+{
+    return m_pSubWindow && m_pSubWindow->isMaximized() ? TRUE : FALSE;
+}
+
+void CMDIChildWnd::SetWindowText(const QString& text)
+{
+    setWindowTitle(text);
+    if (m_pSubWindow)
+        m_pSubWindow->setWindowTitle(text);
+}
+
+QString CMDIChildWnd::GetWindowText() const
+{
+    return windowTitle();
+}
+
+BOOL CMDIChildWnd::DestroyWindow()
+{
+    if (m_bDestroyed)
+        return FALSE;
+    m_bDestroyed = TRUE;
+    OnDestroy();
+    if (!m_pSubWindow)
+        return CFrameWnd::DestroyWindow();
+    // The handle goes now, so no message reaches a frame that is going; the
+    // sub-window takes the frame with it.
+    CFrameWnd::DestroyWindow();
+    m_pSubWindow->hide();
+    m_pSubWindow->deleteLater();
+    return TRUE;
+}
+
+void CMDIChildWnd::OnClose()
+{
+    DestroyWindow();
+}
+
+void CMDIChildWnd::OnSize(UINT /*nType*/, int /*cx*/, int /*cy*/) {}
+
+void CMDIChildWnd::OnMDIActivate(BOOL /*bActivate*/, CMDIChildWnd* /*pActivateWnd*/,
+                                 CMDIChildWnd* /*pDeactivateWnd*/)
+{
+}
+
+void CMDIChildWnd::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_bDestroyed)
+        return;
+    UINT nType = SIZE_RESTORED;
+    if (IsIconic())
+        nType = SIZE_MINIMIZED;
+    else if (IsZoomed())
+        nType = SIZE_MAXIMIZED;
+    OnSize(nType, event->size().width(), event->size().height());
+}
+
+void CMDIChildWnd::closeEvent(QCloseEvent* event)
+{
+    // The frame decides through WM_CLOSE; the sub-window goes only when the
+    // frame destroys itself.
+    event->ignore();
+    if (!m_bDestroyed)
+        SendMessage(WM_CLOSE);
+}

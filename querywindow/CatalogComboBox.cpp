@@ -1,0 +1,3 @@
+#include "querywindow/CatalogComboBox.h"
+
+CCatalogComboBox::~CCatalogComboBox() = default;

@@ -1,0 +1,431 @@
+// CChildFrame: the frame of one query window and the hub of everything in
+// it. It owns the window's single ADO connection and the facts read from
+// it, the DBMS flags, a copy of the per-window options, the run state of
+// query execution, the batch queue, the messages and text results, the
+// result grids, the three panes in two hideable splitters, the window's
+// toolbar, catalog selector and status bar, the parameter records of its
+// worker threads and the window lock.
+//
+// Every view of the window, the main frame and the worker threads read and
+// write the members below directly. The frame lives on the user-interface
+// thread, which runs every method here. Workers share with it, always under
+// m_lock: m_strMessages, m_strTextResults, m_nResultGrids and
+// m_batchParams.m_nRowsFetched. The flags m_bStop, m_bCancelRequested,
+// m_bAbortPending, m_bDestroying and m_batchParams.m_bFetchAbort are written
+// by one side and polled by the other without the lock.
+//
+// Made by the query windows' document template (CreateObject); the
+// constructor throws only when the window lock cannot be made, and no
+// window is then created. The frame belongs to its MDI sub-window; it is
+// destroyed through DestroyWindow and leaves the main frame's window list
+// then. Opening and closing the connection, running queries, the catalog
+// selector and the window's commands are implemented in files of their own
+// as those features come.
+#pragma once
+
+#include "explorer/SchemaObjectInfo.h"
+#include "platform/ado/Variant.h"
+#include "platform/com/ComTypes.h"
+#include "platform/ui/MDIChildWnd.h"
+#include "platform/ui/ReBar.h"
+#include "querywindow/CFStatusBar.h"
+#include "querywindow/CatalogComboBox.h"
+#include "querywindow/HideableSplitterWnd.h"
+#include "querywindow/SafeCriticalSection.h"
+#include "querywindow/WrappingToolBar.h"
+
+#include <QString>
+
+#include <climits>
+#include <deque>
+#include <list>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace ADODB
+{
+class Connection;
+class Recordset;
+class Command;
+using ConnectionPtr = std::shared_ptr<Connection>;
+using RecordsetPtr = std::shared_ptr<Recordset>;
+using CommandPtr = std::shared_ptr<Command>;
+} // namespace ADODB
+
+class CChildFrame;
+class CCmdUI;
+class CConnectionEventsSink;
+class CMainFrame;
+class CMSHFlexGrid;
+class CQryView;
+class CResultView;
+class CSchemaView;
+class QMenu;
+
+// Status-bar indicator ids of a query window, in pane order.
+constexpr int ID_INDICATOR_CONNECTION = 110;
+constexpr int ID_INDICATOR_AUTOCOMMIT = 102;
+constexpr int ID_INDICATOR_EXEC_TIME = 113;
+constexpr int ID_INDICATOR_RESULT_INFO = 103;
+constexpr int ID_INDICATOR_LINE_COL = 115;
+
+// Control id of the catalog selector.
+constexpr int IDC_CATALOG_COMBO = 1130;
+
+// Commands of the window's layout.
+constexpr UINT ID_TOGGLE_OBJECT_EXPLORER = 32828;
+constexpr UINT ID_TOGGLE_OUTPUT = 216;
+
+// What a batch does (BatchWorkerParams::m_nBatchKind).
+enum BatchKind : int
+{
+    BatchKindSql = -1,
+    BatchKindDefinition = 16,
+    BatchKindProviderKeywords = 30,
+    BatchKindProviderLiterals = 31
+};
+
+// Kinds of export file, numbered as the export dialog's file types.
+enum ExportFormat : int
+{
+    ExportFormatDelimitedText = 1,
+    ExportFormatHtml = 2,
+    ExportFormatXml = 3,
+    ExportFormatAdtg = 4
+};
+
+// ADO objects cross threads here as shared pointers: the data layer lets a
+// connection and its recordsets be handed to another thread, so the
+// "streams" of the records hold the objects themselves.
+
+// Parameter record of the grid and text workers.
+struct BatchWorkerParams
+{
+    QString m_strBatch;
+    QString m_strError;
+    BYTE m_bGridFatalError = 0;
+    CChildFrame* m_pFrame = nullptr;
+    CMSHFlexGrid* m_pGrid = nullptr;
+    ADODB::RecordsetPtr m_pRecordsetStream;
+    ADODB::ConnectionPtr m_pConnectionStream;
+    _variant_t m_vRecordsAffected;
+    int m_nBatchKind = BatchKindSql;
+    int m_nEditorPos = 0;
+    int m_nRowsFetched = 0; // under the window lock
+    int m_bWidthsApplied = 0;
+    CSchemaObjectInfo m_objectInfo;
+    BYTE m_bFileDbDefinition = 0;
+    BYTE m_bFetchAbort = 0;
+    BYTE m_bExecFlag = 0;
+};
+
+// Parameter record of the cancel thread.
+struct CancelThreadParams
+{
+    CChildFrame* m_pFrame = nullptr;
+    ADODB::RecordsetPtr m_pRecordsetStream;
+    int m_nReserved = 0;
+};
+
+// What the export dialog or the command line chose.
+struct ExportOptions
+{
+    int m_nFormat = ExportFormatDelimitedText;
+    QString m_strPath;
+    QString m_strQualifier = QStringLiteral("\"");
+    QString m_strDelimiter = QStringLiteral(",");
+    int m_bFieldNames = 1;
+    int m_bPublishToExcel = 0;
+    int m_bOpenHtml = 0;
+    int m_bXmlAsHtmlTable = 0;
+};
+
+// Parameter record of the execute-and-save worker and the publishing thread.
+struct SaveWorkerParams : ExportOptions
+{
+    QString m_strText;
+    CChildFrame* m_pFrame = nullptr;
+    ADODB::RecordsetPtr m_pRecordsetStream;
+    ADODB::ConnectionPtr m_pConnectionStream;
+    _variant_t m_vRecordsAffected;
+    QString m_strBatch;
+    int m_nColumnsWritten = -1;
+    int m_nRowsWritten = -1;
+    QString m_strText1;
+    QString m_strText2;
+    QString m_strText3;
+    QString m_strText4;
+    int m_nEditorPos = 0;
+};
+
+class CChildFrame : public CMDIChildWnd
+{
+public:
+    // Reads the window's options from the profile and resets the connection
+    // state; throws when the window lock cannot be made.
+    CChildFrame();
+    ~CChildFrame() override;
+
+    // The document template's frame factory.
+    static CMDIChildWnd* CreateObject();
+
+    // With bInitial while m_bCreated is 0, (re)reads the connection options;
+    // otherwise clears every connection fact. Both ways the run flags they
+    // share are cleared and the thread records reset.
+    void ResetConnectionState(BOOL bInitial);
+    void ResetThreadParams();
+    void UpdateCollectInfoMessages();
+    // The prompt of a command, as the main frame gives it.
+    QString GetMessageString(UINT nID) const;
+
+    // Window states.
+    BOOL CanCancel() const;
+    BOOL IsConnectedAndIdle() const;
+    BOOL HasPendingTransaction() const;
+    BOOL IsQueryCanceled() const;
+    BOOL IsFindInFilesWindow() const;
+
+    // Layout (ChildFrameLayout.cpp).
+    void SetInitialPaneSizes(int cx, int cy);
+    void SuspendObjectExplorer(BOOL bSuspend);
+    void UpdateBars();
+    void RestoreFocus();
+    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+    void OnToggleObjectExplorer();
+    void OnToggleOutput();
+    BOOL CanToggleOutput() const;
+    void ActivateEditorPane();
+    void ActivateExplorerPane();
+
+    // Bars (ChildFrameBars.cpp).
+    void SetExecTimePaneWidth();
+    void OnToolbarDropDown(UINT nID, QMenu* pPopup);
+
+    // Members, in declaration order.
+    BYTE m_bAbortPending = 0;
+    QString m_strDefinitionColumn;
+    QString m_strFatalErrorAdvice;
+    BYTE m_bCollectInfoMessages = 1;
+    QString m_strConnectionString;
+    int m_bCreated = 0;
+    BYTE m_bDisconnected = 0;
+    int m_bCloseRequested = 0;
+    BYTE m_bDestroying = 0;
+    int m_bHighDpi = 0;
+    int m_bAutoAdjustColWidth = 0;
+    int m_nMaxColumnChars = 7;
+    int m_nVisibleGridRows = 7;
+    int m_nLogPixelsX = -1;
+    int m_nLogPixelsY = -1;
+    int m_nGridRowHeightPx = -1;
+    int m_nGridRowHeightTwips = -1;
+    int m_nTwipsPerPixel = -1;
+    int m_bInTransaction = 0;
+    int m_bTransactionPending = 0;
+    BYTE m_bDbmsText = 0;
+    BYTE m_bDbmsAccess = 0;
+    BYTE m_bDbmsExcel = 0;
+    BYTE m_bDbmsParadox = 0;
+    BYTE m_bDbmsDBase = 0;
+    BYTE m_bDbmsFirebird = 0;
+    BYTE m_bDbmsPervasive = 0;
+    BYTE m_bDbmsIngres = 0;
+    BYTE m_bDbmsMimer = 0;
+    BYTE m_bDbmsInterBase = 0;
+    BYTE m_bDbmsInformix = 0;
+    BYTE m_bDbmsPostgreSql = 0;
+    BYTE m_bPostgreSqlViaMsdasql = 0;
+    BYTE m_bCatalogFromProperty = 0;
+    BYTE m_bSwitchingCatalog = 0;
+    BYTE m_bBatchHasMessages = 0;
+    QString m_strConnStringBlankPassword;
+    QString m_strConnStringNoPassword;
+    QString m_strCatalogSeparator;
+    QString m_strSchemaSeparator;
+    int m_bTrimTrailingWhitespace = 1;
+    BYTE m_bCanShowTableDefinition = 0;
+    BYTE m_bCanShowViewDefinition = 0;
+    BYTE m_bCanShowProcedureDefinition = 0;
+    BYTE m_bCanShowDependencies = 0;
+    BYTE m_bCanShowDependenciesEx = 0;
+    int m_bCatalogSelectorEnabled = 0;
+    QString m_strConnectMessages;
+    int m_bMsAccuracy = 1;
+    CSafeCriticalSection m_lock;
+    int m_bFindMatchCase = 0;
+    int m_bFindWholeWord = 0;
+    int m_bFindFileNamesOnly = 0;
+    QString m_strFindWhat;
+    int m_bFindInFilesMode = 0;
+    int m_bAutoCommit = 1;
+    int m_bAutoCommitDefault = 1;
+    int m_bTransactionsSupported = 0;
+    int m_bDisplayDbmsNameVersion = 0;
+    std::deque<QString> m_pendingBatches;
+    std::list<std::pair<QString, int>> m_errorBatches; // tag text, editor position
+    std::list<std::pair<QString, int>> m_fileTags;     // result prefix, position
+    int m_nErrorBatchCount = 0;
+    int m_nSavedResultSets = 0;
+    int m_bPreviewMode = 0;
+    int m_nMessagesSelStart = 0;
+    int m_nMessagesSelEnd = 0;
+    int m_bBatchCloseMode = 0;
+    int m_bBatchRunMode = 0;
+    int m_bBatchFailed = 0;
+    int m_bStopOnFailedBatch = 1;
+    int m_bMaxRecords = 0;
+    int m_nMaxRecords = 100;
+    ADODB::ConnectionPtr m_pConnection;
+    ADODB::CommandPtr m_pCommand;
+    ADODB::RecordsetPtr m_pRecordset;
+    BatchWorkerParams m_batchParams;
+    CChildFrame* m_pSplitterOwner = nullptr;
+    QString m_strQueryText;
+    QString m_strBatchSeparator;
+    BYTE m_bTemporarySeparator = 0;
+    CancelThreadParams m_cancelParams;
+    SaveWorkerParams m_saveParams;
+    CSchemaView* m_pSchemaView = nullptr;
+    CQryView* m_pQryView = nullptr;
+    CResultView* m_pResultView = nullptr;
+    int m_bTSqlFamily = 0;
+    int m_bMultipleResults = 0;
+    int m_bStoredProcedures = 1;
+    int m_bFileDatabase = 0;
+    int m_bDbmsSqlServer = 0;
+    int m_bSqlServer7 = 0;
+    int m_bDbmsVisualFoxPro = 0;
+    int m_bDbmsDb2 = 0;
+    int m_bDbmsOracle = 0;
+    int m_bOracle92 = 0;
+    int m_bDbmsMySql = 0;
+    int m_bDbmsSybase = 0;
+    int m_bSybase15 = 0;
+    int m_bDbmsSqlAnywhere = 0;
+    int m_bDbmsAnalysisServices = 0;
+    int m_bMsdasqlProvider = 0;
+    std::unique_ptr<std::jthread> m_pQueryThread;
+    std::unique_ptr<std::jthread> m_pCancelThread;
+    std::unique_ptr<std::jthread> m_pPublishThread;
+    int m_bObjectExplorerVisible = 1;
+    int m_bOutputVisible = 1;
+    int m_nAutoCommitPane = 1;
+    int m_nExecTimePane = 2;
+    int m_nResultInfoPane = 3;
+    int m_nLineColPane = 4;
+    int m_nExecTimePaneWidth = 100;
+    int m_nResultInfoPaneWidth = 230;
+    int m_nLineColPaneWidth = 100;
+    QString m_strLineCol = QStringLiteral("Ln 1, Col 1");
+    int m_bAsyncSupported = 0;
+    int m_nResultGrids = 0;   // under the window lock
+    QString m_strTextResults; // under the window lock
+    QString m_strMessages;    // under the window lock
+    int m_nCacheSize = 100;
+    int m_bCacheSizeOverride = 1;
+    int m_nCommandTimeout = 0;
+    int m_bResultsInText = 0;
+    int m_bSaveMode = 0;
+    int m_bTextModeForSave = 0;
+    QString m_strExecTime;
+    QString m_strExecTimeFraction = QStringLiteral(".000");
+    int m_bCancelRequested = 0;
+    QString m_strStatusText;
+    QString m_strSavedStatusText;
+    int m_bBatchCompleted = 0;
+    int m_nQueryThreadPriority = 0;
+    QString m_strExtendedProperties;
+    QString m_strDataSource;
+    QString m_strFileDsn;
+    QString m_strDataSourceEntry;
+    QString m_strDataSourceTitle;
+    QString m_strQuotePrefix;
+    QString m_strQuoteSuffix;
+    QString m_strLiteralQuote;
+    QString m_strLiteralQuoteSuffix;
+    int m_bUseQuotedIdentifiers = 1;
+    QString m_strDbmsName;
+    QString m_strDbmsDisplayName;
+    QString m_strDbmsVersion;
+    QString m_strProviderFriendlyName;
+    QString m_strProviderVersion;
+    QString m_strDriverName;
+    QString m_strDriverVersion;
+    QString m_strUserId;
+    QString m_strPassword;
+    QString m_strServerName;
+    QString m_strCurrentCatalog;
+    int m_nConnectionState = 0;
+    QString m_strProviderName;
+    QString m_strBatchText;
+    int m_bStop = 0;
+    int m_bRunning = 0;
+    std::vector<CMSHFlexGrid*> m_gridList; // grids of the run, owned by the output pane's widgets
+    QString m_strOutputCaption = QStringLiteral("Results grid #0 of 0; 0 row(s); 0 col(s)");
+    CHideableSplitterWnd m_wndSplitter;
+    CHideableSplitterWnd m_wndInnerSplitter;
+    int m_nCurrentGrid = 0;
+    CCFStatusBar m_wndStatusBar;
+    CStatusBar* m_pStatusBar = nullptr;
+    CWrappingToolBar m_wndToolBar;
+    CReBar m_wndReBar;
+    BYTE m_bExcelCheckerShown = 0;
+    BYTE m_bPublishing = 0;
+    BYTE m_bTryFnDatabase = 0;
+    BYTE m_bTryFnDatabaseSemicolon = 0;
+    BYTE m_bNewGrid = 0;
+    int m_bBatchCloseStarted = 0;
+    int m_bClosing = 0;
+    int m_nPageFileLimit = 92;
+    int m_nExplorerWidth = 10;
+    int m_nExplorerMinWidth = 10;
+    int m_bExplorerSuspended = 0;
+    int m_nIsolationLevel = 0;
+    int m_nLoginTimeout = 70;
+    QString m_strCatalogAtDisconnect;
+    int m_nMaxGridRows = INT_MAX - 1;
+    int m_bCrLineEnds = 0;
+    QString m_strShownMessages;
+    int m_bBeep = 0;
+    int m_bResultsInTextWarning = 1;
+    BYTE m_bPanesCreated = 0;
+    std::shared_ptr<CConnectionEventsSink> m_pEventsSink;
+    DWORD m_dwEventsCookie = static_cast<DWORD>(-1);
+    int m_nTimer = 0;
+    CCatalogComboBox m_wndCatalogCombo;
+    CMainFrame* m_pMainFrame = nullptr;
+    int m_nEditorSearchPos = -1;
+    std::list<std::pair<QString, int>>::iterator m_errorBatchPos;
+    std::list<std::pair<QString, int>>::iterator m_errorBatchStart;
+    std::list<std::pair<QString, int>>::iterator m_fileTagPos;
+    std::list<std::pair<QString, int>>::iterator m_fileTagStart;
+    int m_bSplitting = 0;
+    int m_nFindOccurrences = 0;
+    int m_nMatchingFiles = 0;
+    int m_nFilesSearched = 0;
+    int m_nSizeCount = 0;
+
+protected:
+    int OnCreate() override;
+    BOOL OnCreateClient(CCreateContext* pContext) override;
+    void OnDestroy() override;
+    void OnSize(UINT nType, int cx, int cy) override;
+    void OnMDIActivate(BOOL bActivate, CMDIChildWnd* pActivateWnd,
+                       CMDIChildWnd* pDeactivateWnd) override;
+
+private:
+    void RegisterCommands();
+    void OnUpdateToggleObjectExplorer(CCmdUI* pCmdUI);
+    void OnUpdateToggleOutput(CCmdUI* pCmdUI);
+    void OnUpdateConnectionPane(CCmdUI* pCmdUI);
+    void OnUpdateExecTimePane(CCmdUI* pCmdUI);
+    void OnUpdateResultInfoPane(CCmdUI* pCmdUI);
+    void OnUpdateCaretPane(CCmdUI* pCmdUI);
+    BOOL CreateToolBar();
+    BOOL CreateStatusBar();
+};
+
+// Applies the caption rule to every query window of the main frame.
+void RefreshQueryWindowTitles(CMainFrame* pMainFrame);

@@ -1,0 +1,380 @@
+// The query window's bars and panes: creation, pane proportions, the
+// explorer and output toggles, the caption rule, focus and repaint.
+#include "querywindow/ChildFrame.h"
+
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "editor/QryView.h"
+#include "explorer/SchemaView.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/Document.h"
+#include "results/ResultView.h"
+
+#include <QBoxLayout>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace
+{
+// Where the caption rule leaves a window's own text empty.
+bool CaptionIsEmpty(const CChildFrame& window, const CMainFrame* mainFrame)
+{
+    return window.IsZoomed() || window.m_bDestroying || !mainFrame ||
+           mainFrame->m_bActivationSettled == 0;
+}
+} // namespace
+
+int CChildFrame::OnCreate()
+{
+    if (m_pMainFrame && m_pMainFrame->m_wndMDIClient)
+        m_bHighDpi = m_pMainFrame->m_wndMDIClient->m_bHighDpi ? 1 : 0;
+
+    if (!CreateToolBar())
+        return -1;
+
+    m_wndCatalogCombo.setParent(this);
+    SetDlgCtrlID(&m_wndCatalogCombo, IDC_CATALOG_COMBO);
+
+    if (!m_wndReBar.Create(this, AFX_IDW_REBAR) ||
+        !m_wndReBar.AddBar(&m_wndCatalogCombo, QStringLiteral("Catalog:"), RBBS_BREAK))
+        return -1;
+    // The band shows once a connection has given a database list.
+    m_wndReBar.setVisible(m_bCatalogSelectorEnabled != 0);
+
+    if (!CreateStatusBar())
+        return -1;
+
+    auto* box = static_cast<QBoxLayout*>(layout());
+    box->addWidget(&m_wndToolBar);
+    box->addWidget(&m_wndReBar);
+    box->addWidget(m_wndStatusBar.GetControl());
+    if (CWinApp* app = AfxGetApp())
+        app->AddIdleUpdate(this,
+                           [this]
+                           {
+                               if (!IsDestroyed())
+                                   m_wndStatusBar.OnUpdateCmdUI(this, false);
+                           });
+    return 0;
+}
+
+BOOL CChildFrame::OnCreateClient(CCreateContext* pContext)
+{
+    if (!m_wndSplitter.CreateStatic(this, 2, 1, AFX_IDW_PANE_FIRST))
+        return FALSE;
+    if (!m_wndInnerSplitter.CreateStatic(&m_wndSplitter, 1, 2, m_wndSplitter.IdFromRowCol(0, 0)))
+        return FALSE;
+    // The splitters go between the bars at the top and the status bar.
+    auto* box = static_cast<QBoxLayout*>(layout());
+    box->removeWidget(&m_wndSplitter);
+    box->insertWidget(box->indexOf(m_wndStatusBar.GetControl()), &m_wndSplitter, 1);
+
+    const CSplitterWnd::PaneFactory editorFactory =
+        pContext && pContext->m_pNewViewClass ? pContext->m_pNewViewClass : &CQryView::CreatePane;
+    if (!m_wndInnerSplitter.CreateView(0, 0, &CSchemaView::CreatePane, QSize(0, 0), pContext) ||
+        !m_wndInnerSplitter.CreateView(0, 1, editorFactory, QSize(0, 0), pContext) ||
+        !m_wndSplitter.CreateView(1, 0, &CResultView::CreatePane, QSize(0, 0), pContext))
+        return FALSE;
+
+    m_pSchemaView = dynamic_cast<CSchemaView*>(m_wndInnerSplitter.GetPane(0, 0));
+    if (m_pSchemaView)
+    {
+        m_pSchemaView->m_pChildFrame = this;
+        if (m_pMainFrame)
+            m_pMainFrame->InitUIFont(m_pSchemaView);
+    }
+    if (!m_pQryView)
+        m_pQryView = dynamic_cast<CQryView*>(m_wndInnerSplitter.GetPane(0, 1));
+    if (m_pQryView)
+        m_pQryView->m_pChildFrame = this;
+    m_pResultView = dynamic_cast<CResultView*>(m_wndSplitter.GetPane(1, 0));
+    if (m_pResultView)
+        m_pResultView->m_pChildFrame = this;
+    if (!m_pSchemaView || !m_pQryView || !m_pResultView)
+        return FALSE;
+
+    // A new window starts with its output row hidden until something shows it.
+    OnToggleOutput();
+    m_bPanesCreated = 1;
+    return TRUE;
+}
+
+void CChildFrame::SetInitialPaneSizes(int cx, int cy)
+{
+    m_wndSplitter.SetRowInfo(0, static_cast<int>(2u * static_cast<unsigned>(cy) / 3u),
+                             m_nExplorerMinWidth);
+    m_wndInnerSplitter.SetColumnInfo(0, static_cast<int>(static_cast<unsigned>(cx) / 6u),
+                                     m_nExplorerMinWidth);
+    m_wndSplitter.RecalcLayout();
+    m_wndInnerSplitter.RecalcLayout();
+}
+
+void CChildFrame::OnSize(UINT nType, int cx, int cy)
+{
+    try
+    {
+        if (m_bPanesCreated)
+        {
+            if (m_nSizeCount <= 2)
+                ++m_nSizeCount;
+            if (m_nSizeCount <= 2)
+                SetInitialPaneSizes(cx, cy);
+            else if (m_pMainFrame && m_pMainFrame->m_bActivationSettled == 1)
+            {
+                for (CChildFrame* window : m_pMainFrame->m_queryWindows)
+                {
+                    if (!window)
+                        continue;
+                    if (window == this)
+                        SetInitialPaneSizes(cx, cy);
+                    else if ((window->m_pResultView && window->m_pResultView->height() == 0) ||
+                             nType == SIZE_MINIMIZED)
+                    {
+                        if (nType == SIZE_MAXIMIZED)
+                            window->SetInitialPaneSizes(cx, cy);
+                        else
+                            window->SetInitialPaneSizes(window->width(), window->height());
+                    }
+                    else if (nType == SIZE_MAXIMIZED)
+                        window->SetInitialPaneSizes(cx, cy);
+                }
+            }
+        }
+        if (m_pMainFrame && !IsDestroyed())
+        {
+            const bool empty = IsZoomed() || m_bCloseRequested || m_bDestroying ||
+                               nType == SIZE_MAXIMIZED || m_pMainFrame->m_bActivationSettled == 0;
+            CDocument* pDoc = GetActiveDocument();
+            SetWindowText(empty || !pDoc ? QString() : pDoc->GetTitle());
+            RefreshQueryWindowTitles(m_pMainFrame);
+        }
+        CMDIChildWnd::OnSize(nType, cx, cy);
+        if (m_wndCatalogCombo.isVisible())
+            m_wndCatalogCombo.view()->setMinimumWidth(
+                std::max(m_wndCatalogCombo.width(), m_wndCatalogCombo.m_nDroppedWidth));
+        UpdateBars();
+        RestoreFocus();
+    }
+    catch (...)
+    {
+    }
+}
+
+void CChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle)
+{
+    if (m_pMainFrame)
+        m_pMainFrame->OnUpdateFrameTitle(bAddToTitle);
+    CDocument* pDoc = GetActiveDocument();
+    const QString title = pDoc ? pDoc->GetTitle() : QString();
+    SetWindowText(IsZoomed() || m_bDestroying ? QString() : title);
+    // The sub-window's own caption always names the document: Qt shows it
+    // also while the window is maximised.
+    if (GetMDISubWindow())
+        GetMDISubWindow()->setWindowTitle(title);
+}
+
+void RefreshQueryWindowTitles(CMainFrame* pMainFrame)
+{
+    if (!pMainFrame)
+        return;
+    for (CChildFrame* window : pMainFrame->m_queryWindows)
+    {
+        if (!window)
+            continue;
+        CDocument* pDoc = window->GetActiveDocument();
+        const bool empty =
+            pMainFrame->m_bCreatingQueryWindow || CaptionIsEmpty(*window, pMainFrame);
+        window->SetWindowText(empty || !pDoc ? QString() : pDoc->GetTitle());
+        if (window->GetMDISubWindow() && pDoc)
+            window->GetMDISubWindow()->setWindowTitle(pDoc->GetTitle());
+    }
+}
+
+void CChildFrame::OnMDIActivate(BOOL bActivate, CMDIChildWnd* pActivateWnd,
+                                CMDIChildWnd* pDeactivateWnd)
+{
+    if (m_pMainFrame)
+        m_pMainFrame->m_bActivationSettled = 0;
+    CMDIChildWnd::OnMDIActivate(bActivate, pActivateWnd, pDeactivateWnd);
+    if (!m_pMainFrame)
+        return;
+    if (bActivate)
+        m_pMainFrame->m_bActivationSettled = 1;
+    if (pActivateWnd == this)
+        UpdateBars();
+    if (!bActivate && pDeactivateWnd)
+    {
+        const auto& windows = m_pMainFrame->m_queryWindows;
+        const auto it = std::find(windows.begin(), windows.end(), pDeactivateWnd);
+        if (it != windows.end() && std::distance(windows.begin(), it) + 1 >= 9)
+            m_pMainFrame->m_pLastActiveBeyondNinth = static_cast<CChildFrame*>(pDeactivateWnd);
+    }
+}
+
+void CChildFrame::SuspendObjectExplorer(BOOL bSuspend)
+{
+    if (bSuspend)
+    {
+        m_bExplorerSuspended = 0;
+        if (m_bObjectExplorerVisible)
+        {
+            m_wndInnerSplitter.GetColumnInfo(0, m_nExplorerWidth, m_nExplorerMinWidth);
+            OnToggleObjectExplorer();
+            m_bExplorerSuspended = 1;
+        }
+        return;
+    }
+    if (!m_bExplorerSuspended)
+        return;
+    try
+    {
+        if (GetProfileInt("Options\\Object Explorer", "Hide", 0) == 0)
+        {
+            OnToggleObjectExplorer();
+            if (m_pSchemaView)
+                m_pSchemaView->horizontalScrollBar()->setValue(0);
+            CView* active = GetActiveView();
+            if (active && active == static_cast<CView*>(m_pQryView))
+                ActivateEditorPane();
+            else if (active && active == static_cast<CView*>(m_pResultView) && m_pResultView)
+                m_pResultView->viewport()->repaint();
+        }
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        if (m_nExplorerWidth > width() || m_nExplorerWidth <= 0)
+            m_nExplorerWidth = width() / 4;
+        m_wndInnerSplitter.SetColumnInfo(0, m_nExplorerWidth, m_nExplorerMinWidth);
+        m_wndInnerSplitter.RecalcLayout();
+        UpdateBars();
+        m_wndInnerSplitter.repaint();
+    }
+    catch (...)
+    {
+    }
+    m_bExplorerSuspended = 0;
+}
+
+void CChildFrame::UpdateBars()
+{
+    try
+    {
+        if (m_wndToolBar.isVisible())
+            m_wndToolBar.repaint();
+        if (m_wndReBar.isVisible())
+        {
+            m_wndReBar.repaint();
+            m_wndCatalogCombo.repaint();
+        }
+        if (QStatusBar* bar = m_wndStatusBar.GetControl(); bar && bar->isVisible())
+            bar->repaint();
+        m_wndInnerSplitter.repaint();
+        m_wndSplitter.repaint();
+    }
+    catch (...)
+    {
+    }
+}
+
+void CChildFrame::RestoreFocus()
+{
+    try
+    {
+        if (!m_bPanesCreated)
+            return;
+        CView* active = GetActiveView();
+        if (!active)
+            return;
+        if (active == static_cast<CView*>(m_pQryView) && m_pQryView)
+            m_pQryView->setFocus();
+        else if (active == static_cast<CView*>(m_pResultView) && m_pResultView)
+            m_pResultView->setFocus();
+        else if (active == static_cast<CView*>(m_pSchemaView) && m_pSchemaView)
+            m_pSchemaView->setFocus();
+    }
+    catch (...)
+    {
+    }
+}
+
+void CChildFrame::ActivateEditorPane()
+{
+    if (!m_pQryView)
+        return;
+    SetActiveView(m_pQryView);
+    m_pQryView->setFocus();
+}
+
+void CChildFrame::ActivateExplorerPane()
+{
+    if (!m_pSchemaView)
+        return;
+    SetActiveView(m_pSchemaView);
+    m_pSchemaView->setFocus();
+}
+
+void CChildFrame::OnToggleObjectExplorer()
+{
+    m_bObjectExplorerVisible = m_bObjectExplorerVisible ? 0 : 1;
+    if (m_bObjectExplorerVisible)
+    {
+        m_wndInnerSplitter.ShowColumn();
+        ActivateExplorerPane();
+    }
+    else
+        m_wndInnerSplitter.HideColumn(0);
+    m_wndInnerSplitter.repaint();
+}
+
+BOOL CChildFrame::CanToggleOutput() const
+{
+    if (m_bPreviewMode || m_bRunning || m_bFindInFilesMode)
+        return FALSE;
+    const bool hasText =
+        !m_strMessages.isEmpty() || (m_pResultView && !m_pResultView->document()->isEmpty());
+    return m_nResultGrids > 0 || hasText;
+}
+
+void CChildFrame::OnToggleOutput()
+{
+    const int bShow = m_bOutputVisible ? 0 : 1;
+    if (bShow)
+    {
+        m_wndSplitter.ShowRow();
+        if (m_pQryView)
+            m_pQryView->ensureCursorVisible();
+    }
+    else
+    {
+        CView* active = GetActiveView();
+        m_wndSplitter.HideRow(1);
+        if (active && active == static_cast<CView*>(m_pResultView))
+        {
+            if (m_bObjectExplorerVisible)
+                ActivateExplorerPane();
+            else
+                ActivateEditorPane();
+        }
+    }
+    m_bOutputVisible = bShow;
+}
+
+void CChildFrame::OnUpdateToggleObjectExplorer(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_nConnectionState == 1 && !m_bDisconnected && !m_bPreviewMode);
+    pCmdUI->SetCheck(m_bObjectExplorerVisible ? 1 : 0);
+}
+
+void CChildFrame::OnUpdateToggleOutput(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanToggleOutput());
+    pCmdUI->SetCheck(m_bOutputVisible ? 1 : 0);
+}

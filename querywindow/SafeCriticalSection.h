@@ -1,0 +1,60 @@
+// CSafeCriticalSection: the lock of one query window. It guards what the
+// window's worker threads and its user-interface thread both write (the
+// messages text, the text results, the result-grid count and the
+// rows-fetched counter) and never lets an exception out of Lock or Unlock:
+// a thread that cannot take the lock carries on without it.
+//
+// The lock is recursive on its owning thread and blocks other threads
+// without a time-out. Every user calls Unlock on every path, also when Lock
+// answered FALSE; Unlock from a thread that does not hold the lock does
+// nothing and answers FALSE. A holder sends no window message while it holds
+// the lock, since the window's thread may be waiting for it.
+//
+// Construction is the one place that throws: when the section cannot be
+// made, the error text goes to the main frame's m_strFrameCreateError (which
+// the creator of the query window shows) and the exception passes on, so no
+// window is created. Any thread may call Lock and Unlock.
+#pragma once
+
+#include "platform/ui/WinTypes.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// The critical section itself: a recursive mutex that knows its owner, so
+// that leaving a section one does not hold is refused instead of undefined.
+class CCriticalSection
+{
+public:
+    BOOL Lock();
+    BOOL Unlock();
+
+private:
+    std::recursive_mutex m_mutex;
+    std::atomic<std::thread::id> m_owner{};
+    int m_nDepth = 0; // touched only by the owner
+};
+
+class CSafeCriticalSection
+{
+public:
+    CSafeCriticalSection();
+    // Makes the section through makeSection, which may throw (a test takes
+    // the failure path this way).
+    explicit CSafeCriticalSection(
+        const std::function<std::unique_ptr<CCriticalSection>()>& makeSection);
+    virtual ~CSafeCriticalSection();
+    CSafeCriticalSection(const CSafeCriticalSection&) = delete;
+    CSafeCriticalSection& operator=(const CSafeCriticalSection&) = delete;
+
+    // FALSE at once without a section; else waits for it and answers TRUE.
+    BOOL Lock();
+    // FALSE without a section or when this thread does not hold it.
+    BOOL Unlock();
+
+protected:
+    std::unique_ptr<CCriticalSection> m_pSection;
+};

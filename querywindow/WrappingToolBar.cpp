@@ -1,0 +1,8 @@
+#include "querywindow/WrappingToolBar.h"
+
+CWrappingToolBar::CWrappingToolBar()
+{
+    setIconSize(QSize(17, 19));
+}
+
+CWrappingToolBar::~CWrappingToolBar() = default;
