@@ -2,14 +2,17 @@
 // failing component left some, its error information. Raise it with
 // _com_raise_error (given information), _com_issue_error (none) or
 // _com_issue_errorex (the calling thread's pending information, which that
-// call consumes). Copies share the information; any thread may throw and
-// catch it. Like its Windows counterpart it is not derived from
-// std::exception, so handlers catch it by name.
+// call consumes; given the failing object and interface, only when the
+// object vouches for it through ISupportErrorInfo). Copies share the
+// information; any thread may throw and catch it. Like its Windows
+// counterpart it is not derived from std::exception, so handlers catch it by
+// name.
 #pragma once
 
 #include "platform/com/ComTypes.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/SystemMessages.h"
+#include "platform/com/Unknown.h"
 
 #include <QString>
 
@@ -89,4 +92,24 @@ private:
     IErrorInfoPtr info;
     GetErrorInfo(0, &info);
     _com_raise_error(hr, std::move(info));
+}
+
+// Raises hr after a failed call through the interface iid of object: with the
+// calling thread's pending error information when the object's
+// ISupportErrorInfo says that interface leaves some, else without it. The
+// pending information is consumed either way, so it cannot be mistaken for
+// that of a later failure.
+[[noreturn]] inline void _com_issue_errorex(HRESULT hr, IUnknown* object, REFIID iid)
+{
+    IErrorInfoPtr info;
+    GetErrorInfo(0, &info);
+    bool vouched = false;
+    void* support = nullptr;
+    if (object != nullptr && SUCCEEDED(object->QueryInterface(IID_ISupportErrorInfo, &support)))
+    {
+        auto* supportErrorInfo = static_cast<ISupportErrorInfo*>(support);
+        vouched = supportErrorInfo->InterfaceSupportsErrorInfo(iid) == S_OK;
+        supportErrorInfo->Release();
+    }
+    _com_raise_error(hr, vouched ? std::move(info) : nullptr);
 }
