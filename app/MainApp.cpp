@@ -4,6 +4,7 @@
 #include "app/OVTaskDialog.h"
 #include "common/FileHelpers.h"
 #include "dialogs/ImportFromV5Dlg.h"
+#include "platform/com/ComRuntime.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
@@ -99,6 +100,15 @@ BOOL CMainApp::InitInstance()
             QStringLiteral("The application components may have been corrupted. Please ") +
                 QStringLiteral("re-run the installer package and then try again."),
             MB_ICONERROR);
+        return FALSE;
+    }
+
+    if (FAILED(OleInitialize(nullptr)))
+    {
+        AfxMessageBox(QStringLiteral(
+                          "OLE initialization failed.  Make sure that the OLE libraries are the "
+                          "correct version."),
+                      MB_ICONERROR);
         return FALSE;
     }
 
