@@ -4,6 +4,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace ADODB
@@ -22,95 +24,202 @@ QDate DateEpoch()
     return QDate(1899, 12, 30);
 }
 
+// Replaces text with the ASCII characters, reusing its storage when it is
+// not shared.
+void AssignAscii(QString& text, const char* begin, const char* end)
+{
+    const auto length = static_cast<qsizetype>(end - begin);
+    text.resize(length);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < length; ++i)
+        out[i] = QLatin1Char(begin[i]);
+}
+
+template <typename Integer> void IntegerText(Integer value, QString& text)
+{
+    char buffer[24];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    AssignAscii(text, buffer, result.ptr);
+}
+
+// For a value whose rounded form shows it next to the tie between two
+// values of the digit count: true when its exact value lies below the tie,
+// false for the tie itself and above it.
+bool BelowTie(double value, int digits)
+{
+    // A double's exact decimal expansion has at most 767 significant digits,
+    // so this precision prints it unrounded: "-d.ddd...e-308".
+    char exact[800];
+    std::to_chars(exact, exact + sizeof exact, value, std::chars_format::scientific, 780);
+    const char* const fraction = exact + (exact[0] == '-' ? 1 : 0) + 2;
+    // Next to the tie the digit after the count is a 5 (at or above it) or a
+    // 4 followed by nines (below it).
+    return fraction[digits - 1] < '5';
+}
+
 // A floating-point value with the given number of significant digits, as
 // the VARIANT conversion shows it.
-QString RealText(double value, int digits)
+void RealText(double value, int digits, QString& text)
 {
     if (std::isnan(value))
-        return QStringLiteral("1.#QNAN");
+    {
+        text = QStringLiteral("1.#QNAN");
+        return;
+    }
     if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-1.#INF") : QStringLiteral("1.#INF");
+    {
+        text = value < 0 ? QStringLiteral("-1.#INF") : QStringLiteral("1.#INF");
+        return;
+    }
     if (value == 0.0)
-        return QStringLiteral("0");
+    {
+        text = QStringLiteral("0");
+        return;
+    }
 
-    // The exponent after rounding to the digit count decides the form.
-    const QString scientific = QString::number(value, 'E', digits - 1);
-    const qsizetype ePos = scientific.indexOf(QLatin1Char('E'));
-    const int exponent = scientific.mid(ePos + 1).toInt();
+    // Printed with four digits beyond the count, then rounded here: a tie
+    // is rounded away from zero, as the conversion has always done. Extra
+    // digits "5000" may also come from a value just below or above a tie,
+    // which is then looked at exactly.
+    constexpr int kExtra = 4;
+    char scientific[48];
+    const char* const sciEnd = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                             std::chars_format::scientific, digits - 1 + kExtra)
+                                   .ptr;
+    const bool negative = scientific[0] == '-';
+    const char* mantissa = scientific + (negative ? 1 : 0);
+    const char* ePos = std::find(mantissa, sciEnd, 'e');
+    int exponent = 0;
+    std::from_chars(ePos + 1 + (ePos[1] == '+' ? 1 : 0), sciEnd, exponent);
+    char significant[32];
+    int count = 0;
+    for (const char* p = mantissa; p < ePos; ++p)
+        if (*p != '.')
+            significant[count++] = *p;
+    const char* const rest = significant + digits;
+    bool roundUp =
+        rest[0] > '5' ||
+        (rest[0] == '5' && std::any_of(rest + 1, rest + kExtra, [](char c) { return c != '0'; }));
+    if (rest[0] == '5' && !roundUp)
+        roundUp = !BelowTie(value, digits);
+    count = digits;
+    if (roundUp)
+    {
+        int i = count - 1;
+        while (i >= 0 && significant[i] == '9')
+            significant[i--] = '0';
+        if (i >= 0)
+            ++significant[i];
+        else
+        {
+            significant[0] = '1';
+            ++exponent;
+        }
+    }
+    while (count > 1 && significant[count - 1] == '0')
+        --count;
+
+    char out[48];
+    char* o = out;
+    if (negative)
+        *o++ = '-';
     if (exponent < -4 || exponent >= digits)
     {
-        QString mantissa = scientific.left(ePos);
-        if (mantissa.contains(QLatin1Char('.')))
+        *o++ = significant[0];
+        if (count > 1)
         {
-            while (mantissa.endsWith(QLatin1Char('0')))
-                mantissa.chop(1);
-            if (mantissa.endsWith(QLatin1Char('.')))
-                mantissa.chop(1);
+            *o++ = '.';
+            o = std::copy(significant + 1, significant + count, o);
         }
-        const QString sign = exponent < 0 ? QStringLiteral("-") : QStringLiteral("+");
-        return mantissa + QLatin1Char('E') + sign +
-               QStringLiteral("%1").arg(std::abs(exponent), 2, 10, QLatin1Char('0'));
+        *o++ = 'E';
+        *o++ = exponent < 0 ? '-' : '+';
+        const int magnitude = std::abs(exponent);
+        if (magnitude < 10)
+            *o++ = '0';
+        o = std::to_chars(o, out + sizeof out, magnitude).ptr;
     }
-    QString fixed = QString::number(value, 'f', digits - 1 - exponent);
-    if (fixed.contains(QLatin1Char('.')))
+    else if (exponent < 0)
     {
-        while (fixed.endsWith(QLatin1Char('0')))
-            fixed.chop(1);
-        if (fixed.endsWith(QLatin1Char('.')))
-            fixed.chop(1);
+        *o++ = '0';
+        *o++ = '.';
+        o = std::fill_n(o, -exponent - 1, '0');
+        o = std::copy(significant, significant + count, o);
     }
-    if (fixed == QLatin1String("-0"))
-        return QStringLiteral("0");
-    return fixed;
+    else
+    {
+        for (int i = 0; i <= exponent; ++i)
+            *o++ = i < count ? significant[i] : '0';
+        if (count > exponent + 1)
+        {
+            *o++ = '.';
+            o = std::copy(significant + exponent + 1, significant + count, o);
+        }
+    }
+    AssignAscii(text, out, o);
 }
 
 // An unsigned integer with a decimal point placed scale digits from the
 // right; fraction zeros are kept when keepZeros is set.
-QString ScaledText(unsigned __int128 magnitude, int scale, bool negative, bool keepZeros)
+void ScaledText(unsigned __int128 magnitude, int scale, bool negative, bool keepZeros,
+                QString& text)
 {
-    QString digits;
+    // 39 digits at most, a sign, a point and the zeros before a fraction of
+    // up to 255 digits.
+    char buffer[300];
+    char* const end = buffer + sizeof buffer;
+    char* begin = end;
     do
     {
-        digits.prepend(QLatin1Char(static_cast<char>('0' + static_cast<int>(magnitude % 10))));
+        *--begin = static_cast<char>('0' + static_cast<int>(magnitude % 10));
         magnitude /= 10;
     } while (magnitude != 0);
-    const bool isZero = digits == QLatin1String("0");
+    const bool isZero = end - begin == 1 && *begin == '0';
+    char* last = end;
     if (scale > 0)
     {
-        if (digits.size() <= scale)
-            digits.prepend(QString(scale - digits.size() + 1, QLatin1Char('0')));
-        digits.insert(digits.size() - scale, QLatin1Char('.'));
+        while (end - begin <= scale)
+            *--begin = '0';
+        // Moves the integer digits one place left to open the point.
+        char* const point = end - scale - 1;
+        std::move(begin, point + 1, begin - 1);
+        --begin;
+        *point = '.';
         if (!keepZeros)
         {
-            while (digits.endsWith(QLatin1Char('0')))
-                digits.chop(1);
-            if (digits.endsWith(QLatin1Char('.')))
-                digits.chop(1);
+            while (last[-1] == '0')
+                --last;
+            if (last[-1] == '.')
+                --last;
         }
     }
-    return negative && !isZero ? QLatin1Char('-') + digits : digits;
+    if (negative && !isZero)
+        *--begin = '-';
+    AssignAscii(text, begin, last);
 }
 
-QString DecimalText(const DECIMAL& value)
+void DecimalText(const DECIMAL& value, QString& text)
 {
     const unsigned __int128 magnitude =
         (static_cast<unsigned __int128>(value.Hi32) << 64) | value.Lo64;
-    return ScaledText(magnitude, value.scale, (value.sign & DECIMAL_NEG) != 0, true);
+    ScaledText(magnitude, value.scale, (value.sign & DECIMAL_NEG) != 0, true, text);
 }
 
-QString CurrencyText(const CY& value)
+void CurrencyText(const CY& value, QString& text)
 {
     const bool negative = value.int64 < 0;
     // Negating through unsigned arithmetic keeps the most negative value exact.
     const unsigned long long magnitude = negative
                                              ? 0ULL - static_cast<unsigned long long>(value.int64)
                                              : static_cast<unsigned long long>(value.int64);
-    return ScaledText(magnitude, 4, negative, false);
+    ScaledText(magnitude, 4, negative, false, text);
 }
 
-QString TwoDigits(int value)
+// Writes value as exactly width digits.
+char* Digits(char* out, int value, int width)
 {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = static_cast<char>('0' + value % 10);
+    return out + width;
 }
 
 bool DateText(DATE date, QString& text)
@@ -118,22 +227,35 @@ bool DateText(DATE date, QString& text)
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
     if (!PartsFromDate(date, year, month, day, hour, minute, second, millisecond))
         return false;
-    const QString datePart = QStringLiteral("%1-%2-%3")
-                                 .arg(year, 4, 10, QLatin1Char('0'))
-                                 .arg(TwoDigits(month), TwoDigits(day));
-    QString timePart = TwoDigits(hour) + QLatin1Char(':') + TwoDigits(minute) + QLatin1Char(':') +
-                       TwoDigits(second);
-    if (millisecond != 0)
-        timePart += QStringLiteral(".%1").arg(millisecond, 3, 10, QLatin1Char('0'));
-
-    const bool dayZero = QDate(year, month, day) == DateEpoch();
+    // Day zero is 1899-12-30.
+    const bool dayZero = year == 1899 && month == 12 && day == 30;
     const bool timeZero = hour == 0 && minute == 0 && second == 0 && millisecond == 0;
-    if (dayZero)
-        text = timePart;
-    else if (timeZero)
-        text = datePart;
-    else
-        text = datePart + QLatin1Char(' ') + timePart;
+    char buffer[32];
+    char* o = buffer;
+    if (!dayZero)
+    {
+        o = Digits(o, year, 4);
+        *o++ = '-';
+        o = Digits(o, month, 2);
+        *o++ = '-';
+        o = Digits(o, day, 2);
+        if (!timeZero)
+            *o++ = ' ';
+    }
+    if (dayZero || !timeZero)
+    {
+        o = Digits(o, hour, 2);
+        *o++ = ':';
+        o = Digits(o, minute, 2);
+        *o++ = ':';
+        o = Digits(o, second, 2);
+        if (millisecond != 0)
+        {
+            *o++ = '.';
+            o = Digits(o, millisecond, 3);
+        }
+    }
+    AssignAscii(text, buffer, o);
     return true;
 }
 
@@ -187,49 +309,49 @@ bool TryValueToText(const VARIANT& value, QString& text)
     switch (value.vt)
     {
     case VT_EMPTY:
-        text.clear();
+        text.resize(0);
         return true;
     case VT_I1:
-        text = QString::number(static_cast<int>(value.cVal));
+        IntegerText(static_cast<int>(value.cVal), text);
         return true;
     case VT_UI1:
-        text = QString::number(static_cast<unsigned>(value.bVal));
+        IntegerText(static_cast<unsigned>(value.bVal), text);
         return true;
     case VT_I2:
-        text = QString::number(value.iVal);
+        IntegerText(value.iVal, text);
         return true;
     case VT_UI2:
-        text = QString::number(value.uiVal);
+        IntegerText(value.uiVal, text);
         return true;
     case VT_I4:
-        text = QString::number(value.lVal);
+        IntegerText(value.lVal, text);
         return true;
     case VT_UI4:
-        text = QString::number(value.ulVal);
+        IntegerText(value.ulVal, text);
         return true;
     case VT_INT:
-        text = QString::number(value.intVal);
+        IntegerText(value.intVal, text);
         return true;
     case VT_UINT:
-        text = QString::number(value.uintVal);
+        IntegerText(value.uintVal, text);
         return true;
     case VT_I8:
-        text = QString::number(value.llVal);
+        IntegerText(value.llVal, text);
         return true;
     case VT_UI8:
-        text = QString::number(value.ullVal);
+        IntegerText(value.ullVal, text);
         return true;
     case VT_R4:
-        text = RealText(value.fltVal, 7);
+        RealText(value.fltVal, 7, text);
         return true;
     case VT_R8:
-        text = RealText(value.dblVal, 15);
+        RealText(value.dblVal, 15, text);
         return true;
     case VT_CY:
-        text = CurrencyText(value.cyVal);
+        CurrencyText(value.cyVal, text);
         return true;
     case VT_DECIMAL:
-        text = DecimalText(value.decVal);
+        DecimalText(value.decVal, text);
         return true;
     case VT_DATE:
         return DateText(value.date, text);

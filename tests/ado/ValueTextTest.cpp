@@ -11,7 +11,10 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace
@@ -141,6 +144,56 @@ TEST(ValueTextTest, ValuesWithoutTextFormFailTheConversion)
         QString text = QStringLiteral("unchanged");
         EXPECT_FALSE(TryValueToText(c.value, text)) << c.name;
         EXPECT_TRUE(ValueToText(c.value).isEmpty()) << c.name;
+    }
+}
+
+// Qt's shortest "%.15g" rendering (its own double-conversion code) with the
+// exponent letter upper-cased is what the VARIANT conversion shows; it
+// checks the digit and form choices over values far beyond the table above.
+std::string GeneralFormat(double value, int digits)
+{
+    std::string text = QString::number(value, 'g', digits).toStdString();
+    for (char& c : text)
+        if (c == 'e')
+            c = 'E';
+    return text;
+}
+
+TEST(ValueTextTest, RealsMatchTheGeneralFormatOverManyValues)
+{
+    std::mt19937_64 random(20240101);
+    std::vector<double> values;
+    for (int i = 0; i < 5000; ++i)
+    {
+        // Arbitrary bit patterns, decimal fractions and values next to the
+        // powers of ten where rounding moves the exponent.
+        double bits;
+        const std::uint64_t pattern = random();
+        std::memcpy(&bits, &pattern, sizeof bits);
+        values.push_back(bits);
+        values.push_back(
+            static_cast<double>(static_cast<std::int64_t>(random() % 2000001) - 1000000) /
+            std::pow(10.0, static_cast<int>(random() % 12)));
+        const double power = std::pow(10.0, static_cast<int>(random() % 40) - 20);
+        values.push_back(std::nextafter(power, 0.0));
+        values.push_back(power * (1.0 - 5e-16));
+        values.push_back(-power * 9.999999999999995);
+        // Exact ties: fifteen integer digits and a half.
+        values.push_back(static_cast<double>(random() % 900000000000000 + 100000000000000) + 0.5);
+        values.push_back(static_cast<double>(random() % 9000000 + 1000000) + 0.5);
+    }
+    for (const double value : values)
+    {
+        if (std::isnan(value) || std::isinf(value) || value == 0.0)
+            continue;
+        ASSERT_EQ(ValueToText(_variant_t(value)).toStdString(), GeneralFormat(value, 15))
+            << std::hexfloat << value;
+        const auto single = static_cast<FLOAT>(value);
+        if (std::isfinite(single) && single != 0.0f)
+        {
+            ASSERT_EQ(ValueToText(_variant_t(single)).toStdString(), GeneralFormat(single, 7))
+                << std::hexfloat << single;
+        }
     }
 }
 
