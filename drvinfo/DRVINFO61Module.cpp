@@ -1,27 +1,79 @@
-// The entry points of the in-process component DRVINFO61, the ODBC driver information viewer.
-// The component's class is not served yet: class requests answer
-// CLASS_E_CLASSNOTAVAILABLE and registration answers E_NOTIMPL, so callers
-// take their failure paths; the library exists so that the program's check
-// of its companion files finds it.
-#include "platform/com/ComTypes.h"
+// The entry points of the in-process component DRVINFO61, which serves the
+// one class ODBCDriverInfo61 (drvinfo/ODBCDriverInfo61.h): its class factory,
+// its registration under the user's classes tree with this library's own
+// absolute path, and DllCanUnloadNow from the module's lock count.
+#include "drvinfo/ODBCDriverInfo61.h"
+
+#include "platform/com/ComServer.h"
+#include "platform/com/Registration.h"
 #include "platform/shell/FileVersion.h"
-#include "platform/com/Guid.h"
 
 OV_DECLARE_FILE_VERSION("6.1.0.0");
 
-extern "C"
+namespace
 {
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID* /*clsid*/,
-                                                                 const IID* /*iid*/, void** object)
+
+CComServerModule g_module;
+
+class CODBCDriverInfo61 final
+    : public CComObjectRoot<IODBCDriverInfo61, ISupportErrorInfoImpl<IODBCDriverInfo61>>
 {
-    if (object)
-        *object = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
+public:
+    explicit CODBCDriverInfo61(CComServerModule& module) : CComObjectRoot(module) {}
+
+    HRESULT Display(const QString& bstrConnectString, const QString& bstrInitialCatalog,
+                    LONG bLoadCursorLib) override
+    {
+        return Display1(bstrConnectString, bstrInitialCatalog, bLoadCursorLib, QString());
+    }
+
+    HRESULT Display1(const QString& /*bstrConnectString*/, const QString& /*bstrInitialCatalog*/,
+                     LONG /*bLoadCursorLib*/, const QString& /*bstrScalarFuncsLink*/) override
+    {
+        return ReportComError(CLSID_ODBCDriverInfo61,
+                              QStringLiteral("The ODBC driver information viewer is not "
+                                             "available yet."),
+                              E_NOTIMPL);
+    }
+};
+
+InprocServerRegistration Registration()
+{
+    InprocServerRegistration registration;
+    registration.clsid = CLSID_ODBCDriverInfo61;
+    registration.progId = QString::fromLatin1(kDrvInfoVersionProgId);
+    registration.versionIndependentProgId = QString::fromLatin1(kDrvInfoProgId);
+    registration.description = QString::fromLatin1(kDrvInfoClassName);
+    registration.libraryPath = ModulePathOf(&g_module);
+    registration.appId = APPID_DRVINFO61;
+    registration.appName = QStringLiteral("DRVINFO61");
+    return registration;
 }
 
-__attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return S_OK; }
+} // namespace
 
-__attribute__((visibility("default"))) HRESULT DllRegisterServer() { return E_NOTIMPL; }
+extern "C"
+{
 
-__attribute__((visibility("default"))) HRESULT DllUnregisterServer() { return E_NOTIMPL; }
+    __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid,
+                                                                     void** object)
+    {
+        return GetClassObject<CODBCDriverInfo61>(g_module, CLSID_ODBCDriverInfo61, clsid, iid,
+                                                 object);
+    }
+
+    __attribute__((visibility("default"))) HRESULT DllCanUnloadNow()
+    {
+        return g_module.CanUnloadNow();
+    }
+
+    __attribute__((visibility("default"))) HRESULT DllRegisterServer()
+    {
+        return RegisterInprocServer(Registration());
+    }
+
+    __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
+    {
+        return UnregisterInprocServer(Registration());
+    }
 }

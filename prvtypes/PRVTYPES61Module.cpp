@@ -1,27 +1,73 @@
-// The entry points of the in-process component PRVTYPES61, the provider data types viewer.
-// The component's class is not served yet: class requests answer
-// CLASS_E_CLASSNOTAVAILABLE and registration answers E_NOTIMPL, so callers
-// take their failure paths; the library exists so that the program's check
-// of its companion files finds it.
-#include "platform/com/ComTypes.h"
+// The entry points of the in-process component PRVTYPES61, which serves the
+// one class ProviderTypes61 (prvtypes/ProviderTypes61.h): its class factory,
+// its registration under the user's classes tree with this library's own
+// absolute path, and DllCanUnloadNow from the module's lock count.
+#include "prvtypes/ProviderTypes61.h"
+
+#include "platform/com/ComServer.h"
+#include "platform/com/Registration.h"
 #include "platform/shell/FileVersion.h"
-#include "platform/com/Guid.h"
 
 OV_DECLARE_FILE_VERSION("6.1.0.0");
 
-extern "C"
+namespace
 {
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID* /*clsid*/,
-                                                                 const IID* /*iid*/, void** object)
+
+CComServerModule g_module;
+
+class CProviderTypes61 final
+    : public CComObjectRoot<IProviderTypes61, ISupportErrorInfoImpl<IProviderTypes61>>
 {
-    if (object)
-        *object = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
+public:
+    explicit CProviderTypes61(CComServerModule& module) : CComObjectRoot(module) {}
+
+    HRESULT Display(const ADODB::ConnectionPtr& pConn) override
+    {
+        if (!pConn)
+            return E_POINTER;
+        return ReportComError(
+            CLSID_ProviderTypes61,
+            QStringLiteral("The OLE DB provider types viewer is not available yet."), E_NOTIMPL);
+    }
+};
+
+InprocServerRegistration Registration()
+{
+    InprocServerRegistration registration;
+    registration.clsid = CLSID_ProviderTypes61;
+    registration.progId = QString::fromLatin1(kPrvTypesVersionProgId);
+    registration.versionIndependentProgId = QString::fromLatin1(kPrvTypesProgId);
+    registration.description = QString::fromLatin1(kPrvTypesClassName);
+    registration.libraryPath = ModulePathOf(&g_module);
+    registration.appId = APPID_PRVTYPES61;
+    registration.appName = QStringLiteral("PRVTYPES61");
+    return registration;
 }
 
-__attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return S_OK; }
+} // namespace
 
-__attribute__((visibility("default"))) HRESULT DllRegisterServer() { return E_NOTIMPL; }
+extern "C"
+{
 
-__attribute__((visibility("default"))) HRESULT DllUnregisterServer() { return E_NOTIMPL; }
+    __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid,
+                                                                     void** object)
+    {
+        return GetClassObject<CProviderTypes61>(g_module, CLSID_ProviderTypes61, clsid, iid,
+                                                object);
+    }
+
+    __attribute__((visibility("default"))) HRESULT DllCanUnloadNow()
+    {
+        return g_module.CanUnloadNow();
+    }
+
+    __attribute__((visibility("default"))) HRESULT DllRegisterServer()
+    {
+        return RegisterInprocServer(Registration());
+    }
+
+    __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
+    {
+        return UnregisterInprocServer(Registration());
+    }
 }

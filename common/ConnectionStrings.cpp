@@ -1,0 +1,238 @@
+#include "common/ConnectionStrings.h"
+
+#include "platform/ado/ConnectionString.h"
+
+#include <QRegularExpression>
+
+#include <optional>
+#include <vector>
+
+namespace
+{
+
+using ADODB::ConnectionStringItem;
+using Items = std::vector<ConnectionStringItem>;
+
+const QString kOdbcPrefix = QStringLiteral("ODBC;");
+const QString kExtendedProperties = QStringLiteral("Extended Properties");
+
+bool SameKey(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+bool IsCredentialKey(const QString& key)
+{
+    return key.endsWith(QLatin1String("PWD"), Qt::CaseInsensitive) ||
+           key.endsWith(QLatin1String("Password"), Qt::CaseInsensitive);
+}
+
+bool HasOdbcPrefix(const QString& text)
+{
+    return text.startsWith(kOdbcPrefix, Qt::CaseInsensitive);
+}
+
+// The entries of an OLE DB string, else of an ODBC connect string (a leading
+// "ODBC;" taken off); nothing when the text reads in neither grammar.
+std::optional<Items> ReadEntries(const QString& text)
+{
+    const QString body = HasOdbcPrefix(text) ? text.mid(kOdbcPrefix.size()) : text;
+    Items items;
+    QString error;
+    if (ADODB::ParseConnectionString(body, items, error) ||
+        ADODB::ParseOdbcConnectString(body, items, error))
+        return items;
+    return std::nullopt;
+}
+
+std::optional<QString> FindValue(const Items& items, const char* key)
+{
+    for (const ConnectionStringItem& item : items)
+    {
+        if (SameKey(item.key, key))
+            return item.value;
+    }
+    return std::nullopt;
+}
+
+// A key's value at the top level, else inside "Extended Properties".
+std::optional<QString> FindValueOrNested(const Items& items, const char* key)
+{
+    if (auto value = FindValue(items, key))
+        return value;
+    const auto nestedText = FindValue(items, "Extended Properties");
+    if (!nestedText)
+        return std::nullopt;
+    const auto nested = ReadEntries(*nestedText);
+    return nested ? FindValue(*nested, key) : std::nullopt;
+}
+
+bool HasNonEmptyValue(const Items& items, const char* key)
+{
+    const auto value = FindValueOrNested(items, key);
+    return value && !value->trimmed().isEmpty();
+}
+
+bool IsMsdasqlProvider(const Items& items)
+{
+    const auto provider = FindValue(items, "Provider");
+    if (!provider)
+        return false;
+    const QString name = provider->trimmed();
+    return SameKey(name, "MSDASQL") ||
+           name.startsWith(QLatin1String("MSDASQL."), Qt::CaseInsensitive);
+}
+
+enum class CredentialAction
+{
+    Remove,
+    Mask
+};
+
+// A text no grammar reads keeps only what stands before the entry holding the
+// first credential-like key, since nobody can tell where that value ends.
+QString CutAtCredential(const QString& text)
+{
+    static const QRegularExpression credentialKey(QStringLiteral("(pwd|password)\\s*="),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = credentialKey.match(text);
+    if (!match.hasMatch())
+        return text;
+    const qsizetype separator = text.lastIndexOf(QLatin1Char(';'), match.capturedStart());
+    return separator < 0 ? QString() : text.left(separator + 1);
+}
+
+QString RewriteCredentials(const QString& text, CredentialAction action);
+
+// Credentials of an OLE DB string: the entries themselves, then those inside
+// any value that is a connection string of its own; every other entry stays
+// as written.
+QString RewriteOleDbCredentials(const QString& text, const Items& items, CredentialAction action)
+{
+    QString result = text;
+    for (const ConnectionStringItem& item : items)
+    {
+        if (IsCredentialKey(item.key))
+        {
+            result = action == CredentialAction::Mask
+                         ? ADODB::SetConnectionStringValue(result, item.key, QString())
+                         : ADODB::RemoveConnectionStringKey(result, item.key);
+        }
+        else if (item.value.contains(QLatin1Char('=')))
+        {
+            const QString nested = RewriteCredentials(item.value, action);
+            if (nested != item.value)
+                result = ADODB::SetConnectionStringValue(result, item.key, nested);
+        }
+    }
+    return result;
+}
+
+QString RewriteOdbcCredentials(const QString& text, Items items, CredentialAction action)
+{
+    bool changed = false;
+    for (auto it = items.begin(); it != items.end();)
+    {
+        if (IsCredentialKey(it->key))
+        {
+            changed = true;
+            if (action == CredentialAction::Remove)
+            {
+                it = items.erase(it);
+                continue;
+            }
+            it->value.clear();
+        }
+        else if (it->value.contains(QLatin1Char('=')))
+        {
+            const QString nested = RewriteCredentials(it->value, action);
+            changed = changed || nested != it->value;
+            it->value = nested;
+        }
+        ++it;
+    }
+    return changed ? ADODB::ComposeOdbcConnectString(items) : text;
+}
+
+QString RewriteCredentials(const QString& text, CredentialAction action)
+{
+    if (HasOdbcPrefix(text))
+        return text.left(kOdbcPrefix.size()) +
+               RewriteCredentials(text.mid(kOdbcPrefix.size()), action);
+    Items items;
+    QString error;
+    if (ADODB::ParseConnectionString(text, items, error))
+        return RewriteOleDbCredentials(text, items, action);
+    if (ADODB::ParseOdbcConnectString(text, items, error))
+        return RewriteOdbcCredentials(text, std::move(items), action);
+    return CutAtCredential(text);
+}
+
+std::optional<QString> FindLoginPassword(const Items& items)
+{
+    if (auto value = FindValue(items, "Password"))
+        return value;
+    if (auto value = FindValue(items, "PWD"))
+        return value;
+    const auto nestedText = FindValue(items, "Extended Properties");
+    if (!nestedText)
+        return std::nullopt;
+    const auto nested = ReadEntries(*nestedText);
+    return nested ? FindLoginPassword(*nested) : std::nullopt;
+}
+
+} // namespace
+
+QString StripOdbcPrefix(const QString& text)
+{
+    return HasOdbcPrefix(text) ? text.mid(kOdbcPrefix.size()) : text;
+}
+
+QString GetDsnFromConnectionString(const QString& text, bool dsn)
+{
+    const auto items = ReadEntries(text);
+    if (!items)
+        return QString();
+    return FindValueOrNested(*items, dsn ? "DSN" : "FILEDSN").value_or(QString());
+}
+
+bool IsDsnLessOdbcConnectionString(const QString& text)
+{
+    const auto items = ReadEntries(text);
+    if (!items || !IsMsdasqlProvider(*items) || !HasNonEmptyValue(*items, "DRIVER"))
+        return false;
+    if (HasNonEmptyValue(*items, "FILEDSN"))
+        return false;
+    const QString driver = FindValueOrNested(*items, "DRIVER").value_or(QString());
+    if (driver.contains(QLatin1String("DB2"), Qt::CaseInsensitive))
+        return true;
+    return !HasNonEmptyValue(*items, "DSN") && !HasNonEmptyValue(*items, "Data Source");
+}
+
+void AppendExtendedProperties(QString& text, const QString& value)
+{
+    const auto items = ReadEntries(text);
+    if (!items || !IsMsdasqlProvider(*items) || FindValue(*items, "Extended Properties"))
+        return;
+    text = ADODB::SetConnectionStringValue(text, kExtendedProperties, value);
+}
+
+QString RemoveConnectionStringPassword(const QString& text)
+{
+    return RewriteCredentials(text, CredentialAction::Remove);
+}
+
+void SplitConnectionStringPassword(const QString& text, QString& masked, QString& stripped,
+                                   QString& password)
+{
+    stripped = RemoveConnectionStringPassword(text);
+    const auto items = ReadEntries(text);
+    if (!items)
+    {
+        masked = stripped;
+        return;
+    }
+    masked = RewriteCredentials(text, CredentialAction::Mask);
+    if (auto found = FindLoginPassword(*items))
+        password = *found;
+}

@@ -1,0 +1,57 @@
+// The program's rules for reading and rewriting ADO connection strings:
+// whether a connection reaches ODBC without a data source name, which data
+// source (or data source file) it names, adding the ODBC provider's
+// "Extended Properties", and taking every credential out of a string before
+// it is shown, listed, logged or kept.
+//
+// The strings are read with the connection-string grammar of the data layer
+// (platform/ado/ConnectionString.h): OLE DB quoting, ODBC braces, keys that
+// compare ignoring case, and the ODBC string nested in "Extended
+// Properties". A text may also be a plain ODBC connect string, with or
+// without a leading "ODBC;". Rewrites change only the entries they concern
+// and keep the others as written.
+//
+// A credential is an entry whose key is "PWD", ends in "PWD" or ends in
+// "Password" (ignoring case), at the top level or inside any value that is
+// itself a connection string. A text that reads in neither grammar loses
+// everything from the entry holding the first credential-like key on, so a
+// password can never survive a string nobody could parse.
+//
+// Every function is reentrant and keeps no state; any thread may call them.
+// None of them throws.
+#pragma once
+
+#include <QString>
+
+// The text without a leading "ODBC;" (any case); any other text unchanged.
+QString StripOdbcPrefix(const QString& text);
+
+// The value of the "DSN" key (dsn true) or the "FILEDSN" key (dsn false):
+// the top-level entry, else the entry inside "Extended Properties"; empty
+// when the string names none or does not read.
+QString GetDsnFromConnectionString(const QString& text, bool dsn);
+
+// True for an ADO string of the provider for ODBC drivers (MSDASQL) that
+// names a driver and no data source: a non-empty DRIVER, at the top level or
+// in "Extended Properties", and no non-empty DSN, FILEDSN or "Data Source".
+// A DB2 driver (its name holds "DB2") takes DSN as the database alias, so
+// there only FILEDSN makes the string DSN-based. A null or empty text, or one
+// that does not read, gives false.
+bool IsDsnLessOdbcConnectionString(const QString& text);
+
+// Adds "Extended Properties" holding value (quoted as the grammar needs) to
+// an MSDASQL string that has no such entry; any other string stays as it is.
+void AppendExtendedProperties(QString& text, const QString& value);
+
+// The string with every credential entry removed, each with one separator.
+QString RemoveConnectionStringPassword(const QString& text);
+
+// Three forms of one string:
+// - masked: every credential kept with an empty value ("...;Password=;...");
+// - stripped: RemoveConnectionStringPassword of the text;
+// - password: the login password, the first found of top-level "Password",
+//   top-level "PWD", then the same keys inside "Extended Properties"; left as
+//   the caller passed it when the string holds none.
+// A text that reads in neither grammar gives masked equal to stripped.
+void SplitConnectionStringPassword(const QString& text, QString& masked, QString& stripped,
+                                   QString& password);
