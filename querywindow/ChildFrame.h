@@ -40,6 +40,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -202,6 +203,67 @@ public:
     // Bars (ChildFrameBars.cpp).
     void SetExecTimePaneWidth();
     void OnToolbarDropDown(UINT nID, QMenu* pPopup);
+
+    // Opening the connection (ChildFrameConnect.cpp). Connect is the one
+    // entry of every caller: a new window, reconnect, change of attributes,
+    // a switch of database. A null string means none (the Data Link
+    // Properties dialog for a new connection). TRUE when the connection is
+    // open; a failure is reported to the user (Retry offered) or to the
+    // batch log, and Cancel in a prompt fails quietly. m_strPendingPassword
+    // is handed to the Open of that call and emptied.
+    BOOL Connect(const std::optional<QString>& connectionString,
+                 const std::optional<QString>& initialCatalog, BOOL bReconnect,
+                 BOOL bChangeAttributes, BOOL bAutomatic);
+    BOOL OpenConnection(const std::optional<QString>& connectionString, BOOL bDsnLess, BOOL bRetry,
+                        BOOL bReconnect, BOOL bChangeAttributes, BOOL bAutomatic);
+    BOOL ConnectAndReport(const std::optional<QString>& connectionString, BOOL bDsnLess,
+                          BOOL bReconnect, BOOL bChangeAttributes, BOOL bAutomatic);
+    void SetConnectStatusText(BOOL bReconnect, BOOL bChangeAttributes, BOOL bAutomatic);
+    void SetPromptProperty(BOOL bAlways);
+    void RestoreAndActivate();
+    void RecreateConnectionObject();
+    HRESULT AdviseConnectionEvents();
+    HRESULT UnadviseConnectionEvents();
+    void GetTransactionInfoText();
+
+    // Connection-string preparation (ChildFrameConnectionString.cpp).
+    BOOL IsDb2DsnWithoutAlias(const std::optional<QString>& connectionString) const;
+    void BuildMsdasqlDataSourceString(const std::optional<QString>& connectionString,
+                                      QString& output);
+    // The file-data-source rule of a reconnect that changes attributes: the
+    // string to open, with bDsnLess recomputed.
+    QString ApplyFileDataSourceRule(const QString& connectionString, BOOL& bDsnLess) const;
+    void ReopenMySqlWithDatabase(HRESULT& hr);
+    // The "Extended Properties" a connection object reads from the string,
+    // without opening it; empty on any failure.
+    static QString GetExtendedPropertiesOf(const QString& connectionString);
+    // The string to open through the Data Link Properties editor (IBM DB2).
+    static BOOL NeedsIbmDb2Editor(const QString& connectionString);
+    // A retried Open keeps the password the user types at the prompt.
+    static QString ApplyRetryRewrite(const QString& connectionString);
+    // Providers whose retry must not set the "Prompt" property.
+    static BOOL IsRetryPromptExempt(const QString& connectionString);
+    // "Provider=MSDASQL;Data Source=;Extended Properties="<odbcPart>"".
+    static QString MakeMsdasqlDataSourceString(const QString& odbcPart);
+
+    // Connection facts, as far as connecting needs them (ChildFrameFacts.cpp).
+    BOOL ReadConnectionProperties(const std::optional<QString>& initialCatalog,
+                                  BOOL bChangeAttributes);
+    void ReadLiteralInfo();
+    int SetQuoteCharacters(int bUse);
+    int ProbeAsyncExecution();
+    BOOL BeginTransaction(BOOL bInteractive);
+
+    // Closing and releasing the ADO objects (ChildFrameRelease.cpp); none of
+    // these throws or reports anything. Cleanup stops the window's work and
+    // releases its connection: with bReconnect FALSE for the window's
+    // destruction, TRUE when the window stays to connect again.
+    void CloseConnection();
+    void CloseRecordset();
+    void ReleaseRecordset();
+    void ReleaseCommand();
+    void ReleaseConnection();
+    void Cleanup(BOOL bReconnect);
 
     // Members, in declaration order.
     BYTE m_bAbortPending = 0;
@@ -406,6 +468,10 @@ public:
     int m_nMatchingFiles = 0;
     int m_nFilesSearched = 0;
     int m_nSizeCount = 0;
+    // The password of the next Open, when the route took it apart from the
+    // connection string (the Data Link Properties dialog does so unless the
+    // user allowed saving it); Connect empties it.
+    QString m_strPendingPassword;
 
 protected:
     int OnCreate() override;
