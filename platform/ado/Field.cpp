@@ -20,4 +20,16 @@ _variant_t Field::Value() const
     return m_cursor->Value(m_index);
 }
 
+QString Field::ValueText() const
+{
+    QString text;
+    m_cursor->ValueText(m_index, text);
+    return text;
+}
+
+void Field::ValueText(QString& text) const
+{
+    m_cursor->ValueText(m_index, text);
+}
+
 } // namespace ADODB

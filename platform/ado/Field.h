@@ -2,7 +2,7 @@
 // reading its value on the recordset's current row. A Field stays valid as
 // long as the caller holds it; once its recordset has moved to another
 // result or closed, Value raises adErrNoCurrentRecord or the closed error.
-// Value raises _com_error; the descriptive members never fail.
+// Value and ValueText raise _com_error; the descriptive members never fail.
 #pragma once
 
 #include "platform/ado/AdoEnums.h"
@@ -50,6 +50,13 @@ public:
     long Attributes() const { return Column().attributes; }
     long ActualSize() const;
     _variant_t Value() const;
+    // The value's text exactly as ValueToText(Value()) renders it, read
+    // straight from the fetched row without building the value: the fast
+    // way for callers that show or export text. The second form reuses
+    // text's storage, so a caller reading many values into one string
+    // allocates no memory for most of them. Same errors as Value.
+    QString ValueText() const;
+    void ValueText(QString& text) const;
 
 private:
     const detail::RowsetColumn& Column() const { return m_cursor->Columns()[m_index]; }

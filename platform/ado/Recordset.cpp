@@ -2,6 +2,7 @@
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/detail/FetchStatement.h"
+#include "platform/ado/detail/FetchTypes.h"
 #include "platform/ado/detail/OdbcProperties.h"
 #include "platform/com/ComError.h"
 
@@ -107,6 +108,7 @@ void Recordset::Execute(const QString& source, long)
     try
     {
         detail::OdbcHandle handle;
+        detail::DriverFetchTraits traits;
         {
             std::lock_guard lock(m_core->lock);
             m_core->errors->Clear();
@@ -116,8 +118,9 @@ void Recordset::Execute(const QString& source, long)
                     *m_core->errors, E_FAIL,
                     detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),
                     QStringLiteral("The driver could not allocate a statement."));
+            traits = detail::ReadDriverFetchTraits(m_core->dbc.Get());
         }
-        auto statement = std::make_shared<detail::Statement>(std::move(handle));
+        auto statement = std::make_shared<detail::Statement>(std::move(handle), traits);
         m_core->AddStatement(statement);
         {
             std::lock_guard lock(m_asyncLock);

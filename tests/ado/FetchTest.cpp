@@ -1,7 +1,8 @@
 // Values through a recordset: every common type from SQLite and PostgreSQL,
 // non-ASCII and long text, binary data, NULL, block fetching against the
-// row-at-a-time path for long columns, MaxRecords, and the ADO types the
-// fields report for real PostgreSQL columns.
+// row-at-a-time path for long columns, MaxRecords, the ADO types the fields
+// report for real PostgreSQL columns, and the text read straight from the
+// fetched rows against the text of the values.
 #include "tests/ado/ConnectionTestSupport.h"
 
 #include "platform/ado/ValueText.h"
@@ -26,6 +27,38 @@ QString LongText()
         text += QStringLiteral("Zeile %1 grüße ☃ ").arg(i);
     text.truncate(100000);
     return text;
+}
+
+// Reads the recordset to its end and checks, for every value, that the text
+// read straight from the row is the text of the value, both as a new string
+// and into a reused one whose earlier text a caller still holds. Answers
+// the texts, row by row.
+std::vector<QStringList> ReadTexts(const ADODB::RecordsetPtr& recordset)
+{
+    std::vector<QStringList> rows;
+    const ADODB::FieldsPtr fields = recordset->Fields();
+    QString reused = QStringLiteral("text from before, longer than most values");
+    while (!recordset->EndOfFile())
+    {
+        QStringList row;
+        for (long i = 0; i < fields->Count(); ++i)
+        {
+            const ADODB::FieldPtr field = fields->Item(i);
+            const QString expected = ADODB::ValueToText(field->Value());
+            EXPECT_EQ(field->ValueText(), expected)
+                << "row " << rows.size() << " column " << field->Name().toStdString();
+            const QString kept = reused;
+            const QString keptText(kept.constData(), kept.size()); // a copy of its own
+            field->ValueText(reused);
+            EXPECT_EQ(reused, expected)
+                << "row " << rows.size() << " column " << field->Name().toStdString();
+            EXPECT_EQ(kept, keptText) << "a string the caller kept was written over";
+            row.append(expected);
+        }
+        rows.push_back(row);
+        recordset->MoveNext();
+    }
+    return rows;
 }
 
 TEST_F(FetchTest, SqliteValuesSurviveTheRoundTrip)
@@ -89,6 +122,80 @@ TEST_F(FetchTest, SqliteValueLongerThanItsDeclaredSizeIsNotCut)
         EXPECT_TRUE(error.contains(QStringLiteral("longer than the driver declared")))
             << error.toStdString();
     }
+}
+
+TEST_F(FetchTest, SqliteValuesLongerThanDeclaredComeFromTheirOwnRows)
+{
+    // Values too long for their bound buffers in the middle of a block: each
+    // must be read whole from its own row, not from another row of the block.
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    connection->Execute(QStringLiteral("CREATE TABLE w2(k INTEGER, s VARCHAR(4))"));
+    const QStringList values = {QString(40, u'ä'), QStringLiteral("ab"), QString(),
+                                QStringLiteral("東京") + QString(70, u'x'), QStringLiteral("cd")};
+    for (qsizetype k = 0; k < values.size(); ++k)
+        connection->Execute(
+            values[k].isNull()
+                ? QStringLiteral("INSERT INTO w2 VALUES(%1, NULL)").arg(k)
+                : QStringLiteral("INSERT INTO w2 VALUES(%1, '%2')").arg(k).arg(values[k]));
+    auto recordset = std::make_shared<ADODB::Recordset>();
+    recordset->PutCacheSize(10);
+    recordset->Open(QStringLiteral("SELECT k, s FROM w2 ORDER BY k"), connection);
+    const auto rows = adotest::ReadAll(recordset);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(values.size()));
+    for (qsizetype k = 0; k < values.size(); ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(ADODB::ValueToText(rows[k][0]), QString::number(k));
+        if (values[k].isNull())
+            EXPECT_EQ(rows[k][1].vt, VT_NULL);
+        else
+            EXPECT_EQ(rows[k][1].bstrVal, values[k]);
+    }
+}
+
+TEST_F(FetchTest, SqliteValueTextIsTheTextOfTheValue)
+{
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    connection->Execute(QStringLiteral(
+        "CREATE TABLE vt(i INTEGER, si SMALLINT, bi BIGINT, r REAL, d DOUBLE, n NUMERIC(10,2), "
+        "s VARCHAR(4), c CHAR(3), dt DATE, tm TIME, ts TIMESTAMP, b BLOB, bit BIT)"));
+    connection->Execute(QStringLiteral(
+        "INSERT INTO vt VALUES(-42, 7, 9007199254740993, 1.5, 0.1, 12.5, 'Grüße 東京 longer than "
+        "four', 'ab', '2024-02-29', '13:14:15', '2024-02-29 13:14:15.250', X'00FF', 1)"));
+    connection->Execute(QStringLiteral(
+        "INSERT INTO vt VALUES(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+        "NULL, NULL)"));
+    connection->Execute(QStringLiteral(
+        "INSERT INTO vt VALUES(2147483647, -32768, -9223372036854775808, -2.5e-7, 1e20, -0.01, "
+        "'', '☃', '1899-12-30', '00:00:00', '9999-12-31 23:59:59', X'', 0)"));
+    // Block fetching (every column bounded), then a long column that makes
+    // the rows come one at a time, read whole.
+    for (const QString& extra : {QString(), QStringLiteral(", CAST('long ä' AS TEXT) AS t")})
+    {
+        SCOPED_TRACE(extra.toStdString());
+        auto recordset = std::make_shared<ADODB::Recordset>();
+        recordset->PutCacheSize(2);
+        recordset->Open(QStringLiteral("SELECT *%1 FROM vt ORDER BY rowid").arg(extra), connection);
+        const std::vector<QStringList> rows = ReadTexts(recordset);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0][0], QStringLiteral("-42"));
+        EXPECT_EQ(rows[0][4], QStringLiteral("0.1"));
+        EXPECT_EQ(rows[0][6], QStringLiteral("Grüße 東京 longer than four"));
+        EXPECT_EQ(rows[1].mid(0, 13).join(QString()), QString());
+        EXPECT_EQ(rows[2][2], QStringLiteral("-9223372036854775808"));
+        EXPECT_EQ(rows[2][4], QStringLiteral("1E+20"));
+        EXPECT_EQ(rows[2][7], QStringLiteral("☃"));
+    }
+}
+
+TEST_F(FetchTest, SchemaRowsetValueTextIsTheTextOfTheValue)
+{
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    const ADODB::RecordsetPtr recordset = connection->OpenSchema(ADODB::adSchemaColumns);
+    EXPECT_FALSE(ReadTexts(recordset).empty());
 }
 
 class PgFetchTest : public FetchTest
@@ -185,6 +292,36 @@ TEST_F(PgFetchTest, BlockFetchAndRowAtATimeGiveTheSameValues)
         }
     EXPECT_EQ(ADODB::ValueToText(blockRows[6][3]), QString());
     EXPECT_EQ(blockRows[6][3].vt, VT_NULL);
+}
+
+TEST_F(PgFetchTest, ValueTextIsTheTextOfTheValue)
+{
+    const QString columns = QStringLiteral(
+        "CAST(g AS smallint) AS si, g * 100000 AS i, CAST(g AS bigint) * 3000000000 AS bi, "
+        "CAST(g / 3.0 AS real) AS r, g / 7.0::float8 AS d, CAST(g * 1.25 AS numeric(12,2)) AS n, "
+        "CAST('Zeile ' || g || ' äö 東京' AS varchar(30)) AS s, CAST('ab' AS char(3)) AS c, "
+        "DATE '2000-01-01' + g AS dt, TIME '13:14:15.5' AS tm, "
+        "TIMESTAMP '2024-02-29 13:14:15.25' + g * INTERVAL '1 hour' AS ts, g % 2 = 0 AS bo, "
+        "CAST('a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11' AS uuid) AS u, "
+        "decode(to_hex(g * 4097), 'escape') AS by");
+    const QString nulls = QStringLiteral("CASE WHEN g % 7 = 0 THEN NULL ELSE g END AS maybe, "
+                                         "CASE WHEN g % 5 = 0 THEN NULL ELSE 'x' END AS maybeText");
+    // Block fetching, then a long column that makes the rows come one at a
+    // time, read whole.
+    for (const QString& extra : {QString(), QStringLiteral(", CAST('long ä' AS text) AS t")})
+    {
+        SCOPED_TRACE(extra.toStdString());
+        auto recordset = std::make_shared<ADODB::Recordset>();
+        recordset->PutCacheSize(16);
+        recordset->Open(QStringLiteral("SELECT %1, %2%3 FROM generate_series(1, 40) g ORDER BY g")
+                            .arg(columns, nulls, extra),
+                        m_connection);
+        const std::vector<QStringList> rows = ReadTexts(recordset);
+        ASSERT_EQ(rows.size(), 40u);
+        EXPECT_EQ(rows[0][6], QStringLiteral("Zeile 1 äö 東京"));
+        EXPECT_EQ(rows[6][14], QString());
+        EXPECT_EQ(rows[6][0], QStringLiteral("7"));
+    }
 }
 
 TEST_F(PgFetchTest, MaxRecordsLimitsEachResult)

@@ -1,5 +1,6 @@
 #include "platform/ado/detail/FetchCursor.h"
 
+#include "platform/ado/ValueText.h"
 #include "platform/ado/VariantBytes.h"
 #include "platform/ado/detail/OdbcConnection.h"
 
@@ -29,6 +30,11 @@ public:
             RaiseNoCurrentRecord();
         const std::vector<_variant_t>& row = m_data.rows[m_row];
         return column < row.size() ? row[column] : _variant_t::Null();
+    }
+    void ValueText(std::size_t column, QString& text) override
+    {
+        if (!TryValueToText(Value(column), text))
+            text.resize(0);
     }
     long ActualSize(std::size_t column) override
     {

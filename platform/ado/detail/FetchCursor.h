@@ -34,6 +34,9 @@ public:
     // The value of a column on the current row; raises adErrNoCurrentRecord
     // without one.
     virtual _variant_t Value(std::size_t column) = 0;
+    // ValueToText(Value(column)) into text, reusing its storage; the same
+    // errors as Value.
+    virtual void ValueText(std::size_t column, QString& text) = 0;
     // The length of the current value (characters of text, bytes of binary,
     // the type's size otherwise).
     virtual long ActualSize(std::size_t column) = 0;

@@ -1,5 +1,6 @@
 #include "platform/ado/detail/FetchStatement.h"
 
+#include "platform/ado/ValueText.h"
 #include "platform/ado/VariantBytes.h"
 #include "platform/ado/detail/FetchTypes.h"
 #include "platform/com/ComError.h"
@@ -24,6 +25,15 @@ bool IsCancelState(const std::vector<DiagnosticRecord>& records)
 
 SQLLEN ElementBytes(SQLSMALLINT cType, const RowsetColumn& column, SQLULEN columnSize)
 {
+    if (cType == SQL_C_CHAR)
+    {
+        // UTF-8: up to four bytes a character, plus the terminator.
+        if (column.type == adNumeric)
+            return static_cast<SQLLEN>(std::max<SQLULEN>(columnSize, 40) + 4);
+        if (column.type == adGUID)
+            return 40;
+        return static_cast<SQLLEN>(std::max<SQLULEN>(columnSize, 1) * 4 + 1);
+    }
     switch (cType)
     {
     case SQL_C_BIT:
@@ -60,6 +70,26 @@ SQLLEN ElementBytes(SQLSMALLINT cType, const RowsetColumn& column, SQLULEN colum
     }
 }
 
+bool IsText(SQLSMALLINT cType)
+{
+    return cType == SQL_C_WCHAR || cType == SQL_C_CHAR;
+}
+
+// The size of one character unit of fetched text, which is also the size
+// of its terminator.
+SQLLEN TextUnit(SQLSMALLINT cType)
+{
+    return cType == SQL_C_CHAR ? 1 : static_cast<SQLLEN>(sizeof(SQLWCHAR));
+}
+
+QString DecodeText(SQLSMALLINT cType, const unsigned char* data, SQLLEN bytes)
+{
+    if (cType == SQL_C_CHAR)
+        return QString::fromUtf8(reinterpret_cast<const char*>(data), bytes);
+    return FromSqlWChar(reinterpret_cast<const SQLWCHAR*>(data),
+                        bytes / static_cast<SQLLEN>(sizeof(SQLWCHAR)));
+}
+
 _variant_t TextValue(const RowsetColumn& column, QString text)
 {
     if (column.type == adNumeric)
@@ -72,6 +102,11 @@ _variant_t TextValue(const RowsetColumn& column, QString text)
     if (column.type == adGUID && !text.startsWith(u'{'))
         return _variant_t(u'{' + text.toUpper() + u'}');
     return _variant_t(std::move(text));
+}
+
+bool IsFixedCType(SQLSMALLINT cType)
+{
+    return !IsText(cType) && cType != SQL_C_BINARY;
 }
 
 // A fixed-size value from its C representation.
@@ -224,6 +259,7 @@ void StatementCursor::Describe()
     m_columns.resize(static_cast<std::size_t>(count));
     m_bindings.resize(static_cast<std::size_t>(count));
     std::vector<SQLWCHAR> name(256);
+    bool mayOverflow = false;
     for (SQLUSMALLINT i = 0; i < static_cast<SQLUSMALLINT>(count); ++i)
     {
         OdbcColumnDescription d;
@@ -240,9 +276,23 @@ void StatementCursor::Describe()
         const FetchPlan plan = DescribeColumn(d, column);
         Binding& binding = m_bindings[i];
         binding.sqlType = d.sqlType;
-        binding.cType = plan.cType;
-        binding.elementBytes = ElementBytes(plan.cType, column, d.columnSize);
+        binding.cType = plan.cType == SQL_C_WCHAR && m_statement->Traits().narrowTextIsUtf8
+                            ? static_cast<SQLSMALLINT>(SQL_C_CHAR)
+                            : plan.cType;
+        binding.elementBytes = ElementBytes(binding.cType, column, d.columnSize);
         if (plan.isLong)
+            m_blockMode = false;
+        if (IsText(binding.cType) || binding.cType == SQL_C_BINARY)
+            mayOverflow = true;
+    }
+    // A value longer than its buffer is read again with SQLGetData: on a
+    // row of the block where the driver allows it, else on a one-row block,
+    // else (no SQLGetData on bound columns) every value is read that way.
+    const DriverFetchTraits& traits = m_statement->Traits();
+    if (mayOverflow && !traits.getDataInBlocks)
+    {
+        m_blockRows = 1;
+        if (!traits.getDataOnBound)
             m_blockMode = false;
     }
     if (!m_blockMode)
@@ -337,17 +387,19 @@ void StatementCursor::CheckTruncation()
     for (std::size_t i = 0; i < m_bindings.size(); ++i)
     {
         const Binding& binding = m_bindings[i];
-        if (binding.cType != SQL_C_WCHAR && binding.cType != SQL_C_BINARY)
+        if (!IsText(binding.cType) && binding.cType != SQL_C_BINARY)
             continue;
-        const SQLLEN capacity = binding.cType == SQL_C_WCHAR
-                                    ? binding.elementBytes - static_cast<SQLLEN>(sizeof(SQLWCHAR))
+        const SQLLEN capacity = IsText(binding.cType)
+                                    ? binding.elementBytes - TextUnit(binding.cType)
                                     : binding.elementBytes;
         for (SQLULEN row = 0; row < m_rowsFetched; ++row)
         {
             const SQLLEN indicator = binding.indicators[row];
             if (indicator != SQL_NO_TOTAL && indicator <= capacity)
                 continue;
-            if (!Succeeded(SQLSetPos(m_statement->Handle(), static_cast<SQLSETPOSIROW>(row + 1),
+            // On a one-row block the row is current already.
+            if (m_blockRows > 1 &&
+                !Succeeded(SQLSetPos(m_statement->Handle(), static_cast<SQLSETPOSIROW>(row + 1),
                                      SQL_POSITION, SQL_LOCK_NO_CHANGE)))
             {
                 SetErrors(*m_core->errors, E_FAIL,
@@ -379,9 +431,9 @@ _variant_t StatementCursor::ReadWhole(std::size_t column)
     const Binding& binding = m_bindings[column];
     const auto number = static_cast<SQLUSMALLINT>(column + 1);
     SQLLEN indicator = 0;
-    if (binding.cType == SQL_C_WCHAR || binding.cType == SQL_C_BINARY)
+    if (IsText(binding.cType) || binding.cType == SQL_C_BINARY)
     {
-        const bool text = binding.cType == SQL_C_WCHAR;
+        const bool text = IsText(binding.cType);
         QByteArray bytes;
         std::vector<unsigned char> chunk(32768);
         for (;;)
@@ -394,8 +446,8 @@ _variant_t StatementCursor::ReadWhole(std::size_t column)
                 RaiseStatementError(*m_core, *m_statement, E_FAIL);
             if (indicator == SQL_NULL_DATA)
                 return _variant_t::Null();
-            const SQLLEN usable = text ? static_cast<SQLLEN>(chunk.size() - sizeof(SQLWCHAR))
-                                       : static_cast<SQLLEN>(chunk.size());
+            const SQLLEN usable =
+                static_cast<SQLLEN>(chunk.size()) - (text ? TextUnit(binding.cType) : 0);
             const bool more =
                 rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator > usable);
             const SQLLEN got = more ? usable : indicator;
@@ -410,8 +462,9 @@ _variant_t StatementCursor::ReadWhole(std::size_t column)
         if (!text)
             return MakeByteArrayVariant(bytes);
         return TextValue(m_columns[column],
-                         FromSqlWChar(reinterpret_cast<const SQLWCHAR*>(bytes.constData()),
-                                      bytes.size() / static_cast<qsizetype>(sizeof(SQLWCHAR))));
+                         DecodeText(binding.cType,
+                                    reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                    bytes.size()));
     }
     alignas(8) unsigned char buffer[64] = {};
     const SQLRETURN rc = SQLGetData(stmt, number, binding.cType, buffer, sizeof buffer, &indicator);
@@ -430,10 +483,8 @@ _variant_t StatementCursor::BoundValue(std::size_t column, std::size_t row) cons
         return _variant_t::Null();
     const unsigned char* data =
         binding.buffer.data() + static_cast<std::size_t>(binding.elementBytes) * row;
-    if (binding.cType == SQL_C_WCHAR)
-        return TextValue(m_columns[column],
-                         FromSqlWChar(reinterpret_cast<const SQLWCHAR*>(data),
-                                      indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR))));
+    if (IsText(binding.cType))
+        return TextValue(m_columns[column], DecodeText(binding.cType, data, indicator));
     if (binding.cType == SQL_C_BINARY)
         return MakeByteArrayVariant(data, indicator);
     return FixedValue(binding.cType, data);
@@ -460,7 +511,7 @@ void StatementCursor::MoveNext()
     m_atEnd = !FetchBlock();
 }
 
-_variant_t StatementCursor::Value(std::size_t column)
+void StatementCursor::RequireValue(std::size_t column) const
 {
     if (m_atEnd)
         RaiseNoCurrentRecord();
@@ -469,12 +520,69 @@ _variant_t StatementCursor::Value(std::size_t column)
                       QStringLiteral("Item cannot be found in the collection corresponding to "
                                      "the requested name or ordinal."),
                       QStringLiteral("ADODB.Fields"));
+}
+
+const _variant_t* StatementCursor::WholeValue(std::size_t column) const
+{
     if (!m_blockMode)
-        return m_wholeRow[column];
+        return &m_wholeRow[column];
     for (const auto& [row, index, value] : m_refetched)
         if (row == m_rowInBlock && index == column)
-            return value;
+            return &value;
+    return nullptr;
+}
+
+_variant_t StatementCursor::Value(std::size_t column)
+{
+    RequireValue(column);
+    if (const _variant_t* whole = WholeValue(column))
+        return *whole;
     return BoundValue(column, m_rowInBlock);
+}
+
+void StatementCursor::ValueText(std::size_t column, QString& text)
+{
+    RequireValue(column);
+    const _variant_t* whole = WholeValue(column);
+    const Binding& binding = m_bindings[column];
+    const RowsetColumn& description = m_columns[column];
+    const bool plainText =
+        IsText(binding.cType) && description.type != adNumeric && description.type != adGUID;
+    if (whole || !(plainText || IsFixedCType(binding.cType)))
+    {
+        if (!TryValueToText(whole ? *whole : BoundValue(column, m_rowInBlock), text))
+            text.resize(0);
+        return;
+    }
+    const SQLLEN indicator = binding.indicators[m_rowInBlock];
+    if (indicator == SQL_NULL_DATA)
+    {
+        text.resize(0);
+        return;
+    }
+    const unsigned char* data =
+        binding.buffer.data() + static_cast<std::size_t>(binding.elementBytes) * m_rowInBlock;
+    if (binding.cType == SQL_C_CHAR)
+    {
+        // Decoded into the caller's string: UTF-8 never needs more UTF-16
+        // units than it has bytes.
+        text.resize(indicator);
+        QChar* const begin = text.data();
+        const QChar* const end = m_utf8.appendToBuffer(
+            begin, QByteArrayView(reinterpret_cast<const char*>(data), indicator));
+        text.truncate(end - begin);
+        return;
+    }
+    if (binding.cType == SQL_C_WCHAR)
+    {
+        const qsizetype units = indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR));
+        text.resize(units);
+        std::memcpy(text.data(), data, static_cast<std::size_t>(units) * sizeof(SQLWCHAR));
+        return;
+    }
+    // A fixed-size value's VARIANT holds no text, so building it costs nothing.
+    if (!TryValueToText(FixedValue(binding.cType, data), text))
+        text.resize(0);
 }
 
 long StatementCursor::ActualSize(std::size_t column)

@@ -10,12 +10,19 @@
 // row arrays of the cache size when all columns have bounded sizes, and
 // otherwise fetches one row at a time and reads each value whole with
 // SQLGetData. A value longer than its bound buffer (a driver that does not
-// enforce declared sizes) is read again whole. Raises _com_error and fills
-// the connection's Errors on driver failures.
+// enforce declared sizes) is read again whole from its own row; where the
+// driver cannot read a row of a block again, results with text or binary
+// columns are fetched one row per block. Text is fetched as UTF-8
+// where the statement says the driver hands it over unconverted, else as
+// UTF-16. ValueText renders a bound value straight from the row arrays.
+// Raises _com_error and fills the connection's Errors on driver failures.
 #pragma once
 
 #include "platform/ado/detail/FetchCursor.h"
+#include "platform/ado/detail/FetchTypes.h"
 #include "platform/ado/detail/OdbcConnection.h"
+
+#include <QStringDecoder>
 
 #include <atomic>
 #include <memory>
@@ -29,9 +36,13 @@ namespace ADODB::detail
 class Statement
 {
 public:
-    explicit Statement(OdbcHandle handle) : m_handle(std::move(handle)) {}
+    Statement(OdbcHandle handle, const DriverFetchTraits& traits)
+        : m_handle(std::move(handle)), m_traits(traits)
+    {
+    }
 
     SQLHSTMT Handle() const { return m_handle.Get(); }
+    const DriverFetchTraits& Traits() const { return m_traits; }
     // Any thread: SQLCancel on the live handle; marks the statement cancelled.
     void Cancel();
     bool Cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
@@ -40,6 +51,7 @@ public:
 private:
     std::mutex m_lock; // guards m_handle's lifetime against Cancel
     OdbcHandle m_handle;
+    const DriverFetchTraits m_traits;
     std::atomic<bool> m_cancelled{false};
 };
 
@@ -64,6 +76,7 @@ public:
     bool WasEmpty() const override { return m_wasEmpty; }
     void MoveNext() override;
     _variant_t Value(std::size_t column) override;
+    void ValueText(std::size_t column, QString& text) override;
     long ActualSize(std::size_t column) override;
 
     // Unbinds the columns and the row arrays so the statement can move on
@@ -80,6 +93,9 @@ private:
         std::vector<SQLLEN> indicators;
     };
 
+    void RequireValue(std::size_t column) const;
+    // The value read whole for the current row, or null when it is bound.
+    const _variant_t* WholeValue(std::size_t column) const;
     void Describe();
     void Bind();
     bool FetchBlock();
@@ -92,6 +108,7 @@ private:
     std::shared_ptr<Statement> m_statement;
     std::vector<RowsetColumn> m_columns;
     std::vector<Binding> m_bindings;
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
     bool m_blockMode = true;
     SQLULEN m_blockRows = 1;
     SQLULEN m_rowsFetched = 0;

@@ -5,6 +5,10 @@
 
 #include <QDate>
 
+#include <algorithm>
+
+#include <langinfo.h>
+
 namespace ADODB::detail
 {
 FetchPlan DescribeColumn(const OdbcColumnDescription& d, RowsetColumn& column)
@@ -29,6 +33,37 @@ FetchPlan DescribeColumn(const OdbcColumnDescription& d, RowsetColumn& column)
         plan.isLong =
             IsLongAdoType(column.type) || d.columnSize == 0 || d.columnSize > kLongColumnBytes;
     return plan;
+}
+
+bool NarrowTextIsUtf8(const QString& driverFile, bool codesetIsUtf8)
+{
+    const QString name = driverFile.section(u'/', -1);
+    if (name.startsWith(QLatin1String("libsqlite3odbc")))
+        return true;
+    return codesetIsUtf8 && name.startsWith(QLatin1String("psqlodbcw"));
+}
+
+DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
+{
+    DriverFetchTraits traits;
+    SQLWCHAR name[256] = {};
+    SQLSMALLINT length = 0;
+    if (Succeeded(SQLGetInfoW(dbc, SQL_DRIVER_NAME, name, sizeof name, &length)))
+    {
+        const char* codeset = nl_langinfo(CODESET);
+        traits.narrowTextIsUtf8 = NarrowTextIsUtf8(
+            FromSqlWChar(name, std::clamp<qsizetype>(
+                                   length / static_cast<qsizetype>(sizeof(SQLWCHAR)), 0, 255)),
+            codeset && qstrcmp(codeset, "UTF-8") == 0);
+    }
+    SQLUINTEGER extensions = 0;
+    if (Succeeded(
+            SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr)))
+    {
+        traits.getDataInBlocks = (extensions & SQL_GD_BLOCK) != 0;
+        traits.getDataOnBound = (extensions & SQL_GD_BOUND) != 0;
+    }
+    return traits;
 }
 
 DATE OleDateFromParts(int year, int month, int day, int hour, int minute, int second,

@@ -35,7 +35,31 @@ struct FetchPlan
 };
 
 // Fills type, definedSize, precision, numericScale and attributes of column.
+// Text is planned as SQL_C_WCHAR; see NarrowTextIsUtf8.
 FetchPlan DescribeColumn(const OdbcColumnDescription& description, RowsetColumn& column);
+
+// What a driver allows when fetching, asked once per statement.
+struct DriverFetchTraits
+{
+    // Text fetched as SQL_C_CHAR arrives as the database's own UTF-8,
+    // unconverted: the SQLite driver always, the PostgreSQL Unicode driver
+    // while the process's character set is UTF-8 (it converts narrow text
+    // to that set). Text is then fetched narrow, which both drivers deliver
+    // markedly faster than UTF-16; for any other driver it stays wide.
+    bool narrowTextIsUtf8 = false;
+    // SQLGetData may read a row of a block positioned with SQLSetPos
+    // (SQL_GD_BLOCK). Without it a value longer than its bound buffer can
+    // only be read again on a one-row block.
+    bool getDataInBlocks = false;
+    // SQLGetData may read a bound column (SQL_GD_BOUND).
+    bool getDataOnBound = false;
+};
+
+// Asks the connection's driver. Call with the connection's lock held.
+DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc);
+// The narrow-text rule from the driver file's name (SQL_DRIVER_NAME) and
+// whether the process's character set is UTF-8.
+bool NarrowTextIsUtf8(const QString& driverFile, bool codesetIsUtf8);
 
 // An automation date from calendar parts; fraction in nanoseconds.
 DATE OleDateFromParts(int year, int month, int day, int hour, int minute, int second,
