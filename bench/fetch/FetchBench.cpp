@@ -10,11 +10,14 @@
 // at the end; or --pg-odbc "<ODBC connect string>" with --psql "<psql
 // connection options>" name an existing database. The table is created
 // there with psql; isql reads it through a data source made from the same
-// connect string.
+// connect string. --pg-keys adds ODBC keys to that connect string, for the
+// layer and isql alike (e.g. "UseDeclareFetch=1;Fetch=1000", which makes
+// psqlODBC read the result through a cursor instead of whole into memory).
 //
 // Programs run without a shell; their output goes to /dev/null.
 //
 // Usage: bench_fetch [--rows N] [--cache N] [--start-pg | --pg-odbc STRING --psql OPTIONS]
+//                    [--pg-keys KEY=VALUE;...]
 #include "bench/fetch/PgServer.h"
 #include "platform/ado/Ado.h"
 
@@ -246,6 +249,7 @@ int main(int argc, char** argv)
     long cacheSize = 1000;
     bool startPg = false;
     QString pgOdbc;
+    QString pgKeys;
     QStringList psql;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i)
@@ -259,13 +263,15 @@ int main(int argc, char** argv)
             cacheSize = args[++i].toLong();
         else if (args[i] == u"--pg-odbc" && hasValue)
             pgOdbc = args[++i];
+        else if (args[i] == u"--pg-keys" && hasValue)
+            pgKeys = args[++i];
         else if (args[i] == u"--psql" && hasValue)
             psql = QProcess::splitCommand(args[++i]);
         else
         {
             std::fprintf(stderr,
                          "usage: bench_fetch [--rows N] [--cache N] [--start-pg | --pg-odbc "
-                         "STRING --psql OPTIONS]\n");
+                         "STRING --psql OPTIONS] [--pg-keys KEY=VALUE;...]\n");
             return 2;
         }
     }
@@ -294,6 +300,8 @@ int main(int argc, char** argv)
         pgOdbc = server.OdbcConnectString();
         psql = server.PsqlOptions();
     }
+    if (!pgKeys.isEmpty())
+        pgOdbc += u';' + pgKeys;
     if (!pgOdbc.isEmpty() && !psql.isEmpty())
         result |= RunPostgres(rows, cacheSize, pgOdbc, psql, odbcIni);
     return result;

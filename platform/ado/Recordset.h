@@ -3,7 +3,11 @@
 //
 // Rows are fetched from the driver in blocks of CacheSize rows (bound column
 // arrays); a result with a long or unbounded column is fetched a row at a
-// time with its values read whole, so no value is ever cut short.
+// time with its values read whole, so no value is ever cut short. Where the
+// driver cannot read a row of a block again (SQLite's), a result with text
+// or binary columns comes one row per block, so a value longer than the
+// column declared can still be read whole from its own row. Field::ValueText
+// gives a value's text without building the value.
 //
 // Threads: a recordset may be handed to another thread (the caller's own
 // ordering applies: one thread moves it at a time). Cancel may be called
