@@ -21,8 +21,12 @@ bool SameKey(const QString& a, const char* b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
+// "Mask Password" and "Encrypt Password" are OLE DB switches, not secrets:
+// taking them out would change how the string connects.
 bool IsCredentialKey(const QString& key)
 {
+    if (SameKey(key, "Mask Password") || SameKey(key, "Encrypt Password"))
+        return false;
     return key.endsWith(QLatin1String("PWD"), Qt::CaseInsensitive) ||
            key.endsWith(QLatin1String("Password"), Qt::CaseInsensitive);
 }

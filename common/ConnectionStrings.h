@@ -13,7 +13,8 @@
 //
 // A credential is an entry whose key is "PWD", ends in "PWD" or ends in
 // "Password" (ignoring case), at the top level or inside any value that is
-// itself a connection string. A text that reads in neither grammar loses
+// itself a connection string; the OLE DB switches "Mask Password" and
+// "Encrypt Password" are not. A text that reads in neither grammar loses
 // everything from the entry holding the first credential-like key on, so a
 // password can never survive a string nobody could parse.
 //

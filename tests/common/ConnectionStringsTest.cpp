@@ -1,0 +1,262 @@
+// The connection-string rules: the key tests read the grammar (quotes,
+// braces, nested "Extended Properties") rather than raw substrings, and no
+// credential survives the password-free forms, however it is written.
+#include "common/ConnectionStrings.h"
+
+#include "platform/ado/ConnectionString.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+namespace
+{
+
+std::string Show(const QString& text)
+{
+    return text.toStdString();
+}
+
+TEST(ConnectionStringsTest, StripOdbcPrefixTakesOnlyALeadingPrefix)
+{
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"odbc;DSN=x", "DSN=x"},
+        {"ODBC;DSN=x;UID=u", "DSN=x;UID=u"},
+        {"ODBC;", ""},
+        {"DSN=x;ODBC;", "DSN=x;ODBC;"},
+        {" ODBC;DSN=x", " ODBC;DSN=x"},
+        {"ODBC", "ODBC"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Show(StripOdbcPrefix(QString::fromUtf8(c.text))), c.expected) << c.text;
+}
+
+TEST(ConnectionStringsTest, GetDsnReadsTheKeyNotASubstring)
+{
+    const struct
+    {
+        const char* text;
+        bool dsn;
+        const char* expected;
+    } cases[] = {
+        {"Provider=MSDASQL;DSN=Sales;UID=u", true, "Sales"},
+        {"Provider=MSDASQL;UID=u;DSN=Sales", true, "Sales"},
+        {"provider=msdasql;dsn=Sales", true, "Sales"},
+        // The file data source's key holds "DSN=" but is another key.
+        {"FILEDSN=/data/a.dsn", true, ""},
+        {"FILEDSN=/data/a.dsn", false, "/data/a.dsn"},
+        {"Provider=MSDASQL;DSN=Sales", false, ""},
+        {"Provider=MSDASQL.1;Extended Properties=\"DSN=Nested;UID=u\"", true, "Nested"},
+        {"Provider=MSDASQL;DSN=Top;Extended Properties=\"DSN=Nested\"", true, "Top"},
+        {"Provider=MSDASQL;Extended Properties='FILEDSN=/a b.dsn;UID=u'", false, "/a b.dsn"},
+        {"ODBC;DSN=Sales;PWD=x", true, "Sales"},
+        {"DSN={Sales;East};UID=u", true, "Sales;East"},
+        {"Provider=MSDASQL;Description=\"see DSN=Other\";DSN=Sales", true, "Sales"},
+        {"Provider=MSDASQL;Description=\"see DSN=Other\"", true, ""},
+        {"Provider=MSDASQL;DSN={unterminated", true, ""},
+        {"", true, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Show(GetDsnFromConnectionString(QString::fromUtf8(c.text), c.dsn)), c.expected)
+            << c.text << (c.dsn ? " (DSN)" : " (FILEDSN)");
+}
+
+TEST(ConnectionStringsTest, DsnLessNeedsTheOdbcProviderADriverAndNoDataSource)
+{
+    const struct
+    {
+        const char* text;
+        bool expected;
+    } cases[] = {
+        {"provider=msdasql;driver={SQL Server};server=s", true},
+        {"Provider=MSDASQL.1;Extended Properties=\"DRIVER={SQLite3};Database=/tmp/a.db\"", true},
+        {"Provider=MSDASQL;DSN=x;DRIVER=y", false},
+        {"Provider=MSDASQL;Extended Properties=\"DSN=x;DRIVER={SQLite3}\"", false},
+        {"Provider=MSDASQL.1;Data Source=Sales;Extended Properties=\"DRIVER={SQLite3}\"", false},
+        {"Provider=MSDASQL;FILEDSN=/a.dsn;DRIVER={SQLite3}", false},
+        // A DB2 driver reads DSN as the database alias.
+        {"Provider=MSDASQL;DRIVER={IBM DB2 ODBC DRIVER};DSN=x", true},
+        {"Provider=MSDASQL;FILEDSN=f.dsn;DRIVER={IBM DB2 ODBC DRIVER}", false},
+        {"Provider=MSDASQL;DRIVER={SQLite3};DSN=", true},
+        {"Provider=MSDASQL;DRIVER=;Database=a.db", false},
+        // Keys inside values are no keys.
+        {"Provider=MSDASQL;DRIVER={SQLite3};PWD={a;DSN=b}", true},
+        {"Provider=MSDASQL;DRIVER={SQLite3};Database='/x;DSN=y'", true},
+        {"Provider=MSDASQL;Description=\"DRIVER=x\"", false},
+        {"DRIVER={SQLite3};Database=a.db", false},
+        {"Provider=SQLOLEDB;DRIVER=x", false},
+        {"Provider=MSDASQLX;DRIVER=x", false},
+        {"Provider=MSDASQL;DRIVER={unterminated", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsDsnLessOdbcConnectionString(QString::fromUtf8(c.text)), c.expected) << c.text;
+    EXPECT_FALSE(IsDsnLessOdbcConnectionString(QString()));
+}
+
+TEST(ConnectionStringsTest, AppendExtendedPropertiesOnlyToAnOdbcProviderStringWithoutThem)
+{
+    const struct
+    {
+        const char* text;
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"Provider=MSDASQL", "DSN=x;UID=u", "Provider=MSDASQL;Extended Properties=\"DSN=x;UID=u\""},
+        {"Provider=MSDASQL.1;", "DSN=x", "Provider=MSDASQL.1;Extended Properties=\"DSN=x\""},
+        {"Provider=MSDASQL;Extended Properties=\"DSN=y\"", "DSN=x",
+         "Provider=MSDASQL;Extended Properties=\"DSN=y\""},
+        {"provider=msdasql;extended properties=''", "DSN=x",
+         "provider=msdasql;extended properties=''"},
+        {"Provider=SQLOLEDB;Data Source=s", "DSN=x", "Provider=SQLOLEDB;Data Source=s"},
+        {"DSN=x", "DSN=x", "DSN=x"},
+        {"Provider=MSDASQL;DSN={open", "DSN=x", "Provider=MSDASQL;DSN={open"},
+    };
+    for (const auto& c : cases)
+    {
+        QString text = QString::fromUtf8(c.text);
+        AppendExtendedProperties(text, QString::fromUtf8(c.value));
+        EXPECT_EQ(Show(text), c.expected) << c.text;
+        const QString once = text;
+        AppendExtendedProperties(text, QStringLiteral("DSN=other"));
+        EXPECT_EQ(text, once) << "a second call changed " << c.text;
+    }
+}
+
+TEST(ConnectionStringsTest, AppendedExtendedPropertiesReadBackWhateverTheyHold)
+{
+    const char* values[] = {"DRIVER={SQLite3};Database=/tmp/a b.db", "DSN=x;PWD={a\"b;c}",
+                            "DSN=x;Description=it's \"quoted\";UID=u", ""};
+    for (const char* value : values)
+    {
+        QString text = QStringLiteral("Provider=MSDASQL.1;Persist Security Info=False");
+        AppendExtendedProperties(text, QString::fromUtf8(value));
+        QString read;
+        ASSERT_TRUE(
+            ADODB::FindConnectionStringValue(text, QStringLiteral("Extended Properties"), read))
+            << Show(text);
+        EXPECT_EQ(Show(read), value) << Show(text);
+    }
+}
+
+// Each case names the secret it hides, so every output can be checked for it.
+struct PasswordCase
+{
+    const char* text;
+    const char* masked;
+    const char* stripped;
+    const char* password; // what Split gives; "(unchanged)" when it finds none
+    const char* secret;   // must appear in neither masked nor stripped
+};
+
+const PasswordCase kPasswordCases[] = {
+    {"Provider=MSDASQL;Password=s3cr3t;User ID=u", "Provider=MSDASQL;Password=;User ID=u",
+     "Provider=MSDASQL;User ID=u", "s3cr3t", "s3cr3t"},
+    {"Provider=MSDASQL;User ID=u;Password=s3cr3t",
+     "Provider=MSDASQL;User ID=u;Password=", "Provider=MSDASQL;User ID=u", "s3cr3t", "s3cr3t"},
+    {"Password=s3cr3t;Provider=MSDASQL;User ID=u", "Password=;Provider=MSDASQL;User ID=u",
+     "Provider=MSDASQL;User ID=u", "s3cr3t", "s3cr3t"},
+    {"DSN=x;PWD=s3cr3t;UID=u", "DSN=x;PWD=;UID=u", "DSN=x;UID=u", "s3cr3t", "s3cr3t"},
+    {"provider=msdasql;PASSWORD=s3cr3t;user id=u", "provider=msdasql;PASSWORD=;user id=u",
+     "provider=msdasql;user id=u", "s3cr3t", "s3cr3t"},
+    // Quoted and braced values holding ';'.
+    {"Provider=MSDASQL;Password=\"s3;cr3t\";User ID=u", "Provider=MSDASQL;Password=;User ID=u",
+     "Provider=MSDASQL;User ID=u", "s3;cr3t", "cr3t"},
+    {"Provider=MSDASQL;Password='s3\"c;r3t';User ID=u", "Provider=MSDASQL;Password=;User ID=u",
+     "Provider=MSDASQL;User ID=u", "s3\"c;r3t", "r3t"},
+    {"DSN=x;PWD={s3;cr}}3t};UID=u", "DSN=x;PWD=;UID=u", "DSN=x;UID=u", "s3;cr}3t", "cr}"},
+    // Every credential goes, not only the first.
+    {"password=s3cr3t;PWD=tw0;Jet OLEDB:Database Password=thr33;Data Source=d",
+     "password=;PWD=;Jet OLEDB:Database Password=;Data Source=d", "Data Source=d", "s3cr3t",
+     "thr33"},
+    {"PWD=s3cr3t;UID=u;pwd=tw0", "PWD=;UID=u", "UID=u", "tw0", "s3cr3t"},
+    // The ODBC string nested in "Extended Properties".
+    {"Provider=MSDASQL.1;Extended Properties=\"DSN=x;UID=u;PWD={s3;cr3t}\"",
+     "Provider=MSDASQL.1;Extended Properties=\"DSN=x;UID=u;PWD=\"",
+     "Provider=MSDASQL.1;Extended Properties=\"DSN=x;UID=u\"", "s3;cr3t", "cr3t"},
+    {"Provider=MSDASQL.1;Password=s3cr3t;Extended Properties=\"DSN=x;PWD=s3cr3t\"",
+     "Provider=MSDASQL.1;Password=;Extended Properties=\"DSN=x;PWD=\"",
+     "Provider=MSDASQL.1;Extended Properties=\"DSN=x\"", "s3cr3t", "s3cr3t"},
+    {"Provider=MSDASQL;Extended Properties='DRIVER={SQLite3};PWD=\"s3cr3t'",
+     "Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};PWD=\"",
+     "Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3}\"", "\"s3cr3t", "s3cr3t"},
+    // A secret hidden inside another value is still taken out.
+    {"Provider=MSDASQL;User ID=\"u;PWD=s3cr3t\"", "Provider=MSDASQL;User ID=\"u;\"",
+     "Provider=MSDASQL;User ID=\"u;\"", "(unchanged)", "s3cr3t"},
+    {"ODBC;DSN=x;PWD=s3cr3t", "ODBC;DSN=x;PWD=", "ODBC;DSN=x", "s3cr3t", "s3cr3t"},
+    // A quote opens no value in ODBC strings.
+    {"DSN=x;PWD=\"s3cr3t;UID=u", "DSN=x;PWD=;UID=u", "DSN=x;UID=u", "\"s3cr3t", "s3cr3t"},
+    // Nobody can tell where the value ends: everything from its entry on goes.
+    {"UID=u;garbage;PWD=s3cr3t;DSN=x", "UID=u;garbage;", "UID=u;garbage;", "(unchanged)", "s3cr3t"},
+    {"PWD='s3;cr3t", "", "", "(unchanged)", "s3"},
+    // Switches that merely name passwords stay.
+    {"Provider=MSDASQL;Mask Password=True;Encrypt Password=False;Password=s3cr3t",
+     "Provider=MSDASQL;Mask Password=True;Encrypt Password=False;Password=",
+     "Provider=MSDASQL;Mask Password=True;Encrypt Password=False", "s3cr3t", "s3cr3t"},
+    {"DSN=x;PWD=;UID=u", "DSN=x;PWD=;UID=u", "DSN=x;UID=u", "", nullptr},
+    {"Provider=MSDASQL;DSN=x;UID=u", "Provider=MSDASQL;DSN=x;UID=u", "Provider=MSDASQL;DSN=x;UID=u",
+     "(unchanged)", nullptr},
+    {"", "", "", "(unchanged)", nullptr},
+};
+
+TEST(ConnectionStringsTest, SplitMasksStripsAndGivesThePasswordBack)
+{
+    for (const PasswordCase& c : kPasswordCases)
+    {
+        const QString text = QString::fromUtf8(c.text);
+        QString masked = QStringLiteral("stale");
+        QString stripped = QStringLiteral("stale");
+        QString password = QStringLiteral("(unchanged)");
+        SplitConnectionStringPassword(text, masked, stripped, password);
+        EXPECT_EQ(Show(masked), c.masked) << c.text;
+        EXPECT_EQ(Show(stripped), c.stripped) << c.text;
+        EXPECT_EQ(Show(password), c.password) << c.text;
+        if (c.secret != nullptr)
+        {
+            EXPECT_FALSE(masked.contains(QString::fromUtf8(c.secret))) << c.text;
+            EXPECT_FALSE(stripped.contains(QString::fromUtf8(c.secret))) << c.text;
+        }
+    }
+}
+
+TEST(ConnectionStringsTest, RemovePasswordGivesTheStrippedForm)
+{
+    for (const PasswordCase& c : kPasswordCases)
+        EXPECT_EQ(Show(RemoveConnectionStringPassword(QString::fromUtf8(c.text))), c.stripped)
+            << c.text;
+}
+
+TEST(ConnectionStringsTest, StrippedStringsStillConnectTheSameWay)
+{
+    // What the driver manager would be asked for must not change, apart from
+    // the password: every other key keeps its value.
+    const char* texts[] = {
+        "Provider=MSDASQL.1;Persist Security Info=False;User ID=u;Password=p;"
+        "Extended Properties=\"DRIVER={SQLite3};Database={/tmp/a;b.db};PWD=p\";Initial Catalog=c",
+        "Provider=MSDASQL;Data Source=Sales;User ID='o''brien';Password=\"p;q\"",
+    };
+    for (const char* text : texts)
+    {
+        ADODB::OdbcConnectRequest original;
+        ADODB::OdbcConnectRequest stripped;
+        QString error;
+        ASSERT_TRUE(ADODB::TranslateToOdbc(QString::fromUtf8(text), {}, {}, false, original, error))
+            << Show(error);
+        ASSERT_TRUE(ADODB::TranslateToOdbc(RemoveConnectionStringPassword(QString::fromUtf8(text)),
+                                           {}, {}, false, stripped, error))
+            << Show(error);
+        EXPECT_FALSE(original.password.isEmpty()) << text;
+        EXPECT_TRUE(stripped.password.isEmpty()) << text;
+        EXPECT_EQ(stripped.dsn, original.dsn) << text;
+        EXPECT_EQ(stripped.driver, original.driver) << text;
+        EXPECT_EQ(stripped.user, original.user) << text;
+        EXPECT_EQ(stripped.initialCatalog, original.initialCatalog) << text;
+    }
+}
+
+} // namespace
