@@ -53,6 +53,12 @@ bool EnsureComServerRegistered(const QString& progId, const QString& libraryFile
                                 .arg(programFolder));
         return false;
     }
+    if (libraryFileName.contains(QLatin1Char('/')))
+    {
+        SetError(errorText, QStringLiteral("The component \"%1\" must be named without a folder.")
+                                .arg(libraryFileName));
+        return false;
+    }
     const QString libraryPath = FindServerLibrary(libraryFileName, {programFolder});
     if (libraryPath.isEmpty())
     {

@@ -117,7 +117,7 @@ TEST_F(ComHelpersTest, EnsureRefusesLibrariesFromAnywhereButAnAbsoluteTrustedFol
          "absolute"},
         {"empty folder", QLatin1String(kDrvInfoLibraryFileName), QString(), "absolute"},
         {"file name with a path", QStringLiteral("../bin/") + kDrvInfoLibraryFileName,
-         ProgramFolder(), "cannot be found"},
+         ProgramFolder(), "without a folder"},
         {"missing file", QStringLiteral("NOSUCH61.so"), ProgramFolder(), "cannot be found"},
         {"world-writable folder", QLatin1String(kDrvInfoLibraryFileName), unsafeFolder, "folder"},
     };
