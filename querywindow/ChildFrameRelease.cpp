@@ -6,6 +6,7 @@
 #include "querywindow/ChildFrame.h"
 
 #include "app/MainFrame.h"
+#include "common/ComHelpers.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -158,7 +159,7 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     }
     try
     {
-        CoFreeUnusedLibraries();
+        FreeUnusedComLibraries();
     }
     catch (...)
     {

@@ -1,0 +1,747 @@
+// Opening the query window's connection: the route for the given string,
+// the Open with its retry and error report, and the window's set-up on the
+// open connection (DBMS name, asynchronous probe, command and recordset
+// objects, facts, cache size, events sink, first transaction).
+#include "querywindow/ChildFrame.h"
+
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "common/ComHelpers.h"
+#include "common/ConnectionStrings.h"
+#include "common/ErrorText.h"
+#include "common/WindowHelpers.h"
+#include "platform/ado/Ado.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QPointer>
+
+#include <exception>
+
+namespace
+{
+// The layer's counterpart of initialising COM, once per thread that
+// connects; the user-interface thread keeps it for the rest of its life.
+void EnsureAdoThread()
+{
+    if (!ADODB::IsThreadInitialized())
+        ADODB::InitializeThread();
+}
+
+QString UnknownErrorText()
+{
+    return QString::fromLatin1(kUnknownErrorText);
+}
+
+// The text of the exception being handled, by the one rule for failed
+// connection-level operations. severe is set for exceptions that are not
+// ADO, COM or class-library ones.
+QString CurrentConnectErrorText(const ADODB::ConnectionPtr& connection, bool& severe)
+{
+    QString text;
+    try
+    {
+        throw;
+    }
+    catch (const _com_error& e)
+    {
+        text = GetAdoErrorsText(connection);
+        if (text.isEmpty())
+            text = GetComErrorText(e);
+    }
+    catch (const std::exception& e)
+    {
+        text = QString::fromUtf8(e.what()).left(520);
+    }
+    catch (...)
+    {
+        severe = true;
+        text = GetErrorText(0);
+    }
+    if (text.isEmpty())
+        text = UnknownErrorText();
+    return text;
+}
+
+// A provider's answer to the user's Cancel in its own prompt.
+bool IsPromptCanceledText(const QString& text, bool withMySql)
+{
+    return text.contains(QStringLiteral("Operation was canceled.")) ||
+           text.contains(QStringLiteral("Operation Canceled")) ||
+           (withMySql && text.contains(QStringLiteral("[MySQL][ODBC 3.51 Driver]User cancelled.")));
+}
+
+bool IsOpen(const ADODB::ConnectionPtr& connection)
+{
+    try
+    {
+        return connection && connection->State() == ADODB::adStateOpen;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+QString IsolationLevelName(int level)
+{
+    CMainApp* app = GetMainApp();
+    if (!app)
+        return {};
+    if (app->m_isolationLevelNames.empty())
+        app->m_isolationLevelNames = {{0, QStringLiteral("READ COMMITTED")},
+                                      {1, QStringLiteral("READ UNCOMMITTED")},
+                                      {2, QStringLiteral("REPEATABLE READ")},
+                                      {3, QStringLiteral("SERIALIZABLE")}};
+    const auto found = app->m_isolationLevelNames.find(level);
+    return found != app->m_isolationLevelNames.end() ? found->second : QString();
+}
+
+// The application's main window, or null.
+QWidget* MainWidget()
+{
+    CMainApp* app = GetMainApp();
+    return app && app->m_pMainWnd ? app->m_pMainWnd->GetSafeWidget() : nullptr;
+}
+
+// Remembers the focus and the main window's enabled state around an Open,
+// which may show the provider's own prompts.
+class FocusGuard
+{
+public:
+    FocusGuard() { SaveRestoreFocus(MainWindow(), m_focus, m_bMainEnabled, false); }
+    ~FocusGuard()
+    {
+        try
+        {
+            SaveRestoreFocus(MainWindow(), m_focus, m_bMainEnabled, true);
+        }
+        catch (...)
+        {
+        }
+    }
+    FocusGuard(const FocusGuard&) = delete;
+    FocusGuard& operator=(const FocusGuard&) = delete;
+
+private:
+    static QWidget* MainWindow() { return MainWidget(); }
+
+    QPointer<QWidget> m_focus;
+    bool m_bMainEnabled = true;
+};
+
+// Appends a record to the open batch log of a command-line run.
+void WriteToBatchLog(CMainApp& app, const QString& text)
+{
+    if (!app.m_fileBatchLog.isOpen())
+        return;
+    app.m_fileBatchLog.write(text.toUtf8());
+    app.m_fileBatchLog.flush();
+}
+
+// The connection object of a Data Link Properties answer: a new connection
+// holding the composed string.
+ADODB::ConnectionPtr ConnectionFromDataLink(const QString& connectionString)
+{
+    auto connection = std::make_shared<ADODB::Connection>();
+    connection->PutConnectionString(connectionString);
+    return connection;
+}
+} // namespace
+
+void CChildFrame::SetConnectStatusText(BOOL bReconnect, BOOL bChangeAttributes, BOOL bAutomatic)
+{
+    QString text;
+    if ((bReconnect && !bChangeAttributes) || bAutomatic)
+        text = QStringLiteral("Reconnecting...");
+    else if ((m_bCreated && bReconnect && bChangeAttributes) || m_bSwitchingCatalog)
+        text = QStringLiteral("Changing connection attributes...");
+    else
+        text = QStringLiteral("Establishing new connection...");
+    if (m_pMainFrame)
+        COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, text);
+}
+
+void CChildFrame::SetPromptProperty(BOOL bAlways)
+{
+    try
+    {
+        if (!m_pConnection)
+            return;
+        const ADODB::PropertiesPtr properties = m_pConnection->Properties();
+        const ADODB::PropertyPtr prompt =
+            properties ? properties->Item(QStringLiteral("Prompt")) : nullptr;
+        if (prompt)
+            prompt->PutValue(_variant_t(
+                static_cast<LONG>(bAlways ? ADODB::adPromptAlways : ADODB::adPromptComplete)));
+    }
+    catch (...)
+    {
+    }
+}
+
+void CChildFrame::RestoreAndActivate()
+{
+    try
+    {
+        if (IsIconic())
+            MDIRestore();
+        if (!m_bCreated || !m_pMainFrame || m_pMainFrame->GetActiveFrame() == this)
+            return;
+        auto* active = dynamic_cast<CMDIChildWnd*>(m_pMainFrame->GetActiveFrame());
+        if (active && active->IsZoomed())
+            MDIMaximize();
+        else if (IsZoomed())
+            MDIRestore();
+        MDIActivate();
+        UpdateBars();
+        RestoreFocus();
+    }
+    catch (...)
+    {
+    }
+}
+
+void CChildFrame::RecreateConnectionObject()
+{
+    ReleaseConnection();
+    try
+    {
+        m_pConnection = std::make_shared<ADODB::Connection>();
+    }
+    catch (...)
+    {
+    }
+}
+
+void CChildFrame::GetTransactionInfoText()
+{
+    try
+    {
+        if (m_wndStatusBar.IsWindow())
+            m_wndStatusBar.SetPaneTipText(m_nAutoCommitPane,
+                                          m_bAutoCommit ? QStringLiteral("Autocommit mode is on")
+                                                        : QStringLiteral("Autocommit mode is off"));
+    }
+    catch (...)
+    {
+    }
+    m_strConnectMessages = m_strConnectMessages.trimmed();
+    const QString established = m_bAutoCommit
+                                    ? QStringLiteral("Connection was established with autocommit "
+                                                     "mode on.")
+                                    : QStringLiteral("Connection was established with autocommit "
+                                                     "mode off.");
+    QString info;
+    if (m_bAutoCommitDefault)
+        info = established;
+    else if (!m_bTransactionsSupported)
+    {
+        m_strConnectMessages = QStringLiteral("Provider does not support transactions.\n\n") +
+                               QStringLiteral("Autocommit mode is on.");
+        info = m_strConnectMessages;
+    }
+    else if (m_strConnectMessages.isEmpty())
+        info = established;
+    else
+    {
+        m_strConnectMessages +=
+            QStringLiteral("\n\n") + QStringLiteral("[Requested transaction isolation level: ") +
+            IsolationLevelName(
+                GetProfileInt("Options\\New Connections\\Transactions", "Isolation Level", 0)) +
+            QStringLiteral(".]\n\n") +
+            (m_bAutoCommit ? QStringLiteral("Autocommit mode is on.")
+                           : QStringLiteral("Autocommit mode is off."));
+        info = m_strConnectMessages;
+    }
+    m_wndStatusBar.m_strTransactionInfo = info;
+}
+
+BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
+                          const std::optional<QString>& initialCatalog, BOOL bReconnect,
+                          BOOL bChangeAttributes, BOOL bAutomatic)
+{
+    CWaitCursor wait;
+    EnsureAdoThread();
+    CMainApp* app = GetMainApp();
+    QWidget* mainWindow = MainWidget();
+    const bool mainWasEnabled = !mainWindow || mainWindow->isEnabled();
+    const bool useActive = m_pMainFrame && m_pMainFrame->m_bUseActiveConnection;
+
+    SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
+
+    BOOL bDsnLess = FALSE;
+    if (connectionString && !useActive && !(bReconnect && !bChangeAttributes))
+        bDsnLess = IsDsnLessOdbcConnectionString(*connectionString) ? TRUE : FALSE;
+
+    try
+    {
+        if (!bReconnect)
+        {
+            const bool asTyped = app && app->m_bConnectionStringAsTyped;
+            const bool fromDataLinkFile = m_pMainFrame && m_pMainFrame->m_bOpeningDataLinkFile;
+            if (connectionString && !bDsnLess && !asTyped && !fromDataLinkFile && !useActive &&
+                NeedsIbmDb2Editor(*connectionString))
+                ConnectAndReport(connectionString, FALSE, TRUE, TRUE, FALSE);
+            else
+                OpenConnection(connectionString, bDsnLess, FALSE, FALSE, FALSE, FALSE);
+        }
+        else if (!connectionString)
+            OpenConnection(std::nullopt, FALSE, FALSE, FALSE, FALSE, FALSE);
+        else
+        {
+            ReleaseConnection();
+            QString text = *connectionString;
+            if (bChangeAttributes)
+                text = ApplyFileDataSourceRule(text, bDsnLess);
+            if (bDsnLess)
+                OpenConnection(text, TRUE, FALSE, bReconnect, bChangeAttributes, bAutomatic);
+            else if (text.contains(QStringLiteral("Provider=MSDASQL"), Qt::CaseInsensitive))
+                OpenConnection(text, FALSE, FALSE, bReconnect, bChangeAttributes, bAutomatic);
+            else
+                ConnectAndReport(text, FALSE, bReconnect, bChangeAttributes, bAutomatic);
+        }
+    }
+    catch (...)
+    {
+        // Both openers report their own failures; nothing more to show here.
+    }
+    m_strPendingPassword.clear();
+    if (mainWindow)
+        mainWindow->setEnabled(mainWasEnabled);
+
+    BOOL result = FALSE;
+    if (IsOpen(m_pConnection))
+    {
+        CWaitCursor setUpWait;
+        SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
+        ResetConnectionState(bReconnect ? FALSE : TRUE);
+
+        try
+        {
+            const ADODB::PropertyPtr name =
+                m_pConnection->Properties()->Item(QStringLiteral("DBMS Name"));
+            const QString text = VariantToText(name->Value());
+            m_strDbmsName = text.toUpper();
+            m_strDbmsDisplayName = text.trimmed();
+        }
+        catch (...)
+        {
+        }
+        m_bDbmsInformix = m_strDbmsName.contains(QStringLiteral("INFORMIX")) ? 1 : 0;
+        if (!m_bDbmsInformix)
+            m_bAsyncSupported = ProbeAsyncExecution();
+        try
+        {
+            m_nConnectionState = static_cast<int>(m_pConnection->State());
+        }
+        catch (...)
+        {
+        }
+
+        try
+        {
+            ReleaseCommand();
+            m_pCommand = std::make_shared<ADODB::Command>();
+        }
+        catch (...)
+        {
+        }
+        try
+        {
+            if (m_pCommand)
+                m_pCommand->PutActiveConnection(m_pConnection);
+        }
+        catch (...)
+        {
+        }
+        try
+        {
+            m_pConnection->PutCommandTimeout(m_nCommandTimeout);
+        }
+        catch (...)
+        {
+        }
+        try
+        {
+            ReleaseRecordset();
+            m_pRecordset = std::make_shared<ADODB::Recordset>();
+        }
+        catch (...)
+        {
+        }
+        try
+        {
+            if (m_pRecordset)
+                m_pRecordset->PutCacheSize(1);
+        }
+        catch (...)
+        {
+        }
+
+        ReadConnectionProperties(initialCatalog, bChangeAttributes);
+
+        if (m_nCacheSize < 1)
+            m_nCacheSize = 100;
+        const bool odbcCache =
+            app && app->m_bOdbcProviderAvailable && m_bMsdasqlProvider && m_bCacheSizeOverride;
+        if (odbcCache)
+            m_nCacheSize = 1;
+        try
+        {
+            if (!m_pRecordset)
+                throw std::runtime_error("no recordset");
+            m_pRecordset->PutCacheSize(m_nCacheSize);
+        }
+        catch (...)
+        {
+            m_nCacheSize = odbcCache ? 1 : 100;
+        }
+
+        if (m_bAsyncSupported)
+        {
+            try
+            {
+                if (FAILED(AdviseConnectionEvents()))
+                    m_bAsyncSupported = 0;
+            }
+            catch (...)
+            {
+                m_bAsyncSupported = 0;
+            }
+        }
+
+        m_bAutoCommitDefault = m_bAutoCommit;
+        if (!m_bTransactionsSupported)
+            m_bAutoCommit = 1;
+        if (!m_bAutoCommit && m_bTransactionsSupported)
+        {
+            static const std::map<int, ADODB::IsolationLevelEnum> kLevels = {
+                {0, ADODB::adXactReadCommitted},
+                {1, ADODB::adXactReadUncommitted},
+                {2, ADODB::adXactRepeatableRead},
+                {3, ADODB::adXactSerializable}};
+            try
+            {
+                if (const auto level = kLevels.find(m_nIsolationLevel); level != kLevels.end())
+                    m_pConnection->PutIsolationLevel(level->second);
+            }
+            catch (...)
+            {
+                bool severe = false;
+                m_strConnectMessages = CurrentConnectErrorText(m_pConnection, severe);
+            }
+            if (!BeginTransaction(FALSE))
+                m_bAutoCommit = 1;
+        }
+        GetTransactionInfoText();
+        result = TRUE;
+    }
+
+    if (m_pMainFrame)
+        COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, QString());
+    return result;
+}
+
+BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString, BOOL bDsnLess,
+                                 BOOL bRetry, BOOL bReconnect, BOOL bChangeAttributes,
+                                 BOOL bAutomatic)
+{
+    EnsureAdoThread();
+    CMainApp* app = GetMainApp();
+    QString errorText;
+    bool severe = false;
+    bool prompted = false;
+    bool dataSource = false;
+    bool db2 = false;
+    bool editSkipped = false;
+
+    try
+    {
+        if (connectionString)
+            m_pConnection = std::make_shared<ADODB::Connection>();
+        else if (!bDsnLess)
+        {
+            ADODB::DataLinks dataLinks;
+            if (!bRetry)
+            {
+                SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
+                ReleaseConnection();
+                RestoreAndActivate();
+                QString composed;
+                if (dataLinks.PromptNew(this, composed) == S_OK)
+                {
+                    m_pConnection = ConnectionFromDataLink(composed);
+                    m_strPendingPassword = dataLinks.TypedPassword();
+                }
+            }
+            else
+            {
+                bool skipEditor = false;
+                try
+                {
+                    skipEditor = bChangeAttributes && m_pConnection &&
+                                 false;
+                }
+                catch (...)
+                {
+                }
+                if (skipEditor)
+                    editSkipped = true;
+                else if (m_pConnection)
+                {
+                    SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
+                    RestoreAndActivate();
+                    QString edited = m_pConnection->ConnectionString();
+                    const HRESULT hr = dataLinks.PromptEdit(this, edited);
+                    if (hr == S_OK)
+                    {
+                        m_pConnection = ConnectionFromDataLink(edited);
+                        m_strPendingPassword = dataLinks.TypedPassword();
+                    }
+                    else if (hr == S_FALSE)
+                        ReleaseConnection();
+                    else
+                        _com_raise_error(hr);
+                }
+            }
+            FreeUnusedComLibraries();
+        }
+
+        if (m_pConnection)
+        {
+            CWaitCursor wait;
+            if (app && app->m_strAdoVersion.isEmpty())
+            {
+                try
+                {
+                    app->m_strAdoVersion = m_pConnection->Version();
+                }
+                catch (...)
+                {
+                }
+            }
+            SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
+
+            QString text;
+            if (!bDsnLess && bChangeAttributes && connectionString &&
+                false)
+            {
+                BuildMsdasqlDataSourceString(connectionString, text);
+                dataSource = !text.isEmpty();
+            }
+            if (!dataSource)
+                text = connectionString ? *connectionString : m_pConnection->ConnectionString();
+            if (bReconnect && !bChangeAttributes && IsDb2DsnWithoutAlias(text))
+            {
+                text = MakeMsdasqlDataSourceString(QStringLiteral("DSN=") + m_strDataSource);
+                m_pConnection->PutConnectionString(text);
+                db2 = true;
+            }
+
+            if (bRetry && app)
+                app->m_bConnectionStringAsTyped = false;
+            const bool asTyped = !bRetry && app && app->m_bConnectionStringAsTyped;
+            if (!asTyped)
+            {
+                if (bDsnLess || dataSource || db2 || editSkipped)
+                {
+                    RestoreAndActivate();
+                    const bool always =
+                        (m_pMainFrame && !m_pMainFrame->m_strPendingDriverName.isEmpty()) ||
+                        (!bRetry && bDsnLess && bChangeAttributes) || dataSource || db2 ||
+                        editSkipped;
+                    SetPromptProperty(always ? TRUE : FALSE);
+                    prompted = true;
+                }
+                const bool useActive = m_pMainFrame && m_pMainFrame->m_bUseActiveConnection;
+                if ((prompted || (!useActive && !bReconnect)) && false)
+                    m_pConnection->PutConnectionString(text);
+            }
+            m_pConnection->PutStringTypedByUser(app && app->m_bConnectionStringAsTyped);
+
+            const QString password = m_strPendingPassword;
+            std::exception_ptr openError;
+            auto open = [&]() -> HRESULT
+            {
+                SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
+                openError = nullptr;
+                HRESULT hr = S_OK;
+                {
+                    FocusGuard focus;
+                    try
+                    {
+                        m_pConnection->Open(text, QString(), password, ADODB::adConnectUnspecified);
+                    }
+                    catch (const _com_error& e)
+                    {
+                        openError = std::current_exception();
+                        hr = FAILED(e.Error()) ? e.Error() : E_FAIL;
+                    }
+                }
+                if (SUCCEEDED(hr))
+                    ReopenMySqlWithDatabase(hr);
+                return hr;
+            };
+            auto raise = [&](HRESULT hr)
+            {
+                if (openError)
+                    std::rethrow_exception(openError);
+                _com_raise_error(hr);
+            };
+
+            try
+            {
+                m_pConnection->PutConnectionTimeout(m_nLoginTimeout);
+            }
+            catch (...)
+            {
+            }
+            HRESULT hr = open();
+            if (FAILED(hr))
+            {
+                if ((app && app->m_bBatchLogOpen) || prompted)
+                    raise(hr);
+                const bool exempt = IsRetryPromptExempt(text);
+                text = ApplyRetryRewrite(text);
+                if (!exempt)
+                {
+                    RestoreAndActivate();
+                    SetPromptProperty(FALSE);
+                    if (app)
+                        app->m_bConnectionStringAsTyped = false;
+                    m_pConnection->PutStringTypedByUser(false);
+                    if (false)
+                        m_pConnection->PutConnectionString(text);
+                }
+                hr = open();
+                if (FAILED(hr))
+                    raise(hr);
+            }
+        }
+    }
+    catch (...)
+    {
+        errorText = CurrentConnectErrorText(m_pConnection, severe);
+    }
+
+    if (severe || (!errorText.isEmpty() && !IsOpen(m_pConnection)))
+    {
+        if (app && app->m_bBatchLogOpen)
+        {
+            QString logged = errorText;
+            while (!logged.isEmpty() && logged.back().isSpace())
+                logged.chop(1);
+            WriteToBatchLog(*app,
+                            QStringLiteral("[Exception(s)]\n") + logged + QStringLiteral("\n\n"));
+            if (m_pMainFrame && IsWindowAliveAndEnabled(m_pMainFrame))
+                PostCloseOnce(m_pMainFrame);
+        }
+        else
+        {
+            FreeUnusedComLibraries();
+            if (severe)
+                RecreateConnectionObject();
+            if (!IsPromptCanceledText(errorText, true))
+            {
+                RestoreAndActivate();
+                QWidget* focus = QApplication::focusWidget();
+                if (severe && (!focus || !focus->isVisible()))
+                {
+                    try
+                    {
+                        errorText += QStringLiteral("\n\nIt is recommended that you save your "
+                                                    "work, if any and restart the application.");
+                        // The main window comes back whatever held the
+                        // focus; no window is destroyed for it.
+                        if (m_pMainFrame)
+                        {
+                            m_pMainFrame->setEnabled(true);
+                            m_pMainFrame->activateWindow();
+                        }
+                        AfxMessageBox(errorText, MB_OK | MB_ICONSTOP);
+                    }
+                    catch (...)
+                    {
+                    }
+                }
+                else if (AfxMessageBox(errorText, MB_RETRYCANCEL | MB_ICONQUESTION) == IDRETRY)
+                {
+                    if (app)
+                        app->m_bConnectRetried = true;
+                    SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
+                    if (OpenConnection(std::nullopt, bDsnLess, TRUE, bReconnect, bChangeAttributes,
+                                       bAutomatic) &&
+                        app)
+                        app->m_bConnectRetried = false;
+                }
+            }
+        }
+    }
+    return IsOpen(m_pConnection) ? TRUE : FALSE;
+}
+
+BOOL CChildFrame::ConnectAndReport(const std::optional<QString>& connectionString, BOOL bDsnLess,
+                                   BOOL bReconnect, BOOL bChangeAttributes, BOOL bAutomatic)
+{
+    CWaitCursor wait;
+    EnsureAdoThread();
+    QString errorText;
+    bool severe = false;
+    SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
+    try
+    {
+        if (bChangeAttributes)
+        {
+            ADODB::DataLinks dataLinks;
+            m_pConnection = std::make_shared<ADODB::Connection>();
+            SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
+            RestoreAndActivate();
+            QString edited = connectionString ? *connectionString : QString();
+            if (connectionString)
+                m_pConnection->PutConnectionString(edited);
+            const HRESULT hr = dataLinks.PromptEdit(this, edited);
+            if (hr == S_OK)
+            {
+                m_pConnection->PutConnectionString(edited);
+                m_strPendingPassword = dataLinks.TypedPassword();
+            }
+            else if (hr == S_FALSE)
+                ReleaseConnection();
+            else
+                _com_raise_error(hr);
+            FreeUnusedComLibraries();
+        }
+
+        QString text;
+        if (bChangeAttributes)
+            text = m_pConnection ? m_pConnection->ConnectionString() : QString();
+        else if (bReconnect && connectionString)
+            text = *connectionString;
+        if (!text.isEmpty())
+        {
+            SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
+            if (bChangeAttributes)
+                ReleaseConnection();
+            OpenConnection(text, bDsnLess, FALSE, bReconnect, bChangeAttributes, bAutomatic);
+        }
+    }
+    catch (...)
+    {
+        errorText = CurrentConnectErrorText(m_pConnection, severe);
+    }
+
+    if (m_pConnection && !IsOpen(m_pConnection) && !errorText.isEmpty())
+    {
+        FreeUnusedComLibraries();
+        if (!IsPromptCanceledText(errorText, false))
+        {
+            RestoreAndActivate();
+            AfxMessageBox(errorText, MB_ICONSTOP);
+        }
+    }
+    return IsOpen(m_pConnection) ? TRUE : FALSE;
+}

@@ -1,0 +1,478 @@
+// What a query window learns from its connection once it is open: the
+// provider's properties, the completed connection string and its
+// password-free copies, the batch separator, the identifier literals and
+// quote characters, whether asynchronous execution works, and the first
+// transaction of a connection without autocommit.
+//
+// Every fact is read under its own guard: a fact that cannot be read keeps
+// its reset value, and nothing here fails a connect or shows a message
+// (BeginTransaction aside, when asked to be interactive).
+#include "querywindow/ChildFrame.h"
+
+#include "app/MainFrame.h"
+#include "common/ConnectionStrings.h"
+#include "common/ErrorText.h"
+#include "common/FileHelpers.h"
+#include "explorer/SchemaView.h"
+#include "platform/ado/Ado.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
+
+#include <exception>
+
+namespace
+{
+// The property, or null when the collection lacks it.
+ADODB::PropertyPtr FindProperty(const ADODB::PropertiesPtr& properties, const QString& name)
+{
+    if (!properties)
+        return nullptr;
+    try
+    {
+        return properties->Item(name);
+    }
+    catch (const _com_error&)
+    {
+        return nullptr;
+    }
+}
+
+// "text": a NULL value, or one that does not convert, fails the read.
+bool ReadText(const ADODB::PropertiesPtr& properties, const QString& name, QString& text)
+{
+    try
+    {
+        const ADODB::PropertyPtr property = FindProperty(properties, name);
+        QString value;
+        if (!property || !ADODB::TryValueToText(property->Value(), value))
+            return false;
+        text = value;
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+// "display text": as VariantToText shows it.
+void ReadDisplayText(const ADODB::PropertiesPtr& properties, const QString& name, QString& text)
+{
+    try
+    {
+        if (const ADODB::PropertyPtr property = FindProperty(properties, name))
+            text = VariantToText(property->Value());
+    }
+    catch (...)
+    {
+    }
+}
+
+// "flag": VT_BOOL is true when not 0; any other value when it converts to a
+// true boolean, so every non-zero number counts.
+void ReadFlag(const ADODB::PropertiesPtr& properties, const QString& name, int& flag)
+{
+    try
+    {
+        const ADODB::PropertyPtr property = FindProperty(properties, name);
+        if (!property)
+            return;
+        const _variant_t value = property->Value();
+        switch (value.vt)
+        {
+        case VT_BOOL:
+            flag = value.boolVal != 0 ? 1 : 0;
+            return;
+        case VT_EMPTY:
+            flag = 0;
+            return;
+        case VT_NULL:
+            return;
+        default:
+        {
+            QString text;
+            if (!ADODB::TryValueToText(value, text))
+                return;
+            bool isNumber = false;
+            const double number = text.toDouble(&isNumber);
+            if (isNumber)
+                flag = number != 0 ? 1 : 0;
+            else if (text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
+                flag = 1;
+            else if (text.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0)
+                flag = 0;
+            return;
+        }
+        }
+    }
+    catch (...)
+    {
+    }
+}
+
+// The value after key (found ignoring case), up to the next ';'.
+QString ValueAfterKey(const QString& text, const QString& key)
+{
+    const int at = text.indexOf(key, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    QString value = text.mid(at + key.size());
+    const int end = value.indexOf(u';');
+    if (end >= 0)
+        value.truncate(end);
+    return value;
+}
+} // namespace
+
+BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initialCatalog,
+                                           BOOL bChangeAttributes)
+{
+    ADODB::PropertiesPtr properties;
+    try
+    {
+        if (m_pConnection)
+            properties = m_pConnection->Properties();
+        if (properties)
+            properties->Refresh();
+    }
+    catch (...)
+    {
+    }
+
+    if (ReadText(properties, QStringLiteral("Provider Name"), m_strProviderName))
+        m_bMsdasqlProvider =
+            m_strProviderName.compare(QStringLiteral("MSDASQL.DLL"), Qt::CaseInsensitive) == 0;
+    ReadText(properties, QStringLiteral("Provider Version"), m_strProviderVersion);
+
+    ReadText(properties, QStringLiteral("Provider Friendly Name"), m_strProviderFriendlyName);
+    m_strProviderFriendlyName = m_strProviderFriendlyName.trimmed();
+    if (m_strProviderFriendlyName.isEmpty())
+    {
+        try
+        {
+            m_strProviderFriendlyName =
+                ValueAfterKey(m_pConnection->ConnectionString(), QStringLiteral("PROVIDER="))
+                    .trimmed();
+        }
+        catch (...)
+        {
+        }
+    }
+
+    ReadText(properties, QStringLiteral("Data Source"), m_strDataSource);
+    if (m_strDataSource.isEmpty())
+        ReadText(properties, QStringLiteral("Data Source Name"), m_strDataSource);
+    m_strDataSource = m_strDataSource.trimmed();
+
+    if (ReadText(properties, QStringLiteral("Extended Properties"), m_strExtendedProperties) &&
+        m_strExtendedProperties.contains(QStringLiteral("FILEDSN="), Qt::CaseInsensitive))
+        m_strFileDsn = ValueAfterKey(m_strExtendedProperties, QStringLiteral("FILEDSN="));
+
+    try
+    {
+        m_strConnectionString = m_pConnection->ConnectionString();
+        if (m_bMsdasqlProvider)
+        {
+            try
+            {
+                QString dataSource;
+                if (bChangeAttributes && false &&
+                    ReadText(properties, QStringLiteral("Data Source"), dataSource) &&
+                    !dataSource.isEmpty())
+                {
+                    ReadText(properties, QStringLiteral("Data Source Name"), m_strDataSource);
+                    m_strDataSource = m_strDataSource.trimmed();
+                    m_strConnectionString.replace(QStringLiteral("Data Source=") + dataSource,
+                                                  QStringLiteral("Data Source=") + m_strDataSource);
+                    m_strConnectionString.remove(QStringLiteral("Data Source=;"));
+                }
+            }
+            catch (...)
+            {
+            }
+            AppendExtendedProperties(m_strConnectionString, m_strExtendedProperties);
+        }
+        SplitConnectionStringPassword(m_strConnectionString, m_strConnStringBlankPassword,
+                                      m_strConnStringNoPassword, m_strPassword);
+    }
+    catch (...)
+    {
+    }
+
+    ReadFlag(properties, QStringLiteral("Multiple Results"), m_bMultipleResults);
+    ReadFlag(properties, QStringLiteral("Stored Procedures"), m_bStoredProcedures);
+    ReadFlag(properties, QStringLiteral("Transaction DDL"), m_bTransactionsSupported);
+    ReadDisplayText(properties, QStringLiteral("DBMS Version"), m_strDbmsVersion);
+    ReadText(properties, QStringLiteral("Driver Name"), m_strDriverName);
+    ReadDisplayText(properties, QStringLiteral("Driver Version"), m_strDriverVersion);
+
+    ReadText(properties, QStringLiteral("User ID"), m_strUserId);
+    if (m_strUserId.isEmpty())
+        ReadText(properties, QStringLiteral("User Name"), m_strUserId);
+    if (m_strUserId.isEmpty())
+    {
+        m_strUserId = ValueAfterKey(m_strExtendedProperties, QStringLiteral("UID="));
+        if (!m_strExtendedProperties.contains(QStringLiteral("UID="), Qt::CaseInsensitive))
+            m_strUserId = ValueAfterKey(m_strExtendedProperties, QStringLiteral("User ID="));
+    }
+
+    try
+    {
+        if (m_bMsdasqlProvider && !m_bDbmsDb2 && !m_strDataSource.isEmpty() &&
+            IsDsnLessOdbcConnectionString(m_strConnStringNoPassword))
+            m_strDataSource.clear();
+    }
+    catch (...)
+    {
+    }
+
+    try
+    {
+        if (m_bMsdasqlProvider && m_bAsyncSupported && m_bDbmsText &&
+            m_strDriverName.compare(QStringLiteral("ACEODBC.DLL"), Qt::CaseInsensitive) == 0)
+            m_bAsyncSupported = 0;
+        UpdateCollectInfoMessages();
+
+        QString catalog;
+        if (ReadText(m_pConnection->Properties(), QStringLiteral("Current Catalog"), catalog) &&
+            !catalog.trimmed().isEmpty())
+            m_bCatalogFromProperty = 1;
+
+        if (!m_strBatchSeparator.isEmpty() && HasNoWhiteSpace(m_strBatchSeparator))
+        {
+            if (m_strBatchSeparator.compare(QStringLiteral("<NULL>"), Qt::CaseInsensitive) == 0)
+                m_strBatchSeparator.clear();
+        }
+        else
+            m_strBatchSeparator = QStringLiteral("GO");
+
+        ReadLiteralInfo();
+        SetQuoteCharacters(m_bUseQuotedIdentifiers);
+
+        if (!m_bDbmsMySql && !m_bDbmsAnalysisServices)
+            m_bTSqlFamily = (m_bDbmsSqlServer || m_bDbmsSybase || m_bDbmsSqlAnywhere) ? 1 : 0;
+        if (m_bOracle92 || m_bDbmsSqlServer || m_bDbmsSybase || m_bDbmsMySql || m_bDbmsInformix ||
+            m_bDbmsDb2 || m_bDbmsSqlAnywhere)
+            m_bCanShowTableDefinition = 1;
+        if (m_bDbmsSqlServer || m_bDbmsSybase)
+            m_bCanShowDependencies = 1;
+        if (m_bDbmsSybase)
+            m_bCanShowDependenciesEx = 1;
+        if (m_bTSqlFamily || m_bDbmsOracle || m_bDbmsDb2 || m_bDbmsPervasive || m_bFileDatabase ||
+            m_bDbmsPostgreSql || m_bDbmsInformix || (m_bDbmsMySql && m_bStoredProcedures))
+        {
+            m_bCanShowViewDefinition = 1;
+            m_bCanShowProcedureDefinition = 1;
+        }
+
+        // Until the catalog selector lists databases, the initial catalog is
+        // selected through the connection's "Current Catalog".
+        if (initialCatalog && !initialCatalog->isEmpty())
+        {
+            try
+            {
+                if (const ADODB::PropertyPtr current = FindProperty(
+                        m_pConnection->Properties(), QStringLiteral("Current Catalog")))
+                    current->PutValue(_variant_t(*initialCatalog));
+            }
+            catch (...)
+            {
+            }
+        }
+
+        m_bCatalogSelectorEnabled = 0;
+        m_wndCatalogCombo.setEnabled(false);
+        m_wndReBar.hide();
+    }
+    catch (...)
+    {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CChildFrame::ReadLiteralInfo()
+{
+    try
+    {
+        const ADODB::RecordsetPtr literals =
+            m_pConnection->OpenSchema(ADODB::adSchemaDBInfoLiterals);
+        if (literals && !literals->BOF())
+        {
+            const ADODB::FieldsPtr fields = literals->Fields();
+            const LONG count = fields->Count();
+            bool complete = false;
+            while (!complete && !literals->EndOfFile())
+            {
+                QString name;
+                for (LONG index = 0; index < count && !complete; ++index)
+                {
+                    const _variant_t value = fields->Item(_variant_t(index))->Value();
+                    if (value.vt == VT_NULL)
+                        continue;
+                    if (index == 0)
+                        name = VariantToText(value).trimmed();
+                    else if (index == 1)
+                    {
+                        const QString text = VariantToText(value);
+                        if (name.compare(QStringLiteral("CATALOG_SEPARATOR"),
+                                         Qt::CaseInsensitive) == 0)
+                            m_strCatalogSeparator = text;
+                        else if (name.compare(QStringLiteral("QUOTE"), Qt::CaseInsensitive) == 0)
+                            m_strLiteralQuote = text;
+                        else if (name.compare(QStringLiteral("QUOTE_SUFFIX"),
+                                              Qt::CaseInsensitive) == 0)
+                            m_strLiteralQuoteSuffix = text;
+                        else if (name.compare(QStringLiteral("SCHEMA_SEPARATOR"),
+                                              Qt::CaseInsensitive) == 0)
+                            m_strSchemaSeparator = text;
+                        complete =
+                            !m_strCatalogSeparator.isEmpty() && !m_strLiteralQuote.isEmpty() &&
+                            !m_strLiteralQuoteSuffix.isEmpty() && !m_strSchemaSeparator.isEmpty();
+                    }
+                }
+                if (!complete)
+                    literals->MoveNext();
+            }
+            literals->Close();
+        }
+    }
+    catch (...)
+    {
+    }
+
+    if (m_bDbmsMySql && m_strCatalogSeparator.isEmpty())
+        m_strCatalogSeparator = QStringLiteral(".");
+    m_strLiteralQuote = m_strLiteralQuote.trimmed();
+    m_strLiteralQuoteSuffix = m_strLiteralQuoteSuffix.trimmed();
+    if (m_strLiteralQuoteSuffix.isEmpty())
+    {
+        if (m_strLiteralQuote == QStringLiteral("["))
+            m_strLiteralQuoteSuffix = QStringLiteral("]");
+        else if (m_strLiteralQuote == QStringLiteral("\""))
+            m_strLiteralQuoteSuffix = QStringLiteral("\"");
+    }
+    if (m_strSchemaSeparator.isEmpty())
+        m_strSchemaSeparator = QStringLiteral(".");
+}
+
+int CChildFrame::SetQuoteCharacters(int bUse)
+{
+    if (!bUse)
+    {
+        m_strQuotePrefix.clear();
+        m_strQuoteSuffix.clear();
+        m_bUseQuotedIdentifiers = 0;
+    }
+    else
+    {
+        m_strQuotePrefix = m_strLiteralQuote;
+        m_strQuoteSuffix = m_strLiteralQuoteSuffix;
+        m_bUseQuotedIdentifiers = 1;
+    }
+    if ((m_strQuotePrefix.isEmpty() || m_strQuoteSuffix.isEmpty()) &&
+        (m_bSqlServer7 || m_bFileDatabase || m_bDbmsAnalysisServices))
+    {
+        m_strQuotePrefix = QStringLiteral("[");
+        m_strQuoteSuffix = QStringLiteral("]");
+    }
+    if (m_pSchemaView)
+    {
+        m_pSchemaView->m_strQuotePrefix = m_strQuotePrefix;
+        m_pSchemaView->m_strQuoteSuffix = m_strQuoteSuffix;
+    }
+    return 1;
+}
+
+int CChildFrame::ProbeAsyncExecution()
+{
+    ADODB::RecordsetPtr probe;
+    int result = 0;
+    try
+    {
+        probe = std::make_shared<ADODB::Recordset>();
+        probe->Open(QStringLiteral("SELECT 2*3"), m_pConnection, ADODB::adOpenForwardOnly,
+                    ADODB::adLockReadOnly, ADODB::adAsyncExecute);
+        long state = ADODB::adStateOpen;
+        try
+        {
+            state = probe->State();
+        }
+        catch (...)
+        {
+        }
+        if (state != ADODB::adStateClosed)
+        {
+            probe->Cancel();
+            result = 1;
+        }
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        if (probe && probe->State() != ADODB::adStateClosed)
+            probe->Close();
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        probe.reset();
+    }
+    catch (...)
+    {
+    }
+    return result;
+}
+
+BOOL CChildFrame::BeginTransaction(BOOL bInteractive)
+{
+    CWaitCursor wait;
+    if (bInteractive && m_pMainFrame)
+        COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0,
+                                  QStringLiteral("Please wait..."));
+    BOOL result = TRUE;
+    if (!m_bInTransaction)
+    {
+        QString error;
+        try
+        {
+            if (!m_pConnection || m_pConnection->BeginTrans() < 0)
+                throw std::runtime_error("");
+            m_bInTransaction = 1;
+        }
+        catch (const _com_error& e)
+        {
+            error = GetAdoErrorsText(m_pConnection);
+            if (error.isEmpty())
+                error = GetComErrorText(e);
+        }
+        catch (...)
+        {
+            error = GetErrorText(0);
+        }
+        if (!m_bInTransaction)
+        {
+            result = FALSE;
+            if (error.isEmpty())
+                error = QString::fromLatin1(kUnknownErrorText);
+            if (bInteractive)
+            {
+                RestoreAndActivate();
+                AfxMessageBox(error, MB_ICONSTOP);
+            }
+            else if (m_wndStatusBar.m_strTransactionInfo.isEmpty())
+            {
+                if (!m_strConnectMessages.isEmpty())
+                    m_strConnectMessages += QStringLiteral("\n\n");
+                m_strConnectMessages += error;
+            }
+        }
+    }
+    if (bInteractive && m_pMainFrame)
+        COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, QString());
+    return result;
+}

@@ -1,0 +1,397 @@
+// A query window opening, keeping and releasing its own connection, against
+// the SQLite data source of the ODBC fixture and the throwaway PostgreSQL
+// server.
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "platform/ado/Ado.h"
+#include "platform/ado/DataLinkDialog.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/MessageBox.h"
+#include "querywindow/ChildFrame.h"
+#include "tests/querywindow/ConnectTestSupport.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+
+namespace
+{
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The ADO string of a DSN-less login to the test server.
+QString PgDsnLess(const QString& extra = QString())
+{
+    return QStringLiteral("Provider=MSDASQL;Extended Properties=\"") +
+           testsupport::PgCluster::Shared().ConnectionString() + extra + u'"';
+}
+
+using testsupport::PgSessionCount;
+
+class ConnectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
+        app.m_pDocTemplate = CreateQueryDocTemplate();
+        frame = new CMainFrame();
+        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
+        app.m_pMainWnd = frame;
+        frame->resize(1000, 700);
+        frame->show();
+        Settle();
+    }
+
+    void TearDown() override
+    {
+        delete frame;
+        Settle();
+    }
+
+    CChildFrame* OpenDisconnected()
+    {
+        CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+        Settle();
+        return window;
+    }
+
+    testsupport::ConnectOdbcFixture odbc{QStringLiteral("OvConnect"), {}};
+    CMainApp app;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(ConnectTest, DisconnectedWindowConnectsToTheSqliteDataSourceByEveryRouteOfAString)
+{
+    struct Case
+    {
+        const char* name;
+        QString connectionString;
+        BOOL bReconnect;
+    };
+    const Case cases[] = {
+        {"bare DSN, new", QStringLiteral("DSN=OvConnect"), FALSE},
+        {"bare DSN, reconnect", QStringLiteral("DSN=OvConnect"), TRUE},
+        {"MSDASQL data source, new",
+         QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=OvConnect\""), FALSE},
+        {"MSDASQL data source, reconnect",
+         QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=OvConnect\""), TRUE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CChildFrame* window = OpenDisconnected();
+        ASSERT_NE(window, nullptr);
+        testsupport::ScopedModalScript noDialog({});
+        ASSERT_TRUE(window->Connect(c.connectionString, std::nullopt, c.bReconnect, FALSE, FALSE));
+        EXPECT_TRUE(noDialog.Requests().empty());
+        EXPECT_EQ(window->m_nConnectionState, 1);
+        ASSERT_NE(window->m_pConnection, nullptr);
+        EXPECT_EQ(window->m_pConnection->State(), ADODB::adStateOpen);
+        ASSERT_NE(window->m_pCommand, nullptr);
+        EXPECT_EQ(window->m_pCommand->ActiveConnection(), window->m_pConnection);
+        EXPECT_NE(window->m_pRecordset, nullptr);
+        EXPECT_EQ(window->m_bMsdasqlProvider, 1);
+        EXPECT_EQ(window->m_strProviderName, QStringLiteral("MSDASQL.DLL"));
+        EXPECT_EQ(window->m_strDbmsName, window->m_strDbmsDisplayName.toUpper());
+        EXPECT_TRUE(window->m_strDbmsName.contains(QStringLiteral("SQLITE")))
+            << window->m_strDbmsName.toStdString();
+        EXPECT_FALSE(window->m_strDbmsVersion.isEmpty());
+        EXPECT_EQ(window->m_strDataSource, QStringLiteral("OvConnect"));
+        EXPECT_TRUE(window->m_strConnectionString.contains(QStringLiteral("DSN=OvConnect")))
+            << window->m_strConnectionString.toStdString();
+        EXPECT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
+        EXPECT_FALSE(window->m_strSchemaSeparator.isEmpty());
+        EXPECT_EQ(window->m_wndStatusBar.m_strTransactionInfo,
+                  QStringLiteral("Connection was established with autocommit mode on."));
+        frame->UpdateConnectionCount();
+        EXPECT_GE(app.m_nOpenConnections, 1);
+
+        window->DestroyWindow();
+        Settle();
+    }
+}
+
+TEST_F(ConnectTest, PostgresConnectionKeepsTheCompletedStringAndItsPasswordFreeCopies)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenDisconnected();
+    ASSERT_NE(window, nullptr);
+    // The server trusts local connections, so the password only travels.
+    const QString connectionString =
+        QStringLiteral("Provider=MSDASQL;Persist Security Info=True;Extended Properties=\"") +
+        testsupport::PgCluster::Shared().ConnectionString() + QStringLiteral(";PWD=s3cret\"");
+    testsupport::ScopedModalScript noDialog({});
+    ASSERT_TRUE(window->Connect(connectionString, std::nullopt, FALSE, FALSE, FALSE));
+
+    EXPECT_TRUE(window->m_strDbmsName.contains(QStringLiteral("POSTGRESQL")));
+    EXPECT_TRUE(window->m_strConnectionString.contains(QStringLiteral("PWD=s3cret")))
+        << window->m_strConnectionString.toStdString();
+    EXPECT_EQ(window->m_strPassword, QStringLiteral("s3cret"));
+    for (const QString* copy :
+         {&window->m_strConnStringBlankPassword, &window->m_strConnStringNoPassword})
+    {
+        EXPECT_FALSE(copy->contains(QStringLiteral("s3cret"))) << copy->toStdString();
+        EXPECT_TRUE(copy->contains(QStringLiteral("Database=ovtest"), Qt::CaseInsensitive))
+            << copy->toStdString();
+    }
+    EXPECT_TRUE(window->m_strConnStringBlankPassword.contains(QStringLiteral("PWD=")));
+    EXPECT_FALSE(window->m_strConnStringNoPassword.contains(QStringLiteral("PWD=")));
+    // A DSN-less login names no data source.
+    EXPECT_TRUE(window->m_strDataSource.isEmpty());
+    EXPECT_EQ(window->m_strLiteralQuote, QStringLiteral("\""));
+    EXPECT_EQ(window->m_strQuotePrefix, QStringLiteral("\""));
+    EXPECT_EQ(window->m_strQuoteSuffix, QStringLiteral("\""));
+    EXPECT_EQ(window->m_bTransactionsSupported, 1);
+}
+
+TEST_F(ConnectTest, FailedOpenOffersRetryAndCancelLeavesTheWindowUnconnected)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    struct Case
+    {
+        const char* name;
+        std::vector<int> answers;
+    };
+    const Case cases[] = {
+        {"cancel at once", {IDCANCEL}},
+        {"retry, then cancel", {IDRETRY, IDCANCEL}},
+        {"retry twice, then cancel", {IDRETRY, IDRETRY, IDCANCEL}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CChildFrame* window = OpenDisconnected();
+        ASSERT_NE(window, nullptr);
+        QString badString = PgDsnLess();
+        badString.replace(QStringLiteral("Database=ovtest"), QStringLiteral("Database=nosuchdb"));
+        ASSERT_NE(badString, PgDsnLess());
+        app.m_bConnectRetried = false;
+        {
+            testsupport::ScopedModalScript script(c.answers);
+            EXPECT_FALSE(window->Connect(badString, std::nullopt, FALSE, FALSE, FALSE));
+            // Every open, the retries included, reports with Retry and Cancel;
+            // nothing more is shown after Cancel.
+            ASSERT_EQ(script.Requests().size(), c.answers.size());
+            for (const ui::ModalRequest& request : script.Requests())
+            {
+                EXPECT_EQ(request.kind, QStringLiteral("MessageBox"));
+                EXPECT_EQ(request.type & (MB_TYPEMASK | MB_ICONMASK),
+                          MB_RETRYCANCEL | MB_ICONQUESTION);
+                EXPECT_TRUE(request.text.contains(QStringLiteral("nosuchdb")))
+                    << request.text.toStdString();
+            }
+        }
+        EXPECT_EQ(window->m_nConnectionState, 0);
+        EXPECT_TRUE(!window->m_pConnection ||
+                    window->m_pConnection->State() == ADODB::adStateClosed);
+        // A retry that failed too leaves the mark the recent lists test.
+        EXPECT_EQ(app.m_bConnectRetried, c.answers.size() > 1);
+        window->DestroyWindow();
+        Settle();
+    }
+}
+
+TEST_F(ConnectTest, WithoutAStringTheDataLinkDialogChoosesTheConnection)
+{
+    CChildFrame* window = OpenDisconnected();
+    ASSERT_NE(window, nullptr);
+    std::vector<QString> kinds;
+    ui::ModalAnswerer previous = ui::SetModalAnswerer(
+        [&kinds](const ui::ModalRequest& request)
+        {
+            kinds.push_back(request.kind);
+            auto* dialog = qobject_cast<ADODB::DataLinkDialog*>(request.dialog);
+            if (!dialog)
+                return IDCANCEL;
+            dialog->UseDataSourceNameButton()->setChecked(true);
+            dialog->DataSourceCombo()->setEditText(QStringLiteral("OvConnect"));
+            dialog->PasswordEdit()->setText(QStringLiteral("typed"));
+            return IDOK;
+        });
+    const BOOL connected = window->Connect(std::nullopt, std::nullopt, FALSE, FALSE, FALSE);
+    ui::SetModalAnswerer(std::move(previous));
+
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(kinds, std::vector<QString>{QStringLiteral("DataLinkProperties")});
+    EXPECT_EQ(window->m_strDataSource, QStringLiteral("OvConnect"));
+    // The typed password went to that Open only; the string keeps none.
+    EXPECT_TRUE(window->m_strPendingPassword.isEmpty());
+    EXPECT_FALSE(window->m_strConnectionString.contains(QStringLiteral("typed")));
+}
+
+TEST_F(ConnectTest, CancelInTheDataLinkDialogFailsWithoutAMessage)
+{
+    CChildFrame* window = OpenDisconnected();
+    ASSERT_NE(window, nullptr);
+    testsupport::ScopedModalScript script({IDCANCEL});
+    EXPECT_FALSE(window->Connect(std::nullopt, std::nullopt, FALSE, FALSE, FALSE));
+    ASSERT_EQ(script.Requests().size(), 1u);
+    EXPECT_EQ(script.Requests()[0].kind, QStringLiteral("DataLinkProperties"));
+    EXPECT_EQ(window->m_pConnection, nullptr);
+    EXPECT_EQ(window->m_nConnectionState, 0);
+}
+
+TEST_F(ConnectTest, ReleasingTheConnectionEndsTheServerSession)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    enum class Release
+    {
+        Cleanup,
+        CloseWindow
+    };
+    for (const Release how : {Release::Cleanup, Release::CloseWindow})
+    {
+        SCOPED_TRACE(how == Release::Cleanup ? "cleanup for a reconnect" : "window closed");
+        const int before = PgSessionCount();
+        CChildFrame* window = OpenDisconnected();
+        ASSERT_NE(window, nullptr);
+        {
+            testsupport::ScopedModalScript noDialog({});
+            ASSERT_TRUE(window->Connect(PgDsnLess(), std::nullopt, FALSE, FALSE, FALSE));
+        }
+        // The window's own recordset holds the connection too.
+        window->m_pRecordset->Open(QStringLiteral("SELECT 1"), window->m_pConnection);
+        EXPECT_EQ(PgSessionCount(), before + 1);
+
+        if (how == Release::Cleanup)
+        {
+            window->Cleanup(TRUE);
+            EXPECT_EQ(window->m_pConnection, nullptr);
+            EXPECT_EQ(window->m_pCommand, nullptr);
+            EXPECT_EQ(window->m_pRecordset, nullptr);
+            EXPECT_EQ(window->m_nConnectionState, 0);
+            EXPECT_EQ(PgSessionCount(), before);
+            window->DestroyWindow();
+        }
+        else
+        {
+            QPointer<QWidget> alive(window);
+            window->DestroyWindow();
+            Settle();
+            ASSERT_TRUE(alive.isNull()) << "the window was deleted";
+            EXPECT_EQ(PgSessionCount(), before);
+        }
+        Settle();
+    }
+}
+
+TEST_F(ConnectTest, WithoutAutocommitTheConnectionHoldsATransactionUntilReleased)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    WriteProfileInt("Options\\New Connections\\Transactions", "Auto Commit", 0);
+    CChildFrame* window = OpenDisconnected();
+    ASSERT_NE(window, nullptr);
+    {
+        testsupport::ScopedModalScript noDialog({});
+        ASSERT_TRUE(window->Connect(PgDsnLess(), std::nullopt, FALSE, FALSE, FALSE));
+    }
+    EXPECT_EQ(window->m_bAutoCommit, 0);
+    EXPECT_EQ(window->m_bAutoCommitDefault, 0);
+    EXPECT_EQ(window->m_bInTransaction, 1);
+    EXPECT_EQ(window->m_wndStatusBar.m_strTransactionInfo,
+              QStringLiteral("Connection was established with autocommit mode off."));
+
+    window->Cleanup(TRUE);
+    EXPECT_EQ(window->m_bInTransaction, 0);
+    EXPECT_EQ(window->m_pConnection, nullptr);
+}
+
+TEST_F(ConnectTest, ReleaseOperationsAreSafeOnAWindowWithoutObjects)
+{
+    CChildFrame* window = OpenDisconnected();
+    ASSERT_NE(window, nullptr);
+    window->m_nConnectionState = 1;
+    window->CloseConnection();
+    window->CloseRecordset();
+    window->ReleaseConnection();
+    window->ReleaseConnection();
+    window->ReleaseCommand();
+    window->ReleaseRecordset();
+    EXPECT_EQ(window->m_nConnectionState, 0);
+    EXPECT_EQ(window->m_pConnection, nullptr);
+}
+
+TEST_F(ConnectTest, ServerNoticesReachTheWindowsMessages)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenDisconnected();
+    ASSERT_NE(window, nullptr);
+    {
+        testsupport::ScopedModalScript noDialog({});
+        ASSERT_TRUE(window->Connect(PgDsnLess(), std::nullopt, FALSE, FALSE, FALSE));
+    }
+    ASSERT_EQ(window->m_bAsyncSupported, 1) << "the events sink is advised with async support";
+    ASSERT_NE(window->m_pEventsSink, nullptr);
+    window->m_pConnection->Execute(
+        QStringLiteral("DO $$BEGIN RAISE NOTICE 'window notice %', 42; END$$"));
+    window->m_lock.Lock();
+    const QString messages = window->m_strMessages;
+    window->m_lock.Unlock();
+    EXPECT_TRUE(messages.contains(QStringLiteral("window notice 42"))) << messages.toStdString();
+
+    // A window that no longer collects provider messages keeps its text.
+    window->m_bCollectInfoMessages = 0;
+    window->m_pConnection->Execute(QStringLiteral("DO $$BEGIN RAISE NOTICE 'ignored'; END$$"));
+    EXPECT_FALSE(window->m_strMessages.contains(QStringLiteral("ignored")));
+}
+
+TEST(ConnectionStringRules, RetryRewriteAsksToKeepThePasswordTypedAtThePrompt)
+{
+    const struct
+    {
+        QString input;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("Provider=MSDASQL;DSN=x;Persist Security Info=False"),
+         QStringLiteral("Provider=MSDASQL;DSN=x;Persist Security Info=True")},
+        {QStringLiteral("Provider=MSDASQL;DSN=x"),
+         QStringLiteral("Provider=MSDASQL;DSN=x;Persist Security Info=True")},
+        // A key in other letters is left as the user wrote it.
+        {QStringLiteral("Provider=MSDASQL;persist security info=false"),
+         QStringLiteral("Provider=MSDASQL;persist security info=false")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CChildFrame::ApplyRetryRewrite(c.input), c.expected) << c.input.toStdString();
+}
+
+TEST(ConnectionStringRules, ProviderTestsOfTheConnectRoutes)
+{
+    const struct
+    {
+        QString input;
+        BOOL exempt;
+        BOOL db2Editor;
+    } cases[] = {
+        {QStringLiteral("Provider=MSOLAP.2;Data Source=cube"), TRUE, FALSE},
+        {QStringLiteral("provider=msolap.1"), TRUE, FALSE},
+        {QStringLiteral("Provider=IBMDADB2;Location=host:50000"), TRUE, TRUE},
+        {QStringLiteral("Provider=IBMDADB2;User ID=db2admin"), FALSE, TRUE},
+        {QStringLiteral("Provider=IBMDADB2;Data Source=SAMPLE"), FALSE, FALSE},
+        {QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=x;Location=y\""), FALSE, FALSE},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(CChildFrame::IsRetryPromptExempt(c.input), c.exempt) << c.input.toStdString();
+        EXPECT_EQ(CChildFrame::NeedsIbmDb2Editor(c.input), c.db2Editor) << c.input.toStdString();
+    }
+    EXPECT_EQ(CChildFrame::MakeMsdasqlDataSourceString(QStringLiteral("DSN=Sales")),
+              QStringLiteral("Provider=MSDASQL;Data Source=;Extended Properties=\"DSN=Sales\""));
+}
+} // namespace

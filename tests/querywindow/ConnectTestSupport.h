@@ -1,0 +1,33 @@
+// ODBC set-up for the query-window connection tests, kept apart from them:
+// the driver manager's headers and the COM types the windows use cannot
+// meet in one source file. Test main thread only; nothing here throws.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace testsupport
+{
+class OdbcFixture;
+
+// An ODBC fixture with one SQLite data source (see OdbcFixture).
+class ConnectOdbcFixture
+{
+public:
+    ConnectOdbcFixture(const QString& dsn, const QStringList& setupSql);
+    ~ConnectOdbcFixture();
+
+    bool IsReady() const;
+    QString ErrorText() const;
+
+private:
+    std::unique_ptr<OdbcFixture> m_fixture;
+};
+
+// Sessions of the test server's database other than the asking one; -1 when
+// the count could not be read (the running test then fails).
+int PgSessionCount();
+
+} // namespace testsupport
