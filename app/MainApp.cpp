@@ -2,6 +2,8 @@
 
 #include "app/MainFrame.h"
 #include "app/OVTaskDialog.h"
+#include "app/SingleInstance.h"
+#include "common/ErrorText.h"
 #include "common/FileHelpers.h"
 #include "dialogs/ImportFromV5Dlg.h"
 #include "platform/com/ComRuntime.h"
@@ -12,7 +14,9 @@
 #include "platform/shell/Folders.h"
 #include "platform/shell/SystemInfo.h"
 #include "platform/ui/DocTemplate.h"
+#include "platform/ui/Document.h"
 #include "platform/ui/WaitCursor.h"
+#include "querywindow/ChildFrame.h"
 
 #include <QApplication>
 #include <QDir>
@@ -105,10 +109,10 @@ BOOL CMainApp::InitInstance()
 
     if (FAILED(OleInitialize(nullptr)))
     {
-        AfxMessageBox(QStringLiteral(
-                          "OLE initialization failed.  Make sure that the OLE libraries are the "
-                          "correct version."),
-                      MB_ICONERROR);
+        AfxMessageBox(
+            QStringLiteral("OLE initialization failed.  Make sure that the OLE libraries are the "
+                           "correct version."),
+            MB_ICONERROR);
         return FALSE;
     }
 
@@ -146,7 +150,23 @@ BOOL CMainApp::InitInstance()
     GetMainFrame()->setAcceptDrops(true);
 
     GetMainFrame()->RestoreWindowPlacement(SW_SHOWNORMAL);
-    PerformStartupItem();
+    m_pSingleInstance = std::make_unique<CSingleInstance>(
+        [this](const QString& command)
+        {
+            if (CMainFrame* mainFrame = GetMainFrame())
+                mainFrame->OnDDEExecute(command);
+        });
+    // Without the socket (another instance holds it) this instance still
+    // runs; only later starts cannot reach it.
+    QString listenError;
+    m_pSingleInstance->Listen(listenError);
+
+    // A lone file name opens that file in place of the start-up item.
+    const QString file = CSingleInstance::LoneFileArgument(QCoreApplication::arguments());
+    if (!file.isEmpty())
+        GetMainFrame()->CreateQueryWindow(QString(), file);
+    else
+        PerformStartupItem();
     return TRUE;
 }
 
@@ -169,7 +189,7 @@ void CMainApp::PerformStartupItem()
         break;
     case 3:
         if (m_bOdbcProviderAvailable)
-            frame->CreateQueryWindow(frame->BuildConnectionString(GetProfileString(
+            frame->CreateQueryWindow(BuildConnectionString(GetProfileString(
                 "Customize\\Application Startup", "Startup \"DSN-less\" String", QString())));
         break;
     case 4:
@@ -181,6 +201,105 @@ void CMainApp::PerformStartupItem()
     default:
         break;
     }
+}
+
+BOOL CMainApp::OnDDECommand(const QString& command)
+{
+    try
+    {
+        const QString openPrefix = QStringLiteral("[open(\"");
+        if (!command.startsWith(openPrefix))
+        {
+            ShowCommandLineUsage(QStringLiteral("An unsupported DDE command received.\n\n"));
+            return FALSE;
+        }
+        const int end = command.indexOf('"', openPrefix.size());
+        if (end < 0)
+            return FALSE;
+        const QString file = command.mid(openPrefix.size(), end - openPrefix.size());
+        if (CMainFrame* frame = GetMainFrame())
+        {
+            if (frame->isMinimized())
+                frame->showNormal();
+            else
+                frame->show();
+            frame->raise();
+            frame->activateWindow();
+        }
+        OpenFileFromShell(file);
+        return TRUE;
+    }
+    catch (const std::exception& error)
+    {
+        const QString text = QString::fromUtf8(error.what());
+        AfxMessageBox(text.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : text, MB_ICONERROR);
+        return TRUE;
+    }
+    catch (...)
+    {
+        AfxMessageBox(QString::fromLatin1(kUnknownErrorText), MB_ICONERROR);
+        return TRUE;
+    }
+}
+
+void CMainApp::OpenFileFromShell(const QString& path)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return;
+    if (!frame->m_queryWindows.empty())
+    {
+        auto* active = dynamic_cast<CChildFrame*>(frame->GetActiveFrame());
+        if (!active)
+            active = frame->m_queryWindows.back();
+        if (active->m_bDisconnected)
+            frame->CreateQueryWindow(QString(), path, QString(), TRUE);
+        else
+            frame->NewWindowWithCurrentConnection(active, path);
+        return;
+    }
+    if (CChildFrame* window = frame->CreateQueryWindow())
+    {
+        if (CDocument* document = window->GetActiveDocument())
+            document->OnOpenDocument(path);
+    }
+}
+
+void ShowCommandLineUsage(const QString& prefix)
+{
+    QString usage = QStringLiteral(
+        "Usage: OVADO61\n\t[-c <data link file name or ADO connection string>]\n\t[-f <file list "
+        "to load separated by pipe (|)>]\n\t[-e <file list to load and execute separated by pipe "
+        "(|)>]\n\t[-i <input file>]\n\t[-o <output file>]\n\t[-k <qualifier>]\n\t[-d "
+        "<delimiter>]\n\t[-nf <no field names flag>\n\t[-q <auto-publish flag>]\n\t[-g <log "
+        "file>]\n\t[-t <batch start date and time flag>]\n\nSupported combinations:\n\t-c "
+        "-f\n\t-c -e -g [optional] -t [optional]*\n\t-c -i -o -k [optional] -d [optional] -nf "
+        "[optional] -q [optional] -g [optional] -t [optional]*\n\n*Application runs in minimized "
+        "state and exits after the query execution, if: 1. The autocommit transaction mode is on; "
+        "2. There are no errors or if -g <log file> is present; 3. The contents of the loaded "
+        "file(s) is/are not modified; and 4. The application maintains the minimized "
+        "state.\n\nNote: 1. When -nf <no field names flag> is present, field names will not be "
+        "exported (CSV and text data only); 2. When -q <auto-publish flag> is present, the "
+        "resulting CSV or HTML/XML data will be published in Excel or in a browser, respectively, "
+        "if there are no errors; 3. When -t <batch start date and time flag> is present, batch "
+        "start date and time values will be appended to the output and log file names.");
+    usage.replace('\t', QStringLiteral("            "));
+    const QString text = prefix + usage;
+    CMainApp* app = GetMainApp();
+    if (!app || !app->IsTaskDialogAvailable())
+    {
+        AfxMessageBox(text + QStringLiteral("\n\nMore information can be found in the Readme.htm."),
+                      MB_ICONINFORMATION);
+        return;
+    }
+    const QString link = QStringLiteral("<a href=\"file://%1/readme.htm#CmdLineOptsUsage\">"
+                                        "Command Line Options and Usage</a>")
+                             .arg(app->GetProgramFolder());
+    COVTaskDialog dialog(text + QStringLiteral("\n\nSee also ") + link + QStringLiteral("."),
+                         QString(), QString::fromLatin1(kProductTitle), TDCBF_OK_BUTTON, QString());
+    dialog.SetMainIcon(TD_INFORMATION_ICON);
+    dialog.SetDialogWidth(322);
+    dialog.DoModal(QApplication::activeWindow());
 }
 
 int CMainApp::ExitInstance()

@@ -30,6 +30,7 @@
 
 class CMainFrame;
 class CMultiDocTemplate;
+class CSingleInstance;
 
 // The product title: the profile name and the caption of every message box.
 inline constexpr char kProductTitle[] = "Orvane (using ADO) 6.1";
@@ -63,6 +64,15 @@ public:
     void ReadHandleQuotas();
     void SetUpRecentLists();
     void PerformStartupItem();
+
+    // The shell's open request, as a second start of the program hands it
+    // over: [open("path")] opens the file (OpenFileFromShell); any other
+    // command shows the usage text. FALSE when nothing was opened.
+    BOOL OnDDECommand(const QString& command);
+    // Opens a file the shell asked for: with the active window's connection
+    // (disconnected when that window is), or in a new window connected
+    // through the Data Link Properties dialog when there is none.
+    void OpenFileFromShell(const QString& path);
 
     // Cached folders: filled on first use; a failed lookup leaves the member
     // empty so the next call tries again. Paths have no trailing '/' except
@@ -127,6 +137,8 @@ public:
     std::uint32_t m_nGdiHandleQuota = 10000;
     int m_bStateFileRead = 0;
     std::unique_ptr<CMultiDocTemplate> m_pDocTemplate; // query windows
+    // Hears the open requests of later starts while the main frame exists.
+    std::unique_ptr<CSingleInstance> m_pSingleInstance;
 
 private:
     void WriteStateFileAtExit();
@@ -155,6 +167,9 @@ void SetMemoryStatusFiles(const QString& meminfoPath, const QString& overcommitP
 // why and the caller shows it and does not start.
 bool CheckGuiResourceUsage(CMainApp* app, QString& message);
 bool CheckResourceUsage(QString& message, CMainApp* app);
+
+// Shows prefix followed by the command-line usage text.
+void ShowCommandLineUsage(const QString& prefix);
 
 // Posts WM_CLOSE to the main frame at most once in the program's life.
 void PostCloseOnce(CMainFrame* frame);

@@ -143,7 +143,7 @@ CMainFrame::CMainFrame() : QMainWindow(nullptr), CFrameWnd(this), m_commands(thi
         "requested operation?");
 
     m_commands.SetRoutingTarget([this]() -> CCmdTarget* { return this; });
-    ON_COMMAND(res::ID_NEW_QUERY_DISCONNECTED, &CMainFrame::OnNewQueryDisconnected);
+    RegisterConnectionCommands();
 }
 
 CMainFrame::~CMainFrame()
@@ -196,6 +196,9 @@ int CMainFrame::OnCreate()
         }
     }
 
+    if (CMainApp* app = GetMainApp(); app && app->m_bOdbcProviderAvailable)
+        BuildOdbcDriverMaps();
+
     UpdateCountsPane();
     OnUpdateFrameTitle(TRUE);
     if (CWinApp* app = AfxGetApp())
@@ -217,7 +220,7 @@ void CMainFrame::BuildMenus()
     newQuery->addSeparator();
     add(newQuery, res::ID_NEW_QUERY_ODBC, QStringLiteral("&ODBC Data Sources..."));
     QMenu* newDsnLess = newQuery->addMenu(QStringLiteral("ODBC \"DSN-&less\" Logins"));
-    add(newDsnLess, res::ID_NEW_QUERY_DRIVER_FIRST, QStringLiteral("(Empty)"));
+    newDsnLess->addAction(QStringLiteral("(Empty)"));
     newQuery->addSeparator();
     add(newQuery, res::ID_NEW_QUERY_CONNECTION_STRING, QStringLiteral("Connection &String..."));
     add(fileNew, res::ID_NEW_QUERY_DISCONNECTED, QStringLiteral("Query &Disconnected"));
@@ -228,7 +231,12 @@ void CMainFrame::BuildMenus()
     QMenu* openWithNew = fileOpen->addMenu(QStringLiteral("File with &New Connection"));
     add(openWithNew, res::ID_OPEN_FILE_ODBC, QStringLiteral("&ODBC Data Sources..."));
     QMenu* openDsnLess = openWithNew->addMenu(QStringLiteral("ODBC \"DSN-&less\" Logins"));
-    add(openDsnLess, res::ID_OPEN_FILE_DRIVER_FIRST, QStringLiteral("(Empty)"));
+    openDsnLess->addAction(QStringLiteral("(Empty)"));
+    // The driver popups are filled from the installed drivers when first opened.
+    connect(newDsnLess, &QMenu::aboutToShow, this,
+            [this, newDsnLess] { FillOdbcDriverMenu(m_newQueryDrivers, newDsnLess); });
+    connect(openDsnLess, &QMenu::aboutToShow, this,
+            [this, openDsnLess] { FillOdbcDriverMenu(m_openFileDrivers, openDsnLess); });
     file->addSeparator();
     add(file->addMenu(QStringLiteral("Recent OLE DB Data &Links")), res::ID_RECENT_DATALINK_FIRST,
         QStringLiteral("Recent OLE DB Data Link List"));
@@ -440,20 +448,6 @@ QString CMainFrame::GetMessageString(UINT nID) const
     if (nID >= res::ID_OPEN_FILE_DRIVER_FIRST && nID <= res::ID_OPEN_FILE_DRIVER_LAST)
         return m_strDriverOpenFilePrompt;
     return QString();
-}
-
-void CMainFrame::OnNewQueryFromDataLinkFile() {}
-
-void CMainFrame::NewQueryFromConnectionString(const QString& connectionString)
-{
-    CreateQueryWindow(connectionString);
-}
-
-void CMainFrame::OnOpenFilesWithConnection() {}
-
-QString CMainFrame::BuildConnectionString(const QString& dsnLessText) const
-{
-    return dsnLessText.isEmpty() ? QString() : QStringLiteral("Provider=MSDASQL;") + dsnLessText;
 }
 
 void CMainFrame::OnCloseAll()

@@ -12,6 +12,7 @@
 
 #include "app/OVStatusBar.h"
 #include "app/Resource.h"
+#include "platform/com/ComTypes.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/LogFont.h"
@@ -21,6 +22,7 @@
 #include <QMdiArea>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 #include <list>
 #include <map>
@@ -29,6 +31,8 @@
 class CChildFrame;
 class CMultiDocTemplate;
 class CSchemaPropertiesSheet;
+class QDragEnterEvent;
+class QDropEvent;
 class QMenu;
 
 // Show commands of a window placement.
@@ -57,6 +61,26 @@ BOOL ParseWindowPlacement(const QString& text, WINDOWPLACEMENT& placement);
 // The document template of query windows: document COrvaneDoc, frame
 // CChildFrame, view CQryView, resource 129.
 std::unique_ptr<CMultiDocTemplate> CreateQueryDocTemplate();
+
+// Connection-string helpers of the connection commands
+// (MainFrameNewQuery.cpp). Matching is case-sensitive unless said.
+
+// A driver name becomes the DSN-less string
+// Provider=MSDASQL;Persist Security Info=False;Extended Properties="DRIVER={name}";
+// a text holding "PROVIDER=" or "DRIVER=" comes back unchanged.
+QString BuildConnectionString(const QString& text);
+// Blanks the DSN= and DBALIAS= values of a DSN-less IBM DB2 string that
+// names an alias, so the driver asks for them; TRUE when the string changed.
+// Never while CMainApp::m_bConnectionStringAsTyped is set.
+BOOL AdjustDb2ConnectionString(QString& connectionString);
+// TRUE when the string reaches an ODBC data source (DSN= or FILEDSN= in
+// what the provider reads as its Extended Properties) through MSDASQL, or
+// names a "Data Source=".
+BOOL IsMsdasqlDataSourceString(const QString& connectionString);
+// Reads a data link file's connection string, trimmed; empty when it names
+// no provider. Throws std::runtime_error for a missing file and _com_error
+// for one that cannot be read.
+HRESULT LoadDataLinkFile(const QString& path, QString& connectionString);
 
 // The MDI client area: a grey background with the product's mark in its
 // lower right corner.
@@ -102,23 +126,66 @@ public:
     void OnUpdateFrameTitle(BOOL bAddToTitle);
     QString GetMessageString(UINT nID) const;
 
-    // Query windows (MainFrameQueryWindows.cpp). A null text stands for
-    // "none"; only windows opened disconnected exist so far, and a request
-    // for a connected one answers null.
+    // Query windows (MainFrameQueryWindows.cpp). A null or empty text stands
+    // for "none". Connects the new window unless bDisconnected (a window
+    // without a string connects through the Data Link Properties dialog);
+    // answers the window, or null when it could not be made or connected
+    // (the window is then destroyed) or when its file failed to open (the
+    // window then stays, and m_bOpenDocumentFailed is 1).
     CChildFrame* CreateQueryWindow(const QString& connectionString = QString(),
                                    const QString& file = QString(),
                                    const QString& catalog = QString(), BOOL bDisconnected = FALSE,
                                    BOOL bReconnect = FALSE, BOOL bChangeAttributes = FALSE);
-    void OnNewQueryDisconnected();
+    // After a window connected (new, reconnected or changed): records the
+    // connection in the recently used lists unless bSkip, then clears the
+    // pending-connection state.
+    void OnConnected(CChildFrame* window, BOOL bSkip);
     // Clears the state of the connection being made.
     void ResetPendingConnection();
     // Counts the windows whose connection is open into the application's
     // m_nOpenConnections and shows the counts.
     void UpdateConnectionCount();
+
+    // The connection commands (MainFrameNewQuery.cpp).
+    void OnNewQueryDataLink();
     void OnNewQueryFromDataLinkFile();
-    void NewQueryFromConnectionString(const QString& connectionString);
+    void OnNewQueryOdbc();
+    void OnNewQueryConnectionString();
+    void OnNewQueryDisconnected();
+    void OnNewQueryOdbcDriver(UINT nID);
+    void OnOpenFileOdbcDriver(UINT nID);
+    void OnCloseWindowAndConnection();
     void OnOpenFilesWithConnection();
-    QString BuildConnectionString(const QString& dsnLessText) const;
+    // Opens a window connected by a data link file, asking for the file when
+    // path is empty; file, when given, is loaded into the window. Reports
+    // its own failures; answers the window or null.
+    CChildFrame* NewQueryFromDataLinkFile(const QString& path, const QString& file = QString());
+    // The Open dialog for data link files; empty when cancelled.
+    QString ChooseDataLinkFile();
+    // The "Connection String - Connect" dialog for a new window; answers the
+    // window it made, or null.
+    CChildFrame* NewQueryFromConnectionString(const QString& connectionString);
+    // The connection string of a New Query driver item; empty for an id
+    // that is not one.
+    void GetOdbcDriverConnectionString(QString& connectionString, UINT nID);
+    // Takes the ODBC driver named in a connection text into
+    // m_strPendingDriverName.
+    void ExtractDriverName(const QString& text);
+    // The installed ODBC drivers as menu items, and a driver popup filled
+    // from them the first time it opens.
+    void BuildOdbcDriverMaps();
+    void FillOdbcDriverMenu(const std::map<int, QString>& drivers, QMenu* popup);
+    // A new window with the connection of source (its string, and the
+    // database its catalog selector shows), loading file when given.
+    CChildFrame* NewWindowWithCurrentConnection(CChildFrame* source, const QString& file);
+    // Files dropped on the main window: the first opens in a new window
+    // connected through the Data Link Properties dialog, the rest with that
+    // window's connection.
+    void OnDropFiles(const QStringList& files);
+    // An open request from a second start of the program (the shell's DDE
+    // command text, such as [open("path")]); carried out only while the
+    // frame takes input. Answers 0.
+    LRESULT OnDDEExecute(const QString& command);
 
     CCommandManager& Commands() { return m_commands; }
     QMenu* GetFrameMenu(const QString& title) const;
@@ -177,9 +244,12 @@ protected:
     // Query windows that outlive the frame's list must not reach back.
     void DetachQueryWindows();
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildMenus();
+    void RegisterConnectionCommands();
     void OnCloseAll();
     CCommandManager m_commands;
 };

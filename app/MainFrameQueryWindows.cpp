@@ -1,6 +1,6 @@
 // The main frame's part in query windows: the document template that makes
-// them, creating a window, the window list's connection count, and the
-// pending-connection state.
+// them, creating and connecting a window, what follows a connect, the window
+// list's connection count, and the pending-connection state.
 #include "app/MainFrame.h"
 
 #include "app/MainApp.h"
@@ -10,6 +10,8 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
+
+#include <optional>
 
 namespace
 {
@@ -59,10 +61,9 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& /*connectionString*/, 
 {
     CWaitCursor wait;
     CreationEpilogue epilogue(this);
-    // Opening a connection comes with the connection code; until it exists
-    // a request for a connected window makes nothing.
     if (!bDisconnected)
-        return nullptr;
+        COVStatusBar::SetPaneText(m_wndStatusBar, 0,
+                                  QStringLiteral("Establishing new connection..."));
 
     if (CChildFrame* active = dynamic_cast<CChildFrame*>(GetActiveFrame()))
         active->repaint();
@@ -106,11 +107,20 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& /*connectionString*/, 
     window->m_bDisconnected = bDisconnected ? 1 : 0;
     pDoc->m_pChildFrame = window;
     pDoc->m_bEmbedded = TRUE;
-    if (file.isNull() && !pDoc->OnNewDocument())
+    if (file.isEmpty() && !pDoc->OnNewDocument())
     {
         window->DestroyWindow();
         return nullptr;
     }
+
+    // Connecting comes with the query window's connection code; until it
+    // is in, a request for a connected window makes nothing.
+    if (!bDisconnected)
+    {
+        window->DestroyWindow();
+        return nullptr;
+    }
+    OnConnected(window, bDisconnected);
 
     if (pDoc->GetTitle().isEmpty())
         pDoc->SetTitle(QString::asprintf("%s_%d - (New Query)", "Untitled", NextUntitledNumber()));
@@ -143,7 +153,7 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& /*connectionString*/, 
     UpdateConnectionCount();
     repaint();
 
-    if (!file.isNull())
+    if (!file.isEmpty())
     {
         if (!pDoc->OnOpenDocument(file))
         {
@@ -156,9 +166,11 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& /*connectionString*/, 
     return window;
 }
 
-void CMainFrame::OnNewQueryDisconnected()
+void CMainFrame::OnConnected(CChildFrame* /*window*/, BOOL /*bSkip*/)
 {
-    CreateQueryWindow(QString(), QString(), QString(), TRUE);
+    // The connection is recorded in the recently used lists once those lists
+    // hold entries; what is left is to end the pending connection.
+    ResetPendingConnection();
 }
 
 void CMainFrame::ResetPendingConnection()

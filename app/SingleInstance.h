@@ -1,0 +1,66 @@
+// CSingleInstance: the running program's ear for open requests of a later
+// start, in place of the shell's DDE conversation. The first instance
+// listens on a local socket of its user ("ovado61-<uid>" in the user's
+// runtime folder, mode 0600); a second start with a file name connects,
+// sends the shell's command text ([open("path")]) and ends once the first
+// has acknowledged it.
+//
+// Only a peer running as the same user is heard: the server checks the
+// connecting process's user id (SO_PEERCRED) and drops any other. A request
+// is one line of UTF-8 text of at most kMaxCommandBytes; it is acknowledged
+// with one byte before the handler runs, from the event loop, so a dialog
+// the handler shows never keeps the sender waiting.
+//
+// UI thread only (the server lives in the thread's event loop); the client
+// function blocks the calling thread for at most its time-out. Nothing here
+// throws.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+class CSingleInstance : public QObject
+{
+public:
+    static constexpr int kMaxCommandBytes = 64 * 1024;
+
+    // onCommand receives each request's text.
+    explicit CSingleInstance(std::function<void(const QString&)> onCommand,
+                             QObject* parent = nullptr);
+    ~CSingleInstance() override;
+
+    // Starts listening at socketPath (empty: DefaultSocketPath()). A socket
+    // left by an instance that ended is replaced; a live one is not: then
+    // false, with the reason in error.
+    bool Listen(QString& error, const QString& socketPath = QString());
+    QString SocketPath() const { return m_strSocketPath; }
+
+    // "<runtime folder>/ovado61-<uid>": XDG_RUNTIME_DIR, else Qt's runtime
+    // folder for the user.
+    static QString DefaultSocketPath();
+    // The file of a command line that holds a lone file name (arguments as
+    // QCoreApplication::arguments gives them, the program first), as an
+    // absolute path; empty for any other command line.
+    static QString LoneFileArgument(const QStringList& arguments);
+    // The shell's open command for a file: [open("path")].
+    static QString MakeOpenCommand(const QString& path);
+    // Hands command to the instance listening at socketPath (empty: the
+    // default); true once it acknowledged within timeoutMs.
+    static bool SendToRunningInstance(const QString& command, int timeoutMs, QString& error,
+                                      const QString& socketPath = QString());
+
+private:
+    void OnNewConnection();
+    void OnReadyRead(QLocalSocket* socket);
+
+    std::function<void(const QString&)> m_onCommand;
+    std::unique_ptr<QLocalServer> m_server;
+    QString m_strSocketPath;
+};

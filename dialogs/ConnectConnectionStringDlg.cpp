@@ -1,0 +1,101 @@
+#include "dialogs/ConnectConnectionStringDlg.h"
+
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Modal.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace
+{
+// Clears the typed-string flag when a connect attempt ends, however it ends.
+class TypedStringScope
+{
+public:
+    TypedStringScope()
+    {
+        if (CMainApp* app = GetMainApp())
+            app->m_bConnectionStringAsTyped = true;
+    }
+    ~TypedStringScope()
+    {
+        if (CMainApp* app = GetMainApp())
+            app->m_bConnectionStringAsTyped = false;
+    }
+    TypedStringScope(const TypedStringScope&) = delete;
+    TypedStringScope& operator=(const TypedStringScope&) = delete;
+};
+} // namespace
+
+CConnectConnectionStringDlg::CConnectConnectionStringDlg(QWidget* parent,
+                                                         const QString& connectionString,
+                                                         BOOL /*bChangeMode*/,
+                                                         CChildFrame* /*window*/)
+    : QDialog(parent), m_strConnectionString(connectionString)
+{
+    setWindowTitle(QStringLiteral("Connection String - Connect"));
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(QStringLiteral("&Connection string:"), this);
+    m_editConnectionString = new QPlainTextEdit(this);
+    m_editConnectionString->setPlainText(connectionString);
+    label->setBuddy(m_editConnectionString);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(label);
+    layout->addWidget(m_editConnectionString);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this,
+            [this]
+            {
+                if (OnOK())
+                    accept();
+            });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    resize(520, 200);
+}
+
+int CConnectConnectionStringDlg::DoModal()
+{
+    ui::ModalRequest request;
+    request.kind = QStringLiteral("CConnectConnectionStringDlg");
+    request.text = windowTitle();
+    request.caption = windowTitle();
+    request.dialog = this;
+    for (;;)
+    {
+        m_bDone = FALSE;
+        const int answer =
+            ui::RunModal(request, [this] { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
+        if (answer != IDOK)
+            return IDCANCEL;
+        // The real dialog ran OnOK from its button; an answer stands for a
+        // press of that button.
+        if (m_bDone || OnOK())
+            return IDOK;
+    }
+}
+
+BOOL CConnectConnectionStringDlg::OnOK()
+{
+    const QString text = m_editConnectionString->toPlainText().trimmed();
+    if (text.isEmpty())
+    {
+        AfxMessageBox(QStringLiteral("Connection string is a required field."), MB_ICONEXCLAMATION);
+        m_editConnectionString->setFocus();
+        return FALSE;
+    }
+    m_strConnectionString = text;
+
+    CMainApp* app = GetMainApp();
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    if (frame)
+    {
+        TypedStringScope typed;
+        m_pNewFrame = frame->CreateQueryWindow(text);
+    }
+    m_bDone = TRUE;
+    return TRUE;
+}

@@ -1,0 +1,200 @@
+// The hand-over of a later start's open request to the running program: the
+// socket server and client in process, and the real program started a
+// second time with a file name handing it to a running instance.
+#include "app/SingleInstance.h"
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/Document.h"
+#include "querywindow/ChildFrame.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QProcess>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace
+{
+// Runs the event loop until the condition holds or the time is up.
+bool PumpUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition())
+    {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A client on a thread of its own, so the server's loop can answer it here.
+bool SendFromThread(const QString& command, const QString& path, QString& error)
+{
+    std::atomic<bool> done{false};
+    bool sent = false;
+    std::thread client(
+        [&]
+        {
+            sent = CSingleInstance::SendToRunningInstance(command, 3000, error, path);
+            done = true;
+        });
+    PumpUntil([&] { return done.load(); }, 5000);
+    client.join();
+    return sent;
+}
+
+// A socket file nobody listens on, as an instance that crashed leaves it.
+bool MakeDeadSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::strncpy(address.sun_path, name.constData(), sizeof(address.sun_path) - 1);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+} // namespace
+
+TEST(SingleInstance, LoneFileArgumentIsTheOnlyPlainArgument)
+{
+    const QString cwd = QDir::currentPath();
+    const struct
+    {
+        QStringList arguments;
+        QString expected;
+    } cases[] = {
+        {{"OVADO61", "/data/q.sql"}, "/data/q.sql"},
+        {{"OVADO61", "q.sql"}, cwd + "/q.sql"},
+        {{"OVADO61"}, ""},
+        {{"OVADO61", "-f"}, ""},
+        {{"OVADO61", "a.sql", "b.sql"}, ""},
+        {{"OVADO61", "-c", "DSN=x"}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CSingleInstance::LoneFileArgument(c.arguments), c.expected)
+            << c.arguments.join(' ').toStdString();
+}
+
+TEST(SingleInstance, DefaultSocketIsPerUserInTheRuntimeFolder)
+{
+    const QString path = CSingleInstance::DefaultSocketPath();
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("ovado61-%1").arg(::getuid()));
+    EXPECT_EQ(QFileInfo(path).absolutePath(), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+}
+
+TEST(SingleInstance, RequestIsAcknowledgedThenHandedToTheHandler)
+{
+    const QString path = testsupport::MakeTempFolder("sock") + QStringLiteral("/s");
+    QStringList received;
+    CSingleInstance server([&](const QString& command) { received << command; });
+    QString error;
+    ASSERT_TRUE(server.Listen(error, path)) << error.toStdString();
+
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const QString command = CSingleInstance::MakeOpenCommand(QStringLiteral("/tmp/ä b.sql"));
+    EXPECT_EQ(command, QStringLiteral("[open(\"/tmp/ä b.sql\")]"));
+    ASSERT_TRUE(SendFromThread(command, path, error)) << error.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return !received.isEmpty(); }, 2000));
+    EXPECT_EQ(received, QStringList{command});
+}
+
+TEST(SingleInstance, NothingListeningIsAFailureForTheSender)
+{
+    const QString path = testsupport::MakeTempFolder("nosock") + QStringLiteral("/s");
+    QString error;
+    EXPECT_FALSE(
+        CSingleInstance::SendToRunningInstance(QStringLiteral("[open(\"/x\")]"), 500, error, path));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(CSingleInstance::SendToRunningInstance(QStringLiteral("a\nb"), 500, error, path));
+}
+
+TEST(SingleInstance, ALeftoverSocketIsReplacedAndALiveOneIsNot)
+{
+    const QString path = testsupport::MakeTempFolder("stale") + QStringLiteral("/s");
+    ASSERT_TRUE(MakeDeadSocket(path));
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    QStringList received;
+    CSingleInstance first([&](const QString& command) { received << command; });
+    QString error;
+    ASSERT_TRUE(first.Listen(error, path)) << error.toStdString();
+
+    CSingleInstance second([](const QString&) {});
+    EXPECT_FALSE(second.Listen(error, path));
+    EXPECT_FALSE(error.isEmpty());
+
+    // The first still hears requests.
+    ASSERT_TRUE(SendFromThread(QStringLiteral("[open(\"/x.sql\")]"), path, error))
+        << error.toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return received.size() == 1; }, 2000));
+}
+
+TEST(SingleInstance, SecondStartOfTheProgramHandsItsFileToTheRunningOne)
+{
+    const QString programFolder = qEnvironmentVariable("OV_PROGRAM_DIR");
+    ASSERT_FALSE(programFolder.isEmpty()) << "OV_PROGRAM_DIR is not set";
+
+    CMainApp app;
+    SetRegistryKey("Velkora");
+    SetProfileName(QString::fromLatin1(kProductTitle));
+    app.m_pDocTemplate = CreateQueryDocTemplate();
+    auto* frame = new CMainFrame();
+    ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
+    app.m_pMainWnd = frame;
+    frame->show();
+    ASSERT_NE(frame->CreateQueryWindow(QString(), QString(), QString(), TRUE), nullptr);
+
+    CSingleInstance server([frame](const QString& command) { frame->OnDDEExecute(command); });
+    QString error;
+    ASSERT_TRUE(server.Listen(error)) << error.toStdString();
+
+    const QString file = testsupport::MakeTempFolder("second") + QStringLiteral("/handed.sql");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("SELECT 42;");
+    }
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.setWorkingDirectory(QFileInfo(file).absolutePath());
+    second.start(programFolder + QStringLiteral("/OVADO61"), {QStringLiteral("handed.sql")});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 15000))
+        << second.readAll().toStdString();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+
+    ASSERT_TRUE(PumpUntil([&] { return frame->m_queryWindows.size() == 2; }, 5000));
+    CChildFrame* window = frame->m_queryWindows.back();
+    ASSERT_NE(window->GetActiveDocument(), nullptr);
+    EXPECT_EQ(window->GetActiveDocument()->GetPathName(), file);
+    delete frame;
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
