@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -206,6 +207,36 @@ TEST_F(ConnectTest, FailedOpenOffersRetryAndCancelLeavesTheWindowUnconnected)
         window->DestroyWindow();
         Settle();
     }
+}
+
+TEST_F(ConnectTest, FailedOpenOfACommandLineRunGoesToTheBatchLogWithoutAMessage)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenDisconnected();
+    ASSERT_NE(window, nullptr);
+    app.m_fileBatchLog.setFileName(testsupport::MakeTempFolder(QStringLiteral("log")) +
+                                   QStringLiteral("/batch.log"));
+    ASSERT_TRUE(app.m_fileBatchLog.open(QIODevice::WriteOnly));
+    app.m_bBatchLogOpen = 1;
+    // A disabled main frame is not closed, so the test keeps its window.
+    frame->setEnabled(false);
+    QString badString = PgDsnLess();
+    badString.replace(QStringLiteral("Database=ovtest"), QStringLiteral("Database=nosuchdb"));
+    {
+        testsupport::ScopedModalScript noDialog({});
+        EXPECT_FALSE(window->Connect(badString, std::nullopt, FALSE, FALSE, FALSE));
+    }
+    app.m_bBatchLogOpen = 0;
+    app.m_fileBatchLog.close();
+    frame->setEnabled(true);
+
+    QFile log(app.m_fileBatchLog.fileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Exception(s)]\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("nosuchdb"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n\n")));
+    EXPECT_FALSE(text.endsWith(QStringLiteral("\n\n\n")));
 }
 
 TEST_F(ConnectTest, WithoutAStringTheDataLinkDialogChoosesTheConnection)
