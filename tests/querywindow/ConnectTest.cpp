@@ -425,4 +425,52 @@ TEST(ConnectionStringRules, ProviderTestsOfTheConnectRoutes)
     EXPECT_EQ(CChildFrame::MakeMsdasqlDataSourceString(QStringLiteral("DSN=Sales")),
               QStringLiteral("Provider=MSDASQL;Data Source=;Extended Properties=\"DSN=Sales\""));
 }
+
+TEST_F(ConnectTest, DataSourceRulesRewriteTheStringToOpen)
+{
+    CChildFrame* window = OpenDisconnected();
+    ASSERT_NE(window, nullptr);
+
+    // DB2 through MSDASQL, as the last connection was.
+    window->m_bDbmsDb2 = 1;
+    window->m_bMsdasqlProvider = 1;
+    window->m_strDataSource = QStringLiteral("SAMPLE");
+    const QString withoutAlias =
+        QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=SAMPLE;UID=db2\"");
+    const QString withAlias =
+        QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=SAMPLE;DBALIAS=S1\"");
+    EXPECT_TRUE(window->IsDb2DsnWithoutAlias(withoutAlias));
+    EXPECT_FALSE(window->IsDb2DsnWithoutAlias(withAlias));
+    EXPECT_FALSE(window->IsDb2DsnWithoutAlias(std::nullopt));
+    window->m_bDbmsDb2 = 0;
+    EXPECT_FALSE(window->IsDb2DsnWithoutAlias(withoutAlias));
+
+    // A file data source keeps its path alone; the user id is dropped.
+    window->m_strDataSource.clear();
+    window->m_pConnection = std::make_shared<ADODB::Connection>();
+    QString output;
+    window->BuildMsdasqlDataSourceString(
+        QStringLiteral("Provider=MSDASQL;Extended Properties=\"FILEDSN=/srv/a.dsn;UID=sa\""),
+        output);
+    const QString expected =
+        QStringLiteral("Provider=MSDASQL;Data Source=;Extended Properties=\"FILEDSN=/srv/a.dsn\"");
+    EXPECT_EQ(output, expected);
+    EXPECT_EQ(window->m_pConnection->ConnectionString(), expected);
+    // No Extended Properties: nothing to rewrite, the connection untouched.
+    window->BuildMsdasqlDataSourceString(QStringLiteral("Provider=MSDASQL"), output);
+    EXPECT_TRUE(output.isEmpty());
+    EXPECT_EQ(window->m_pConnection->ConnectionString(), expected);
+
+    // A file data source that names its driver opens DSN-less.
+    BOOL bDsnLess = FALSE;
+    const QString rewritten = window->ApplyFileDataSourceRule(
+        QStringLiteral("Provider=MSDASQL;Extended Properties=\"FILEDSN=/srv/a.dsn;"
+                       "DRIVER={SQLite3};Database=/srv/a.db\""),
+        bDsnLess);
+    EXPECT_FALSE(rewritten.contains(QStringLiteral("FILEDSN=/srv/a.dsn")))
+        << rewritten.toStdString();
+    EXPECT_TRUE(rewritten.contains(QStringLiteral("DRIVER={SQLite3}"))) << rewritten.toStdString();
+    EXPECT_TRUE(rewritten.contains(QStringLiteral("Database=/srv/a.db")));
+    EXPECT_TRUE(bDsnLess);
+}
 } // namespace
