@@ -410,6 +410,8 @@ CChildFrame* CMainFrame::NewWindowWithCurrentConnection(CChildFrame* source, con
     m_bUseActiveConnection = true;
     if (source->m_strConnectionString.isEmpty())
         return CreateQueryWindow(QString(), file);
+    if (source->IsDb2DsnWithoutAlias(source->m_strConnectionString))
+        return CreateQueryWindow(QStringLiteral("Provider=MSDASQL"), file);
     const QString catalog = source->m_wndCatalogCombo.currentText();
     if (source->m_bCatalogSelectorEnabled && !catalog.isEmpty())
         return CreateQueryWindow(source->m_strConnectionString, file, catalog);

@@ -55,9 +55,9 @@ std::unique_ptr<CMultiDocTemplate> CreateQueryDocTemplate()
         &CChildFrame::CreateObject, &CQryView::CreatePane);
 }
 
-CChildFrame* CMainFrame::CreateQueryWindow(const QString& /*connectionString*/, const QString& file,
-                                           const QString& /*catalog*/, BOOL bDisconnected,
-                                           BOOL /*bReconnect*/, BOOL /*bChangeAttributes*/)
+CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, const QString& file,
+                                           const QString& catalog, BOOL bDisconnected,
+                                           BOOL bReconnect, BOOL bChangeAttributes)
 {
     CWaitCursor wait;
     CreationEpilogue epilogue(this);
@@ -113,12 +113,16 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& /*connectionString*/, 
         return nullptr;
     }
 
-    // Connecting comes with the query window's connection code; until it
-    // is in, a request for a connected window makes nothing.
     if (!bDisconnected)
     {
-        window->DestroyWindow();
-        return nullptr;
+        const auto orNone = [](const QString& text)
+        { return text.isEmpty() ? std::nullopt : std::optional<QString>(text); };
+        if (!window->Connect(orNone(connectionString), orNone(catalog), bReconnect,
+                             bChangeAttributes, FALSE))
+        {
+            window->DestroyWindow();
+            return nullptr;
+        }
     }
     OnConnected(window, bDisconnected);
 

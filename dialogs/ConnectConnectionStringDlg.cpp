@@ -2,13 +2,17 @@
 
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "platform/ado/Connection.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
+#include "querywindow/ChildFrame.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace
 {
@@ -33,9 +37,9 @@ public:
 
 CConnectConnectionStringDlg::CConnectConnectionStringDlg(QWidget* parent,
                                                          const QString& connectionString,
-                                                         BOOL /*bChangeMode*/,
-                                                         CChildFrame* /*window*/)
-    : QDialog(parent), m_strConnectionString(connectionString)
+                                                         BOOL bChangeMode, CChildFrame* window)
+    : QDialog(parent), m_strConnectionString(connectionString), m_bChangeMode(bChangeMode),
+      m_pWindow(window)
 {
     setWindowTitle(QStringLiteral("Connection String - Connect"));
     auto* layout = new QVBoxLayout(this);
@@ -89,13 +93,29 @@ BOOL CConnectConnectionStringDlg::OnOK()
     }
     m_strConnectionString = text;
 
-    CMainApp* app = GetMainApp();
-    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-    if (frame)
+    if (!m_bChangeMode || !m_pWindow)
+    {
+        CMainApp* app = GetMainApp();
+        CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+        if (frame)
+        {
+            TypedStringScope typed;
+            m_pNewFrame = frame->CreateQueryWindow(text);
+        }
+        m_bDone = TRUE;
+        return TRUE;
+    }
+
     {
         TypedStringScope typed;
-        m_pNewFrame = frame->CreateQueryWindow(text);
+        m_pWindow->Connect(std::optional<QString>(text), std::nullopt, FALSE, FALSE, FALSE);
     }
-    m_bDone = TRUE;
-    return TRUE;
+    if (m_pWindow->m_pConnection && m_pWindow->m_pConnection->State() == ADODB::adStateOpen)
+    {
+        m_bDone = TRUE;
+        return TRUE;
+    }
+    m_editConnectionString->setFocus();
+    m_editConnectionString->selectAll();
+    return FALSE;
 }

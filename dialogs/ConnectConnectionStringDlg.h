@@ -1,8 +1,9 @@
 // CConnectConnectionStringDlg: the "Connection String - Connect" dialog, in
-// which the user types an ADO connection string. OK opens a new query window
-// with the string and keeps it in m_pNewFrame (null when no window was made);
-// changing a window's connection comes with the window's connection code.
-// An empty text is refused. While it connects,
+// which the user types an ADO connection string. In new mode (no window) OK
+// opens a new query window with the string and keeps it in m_pNewFrame (null
+// when no window was made); in change mode OK connects the given window with
+// the string, and the dialog stays open with its text selected until that
+// connection is open. An empty text is refused. While it connects,
 // CMainApp::m_bConnectionStringAsTyped is set, so the string is used as the
 // user typed it.
 //
@@ -40,6 +41,8 @@ private:
     // The OK button: FALSE when the dialog stays open.
     BOOL OnOK();
 
+    BOOL m_bChangeMode = FALSE;
+    CChildFrame* m_pWindow = nullptr;
     BOOL m_bDone = FALSE;
     QPlainTextEdit* m_editConnectionString = nullptr;
 };
