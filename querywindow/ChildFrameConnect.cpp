@@ -112,12 +112,12 @@ QWidget* MainWidget()
 class FocusGuard
 {
 public:
-    FocusGuard() { SaveRestoreFocus(MainWindow(), m_focus, m_bMainEnabled, false); }
+    FocusGuard() { SaveRestoreFocus(MainWidget(), m_focus, m_bMainEnabled, false); }
     ~FocusGuard()
     {
         try
         {
-            SaveRestoreFocus(MainWindow(), m_focus, m_bMainEnabled, true);
+            SaveRestoreFocus(MainWidget(), m_focus, m_bMainEnabled, true);
         }
         catch (...)
         {
@@ -127,8 +127,6 @@ public:
     FocusGuard& operator=(const FocusGuard&) = delete;
 
 private:
-    static QWidget* MainWindow() { return MainWidget(); }
-
     QPointer<QWidget> m_focus;
     bool m_bMainEnabled = true;
 };
@@ -484,7 +482,7 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
                 try
                 {
                     skipEditor = bChangeAttributes && m_pConnection &&
-                                 false;
+                                 IsMsdasqlDataSourceString(m_pConnection->ConnectionString());
                 }
                 catch (...)
                 {
@@ -528,7 +526,7 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
 
             QString text;
             if (!bDsnLess && bChangeAttributes && connectionString &&
-                false)
+                IsMsdasqlDataSourceString(*connectionString))
             {
                 BuildMsdasqlDataSourceString(connectionString, text);
                 dataSource = !text.isEmpty();
@@ -558,7 +556,7 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
                     prompted = true;
                 }
                 const bool useActive = m_pMainFrame && m_pMainFrame->m_bUseActiveConnection;
-                if ((prompted || (!useActive && !bReconnect)) && false)
+                if ((prompted || (!useActive && !bReconnect)) && AdjustDb2ConnectionString(text))
                     m_pConnection->PutConnectionString(text);
             }
             m_pConnection->PutStringTypedByUser(app && app->m_bConnectionStringAsTyped);
@@ -614,7 +612,7 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
                     if (app)
                         app->m_bConnectionStringAsTyped = false;
                     m_pConnection->PutStringTypedByUser(false);
-                    if (false)
+                    if (AdjustDb2ConnectionString(text))
                         m_pConnection->PutConnectionString(text);
                 }
                 hr = open();

@@ -176,7 +176,7 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
             try
             {
                 QString dataSource;
-                if (bChangeAttributes && false &&
+                if (bChangeAttributes && IsMsdasqlDataSourceString(m_strConnectionString) &&
                     ReadText(properties, QStringLiteral("Data Source"), dataSource) &&
                     !dataSource.isEmpty())
                 {
