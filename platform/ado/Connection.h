@@ -80,7 +80,9 @@ enum XactAttributeEnum : int
 };
 
 // The counterpart of CoInitialize / CoUninitialize for this layer; calls
-// nest and are counted per thread.
+// nest and are counted per thread. The first call in the process also makes
+// sure of a UTF-8 character set (EnsureUtf8CharacterSet in
+// platform/ui/Application.h), which the driver manager's conversions need.
 void InitializeThread();
 void UninitializeThread();
 bool IsThreadInitialized();

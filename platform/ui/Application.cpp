@@ -1,8 +1,39 @@
 #include "platform/ui/Application.h"
 
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+
 #include "platform/ui/WinApp.h"
 
-CApplication::CApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+void EnsureUtf8CharacterSet()
+{
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset && std::strcmp(codeset, "UTF-8") == 0)
+        return;
+    const char* utf8 = std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (!utf8)
+        utf8 = std::setlocale(LC_CTYPE, "en_US.UTF-8");
+    if (!utf8)
+        return;
+    // Drivers that take the locale from the environment again (psqlODBC
+    // does when it loads) must find the same character set there: LC_ALL
+    // would override LC_CTYPE, so its value moves to LANG, which keeps the
+    // other categories as they were.
+    if (const char* all = std::getenv("LC_ALL"); all && *all)
+    {
+        ::setenv("LANG", all, 1);
+        ::unsetenv("LC_ALL");
+    }
+    ::setenv("LC_CTYPE", utf8, 1);
+}
+
+CApplication::CApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // QApplication has just taken the locale from the environment.
+    EnsureUtf8CharacterSet();
+}
 
 bool CApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -4,7 +4,8 @@
 // ProcessWndProcException (as WM_PAINT for paint events, WM_CLOSE, WM_TIMER,
 // or WM_NULL for other events), the event counts as handled, and the
 // program goes on. It also tells the application object when a quit went
-// through. UI thread only.
+// through. It makes the character set UTF-8 when the environment's locale
+// has another one (EnsureUtf8CharacterSet). UI thread only.
 #pragma once
 
 #include <QApplication>
@@ -16,3 +17,11 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The program's text is UTF-8 everywhere, and the ODBC driver manager
+// converts text in the locale's character set, so a non-UTF-8 character set
+// (plain "C") would corrupt every non-ASCII value. This switches LC_CTYPE to
+// UTF-8, in the process and in its environment (for libraries that read the
+// locale from the environment again), keeping the other categories. Call it
+// before other threads run.
+void EnsureUtf8CharacterSet();

@@ -3,17 +3,24 @@
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/com/ComError.h"
 
+#include "platform/ui/Application.h"
+
 #include <algorithm>
+#include <mutex>
 
 namespace ADODB
 {
 namespace
 {
 thread_local int t_initializeCount = 0;
-}
+} // namespace
 
 void InitializeThread()
 {
+    // A host without our application object still gets a UTF-8 character
+    // set before its first driver call.
+    static std::once_flag once;
+    std::call_once(once, [] { EnsureUtf8CharacterSet(); });
     ++t_initializeCount;
 }
 
