@@ -303,12 +303,16 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
                                        QStringLiteral("The ODBC driver manager is not available."));
         SQLSetConnectAttrW(dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
-        std::vector<SQLWCHAR> out(4096);
+        // The connect string goes through the narrow call as UTF-8: the
+        // SQLite driver's wide connect loses non-ASCII text in it (a database
+        // path such as "données.db" fails), while the driver manager hands
+        // UTF-8 to narrow drivers unchanged and converts it for wide ones.
+        std::vector<SQLCHAR> out(8192, 0);
         SQLSMALLINT outLength = 0;
-        QString in = odbc;
-        const SQLRETURN rc = SQLDriverConnectW(
-            dbc.Get(), nullptr, detail::ToSqlWChar(in), static_cast<SQLSMALLINT>(in.size()),
-            out.data(), static_cast<SQLSMALLINT>(out.size()), &outLength, SQL_DRIVER_NOPROMPT);
+        QByteArray in = odbc.toUtf8();
+        const SQLRETURN rc = SQLDriverConnect(
+            dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out.data(),
+            static_cast<SQLSMALLINT>(out.size() - 1), &outLength, SQL_DRIVER_NOPROMPT);
         const std::vector<detail::DiagnosticRecord> records =
             detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc.Get());
         if (!detail::Succeeded(rc))
@@ -326,7 +330,7 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
             detail::RaiseProviderError(*m_errors, E_FAIL, records,
                                        QStringLiteral("The data source could not be opened."));
         }
-        const QString outString = detail::FromSqlWCharBuffer(out);
+        const QString outString = QString::fromUtf8(reinterpret_cast<const char*>(out.data()));
         {
             std::lock_guard lock(m_core->lock);
             m_core->dbc = std::move(dbc);

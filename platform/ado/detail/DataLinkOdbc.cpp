@@ -120,12 +120,15 @@ public:
         SQLSetConnectAttr(m_handle.Get(), SQL_ATTR_LOGIN_TIMEOUT,
                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)),
                           0);
-        std::u16string text = Wide(connectString);
-        SQLWCHAR out[1024] = {};
+        // Narrow and UTF-8, as the connection itself connects: the SQLite
+        // driver's wide connect loses non-ASCII text in the string.
+        QByteArray text = connectString.toUtf8();
+        SQLCHAR out[2048] = {};
         SQLSMALLINT outLength = 0;
         const SQLRETURN rc =
-            SQLDriverConnectW(m_handle.Get(), nullptr, WidePtr(text), SQLSMALLINT(text.size()), out,
-                              SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT);
+            SQLDriverConnect(m_handle.Get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                             SQL_NTS, out, SQLSMALLINT(std::size(out) - 1), &outLength,
+                             SQL_DRIVER_NOPROMPT);
         if (!Succeeded(rc))
         {
             error = DiagnosticMessages(SQL_HANDLE_DBC, m_handle.Get());
