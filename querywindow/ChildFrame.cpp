@@ -259,6 +259,15 @@ BOOL CChildFrame::IsFindInFilesWindow() const
 void CChildFrame::OnDestroy()
 {
     m_bDestroying = 1;
+    // The window's ADO objects go with it, before it leaves the window list,
+    // so the counts the main frame shows no longer include its connection.
+    try
+    {
+        Cleanup(FALSE);
+    }
+    catch (...)
+    {
+    }
     if (!m_pMainFrame)
         return;
     m_pMainFrame->m_queryWindows.remove(this);
