@@ -259,6 +259,9 @@ void CStatusBar::RebuildPanes()
         label->setObjectName(QStringLiteral("StatusPane%1").arg(i));
         label->setTextFormat(Qt::PlainText);
         label->setContentsMargins(kPaneMargin, 0, kPaneMargin, 0);
+        // A framed label would indent its text by half an 'x' on top of
+        // the margins, and the fixed pane width would cut the text's end.
+        label->setIndent(0);
         pane.label = label;
         pane.bStretchLaidOut = (pane.nStyle & SBPS_STRETCH) != 0;
         m_bar->addPermanentWidget(label, pane.bStretchLaidOut ? 1 : 0);
