@@ -14,7 +14,6 @@ using ADODB::ConnectionStringItem;
 using Items = std::vector<ConnectionStringItem>;
 
 const QString kOdbcPrefix = QStringLiteral("ODBC;");
-const QString kExtendedProperties = QStringLiteral("Extended Properties");
 
 bool SameKey(const QString& a, const char* b)
 {
@@ -40,7 +39,7 @@ bool HasOdbcPrefix(const QString& text)
 // "ODBC;" taken off); nothing when the text reads in neither grammar.
 std::optional<Items> ReadEntries(const QString& text)
 {
-    const QString body = HasOdbcPrefix(text) ? text.mid(kOdbcPrefix.size()) : text;
+    const QString body = StripOdbcPrefix(text);
     Items items;
     QString error;
     if (ADODB::ParseConnectionString(body, items, error) ||
@@ -93,17 +92,56 @@ enum class CredentialAction
     Mask
 };
 
+// Where a key that reads as a credential first stands in a text, whether or
+// not the text reads in a grammar; -1 when none does. The key runs back from
+// "pwd" or "password" to the nearest ';', so only an OLE DB switch standing
+// as a whole entry is passed over; one inside a value counts, which errs on
+// the safe side.
+qsizetype FindCredentialKey(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("(pwd|password)\\s*="),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (auto matches = pattern.globalMatch(text); matches.hasNext();)
+    {
+        const QRegularExpressionMatch match = matches.next();
+        qsizetype keyStart = match.capturedStart();
+        while (keyStart > 0 && text.at(keyStart - 1) != QLatin1Char(';'))
+            --keyStart;
+        if (IsCredentialKey(text.mid(keyStart, match.capturedEnd(1) - keyStart).trimmed()))
+            return match.capturedStart();
+    }
+    return -1;
+}
+
 // A text no grammar reads keeps only what stands before the entry holding the
 // first credential-like key, since nobody can tell where that value ends.
 QString CutAtCredential(const QString& text)
 {
-    static const QRegularExpression credentialKey(QStringLiteral("(pwd|password)\\s*="),
-                                                  QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = credentialKey.match(text);
-    if (!match.hasMatch())
+    const qsizetype found = FindCredentialKey(text);
+    if (found < 0)
         return text;
-    const qsizetype separator = text.lastIndexOf(QLatin1Char(';'), match.capturedStart());
+    const qsizetype separator = text.lastIndexOf(QLatin1Char(';'), found);
     return separator < 0 ? QString() : text.left(separator + 1);
+}
+
+// The text written afresh from its entries, at every level that reads: a
+// repeated key keeps only its winning value, so an occurrence that loses (and
+// that the rewrites below never see) cannot hide a credential.
+QString Normalized(const QString& text)
+{
+    if (HasOdbcPrefix(text))
+        return text.left(kOdbcPrefix.size()) + Normalized(text.mid(kOdbcPrefix.size()));
+    Items items;
+    QString error;
+    const bool oleDb = ADODB::ParseConnectionString(text, items, error);
+    if (!oleDb && !ADODB::ParseOdbcConnectString(text, items, error))
+        return text;
+    for (ConnectionStringItem& item : items)
+    {
+        if (item.value.contains(QLatin1Char('=')))
+            item.value = Normalized(item.value);
+    }
+    return oleDb ? ADODB::ComposeConnectionString(items) : ADODB::ComposeOdbcConnectString(items);
 }
 
 QString RewriteCredentials(const QString& text, CredentialAction action);
@@ -124,8 +162,10 @@ QString RewriteOleDbCredentials(const QString& text, const Items& items, Credent
         }
         else if (item.value.contains(QLatin1Char('=')))
         {
+            // Setting the entry also drops the key's other occurrences, which
+            // may hide a credential the winning value no longer shows.
             const QString nested = RewriteCredentials(item.value, action);
-            if (nested != item.value)
+            if (nested != item.value || FindCredentialKey(item.value) >= 0)
                 result = ADODB::SetConnectionStringValue(result, item.key, nested);
         }
     }
@@ -150,7 +190,7 @@ QString RewriteOdbcCredentials(const QString& text, Items items, CredentialActio
         else if (it->value.contains(QLatin1Char('=')))
         {
             const QString nested = RewriteCredentials(it->value, action);
-            changed = changed || nested != it->value;
+            changed = changed || nested != it->value || FindCredentialKey(it->value) >= 0;
             it->value = nested;
         }
         ++it;
@@ -170,6 +210,15 @@ QString RewriteCredentials(const QString& text, CredentialAction action)
     if (ADODB::ParseOdbcConnectString(text, items, error))
         return RewriteOdbcCredentials(text, std::move(items), action);
     return CutAtCredential(text);
+}
+
+// What the password-free forms are made from: the text as written, or, when
+// a repeated key hides a credential in an occurrence that loses, the text
+// written afresh.
+QString PasswordFreeSource(const QString& text)
+{
+    const QString stripped = RewriteCredentials(text, CredentialAction::Remove);
+    return FindCredentialKey(stripped) >= 0 ? Normalized(text) : text;
 }
 
 std::optional<QString> FindLoginPassword(const Items& items)
@@ -218,25 +267,23 @@ void AppendExtendedProperties(QString& text, const QString& value)
     const auto items = ReadEntries(text);
     if (!items || !IsMsdasqlProvider(*items) || FindValue(*items, "Extended Properties"))
         return;
-    text = ADODB::SetConnectionStringValue(text, kExtendedProperties, value);
+    text = ADODB::SetConnectionStringValue(text, QStringLiteral("Extended Properties"), value);
 }
 
 QString RemoveConnectionStringPassword(const QString& text)
 {
-    return RewriteCredentials(text, CredentialAction::Remove);
+    return RewriteCredentials(PasswordFreeSource(text), CredentialAction::Remove);
 }
 
 void SplitConnectionStringPassword(const QString& text, QString& masked, QString& stripped,
                                    QString& password)
 {
-    stripped = RemoveConnectionStringPassword(text);
+    const QString source = PasswordFreeSource(text);
+    stripped = RewriteCredentials(source, CredentialAction::Remove);
+    masked = RewriteCredentials(source, CredentialAction::Mask);
     const auto items = ReadEntries(text);
     if (!items)
-    {
-        masked = stripped;
         return;
-    }
-    masked = RewriteCredentials(text, CredentialAction::Mask);
     if (auto found = FindLoginPassword(*items))
         password = *found;
 }

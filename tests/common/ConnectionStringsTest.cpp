@@ -9,12 +9,24 @@
 
 #include <QString>
 
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace
 {
 
 std::string Show(const QString& text)
 {
     return text.toStdString();
+}
+
+bool ReadsAsOleDb(const QString& text)
+{
+    std::vector<ADODB::ConnectionStringItem> items;
+    QString error;
+    return ADODB::ParseConnectionString(text, items, error);
 }
 
 TEST(ConnectionStringsTest, StripOdbcPrefixTakesOnlyALeadingPrefix)
@@ -194,6 +206,11 @@ const PasswordCase kPasswordCases[] = {
     // Nobody can tell where the value ends: everything from its entry on goes.
     {"UID=u;garbage;PWD=s3cr3t;DSN=x", "UID=u;garbage;", "UID=u;garbage;", "(unchanged)", "s3cr3t"},
     {"PWD='s3;cr3t", "", "", "(unchanged)", "s3"},
+    // A repeated key's losing occurrence is dropped when it hides a secret.
+    {"DSN='PWD=s3cr3t';UID=u;DSN=x", "DSN=x;UID=u", "DSN=x;UID=u", "(unchanged)", "s3cr3t"},
+    {"Provider=MSDASQL;Extended Properties=\"DSN={PWD=s3cr3t};DSN=x\"",
+     "Provider=MSDASQL;Extended Properties=\"DSN=x\"",
+     "Provider=MSDASQL;Extended Properties=\"DSN=x\"", "(unchanged)", "s3cr3t"},
     // Switches that merely name passwords stay.
     {"Provider=MSDASQL;Mask Password=True;Encrypt Password=False;Password=s3cr3t",
      "Provider=MSDASQL;Mask Password=True;Encrypt Password=False;Password=",
@@ -229,6 +246,54 @@ TEST(ConnectionStringsTest, RemovePasswordGivesTheStrippedForm)
     for (const PasswordCase& c : kPasswordCases)
         EXPECT_EQ(Show(RemoveConnectionStringPassword(QString::fromUtf8(c.text))), c.stripped)
             << c.text;
+}
+
+TEST(ConnectionStringsTest, NoSecretSurvivesStringsBuiltFromAwkwardPieces)
+{
+    // Strings of quotes, braces, separators, nested properties and credential
+    // entries in every order, most of them malformed: whatever the grammar
+    // makes of them, the secret never reaches a password-free form, and a
+    // string that read before still reads.
+    const char* const pieces[] = {"Provider=MSDASQL",
+                                  ";",
+                                  "=",
+                                  "\"",
+                                  "'",
+                                  "{",
+                                  "}",
+                                  " ",
+                                  "ODBC;",
+                                  "DSN=x",
+                                  "PWD",
+                                  "Extended Properties=",
+                                  "Mask Password=True",
+                                  "PWD=Zq9",
+                                  "Password=Zq9",
+                                  "pwd={Zq9}",
+                                  "Password='Zq9'",
+                                  "Jet OLEDB:Database Password=Zq9"};
+    const QString secret = QStringLiteral("Zq9");
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> length(1, 14);
+    std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
+    for (int round = 0; round < 20000; ++round)
+    {
+        QString text;
+        for (int n = length(random); n > 0; --n)
+            text += QString::fromUtf8(pieces[piece(random)]);
+        QString masked;
+        QString stripped;
+        QString password;
+        SplitConnectionStringPassword(text, masked, stripped, password);
+        ASSERT_FALSE(masked.contains(secret)) << Show(text) << " -> " << Show(masked);
+        ASSERT_FALSE(stripped.contains(secret)) << Show(text) << " -> " << Show(stripped);
+        ASSERT_EQ(Show(RemoveConnectionStringPassword(text)), Show(stripped)) << Show(text);
+        if (ReadsAsOleDb(text))
+        {
+            ASSERT_TRUE(ReadsAsOleDb(masked)) << Show(text) << " -> " << Show(masked);
+            ASSERT_TRUE(ReadsAsOleDb(stripped)) << Show(text) << " -> " << Show(stripped);
+        }
+    }
 }
 
 TEST(ConnectionStringsTest, StrippedStringsStillConnectTheSameWay)
