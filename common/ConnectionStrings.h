@@ -9,7 +9,10 @@
 // compare ignoring case, and the ODBC string nested in "Extended
 // Properties". A text may also be a plain ODBC connect string, with or
 // without a leading "ODBC;". Rewrites change only the entries they concern
-// and keep the others as written.
+// (an entry whose value holds a credential is written afresh, quoted as the
+// grammar needs) and keep the others as written; only when a repeated key
+// hides a credential in an occurrence that loses is the whole string written
+// afresh from its entries.
 //
 // A credential is an entry whose key is "PWD", ends in "PWD" or ends in
 // "Password" (ignoring case), at the top level or inside any value that is
