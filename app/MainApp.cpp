@@ -4,6 +4,7 @@
 #include "app/OVTaskDialog.h"
 #include "app/SingleInstance.h"
 #include "common/ErrorText.h"
+#include "common/ComHelpers.h"
 #include "common/FileHelpers.h"
 #include "dialogs/ImportFromV5Dlg.h"
 #include "platform/com/ComRuntime.h"
@@ -362,6 +363,11 @@ BOOL CMainApp::CheckInstalledComponents()
         if (!QFileInfo::exists(folder + '/' + name))
             return FALSE;
     }
+    // The driver-information class is made creatable now; a failure is left
+    // for the command that uses it, which tries again.
+    if (m_bOdbcProviderAvailable)
+        EnsureComServerRegistered(QStringLiteral("DRVINFO61.ODBCDriverInfo61"),
+                                  QStringLiteral("DRVINFO61.so"), folder);
     return TRUE;
 }
 
