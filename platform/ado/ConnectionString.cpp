@@ -33,7 +33,7 @@ QString GrammarErrorLead(Grammar grammar)
     return grammar == Grammar::OleDb
                ? QStringLiteral(
                      "Format of the initialization string does not conform to the OLE DB "
-                     "specification.")
+                     "connection-string syntax.")
                : QStringLiteral("The ODBC connection string is not valid.");
 }
 

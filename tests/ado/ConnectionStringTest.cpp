@@ -35,7 +35,7 @@ using ADODB::ConnectionStringItem;
 using Items = std::vector<ConnectionStringItem>;
 
 const QString kOleDbLead = QStringLiteral(
-    "Format of the initialization string does not conform to the OLE DB specification.");
+    "Format of the initialization string does not conform to the OLE DB connection-string syntax.");
 
 TEST(ConnectionStringTest, ParsesOleDbEntries)
 {
