@@ -1,20 +1,89 @@
 // COrvaneDoc: the SQL document of one query window, made by the query
-// window's document template together with its CChildFrame and CQryView.
-// For now it carries what the query window's creation uses — its title,
-// the class library's m_bEmbedded flag and the pointer to its window; the
-// document's own behaviour (loading, saving, the save prompt, titles built
-// from the connection) comes with the SQL editor. UI thread only.
+// windows' document template together with its CChildFrame and CQryView.
+// The text itself lives in the editor view's control; the document gives
+// the window its title, opens and saves .sql files, asks whether changes
+// are to be saved, and remembers the status of its file at the last load or
+// save so the window can notice changes made outside the program.
+//
+// Saving writes a temporary file beside the target and renames it over the
+// target, so a failed save leaves the old file as it was. Load and save
+// failures are reported to the user (or to the command-line batch log) and
+// answered with FALSE; nothing here throws. UI thread only.
 #pragma once
 
+#include "editor/SqlFile.h"
 #include "platform/ui/Document.h"
 
 class CChildFrame;
+class CCmdUI;
+class CFrameWnd;
+class CQryView;
+
+// The document's commands.
+constexpr UINT ID_FILE_SAVE = 57603;
+constexpr UINT ID_FILE_SAVE_AS = 57604;
+constexpr UINT ID_SAVE_ALL_QUERIES = 33147;
 
 class COrvaneDoc : public CDocument
 {
 public:
-    COrvaneDoc() = default;
+    COrvaneDoc();
     ~COrvaneDoc() override;
 
+    // Title: caption + " - " + name + " - (" + excerpt + ")". An empty text
+    // rebuilds the title from the name it has and the text of the window's
+    // current run; a new window's "Untitled_<n> - (New Query)" keeps
+    // "New Query" as excerpt; any other text is the name, with the editor's
+    // selection (or whole text) as excerpt.
+    void SetTitle(const QString& lpszTitle) override;
+    // The name alone, without the "*" marker, as prompts and file dialogs
+    // show it during a save or close; the window caption is not touched.
+    void SetBareTitle(const QString& lpszTitle);
+    void SetPathName(const QString& lpszPathName, BOOL bAddToMRU = TRUE) override;
+
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(const QString& lpszPathName) override;
+    // Loads a SQL file into pDocument's editor. Without bForce, the file the
+    // document already shows is read again only when its time or size
+    // changed. FALSE when it cannot be loaded (the failure was reported).
+    static BOOL LoadFile(const QString& lpszPathName, COrvaneDoc* pDocument, BOOL bForce);
+    // Writes the editor's text to the file (tabs as blanks when Options\Editor
+    // "Save Tabs As Spaces" is set); FALSE when the write failed (reported).
+    virtual BOOL OnSaveDocument(const QString& lpszPathName);
+
+    // Close and save steps. SaveModified and CanCloseFrame answer FALSE when
+    // the window must stay open (the user cancelled, or the save failed).
+    BOOL CanCloseFrame(CFrameWnd* pFrame);
+    BOOL SaveModified();
+    BOOL PromptSaveChanges();
+    // Saves under lpszPathName; an empty path asks for one with the Save As
+    // dialog. With bReplace the document takes the name on success.
+    BOOL DoSave(const QString& lpszPathName, BOOL bReplace = TRUE);
+    BOOL SaveToCurrentPath();
+
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnSaveAllQueries();
+    void OnUpdateFileSave(CCmdUI* pCmdUI);
+    void OnUpdateSaveAllQueries(CCmdUI* pCmdUI);
+
+    // The window's editor, or null.
+    CQryView* GetQryView() const;
+
+    int m_bTitleMarked = 0;               // the title carries the "*" marker
     CChildFrame* m_pChildFrame = nullptr; // the window that shows the document
+    SqlFileStatus m_fileStatus;           // the file at the last load or save
+    bool m_bCrLfFile = false;             // the file's lines end with CR LF
+
+private:
+    // Records a loaded or saved file: status, title, marker, and the state
+    // file's entries of the window's connection.
+    void RecordFile(const QString& path);
+    void ReportLoadFailure(const QString& message);
+    // The folder the Save As dialog starts in.
+    QString GetFileDialogFolder() const;
+    // Asks for a file name; empty when cancelled.
+    QString AskSaveAsPath(const QString& proposed) const;
+
+    QString m_strTitleName; // the name part of the title, "*" included
 };

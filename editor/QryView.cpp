@@ -1,12 +1,80 @@
 #include "editor/QryView.h"
 
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "app/OVFontDialog.h"
+#include "common/LogFontProfile.h"
+#include "common/RichEditHelpers.h"
 #include "editor/OrvaneDoc.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/WaitCursor.h"
+#include "querywindow/ChildFrame.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+
+#include <memory>
+
+namespace
+{
+const QString kEditorSection = QStringLiteral("Options\\Editor");
+constexpr int kMaxUndoLimit = 700;
+
+// The built-in editor font: 10 points of the fixed face the main frame
+// found, or Courier New.
+QFont BuiltInEditorFont(const CMainFrame* pMainFrame)
+{
+    const QString face = pMainFrame && !pMainFrame->m_strConsolasFace.isEmpty()
+                             ? pMainFrame->m_strConsolasFace
+                             : QStringLiteral("Courier New");
+    QFont font(face);
+    font.setPointSize(10);
+    font.setWeight(QFont::Normal);
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
+
+bool ClipboardHasText()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+} // namespace
 
 CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
-    : QPlainTextEdit(parent), CView(this), m_pDocument(pDocument)
+    : QPlainTextEdit(parent), CView(this), m_pOrvaneDoc(pDocument)
 {
+    if (CMainApp* app = GetMainApp())
+        m_pMainFrame = app->GetMainFrame();
+    m_nTabSize = GetProfileInt(kEditorSection, QStringLiteral("Tab Size"), 4);
+
+    ON_COMMAND(ID_WORD_WRAP, &CQryView::OnToggleWordWrap);
+    ON_UPDATE_COMMAND_UI(ID_WORD_WRAP, &CQryView::OnUpdateWordWrap);
+    ON_COMMAND(ID_MATCH_BRACE, &CQryView::OnMatchBrace);
+    ON_UPDATE_COMMAND_UI(ID_MATCH_BRACE, &CQryView::OnUpdateMatchBrace);
+    ON_COMMAND(ID_EDITOR_FONT, &CQryView::OnChangeFont);
+    ON_COMMAND(ID_EDIT_PASTE, &CQryView::OnEditPaste);
+    ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CQryView::OnUpdateEditPaste);
+    ON_COMMAND(ID_EDIT_CLEAR_ALL, &CQryView::OnEditClearAll);
+    ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR_ALL, &CQryView::OnUpdateEditClearAll);
+
+    SetUpFromOptions();
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { OnTextChanged(); });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { ShowCaretPosition(); });
+    connect(document(), &QTextDocument::modificationChanged, this,
+            [this](bool bChanged)
+            {
+                if (m_pOrvaneDoc)
+                    m_pOrvaneDoc->SetModifiedFlag(bChanged ? TRUE : FALSE);
+            });
 }
 
 CQryView::~CQryView() = default;
@@ -17,9 +85,293 @@ QWidget* CQryView::CreatePane(QWidget* parent, CCreateContext* pContext)
     return new CQryView(parent, pDocument);
 }
 
+void CQryView::SetUpFromOptions()
+{
+    CRichEditCtrl edit = GetRichEditCtrl();
+    if (m_pMainFrame && m_pMainFrame->m_fontEditor == QFont())
+    {
+        LOGFONT logFont{};
+        m_pMainFrame->m_fontEditor = ReadStoredLogFont(QStringLiteral("Options\\Editor\\Font"),
+                                                       &logFont, false, nullptr, nullptr)
+                                         ? LogFontToQFont(logFont)
+                                         : BuiltInEditorFont(m_pMainFrame);
+    }
+    const QFont font = m_pMainFrame ? m_pMainFrame->m_fontEditor : BuiltInEditorFont(nullptr);
+    edit.SetFont(font);
+
+    edit.SetWindowText(QString());
+    edit.LimitText(kMaxSqlFileSize);
+
+    int nUndoLimit = GetProfileInt(kEditorSection, QStringLiteral("Max Undo Limit"), kMaxUndoLimit);
+    if (nUndoLimit <= 0 || nUndoLimit > kMaxUndoLimit)
+        nUndoLimit = kMaxUndoLimit;
+    const int nAccepted = SetUndoLimit(nUndoLimit);
+    if (nAccepted != nUndoLimit)
+        WriteProfileInt(kEditorSection, QStringLiteral("Max Undo Limit"), nAccepted);
+
+    if (m_nTabSize < 1 || m_nTabSize > 64)
+    {
+        m_nTabSize = 4;
+        WriteProfileInt(kEditorSection, QStringLiteral("Tab Size"), 4);
+    }
+    SetRichEditTabStops(&edit, font, m_nTabSize);
+
+    edit.SetWordWrap(GetProfileInt(kEditorSection, QStringLiteral("Wrap Word"), 0) == 1);
+    edit.SetModify(false);
+}
+
+void CQryView::SetTextFromProgram(const QString& text, bool bKeepModified)
+{
+    CRichEditCtrl edit = GetRichEditCtrl();
+    const bool bModified = edit.GetModify();
+    m_bSettingText = true;
+    edit.SetWindowText(text);
+    m_bSettingText = false;
+    edit.SetModify(bKeepModified && bModified);
+    // Replacing the whole text does not always report the modified state.
+    if (m_pOrvaneDoc)
+        m_pOrvaneDoc->SetModifiedFlag(edit.GetModify() ? TRUE : FALSE);
+}
+
+int CQryView::SetUndoLimit(int nLimit)
+{
+    return GetRichEditCtrl().SetUndoLimit(nLimit);
+}
+
+void CQryView::EnableWordWrap()
+{
+    GetRichEditCtrl().SetWordWrap(true);
+    horizontalScrollBar()->setValue(0);
+}
+
+void CQryView::ApplyEditorFont(const QFont& font)
+{
+    CRichEditCtrl edit = GetRichEditCtrl();
+    const bool bModified = edit.GetModify();
+    long nStart = 0;
+    long nEnd = 0;
+    edit.GetSel(nStart, nEnd);
+    edit.SetFont(font);
+    edit.SetSel(nStart, nEnd);
+    edit.SetModify(bModified);
+}
+
+void CQryView::SelectBatchText(long nPos, int nLine)
+{
+    if (m_pMainFrame)
+        m_pMainFrame->SetStatusText(QString());
+    CRichEditCtrl edit = GetRichEditCtrl();
+    SelectRichEditLine(nPos, &edit, std::max(nLine, 1));
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->SetActiveView(this);
+}
+
+void CQryView::OnToggleWordWrap()
+{
+    if (GetRichEditCtrl().GetWordWrap())
+        GetRichEditCtrl().SetWordWrap(false);
+    else
+        EnableWordWrap();
+}
+
+void CQryView::OnUpdateWordWrap(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(GetRichEditCtrl().GetWordWrap() ? 1 : 0);
+}
+
+void CQryView::OnMatchBrace()
+{
+    CWaitCursor wait;
+    CRichEditCtrl edit = GetRichEditCtrl();
+    GoToMatchingBrace(&edit);
+}
+
+void CQryView::OnUpdateMatchBrace(CCmdUI* pCmdUI)
+{
+    const CRichEditCtrl edit(const_cast<CQryView*>(this));
+    pCmdUI->Enable(IsBraceAtCaret(&edit));
+}
+
+void CQryView::OnChangeFont()
+{
+    CWaitCursor wait;
+    if (!m_pMainFrame)
+        return;
+    LOGFONT logFont = QFontToLogFont(m_pMainFrame->m_fontEditor);
+    COVFontDialog dialog(&logFont);
+    dialog.m_strCaption = QStringLiteral("Editor Font");
+    if (dialog.DoModal() != IDOK)
+        return;
+    m_pMainFrame->m_fontEditor = LogFontToQFont(logFont);
+    try
+    {
+        for (CChildFrame* window : m_pMainFrame->m_queryWindows)
+            if (window && window->m_pQryView)
+                window->m_pQryView->ApplyEditorFont(m_pMainFrame->m_fontEditor);
+    }
+    catch (...)
+    {
+    }
+    if (logFont.lfHeight != 0)
+        WriteLogFont(&logFont, QStringLiteral("Options\\Editor\\Font"), false, nullptr, nullptr);
+}
+
+void CQryView::OnEditPaste()
+{
+    if (ClipboardHasText())
+        insertPlainText(QApplication::clipboard()->text());
+}
+
+void CQryView::OnUpdateEditPaste(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(ClipboardHasText());
+}
+
+void CQryView::OnEditClearAll()
+{
+    CRichEditCtrl edit = GetRichEditCtrl();
+    edit.SetSel(0, -1);
+    edit.ReplaceSel(QString(), true);
+    if (m_pMainFrame)
+        m_pMainFrame->SetStatusText(QString());
+}
+
+void CQryView::OnUpdateEditClearAll(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!document()->isEmpty());
+}
+
+void CQryView::OnTextChanged()
+{
+    if (m_bSettingText || !m_pOrvaneDoc || m_pOrvaneDoc->m_bTitleMarked)
+        return;
+    // The name is taken as it stands (bare while a save runs), so the
+    // marker never doubles.
+    QString name = m_pOrvaneDoc->GetTitle();
+    if (m_pOrvaneDoc->m_pChildFrame)
+    {
+        m_pOrvaneDoc->SetBareTitle(name);
+        name = m_pOrvaneDoc->GetTitle();
+    }
+    m_pOrvaneDoc->SetTitle(name + QLatin1Char('*'));
+    m_pOrvaneDoc->m_bTitleMarked = 1;
+}
+
+void CQryView::ShowCaretPosition()
+{
+    if (!m_pChildFrame)
+        return;
+    const QTextCursor cursor = textCursor();
+    m_pChildFrame->m_strLineCol = QStringLiteral("Ln %1, Col %2")
+                                      .arg(cursor.blockNumber() + 1)
+                                      .arg(cursor.positionInBlock() + 1);
+    m_pChildFrame->m_wndStatusBar.SetPaneText(m_pChildFrame->m_nLineColPane,
+                                              m_pChildFrame->m_strLineCol);
+}
+
+BOOL CQryView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
+{
+    const bool bCtrl = modifiers & Qt::ControlModifier;
+    const bool bShift = modifiers & Qt::ShiftModifier;
+    const bool bAlt = modifiers & Qt::AltModifier;
+    CRichEditCtrl edit = GetRichEditCtrl();
+    if (bCtrl)
+    {
+        // The control's formatting shortcuts never act on SQL text.
+        if ((nKey == Qt::Key_I && !bShift) || (bShift && (nKey == Qt::Key_L || nKey == Qt::Key_Y)))
+            return TRUE;
+        if (nKey == Qt::Key_Z && bShift && !bAlt)
+        {
+            edit.Redo();
+            return TRUE;
+        }
+        if (nKey == Qt::Key_BracketRight && !bAlt && IsBraceAtCaret(&edit))
+        {
+            OnMatchBrace();
+            return TRUE;
+        }
+        if (nKey == Qt::Key_S && !bAlt && m_pOrvaneDoc)
+        {
+            if (bShift)
+                m_pOrvaneDoc->OnSaveAllQueries();
+            else
+                m_pOrvaneDoc->OnFileSave();
+            return TRUE;
+        }
+        if (nKey == Qt::Key_Delete && bShift && !bAlt)
+        {
+            if (!document()->isEmpty())
+                OnEditClearAll();
+            return TRUE;
+        }
+    }
+    if (nKey == Qt::Key_F7)
+    {
+        OnToggleWordWrap();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CQryView::keyPressEvent(QKeyEvent* event)
+{
+    if (PreTranslateKey(event->key(), event->modifiers()))
+    {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+QMenu* CQryView::GetContextMenu()
+{
+    auto* menu = new QMenu(this);
+    const bool bSelected = textCursor().hasSelection();
+    menu->addAction(QStringLiteral("Cu&t"), this, &QPlainTextEdit::cut)->setEnabled(bSelected);
+    menu->addAction(QStringLiteral("&Copy"), this, &QPlainTextEdit::copy)->setEnabled(bSelected);
+    menu->addAction(QStringLiteral("&Paste"), this, [this] { OnEditPaste(); })
+        ->setEnabled(ClipboardHasText());
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("&Select All"), this, &QPlainTextEdit::selectAll)
+        ->setEnabled(!document()->isEmpty());
+    return menu;
+}
+
+void CQryView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const bool bMouse = event->reason() == QContextMenuEvent::Mouse;
+    CRichEditCtrl edit = GetRichEditCtrl();
+    long nStart = 0;
+    long nEnd = 0;
+    edit.GetSel(nStart, nEnd);
+    QPoint where;
+    if (bMouse)
+    {
+        // A click outside the selection moves the caret to it first.
+        const long nPos = cursorForPosition(event->pos()).position();
+        if (nPos < nStart || nPos > nEnd || nStart == nEnd)
+            edit.SetSel(nPos, nPos);
+        where = event->globalPos();
+    }
+    else
+        where = viewport()->mapToGlobal(cursorRect(textCursor()).bottomRight());
+    m_bMouseContextMenu = bMouse ? 1 : 0;
+    std::unique_ptr<QMenu> menu(GetContextMenu());
+    menu->exec(where);
+    m_bMouseContextMenu = 0;
+}
+
+void CQryView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mousePressEvent(event);
+    CRichEditCtrl edit = GetRichEditCtrl();
+    if (!SelectWordAtCaret(&edit))
+        QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
 CCmdTarget* CQryView::GetCommandDocument() const
 {
-    return m_pDocument;
+    return m_pOrvaneDoc;
 }
 
 void CQryView::focusInEvent(QFocusEvent* event)

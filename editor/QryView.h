@@ -1,9 +1,15 @@
-// CQryView: the SQL editor of a query window, a plain-text editor behind the
-// rich edit control's members (platform/ui/RichEdit.h), in pane (0,1) of the
-// window's inner splitter. For now it offers what the query window's layout
-// uses: its frame, its document and its control; the editor's own commands
-// come with the SQL editor. It becomes its frame's active view when it gets
-// the focus. UI thread only.
+// CQryView: the SQL editor of a query window, a plain-text editor behind
+// the rich edit control's members (platform/ui/RichEdit.h), in pane (0,1)
+// of the window's inner splitter. It sets the control up from the editor
+// options (font, tab size, undo limit, word wrap), dispatches the editor's
+// keys, marks the document's title on the first change, shows the caret's
+// line and column in the window's status bar, and offers the editing
+// commands and the context menu. It becomes its frame's active view when
+// it gets the focus.
+//
+// The editor font is one font of the main frame (m_fontEditor) shared by
+// every editor: the first editor made fixes it. UI thread only; handlers
+// contain their own failures.
 #pragma once
 
 #include "platform/ui/RichEdit.h"
@@ -13,7 +19,17 @@
 
 struct CCreateContext;
 class CChildFrame;
+class CCmdUI;
+class CMainFrame;
 class COrvaneDoc;
+class QMenu;
+
+// The editor's own commands.
+constexpr UINT ID_EDIT_CLEAR_ALL = 57632;
+constexpr UINT ID_EDIT_PASTE = 57637;
+constexpr UINT ID_WORD_WRAP = 33045;
+constexpr UINT ID_MATCH_BRACE = 33046;
+constexpr UINT ID_EDITOR_FONT = 33047;
 
 class CQryView : public QPlainTextEdit, public CView
 {
@@ -24,15 +40,58 @@ public:
     // The view factory of the document template and the splitter.
     static QWidget* CreatePane(QWidget* parent, CCreateContext* pContext);
 
-    COrvaneDoc* GetDocument() const { return m_pDocument; }
+    COrvaneDoc* GetDocument() const { return m_pOrvaneDoc; }
     CRichEditCtrl GetRichEditCtrl() { return CRichEditCtrl(this); }
 
+    // Sets the whole text from program code (loading, tabs saved as blanks):
+    // not undoable, and the title is not marked for it. The control's
+    // modified flag is kept when bKeepModified, else cleared.
+    void SetTextFromProgram(const QString& text, bool bKeepModified);
+
+    // Editor options.
+    int SetUndoLimit(int nLimit);
+    void EnableWordWrap();
+    void ApplyEditorFont(const QFont& font);
+    // Selects the line (nLine - 1) lines below the one holding nPos.
+    void SelectBatchText(long nPos, int nLine);
+
+    // Commands.
+    void OnToggleWordWrap();
+    void OnUpdateWordWrap(CCmdUI* pCmdUI);
+    void OnMatchBrace();
+    void OnUpdateMatchBrace(CCmdUI* pCmdUI);
+    void OnChangeFont();
+    void OnEditPaste();
+    void OnUpdateEditPaste(CCmdUI* pCmdUI);
+    void OnEditClearAll();
+    void OnUpdateEditClearAll(CCmdUI* pCmdUI);
+    void OnTextChanged();
+
+    // The key step before the control sees a key press: TRUE when the key
+    // was handled (or deliberately swallowed) here.
+    BOOL PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers);
+
+    // The editor's context menu, items greyed by the editor's state; the
+    // caller owns it.
+    QMenu* GetContextMenu();
+
+    COrvaneDoc* m_pOrvaneDoc = nullptr;
+    unsigned char m_bPreviewing = 0;
+    int m_nTabSize = 4;
+    int m_bMouseContextMenu = 0;
     CChildFrame* m_pChildFrame = nullptr; // set by the frame that made the view
+    CMainFrame* m_pMainFrame = nullptr;
 
 protected:
     CCmdTarget* GetCommandDocument() const override;
     void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    COrvaneDoc* m_pDocument;
+    void SetUpFromOptions();
+    void ShowCaretPosition();
+
+    bool m_bSettingText = false;
 };

@@ -1,0 +1,40 @@
+#include "editor/QueryTitle.h"
+
+namespace
+{
+QString BlankLineEnds(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+} // namespace
+
+QString QueryTitleExcerpt(const QString& text)
+{
+    constexpr int kMaxExcerpt = 15;
+    if (text.isEmpty())
+        return QStringLiteral("New Query");
+    QString excerpt =
+        text.size() > kMaxExcerpt ? text.left(kMaxExcerpt) + QStringLiteral("...") : text;
+    return BlankLineEnds(excerpt).trimmed();
+}
+
+QString ComposeQueryTitle(const QString& caption, const QString& name, const QString& excerpt)
+{
+    QString title = name + QStringLiteral(" - (") + excerpt + QLatin1Char(')');
+    if (!caption.isEmpty())
+    {
+        QString safeCaption = caption;
+        safeCaption.replace(QStringLiteral(" - "), QStringLiteral(" -- "));
+        title = safeCaption + QStringLiteral(" - ") + title;
+    }
+    return BlankLineEnds(title).trimmed();
+}
+
+QString QueryTitleNameOf(const QString& title)
+{
+    if (title.contains(QStringLiteral(" - (New Query)")))
+        return title.left(title.indexOf(QStringLiteral(" - ")));
+    return title;
+}

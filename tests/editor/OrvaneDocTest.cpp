@@ -1,0 +1,459 @@
+#include "editor/OrvaneDoc.h"
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "editor/QryView.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/MessageBox.h"
+#include "querywindow/ChildFrame.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Answers modal requests with a function, restoring the previous answerer.
+class ScopedAnswerer
+{
+public:
+    explicit ScopedAnswerer(ui::ModalAnswerer answerer)
+        : m_previous(ui::SetModalAnswerer(std::move(answerer)))
+    {
+    }
+    ~ScopedAnswerer() { ui::SetModalAnswerer(std::move(m_previous)); }
+
+private:
+    ui::ModalAnswerer m_previous;
+};
+
+class EditorWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
+        app.m_pDocTemplate = CreateQueryDocTemplate();
+        frame = new CMainFrame();
+        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
+        app.m_pMainWnd = frame;
+        frame->resize(1200, 800);
+        frame->show();
+        Settle();
+        folder = testsupport::MakeTempFolder(QStringLiteral("editor"));
+    }
+
+    void TearDown() override
+    {
+        for (CChildFrame* window : frame->m_queryWindows)
+            if (auto* pDoc = Doc(window))
+                pDoc->SetModifiedFlag(FALSE);
+        delete frame;
+        Settle();
+    }
+
+    CChildFrame* OpenWindow(const QString& file = QString())
+    {
+        CChildFrame* window = frame->CreateQueryWindow(QString(), file, QString(), TRUE);
+        Settle();
+        return window;
+    }
+
+    static COrvaneDoc* Doc(CChildFrame* window)
+    {
+        return window ? dynamic_cast<COrvaneDoc*>(window->GetActiveDocument()) : nullptr;
+    }
+
+    static void Type(CQryView* view, const QString& text)
+    {
+        for (const QChar ch : text)
+        {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(view, &press);
+        }
+    }
+
+    static void Press(CQryView* view, int key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(view, &press);
+    }
+
+    QString File(const QString& name) const { return folder + QLatin1Char('/') + name; }
+
+    CMainApp app;
+    CMainFrame* frame = nullptr;
+    QString folder;
+};
+} // namespace
+
+TEST_F(EditorWindowTest, TheFirstChangeMarksTheNameAndShowsTheTextAsExcerpt)
+{
+    CChildFrame* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    COrvaneDoc* pDoc = Doc(window);
+    const QString title = pDoc->GetTitle();
+    ASSERT_TRUE(title.startsWith(QStringLiteral("Untitled_")) &&
+                title.endsWith(QStringLiteral(" - (New Query)")))
+        << title.toStdString();
+    const QString name = title.left(title.indexOf(QStringLiteral(" - ")));
+
+    Type(window->m_pQryView, QStringLiteral("S"));
+    EXPECT_EQ(pDoc->GetTitle(), name + QStringLiteral("* - (S)"));
+    EXPECT_EQ(pDoc->m_bTitleMarked, 1);
+    EXPECT_TRUE(pDoc->IsModified());
+
+    Type(window->m_pQryView, QStringLiteral("ELECT * FROM customers"));
+    EXPECT_EQ(pDoc->GetTitle(), name + QStringLiteral("* - (S)")) << "marked once only";
+
+    pDoc->SetTitle(QString());
+    window->m_strQueryText = QStringLiteral("SELECT * FROM customers");
+    pDoc->SetTitle(QString());
+    EXPECT_EQ(pDoc->GetTitle(), name + QStringLiteral("* - (SELECT * FROM c...)"));
+}
+
+TEST_F(EditorWindowTest, OpeningAFileShowsItsTextAndNameAndSavingWritesItBack)
+{
+    const QString path = File(QStringLiteral("orders.sql"));
+    const QByteArray bytes("SELECT 'gr\xC3\xBC\xC3\x9F'\r\nFROM orders\r\n");
+    WriteBytes(path, bytes);
+    CChildFrame* window = OpenWindow(path);
+    ASSERT_NE(window, nullptr);
+    COrvaneDoc* pDoc = Doc(window);
+    EXPECT_EQ(window->m_pQryView->toPlainText(),
+              QStringLiteral("SELECT 'gr\u00FC\u00DF'\nFROM orders\n"));
+    EXPECT_EQ(pDoc->GetTitle(), QStringLiteral("orders.sql - (SELECT 'gr\u00FC\u00DF' F...)"));
+    EXPECT_EQ(pDoc->GetPathName(), path);
+    EXPECT_FALSE(pDoc->IsModified());
+    EXPECT_EQ(pDoc->m_bTitleMarked, 0);
+
+    window->m_pQryView->moveCursor(QTextCursor::End);
+    Type(window->m_pQryView, QStringLiteral("WHERE 1 = 1"));
+    ASSERT_TRUE(pDoc->SaveToCurrentPath());
+    EXPECT_EQ(ReadBytes(path), bytes + QByteArray("WHERE 1 = 1"));
+    EXPECT_FALSE(pDoc->IsModified());
+    EXPECT_EQ(pDoc->m_bTitleMarked, 0);
+    EXPECT_TRUE(pDoc->GetTitle().startsWith(QStringLiteral("orders.sql - (")));
+}
+
+TEST_F(EditorWindowTest, TheSavePromptOnCloseSavesDiscardsOrKeepsTheWindow)
+{
+    struct Case
+    {
+        const char* name;
+        int answer;
+        BOOL bCanClose;
+        QByteArray fileAfter;
+    };
+    const Case cases[] = {
+        {"Yes saves", IDYES, TRUE, QByteArray("-- changed\nSELECT 1\n")},
+        {"No discards", IDNO, TRUE, QByteArray("SELECT 1\n")},
+        {"Cancel keeps the window", IDCANCEL, FALSE, QByteArray("SELECT 1\n")},
+    };
+    for (const Case& c : cases)
+    {
+        const QString path = File(QStringLiteral("prompt.sql"));
+        WriteBytes(path, QByteArray("SELECT 1\n"));
+        CChildFrame* window = OpenWindow(path);
+        ASSERT_NE(window, nullptr) << c.name;
+        COrvaneDoc* pDoc = Doc(window);
+        Type(window->m_pQryView, QStringLiteral("-- changed"));
+        Press(window->m_pQryView, Qt::Key_Return, Qt::NoModifier);
+        const QString title = pDoc->GetTitle();
+        {
+            testsupport::ScopedModalScript script({c.answer});
+            EXPECT_EQ(pDoc->CanCloseFrame(window), c.bCanClose) << c.name;
+            ASSERT_EQ(script.Requests().size(), 1u) << c.name;
+            EXPECT_EQ(script.Requests()[0].text,
+                      QStringLiteral("Save changes to:\n'%1'?").arg(path))
+                << c.name;
+            EXPECT_EQ(script.Requests()[0].type & MB_TYPEMASK, MB_YESNOCANCEL) << c.name;
+        }
+        EXPECT_EQ(ReadBytes(path), c.fileAfter) << c.name;
+        if (!c.bCanClose)
+        {
+            EXPECT_EQ(pDoc->GetTitle(), title) << c.name << ": the full title comes back";
+        }
+        pDoc->SetModifiedFlag(FALSE);
+        window->DestroyWindow();
+        Settle();
+    }
+}
+
+TEST_F(EditorWindowTest, AnUnchangedDocumentClosesWithoutAsking)
+{
+    CChildFrame* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(Doc(window)->IsModified());
+    EXPECT_FALSE(window->m_pQryView->document()->isModified());
+    EXPECT_TRUE(Doc(window)->CanCloseFrame(window));
+}
+
+TEST_F(EditorWindowTest, SaveAsOnAnUntitledWindowProposesItsNameAndTakesTheChosenFile)
+{
+    CChildFrame* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    COrvaneDoc* pDoc = Doc(window);
+    const QString name = pDoc->GetTitle().left(pDoc->GetTitle().indexOf(QStringLiteral(" - ")));
+    Type(window->m_pQryView, QStringLiteral("SELECT 2"));
+    const QString target = File(QStringLiteral("chosen.sql"));
+    QString proposed;
+    {
+        ScopedAnswerer answerer(
+            [&](const ui::ModalRequest& request)
+            {
+                auto* dialog = qobject_cast<QFileDialog*>(request.dialog);
+                if (request.kind != QStringLiteral("FileDialog") || !dialog)
+                    return IDCANCEL;
+                proposed = dialog->selectedFiles().value(0);
+                dialog->selectFile(target);
+                return IDOK;
+            });
+        pDoc->OnFileSave();
+    }
+    EXPECT_TRUE(proposed.endsWith(QLatin1Char('/') + name + QStringLiteral(".sql")))
+        << proposed.toStdString();
+    EXPECT_EQ(ReadBytes(target), QByteArray("SELECT 2"));
+    EXPECT_EQ(pDoc->GetPathName(), target);
+    EXPECT_EQ(pDoc->GetTitle(), QStringLiteral("chosen.sql - (SELECT 2)"));
+}
+
+TEST_F(EditorWindowTest, AFailedSaveKeepsTheOldFileAndTheChangesAndSaysSo)
+{
+    const QString path = File(QStringLiteral("full.sql"));
+    WriteBytes(path, QByteArray("SELECT 'old';\n"));
+    CChildFrame* window = OpenWindow(path);
+    ASSERT_NE(window, nullptr);
+    COrvaneDoc* pDoc = Doc(window);
+    window->m_pQryView->moveCursor(QTextCursor::End);
+    Type(window->m_pQryView, QStringLiteral("--"));
+    window->m_pQryView->insertPlainText(QString(100000, QLatin1Char('x')));
+    const QString title = pDoc->GetTitle();
+
+    BOOL bSaved = TRUE;
+    testsupport::ScopedModalScript script({IDOK});
+    {
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        bSaved = pDoc->SaveToCurrentPath();
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    EXPECT_FALSE(bSaved);
+    ASSERT_EQ(script.Requests().size(), 1u);
+    EXPECT_TRUE(
+        script.Requests()[0].text.startsWith(QLatin1Char('\'') + path + QStringLiteral("'\n")))
+        << script.Requests()[0].text.toStdString();
+    EXPECT_EQ(script.Requests()[0].type & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(ReadBytes(path), QByteArray("SELECT 'old';\n"));
+    EXPECT_TRUE(pDoc->IsModified());
+    EXPECT_EQ(pDoc->GetTitle(), title);
+}
+
+TEST_F(EditorWindowTest, TabsAreSavedAsSpacesInTheFileAndInTheEditorWhenAsked)
+{
+    WriteProfileInt(QStringLiteral("Options\\Editor"), QStringLiteral("Save Tabs As Spaces"), 1);
+    WriteProfileInt(QStringLiteral("Options\\Editor"), QStringLiteral("Tab Size"), 4);
+    const QString path = File(QStringLiteral("tabs.sql"));
+    WriteBytes(path, QByteArray("SELECT\n\ta,\n\tb\n"));
+    CChildFrame* window = OpenWindow(path);
+    ASSERT_NE(window, nullptr);
+    COrvaneDoc* pDoc = Doc(window);
+    CRichEditCtrl edit = window->m_pQryView->GetRichEditCtrl();
+    edit.SetSel(8, 12);
+    ASSERT_TRUE(pDoc->OnSaveDocument(path));
+    EXPECT_EQ(ReadBytes(path), QByteArray("SELECT\n    a,\n    b\n"));
+    EXPECT_EQ(window->m_pQryView->toPlainText(), QStringLiteral("SELECT\n    a,\n    b\n"));
+    long nStart = -1;
+    long nEnd = -1;
+    edit.GetSel(nStart, nEnd);
+    EXPECT_EQ(nStart, 8);
+    EXPECT_EQ(nEnd, 8);
+}
+
+TEST_F(EditorWindowTest, TheSameFileIsReadAgainOnlyWhenItsTimeOrSizeChanged)
+{
+    const QString path = File(QStringLiteral("outside.sql"));
+    WriteBytes(path, QByteArray("SELECT 1"));
+    CChildFrame* window = OpenWindow(path);
+    ASSERT_NE(window, nullptr);
+    COrvaneDoc* pDoc = Doc(window);
+    CQryView* view = window->m_pQryView;
+    const QDateTime loadedTime = pDoc->m_fileStatus.m_mtime;
+
+    struct Case
+    {
+        const char* name;
+        QByteArray newBytes; // empty: the file stays as it is
+        int secondsLater;    // modification time set this much after the load's
+        BOOL bForce;
+        QString textAfter;
+    };
+    const Case cases[] = {
+        {"unchanged: nothing read", QByteArray(), 0, FALSE, QStringLiteral("edited")},
+        {"forced: read", QByteArray(), 0, TRUE, QStringLiteral("SELECT 1")},
+        {"size changed", QByteArray("SELECT 22"), 0, FALSE, QStringLiteral("SELECT 22")},
+        {"time changed, same size", QByteArray("SELECT 33"), 60, FALSE,
+         QStringLiteral("SELECT 33")},
+    };
+    for (const Case& c : cases)
+    {
+        view->SetTextFromProgram(QStringLiteral("edited"), false);
+        if (!c.newBytes.isEmpty())
+        {
+            WriteBytes(path, c.newBytes);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(loadedTime.addSecs(c.secondsLater),
+                                         QFileDevice::FileModificationTime));
+        }
+        EXPECT_TRUE(COrvaneDoc::LoadFile(path, pDoc, c.bForce)) << c.name;
+        EXPECT_EQ(view->toPlainText(), c.textAfter) << c.name;
+    }
+}
+
+TEST_F(EditorWindowTest, AMissingFileIsReportedAndTheEditorKeepsItsText)
+{
+    CChildFrame* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    window->m_pQryView->SetTextFromProgram(QStringLiteral("kept"), false);
+    const QString missing = File(QStringLiteral("gone.sql"));
+    testsupport::ScopedModalScript script({IDOK});
+    EXPECT_FALSE(COrvaneDoc::LoadFile(missing, Doc(window), TRUE));
+    ASSERT_EQ(script.Requests().size(), 1u);
+    EXPECT_EQ(script.Requests()[0].text,
+              QStringLiteral("'%1'\nCannot open file. File not found.").arg(missing));
+    EXPECT_EQ(window->m_pQryView->toPlainText(), QStringLiteral("kept"));
+}
+
+TEST_F(EditorWindowTest, EditorKeysActAsTheEditorDefinesThem)
+{
+    CChildFrame* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    CQryView* view = window->m_pQryView;
+    CRichEditCtrl edit = view->GetRichEditCtrl();
+    struct Case
+    {
+        const char* name;
+        QString textBefore;
+        long caret;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString textAfter;
+        long caretAfter;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Case cases[] = {
+        {"Ctrl+I swallowed", QStringLiteral("ab"), 1, Qt::Key_I, ctrl, QStringLiteral("ab"), 1},
+        {"Ctrl+Shift+L swallowed", QStringLiteral("ab"), 1, Qt::Key_L, ctrlShift,
+         QStringLiteral("ab"), 1},
+        {"Ctrl+Shift+Y swallowed", QStringLiteral("ab"), 1, Qt::Key_Y, ctrlShift,
+         QStringLiteral("ab"), 1},
+        {"Ctrl+] goes to the matching brace", QStringLiteral("f((a)b)"), 1, Qt::Key_BracketRight,
+         ctrl, QStringLiteral("f((a)b)"), 6},
+        {"Ctrl+] without a brace does nothing", QStringLiteral("abc"), 1, Qt::Key_BracketRight,
+         ctrl, QStringLiteral("abc"), 1},
+        {"Ctrl+Shift+Del clears all", QStringLiteral("SELECT 1"), 3, Qt::Key_Delete, ctrlShift,
+         QString(), 0},
+    };
+    for (const Case& c : cases)
+    {
+        view->SetTextFromProgram(c.textBefore, false);
+        edit.SetSel(c.caret, c.caret);
+        Press(view, c.key, c.modifiers);
+        EXPECT_EQ(view->toPlainText(), c.textAfter) << c.name;
+        long nStart = -1;
+        long nEnd = -1;
+        edit.GetSel(nStart, nEnd);
+        EXPECT_EQ(nEnd, c.caretAfter) << c.name;
+    }
+
+    view->SetTextFromProgram(QString(), false);
+    Type(view, QStringLiteral("x"));
+    edit.Undo();
+    ASSERT_EQ(view->toPlainText(), QString());
+    Press(view, Qt::Key_Z, ctrlShift);
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("x")) << "Ctrl+Shift+Z redoes";
+
+    const bool bWrap = edit.GetWordWrap();
+    Press(view, Qt::Key_F7, Qt::NoModifier);
+    EXPECT_EQ(edit.GetWordWrap(), !bWrap) << "F7 toggles word wrap";
+    Press(view, Qt::Key_F7, Qt::NoModifier);
+    EXPECT_EQ(edit.GetWordWrap(), bWrap);
+}
+
+TEST_F(EditorWindowTest, OutOfRangeEditorOptionsAreReplacedAndStored)
+{
+    struct Case
+    {
+        const char* name;
+        int tabSize;
+        int undoLimit;
+        int tabSizeAfter;
+        int undoLimitAfter;
+    };
+    const Case cases[] = {
+        {"zeros", 0, 0, 4, 700},
+        {"above the ranges", 65, 701, 4, 700},
+        {"in range", 8, 50, 8, 50},
+        {"negative undo", 64, -3, 64, 700},
+    };
+    const QString section = QStringLiteral("Options\\Editor");
+    for (const Case& c : cases)
+    {
+        WriteProfileInt(section, QStringLiteral("Tab Size"), c.tabSize);
+        WriteProfileInt(section, QStringLiteral("Max Undo Limit"), c.undoLimit);
+        CChildFrame* window = OpenWindow();
+        ASSERT_NE(window, nullptr) << c.name;
+        EXPECT_EQ(window->m_pQryView->m_nTabSize, c.tabSizeAfter) << c.name;
+        EXPECT_EQ(GetProfileInt(section, QStringLiteral("Tab Size"), -1), c.tabSizeAfter) << c.name;
+        EXPECT_EQ(window->m_pQryView->GetRichEditCtrl().GetUndoLimit(), c.undoLimitAfter) << c.name;
+        window->DestroyWindow();
+        Settle();
+    }
+}
+
+TEST_F(EditorWindowTest, TheCaretPositionIsShownInTheWindowsStatusBar)
+{
+    CChildFrame* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    window->m_pQryView->SetTextFromProgram(QStringLiteral("SELECT\n  a\n"), false);
+    window->m_pQryView->GetRichEditCtrl().SetSel(10, 10);
+    EXPECT_EQ(window->m_strLineCol, QStringLiteral("Ln 2, Col 4"));
+}

@@ -1,0 +1,200 @@
+#include "editor/SqlFile.h"
+#include "editor/QueryTitle.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Lowers the process's file size limit for its lifetime; writing past it
+// fails with EFBIG instead of raising SIGXFSZ.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+};
+} // namespace
+
+TEST(SqlFileTest, ReadingDecodesTheFileAndWritingGivesTheSameBytesBack)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        bool bCrLf;
+    };
+    const Case cases[] = {
+        {"utf-8 with CR LF", QByteArray("SELECT 'caf\xC3\xA9 \xE2\x82\xAC'\r\nFROM t;\r\n"),
+         QStringLiteral("SELECT 'caf\u00E9 \u20AC'\nFROM t;\n"), true},
+        {"utf-8 with LF", QByteArray("-- \xD0\x96\xD0\xB8\nSELECT 1\n"),
+         QStringLiteral("-- \u0416\u0438\nSELECT 1\n"), false},
+        {"no line end", QByteArray("SELECT 1"), QStringLiteral("SELECT 1"), false},
+        {"empty", QByteArray(), QString(), false},
+    };
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("sqlfile"));
+    for (const Case& c : cases)
+    {
+        const QString path = folder + QStringLiteral("/round.sql");
+        WriteBytes(path, c.bytes);
+        QString text;
+        QString error;
+        bool bCrLf = !c.bCrLf;
+        ASSERT_TRUE(ReadSqlFile(path, text, bCrLf, error)) << c.name << error.toStdString();
+        EXPECT_EQ(text, c.text) << c.name;
+        EXPECT_EQ(bCrLf, c.bCrLf) << c.name;
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(WriteSqlFile(path, text, bCrLf, error)) << c.name << error.toStdString();
+        EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;
+    }
+}
+
+TEST(SqlFileTest, OtherEncodingsAreReadWithoutLosingCharacters)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"utf-8 byte-order mark dropped", QByteArray("\xEF\xBB\xBFSELECT 1"),
+         QStringLiteral("SELECT 1")},
+        {"utf-16 little endian",
+         QByteArray("\xFF\xFE"
+                    "S\0\xE9\0\r\0\n\0",
+                    10),
+         QStringLiteral("S\u00E9\n")},
+        {"utf-16 big endian", QByteArray("\xFE\xFF\0S\0\xE9", 6), QStringLiteral("S\u00E9")},
+        {"not utf-8: byte for byte", QByteArray("caf\xE9 \xFF"),
+         QStringLiteral("caf\u00E9 \u00FF")},
+        {"lone CR ends a line", QByteArray("a\rb"), QStringLiteral("a\nb")},
+    };
+    for (const Case& c : cases)
+    {
+        bool bCrLf = false;
+        EXPECT_EQ(DecodeSqlText(c.bytes, bCrLf), c.text) << c.name;
+    }
+}
+
+TEST(SqlFileTest, MissingAndOversizedFilesAreRefusedWithTheirMessages)
+{
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("sqlfile"));
+    const QString missing = folder + QStringLiteral("/none.sql");
+    const QString large = folder + QStringLiteral("/large.sql");
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxSqlFileSize)); // sparse: nothing is read for it
+    }
+    QString text;
+    QString error;
+    bool bCrLf = false;
+    EXPECT_FALSE(ReadSqlFile(missing, text, bCrLf, error));
+    EXPECT_EQ(error, QStringLiteral("'%1'\nCannot open file. File not found.").arg(missing));
+    EXPECT_FALSE(ReadSqlFile(large, text, bCrLf, error));
+    EXPECT_EQ(error, QStringLiteral("'%1'\nThe file size is too large to open.").arg(large));
+}
+
+TEST(SqlFileTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
+{
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("sqlfile"));
+    const QString path = folder + QStringLiteral("/keep.sql");
+    WriteBytes(path, QByteArray("SELECT 'old';\n"));
+    QString error;
+    bool bWritten = true;
+    {
+        ScopedFileSizeLimit limit(4096);
+        bWritten = WriteSqlFile(path, QString(100000, QLatin1Char('x')), false, error);
+    }
+    EXPECT_FALSE(bWritten);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("'") + path + QStringLiteral("'\n")))
+        << error.toStdString();
+    EXPECT_EQ(ReadBytes(path), QByteArray("SELECT 'old';\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("keep.sql")});
+}
+
+TEST(SqlFileTest, AChangeOfTimeOrSizeCountsAsChanged)
+{
+    const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1700000000);
+    const SqlFileStatus recorded{t0, 100, QStringLiteral("/a.sql")};
+    struct Case
+    {
+        const char* name;
+        SqlFileStatus current;
+        bool bChanged;
+    };
+    const Case cases[] = {
+        {"same", {t0, 100, QStringLiteral("/a.sql")}, false},
+        {"time only", {t0.addSecs(1), 100, QStringLiteral("/a.sql")}, true},
+        {"size only", {t0, 101, QStringLiteral("/a.sql")}, true},
+        {"both", {t0.addSecs(1), 99, QStringLiteral("/a.sql")}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HasSqlFileChanged(recorded, c.current), c.bChanged) << c.name;
+}
+
+TEST(SqlFileTest, TitlePartsFollowTheExcerptAndCaptionRules)
+{
+    struct Case
+    {
+        const char* name;
+        QString text;
+        QString excerpt;
+    };
+    const Case cases[] = {
+        {"empty", QString(), QStringLiteral("New Query")},
+        {"short", QStringLiteral("x"), QStringLiteral("x")},
+        {"exactly 15", QStringLiteral("123456789012345"), QStringLiteral("123456789012345")},
+        {"16 cut", QStringLiteral("1234567890123456"), QStringLiteral("123456789012345...")},
+        {"line ends blank", QStringLiteral("SELECT\r\n1"), QStringLiteral("SELECT  1")},
+        {"trimmed", QStringLiteral("\nSELECT 1\n"), QStringLiteral("SELECT 1")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QueryTitleExcerpt(c.text), c.excerpt) << c.name;
+
+    EXPECT_EQ(
+        ComposeQueryTitle(QStringLiteral("srv - db"), QStringLiteral("a.sql"), QStringLiteral("x")),
+        QStringLiteral("srv -- db - a.sql - (x)"));
+    EXPECT_EQ(
+        ComposeQueryTitle(QString(), QStringLiteral("Untitled_1"), QStringLiteral("New Query")),
+        QStringLiteral("Untitled_1 - (New Query)"));
+    EXPECT_EQ(QueryTitleNameOf(QStringLiteral("Untitled_3 - (New Query)")),
+              QStringLiteral("Untitled_3"));
+    EXPECT_EQ(QueryTitleNameOf(QStringLiteral("a - b.sql")), QStringLiteral("a - b.sql"));
+}
