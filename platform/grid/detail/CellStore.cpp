@@ -1,0 +1,382 @@
+#include "platform/grid/detail/CellStore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace grid::detail
+{
+
+namespace
+{
+
+constexpr long kBlockRows = 1024;
+constexpr std::uint32_t kEmpty = UINT32_MAX;
+// Once an arena's dead bytes pass both this size and half the arena, the
+// block is compacted.
+constexpr std::size_t kCompactFloor = 64 * 1024;
+
+bool FitsLatin1(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+std::size_t VarintSize(std::uint64_t value)
+{
+    std::size_t n = 1;
+    while (value >= 0x80)
+    {
+        value >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+// The header is (length << 1 | wide) as a little-endian base-128 number.
+struct CellHeader
+{
+    std::uint64_t length = 0;
+    bool wide = false;
+    std::size_t headerBytes = 0;
+
+    std::size_t TotalBytes() const { return headerBytes + length * (wide ? 2 : 1); }
+};
+
+CellHeader ReadHeader(const char* p)
+{
+    std::uint64_t value = 0;
+    int shift = 0;
+    std::size_t n = 0;
+    for (;;)
+    {
+        const auto byte = static_cast<unsigned char>(p[n++]);
+        value |= std::uint64_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            break;
+        shift += 7;
+    }
+    return {value >> 1, (value & 1) != 0, n};
+}
+
+std::size_t EncodedSize(const QString& text, bool wide)
+{
+    const auto length = std::uint64_t(text.size());
+    return VarintSize(length << 1 | (wide ? 1 : 0)) + length * (wide ? 2 : 1);
+}
+
+void Encode(char* p, const QString& text, bool wide)
+{
+    std::uint64_t value = std::uint64_t(text.size()) << 1 | (wide ? 1 : 0);
+    while (value >= 0x80)
+    {
+        *p++ = char((value & 0x7F) | 0x80);
+        value >>= 7;
+    }
+    *p++ = char(value);
+    if (wide)
+        std::memcpy(p, text.constData(), std::size_t(text.size()) * 2);
+    else
+        for (QChar c : text)
+            *p++ = char(c.unicode());
+}
+
+QString Decode(const char* p)
+{
+    const CellHeader header = ReadHeader(p);
+    const char* data = p + header.headerBytes;
+    if (!header.wide)
+        return QString::fromLatin1(data, qsizetype(header.length));
+    QString text(qsizetype(header.length), Qt::Uninitialized);
+    std::memcpy(text.data(), data, header.length * 2);
+    return text;
+}
+
+} // namespace
+
+struct CellStore::Block
+{
+    std::vector<std::uint32_t> index;
+    std::vector<char> arena;
+    std::size_t garbage = 0;
+
+    std::uint32_t Append(const char* bytes, std::size_t n)
+    {
+        const std::size_t offset = arena.size();
+        if (offset + n >= kEmpty)
+            throw std::length_error("grid cell block exceeds 4 GB");
+        if (offset + n > arena.capacity())
+            arena.reserve(std::max(offset + n, offset + offset / 4 + 4096));
+        arena.insert(arena.end(), bytes, bytes + n);
+        return std::uint32_t(offset);
+    }
+
+    void Compact()
+    {
+        std::vector<char> packed;
+        packed.reserve(arena.size() - garbage);
+        for (std::uint32_t& offset : index)
+        {
+            if (offset == kEmpty)
+                continue;
+            const char* p = arena.data() + offset;
+            const std::size_t n = ReadHeader(p).TotalBytes();
+            offset = std::uint32_t(packed.size());
+            packed.insert(packed.end(), p, p + n);
+        }
+        arena.swap(packed);
+        garbage = 0;
+    }
+};
+
+CellStore::CellStore() = default;
+CellStore::~CellStore() = default;
+
+long CellStore::Rows() const
+{
+    std::lock_guard guard(m_lock);
+    return m_nRows;
+}
+
+long CellStore::Cols() const
+{
+    std::lock_guard guard(m_lock);
+    return m_nCols;
+}
+
+long CellStore::RowsWritten() const
+{
+    std::lock_guard guard(m_lock);
+    return m_nRowsWritten;
+}
+
+void CellStore::SetRows(long nRows)
+{
+    nRows = std::max(0L, nRows);
+    std::lock_guard guard(m_lock);
+    if (nRows < m_nRowsWritten)
+    {
+        const std::size_t keepBlocks = std::size_t((nRows + kBlockRows - 1) / kBlockRows);
+        if (m_blocks.size() > keepBlocks)
+            m_blocks.resize(keepBlocks);
+        if (nRows % kBlockRows != 0 && keepBlocks > 0 && m_blocks[keepBlocks - 1])
+        {
+            Block& block = *m_blocks[keepBlocks - 1];
+            const auto from = std::size_t(nRows % kBlockRows) * std::size_t(m_nCols);
+            for (std::size_t slot = from; slot < block.index.size(); ++slot)
+            {
+                if (block.index[slot] == kEmpty)
+                    continue;
+                block.garbage += ReadHeader(block.arena.data() + block.index[slot]).TotalBytes();
+                block.index[slot] = kEmpty;
+            }
+            block.Compact();
+        }
+        if (m_lastAppendBlock >= m_blocks.size())
+            m_lastAppendBlock = SIZE_MAX;
+        m_nRowsWritten = nRows;
+        m_bCellsChanged = true;
+    }
+    m_nRows = nRows;
+    NotifyLocked();
+}
+
+void CellStore::SetCols(long nCols)
+{
+    nCols = std::max(0L, nCols);
+    std::lock_guard guard(m_lock);
+    if (nCols == m_nCols)
+        return;
+    RebuildLocked(nCols, nullptr, 0);
+    m_bCellsChanged = true;
+    NotifyLocked();
+}
+
+QString CellStore::Text(long row, long col) const
+{
+    std::lock_guard guard(m_lock);
+    return TextLocked(row, col);
+}
+
+QString CellStore::TextLocked(long row, long col) const
+{
+    if (row < 0 || col < 0 || row >= m_nRows || col >= m_nCols)
+        return {};
+    const auto b = std::size_t(row / kBlockRows);
+    if (b >= m_blocks.size() || !m_blocks[b])
+        return {};
+    const Block& block = *m_blocks[b];
+    const std::uint32_t offset =
+        block.index[std::size_t(row % kBlockRows) * std::size_t(m_nCols) + std::size_t(col)];
+    return offset == kEmpty ? QString() : Decode(block.arena.data() + offset);
+}
+
+bool CellStore::SetText(long row, long col, const QString& text)
+{
+    return SetRowTexts(row, col, &text, 1);
+}
+
+bool CellStore::SetRowTexts(long row, long firstCol, const QString* texts, long count)
+{
+    std::lock_guard guard(m_lock);
+    if (row < 0 || firstCol < 0 || count < 0 || row >= m_nRows || firstCol + count > m_nCols)
+        return false;
+    for (long i = 0; i < count; ++i)
+        StoreLocked(row, firstCol + i, texts[i]);
+    m_nRowsWritten = std::max(m_nRowsWritten, row + 1);
+    m_bCellsChanged = true;
+    NotifyLocked();
+    return true;
+}
+
+CellStore::Block* CellStore::BlockFor(long row, bool create)
+{
+    const auto b = std::size_t(row / kBlockRows);
+    if (b >= m_blocks.size())
+    {
+        if (!create)
+            return nullptr;
+        m_blocks.resize(b + 1);
+    }
+    if (!m_blocks[b] && create)
+    {
+        m_blocks[b] = std::make_unique<Block>();
+        m_blocks[b]->index.assign(std::size_t(kBlockRows) * std::size_t(m_nCols), kEmpty);
+    }
+    return m_blocks[b].get();
+}
+
+void CellStore::StoreLocked(long row, long col, const QString& text)
+{
+    Block* block = BlockFor(row, !text.isEmpty());
+    if (!block)
+        return;
+    std::uint32_t& offset =
+        block->index[std::size_t(row % kBlockRows) * std::size_t(m_nCols) + std::size_t(col)];
+    const std::size_t oldBytes =
+        offset == kEmpty ? 0 : ReadHeader(block->arena.data() + offset).TotalBytes();
+    if (text.isEmpty())
+    {
+        block->garbage += oldBytes;
+        offset = kEmpty;
+        return;
+    }
+    const bool wide = !FitsLatin1(text);
+    const std::size_t newBytes = EncodedSize(text, wide);
+    if (newBytes <= oldBytes)
+    {
+        Encode(block->arena.data() + offset, text, wide);
+        block->garbage += oldBytes - newBytes;
+    }
+    else
+    {
+        const auto b = std::size_t(row / kBlockRows);
+        if (b != m_lastAppendBlock)
+        {
+            // Filling moves on block by block: give the spare growth room of
+            // the block left behind back.
+            if (m_lastAppendBlock < m_blocks.size() && m_blocks[m_lastAppendBlock])
+                m_blocks[m_lastAppendBlock]->arena.shrink_to_fit();
+            m_lastAppendBlock = b;
+        }
+        std::vector<char> bytes(newBytes);
+        Encode(bytes.data(), text, wide);
+        const std::uint32_t newOffset = block->Append(bytes.data(), newBytes);
+        block->garbage += oldBytes;
+        offset = newOffset;
+    }
+    if (block->garbage > kCompactFloor && block->garbage * 2 > block->arena.size())
+        block->Compact();
+}
+
+void CellStore::ReorderRows(long first, const std::vector<long>& order)
+{
+    std::lock_guard guard(m_lock);
+    RebuildLocked(m_nCols, &order, first);
+    m_bCellsChanged = true;
+    NotifyLocked();
+}
+
+void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long first)
+{
+    std::vector<std::unique_ptr<Block>> rebuilt;
+    const long copyCols = std::min(nCols, m_nCols);
+    const long rows = std::min(m_nRows, m_nRowsWritten);
+    for (long r = 0; r < rows; ++r)
+    {
+        long source = r;
+        if (order && r >= first && r - first < long(order->size()))
+            source = (*order)[std::size_t(r - first)];
+        const auto sb = std::size_t(source / kBlockRows);
+        if (source < 0 || source >= rows || sb >= m_blocks.size() || !m_blocks[sb])
+            continue;
+        const Block& from = *m_blocks[sb];
+        for (long c = 0; c < copyCols; ++c)
+        {
+            const std::uint32_t offset =
+                from.index[std::size_t(source % kBlockRows) * std::size_t(m_nCols) +
+                           std::size_t(c)];
+            if (offset == kEmpty)
+                continue;
+            const auto b = std::size_t(r / kBlockRows);
+            if (b >= rebuilt.size())
+                rebuilt.resize(b + 1);
+            if (!rebuilt[b])
+            {
+                rebuilt[b] = std::make_unique<Block>();
+                rebuilt[b]->index.assign(std::size_t(kBlockRows) * std::size_t(nCols), kEmpty);
+            }
+            const char* p = from.arena.data() + offset;
+            rebuilt[b]->index[std::size_t(r % kBlockRows) * std::size_t(nCols) + std::size_t(c)] =
+                rebuilt[b]->Append(p, ReadHeader(p).TotalBytes());
+        }
+    }
+    for (auto& block : rebuilt)
+        if (block)
+            block->arena.shrink_to_fit();
+    m_blocks.swap(rebuilt);
+    m_lastAppendBlock = SIZE_MAX;
+    m_nCols = nCols;
+    // Rows written but left empty still count as written.
+    m_nRowsWritten = nCols > 0 ? rows : 0;
+}
+
+std::size_t CellStore::MemoryBytes() const
+{
+    std::lock_guard guard(m_lock);
+    std::size_t bytes = sizeof(*this) + m_blocks.capacity() * sizeof(m_blocks[0]);
+    for (const auto& block : m_blocks)
+        if (block)
+            bytes += sizeof(Block) + block->index.capacity() * sizeof(std::uint32_t) +
+                     block->arena.capacity();
+    return bytes;
+}
+
+void CellStore::SetChangeCallback(std::function<void()> onChange)
+{
+    std::lock_guard guard(m_lock);
+    m_onChange = std::move(onChange);
+    m_bNotifyPending = false;
+}
+
+void CellStore::AcknowledgeChange()
+{
+    std::lock_guard guard(m_lock);
+    m_bNotifyPending = false;
+}
+
+bool CellStore::TakeCellsChanged()
+{
+    std::lock_guard guard(m_lock);
+    return std::exchange(m_bCellsChanged, false);
+}
+
+void CellStore::NotifyLocked()
+{
+    if (m_bNotifyPending || !m_onChange)
+        return;
+    m_bNotifyPending = true;
+    m_onChange();
+}
+
+} // namespace grid::detail

@@ -1,0 +1,84 @@
+// The cell storage of one flex-grid: Rows x Cols texts kept compactly, with
+// no object per cell. Rows are grouped in blocks of 1024; a block holds one
+// 32-bit offset per cell into one byte arena, and each stored text is a
+// length header followed by its characters, one byte each when every
+// character fits in Latin-1 (so ASCII costs one byte), else two (UTF-16).
+// Blocks are allocated only when a row of theirs is first written, so rows
+// reserved through Rows cost nothing until they are filled.
+//
+// Threads: every member may be called from any thread; `m_lock` guards all
+// the state, and each call holds it only for the cells it touches.
+// `RowsWritten` is the high-water mark of written rows: the view shows no
+// reserved row beyond it. The change callback is called with the lock held
+// (it must only post work elsewhere); it is set and cleared by the owner.
+// Throws std::length_error when one block's arena would pass 4 GB.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace grid::detail
+{
+
+class CellStore
+{
+public:
+    CellStore();
+    ~CellStore();
+    CellStore(const CellStore&) = delete;
+    CellStore& operator=(const CellStore&) = delete;
+
+    long Rows() const;
+    long Cols() const;
+    // Negative counts are taken as 0. Shrinking drops the cells beyond.
+    void SetRows(long nRows);
+    void SetCols(long nCols);
+    long RowsWritten() const;
+
+    // Out-of-range cells read as empty; writing one answers false.
+    QString Text(long row, long col) const;
+    bool SetText(long row, long col, const QString& text);
+    // Writes texts into row `row` from column `firstCol` on, under one
+    // lock, so a reader sees the row whole or not at all.
+    bool SetRowTexts(long row, long firstCol, const QString* texts, long count);
+
+    // Reorders rows [first, first + order.size()): the row at first + i
+    // receives the row that was at order[i] (absolute row numbers).
+    void ReorderRows(long first, const std::vector<long>& order);
+
+    // Bytes held by the storage (indexes, arenas, bookkeeping).
+    std::size_t MemoryBytes() const;
+
+    void SetChangeCallback(std::function<void()> onChange);
+    // Called by the owner once it has consumed a change notification; the
+    // next change notifies again.
+    void AcknowledgeChange();
+    // True once after any change since the last call.
+    bool TakeCellsChanged();
+
+private:
+    struct Block;
+
+    Block* BlockFor(long row, bool create);
+    void StoreLocked(long row, long col, const QString& text);
+    QString TextLocked(long row, long col) const;
+    void RebuildLocked(long nCols, const std::vector<long>* order, long first);
+    void NotifyLocked();
+
+    mutable std::mutex m_lock;
+    long m_nRows = 0;
+    long m_nCols = 0;
+    long m_nRowsWritten = 0;
+    std::vector<std::unique_ptr<Block>> m_blocks;
+    std::size_t m_lastAppendBlock = SIZE_MAX;
+    bool m_bNotifyPending = false;
+    bool m_bCellsChanged = false;
+    std::function<void()> m_onChange;
+};
+
+} // namespace grid::detail

@@ -1,0 +1,208 @@
+#include "platform/grid/detail/GridModel.h"
+
+#include <algorithm>
+
+namespace grid::detail
+{
+
+namespace
+{
+
+constexpr int kWorkerSyncMs = 100;
+constexpr int kGeneralAlignment = 9;
+
+bool LooksNumeric(const QString& text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+GridModel::GridModel(std::shared_ptr<CellStore> store, QObject* parent)
+    : QAbstractTableModel(parent), m_store(std::move(store)), m_uiThread(std::this_thread::get_id())
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &GridModel::Sync);
+    m_store->SetChangeCallback([this] { OnStoreChanged(); });
+}
+
+GridModel::~GridModel()
+{
+    // Taking the store's lock here also waits out a worker inside the callback.
+    m_store->SetChangeCallback({});
+}
+
+void GridModel::OnStoreChanged()
+{
+    const bool fromUi = std::this_thread::get_id() == m_uiThread;
+    QMetaObject::invokeMethod(
+        this,
+        [this, fromUi]
+        {
+            if (fromUi)
+                m_timer.start(0);
+            else if (!m_timer.isActive())
+                m_timer.start(kWorkerSyncMs);
+        },
+        Qt::QueuedConnection);
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    const long header = std::min(m_nFixedRows, 1L);
+    return int(std::max(0L, m_nShownRows - header));
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    const long header = std::min(m_nFixedCols, 1L);
+    return int(std::max(0L, m_nShownCols - header));
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const long row = index.row() + std::min(m_nFixedRows, 1L);
+    const long col = index.column() + std::min(m_nFixedCols, 1L);
+    switch (role)
+    {
+    case Qt::DisplayRole:
+        return m_store->Text(row, col);
+    case Qt::TextAlignmentRole:
+    {
+        const int alignment = ColAlignment(col);
+        if (alignment == kGeneralAlignment)
+            return QVariant::fromValue(LooksNumeric(m_store->Text(row, col))
+                                           ? Qt::AlignRight | Qt::AlignVCenter
+                                           : Qt::AlignLeft | Qt::AlignVCenter);
+        return QVariant::fromValue(AlignmentOf(col));
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    const bool horizontal = orientation == Qt::Horizontal;
+    if ((horizontal ? m_nFixedRows : m_nFixedCols) == 0)
+        return {};
+    switch (role)
+    {
+    case Qt::DisplayRole:
+        return horizontal ? m_store->Text(0, section + std::min(m_nFixedCols, 1L))
+                          : m_store->Text(section + std::min(m_nFixedRows, 1L), 0);
+    case Qt::BackgroundRole:
+        return m_fixedBack.isValid() ? QVariant(m_fixedBack) : QVariant();
+    case Qt::ForegroundRole:
+        return m_fixedFore.isValid() ? QVariant(m_fixedFore) : QVariant();
+    default:
+        return {};
+    }
+}
+
+void GridModel::SetFixed(long nFixedRows, long nFixedCols)
+{
+    beginResetModel();
+    m_nFixedRows = std::max(0L, nFixedRows);
+    m_nFixedCols = std::max(0L, nFixedCols);
+    endResetModel();
+}
+
+void GridModel::SetRedraw(bool bRedraw)
+{
+    m_bRedraw = bRedraw;
+    if (m_bRedraw)
+        Sync();
+}
+
+void GridModel::Sync()
+{
+    if (!m_bRedraw)
+        return;
+    m_store->AcknowledgeChange();
+    const long rows = std::min(m_store->Rows(), m_store->RowsWritten());
+    const long cols = m_store->Cols();
+    if (cols != m_nShownCols)
+    {
+        beginResetModel();
+        m_nShownRows = rows;
+        m_nShownCols = cols;
+        endResetModel();
+    }
+    else if (rows != m_nShownRows)
+    {
+        const long header = std::min(m_nFixedRows, 1L);
+        const int before = rowCount();
+        const int after = int(std::max(0L, rows - header));
+        if (after > before)
+        {
+            beginInsertRows({}, before, after - 1);
+            m_nShownRows = rows;
+            endInsertRows();
+        }
+        else if (after < before)
+        {
+            beginRemoveRows({}, after, before - 1);
+            m_nShownRows = rows;
+            endRemoveRows();
+        }
+        else
+            m_nShownRows = rows;
+    }
+    if (m_store->TakeCellsChanged())
+    {
+        if (rowCount() > 0 && columnCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        if (columnCount() > 0)
+            emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+        if (rowCount() > 0)
+            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    }
+    emit Synced();
+}
+
+void GridModel::SetColAlignment(long col, int alignment)
+{
+    if (col < 0)
+        return;
+    if (std::size_t(col) >= m_alignments.size())
+        m_alignments.resize(std::size_t(col) + 1, kGeneralAlignment);
+    m_alignments[std::size_t(col)] = std::clamp(alignment, 0, kGeneralAlignment);
+    Sync();
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::TextAlignmentRole});
+}
+
+int GridModel::ColAlignment(long col) const
+{
+    return col >= 0 && std::size_t(col) < m_alignments.size() ? m_alignments[std::size_t(col)]
+                                                              : kGeneralAlignment;
+}
+
+Qt::Alignment GridModel::AlignmentOf(long col) const
+{
+    // Values run left, centre, right in threes; within each, top, centre, bottom.
+    const int alignment = ColAlignment(col);
+    static constexpr Qt::Alignment horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    static constexpr Qt::Alignment vertical[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+    return horizontal[alignment / 3] | vertical[alignment % 3];
+}
+
+void GridModel::SetFixedColors(QColor back, QColor fore)
+{
+    m_fixedBack = back;
+    m_fixedFore = fore;
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+} // namespace grid::detail

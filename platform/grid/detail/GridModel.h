@@ -1,0 +1,78 @@
+// The table model between a flex-grid's cell store and its view. The view
+// sees the scrollable cells only; the fixed row and column (the first of
+// each) are its header texts. Row and column counts are the model's own
+// copies, brought up to date on the user-interface thread by Sync: on the
+// next turn of the event loop for changes made on that thread, within 100 ms
+// for changes made by a worker, and never while redraw is off. Rows reserved beyond the rows
+// written are never shown.
+//
+// UI thread only; the store it reads may be written by any thread.
+#pragma once
+
+#include "platform/grid/detail/CellStore.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QTimer>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace grid::detail
+{
+
+class GridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    GridModel(std::shared_ptr<CellStore> store, QObject* parent);
+    ~GridModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void SetFixed(long nFixedRows, long nFixedCols);
+    long FixedRows() const { return m_nFixedRows; }
+    long FixedCols() const { return m_nFixedCols; }
+
+    void SetRedraw(bool bRedraw);
+    bool Redraw() const { return m_bRedraw; }
+
+    // Brings the counts up to the store (when redraw is on).
+    void Sync();
+
+    // Grid alignment values (0..9) per grid column; 9 is general.
+    void SetColAlignment(long col, int alignment);
+    int ColAlignment(long col) const;
+
+    void SetFixedColors(QColor back, QColor fore);
+
+    // Rows shown, counting the fixed rows.
+    long ShownRows() const { return m_nShownRows; }
+    long ShownCols() const { return m_nShownCols; }
+
+signals:
+    void Synced();
+
+private:
+    void OnStoreChanged();
+    Qt::Alignment AlignmentOf(long col) const;
+
+    std::shared_ptr<CellStore> m_store;
+    QTimer m_timer;
+    std::thread::id m_uiThread;
+    long m_nFixedRows = 0;
+    long m_nFixedCols = 0;
+    long m_nShownRows = 0;
+    long m_nShownCols = 0;
+    bool m_bRedraw = true;
+    std::vector<int> m_alignments;
+    QColor m_fixedBack;
+    QColor m_fixedFore;
+};
+
+} // namespace grid::detail

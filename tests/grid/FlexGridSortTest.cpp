@@ -1,0 +1,131 @@
+// Sorting: the built-in orders, the Compare event, and which rows move.
+#include "platform/grid/MSHFlexGridCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+// A caption row, a row-number column and one key column; the row numbers
+// show where each row came from.
+void Load(CMSHFlexGridCtrl& grid, const std::vector<QString>& keys)
+{
+    grid.SetRows(long(keys.size()) + 1);
+    grid.SetCols(2);
+    grid.SetTextMatrix(0, 1, QStringLiteral("caption"));
+    for (std::size_t i = 0; i < keys.size(); ++i)
+    {
+        grid.SetTextMatrix(long(i) + 1, 0, QString::number(i + 1));
+        grid.SetTextMatrix(long(i) + 1, 1, keys[i]);
+    }
+}
+
+std::vector<QString> Column(const CMSHFlexGridCtrl& grid, long col)
+{
+    std::vector<QString> texts;
+    for (long row = 1; row < grid.GetRows(); ++row)
+        texts.push_back(grid.GetTextMatrix(row, col));
+    return texts;
+}
+
+struct SortCase
+{
+    int sort;
+    std::vector<QString> keys;
+    std::vector<QString> sorted;
+};
+
+class FlexGridSortTest : public testing::TestWithParam<SortCase>
+{
+};
+
+TEST_P(FlexGridSortTest, SortsTheKeyColumnAndMovesWholeRows)
+{
+    const SortCase& c = GetParam();
+    CMSHFlexGridCtrl grid;
+    Load(grid, c.keys);
+    grid.SetRow(1);
+    grid.SetCol(1);
+    grid.SetSort(c.sort);
+    EXPECT_EQ(Column(grid, 1), c.sorted);
+    EXPECT_EQ(grid.GetTextMatrix(0, 1), QStringLiteral("caption"));
+    // Each row number still sits beside its own key.
+    for (long row = 1; row < grid.GetRows(); ++row)
+    {
+        const long from = grid.GetTextMatrix(row, 0).toLong();
+        EXPECT_EQ(grid.GetTextMatrix(row, 1), c.keys[std::size_t(from - 1)]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, FlexGridSortTest,
+    testing::Values(
+        SortCase{flexSortNumericAscending, {"10", "9", "100", "x"}, {"x", "9", "10", "100"}},
+        SortCase{flexSortNumericDescending, {"10", "9", "100"}, {"100", "10", "9"}},
+        SortCase{flexSortGenericAscending, {"10", "9", "100"}, {"9", "10", "100"}},
+        SortCase{flexSortStringNoCaseAscending, {"b", "A", "c", "a"}, {"A", "a", "b", "c"}},
+        SortCase{flexSortStringNoCaseDescending, {"b", "A", "c"}, {"c", "b", "A"}},
+        SortCase{flexSortStringAscending, {"b", "a", "B"}, {"B", "a", "b"}},
+        SortCase{flexSortStringDescending, {"b", "a", "B"}, {"b", "a", "B"}},
+        SortCase{flexSortNone, {"b", "a"}, {"b", "a"}}));
+
+TEST(FlexGridCompareTest, CustomSortAsksTheCompareHandler)
+{
+    CMSHFlexGridCtrl grid;
+    Load(grid, {"ccc", "a", "bb", "dddd"});
+    int calls = 0;
+    grid.SetCompareHandler(
+        [&](long row1, long row2, short& cmp)
+        {
+            ++calls;
+            EXPECT_EQ(cmp, 0);
+            // Longest text first, read through the grid as the program does.
+            cmp = short(grid.GetTextMatrix(row2, 1).size() - grid.GetTextMatrix(row1, 1).size());
+        });
+    grid.SetRow(1);
+    grid.SetCol(1);
+    grid.SetSort(flexSortCustom);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(Column(grid, 1), (std::vector<QString>{"dddd", "ccc", "bb", "a"}));
+}
+
+TEST(FlexGridCompareTest, CustomSortWithoutHandlerKeepsTheOrder)
+{
+    CMSHFlexGridCtrl grid;
+    Load(grid, {"b", "c", "a"});
+    grid.SetRow(1);
+    grid.SetCol(1);
+    grid.SetSort(flexSortCustom);
+    EXPECT_EQ(Column(grid, 1), (std::vector<QString>{"b", "c", "a"}));
+}
+
+TEST(FlexGridCompareTest, SelectionSortMovesOnlyTheSelectedRows)
+{
+    CMSHFlexGridCtrl grid;
+    Load(grid, {"e", "d", "c", "b", "a"});
+    grid.SetRow(4);
+    grid.SetCol(1);
+    grid.SetRowSel(2);
+    grid.SetSort(flexSortStringNoCaseAscending);
+    EXPECT_EQ(Column(grid, 1), (std::vector<QString>{"e", "b", "c", "d", "a"}));
+}
+
+TEST(FlexGridCompareTest, LaterKeyColumnsBreakTies)
+{
+    CMSHFlexGridCtrl grid;
+    grid.SetRows(4);
+    grid.SetCols(3);
+    const char* rows[][2] = {{"x", "2"}, {"x", "1"}, {"a", "9"}};
+    for (long r = 0; r < 3; ++r)
+        for (long c = 0; c < 2; ++c)
+            grid.SetTextMatrix(r + 1, c + 1, QString::fromLatin1(rows[r][c]));
+    grid.SetRow(1);
+    grid.SetCol(1);
+    grid.SetColSel(2);
+    grid.SetSort(flexSortGenericAscending);
+    EXPECT_EQ(Column(grid, 2), (std::vector<QString>{"9", "1", "2"}));
+}
+
+} // namespace
