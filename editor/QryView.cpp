@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -367,6 +369,54 @@ void CQryView::mouseDoubleClickEvent(QMouseEvent* event)
     CRichEditCtrl edit = GetRichEditCtrl();
     if (!SelectWordAtCaret(&edit))
         QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+BOOL CQryView::QueryAcceptData(const QMimeData* data, QPoint point)
+{
+    if (!data)
+        return FALSE;
+    QStringList files;
+    if (data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                files.push_back(url.toLocalFile());
+    if (!files.isEmpty())
+    {
+        if (!m_pMainFrame || !m_pChildFrame)
+            return TRUE;
+        for (const QString& file : files)
+        {
+            if (!m_pMainFrame->NewWindowWithCurrentConnection(m_pChildFrame, file))
+                break;
+            if (m_pMainFrame->m_queryWindows.size() > 1 && m_pMainFrame->m_wndMDIClient)
+                m_pMainFrame->m_wndMDIClient->cascadeSubWindows();
+        }
+        return TRUE;
+    }
+    if (!data->hasText())
+        return FALSE;
+    const long nPos = cursorForPosition(point).position();
+    CRichEditCtrl edit = GetRichEditCtrl();
+    edit.SetSel(nPos, nPos);
+    edit.ReplaceSel(data->text(), true);
+    long nStart = 0;
+    long nEnd = 0;
+    edit.GetSel(nStart, nEnd);
+    edit.SetSel(nPos, nEnd);
+    setFocus();
+    return TRUE;
+}
+
+void CQryView::dropEvent(QDropEvent* event)
+{
+    // A drag inside the editor moves its text as the control does.
+    if (event->source() == this || event->source() == viewport() ||
+        !QueryAcceptData(event->mimeData(), event->position().toPoint()))
+    {
+        QPlainTextEdit::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
 }
 
 CCmdTarget* CQryView::GetCommandDocument() const

@@ -23,6 +23,7 @@ class CCmdUI;
 class CMainFrame;
 class COrvaneDoc;
 class QMenu;
+class QMimeData;
 
 // The editor's own commands.
 constexpr UINT ID_EDIT_CLEAR_ALL = 57632;
@@ -71,6 +72,12 @@ public:
     // was handled (or deliberately swallowed) here.
     BOOL PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers);
 
+    // A drop from elsewhere at point (viewport coordinates): text is inserted
+    // plain and undoable at the drop point and left selected; local files
+    // open in new windows with this window's connection. FALSE when the
+    // data holds neither.
+    BOOL QueryAcceptData(const QMimeData* data, QPoint point);
+
     // The editor's context menu, items greyed by the editor's state; the
     // caller owns it.
     QMenu* GetContextMenu();
@@ -88,6 +95,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void SetUpFromOptions();

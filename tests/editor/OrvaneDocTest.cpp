@@ -11,9 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+
+#include <map>
+#include <memory>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -456,4 +462,82 @@ TEST_F(EditorWindowTest, TheCaretPositionIsShownInTheWindowsStatusBar)
     window->m_pQryView->SetTextFromProgram(QStringLiteral("SELECT\n  a\n"), false);
     window->m_pQryView->GetRichEditCtrl().SetSel(10, 10);
     EXPECT_EQ(window->m_strLineCol, QStringLiteral("Ln 2, Col 4"));
+}
+
+TEST_F(EditorWindowTest, TextDroppedFromElsewhereIsInsertedAtTheDropPointAndSelected)
+{
+    CChildFrame* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    CQryView* view = window->m_pQryView;
+    view->SetTextFromProgram(QStringLiteral("SELECT  FROM t"), false);
+    CRichEditCtrl edit = view->GetRichEditCtrl();
+    QMimeData data;
+    data.setText(QStringLiteral("a,\r\nb"));
+    QTextCursor dropPoint(view->document());
+    dropPoint.setPosition(7);
+    const QPoint at = view->cursorRect(dropPoint).center();
+    EXPECT_TRUE(view->QueryAcceptData(&data, at));
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("SELECT a,\nb FROM t"));
+    long nStart = -1;
+    long nEnd = -1;
+    edit.GetSel(nStart, nEnd);
+    EXPECT_EQ(nStart, 7);
+    EXPECT_EQ(nEnd, 11);
+    edit.Undo();
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("SELECT  FROM t")) << "the drop is undoable";
+}
+
+TEST_F(EditorWindowTest, ContextMenuItemsAreGreyedByTheEditorsState)
+{
+    CChildFrame* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    CQryView* view = window->m_pQryView;
+    QApplication::clipboard()->setText(QStringLiteral("x"));
+    struct Case
+    {
+        const char* name;
+        QString text;
+        long selStart;
+        long selEnd;
+        bool bCutCopy;
+        bool bSelectAll;
+    };
+    const Case cases[] = {
+        {"empty", QString(), 0, 0, false, false},
+        {"text, caret only", QStringLiteral("SELECT 1"), 2, 2, false, true},
+        {"text selected", QStringLiteral("SELECT 1"), 0, 6, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        view->SetTextFromProgram(c.text, false);
+        view->GetRichEditCtrl().SetSel(c.selStart, c.selEnd);
+        std::unique_ptr<QMenu> menu(view->GetContextMenu());
+        std::map<QString, bool> enabled;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                enabled[action->text()] = action->isEnabled();
+        EXPECT_EQ(enabled[QStringLiteral("Cu&t")], c.bCutCopy) << c.name;
+        EXPECT_EQ(enabled[QStringLiteral("&Copy")], c.bCutCopy) << c.name;
+        EXPECT_TRUE(enabled[QStringLiteral("&Paste")]) << c.name;
+        EXPECT_EQ(enabled[QStringLiteral("&Select All")], c.bSelectAll) << c.name;
+    }
+}
+
+TEST_F(EditorWindowTest, InABatchRunALoadFailureGoesToTheBatchLogAndEndsTheRun)
+{
+    CChildFrame* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    const QString logPath = File(QStringLiteral("batch.log"));
+    app.m_fileBatchLog.setFileName(logPath);
+    ASSERT_TRUE(app.m_fileBatchLog.open(QIODevice::WriteOnly));
+    app.m_bBatchLogOpen = 1;
+    const QString missing = File(QStringLiteral("absent.sql"));
+    EXPECT_FALSE(COrvaneDoc::LoadFile(missing, Doc(window), TRUE)); // no message box
+    app.m_fileBatchLog.close();
+    app.m_bBatchLogOpen = 0;
+    EXPECT_EQ(
+        ReadBytes(logPath),
+        (QStringLiteral("[Exception(s)]\n'%1'\nCannot open file. File not found.\n\n").arg(missing))
+            .toUtf8());
+    EXPECT_TRUE(frame->m_bClosePosted);
 }
