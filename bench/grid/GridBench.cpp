@@ -1,0 +1,428 @@
+// Grid fill benchmark: 1,000,000 rows x 10 columns written into a shown
+// flex-grid by a worker thread, the way the fetch fills a result grid (Rows
+// grown 7001 and then 16001 rows at a time, one TextMatrix call a cell, a
+// row-number column, the final shrink), while the user-interface thread runs
+// its event loop with a 10 ms timer. Printed for each source: the fill time,
+// the grid's storage and the process's resident-memory growth against the
+// text bytes (UTF-8) the grid holds (after the fill with malloc's spare
+// memory released, and at the peak, which includes the driver's own
+// buffers: the plain fetch's peak is printed beside it), and the timer's
+// delay (p50, p99, max).
+//
+// Sources: synthetic texts of the sizes the benchmark table gives; SQLite
+// through the ADO layer, beside a plain fetch of the same query (every
+// value's text read and dropped, as bench_fetch reads it); and PostgreSQL
+// the same way with --start-pg (a throwaway cluster, bench/fetch/PgServer.h)
+// or --pg-odbc "<ODBC connect string>" --psql "<psql options>".
+//
+// Usage: bench_grid [--rows N] [--start-pg | --pg-odbc STRING --psql OPTIONS] [--pg-keys K=V;...]
+#include "bench/fetch/PgServer.h"
+#include "platform/ado/Ado.h"
+#include "platform/grid/MSHFlexGridCtrl.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <malloc.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+const QString kQuery = QStringLiteral("SELECT id, a, b, c, d, e, f, g, h, i FROM bench");
+const QString kCreate = QStringLiteral(
+    "CREATE TABLE bench(id INTEGER, a INTEGER, b DOUBLE PRECISION, c VARCHAR(40), "
+    "d VARCHAR(40), e INTEGER, f DOUBLE PRECISION, g VARCHAR(10), h INTEGER, i VARCHAR(10));");
+const QString kInsert = QStringLiteral(
+    " INSERT INTO bench SELECT n, n * 7, n * 0.25, 'name ' || n, 'Grüße ' || (n % 1000), "
+    "n % 97, n * 1.5, 'x' || (n % 13), n - 500000, '2024-01-01' FROM s;");
+
+long ResidentKb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Starts a memory measurement: frees what malloc holds spare and resets the
+// kernel's peak resident size (clear_refs 5); answers the resident size.
+long StartMemoryMeasure()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    return ResidentKb("VmRSS:");
+}
+
+// Grows Rows ahead of the row about to be written, in the fetch's steps.
+void Grow(CMSHFlexGridCtrl& grid, long rowIndex, long& capacity)
+{
+    if (rowIndex >= capacity - 1)
+    {
+        capacity += rowIndex < 16001 ? 7001 : 16001;
+        grid.SetRows(capacity);
+    }
+}
+
+struct FillResult
+{
+    double seconds = 0;
+    long rows = 0;
+    QString error;
+};
+
+using Filler = std::function<void(CMSHFlexGridCtrl&, FillResult&)>;
+
+void FillSynthetic(CMSHFlexGridCtrl& grid, long rows, FillResult& result)
+{
+    grid.SetCols(11);
+    long capacity = 7001;
+    grid.SetRows(capacity);
+    for (long n = 1; n <= rows; ++n)
+    {
+        Grow(grid, n, capacity);
+        grid.SetTextMatrix(n, 0, QString::number(n));
+        const QString texts[] = {
+            QString::number(n),
+            QString::number(n * 7),
+            QString::number(n * 0.25),
+            QStringLiteral("name %1").arg(n),
+            QStringLiteral("Grüße %1").arg(n % 1000),
+            QString::number(n % 97),
+            QString::number(n * 1.5),
+            QStringLiteral("x%1").arg(n % 13),
+            QString::number(n - 500000),
+            QStringLiteral("2024-01-01"),
+        };
+        for (int i = 0; i < 10; ++i)
+            grid.SetTextMatrix(n, i + 1, texts[i]);
+    }
+    grid.SetRows(rows + 1);
+    result.rows = rows;
+}
+
+void FillFromQuery(CMSHFlexGridCtrl& grid, const QString& connectString, FillResult& result)
+{
+    ADODB::ThreadScope scope;
+    try
+    {
+        auto connection = std::make_shared<ADODB::Connection>();
+        connection->Open(connectString);
+        auto recordset = std::make_shared<ADODB::Recordset>();
+        recordset->PutCacheSize(1000);
+        recordset->Open(kQuery, connection);
+        const ADODB::FieldsPtr fields = recordset->Fields();
+        std::vector<ADODB::FieldPtr> columns;
+        for (long i = 0; i < fields->Count(); ++i)
+            columns.push_back(fields->Item(i));
+        grid.SetCols(long(columns.size()) + 1);
+        long capacity = 7001;
+        grid.SetRows(capacity);
+        long row = 0;
+        QString text;
+        while (!recordset->EndOfFile())
+        {
+            ++row;
+            Grow(grid, row, capacity);
+            grid.SetTextMatrix(row, 0, QString::number(row));
+            for (std::size_t i = 0; i < columns.size(); ++i)
+            {
+                columns[i]->ValueText(text);
+                grid.SetTextMatrix(row, long(i) + 1, text);
+            }
+            recordset->MoveNext();
+        }
+        grid.SetRows(row + 1);
+        result.rows = row;
+        recordset->Close();
+        connection->Close();
+    }
+    catch (const _com_error& failure)
+    {
+        result.error = failure.Description();
+    }
+}
+
+// The plain fetch of the same query: every value's text read and dropped.
+double PlainFetch(const QString& connectString, long& peakGrowthKb, QString& error)
+{
+    ADODB::ThreadScope scope;
+    const long rssBefore = StartMemoryMeasure();
+    QElapsedTimer timer;
+    timer.start();
+    try
+    {
+        auto connection = std::make_shared<ADODB::Connection>();
+        connection->Open(connectString);
+        auto recordset = std::make_shared<ADODB::Recordset>();
+        recordset->PutCacheSize(1000);
+        recordset->Open(kQuery, connection);
+        const ADODB::FieldsPtr fields = recordset->Fields();
+        std::vector<ADODB::FieldPtr> columns;
+        for (long i = 0; i < fields->Count(); ++i)
+            columns.push_back(fields->Item(i));
+        QString text;
+        long long characters = 0;
+        while (!recordset->EndOfFile())
+        {
+            for (const ADODB::FieldPtr& field : columns)
+            {
+                field->ValueText(text);
+                characters += text.size();
+            }
+            recordset->MoveNext();
+        }
+        recordset->Close();
+        connection->Close();
+        if (characters == 0)
+            error = QStringLiteral("no text was read");
+    }
+    catch (const _com_error& failure)
+    {
+        error = failure.Description();
+    }
+    peakGrowthKb = ResidentKb("VmHWM:") - rssBefore;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
+}
+
+// Fills a shown grid on a worker while the event loop runs a 10 ms timer;
+// prints the figures. Answers the fill time, or a negative value on failure.
+double RunFill(const char* name, const Filler& fill, double plainSeconds, long plainPeakKb)
+{
+    const long rssBefore = StartMemoryMeasure();
+    CMSHFlexGridCtrl grid;
+    grid.resize(900, 600);
+    grid.show();
+    QApplication::processEvents();
+
+    FillResult result;
+    std::atomic<bool> done{false};
+    std::vector<double> delays;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    qint64 last = clock.nsecsElapsed();
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&]
+                     {
+                         const qint64 now = clock.nsecsElapsed();
+                         delays.push_back(std::max(0.0, (now - last) / 1e6 - 10.0));
+                         last = now;
+                         if (done)
+                             loop.quit();
+                     });
+    ticker.start(10);
+    std::thread worker(
+        [&]
+        {
+            fill(grid, result);
+            result.seconds = clock.nsecsElapsed() / 1e9;
+            done = true;
+        });
+    loop.exec();
+    worker.join();
+    ticker.stop();
+    grid.Refresh();
+    QApplication::processEvents();
+    if (!result.error.isEmpty())
+    {
+        std::fprintf(stderr, "%s: %s\n", name, qPrintable(result.error));
+        return -1;
+    }
+    const long peakKb = ResidentKb("VmHWM:");
+    malloc_trim(0);
+    const long rssAfter = ResidentKb("VmRSS:");
+    long long textBytes = 0;
+    for (long row = 0; row < grid.GetRows(); ++row)
+        for (long col = 0; col < grid.GetCols(); ++col)
+            textBytes += grid.GetTextMatrix(row, col).toUtf8().size();
+    const double storage = double(grid.MemoryBytes());
+    const double rssGrowth = double(rssAfter - rssBefore) * 1024.0;
+    const double peakGrowth = double(peakKb - rssBefore) * 1024.0;
+    std::printf("%-10s %ld rows: fill %.2f s", name, result.rows, result.seconds);
+    if (plainSeconds > 0)
+        std::printf(" (plain fetch %.2f s, grid / fetch %.2f)", plainSeconds,
+                    result.seconds / plainSeconds);
+    std::printf("\n%-10s text %.1f MB; grid storage %.1f MB (%.2fx); resident growth after the "
+                "fill %.1f MB (%.2fx); peak growth %.1f MB",
+                name, textBytes / 1e6, storage / 1e6, storage / double(textBytes), rssGrowth / 1e6,
+                rssGrowth / double(textBytes), peakGrowth / 1e6);
+    if (plainSeconds > 0)
+        std::printf(" (plain fetch's peak growth %.1f MB)", double(plainPeakKb) * 1024.0 / 1e6);
+    std::printf("\n");
+    std::printf("%-10s UI timer delay over 10 ms: p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu "
+                "ticks)\n",
+                name, Percentile(delays, 0.5), Percentile(delays, 0.99),
+                delays.empty() ? 0.0 : *std::max_element(delays.begin(), delays.end()),
+                delays.size());
+    return result.seconds;
+}
+
+bool RunProgram(const QString& program, const QStringList& arguments, QString& error)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1) || !process.waitForFinished(-1) ||
+        process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    {
+        error = QStringLiteral("%1: %2").arg(
+            program, QString::fromUtf8(process.readAllStandardError()).left(400));
+        return false;
+    }
+    return true;
+}
+
+bool WriteDataSource(const QString& path, const QString& name, const QString& body, QString& error)
+{
+    QFile ini(path);
+    if (!ini.open(QIODevice::Append) ||
+        ini.write(QStringLiteral("[%1]\n%2\n").arg(name, body).toUtf8()) < 0)
+    {
+        error = QStringLiteral("cannot write %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+int RunDatabase(const char* name, const QString& connectString)
+{
+    QString error;
+    long plainPeakKb = 0;
+    const double plain = PlainFetch(connectString, plainPeakKb, error);
+    if (!error.isEmpty())
+    {
+        std::fprintf(stderr, "%s fetch failed: %s\n", name, qPrintable(error));
+        return 1;
+    }
+    const Filler fill = [&](CMSHFlexGridCtrl& grid, FillResult& result)
+    { FillFromQuery(grid, connectString, result); };
+    return RunFill(name, fill, plain, plainPeakKb) < 0 ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ADODB::ThreadScope scope;
+    long rows = 1000000;
+    bool startPg = false;
+    QString pgOdbc;
+    QString pgKeys;
+    QStringList psql;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i)
+    {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == u"--start-pg")
+            startPg = true;
+        else if (args[i] == u"--rows" && hasValue)
+            rows = args[++i].toLong();
+        else if (args[i] == u"--pg-odbc" && hasValue)
+            pgOdbc = args[++i];
+        else if (args[i] == u"--pg-keys" && hasValue)
+            pgKeys = args[++i];
+        else if (args[i] == u"--psql" && hasValue)
+            psql = QProcess::splitCommand(args[++i]);
+        else
+        {
+            std::fprintf(stderr, "usage: bench_grid [--rows N] [--start-pg | --pg-odbc STRING "
+                                 "--psql OPTIONS] [--pg-keys KEY=VALUE;...]\n");
+            return 2;
+        }
+    }
+    if (rows < 1)
+    {
+        std::fprintf(stderr, "--rows takes a positive number\n");
+        return 2;
+    }
+
+    int result = 0;
+    const Filler synthetic = [rows](CMSHFlexGridCtrl& grid, FillResult& fill)
+    { FillSynthetic(grid, rows, fill); };
+    if (RunFill("synthetic", synthetic, 0, 0) < 0)
+        result = 1;
+
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    const QString odbcIni = folder.filePath(QStringLiteral("odbc.ini"));
+    qputenv("ODBCINI", odbcIni.toUtf8());
+    const QString database = folder.filePath(QStringLiteral("bench.db"));
+    QString error;
+    const QString generate =
+        QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n "
+                       "< %1)")
+            .arg(rows) +
+        kInsert;
+    if (RunProgram(QStringLiteral("sqlite3"), {database, kCreate + generate}, error) &&
+        WriteDataSource(odbcIni, QStringLiteral("BenchSqlite"),
+                        QStringLiteral("Driver=SQLite3\nDatabase=%1\n").arg(database), error))
+        result |= RunDatabase("SQLite", QStringLiteral("DSN=BenchSqlite"));
+    else
+    {
+        std::fprintf(stderr, "SQLite set-up failed: %s\n", qPrintable(error));
+        result = 1;
+    }
+
+    PgServer server;
+    if (startPg)
+    {
+        if (!server.Start(folder.filePath(QStringLiteral("pg")), error))
+        {
+            std::fprintf(stderr, "the PostgreSQL cluster did not start: %s\n", qPrintable(error));
+            return 1;
+        }
+        pgOdbc = server.OdbcConnectString();
+        psql = server.PsqlOptions();
+    }
+    if (!pgKeys.isEmpty())
+        pgOdbc += u';' + pgKeys;
+    if (!pgOdbc.isEmpty() && !psql.isEmpty())
+    {
+        if (RunProgram(QStringLiteral("psql"),
+                       psql + QStringList{QStringLiteral("-q"), QStringLiteral("-v"),
+                                          QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
+                                          QStringLiteral("DROP TABLE IF EXISTS bench"),
+                                          QStringLiteral("-c"),
+                                          kCreate +
+                                              QStringLiteral("WITH s(n) AS (SELECT "
+                                                             "generate_series(1, %1))")
+                                                  .arg(rows) +
+                                              kInsert},
+                       error))
+            result |= RunDatabase("PostgreSQL", pgOdbc);
+        else
+        {
+            std::fprintf(stderr, "PostgreSQL set-up failed: %s\n", qPrintable(error));
+            result = 1;
+        }
+    }
+    return result;
+}
