@@ -53,7 +53,7 @@ public:
 
     // Close and save steps. SaveModified and CanCloseFrame answer FALSE when
     // the window must stay open (the user cancelled, or the save failed).
-    BOOL CanCloseFrame(CFrameWnd* pFrame);
+    BOOL CanCloseFrame(CFrameWnd* pFrame) override;
     BOOL SaveModified();
     BOOL PromptSaveChanges();
     // Saves under lpszPathName; an empty path asks for one with the Save As

@@ -18,6 +18,8 @@
 class CDocTemplate;
 class CView;
 
+class CFrameWnd;
+
 class CDocument : public CCmdTarget
 {
 public:
@@ -38,6 +40,11 @@ public:
     // Stores the path; without a title so far the file name becomes it.
     // bAddToMRU is for documents that keep a recent list.
     virtual void SetPathName(const QString& lpszPathName, BOOL bAddToMRU = TRUE);
+
+    // Asked before a frame that shows the document closes; FALSE keeps the
+    // frame open (a document with unsaved changes asks the user). The base
+    // answers TRUE.
+    virtual BOOL CanCloseFrame(CFrameWnd* /*pFrame*/) { return TRUE; }
 
     BOOL IsModified() const { return m_bModified; }
     virtual void SetModifiedFlag(BOOL bModified = TRUE) { m_bModified = bModified; }

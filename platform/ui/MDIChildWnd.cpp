@@ -169,6 +169,9 @@ BOOL CMDIChildWnd::DestroyWindow()
 
 void CMDIChildWnd::OnClose()
 {
+    // The document may keep the window open: its unsaved changes come first.
+    if (CDocument* document = GetActiveDocument(); document && !document->CanCloseFrame(this))
+        return;
     DestroyWindow();
 }
 

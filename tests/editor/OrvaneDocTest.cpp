@@ -541,3 +541,24 @@ TEST_F(EditorWindowTest, InABatchRunALoadFailureGoesToTheBatchLogAndEndsTheRun)
             .toUtf8());
     EXPECT_TRUE(frame->m_bClosePosted);
 }
+
+TEST_F(EditorWindowTest, ClosingTheWindowAsksFirstAndCancelKeepsItOpen)
+{
+    CChildFrame* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    Type(window->m_pQryView, QStringLiteral("SELECT 2"));
+    {
+        testsupport::ScopedModalScript script({IDCANCEL});
+        window->PostMessage(WM_CLOSE);
+        Settle();
+        EXPECT_EQ(script.Requests().size(), 1u);
+    }
+    EXPECT_EQ(frame->m_queryWindows.size(), 1u);
+    {
+        testsupport::ScopedModalScript script({IDNO});
+        window->PostMessage(WM_CLOSE);
+        Settle();
+        EXPECT_EQ(script.Requests().size(), 1u);
+    }
+    EXPECT_TRUE(frame->m_queryWindows.empty());
+}
