@@ -150,9 +150,11 @@ CMSHFlexGridCtrl::CMSHFlexGridCtrl(QWidget* parent)
     connect(m_pView->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int newSize)
             {
+                // Widths dragged by the user read back like widths set.
                 const auto col = std::size_t(section + HeaderCols());
-                if (col < m_colWidths.size() && m_colWidths[col] >= 0)
-                    m_colWidths[col] = newSize;
+                if (col >= m_colWidths.size())
+                    m_colWidths.resize(col + 1, -1);
+                m_colWidths[col] = newSize;
             });
     ApplyFontMetrics();
     m_pModel->Sync();

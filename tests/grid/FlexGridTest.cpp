@@ -106,6 +106,16 @@ TEST(FlexGridTest, PropertiesReadBackAndReachTheView)
     }
 }
 
+TEST(FlexGridTest, ColumnWidthDraggedByTheUserReadsBack)
+{
+    CMSHFlexGridCtrl grid;
+    Fill(grid, 3, 4);
+    grid.View()->horizontalHeader()->resizeSection(1, 123);
+    EXPECT_EQ(grid.GetColWidth(2), 123 * grid.TwipsPerPixelX());
+    EXPECT_EQ(grid.GetColWidth(3),
+              grid.View()->horizontalHeader()->defaultSectionSize() * grid.TwipsPerPixelX());
+}
+
 TEST(FlexGridTest, GeneralAlignmentPutsNumbersRightAndTextLeft)
 {
     CMSHFlexGridCtrl grid;
