@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
+#include <utility>
 
 using grid::detail::CellStore;
 using grid::detail::GridModel;
@@ -838,12 +839,16 @@ bool CMSHFlexGridCtrl::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease:
         // The view has taken the press by now, so Row and Col are the clicked cell.
         emit MouseUp(button, shift, x, y);
-        if (button == 1)
+        // The release that ends a double click is no second click.
+        if (button == 1 && !std::exchange(m_bDblClickPending, false))
             emit Click();
         break;
     case QEvent::MouseButtonDblClick:
         if (button == 1)
+        {
+            m_bDblClickPending = true;
             emit DblClick();
+        }
         break;
     default:
         break;

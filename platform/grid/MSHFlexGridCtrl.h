@@ -214,6 +214,8 @@ public:
     QTableView* View() const;
 
 signals:
+    // Left button: MouseDown, MouseUp, Click; a double click adds DblClick
+    // and a MouseUp without a second Click.
     void Click();
     void DblClick();
     // button: 1 left, 2 right, 4 middle; shift: 1 Shift, 2 Ctrl, 4 Alt;
@@ -265,6 +267,7 @@ private:
     int m_nSelectionMode = flexSelectionFree;
     bool m_bAllowBigSelection = true;
     bool m_bApplyingSelection = false;
+    bool m_bDblClickPending = false;
     // Column widths in pixels by grid column; -1 keeps the default.
     std::vector<int> m_colWidths;
     OLE_COLOR m_colors[ColorCount] = {};

@@ -290,12 +290,16 @@ TEST(FlexGridTest, MouseEventsReportTheCellAndButton)
     const QPoint inGrid = view->viewport()->mapTo(&grid, cell);
     EXPECT_FLOAT_EQ(lastX, float(inGrid.x() * grid.TwipsPerPixelX()));
 
+    send(view->viewport(), QEvent::MouseButtonPress, cell, Qt::LeftButton);
+    send(view->viewport(), QEvent::MouseButtonRelease, cell, Qt::LeftButton);
     send(view->viewport(), QEvent::MouseButtonDblClick, cell, Qt::LeftButton);
+    send(view->viewport(), QEvent::MouseButtonRelease, cell, Qt::LeftButton);
     EXPECT_EQ(doubleClicks, 1);
+    EXPECT_EQ(clicks, 2);
 
     send(view->viewport(), QEvent::MouseButtonPress, cell, Qt::RightButton);
     send(view->viewport(), QEvent::MouseButtonRelease, cell, Qt::RightButton);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(clicks, 2);
     EXPECT_EQ(lastButton, 2);
 
     // A header click lands on row 0 and, with big selection, selects the column.
