@@ -207,6 +207,31 @@ TEST(FlexGridTest, TextMatrixKeepsEveryTextWhole)
     EXPECT_EQ(grid.GetTextMatrix(1, 2), QStringLiteral("neighbour"));
 }
 
+TEST(FlexGridTest, LargeTextsAcrossManyChunksStayIntact)
+{
+    // Mid-size texts fill several megabytes of one row block, and one text is
+    // larger than any ordinary chunk.
+    const auto text = [](long row, long col)
+    {
+        const QChar fill = col == 2 ? QChar(u'\u0416') : QChar(char16_t(u'a' + row % 26));
+        return QString::number(row) + QString(2000 + row % 7, fill);
+    };
+    CMSHFlexGridCtrl grid;
+    grid.SetRows(1001);
+    grid.SetCols(3);
+    for (long row = 1; row <= 1000; ++row)
+        for (long col = 0; col < 3; ++col)
+            grid.SetTextMatrix(row, col, text(row, col));
+    const QString huge(2'500'000, QLatin1Char('h'));
+    grid.SetTextMatrix(500, 1, huge);
+    for (long row = 1; row <= 1000; ++row)
+        for (long col = 0; col < 3; ++col)
+        {
+            SCOPED_TRACE(testing::Message() << row << "," << col);
+            ASSERT_EQ(grid.GetTextMatrix(row, col), row == 500 && col == 1 ? huge : text(row, col));
+        }
+}
+
 TEST(FlexGridTest, ShapeChangesKeepTheCellsInside)
 {
     CMSHFlexGridCtrl grid;

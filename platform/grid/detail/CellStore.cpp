@@ -13,7 +13,7 @@ namespace
 
 constexpr long kBlockRows = 1024;
 constexpr std::uint32_t kEmpty = UINT32_MAX;
-// Once an arena's dead bytes pass both this size and half the arena, the
+// Once a block's dead bytes pass both this size and half its bytes, the
 // block is compacted.
 constexpr std::size_t kCompactFloor = 64 * 1024;
 
@@ -94,38 +94,77 @@ QString Decode(const char* p)
 
 } // namespace
 
+// A block's texts live in chunks of at most 1 MB (a longer text gets a chunk
+// of its own), so the arena grows without copying what it holds: a cell's
+// position is the chunk number (12 bits) and the offset in it (20 bits).
 struct CellStore::Block
 {
+    static constexpr std::size_t kOffsetBits = 20;
+    static constexpr std::size_t kChunkBytes = std::size_t(1) << kOffsetBits;
+    static constexpr std::size_t kMaxChunks = (std::size_t(1) << (32 - kOffsetBits)) - 1;
+
     std::vector<std::uint32_t> index;
-    std::vector<char> arena;
+    std::vector<std::vector<char>> chunks;
+    std::size_t bytes = 0;
     std::size_t garbage = 0;
 
-    std::uint32_t Append(const char* bytes, std::size_t n)
+    char* At(std::uint32_t position)
     {
-        const std::size_t offset = arena.size();
-        if (offset + n >= kEmpty)
-            throw std::length_error("grid cell block exceeds 4 GB");
-        if (offset + n > arena.capacity())
-            arena.reserve(std::max(offset + n, offset + offset / 4 + 4096));
-        arena.insert(arena.end(), bytes, bytes + n);
-        return std::uint32_t(offset);
+        return chunks[position >> kOffsetBits].data() + (position & (kChunkBytes - 1));
+    }
+    const char* At(std::uint32_t position) const
+    {
+        return chunks[position >> kOffsetBits].data() + (position & (kChunkBytes - 1));
+    }
+
+    // Gives the spare room of the last chunk back (a copy of at most 1 MB).
+    void TrimLastChunk()
+    {
+        if (!chunks.empty())
+            chunks.back().shrink_to_fit();
+    }
+
+    std::uint32_t Append(const char* data, std::size_t n)
+    {
+        if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < n)
+        {
+            if (chunks.size() >= kMaxChunks)
+                throw std::length_error("grid cell block holds too much text");
+            TrimLastChunk();
+            // Chunks double with the block, from 4 KB to 1 MB.
+            const std::size_t size = std::clamp(bytes, std::size_t(4096), kChunkBytes);
+            chunks.emplace_back().reserve(std::max(n, size));
+        }
+        std::vector<char>& chunk = chunks.back();
+        const auto position = std::uint32_t((chunks.size() - 1) << kOffsetBits | chunk.size());
+        chunk.insert(chunk.end(), data, data + n);
+        bytes += n;
+        return position;
     }
 
     void Compact()
     {
-        std::vector<char> packed;
-        packed.reserve(arena.size() - garbage);
-        for (std::uint32_t& offset : index)
+        Block packed;
+        for (std::uint32_t& position : index)
         {
-            if (offset == kEmpty)
+            if (position == kEmpty)
                 continue;
-            const char* p = arena.data() + offset;
-            const std::size_t n = ReadHeader(p).TotalBytes();
-            offset = std::uint32_t(packed.size());
-            packed.insert(packed.end(), p, p + n);
+            const char* p = At(position);
+            position = packed.Append(p, ReadHeader(p).TotalBytes());
         }
-        arena.swap(packed);
+        packed.TrimLastChunk();
+        chunks.swap(packed.chunks);
+        bytes = packed.bytes;
         garbage = 0;
+    }
+
+    std::size_t MemoryBytes() const
+    {
+        std::size_t total = sizeof(Block) + index.capacity() * sizeof(std::uint32_t) +
+                            chunks.capacity() * sizeof(chunks[0]);
+        for (const std::vector<char>& chunk : chunks)
+            total += chunk.capacity();
+        return total;
     }
 };
 
@@ -167,7 +206,7 @@ void CellStore::SetRows(long nRows)
             {
                 if (block.index[slot] == kEmpty)
                     continue;
-                block.garbage += ReadHeader(block.arena.data() + block.index[slot]).TotalBytes();
+                block.garbage += ReadHeader(block.At(block.index[slot])).TotalBytes();
                 block.index[slot] = kEmpty;
             }
             block.Compact();
@@ -208,7 +247,7 @@ QString CellStore::TextLocked(long row, long col) const
     const Block& block = *m_blocks[b];
     const std::uint32_t offset =
         block.index[std::size_t(row % kBlockRows) * std::size_t(m_nCols) + std::size_t(col)];
-    return offset == kEmpty ? QString() : Decode(block.arena.data() + offset);
+    return offset == kEmpty ? QString() : Decode(block.At(offset));
 }
 
 bool CellStore::SetText(long row, long col, const QString& text)
@@ -253,8 +292,7 @@ void CellStore::StoreLocked(long row, long col, const QString& text)
         return;
     std::uint32_t& offset =
         block->index[std::size_t(row % kBlockRows) * std::size_t(m_nCols) + std::size_t(col)];
-    const std::size_t oldBytes =
-        offset == kEmpty ? 0 : ReadHeader(block->arena.data() + offset).TotalBytes();
+    const std::size_t oldBytes = offset == kEmpty ? 0 : ReadHeader(block->At(offset)).TotalBytes();
     if (text.isEmpty())
     {
         block->garbage += oldBytes;
@@ -265,7 +303,7 @@ void CellStore::StoreLocked(long row, long col, const QString& text)
     const std::size_t newBytes = EncodedSize(text, wide);
     if (newBytes <= oldBytes)
     {
-        Encode(block->arena.data() + offset, text, wide);
+        Encode(block->At(offset), text, wide);
         block->garbage += oldBytes - newBytes;
     }
     else
@@ -276,7 +314,7 @@ void CellStore::StoreLocked(long row, long col, const QString& text)
             // Filling moves on block by block: give the spare growth room of
             // the block left behind back.
             if (m_lastAppendBlock < m_blocks.size() && m_blocks[m_lastAppendBlock])
-                m_blocks[m_lastAppendBlock]->arena.shrink_to_fit();
+                m_blocks[m_lastAppendBlock]->TrimLastChunk();
             m_lastAppendBlock = b;
         }
         std::vector<char> bytes(newBytes);
@@ -285,7 +323,7 @@ void CellStore::StoreLocked(long row, long col, const QString& text)
         block->garbage += oldBytes;
         offset = newOffset;
     }
-    if (block->garbage > kCompactFloor && block->garbage * 2 > block->arena.size())
+    if (block->garbage > kCompactFloor && block->garbage * 2 > block->bytes)
         block->Compact();
 }
 
@@ -326,14 +364,14 @@ void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long f
                 rebuilt[b] = std::make_unique<Block>();
                 rebuilt[b]->index.assign(std::size_t(kBlockRows) * std::size_t(nCols), kEmpty);
             }
-            const char* p = from.arena.data() + offset;
+            const char* p = from.At(offset);
             rebuilt[b]->index[std::size_t(r % kBlockRows) * std::size_t(nCols) + std::size_t(c)] =
                 rebuilt[b]->Append(p, ReadHeader(p).TotalBytes());
         }
     }
     for (auto& block : rebuilt)
         if (block)
-            block->arena.shrink_to_fit();
+            block->TrimLastChunk();
     m_blocks.swap(rebuilt);
     m_lastAppendBlock = SIZE_MAX;
     m_nCols = nCols;
@@ -347,8 +385,7 @@ std::size_t CellStore::MemoryBytes() const
     std::size_t bytes = sizeof(*this) + m_blocks.capacity() * sizeof(m_blocks[0]);
     for (const auto& block : m_blocks)
         if (block)
-            bytes += sizeof(Block) + block->index.capacity() * sizeof(std::uint32_t) +
-                     block->arena.capacity();
+            bytes += block->MemoryBytes();
     return bytes;
 }
 

@@ -11,7 +11,8 @@
 // `RowsWritten` is the high-water mark of written rows: the view shows no
 // reserved row beyond it. The change callback is called with the lock held
 // (it must only post work elsewhere); it is set and cleared by the owner.
-// Throws std::length_error when one block's arena would pass 4 GB.
+// Throws std::length_error when one block's text would need more than 4095
+// chunks (about 4 GB).
 #pragma once
 
 #include <QString>
@@ -51,7 +52,7 @@ public:
     // receives the row that was at order[i] (absolute row numbers).
     void ReorderRows(long first, const std::vector<long>& order);
 
-    // Bytes held by the storage (indexes, arenas, bookkeeping).
+    // Bytes held by the storage (indexes, chunks, bookkeeping).
     std::size_t MemoryBytes() const;
 
     void SetChangeCallback(std::function<void()> onChange);
