@@ -11,14 +11,14 @@
 // cells they touch only. Everything else is for the user-interface thread.
 // The view follows a worker's writes within 100 ms while Redraw is on (Rows
 // and Cols set on the UI thread show at once, its cell texts on the next
-// turn of the event loop or at Refresh), and
-// shows only rows that have been written: rows reserved through Rows stay
-// counted by GetRows but are not displayed. The control must outlive every
-// worker call on it.
+// turn of the event loop or at Refresh), and shows only rows that have been
+// written: rows reserved through Rows stay counted by GetRows but are not
+// displayed. The control must outlive every worker call on it.
 //
 // Shape: the first fixed row shows as the column header and the first fixed
-// column as the row header; further fixed rows or columns scroll with the
-// data. Texts are kept whole however long; the view elides them.
+// column as the row header (the corner cell's text is kept but not shown);
+// further fixed rows or columns scroll with the data. Texts are kept whole
+// however long; the view elides them.
 //
 // Cell calls outside Rows x Cols throw std::out_of_range ("Subscript out of
 // range"), as the control raises an error for them.
