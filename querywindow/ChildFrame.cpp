@@ -37,6 +37,7 @@ CChildFrame::CChildFrame()
         m_pMainFrame = app->GetMainFrame();
 
     RegisterCommands();
+    RegisterGridHandlers();
     ResetConnectionState(TRUE);
 }
 

@@ -79,6 +79,13 @@ constexpr int IDC_CATALOG_COMBO = 1130;
 constexpr UINT ID_TOGGLE_OBJECT_EXPLORER = 32828;
 constexpr UINT ID_TOGGLE_OUTPUT = 216;
 
+// Commands of the result grids and the messages.
+constexpr UINT ID_PREVIOUS_RESULT_GRID = 32790;
+constexpr UINT ID_NEXT_RESULT_GRID = 32792;
+constexpr UINT ID_LAST_RESULT_GRID = 32794;
+constexpr UINT ID_FIRST_RESULT_GRID = 32796;
+constexpr UINT ID_TOGGLE_MESSAGES_OR_GRID = 32819;
+
 // What a batch does (BatchWorkerParams::m_nBatchKind).
 enum BatchKind : int
 {
@@ -264,6 +271,34 @@ public:
     void ReleaseCommand();
     void ReleaseConnection();
     void Cleanup(BOOL bReconnect);
+
+    // Result grids and the messages pane (ChildFrameGrids.cpp). The LRESULT
+    // handlers answer the workers' sent messages (execution/
+    // ExecutionMessages.h) on this thread and never wait for the worker.
+    LRESULT OnCreateResultGrid(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetGridRows(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGridRedraw(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAbortBatch(WPARAM wParam, LPARAM lParam);
+    // bFromGridHandler: TRUE from the grid handlers, FALSE from
+    // UWM_ABORT_BATCH. Never throws.
+    void AbortBatch(BOOL bFromGridHandler);
+    void DestroyResultGrids();
+    void HideResultGrids();
+    // Shows pGrid as grid number nNumber of the run; never throws.
+    void ShowResultGrid(CMSHFlexGrid* pGrid, int nNumber);
+    // Data rows to report for a grid: 0 for none; while the grid is being
+    // filled, the rows fetched so far less one, read under m_lock.
+    int GetGridRowCount(CMSHFlexGrid* pGrid);
+    void ShowMessagesPane();
+    void SaveMessagesSelection();
+    BOOL SelectBatchErrorInMessages();
+    void OnToggleMessagesOrGrid();
+    void OnPreviousResultGrid();
+    void OnNextResultGrid();
+    void OnFirstResultGrid();
+    void OnLastResultGrid();
+    // Shows grid nNumber, clamped to 1..count; nothing when there is none.
+    void GoToGrid(int nNumber);
 
     // Members, in declaration order.
     BYTE m_bAbortPending = 0;
@@ -483,6 +518,16 @@ protected:
 
 private:
     void RegisterCommands();
+    void RegisterGridHandlers();
+    // Makes a hidden grid of nColumns as the batch's current grid; throws
+    // what the control throws.
+    void CreateGridWindow(int nColumns, bool bFirstOfRun);
+    // Appends text to m_strMessages as the next error batch of the run; the
+    // caller holds m_lock.
+    void AppendErrorBatchToMessages(const QString& text);
+    void OnUpdatePreviousOrFirstResultGrid(CCmdUI* pCmdUI);
+    void OnUpdateNextOrLastResultGrid(CCmdUI* pCmdUI);
+    void OnUpdateToggleMessagesOrGrid(CCmdUI* pCmdUI);
     void OnUpdateToggleObjectExplorer(CCmdUI* pCmdUI);
     void OnUpdateToggleOutput(CCmdUI* pCmdUI);
     void OnUpdateConnectionPane(CCmdUI* pCmdUI);

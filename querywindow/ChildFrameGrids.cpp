@@ -1,0 +1,675 @@
+// The query window's result grids: creating and growing them for a batch
+// worker (which waits in SendMessage meanwhile), listing and showing them,
+// the grid navigation commands, and the switch between the messages text
+// and the grids.
+#include "querywindow/ChildFrame.h"
+
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "app/OVStatusBar.h"
+#include "common/RichEditHelpers.h"
+#include "execution/ExecutionMessages.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/LogFont.h"
+#include "platform/ui/WaitCursor.h"
+#include "results/MSHFlexGrid.h"
+#include "results/ResultView.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+
+#include <algorithm>
+#include <exception>
+
+namespace
+{
+const QString kMessagesCaption = QStringLiteral("Messages");
+const QString kGridCaptionMark = QStringLiteral("Results grid #");
+const QString kUnknownError = QStringLiteral("An unknown error has occurred.");
+const QString kIgnoringPending =
+    QStringLiteral("Ignoring pending results and/or unexecuted batches, if any...");
+
+// The most grids one run may make.
+constexpr int kMaxResultGrids = 0x7FFFFFFE;
+
+OLE_COLOR WindowColor()
+{
+    const QColor color = QApplication::palette().color(QPalette::Base);
+    return static_cast<OLE_COLOR>(color.red()) | (static_cast<OLE_COLOR>(color.green()) << 8) |
+           (static_cast<OLE_COLOR>(color.blue()) << 16);
+}
+
+QString ExceptionText(const std::exception& e)
+{
+    const QString text = QString::fromUtf8(e.what()).trimmed();
+    return text.isEmpty() ? kUnknownError : text;
+}
+
+// Locks the window lock for a scope; Unlock runs on every path.
+class CWindowLock
+{
+public:
+    explicit CWindowLock(CSafeCriticalSection& lock) : m_lock(lock) { m_lock.Lock(); }
+    ~CWindowLock() { m_lock.Unlock(); }
+    CWindowLock(const CWindowLock&) = delete;
+    CWindowLock& operator=(const CWindowLock&) = delete;
+
+private:
+    CSafeCriticalSection& m_lock;
+};
+
+// Puts the main frame's grid font on a new grid: the stored grid font when
+// one is kept, else the UI font's face and size.
+void ApplyGridFont(CMainFrame* pMainFrame, CMSHFlexGridCtrl* pControl)
+{
+    if (!pMainFrame)
+        return;
+    if (pMainFrame->m_nGridFontSize != 0)
+    {
+        const LOGFONT& lf = pMainFrame->m_lfGrid;
+        pControl->SetFontBold(pMainFrame->m_bGridFontBold != 0);
+        pControl->SetFontItalic(lf.lfItalic != 0);
+        pControl->SetFontName(pMainFrame->m_strGridFontFace);
+        // Stored as points x 10000, the currency scale of the font's Size.
+        pControl->SetFontSize(pMainFrame->m_nGridFontSize / 10000.0);
+        pControl->SetFontUnderline(lf.lfUnderline != 0);
+        if (lf.lfWeight > 0)
+            pControl->SetFontWeight(static_cast<int>(lf.lfWeight));
+    }
+    else if (!pMainFrame->m_strUIFontFace.isEmpty())
+    {
+        pControl->SetFontName(pMainFrame->m_strUIFontFace);
+        const int nSize = static_cast<int>(pMainFrame->m_dUIFontSize);
+        if (nSize != 0)
+            pControl->SetFontSize(nSize);
+    }
+}
+} // namespace
+
+void CChildFrame::RegisterGridHandlers()
+{
+    ON_MESSAGE(UWM_CREATE_RESULT_GRID, &CChildFrame::OnCreateResultGrid);
+    ON_MESSAGE(UWM_SET_GRID_ROWS, &CChildFrame::OnSetGridRows);
+    ON_MESSAGE(UWM_GRID_REDRAW, &CChildFrame::OnGridRedraw);
+    ON_MESSAGE(UWM_ABORT_BATCH, &CChildFrame::OnAbortBatch);
+    ON_COMMAND(ID_PREVIOUS_RESULT_GRID, &CChildFrame::OnPreviousResultGrid);
+    ON_COMMAND(ID_NEXT_RESULT_GRID, &CChildFrame::OnNextResultGrid);
+    ON_COMMAND(ID_FIRST_RESULT_GRID, &CChildFrame::OnFirstResultGrid);
+    ON_COMMAND(ID_LAST_RESULT_GRID, &CChildFrame::OnLastResultGrid);
+    ON_UPDATE_COMMAND_UI(ID_PREVIOUS_RESULT_GRID, &CChildFrame::OnUpdatePreviousOrFirstResultGrid);
+    ON_UPDATE_COMMAND_UI(ID_FIRST_RESULT_GRID, &CChildFrame::OnUpdatePreviousOrFirstResultGrid);
+    ON_UPDATE_COMMAND_UI(ID_NEXT_RESULT_GRID, &CChildFrame::OnUpdateNextOrLastResultGrid);
+    ON_UPDATE_COMMAND_UI(ID_LAST_RESULT_GRID, &CChildFrame::OnUpdateNextOrLastResultGrid);
+    ON_COMMAND(ID_TOGGLE_MESSAGES_OR_GRID, &CChildFrame::OnToggleMessagesOrGrid);
+    ON_UPDATE_COMMAND_UI(ID_TOGGLE_MESSAGES_OR_GRID, &CChildFrame::OnUpdateToggleMessagesOrGrid);
+}
+
+LRESULT CChildFrame::OnCreateResultGrid(WPARAM wParam, LPARAM /*lParam*/)
+{
+    const int nColumns = static_cast<int>(wParam);
+    m_bNewGrid = 0;
+    bool bResourceFailure = false;
+    QString failure;
+    try
+    {
+        int nGrids = 0;
+        {
+            CWindowLock lock(m_lock);
+            nGrids = m_nResultGrids;
+        }
+        QString resourceText;
+        if (nGrids >= kMaxResultGrids)
+            failure = QStringLiteral("Number of results grid generated reached the maximum "
+                                     "(signed) int value (INT_MAX).");
+        else if (!CheckGuiResourceUsage(GetMainApp(), resourceText))
+        {
+            bResourceFailure = true;
+            failure = resourceText;
+        }
+        else if (!m_pResultView)
+            failure = QStringLiteral("Grid control creation failed.\r\n") + kUnknownError;
+        else
+        {
+            CreateGridWindow(nColumns, nGrids == 0);
+            m_bNewGrid = 1;
+            return 0;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        failure = ExceptionText(e);
+    }
+    catch (...)
+    {
+        failure = kUnknownError;
+    }
+    {
+        CWindowLock lock(m_lock);
+        m_batchParams.m_strError = failure;
+        if (!failure.isEmpty())
+            m_batchParams.m_strError += QStringLiteral("\r\n\r\n");
+        m_batchParams.m_strError += bResourceFailure ? kIgnoringPending : m_strFatalErrorAdvice;
+        AppendErrorBatchToMessages(m_batchParams.m_strError);
+    }
+    AbortBatch(TRUE);
+    return -1;
+}
+
+void CChildFrame::AppendErrorBatchToMessages(const QString& text)
+{
+    ++m_nErrorBatchCount;
+    const QString number = QString::number(m_nErrorBatchCount);
+    const QString openTag = QStringLiteral("<eb") + number + QLatin1Char('>');
+    if (!m_strMessages.isEmpty())
+        m_strMessages += QStringLiteral("\n\n");
+    m_strMessages += openTag + text + QStringLiteral("</eb") + number + QLatin1Char('>');
+    m_errorBatches.emplace_back(openTag, m_batchParams.m_nEditorPos);
+}
+
+void CChildFrame::CreateGridWindow(int nColumns, bool bFirstOfRun)
+{
+    m_batchParams.m_pGrid = nullptr;
+    auto* pGrid = new CMSHFlexGrid(m_pResultView);
+    pGrid->hide();
+    m_batchParams.m_pGrid = pGrid;
+    m_pResultView->AddGrid(pGrid);
+    if (bFirstOfRun)
+    {
+        m_pResultView->m_pGrid = pGrid;
+        pGrid->setGeometry(m_pResultView->rect());
+    }
+    m_pResultView->m_gridHasRows[pGrid] = -1;
+
+    CMSHFlexGridCtrl* pControl = pGrid->GetControl();
+    pControl->SetBackColor(WindowColor());
+    pControl->SetBackColorBkg(WindowColor());
+    pControl->SetGridColor(0xC0C0C0);
+    pControl->SetAllowBigSelection(true);
+    pControl->SetScrollBars(flexScrollBarBoth);
+    ApplyGridFont(m_pMainFrame, pControl);
+
+    if (m_nTwipsPerPixel == -1)
+    {
+        m_nTwipsPerPixel = pControl->TwipsPerPixelX();
+        const int nTwipsY = pControl->TwipsPerPixelY();
+        m_nLogPixelsX = m_nTwipsPerPixel > 0 ? 1440 / m_nTwipsPerPixel : 96;
+        m_nLogPixelsY = nTwipsY > 0 ? 1440 / nTwipsY : 96;
+        m_nGridRowHeightTwips = pControl->GetRowHeight(0);
+        m_nGridRowHeightPx = nTwipsY > 0 ? m_nGridRowHeightTwips / nTwipsY : 0;
+    }
+    // Rows and characters measured for the column widths; a pane too small
+    // to divide counts as the most rows.
+    const unsigned nRows = m_nGridRowHeightPx > 0
+                               ? static_cast<unsigned>(m_pResultView->height() / m_nGridRowHeightPx)
+                               : 16U;
+    m_nVisibleGridRows = static_cast<int>(std::min(std::max(nRows, 7U), 16U));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int nScreenWidth = screen ? screen->geometry().width() : 0;
+    m_nMaxColumnChars = std::clamp(static_cast<int>(nScreenWidth * 0.055), 7, 256);
+
+    pControl->SetRows(2);
+    pControl->SetFixedRows(1);
+    pControl->SetCols(nColumns == 0 ? 2 : nColumns);
+    pControl->SetFixedCols(1);
+}
+
+LRESULT CChildFrame::OnSetGridRows(WPARAM wParam, LPARAM lParam)
+{
+    const bool bShrinkAfterAbort = lParam != 0;
+    bool bFailed = false;
+    bool bStoredPageFileText = false;
+    CMSHFlexGrid* pGrid = m_batchParams.m_pGrid;
+
+    const int nUsage = GetPageFileUsagePercent();
+    if (nUsage > m_nPageFileLimit)
+    {
+        const QString text = QStringLiteral("[Application specific] ") +
+                             QStringLiteral("Page file usage exceeds %1%.").arg(nUsage);
+        CWindowLock lock(m_lock);
+        m_batchParams.m_strError = text;
+        if (bShrinkAfterAbort)
+            bStoredPageFileText = true;
+        else
+            bFailed = true;
+    }
+    if (!bFailed)
+    {
+        QString controlFailure;
+        try
+        {
+            if (!pGrid)
+                throw std::runtime_error(kUnknownError.toStdString());
+            unsigned nRows = static_cast<unsigned>(wParam);
+            nRows = std::max(std::min(nRows, static_cast<unsigned>(m_nMaxGridRows)), 2U);
+            pGrid->SetRedraw(FALSE);
+            pGrid->GetControl()->SetRows(static_cast<long>(nRows));
+            pGrid->SetRedraw(TRUE);
+            pGrid->repaint();
+            if (nRows == static_cast<unsigned>(m_nMaxGridRows))
+            {
+                CWindowLock lock(m_lock);
+                m_batchParams.m_strError = QStringLiteral(
+                    "Number of grid rows exceed the maximum (signed) int value (INT_MAX).");
+                bFailed = true;
+            }
+        }
+        catch (const std::exception& e)
+        {
+            controlFailure = ExceptionText(e);
+        }
+        catch (...)
+        {
+            controlFailure = kUnknownError;
+        }
+        if (!controlFailure.isEmpty())
+        {
+            {
+                CWindowLock lock(m_lock);
+                m_batchParams.m_strError =
+                    controlFailure + QStringLiteral("\r\n\r\n[Application specific] Fatal error.");
+            }
+            HideResultGrids();
+            m_batchParams.m_bGridFatalError = 1;
+            bFailed = true;
+        }
+    }
+    if (!bFailed && !bStoredPageFileText)
+        return 0;
+
+    if (CMainApp* app = GetMainApp())
+        app->m_bSuppressSaving = true;
+    if (!m_batchParams.m_bGridFatalError && pGrid)
+        pGrid->SetRedraw(TRUE);
+    bool bAbort = false;
+    {
+        CWindowLock lock(m_lock);
+        if (!m_batchParams.m_strError.isEmpty())
+        {
+            m_batchParams.m_strError += QStringLiteral("\r\n\r\n") + m_strFatalErrorAdvice;
+            AppendErrorBatchToMessages(m_batchParams.m_strError);
+            bAbort = true;
+        }
+    }
+    if (bAbort)
+        AbortBatch(TRUE);
+    return bFailed ? -1 : 0;
+}
+
+LRESULT CChildFrame::OnGridRedraw(WPARAM wParam, LPARAM lParam)
+{
+    CMSHFlexGrid* pGrid =
+        m_pResultView ? m_pResultView->FindGrid(reinterpret_cast<const void*>(lParam)) : nullptr;
+    if (!pGrid)
+        return -1;
+    const bool bOn = wParam != 0;
+    try
+    {
+        pGrid->SetRedraw(bOn ? TRUE : FALSE);
+    }
+    catch (...)
+    {
+        // The grid shows its cells at the next chance anyway.
+    }
+    if (!bOn)
+        return 0;
+    if (m_bNewGrid)
+    {
+        m_bNewGrid = 0;
+        m_gridList.push_back(pGrid);
+        CWindowLock lock(m_lock);
+        m_nResultGrids = static_cast<int>(m_gridList.size());
+    }
+    if (m_gridList.size() == 1)
+    {
+        if (m_strOutputCaption.contains(kGridCaptionMark))
+        {
+            pGrid->setGeometry(m_pResultView->rect());
+            const QWidget* focus = QApplication::focusWidget();
+            const bool bFocusInPane =
+                focus && (focus == m_pResultView || m_pResultView->isAncestorOf(focus));
+            pGrid->raise();
+            pGrid->show();
+            if (bFocusInPane)
+                pGrid->GetControl()->setFocus();
+            pGrid->repaint();
+        }
+    }
+    else if (m_gridList.size() == 2 && m_nCurrentGrid == 0)
+    {
+        m_nCurrentGrid = 1;
+        if (CMainApp* app = GetMainApp())
+        {
+            LONG lCount = 0;
+            while (app->OnIdle(lCount))
+                ++lCount;
+        }
+    }
+    return 0;
+}
+
+LRESULT CChildFrame::OnAbortBatch(WPARAM /*wParam*/, LPARAM /*lParam*/)
+{
+    AbortBatch(FALSE);
+    return 0;
+}
+
+void CChildFrame::AbortBatch(BOOL bFromGridHandler)
+{
+    try
+    {
+        CWaitCursor wait;
+        if (CMainApp* app = GetMainApp())
+            app->m_bSuppressSaving = true;
+        if (!m_batchParams.m_bFetchAbort && m_batchParams.m_bGridFatalError &&
+            m_batchParams.m_strError.contains(kIgnoringPending))
+        {
+            m_bAbortPending = 1;
+            m_strStatusText = QStringLiteral("Memory exception occurred.") + QStringLiteral(" ") +
+                              kIgnoringPending;
+            COVStatusBar::SetPaneText(m_wndStatusBar, 0, m_strStatusText);
+        }
+        if (m_strOutputCaption != kMessagesCaption)
+            ShowMessagesPane();
+        else if (m_pResultView && !bFromGridHandler)
+        {
+            QString messages;
+            {
+                CWindowLock lock(m_lock);
+                messages = m_strMessages;
+            }
+            if (m_bTrimTrailingWhitespace)
+                while (!messages.isEmpty() && messages.back().isSpace())
+                    messages.chop(1);
+            CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
+            PutRichEditText(true, messages, &edit);
+        }
+        else
+            ShowMessagesPane();
+        if (IsIconic())
+            MDIRestore();
+        UpdateBars();
+        RestoreFocus();
+        m_batchParams.m_bExecFlag = SelectBatchErrorInMessages() ? 1 : 0;
+    }
+    catch (...)
+    {
+        // Aborting goes on whatever a step could not do.
+    }
+}
+
+void CChildFrame::DestroyResultGrids()
+{
+    if (m_pResultView)
+    {
+        m_pResultView->setUpdatesEnabled(false);
+        m_pResultView->ResetFindState();
+    }
+    // A grid made but never listed (its batch ended before its first
+    // redraw) goes too.
+    CMSHFlexGrid* pUnlisted = m_batchParams.m_pGrid;
+    if (pUnlisted && m_pResultView && m_pResultView->FindGrid(pUnlisted) &&
+        std::find(m_gridList.begin(), m_gridList.end(), pUnlisted) == m_gridList.end())
+        delete pUnlisted;
+    for (CMSHFlexGrid* pGrid : m_gridList)
+        delete pGrid;
+    m_gridList.clear();
+    {
+        CWindowLock lock(m_lock);
+        m_nResultGrids = 0;
+    }
+    m_batchParams.m_pGrid = nullptr;
+    m_bNewGrid = 0;
+    if (m_pResultView)
+    {
+        m_pResultView->ClearGridState();
+        m_pResultView->m_pGrid = nullptr;
+        m_pResultView->setUpdatesEnabled(true);
+        m_pResultView->update();
+    }
+}
+
+void CChildFrame::HideResultGrids()
+{
+    for (CMSHFlexGrid* pGrid : m_gridList)
+        if (pGrid)
+            pGrid->hide();
+}
+
+int CChildFrame::GetGridRowCount(CMSHFlexGrid* pGrid)
+{
+    if (!pGrid)
+        return 0;
+    if (m_bRunning && pGrid == m_batchParams.m_pGrid)
+    {
+        CWindowLock lock(m_lock);
+        return std::max(m_batchParams.m_nRowsFetched - 1, 0);
+    }
+    if (!m_pResultView || !m_pResultView->FindGrid(pGrid))
+        return 0;
+    const auto hasRows = m_pResultView->m_gridHasRows.find(pGrid);
+    if (hasRows != m_pResultView->m_gridHasRows.end() && hasRows->second == 0)
+        return 0;
+    return static_cast<int>(pGrid->GetRows() - 1);
+}
+
+void CChildFrame::ShowResultGrid(CMSHFlexGrid* pGrid, int nNumber)
+{
+    try
+    {
+        if (!pGrid || !m_pResultView)
+            return;
+        const int nRows = GetGridRowCount(pGrid);
+        if (nRows < 0)
+            return;
+        if (!m_bOutputVisible)
+            OnToggleOutput();
+        m_pResultView->setUpdatesEnabled(false);
+        if (m_strOutputCaption.compare(kMessagesCaption, Qt::CaseInsensitive) == 0)
+            SaveMessagesSelection();
+        m_pResultView->GetRichEditCtrl().SetWindowText(QString());
+        if (m_gridList.size() > 1)
+            HideResultGrids();
+        m_pResultView->ResetFindState();
+
+        m_pResultView->m_pGrid = pGrid;
+        pGrid->setGeometry(m_pResultView->rect());
+        pGrid->SetRedraw(TRUE);
+        pGrid->Refresh();
+        pGrid->raise();
+        pGrid->show();
+        pGrid->GetControl()->setFocus();
+        pGrid->update();
+        m_pResultView->setUpdatesEnabled(true);
+        m_pResultView->update();
+
+        const long nCols = pGrid->GetCols();
+        m_strOutputCaption = QStringLiteral("Results grid #%1 of %2; %3 row(s); %4 col(s)")
+                                 .arg(nNumber)
+                                 .arg(m_nResultGrids)
+                                 .arg(nRows)
+                                 .arg(nCols - 1);
+        COVStatusBar::SetPaneText(m_wndStatusBar, m_nResultInfoPane, m_strOutputCaption);
+    }
+    catch (...)
+    {
+        if (m_pResultView)
+            m_pResultView->setUpdatesEnabled(true);
+    }
+}
+
+void CChildFrame::SaveMessagesSelection()
+{
+    if (!m_pResultView)
+        return;
+    CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
+    long nStart = 0;
+    long nEnd = 0;
+    edit.GetSel(nStart, nEnd);
+    if (nStart == nEnd && nEnd == edit.GetTextLength())
+        nStart = nEnd = -1;
+    m_nMessagesSelStart = static_cast<int>(nStart);
+    m_nMessagesSelEnd = static_cast<int>(nEnd);
+}
+
+void CChildFrame::ShowMessagesPane()
+{
+    if (!m_bOutputVisible)
+        OnToggleOutput();
+    HideResultGrids();
+    QString messages;
+    {
+        CWindowLock lock(m_lock);
+        messages = m_strMessages;
+    }
+    if (m_bTrimTrailingWhitespace)
+        while (!messages.isEmpty() && messages.back().isSpace())
+            messages.chop(1);
+    if (m_pResultView && !messages.isEmpty())
+    {
+        CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
+        m_pResultView->setUpdatesEnabled(false);
+        edit.SetWindowText(messages);
+        if (m_nMessagesSelStart == -1 && m_nMessagesSelEnd == -1)
+            edit.SetSel(edit.GetTextLength(), edit.GetTextLength());
+        else
+            edit.SetSel(m_nMessagesSelStart, m_nMessagesSelEnd);
+        m_pResultView->setUpdatesEnabled(true);
+    }
+    m_strOutputCaption = kMessagesCaption;
+    if (m_pResultView)
+        m_pResultView->update();
+}
+
+BOOL CChildFrame::SelectBatchErrorInMessages()
+{
+    if (!m_pResultView || m_batchParams.m_strError.isEmpty())
+        return FALSE;
+    CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
+    // The control counts one position per line end, so search its own text.
+    const QString text = edit.GetWindowText();
+    edit.SetSel(text.size(), text.size());
+    QString error = m_batchParams.m_strError;
+    error.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString firstLine = error.section(QLatin1Char('\n'), 0, 0).trimmed();
+    QString trimmed = error;
+    while (!trimmed.isEmpty() && trimmed.back().isSpace())
+        trimmed.chop(1);
+    const QString lastLine = trimmed.section(QLatin1Char('\n'), -1).trimmed();
+    BOOL bFound = FALSE;
+    const qsizetype p = firstLine.isEmpty() ? -1 : text.lastIndexOf(firstLine);
+    if (p >= 0)
+    {
+        const qsizetype q = text.indexOf(lastLine, p + firstLine.size());
+        if (q >= 0 || lastLine == firstLine)
+        {
+            const qsizetype end = q >= 0 ? q + lastLine.size() : p + firstLine.size();
+            edit.SetSel(static_cast<long>(p), static_cast<long>(end));
+            bFound = TRUE;
+        }
+    }
+    m_pResultView->update();
+    return bFound;
+}
+
+void CChildFrame::OnToggleMessagesOrGrid()
+{
+    if (m_batchParams.m_bGridFatalError)
+        return;
+    if (m_strOutputCaption != kMessagesCaption || !m_bOutputVisible)
+    {
+        ShowMessagesPane();
+        return;
+    }
+    if (m_pResultView)
+        m_pResultView->ResetStatusIfFocused();
+    SaveMessagesSelection();
+    const int nNumber = m_nCurrentGrid == 0 ? 1 : m_nCurrentGrid;
+    if (nNumber >= 1 && nNumber <= static_cast<int>(m_gridList.size()))
+        ShowResultGrid(m_gridList[nNumber - 1], nNumber);
+    else
+    {
+        if (m_pResultView)
+            m_pResultView->GetRichEditCtrl().SetWindowText(QString());
+        m_strOutputCaption = QStringLiteral("Results grid #0 of 0; 0 row(s); 0 col(s)");
+    }
+}
+
+void CChildFrame::OnUpdateToggleMessagesOrGrid(CCmdUI* pCmdUI)
+{
+    if (m_batchParams.m_bGridFatalError)
+    {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    bool bHasMessages = false;
+    if (m_bRunning)
+    {
+        CWindowLock lock(m_lock);
+        bHasMessages = !m_strMessages.isEmpty();
+    }
+    else
+        bHasMessages = !m_strMessages.isEmpty();
+    pCmdUI->Enable(bHasMessages && (m_bRunning || !m_gridList.empty()) ? TRUE : FALSE);
+    pCmdUI->SetCheck(m_strOutputCaption == kMessagesCaption && bHasMessages && m_bOutputVisible);
+}
+
+void CChildFrame::OnPreviousResultGrid()
+{
+    if (m_batchParams.m_bGridFatalError || m_nCurrentGrid < 2)
+        return;
+    --m_nCurrentGrid;
+    ShowResultGrid(m_gridList[m_nCurrentGrid - 1], m_nCurrentGrid);
+}
+
+void CChildFrame::OnNextResultGrid()
+{
+    const int nCount = static_cast<int>(m_gridList.size());
+    if (m_batchParams.m_bGridFatalError || m_nCurrentGrid <= 0 || m_nCurrentGrid >= nCount)
+        return;
+    ++m_nCurrentGrid;
+    ShowResultGrid(m_gridList[m_nCurrentGrid - 1], m_nCurrentGrid);
+}
+
+void CChildFrame::OnFirstResultGrid()
+{
+    if (m_batchParams.m_bGridFatalError || m_nCurrentGrid < 2)
+        return;
+    m_nCurrentGrid = 1;
+    ShowResultGrid(m_gridList.front(), 1);
+}
+
+void CChildFrame::OnLastResultGrid()
+{
+    const int nCount = static_cast<int>(m_gridList.size());
+    if (m_batchParams.m_bGridFatalError || m_nCurrentGrid <= 0 || m_nCurrentGrid >= nCount)
+        return;
+    m_nCurrentGrid = nCount;
+    ShowResultGrid(m_gridList.back(), nCount);
+}
+
+void CChildFrame::GoToGrid(int nNumber)
+{
+    if (m_batchParams.m_bGridFatalError)
+        return;
+    const int nCount = static_cast<int>(m_gridList.size());
+    if (nCount == 0)
+        return;
+    nNumber = std::clamp(nNumber, 1, nCount);
+    m_nCurrentGrid = nNumber;
+    ShowResultGrid(m_gridList[nNumber - 1], nNumber);
+}
+
+void CChildFrame::OnUpdatePreviousOrFirstResultGrid(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_batchParams.m_bGridFatalError && m_nCurrentGrid >= 2 ? TRUE : FALSE);
+}
+
+void CChildFrame::OnUpdateNextOrLastResultGrid(CCmdUI* pCmdUI)
+{
+    const int nCount = static_cast<int>(m_gridList.size());
+    pCmdUI->Enable(!m_batchParams.m_bGridFatalError && m_nCurrentGrid > 0 && m_nCurrentGrid < nCount
+                       ? TRUE
+                       : FALSE);
+}

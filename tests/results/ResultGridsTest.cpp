@@ -1,0 +1,432 @@
+// A query window's result grids as a batch worker drives them: the worker
+// thread sends the creation, row and redraw messages and writes cells
+// through the grid, while this thread runs the window's messages.
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "execution/ExecutionMessages.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/DocTemplate.h"
+#include "querywindow/ChildFrame.h"
+#include "results/MSHFlexGrid.h"
+#include "results/ResultView.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace
+{
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// One result set as a worker delivers it.
+struct ResultSet
+{
+    QStringList captions;
+    std::vector<QStringList> rows;
+};
+
+class ResultGridsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+        app.m_pDocTemplate = CreateQueryDocTemplate();
+        frame = new CMainFrame();
+        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
+        app.m_pMainWnd = frame;
+        frame->resize(1200, 800);
+        frame->show();
+        Settle();
+        window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+        Settle();
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->m_pResultView, nullptr);
+        window->OnToggleOutput();
+        Settle();
+        ASSERT_TRUE(window->m_pResultView->isVisible());
+    }
+
+    void TearDown() override
+    {
+        delete frame;
+        Settle();
+    }
+
+    // Runs work on a worker thread while this thread handles the messages
+    // it sends.
+    void RunWorker(const std::function<void()>& work)
+    {
+        std::atomic<bool> done{false};
+        std::thread worker(
+            [&]
+            {
+                work();
+                done = true;
+            });
+        QElapsedTimer timer;
+        timer.start();
+        while (!done && timer.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        worker.join();
+        Settle();
+    }
+
+    // What a grid worker does for one result set; answers the messages'
+    // results in order (create, set rows, redraw off, redraw on).
+    std::vector<LRESULT> DeliverResultSet(const ResultSet& set)
+    {
+        std::vector<LRESULT> results;
+        results.push_back(window->SendMessage(UWM_CREATE_RESULT_GRID, set.captions.size() + 1));
+        if (results.back() != 0)
+            return results;
+        CMSHFlexGrid* grid = window->m_batchParams.m_pGrid;
+        CMSHFlexGridCtrl* control = grid->GetControl();
+        control->SetRowTextMatrix(0, 1, set.captions);
+        results.push_back(window->SendMessage(UWM_SET_GRID_ROWS, set.rows.size() + 1));
+        for (std::size_t i = 0; i < set.rows.size(); ++i)
+        {
+            const long row = static_cast<long>(i) + 1;
+            control->SetTextMatrix(row, 0, QString::number(row));
+            control->SetRowTextMatrix(row, 1, set.rows[i]);
+        }
+        const LPARAM gridWindow = reinterpret_cast<LPARAM>(grid);
+        results.push_back(window->SendMessage(UWM_GRID_REDRAW, 0, gridWindow));
+        results.push_back(window->SendMessage(UWM_GRID_REDRAW, 1, gridWindow));
+        return results;
+    }
+
+    void Deliver(const std::vector<ResultSet>& sets)
+    {
+        RunWorker(
+            [&]
+            {
+                for (const ResultSet& set : sets)
+                    for (LRESULT result : DeliverResultSet(set))
+                        EXPECT_EQ(result, 0);
+            });
+    }
+
+    bool IsShown(const CMSHFlexGrid* grid) const
+    {
+        return grid && grid->isVisible() && grid->geometry() == window->m_pResultView->rect();
+    }
+
+    CMainApp app;
+    CMainFrame* frame = nullptr;
+    CChildFrame* window = nullptr;
+};
+
+const ResultSet kPeople{{"id", "name"}, {{"1", "Ada"}, {"2", "Brian"}, {"3", "Chloé"}}};
+const ResultSet kCount{{"count"}, {{"42"}}};
+} // namespace
+
+TEST_F(ResultGridsTest, WorkerFillsTheFirstGridWhichCoversThePane)
+{
+    Deliver({kPeople});
+
+    ASSERT_EQ(window->m_gridList.size(), 1u);
+    EXPECT_EQ(window->m_nResultGrids, 1);
+    CMSHFlexGrid* grid = window->m_gridList.front();
+    EXPECT_EQ(window->m_pResultView->m_pGrid, grid);
+    EXPECT_EQ(window->m_pResultView->m_pCurrentGrid, grid);
+    EXPECT_TRUE(IsShown(grid));
+    EXPECT_EQ(grid->parentWidget(), window->m_pResultView);
+
+    CMSHFlexGridCtrl* control = grid->GetControl();
+    EXPECT_EQ(grid->GetRows(), 4);
+    EXPECT_EQ(grid->GetCols(), 3);
+    EXPECT_EQ(control->GetFixedRows(), 1);
+    EXPECT_EQ(control->GetFixedCols(), 1);
+    EXPECT_EQ(grid->GetTextMatrix(0, 1), QStringLiteral("id"));
+    EXPECT_EQ(grid->GetTextMatrix(0, 2), QStringLiteral("name"));
+    for (long row = 1; row <= 3; ++row)
+        EXPECT_EQ(grid->GetTextMatrix(row, 0), QString::number(row));
+    EXPECT_EQ(grid->GetTextMatrix(3, 2), QStringLiteral("Chloé"));
+    EXPECT_EQ(window->GetGridRowCount(grid), 3);
+    EXPECT_EQ(window->m_nCurrentGrid, 0) << "one grid sets no grid number yet";
+}
+
+TEST_F(ResultGridsTest, RowRequestsAreClampedAsTheWorkerAsks)
+{
+    struct Case
+    {
+        WPARAM wanted;
+        LPARAM shrink;
+        long rows;
+        LRESULT result;
+    };
+    window->m_nMaxGridRows = 50;
+    const Case cases[] = {
+        {0, 0, 2, 0},   {1, 0, 2, 0},   {2, 0, 2, 0},    {7001, 0, 50, -1},
+        {17, 0, 17, 0}, {49, 0, 49, 0}, {50, 0, 50, -1}, {5, 1, 5, 0},
+    };
+    for (const Case& c : cases)
+    {
+        window->DestroyResultGrids();
+        window->m_batchParams.m_strError.clear();
+        LRESULT result = 1;
+        long rows = 0;
+        RunWorker(
+            [&]
+            {
+                ASSERT_EQ(window->SendMessage(UWM_CREATE_RESULT_GRID, 2), 0);
+                result = window->SendMessage(UWM_SET_GRID_ROWS, c.wanted, c.shrink);
+                rows = window->m_batchParams.m_pGrid->GetRows();
+            });
+        EXPECT_EQ(rows, c.rows) << "wanted " << c.wanted;
+        EXPECT_EQ(result, c.result) << "wanted " << c.wanted;
+        if (c.result != 0)
+        {
+            EXPECT_TRUE(window->m_batchParams.m_strError.startsWith(QStringLiteral(
+                "Number of grid rows exceed the maximum (signed) int value (INT_MAX).")))
+                << window->m_batchParams.m_strError.toStdString();
+        }
+    }
+}
+
+TEST_F(ResultGridsTest, ColumnCountOfZeroMakesTwoColumns)
+{
+    const std::pair<WPARAM, long> cases[] = {{0, 2}, {1, 1}, {2, 2}, {11, 11}};
+    for (const auto& [wanted, cols] : cases)
+    {
+        window->DestroyResultGrids();
+        long made = 0;
+        RunWorker(
+            [&]
+            {
+                ASSERT_EQ(window->SendMessage(UWM_CREATE_RESULT_GRID, wanted), 0);
+                made = window->m_batchParams.m_pGrid->GetCols();
+            });
+        EXPECT_EQ(made, cols) << "asked for " << wanted;
+    }
+}
+
+TEST_F(ResultGridsTest, GridCommandsSwitchBetweenGridsAndMessages)
+{
+    window->m_lock.Lock();
+    window->m_strMessages = QStringLiteral("[2 row(s) affected]");
+    window->m_lock.Unlock();
+    Deliver({kPeople, kCount});
+
+    ASSERT_EQ(window->m_gridList.size(), 2u);
+    CMSHFlexGrid* first = window->m_gridList[0];
+    CMSHFlexGrid* second = window->m_gridList[1];
+    EXPECT_EQ(window->m_nResultGrids, 2);
+    EXPECT_EQ(window->m_nCurrentGrid, 1) << "the second grid makes the first grid number 1";
+    EXPECT_TRUE(IsShown(first));
+    EXPECT_FALSE(second->isVisible());
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> command;
+        CMSHFlexGrid* shown;
+        int number;
+        const char* caption;
+    };
+    const Step steps[] = {
+        {"next", [&] { window->OnNextResultGrid(); }, second, 2,
+         "Results grid #2 of 2; 1 row(s); 1 col(s)"},
+        {"next at the last", [&] { window->OnNextResultGrid(); }, second, 2,
+         "Results grid #2 of 2; 1 row(s); 1 col(s)"},
+        {"previous", [&] { window->OnPreviousResultGrid(); }, first, 1,
+         "Results grid #1 of 2; 3 row(s); 2 col(s)"},
+        {"last", [&] { window->OnLastResultGrid(); }, second, 2,
+         "Results grid #2 of 2; 1 row(s); 1 col(s)"},
+        {"first", [&] { window->OnFirstResultGrid(); }, first, 1,
+         "Results grid #1 of 2; 3 row(s); 2 col(s)"},
+        {"messages", [&] { window->OnToggleMessagesOrGrid(); }, nullptr, 1, "Messages"},
+        {"back to the grid", [&] { window->OnToggleMessagesOrGrid(); }, first, 1,
+         "Results grid #1 of 2; 3 row(s); 2 col(s)"},
+        {"go to 0", [&] { window->GoToGrid(0); }, first, 1,
+         "Results grid #1 of 2; 3 row(s); 2 col(s)"},
+        {"go to 9", [&] { window->GoToGrid(9); }, second, 2,
+         "Results grid #2 of 2; 1 row(s); 1 col(s)"},
+    };
+    for (const Step& step : steps)
+    {
+        step.command();
+        Settle();
+        EXPECT_EQ(window->m_strOutputCaption, QString::fromUtf8(step.caption)) << step.name;
+        EXPECT_EQ(window->m_nCurrentGrid, step.number) << step.name;
+        for (CMSHFlexGrid* grid : {first, second})
+            EXPECT_EQ(IsShown(grid), grid == step.shown) << step.name;
+        if (step.shown)
+        {
+            EXPECT_EQ(window->m_pResultView->m_pGrid, step.shown) << step.name;
+            EXPECT_TRUE(window->m_pResultView->toPlainText().isEmpty()) << step.name;
+        }
+        else
+            EXPECT_EQ(window->m_pResultView->toPlainText(), window->m_strMessages) << step.name;
+    }
+}
+
+TEST_F(ResultGridsTest, NavigationIsEnabledOnlyWhereItLeadsSomewhere)
+{
+    struct Case
+    {
+        int grids;
+        int current;
+        bool previous;
+        bool next;
+    };
+    const Case cases[] = {
+        {1, 1, false, false}, {2, 1, false, true},  {2, 2, true, false},
+        {3, 2, true, true},   {3, 0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        window->DestroyResultGrids();
+        Deliver(std::vector<ResultSet>(c.grids, kCount));
+        window->m_nCurrentGrid = c.current;
+        struct Probe : CCmdUI
+        {
+            BOOL enabled = FALSE;
+            void Enable(BOOL bOn) override { enabled = bOn; }
+        };
+        const std::pair<UINT, bool> commands[] = {{ID_PREVIOUS_RESULT_GRID, c.previous},
+                                                  {ID_FIRST_RESULT_GRID, c.previous},
+                                                  {ID_NEXT_RESULT_GRID, c.next},
+                                                  {ID_LAST_RESULT_GRID, c.next}};
+        for (const auto& [id, enabled] : commands)
+        {
+            Probe probe;
+            probe.m_nID = id;
+            ASSERT_TRUE(window->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr));
+            EXPECT_EQ(probe.enabled != FALSE, enabled)
+                << "command " << id << " with " << c.grids << " grids at " << c.current;
+        }
+        window->m_batchParams.m_bGridFatalError = 1;
+        Probe fatal;
+        fatal.m_nID = ID_NEXT_RESULT_GRID;
+        window->OnCmdMsg(ID_NEXT_RESULT_GRID, CN_UPDATE_COMMAND_UI, &fatal, nullptr);
+        EXPECT_FALSE(fatal.enabled) << "a fatal grid error disables navigation";
+        window->m_batchParams.m_bGridFatalError = 0;
+    }
+}
+
+TEST_F(ResultGridsTest, CreationRefusedAtTheGridLimitAnswersMinusOneWithItsReason)
+{
+    window->m_strFatalErrorAdvice = QStringLiteral("Close some windows.");
+    window->m_lock.Lock();
+    window->m_nResultGrids = 0x7FFFFFFE;
+    window->m_lock.Unlock();
+    LRESULT result = 0;
+    RunWorker([&] { result = window->SendMessage(UWM_CREATE_RESULT_GRID, 3); });
+
+    EXPECT_EQ(result, -1);
+    const QString reason = QStringLiteral(
+        "Number of results grid generated reached the maximum (signed) int value (INT_MAX).");
+    EXPECT_EQ(window->m_batchParams.m_strError,
+              reason + QStringLiteral("\r\n\r\nClose some windows."));
+    EXPECT_EQ(window->m_batchParams.m_pGrid, nullptr);
+    EXPECT_TRUE(window->m_gridList.empty());
+    EXPECT_TRUE(window->m_strMessages.startsWith(QStringLiteral("<eb1>") + reason));
+    EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Messages"));
+    // The abort shows the messages with the error batch selected.
+    const QString selected = window->m_pResultView->textCursor().selectedText();
+    EXPECT_TRUE(selected.startsWith(reason)) << selected.toStdString();
+    EXPECT_TRUE(selected.endsWith(QStringLiteral("Close some windows."))) << selected.toStdString();
+    EXPECT_EQ(window->m_batchParams.m_bExecFlag, 1);
+    EXPECT_TRUE(app.m_bSuppressSaving);
+}
+
+TEST_F(ResultGridsTest, PaneSizesItsGridExceptWhileTheMainFrameCreatesAWindow)
+{
+    Deliver({kPeople});
+    CMSHFlexGrid* grid = window->m_pResultView->m_pGrid;
+    ASSERT_TRUE(IsShown(grid));
+
+    struct Case
+    {
+        bool creating;
+        QSize paneSize;
+        bool follows;
+    };
+    const Case cases[] = {
+        {false, QSize(500, 200), true},
+        {true, QSize(420, 150), false},
+        {false, QSize(610, 230), true},
+    };
+    for (const Case& c : cases)
+    {
+        const QRect before = grid->geometry();
+        frame->m_bCreatingQueryWindow = c.creating;
+        window->m_pResultView->resize(c.paneSize);
+        QApplication::processEvents();
+        frame->m_bCreatingQueryWindow = false;
+        EXPECT_EQ(grid->geometry() == window->m_pResultView->rect(), c.follows)
+            << "pane " << c.paneSize.width() << "x" << c.paneSize.height();
+        if (!c.follows)
+        {
+            EXPECT_EQ(grid->geometry(), before);
+        }
+    }
+}
+
+TEST_F(ResultGridsTest, PageFileOverTheLimitRefusesGrowthButLetsAnAbortShrink)
+{
+    const QString folder = testsupport::MakeTempFolder("meminfo");
+    QFile meminfo(folder + "/meminfo");
+    ASSERT_TRUE(meminfo.open(QIODevice::WriteOnly));
+    meminfo.write("MemTotal: 8000000 kB\nMemFree: 100 kB\nMemAvailable: 4000000 kB\n"
+                  "SwapTotal: 0 kB\nSwapFree: 0 kB\nCommitLimit: 1000 kB\nCommitted_AS: 990 kB\n");
+    meminfo.close();
+    QFile overcommit(folder + "/overcommit");
+    ASSERT_TRUE(overcommit.open(QIODevice::WriteOnly));
+    overcommit.write("2\n");
+    overcommit.close();
+
+    struct Case
+    {
+        LPARAM shrink;
+        LRESULT result;
+        long rows;
+    };
+    const Case cases[] = {{0, -1, 2}, {1, 0, 5}};
+    window->m_strFatalErrorAdvice = QStringLiteral("Save your work.");
+    for (const Case& c : cases)
+    {
+        window->DestroyResultGrids();
+        window->m_batchParams.m_strError.clear();
+        window->m_strMessages.clear();
+        window->m_strOutputCaption = QStringLiteral("Results grid #0 of 0; 0 row(s); 0 col(s)");
+        LRESULT result = 1;
+        long rows = 0;
+        SetMemoryStatusFiles(folder + "/meminfo", folder + "/overcommit");
+        RunWorker(
+            [&]
+            {
+                ASSERT_EQ(window->SendMessage(UWM_CREATE_RESULT_GRID, 2), 0);
+                result = window->SendMessage(UWM_SET_GRID_ROWS, 5, c.shrink);
+                rows = window->m_batchParams.m_pGrid->GetRows();
+            });
+        SetMemoryStatusFiles(QString(), QString());
+        EXPECT_EQ(result, c.result) << "shrink " << c.shrink;
+        EXPECT_EQ(rows, c.rows) << "shrink " << c.shrink;
+        const QString error = QStringLiteral(
+            "[Application specific] Page file usage exceeds 99%.\r\n\r\nSave your work.");
+        EXPECT_EQ(window->m_batchParams.m_strError, error) << "shrink " << c.shrink;
+        EXPECT_TRUE(window->m_strMessages.contains(error)) << "shrink " << c.shrink;
+        EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Messages"))
+            << "either way the run aborts to the messages";
+    }
+}
