@@ -38,6 +38,7 @@ CChildFrame::CChildFrame()
 
     RegisterCommands();
     RegisterGridHandlers();
+    RegisterExecuteHandlers();
     ResetConnectionState(TRUE);
 }
 
@@ -260,6 +261,7 @@ BOOL CChildFrame::IsFindInFilesWindow() const
 void CChildFrame::OnDestroy()
 {
     m_bDestroying = 1;
+    StopQueryThreads();
     // The window's ADO objects go with it, before it leaves the window list,
     // so the counts the main frame shows no longer include its connection.
     try

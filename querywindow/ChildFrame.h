@@ -36,6 +36,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <climits>
 #include <deque>
 #include <list>
@@ -85,6 +86,10 @@ constexpr UINT ID_NEXT_RESULT_GRID = 32792;
 constexpr UINT ID_LAST_RESULT_GRID = 32794;
 constexpr UINT ID_FIRST_RESULT_GRID = 32796;
 constexpr UINT ID_TOGGLE_MESSAGES_OR_GRID = 32819;
+
+// Commands of query execution.
+constexpr UINT ID_EXECUTE_QUERY = 32905;
+constexpr UINT ID_CANCEL_QUERY = 32906;
 
 // What a batch does (BatchWorkerParams::m_nBatchKind).
 enum BatchKind : int
@@ -300,6 +305,33 @@ public:
     // Shows grid nNumber, clamped to 1..count; nothing when there is none.
     void GoToGrid(int nNumber);
 
+    // Query execution (ChildFrameExecute*.cpp). ExecuteQuery starts a run of
+    // the editor's selection, or of its whole text, as one batch on the grid
+    // worker; a run that cannot start ends at once as failed. Never throws.
+    BOOL CanExecuteQuery();
+    void ExecuteQuery(BOOL bFindInFiles = FALSE);
+    void OnExecuteQuery();
+    void GetQueryText(QString& text);
+    BOOL ExecuteBatch(const QString& batch);
+    BOOL StartBatchWorker(const ADODB::RecordsetPtr& recordset,
+                          const ADODB::ConnectionPtr& connection,
+                          const _variant_t& recordsAffected);
+    void ResetOutput(BOOL bDestroyGrids);
+    void ResetErrorBatches();
+    // The completion routine of every batch; wParam 1 when it failed.
+    LRESULT OnGridBatchDone(WPARAM wParam, LPARAM lParam);
+    void ShowCurrentResultGrid();
+    // Cancel: stops the worker through the stop flag and cancels its
+    // statement from a short thread. Callable while running only.
+    void OnCancelQuery();
+    // For closing: ends the window's messages, then stops and joins its
+    // threads. Never throws.
+    void StopQueryThreads();
+    // Any thread: appends an error batch to the messages under m_lock.
+    void AppendBatchError(const QString& text);
+    // Any thread: the recordset a cancel interrupts, under m_lock.
+    void SetExecutingRecordset(const ADODB::RecordsetPtr& recordset);
+
     // Members, in declaration order.
     BYTE m_bAbortPending = 0;
     QString m_strDefinitionColumn;
@@ -428,7 +460,7 @@ public:
     int m_bTextModeForSave = 0;
     QString m_strExecTime;
     QString m_strExecTimeFraction = QStringLiteral(".000");
-    int m_bCancelRequested = 0;
+    std::atomic<int> m_bCancelRequested = 0;
     QString m_strStatusText;
     QString m_strSavedStatusText;
     int m_bBatchCompleted = 0;
@@ -457,7 +489,8 @@ public:
     int m_nConnectionState = 0;
     QString m_strProviderName;
     QString m_strBatchText;
-    int m_bStop = 0;
+    std::atomic<int> m_bStop = 0;
+    ADODB::RecordsetPtr m_pExecutingRecordset; // under the window lock
     int m_bRunning = 0;
     std::vector<CMSHFlexGrid*> m_gridList; // grids of the run, owned by the output pane's widgets
     QString m_strOutputCaption = QStringLiteral("Results grid #0 of 0; 0 row(s); 0 col(s)");
@@ -519,6 +552,7 @@ protected:
 private:
     void RegisterCommands();
     void RegisterGridHandlers();
+    void RegisterExecuteHandlers();
     // Makes a hidden grid of nColumns as the batch's current grid; throws
     // what the control throws.
     void CreateGridWindow(int nColumns, bool bFirstOfRun);

@@ -1,0 +1,399 @@
+// The grid worker's run: execute, walk the result sets, grow and fill one
+// grid per row-returning result set, then post the done message.
+#include "execution/GridBatchWorker.h"
+
+#include "common/ErrorText.h"
+#include "execution/ExecutionMessages.h"
+#include "platform/ado/Ado.h"
+#include "querywindow/ChildFrame.h"
+#include "results/MSHFlexGrid.h"
+#include "results/ResultView.h"
+
+#include <exception>
+#include <set>
+#include <stdexcept>
+
+namespace
+{
+const QString kUnknownError = QStringLiteral("An unknown error has occurred.");
+const QString kLongTextPrefix = QStringLiteral("(double-click to view the contents) | ");
+constexpr long kFirstCapacity = 7001;
+
+// The batch error text thrown out of the fetch; the grid handlers have
+// already reported it.
+struct BatchErrorThrown
+{
+};
+
+class CLock
+{
+public:
+    explicit CLock(CSafeCriticalSection& lock) : m_lock(lock) { m_lock.Lock(); }
+    ~CLock() { m_lock.Unlock(); }
+    CLock(const CLock&) = delete;
+    CLock& operator=(const CLock&) = delete;
+
+private:
+    CSafeCriticalSection& m_lock;
+};
+
+long RecordsAffectedOf(const _variant_t& value)
+{
+    bool ok = false;
+    const long count = ADODB::ValueToText(value).toLong(&ok);
+    return ok ? count : -1;
+}
+
+QString FieldBytesToText(const ADODB::Field& field)
+{
+    const _variant_t value = field.Value();
+    if (!IsByteArrayVariant(value))
+        return QStringLiteral("<Binary/Raw>");
+    const QByteArray bytes = VariantBytes(value);
+    if (bytes.contains('\0'))
+        return QStringLiteral("<Binary/Raw>");
+    return QString::fromUtf8(bytes);
+}
+
+QString CellText(const ADODB::Field& field)
+{
+    switch (field.Type())
+    {
+    case ADODB::adBinary:
+    case ADODB::adVarBinary:
+    case ADODB::adLongVarBinary:
+        return FieldBytesToText(field);
+    case ADODB::adBoolean:
+        return VariantToText(field.Value());
+    default:
+        return field.ValueText();
+    }
+}
+
+class CGridFetch
+{
+public:
+    CGridFetch(BatchWorkerParams& params, const CWndHandle& hWnd)
+        : m_params(params), m_frame(*params.m_pFrame), m_hWnd(hWnd)
+    {
+    }
+
+    void Run(ADODB::RecordsetPtr recordset)
+    {
+        {
+            CLock lock(m_frame.m_lock);
+            m_params.m_nRowsFetched = 0;
+        }
+        m_params.m_bWidthsApplied = 0;
+        _variant_t recordsAffected = m_params.m_vRecordsAffected;
+        while (recordset)
+        {
+            if (Stopped())
+                return;
+            if (recordset->State() == ADODB::adStateClosed)
+                ReportRecordsAffected(recordsAffected);
+            else
+                FetchResultSet(*recordset);
+            if (Stopped() || !m_frame.m_bMultipleResults)
+                return;
+            recordset = recordset->NextRecordset(&recordsAffected);
+        }
+    }
+
+    // After a stop or an error: the grid keeps the rows written so far.
+    void TrimAfterFailure()
+    {
+        int nRows = 0;
+        {
+            CLock lock(m_frame.m_lock);
+            nRows = m_params.m_nRowsFetched;
+        }
+        if (m_params.m_pGrid && nRows > 1 && m_params.m_strError.isEmpty())
+            SendMessage(m_hWnd, UWM_SET_GRID_ROWS, static_cast<WPARAM>(nRows), 0);
+        if (m_params.m_pGrid && !m_params.m_bWidthsApplied)
+            ShowGrid();
+    }
+
+private:
+    bool Stopped() const { return m_frame.m_bStop != 0; }
+
+    void AppendMessage(const QString& text)
+    {
+        CLock lock(m_frame.m_lock);
+        if (!m_frame.m_strMessages.isEmpty())
+            m_frame.m_strMessages += QStringLiteral("\n\n");
+        m_frame.m_strMessages += text;
+    }
+
+    void ReportRecordsAffected(const _variant_t& recordsAffected)
+    {
+        const long count = RecordsAffectedOf(recordsAffected);
+        if (count != -1 && !Stopped())
+            AppendMessage(QStringLiteral("[%1 row(s) affected]").arg(count));
+    }
+
+    void SetRows(long nRows)
+    {
+        if (SendMessage(m_hWnd, UWM_SET_GRID_ROWS, static_cast<WPARAM>(nRows), 0) == -1)
+            throw BatchErrorThrown();
+    }
+
+    // Lists the grid with the window, which shows it when it is the first.
+    void ShowGrid()
+    {
+        const LPARAM grid = reinterpret_cast<LPARAM>(m_params.m_pGrid);
+        SendMessage(m_hWnd, UWM_GRID_REDRAW, 0, grid);
+        SendMessage(m_hWnd, UWM_GRID_REDRAW, 1, grid);
+        m_params.m_bWidthsApplied = 1;
+    }
+
+    void SetUpGridColumns(CMSHFlexGridCtrl& control, const ADODB::Fields& fields)
+    {
+        std::set<int> integers;
+        std::set<int> decimals;
+        std::set<int> dates;
+        for (long i = 0; i < fields.Count() && !Stopped(); ++i)
+        {
+            const ADODB::FieldPtr field = fields.Item(i);
+            const int column = static_cast<int>(i) + 1;
+            control.SetTextMatrix(0, column, field->Name());
+            switch (field->Type())
+            {
+            case ADODB::adSmallInt:
+            case ADODB::adInteger:
+            case ADODB::adBoolean:
+            case ADODB::adTinyInt:
+            case ADODB::adUnsignedTinyInt:
+            case ADODB::adUnsignedSmallInt:
+            case ADODB::adUnsignedInt:
+                integers.insert(column);
+                break;
+            case ADODB::adSingle:
+            case ADODB::adDouble:
+            case ADODB::adCurrency:
+            case ADODB::adDecimal:
+            case ADODB::adBigInt:
+            case ADODB::adUnsignedBigInt:
+            case ADODB::adNumeric:
+            case ADODB::adVarNumeric:
+                decimals.insert(column);
+                break;
+            case ADODB::adDate:
+            case ADODB::adDBDate:
+            case ADODB::adDBTime:
+            case ADODB::adDBTimeStamp:
+                dates.insert(column);
+                break;
+            default:
+                break;
+            }
+        }
+        // The view's maps are read on the user-interface thread only while no
+        // grid of this run is being made, so the worker writes them under the
+        // window lock before the grid is listed.
+        CLock lock(m_frame.m_lock);
+        CResultView* view = m_frame.m_pResultView;
+        view->m_integerColumns[m_params.m_pGrid] = std::move(integers);
+        view->m_decimalColumns[m_params.m_pGrid] = std::move(decimals);
+        view->m_dateColumns[m_params.m_pGrid] = std::move(dates);
+    }
+
+    void KeepLongCellText(QString& text)
+    {
+        if (text.size() <= kLongCellTextLimit)
+            return;
+        const QString key = CreateGuidText();
+        {
+            CLock lock(m_frame.m_lock);
+            m_frame.m_pResultView->m_longTexts[key] = text;
+        }
+        text = kLongTextPrefix + key;
+    }
+
+    void FetchResultSet(ADODB::Recordset& recordset)
+    {
+        m_params.m_pGrid = nullptr;
+        {
+            CLock lock(m_frame.m_lock);
+            m_params.m_nRowsFetched = 0;
+        }
+        m_params.m_bWidthsApplied = 0;
+        const ADODB::FieldsPtr fields = recordset.Fields();
+        const long nFields = fields ? fields->Count() : 0;
+        if (Stopped() || nFields == 0)
+            return;
+        if (SendMessage(m_hWnd, UWM_CREATE_RESULT_GRID, static_cast<WPARAM>(nFields + 1), 0) == -1)
+            throw BatchErrorThrown();
+        if (!m_params.m_pGrid)
+            throw std::runtime_error(kUnknownError.toStdString());
+        CMSHFlexGridCtrl& control = *m_params.m_pGrid->GetControl();
+        SetUpGridColumns(control, *fields);
+
+        long nRowIndex = 0;
+        if (recordset.BOF() && recordset.EndOfFile())
+        {
+            control.SetTextMatrix(1, 0, QStringLiteral("0"));
+            {
+                CLock lock(m_frame.m_lock);
+                m_frame.m_pResultView->m_gridHasRows[m_params.m_pGrid] = 0;
+                m_params.m_nRowsFetched = 2;
+            }
+            ShowGrid();
+        }
+        else if (!Stopped())
+            nRowIndex = FetchRows(recordset, control, *fields, nFields);
+        ReportRows(nRowIndex);
+    }
+
+    long FetchRows(ADODB::Recordset& recordset, CMSHFlexGridCtrl& control,
+                   const ADODB::Fields& fields, long nFields)
+    {
+        long nCapacity = kFirstCapacity;
+        SetRows(nCapacity);
+        nCapacity = control.GetRows();
+        long nRowIndex = 0;
+        QString text;
+        while (!Stopped() && !recordset.EndOfFile())
+        {
+            if (nRowIndex >= nCapacity - 1)
+            {
+                nCapacity = NextGridCapacity(nCapacity, nRowIndex);
+                if (Stopped())
+                    break;
+                SetRows(nCapacity);
+                nCapacity = control.GetRows();
+            }
+            ++nRowIndex;
+            {
+                CLock lock(m_frame.m_lock);
+                m_params.m_nRowsFetched = static_cast<int>(nRowIndex) + 1;
+            }
+            control.SetTextMatrix(nRowIndex, 0, QString::number(nRowIndex));
+            for (long i = 0; i < nFields && !Stopped(); ++i)
+            {
+                text = CellText(*fields.Item(i));
+                KeepLongCellText(text);
+                control.SetTextMatrix(nRowIndex, i + 1, text);
+            }
+            if (nRowIndex == m_frame.m_nVisibleGridRows)
+                ShowGrid();
+            if (Stopped())
+                break;
+            recordset.MoveNext();
+        }
+        SetRows(nRowIndex + 1);
+        if (!m_params.m_bWidthsApplied)
+            ShowGrid();
+        return nRowIndex;
+    }
+
+    void ReportRows(long nRowIndex)
+    {
+        int hasRows = -1;
+        {
+            CLock lock(m_frame.m_lock);
+            const auto it = m_frame.m_pResultView->m_gridHasRows.find(m_params.m_pGrid);
+            if (it != m_frame.m_pResultView->m_gridHasRows.end())
+                hasRows = it->second;
+        }
+        if (!Stopped() || hasRows == 0)
+            AppendMessage(QStringLiteral("[%1 row(s) returned (application specific)]")
+                              .arg(hasRows == 0 ? 0 : nRowIndex));
+        else
+        {
+            CLock lock(m_frame.m_lock);
+            m_params.m_nRowsFetched = static_cast<int>(nRowIndex) + 1;
+        }
+    }
+
+    BatchWorkerParams& m_params;
+    CChildFrame& m_frame;
+    const CWndHandle& m_hWnd;
+};
+} // namespace
+
+long NextGridCapacity(long capacity, long rowsWritten)
+{
+    return capacity + (rowsWritten < 16001 ? kFirstCapacity : 16001);
+}
+
+void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
+{
+    ADODB::ThreadScope adoThread;
+    BatchWorkerParams& params = *pParams;
+    CChildFrame& frame = *params.m_pFrame;
+    WPARAM bError = 0;
+    const ADODB::ConnectionPtr connection = params.m_pConnectionStream;
+    ADODB::RecordsetPtr recordset;
+    CGridFetch fetch(params, hWnd);
+
+    auto report = [&](const QString& text)
+    {
+        if (frame.m_bStop)
+            return;
+        bError = 1;
+        frame.AppendBatchError(text.isEmpty() ? kUnknownError : text);
+    };
+    try
+    {
+        if (params.m_nBatchKind == BatchKindProviderKeywords)
+            recordset = connection->OpenSchema(ADODB::adSchemaDBInfoKeywords);
+        else if (params.m_nBatchKind == BatchKindProviderLiterals)
+            recordset = connection->OpenSchema(ADODB::adSchemaDBInfoLiterals);
+        else
+        {
+            params.m_vRecordsAffected = _variant_t(static_cast<LONG>(-1));
+            recordset = connection->Execute(params.m_strBatch, &params.m_vRecordsAffected,
+                                            ADODB::adCmdText);
+        }
+        frame.SetExecutingRecordset(recordset);
+        fetch.Run(recordset);
+    }
+    catch (const _com_error& e)
+    {
+        QString text = GetAdoErrorsText(connection);
+        if (text.isEmpty())
+            text = GetComErrorText(e);
+        report(text);
+    }
+    catch (const BatchErrorThrown&)
+    {
+        if (!frame.m_bStop)
+            bError = 1;
+    }
+    catch (const std::bad_alloc&)
+    {
+        report(QStringLiteral("Memory exception occurred."));
+    }
+    catch (const std::exception& e)
+    {
+        report(QString::fromUtf8(e.what()));
+    }
+    catch (...)
+    {
+        report(kUnknownError);
+    }
+    if (frame.m_bStop || bError)
+    {
+        try
+        {
+            fetch.TrimAfterFailure();
+        }
+        catch (...)
+        {
+            // The grid keeps whatever rows it has.
+        }
+    }
+    frame.SetExecutingRecordset(nullptr);
+    try
+    {
+        if (recordset && recordset->State() != ADODB::adStateClosed)
+            recordset->Close();
+    }
+    catch (...)
+    {
+        // A recordset that cannot close goes with its connection.
+    }
+    recordset.reset();
+    PostMessage(hWnd, UWM_GRID_BATCH_DONE, bError, static_cast<LPARAM>(-1));
+}

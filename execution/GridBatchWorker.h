@@ -1,0 +1,31 @@
+// The grid batch worker: runs one batch of a query window on its own thread,
+// makes one result grid per row-returning result set and fills it, and
+// reports statements without rows and errors in the window's messages.
+//
+// The worker reaches its window only through the handle it is given (the
+// creation, row and redraw messages are sent, so it waits for the window),
+// through the window lock (messages text, rows fetched) and through the
+// grid control's any-thread cell members. It polls the window's stop flag
+// between statements, rows and cells, and always ends by posting
+// UWM_GRID_BATCH_DONE with 1 when an error was reported. The window must
+// not wait for the worker while the handle still takes messages; a closing
+// window destroys its handle first, so every send returns at once. Nothing
+// escapes the thread procedure.
+#pragma once
+
+#include "platform/ui/WindowMessages.h"
+
+#include <QString>
+
+struct BatchWorkerParams;
+
+// Thread procedure of the grid worker; pParams is the window's record.
+void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd);
+
+// The rows a grid reserves next when rowsWritten rows fill it: the first
+// steps are 7001 rows, and 16001 once 16001 rows are written.
+long NextGridCapacity(long capacity, long rowsWritten);
+
+// Cell texts longer than this are kept whole in the results view and the
+// cell shows a reference to them.
+constexpr int kLongCellTextLimit = 43680;

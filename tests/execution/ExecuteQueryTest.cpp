@@ -1,0 +1,313 @@
+// A query window running the editor's SQL: the grid worker fills one grid
+// per result set, statements without rows report their counts, errors and
+// cancels end the run and leave the window ready for the next one. Against
+// the SQLite data source of the ODBC fixture and the throwaway PostgreSQL
+// server.
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "editor/QryView.h"
+#include "execution/GridBatchWorker.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/DocTemplate.h"
+#include "querywindow/ChildFrame.h"
+#include "results/MSHFlexGrid.h"
+#include "results/ResultView.h"
+#include "tests/execution/ExecuteTestSupport.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+namespace
+{
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QString Messages(CChildFrame* window)
+{
+    window->m_lock.Lock();
+    const QString text = window->m_strMessages;
+    window->m_lock.Unlock();
+    return text;
+}
+
+// Rows of a recursive count from 1 to n, as SQLite runs it.
+QString CountTo(int n)
+{
+    return QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                          "WHERE n < %1) SELECT n FROM c")
+        .arg(n);
+}
+
+class ExecuteQueryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+        app.m_pDocTemplate = CreateQueryDocTemplate();
+        frame = new CMainFrame();
+        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
+        app.m_pMainWnd = frame;
+        frame->resize(1200, 800);
+        frame->show();
+        Settle();
+    }
+
+    void TearDown() override
+    {
+        delete frame;
+        Settle();
+    }
+
+    CChildFrame* OpenWindow(const QString& connectionString)
+    {
+        CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+        Settle();
+        if (!window)
+            return nullptr;
+        testsupport::ScopedModalScript noDialog({});
+        if (!window->Connect(connectionString, std::nullopt, FALSE, FALSE, FALSE))
+            return nullptr;
+        Settle();
+        return window;
+    }
+
+    // Runs sql as the editor's whole text; false when the run did not end
+    // within the time.
+    static bool Run(CChildFrame* window, const QString& sql, int timeoutMs = 30000)
+    {
+        window->m_pQryView->setPlainText(sql);
+        window->OnExecuteQuery();
+        return WaitForEnd(window, timeoutMs);
+    }
+
+    static bool WaitForEnd(CChildFrame* window, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (window->m_bRunning && timer.elapsed() < timeoutMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        Settle();
+        return !window->m_bRunning;
+    }
+
+    testsupport::ExecuteOdbcFixture odbc{
+        QStringLiteral("OvExecute"),
+        {QStringLiteral("DROP TABLE IF EXISTS t"),
+         QStringLiteral("CREATE TABLE t (id INTEGER, name TEXT)"),
+         QStringLiteral("INSERT INTO t VALUES (1, 'one'), (2, NULL), (3, 'three')")}};
+    CMainApp app;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(ExecuteQueryTest, SelectFillsOneGridWithCaptionsRowNumbersNullAndALongText)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT id, name, hex(zeroblob(25000)) AS big FROM t "
+                                           "ORDER BY id")));
+
+    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
+    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    EXPECT_EQ(grid->GetRows(), 4);
+    EXPECT_EQ(grid->GetCols(), 4);
+    const QStringList captions = {QString(), QStringLiteral("id"), QStringLiteral("name"),
+                                  QStringLiteral("big")};
+    for (int col = 1; col < 4; ++col)
+        EXPECT_EQ(grid->GetTextMatrix(0, col), captions[col]);
+    for (int row = 1; row <= 3; ++row)
+    {
+        EXPECT_EQ(grid->GetTextMatrix(row, 0), QString::number(row));
+        EXPECT_EQ(grid->GetTextMatrix(row, 1), QString::number(row));
+    }
+    EXPECT_EQ(grid->GetTextMatrix(1, 2), QStringLiteral("one"));
+    EXPECT_EQ(grid->GetTextMatrix(2, 2), QString());
+
+    // The 50,000-character cell points to its whole text.
+    const QString cell = grid->GetTextMatrix(1, 3);
+    const QString prefix = QStringLiteral("(double-click to view the contents) | ");
+    ASSERT_TRUE(cell.startsWith(prefix)) << cell.left(80).toStdString();
+    const QString key = cell.mid(prefix.size());
+    EXPECT_EQ(key.size(), 36);
+    const auto& longTexts = window->m_pResultView->m_longTexts;
+    ASSERT_EQ(longTexts.count(key), 1U);
+    EXPECT_EQ(longTexts.at(key), QString(50000, u'0'));
+
+    EXPECT_TRUE(
+        Messages(window).contains(QStringLiteral("[3 row(s) returned (application specific)]")));
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+    EXPECT_EQ(window->m_strOutputCaption,
+              QStringLiteral("Results grid #1 of 1; 3 row(s); 3 col(s)"));
+    EXPECT_TRUE(window->m_gridList[0]->isVisible());
+}
+
+TEST_F(ExecuteQueryTest, GridGrowsInStepsAndEndsWithOneRowPerDataRowPlusCaptions)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    for (const int n : {7000, 7001, 16001})
+    {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(Run(window, CountTo(n)));
+        ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
+        CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+        EXPECT_EQ(grid->GetRows(), n + 1);
+        EXPECT_EQ(grid->GetTextMatrix(n, 0), QString::number(n));
+        EXPECT_EQ(grid->GetTextMatrix(n, 1), QString::number(n));
+    }
+}
+
+TEST_F(ExecuteQueryTest, CapacityGrowsBy7001UntilRow16001ThenBy16001)
+{
+    struct Case
+    {
+        long capacity;
+        long rowsWritten;
+        long next;
+    };
+    const Case cases[] = {
+        {7001, 7000, 14002},   {14002, 14001, 21003}, {21003, 16000, 28004},
+        {21003, 16001, 37004}, {37004, 37003, 53005},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NextGridCapacity(c.capacity, c.rowsWritten), c.next)
+            << c.capacity << " " << c.rowsWritten;
+}
+
+TEST_F(ExecuteQueryTest, StatementsWithoutRowsReportTheirCountAndMakeNoGrid)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("UPDATE t SET name = name WHERE id <= 2")));
+    EXPECT_TRUE(window->m_gridList.empty());
+    EXPECT_EQ(Messages(window), QStringLiteral("[2 row(s) affected]"));
+    EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Messages"));
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+}
+
+TEST_F(ExecuteQueryTest, AnEmptyResultShowsACaptionRowAndAZeroRow)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT id FROM t WHERE id > 100")));
+    ASSERT_EQ(window->m_gridList.size(), 1U);
+    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    EXPECT_EQ(grid->GetRows(), 2);
+    EXPECT_EQ(grid->GetTextMatrix(1, 0), QStringLiteral("0"));
+    EXPECT_EQ(Messages(window), QStringLiteral("[0 row(s) returned (application specific)]"));
+    EXPECT_EQ(window->m_strOutputCaption.toStdString(), "Results grid #1 of 1; 0 row(s); 1 col(s)");
+}
+
+TEST_F(ExecuteQueryTest, AnErrorEndsTheRunAndTheNextRunWorks)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT * FROM no_such_table")));
+    EXPECT_TRUE(window->m_gridList.empty());
+    const QString messages = Messages(window);
+    EXPECT_TRUE(messages.startsWith(QStringLiteral("<eb1>"))) << messages.toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("no_such_table"))) << messages.toStdString();
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
+    EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Messages"));
+    EXPECT_FALSE(window->m_bBatchFailed);
+    EXPECT_TRUE(window->CanExecuteQuery());
+
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT name FROM t WHERE id = 3")));
+    ASSERT_EQ(window->m_gridList.size(), 1U);
+    EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(1, 1), QStringLiteral("three"));
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+}
+
+TEST_F(ExecuteQueryTest, ASelectionRunsAlone)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    const QString text = QStringLiteral("SELECT * FROM no_such_table\nSELECT 42 AS answer");
+    window->m_pQryView->setPlainText(text);
+    QTextCursor cursor = window->m_pQryView->textCursor();
+    cursor.setPosition(static_cast<int>(text.indexOf(QStringLiteral("SELECT 42"))));
+    cursor.setPosition(static_cast<int>(text.size()), QTextCursor::KeepAnchor);
+    window->m_pQryView->setTextCursor(cursor);
+    window->OnExecuteQuery();
+    ASSERT_TRUE(WaitForEnd(window, 30000));
+    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
+    EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(1, 1), QStringLiteral("42"));
+}
+
+TEST_F(ExecuteQueryTest, PostgreSqlBatchGivesOneGridPerResultSet)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1; SELECT 'a', 'b'")));
+    ASSERT_EQ(window->m_gridList.size(), 2U) << Messages(window).toStdString();
+    CMSHFlexGridCtrl* first = window->m_gridList[0]->GetControl();
+    CMSHFlexGridCtrl* second = window->m_gridList[1]->GetControl();
+    EXPECT_EQ(first->GetCols(), 2);
+    EXPECT_EQ(first->GetTextMatrix(1, 1), QStringLiteral("1"));
+    EXPECT_EQ(second->GetCols(), 3);
+    EXPECT_EQ(second->GetTextMatrix(1, 1), QStringLiteral("a"));
+    EXPECT_EQ(second->GetTextMatrix(1, 2), QStringLiteral("b"));
+    EXPECT_EQ(window->m_strOutputCaption,
+              QStringLiteral("Results grid #1 of 2; 1 row(s); 1 col(s)"));
+}
+
+TEST_F(ExecuteQueryTest, CancelEndsASleepingQueryWithinASecondAndTheWindowRunsAgain)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    window->m_pQryView->setPlainText(QStringLiteral("SELECT pg_sleep(30)"));
+    window->OnExecuteQuery();
+    ASSERT_TRUE(window->m_bRunning);
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 500)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    QElapsedTimer timer;
+    timer.start();
+    window->OnCancelQuery();
+    ASSERT_TRUE(WaitForEnd(window, 5000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+    const QString messages = Messages(window);
+    EXPECT_FALSE(messages.contains(QStringLiteral("<eb"))) << messages.toStdString();
+    EXPECT_TRUE(messages.endsWith(QStringLiteral("Query canceled by user.")));
+
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT 7")));
+    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
+    EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(1, 1), QStringLiteral("7"));
+}
+
+TEST_F(ExecuteQueryTest, ClosingTheWindowDuringARunStopsAndJoinsTheWorker)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    window->m_pQryView->setPlainText(QStringLiteral("SELECT pg_sleep(30)"));
+    window->OnExecuteQuery();
+    ASSERT_TRUE(window->m_bRunning);
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QElapsedTimer timer;
+    timer.start();
+    window->DestroyWindow();
+    EXPECT_LT(timer.elapsed(), 2000);
+    Settle();
+}
+} // namespace
