@@ -230,7 +230,8 @@ private:
         SetUpGridColumns(control, *fields);
 
         long nRowIndex = 0;
-        if (recordset.BOF() && recordset.EndOfFile())
+        const bool bNoRowsWanted = m_frame.m_bMaxRecords && m_frame.m_nMaxRecords == 0;
+        if ((recordset.BOF() && recordset.EndOfFile()) || bNoRowsWanted)
         {
             control.SetTextMatrix(1, 0, QStringLiteral("0"));
             {
@@ -278,6 +279,8 @@ private:
             if (nRowIndex == m_frame.m_nVisibleGridRows)
                 ShowGrid();
             if (Stopped())
+                break;
+            if (m_frame.m_bMaxRecords && nRowIndex == m_frame.m_nMaxRecords)
                 break;
             recordset.MoveNext();
         }

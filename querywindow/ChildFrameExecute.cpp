@@ -354,6 +354,8 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     m_strSavedStatusText.clear();
     m_bStop = 0;
     m_bBatchFailed = 0;
+    // A row limit holds for one run.
+    m_bMaxRecords = 0;
     if (m_batchParams.m_nBatchKind != BatchKindSql)
         m_batchParams.m_nBatchKind = BatchKindSql;
     m_batchParams.m_bFetchAbort = 0;

@@ -107,7 +107,9 @@ protected:
         QStringLiteral("OvExecute"),
         {QStringLiteral("DROP TABLE IF EXISTS t"),
          QStringLiteral("CREATE TABLE t (id INTEGER, name TEXT)"),
-         QStringLiteral("INSERT INTO t VALUES (1, 'one'), (2, NULL), (3, 'three')")}};
+         QStringLiteral("INSERT INTO t VALUES (1, 'one'), (2, NULL), (3, 'three')"),
+         QStringLiteral("DROP TABLE IF EXISTS b"), QStringLiteral("CREATE TABLE b (data BLOB)"),
+         QStringLiteral("INSERT INTO b VALUES (x'414243'), (x'410042'), (NULL)")}};
     CMainApp app;
     CMainFrame* frame = nullptr;
 };
@@ -244,6 +246,73 @@ TEST_F(ExecuteQueryTest, ASelectionRunsAlone)
     ASSERT_TRUE(WaitForEnd(window, 30000));
     ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
     EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(1, 1), QStringLiteral("42"));
+}
+
+TEST_F(ExecuteQueryTest, BinaryCellsShowTheirTextUnlessAZeroByteOrNullMakesThemRaw)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT data FROM b ORDER BY rowid")));
+    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
+    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    const char* expected[] = {"ABC", "<Binary/Raw>", "<Binary/Raw>"};
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(grid->GetTextMatrix(row, 1).toStdString(), expected[row - 1]) << row;
+}
+
+TEST_F(ExecuteQueryTest, ARowLimitCutsEveryResultSetAndHoldsForOneRun)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        int limit;
+        long rows;
+        const char* report;
+    };
+    const Case cases[] = {
+        {100, 101, "[100 row(s) returned (application specific)]"},
+        {0, 2, "[0 row(s) returned (application specific)]"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.limit);
+        window->m_bMaxRecords = 1;
+        window->m_nMaxRecords = c.limit;
+        ASSERT_TRUE(Run(window, CountTo(500)));
+        ASSERT_EQ(window->m_gridList.size(), 1U);
+        EXPECT_EQ(window->m_gridList[0]->GetControl()->GetRows(), c.rows);
+        EXPECT_EQ(Messages(window).toStdString(), c.report);
+        EXPECT_EQ(window->m_bMaxRecords, 0);
+    }
+    ASSERT_TRUE(Run(window, CountTo(500)));
+    EXPECT_EQ(window->m_gridList[0]->GetControl()->GetRows(), 501);
+}
+
+TEST_F(ExecuteQueryTest, ARunWithoutAConnectionEndsAsFailedAndLeavesTheWindowIdle)
+{
+    CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+    Settle();
+    ASSERT_NE(window, nullptr);
+    window->m_pConnection.reset();
+    window->m_pQryView->setPlainText(QStringLiteral("SELECT 1"));
+    window->ExecuteQuery(FALSE);
+    EXPECT_FALSE(window->m_bRunning);
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
+    EXPECT_TRUE(Messages(window).startsWith(QStringLiteral("<eb1>")))
+        << Messages(window).toStdString();
+}
+
+TEST_F(ExecuteQueryTest, PostgreSqlBooleansShowAsOneOrZero)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT true, false")));
+    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
+    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    EXPECT_EQ(grid->GetTextMatrix(1, 1).toStdString(), "1");
+    EXPECT_EQ(grid->GetTextMatrix(1, 2).toStdString(), "0");
 }
 
 TEST_F(ExecuteQueryTest, PostgreSqlBatchGivesOneGridPerResultSet)
