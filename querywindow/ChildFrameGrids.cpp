@@ -81,9 +81,11 @@ void ApplyGridFont(CMainFrame* pMainFrame, CMSHFlexGridCtrl* pControl)
     else if (!pMainFrame->m_strUIFontFace.isEmpty())
     {
         pControl->SetFontName(pMainFrame->m_strUIFontFace);
-        const int nSize = static_cast<int>(pMainFrame->m_dUIFontSize);
+        // The size is kept in currency units (points x 10000), truncated to
+        // whole units as the grid takes it.
+        const long long nSize = static_cast<long long>(pMainFrame->m_dUIFontSize);
         if (nSize != 0)
-            pControl->SetFontSize(nSize);
+            pControl->SetFontSize(nSize / 10000.0);
     }
 }
 } // namespace

@@ -219,6 +219,18 @@ TEST_F(ResultGridsTest, ColumnCountOfZeroMakesTwoColumns)
     }
 }
 
+TEST_F(ResultGridsTest, NewGridsTakeTheUserInterfaceFontInPoints)
+{
+    // The main frame keeps the size in currency units (points x 10000).
+    frame->m_nGridFontSize = 0;
+    frame->m_strUIFontFace = QStringLiteral("DejaVu Sans");
+    frame->m_dUIFontSize = 95000;
+    window->DestroyResultGrids();
+    RunWorker([&] { ASSERT_EQ(window->SendMessage(UWM_CREATE_RESULT_GRID, 2), 0); });
+    ASSERT_NE(window->m_batchParams.m_pGrid, nullptr);
+    EXPECT_DOUBLE_EQ(window->m_batchParams.m_pGrid->GetControl()->GetFontSize(), 9.5);
+}
+
 TEST_F(ResultGridsTest, GridCommandsSwitchBetweenGridsAndMessages)
 {
     window->m_lock.Lock();
