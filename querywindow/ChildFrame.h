@@ -553,6 +553,9 @@ private:
     void RegisterCommands();
     void RegisterGridHandlers();
     void RegisterExecuteHandlers();
+    // Sizes the columns of a grid about to be shown for the first time by
+    // its captions and first rows; the grid's own thread only.
+    void SizeNewGridColumns(CMSHFlexGrid* pGrid);
     // Makes a hidden grid of nColumns as the batch's current grid; throws
     // what the control throws.
     void CreateGridWindow(int nColumns, bool bFirstOfRun);

@@ -14,6 +14,7 @@
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QTextCursor>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -52,6 +54,15 @@ void JoinThread(std::unique_ptr<std::jthread>& thread)
 void CChildFrame::RegisterExecuteHandlers()
 {
     ON_MESSAGE(UWM_GRID_BATCH_DONE, &CChildFrame::OnGridBatchDone);
+    // A new grid gets its column widths just before it is listed and shown.
+    ON_MESSAGE(UWM_GRID_REDRAW,
+               [this](WPARAM wParam, LPARAM lParam) -> LRESULT
+               {
+                   if (wParam && m_bNewGrid && m_pResultView)
+                       SizeNewGridColumns(
+                           m_pResultView->FindGrid(reinterpret_cast<const void*>(lParam)));
+                   return OnGridRedraw(wParam, lParam);
+               });
     ON_COMMAND(ID_EXECUTE_QUERY, &CChildFrame::OnExecuteQuery);
     ON_COMMAND(ID_CANCEL_QUERY, &CChildFrame::OnCancelQuery);
     // F5, Ctrl+E and Alt+X execute from anywhere in the window, the editor
@@ -62,6 +73,50 @@ void CChildFrame::RegisterExecuteHandlers()
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         QObject::connect(shortcut, &QShortcut::activated, this, [this] { OnExecuteQuery(); });
+    }
+}
+
+void CChildFrame::SizeNewGridColumns(CMSHFlexGrid* pGrid)
+{
+    if (!pGrid)
+        return;
+    try
+    {
+        CMSHFlexGridCtrl* pControl = pGrid->GetControl();
+        const QFontMetrics metrics(pControl->GetFont());
+        const double dTwipsPerPixel =
+            0.95 * (m_nTwipsPerPixel > 0 ? m_nTwipsPerPixel : pControl->TwipsPerPixelX());
+        const int nMaxChars = std::max(m_nMaxColumnChars, 1);
+        // Short texts get one character more, so they never touch the grid
+        // lines; long ones are measured up to the most characters a column
+        // shows.
+        auto measure = [&](const QString& text, const QString& extra)
+        {
+            const QString measured = text.size() > nMaxChars ? text.left(nMaxChars) : text + extra;
+            return metrics.horizontalAdvance(measured);
+        };
+        const long nCols = pControl->GetCols();
+        const long nRows = std::min<long>(pControl->GetRows() - 1, m_nVisibleGridRows);
+        std::vector<int> widths(static_cast<std::size_t>(nCols), 0);
+        widths[0] = metrics.horizontalAdvance(QStringLiteral("XXXX"));
+        for (long col = 1; col < nCols; ++col)
+        {
+            int& width = widths[static_cast<std::size_t>(col)];
+            width = measure(pControl->GetTextMatrix(0, col), QStringLiteral("xx"));
+            for (long row = 1; row <= nRows; ++row)
+            {
+                const QString text = pControl->GetTextMatrix(row, col);
+                width = std::max(width,
+                                 measure(text, text.size() < 7 ? QStringLiteral("x") : QString()));
+            }
+        }
+        for (long col = 0; col < nCols; ++col)
+            pControl->SetColWidth(
+                col, static_cast<long>(widths[static_cast<std::size_t>(col)] * dTwipsPerPixel));
+    }
+    catch (...)
+    {
+        // The grid keeps its default widths.
     }
 }
 

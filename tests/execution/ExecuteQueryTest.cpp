@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 
 namespace
 {
@@ -258,6 +259,28 @@ TEST_F(ExecuteQueryTest, BinaryCellsShowTheirTextUnlessAZeroByteOrNullMakesThemR
     const char* expected[] = {"ABC", "<Binary/Raw>", "<Binary/Raw>"};
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(grid->GetTextMatrix(row, 1).toStdString(), expected[row - 1]) << row;
+}
+
+TEST_F(ExecuteQueryTest, ColumnsAreSizedByCaptionAndFirstRowsUpToTheMostCharacters)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT 'x' AS a, 'a much longer text value' AS b, "
+                                           "'y' AS a_very_long_caption_name_here, "
+                                           "hex(zeroblob(500)) AS c, hex(zeroblob(1000)) AS d")));
+    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
+    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    const long a = grid->GetColWidth(1);
+    const long b = grid->GetColWidth(2);
+    const long caption = grid->GetColWidth(3);
+    EXPECT_GT(a, 0);
+    EXPECT_GT(b, a);
+    EXPECT_GT(caption, a);
+    // Texts beyond the most characters a column shows measure alike.
+    EXPECT_EQ(grid->GetColWidth(4), grid->GetColWidth(5));
+    const QFontMetrics metrics(grid->GetFont());
+    EXPECT_LT(grid->GetColWidth(4),
+              metrics.horizontalAdvance(QString(1000, u'0')) * grid->TwipsPerPixelX());
 }
 
 TEST_F(ExecuteQueryTest, ARowLimitCutsEveryResultSetAndHoldsForOneRun)
