@@ -236,7 +236,11 @@ private:
             control.SetTextMatrix(1, 0, QStringLiteral("0"));
             {
                 CLock lock(m_frame.m_lock);
-                m_frame.m_pResultView->m_gridHasRows[m_params.m_pGrid] = 0;
+                // The grid's entry was made with the grid, so this write
+                // changes a value and never the map's shape.
+                const auto it = m_frame.m_pResultView->m_gridHasRows.find(m_params.m_pGrid);
+                if (it != m_frame.m_pResultView->m_gridHasRows.end())
+                    it->second = 0;
                 m_params.m_nRowsFetched = 2;
             }
             ShowGrid();

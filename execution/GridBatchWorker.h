@@ -11,6 +11,10 @@
 // not wait for the worker while the handle still takes messages; a closing
 // window destroys its handle first, so every send returns at once. Nothing
 // escapes the thread procedure.
+//
+// The worker writes the results view's column-type sets and long cell texts
+// of its grids under the window lock; code that reads them while a run may
+// be going takes the lock too.
 #pragma once
 
 #include "platform/ui/WindowMessages.h"

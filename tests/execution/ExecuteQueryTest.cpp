@@ -283,6 +283,18 @@ TEST_F(ExecuteQueryTest, ColumnsAreSizedByCaptionAndFirstRowsUpToTheMostCharacte
               metrics.horizontalAdvance(QString(1000, u'0')) * grid->TwipsPerPixelX());
 }
 
+TEST_F(ExecuteQueryTest, TheExecuteCommandRunsTheEditorText)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    window->m_pQryView->setPlainText(QStringLiteral("SELECT 5 AS five"));
+    ASSERT_TRUE(window->PostMessage(WM_COMMAND, ID_EXECUTE_QUERY));
+    Settle();
+    ASSERT_TRUE(WaitForEnd(window, 30000));
+    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
+    EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(1, 1), QStringLiteral("5"));
+}
+
 TEST_F(ExecuteQueryTest, ARowLimitCutsEveryResultSetAndHoldsForOneRun)
 {
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
