@@ -2,6 +2,7 @@
 
 #include "app/MainApp.h"
 #include "common/LogFontProfile.h"
+#include "common/WindowHelpers.h"
 #include "platform/registry/Profile.h"
 #include "querywindow/ChildFrame.h"
 
@@ -19,12 +20,6 @@
 namespace
 {
 const QString kCountsSample = QStringLiteral("Connections: 8888; Windows: 8888");
-
-// Measured at the screen's logical resolution, as the status bar draws it.
-int TextWidth(const QFont& font, const QString& text)
-{
-    return QFontMetrics(font).horizontalAdvance(text);
-}
 } // namespace
 
 QString FormatWindowPlacement(const WINDOWPLACEMENT& p)
@@ -168,7 +163,9 @@ int CMainFrame::OnCreate()
                               ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
     if (!m_wndStatusBar.SetIndicators(indicators, 5))
         return -1;
-    m_nCountsPaneWidth = TextWidth(m_wndStatusBar.GetControl()->font(), kCountsSample);
+    int nID = 0;
+    unsigned nStyle = 0;
+    m_nCountsPaneWidth = GetStatusBarTextWidth(&m_wndStatusBar, 1, nID, nStyle, kCountsSample);
     m_wndStatusBar.SetPaneInfo(1, res::ID_INDICATOR_COUNTS, SBPS_NORMAL, m_nCountsPaneWidth);
 
     m_wndMDIClient = new CMdiClientWnd(this);
