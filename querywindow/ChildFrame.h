@@ -264,7 +264,15 @@ public:
     void ReadLiteralInfo();
     int SetQuoteCharacters(int bUse);
     int ProbeAsyncExecution();
+
+    // Transactions (ChildFrameTransactions.cpp).
     BOOL BeginTransaction(BOOL bInteractive);
+
+    // Catalog selector and current database (ChildFrameCatalog.cpp).
+
+    // New windows, disconnect and reconnect (ChildFrameReconnect.cpp).
+
+    // Closing the window (ChildFrameClose.cpp).
 
     // Closing and releasing the ADO objects (ChildFrameRelease.cpp); none of
     // these throws or reports anything. Cleanup stops the window's work and
@@ -317,20 +325,28 @@ public:
                           const ADODB::ConnectionPtr& connection,
                           const _variant_t& recordsAffected);
     void ResetOutput(BOOL bDestroyGrids);
-    void ResetErrorBatches();
     // The completion routine of every batch; wParam 1 when it failed.
     LRESULT OnGridBatchDone(WPARAM wParam, LPARAM lParam);
     void ShowCurrentResultGrid();
+    // Any thread: the recordset a cancel interrupts, under m_lock.
+    void SetExecutingRecordset(const ADODB::RecordsetPtr& recordset);
+
+    // Batch splitting (ChildFrameSplit.cpp).
+
+    // Text results (ChildFrameText.cpp).
+
+    // Provider messages and error batches (ChildFrameErrors.cpp).
+    void ResetErrorBatches();
+    // Any thread: appends an error batch to the messages under m_lock.
+    void AppendBatchError(const QString& text);
+
+    // Cancel and execution time (ChildFrameCancel.cpp).
     // Cancel: stops the worker through the stop flag and cancels its
     // statement from a short thread. Callable while running only.
     void OnCancelQuery();
     // For closing: ends the window's messages, then stops and joins its
     // threads. Never throws.
     void StopQueryThreads();
-    // Any thread: appends an error batch to the messages under m_lock.
-    void AppendBatchError(const QString& text);
-    // Any thread: the recordset a cancel interrupts, under m_lock.
-    void SetExecutingRecordset(const ADODB::RecordsetPtr& recordset);
 
     // Members, in declaration order.
     BYTE m_bAbortPending = 0;

@@ -31,24 +31,6 @@ const QString kUnknownError = QStringLiteral("An unknown error has occurred.");
 const QString kGridCaptionMark = QStringLiteral("Results grid #");
 const QString kMessagesCaption = QStringLiteral("Messages");
 
-class CLock
-{
-public:
-    explicit CLock(CSafeCriticalSection& lock) : m_lock(lock) { m_lock.Lock(); }
-    ~CLock() { m_lock.Unlock(); }
-    CLock(const CLock&) = delete;
-    CLock& operator=(const CLock&) = delete;
-
-private:
-    CSafeCriticalSection& m_lock;
-};
-
-void JoinThread(std::unique_ptr<std::jthread>& thread)
-{
-    if (thread && thread->joinable())
-        thread->join();
-    thread.reset();
-}
 } // namespace
 
 void CChildFrame::RegisterExecuteHandlers()
@@ -195,7 +177,7 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
         m_strOutputCaption = QStringLiteral("Results grid #0 of 0; 0 row(s); 0 col(s)");
         COVStatusBar::SetPaneText(m_wndStatusBar, m_nResultInfoPane, m_strOutputCaption);
         {
-            CLock lock(m_lock);
+            CSafeLock lock(m_lock);
             m_strMessages.clear();
             m_strTextResults.clear();
         }
@@ -272,7 +254,7 @@ BOOL CChildFrame::StartBatchWorker(const ADODB::RecordsetPtr& recordset,
 {
     if (!connection)
         throw std::runtime_error("The window has no connection.");
-    JoinThread(m_pQueryThread);
+    JoinThreadObject(m_pQueryThread);
     m_batchParams.m_pFrame = this;
     m_batchParams.m_pRecordsetStream = recordset;
     m_batchParams.m_pConnectionStream = connection;
@@ -285,7 +267,7 @@ BOOL CChildFrame::StartBatchWorker(const ADODB::RecordsetPtr& recordset,
     m_batchParams.m_bFetchAbort = 0;
     m_batchParams.m_bExecFlag = 0;
     {
-        CLock lock(m_lock);
+        CSafeLock lock(m_lock);
         m_batchParams.m_nRowsFetched = 0;
     }
     m_batchParams.m_bWidthsApplied = 0;
@@ -328,31 +310,17 @@ void CChildFrame::ResetOutput(BOOL bDestroyGrids)
     m_bBatchHasMessages = 0;
 }
 
-void CChildFrame::ResetErrorBatches()
-{
-    m_nErrorBatchCount = 0;
-    m_errorBatches.clear();
-    m_errorBatchPos = m_errorBatches.end();
-    m_errorBatchStart = m_errorBatches.end();
-}
-
-void CChildFrame::AppendBatchError(const QString& text)
-{
-    CLock lock(m_lock);
-    AppendErrorBatchToMessages(text);
-}
-
 void CChildFrame::SetExecutingRecordset(const ADODB::RecordsetPtr& recordset)
 {
-    CLock lock(m_lock);
+    CSafeLock lock(m_lock);
     m_pExecutingRecordset = recordset;
 }
 
 LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
 {
     // The worker posts this as its last act, so it is ending now.
-    JoinThread(m_pQueryThread);
-    JoinThread(m_pCancelThread);
+    JoinThreadObject(m_pQueryThread);
+    JoinThreadObject(m_pCancelThread);
     if (wParam)
         m_bBatchFailed = 1;
     if (m_bBatchCompleted)
@@ -365,7 +333,7 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     if (m_bStop)
     {
         m_strStatusText = QStringLiteral("Query batch canceled");
-        CLock lock(m_lock);
+        CSafeLock lock(m_lock);
         if (!m_strMessages.isEmpty())
             m_strMessages += QStringLiteral("\n\n");
         m_strMessages += QStringLiteral("Query canceled by user.");
@@ -381,7 +349,7 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
         m_strStatusText = m_bBatchHasMessages
                               ? QStringLiteral("Query batch completed with messages")
                               : QStringLiteral("Query batch completed");
-        CLock lock(m_lock);
+        CSafeLock lock(m_lock);
         if (m_gridList.empty() && m_strMessages.isEmpty())
             m_strMessages = QStringLiteral("The command(s) completed successfully.");
     }
@@ -403,7 +371,7 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     m_bExcelCheckerShown = 0;
     m_bCancelRequested = 0;
     {
-        CLock lock(m_lock);
+        CSafeLock lock(m_lock);
         m_batchParams.m_nRowsFetched = 0;
     }
     m_strSavedStatusText.clear();
@@ -430,70 +398,4 @@ void CChildFrame::ShowCurrentResultGrid()
     const int nNumber = std::clamp(m_nCurrentGrid == 0 ? 1 : m_nCurrentGrid, 1,
                                    static_cast<int>(m_gridList.size()));
     ShowResultGrid(m_gridList[nNumber - 1], nNumber);
-}
-
-void CChildFrame::OnCancelQuery()
-{
-    if (!m_bRunning || m_bCancelRequested)
-        return;
-    m_bCancelRequested = 1;
-    m_strStatusText = QStringLiteral("Attempting to cancel query batch...");
-    COVStatusBar::SetPaneText(m_wndStatusBar, 0, m_strStatusText);
-    JoinThread(m_pCancelThread);
-    // The stop flag goes first, so the worker reports nothing of the
-    // interruption it is about to see.
-    m_bStop = 1;
-    ADODB::RecordsetPtr recordset;
-    {
-        CLock lock(m_lock);
-        recordset = m_pExecutingRecordset;
-    }
-    const ADODB::ConnectionPtr connection = m_pConnection;
-    m_pCancelThread = std::make_unique<std::jthread>(
-        [recordset, connection]
-        {
-            ADODB::ThreadScope adoThread;
-            try
-            {
-                if (recordset)
-                    recordset->Cancel();
-                if (connection)
-                    connection->Cancel();
-            }
-            catch (...)
-            {
-                // The stop flag ends the fetch anyway.
-            }
-        });
-}
-
-void CChildFrame::StopQueryThreads()
-{
-    // A worker waiting in a sent message gets its answer at once from now
-    // on, so joining it cannot hang.
-    CWndHandle hWnd = GetSafeHandle();
-    hWnd.Destroy();
-    try
-    {
-        if (m_pQueryThread)
-        {
-            m_bStop = 1;
-            ADODB::RecordsetPtr recordset;
-            {
-                CLock lock(m_lock);
-                recordset = m_pExecutingRecordset;
-            }
-            ADODB::ThreadScope adoThread;
-            if (recordset)
-                recordset->Cancel();
-            if (m_pConnection)
-                m_pConnection->Cancel();
-        }
-    }
-    catch (...)
-    {
-        // The stop flag ends the fetch anyway.
-    }
-    JoinThread(m_pCancelThread);
-    JoinThread(m_pQueryThread);
 }

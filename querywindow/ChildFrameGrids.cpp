@@ -159,17 +159,6 @@ LRESULT CChildFrame::OnCreateResultGrid(WPARAM wParam, LPARAM /*lParam*/)
     return -1;
 }
 
-void CChildFrame::AppendErrorBatchToMessages(const QString& text)
-{
-    ++m_nErrorBatchCount;
-    const QString number = QString::number(m_nErrorBatchCount);
-    const QString openTag = QStringLiteral("<eb") + number + QLatin1Char('>');
-    if (!m_strMessages.isEmpty())
-        m_strMessages += QStringLiteral("\n\n");
-    m_strMessages += openTag + text + QStringLiteral("</eb") + number + QLatin1Char('>');
-    m_errorBatches.emplace_back(openTag, m_batchParams.m_nEditorPos);
-}
-
 void CChildFrame::CreateGridWindow(int nColumns, bool bFirstOfRun)
 {
     m_batchParams.m_pGrid = nullptr;

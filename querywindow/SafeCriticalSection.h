@@ -58,3 +58,24 @@ public:
 protected:
     std::unique_ptr<CCriticalSection> m_pSection;
 };
+
+// Holds a window lock for one scope; the unlock runs on every path.
+class CSafeLock
+{
+public:
+    explicit CSafeLock(CSafeCriticalSection& lock) : m_lock(lock) { m_lock.Lock(); }
+    ~CSafeLock() { m_lock.Unlock(); }
+    CSafeLock(const CSafeLock&) = delete;
+    CSafeLock& operator=(const CSafeLock&) = delete;
+
+private:
+    CSafeCriticalSection& m_lock;
+};
+
+// Waits for a thread object of a window and drops it; nothing without one.
+inline void JoinThreadObject(std::unique_ptr<std::jthread>& thread)
+{
+    if (thread && thread->joinable())
+        thread->join();
+    thread.reset();
+}
