@@ -258,12 +258,27 @@ public:
     // "Provider=MSDASQL;Data Source=;Extended Properties="<odbcPart>"".
     static QString MakeMsdasqlDataSourceString(const QString& odbcPart);
 
-    // Connection facts, as far as connecting needs them (ChildFrameFacts.cpp).
+    // Connection facts (ChildFrameFacts.cpp, ChildFrameSession.cpp, ChildFrameDescribe.cpp).
+    // User-interface thread, once per open; every read is guarded, a fact
+    // that cannot be read keeps its reset value, and nothing here reports
+    // to the user.
     BOOL ReadConnectionProperties(const std::optional<QString>& initialCatalog,
                                   BOOL bChangeAttributes);
     void ReadLiteralInfo();
     int SetQuoteCharacters(int bUse);
     int ProbeAsyncExecution();
+    // Sets the DBMS flags, version flags and file-database flag from the
+    // name, version and driver facts already read.
+    void IdentifyDbms();
+    // Replaces m_strDbmsVersion by the server's "select @@version" part.
+    void ReadSybaseVersion();
+    // Follows SET QUOTED_IDENTIFIER / ANSI_DEFAULTS statements of SQL just
+    // run on a T-SQL family server.
+    void TrackSessionSettings(const QString& batchText);
+    // The current catalog and server texts; again at each explorer refresh.
+    void GetServerCatalogText();
+    // The ODBC data source's recently-used entry and title.
+    void ReadFileDsn();
 
     // Transactions (ChildFrameTransactions.cpp).
     BOOL BeginTransaction(BOOL bInteractive);

@@ -17,6 +17,7 @@
 #include "platform/ado/Ado.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "querywindow/DbmsIdentification.h"
 
 #include <exception>
 
@@ -218,6 +219,14 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
 
     try
     {
+        IdentifyDbms();
+    }
+    catch (...)
+    {
+    }
+
+    try
+    {
         if (m_bMsdasqlProvider && !m_bDbmsDb2 && !m_strDataSource.isEmpty() &&
             IsDsnLessOdbcConnectionString(m_strConnStringNoPassword))
             m_strDataSource.clear();
@@ -280,6 +289,9 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
             }
         }
 
+        GetServerCatalogText();
+        ReadFileDsn();
+
         m_bCatalogSelectorEnabled = 0;
         m_wndCatalogCombo.setEnabled(false);
         m_wndReBar.hide();
@@ -289,6 +301,77 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
         return FALSE;
     }
     return TRUE;
+}
+
+void CChildFrame::IdentifyDbms()
+{
+    DbmsFacts facts;
+    facts.m_strDbmsName = m_strDbmsName;
+    facts.m_strDbmsVersion = m_strDbmsVersion;
+    facts.m_strDriverName = m_strDriverName;
+    facts.m_strConnectionString = m_strConnectionString;
+    facts.m_bMsdasqlProvider = m_bMsdasqlProvider != 0;
+    facts.m_bStoredProcedures = m_bStoredProcedures != 0;
+    const DbmsIdentification found = ::IdentifyDbms(facts);
+
+    // Flags are only ever raised here; the reset before the open cleared them.
+    const auto raise = [](auto& flag, bool set)
+    {
+        if (set)
+            flag = 1;
+    };
+    raise(m_bDbmsText, found.m_bDbmsText);
+    raise(m_bDbmsAccess, found.m_bDbmsAccess);
+    raise(m_bDbmsExcel, found.m_bDbmsExcel);
+    raise(m_bDbmsParadox, found.m_bDbmsParadox);
+    raise(m_bDbmsDBase, found.m_bDbmsDBase);
+    raise(m_bDbmsFirebird, found.m_bDbmsFirebird);
+    raise(m_bDbmsPervasive, found.m_bDbmsPervasive);
+    raise(m_bDbmsIngres, found.m_bDbmsIngres);
+    raise(m_bDbmsMimer, found.m_bDbmsMimer);
+    raise(m_bDbmsInterBase, found.m_bDbmsInterBase);
+    raise(m_bDbmsPostgreSql, found.m_bDbmsPostgreSql);
+    raise(m_bPostgreSqlViaMsdasql, found.m_bPostgreSqlViaMsdasql);
+    raise(m_bDbmsSqlServer, found.m_bDbmsSqlServer);
+    raise(m_bSqlServer7, found.m_bSqlServer7);
+    raise(m_bDbmsOracle, found.m_bDbmsOracle);
+    raise(m_bOracle92, found.m_bOracle92);
+    raise(m_bDbmsSybase, found.m_bDbmsSybase);
+    raise(m_bSybase15, found.m_bSybase15);
+    raise(m_bDbmsSqlAnywhere, found.m_bDbmsSqlAnywhere);
+    raise(m_bDbmsMySql, found.m_bDbmsMySql);
+    raise(m_bDbmsAnalysisServices, found.m_bDbmsAnalysisServices);
+    raise(m_bDbmsVisualFoxPro, found.m_bDbmsVisualFoxPro);
+    raise(m_bDbmsDb2, found.m_bDbmsDb2);
+    raise(m_bFileDatabase, found.m_bFileDatabase);
+    raise(m_bStoredProcedures, found.m_bRaiseStoredProcedures);
+    if (found.m_bReadSybaseVersion)
+        ReadSybaseVersion();
+}
+
+void CChildFrame::ReadSybaseVersion()
+{
+    CloseRecordset();
+    try
+    {
+        m_pRecordset->Open(QStringLiteral("select @@version"), m_pConnection,
+                           ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, ADODB::adCmdText);
+        if (m_pRecordset->State() == ADODB::adStateOpen && !m_pRecordset->BOF())
+        {
+            const _variant_t value = m_pRecordset->Fields()->Item(_variant_t(0L))->Value();
+            QString banner;
+            if (value.vt != VT_NULL && ADODB::TryValueToText(value, banner))
+            {
+                const QString version = SybaseVersionFromBanner(banner);
+                if (!version.isEmpty())
+                    m_strDbmsVersion = version;
+            }
+        }
+    }
+    catch (...)
+    {
+    }
+    CloseRecordset();
 }
 
 void CChildFrame::ReadLiteralInfo()
@@ -427,4 +510,3 @@ int CChildFrame::ProbeAsyncExecution()
     }
     return result;
 }
-
