@@ -39,6 +39,7 @@ CChildFrame::CChildFrame()
     RegisterCommands();
     RegisterGridHandlers();
     RegisterExecuteHandlers();
+    RegisterTextHandlers();
     ResetConnectionState(TRUE);
 }
 

@@ -91,6 +91,9 @@ constexpr UINT ID_TOGGLE_MESSAGES_OR_GRID = 32819;
 constexpr UINT ID_EXECUTE_QUERY = 32905;
 constexpr UINT ID_CANCEL_QUERY = 32906;
 
+// Results in text or in grids.
+constexpr UINT ID_TOGGLE_RESULTS_IN_TEXT = 32827;
+
 // What a batch does (BatchWorkerParams::m_nBatchKind).
 enum BatchKind : int
 {
@@ -349,6 +352,10 @@ public:
     // Batch splitting (ChildFrameSplit.cpp).
 
     // Text results (ChildFrameText.cpp).
+    // Results-in-text mode: the toggle warns once (task dialog, or a message
+    // box where there is none) unless the user turned the warning off.
+    void OnToggleResultsInText();
+    void OnUpdateResultsInText(CCmdUI* pCmdUI);
 
     // Provider messages and error batches (ChildFrameErrors.cpp).
     void ResetErrorBatches();
@@ -584,6 +591,7 @@ private:
     void RegisterCommands();
     void RegisterGridHandlers();
     void RegisterExecuteHandlers();
+    void RegisterTextHandlers();
     // Sizes the columns of a grid about to be shown for the first time by
     // its captions and first rows; the grid's own thread only.
     void SizeNewGridColumns(CMSHFlexGrid* pGrid);

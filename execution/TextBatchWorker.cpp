@@ -1,0 +1,363 @@
+// The text worker's run: execute or read the definition, write each result
+// set's one shown column into the text results, then post the done message.
+#include "execution/TextBatchWorker.h"
+
+#include "common/ComHelpers.h"
+#include "common/ErrorText.h"
+#include "execution/ExecutionMessages.h"
+#include "platform/ado/Ado.h"
+#include "querywindow/ChildFrame.h"
+
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace
+{
+const QString kUnknownError = QStringLiteral("An unknown error has occurred.");
+const QString kAdoxMark = QStringLiteral(" // Using ADOX::");
+// The text of ADO's adErrItemNotFound, what a catalog lookup of a name the
+// database does not know has always answered.
+const QString kItemNotFound = QStringLiteral(
+    "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+constexpr int kMaxExceptionText = 520;
+
+// A definition that cannot be read; its text is the error batch.
+class CDefinitionError : public std::runtime_error
+{
+public:
+    explicit CDefinitionError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+long RecordsAffectedOf(const _variant_t& value)
+{
+    bool ok = false;
+    const long count = ADODB::ValueToText(value).toLong(&ok);
+    return ok ? count : -1;
+}
+
+QString FieldBytesToText(const ADODB::Field& field)
+{
+    const _variant_t value = field.Value();
+    if (!IsByteArrayVariant(value))
+        return QStringLiteral("<Binary/Raw>");
+    const QByteArray bytes = VariantBytes(value);
+    if (bytes.contains('\0'))
+        return QStringLiteral("<Binary/Raw>");
+    return QString::fromUtf8(bytes);
+}
+
+class CTextRun
+{
+public:
+    CTextRun(BatchWorkerParams& params, ADODB::ConnectionPtr connection)
+        : m_params(params), m_frame(*params.m_pFrame), m_connection(std::move(connection))
+    {
+    }
+
+    // The recordset the run used last, closed at the end.
+    ADODB::RecordsetPtr m_recordset;
+
+    void Run()
+    {
+        if (Stopped())
+            return;
+        if (m_params.m_nBatchKind == BatchKindDefinition)
+            ReadProcedureDefinition();
+        else if (m_params.m_bFileDbDefinition)
+            ReadFileDatabaseDefinition();
+        else
+        {
+            _variant_t recordsAffected = m_params.m_vRecordsAffected;
+            bool bOneResult = false;
+            if (m_params.m_nBatchKind == BatchKindProviderKeywords ||
+                m_params.m_nBatchKind == BatchKindProviderLiterals)
+            {
+                // These dumps name a schema rowset, not SQL.
+                m_recordset =
+                    m_connection->OpenSchema(m_params.m_nBatchKind == BatchKindProviderKeywords
+                                                 ? ADODB::adSchemaDBInfoKeywords
+                                                 : ADODB::adSchemaDBInfoLiterals);
+                bOneResult = true;
+            }
+            else if (!m_frame.m_bAsyncSupported || !m_params.m_pRecordsetStream)
+            {
+                recordsAffected = _variant_t(static_cast<LONG>(-1));
+                m_recordset =
+                    m_connection->Execute(m_params.m_strBatch, &recordsAffected, ADODB::adCmdText);
+                m_params.m_vRecordsAffected = recordsAffected;
+            }
+            else
+                m_recordset = m_params.m_pRecordsetStream;
+            m_frame.SetExecutingRecordset(m_recordset);
+            WriteResultSets(recordsAffected, bOneResult);
+        }
+    }
+
+private:
+    bool Stopped() const { return m_frame.m_bStop != 0; }
+
+    long ReadState(const ADODB::Recordset& recordset)
+    {
+        m_frame.m_bCollectInfoMessages = 1;
+        const long state = recordset.State();
+        m_frame.UpdateCollectInfoMessages();
+        return state;
+    }
+
+    void ReplaceText(const QString& text)
+    {
+        CSafeLock lock(m_frame.m_lock);
+        m_frame.m_strTextResults = text;
+    }
+
+    void ReadProcedureDefinition()
+    {
+        const CSchemaObjectInfo& object = m_params.m_objectInfo;
+        QString name = object.m_strName;
+        const int separator = m_frame.m_bDbmsMySql && !m_frame.m_strCatalogSeparator.isEmpty()
+                                  ? name.indexOf(m_frame.m_strCatalogSeparator)
+                                  : -1;
+        if (separator >= 0)
+            name = name.mid(separator + m_frame.m_strCatalogSeparator.size());
+        auto restriction = [](const QString& text)
+        { return text.isEmpty() ? _variant_t() : _variant_t(text); };
+        std::vector<_variant_t> restrictions;
+        const HRESULT hr = BuildRestrictionArray(
+            {restriction(object.m_strCatalog), restriction(object.m_strSchema), _variant_t(name)},
+            restrictions);
+        if (FAILED(hr))
+            throw _com_error(hr);
+        m_recordset = m_connection->OpenSchema(ADODB::adSchemaProcedures, restrictions);
+        if (Stopped())
+            return;
+        const long state = ReadState(*m_recordset);
+        if (Stopped() || state == ADODB::adStateClosed || m_recordset->BOF())
+            return;
+        ReplaceText(VariantToText(
+            m_recordset->Collect(_variant_t(QStringLiteral("PROCEDURE_DEFINITION")))));
+    }
+
+    // The database's own catalog stands in for ADOX here: SQLite keeps each
+    // view's CREATE text in sqlite_master. Names are compared in code, as
+    // ADOX looks items up, so no name ever reaches the SQL.
+    void ReadFileDatabaseDefinition()
+    {
+        const DefinitionRequest request = ParseDefinitionRequest(m_params.m_strBatch);
+        if (!m_frame.m_strDbmsName.contains(QStringLiteral("SQLITE"), Qt::CaseInsensitive))
+            throw CDefinitionError(
+                QStringLiteral("The definition of \"%1\" cannot be read: this database keeps no "
+                               "catalog of %2 that can be read here.")
+                    .arg(request.strName,
+                         request.bView ? QStringLiteral("views") : QStringLiteral("procedures")));
+        // SQLite has views but no stored procedures.
+        const QString wantedType = request.bView ? QStringLiteral("view") : QString();
+        m_recordset = m_connection->Execute(
+            QStringLiteral("SELECT type, name, sql FROM sqlite_master"), nullptr, ADODB::adCmdText);
+        if (Stopped())
+            return;
+        const ADODB::FieldsPtr fields = m_recordset->Fields();
+        const ADODB::FieldPtr type = fields->Item(0);
+        const ADODB::FieldPtr name = fields->Item(1);
+        const ADODB::FieldPtr sql = fields->Item(2);
+        while (!Stopped() && !m_recordset->EndOfFile())
+        {
+            if (!wantedType.isEmpty() &&
+                type->ValueText().compare(wantedType, Qt::CaseInsensitive) == 0 &&
+                name->ValueText().compare(request.strName, Qt::CaseInsensitive) == 0)
+            {
+                ReplaceText(sql->ValueText());
+                return;
+            }
+            m_recordset->MoveNext();
+        }
+        if (!Stopped())
+            throw CDefinitionError(kItemNotFound);
+    }
+
+    ADODB::FieldPtr ChooseShownField(const ADODB::Fields& fields) const
+    {
+        if (!m_frame.m_bDbmsMySql)
+            return fields.Item(0);
+        if (!m_frame.m_strDefinitionColumn.isEmpty())
+            return fields.Item(_variant_t(m_frame.m_strDefinitionColumn));
+        static const QString kDefinitionColumns[] = {
+            QStringLiteral("Create Table"), QStringLiteral("Create View"),
+            QStringLiteral("Create Function"), QStringLiteral("Create Procedure")};
+        for (long i = 0; i < fields.Count(); ++i)
+        {
+            const ADODB::FieldPtr field = fields.Item(i);
+            for (const QString& column : kDefinitionColumns)
+                if (field->Name().compare(column, Qt::CaseInsensitive) == 0)
+                    return field;
+        }
+        return fields.Item(0);
+    }
+
+    void WriteRecordsAffected(const _variant_t& recordsAffected)
+    {
+        const long count = RecordsAffectedOf(recordsAffected);
+        if (count == -1 || Stopped())
+            return;
+        CSafeLock lock(m_frame.m_lock);
+        if (Stopped())
+            return;
+        if (!m_frame.m_strTextResults.isEmpty())
+            m_frame.m_strTextResults += QStringLiteral("\n\n");
+        m_frame.m_strTextResults += QStringLiteral("[%1 row(s) affected]").arg(count);
+    }
+
+    void WriteResultSets(_variant_t& recordsAffected, bool bOneResult)
+    {
+        ADODB::RecordsetPtr recordset = m_recordset;
+        while (recordset && !Stopped())
+        {
+            const long state = ReadState(*recordset);
+            if (state == ADODB::adStateClosed)
+                WriteRecordsAffected(recordsAffected);
+            else if (state & ADODB::adStateOpen)
+                WriteResultSet(*recordset);
+            if (Stopped() || bOneResult || !m_frame.m_bMultipleResults)
+                return;
+            recordset = recordset->NextRecordset(&recordsAffected);
+        }
+    }
+
+    void WriteResultSet(ADODB::Recordset& recordset)
+    {
+        const ADODB::FieldsPtr fields = recordset.Fields();
+        const long nFields = fields ? fields->Count() : 0;
+        if (nFields == 0)
+            return;
+        const ADODB::FieldPtr field = ChooseShownField(*fields);
+        const QString name = field->Name();
+        const bool bNoRows = recordset.BOF();
+        {
+            CSafeLock lock(m_frame.m_lock);
+            QString& text = m_frame.m_strTextResults;
+            if (!text.isEmpty())
+                text += QStringLiteral("\n\n");
+            text += name;
+            if (!Stopped() && !name.isEmpty())
+                text += QLatin1Char('\n') + QString(name.size(), QLatin1Char('-'));
+            if (!Stopped() && !bNoRows && !name.isEmpty())
+                text += QLatin1Char('\n');
+        }
+        // With one field a text that the server returns split over rows is
+        // joined again; with more, each value takes a line.
+        const QString lineEnd = nFields > 1 ? QStringLiteral("\n") : QString();
+        while (!bNoRows && !Stopped() && !recordset.EndOfFile())
+        {
+            QString value;
+            bool bConverted = true;
+            switch (field->Type())
+            {
+            case ADODB::adBinary:
+            case ADODB::adVarBinary:
+            case ADODB::adLongVarBinary:
+                value = FieldBytesToText(*field);
+                break;
+            case ADODB::adBoolean:
+                value = VariantToText(field->Value());
+                break;
+            default:
+            {
+                const _variant_t raw = field->Value();
+                if (raw.vt != VT_NULL && !ADODB::TryValueToText(raw, value))
+                    bConverted = false;
+                break;
+            }
+            }
+            if (!bConverted)
+                value = VariantToText(field->Value());
+            {
+                CSafeLock lock(m_frame.m_lock);
+                m_frame.m_strTextResults += value;
+                if (bConverted)
+                    m_frame.m_strTextResults += lineEnd;
+            }
+            if (Stopped())
+                break;
+            m_frame.m_bCollectInfoMessages = 1;
+            recordset.MoveNext();
+        }
+    }
+
+    BatchWorkerParams& m_params;
+    CChildFrame& m_frame;
+    ADODB::ConnectionPtr m_connection;
+};
+} // namespace
+
+DefinitionRequest ParseDefinitionRequest(const QString& batch)
+{
+    DefinitionRequest request;
+    const int nameEnd = batch.indexOf(QStringLiteral(" //"));
+    request.strName = nameEnd < 0 ? batch : batch.left(nameEnd);
+    const int mark = batch.indexOf(kAdoxMark, 0, Qt::CaseInsensitive);
+    request.bView = mark >= 0 && QStringView(batch)
+                                     .mid(mark + kAdoxMark.size())
+                                     .startsWith(QStringLiteral("Views"), Qt::CaseInsensitive);
+    return request;
+}
+
+void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
+{
+    ADODB::ThreadScope adoThread;
+    BatchWorkerParams& params = *pParams;
+    CChildFrame& frame = *params.m_pFrame;
+    WPARAM bError = 0;
+    const ADODB::ConnectionPtr connection = params.m_pConnectionStream;
+    CTextRun run(params, connection);
+
+    auto report = [&](const QString& text)
+    {
+        if (frame.m_bStop)
+            return;
+        bError = 1;
+        frame.AppendBatchError(text.trimmed().isEmpty() ? kUnknownError : text);
+    };
+    try
+    {
+        if (!connection)
+            throw std::runtime_error("The window has no connection.");
+        run.Run();
+    }
+    catch (const _com_error& e)
+    {
+        QString text = GetAdoErrorsText(connection);
+        if (text.isEmpty())
+            text = GetComErrorText(e);
+        report(text);
+    }
+    catch (const std::bad_alloc&)
+    {
+        report(QStringLiteral("Memory exception occurred."));
+    }
+    catch (const std::exception& e)
+    {
+        report(QString::fromUtf8(e.what()).left(kMaxExceptionText));
+    }
+    catch (...)
+    {
+        report(kUnknownError);
+    }
+    frame.SetExecutingRecordset(nullptr);
+    try
+    {
+        if (run.m_recordset)
+        {
+            frame.m_bCollectInfoMessages = 1;
+            if (run.m_recordset->State() != ADODB::adStateClosed)
+                run.m_recordset->Close();
+        }
+    }
+    catch (...)
+    {
+        // A recordset that cannot close goes with its connection.
+    }
+    frame.UpdateCollectInfoMessages();
+    run.m_recordset.reset();
+    PostMessage(hWnd, UWM_TEXT_BATCH_DONE, bError, 0);
+}

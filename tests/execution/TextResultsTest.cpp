@@ -1,0 +1,455 @@
+// Results in text: the text worker writes one column of each result set
+// under its name and a dash underline, counts of statements without rows,
+// and definitions read from the database's catalog or the procedures
+// rowset; the toggle command warns once and can be told to stop warning.
+// The worker runs here on a thread of the test's own, with a handle that
+// records its done message, against the SQLite data source of the ODBC
+// fixture and the throwaway PostgreSQL server.
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "execution/ExecutionMessages.h"
+#include "execution/TextBatchWorker.h"
+#include "platform/ado/Ado.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/TaskDialog.h"
+#include "querywindow/ChildFrame.h"
+#include "tests/execution/ExecuteTestSupport.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <optional>
+#include <thread>
+
+namespace
+{
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QString Locked(CChildFrame* window, const QString& text)
+{
+    window->m_lock.Lock();
+    const QString copy = text;
+    window->m_lock.Unlock();
+    return copy;
+}
+
+// A batch for the worker: its text, kind and definition request.
+struct Batch
+{
+    QString sql;
+    int kind = BatchKindSql;
+    BYTE fileDbDefinition = 0;
+    CSchemaObjectInfo object;
+};
+
+class TextResultsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+        app.m_pDocTemplate = CreateQueryDocTemplate();
+        frame = new CMainFrame();
+        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
+        app.m_pMainWnd = frame;
+        frame->resize(1000, 700);
+        frame->show();
+        Settle();
+        doneHandle = CWndHandle::Create(&doneTarget,
+                                        [this](const MSG& msg) -> LRESULT
+                                        {
+                                            if (msg.message == UWM_TEXT_BATCH_DONE)
+                                                done = msg;
+                                            return 0;
+                                        });
+    }
+
+    void TearDown() override
+    {
+        doneHandle.Destroy();
+        delete frame;
+        Settle();
+    }
+
+    CChildFrame* OpenWindow(const QString& connectionString)
+    {
+        CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+        Settle();
+        if (!window)
+            return nullptr;
+        testsupport::ScopedModalScript noDialog({});
+        if (!window->Connect(connectionString, std::nullopt, FALSE, FALSE, FALSE))
+            return nullptr;
+        Settle();
+        window->m_bResultsInText = 1;
+        return window;
+    }
+
+    // Starts the worker on batch as the window's dispatch would; the text
+    // results start as before.
+    void Start(CChildFrame* window, const Batch& batch, const QString& before = QString(),
+               bool bStopped = false)
+    {
+        window->m_lock.Lock();
+        window->m_strTextResults = before;
+        window->m_strMessages.clear();
+        window->m_lock.Unlock();
+        window->m_bStop = bStopped ? 1 : 0;
+        BatchWorkerParams& params = window->m_batchParams;
+        params.m_pFrame = window;
+        params.m_strBatch = batch.sql;
+        params.m_nBatchKind = batch.kind;
+        params.m_bFileDbDefinition = batch.fileDbDefinition;
+        params.m_objectInfo = batch.object;
+        params.m_pConnectionStream = window->m_pConnection;
+        params.m_pRecordsetStream.reset();
+        params.m_vRecordsAffected = _variant_t(static_cast<LONG>(-1));
+        done.reset();
+        worker = std::jthread([&params, handle = doneHandle]
+                              { ExecuteBatchToTextThreadProc(&params, handle); });
+    }
+
+    // The done message's error flag, or -1 when none came in time.
+    int WaitForDone(int timeoutMs = 30000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done && timer.elapsed() < timeoutMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!done)
+            return -1;
+        worker.join();
+        EXPECT_EQ(done->lParam, 0);
+        return static_cast<int>(done->wParam);
+    }
+
+    int Run(CChildFrame* window, const Batch& batch, const QString& before = QString())
+    {
+        Start(window, batch, before);
+        return WaitForDone();
+    }
+
+    testsupport::ExecuteOdbcFixture odbc{
+        QStringLiteral("OvTextResults"),
+        {QStringLiteral("DROP VIEW IF EXISTS v"), QStringLiteral("DROP TABLE IF EXISTS t"),
+         QStringLiteral("CREATE TABLE t (a TEXT, b INTEGER)"),
+         QStringLiteral("INSERT INTO t VALUES ('x', 1), ('y', 2), (NULL, 3), ('z', 4)"),
+         QStringLiteral("CREATE VIEW v AS SELECT a FROM t WHERE b > 1"),
+         QStringLiteral("DROP TABLE IF EXISTS bin"), QStringLiteral("CREATE TABLE bin (data BLOB)"),
+         QStringLiteral("INSERT INTO bin VALUES (x'414243'), (x'410042'), (NULL)")}};
+    CMainApp app;
+    CMainFrame* frame = nullptr;
+    QObject doneTarget;
+    CWndHandle doneHandle;
+    std::optional<MSG> done;
+    std::jthread worker;
+};
+
+TEST_F(TextResultsTest, EachResultSetShowsItsFirstColumnUnderAnUnderline)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvTextResults"));
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        const char* sql;
+        const char* before;
+        const char* text;
+    };
+    const Case cases[] = {
+        // One column: the values follow each other with nothing between
+        // them, and NULL adds nothing.
+        {"SELECT a FROM t ORDER BY b", "", "a\n-\nxyz"},
+        // Two columns: only the first shows, one value per line; NULL is an
+        // empty line.
+        {"SELECT a, b FROM t ORDER BY b", "", "a\n-\nx\ny\n\nz\n"},
+        {"SELECT b AS number, a FROM t ORDER BY b", "", "number\n------\n1\n2\n3\n4\n"},
+        // No rows: the name and its underline only.
+        {"SELECT a AS empty FROM t WHERE b > 9", "", "empty\n-----"},
+        // Earlier text is kept and set apart by an empty line.
+        {"SELECT a FROM t WHERE b = 1", "earlier", "earlier\n\na\n-\nx"},
+        // Binary values as text when they hold no zero byte.
+        {"SELECT data FROM bin ORDER BY rowid", "", "data\n----\nABC<Binary/Raw><Binary/Raw>"},
+        {"UPDATE t SET b = b WHERE b <= 3", "", "[3 row(s) affected]"},
+        {"UPDATE t SET b = b WHERE b > 9", "earlier", "earlier\n\n[0 row(s) affected]"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.sql);
+        ASSERT_EQ(Run(window, {QString::fromUtf8(c.sql)}, QString::fromUtf8(c.before)), 0)
+            << Locked(window, window->m_strMessages).toStdString();
+        EXPECT_EQ(Locked(window, window->m_strTextResults).toStdString(), c.text);
+        EXPECT_TRUE(Locked(window, window->m_strMessages).isEmpty());
+    }
+}
+
+TEST_F(TextResultsTest, DefinitionFlagReadsAViewFromTheDatabaseCatalog)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvTextResults"));
+    ASSERT_NE(window, nullptr);
+    const char* const requests[] = {"v // Using ADOX::Views", "V // using adox::VIEWS"};
+    for (const char* request : requests)
+    {
+        SCOPED_TRACE(request);
+        Batch batch{QString::fromUtf8(request)};
+        batch.fileDbDefinition = 1;
+        // The definition replaces whatever the text results held.
+        ASSERT_EQ(Run(window, batch, QStringLiteral("earlier")), 0)
+            << Locked(window, window->m_strMessages).toStdString();
+        EXPECT_EQ(Locked(window, window->m_strTextResults),
+                  QStringLiteral("CREATE VIEW v AS SELECT a FROM t WHERE b > 1"));
+    }
+}
+
+TEST_F(TextResultsTest, DefinitionRequestsNameTheirObjectBeforeTheFirstComment)
+{
+    struct Case
+    {
+        const char* batch;
+        const char* name;
+        bool view;
+    };
+    const Case cases[] = {
+        {"main.v // Using ADOX::Views", "main.v", true},
+        {"p // Using ADOX::Procedures", "p", false},
+        {"a // b // using adox::views", "a", true},
+        {"v // Using ADOX:: Views", "v", false},
+        {"v // Views", "v", false},
+        {"plain", "plain", false},
+        {"x//Using ADOX::Views", "x//Using ADOX::Views", false},
+    };
+    for (const Case& c : cases)
+    {
+        const DefinitionRequest request = ParseDefinitionRequest(QString::fromUtf8(c.batch));
+        EXPECT_EQ(request.strName.toStdString(), c.name) << c.batch;
+        EXPECT_EQ(request.bView, c.view) << c.batch;
+    }
+}
+
+TEST_F(TextResultsTest, StoppedRunWritesNothingAndReportsNoError)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvTextResults"));
+    ASSERT_NE(window, nullptr);
+
+    // A stop before the start: nothing runs.
+    Start(window, {QStringLiteral("SELECT a FROM t")}, QStringLiteral("earlier"), true);
+    ASSERT_EQ(WaitForDone(), 0);
+    EXPECT_EQ(Locked(window, window->m_strTextResults), QStringLiteral("earlier"));
+
+    // A stop while the rows stream in ends the run quietly.
+    Start(window, {QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                                  "WHERE n < 5000000) SELECT n FROM c")});
+    QElapsedTimer timer;
+    timer.start();
+    while (Locked(window, window->m_strTextResults).size() < 1000 && timer.elapsed() < 30000)
+        QThread::msleep(5);
+    window->m_bStop = 1;
+    ASSERT_EQ(WaitForDone(), 0);
+    const QString text = Locked(window, window->m_strTextResults);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("n\n-\n123456789"))) << text.left(40).toStdString();
+    EXPECT_LT(text.size(), 30000000);
+    EXPECT_FALSE(text.contains(QStringLiteral("<eb")));
+    EXPECT_FALSE(Locked(window, window->m_strMessages).contains(QStringLiteral("<eb")));
+    window->m_bStop = 0;
+}
+
+TEST_F(TextResultsTest, PostgreSqlFunctionDefinitionComesFromTheProceduresRowset)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    window->m_pConnection->Execute(
+        QStringLiteral("CREATE OR REPLACE FUNCTION ov_text_fn(i integer) RETURNS integer "
+                       "LANGUAGE sql AS 'SELECT i + 1'"),
+        nullptr, ADODB::adCmdText);
+
+    // The procedures rowset of the ODBC catalog lists the function; the
+    // definition it carries replaces the text results (the ODBC catalog
+    // has none to give, so they end up empty). An unlisted name leaves
+    // them as they were, without an error.
+    struct Case
+    {
+        const char* name;
+        const char* schema;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ov_text_fn", "public", ""},
+        {"ov_text_fn", "", ""},
+        {"ov_no_such_fn", "public", "earlier"},
+        {"ov_text_fn", "no_such_schema", "earlier"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.schema) + "." + c.name);
+        Batch batch{QStringLiteral("ov_text_fn")};
+        batch.kind = BatchKindDefinition;
+        batch.object.m_strSchema = QString::fromUtf8(c.schema);
+        batch.object.m_strName = QString::fromUtf8(c.name);
+        ASSERT_EQ(Run(window, batch, QStringLiteral("earlier")), 0)
+            << Locked(window, window->m_strMessages).toStdString();
+        EXPECT_EQ(Locked(window, window->m_strTextResults).toStdString(), c.text);
+    }
+}
+
+TEST_F(TextResultsTest, PostgreSqlBatchWritesEveryResultSet)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->m_bMultipleResults);
+    ASSERT_EQ(Run(window, {QStringLiteral("SELECT 'ab' AS first UNION ALL SELECT 'cd'; "
+                                          "SELECT true AS yes, 2 AS two; "
+                                          "SELECT NULL::text AS nothing")}),
+              0)
+        << Locked(window, window->m_strMessages).toStdString();
+    // A value of a two-column set ends its line, and the next set still
+    // begins after an empty line; the NULL of the last set adds nothing.
+    EXPECT_EQ(Locked(window, window->m_strTextResults).toStdString(),
+              "first\n-----\nabcd\n\nyes\n---\n1\n\n\nnothing\n-------\n");
+}
+
+// Answers the results-in-text warning: the button, and whether the
+// do-not-show box is ticked first.
+class ScopedWarningAnswer
+{
+public:
+    ScopedWarningAnswer(int answer, bool tick)
+    {
+        m_previous = ui::SetModalAnswerer(
+            [this, answer, tick](const ui::ModalRequest& request)
+            {
+                m_requests.push_back(request);
+                if (auto* dialog = qobject_cast<CTaskDialogWnd*>(request.dialog))
+                    dialog->ClickVerification(tick);
+                return answer;
+            });
+    }
+    ~ScopedWarningAnswer() { ui::SetModalAnswerer(std::move(m_previous)); }
+    std::vector<ui::ModalRequest> m_requests;
+
+private:
+    ui::ModalAnswerer m_previous;
+};
+
+TEST_F(TextResultsTest, ToggleWarnsUntilTheUserTurnsTheWarningOff)
+{
+    struct Case
+    {
+        const char* name;
+        bool taskDialogs;
+        int answer;
+        bool tick;
+        bool warningOff;
+    };
+    const Case cases[] = {
+        {"task dialog, box ticked", true, IDOK, true, true},
+        {"task dialog, box clear", true, IDOK, false, false},
+        {"message box, no", false, IDNO, false, true},
+        {"message box, yes", false, IDYES, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteProfileInt(QStringLiteral("General"), QStringLiteral("Results In Text Warning"), 1);
+        app.m_bVistaOrLater = c.taskDialogs;
+        app.m_nTaskDialogSupport = c.taskDialogs ? 1 : 0;
+        CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+        CChildFrame* other = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(other, nullptr);
+        Settle();
+        ASSERT_EQ(window->m_bResultsInTextWarning, 1);
+        {
+            ScopedWarningAnswer answer(c.answer, c.tick);
+            window->OnToggleResultsInText();
+            ASSERT_EQ(answer.m_requests.size(), 1U);
+            const ui::ModalRequest& request = answer.m_requests[0];
+            EXPECT_EQ(request.kind,
+                      c.taskDialogs ? QStringLiteral("TaskDialog") : QStringLiteral("MessageBox"));
+            EXPECT_TRUE(request.text.startsWith(
+                QStringLiteral("The Results in Text option is good only for retrieving "
+                               "Table/View/Package/Procedure/Function definitions.")))
+                << request.text.toStdString();
+            EXPECT_TRUE(request.text.contains(c.taskDialogs
+                                                  ? QStringLiteral("/readme.htm#KLimitations")
+                                                  : QStringLiteral("Readme.htm (Known Limitations "
+                                                                   "and Workarounds section).")))
+                << request.text.toStdString();
+        }
+        // The mode switches whatever was answered.
+        EXPECT_EQ(window->m_bResultsInText, 1);
+        const int expected = c.warningOff ? 0 : 1;
+        EXPECT_EQ(window->m_bResultsInTextWarning, expected);
+        EXPECT_EQ(other->m_bResultsInTextWarning, expected);
+        EXPECT_EQ(
+            GetProfileInt(QStringLiteral("General"), QStringLiteral("Results In Text Warning"), 1),
+            expected);
+
+        // Switching off, and on again without the warning, asks nothing.
+        testsupport::ScopedModalScript noDialog({});
+        window->OnToggleResultsInText();
+        EXPECT_EQ(window->m_bResultsInText, 0);
+        window->m_bResultsInTextWarning = 0;
+        window->OnToggleResultsInText();
+        EXPECT_EQ(window->m_bResultsInText, 1);
+        EXPECT_TRUE(noDialog.Requests().empty());
+        window->DestroyWindow();
+        other->DestroyWindow();
+        Settle();
+    }
+}
+
+TEST_F(TextResultsTest, ToggleCommandIsCheckedInTextModeAndIdleOnly)
+{
+    CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+    ASSERT_NE(window, nullptr);
+    Settle();
+    struct Case
+    {
+        int resultsInText;
+        int running;
+        bool enabled;
+        bool checked;
+    };
+    const Case cases[] = {
+        {0, 0, true, false}, {1, 0, true, true}, {1, 1, false, true}, {0, 1, false, false}};
+    for (const Case& c : cases)
+    {
+        window->m_bResultsInText = c.resultsInText;
+        window->m_bRunning = c.running;
+        QAction action;
+        action.setCheckable(true);
+        CCmdUI item;
+        item.m_nID = ID_TOGGLE_RESULTS_IN_TEXT;
+        item.m_pAction = &action;
+        EXPECT_TRUE(item.DoUpdate(window, TRUE));
+        EXPECT_EQ(action.isEnabled(), c.enabled) << c.resultsInText << c.running;
+        EXPECT_EQ(action.isChecked(), c.checked) << c.resultsInText << c.running;
+    }
+    window->m_bRunning = 0;
+
+    // The command itself reaches the window through its id.
+    window->m_bResultsInText = 0;
+    window->m_bResultsInTextWarning = 0;
+    EXPECT_TRUE(window->OnCmdMsg(ID_TOGGLE_RESULTS_IN_TEXT, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(window->m_bResultsInText, 1);
+}
+} // namespace
