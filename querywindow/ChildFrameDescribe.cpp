@@ -74,7 +74,7 @@ void CChildFrame::GetServerCatalogText()
             FindValueAfterKey(m_strExtendedProperties, QStringLiteral(";DB="), value))
             m_strCurrentCatalog = value;
     }
-    if (m_strCurrentCatalog.isEmpty() && m_bDbmsPostgreSql)
+    if (m_strCurrentCatalog.isEmpty() && m_bDbmsPostgreSql && m_pRecordset && m_pConnection)
     {
         try
         {

@@ -351,6 +351,8 @@ void CChildFrame::IdentifyDbms()
 
 void CChildFrame::ReadSybaseVersion()
 {
+    if (!m_pRecordset || !m_pConnection)
+        return;
     CloseRecordset();
     try
     {

@@ -1,0 +1,353 @@
+// What a connected query window knows about its connection, read from the
+// SQLite data source of the ODBC fixture and from the throwaway PostgreSQL
+// server: provider, driver, data source, user, catalog, batch separator,
+// quote characters, capabilities and the asynchronous probe.
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "common/ErrorText.h"
+#include "platform/ado/Ado.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/DocTemplate.h"
+#include "querywindow/ChildFrame.h"
+#include "tests/querywindow/ConnectTestSupport.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace
+{
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class ConnectionFactsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
+        app.m_pDocTemplate = CreateQueryDocTemplate();
+        frame = new CMainFrame();
+        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
+        app.m_pMainWnd = frame;
+        frame->resize(1000, 700);
+        frame->show();
+        Settle();
+    }
+
+    void TearDown() override
+    {
+        delete frame;
+        Settle();
+    }
+
+    // A window connected with connectionString; null (and a failed test)
+    // when the connect fails.
+    CChildFrame* Connected(const QString& connectionString)
+    {
+        CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+        Settle();
+        if (!window)
+        {
+            ADD_FAILURE() << "no window";
+            return nullptr;
+        }
+        testsupport::ScopedModalScript noDialog({});
+        if (!window->Connect(connectionString, std::nullopt, FALSE, FALSE, FALSE))
+        {
+            ADD_FAILURE() << "connect failed: " << connectionString.toStdString();
+            return nullptr;
+        }
+        return window;
+    }
+
+    testsupport::ConnectOdbcFixture odbc{QStringLiteral("OvFacts"), {}};
+    CMainApp app;
+    CMainFrame* frame = nullptr;
+};
+
+QString PgDsnLess(const QString& extra = QString())
+{
+    return QStringLiteral("Provider=MSDASQL;Extended Properties=\"") +
+           testsupport::PgCluster::Shared().ConnectionString() + extra + u'"';
+}
+
+// The connection still answers a query after the facts were read: nothing
+// (such as the asynchronous probe) left it busy.
+void ExpectConnectionAnswers(CChildFrame* window)
+{
+    ADODB::RecordsetPtr check = std::make_shared<ADODB::Recordset>();
+    ASSERT_NO_THROW(check->Open(QStringLiteral("SELECT 6*7"), window->m_pConnection,
+                                ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, ADODB::adCmdText));
+    ASSERT_FALSE(check->EndOfFile());
+    EXPECT_EQ(VariantToText(check->Fields()->Item(_variant_t(0L))->Value()), QStringLiteral("42"));
+    check->Close();
+}
+
+void ExpectNoDefinitionCapabilities(const CChildFrame* window)
+{
+    EXPECT_EQ(window->m_bTSqlFamily, 0);
+    EXPECT_EQ(window->m_bCanShowTableDefinition, 0);
+    EXPECT_EQ(window->m_bCanShowViewDefinition, 0);
+    EXPECT_EQ(window->m_bCanShowProcedureDefinition, 0);
+    EXPECT_EQ(window->m_bCanShowDependencies, 0);
+    EXPECT_EQ(window->m_bCanShowDependenciesEx, 0);
+}
+} // namespace
+
+TEST_F(ConnectionFactsTest, SqliteDataSourceFactsByEitherFormOfItsString)
+{
+    const QString strings[] = {
+        QStringLiteral("DSN=OvFacts"),
+        QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=OvFacts\""),
+    };
+    for (const QString& connectionString : strings)
+    {
+        SCOPED_TRACE(connectionString.toStdString());
+        CChildFrame* window = Connected(connectionString);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->m_strProviderName, QStringLiteral("MSDASQL.DLL"));
+        EXPECT_EQ(window->m_bMsdasqlProvider, 1);
+        EXPECT_FALSE(window->m_strProviderVersion.isEmpty());
+        EXPECT_FALSE(window->m_strProviderFriendlyName.isEmpty());
+        EXPECT_EQ(window->m_strProviderFriendlyName, window->m_strProviderFriendlyName.trimmed());
+        EXPECT_TRUE(window->m_strDriverName.contains(QStringLiteral("sqlite3odbc")))
+            << window->m_strDriverName.toStdString();
+        EXPECT_FALSE(window->m_strDriverVersion.isEmpty());
+        EXPECT_EQ(window->m_strDbmsName, QStringLiteral("SQLITE"));
+        EXPECT_TRUE(window->m_strDbmsVersion.startsWith(u'3'))
+            << window->m_strDbmsVersion.toStdString();
+
+        // A named data source is kept and recorded for the recently used list.
+        EXPECT_EQ(window->m_strDataSource, QStringLiteral("OvFacts"));
+        EXPECT_TRUE(window->m_strExtendedProperties.startsWith(QStringLiteral("DSN=OvFacts")))
+            << window->m_strExtendedProperties.toStdString();
+        EXPECT_TRUE(window->m_strFileDsn.isEmpty());
+        EXPECT_EQ(window->m_strDataSourceEntry, QStringLiteral("\\OvFacts"));
+        EXPECT_EQ(window->m_strDataSourceTitle, QStringLiteral("OvFacts"));
+        EXPECT_TRUE(window->m_strConnectionString.contains(
+            QStringLiteral("Extended Properties=\"DSN=OvFacts")))
+            << window->m_strConnectionString.toStdString();
+        EXPECT_EQ(window->m_strConnStringNoPassword, window->m_strConnectionString);
+        EXPECT_TRUE(window->m_strPassword.isEmpty());
+
+        // SQLite's catalog is its database file.
+        EXPECT_TRUE(QFileInfo::exists(window->m_strCurrentCatalog))
+            << window->m_strCurrentCatalog.toStdString();
+        EXPECT_TRUE(window->m_strUserId.isEmpty()) << window->m_strUserId.toStdString();
+
+        EXPECT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
+        EXPECT_EQ(window->m_strLiteralQuote, QStringLiteral("\""));
+        EXPECT_EQ(window->m_strLiteralQuoteSuffix, QStringLiteral("\""));
+        EXPECT_EQ(window->m_strQuotePrefix, QStringLiteral("\""));
+        EXPECT_EQ(window->m_strQuoteSuffix, QStringLiteral("\""));
+        EXPECT_EQ(window->m_strSchemaSeparator, QStringLiteral("."));
+
+        EXPECT_EQ(window->m_bMultipleResults, 0);
+        EXPECT_EQ(window->m_bTransactionsSupported, 1);
+        EXPECT_EQ(window->m_bFileDatabase, 0);
+        EXPECT_EQ(window->m_bDbmsPostgreSql, 0);
+        ExpectNoDefinitionCapabilities(window);
+
+        EXPECT_EQ(window->m_bAsyncSupported, 1);
+        EXPECT_EQ(window->ProbeAsyncExecution(), 1) << "the probe repeats";
+        ExpectConnectionAnswers(window);
+    }
+}
+
+TEST_F(ConnectionFactsTest, BatchSeparatorAndQuotingOptionsAreNormalisedOnConnect)
+{
+    struct Case
+    {
+        const char* separator;
+        int useQuotedIdentifiers;
+        const char* expectedSeparator;
+        const char* expectedQuote;
+    } cases[] = {
+        {"go", 1, "go", "\""},   {"", 1, "GO", "\""},     {"G O", 1, "GO", "\""},
+        {"GO\t", 1, "GO", "\""}, {"<null>", 1, "", "\""}, {"<NULL>", 0, "", ""},
+        {"run", 0, "run", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string("separator \"") + c.separator + "\", Use QI " +
+                     std::to_string(c.useQuotedIdentifiers));
+        WriteProfileString("Options\\New Connections", "Batch Separator",
+                           QString::fromUtf8(c.separator));
+        WriteProfileInt("Options\\New Connections", "Use QI", c.useQuotedIdentifiers);
+        CChildFrame* window = Connected(QStringLiteral("DSN=OvFacts"));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->m_strBatchSeparator, QString::fromUtf8(c.expectedSeparator));
+        EXPECT_EQ(window->m_bUseQuotedIdentifiers, c.useQuotedIdentifiers);
+        EXPECT_EQ(window->m_strQuotePrefix, QString::fromUtf8(c.expectedQuote));
+        EXPECT_EQ(window->m_strQuoteSuffix, QString::fromUtf8(c.expectedQuote));
+    }
+}
+
+TEST_F(ConnectionFactsTest, PostgreSqlServerFactsThroughADsnLessString)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const testsupport::PgCluster& pg = testsupport::PgCluster::Shared();
+    CChildFrame* window = Connected(PgDsnLess(QStringLiteral(";PWD=s3cret")));
+    ASSERT_NE(window, nullptr);
+
+    EXPECT_EQ(window->m_strProviderName, QStringLiteral("MSDASQL.DLL"));
+    EXPECT_EQ(window->m_bMsdasqlProvider, 1);
+    EXPECT_TRUE(window->m_strDriverName.contains(QStringLiteral("psqlodbc")))
+        << window->m_strDriverName.toStdString();
+    EXPECT_EQ(window->m_strDbmsName, QStringLiteral("POSTGRESQL"));
+    EXPECT_EQ(window->m_bDbmsPostgreSql, 1);
+    EXPECT_EQ(window->m_bPostgreSqlViaMsdasql, 1) << "the string names its DATABASE=";
+
+    // A DSN-less string names no data source, so nothing is recorded.
+    EXPECT_TRUE(window->m_strDataSource.isEmpty()) << window->m_strDataSource.toStdString();
+    EXPECT_TRUE(window->m_strDataSourceEntry.isEmpty());
+    EXPECT_TRUE(window->m_strDataSourceTitle.isEmpty());
+
+    EXPECT_EQ(window->m_strUserId, pg.User());
+    EXPECT_EQ(window->m_strCurrentCatalog, pg.Database());
+    EXPECT_EQ(window->m_strServerName, pg.SocketFolder() + u':' + QString::number(pg.Port()));
+    EXPECT_EQ(window->m_bCatalogFromProperty, 1);
+
+    // The password never reaches the copies that are shown or recorded.
+    EXPECT_FALSE(window->m_strConnStringNoPassword.contains(QStringLiteral("s3cret")));
+    EXPECT_FALSE(window->m_strConnStringBlankPassword.contains(QStringLiteral("s3cret")));
+
+    EXPECT_EQ(window->m_bMultipleResults, 1);
+    EXPECT_EQ(window->m_bStoredProcedures, 1);
+    EXPECT_EQ(window->m_bTransactionsSupported, 1);
+    EXPECT_EQ(window->m_strQuotePrefix, QStringLiteral("\""));
+    EXPECT_EQ(window->m_strQuoteSuffix, QStringLiteral("\""));
+    EXPECT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
+
+    EXPECT_EQ(window->m_bTSqlFamily, 0);
+    EXPECT_EQ(window->m_bCanShowViewDefinition, 1);
+    EXPECT_EQ(window->m_bCanShowProcedureDefinition, 1);
+    EXPECT_EQ(window->m_bCanShowTableDefinition, 0);
+    EXPECT_EQ(window->m_bCanShowDependencies, 0);
+    EXPECT_EQ(window->m_bCanShowDependenciesEx, 0);
+
+    EXPECT_EQ(window->m_bAsyncSupported, 1);
+    ExpectConnectionAnswers(window);
+}
+
+TEST_F(ConnectionFactsTest, PostgreSqlCatalogComesFromTheServerWhenNothingElseNamesIt)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = Connected(PgDsnLess());
+    ASSERT_NE(window, nullptr);
+    window->m_strExtendedProperties = QStringLiteral("DRIVER={PostgreSQL Unicode}");
+    window->m_strCurrentCatalog = QStringLiteral("stale");
+    window->m_bTryFnDatabase = 0;
+    window->GetServerCatalogText();
+    EXPECT_EQ(window->m_strCurrentCatalog, testsupport::PgCluster::Shared().Database());
+    EXPECT_EQ(window->m_bTryFnDatabase, 1);
+    EXPECT_EQ(window->m_bTryFnDatabaseSemicolon, 1);
+    ASSERT_NE(window->m_pRecordset, nullptr);
+    EXPECT_EQ(window->m_pRecordset->State(), ADODB::adStateClosed);
+}
+
+namespace
+{
+class ConnectionDescriptionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+    }
+};
+} // namespace
+
+TEST_F(ConnectionDescriptionTest, ServerAndCatalogAreFoundInTheOdbcConnectString)
+{
+    struct Case
+    {
+        const char* extended;
+        const char* catalog;
+        const char* server;
+    } cases[] = {
+        {"DSN=pg;SERVER=db1;PORT=5432;DATABASE=shop;UID=u", "shop", "db1:5432"},
+        {"DATABASE=shop;SERVER=db1", "", "db1"},
+        {"DSN=a;DB=stock", "stock", ""},
+        {"DSN=a;DATABASE=first;DB=second", "first", ""},
+        {"DSN=a;database= spaced ;server=s", "spaced", "s"},
+        {"DSN=x;SRVR=ol_srv", "", "ol_srv"},
+        {"DSN=x;Server=main;SRVR=other", "", "main"},
+        {"DSN=x;Server=s;Port= ;", "", "s"},
+        {"DSN=x;Server=s;Port=6000", "", "s:6000"},
+        {"DSN=x;Port=6000", "", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.extended);
+        CChildFrame window;
+        window.m_strExtendedProperties = QString::fromUtf8(c.extended);
+        window.m_strServerName = QStringLiteral("old server");
+        window.GetServerCatalogText();
+        EXPECT_EQ(window.m_strCurrentCatalog, QString::fromUtf8(c.catalog));
+        EXPECT_EQ(window.m_strServerName, QString::fromUtf8(c.server));
+    }
+}
+
+TEST_F(ConnectionDescriptionTest, DataSourceEntryAndTitleNameTheDsnOrItsFile)
+{
+    struct Case
+    {
+        const char* name;
+        int msdasql;
+        int db2;
+        const char* dataSource;
+        const char* fileDsn;
+        const char* connectionString;
+        const char* entry;
+        const char* title;
+    } cases[] = {
+        {"named data source", 1, 0, "Payroll", "", "Provider=MSDASQL;Data Source=Payroll",
+         "\\Payroll", "Payroll"},
+        {"file data source", 1, 0, "", "/home/u/Data Sources/sales.dsn",
+         "Provider=MSDASQL;Extended Properties=\"FILEDSN=/home/u/Data Sources/sales.dsn\"",
+         "/home/u/Data Sources/sales.dsnFILEDSN=", "sales.dsn"},
+        {"file data source without folder", 1, 0, "", "sales.dsn", "",
+         "sales.dsnFILEDSN=", "sales.dsn"},
+        {"named data source wins over its file", 1, 0, "Payroll", "/x/p.dsn", "", "\\Payroll",
+         "Payroll"},
+        {"other provider", 0, 0, "Payroll", "/x/p.dsn", "Provider=SQLOLEDB;Data Source=Payroll", "",
+         ""},
+        {"DB2 without a DSN", 1, 1, "", "",
+         "Provider=MSDASQL;Extended Properties=\"DRIVER={IBM DB2 ODBC DRIVER};DATABASE=s\"", "",
+         ""},
+        {"DB2 DSN without alias", 1, 1, "SAMPLE", "",
+         "Provider=MSDASQL;Extended Properties=\"DSN=SAMPLE;UID=db2\"", "", ""},
+        {"DB2 DSN with alias", 1, 1, "SAMPLE", "",
+         "Provider=MSDASQL;Extended Properties=\"DSN=SAMPLE;DBALIAS=S1\"", "\\SAMPLE", "SAMPLE"},
+        {"nothing named", 1, 0, "", "", "", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CChildFrame window;
+        window.m_bMsdasqlProvider = c.msdasql;
+        window.m_bDbmsDb2 = c.db2;
+        window.m_strDataSource = QString::fromUtf8(c.dataSource);
+        window.m_strFileDsn = QString::fromUtf8(c.fileDsn);
+        window.m_strConnStringNoPassword = QString::fromUtf8(c.connectionString);
+        window.ReadFileDsn();
+        EXPECT_EQ(window.m_strDataSourceEntry, QString::fromUtf8(c.entry));
+        EXPECT_EQ(window.m_strDataSourceTitle, QString::fromUtf8(c.title));
+    }
+}
