@@ -298,4 +298,6 @@ void CChildFrame::RegisterCommands()
                    if (m_pMainFrame)
                        m_pMainFrame->OnNewQueryDisconnected();
                });
+    RegisterTransactionHandlers();
+    RegisterCatalogHandlers();
 }

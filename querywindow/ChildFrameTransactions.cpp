@@ -1,21 +1,74 @@
-// Transactions of a query window whose connection does not autocommit.
+// Transactions of a query window whose connection does not autocommit: the
+// window keeps one explicit transaction open, ends it by the user's Commit
+// or Rollback (of this window or of all windows) and begins the next one at
+// once, and asks before an operation that would drop pending work.
 #include "querywindow/ChildFrame.h"
 
 #include "app/MainFrame.h"
 #include "app/OVStatusBar.h"
 #include "common/ErrorText.h"
 #include "platform/ado/Ado.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 
 #include <stdexcept>
 
+namespace
+{
+// The text of a failed transaction call: the connection's provider errors,
+// else the error's own text.
+QString TransactionErrorText(const ADODB::ConnectionPtr& connection, const _com_error& error)
+{
+    QString text = GetAdoErrorsText(connection);
+    if (text.isEmpty())
+        text = GetComErrorText(error);
+    return text;
+}
+
+void SetMainPaneText(CMainFrame* mainFrame, const QString& text)
+{
+    if (mainFrame)
+        COVStatusBar::SetPaneText(mainFrame->m_wndStatusBar, 0, text);
+}
+// Ends every pending transaction of the main frame's windows, beginning the
+// next one in each; the first window that fails is brought up and the walk
+// stops there, its error shown.
+void EndTransactionsOfAllWindows(CMainFrame* mainFrame, BOOL bCommit)
+{
+    if (!mainFrame)
+        return;
+    CWaitCursor wait;
+    SetMainPaneText(mainFrame, QStringLiteral("Please wait..."));
+    try
+    {
+        // A copy: the walk must not depend on the list staying put while
+        // message boxes run.
+        const std::list<CChildFrame*> windows = mainFrame->m_queryWindows;
+        for (CChildFrame* window : windows)
+        {
+            if (!window || !window->HasPendingTransaction())
+                continue;
+            if (!window->EndAndBeginTransaction(bCommit))
+            {
+                window->MDIActivate();
+                break;
+            }
+        }
+    }
+    catch (...)
+    {
+    }
+    SetMainPaneText(mainFrame, QString());
+}
+} // namespace
+
 BOOL CChildFrame::BeginTransaction(BOOL bInteractive)
 {
     CWaitCursor wait;
-    if (bInteractive && m_pMainFrame)
-        COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0,
-                                  QStringLiteral("Please wait..."));
+    if (bInteractive)
+        SetMainPaneText(m_pMainFrame, QStringLiteral("Please wait..."));
     BOOL result = TRUE;
     if (!m_bInTransaction)
     {
@@ -28,9 +81,7 @@ BOOL CChildFrame::BeginTransaction(BOOL bInteractive)
         }
         catch (const _com_error& e)
         {
-            error = GetAdoErrorsText(m_pConnection);
-            if (error.isEmpty())
-                error = GetComErrorText(e);
+            error = TransactionErrorText(m_pConnection, e);
         }
         catch (...)
         {
@@ -43,6 +94,10 @@ BOOL CChildFrame::BeginTransaction(BOOL bInteractive)
                 error = QString::fromLatin1(kUnknownErrorText);
             if (bInteractive)
             {
+                // The connection commits each statement until a begin
+                // succeeds, so the window says so rather than showing
+                // explicit mode.
+                SwitchToAutoCommit(error);
                 RestoreAndActivate();
                 AfxMessageBox(error, MB_ICONSTOP);
             }
@@ -54,7 +109,146 @@ BOOL CChildFrame::BeginTransaction(BOOL bInteractive)
             }
         }
     }
-    if (bInteractive && m_pMainFrame)
-        COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, QString());
+    if (bInteractive)
+        SetMainPaneText(m_pMainFrame, QString());
     return result;
+}
+
+void CChildFrame::SwitchToAutoCommit(const QString& reason)
+{
+    m_bAutoCommit = 1;
+    m_bInTransaction = 0;
+    m_bTransactionPending = 0;
+    m_wndStatusBar.m_strTransactionInfo =
+        reason.trimmed() + QStringLiteral("\n\n") + QStringLiteral("Autocommit mode is on.");
+    try
+    {
+        if (m_wndStatusBar.IsWindow())
+        {
+            m_wndStatusBar.SetPaneTipText(m_nAutoCommitPane,
+                                          QStringLiteral("Autocommit mode is on"));
+            m_wndStatusBar.AttachOwnerDrawPanes();
+        }
+    }
+    catch (...)
+    {
+    }
+}
+
+BOOL CChildFrame::EndTransaction(BOOL bCommit, BOOL bReport)
+{
+    CWaitCursor wait;
+    SetMainPaneText(m_pMainFrame, QStringLiteral("Please wait..."));
+    BOOL result = FALSE;
+    QString error;
+    try
+    {
+        if (!m_pConnection)
+            throw std::runtime_error("");
+        if (bCommit)
+            m_pConnection->CommitTrans();
+        else
+            m_pConnection->RollbackTrans();
+        m_bInTransaction = 0;
+        m_bTransactionPending = 0;
+        result = TRUE;
+    }
+    catch (const _com_error& e)
+    {
+        error = TransactionErrorText(m_pConnection, e);
+    }
+    catch (...)
+    {
+        error = GetErrorText(0);
+    }
+    SetMainPaneText(m_pMainFrame, QString());
+    if (!result && bReport)
+    {
+        if (error.isEmpty())
+            error = QString::fromLatin1(kUnknownErrorText);
+        RestoreAndActivate();
+        AfxMessageBox(error, MB_ICONSTOP);
+    }
+    return result;
+}
+
+BOOL CChildFrame::EndAndBeginTransaction(BOOL bCommit)
+{
+    if (!EndTransaction(bCommit, TRUE))
+        return FALSE;
+    return BeginTransaction(TRUE);
+}
+
+BOOL CChildFrame::AskCommitPending()
+{
+    if (!HasPendingTransaction())
+        return TRUE;
+    RestoreAndActivate();
+    const int answer = AfxMessageBox(
+        QStringLiteral("Do you want to commit pending transactions (if any) before ") +
+            QStringLiteral("performing the requested operation?"),
+        MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return FALSE;
+    // A commit or rollback that failed has been shown; the operation that
+    // asked must stop so the pending work is not lost with the connection.
+    return EndTransaction(answer == IDYES, TRUE);
+}
+
+void CChildFrame::OnCommitTransaction()
+{
+    EndAndBeginTransaction(TRUE);
+}
+
+void CChildFrame::OnRollbackTransaction()
+{
+    EndAndBeginTransaction(FALSE);
+}
+
+void CChildFrame::OnUpdateCommitTransaction(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(HasPendingTransaction());
+}
+
+void CChildFrame::OnCommitAll()
+{
+    EndTransactionsOfAllWindows(m_pMainFrame, TRUE);
+}
+
+void CChildFrame::OnRollbackAll()
+{
+    EndTransactionsOfAllWindows(m_pMainFrame, FALSE);
+}
+
+void CChildFrame::OnUpdateCommitAll(CCmdUI* pCmdUI)
+{
+    BOOL enable = HasPendingTransaction();
+    if (!enable && m_pMainFrame)
+    {
+        try
+        {
+            for (CChildFrame* window : m_pMainFrame->m_queryWindows)
+                if (window && window->HasPendingTransaction())
+                {
+                    enable = TRUE;
+                    break;
+                }
+        }
+        catch (...)
+        {
+        }
+    }
+    pCmdUI->Enable(enable);
+}
+
+void CChildFrame::RegisterTransactionHandlers()
+{
+    ON_COMMAND(ID_COMMIT_TRANSACTION, &CChildFrame::OnCommitTransaction);
+    ON_COMMAND(ID_ROLLBACK_TRANSACTION, &CChildFrame::OnRollbackTransaction);
+    ON_UPDATE_COMMAND_UI_RANGE(ID_COMMIT_TRANSACTION, ID_ROLLBACK_TRANSACTION,
+                               &CChildFrame::OnUpdateCommitTransaction);
+    ON_COMMAND(ID_COMMIT_ALL, &CChildFrame::OnCommitAll);
+    ON_COMMAND(ID_ROLLBACK_ALL, &CChildFrame::OnRollbackAll);
+    ON_UPDATE_COMMAND_UI_RANGE(ID_COMMIT_ALL, ID_ROLLBACK_ALL, &CChildFrame::OnUpdateCommitAll);
+    ON_UPDATE_COMMAND_UI(ID_PENDING_TRANSACTIONS, &CChildFrame::OnUpdateCommitAll);
 }

@@ -1,0 +1,322 @@
+// Transactions of a query window without autocommit, on SQLite and on the
+// throwaway PostgreSQL server: rolled-back work is gone and committed work
+// stays, as a second connection sees it; the next transaction begins at
+// once; a commit the server refuses keeps the transaction and the window's
+// explicit mode, and so does the commit question; a begin that fails leaves
+// the window truthfully in autocommit mode; Commit All ends every window's
+// work.
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/MessageBox.h"
+#include "tests/querywindow/TransactionTestSupport.h"
+
+namespace
+{
+using transtest::PgDsnLess;
+using transtest::QueryWindowFixture;
+
+void Exec(const QString& connectionString, const QStringList& statements)
+{
+    auto connection = std::make_shared<ADODB::Connection>();
+    connection->Open(connectionString);
+    for (const QString& sql : statements)
+        connection->Execute(sql);
+    connection->Close();
+}
+
+// Work that PostgreSQL refuses only at COMMIT: a row whose deferred foreign
+// key has no parent.
+const QStringList kDeferredKeyTables = {
+    QStringLiteral("DROP TABLE IF EXISTS child"), QStringLiteral("DROP TABLE IF EXISTS parent"),
+    QStringLiteral("CREATE TABLE parent(id int PRIMARY KEY)"),
+    QStringLiteral("CREATE TABLE child(p int REFERENCES parent(id) DEFERRABLE INITIALLY "
+                   "DEFERRED)")};
+const QString kOrphanRow = QStringLiteral("INSERT INTO child VALUES (42)");
+
+enum class Dbms
+{
+    Sqlite,
+    Postgres
+};
+
+class TransactionTest : public QueryWindowFixture, public ::testing::WithParamInterface<Dbms>
+{
+protected:
+    void SetUp() override
+    {
+        QueryWindowFixture::SetUp();
+        if (GetParam() == Dbms::Postgres)
+            OV_REQUIRE_PG_CLUSTER();
+    }
+
+    QString ConnectionString() const
+    {
+        return GetParam() == Dbms::Postgres ? PgDsnLess() : QStringLiteral("DSN=OvTrans");
+    }
+
+    QString Count() const
+    {
+        return Observe(ConnectionString(), QStringLiteral("SELECT count(*) FROM tx"));
+    }
+};
+
+TEST_P(TransactionTest, RolledBackWorkIsGoneCommittedWorkStaysAndTheNextTransactionBegins)
+{
+    Exec(ConnectionString(),
+         {QStringLiteral("DROP TABLE IF EXISTS tx"), QStringLiteral("CREATE TABLE tx(n int)")});
+    CChildFrame* window = OpenWindow(ConnectionString(), false);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->m_bAutoCommit, 0);
+    ASSERT_EQ(window->m_bInTransaction, 1);
+
+    struct Step
+    {
+        void (CChildFrame::*command)();
+        const char* countAfter;
+    };
+    const Step steps[] = {{&CChildFrame::OnRollbackTransaction, "0"},
+                          {&CChildFrame::OnCommitTransaction, "2"},
+                          {&CChildFrame::OnRollbackTransaction, "2"},
+                          {&CChildFrame::OnCommitTransaction, "4"}};
+    QString countBefore = QStringLiteral("0");
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.countAfter);
+        EXPECT_FALSE(IsCommandEnabled(window, ID_COMMIT_TRANSACTION));
+        RunWork(window, QStringLiteral("INSERT INTO tx VALUES (1)"));
+        RunWork(window, QStringLiteral("INSERT INTO tx VALUES (2)"));
+        EXPECT_EQ(Count(), countBefore);
+        EXPECT_TRUE(IsCommandEnabled(window, ID_COMMIT_TRANSACTION));
+        EXPECT_TRUE(IsCommandEnabled(window, ID_ROLLBACK_TRANSACTION));
+
+        testsupport::ScopedModalScript noDialog({});
+        (window->*step.command)();
+        EXPECT_TRUE(noDialog.Requests().empty());
+        EXPECT_EQ(Count(), QString::fromLatin1(step.countAfter));
+        EXPECT_EQ(window->m_bInTransaction, 1);
+        EXPECT_EQ(window->m_bTransactionPending, 0);
+        EXPECT_EQ(window->m_bAutoCommit, 0);
+        countBefore = QString::fromLatin1(step.countAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dbms, TransactionTest, ::testing::Values(Dbms::Sqlite, Dbms::Postgres),
+                         [](const ::testing::TestParamInfo<Dbms>& info)
+                         { return info.param == Dbms::Sqlite ? "Sqlite" : "Postgres"; });
+
+class PgTransactionTest : public QueryWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        QueryWindowFixture::SetUp();
+        OV_REQUIRE_PG_CLUSTER();
+        Exec(PgDsnLess(), kDeferredKeyTables);
+    }
+
+    static QString Rows(const QString& table)
+    {
+        return Observe(PgDsnLess(), QStringLiteral("SELECT count(*) FROM ") + table);
+    }
+};
+
+TEST_F(PgTransactionTest, RefusedCommitKeepsTheTransactionAndExplicitModeUntilRolledBack)
+{
+    CChildFrame* window = OpenWindow(PgDsnLess(), false);
+    ASSERT_NE(window, nullptr);
+    RunWork(window, kOrphanRow);
+    {
+        testsupport::ScopedModalScript errorBox({IDOK});
+        window->OnCommitTransaction();
+        ASSERT_EQ(errorBox.Requests().size(), 1U);
+        EXPECT_EQ(errorBox.Requests()[0].type & MB_ICONSTOP, static_cast<unsigned>(MB_ICONSTOP));
+        EXPECT_TRUE(errorBox.Requests()[0].text.contains(QStringLiteral("foreign key")))
+            << errorBox.Requests()[0].text.toStdString();
+    }
+    EXPECT_EQ(window->m_bInTransaction, 1);
+    EXPECT_EQ(window->m_bTransactionPending, 1);
+    EXPECT_EQ(window->m_bAutoCommit, 0);
+    EXPECT_TRUE(window->HasPendingTransaction());
+    EXPECT_EQ(window->m_wndStatusBar.GetAutoCommitColor(), QColor(128, 0, 0));
+    EXPECT_EQ(Rows(QStringLiteral("child")), QStringLiteral("0"));
+
+    // The indicator still says explicit mode, and so does the connection:
+    // new work waits for the user's commit or rollback.
+    RunWork(window, QStringLiteral("INSERT INTO parent VALUES (1)"));
+    EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("0"));
+    {
+        testsupport::ScopedModalScript noDialog({});
+        window->OnRollbackTransaction();
+        EXPECT_TRUE(noDialog.Requests().empty());
+    }
+    EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("0"));
+    EXPECT_EQ(window->m_bInTransaction, 1);
+    EXPECT_EQ(window->m_bTransactionPending, 0);
+    RunWork(window, QStringLiteral("INSERT INTO parent VALUES (2)"));
+    window->OnCommitTransaction();
+    EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("1"));
+}
+
+TEST_F(PgTransactionTest, CommitQuestionEndsOrKeepsThePendingWorkByTheAnswer)
+{
+    const QString question =
+        QStringLiteral("Do you want to commit pending transactions (if any) before performing "
+                       "the requested operation?");
+    struct Case
+    {
+        const char* name;
+        QString work; // empty: nothing pending
+        std::vector<int> answers;
+        BOOL expected;
+        size_t boxes;
+        const char* parentRows;
+        int pendingAfter;
+        int inTransactionAfter; // an ended transaction is not begun again
+    };
+    const Case cases[] = {
+        {"nothing pending", QString(), {}, TRUE, 0, "0", 0, 1},
+        {"cancel",
+         QStringLiteral("INSERT INTO parent VALUES (1)"),
+         {IDCANCEL},
+         FALSE,
+         1,
+         "0",
+         1,
+         1},
+        {"yes commits",
+         QStringLiteral("INSERT INTO parent VALUES (1)"),
+         {IDYES},
+         TRUE,
+         1,
+         "1",
+         0,
+         0},
+        {"no rolls back",
+         QStringLiteral("INSERT INTO parent VALUES (1)"),
+         {IDNO},
+         TRUE,
+         1,
+         "0",
+         0,
+         0},
+        {"yes with a refused commit", kOrphanRow, {IDYES, IDOK}, FALSE, 2, "0", 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Exec(PgDsnLess(),
+             {QStringLiteral("DELETE FROM child"), QStringLiteral("DELETE FROM parent")});
+        CChildFrame* window = OpenWindow(PgDsnLess(), false);
+        ASSERT_NE(window, nullptr);
+        if (!c.work.isEmpty())
+            RunWork(window, c.work);
+
+        testsupport::ScopedModalScript script(c.answers);
+        EXPECT_EQ(window->AskCommitPending(), c.expected);
+        ASSERT_EQ(script.Requests().size(), c.boxes);
+        if (c.boxes > 0)
+        {
+            EXPECT_EQ(script.Requests()[0].text, question);
+            EXPECT_EQ(script.Requests()[0].type,
+                      static_cast<unsigned>(MB_YESNOCANCEL | MB_ICONQUESTION));
+        }
+        EXPECT_EQ(Rows(QStringLiteral("parent")), QString::fromLatin1(c.parentRows));
+        EXPECT_EQ(window->m_bTransactionPending, c.pendingAfter);
+        EXPECT_EQ(window->m_bInTransaction, c.inTransactionAfter);
+        window->m_pConnection->Close();
+        window->DestroyWindow();
+        transtest::Settle();
+    }
+}
+
+TEST_F(PgTransactionTest, CommitAllEndsTheWorkOfEveryWindowAndIsOfferedWhereverWorkIsPending)
+{
+    CChildFrame* first = OpenWindow(PgDsnLess(), false);
+    CChildFrame* second = OpenWindow(PgDsnLess(), false);
+    CChildFrame* idle = OpenWindow(PgDsnLess(), true);
+    ASSERT_TRUE(first && second && idle);
+    for (CChildFrame* window : {first, second, idle})
+        EXPECT_FALSE(IsCommandEnabled(window, ID_COMMIT_ALL));
+
+    RunWork(first, QStringLiteral("INSERT INTO parent VALUES (1)"));
+    RunWork(second, QStringLiteral("INSERT INTO parent VALUES (2)"));
+    for (CChildFrame* window : {first, second, idle})
+    {
+        EXPECT_TRUE(IsCommandEnabled(window, ID_COMMIT_ALL));
+        EXPECT_TRUE(IsCommandEnabled(window, ID_ROLLBACK_ALL));
+    }
+    EXPECT_FALSE(IsCommandEnabled(idle, ID_COMMIT_TRANSACTION));
+    EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("0"));
+
+    testsupport::ScopedModalScript noDialog({});
+    idle->OnCommitAll();
+    EXPECT_TRUE(noDialog.Requests().empty());
+    EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("2"));
+    for (CChildFrame* window : {first, second})
+    {
+        EXPECT_EQ(window->m_bInTransaction, 1);
+        EXPECT_EQ(window->m_bTransactionPending, 0);
+    }
+    EXPECT_FALSE(IsCommandEnabled(idle, ID_COMMIT_ALL));
+
+    RunWork(second, QStringLiteral("INSERT INTO parent VALUES (3)"));
+    first->OnRollbackAll();
+    EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("2"));
+    EXPECT_EQ(second->m_bTransactionPending, 0);
+}
+
+// A connection whose begin fails once armed, as a provider's may.
+class RefusingBeginConnection : public ADODB::Connection
+{
+public:
+    long BeginTrans() override
+    {
+        if (m_bRefuse)
+            throw _com_error(E_FAIL);
+        return ADODB::Connection::BeginTrans();
+    }
+
+    bool m_bRefuse = false;
+};
+
+TEST_F(QueryWindowFixture, FailedBeginAfterCommitLeavesTheWindowTruthfullyInAutocommitMode)
+{
+    Exec(QStringLiteral("DSN=OvTrans"),
+         {QStringLiteral("DROP TABLE IF EXISTS tx"), QStringLiteral("CREATE TABLE tx(n int)")});
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvTrans"), false);
+    ASSERT_NE(window, nullptr);
+    // The window's own connection ends its transaction; one that refuses to
+    // begin the next takes its place.
+    {
+        testsupport::ScopedModalScript noDialog({});
+        window->EndTransaction(FALSE, FALSE);
+    }
+    auto connection = std::make_shared<RefusingBeginConnection>();
+    connection->Open(QStringLiteral("DSN=OvTrans"));
+    window->m_pConnection = connection;
+    ASSERT_TRUE(window->BeginTransaction(FALSE));
+    connection->m_bRefuse = true;
+
+    RunWork(window, QStringLiteral("INSERT INTO tx VALUES (1)"));
+    testsupport::ScopedModalScript errorBox({IDOK});
+    window->OnCommitTransaction();
+    ASSERT_EQ(errorBox.Requests().size(), 1U);
+    const QString error = errorBox.Requests()[0].text;
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Observe(QStringLiteral("DSN=OvTrans"), QStringLiteral("SELECT count(*) FROM tx")),
+              QStringLiteral("1"));
+
+    EXPECT_EQ(window->m_bAutoCommit, 1);
+    EXPECT_EQ(window->m_bInTransaction, 0);
+    EXPECT_FALSE(window->HasPendingTransaction());
+    EXPECT_EQ(window->m_wndStatusBar.GetAutoCommitColor(), QColor(0, 128, 0));
+    EXPECT_EQ(window->m_wndStatusBar.m_strTransactionInfo,
+              error + QStringLiteral("\n\nAutocommit mode is on."));
+    // Work now commits by itself, as the indicator says.
+    RunWork(window, QStringLiteral("INSERT INTO tx VALUES (2)"));
+    EXPECT_EQ(window->m_bTransactionPending, 0);
+    EXPECT_EQ(Observe(QStringLiteral("DSN=OvTrans"), QStringLiteral("SELECT count(*) FROM tx")),
+              QStringLiteral("2"));
+    window->m_pConnection.reset();
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// A main frame with query windows connected to the SQLite data source of the
+// ODBC fixture or to the throwaway PostgreSQL server, and a second, plain
+// connection that looks at the same database from outside, so a test sees
+// what the window's transaction made visible to others. Test main thread
+// only.
+#pragma once
+
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "platform/ado/Ado.h"
+#include "platform/ado/ValueText.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/DocTemplate.h"
+#include "querywindow/ChildFrame.h"
+#include "tests/querywindow/ConnectTestSupport.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+namespace transtest
+{
+
+inline void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The ADO string of a DSN-less login to the test server's database.
+inline QString PgDsnLess()
+{
+    return QStringLiteral("Provider=MSDASQL;Extended Properties=\"") +
+           testsupport::PgCluster::Shared().ConnectionString() + u'"';
+}
+
+class QueryWindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
+        app.m_pDocTemplate = CreateQueryDocTemplate();
+        frame = new CMainFrame();
+        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
+        app.m_pMainWnd = frame;
+        frame->resize(1000, 700);
+        frame->show();
+        Settle();
+    }
+
+    void TearDown() override
+    {
+        delete frame;
+        Settle();
+        // The profile lives as long as the test process; later tests expect
+        // the default mode.
+        WriteProfileInt("Options\\New Connections\\Transactions", "Auto Commit", 1);
+    }
+
+    // A window connected with the given autocommit mode, or null.
+    CChildFrame* OpenWindow(const QString& connectionString, bool autoCommit)
+    {
+        WriteProfileInt("Options\\New Connections\\Transactions", "Auto Commit",
+                        autoCommit ? 1 : 0);
+        testsupport::ScopedModalScript noDialog({});
+        CChildFrame* window = frame->CreateQueryWindow(connectionString);
+        Settle();
+        return window;
+    }
+
+    // Runs sql on the window's connection as the user's work, which the
+    // execution entry marks as pending while autocommit is off.
+    static void RunWork(CChildFrame* window, const QString& sql)
+    {
+        window->m_pConnection->Execute(sql);
+        if (!window->m_bAutoCommit)
+            window->m_bTransactionPending = 1;
+    }
+
+    // The first value of sql as seen by a plain connection of its own.
+    static QString Observe(const QString& connectionString, const QString& sql)
+    {
+        try
+        {
+            auto observer = std::make_shared<ADODB::Connection>();
+            observer->Open(connectionString);
+            const QString text =
+                ADODB::ValueToText(observer->Execute(sql)->Collect(_variant_t(0L)));
+            observer->Close();
+            return text;
+        }
+        catch (const _com_error& e)
+        {
+            return QStringLiteral("error: ") + e.Description();
+        }
+    }
+
+    testsupport::ConnectOdbcFixture odbc{QStringLiteral("OvTrans"), {}};
+    CMainApp app;
+    CMainFrame* frame = nullptr;
+    ADODB::ThreadScope scope;
+};
+
+} // namespace transtest
