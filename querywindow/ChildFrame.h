@@ -412,6 +412,17 @@ public:
     void SetExecutingRecordset(const ADODB::RecordsetPtr& recordset);
 
     // Batch splitting (ChildFrameSplit.cpp).
+    // The splitter's first batch (wParam: its text) starts right after the
+    // answer, 0; -1 for none. The end of splitting (wParam 1: it failed;
+    // lParam -1: no batch went to the window) ends a run that got no batch.
+    LRESULT OnRunFirstBatch(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSplitDone(WPARAM wParam, LPARAM lParam);
+    // The next queued batch into batch; FALSE when none is to run. Short
+    // resources drop the batches left with their text as a fatal error.
+    BOOL PopNextBatch(QString& batch);
+    // Shows the grid of the batch just done, then runs batch as
+    // ExecuteBatch does.
+    BOOL RunNextBatch(const QString& batch, BOOL bPreviousError);
 
     // Text results (ChildFrameText.cpp).
     // Results-in-text mode: the toggle warns once (task dialog, or a message
@@ -653,6 +664,7 @@ private:
     void RegisterCommands();
     void RegisterGridHandlers();
     void RegisterExecuteHandlers();
+    void RegisterSplitHandlers();
     void RegisterTransactionHandlers();
     void RegisterCatalogHandlers();
     void RegisterTextHandlers();

@@ -1,0 +1,184 @@
+// Batch splitting in the query window: the splitter thread that cuts a run
+// into batches, the hand-over of its first batch, the end of splitting, and
+// the next batch that the completion routine takes from the queue.
+#include "execution/BatchSplitter.h"
+
+#include "app/MainApp.h"
+#include "app/OVStatusBar.h"
+#include "common/ErrorText.h"
+#include "execution/ExecutionMessages.h"
+#include "querywindow/ChildFrame.h"
+
+#include <QMetaObject>
+
+#include <exception>
+#include <new>
+
+namespace
+{
+// The text of a failure while splitting.
+QString SplitFailureText(const std::exception_ptr& failure)
+{
+    try
+    {
+        std::rethrow_exception(failure);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return QStringLiteral("Memory exception occurred.");
+    }
+    catch (const std::exception& e)
+    {
+        const QString text = QString::fromUtf8(e.what()).trimmed();
+        return text.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : text;
+    }
+    catch (...)
+    {
+        const QString text = GetLastErrorText();
+        return text.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : text;
+    }
+}
+
+// Appends an untagged fatal text to the run's output under the window lock.
+void AppendFatalText(CChildFrame& frame, const QString& text)
+{
+    CSafeLock lock(frame.m_lock);
+    QString& target = frame.m_bResultsInText ? frame.m_strTextResults : frame.m_strMessages;
+    if (!target.isEmpty())
+        target += QStringLiteral("\n\n");
+    target += text;
+}
+} // namespace
+
+void ClearPendingBatches(CChildFrame* pFrame)
+{
+    if (pFrame)
+        pFrame->m_pendingBatches.clear();
+}
+
+void SplitQueryBatchesThreadProc(CChildFrame* pFrame)
+{
+    if (!pFrame)
+        return;
+    CChildFrame& frame = *pFrame;
+    const CWndHandle hWnd = frame.GetSafeHandle();
+    BOOL bError = FALSE;
+    bool bHandedOver = false;
+    try
+    {
+        ClearPendingBatches(pFrame);
+        frame.m_pendingBatches = SplitQueryBatches(frame.m_strQueryText, frame.m_strBatchSeparator,
+                                                   [&frame] { return frame.m_bStop != 0; });
+        if (!frame.m_bStop && !frame.m_pendingBatches.empty())
+        {
+            QString first = std::move(frame.m_pendingBatches.front());
+            frame.m_pendingBatches.pop_front();
+            if (!frame.m_bStop)
+            {
+                // From here on the queue belongs to the window's thread.
+                bHandedOver = true;
+                SendMessage(hWnd, UWM_RUN_FIRST_BATCH, reinterpret_cast<WPARAM>(&first), 0);
+            }
+        }
+    }
+    catch (...)
+    {
+        const QString text = SplitFailureText(std::current_exception());
+        if (!frame.m_bStop)
+            AppendFatalText(frame, text);
+        bError = TRUE;
+    }
+    if (bError && !bHandedOver)
+        ClearPendingBatches(pFrame);
+    PostMessage(hWnd, UWM_SPLIT_DONE, static_cast<WPARAM>(bError),
+                bHandedOver ? 0 : static_cast<LPARAM>(-1));
+}
+
+void CChildFrame::RegisterSplitHandlers()
+{
+    ON_MESSAGE(UWM_RUN_FIRST_BATCH, &CChildFrame::OnRunFirstBatch);
+    ON_MESSAGE(UWM_SPLIT_DONE, &CChildFrame::OnSplitDone);
+}
+
+LRESULT CChildFrame::OnRunFirstBatch(WPARAM wParam, LPARAM /*lParam*/)
+{
+    const auto* pBatch = reinterpret_cast<const QString*>(wParam);
+    if (!pBatch || m_bDestroying)
+        return -1;
+    try
+    {
+        DestroyResultGrids();
+    }
+    catch (...)
+    {
+        // A grid that cannot go now goes with the view.
+    }
+    m_strStatusText = m_strSavedStatusText;
+    COVStatusBar::SetPaneText(m_wndStatusBar, 0, m_strStatusText);
+    m_strSavedStatusText.clear();
+    // The splitter still sits in the worker's thread slot until this
+    // message is answered, and starting the batch waits for that slot, so
+    // the batch starts right after the answer, before the end of splitting
+    // is reported.
+    QMetaObject::invokeMethod(
+        this,
+        [this, batch = *pBatch]
+        {
+            JoinThreadObject(m_pQueryThread);
+            if (m_bDestroying)
+                return;
+            if (m_bStop)
+                OnGridBatchDone(0, static_cast<LPARAM>(-1));
+            else
+                ExecuteBatch(batch);
+        },
+        Qt::QueuedConnection);
+    return 0;
+}
+
+LRESULT CChildFrame::OnSplitDone(WPARAM wParam, LPARAM lParam)
+{
+    // Once the first batch went to the window, its batch ends the run,
+    // also a stopped one.
+    const bool bNoBatchStarted = lParam == static_cast<LPARAM>(-1);
+    if (bNoBatchStarted && (wParam || m_bStop))
+    {
+        try
+        {
+            DestroyResultGrids();
+        }
+        catch (...)
+        {
+            // The completion routine shows the messages anyway.
+        }
+        OnGridBatchDone(wParam, static_cast<LPARAM>(-1));
+    }
+    m_bSplitting = 0;
+    return 0;
+}
+
+BOOL CChildFrame::PopNextBatch(QString& batch)
+{
+    batch.clear();
+    if (m_bStop || m_strBatchSeparator.isEmpty() || m_pendingBatches.empty())
+        return FALSE;
+    QString resourceText;
+    if (!CheckResourceUsage(resourceText, GetMainApp()))
+    {
+        // The batches left are not run; the user learns why.
+        AppendFatalText(*this, resourceText.isEmpty() ? QString::fromLatin1(kUnknownErrorText)
+                                                      : resourceText);
+        m_bBatchFailed = 1;
+        ClearPendingBatches(this);
+        return FALSE;
+    }
+    batch = std::move(m_pendingBatches.front());
+    m_pendingBatches.pop_front();
+    return TRUE;
+}
+
+BOOL CChildFrame::RunNextBatch(const QString& batch, BOOL /*bPreviousError*/)
+{
+    ShowCurrentResultGrid();
+    return ExecuteBatch(batch);
+}

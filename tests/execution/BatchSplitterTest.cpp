@@ -1,0 +1,198 @@
+// Cutting a query text into batches: which lines count as separator lines,
+// what each batch keeps of its line ends and white space, and agreement
+// with the rule written the slow, literal way on random scripts.
+#include "execution/BatchSplitter.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <vector>
+
+namespace
+{
+std::vector<QString> Split(const QString& text, const QString& separator)
+{
+    const std::deque<QString> batches = SplitQueryBatches(text, separator);
+    return {batches.begin(), batches.end()};
+}
+
+// The rule as the window's original splitter states it, with CR as the only
+// line end: search the separator as a substring; when the line around a hit
+// trimmed is the separator, everything before the hit is a batch and the
+// search starts again behind the separator; an extra separator line closes
+// the text. Quadratic, and only meant to check the real splitter against.
+std::vector<QString> LiteralRule(QString text, const QString& separator)
+{
+    std::vector<QString> batches;
+    qsizetype hit = text.indexOf(separator, 0, Qt::CaseInsensitive);
+    if (hit < 0)
+        return {text};
+    text += u'\r' + separator + u'\r';
+    while (hit >= 0)
+    {
+        const qsizetype tailEnd = text.indexOf(u'\r', hit);
+        const QString tail = text.mid(hit, tailEnd < 0 ? -1 : tailEnd - hit);
+        const QString before = text.left(hit);
+        const qsizetype lastCr = before.lastIndexOf(u'\r');
+        const QString lineStart = lastCr < 0 ? before : before.mid(lastCr);
+        if ((lineStart + tail).trimmed().compare(separator, Qt::CaseInsensitive) == 0)
+        {
+            batches.push_back(before);
+            text = text.mid(hit + separator.size());
+            hit = text.indexOf(separator, 0, Qt::CaseInsensitive);
+        }
+        else
+            hit = text.indexOf(separator, hit + 1, Qt::CaseInsensitive);
+    }
+    return batches;
+}
+
+struct SplitCase
+{
+    const char* name;
+    const char* text;
+    const char* separator;
+    std::vector<const char*> batches;
+};
+
+const SplitCase kCases[] = {
+    {"no separator anywhere: the text whole, nothing added",
+     "select 1\rselect 2",
+     "GO",
+     {"select 1\rselect 2"}},
+    {"CR lines keep the CR before and after the separator line",
+     "select 1\rGO\rselect 2",
+     "GO",
+     {"select 1\r", "\rselect 2\r"}},
+    {"LF lines", "select 1\nGO\nselect 2", "GO", {"select 1\n", "\nselect 2\n"}},
+    {"CR LF lines", "select 1\r\nGO\r\nselect 2", "GO", {"select 1\r\n", "\r\nselect 2\r\n"}},
+    {"lower case separator line", "select 1\ngo\nselect 2", "GO", {"select 1\n", "\nselect 2\n"}},
+    {"mixed case separator line", "select 1\ngO\nselect 2", "GO", {"select 1\n", "\nselect 2\n"}},
+    {"lower case option, upper case line",
+     "select 1\nGO\nselect 2",
+     "go",
+     {"select 1\n", "\nselect 2\n"}},
+    {"spaces and tabs around the separator stay with the batches",
+     "select 1\n \tGO \t\nselect 2",
+     "GO",
+     {"select 1\n \t", " \t\nselect 2\n"}},
+    {"GO 5 is no separator line", "select 1\nGO 5\nselect 2", "GO", {"select 1\nGO 5\nselect 2\n"}},
+    {"GOTO is no separator line", "GOTO label\nselect 1", "GO", {"GOTO label\nselect 1\n"}},
+    {"GO; is no separator line", "select 1\nGO;\nselect 2", "GO", {"select 1\nGO;\nselect 2\n"}},
+    {"a leading separator line gives an empty first batch",
+     "GO\nselect 1",
+     "GO",
+     {"", "\nselect 1\n"}},
+    {"a trailing separator line gives a blank last batch",
+     "select 1\nGO",
+     "GO",
+     {"select 1\n", "\n"}},
+    {"a trailing separator line and line end", "select 1\nGO\n", "GO", {"select 1\n", "\n\n"}},
+    {"the separator alone", "GO", "GO", {"", "\r"}},
+    {"two separator lines in a row give a blank batch",
+     "a\nGO\nGO\nb",
+     "GO",
+     {"a\n", "\n", "\nb\n"}},
+    {"a line comment with the separator does not split",
+     "select 1\n-- GO\nselect 2",
+     "GO",
+     {"select 1\n-- GO\nselect 2\n"}},
+    {"the separator alone on a line of a block comment splits",
+     "/*\nGO\n*/\nselect 1",
+     "GO",
+     {"/*\n", "\n*/\nselect 1\n"}},
+    {"the separator in a string on a longer line does not split",
+     "select 'GO'\nselect 2",
+     "GO",
+     {"select 'GO'\nselect 2\n"}},
+    {"the separator alone on a line of a string splits",
+     "select 'a\nGO\nb'",
+     "GO",
+     {"select 'a\n", "\nb'\n"}},
+    {"a longer separator",
+     "select 1\r\n  ;;End  \r\nselect 2",
+     ";;END",
+     {"select 1\r\n  ", "  \r\nselect 2\r\n"}},
+    {"the first line end of the text closes the last batch",
+     "a\r\nGO\nb",
+     "GO",
+     {"a\r\n", "\nb\r\n"}},
+    {"an empty separator leaves the text whole",
+     "select 1\nGO\nselect 2",
+     "",
+     {"select 1\nGO\nselect 2"}},
+    {"an empty text is one empty batch", "", "GO", {""}},
+};
+
+TEST(BatchSplitterTest, SeparatorLinesCutTheTextAndBatchesKeepTheirLineEnds)
+{
+    for (const SplitCase& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<QString> expected;
+        for (const char* batch : c.batches)
+            expected.push_back(QString::fromUtf8(batch));
+        EXPECT_EQ(Split(QString::fromUtf8(c.text), QString::fromUtf8(c.separator)), expected);
+    }
+}
+
+TEST(BatchSplitterTest, AgreesWithTheLiteralRuleOnRandomCrScripts)
+{
+    const QStringList pieces = {QStringLiteral("GO"), QStringLiteral("go"),   QStringLiteral("Go"),
+                                QStringLiteral("G"),  QStringLiteral("O"),    QStringLiteral(" "),
+                                QStringLiteral("\t"), QStringLiteral("\r"),   QStringLiteral("\r"),
+                                QStringLiteral("x"),  QStringLiteral("GOTO"), QStringLiteral("5"),
+                                QStringLiteral("'")};
+    QRandomGenerator random(20261214);
+    for (int round = 0; round < 3000; ++round)
+    {
+        QString text;
+        const int nPieces = random.bounded(0, 24);
+        for (int i = 0; i < nPieces; ++i)
+            text += pieces[random.bounded(static_cast<int>(pieces.size()))];
+        SCOPED_TRACE(QString(text).replace(u'\r', QStringLiteral("<CR>")).toStdString());
+        ASSERT_EQ(Split(text, QStringLiteral("GO")), LiteralRule(text, QStringLiteral("GO")));
+    }
+}
+
+TEST(BatchSplitterTest, AStopEndsTheSplitWithTheBatchesFoundSoFar)
+{
+    const QString text = QStringLiteral("a\nGO\nb\nGO\nc\nGO\nd");
+    struct StopCase
+    {
+        int nAnswersBeforeStop;
+        std::vector<QString> batches;
+    };
+    const StopCase cases[] = {
+        {0, {}},
+        {1, {QStringLiteral("a\n")}},
+        {2, {QStringLiteral("a\n"), QStringLiteral("\nb\n")}},
+    };
+    for (const StopCase& c : cases)
+    {
+        SCOPED_TRACE(c.nAnswersBeforeStop);
+        int nAnswers = 0;
+        const std::deque<QString> batches = SplitQueryBatches(
+            text, QStringLiteral("GO"), [&] { return nAnswers++ >= c.nAnswersBeforeStop; });
+        EXPECT_EQ(std::vector<QString>(batches.begin(), batches.end()), c.batches);
+    }
+}
+
+TEST(BatchSplitterTest, ALongTextWithoutSeparatorLinesIsStillAskedWhetherToStop)
+{
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("select 'GO' as x\n");
+    int nQuestions = 0;
+    const std::deque<QString> batches = SplitQueryBatches(text, QStringLiteral("GO"),
+                                                          [&]
+                                                          {
+                                                              ++nQuestions;
+                                                              return true;
+                                                          });
+    EXPECT_EQ(nQuestions, 1);
+    EXPECT_TRUE(batches.empty());
+}
+} // namespace

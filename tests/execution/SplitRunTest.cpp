@@ -1,0 +1,296 @@
+// A query window running a script cut into batches: the splitter thread
+// hands its first batch to the window and reports its end, a cancel while
+// splitting runs no batch, the queue gives up its batches one by one and,
+// when resources run short, tells why it gives no more. Against the SQLite
+// data source of the ODBC fixture.
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "editor/QryView.h"
+#include "execution/BatchSplitter.h"
+#include "execution/ExecutionMessages.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/DocTemplate.h"
+#include "querywindow/ChildFrame.h"
+#include "results/MSHFlexGrid.h"
+#include "tests/execution/ExecuteTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace
+{
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QString Messages(CChildFrame* window)
+{
+    CSafeLock lock(window->m_lock);
+    return window->m_strMessages;
+}
+
+QString TextResults(CChildFrame* window)
+{
+    CSafeLock lock(window->m_lock);
+    return window->m_strTextResults;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    Settle();
+    return done();
+}
+
+// Points the page-file measure at counters that say the commit charge is
+// at its limit, for the life of the object.
+class ScopedFullPageFile
+{
+public:
+    ScopedFullPageFile()
+    {
+        const QString folder = testsupport::MakeTempFolder("meminfo");
+        Write(folder + "/meminfo", "MemTotal: 8000000 kB\nMemFree: 100 kB\nMemAvailable: 4000 kB\n"
+                                   "SwapTotal: 0 kB\nSwapFree: 0 kB\nCommitLimit: 1000 kB\n"
+                                   "Committed_AS: 995 kB\n");
+        Write(folder + "/overcommit", "2\n");
+        SetMemoryStatusFiles(folder + "/meminfo", folder + "/overcommit");
+    }
+    ~ScopedFullPageFile() { SetMemoryStatusFiles(QString(), QString()); }
+    ScopedFullPageFile(const ScopedFullPageFile&) = delete;
+    ScopedFullPageFile& operator=(const ScopedFullPageFile&) = delete;
+
+private:
+    static void Write(const QString& path, const QByteArray& data)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+};
+
+class SplitRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+        app.m_pDocTemplate = CreateQueryDocTemplate();
+        frame = new CMainFrame();
+        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
+        app.m_pMainWnd = frame;
+        frame->resize(1200, 800);
+        frame->show();
+        Settle();
+    }
+
+    void TearDown() override
+    {
+        delete frame;
+        Settle();
+    }
+
+    CChildFrame* OpenWindow(bool bConnect)
+    {
+        CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+        Settle();
+        if (!window || !bConnect)
+            return window;
+        testsupport::ScopedModalScript noDialog({});
+        if (!window->Connect(QStringLiteral("DSN=OvSplit"), std::nullopt, FALSE, FALSE, FALSE))
+            return nullptr;
+        Settle();
+        return window;
+    }
+
+    // Puts the window into the state a run with a separator starts the
+    // splitter in, and starts it on text.
+    static void StartSplitter(CChildFrame* window, const QString& text, BOOL bStopFirst = FALSE)
+    {
+        window->ResetOutput(TRUE);
+        window->ResetErrorBatches();
+        {
+            CSafeLock lock(window->m_lock);
+            window->m_strMessages.clear();
+        }
+        window->m_strQueryText = text;
+        window->m_strBatchSeparator = QStringLiteral("GO");
+        window->m_strSavedStatusText = QStringLiteral("Executing query batch...");
+        window->m_strStatusText = QStringLiteral("Cleaning up...");
+        window->m_bRunning = 1;
+        window->m_bSplitting = 1;
+        window->m_bStop = bStopFirst ? 1 : 0;
+        window->m_bCancelRequested = bStopFirst ? 1 : 0;
+        CChildFrame* owner = window->m_pSplitterOwner;
+        window->m_pQueryThread =
+            std::make_unique<std::jthread>([owner] { SplitQueryBatchesThreadProc(owner); });
+    }
+
+    testsupport::ExecuteOdbcFixture odbc{QStringLiteral("OvSplit"),
+                                         {QStringLiteral("DROP TABLE IF EXISTS t"),
+                                          QStringLiteral("CREATE TABLE t (id INTEGER)"),
+                                          QStringLiteral("INSERT INTO t VALUES (1), (2), (3)")}};
+    CMainApp app;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(SplitRunTest, TheFirstBatchRunsOnTheWorkerAndTheSplitEnds)
+{
+    CChildFrame* window = OpenWindow(true);
+    ASSERT_NE(window, nullptr);
+    StartSplitter(window, QStringLiteral("SELECT 42 AS answer\nGO\nSELECT id FROM t"));
+    ASSERT_TRUE(WaitFor([window] { return !window->m_bRunning && !window->m_bSplitting; }))
+        << Messages(window).toStdString();
+    ASSERT_FALSE(window->m_gridList.empty()) << Messages(window).toStdString();
+    EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(0, 1), QStringLiteral("answer"));
+    EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(1, 1), QStringLiteral("42"));
+    EXPECT_EQ(window->m_pQueryThread, nullptr);
+}
+
+TEST_F(SplitRunTest, ACancelWhileSplittingRunsNoBatchAndEndsTheRunAsCanceled)
+{
+    CChildFrame* window = OpenWindow(true);
+    ASSERT_NE(window, nullptr);
+    StartSplitter(window, QStringLiteral("SELECT 1\nGO\nSELECT 2"), TRUE);
+    ASSERT_TRUE(WaitFor([window] { return !window->m_bRunning; }));
+    EXPECT_TRUE(window->m_gridList.empty());
+    EXPECT_EQ(window->m_bSplitting, 0);
+    EXPECT_TRUE(window->m_pendingBatches.empty());
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+    EXPECT_TRUE(Messages(window).endsWith(QStringLiteral("Query canceled by user.")))
+        << Messages(window).toStdString();
+}
+
+TEST_F(SplitRunTest, TheEndOfSplittingEndsOnlyARunThatGotNoBatch)
+{
+    struct DoneCase
+    {
+        const char* name;
+        WPARAM bFailed;
+        LPARAM handedOver;
+        int bStop;
+        bool bRunEnds;
+        const char* status;
+    };
+    const DoneCase cases[] = {
+        {"failed before any batch", 1, -1, 0, true, "Query batch completed with errors"},
+        {"stopped before any batch", 0, -1, 1, true, "Query batch canceled"},
+        {"stopped after the first batch went", 0, 0, 1, false, "Executing query batch..."},
+        {"a normal end", 0, 0, 0, false, "Executing query batch..."},
+    };
+    CChildFrame* window = OpenWindow(false);
+    ASSERT_NE(window, nullptr);
+    for (const DoneCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window->ResetOutput(TRUE);
+        window->m_strStatusText = QStringLiteral("Executing query batch...");
+        window->m_bRunning = 1;
+        window->m_bSplitting = 1;
+        window->m_bStop = c.bStop;
+        window->OnSplitDone(c.bFailed, c.handedOver);
+        EXPECT_EQ(window->m_bSplitting, 0);
+        EXPECT_EQ(window->m_bRunning == 0, c.bRunEnds);
+        EXPECT_EQ(window->m_strStatusText, QString::fromLatin1(c.status));
+    }
+    window->m_bRunning = 0;
+    window->m_bStop = 0;
+}
+
+TEST_F(SplitRunTest, TheQueueGivesItsBatchesInOrderWhileARunMayGoOn)
+{
+    struct PopCase
+    {
+        const char* name;
+        const char* separator;
+        int bStop;
+        BOOL bTaken;
+        const char* batch;
+    };
+    const PopCase cases[] = {
+        {"separator set, running", "GO", 0, TRUE, "second"},
+        {"stopped", "GO", 1, FALSE, ""},
+        {"no separator", "", 0, FALSE, ""},
+    };
+    CChildFrame* window = OpenWindow(false);
+    ASSERT_NE(window, nullptr);
+    for (const PopCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window->m_pendingBatches = {QStringLiteral("second"), QStringLiteral("third")};
+        window->m_strBatchSeparator = QString::fromLatin1(c.separator);
+        window->m_bStop = c.bStop;
+        QString batch = QStringLiteral("left over");
+        EXPECT_EQ(window->PopNextBatch(batch), c.bTaken);
+        EXPECT_EQ(batch, QString::fromLatin1(c.batch));
+    }
+    window->m_bStop = 0;
+    window->m_strBatchSeparator = QStringLiteral("GO");
+    window->m_pendingBatches = {QStringLiteral("second"), QStringLiteral("third")};
+    QString batch;
+    ASSERT_TRUE(window->PopNextBatch(batch));
+    ASSERT_TRUE(window->PopNextBatch(batch));
+    EXPECT_EQ(batch, QStringLiteral("third"));
+    EXPECT_FALSE(window->PopNextBatch(batch));
+    EXPECT_TRUE(batch.isEmpty());
+    EXPECT_FALSE(window->m_bBatchFailed);
+}
+
+TEST_F(SplitRunTest, ShortResourcesBetweenBatchesEndTheRunAsFailedAndSayWhy)
+{
+    const QString fullPageFile = QStringLiteral("Page file usage exceeds 99%.");
+    CChildFrame* window = OpenWindow(false);
+    ASSERT_NE(window, nullptr);
+    for (const int bResultsInText : {0, 1})
+    {
+        SCOPED_TRACE(bResultsInText);
+        {
+            CSafeLock lock(window->m_lock);
+            window->m_strMessages = QStringLiteral("(1 row(s) affected)");
+            window->m_strTextResults.clear();
+        }
+        window->m_bResultsInText = bResultsInText;
+        window->m_bBatchFailed = 0;
+        window->m_strBatchSeparator = QStringLiteral("GO");
+        window->m_pendingBatches = {QStringLiteral("second"), QStringLiteral("third")};
+        QString batch;
+        {
+            ScopedFullPageFile full;
+            EXPECT_FALSE(window->PopNextBatch(batch));
+        }
+        EXPECT_TRUE(batch.isEmpty());
+        EXPECT_TRUE(window->m_pendingBatches.empty());
+        EXPECT_TRUE(window->m_bBatchFailed);
+        if (bResultsInText)
+        {
+            EXPECT_TRUE(TextResults(window).startsWith(fullPageFile))
+                << TextResults(window).toStdString();
+            EXPECT_EQ(Messages(window), QStringLiteral("(1 row(s) affected)"));
+        }
+        else
+            EXPECT_TRUE(Messages(window).startsWith(QStringLiteral("(1 row(s) affected)\n\n") +
+                                                    fullPageFile))
+                << Messages(window).toStdString();
+    }
+    window->m_bResultsInText = 0;
+    window->m_bBatchFailed = 0;
+}
+} // namespace
