@@ -8,6 +8,7 @@
 #include "app/MainFrame.h"
 #include "app/OVStatusBar.h"
 #include "common/RichEditHelpers.h"
+#include "dialogs/GoToGridDlg.h"
 #include "execution/ExecutionMessages.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/LogFont.h"
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 #include <exception>
@@ -106,6 +108,16 @@ void CChildFrame::RegisterGridHandlers()
     ON_UPDATE_COMMAND_UI(ID_LAST_RESULT_GRID, &CChildFrame::OnUpdateNextOrLastResultGrid);
     ON_COMMAND(ID_TOGGLE_MESSAGES_OR_GRID, &CChildFrame::OnToggleMessagesOrGrid);
     ON_UPDATE_COMMAND_UI(ID_TOGGLE_MESSAGES_OR_GRID, &CChildFrame::OnUpdateToggleMessagesOrGrid);
+    ON_COMMAND(ID_GO_TO_GRID, &CChildFrame::OnGoToGrid);
+    ON_UPDATE_COMMAND_UI(ID_GO_TO_GRID, &CChildFrame::OnUpdateGoToGrid);
+    // The grid keys work from every pane of the window.
+    for (const int nKey : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_D})
+    {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(nKey)), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, this,
+                         [this, nKey] { OnGridNavigationKey(nKey, Qt::ControlModifier); });
+    }
 }
 
 LRESULT CChildFrame::OnCreateResultGrid(WPARAM wParam, LPARAM /*lParam*/)
@@ -663,4 +675,55 @@ void CChildFrame::OnUpdateNextOrLastResultGrid(CCmdUI* pCmdUI)
     pCmdUI->Enable(!m_batchParams.m_bGridFatalError && m_nCurrentGrid > 0 && m_nCurrentGrid < nCount
                        ? TRUE
                        : FALSE);
+}
+
+void CChildFrame::OnGoToGrid()
+{
+    if (m_batchParams.m_bGridFatalError)
+        return;
+    CGoToGridDlg dialog(this, m_nCurrentGrid);
+    // A run may have ended in a fatal error while the dialog was open.
+    if (dialog.DoModal() != IDOK || m_batchParams.m_bGridFatalError)
+        return;
+    GoToGrid(dialog.m_nGrid);
+}
+
+void CChildFrame::OnUpdateGoToGrid(CCmdUI* pCmdUI)
+{
+    const int nCount = static_cast<int>(m_gridList.size());
+    const bool bElsewhere = m_nCurrentGrid > 1 || (m_nCurrentGrid > 0 && m_nCurrentGrid < nCount);
+    pCmdUI->Enable(!m_batchParams.m_bGridFatalError && bElsewhere ? TRUE : FALSE);
+}
+
+BOOL CChildFrame::OnGridNavigationKey(int nKey, Qt::KeyboardModifiers modifiers)
+{
+    if ((modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) !=
+        Qt::ControlModifier)
+        return FALSE;
+    UINT nID = 0;
+    switch (nKey)
+    {
+    case Qt::Key_1:
+        nID = ID_PREVIOUS_RESULT_GRID;
+        break;
+    case Qt::Key_2:
+        nID = ID_NEXT_RESULT_GRID;
+        break;
+    case Qt::Key_3:
+        nID = ID_FIRST_RESULT_GRID;
+        break;
+    case Qt::Key_4:
+        nID = ID_LAST_RESULT_GRID;
+        break;
+    case Qt::Key_D:
+        if (m_gridList.size() < 2)
+            return FALSE;
+        nID = ID_GO_TO_GRID;
+        break;
+    default:
+        return FALSE;
+    }
+    if (IsCommandEnabled(this, nID))
+        OnCmdMsg(nID, CN_COMMAND, nullptr, nullptr);
+    return TRUE;
 }

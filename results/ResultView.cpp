@@ -4,16 +4,68 @@
 #include "app/MainFrame.h"
 #include "common/LogFontProfile.h"
 #include "common/RichEditHelpers.h"
+#include "editor/OrvaneDoc.h"
+#include "editor/QryView.h"
 #include "platform/registry/Profile.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/Commands.h"
 #include "platform/ui/FrameWnd.h"
 #include "querywindow/ChildFrame.h"
 #include "results/MSHFlexGrid.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <memory>
 
 namespace
 {
 const QString kTextSection = QStringLiteral("Options\\Results\\Text");
+const QString kGridCaptionMark = QStringLiteral("Results grid #");
+
+// Commands of the pane whose work is not part of it yet (copying, export,
+// find, sorting, column sizing, cell contents, result-line files,
+// printing, saving): they stay disabled. Paste, Cut, Replace and Save All
+// Queries never apply to the read-only output.
+constexpr UINT kDisabledCommands[] = {ID_EDIT_COPY,
+                                      ID_COPY_COLUMN_NAMES,
+                                      ID_COPY_COLUMN_NAMES_AND_DATA,
+                                      ID_COPY_HTML,
+                                      ID_SAVE_SELECTION_AS,
+                                      ID_SAVE_SELECTION_AS_HTML,
+                                      ID_EDIT_FIND,
+                                      ID_EDIT_REPEAT,
+                                      ID_FIND_PREVIOUS,
+                                      ID_SORT_ASCENDING,
+                                      ID_SORT_DESCENDING,
+                                      ID_SORT_SELECTION_ASCENDING,
+                                      ID_SORT_SELECTION_DESCENDING,
+                                      ID_SIZE_SELECTED_COLUMNS,
+                                      ID_SIZE_ALL_COLUMNS,
+                                      ID_SIZE_ROW_NUMBER_COLUMN,
+                                      ID_VIEW_CONTENTS,
+                                      ID_GO_TO_ERROR_BATCH,
+                                      ID_OPEN_FILE_CURRENT_CONNECTION,
+                                      ID_OPEN_FILE_CHANGED_CONNECTION,
+                                      ID_OPEN_FILE_DISCONNECTED,
+                                      ID_OPEN_FILE_LOCATION,
+                                      ID_FILE_PRINT,
+                                      ID_FILE_PRINT_DIRECT,
+                                      ID_FILE_PRINT_PREVIEW,
+                                      ID_FILE_SAVE,
+                                      ID_FILE_SAVE_AS,
+                                      ID_EDIT_PASTE,
+                                      ID_EDIT_CUT,
+                                      ID_EDIT_REPLACE,
+                                      ID_SAVE_ALL_QUERIES};
 
 // The largest text the pane takes, as the rich edit's raised limit.
 constexpr long kMaxResultsText = 268435455;
@@ -48,6 +100,7 @@ CResultView::CResultView(QWidget* parent) : QTextEdit(parent), CView(this)
     }
     SetRichEditTabStops(&edit, font(), m_nTabSize);
     document()->setModified(false);
+    RegisterCommands();
 }
 
 CResultView::~CResultView() = default;
@@ -112,9 +165,58 @@ void CResultView::SetWordWrap(BOOL bWrap)
     GetRichEditCtrl().SetWordWrap(bWrap != FALSE);
 }
 
+void CResultView::SelectErrorLine(long nPos)
+{
+    if (nPos == -1)
+        return;
+    CRichEditCtrl edit = GetRichEditCtrl();
+    edit.SetRedraw(false);
+    try
+    {
+        const int nLine = static_cast<int>(edit.LineFromChar(nPos));
+        const long nLineStart = edit.LineIndex(nLine);
+        if (nLineStart >= 0)
+        {
+            const long nLength = std::max(edit.LineLength(nLineStart), 1);
+            long nStart = nLineStart;
+            long nEnd = nLineStart + nLength;
+            edit.SetSel(nStart, nEnd);
+            const QString line = edit.GetSelText();
+            const qsizetype nOpen = line.indexOf(QStringLiteral("<eb"));
+            if (nOpen >= 0)
+            {
+                // The opening tag ends at the line's first '>'; a closing tag
+                // after it is left out too.
+                const qsizetype nTagEnd = line.indexOf(QLatin1Char('>'));
+                if (nTagEnd >= 0)
+                {
+                    nStart = nLineStart + nTagEnd + 1;
+                    const qsizetype nClose = line.indexOf(QStringLiteral("</eb"), nTagEnd + 1);
+                    if (nClose >= 0)
+                        nEnd = nLineStart + nClose;
+                }
+            }
+            else if (const qsizetype nClose = line.indexOf(QStringLiteral("</eb")); nClose >= 0)
+                nEnd = nLineStart + nClose;
+            edit.SetSel(nStart, nEnd);
+            m_strCurrentLine = edit.GetSelText();
+        }
+    }
+    catch (...)
+    {
+        // Selecting a line never fails the caller; redraw comes back below.
+    }
+    edit.SetRedraw(true);
+    viewport()->update();
+}
+
 void CResultView::AddGrid(CMSHFlexGrid* pGrid)
 {
     m_gridMap[pGrid] = pGrid;
+    // Keys, wheel turns and menu requests of the grid pass through the pane.
+    QTableView* view = pGrid->GetControl()->View();
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
 }
 
 CMSHFlexGrid* CResultView::FindGrid(const void* pWindow) const
@@ -169,5 +271,434 @@ void CResultView::resizeEvent(QResizeEvent* event)
     catch (...)
     {
         // Layout never fails the pane.
+    }
+}
+
+void CResultView::RegisterCommands()
+{
+    for (const UINT nID : kDisabledCommands)
+        ON_UPDATE_COMMAND_UI(
+            nID, std::function<void(CCmdUI*)>([](CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }));
+    ON_COMMAND(ID_EDIT_SELECT_ALL, &CResultView::OnEditSelectAll);
+    ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL, &CResultView::OnUpdateEditSelectAll);
+    ON_COMMAND(ID_RESULTS_REFRESH, &CResultView::OnRefresh);
+    ON_UPDATE_COMMAND_UI(ID_RESULTS_REFRESH, &CResultView::OnUpdateRefresh);
+}
+
+CMSHFlexGrid* CResultView::VisibleGrid() const
+{
+    return m_pGrid && FindGrid(m_pGrid) && m_pGrid->isVisible() ? m_pGrid : nullptr;
+}
+
+BOOL CResultView::GridHasRows(const CMSHFlexGrid* pGrid) const
+{
+    if (!pGrid)
+        return FALSE;
+    const auto found = m_gridHasRows.find(pGrid);
+    if (found != m_gridHasRows.end() && found->second == 0)
+        return FALSE;
+    return pGrid->GetRows() > 1 ? TRUE : FALSE;
+}
+
+void CResultView::OnEditSelectAll()
+{
+    if (!IsGridShown())
+    {
+        GetRichEditCtrl().SetSel(0, -1);
+        return;
+    }
+    if (m_pChildFrame && m_pChildFrame->m_batchParams.m_bGridFatalError)
+        return;
+    CMSHFlexGridCtrl* pControl = m_pGrid->GetControl();
+    pControl->SetRow(1);
+    pControl->SetCol(1);
+    pControl->SetRowSel(pControl->GetRows() - 1);
+    pControl->SetColSel(pControl->GetCols() - 1);
+    ShowCurrentGrid();
+}
+
+void CResultView::OnUpdateEditSelectAll(CCmdUI* pCmdUI)
+{
+    if (IsGridShown())
+        pCmdUI->Enable(!m_pChildFrame || !m_pChildFrame->m_batchParams.m_bGridFatalError);
+    else
+        pCmdUI->Enable(GetRichEditCtrl().GetTextLength() > 0);
+}
+
+void CResultView::OnRefresh()
+{
+    if (!m_pChildFrame)
+        return;
+    long nStart = 0;
+    long nEnd = 0;
+    GetRichEditCtrl().GetSel(nStart, nEnd);
+    m_pChildFrame->m_nMessagesSelStart = static_cast<int>(nStart);
+    m_pChildFrame->m_nMessagesSelEnd = static_cast<int>(nEnd);
+    m_pChildFrame->ShowMessagesPane();
+}
+
+void CResultView::OnUpdateRefresh(CCmdUI* pCmdUI)
+{
+    bool bEnable = false;
+    if (m_pChildFrame && !IsGridShown() && m_pChildFrame->m_nConnectionState == 1 &&
+        m_pChildFrame->m_bRunning)
+    {
+        CSafeLock lock(m_pChildFrame->m_lock);
+        bEnable = !m_pChildFrame->m_strMessages.isEmpty();
+    }
+    pCmdUI->Enable(bEnable ? TRUE : FALSE);
+}
+
+void CResultView::RunCommand(UINT nID)
+{
+    CCmdTarget* pTarget =
+        m_pChildFrame ? static_cast<CCmdTarget*>(m_pChildFrame) : static_cast<CCmdTarget*>(this);
+    if (m_pChildFrame)
+        m_pChildFrame->SetActiveView(this);
+    if (IsCommandEnabled(pTarget, nID))
+        pTarget->OnCmdMsg(nID, CN_COMMAND, nullptr, nullptr);
+}
+
+BOOL CResultView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
+{
+    BOOL bHandled = FALSE;
+    if (CMSHFlexGrid* pGrid = VisibleGrid())
+        bHandled = PreTranslateGridKey(pGrid, nKey, modifiers);
+    else
+        bHandled = PreTranslateTextKey(nKey, modifiers);
+    if (bHandled || !m_pChildFrame)
+        return bHandled;
+    // Keys of either state.
+    if (nKey == Qt::Key_Escape && m_pChildFrame->m_bRunning && !m_pChildFrame->m_bCancelRequested)
+    {
+        m_pChildFrame->OnCancelQuery();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CResultView::PreTranslateGridKey(CMSHFlexGrid* pGrid, int nKey,
+                                      Qt::KeyboardModifiers modifiers)
+{
+    const bool bCtrl = modifiers & Qt::ControlModifier;
+    const bool bShift = modifiers & Qt::ShiftModifier;
+    if (nKey != Qt::Key_F3)
+        ResetFindState();
+    try
+    {
+        const BOOL bHasRows = GridHasRows(pGrid);
+        if (nKey == Qt::Key_F && bCtrl && !bShift && bHasRows)
+        {
+            RunCommand(ID_EDIT_FIND);
+            return TRUE;
+        }
+        if (nKey == Qt::Key_F3 && !bShift && bHasRows)
+        {
+            RunCommand(ID_EDIT_REPEAT);
+            return TRUE;
+        }
+        if ((nKey == Qt::Key_Return || nKey == Qt::Key_Enter) && bHasRows)
+        {
+            RunCommand(ID_VIEW_CONTENTS);
+            return TRUE;
+        }
+        if ((nKey != Qt::Key_Tab && nKey != Qt::Key_Backtab) || bCtrl)
+            return FALSE;
+        CMSHFlexGridCtrl* pControl = pGrid->GetControl();
+        const long nRows = pControl->GetRows();
+        const long nCols = pControl->GetCols();
+        const long nRow = pControl->GetRow();
+        const long nCol = pControl->GetCol();
+        // Shift+Tab may arrive as a back tab.
+        if (nKey == Qt::Key_Tab && !bShift)
+        {
+            if (nCol < nCols - 1)
+            {
+                // Handed on as a Right arrow, which moves and scrolls as the
+                // grid itself does.
+                QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+                QCoreApplication::sendEvent(pControl->View(), &right);
+            }
+            else if (nRow < nRows - 1)
+            {
+                pControl->SetRow(nRow + 1);
+                if (!pControl->GetRowIsVisible(nRow + 1))
+                    pControl->SetTopRow(nRow + 1);
+                pControl->SetCol(1);
+                pControl->SetLeftCol(1);
+            }
+            return TRUE;
+        }
+        if (nCol > 1)
+        {
+            pControl->SetRow(nRow);
+            pControl->SetCol(nCol - 1);
+            if (!pControl->GetColIsVisible(nCol - 1))
+                pControl->SetLeftCol(nCol - 1);
+        }
+        else if (nRow > 1)
+        {
+            pControl->SetRow(nRow - 1);
+            if (!pControl->GetRowIsVisible(nRow - 1))
+                pControl->SetTopRow(nRow - 1);
+            pControl->SetCol(nCols - 1);
+            QScrollBar* bar = pControl->View()->horizontalScrollBar();
+            bar->setValue(bar->maximum());
+        }
+        return TRUE;
+    }
+    catch (...)
+    {
+        // A grid call that failed leaves the key to the grid.
+        return FALSE;
+    }
+}
+
+BOOL CResultView::PreTranslateTextKey(int nKey, Qt::KeyboardModifiers modifiers)
+{
+    const bool bCtrl = modifiers & Qt::ControlModifier;
+    const bool bShift = modifiers & Qt::ShiftModifier;
+    const bool bAlt = modifiers & Qt::AltModifier;
+    CRichEditCtrl edit = GetRichEditCtrl();
+    const bool bHasText = edit.GetTextLength() > 0;
+    if (bCtrl && bShift && nKey == Qt::Key_L)
+        return TRUE;
+    if (nKey == Qt::Key_F && bCtrl && !bShift && bHasText)
+    {
+        RunCommand(ID_EDIT_FIND);
+        return TRUE;
+    }
+    if (nKey == Qt::Key_F3 && bHasText)
+    {
+        RunCommand(bShift ? ID_FIND_PREVIOUS : ID_EDIT_REPEAT);
+        return TRUE;
+    }
+    if (nKey == Qt::Key_BracketRight && bCtrl && !bAlt && IsBraceAtCaret(&edit))
+    {
+        GoToMatchingBrace(&edit);
+        return TRUE;
+    }
+    if (nKey == Qt::Key_F7)
+    {
+        SetWordWrap(edit.GetWordWrap() ? FALSE : TRUE);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CResultView::PreTranslateGridWheel(int nDelta, Qt::KeyboardModifiers modifiers,
+                                        Qt::MouseButtons buttons)
+{
+    CMSHFlexGrid* pGrid = VisibleGrid();
+    if (!pGrid)
+        return FALSE;
+    // A single button, Shift or Ctrl held alone stops the wheel.
+    int nHeld = 0;
+    for (const Qt::MouseButton button :
+         {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::XButton1, Qt::XButton2})
+        nHeld += (buttons & button) ? 1 : 0;
+    nHeld += (modifiers & Qt::ShiftModifier) ? 1 : 0;
+    nHeld += (modifiers & Qt::ControlModifier) ? 1 : 0;
+    const bool bOthers =
+        modifiers & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
+    if ((nHeld == 1 && !bOthers) || nDelta == 32 || nDelta == 64)
+        return TRUE;
+    try
+    {
+        CMSHFlexGridCtrl* pControl = pGrid->GetControl();
+        const int nLines = std::max(QApplication::wheelScrollLines(), 1);
+        const long nRows = pControl->GetRows();
+        const long nTop = pControl->GetTopRow();
+        const long nNewTop =
+            nDelta < 0 ? std::min(nTop + nLines, nRows - 1) : std::max(nTop - nLines, 1L);
+        pControl->SetTopRow(nNewTop);
+        return TRUE;
+    }
+    catch (...)
+    {
+        return FALSE;
+    }
+}
+
+void CResultView::keyPressEvent(QKeyEvent* event)
+{
+    if (PreTranslateKey(event->key(), event->modifiers()))
+    {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+bool CResultView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Events of the grids' views pass here before the grid sees them.
+    CMSHFlexGrid* pGrid = VisibleGrid();
+    if (!pGrid || !pGrid->isAncestorOf(qobject_cast<QWidget*>(watched)))
+        return QTextEdit::eventFilter(watched, event);
+    switch (event->type())
+    {
+    case QEvent::KeyPress:
+    {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return PreTranslateKey(key->key(), key->modifiers()) != FALSE;
+    }
+    case QEvent::Wheel:
+    {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        return PreTranslateGridWheel(wheel->angleDelta().y(), wheel->modifiers(),
+                                     wheel->buttons()) != FALSE;
+    }
+    case QEvent::ContextMenu:
+    {
+        const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        m_bKeyboardContextMenu = menuEvent->reason() != QContextMenuEvent::Mouse ? 1 : 0;
+        std::unique_ptr<QMenu> menu(GetContextMenu(m_bKeyboardContextMenu != 0, QPoint()));
+        if (menu)
+            menu->exec(menuEvent->globalPos());
+        m_bKeyboardContextMenu = 0;
+        return true;
+    }
+    default:
+        return QTextEdit::eventFilter(watched, event);
+    }
+}
+
+void CResultView::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_bKeyboardContextMenu = event->reason() != QContextMenuEvent::Mouse ? 1 : 0;
+    const QPoint point = viewport()->mapFrom(this, event->pos());
+    try
+    {
+        std::unique_ptr<QMenu> menu(GetContextMenu(m_bKeyboardContextMenu != 0, point));
+        if (menu)
+        {
+            QPoint where = event->globalPos();
+            if (m_bKeyboardContextMenu)
+            {
+                long nStart = 0;
+                long nEnd = 0;
+                GetRichEditCtrl().GetSel(nStart, nEnd);
+                where = viewport()->mapToGlobal(GetRichEditCtrl().PosFromChar(nEnd));
+            }
+            menu->exec(where);
+        }
+    }
+    catch (...)
+    {
+        // The menu is gone; the flag is cleared below.
+    }
+    m_bKeyboardContextMenu = 0;
+}
+
+QMenu* CResultView::GetContextMenu(bool bKeyboard, QPoint point)
+{
+    if (!m_pMainFrame)
+        return nullptr;
+    if (m_pChildFrame && m_pChildFrame->m_strOutputCaption.contains(kGridCaptionMark))
+        return IsGridShown() ? BuildGridMenu() : nullptr;
+    if (!bKeyboard)
+    {
+        // A click outside the selection moves the caret to the clicked
+        // character first.
+        CRichEditCtrl edit = GetRichEditCtrl();
+        const long nPos = edit.CharFromPos(point);
+        long nStart = 0;
+        long nEnd = 0;
+        edit.GetSel(nStart, nEnd);
+        if (nStart == nEnd || nPos < nStart || nPos >= nEnd)
+            edit.SetSel(nPos, nPos);
+    }
+    return BuildResultMenu();
+}
+
+QMenu* CResultView::BuildResultMenu()
+{
+    CCommandManager& commands = m_pMainFrame->Commands();
+    auto* menu = new QMenu(this);
+    menu->setTitle(QStringLiteral("Result"));
+    menu->addAction(commands.AddCommand(ID_EDIT_COPY, QStringLiteral("&Copy")));
+    menu->addAction(commands.AddCommand(ID_EDIT_SELECT_ALL, QStringLiteral("Select &All")));
+    menu->addSeparator();
+    menu->addAction(commands.AddCommand(ID_RESULTS_REFRESH, QStringLiteral("&Refresh")));
+    menu->addSeparator();
+    menu->addAction(
+        commands.AddCommand(ID_GO_TO_ERROR_BATCH, QStringLiteral("&Go to Error Batch/Tag")));
+    QMenu* open = menu->addMenu(QStringLiteral("&Open"));
+    open->addAction(commands.AddCommand(ID_OPEN_FILE_CURRENT_CONNECTION,
+                                        QStringLiteral("File with &Current Connection")));
+    open->addAction(commands.AddCommand(ID_OPEN_FILE_CHANGED_CONNECTION,
+                                        QStringLiteral("File with C&hanged Connection...")));
+    open->addAction(
+        commands.AddCommand(ID_OPEN_FILE_DISCONNECTED, QStringLiteral("File &Disconnected")));
+    open->addAction(commands.AddCommand(ID_OPEN_FILE_LOCATION, QStringLiteral("File &Location")));
+    UpdateMenuItems(menu);
+    return menu;
+}
+
+QMenu* CResultView::BuildGridMenu()
+{
+    CCommandManager& commands = m_pMainFrame->Commands();
+    auto* menu = new QMenu(this);
+    menu->setTitle(QStringLiteral("Grid"));
+    menu->addAction(commands.AddCommand(ID_EDIT_COPY, QStringLiteral("&Copy")));
+    menu->addAction(
+        commands.AddCommand(ID_COPY_COLUMN_NAMES, QStringLiteral("Copy Column &Name(s)")));
+    menu->addAction(commands.AddCommand(ID_COPY_COLUMN_NAMES_AND_DATA,
+                                        QStringLiteral("Copy Column Name(s) and &Data")));
+    menu->addAction(commands.AddCommand(ID_COPY_HTML, QStringLiteral("Copy in &HTML Format")));
+    menu->addAction(commands.AddCommand(ID_EDIT_SELECT_ALL, QStringLiteral("Select &All")));
+    QMenu* save = menu->addMenu(QStringLiteral("Sa&ve Selection As"));
+    save->addAction(commands.AddCommand(ID_SAVE_SELECTION_AS, QStringLiteral("&Export Files...")));
+    save->addAction(
+        commands.AddCommand(ID_SAVE_SELECTION_AS_HTML, QStringLiteral("&HTML Files...")));
+    menu->addSeparator();
+    menu->addAction(commands.AddCommand(ID_EDIT_FIND, QStringLiteral("&Find...")));
+    menu->addSeparator();
+    menu->addAction(commands.AddCommand(ID_SORT_ASCENDING, QStringLiteral("Sort &Ascending")));
+    menu->addAction(commands.AddCommand(ID_SORT_DESCENDING, QStringLiteral("Sort &Descending")));
+    menu->addAction(commands.AddCommand(ID_SORT_SELECTION_ASCENDING,
+                                        QStringLiteral("Sort Se&lection Ascending")));
+    menu->addAction(commands.AddCommand(ID_SORT_SELECTION_DESCENDING,
+                                        QStringLiteral("Sort Selec&tion Descending")));
+    menu->addSeparator();
+    menu->addAction(commands.AddCommand(ID_VIEW_CONTENTS, QStringLiteral("&View Contents")));
+    QMenu* size = menu->addMenu(QStringLiteral("Si&ze to Fit"));
+    size->addAction(
+        commands.AddCommand(ID_SIZE_SELECTED_COLUMNS, QStringLiteral("&Selected Column(s)")));
+    size->addAction(commands.AddCommand(ID_SIZE_ALL_COLUMNS, QStringLiteral("&All Columns")));
+    size->addAction(
+        commands.AddCommand(ID_SIZE_ROW_NUMBER_COLUMN, QStringLiteral("&Row Number Column")));
+    UpdateMenuItems(menu);
+    return menu;
+}
+
+void CResultView::UpdateMenuItems(QMenu* pMenu)
+{
+    // The pane is the window's active view while its menu is up, so the
+    // window routes the updates here first.
+    CCmdTarget* pTarget =
+        m_pChildFrame ? static_cast<CCmdTarget*>(m_pChildFrame) : static_cast<CCmdTarget*>(this);
+    if (m_pChildFrame)
+        m_pChildFrame->SetActiveView(this);
+    const QList<QAction*> actions = pMenu->actions();
+    for (int i = 0; i < actions.size(); ++i)
+    {
+        QAction* action = actions[i];
+        if (QMenu* sub = action->menu())
+        {
+            UpdateMenuItems(sub);
+            continue;
+        }
+        const UINT nID = CCommandManager::GetCommandId(action);
+        if (nID == 0)
+            continue;
+        CCmdUI state;
+        state.m_nID = nID;
+        state.m_pAction = action;
+        state.m_pMenu = pMenu;
+        state.m_nIndex = static_cast<UINT>(i);
+        state.m_nIndexMax = static_cast<UINT>(actions.size());
+        state.DoUpdate(pTarget, TRUE);
     }
 }

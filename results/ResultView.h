@@ -10,7 +10,13 @@
 // the grid shown (m_pGrid), the map from a grid's window to its wrapper and
 // per-grid facts, and forgets them through ClearGridState. The text font is
 // shared by every pane through the main frame, which the first pane made
-// after the program started decides. UI thread only; nothing here throws.
+// after the program started decides.
+//
+// Keys, wheel turns and context-menu requests of the text and of the shown
+// grid pass through the pane first (PreTranslateKey, PreTranslateGridWheel,
+// GetContextMenu); its commands reach it through the query window's
+// command routing while it is the window's active view. UI thread only;
+// nothing here throws.
 #pragma once
 
 #include "platform/ui/RichEdit.h"
@@ -24,8 +30,41 @@
 
 struct CCreateContext;
 class CChildFrame;
+class CCmdUI;
 class CMainFrame;
 class CMSHFlexGrid;
+class QMenu;
+
+// Commands of the results pane and its context menus.
+constexpr UINT ID_EDIT_COPY = 57634;
+constexpr UINT ID_EDIT_CUT = 57635;
+constexpr UINT ID_EDIT_FIND = 57636;
+constexpr UINT ID_EDIT_REPEAT = 57640;
+constexpr UINT ID_EDIT_REPLACE = 57641;
+constexpr UINT ID_EDIT_SELECT_ALL = 57642;
+constexpr UINT ID_FILE_PRINT_DIRECT = 57606;
+constexpr UINT ID_FILE_PRINT = 57607;
+constexpr UINT ID_FILE_PRINT_PREVIEW = 57609;
+constexpr UINT ID_FIND_PREVIOUS = 34201;
+constexpr UINT ID_RESULTS_REFRESH = 34202;
+constexpr UINT ID_COPY_COLUMN_NAMES = 34203;
+constexpr UINT ID_COPY_COLUMN_NAMES_AND_DATA = 34204;
+constexpr UINT ID_COPY_HTML = 34205;
+constexpr UINT ID_SAVE_SELECTION_AS = 34206;
+constexpr UINT ID_SAVE_SELECTION_AS_HTML = 34207;
+constexpr UINT ID_SORT_ASCENDING = 34208;
+constexpr UINT ID_SORT_DESCENDING = 34209;
+constexpr UINT ID_SORT_SELECTION_ASCENDING = 34210;
+constexpr UINT ID_SORT_SELECTION_DESCENDING = 34211;
+constexpr UINT ID_SIZE_SELECTED_COLUMNS = 34212;
+constexpr UINT ID_SIZE_ALL_COLUMNS = 34213;
+constexpr UINT ID_SIZE_ROW_NUMBER_COLUMN = 34214;
+constexpr UINT ID_VIEW_CONTENTS = 34215;
+constexpr UINT ID_GO_TO_ERROR_BATCH = 34216;
+constexpr UINT ID_OPEN_FILE_CURRENT_CONNECTION = 34217;
+constexpr UINT ID_OPEN_FILE_CHANGED_CONNECTION = 34218;
+constexpr UINT ID_OPEN_FILE_DISCONNECTED = 34219;
+constexpr UINT ID_OPEN_FILE_LOCATION = 34220;
 
 class CResultView : public QTextEdit, public CView
 {
@@ -49,6 +88,36 @@ public:
     // Word wrap of the text, applied at once unless a grid is visible.
     void SetWordWrap(BOOL bWrap);
 
+    // Selects the text line holding nPos without the error-batch tags on it
+    // and keeps the selected text in m_strCurrentLine; -1 does nothing.
+    void SelectErrorLine(long nPos);
+    // The line, counted from a failed batch's first line, that the editor
+    // selects when an error batch is shown.
+    int GetErrorBatchStart() const { return 1; }
+
+    // Commands of the pane. Select All selects the whole text, or every
+    // data cell of the grid shown. Refresh shows the messages gathered so
+    // far by a running batch, keeping the selection.
+    void OnEditSelectAll();
+    void OnUpdateEditSelectAll(CCmdUI* pCmdUI);
+    void OnRefresh();
+    void OnUpdateRefresh(CCmdUI* pCmdUI);
+
+    // The context menu: the "Grid" popup while a grid is shown, else the
+    // "Result" popup of the text, its items enabled by the commands' update
+    // handlers through the query window. From the mouse (at point, in the
+    // text's viewport) a click outside the selection moves the caret there
+    // first. The caller owns the menu; null when the pane has no window.
+    QMenu* GetContextMenu(bool bKeyboard, QPoint point);
+
+    // The key step before the text or the shown grid sees a key press:
+    // TRUE when the key was handled (or deliberately swallowed) here.
+    BOOL PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers);
+    // A wheel turn over the shown grid: TRUE when it was handled here
+    // (scrolled by the system's lines per notch, or swallowed).
+    BOOL PreTranslateGridWheel(int nDelta, Qt::KeyboardModifiers modifiers,
+                               Qt::MouseButtons buttons);
+
     // The grid map: a result grid's window and its wrapper.
     void AddGrid(CMSHFlexGrid* pGrid);
     // The wrapper of a grid window of this pane, or null when the window is
@@ -63,6 +132,7 @@ public:
 
     std::map<QString, QString> m_longTexts; // key -> whole text of a long cell
     int m_bFindInFilesResults = 0;
+    QString m_strCurrentLine; // the result line selected last
     std::map<const CMSHFlexGrid*, std::set<int>> m_integerColumns;
     std::map<const CMSHFlexGrid*, std::set<int>> m_decimalColumns;
     std::map<const CMSHFlexGrid*, std::set<int>> m_dateColumns;
@@ -78,13 +148,30 @@ public:
     unsigned char m_bFindStateReset = 0;
     int m_nFindAnchorCol = -1;
     int m_nFindAnchorRow = -1;
+    int m_bKeyboardContextMenu = 0;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void SetUpTextFont();
+    void RegisterCommands();
+    // The grid shown, when one is visible in the pane.
+    CMSHFlexGrid* VisibleGrid() const;
+    BOOL GridHasRows(const CMSHFlexGrid* pGrid) const;
+    BOOL PreTranslateGridKey(CMSHFlexGrid* pGrid, int nKey, Qt::KeyboardModifiers modifiers);
+    BOOL PreTranslateTextKey(int nKey, Qt::KeyboardModifiers modifiers);
+    // Runs command nID through the query window when its update handlers
+    // leave it enabled.
+    void RunCommand(UINT nID);
+    // Sets every command item of the menu from the update handlers.
+    void UpdateMenuItems(QMenu* pMenu);
+    QMenu* BuildGridMenu();
+    QMenu* BuildResultMenu();
 
     std::map<const void*, CMSHFlexGrid*> m_gridMap;
 };

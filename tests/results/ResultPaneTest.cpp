@@ -1,0 +1,372 @@
+// The results pane's context menu, keys and wheel: which commands its menu
+// offers in each state of the pane, and what each key does over a grid and
+// over the messages text.
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/Commands.h"
+#include "tests/results/ResultWindowFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace
+{
+using resultstest::ResultSet;
+using resultstest::Settle;
+
+// The state of every command item of a menu and its submenus, by command id.
+void CollectStates(const QMenu* menu, std::map<UINT, bool>& states)
+{
+    for (const QAction* action : menu->actions())
+    {
+        if (action->menu())
+            CollectStates(action->menu(), states);
+        else if (const UINT nID = CCommandManager::GetCommandId(action); nID != 0)
+            states[nID] = action->isEnabled();
+    }
+}
+
+ResultSet Numbers(int nRows, int nCols)
+{
+    ResultSet set;
+    for (int c = 1; c <= nCols; ++c)
+        set.captions << QStringLiteral("c%1").arg(c);
+    for (int r = 1; r <= nRows; ++r)
+    {
+        QStringList row;
+        for (int c = 1; c <= nCols; ++c)
+            row << QStringLiteral("%1.%2").arg(r).arg(c);
+        set.rows.push_back(row);
+    }
+    return set;
+}
+
+class ResultPaneTest : public resultstest::ResultWindowTest
+{
+protected:
+    CResultView* View() const { return window->m_pResultView; }
+
+    void ShowMessages(const QString& text)
+    {
+        window->m_lock.Lock();
+        window->m_strMessages = text;
+        window->m_lock.Unlock();
+        window->ShowMessagesPane();
+        if (text.isEmpty())
+            View()->GetRichEditCtrl().SetWindowText(QString());
+        Settle();
+    }
+
+    std::map<UINT, bool> MenuStates(QString* title = nullptr)
+    {
+        std::unique_ptr<QMenu> menu(View()->GetContextMenu(true, QPoint()));
+        std::map<UINT, bool> states;
+        if (!menu)
+            return states;
+        if (title)
+            *title = menu->title();
+        CollectStates(menu.get(), states);
+        return states;
+    }
+};
+
+TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
+{
+    Deliver({Numbers(3, 2)});
+    const UINT later[] = {ID_EDIT_COPY,
+                          ID_GO_TO_ERROR_BATCH,
+                          ID_OPEN_FILE_CURRENT_CONNECTION,
+                          ID_OPEN_FILE_CHANGED_CONNECTION,
+                          ID_OPEN_FILE_DISCONNECTED,
+                          ID_OPEN_FILE_LOCATION};
+    const UINT gridLater[] = {ID_EDIT_COPY,
+                              ID_COPY_COLUMN_NAMES,
+                              ID_COPY_COLUMN_NAMES_AND_DATA,
+                              ID_COPY_HTML,
+                              ID_SAVE_SELECTION_AS,
+                              ID_SAVE_SELECTION_AS_HTML,
+                              ID_EDIT_FIND,
+                              ID_SORT_ASCENDING,
+                              ID_SORT_DESCENDING,
+                              ID_SORT_SELECTION_ASCENDING,
+                              ID_SORT_SELECTION_DESCENDING,
+                              ID_VIEW_CONTENTS,
+                              ID_SIZE_SELECTED_COLUMNS,
+                              ID_SIZE_ALL_COLUMNS,
+                              ID_SIZE_ROW_NUMBER_COLUMN};
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        const char* title;
+        bool selectAll;
+        bool refresh; // only in the text's menu
+    };
+    const Case cases[] = {
+        {"text, idle", [&] { ShowMessages(QStringLiteral("[3 row(s) affected]")); }, "Result", true,
+         false},
+        {"empty text", [&] { ShowMessages(QString()); }, "Result", false, false},
+        {"text while a connected run goes on",
+         [&]
+         {
+             ShowMessages(QStringLiteral("first batch done"));
+             window->m_nConnectionState = 1;
+             window->m_bRunning = 1;
+         },
+         "Result", true, true},
+        {"text while a run goes on without a connection",
+         [&]
+         {
+             ShowMessages(QStringLiteral("first batch done"));
+             window->m_nConnectionState = 0;
+             window->m_bRunning = 1;
+         },
+         "Result", true, false},
+        {"grid shown", [&] { window->GoToGrid(1); }, "Grid", true, false},
+        {"grid shown while running",
+         [&]
+         {
+             window->GoToGrid(1);
+             window->m_nConnectionState = 1;
+             window->m_bRunning = 1;
+         },
+         "Grid", true, false},
+        {"grid shown after a fatal grid error",
+         [&]
+         {
+             window->GoToGrid(1);
+             window->m_batchParams.m_bGridFatalError = 1;
+         },
+         "Grid", false, false},
+    };
+    for (const Case& c : cases)
+    {
+        window->m_nConnectionState = 0;
+        window->m_bRunning = 0;
+        window->m_batchParams.m_bGridFatalError = 0;
+        c.setUp();
+        QString title;
+        const std::map<UINT, bool> states = MenuStates(&title);
+        window->m_bRunning = 0;
+        window->m_batchParams.m_bGridFatalError = 0;
+        EXPECT_EQ(title, QString::fromUtf8(c.title)) << c.name;
+        ASSERT_TRUE(states.count(ID_EDIT_SELECT_ALL)) << c.name;
+        EXPECT_EQ(states.at(ID_EDIT_SELECT_ALL), c.selectAll) << c.name;
+        const bool bGrid = title == QStringLiteral("Grid");
+        if (!bGrid)
+        {
+            ASSERT_TRUE(states.count(ID_RESULTS_REFRESH)) << c.name;
+            EXPECT_EQ(states.at(ID_RESULTS_REFRESH), c.refresh) << c.name;
+        }
+        for (const UINT nID : bGrid ? std::vector<UINT>(std::begin(gridLater), std::end(gridLater))
+                                    : std::vector<UINT>(std::begin(later), std::end(later)))
+        {
+            ASSERT_TRUE(states.count(nID)) << c.name << ": item " << nID << " missing";
+            EXPECT_FALSE(states.at(nID)) << c.name << ": item " << nID;
+        }
+    }
+}
+
+TEST_F(ResultPaneTest, SelectAllAndRefreshDoTheirWork)
+{
+    Deliver({Numbers(4, 3)});
+    window->GoToGrid(1);
+    Settle();
+    CMSHFlexGridCtrl* control = window->m_gridList.front()->GetControl();
+    control->SetRow(2);
+    control->SetCol(2);
+    View()->OnEditSelectAll();
+    EXPECT_EQ(control->GetRow(), 1);
+    EXPECT_EQ(control->GetCol(), 1);
+    EXPECT_EQ(control->GetRowSel(), 4);
+    EXPECT_EQ(control->GetColSel(), 3);
+
+    ShowMessages(QStringLiteral("one\ntwo"));
+    CRichEditCtrl edit = View()->GetRichEditCtrl();
+    edit.SetSel(1, 1);
+    View()->OnEditSelectAll();
+    EXPECT_EQ(edit.GetSelText(), QStringLiteral("one\ntwo"));
+
+    // Refresh shows what the running batches gathered, keeping the selection.
+    edit.SetSel(0, 3);
+    window->m_lock.Lock();
+    window->m_strMessages = QStringLiteral("one\ntwo\n\nthree");
+    window->m_lock.Unlock();
+    View()->OnRefresh();
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("one\ntwo\n\nthree"));
+    long start = 0;
+    long end = 0;
+    edit.GetSel(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 3);
+}
+
+TEST_F(ResultPaneTest, TabWalksTheGridCellsRowByRow)
+{
+    Deliver({Numbers(3, 3)});
+    window->GoToGrid(1);
+    Settle();
+    CMSHFlexGridCtrl* control = window->m_gridList.front()->GetControl();
+
+    struct Case
+    {
+        long row;
+        long col;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        BOOL handled;
+        long rowAfter;
+        long colAfter;
+    };
+    const Case cases[] = {
+        {1, 1, Qt::Key_Tab, Qt::NoModifier, TRUE, 1, 2},
+        {2, 2, Qt::Key_Tab, Qt::NoModifier, TRUE, 2, 3},
+        {1, 3, Qt::Key_Tab, Qt::NoModifier, TRUE, 2, 1},
+        {3, 3, Qt::Key_Tab, Qt::NoModifier, TRUE, 3, 3},
+        {2, 2, Qt::Key_Backtab, Qt::ShiftModifier, TRUE, 2, 1},
+        {2, 1, Qt::Key_Backtab, Qt::ShiftModifier, TRUE, 1, 3},
+        {1, 1, Qt::Key_Backtab, Qt::ShiftModifier, TRUE, 1, 1},
+        {2, 2, Qt::Key_Tab, Qt::ControlModifier, FALSE, 2, 2},
+    };
+    for (const Case& c : cases)
+    {
+        control->SetRow(c.row);
+        control->SetCol(c.col);
+        const BOOL handled = View()->PreTranslateKey(c.key, c.modifiers);
+        Settle();
+        EXPECT_EQ(handled, c.handled) << "at " << c.row << "," << c.col << " key " << c.key;
+        EXPECT_EQ(control->GetRow(), c.rowAfter) << "at " << c.row << "," << c.col;
+        EXPECT_EQ(control->GetCol(), c.colAfter) << "at " << c.row << "," << c.col;
+        EXPECT_EQ(control->GetRowSel(), c.rowAfter) << "one cell stays selected";
+        EXPECT_EQ(control->GetColSel(), c.colAfter) << "one cell stays selected";
+    }
+
+    // A real key press in the grid takes the same way.
+    control->SetRow(1);
+    control->SetCol(3);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(control->View(), &tab);
+    Settle();
+    EXPECT_EQ(control->GetRow(), 2);
+    EXPECT_EQ(control->GetCol(), 1);
+}
+
+TEST_F(ResultPaneTest, TextKeysAndEscape)
+{
+    CRichEditCtrl edit = View()->GetRichEditCtrl();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        BOOL handled;
+        std::function<bool()> check;
+    };
+    bool wrapBefore = false;
+    const Case cases[] = {
+        {"F7 toggles word wrap",
+         [&]
+         {
+             ShowMessages(QStringLiteral("a long line"));
+             wrapBefore = edit.GetWordWrap();
+         },
+         Qt::Key_F7, Qt::NoModifier, TRUE, [&] { return edit.GetWordWrap() != wrapBefore; }},
+        {"F7 again toggles it back", [&] { wrapBefore = edit.GetWordWrap(); }, Qt::Key_F7,
+         Qt::NoModifier, TRUE, [&] { return edit.GetWordWrap() != wrapBefore; }},
+        {"Ctrl+] goes to the matching brace",
+         [&]
+         {
+             ShowMessages(QStringLiteral("f(a, (b)) end"));
+             edit.SetSel(1, 1);
+         },
+         Qt::Key_BracketRight, Qt::ControlModifier, TRUE,
+         [&]
+         {
+             long start = 0;
+             long end = 0;
+             edit.GetSel(start, end);
+             return start == 8 && end == 8;
+         }},
+        {"Ctrl+] away from a brace is left alone", [&] { edit.SetSel(11, 11); },
+         Qt::Key_BracketRight, Qt::ControlModifier, FALSE, [] { return true; }},
+        {"Ctrl+Shift+L is swallowed", [] {}, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier,
+         TRUE, [&] { return edit.GetWindowText() == QStringLiteral("f(a, (b)) end"); }},
+        {"Esc while idle is left alone", [] {}, Qt::Key_Escape, Qt::NoModifier, FALSE,
+         [&] { return window->m_bCancelRequested == 0; }},
+        {"Esc cancels a run",
+         [&]
+         {
+             window->m_bRunning = 1;
+             window->m_bSplitting = 1;
+         },
+         Qt::Key_Escape, Qt::NoModifier, TRUE,
+         [&] { return window->m_bCancelRequested == 1 && window->m_bStop == 1; }},
+        {"Esc once the cancel is asked for is left alone", [] {}, Qt::Key_Escape, Qt::NoModifier,
+         FALSE, [] { return true; }},
+    };
+    for (const Case& c : cases)
+    {
+        c.setUp();
+        EXPECT_EQ(View()->PreTranslateKey(c.key, c.modifiers), c.handled) << c.name;
+        EXPECT_TRUE(c.check()) << c.name;
+    }
+    window->m_bRunning = 0;
+    window->m_bSplitting = 0;
+    window->m_bCancelRequested = 0;
+    window->m_bStop = 0;
+}
+
+TEST_F(ResultPaneTest, WheelOverAGridScrollsByNotchesWithinTheRows)
+{
+    Deliver({Numbers(200, 2)});
+    window->GoToGrid(1);
+    Settle();
+    CMSHFlexGridCtrl* control = window->m_gridList.front()->GetControl();
+    const int savedLines = QApplication::wheelScrollLines();
+    QApplication::setWheelScrollLines(3);
+
+    struct Case
+    {
+        const char* name;
+        long top;
+        int delta;
+        Qt::KeyboardModifiers modifiers;
+        Qt::MouseButtons buttons;
+        long topAfter;
+    };
+    const Case cases[] = {
+        {"down one notch", 10, -120, Qt::NoModifier, Qt::NoButton, 13},
+        {"up one notch", 10, 120, Qt::NoModifier, Qt::NoButton, 7},
+        {"a big delta is still one step", 10, -480, Qt::NoModifier, Qt::NoButton, 13},
+        {"never above row 1", 2, 120, Qt::NoModifier, Qt::NoButton, 1},
+        {"Shift held alone", 10, -120, Qt::ShiftModifier, Qt::NoButton, 10},
+        {"Ctrl held alone", 10, -120, Qt::ControlModifier, Qt::NoButton, 10},
+        {"a button held alone", 10, -120, Qt::NoModifier, Qt::LeftButton, 10},
+        {"Shift and Ctrl together scroll", 10, -120, Qt::ShiftModifier | Qt::ControlModifier,
+         Qt::NoButton, 13},
+        {"a delta of 64", 10, 64, Qt::NoModifier, Qt::NoButton, 10},
+    };
+    for (const Case& c : cases)
+    {
+        control->SetTopRow(c.top);
+        ASSERT_EQ(control->GetTopRow(), c.top) << c.name;
+        EXPECT_TRUE(View()->PreTranslateGridWheel(c.delta, c.modifiers, c.buttons)) << c.name;
+        EXPECT_EQ(control->GetTopRow(), c.topAfter) << c.name;
+    }
+    QApplication::setWheelScrollLines(savedLines);
+
+    // Over the text the wheel is the text's own.
+    window->OnToggleMessagesOrGrid();
+    Settle();
+    EXPECT_FALSE(View()->PreTranslateGridWheel(-120, Qt::NoModifier, Qt::NoButton));
+}
+} // namespace
