@@ -92,6 +92,16 @@ constexpr UINT ID_EXECUTE_QUERY = 32905;
 constexpr UINT ID_CANCEL_QUERY = 32906;
 constexpr UINT ID_GO_TO_GRID = 32926;
 
+// Commands of transactions.
+constexpr UINT ID_COMMIT_TRANSACTION = 33148;
+constexpr UINT ID_ROLLBACK_TRANSACTION = 33149;
+constexpr UINT ID_COMMIT_ALL = 33199;
+constexpr UINT ID_ROLLBACK_ALL = 33200;
+constexpr UINT ID_PENDING_TRANSACTIONS = 33226;
+
+// Results in text or in grids.
+constexpr UINT ID_TOGGLE_RESULTS_IN_TEXT = 32827;
+
 // What a batch does (BatchWorkerParams::m_nBatchKind).
 enum BatchKind : int
 {
@@ -281,10 +291,65 @@ public:
     // The ODBC data source's recently-used entry and title.
     void ReadFileDsn();
 
-    // Transactions (ChildFrameTransactions.cpp).
+    // Transactions (ChildFrameTransactions.cpp). With autocommit off the
+    // window keeps one transaction open: a commit or rollback begins the
+    // next one, and when that begin fails the window works in autocommit
+    // mode and says so (flag, indicator, transaction text).
     BOOL BeginTransaction(BOOL bInteractive);
+    // Commits (bCommit) or rolls back; a failure keeps both transaction
+    // flags and, with bReport, is shown with the stop icon.
+    BOOL EndTransaction(BOOL bCommit, BOOL bReport);
+    BOOL EndAndBeginTransaction(BOOL bCommit);
+    // Asked before an operation that drops the connection. TRUE lets it go
+    // on: nothing pending, or the commit or rollback the user chose worked.
+    // FALSE for Cancel, and when the chosen end failed (shown), so the
+    // pending work stays with its connection.
+    BOOL AskCommitPending();
+    // Autocommit on, with reason and "Autocommit mode is on." as the
+    // transaction text; no transaction is open.
+    void SwitchToAutoCommit(const QString& reason);
+    void OnCommitTransaction();
+    void OnRollbackTransaction();
+    void OnUpdateCommitTransaction(CCmdUI* pCmdUI);
+    void OnCommitAll();
+    void OnRollbackAll();
+    void OnUpdateCommitAll(CCmdUI* pCmdUI);
 
     // Catalog selector and current database (ChildFrameCatalog.cpp).
+    // All on the window's thread through m_pRecordset, between runs. A
+    // database name never reaches SQL or a connection string bare: a "use"
+    // quotes it as an identifier, the DATABASE= of a reconnect puts it in
+    // ODBC braces.
+    BOOL ListCatalogsBySql(std::vector<QString>& catalogs);
+    BOOL ListCatalogsBySchema(std::vector<QString>& catalogs);
+    // Fills the selector: the databases, "<Refresh>" last, the current one
+    // selected; enables it exactly when a list was shown (the result).
+    BOOL FillCatalogCombo(BOOL bNeedCurrentName);
+    void ResetCatalogComboToRefresh();
+    // The current database as the server says, empty when it cannot be
+    // found; with bSync the connection's "Current Catalog" is set to it too,
+    // and a name that cannot be set gives empty. Never throws.
+    QString GetCurrentCatalogName(QString& name, BOOL bSync);
+    // After a run: takes the server's current database into
+    // m_strCurrentCatalog and the selector; FALSE with errorText when the
+    // selector cannot show it.
+    BOOL SelectCurrentCatalog(QString& errorText);
+    BYTE HasCatalogChanged();
+    // Throws the provider's error of a failed "use".
+    HRESULT SwitchCatalog(const QString& name);
+    BOOL TrySwitchCatalog(const QString& name);
+    QString FormatCatalogPropertyValue(const QString& name);
+    HRESULT SetCurrentCatalogProperty(const QString& name);
+    BOOL SwitchCatalogByReconnect(const QString& name);
+    void ReselectCurrentCatalog();
+    void UpdateTitle();
+    void OnCatalogSelEndOk();
+    void OnCatalogSelEndCancel();
+    // connectionString with every DATABASE= whose value is current (bare or
+    // in braces) given name in ODBC braces, '}' doubled, and '"' doubled
+    // inside a quoted value; false when there was none.
+    static bool ReplaceDatabaseKeyword(const QString& connectionString, const QString& current,
+                                       const QString& name, QString& output);
 
     // New windows, disconnect and reconnect (ChildFrameReconnect.cpp).
 
@@ -355,8 +420,23 @@ public:
     void SetExecutingRecordset(const ADODB::RecordsetPtr& recordset);
 
     // Batch splitting (ChildFrameSplit.cpp).
+    // The splitter's first batch (wParam: its text) starts right after the
+    // answer, 0; -1 for none. The end of splitting (wParam 1: it failed;
+    // lParam -1: no batch went to the window) ends a run that got no batch.
+    LRESULT OnRunFirstBatch(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSplitDone(WPARAM wParam, LPARAM lParam);
+    // The next queued batch into batch; FALSE when none is to run. Short
+    // resources drop the batches left with their text as a fatal error.
+    BOOL PopNextBatch(QString& batch);
+    // Shows the grid of the batch just done, then runs batch as
+    // ExecuteBatch does.
+    BOOL RunNextBatch(const QString& batch, BOOL bPreviousError);
 
     // Text results (ChildFrameText.cpp).
+    // Results-in-text mode: the toggle warns once (task dialog, or a message
+    // box where there is none) unless the user turned the warning off.
+    void OnToggleResultsInText();
+    void OnUpdateResultsInText(CCmdUI* pCmdUI);
 
     // Provider messages and error batches (ChildFrameErrors.cpp).
     void ResetErrorBatches();
@@ -592,6 +672,10 @@ private:
     void RegisterCommands();
     void RegisterGridHandlers();
     void RegisterExecuteHandlers();
+    void RegisterSplitHandlers();
+    void RegisterTransactionHandlers();
+    void RegisterCatalogHandlers();
+    void RegisterTextHandlers();
     // Sizes the columns of a grid about to be shown for the first time by
     // its captions and first rows; the grid's own thread only.
     void SizeNewGridColumns(CMSHFlexGrid* pGrid);
