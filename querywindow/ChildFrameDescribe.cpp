@@ -60,12 +60,17 @@ void CChildFrame::GetServerCatalogText()
     m_bTryFnDatabaseSemicolon = 1;
 
     m_strCurrentCatalog.clear();
-    try
+    if (m_pConnection && m_pRecordset)
+        GetCurrentCatalogName(m_strCurrentCatalog, FALSE);
+    if (m_strCurrentCatalog.isEmpty())
     {
-        ReadPropertyText(m_pConnection, QStringLiteral("Initial Catalog"), m_strCurrentCatalog);
-    }
-    catch (...)
-    {
+        try
+        {
+            ReadPropertyText(m_pConnection, QStringLiteral("Initial Catalog"), m_strCurrentCatalog);
+        }
+        catch (...)
+        {
+        }
     }
     if (m_strCurrentCatalog.isEmpty())
     {

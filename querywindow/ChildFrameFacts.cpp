@@ -1,12 +1,12 @@
 // What a query window learns from its connection once it is open: the
 // provider's properties, the completed connection string and its
-// password-free copies, the batch separator, the identifier literals and
-// quote characters, whether asynchronous execution works, and the first
-// transaction of a connection without autocommit.
+// password-free copies, which DBMS it reaches, the batch separator, the
+// identifier literals and quote characters, the capabilities the explorer
+// and the execution code read, whether asynchronous execution works, and
+// the catalog selector's first filling.
 //
 // Every fact is read under its own guard: a fact that cannot be read keeps
-// its reset value, and nothing here fails a connect or shows a message
-// (BeginTransaction aside, when asked to be interactive).
+// its reset value, and nothing here fails a connect or shows a message.
 #include "querywindow/ChildFrame.h"
 
 #include "app/MainFrame.h"
@@ -15,11 +15,7 @@
 #include "common/FileHelpers.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
-#include "platform/ui/WaitCursor.h"
-#include "platform/ui/WinApp.h"
 #include "querywindow/DbmsIdentification.h"
-
-#include <exception>
 
 namespace
 {
@@ -274,27 +270,18 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
             m_bCanShowProcedureDefinition = 1;
         }
 
-        // Until the catalog selector lists databases, the initial catalog is
-        // selected through the connection's "Current Catalog".
-        if (initialCatalog && !initialCatalog->isEmpty())
-        {
-            try
-            {
-                if (const ADODB::PropertyPtr current = FindProperty(
-                        m_pConnection->Properties(), QStringLiteral("Current Catalog")))
-                    current->PutValue(_variant_t(*initialCatalog));
-            }
-            catch (...)
-            {
-            }
-        }
+        if (initialCatalog)
+            TrySwitchCatalog(*initialCatalog);
 
         GetServerCatalogText();
         ReadFileDsn();
 
-        m_bCatalogSelectorEnabled = 0;
-        m_wndCatalogCombo.setEnabled(false);
-        m_wndReBar.hide();
+        m_bCatalogSelectorEnabled = FillCatalogCombo(TRUE) ? 1 : 0;
+        m_wndCatalogCombo.setEnabled(m_bCatalogSelectorEnabled != 0);
+        m_wndReBar.setVisible(m_bCatalogSelectorEnabled != 0);
+        // Enter in the selector switches databases only through its owner.
+        if (m_bCatalogSelectorEnabled)
+            m_wndCatalogCombo.m_pOwner = this;
     }
     catch (...)
     {

@@ -51,8 +51,8 @@ struct DbmsIdentification
     bool m_bFileDatabase = false;
     // MySQL 5 and later has procedures even when the driver says otherwise.
     bool m_bRaiseStoredProcedures = false;
-    // "ASE SERVER" reports a useless version; the server's own
-    // "select @@version" tells the real one.
+    // "ASE SERVER" connections take their version from the server's own
+    // "select @@version" text (CChildFrame::ReadSybaseVersion).
     bool m_bReadSybaseVersion = false;
 };
 

@@ -96,6 +96,19 @@ void ExpectConnectionAnswers(CChildFrame* window)
     check->Close();
 }
 
+// The selector and its bar follow whether a list was shown; a shown list
+// switches databases through the window.
+void ExpectSelectorMatches(CChildFrame* window)
+{
+    const bool enabled = window->m_bCatalogSelectorEnabled != 0;
+    EXPECT_EQ(window->m_wndCatalogCombo.isEnabled(), enabled);
+    EXPECT_EQ(!window->m_wndReBar.isHidden(), enabled);
+    if (enabled)
+    {
+        EXPECT_EQ(window->m_wndCatalogCombo.m_pOwner, window);
+    }
+}
+
 void ExpectNoDefinitionCapabilities(const CChildFrame* window)
 {
     EXPECT_EQ(window->m_bTSqlFamily, 0);
@@ -160,6 +173,8 @@ TEST_F(ConnectionFactsTest, SqliteDataSourceFactsByEitherFormOfItsString)
         EXPECT_EQ(window->m_bFileDatabase, 0);
         EXPECT_EQ(window->m_bDbmsPostgreSql, 0);
         ExpectNoDefinitionCapabilities(window);
+
+        ExpectSelectorMatches(window);
 
         EXPECT_EQ(window->m_bAsyncSupported, 1);
         EXPECT_EQ(window->ProbeAsyncExecution(), 1) << "the probe repeats";
@@ -238,6 +253,12 @@ TEST_F(ConnectionFactsTest, PostgreSqlServerFactsThroughADsnLessString)
     EXPECT_EQ(window->m_bCanShowTableDefinition, 0);
     EXPECT_EQ(window->m_bCanShowDependencies, 0);
     EXPECT_EQ(window->m_bCanShowDependenciesEx, 0);
+
+    // The server lists its databases, so the selector is offered with the
+    // current one chosen.
+    EXPECT_EQ(window->m_bCatalogSelectorEnabled, 1);
+    ExpectSelectorMatches(window);
+    EXPECT_EQ(window->m_wndCatalogCombo.currentText(), pg.Database());
 
     EXPECT_EQ(window->m_bAsyncSupported, 1);
     ExpectConnectionAnswers(window);
