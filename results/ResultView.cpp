@@ -2,6 +2,7 @@
 
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "common/ErrorText.h"
 #include "common/LogFontProfile.h"
 #include "common/RichEditHelpers.h"
 #include "editor/OrvaneDoc.h"
@@ -10,6 +11,9 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
 #include "querywindow/ChildFrame.h"
 #include "results/MSHFlexGrid.h"
 
@@ -17,13 +21,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QTableView>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace
@@ -282,6 +289,10 @@ void CResultView::RegisterCommands()
     ON_COMMAND(ID_EDIT_SELECT_ALL, &CResultView::OnEditSelectAll);
     ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL, &CResultView::OnUpdateEditSelectAll);
     ON_COMMAND(ID_RESULTS_REFRESH, &CResultView::OnRefresh);
+    ON_COMMAND(ID_FILE_SAVE, &CResultView::OnFileSaveAs);
+    ON_COMMAND(ID_FILE_SAVE_AS, &CResultView::OnFileSaveAs);
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &CResultView::OnUpdateFileSave);
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, &CResultView::OnUpdateFileSave);
     ON_UPDATE_COMMAND_UI(ID_RESULTS_REFRESH, &CResultView::OnUpdateRefresh);
 }
 
@@ -701,4 +712,99 @@ void CResultView::UpdateMenuItems(QMenu* pMenu)
         state.m_nIndexMax = static_cast<UINT>(actions.size());
         state.DoUpdate(pTarget, TRUE);
     }
+}
+
+void CResultView::OnUpdateFileSave(CCmdUI* pCmdUI)
+{
+    // A grid is saved through the export of its cells, which comes later.
+    pCmdUI->Enable(!IsGridShown() && !m_bPreviewingGrid && GetRichEditCtrl().GetTextLength() > 0);
+}
+
+void CResultView::OnFileSaveAs()
+{
+    try
+    {
+        CWaitCursor wait;
+        if (m_pChildFrame && m_pChildFrame->IsIconic())
+            m_pChildFrame->MDIRestore();
+        QString refusal;
+        if (!CheckResourceUsage(refusal, GetMainApp()))
+        {
+            AfxMessageBox(refusal, MB_ICONSTOP);
+            return;
+        }
+        if (IsGridShown() || m_bPreviewingGrid)
+            return;
+        SaveTextResults();
+    }
+    catch (const std::exception& e)
+    {
+        const QString text = QString::fromUtf8(e.what()).trimmed();
+        AfxMessageBox(text.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : text, MB_ICONSTOP);
+    }
+    catch (...)
+    {
+        AfxMessageBox(QString::fromLatin1(kUnknownErrorText), MB_ICONSTOP);
+    }
+}
+
+BOOL CResultView::SaveTextResults()
+{
+    const QString section = QStringLiteral("Grid\\Export Options");
+    QString folder = GetProfileString(section, QStringLiteral("InitialDir"), QString());
+    if (folder.isEmpty())
+        if (CMainApp* app = GetMainApp())
+            folder = app->GetDocumentsFolder();
+    const QString title = QStringLiteral("Save Text Results As");
+    QFileDialog dialog(AfxGetSafeOwner(this), title,
+                       folder.isEmpty() ? QStringLiteral("Untitled")
+                                        : folder + QStringLiteral("/Untitled"),
+                       QStringLiteral("Output Files (*.txt);;All Files (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setSizeGripEnabled(true);
+    ui::ModalRequest request;
+    request.kind = QStringLiteral("FileDialog");
+    request.text = title;
+    request.caption = title;
+    request.dialog = &dialog;
+    const int answer = ui::RunModal(
+        request, [&dialog] { return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
+    const QString path = answer == IDOK ? dialog.selectedFiles().value(0) : QString();
+    if (path.isEmpty())
+        return FALSE;
+    WriteProfileString(section, QStringLiteral("InitialDir"),
+                       path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+
+    // The file is replaced only once the whole text is written.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+    {
+        const int err = errno;
+        AfxMessageBox(QStringLiteral("'%1'\n").arg(path) +
+                          GetFileExceptionText(FileExceptionCauseFromErrno(err)),
+                      MB_ICONSTOP);
+        return FALSE;
+    }
+    if (m_pMainFrame)
+        m_pMainFrame->SetStatusText(QStringLiteral("Please wait..."));
+    QString text = GetRichEditCtrl().GetWindowText();
+    if (GetProfileInt(kTextSection, "Save Tabs As Spaces", 0) != 0)
+        text.replace(QLatin1Char('\t'), QString(std::max(m_nTabSize, 0), QLatin1Char(' ')));
+    const QByteArray bytes = text.toUtf8();
+    errno = 0;
+    const bool bWritten = file.write(bytes) == bytes.size() && file.commit();
+    const int err = errno;
+    if (m_pMainFrame)
+        m_pMainFrame->SetStatusText(QString());
+    if (!bWritten)
+    {
+        file.cancelWriting();
+        AfxMessageBox(QStringLiteral("'") + path + QStringLiteral("'.\n") +
+                          GetFileExceptionText(FileExceptionCauseFromErrno(err)),
+                      MB_ICONSTOP);
+        return FALSE;
+    }
+    return TRUE;
 }

@@ -102,6 +102,11 @@ public:
     void OnUpdateEditSelectAll(CCmdUI* pCmdUI);
     void OnRefresh();
     void OnUpdateRefresh(CCmdUI* pCmdUI);
+    // Save and Save As of the pane: the text, asked for a file name
+    // ("Save Text Results As") and written whole or not at all; a failure
+    // is shown with the stop icon. Offered while the text shows something.
+    void OnFileSaveAs();
+    void OnUpdateFileSave(CCmdUI* pCmdUI);
 
     // The context menu: the "Grid" popup while a grid is shown, else the
     // "Result" popup of the text, its items enabled by the commands' update
@@ -149,6 +154,7 @@ public:
     int m_nFindAnchorCol = -1;
     int m_nFindAnchorRow = -1;
     int m_bKeyboardContextMenu = 0;
+    unsigned char m_bPreviewingGrid = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -160,6 +166,9 @@ protected:
 private:
     void SetUpTextFont();
     void RegisterCommands();
+    // Writes the text to a file the user picks; FALSE when nothing was
+    // written (cancelled or failed, the failure shown).
+    BOOL SaveTextResults();
     // The grid shown, when one is visible in the pane.
     CMSHFlexGrid* VisibleGrid() const;
     BOOL GridHasRows(const CMSHFlexGrid* pGrid) const;

@@ -1,13 +1,18 @@
 // The results pane's context menu, keys and wheel: which commands its menu
 // offers in each state of the pane, and what each key does over a grid and
 // over the messages text.
+#include "editor/OrvaneDoc.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
+#include "platform/ui/Modal.h"
 #include "tests/results/ResultWindowFixture.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
@@ -368,5 +373,122 @@ TEST_F(ResultPaneTest, WheelOverAGridScrollsByNotchesWithinTheRows)
     window->OnToggleMessagesOrGrid();
     Settle();
     EXPECT_FALSE(View()->PreTranslateGridWheel(-120, Qt::NoModifier, Qt::NoButton));
+}
+
+// Answers the save dialog with a path and message boxes with OK, recording
+// the texts of both.
+class SaveScript
+{
+public:
+    explicit SaveScript(QString path) : m_path(std::move(path))
+    {
+        m_previous = ui::SetModalAnswerer(
+            [this](const ui::ModalRequest& request)
+            {
+                if (request.kind == QStringLiteral("MessageBox"))
+                {
+                    messages.push_back(request.text);
+                    return IDOK;
+                }
+                auto* dialog = qobject_cast<QFileDialog*>(request.dialog);
+                if (request.kind != QStringLiteral("FileDialog") || !dialog)
+                {
+                    ADD_FAILURE() << "unexpected " << request.kind.toStdString();
+                    return IDCANCEL;
+                }
+                titles.push_back(request.caption);
+                if (m_path.isEmpty())
+                    return IDCANCEL;
+                dialog->selectFile(m_path);
+                return IDOK;
+            });
+    }
+    ~SaveScript() { ui::SetModalAnswerer(std::move(m_previous)); }
+
+    std::vector<QString> messages;
+    std::vector<QString> titles;
+
+private:
+    QString m_path;
+    ui::ModalAnswerer m_previous;
+};
+
+TEST_F(ResultPaneTest, SaveWritesTheTextWithTabsAsTheOptionSays)
+{
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("save"));
+    ShowMessages(QStringLiteral("id\tname\n1\tAda\n\tindented"));
+    View()->m_nTabSize = 4;
+
+    struct Case
+    {
+        const char* file;
+        int tabsAsSpaces;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"tabs.txt", 0, "id\tname\n1\tAda\n\tindented"},
+        {"spaces.txt", 1, "id    name\n1    Ada\n    indented"},
+    };
+    for (const Case& c : cases)
+    {
+        WriteProfileInt(QStringLiteral("Options\\Results\\Text"), "Save Tabs As Spaces",
+                        c.tabsAsSpaces);
+        const QString path = folder + QLatin1Char('/') + QString::fromUtf8(c.file);
+        SaveScript script(path);
+        EXPECT_TRUE(IsCommandEnabled(window, ID_FILE_SAVE_AS)) << c.file;
+        View()->OnFileSaveAs();
+        EXPECT_EQ(script.titles, std::vector<QString>{QStringLiteral("Save Text Results As")});
+        EXPECT_TRUE(script.messages.empty()) << c.file;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
+        EXPECT_EQ(file.readAll(), c.written) << c.file;
+        EXPECT_EQ(GetProfileString(QStringLiteral("Grid\\Export Options"),
+                                   QStringLiteral("InitialDir"), QString()),
+                  folder + QLatin1Char('/'));
+    }
+    WriteProfileInt(QStringLiteral("Options\\Results\\Text"), "Save Tabs As Spaces", 0);
+
+    // Cancel writes nothing; a folder that does not exist is reported and
+    // leaves no file.
+    {
+        SaveScript script{QString()};
+        View()->OnFileSaveAs();
+        EXPECT_TRUE(script.messages.empty());
+    }
+    const QString missing = folder + QStringLiteral("/no such folder/out.txt");
+    {
+        SaveScript script(missing);
+        View()->OnFileSaveAs();
+        ASSERT_EQ(script.messages.size(), 1u);
+        const QString prefix = QLatin1Char('\'') + missing + QStringLiteral("'\n");
+        EXPECT_TRUE(script.messages.front().startsWith(prefix))
+            << script.messages.front().toStdString();
+        EXPECT_GT(script.messages.front().size(), prefix.size());
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(ResultPaneTest, SaveIsOfferedForTextOnly)
+{
+    Deliver({Numbers(2, 2)});
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"text", [&] { ShowMessages(QStringLiteral("done")); }, true},
+        {"empty text", [&] { ShowMessages(QString()); }, false},
+        {"grid", [&] { window->GoToGrid(1); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        c.setUp();
+        Settle();
+        window->SetActiveView(View());
+        for (const UINT nID : {ID_FILE_SAVE, ID_FILE_SAVE_AS})
+            EXPECT_EQ(IsCommandEnabled(window, nID) != FALSE, c.enabled) << c.name << " " << nID;
+    }
 }
 } // namespace
