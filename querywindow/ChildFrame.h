@@ -428,8 +428,9 @@ public:
     // The next queued batch into batch; FALSE when none is to run. Short
     // resources drop the batches left with their text as a fatal error.
     BOOL PopNextBatch(QString& batch);
-    // Shows the grid of the batch just done, then runs batch as
-    // ExecuteBatch does.
+    // Shows the grid of the batch just done, follows a database or session
+    // setting the previous batch changed (the latter only when it did not
+    // fail), then runs batch as ExecuteBatch does.
     BOOL RunNextBatch(const QString& batch, BOOL bPreviousError);
 
     // Text results (ChildFrameText.cpp).

@@ -177,8 +177,31 @@ BOOL CChildFrame::PopNextBatch(QString& batch)
     return TRUE;
 }
 
-BOOL CChildFrame::RunNextBatch(const QString& batch, BOOL /*bPreviousError*/)
+BOOL CChildFrame::RunNextBatch(const QString& batch, BOOL bPreviousError)
 {
     ShowCurrentResultGrid();
+    const QString& previous = m_bSaveMode ? m_saveParams.m_strBatch : m_batchParams.m_strBatch;
+    if (m_bCatalogSelectorEnabled)
+    {
+        // The connection follows a database the batch switched to; the
+        // selector and the title follow at the end of the run.
+        bool bMaySwitch = false;
+        if (m_bTSqlFamily || m_bDbmsMySql || m_bDbmsPervasive)
+            bMaySwitch = previous.contains(QStringLiteral("USE"), Qt::CaseInsensitive);
+        else if (m_bDbmsInformix)
+            bMaySwitch = previous.contains(QStringLiteral("DATABASE"), Qt::CaseInsensitive);
+        else
+            bMaySwitch = HasCatalogChanged() != 0;
+        if (bMaySwitch)
+        {
+            QString name;
+            GetCurrentCatalogName(name, TRUE);
+        }
+    }
+    if (!bPreviousError && m_bTSqlFamily)
+    {
+        TrackSessionSettings(previous);
+        m_strBatchText.clear();
+    }
     return ExecuteBatch(batch);
 }

@@ -40,7 +40,8 @@ const char* const kStatementLines[] = {
     "GO 5\n",
 };
 
-// A script of about nBytes with a separator line closing every batch.
+// A script of about nBytes with a separator line closing every
+// kBytesPerBatch bytes on average.
 QByteArray MakeScript(qsizetype nBytes, long& nSeparators)
 {
     QByteArray script;
@@ -49,10 +50,12 @@ QByteArray MakeScript(qsizetype nBytes, long& nSeparators)
     std::size_t nextStatement = 0;
     while (script.size() < nBytes)
     {
-        const qsizetype batchEnd = script.size() + kBytesPerBatch - 8;
+        const char* separatorLine = kSeparatorLines[nSeparators % std::size(kSeparatorLines)];
+        const qsizetype batchEnd = (nSeparators + 1) * kBytesPerBatch - qstrlen(separatorLine);
         while (script.size() < batchEnd)
             script += kStatementLines[nextStatement++ % std::size(kStatementLines)];
-        script += kSeparatorLines[nSeparators++ % std::size(kSeparatorLines)];
+        script += separatorLine;
+        ++nSeparators;
     }
     return script;
 }

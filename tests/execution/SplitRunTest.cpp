@@ -293,4 +293,45 @@ TEST_F(SplitRunTest, ShortResourcesBetweenBatchesEndTheRunAsFailedAndSayWhy)
     window->m_bResultsInText = 0;
     window->m_bBatchFailed = 0;
 }
+TEST_F(SplitRunTest, ANextBatchFollowsTheQuotingSetByThePreviousOneUnlessItFailed)
+{
+    struct NextCase
+    {
+        const char* name;
+        int bTSqlFamily;
+        int bSaveMode;
+        BOOL bPreviousError;
+        const char* gridBatch;
+        const char* saveBatch;
+        const char* quotePrefix;
+    };
+    const NextCase cases[] = {
+        {"T-SQL, previous batch fine", 1, 0, FALSE, "SET QUOTED_IDENTIFIER ON", "", "\""},
+        {"T-SQL, previous batch failed", 1, 0, TRUE, "SET QUOTED_IDENTIFIER ON", "", "["},
+        {"another DBMS", 0, 0, FALSE, "SET QUOTED_IDENTIFIER ON", "", "["},
+        {"save mode reads the save worker's batch", 1, 1, FALSE, "SELECT 1",
+         "SET QUOTED_IDENTIFIER ON", "\""},
+        {"save mode ignores the grid worker's batch", 1, 1, FALSE, "SET QUOTED_IDENTIFIER ON",
+         "SELECT 1", "["},
+    };
+    CChildFrame* window = OpenWindow(false);
+    ASSERT_NE(window, nullptr);
+    for (const NextCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window->m_bTSqlFamily = c.bTSqlFamily;
+        window->m_bSaveMode = c.bSaveMode;
+        window->m_strQuotePrefix = QStringLiteral("[");
+        window->m_strQuoteSuffix = QStringLiteral("]");
+        window->m_batchParams.m_strBatch = QString::fromLatin1(c.gridBatch);
+        window->m_saveParams.m_strBatch = QString::fromLatin1(c.saveBatch);
+        window->m_bRunning = 1;
+        window->m_bBatchCompleted = 0;
+        window->RunNextBatch(QStringLiteral("SELECT 2"), c.bPreviousError);
+        EXPECT_EQ(window->m_strQuotePrefix, QString::fromLatin1(c.quotePrefix));
+        ASSERT_TRUE(WaitFor([window] { return !window->m_bRunning; }));
+    }
+    window->m_bTSqlFamily = 0;
+    window->m_bSaveMode = 0;
+}
 } // namespace
