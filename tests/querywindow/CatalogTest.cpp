@@ -8,6 +8,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/querywindow/TransactionTestSupport.h"
 
+#include <QKeyEvent>
 #include <QStringList>
 
 #include <map>
@@ -416,6 +417,40 @@ TEST_F(ScriptedCatalogTest, ChoosingADatabaseSwitchesAndTheCurrentOneSendsNothin
     EXPECT_TRUE(noDialog.Requests().empty());
 }
 
+TEST_F(ScriptedCatalogTest, SelectorReportsAChoiceEnterAndAListClosedWithoutAChoice)
+{
+    AsMySql();
+    script->answers = {{QStringLiteral("SELECT DATABASE();"), {_variant_t(QStringLiteral("a"))}},
+                       {QStringLiteral("SHOW DATABASES;"),
+                        {_variant_t(QStringLiteral("a")), _variant_t(QStringLiteral("b")),
+                         _variant_t(QStringLiteral("c"))}},
+                       {QStringLiteral("use `b`"), {}},
+                       {QStringLiteral("use `c`"), {}}};
+    ASSERT_TRUE(window->FillCatalogCombo(TRUE));
+    CCatalogComboBox& combo = window->m_wndCatalogCombo;
+    testsupport::ScopedModalScript noDialog({});
+    script->sent.clear();
+
+    // A pick in the list: the item becomes current, then the box says so.
+    combo.setCurrentIndex(1);
+    emit combo.activated(1);
+    EXPECT_EQ(window->m_strCurrentCatalog, QStringLiteral("b"));
+
+    // Enter while the list is closed takes the item shown.
+    combo.setCurrentIndex(2);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&combo, &enter);
+    EXPECT_EQ(window->m_strCurrentCatalog, QStringLiteral("c"));
+
+    // The list closed without a choice shows the current database again.
+    combo.showPopup();
+    combo.setCurrentIndex(0);
+    combo.hidePopup();
+    transtest::Settle();
+    EXPECT_EQ(combo.currentText(), QStringLiteral("c"));
+    EXPECT_EQ(script->sent, (QStringList{QStringLiteral("use `b`"), QStringLiteral("use `c`")}));
+}
+
 TEST_F(ScriptedCatalogTest, RefusedSwitchShowsTheErrorAndKeepsTheCurrentDatabase)
 {
     AsMySql();
@@ -538,7 +573,9 @@ TEST(CatalogConnectionString, DatabaseKeywordIsRewrittenInBracesOnlyWhereItNames
         EXPECT_EQ(CChildFrame::ReplaceDatabaseKeyword(c.input, c.current, c.next, output),
                   c.replaced);
         if (c.replaced)
+        {
             EXPECT_EQ(output, c.output);
+        }
     }
 }
 
@@ -640,9 +677,11 @@ TEST_F(PgCatalogTest, ChoosingADatabaseReconnectsToItWhenTheUserAgrees)
             window->OnCatalogSelEndOk();
             EXPECT_EQ(script.Requests().size(), c.answers.size());
             if (!script.Requests().empty())
+            {
                 EXPECT_EQ(script.Requests()[0].text,
                           QStringLiteral("The requested operation will disconnect the current "
                                          "connection. Do you want to continue?"));
+            }
         }
         EXPECT_EQ(window->m_bSwitchingCatalog, 0);
         const QString expected = c.switched ? c.target : QStringLiteral("ovtest");
