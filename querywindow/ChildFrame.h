@@ -283,6 +283,9 @@ public:
     void IdentifyDbms();
     // Replaces m_strDbmsVersion by the server's "select @@version" part.
     void ReadSybaseVersion();
+    // The T-SQL family flag and the explorer's capability bytes, from the
+    // DBMS flags; bytes are only raised.
+    void DeriveCapabilities();
     // Follows SET QUOTED_IDENTIFIER / ANSI_DEFAULTS statements of SQL just
     // run on a T-SQL family server.
     void TrackSessionSettings(const QString& batchText);

@@ -254,21 +254,7 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
         ReadLiteralInfo();
         SetQuoteCharacters(m_bUseQuotedIdentifiers);
 
-        if (!m_bDbmsMySql && !m_bDbmsAnalysisServices)
-            m_bTSqlFamily = (m_bDbmsSqlServer || m_bDbmsSybase || m_bDbmsSqlAnywhere) ? 1 : 0;
-        if (m_bOracle92 || m_bDbmsSqlServer || m_bDbmsSybase || m_bDbmsMySql || m_bDbmsInformix ||
-            m_bDbmsDb2 || m_bDbmsSqlAnywhere)
-            m_bCanShowTableDefinition = 1;
-        if (m_bDbmsSqlServer || m_bDbmsSybase)
-            m_bCanShowDependencies = 1;
-        if (m_bDbmsSybase)
-            m_bCanShowDependenciesEx = 1;
-        if (m_bTSqlFamily || m_bDbmsOracle || m_bDbmsDb2 || m_bDbmsPervasive || m_bFileDatabase ||
-            m_bDbmsPostgreSql || m_bDbmsInformix || (m_bDbmsMySql && m_bStoredProcedures))
-        {
-            m_bCanShowViewDefinition = 1;
-            m_bCanShowProcedureDefinition = 1;
-        }
+        DeriveCapabilities();
 
         if (initialCatalog)
             TrySwitchCatalog(*initialCatalog);
@@ -288,6 +274,26 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
         return FALSE;
     }
     return TRUE;
+}
+
+void CChildFrame::DeriveCapabilities()
+{
+    if (!m_bDbmsMySql && !m_bDbmsAnalysisServices)
+        m_bTSqlFamily = (m_bDbmsSqlServer || m_bDbmsSybase || m_bDbmsSqlAnywhere) ? 1 : 0;
+    // Table definitions need Oracle 9.2; view and procedure texts any Oracle.
+    if (m_bOracle92 || m_bDbmsSqlServer || m_bDbmsSybase || m_bDbmsMySql || m_bDbmsInformix ||
+        m_bDbmsDb2 || m_bDbmsSqlAnywhere)
+        m_bCanShowTableDefinition = 1;
+    if (m_bDbmsSqlServer || m_bDbmsSybase)
+        m_bCanShowDependencies = 1;
+    if (m_bDbmsSybase)
+        m_bCanShowDependenciesEx = 1;
+    if (m_bTSqlFamily || m_bDbmsOracle || m_bDbmsDb2 || m_bDbmsPervasive || m_bFileDatabase ||
+        m_bDbmsPostgreSql || m_bDbmsInformix || (m_bDbmsMySql && m_bStoredProcedures))
+    {
+        m_bCanShowViewDefinition = 1;
+        m_bCanShowProcedureDefinition = 1;
+    }
 }
 
 void CChildFrame::IdentifyDbms()
@@ -368,7 +374,7 @@ void CChildFrame::ReadLiteralInfo()
     try
     {
         const ADODB::RecordsetPtr literals =
-            m_pConnection->OpenSchema(ADODB::adSchemaDBInfoLiterals);
+            m_pConnection ? m_pConnection->OpenSchema(ADODB::adSchemaDBInfoLiterals) : nullptr;
         if (literals && !literals->BOF())
         {
             const ADODB::FieldsPtr fields = literals->Fields();

@@ -282,7 +282,7 @@ TEST_F(ConnectionFactsTest, PostgreSqlCatalogComesFromTheServerWhenNothingElseNa
 
 namespace
 {
-class ConnectionDescriptionTest : public ::testing::Test
+class UnconnectedWindowFactsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -293,7 +293,7 @@ protected:
 };
 } // namespace
 
-TEST_F(ConnectionDescriptionTest, ServerAndCatalogAreFoundInTheOdbcConnectString)
+TEST_F(UnconnectedWindowFactsTest, ServerAndCatalogAreFoundInTheOdbcConnectString)
 {
     struct Case
     {
@@ -325,7 +325,7 @@ TEST_F(ConnectionDescriptionTest, ServerAndCatalogAreFoundInTheOdbcConnectString
     }
 }
 
-TEST_F(ConnectionDescriptionTest, DataSourceEntryAndTitleNameTheDsnOrItsFile)
+TEST_F(UnconnectedWindowFactsTest, DataSourceEntryAndTitleNameTheDsnOrItsFile)
 {
     struct Case
     {
@@ -370,5 +370,103 @@ TEST_F(ConnectionDescriptionTest, DataSourceEntryAndTitleNameTheDsnOrItsFile)
         window.ReadFileDsn();
         EXPECT_EQ(window.m_strDataSourceEntry, QString::fromUtf8(c.entry));
         EXPECT_EQ(window.m_strDataSourceTitle, QString::fromUtf8(c.title));
+    }
+}
+
+TEST_F(UnconnectedWindowFactsTest, IdentifiedDbmsGivesTheExplorerItsCapabilities)
+{
+    struct Case
+    {
+        const char* name;
+        const char* version;
+        int storedProcedures;
+        int informix;
+        int tsql;
+        int table;
+        int viewAndProcedure;
+        int dependencies;
+        int dependenciesEx;
+    } cases[] = {
+        {"MICROSOFT SQL SERVER", "09.00.3042", 1, 0, 1, 1, 1, 1, 0},
+        {"ADAPTIVE SERVER ENTERPRISE", "12.5.3", 1, 0, 1, 1, 1, 1, 1},
+        {"SQL ANYWHERE", "11.0", 1, 0, 1, 1, 1, 0, 0},
+        {"ORACLE", "9.0.1", 1, 0, 0, 0, 1, 0, 0},
+        {"ORACLE", "09.02.0010", 1, 0, 0, 1, 1, 0, 0},
+        {"MYSQL", "4.1.22", 0, 0, 0, 1, 0, 0, 0},
+        {"MYSQL", "5.0.45", 0, 0, 0, 1, 1, 0, 0},
+        {"MARIADB", "10.11.6", 1, 0, 0, 1, 1, 0, 0},
+        {"POSTGRESQL", "15.4", 1, 0, 0, 0, 1, 0, 0},
+        {"DB2/NT", "11.5", 1, 0, 0, 1, 1, 0, 0},
+        {"PERVASIVE.SQL", "", 1, 0, 0, 0, 1, 0, 0},
+        {"ACCESS", "", 1, 0, 0, 0, 1, 0, 0},
+        {"ANALYSIS SERVER", "", 1, 0, 0, 0, 0, 0, 0},
+        {"SQLITE", "3.40.1", 1, 0, 0, 0, 0, 0, 0},
+        {"INFORMIX DYNAMIC SERVER", "11.50", 1, 1, 0, 1, 1, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " " + c.version);
+        CChildFrame window;
+        window.m_strDbmsName = QString::fromUtf8(c.name);
+        window.m_strDbmsVersion = QString::fromUtf8(c.version);
+        window.m_bStoredProcedures = c.storedProcedures;
+        window.m_bDbmsInformix = static_cast<BYTE>(c.informix);
+        window.IdentifyDbms();
+        window.DeriveCapabilities();
+        EXPECT_EQ(window.m_bTSqlFamily, c.tsql);
+        EXPECT_EQ(window.m_bCanShowTableDefinition, c.table);
+        EXPECT_EQ(window.m_bCanShowViewDefinition, c.viewAndProcedure);
+        EXPECT_EQ(window.m_bCanShowProcedureDefinition, c.viewAndProcedure);
+        EXPECT_EQ(window.m_bCanShowDependencies, c.dependencies);
+        EXPECT_EQ(window.m_bCanShowDependenciesEx, c.dependenciesEx);
+    }
+}
+
+TEST_F(UnconnectedWindowFactsTest, MissingLiteralsAreCompletedAndQuotingFollowsTheOption)
+{
+    struct Case
+    {
+        const char* name;
+        const char* dbms;
+        const char* version;
+        const char* quote;
+        const char* quoteSuffix;
+        const char* catalogSeparator;
+        int useQuotedIdentifiers;
+        const char* expectedLiteralSuffix;
+        const char* expectedCatalogSeparator;
+        const char* expectedPrefix;
+        const char* expectedSuffix;
+    } cases[] = {
+        {"bracket completed", "", "", "[", "", "", 1, "]", "", "[", "]"},
+        {"double quote completed", "", "", "\"", "", "", 1, "\"", "", "\"", "\""},
+        {"back quote left alone", "", "", "`", "", "", 1, "", "", "`", ""},
+        {"blanks trimmed", "", "", " [ ", " ", "", 1, "]", "", "[", "]"},
+        {"MySQL catalog separator", "MYSQL", "8.0.36", "`", "`", "", 1, "`", ".", "`", "`"},
+        {"given catalog separator kept", "MYSQL", "8.0.36", "`", "`", "@", 1, "`", "@", "`", "`"},
+        {"SQL Server without quoting keeps brackets", "MICROSOFT SQL SERVER", "09.00.3042", "\"",
+         "\"", "", 0, "\"", "", "[", "]"},
+        {"Oracle without quoting", "ORACLE", "10.2", "\"", "\"", "", 0, "\"", "", "", ""},
+        {"Oracle without literals", "ORACLE", "10.2", "", "", "", 1, "", "", "", ""},
+        {"Sybase without literals", "SQL SERVER", "12.5", "", "", "", 1, "", "", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CChildFrame window;
+        window.m_strDbmsName = QString::fromUtf8(c.dbms);
+        window.m_strDbmsVersion = QString::fromUtf8(c.version);
+        window.IdentifyDbms();
+        window.m_strLiteralQuote = QString::fromUtf8(c.quote);
+        window.m_strLiteralQuoteSuffix = QString::fromUtf8(c.quoteSuffix);
+        window.m_strCatalogSeparator = QString::fromUtf8(c.catalogSeparator);
+        window.ReadLiteralInfo();
+        window.SetQuoteCharacters(c.useQuotedIdentifiers);
+        EXPECT_EQ(window.m_strLiteralQuoteSuffix, QString::fromUtf8(c.expectedLiteralSuffix));
+        EXPECT_EQ(window.m_strCatalogSeparator, QString::fromUtf8(c.expectedCatalogSeparator));
+        EXPECT_EQ(window.m_strSchemaSeparator, QStringLiteral("."));
+        EXPECT_EQ(window.m_strQuotePrefix, QString::fromUtf8(c.expectedPrefix));
+        EXPECT_EQ(window.m_strQuoteSuffix, QString::fromUtf8(c.expectedSuffix));
+        EXPECT_EQ(window.m_bUseQuotedIdentifiers, c.useQuotedIdentifiers);
     }
 }
