@@ -151,6 +151,7 @@ TEST(DbmsIdentificationTest, VersionRulesRaiseVersionFlagsOnlyFromTheMajorBefore
         {"ORACLE", "9.10", {"Oracle", "Oracle92"}},
         {"ORACLE", "9.1.7", {"Oracle"}},
         {"ORACLE", "9.0.1", {"Oracle"}},
+        {"ORACLE", "9.  2", {"Oracle"}}, // only two characters after the dot count
         {"ORACLE", "9.", {"Oracle"}},
         {"ORACLE", "8.1.7", {"Oracle"}},
         {"ORACLE", "11", {"Oracle"}},
