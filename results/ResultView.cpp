@@ -607,7 +607,16 @@ QMenu* CResultView::GetContextMenu(bool bKeyboard, QPoint point)
     if (!m_pMainFrame)
         return nullptr;
     if (m_pChildFrame && m_pChildFrame->m_strOutputCaption.contains(kGridCaptionMark))
-        return IsGridShown() ? BuildGridMenu() : nullptr;
+    {
+        if (!IsGridShown())
+            return nullptr;
+        if (!bKeyboard)
+        {
+            const CMSHFlexGridCtrl* pControl = m_pGrid->GetControl();
+            SelectForGridMenu(pControl->GetMouseRow(), pControl->GetMouseCol());
+        }
+        return BuildGridMenu();
+    }
     if (!bKeyboard)
     {
         // A click outside the selection moves the caret to the clicked
@@ -807,4 +816,60 @@ BOOL CResultView::SaveTextResults()
         return FALSE;
     }
     return TRUE;
+}
+
+void CResultView::SelectForGridMenu(long nMouseRow, long nMouseCol)
+{
+    if (!IsGridShown() || nMouseRow < 0 || nMouseCol < 0)
+        return;
+    try
+    {
+        CMSHFlexGridCtrl* pControl = m_pGrid->GetControl();
+        const long nLastRow = pControl->GetRows() - 1;
+        const long nLastCol = pControl->GetCols() - 1;
+        const long r1 = std::min(pControl->GetRow(), pControl->GetRowSel());
+        const long r2 = std::max(pControl->GetRow(), pControl->GetRowSel());
+        const long c1 = std::min(pControl->GetCol(), pControl->GetColSel());
+        const long c2 = std::max(pControl->GetCol(), pControl->GetColSel());
+        const bool bSingle = r1 == r2 && c1 == c2;
+        const bool bInside =
+            nMouseRow >= r1 && nMouseRow <= r2 && nMouseCol >= c1 && nMouseCol <= c2;
+        if (!bSingle && bInside)
+            return;
+        auto select = [pControl](long row, long col, long rowSel, long colSel)
+        {
+            pControl->SetRow(row);
+            pControl->SetCol(col);
+            pControl->SetRowSel(rowSel);
+            pControl->SetColSel(colSel);
+        };
+        if (nMouseRow == 0 && nMouseCol == 0)
+        {
+            if (!(r1 == 1 && c1 == 1 && r2 == nLastRow && c2 == nLastCol))
+                select(1, 1, nLastRow, nLastCol);
+        }
+        else if (nMouseCol == 0)
+        {
+            const bool bKept = nMouseRow >= r1 && nMouseRow <= r2 && c2 == nLastCol;
+            if (!bKept)
+                select(nMouseRow, 1, nMouseRow, nLastCol);
+        }
+        else if (nMouseRow == 0)
+        {
+            const bool bKept =
+                nMouseCol == 1 && c1 == 1 && c2 == 1 && r2 == nLastRow && nLastRow > 1;
+            if (!bKept)
+                select(1, nMouseCol, nLastRow, nMouseCol);
+        }
+        else
+        {
+            pControl->SetColSel(nMouseCol);
+            pControl->SetRow(nMouseRow);
+            pControl->SetCol(nMouseCol);
+        }
+    }
+    catch (...)
+    {
+        // The menu opens on the selection as it is.
+    }
 }

@@ -114,6 +114,11 @@ public:
     // text's viewport) a click outside the selection moves the caret there
     // first. The caller owns the menu; null when the pane has no window.
     QMenu* GetContextMenu(bool bKeyboard, QPoint point);
+    // A right click on the shown grid at (nMouseRow, nMouseCol) before its
+    // menu opens: unless it lands inside a selection of several cells, the
+    // selection follows it (the corner cell selects all data cells, a row
+    // number the row, a column caption the column, a data cell that cell).
+    void SelectForGridMenu(long nMouseRow, long nMouseCol);
 
     // The key step before the text or the shown grid sees a key press:
     // TRUE when the key was handled (or deliberately swallowed) here.

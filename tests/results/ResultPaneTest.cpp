@@ -491,4 +491,64 @@ TEST_F(ResultPaneTest, SaveIsOfferedForTextOnly)
             EXPECT_EQ(IsCommandEnabled(window, nID) != FALSE, c.enabled) << c.name << " " << nID;
     }
 }
+
+TEST_F(ResultPaneTest, RightClickSelectionFollowsTheClickedArea)
+{
+    Deliver({Numbers(4, 3)});
+    window->GoToGrid(1);
+    Settle();
+    CMSHFlexGridCtrl* control = window->m_gridList.front()->GetControl();
+
+    struct Selection
+    {
+        long row;
+        long col;
+        long rowSel;
+        long colSel;
+    };
+    struct Case
+    {
+        const char* name;
+        Selection before;
+        long mouseRow;
+        long mouseCol;
+        Selection after;
+    };
+    const Case cases[] = {
+        {"data cell from one cell", {2, 2, 2, 2}, 3, 3, {3, 3, 3, 3}},
+        {"inside a selection keeps it", {1, 1, 3, 2}, 2, 2, {1, 1, 3, 2}},
+        {"outside a selection", {1, 1, 3, 2}, 4, 3, {4, 3, 4, 3}},
+        {"corner selects every data cell", {2, 2, 2, 2}, 0, 0, {1, 1, 4, 3}},
+        {"row number selects the row", {1, 1, 1, 1}, 3, 0, {3, 1, 3, 3}},
+        {"row number inside a selection to the last column keeps it",
+         {1, 1, 3, 3},
+         2,
+         0,
+         {1, 1, 3, 3}},
+        {"row number outside the selection", {1, 1, 2, 3}, 4, 0, {4, 1, 4, 3}},
+        {"caption selects the column", {1, 1, 1, 1}, 0, 2, {1, 2, 4, 2}},
+        {"first caption over its whole column keeps it", {1, 1, 4, 1}, 0, 1, {1, 1, 4, 1}},
+        {"first caption from one of its cells", {2, 1, 2, 1}, 0, 1, {1, 1, 4, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        control->SetRow(c.before.row);
+        control->SetCol(c.before.col);
+        control->SetRowSel(c.before.rowSel);
+        control->SetColSel(c.before.colSel);
+        View()->SelectForGridMenu(c.mouseRow, c.mouseCol);
+        EXPECT_EQ(std::min(control->GetRow(), control->GetRowSel()),
+                  std::min(c.after.row, c.after.rowSel))
+            << c.name;
+        EXPECT_EQ(std::max(control->GetRow(), control->GetRowSel()),
+                  std::max(c.after.row, c.after.rowSel))
+            << c.name;
+        EXPECT_EQ(std::min(control->GetCol(), control->GetColSel()),
+                  std::min(c.after.col, c.after.colSel))
+            << c.name;
+        EXPECT_EQ(std::max(control->GetCol(), control->GetColSel()),
+                  std::max(c.after.col, c.after.colSel))
+            << c.name;
+    }
+}
 } // namespace
