@@ -604,10 +604,9 @@ protected:
         CChildFrame* window = OpenWindow(PgDsnLess(), autoCommit);
         if (!window)
             return nullptr;
-        // Identification marks PostgreSQL through the ODBC provider.
-        window->m_bPostgreSqlViaMsdasql = 1;
-        window->m_bTryFnDatabase = window->m_bTryFnDatabaseSemicolon = 1;
-        window->m_bCatalogSelectorEnabled = window->FillCatalogCombo(TRUE);
+        // Connecting identified PostgreSQL through the ODBC provider and
+        // filled the selector.
+        EXPECT_EQ(window->m_bPostgreSqlViaMsdasql, 1);
         return window;
     }
 
