@@ -284,6 +284,7 @@ void CChildFrame::OnDestroy()
 
 void CChildFrame::RegisterCommands()
 {
+    RegisterErrorAndCancelHandlers();
     RegisterSplitHandlers();
     ON_COMMAND(ID_TOGGLE_OBJECT_EXPLORER, &CChildFrame::OnToggleObjectExplorer);
     ON_UPDATE_COMMAND_UI(ID_TOGGLE_OBJECT_EXPLORER, &CChildFrame::OnUpdateToggleObjectExplorer);

@@ -90,6 +90,8 @@ constexpr UINT ID_TOGGLE_MESSAGES_OR_GRID = 32819;
 // Commands of query execution.
 constexpr UINT ID_EXECUTE_QUERY = 32905;
 constexpr UINT ID_CANCEL_QUERY = 32906;
+constexpr UINT ID_NEXT_ERROR_OR_TAG = 32958;
+constexpr UINT ID_PREVIOUS_ERROR_OR_TAG = 32959;
 constexpr UINT ID_GO_TO_GRID = 32926;
 
 // Commands of transactions.
@@ -442,18 +444,75 @@ public:
     void OnToggleResultsInText();
     void OnUpdateResultsInText(CCmdUI* pCmdUI);
 
-    // Provider messages and error batches (ChildFrameErrors.cpp).
+    // Provider messages and error batches (ChildFrameErrors.cpp). The
+    // error-batch list and the tag list are emptied at every run start; the
+    // appends take m_lock and may come from any thread, the navigation runs
+    // on the user-interface thread.
     void ResetErrorBatches();
-    // Any thread: appends an error batch to the messages under m_lock.
+    void ResetFileTags();
+    // Any thread: appends the next error batch of the run, with the editor
+    // position of the current batch, to the text results (results-in-text
+    // mode) or the messages.
     void AppendBatchError(const QString& text);
+    // Any thread: appends an untagged text (none: the system's last error
+    // text) to the text results or the messages.
+    void AppendFatalError(const std::optional<QString>& text = std::nullopt);
+    // The editor position of the error batch whose tagged text this is (line
+    // ends read as CR or LF), or -1; a found batch becomes the current one
+    // and the starting point of stepping.
+    int FindTagPosition(const QString& taggedText);
+    // Shows an error batch: its line in the results view, its batch in the
+    // editor.
+    void GoToErrorBatch(const std::pair<QString, int>& entry);
+    void GoToFileTag(const QString& tag);
+    // "name (line): ", or the name alone after a files-only Find in Files.
+    QString FormatFileTag(const QString& fileName, int nLine) const;
+    void AddFileTag(const QString& fileName, int nLine);
+    // Next / Previous Error Batch/Tag (F4, Shift+F4): error batches before
+    // tags, wrapping round, with the starting point reported.
+    void OnNextErrorOrTag();
+    void OnPreviousErrorOrTag();
+    void OnUpdateNextOrPreviousErrorOrTag(CCmdUI* pCmdUI);
 
     // Cancel and execution time (ChildFrameCancel.cpp).
-    // Cancel: stops the worker through the stop flag and cancels its
-    // statement from a short thread. Callable while running only.
+    // Cancel of the running query: while splitting just the stop flag;
+    // otherwise a short cancel thread cancels the executing statement. TRUE
+    // when a cancel was requested. Never throws.
+    BOOL CancelQuery();
     void OnCancelQuery();
+    void OnUpdateCancelQuery(CCmdUI* pCmdUI);
+    // Any thread (the splitter and the workers, before their done message):
+    // while a cancel was requested, waits until the cancel thread has ended.
+    static void WaitForCancelToFinish(CChildFrame* pFrame);
+    // Posted by the cancel thread as its last act.
+    LRESULT OnCancelDone(WPARAM wParam, LPARAM lParam);
     // For closing: ends the window's messages, then stops and joins its
     // threads. Never throws.
     void StopQueryThreads();
+    // The exec-time pane: reset (and with bStart the 1-second timer started),
+    // refreshed with a text or with the time since the start, the timer
+    // stopped, the ms accuracy option switched.
+    void ResetExecTime(BOOL bStart);
+    void UpdateExecTime(const std::optional<QString>& text = std::nullopt);
+    void StopExecTimer();
+    void SetMsAccuracy(BOOL bOn);
+    // "Exec time: [d day(s) ]hh:mm:ss" for dwElapsed milliseconds, with the
+    // ".mmm" fraction appended (and left in fraction) with bMsAccuracy.
+    static QString FormatExecTime(DWORD dwElapsed, BOOL bMsAccuracy, QString& fraction);
+    // The run clock: milliseconds of the steady clock, wrapping at 2^32.
+    static DWORD GetRunTickCount();
+    DWORD m_dwRunStart = 0;
+    // Set while the cancel thread runs; WaitForCancelToFinish waits for it.
+    std::atomic<int> m_bCancelThreadRunning = 0;
+    // The window timer (ChildFrameTimer.cpp): once a second while a run, a
+    // Find in Files run or an explorer find goes on, the exec time, the
+    // result-set info pane, the memory guard and the messages pane.
+    void OnTimer(int nIDEvent);
+    // Brings the output pane up to the messages (or text results): only the
+    // new tail is appended while the text grew by appending.
+    void ShowMessagesText();
+    void RefreshResultInfoPane();
+    void timerEvent(QTimerEvent* event) override;
 
     // Members, in declaration order.
     BYTE m_bAbortPending = 0;
@@ -676,6 +735,7 @@ private:
     void RegisterCommands();
     void RegisterGridHandlers();
     void RegisterExecuteHandlers();
+    void RegisterErrorAndCancelHandlers();
     void RegisterSplitHandlers();
     void RegisterTransactionHandlers();
     void RegisterCatalogHandlers();

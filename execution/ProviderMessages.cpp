@@ -1,0 +1,140 @@
+#include "execution/ProviderMessages.h"
+
+#include "common/ErrorText.h"
+#include "querywindow/ChildFrame.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace
+{
+QString UnknownIfEmpty(const QString& text)
+{
+    return text.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : text;
+}
+
+void TrimRight(QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    text.truncate(end);
+}
+} // namespace
+
+QString TagErrorBatch(const QString& text, CChildFrame* pFrame, QString& output, int nEditorPos)
+{
+    try
+    {
+        const QString body = UnknownIfEmpty(text.trimmed());
+        if (!pFrame)
+        {
+            output = body;
+            return output;
+        }
+        const QString number = QString::number(++pFrame->m_nErrorBatchCount);
+        QString tagged = QStringLiteral("<eb") + number + QLatin1Char('>') + body +
+                         QStringLiteral("</eb") + number + QLatin1Char('>');
+        tagged.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+        tagged.replace(QStringLiteral("\r\r"), QStringLiteral("\r"));
+        pFrame->m_errorBatches.emplace_back(tagged, nEditorPos);
+        output = tagged;
+    }
+    catch (...)
+    {
+        // The error is lost rather than the thread that reports it.
+    }
+    return output;
+}
+
+QString StripProviderPrefixes(const QString& text, bool bOdbcProvider, bool bSybase15)
+{
+    QString result = text;
+    if (bOdbcProvider)
+    {
+        while (result.startsWith(QLatin1Char('[')))
+        {
+            const qsizetype close = result.indexOf(QLatin1Char(']'));
+            if (close < 0)
+                break;
+            qsizetype next = close + 1;
+            if (next < result.size() && result.at(next) == QLatin1Char(' '))
+                ++next;
+            result.remove(0, next);
+        }
+    }
+    else if (bSybase15 && result.startsWith(QLatin1Char('[')))
+    {
+        const QString marker = QStringLiteral("[ASEOLEDB]");
+        const qsizetype at = result.indexOf(marker);
+        if (at >= 0)
+            result.remove(0, at + marker.size());
+    }
+    return result;
+}
+
+void AppendProviderMessages(const ADODB::ConnectionPtr& pConnection, CChildFrame* pFrame)
+{
+    if (!pFrame)
+        return;
+    CSafeLock lock(pFrame->m_lock);
+    QString& target = pFrame->m_bResultsInText ? pFrame->m_strTextResults : pFrame->m_strMessages;
+    try
+    {
+        if (!target.isEmpty())
+            target += QStringLiteral("\n\n");
+        QString failure;
+        try
+        {
+            if (!pConnection)
+                throw std::runtime_error(kUnknownErrorText);
+            const ADODB::ErrorsPtr errors = pConnection->Errors();
+            const LONG nCount = errors ? errors->Count() : 0;
+            QString all;
+            for (LONG i = 0; i < nCount && !pFrame->m_bCancelRequested; ++i)
+            {
+                const ADODB::ErrorPtr error = errors->Item(_variant_t(i));
+                QString message = StripProviderPrefixes(error ? error->Description() : QString(),
+                                                        pFrame->m_bMsdasqlProvider != 0,
+                                                        pFrame->m_bSybase15 != 0);
+                if (pFrame->m_bTrimTrailingWhitespace)
+                    TrimRight(message);
+                if (message.isEmpty())
+                    continue;
+                message += QLatin1Char('\n');
+                target += message;
+                all += message;
+            }
+            // A lone "No more results." is shown, but the run does not count
+            // as one with messages for it.
+            const QString said = all.trimmed();
+            if (nCount != 0 && !pFrame->m_bBatchHasMessages && !said.isEmpty() &&
+                said.compare(QStringLiteral("No more results."), Qt::CaseInsensitive) != 0)
+                pFrame->m_bBatchHasMessages = 1;
+        }
+        catch (const _com_error& e)
+        {
+            failure = UnknownIfEmpty(GetComErrorText(e).trimmed());
+        }
+        catch (const std::exception& e)
+        {
+            failure = UnknownIfEmpty(QString::fromUtf8(e.what()).trimmed());
+        }
+        catch (...)
+        {
+            failure = UnknownIfEmpty(GetLastErrorText().trimmed());
+        }
+        if (!failure.isEmpty())
+        {
+            // One blank line before the error, not the one made for messages too.
+            TrimRight(target);
+            pFrame->m_bBatchFailed = 1;
+            pFrame->AppendBatchError(failure);
+        }
+        TrimRight(target);
+    }
+    catch (...)
+    {
+        // Messages are best effort.
+    }
+}

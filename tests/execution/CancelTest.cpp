@@ -1,0 +1,187 @@
+// Cancel of a running query in a query window against the throwaway
+// PostgreSQL server: a statement that sleeps, a fetch of many rows and a
+// second request while the first is pending; and the provider's notices
+// gathered in the messages.
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "editor/QryView.h"
+#include "execution/ProviderMessages.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/DocTemplate.h"
+#include "querywindow/ChildFrame.h"
+#include "tests/execution/ExecuteTestSupport.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+namespace
+{
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QString Messages(CChildFrame* window)
+{
+    CSafeLock lock(window->m_lock);
+    return window->m_strMessages;
+}
+
+void Pump(int ms)
+{
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+class CancelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+        app.m_pDocTemplate = CreateQueryDocTemplate();
+        frame = new CMainFrame();
+        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
+        app.m_pMainWnd = frame;
+        frame->resize(1200, 800);
+        frame->show();
+        Settle();
+    }
+
+    void TearDown() override
+    {
+        delete frame;
+        Settle();
+    }
+
+    CChildFrame* OpenPgWindow()
+    {
+        CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+        Settle();
+        if (!window)
+            return nullptr;
+        testsupport::ScopedModalScript noDialog({});
+        if (!window->Connect(testsupport::PgAdoConnectionString(), std::nullopt, FALSE, FALSE,
+                             FALSE))
+            return nullptr;
+        Settle();
+        return window;
+    }
+
+    static bool WaitForEnd(CChildFrame* window, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (window->m_bRunning && timer.elapsed() < timeoutMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return !window->m_bRunning;
+    }
+
+    CMainApp app;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(CancelTest, CancelEndsARunningStatementOrAFetchWithinHalfASecond)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenPgWindow();
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        const char* name;
+        const char* sql;
+        int runBeforeCancelMs;
+    } cases[] = {
+        {"statement executing", "SELECT pg_sleep(30)", 500},
+        {"rows being fetched", "SELECT g, repeat('x', 40) FROM generate_series(1, 20000000) AS g",
+         1500},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window->m_pQryView->setPlainText(QString::fromLatin1(c.sql));
+        window->OnExecuteQuery();
+        Pump(c.runBeforeCancelMs);
+        ASSERT_TRUE(window->m_bRunning) << Messages(window).toStdString();
+        ASSERT_TRUE(IsCommandEnabled(window, ID_CANCEL_QUERY));
+
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(window->CancelQuery());
+        EXPECT_EQ(window->m_strStatusText, QStringLiteral("Attempting to cancel query batch..."));
+        // A second request is refused while the first is pending.
+        EXPECT_FALSE(IsCommandEnabled(window, ID_CANCEL_QUERY));
+        EXPECT_FALSE(window->CancelQuery());
+        ASSERT_TRUE(WaitForEnd(window, 5000));
+        EXPECT_LT(timer.elapsed(), 500);
+        Settle();
+        EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+        EXPECT_FALSE(Messages(window).contains(QStringLiteral("<eb")))
+            << Messages(window).toStdString();
+        EXPECT_FALSE(window->m_bCancelRequested);
+        EXPECT_FALSE(window->m_bStop);
+        EXPECT_FALSE(IsCommandEnabled(window, ID_CANCEL_QUERY));
+    }
+}
+
+TEST_F(CancelTest, CancelOfAnIdleWindowRequestsNothing)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenPgWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->CancelQuery());
+    EXPECT_FALSE(window->m_bCancelRequested);
+    EXPECT_FALSE(window->m_bStop);
+    EXPECT_FALSE(IsCommandEnabled(window, ID_CANCEL_QUERY));
+}
+
+TEST_F(CancelTest, EscInTheEditorCancelsTheRunningQuery)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenPgWindow();
+    ASSERT_NE(window, nullptr);
+    window->m_pQryView->setPlainText(QStringLiteral("SELECT pg_sleep(30)"));
+    window->OnExecuteQuery();
+    Pump(300);
+    ASSERT_TRUE(window->m_bRunning);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window->m_pQryView, &press);
+    EXPECT_TRUE(window->m_bCancelRequested);
+    ASSERT_TRUE(WaitForEnd(window, 5000));
+    Settle();
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+}
+
+TEST_F(CancelTest, NoticesOfTheConnectionAreGatheredInTheMessages)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenPgWindow();
+    ASSERT_NE(window, nullptr);
+    ADODB::ThreadScope adoThread;
+    window->m_pConnection->Execute(QStringLiteral(
+        "DO $$ BEGIN RAISE NOTICE 'first notice'; RAISE NOTICE 'second notice'; END $$"));
+    {
+        CSafeLock lock(window->m_lock);
+        window->m_strMessages.clear();
+    }
+    window->m_bBatchHasMessages = 0;
+    AppendProviderMessages(window->m_pConnection, window);
+    const QString messages = Messages(window);
+    EXPECT_TRUE(messages.contains(QStringLiteral("first notice"))) << messages.toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("second notice"))) << messages.toStdString();
+    EXPECT_FALSE(messages.startsWith(QLatin1Char('['))) << messages.toStdString();
+    EXPECT_EQ(window->m_bBatchHasMessages, 1);
+}
+} // namespace

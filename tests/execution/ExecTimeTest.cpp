@@ -1,0 +1,157 @@
+// The exec-time pane of a query window: its text for spans from nothing to
+// days, with and without milliseconds, the reset at a run start, the window
+// timer that refreshes it while a run goes on, and the switch of the
+// milliseconds option while idle and while running.
+#include "app/MainApp.h"
+#include "platform/registry/Profile.h"
+#include "querywindow/ChildFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+namespace
+{
+constexpr DWORD kHour = 3600 * 1000;
+
+class ExecTimeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+    }
+
+    // Starts the run clock dwAgo milliseconds in the past.
+    void StartedAgo(DWORD dwAgo) { window.m_dwRunStart = CChildFrame::GetRunTickCount() - dwAgo; }
+
+    CChildFrame window;
+};
+
+TEST_F(ExecTimeTest, SpansFormatAsClockTimeWithDaysAndOptionalMilliseconds)
+{
+    struct Case
+    {
+        DWORD elapsed;
+        BOOL bMs;
+        const char* text;
+        const char* fraction; // left by the call; unchanged ("x") without ms
+    } cases[] = {
+        {0, TRUE, "Exec time: 00:00:00.000", ".000"},
+        {250, TRUE, "Exec time: 00:00:00.250", ".250"},
+        {999, TRUE, "Exec time: 00:00:00.999", ".999"},
+        {61001, FALSE, "Exec time: 00:01:01", "x"},
+        {61001, TRUE, "Exec time: 00:01:01.001", ".001"},
+        {24 * kHour - 1, TRUE, "Exec time: 23:59:59.999", ".999"},
+        {24 * kHour, FALSE, "Exec time: 1 day(s) 00:00:00", "x"},
+        {25 * kHour, FALSE, "Exec time: 1 day(s) 01:00:00", "x"},
+        {25 * kHour + 1234, TRUE, "Exec time: 1 day(s) 01:00:01.234", ".234"},
+        {2 * 24 * kHour + 3 * kHour + 4 * 60000 + 5006, TRUE, "Exec time: 2 day(s) 03:04:05.006",
+         ".006"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        QString fraction = QStringLiteral("x");
+        EXPECT_EQ(CChildFrame::FormatExecTime(c.elapsed, c.bMs, fraction).toStdString(), c.text);
+        EXPECT_EQ(fraction.toStdString(), c.fraction);
+    }
+}
+
+TEST_F(ExecTimeTest, UpdateWithoutTextShowsTheTimeSinceTheRunStarted)
+{
+    window.m_bMsAccuracy = 0;
+    StartedAgo(25 * kHour + 300);
+    window.UpdateExecTime();
+    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 1 day(s) 01:00:00"));
+
+    window.m_bMsAccuracy = 1;
+    StartedAgo(2 * 60000 + 500);
+    window.UpdateExecTime();
+    EXPECT_TRUE(window.m_strExecTime.startsWith(QStringLiteral("Exec time: 00:02:00.5")))
+        << window.m_strExecTime.toStdString();
+    EXPECT_TRUE(window.m_strExecTime.endsWith(window.m_strExecTimeFraction));
+
+    window.UpdateExecTime(QStringLiteral("Exec time: 00:00:42"));
+    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 00:00:42"));
+}
+
+TEST_F(ExecTimeTest, ResetShowsZeroAndStartsTheTimerOnlyWhenAsked)
+{
+    for (const BOOL bMs : {FALSE, TRUE})
+    {
+        SCOPED_TRACE(bMs);
+        window.m_bMsAccuracy = bMs;
+        window.m_strExecTimeFraction = QStringLiteral(".123");
+        window.ResetExecTime(FALSE);
+        EXPECT_EQ(window.m_nTimer, 0);
+        EXPECT_EQ(window.m_strExecTime, bMs ? QStringLiteral("Exec time: 00:00:00.000")
+                                            : QStringLiteral("Exec time: 00:00:00"));
+        EXPECT_EQ(window.m_strExecTimeFraction,
+                  bMs ? QStringLiteral(".123") : QStringLiteral(".000"));
+
+        StartedAgo(5000);
+        window.ResetExecTime(TRUE);
+        EXPECT_NE(window.m_nTimer, 0);
+        EXPECT_LT(CChildFrame::GetRunTickCount() - window.m_dwRunStart, 1000U);
+        window.StopExecTimer();
+        EXPECT_EQ(window.m_nTimer, 0);
+    }
+}
+
+TEST_F(ExecTimeTest, TimerRefreshesThePaneEverySecondOnlyWhileRunning)
+{
+    window.m_bMsAccuracy = 0;
+    window.ResetExecTime(TRUE);
+    StartedAgo(3500);
+    window.m_bRunning = 1;
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 1300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 00:00:04"));
+
+    // After the run the last value stays shown.
+    window.m_bRunning = 0;
+    const QString last = window.m_strExecTime;
+    wait.restart();
+    while (wait.elapsed() < 1300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(window.m_strExecTime, last);
+    window.StopExecTimer();
+}
+
+TEST_F(ExecTimeTest, MsAccuracySwitchedWhileIdleDropsAndRestoresTheLastFraction)
+{
+    window.m_bMsAccuracy = 1;
+    StartedAgo(7250);
+    window.UpdateExecTime();
+    const QString fraction = window.m_strExecTimeFraction;
+    ASSERT_EQ(fraction.size(), 4);
+    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 00:00:07") + fraction);
+
+    StartedAgo(60000); // an idle window does not read the clock
+    window.SetMsAccuracy(FALSE);
+    EXPECT_EQ(window.m_bMsAccuracy, 0);
+    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 00:00:07"));
+    window.SetMsAccuracy(TRUE);
+    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 00:00:07") + fraction);
+    window.SetMsAccuracy(TRUE);
+    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 00:00:07") + fraction);
+}
+
+TEST_F(ExecTimeTest, MsAccuracySwitchedWhileRunningReadsTheClock)
+{
+    window.m_bMsAccuracy = 1;
+    window.m_bRunning = 1;
+    StartedAgo(9000);
+    window.SetMsAccuracy(FALSE);
+    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 00:00:09"));
+    window.SetMsAccuracy(TRUE);
+    EXPECT_TRUE(window.m_strExecTime.startsWith(QStringLiteral("Exec time: 00:00:09.")))
+        << window.m_strExecTime.toStdString();
+    window.m_bRunning = 0;
+}
+} // namespace
