@@ -145,13 +145,12 @@ void CChildFrame::GoToErrorBatch(const std::pair<QString, int>& entry)
     }
     if (bHasMessages && edit.GetTextLength() == 0)
         ShowMessagesPane();
-    long nEnd = -1;
-    const long p = edit.FindText(FR_DOWN | FR_MATCHCASE, 0, -1, AsShownText(entry.first), &nEnd);
+    const long p = edit.FindText(FR_DOWN | FR_MATCHCASE, 0, -1, AsShownText(entry.first));
     if (p < 0)
         return;
-    edit.SetSel(p, nEnd);
+    m_pResultView->SelectErrorLine(p);
     if (m_pQryView)
-        m_pQryView->SelectBatchText(entry.second, 1);
+        m_pQryView->SelectBatchText(entry.second, m_pResultView->GetErrorBatchStart());
     long nStart = 0;
     long nSelEnd = 0;
     edit.GetSel(nStart, nSelEnd);

@@ -4,6 +4,7 @@
 // errors of a run in the output pane and the editor.
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "app/OVStatusBar.h"
 #include "common/ErrorText.h"
 #include "editor/QryView.h"
 #include "execution/ProviderMessages.h"
@@ -318,5 +319,278 @@ TEST_F(ErrorBatchTest, FileTagsNameTheLineUnlessOnlyFileNamesWereListed)
     window.ResetFileTags();
     EXPECT_TRUE(window.m_fileTags.empty());
     EXPECT_EQ(window.m_fileTagPos, window.m_fileTags.end());
+}
+} // namespace
+
+namespace
+{
+// A main frame with one query window whose output pane shows the messages.
+class ErrorNavigationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+        app.m_pDocTemplate = CreateQueryDocTemplate();
+        frame = new CMainFrame();
+        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
+        app.m_pMainWnd = frame;
+        frame->resize(1200, 800);
+        frame->show();
+        Settle();
+        window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+        Settle();
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->m_pResultView, nullptr);
+        ASSERT_NE(window->m_pQryView, nullptr);
+        frame->m_bDisplayInfoMessages = 0;
+    }
+
+    void TearDown() override
+    {
+        delete frame;
+        Settle();
+    }
+
+    // The run's text with three failing batches, their errors in the
+    // messages and the messages in the output pane.
+    void ThreeFailedBatches()
+    {
+        window->m_pQryView->setPlainText(QStringLiteral(
+            "SELECT 1\nSELECT x FROM nowhere\nSELECT y FROM nothere\nSELECT z\nFROM gone"));
+        const struct
+        {
+            int nEditorPos;
+            const char* error;
+        } batches[] = {{9, "no such table: nowhere"},
+                       {31, "no such table: nothere"},
+                       {53, "no such column: z\nsecond line"}};
+        for (const auto& batch : batches)
+        {
+            {
+                CSafeLock lock(window->m_lock);
+                if (!window->m_strMessages.isEmpty())
+                    window->m_strMessages += QStringLiteral("\n\n");
+                window->m_strMessages += QStringLiteral("[1 row(s) affected]");
+            }
+            window->m_batchParams.m_nEditorPos = batch.nEditorPos;
+            window->AppendBatchError(QString::fromUtf8(batch.error));
+        }
+        window->ShowMessagesPane();
+    }
+
+    QString ResultSelection() { return window->m_pResultView->GetRichEditCtrl().GetSelText(); }
+
+    QString EditorSelection() { return window->m_pQryView->textCursor().selectedText(); }
+
+    QString MainStatus() { return frame->m_wndStatusBar.GetPaneText(0); }
+
+    CMainApp app;
+    CMainFrame* frame = nullptr;
+    CChildFrame* window = nullptr;
+};
+
+TEST_F(ErrorNavigationTest, NextAndPreviousAreDisabledWhileBothListsAreEmpty)
+{
+    EXPECT_FALSE(IsCommandEnabled(window, ID_NEXT_ERROR_OR_TAG));
+    EXPECT_FALSE(IsCommandEnabled(window, ID_PREVIOUS_ERROR_OR_TAG));
+    window->AddFileTag(QStringLiteral("/sql/a.sql"), 4);
+    EXPECT_TRUE(IsCommandEnabled(window, ID_NEXT_ERROR_OR_TAG));
+    window->ResetFileTags();
+    window->AppendBatchError(QStringLiteral("failed"));
+    EXPECT_TRUE(IsCommandEnabled(window, ID_PREVIOUS_ERROR_OR_TAG));
+    window->ResetErrorBatches();
+    EXPECT_FALSE(IsCommandEnabled(window, ID_NEXT_ERROR_OR_TAG));
+    window->OnNextErrorOrTag();
+    EXPECT_EQ(window->m_errorBatchPos, window->m_errorBatches.end());
+}
+
+TEST_F(ErrorNavigationTest, NextShowsEachErrorWithItsBatchAndWrapsToTheStartingPoint)
+{
+    ThreeFailedBatches();
+    struct Step
+    {
+        bool bNext;
+        const char* error;   // the error line selected in the output pane
+        const char* batch;   // the batch's first line selected in the editor
+        bool bStartReported; // "Reached starting point" shown
+    } steps[] = {
+        {true, "no such table: nowhere", "SELECT x FROM nowhere", false},
+        {true, "no such table: nothere", "SELECT y FROM nothere", false},
+        {true, "no such column: z", "SELECT z", false},
+        {true, "no such table: nowhere", "SELECT x FROM nowhere", true},
+        {false, "no such column: z", "SELECT z", false},
+        {false, "no such table: nothere", "SELECT y FROM nothere", false},
+        {false, "no such table: nowhere", "SELECT x FROM nowhere", true},
+    };
+    int nStep = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(nStep++);
+        COVStatusBar::SetPaneText(frame->m_wndStatusBar, 0, QString());
+        step.bNext ? window->OnNextErrorOrTag() : window->OnPreviousErrorOrTag();
+        EXPECT_EQ(ResultSelection().toStdString(), step.error);
+        EXPECT_EQ(EditorSelection().toStdString(), step.batch);
+        long nStart = 0;
+        long nEnd = 0;
+        window->m_pResultView->GetRichEditCtrl().GetSel(nStart, nEnd);
+        EXPECT_EQ(window->m_nMessagesSelStart, nStart);
+        EXPECT_EQ(window->m_nMessagesSelEnd, nEnd);
+        EXPECT_EQ(MainStatus() ==
+                      QStringLiteral("Reached starting point of the error batch search"),
+                  step.bStartReported)
+            << MainStatus().toStdString();
+    }
+}
+
+TEST_F(ErrorNavigationTest, PreviousFromNoCurrentErrorGoesToTheLastOne)
+{
+    ThreeFailedBatches();
+    window->OnPreviousErrorOrTag();
+    EXPECT_EQ(ResultSelection(), QStringLiteral("no such column: z"));
+    EXPECT_EQ(EditorSelection(), QStringLiteral("SELECT z"));
+}
+
+TEST_F(ErrorNavigationTest, StartingPointIsAnInformationBoxWhenInfoMessagesAreOn)
+{
+    ThreeFailedBatches();
+    frame->m_bDisplayInfoMessages = 1;
+    window->OnNextErrorOrTag();
+    testsupport::ScopedModalScript script({IDOK});
+    // The error picked in the output pane is where stepping starts.
+    ASSERT_EQ(window->FindTagPosition(window->m_errorBatches.back().first), 53);
+    window->OnNextErrorOrTag();
+    window->OnNextErrorOrTag();
+    EXPECT_TRUE(script.Requests().empty());
+    window->OnNextErrorOrTag();
+    ASSERT_EQ(script.Requests().size(), 1U);
+    EXPECT_EQ(script.Requests()[0].text,
+              QStringLiteral("Reached starting point of the error batch search."));
+    EXPECT_EQ(script.Requests()[0].type & MB_ICONINFORMATION, MB_ICONINFORMATION);
+    EXPECT_EQ(ResultSelection(), QStringLiteral("no such column: z"));
+}
+
+TEST_F(ErrorNavigationTest, ErrorsTakePrecedenceOverFileTagsWhichStepTheSameWay)
+{
+    window->m_pResultView->GetRichEditCtrl().SetWindowText(
+        QStringLiteral("/sql/a.sql (3): SELECT 1\n/sql/b.sql (7): SELECT 2\n"));
+    window->AddFileTag(QStringLiteral("/sql/a.sql"), 3);
+    window->AddFileTag(QStringLiteral("/sql/b.sql"), 7);
+    // Added tags leave the current one on the last, so Next wraps first.
+    window->OnNextErrorOrTag();
+    EXPECT_EQ(window->m_fileTagPos->first, QStringLiteral("/sql/a.sql (3): "));
+    EXPECT_EQ(ResultSelection(), QStringLiteral("/sql/a.sql (3): "));
+    window->OnNextErrorOrTag();
+    window->OnNextErrorOrTag();
+    EXPECT_EQ(MainStatus(), QStringLiteral("Reached starting point of the tag search"));
+
+    ThreeFailedBatches();
+    window->OnNextErrorOrTag();
+    EXPECT_EQ(ResultSelection(), QStringLiteral("no such table: nowhere"));
+    EXPECT_EQ(window->m_fileTagPos->first, QStringLiteral("/sql/a.sql (3): "));
+}
+
+TEST_F(ErrorNavigationTest, MessagesPaneGetsOnlyTheNewTailWhileTheTextGrows)
+{
+    window->m_strOutputCaption = QStringLiteral("Messages");
+    CRichEditCtrl edit = window->m_pResultView->GetRichEditCtrl();
+    auto setMessages = [this](const QString& text)
+    {
+        CSafeLock lock(window->m_lock);
+        window->m_strMessages = text;
+    };
+    setMessages(QStringLiteral("first\n"));
+    window->ShowMessagesText();
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("first"));
+
+    // A mark on the shown text survives an append, not a re-set.
+    CHARFORMAT bold;
+    bold.dwMask = CFM_BOLD;
+    bold.dwEffects = CFE_BOLD;
+    edit.SetCharFormat(0, 1, bold);
+    struct Step
+    {
+        const char* name;
+        QString messages;
+        QString shown;
+        bool bMarkKept;
+    } steps[] = {
+        {"grown by a line", QStringLiteral("first\n\nsecond  \n"),
+         QStringLiteral("first\n\nsecond"), true},
+        {"only blanks added", QStringLiteral("first\n\nsecond  \n \n"),
+         QStringLiteral("first\n\nsecond"), true},
+        {"grown again", QStringLiteral("first\n\nsecond  \n \nthird\rfourth"),
+         QStringLiteral("first\n\nsecond  \n \nthird\nfourth"), true},
+        {"replaced by a new run", QStringLiteral("new run"), QStringLiteral("new run"), false},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        setMessages(step.messages);
+        window->ShowMessagesText();
+        EXPECT_EQ(edit.GetWindowText(), step.shown);
+        EXPECT_EQ((edit.GetCharFormat(0).dwEffects & CFE_BOLD) != 0, step.bMarkKept);
+    }
+
+    // A pane emptied meanwhile (a grid was shown) gets the whole text again.
+    edit.SetWindowText(QString());
+    setMessages(QStringLiteral("new run\nmore"));
+    window->ShowMessagesText();
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("new run\nmore"));
+}
+
+TEST_F(ErrorNavigationTest, TimerShowsTheMessagesOfARunOnlyWhileTheyAreWhatThePaneShows)
+{
+    CRichEditCtrl edit = window->m_pResultView->GetRichEditCtrl();
+    window->m_bRunning = 1;
+    window->m_nTimer = 1;
+    {
+        CSafeLock lock(window->m_lock);
+        window->m_strMessages = QStringLiteral("[3 row(s) affected]");
+    }
+    window->m_strOutputCaption = QStringLiteral("Results grid #1 of 1; 3 row(s); 1 col(s)");
+    window->OnTimer(1);
+    EXPECT_EQ(edit.GetWindowText(), QString());
+    window->m_strOutputCaption = QStringLiteral("MESSAGES");
+    window->OnTimer(2);
+    EXPECT_EQ(edit.GetWindowText(), QString()) << "another timer";
+    window->OnTimer(1);
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("[3 row(s) affected]"));
+    window->m_bRunning = 0;
+    window->m_nTimer = 0;
+}
+
+TEST_F(ErrorNavigationTest, ResultInfoPaneFollowsWhatTheCaptionCounts)
+{
+    struct Case
+    {
+        QString caption;
+        int nSaved;
+        QString renewed;
+    } cases[] = {
+        {QStringLiteral("Number of result sets saved: 0"), 4,
+         QStringLiteral("Number of result sets saved: 4")},
+        {QStringLiteral("Number of lines of text: 0"), 0,
+         QStringLiteral("Number of lines of text: 3")},
+        {QStringLiteral("Messages"), 0, QStringLiteral("Messages")},
+    };
+    window->m_pResultView->GetRichEditCtrl().SetWindowText(QStringLiteral("a\nb\nc"));
+    if (!window->m_bOutputVisible)
+        window->OnToggleOutput();
+    ASSERT_TRUE(window->m_bOutputVisible);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.caption.toStdString());
+        window->m_strOutputCaption = c.caption;
+        window->m_nSavedResultSets = c.nSaved;
+        window->RefreshResultInfoPane();
+        EXPECT_EQ(window->m_strOutputCaption, c.renewed);
+        EXPECT_EQ(window->m_wndStatusBar.GetPaneText(window->m_nResultInfoPane), c.renewed);
+    }
+    window->OnToggleOutput();
+    ASSERT_FALSE(window->m_bOutputVisible);
+    window->RefreshResultInfoPane();
+    EXPECT_EQ(window->m_wndStatusBar.GetPaneText(window->m_nResultInfoPane), QString());
 }
 } // namespace
