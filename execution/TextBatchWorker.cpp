@@ -152,7 +152,8 @@ private:
                     .arg(request.strName,
                          request.bView ? QStringLiteral("views") : QStringLiteral("procedures")));
         // SQLite has views but no stored procedures.
-        const QString wantedType = request.bView ? QStringLiteral("view") : QString();
+        if (!request.bView)
+            throw CDefinitionError(kItemNotFound);
         m_recordset = m_connection->Execute(
             QStringLiteral("SELECT type, name, sql FROM sqlite_master"), nullptr, ADODB::adCmdText);
         if (Stopped())
@@ -163,8 +164,7 @@ private:
         const ADODB::FieldPtr sql = fields->Item(2);
         while (!Stopped() && !m_recordset->EndOfFile())
         {
-            if (!wantedType.isEmpty() &&
-                type->ValueText().compare(wantedType, Qt::CaseInsensitive) == 0 &&
+            if (type->ValueText().compare(QStringLiteral("view"), Qt::CaseInsensitive) == 0 &&
                 name->ValueText().compare(request.strName, Qt::CaseInsensitive) == 0)
             {
                 ReplaceText(sql->ValueText());
@@ -326,6 +326,9 @@ void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     }
     catch (const _com_error& e)
     {
+        // A cancelled statement fails here; once the cancel has ended the
+        // stop flag tells it apart from a real error.
+        CChildFrame::WaitForCancelToFinish(&frame);
         QString text = GetAdoErrorsText(connection);
         if (text.isEmpty())
             text = GetComErrorText(e);
@@ -343,6 +346,7 @@ void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     {
         report(kUnknownError);
     }
+    CChildFrame::WaitForCancelToFinish(&frame);
     frame.SetExecutingRecordset(nullptr);
     try
     {

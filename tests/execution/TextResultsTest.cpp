@@ -7,6 +7,7 @@
 // fixture and the throwaway PostgreSQL server.
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "editor/QryView.h"
 #include "execution/ExecutionMessages.h"
 #include "execution/TextBatchWorker.h"
 #include "platform/ado/Ado.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QThread>
 
 #include <optional>
@@ -99,6 +101,8 @@ protected:
         if (!window->Connect(connectionString, std::nullopt, FALSE, FALSE, FALSE))
             return nullptr;
         Settle();
+        // Made without a connection, the window is connected now.
+        window->m_bDisconnected = 0;
         window->m_bResultsInText = 1;
         return window;
     }
@@ -113,6 +117,7 @@ protected:
         window->m_strMessages.clear();
         window->m_lock.Unlock();
         window->m_bStop = bStopped ? 1 : 0;
+        window->ResetErrorBatches();
         BatchWorkerParams& params = window->m_batchParams;
         params.m_pFrame = window;
         params.m_strBatch = batch.sql;
@@ -218,6 +223,42 @@ TEST_F(TextResultsTest, DefinitionFlagReadsAViewFromTheDatabaseCatalog)
     }
 }
 
+TEST_F(TextResultsTest, ErrorsBecomeErrorBatchesInTheTextResults)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvTextResults"));
+    ASSERT_NE(window, nullptr);
+    const QString notFound = QStringLiteral("Item cannot be found in the collection corresponding "
+                                            "to the requested name or ordinal.");
+    struct Case
+    {
+        const char* batch;
+        BYTE fileDbDefinition;
+        QString error;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM no_such_table", 0, QStringLiteral("no such table: no_such_table")},
+        // A name the catalog does not hold, a table asked for as a view, and
+        // a procedure, which SQLite does not have.
+        {"no_such_view // Using ADOX::Views", 1, notFound},
+        {"t // Using ADOX::Views", 1, notFound},
+        {"v // Using ADOX::Procedures", 1, notFound},
+        // A name is compared, never run: a quote in it is no SQL.
+        {"v' OR '1'='1 // Using ADOX::Views", 1, notFound},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.batch);
+        Batch batch{QString::fromUtf8(c.batch)};
+        batch.fileDbDefinition = c.fileDbDefinition;
+        ASSERT_EQ(Run(window, batch, QStringLiteral("earlier")), 1);
+        const QString text = Locked(window, window->m_strTextResults);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("earlier\n\n<eb1>"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("</eb1>"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.error)) << text.toStdString();
+        EXPECT_FALSE(Locked(window, window->m_strMessages).contains(QStringLiteral("<eb")));
+    }
+}
+
 TEST_F(TextResultsTest, DefinitionRequestsNameTheirObjectBeforeTheFirstComment)
 {
     struct Case
@@ -307,6 +348,41 @@ TEST_F(TextResultsTest, PostgreSqlFunctionDefinitionComesFromTheProceduresRowset
             << Locked(window, window->m_strMessages).toStdString();
         EXPECT_EQ(Locked(window, window->m_strTextResults).toStdString(), c.text);
     }
+}
+
+TEST_F(TextResultsTest, DefinitionFlagWithoutAReadableCatalogGivesAnErrorBatch)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    Batch batch{QStringLiteral("pg_views // Using ADOX::Views")};
+    batch.fileDbDefinition = 1;
+    ASSERT_EQ(Run(window, batch), 1);
+    EXPECT_EQ(Locked(window, window->m_strTextResults),
+              QStringLiteral("<eb1>The definition of \"pg_views\" cannot be read: this database "
+                             "keeps no catalog of views that can be read here.</eb1>"));
+}
+
+TEST_F(TextResultsTest, CancelOfARunningStatementEndsWithoutAnErrorBatch)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    Start(window, {QStringLiteral("SELECT pg_sleep(30) AS slept")}, QStringLiteral("earlier"));
+    QThread::msleep(300);
+    window->m_bRunning = 1;
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(window->CancelQuery());
+    ASSERT_EQ(WaitForDone(5000), 0);
+    EXPECT_LT(timer.elapsed(), 2000);
+    const QString text = Locked(window, window->m_strTextResults);
+    EXPECT_EQ(text, QStringLiteral("earlier"));
+    EXPECT_FALSE(Locked(window, window->m_strMessages).contains(QStringLiteral("<eb")));
+    Settle();
+    window->m_bRunning = 0;
+    window->m_bCancelRequested = 0;
+    window->m_bStop = 0;
 }
 
 TEST_F(TextResultsTest, PostgreSqlBatchWritesEveryResultSet)
@@ -451,5 +527,34 @@ TEST_F(TextResultsTest, ToggleCommandIsCheckedInTextModeAndIdleOnly)
     window->m_bResultsInTextWarning = 0;
     EXPECT_TRUE(window->OnCmdMsg(ID_TOGGLE_RESULTS_IN_TEXT, CN_COMMAND, nullptr, nullptr));
     EXPECT_EQ(window->m_bResultsInText, 1);
+
+    // Ctrl+R in the editor toggles while idle; during a run, and with Shift
+    // or Alt, it does not.
+    window->activateWindow();
+    window->m_pQryView->setFocus();
+    Settle();
+    ASSERT_TRUE(window->isAncestorOf(QApplication::focusWidget()));
+    struct Key
+    {
+        Qt::KeyboardModifiers modifiers;
+        int running;
+        int after;
+    };
+    const Key keys[] = {{Qt::ControlModifier, 0, 0},
+                        {Qt::ControlModifier, 0, 1},
+                        {Qt::ControlModifier, 1, 1},
+                        {Qt::ControlModifier | Qt::ShiftModifier, 0, 1},
+                        {Qt::ControlModifier | Qt::AltModifier, 0, 1}};
+    for (const Key& k : keys)
+    {
+        window->m_bRunning = k.running;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_R, k.modifiers);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_R, k.modifiers);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+        Settle();
+        EXPECT_EQ(window->m_bResultsInText, k.after) << k.modifiers.toInt() << k.running;
+        window->m_bRunning = 0;
+    }
 }
 } // namespace
