@@ -38,16 +38,6 @@ QString SplitFailureText(const std::exception_ptr& failure)
         return text.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : text;
     }
 }
-
-// Appends an untagged fatal text to the run's output under the window lock.
-void AppendFatalText(CChildFrame& frame, const QString& text)
-{
-    CSafeLock lock(frame.m_lock);
-    QString& target = frame.m_bResultsInText ? frame.m_strTextResults : frame.m_strMessages;
-    if (!target.isEmpty())
-        target += QStringLiteral("\n\n");
-    target += text;
-}
 } // namespace
 
 void ClearPendingBatches(CChildFrame* pFrame)
@@ -85,11 +75,12 @@ void SplitQueryBatchesThreadProc(CChildFrame* pFrame)
     {
         const QString text = SplitFailureText(std::current_exception());
         if (!frame.m_bStop)
-            AppendFatalText(frame, text);
+            frame.AppendFatalError(text);
         bError = TRUE;
     }
     if (bError && !bHandedOver)
         ClearPendingBatches(pFrame);
+    CChildFrame::WaitForCancelToFinish(pFrame);
     PostMessage(hWnd, UWM_SPLIT_DONE, static_cast<WPARAM>(bError),
                 bHandedOver ? 0 : static_cast<LPARAM>(-1));
 }
@@ -115,7 +106,9 @@ LRESULT CChildFrame::OnRunFirstBatch(WPARAM wParam, LPARAM /*lParam*/)
     }
     m_strStatusText = m_strSavedStatusText;
     COVStatusBar::SetPaneText(m_wndStatusBar, 0, m_strStatusText);
+    m_wndStatusBar.SetPaneTipText(0, m_strStatusText);
     m_strSavedStatusText.clear();
+    ResetExecTime(TRUE);
     // The splitter still sits in the worker's thread slot until this
     // message is answered, and starting the batch waits for that slot, so
     // the batch starts right after the answer, before the end of splitting
@@ -166,8 +159,7 @@ BOOL CChildFrame::PopNextBatch(QString& batch)
     if (!CheckResourceUsage(resourceText, GetMainApp()))
     {
         // The batches left are not run; the user learns why.
-        AppendFatalText(*this, resourceText.isEmpty() ? QString::fromLatin1(kUnknownErrorText)
-                                                      : resourceText);
+        AppendFatalError(resourceText);
         m_bBatchFailed = 1;
         ClearPendingBatches(this);
         return FALSE;
