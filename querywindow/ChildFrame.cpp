@@ -261,10 +261,9 @@ BOOL CChildFrame::IsFindInFilesWindow() const
 
 void CChildFrame::OnDestroy()
 {
-    m_bDestroying = 1;
-    StopQueryThreads();
-    // The window's ADO objects go with it, before it leaves the window list,
-    // so the counts the main frame shows no longer include its connection.
+    // The window's work stops and its ADO objects go with it, before it
+    // leaves the window list, so the counts the main frame shows no longer
+    // include its connection.
     try
     {
         Cleanup(FALSE);
@@ -272,18 +271,36 @@ void CChildFrame::OnDestroy()
     catch (...)
     {
     }
-    if (!m_pMainFrame)
-        return;
-    m_pMainFrame->m_queryWindows.remove(this);
-    if (m_pMainFrame->m_pLastActiveBeyondNinth == this)
-        m_pMainFrame->m_pLastActiveBeyondNinth = nullptr;
-    m_pMainFrame->UpdateConnectionCount();
-    // The frame may be gone before this window is deleted.
-    m_pMainFrame = nullptr;
+    if (m_pMainFrame)
+    {
+        m_pMainFrame->m_queryWindows.remove(this);
+        if (m_pMainFrame->m_pLastActiveBeyondNinth == this)
+            m_pMainFrame->m_pLastActiveBeyondNinth = nullptr;
+        m_pMainFrame->UpdateConnectionCount();
+        try
+        {
+            // The window that comes to the front shows its own bars.
+            if (auto* active = dynamic_cast<CChildFrame*>(m_pMainFrame->GetActiveFrame());
+                active && active != this)
+                active->UpdateBars();
+            // The last window of a command-line run that closes itself takes
+            // the program with it.
+            if (m_bClosing && IsWindowAliveAndEnabled(m_pMainFrame) &&
+                m_pMainFrame->m_queryWindows.empty())
+                PostCloseOnce(m_pMainFrame);
+        }
+        catch (...)
+        {
+        }
+        // The frame may be gone before this window is deleted.
+        m_pMainFrame = nullptr;
+    }
+    KeepUntilThreadsEnd();
 }
 
 void CChildFrame::RegisterCommands()
 {
+    RegisterReconnectHandlers();
     RegisterErrorAndCancelHandlers();
     RegisterSplitHandlers();
     ON_COMMAND(ID_TOGGLE_OBJECT_EXPLORER, &CChildFrame::OnToggleObjectExplorer);

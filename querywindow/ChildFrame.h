@@ -94,6 +94,12 @@ constexpr UINT ID_NEXT_ERROR_OR_TAG = 32958;
 constexpr UINT ID_PREVIOUS_ERROR_OR_TAG = 32959;
 constexpr UINT ID_GO_TO_GRID = 32926;
 
+// Commands of the connection: disconnect, reconnect, change attributes.
+constexpr UINT ID_DISCONNECT = 33174;
+constexpr UINT ID_RECONNECT = 33173;
+constexpr UINT ID_CHANGE_ATTRIBUTES = 33181;
+constexpr UINT ID_CHANGE_ATTRIBUTES_CONNECTION_STRING = 33278;
+
 // Commands of transactions.
 constexpr UINT ID_COMMIT_TRANSACTION = 33148;
 constexpr UINT ID_ROLLBACK_TRANSACTION = 33149;
@@ -357,13 +363,53 @@ public:
                                        const QString& name, QString& output);
 
     // New windows, disconnect and reconnect (ChildFrameReconnect.cpp).
+    // A new window with this window's connection (and the database its
+    // catalog selector shows), loading file when given; null when it could
+    // not be made or connected.
+    CChildFrame* NewWindowWithCurrentConnection(const QString& file = QString());
+    // One new window per file, in order, stopping at the first that fails.
+    void OpenDroppedFiles(const QStringList& files);
+    void OnNewQueryWithCurrentConnection();
+    void OnNewQueryWithChangedAttributes();
+    // TRUE when the window is disconnected afterwards; FALSE when the user
+    // kept the connection or a failure was shown. bQuiet: no texts on the
+    // main frame's status bar.
+    BOOL Disconnect(BOOL bQuiet);
+    // TRUE when the window's connection is open afterwards. The connect
+    // reports its own failures; the window then stays disconnected.
+    BOOL Reconnect(BOOL bChangeAttributes, BOOL bAutomatic, BOOL bUseConnectionStringDialog);
+    void OnDisconnect();
+    void OnReconnect();
+    void OnChangeAttributes();
+    void OnChangeAttributesUsingConnectionString();
+    void OnUpdateConnected(CCmdUI* pCmdUI);
+    void OnUpdateReconnect(CCmdUI* pCmdUI);
 
     // Closing the window (ChildFrameClose.cpp).
+    // WM_CLOSE: refuses while work runs (asking to cancel it), asks about a
+    // pending transaction, then lets the document's save question decide.
+    void OnClose() override;
+    // After a refused close: the window goes on as before, with a new
+    // transaction when it does not autocommit.
+    void ResumeAfterCloseRefused();
+    // Stops the window's threads. With bReleaseSends (the window goes): the
+    // stop flag, a cancel of the running statement, and the end of the
+    // window's handle, so a worker waiting in a sent message is answered at
+    // once. Each thread is then given kThreadStopBoundMs to end. TRUE when
+    // every thread ended; a thread still running is left to finish on its
+    // own, and the window object then stays until it has (see OnDestroy).
+    BOOL StopThreadsWithin(BOOL bReleaseSends);
+    // At the end of the window's destruction: when a thread outlived the
+    // bound, the frame leaves its sub-window and is deleted on this thread
+    // once the last such thread has ended.
+    void KeepUntilThreadsEnd();
+    static constexpr int kThreadStopBoundMs = 1000;
 
     // Closing and releasing the ADO objects (ChildFrameRelease.cpp); none of
-    // these throws or reports anything. Cleanup stops the window's work and
-    // releases its connection: with bReconnect FALSE for the window's
-    // destruction, TRUE when the window stays to connect again.
+    // these throws or reports anything. Cleanup (ChildFrameClose.cpp) stops
+    // the window's work and releases its connection: with bReconnect FALSE
+    // for the window's destruction, TRUE when the window stays to connect
+    // again.
     void CloseConnection();
     void CloseRecordset();
     void ReleaseRecordset();
@@ -735,6 +781,7 @@ private:
     void RegisterCommands();
     void RegisterGridHandlers();
     void RegisterExecuteHandlers();
+    void RegisterReconnectHandlers();
     void RegisterErrorAndCancelHandlers();
     void RegisterSplitHandlers();
     void RegisterTransactionHandlers();

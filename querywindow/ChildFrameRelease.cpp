@@ -5,10 +5,7 @@
 // counts as disconnected.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainFrame.h"
-#include "common/ComHelpers.h"
 #include "platform/ado/Ado.h"
-#include "platform/ui/WaitCursor.h"
 
 namespace
 {
@@ -91,84 +88,4 @@ void CChildFrame::ReleaseCommand()
 void CChildFrame::ReleaseConnection()
 {
     ReleaseMember(m_pConnection);
-}
-
-void CChildFrame::Cleanup(BOOL bReconnect)
-{
-    CWaitCursor wait;
-    const bool destroying = !bReconnect;
-    auto setMainStatus = [this](const QString& text)
-    {
-        if (m_pMainFrame)
-            COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, text);
-    };
-
-    try
-    {
-        if (destroying)
-        {
-            setMainStatus(QStringLiteral("Please wait..."));
-            m_bDestroying = 1;
-        }
-    }
-    catch (...)
-    {
-    }
-    try
-    {
-        m_nTimer = 0;
-        ReleaseRecordset();
-        ReleaseCommand();
-        // The worker records may still hold the connection and its last
-        // recordset; a closed window must not keep its session open.
-        m_batchParams.m_pRecordsetStream.reset();
-        m_batchParams.m_pConnectionStream.reset();
-        m_cancelParams.m_pRecordsetStream.reset();
-        m_saveParams.m_pRecordsetStream.reset();
-        m_saveParams.m_pConnectionStream.reset();
-    }
-    catch (...)
-    {
-    }
-    try
-    {
-        // An open transaction without pending work goes quietly.
-        if (m_bInTransaction && !m_bTransactionPending && m_pConnection &&
-            (m_pConnection->State() & ADODB::adStateOpen))
-            m_pConnection->RollbackTrans();
-    }
-    catch (...)
-    {
-    }
-    m_bInTransaction = 0;
-    m_bTransactionPending = 0;
-    try
-    {
-        CloseConnection();
-    }
-    catch (...)
-    {
-    }
-    try
-    {
-        if (m_pMainFrame)
-            m_pMainFrame->UpdateConnectionCount();
-    }
-    catch (...)
-    {
-    }
-    try
-    {
-        FreeUnusedComLibraries();
-    }
-    catch (...)
-    {
-    }
-    try
-    {
-        setMainStatus(QString());
-    }
-    catch (...)
-    {
-    }
 }

@@ -1,0 +1,397 @@
+// Closing a query window: the close request with its refusals and
+// questions, the stop of the window's threads, and the cleanup that ends its
+// work and releases its connection, for good or before a reconnect.
+//
+// A closing window never kills a thread. It raises the stop flag, cancels
+// the running statement, answers any message a worker is waiting in and
+// then gives each thread a bounded time to end. A thread still running
+// after that keeps the window object alive: the object leaves its
+// sub-window (so the window is gone for the user) and is deleted on the
+// user-interface thread once the last such thread has ended. Its connection
+// is then released, not closed, so the session ends when the thread drops
+// its own reference. Everything here runs on the user-interface thread
+// except the joiners below, which only join and post.
+#include "querywindow/ChildFrame.h"
+
+#include "app/MainFrame.h"
+#include "app/OVStatusBar.h"
+#include "common/ComHelpers.h"
+#include "platform/ado/Ado.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMdiSubWindow>
+#include <QMetaObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+// The end of one thread of a closing window, told by a joiner thread that
+// owns the thread object from then on.
+struct ThreadEnding
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool bEnded = false;
+    std::function<void()> onLateEnd; // runs on the joiner when armed late
+};
+
+// Threads of destroyed windows that outlived the bound, by window; user-
+// interface thread only.
+std::map<const CChildFrame*, std::vector<std::shared_ptr<ThreadEnding>>>& LateThreads()
+{
+    static std::map<const CChildFrame*, std::vector<std::shared_ptr<ThreadEnding>>> late;
+    return late;
+}
+
+// Hands thread to a joiner and waits until deadline for it to end. Null
+// when it ended (or there was none); else the ending to watch.
+std::shared_ptr<ThreadEnding> JoinUntil(std::unique_ptr<std::jthread>& thread,
+                                        std::chrono::steady_clock::time_point deadline)
+{
+    if (!thread)
+        return nullptr;
+    if (!thread->joinable())
+    {
+        thread.reset();
+        return nullptr;
+    }
+    auto ending = std::make_shared<ThreadEnding>();
+    std::thread joiner(
+        [ending, owned = std::move(thread)]() mutable
+        {
+            owned->join();
+            owned.reset();
+            std::function<void()> onLateEnd;
+            {
+                std::lock_guard lock(ending->mutex);
+                ending->bEnded = true;
+                onLateEnd = std::move(ending->onLateEnd);
+            }
+            ending->ended.notify_all();
+            if (onLateEnd)
+                onLateEnd();
+        });
+    joiner.detach();
+    std::unique_lock lock(ending->mutex);
+    if (ending->ended.wait_until(lock, deadline, [&] { return ending->bEnded; }))
+        return nullptr;
+    return ending;
+}
+
+// Keeps the object it filters from being deleted through deleteLater.
+class CDeferredDeleteBlocker : public QObject
+{
+public:
+    explicit CDeferredDeleteBlocker(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        return event->type() == QEvent::DeferredDelete;
+    }
+};
+
+void SetMainStatus(CMainFrame* mainFrame, const QString& text)
+{
+    if (mainFrame)
+        COVStatusBar::SetPaneText(mainFrame->m_wndStatusBar, 0, text);
+}
+} // namespace
+
+BOOL CChildFrame::StopThreadsWithin(BOOL bReleaseSends)
+{
+    if (!m_pQueryThread && !m_pCancelThread && !m_pPublishThread)
+        return TRUE;
+    // Threads of a window that stays (a reconnect) have ended their work and
+    // only need joining; the stop flag would refuse the window's next close.
+    if (bReleaseSends)
+    {
+        CWndHandle hWnd = GetSafeHandle();
+        hWnd.Destroy();
+    }
+    try
+    {
+        if (bReleaseSends && (m_pQueryThread || m_pPublishThread))
+        {
+            m_bStop = 1;
+            ADODB::RecordsetPtr recordset;
+            {
+                CSafeLock lock(m_lock);
+                recordset = m_pExecutingRecordset;
+            }
+            ADODB::ThreadScope adoThread;
+            if (recordset)
+                recordset->Cancel();
+            if (m_pConnection)
+                m_pConnection->Cancel();
+        }
+    }
+    catch (...)
+    {
+        // The stop flag ends the fetch anyway.
+    }
+    std::vector<std::shared_ptr<ThreadEnding>> late;
+    for (std::unique_ptr<std::jthread>* thread :
+         {&m_pPublishThread, &m_pCancelThread, &m_pQueryThread})
+    {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kThreadStopBoundMs);
+        if (auto ending = JoinUntil(*thread, deadline))
+            late.push_back(std::move(ending));
+    }
+    if (late.empty())
+        return TRUE;
+    auto& kept = LateThreads()[this];
+    kept.insert(kept.end(), late.begin(), late.end());
+    return FALSE;
+}
+
+void CChildFrame::KeepUntilThreadsEnd()
+{
+    auto found = LateThreads().find(this);
+    if (found == LateThreads().end())
+        return;
+    std::vector<std::shared_ptr<ThreadEnding>> endings;
+    for (const auto& ending : found->second)
+    {
+        std::lock_guard lock(ending->mutex);
+        if (!ending->bEnded)
+            endings.push_back(ending);
+    }
+    LateThreads().erase(found);
+    if (endings.empty())
+        return;
+
+    // Out of the sub-window, which is deleted soon, and deaf to the delete
+    // the window's destruction has asked for; the last thread's end deletes
+    // the object instead.
+    if (QMdiSubWindow* subWindow = GetMDISubWindow())
+        subWindow->setWidget(nullptr);
+    hide();
+    setParent(nullptr);
+    installEventFilter(new CDeferredDeleteBlocker(this));
+
+    auto remaining = std::make_shared<std::atomic<int>>(static_cast<int>(endings.size()));
+    CChildFrame* frame = this;
+    auto deleteWhenLast = [remaining, frame]
+    {
+        if (remaining->fetch_sub(1) != 1)
+            return;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [frame] { delete frame; }, Qt::QueuedConnection);
+    };
+    for (const auto& ending : endings)
+    {
+        bool bEnded = false;
+        {
+            std::lock_guard lock(ending->mutex);
+            bEnded = ending->bEnded;
+            if (!bEnded)
+                ending->onLateEnd = deleteWhenLast;
+        }
+        if (bEnded)
+            deleteWhenLast();
+    }
+}
+
+void CChildFrame::Cleanup(BOOL bReconnect)
+{
+    CWaitCursor wait;
+    const bool destroying = !bReconnect;
+    try
+    {
+        if (destroying)
+        {
+            SetMainStatus(m_pMainFrame, QStringLiteral("Please wait..."));
+            m_bDestroying = 1;
+            if (m_pMainFrame && (!m_gridList.empty() || m_pRecordset))
+                m_pMainFrame->repaint();
+        }
+    }
+    catch (...)
+    {
+    }
+    BOOL bThreadsEnded = TRUE;
+    try
+    {
+        bThreadsEnded = StopThreadsWithin(destroying);
+    }
+    catch (...)
+    {
+        bThreadsEnded = FALSE;
+    }
+    try
+    {
+        StopExecTimer();
+    }
+    catch (...)
+    {
+    }
+    m_nTimer = 0;
+    try
+    {
+        ReleaseRecordset();
+        ReleaseCommand();
+        // The worker records may still hold the connection and its last
+        // recordset; a closed window must not keep its session open. A
+        // thread still running reads them, so they stay until it has ended.
+        if (bThreadsEnded)
+        {
+            m_batchParams.m_pRecordsetStream.reset();
+            m_batchParams.m_pConnectionStream.reset();
+            m_cancelParams.m_pRecordsetStream.reset();
+            m_saveParams.m_pRecordsetStream.reset();
+            m_saveParams.m_pConnectionStream.reset();
+        }
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        // An open transaction without pending work goes quietly; a thread
+        // still on the connection keeps it from any call of ours.
+        if (bThreadsEnded && m_bInTransaction && !m_bTransactionPending && m_pConnection &&
+            (m_pConnection->State() & ADODB::adStateOpen))
+            EndTransaction(FALSE, FALSE);
+    }
+    catch (...)
+    {
+    }
+    m_bInTransaction = 0;
+    m_bTransactionPending = 0;
+    try
+    {
+        if (bThreadsEnded)
+            CloseConnection();
+        else
+        {
+            UnadviseConnectionEvents();
+            ReleaseConnection();
+            m_nConnectionState = 0;
+        }
+    }
+    catch (...)
+    {
+        m_nConnectionState = 0;
+    }
+    try
+    {
+        if (m_pMainFrame)
+            m_pMainFrame->UpdateConnectionCount();
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        FreeUnusedComLibraries();
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        SetMainStatus(m_pMainFrame, QString());
+    }
+    catch (...)
+    {
+    }
+}
+
+void CChildFrame::OnClose()
+{
+    try
+    {
+        if (IsIconic())
+        {
+            CWaitCursor wait;
+            MDIRestore();
+        }
+        const bool connected = !m_bDisconnected;
+        const bool batchRun = m_bRunning && !m_bFindInFilesMode;
+        if (batchRun && m_bPublishing && connected)
+            AfxMessageBox(QStringLiteral("The requested operation cannot be completed while an "
+                                         "attempt to publish a result set is in progress."),
+                          MB_ICONINFORMATION);
+        else if (batchRun && m_bCancelRequested && connected)
+            AfxMessageBox(QStringLiteral("The requested operation cannot be completed while an "
+                                         "attempt to cancel a query batch is in progress."),
+                          MB_ICONINFORMATION);
+        else if (batchRun && !m_bCancelRequested && connected)
+        {
+            if (AfxMessageBox(QStringLiteral("The requested operation cannot be completed while a "
+                                             "query batch is running. Do you want to cancel the "
+                                             "query batch?"),
+                              MB_YESNO | MB_ICONQUESTION) == IDYES)
+                CancelQuery();
+        }
+        else if (m_bFindInFilesMode && !m_bStop)
+        {
+            if (AfxMessageBox(QStringLiteral("The requested operation cannot be completed while a "
+                                             "Find in Files operation is in progress. Do you want "
+                                             "to stop the Find in Files operation?"),
+                              MB_YESNO | MB_ICONQUESTION) == IDYES)
+                m_bStop = 1;
+        }
+
+        if (m_bRunning || m_bFindInFilesMode || m_bCancelRequested || m_bStop)
+            return;
+        // Pending work is committed or rolled back as the user says; Cancel
+        // keeps the window.
+        if (!AskCommitPending())
+            return;
+
+        m_bCloseRequested = 1;
+        try
+        {
+            if (CDocument* document = GetActiveDocument(); document && document->IsModified())
+                RestoreAndActivate();
+        }
+        catch (...)
+        {
+        }
+        try
+        {
+            CMDIChildWnd::OnClose();
+        }
+        catch (...)
+        {
+        }
+        // The object outlives its destruction until the event loop deletes
+        // it, so the flag can be read here.
+        if (!IsDestroyed())
+            ResumeAfterCloseRefused();
+    }
+    catch (...)
+    {
+    }
+}
+
+void CChildFrame::ResumeAfterCloseRefused()
+{
+    if (m_bDestroying)
+        return;
+    m_bCloseRequested = 0;
+    try
+    {
+        if (!m_bAutoCommit && m_bTransactionsSupported && !m_bDisconnected)
+            BeginTransaction(TRUE);
+    }
+    catch (...)
+    {
+    }
+}

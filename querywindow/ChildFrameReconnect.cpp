@@ -1,0 +1,382 @@
+// New windows from a query window (with its connection, for dropped files,
+// or with changed attributes), and the window's disconnect and reconnect,
+// which keep its text, panes and options and, for a plain reconnect, the
+// database it showed. User-interface thread only.
+#include "querywindow/ChildFrame.h"
+
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "app/OVStatusBar.h"
+#include "app/OVTaskDialog.h"
+#include "app/StateFile.h"
+#include "common/ErrorText.h"
+#include "dialogs/ConnectConnectionStringDlg.h"
+#include "platform/ado/Ado.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/TaskDialog.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
+
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+
+#include <exception>
+
+namespace
+{
+const QString kEstablishing = QStringLiteral("Establishing new connection...");
+const QString kDisconnectQuestion =
+    QStringLiteral("The requested operation will disconnect the current connection. Do you "
+                   "want to continue?");
+
+// The text of a failure caught by the new-window commands.
+QString FailureText(std::exception_ptr failure)
+{
+    QString text;
+    try
+    {
+        std::rethrow_exception(failure);
+    }
+    catch (const std::exception& e)
+    {
+        text = QString::fromUtf8(e.what());
+    }
+    catch (...)
+    {
+        text = GetErrorText(0);
+    }
+    return text.trimmed().isEmpty() ? QString::fromLatin1(kUnknownErrorText) : text;
+}
+
+// The text of a failure in Disconnect or Reconnect: the provider's errors
+// first for an ADO failure.
+QString ConnectionFailureText(std::exception_ptr failure, const ADODB::ConnectionPtr& connection)
+{
+    try
+    {
+        std::rethrow_exception(failure);
+    }
+    catch (const _com_error& e)
+    {
+        QString text = connection ? GetAdoErrorsText(connection).trimmed() : QString();
+        if (text.isEmpty())
+            text = GetComErrorText(e);
+        return text.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : text;
+    }
+    catch (...)
+    {
+        return FailureText(std::current_exception());
+    }
+}
+
+void SetMainStatus(CMainFrame* mainFrame, const QString& text)
+{
+    if (mainFrame)
+        COVStatusBar::SetPaneText(mainFrame->m_wndStatusBar, 0, text);
+}
+} // namespace
+
+void CChildFrame::RegisterReconnectHandlers()
+{
+    ON_COMMAND(res::ID_NEW_QUERY_CURRENT_CONNECTION, &CChildFrame::OnNewQueryWithCurrentConnection);
+    ON_COMMAND(res::ID_NEW_QUERY_CHANGED_CONNECTION, &CChildFrame::OnNewQueryWithChangedAttributes);
+    ON_COMMAND(ID_DISCONNECT, &CChildFrame::OnDisconnect);
+    ON_UPDATE_COMMAND_UI(ID_DISCONNECT, &CChildFrame::OnUpdateConnected);
+    ON_COMMAND(ID_RECONNECT, &CChildFrame::OnReconnect);
+    ON_UPDATE_COMMAND_UI(ID_RECONNECT, &CChildFrame::OnUpdateReconnect);
+    ON_COMMAND(ID_CHANGE_ATTRIBUTES, &CChildFrame::OnChangeAttributes);
+    ON_UPDATE_COMMAND_UI(ID_CHANGE_ATTRIBUTES, &CChildFrame::OnUpdateReconnect);
+    ON_COMMAND(ID_CHANGE_ATTRIBUTES_CONNECTION_STRING,
+               &CChildFrame::OnChangeAttributesUsingConnectionString);
+    ON_UPDATE_COMMAND_UI(ID_CHANGE_ATTRIBUTES_CONNECTION_STRING, &CChildFrame::OnUpdateReconnect);
+}
+
+CChildFrame* CChildFrame::NewWindowWithCurrentConnection(const QString& file)
+{
+    return m_pMainFrame ? m_pMainFrame->NewWindowWithCurrentConnection(this, file) : nullptr;
+}
+
+void CChildFrame::OpenDroppedFiles(const QStringList& files)
+{
+    try
+    {
+        MDIActivate();
+        for (const QString& file : files)
+        {
+            if (!NewWindowWithCurrentConnection(file.left(520)))
+                break;
+            if (!m_pMainFrame)
+                break;
+            if (auto* active = dynamic_cast<CChildFrame*>(m_pMainFrame->GetActiveFrame()))
+                active->UpdateBars();
+            if (m_pMainFrame->m_queryWindows.size() > 1 && m_pMainFrame->m_wndMDIClient)
+                m_pMainFrame->m_wndMDIClient->cascadeSubWindows();
+        }
+    }
+    catch (...)
+    {
+        AfxMessageBox(FailureText(std::current_exception()), MB_ICONSTOP);
+    }
+}
+
+void CChildFrame::OnNewQueryWithCurrentConnection()
+{
+    try
+    {
+        CWaitCursor wait;
+        SetMainStatus(m_pMainFrame, kEstablishing);
+        if (!NewWindowWithCurrentConnection())
+        {
+            // A cancelled dialog leaves no error behind and shows nothing.
+            const QString text = GetErrorText(0).trimmed();
+            if (!text.isEmpty())
+                AfxMessageBox(text, MB_ICONSTOP);
+        }
+        SetMainStatus(m_pMainFrame, QString());
+    }
+    catch (...)
+    {
+        AfxMessageBox(FailureText(std::current_exception()), MB_ICONSTOP);
+    }
+}
+
+void CChildFrame::OnNewQueryWithChangedAttributes()
+{
+    try
+    {
+        CWaitCursor wait;
+        SetMainStatus(m_pMainFrame, kEstablishing);
+        // The new window lets the user edit the connection before it opens;
+        // the password is not shown there when a copy without it exists.
+        if (m_pMainFrame)
+        {
+            const QString connectionString = m_strConnStringNoPassword.isEmpty()
+                                                 ? m_strConnectionString
+                                                 : m_strConnStringNoPassword;
+            m_pMainFrame->CreateQueryWindow(connectionString, QString(), QString(), FALSE, TRUE,
+                                            TRUE);
+        }
+        SetMainStatus(m_pMainFrame, QString());
+    }
+    catch (...)
+    {
+        AfxMessageBox(FailureText(std::current_exception()), MB_ICONSTOP);
+    }
+}
+
+BOOL CChildFrame::Disconnect(BOOL bQuiet)
+{
+    CWaitCursor wait;
+    try
+    {
+        if (m_bDisconnected)
+            return TRUE;
+        if (HasPendingTransaction() && IsIconic())
+            MDIRestore();
+        if (!AskCommitPending())
+            return FALSE;
+        m_bDisconnected = 1;
+        if (!bQuiet)
+            SetMainStatus(m_pMainFrame, QStringLiteral("Disconnecting..."));
+
+        m_strCatalogAtDisconnect.clear();
+        if (m_bCatalogSelectorEnabled)
+        {
+            m_strCatalogAtDisconnect = m_wndCatalogCombo.currentText();
+            m_wndCatalogCombo.ResetContent();
+            m_bCatalogSelectorEnabled = 0;
+        }
+        RestoreFocus();
+        m_wndCatalogCombo.setEnabled(false);
+        UpdateTitle();
+        SuspendObjectExplorer(TRUE);
+        if (!bQuiet)
+            SetMainStatus(m_pMainFrame, QStringLiteral("Disconnecting..."));
+
+        Cleanup(TRUE);
+
+        m_strStatusText = QStringLiteral("Disconnected");
+        COVStatusBar::SetPaneText(m_wndStatusBar, 0, m_strStatusText);
+        if (m_wndStatusBar.IsWindow())
+            m_wndStatusBar.SetPaneTipText(m_nAutoCommitPane, QString());
+        m_wndStatusBar.m_strTransactionInfo.clear();
+        m_strConnectMessages.clear();
+        if (QStatusBar* bar = m_wndStatusBar.GetControl())
+            bar->repaint();
+        if (m_pMainFrame)
+            m_pMainFrame->UpdateConnectionCount();
+        if (!bQuiet)
+            SetMainStatus(m_pMainFrame, QString());
+        return TRUE;
+    }
+    catch (...)
+    {
+        const QString text = ConnectionFailureText(std::current_exception(), m_pConnection);
+        RestoreAndActivate();
+        AfxMessageBox(text, MB_ICONSTOP);
+        return FALSE;
+    }
+}
+
+BOOL CChildFrame::Reconnect(BOOL bChangeAttributes, BOOL bAutomatic,
+                            BOOL bUseConnectionStringDialog)
+{
+    CWaitCursor wait;
+    try
+    {
+        BOOL bGoOn = TRUE;
+        if (!m_bDisconnected && bChangeAttributes)
+        {
+            if (IsIconic())
+                MDIRestore();
+            try
+            {
+                CMainApp* app = GetMainApp();
+                if (m_pMainFrame && m_pMainFrame->m_bDisplayDisconnectPrompt)
+                {
+                    if (app && app->IsTaskDialogAvailable())
+                    {
+                        COVTaskDialog dialog(
+                            kDisconnectQuestion, QString(), QString::fromLatin1(kProductTitle),
+                            TDCBF_YES_BUTTON | TDCBF_NO_BUTTON | TDCBF_CANCEL_BUTTON);
+                        dialog.SetMainIcon(TD_WARNING_ICON);
+                        dialog.SetVerificationCheckboxText(
+                            QStringLiteral("&Do not show this message again"));
+                        dialog.SetVerificationCheckbox(false);
+                        dialog.SetDialogWidth(273);
+                        const int answer = dialog.DoModal(m_pMainFrame);
+                        if ((answer == IDYES || answer == IDNO) && dialog.m_bVerificationChecked)
+                        {
+                            m_pMainFrame->m_bDisplayDisconnectPrompt = 0;
+                            WriteProfileInt(QStringLiteral("Options\\Environment\\Connections"),
+                                            QStringLiteral("Display Disconnect Prompt"), 0);
+                        }
+                        if (answer != IDYES)
+                            bGoOn = FALSE;
+                    }
+                    else if (AfxMessageBox(kDisconnectQuestion, MB_YESNO | MB_ICONWARNING) != IDYES)
+                        bGoOn = FALSE;
+                }
+            }
+            catch (...)
+            {
+                // A prompt that fails leaves the choice as it was.
+            }
+            if (!bGoOn)
+                return FALSE;
+        }
+        if (!m_bDisconnected && !Disconnect(TRUE))
+            return FALSE;
+
+        const bool bRecordFile = m_strConnectionString.isEmpty() || bChangeAttributes;
+        if (bChangeAttributes && IsIconic())
+            MDIRestore();
+        QString connectionString = m_strConnectionString;
+        if (bChangeAttributes && !m_strConnStringNoPassword.isEmpty())
+            connectionString = m_strConnStringNoPassword;
+
+        if (bUseConnectionStringDialog)
+        {
+            // In change mode the dialog connects this window itself and
+            // closes only when that succeeded.
+            CConnectConnectionStringDlg dialog(this, QString(), TRUE, this);
+            dialog.ConnectionStringEdit()->setPlainText(connectionString);
+            dialog.m_strConnectionString = connectionString;
+            dialog.DoModal();
+        }
+        else if (m_strConnectionString.isEmpty())
+            Connect(std::nullopt, std::nullopt, FALSE, FALSE, FALSE);
+        else if (!m_strCatalogAtDisconnect.isEmpty() && !bChangeAttributes)
+            Connect(m_strConnectionString, m_strCatalogAtDisconnect, TRUE, FALSE, bAutomatic);
+        else
+            Connect(connectionString, std::nullopt, TRUE, bChangeAttributes, bAutomatic);
+
+        if (!m_pConnection || m_pConnection->State() != ADODB::adStateOpen)
+            return FALSE;
+
+        m_bDisconnected = 0;
+        UpdateTitle();
+        SuspendObjectExplorer(FALSE);
+        if (m_pMainFrame)
+            m_pMainFrame->OnConnected(this, FALSE);
+        CMainApp* app = GetMainApp();
+        if (CDocument* document = GetActiveDocument(); bRecordFile && app && document)
+        {
+            const QString path = document->GetPathName();
+            if (!path.isEmpty() && QFileInfo(path).isFile())
+                statefile::MakeFileConnectionEntry(app->m_state, path, GetWindowText(),
+                                                   m_strConnStringNoPassword);
+        }
+        m_strStatusText.clear();
+        COVStatusBar::SetPaneText(m_wndStatusBar, 0, QString());
+        if (!bAutomatic && !m_strConnectMessages.isEmpty())
+        {
+            if (bChangeAttributes)
+            {
+                m_strConnectMessages.prepend(QStringLiteral("[Connection attributes change] "));
+                m_strStatusText =
+                    QStringLiteral("Connection attributes change completed with messages");
+            }
+            else
+            {
+                m_strConnectMessages.prepend(QStringLiteral("[Reconnect] "));
+                m_strStatusText = QStringLiteral("Reconnect completed with messages");
+            }
+            COVStatusBar::SetPaneText(m_wndStatusBar, 0, m_strStatusText);
+        }
+        if (QStatusBar* bar = m_wndStatusBar.GetControl())
+            bar->repaint();
+        if (m_pMainFrame)
+            m_pMainFrame->UpdateConnectionCount();
+        SetMainStatus(m_pMainFrame, QString());
+        return TRUE;
+    }
+    catch (...)
+    {
+        const QString text = ConnectionFailureText(std::current_exception(), m_pConnection);
+        RestoreAndActivate();
+        AfxMessageBox(text, MB_ICONSTOP);
+        return FALSE;
+    }
+}
+
+void CChildFrame::OnDisconnect()
+{
+    CWaitCursor wait;
+    Disconnect(FALSE);
+}
+
+void CChildFrame::OnReconnect()
+{
+    CWaitCursor wait;
+    Reconnect(FALSE, FALSE, FALSE);
+}
+
+void CChildFrame::OnChangeAttributes()
+{
+    CWaitCursor wait;
+    if (Reconnect(TRUE, FALSE, FALSE))
+        RestoreAndActivate();
+}
+
+void CChildFrame::OnChangeAttributesUsingConnectionString()
+{
+    CWaitCursor wait;
+    if (Reconnect(TRUE, FALSE, TRUE))
+        RestoreAndActivate();
+}
+
+void CChildFrame::OnUpdateConnected(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_nConnectionState == 1 && !m_bDisconnected && !m_bRunning);
+}
+
+void CChildFrame::OnUpdateReconnect(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_bRunning);
+}

@@ -1,0 +1,263 @@
+// Closing a query window: the refusals and questions while work runs, the
+// stop of a slow query within the bound with no session left behind, and a
+// thread that outlives the bound keeping the window object until it ends.
+#include "platform/ui/MessageBox.h"
+#include "tests/querywindow/CloseTestSupport.h"
+#include "tests/querywindow/CloseTestWindow.h"
+#include "tests/support/PgCluster.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using closetest::Settle;
+using closetest::WaitUntil;
+
+class CloseTest : public closetest::WindowTest
+{
+};
+
+TEST_F(CloseTest, ClosingAnIdleWindowDestroysItAndEndsItsSession)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(testsupport::PgSessionCount(), 1);
+    QPointer<CChildFrame> alive(window);
+    testsupport::ScopedModalScript noDialog({});
+    window->OnClose();
+    EXPECT_TRUE(window->IsDestroyed());
+    EXPECT_FALSE(Listed(frame, window));
+    Settle();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+}
+
+TEST_F(CloseTest, ClosingDuringASlowQueryAsksToCancelThenRefusesWhileTheCancelRuns)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+    ASSERT_NE(window, nullptr);
+    Start(window, QStringLiteral("SELECT pg_sleep(30)"));
+    ASSERT_TRUE(window->m_bRunning);
+    ASSERT_TRUE(WaitForActiveStatement(QStringLiteral("SELECT pg_sleep(30)")));
+    {
+        testsupport::ScopedModalScript answers({IDNO});
+        window->OnClose();
+        ASSERT_EQ(answers.Requests().size(), 1U);
+        EXPECT_EQ(answers.Requests()[0].text,
+                  QStringLiteral("The requested operation cannot be completed while a query batch "
+                                 "is running. Do you want to cancel the query batch?"));
+    }
+    EXPECT_FALSE(window->IsDestroyed());
+    EXPECT_TRUE(window->m_bRunning);
+    EXPECT_FALSE(window->m_bCancelRequested);
+    {
+        testsupport::ScopedModalScript answers({IDYES, IDOK});
+        window->OnClose();
+        EXPECT_TRUE(window->m_bCancelRequested);
+        EXPECT_FALSE(window->IsDestroyed());
+        // The cancel's end is seen only through the window's messages.
+        window->OnClose();
+        ASSERT_EQ(answers.Requests().size(), 2U);
+        EXPECT_EQ(answers.Requests()[1].text,
+                  QStringLiteral("The requested operation cannot be completed while an attempt to "
+                                 "cancel a query batch is in progress."));
+    }
+    EXPECT_FALSE(window->IsDestroyed());
+    ASSERT_TRUE(WaitUntil([window] { return !window->m_bRunning; }, 5000));
+    testsupport::ScopedModalScript noDialog({});
+    window->OnClose();
+    EXPECT_TRUE(window->IsDestroyed());
+    Settle();
+    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+}
+
+TEST_F(CloseTest, DestroyingDuringASlowQueryReturnsWithinTheBoundAndLeavesNoSession)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+    ASSERT_NE(window, nullptr);
+    Start(window, QStringLiteral("SELECT pg_sleep(30)"));
+    ASSERT_TRUE(window->m_bRunning);
+    ASSERT_TRUE(WaitForActiveStatement(QStringLiteral("SELECT pg_sleep(30)")));
+    QElapsedTimer timer;
+    timer.start();
+    window->DestroyWindow();
+    EXPECT_LT(timer.elapsed(), CChildFrame::kThreadStopBoundMs + 500);
+    Settle();
+    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+}
+
+TEST_F(CloseTest, AThreadThatOutlivesTheBoundKeepsTheWindowObjectUntilItEnds)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvClose"));
+    ASSERT_NE(window, nullptr);
+    QPointer<CChildFrame> alive(window);
+    std::atomic<bool> release = false;
+    std::atomic<bool> touched = false;
+    // A worker stuck where neither the stop flag nor a cancel reaches it,
+    // which then writes to its window as a worker does.
+    window->m_pQueryThread = std::make_unique<std::jthread>(
+        [window, &release, &touched]
+        {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            CSafeLock lock(window->m_lock);
+            window->m_strMessages += QStringLiteral("late");
+            touched = window->m_bStop == 1;
+        });
+    QElapsedTimer timer;
+    timer.start();
+    window->DestroyWindow();
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_GE(elapsed, CChildFrame::kThreadStopBoundMs - 50);
+    EXPECT_LT(elapsed, CChildFrame::kThreadStopBoundMs + 500);
+    EXPECT_FALSE(Listed(frame, window));
+    Settle();
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_FALSE(alive->isVisible());
+    EXPECT_EQ(alive->m_nConnectionState, 0);
+
+    release = true;
+    EXPECT_TRUE(WaitUntil([&alive] { return alive.isNull(); }, 5000));
+    EXPECT_TRUE(touched);
+}
+
+TEST_F(CloseTest, WorkInProgressRefusesTheClose)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvClose"));
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        const char* name;
+        int bRunning;
+        int bCancelRequested;
+        BYTE bPublishing;
+        int bFindInFilesMode;
+        int answer;
+        const char* text;
+        int stopAfter;
+    };
+    const Case cases[] = {
+        {"cancel in progress", 1, 1, 0, 0, IDOK,
+         "The requested operation cannot be completed while an attempt to cancel a query batch "
+         "is in progress.",
+         0},
+        {"publishing", 1, 0, 1, 0, IDOK,
+         "The requested operation cannot be completed while an attempt to publish a result set "
+         "is in progress.",
+         0},
+        {"find in files, keep going", 0, 0, 0, 1, IDNO,
+         "The requested operation cannot be completed while a Find in Files operation is in "
+         "progress. Do you want to stop the Find in Files operation?",
+         0},
+        {"find in files, stop", 0, 0, 0, 1, IDYES,
+         "The requested operation cannot be completed while a Find in Files operation is in "
+         "progress. Do you want to stop the Find in Files operation?",
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window->m_bRunning = c.bRunning;
+        window->m_bCancelRequested = c.bCancelRequested;
+        window->m_bPublishing = c.bPublishing;
+        window->m_bFindInFilesMode = c.bFindInFilesMode;
+        window->m_bStop = 0;
+        testsupport::ScopedModalScript answers({c.answer});
+        window->OnClose();
+        ASSERT_EQ(answers.Requests().size(), 1U);
+        EXPECT_EQ(answers.Requests()[0].text, QString::fromLatin1(c.text));
+        EXPECT_FALSE(window->IsDestroyed());
+        EXPECT_TRUE(Listed(frame, window));
+        EXPECT_EQ(window->m_bStop, c.stopAfter);
+    }
+    window->m_bRunning = 0;
+    window->m_bCancelRequested = 0;
+    window->m_bPublishing = 0;
+    window->m_bFindInFilesMode = 0;
+    window->m_bStop = 0;
+    testsupport::ScopedModalScript noDialog({});
+    window->OnClose();
+    EXPECT_TRUE(window->IsDestroyed());
+}
+
+TEST_F(CloseTest, ClosingWithPendingWorkAsksToCommitAndCancelKeepsTheWindow)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    struct Case
+    {
+        const char* name;
+        int answer;
+        bool bDestroyed;
+        const char* rowsAfter;
+    };
+    const Case cases[] = {
+        {"yes commits", IDYES, true, "1"},
+        {"no rolls back", IDNO, true, "0"},
+        {"cancel keeps the window", IDCANCEL, false, "0"},
+    };
+    testsupport::PgRun(QStringLiteral("CREATE TABLE IF NOT EXISTS closepending (id integer)"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        testsupport::PgRun(QStringLiteral("DELETE FROM closepending"));
+        WriteProfileInt(QStringLiteral("Options\\New Connections\\Transactions"),
+                        QStringLiteral("Auto Commit"), 0);
+        CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+        WriteProfileInt(QStringLiteral("Options\\New Connections\\Transactions"),
+                        QStringLiteral("Auto Commit"), 1);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO closepending VALUES (1)")));
+        ASSERT_EQ(window->m_bTransactionPending, 1) << Messages(window).toStdString();
+        {
+            testsupport::ScopedModalScript answers({c.answer});
+            window->OnClose();
+            ASSERT_EQ(answers.Requests().size(), 1U);
+            EXPECT_EQ(answers.Requests()[0].text,
+                      QStringLiteral("Do you want to commit pending transactions (if any) before "
+                                     "performing the requested operation?"));
+        }
+        EXPECT_EQ(window->IsDestroyed(), c.bDestroyed ? TRUE : FALSE);
+        Settle();
+        EXPECT_EQ(testsupport::PgScalar(QStringLiteral("SELECT count(*) FROM closepending")),
+                  QString::fromLatin1(c.rowsAfter));
+        if (!c.bDestroyed)
+        {
+            EXPECT_TRUE(Listed(frame, window));
+            EXPECT_EQ(window->m_bTransactionPending, 1);
+            testsupport::ScopedModalScript rollBack({IDNO});
+            window->OnClose();
+            EXPECT_TRUE(window->IsDestroyed());
+            Settle();
+        }
+        EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+    }
+}
+
+TEST_F(CloseTest, AnOpenTransactionWithoutPendingWorkLeavesNothingBehind)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("CREATE TABLE IF NOT EXISTS closetx (id integer); "
+                                           "DELETE FROM closetx")));
+    ASSERT_TRUE(window->BeginTransaction(FALSE));
+    ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO closetx VALUES (1)")));
+    EXPECT_EQ(testsupport::PgScalar(QStringLiteral("SELECT count(*) FROM closetx")),
+              QStringLiteral("0"));
+    window->m_bTransactionPending = 0;
+    window->m_bAutoCommit = 1;
+    testsupport::ScopedModalScript noDialog({});
+    window->OnClose();
+    ASSERT_TRUE(window->IsDestroyed());
+    Settle();
+    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+    EXPECT_EQ(testsupport::PgScalar(QStringLiteral("SELECT count(*) FROM closetx")),
+              QStringLiteral("0"));
+}
+} // namespace

@@ -1,0 +1,291 @@
+// A query window's disconnect and reconnect, the question before a change
+// of attributes, and new windows with the window's connection: against the
+// SQLite data source of an ODBC fixture and the throwaway PostgreSQL server.
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Modal.h"
+#include "results/MSHFlexGrid.h"
+#include "tests/querywindow/CloseTestSupport.h"
+#include "tests/querywindow/CloseTestWindow.h"
+#include "tests/support/PgCluster.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+
+namespace
+{
+using closetest::Settle;
+using closetest::WaitUntil;
+
+class ReconnectTest : public closetest::WindowTest
+{
+protected:
+    // The first cell of the last run's grid.
+    static QString FirstCell(CChildFrame* window)
+    {
+        if (window->m_gridList.empty())
+            return QStringLiteral("<no grid>");
+        return window->m_gridList.back()->GetControl()->GetTextMatrix(1, 1);
+    }
+};
+
+TEST_F(ReconnectTest, CommandsAreEnabledByTheWindowState)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvClose"));
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        int nConnectionState;
+        BYTE bDisconnected;
+        int bRunning;
+        BOOL bDisconnectEnabled;
+        BOOL bReconnectEnabled;
+    };
+    const Case cases[] = {
+        {1, 0, 0, TRUE, TRUE},  {1, 0, 1, FALSE, FALSE}, {0, 1, 0, FALSE, TRUE},
+        {1, 1, 0, FALSE, TRUE}, {0, 0, 0, FALSE, TRUE},
+    };
+    for (const Case& c : cases)
+    {
+        window->m_nConnectionState = c.nConnectionState;
+        window->m_bDisconnected = c.bDisconnected;
+        window->m_bRunning = c.bRunning;
+        SCOPED_TRACE(testing::Message() << "state " << c.nConnectionState << ", disconnected "
+                                        << int(c.bDisconnected) << ", running " << c.bRunning);
+        EXPECT_EQ(IsCommandEnabled(window, ID_DISCONNECT), c.bDisconnectEnabled);
+        for (UINT id : {ID_RECONNECT, ID_CHANGE_ATTRIBUTES, ID_CHANGE_ATTRIBUTES_CONNECTION_STRING})
+            EXPECT_EQ(IsCommandEnabled(window, id), c.bReconnectEnabled) << id;
+    }
+    window->m_nConnectionState = 1;
+    window->m_bDisconnected = 0;
+    window->m_bRunning = 0;
+}
+
+TEST_F(ReconnectTest, DisconnectEndsTheSessionAndReconnectReturnsToTheDatabaseShown)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const QString database = QStringLiteral("ovclose2");
+    testsupport::PgRun(QStringLiteral("CREATE DATABASE ovclose2"));
+    ASSERT_EQ(testsupport::PgScalar(
+                  QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = 'ovclose2'")),
+              QStringLiteral("1"));
+    CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+    ASSERT_NE(window, nullptr);
+    frame->m_bDisplayDisconnectPrompt = 0;
+    testsupport::ScopedModalScript noDialog({});
+    ASSERT_TRUE(window->SwitchCatalogByReconnect(database));
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT current_database()")));
+    ASSERT_EQ(FirstCell(window), database) << Messages(window).toStdString();
+    ASSERT_EQ(window->m_bCatalogSelectorEnabled, 1);
+    ASSERT_EQ(window->m_wndCatalogCombo.currentText(), database);
+    const QString text = window->m_pQryView->toPlainText();
+    auto sessions = []
+    {
+        return testsupport::PgScalar(
+            QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = 'ovclose2'"));
+    };
+    ASSERT_EQ(sessions(), QStringLiteral("1"));
+
+    ASSERT_TRUE(window->Disconnect(FALSE));
+    EXPECT_EQ(window->m_bDisconnected, 1);
+    EXPECT_EQ(window->m_nConnectionState, 0);
+    EXPECT_FALSE(window->m_pConnection);
+    EXPECT_EQ(window->m_strCatalogAtDisconnect, database);
+    EXPECT_EQ(window->m_bCatalogSelectorEnabled, 0);
+    EXPECT_EQ(window->m_wndCatalogCombo.GetCount(), 0);
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Disconnected"));
+    EXPECT_FALSE(IsCommandEnabled(window, ID_DISCONNECT));
+    EXPECT_TRUE(WaitUntil([&sessions] { return sessions() == QStringLiteral("0"); }, 5000));
+    // A second disconnect finds nothing to do.
+    EXPECT_TRUE(window->Disconnect(FALSE));
+
+    ASSERT_TRUE(window->Reconnect(FALSE, FALSE, FALSE));
+    EXPECT_EQ(window->m_bDisconnected, 0);
+    EXPECT_EQ(window->m_nConnectionState, 1);
+    EXPECT_TRUE(window->m_strStatusText.isEmpty());
+    EXPECT_EQ(window->m_pQryView->toPlainText(), text);
+    EXPECT_TRUE(IsCommandEnabled(window, ID_DISCONNECT));
+    EXPECT_EQ(sessions(), QStringLiteral("1"));
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT current_database()")));
+    EXPECT_EQ(FirstCell(window), database) << Messages(window).toStdString();
+    EXPECT_EQ(window->m_wndCatalogCombo.currentText(), database);
+
+    // The window that went through it all still closes.
+    window->OnClose();
+    EXPECT_TRUE(window->IsDestroyed());
+}
+
+TEST_F(ReconnectTest, DisconnectAsksAboutPendingWorkAndCancelKeepsTheConnection)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    testsupport::PgRun(QStringLiteral("CREATE TABLE IF NOT EXISTS reconnecttx (id integer)"));
+    testsupport::PgRun(QStringLiteral("DELETE FROM reconnecttx"));
+    WriteProfileInt(QStringLiteral("Options\\New Connections\\Transactions"),
+                    QStringLiteral("Auto Commit"), 0);
+    CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+    WriteProfileInt(QStringLiteral("Options\\New Connections\\Transactions"),
+                    QStringLiteral("Auto Commit"), 1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->m_bAutoCommit, 0);
+    ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO reconnecttx VALUES (1)")));
+    ASSERT_EQ(window->m_bTransactionPending, 1) << Messages(window).toStdString();
+    {
+        testsupport::ScopedModalScript answers({IDCANCEL});
+        EXPECT_FALSE(window->Disconnect(FALSE));
+        ASSERT_EQ(answers.Requests().size(), 1U);
+    }
+    EXPECT_EQ(window->m_bDisconnected, 0);
+    EXPECT_EQ(window->m_nConnectionState, 1);
+    EXPECT_EQ(window->m_bTransactionPending, 1);
+    {
+        testsupport::ScopedModalScript answers({IDYES});
+        EXPECT_TRUE(window->Disconnect(FALSE));
+    }
+    EXPECT_EQ(window->m_bDisconnected, 1);
+    EXPECT_EQ(testsupport::PgScalar(QStringLiteral("SELECT count(*) FROM reconnecttx")),
+              QStringLiteral("1"));
+}
+
+TEST_F(ReconnectTest, ReconnectAfterTheServerDroppedTheSession)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
+    ASSERT_GE(testsupport::PgTerminateOtherSessions(), 1);
+    ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+
+    // The dropped session fails the next run; a reconnect mends it.
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT 2")));
+    EXPECT_FALSE(Messages(window).isEmpty());
+    testsupport::ScopedModalScript noDialog({});
+    ASSERT_TRUE(window->Reconnect(FALSE, FALSE, FALSE));
+    EXPECT_EQ(window->m_nConnectionState, 1);
+    EXPECT_EQ(testsupport::PgSessionCount(), 1);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT 40 + 2")));
+    EXPECT_EQ(FirstCell(window), QStringLiteral("42")) << FirstCell(window).toStdString() << "\n"
+                                                       << Messages(window).toStdString();
+}
+
+TEST_F(ReconnectTest, ChangeAttributesAsksBeforeDisconnectingAndNoOrCancelKeepTheConnection)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvClose"));
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        const char* name;
+        int nTaskDialogSupport;
+        int answer;
+        bool tick;
+        const char* kind;
+        int promptAfter;
+    };
+    const Case cases[] = {
+        {"task dialog, No", 1, IDNO, false, "TaskDialog", 1},
+        {"task dialog, Cancel", 1, IDCANCEL, false, "TaskDialog", 1},
+        {"task dialog, Cancel ticked keeps asking", 1, IDCANCEL, true, "TaskDialog", 1},
+        {"task dialog, No ticked", 1, IDNO, true, "TaskDialog", 0},
+        {"message box, No", 0, IDNO, false, "MessageBox", 1},
+    };
+    const QString question =
+        QStringLiteral("The requested operation will disconnect the current connection. Do you "
+                       "want to continue?");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteProfileInt(QStringLiteral("Options\\Environment\\Connections"),
+                        QStringLiteral("Display Disconnect Prompt"), 1);
+        frame->m_bDisplayDisconnectPrompt = 1;
+        app.m_nTaskDialogSupport = c.nTaskDialogSupport;
+        app.m_bVistaOrLater = false;
+        std::vector<ui::ModalRequest> requests;
+        const ui::ModalAnswerer previous = ui::SetModalAnswerer(
+            [&](const ui::ModalRequest& request)
+            {
+                requests.push_back(request);
+                if (c.tick && request.dialog)
+                    if (auto* box = request.dialog->findChild<QCheckBox*>())
+                        box->setChecked(true);
+                return c.answer;
+            });
+        const BOOL result = window->Reconnect(TRUE, FALSE, FALSE);
+        ui::SetModalAnswerer(previous);
+
+        EXPECT_FALSE(result);
+        ASSERT_EQ(requests.size(), 1U);
+        EXPECT_EQ(requests[0].kind, QString::fromLatin1(c.kind));
+        EXPECT_EQ(requests[0].text, question);
+        EXPECT_EQ(window->m_bDisconnected, 0);
+        EXPECT_EQ(window->m_nConnectionState, 1);
+        EXPECT_EQ(frame->m_bDisplayDisconnectPrompt, c.promptAfter);
+        EXPECT_EQ(GetProfileInt(QStringLiteral("Options\\Environment\\Connections"),
+                                QStringLiteral("Display Disconnect Prompt"), 1),
+                  c.promptAfter);
+    }
+}
+
+TEST_F(ReconnectTest, PlainReconnectNeverAsksTheDisconnectQuestion)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvClose"));
+    ASSERT_NE(window, nullptr);
+    frame->m_bDisplayDisconnectPrompt = 1;
+    app.m_nTaskDialogSupport = 1;
+    testsupport::ScopedModalScript noDialog({});
+    ASSERT_TRUE(window->Reconnect(FALSE, FALSE, FALSE));
+    EXPECT_EQ(window->m_nConnectionState, 1);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT count(*) FROM t")));
+    EXPECT_EQ(FirstCell(window), QStringLiteral("2")) << FirstCell(window).toStdString() << "\n"
+                                                      << Messages(window).toStdString();
+}
+
+TEST_F(ReconnectTest, NewWindowWithTheSameConnectionOpensConnected)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvClose"));
+    ASSERT_NE(window, nullptr);
+    testsupport::ScopedModalScript noDialog({});
+    CChildFrame* second = window->NewWindowWithCurrentConnection();
+    Settle();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, window);
+    EXPECT_TRUE(Listed(frame, second));
+    EXPECT_EQ(second->m_nConnectionState, 1);
+    EXPECT_EQ(second->m_bDisconnected, 0);
+    EXPECT_EQ(second->m_strConnectionString, window->m_strConnectionString);
+    ASSERT_TRUE(Run(second, QStringLiteral("SELECT count(*) FROM t")));
+    EXPECT_EQ(FirstCell(second), QStringLiteral("2")) << Messages(second).toStdString();
+}
+
+TEST_F(ReconnectTest, DroppedFilesOpenOneConnectedWindowEachWithTheirText)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvClose"));
+    ASSERT_NE(window, nullptr);
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("drops"));
+    QStringList files;
+    for (int i = 1; i <= 3; ++i)
+    {
+        const QString path = QDir(folder).filePath(QStringLiteral("drop%1.sql").arg(i));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("SELECT %1").arg(i).toUtf8());
+        files << path;
+    }
+    testsupport::ScopedModalScript noDialog({});
+    window->OpenDroppedFiles(files);
+    Settle();
+    ASSERT_EQ(frame->m_queryWindows.size(), 4U);
+    int opened = 0;
+    for (CChildFrame* other : frame->m_queryWindows)
+    {
+        if (other == window)
+            continue;
+        ++opened;
+        EXPECT_EQ(other->m_nConnectionState, 1);
+        const QString text = other->m_pQryView->toPlainText();
+        EXPECT_TRUE(
+            files.contains(QDir(folder).filePath(QStringLiteral("drop%1.sql").arg(text.right(1)))))
+            << text.toStdString();
+    }
+    EXPECT_EQ(opened, 3);
+}
+} // namespace
