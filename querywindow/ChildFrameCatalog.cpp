@@ -586,8 +586,17 @@ BOOL CChildFrame::SwitchCatalogByReconnect(const QString& name)
                        MB_YESNO | MB_ICONQUESTION) == IDYES) &&
         (!HasPendingTransaction() || AskCommitPending()))
     {
+        const QString previous = m_strCurrentCatalog;
         Cleanup(TRUE);
         result = Connect(rewritten, name, TRUE, FALSE, FALSE);
+        if (!result)
+        {
+            // Disconnected, the window remembers the database it had, so a
+            // reconnect goes back there rather than to the one that failed.
+            m_strCurrentCatalog = previous;
+            SelectComboBoxExItem(m_wndCatalogCombo, previous);
+            OnDisconnect();
+        }
         if (m_pMainFrame)
             m_pMainFrame->UpdateConnectionCount();
         if (result)

@@ -694,4 +694,27 @@ TEST_F(PgCatalogTest, ChoosingADatabaseReconnectsToItWhenTheUserAgrees)
     }
 }
 
+TEST_F(PgCatalogTest, FailedReconnectLeavesTheWindowDisconnectedFromTheDatabaseItHad)
+{
+    CChildFrame* window = OpenPgWindow();
+    ASSERT_NE(window, nullptr);
+    const int index = window->m_wndCatalogCombo.findText(QStringLiteral("ov_cat_a"));
+    ASSERT_GE(index, 0);
+    auto admin = std::make_shared<ADODB::Connection>();
+    admin->Open(PgDsnLess());
+    admin->Execute(QStringLiteral("DROP DATABASE ov_cat_a"));
+    admin->Close();
+
+    testsupport::ScopedModalScript script({IDYES, IDCANCEL});
+    window->m_wndCatalogCombo.setCurrentIndex(index);
+    window->OnCatalogSelEndOk();
+    ASSERT_EQ(script.Requests().size(), 2U);
+    EXPECT_TRUE(script.Requests()[1].text.contains(QStringLiteral("ov_cat_a")))
+        << script.Requests()[1].text.toStdString();
+    EXPECT_EQ(window->m_bDisconnected, 1);
+    EXPECT_EQ(window->m_bCatalogSelectorEnabled, 0);
+    EXPECT_EQ(window->m_strCatalogAtDisconnect, QStringLiteral("ovtest"));
+    EXPECT_EQ(window->m_bSwitchingCatalog, 0);
+}
+
 } // namespace
