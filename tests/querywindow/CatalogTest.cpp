@@ -529,6 +529,45 @@ TEST_F(ScriptedCatalogTest, SelectCurrentCatalogFollowsTheServerAfterARun)
     EXPECT_TRUE(script->sent.isEmpty());
 }
 
+TEST_F(ScriptedCatalogTest, CatalogChangeIsAskedOnlyWhereTheServerCanTell)
+{
+    struct Case
+    {
+        const char* name;
+        BYTE postgres;
+        BYTE fromProperty;
+        QString shown;
+        QString server;
+        BYTE expected;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"postgresql without the property", 1, 0, QStringLiteral("a"), QStringLiteral("b"), 0,
+         false},
+        {"postgresql with the property", 1, 1, QStringLiteral("a"), QStringLiteral("b"), 1, true},
+        {"nothing shown yet", 0, 0, QString(), QStringLiteral("b"), 0, false},
+        {"same name in another case", 0, 0, QStringLiteral("a"), QStringLiteral("A"), 0, true},
+        {"another name", 0, 0, QStringLiteral("a"), QStringLiteral("b"), 1, true},
+        {"server cannot say", 0, 0, QStringLiteral("a"), QString(), 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window->m_bDbmsMySql = c.postgres ? 0 : 1;
+        window->m_bPostgreSqlViaMsdasql = c.postgres;
+        window->m_bCatalogFromProperty = c.fromProperty;
+        window->m_strCurrentCatalog = c.shown;
+        const QString query = c.postgres ? QStringLiteral("SELECT CURRENT_DATABASE();")
+                                         : QStringLiteral("SELECT DATABASE();");
+        script->answers = {{query, {c.server.isEmpty() ? NullValue() : _variant_t(c.server)}}};
+        script->sent.clear();
+        EXPECT_EQ(window->HasCatalogChanged(), c.expected);
+        EXPECT_EQ(script->sent.contains(query), c.asks);
+        // Asking never moves the connection's own catalog.
+        EXPECT_TRUE(script->catalogProperty.isEmpty());
+    }
+}
+
 TEST(CatalogConnectionString, DatabaseKeywordIsRewrittenInBracesOnlyWhereItNamesTheCurrentOne)
 {
     struct Case
