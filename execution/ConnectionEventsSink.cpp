@@ -2,12 +2,20 @@
 
 #include "querywindow/ChildFrame.h"
 
+#include <QMetaObject>
+
 CConnectionEventsSink::CConnectionEventsSink(CChildFrame* pOwner) : m_pOwner(pOwner) {}
 
 void CConnectionEventsSink::Detach()
 {
     std::lock_guard lock(m_ownerLock);
     m_pOwner = nullptr;
+}
+
+bool CConnectionEventsSink::IsOwnedBy(const CChildFrame* pOwner)
+{
+    std::lock_guard lock(m_ownerLock);
+    return pOwner && m_pOwner == pOwner;
 }
 
 void CConnectionEventsSink::InfoMessage(ADODB::ErrorPtr pError, ADODB::EventStatusEnum&,
@@ -21,13 +29,16 @@ void CConnectionEventsSink::InfoMessage(ADODB::ErrorPtr pError, ADODB::EventStat
         if (text.isEmpty())
             return;
         std::lock_guard lock(m_ownerLock);
-        if (!m_pOwner || !m_pOwner->m_bCollectInfoMessages)
+        // Messages count only while a batch of the owner runs and its error
+        // has not been selected yet; the flags are polled as the workers do.
+        if (!m_pOwner || !m_pOwner->m_bRunning || !m_pOwner->m_bCollectInfoMessages ||
+            m_pOwner->m_batchParams.m_bExecFlag)
             return;
-        m_pOwner->m_lock.Lock();
+        m_pOwner->UpdateCollectInfoMessages();
+        CSafeLock ownerLock(m_pOwner->m_lock);
         if (!m_pOwner->m_strMessages.isEmpty() && !m_pOwner->m_strMessages.endsWith(u'\n'))
             m_pOwner->m_strMessages += u'\n';
         m_pOwner->m_strMessages += text + u'\n';
-        m_pOwner->m_lock.Unlock();
     }
     catch (...)
     {
@@ -60,11 +71,36 @@ void CConnectionEventsSink::WillExecute(QString&, long&, long&, long&,
     adStatus = ADODB::adStatusUnwantedEvent;
 }
 
-void CConnectionEventsSink::ExecuteComplete(LONG, ADODB::ErrorPtr, ADODB::EventStatusEnum& adStatus,
-                                            ADODB::Command*, ADODB::RecordsetPtr,
-                                            ADODB::ConnectionPtr)
+void CConnectionEventsSink::ExecuteComplete(LONG RecordsAffected, ADODB::ErrorPtr pError,
+                                            ADODB::EventStatusEnum& adStatus, ADODB::Command*,
+                                            ADODB::RecordsetPtr pRecordset,
+                                            ADODB::ConnectionPtr pConnection)
 {
-    adStatus = ADODB::adStatusUnwantedEvent;
+    try
+    {
+        std::lock_guard lock(m_ownerLock);
+        if (!m_pOwner)
+            return;
+        // The event comes on the provider's execution thread; the worker is
+        // started on the window's own thread. A window deleted meanwhile
+        // drops the call, one detached meanwhile is told by IsOwnedBy.
+        CChildFrame* pOwner = m_pOwner;
+        const BOOL bFailed = adStatus == ADODB::adStatusErrorsOccurred ? TRUE : FALSE;
+        const QString errorText = pError ? pError->Description() : QString();
+        QMetaObject::invokeMethod(
+            pOwner,
+            [pOwner, sink = shared_from_this(), RecordsAffected, bFailed, errorText, pRecordset,
+             pConnection]
+            {
+                if (sink->IsOwnedBy(pOwner))
+                    pOwner->OnExecuteComplete(RecordsAffected, bFailed, errorText, pRecordset,
+                                              pConnection);
+            },
+            Qt::QueuedConnection);
+    }
+    catch (...)
+    {
+    }
 }
 
 void CConnectionEventsSink::WillConnect(QString&, QString&, QString&, long&,

@@ -3,31 +3,38 @@
 // in m_pEventsSink; the connection holds another reference until Unadvise,
 // so the sink lives while either needs it.
 //
-// InfoMessage appends the provider's message to the owner's messages text
-// (m_strMessages) under the owner's window lock, while the owner collects
-// provider messages (m_bCollectInfoMessages). The other events are not
-// wanted: each answers adStatusUnwantedEvent and so is not sent again.
+// InfoMessage adds the provider's messages to the owner's messages text
+// while the owner runs a batch and collects provider messages. The
+// ExecuteComplete of a batch the owner opened asynchronously hands the
+// opened recordset to the owner's thread, which starts the batch's worker
+// there (CChildFrame::OnExecuteComplete). The other events are not wanted:
+// each answers adStatusUnwantedEvent and so is not sent again.
 //
 // Threads: events arrive on whatever thread made the call that caused them
 // (a worker, the provider's execution thread, the user-interface thread).
 // The owner pointer is guarded by the sink's own lock; the window calls
-// Detach before it goes, and from then on the sink touches nothing of it.
-// Nothing here throws.
+// Detach before it goes, and from then on the sink touches nothing of it,
+// and an ExecuteComplete already handed over is dropped on arrival. Nothing
+// here throws.
 #pragma once
 
 #include "platform/ado/ConnectionEvents.h"
 
+#include <memory>
 #include <mutex>
 
 class CChildFrame;
 
-class CConnectionEventsSink : public ADODB::ConnectionEvents
+class CConnectionEventsSink : public ADODB::ConnectionEvents,
+                              public std::enable_shared_from_this<CConnectionEventsSink>
 {
 public:
     explicit CConnectionEventsSink(CChildFrame* pOwner);
 
     // Forgets the owner; events after this change nothing.
     void Detach();
+    // Whether pOwner is still this sink's owner; any thread.
+    bool IsOwnedBy(const CChildFrame* pOwner);
 
     void InfoMessage(ADODB::ErrorPtr pError, ADODB::EventStatusEnum& adStatus,
                      ADODB::ConnectionPtr pConnection) override;

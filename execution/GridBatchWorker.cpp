@@ -9,6 +9,11 @@
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <set>
 #include <stdexcept>
@@ -250,6 +255,54 @@ private:
         ReportRows(nRowIndex);
     }
 
+    // The window asked the fetch to stop (memory is short): the grid keeps
+    // the rows written so far and the batch ends as failed.
+    void CheckFetchAbort(long nRowIndex)
+    {
+        BYTE bAbort = 0;
+        {
+            CLock lock(m_frame.m_lock);
+            bAbort = m_params.m_bFetchAbort;
+        }
+        if (!bAbort)
+            return;
+        SendMessage(m_hWnd, UWM_SET_GRID_ROWS, static_cast<WPARAM>(nRowIndex + 1),
+                    static_cast<LPARAM>(bAbort));
+        if (!m_params.m_bWidthsApplied)
+            ShowGrid();
+        {
+            CLock lock(m_frame.m_lock);
+            m_params.m_bFetchAbort = 0;
+            m_params.m_nRowsFetched = static_cast<int>(nRowIndex) + 1;
+        }
+        throw BatchErrorThrown();
+    }
+
+    // A cell the grid cannot take ends the batch with a fatal error: the
+    // grids are hidden and what was fetched is given up.
+    void WriteCell(CMSHFlexGridCtrl& control, long nRow, long nCol, const QString& text)
+    {
+        QString failure;
+        try
+        {
+            control.SetTextMatrix(nRow, nCol, text);
+            return;
+        }
+        catch (const _com_error& e)
+        {
+            failure = GetComErrorText(e);
+        }
+        catch (...)
+        {
+        }
+        if (m_params.m_strError.isEmpty())
+        {
+            SetFatalFetchError(m_params, failure.isEmpty() ? kUnknownError : failure);
+            SendMessage(m_hWnd, UWM_ABORT_BATCH, 0, 0);
+        }
+        throw BatchErrorThrown();
+    }
+
     long FetchRows(ADODB::Recordset& recordset, CMSHFlexGridCtrl& control,
                    const ADODB::Fields& fields, long nFields)
     {
@@ -276,9 +329,13 @@ private:
             control.SetTextMatrix(nRowIndex, 0, QString::number(nRowIndex));
             for (long i = 0; i < nFields && !Stopped(); ++i)
             {
+                CheckFetchAbort(nRowIndex);
                 text = CellText(*fields.Item(i));
+                if (Stopped())
+                    break;
+                CheckFetchAbort(nRowIndex);
                 KeepLongCellText(text);
-                control.SetTextMatrix(nRowIndex, i + 1, text);
+                WriteCell(control, nRowIndex, i + 1, text);
             }
             if (nRowIndex == m_frame.m_nVisibleGridRows)
                 ShowGrid();
@@ -319,6 +376,40 @@ private:
 };
 } // namespace
 
+void SetFatalFetchError(BatchWorkerParams& params, const QString& text)
+{
+    CChildFrame& frame = *params.m_pFrame;
+    QString error;
+    {
+        CSafeLock lock(frame.m_lock);
+        params.m_bGridFatalError = 1;
+        params.m_strError = text + QStringLiteral("\r\n\r\n[Application specific] Fatal error.") +
+                            QStringLiteral("\r\n\r\n") + frame.m_strFatalErrorAdvice;
+        error = params.m_strError;
+    }
+    frame.AppendBatchError(error);
+}
+
+int NiceOfThreadPriority(int nPriority)
+{
+    if (nPriority >= kThreadPriorityNormal)
+        return 0;
+    if (nPriority <= kThreadPriorityIdle)
+        return 19;
+    return std::min(-nPriority * 5, 19);
+}
+
+void SetWorkerThreadPriority(int nPriority)
+{
+    const int nNice = NiceOfThreadPriority(nPriority);
+    errno = 0;
+    const int nCurrent = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    // Only lowering is asked for: an unprivileged thread could not come
+    // back up from it.
+    if (errno == 0 && nNice > nCurrent)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nNice);
+}
+
 long NextGridCapacity(long capacity, long rowsWritten)
 {
     return capacity + (rowsWritten < 16001 ? kFirstCapacity : 16001);
@@ -341,9 +432,16 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
         bError = 1;
         frame.AppendBatchError(text.isEmpty() ? kUnknownError : text);
     };
+    // Raising a thread above the process's priority needs a privilege
+    // Linux rarely grants, so only a lower query-thread priority is applied.
+    SetWorkerThreadPriority(frame.m_nQueryThreadPriority);
     try
     {
-        if (params.m_nBatchKind == BatchKindProviderKeywords)
+        // A batch opened asynchronously arrives executed; only its
+        // results are fetched here.
+        if (params.m_pRecordsetStream && frame.IsBatchOpenedAsynchronously())
+            recordset = params.m_pRecordsetStream;
+        else if (params.m_nBatchKind == BatchKindProviderKeywords)
             recordset = connection->OpenSchema(ADODB::adSchemaDBInfoKeywords);
         else if (params.m_nBatchKind == BatchKindProviderLiterals)
             recordset = connection->OpenSchema(ADODB::adSchemaDBInfoLiterals);
@@ -365,8 +463,17 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     }
     catch (const BatchErrorThrown&)
     {
-        if (!frame.m_bStop)
-            bError = 1;
+        // The grid handlers or the fatal-error path reported the batch error
+        // text; a stop without one still counts as failed.
+        bool bReported = false;
+        {
+            CLock lock(frame.m_lock);
+            bReported = !params.m_strError.isEmpty();
+        }
+        if (bReported)
+            bError = frame.m_bStop ? 0 : 1;
+        else
+            report(kUnknownError);
     }
     catch (const std::bad_alloc&)
     {
@@ -401,6 +508,7 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     {
         // A recordset that cannot close goes with its connection.
     }
+    frame.UpdateCollectInfoMessages();
     recordset.reset();
     PostMessage(hWnd, UWM_GRID_BATCH_DONE, bError, static_cast<LPARAM>(-1));
 }

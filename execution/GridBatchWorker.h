@@ -30,6 +30,22 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd);
 // steps are 7001 rows, and 16001 once 16001 rows are written.
 long NextGridCapacity(long capacity, long rowsWritten);
 
+// Marks the batch as failed by a fatal fetch error: the batch error text
+// becomes text with the fatal-error lines and the window's advice, and is
+// appended to the messages as an error batch. Any thread.
+void SetFatalFetchError(BatchWorkerParams& params, const QString& text);
+
+// Windows thread priorities as the options store them.
+constexpr int kThreadPriorityIdle = -15;
+constexpr int kThreadPriorityNormal = 0;
+
+// The nice value a worker runs at for a thread priority: 0 for normal and
+// above (raising is not done), up to 19 for idle.
+int NiceOfThreadPriority(int nPriority);
+// Lowers the calling thread to the nice value of nPriority; it never raises
+// it. Best effort: a refusal leaves the thread as it is.
+void SetWorkerThreadPriority(int nPriority);
+
 // Cell texts longer than this are kept whole in the results view and the
 // cell shows a reference to them.
 constexpr int kLongCellTextLimit = 43680;

@@ -453,8 +453,11 @@ public:
     void GoToGrid(int nNumber);
 
     // Query execution (ChildFrameExecute*.cpp). ExecuteQuery starts a run of
-    // the editor's selection, or of its whole text, as one batch on the grid
-    // worker; a run that cannot start ends at once as failed. Never throws.
+    // the editor's selection, or of its whole text: one batch, or the
+    // splitter's batches when a separator is set, each opened
+    // asynchronously or executed by its worker; the completion routine runs
+    // the next batch or ends the run. A run that cannot start ends at once
+    // as failed. Never throws.
     BOOL CanExecuteQuery();
     void ExecuteQuery(BOOL bFindInFiles = FALSE);
     void OnExecuteQuery();
@@ -469,6 +472,49 @@ public:
     void ShowCurrentResultGrid();
     // Any thread: the recordset a cancel interrupts, under m_lock.
     void SetExecutingRecordset(const ADODB::RecordsetPtr& recordset);
+    // Whether the batch being started is opened on the window's recordset
+    // with an asynchronous Open (the provider allows it and the batch is
+    // ordinary SQL); its worker then only fetches.
+    BOOL IsBatchOpenedAsynchronously() const;
+    // Stores the editor position of m_strBatchText, searching from
+    // m_nEditorSearchPos, and moves that position past the batch.
+    void LocateBatchInEditor();
+    // The end of an asynchronous open, handed over by the events sink:
+    // starts the batch's worker, or ends the batch as failed.
+    void OnExecuteComplete(LONG nRecordsAffected, BOOL bFailed, const QString& errorText,
+                           const ADODB::RecordsetPtr& recordset,
+                           const ADODB::ConnectionPtr& connection);
+    // The completion routine of the window's output mode (save, text or
+    // grid) with wParam bError.
+    void CompleteBatch(WPARAM bError);
+    LRESULT OnTextBatchDone(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSaveBatchDone(WPARAM wParam, LPARAM lParam);
+    // Pane 0 of the status bar and its tooltip show text, kept in
+    // m_strStatusText.
+    void SetRunStatusText(const QString& text);
+    // "Executing query batch..." or its save, publish or Find in Files form.
+    QString RunStartStatusText() const;
+    // Appends text to the run's output (text results in text mode, else the
+    // messages) under m_lock, after a blank line when there is output.
+    void AppendRunOutput(const QString& text);
+    // End of a text-mode run: the text results into the results view and
+    // the line (or saved result set) count as the output caption.
+    void ShowTextResultsOfRun();
+    // Settings that hold for one run go back: cache size, one-run
+    // separator, save mode.
+    void RestoreRunSettings();
+    // The next batch of the run's queue, unless the run ends here; TRUE
+    // when the queue gave one to run (it then ends through the completion
+    // routine itself).
+    BOOL RunNextQueuedBatch(WPARAM bError);
+    // After a run that may have switched the database: the catalog
+    // selector, the title and the tracked session settings follow.
+    void FollowCurrentDatabase();
+    void RefreshCurrentDatabase();
+    // Whether the run's text goes to the batch splitter (a separator is
+    // set), and the splitter's start.
+    BOOL UsesBatchSplitter() const;
+    void StartBatchSplitter();
 
     // Batch splitting (ChildFrameSplit.cpp).
     // The splitter's first batch (wParam: its text) starts right after the

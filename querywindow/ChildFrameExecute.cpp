@@ -1,15 +1,21 @@
-// Query execution in the query window: the run's start, the one batch of a
-// run handed to the grid worker, the completion routine that ends the run,
-// and cancel. Everything here runs on the user-interface thread.
+// Query execution in the query window: whether a run may start, the run's
+// start with its output reset and status texts, and the hand-over of the
+// query text to the batch dispatch. Everything here runs on the
+// user-interface thread.
 #include "querywindow/ChildFrame.h"
 
+#include "app/MainApp.h"
 #include "app/MainFrame.h"
 #include "app/OVStatusBar.h"
 #include "common/ErrorText.h"
 #include "editor/QryView.h"
+#include "execution/BatchSplitter.h"
 #include "execution/ExecutionMessages.h"
 #include "execution/GridBatchWorker.h"
 #include "platform/ado/Ado.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
@@ -27,15 +33,15 @@
 
 namespace
 {
-const QString kUnknownError = QStringLiteral("An unknown error has occurred.");
-const QString kGridCaptionMark = QStringLiteral("Results grid #");
-const QString kMessagesCaption = QStringLiteral("Messages");
+const QString kPleaseWait = QStringLiteral("Please wait...");
 
 } // namespace
 
 void CChildFrame::RegisterExecuteHandlers()
 {
     ON_MESSAGE(UWM_GRID_BATCH_DONE, &CChildFrame::OnGridBatchDone);
+    ON_MESSAGE(UWM_TEXT_BATCH_DONE, &CChildFrame::OnTextBatchDone);
+    ON_MESSAGE(UWM_SAVE_BATCH_DONE, &CChildFrame::OnSaveBatchDone);
     // A new grid gets its column widths just before it is listed and shown.
     ON_MESSAGE(UWM_GRID_REDRAW,
                [this](WPARAM wParam, LPARAM lParam) -> LRESULT
@@ -142,9 +148,43 @@ void CChildFrame::GetQueryText(QString& text)
     {
         m_nEditorSearchPos = cursor.selectionStart();
         text = cursor.selection().toPlainText();
+        m_bCrLineEnds = 1;
     }
     else
         text = m_pQryView->toPlainText();
+}
+
+void CChildFrame::SetRunStatusText(const QString& text)
+{
+    m_strStatusText = text;
+    COVStatusBar::SetPaneText(m_wndStatusBar, 0, text);
+    m_wndStatusBar.SetPaneTipText(0, text);
+}
+
+QString CChildFrame::RunStartStatusText() const
+{
+    if (m_bFindInFilesMode)
+        return QStringLiteral("Find in files in progress...");
+    if (!m_bSaveMode)
+        return QStringLiteral("Executing query batch...");
+    if ((m_saveParams.m_nFormat == ExportFormatHtml && m_saveParams.m_bOpenHtml) ||
+        (m_saveParams.m_nFormat == ExportFormatXml && m_saveParams.m_bXmlAsHtmlTable))
+        return QStringLiteral("Executing query batch and publishing '") + m_saveParams.m_strPath +
+               QStringLiteral("' ...");
+    if (m_saveParams.m_nFormat == ExportFormatDelimitedText && m_saveParams.m_bPublishToExcel)
+        return QStringLiteral("Executing query batch and publishing '") + m_saveParams.m_strPath +
+               QStringLiteral(".xls' ...");
+    return QStringLiteral("Executing query batch and saving '") + m_saveParams.m_strPath +
+           QStringLiteral("' ...");
+}
+
+void CChildFrame::AppendRunOutput(const QString& text)
+{
+    CSafeLock lock(m_lock);
+    QString& target = m_bResultsInText ? m_strTextResults : m_strMessages;
+    if (!target.isEmpty())
+        target += QStringLiteral("\n\n");
+    target += text;
 }
 
 void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
@@ -159,13 +199,23 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
         setMainStatus(QString());
         return;
     }
+    const bool bQueryRun = !bFindInFiles;
+    QString errorText;
     try
     {
-        setMainStatus(QStringLiteral("Please wait..."));
+        // With a separator the first batch starts the exec time once the
+        // splitter has cut it; otherwise the run starts it at once.
+        QString resourceText;
+        const bool bSplit = bQueryRun && UsesBatchSplitter();
+        const bool bPleaseWait = !(bSplit && CheckResourceUsage(resourceText, GetMainApp()));
+        if (bPleaseWait)
+            setMainStatus(kPleaseWait);
         m_bFindInFilesMode = bFindInFiles ? 1 : 0;
-        m_strStatusText = QStringLiteral("Executing query batch...");
-        COVStatusBar::SetPaneText(m_wndStatusBar, 0, m_strStatusText);
-        ResetOutput(TRUE);
+        if (m_pResultView)
+            m_pResultView->m_bFindInFilesResults = m_bFindInFilesMode;
+        SetRunStatusText(RunStartStatusText());
+
+        ResetOutput(bPleaseWait ? TRUE : FALSE);
         ResetErrorBatches();
         m_batchParams.m_strError.clear();
         m_batchParams.m_bGridFatalError = 0;
@@ -174,15 +224,36 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
         m_bAbortPending = 0;
         if (!m_bOutputVisible)
             OnToggleOutput();
-        m_strOutputCaption = QStringLiteral("Results grid #0 of 0; 0 row(s); 0 col(s)");
+
+        if (bFindInFiles)
+            m_strOutputCaption = QStringLiteral("0 occurrence(s) have been found");
+        else if (m_bSaveMode)
+            m_strOutputCaption = QStringLiteral("Number of result sets saved: 0");
+        else if (m_bResultsInText)
+            m_strOutputCaption = QStringLiteral("Number of lines of text: 1");
+        else
+            m_strOutputCaption = QStringLiteral("Results grid #0 of 0; 0 row(s); 0 col(s)");
         COVStatusBar::SetPaneText(m_wndStatusBar, m_nResultInfoPane, m_strOutputCaption);
+        if (m_bResultsInText && m_bMsdasqlProvider && m_pRecordset)
+        {
+            try
+            {
+                m_pRecordset->PutCacheSize(1);
+            }
+            catch (...)
+            {
+                // The text worker reads row by row whatever the cache holds.
+            }
+        }
+
         {
             CSafeLock lock(m_lock);
             m_strMessages.clear();
             m_strTextResults.clear();
         }
         m_strBatchText.clear();
-        m_bRunning = 1;
+        if (bQueryRun)
+            m_bRunning = 1;
         m_bPublishing = 0;
         m_bExcelCheckerShown = 0;
         m_bCancelRequested = 0;
@@ -190,92 +261,56 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
         m_bBatchFailed = 0;
         m_wndCatalogCombo.setEnabled(false);
 
+        if (bFindInFiles)
+        {
+            // The search of files runs elsewhere; nothing of it is started
+            // from here yet, so the mode ends with the call.
+            m_bFindInFilesMode = 0;
+            setMainStatus(QString());
+            return;
+        }
+
+        if (!CheckResourceUsage(resourceText, GetMainApp()))
+        {
+            AppendRunOutput(resourceText);
+            CompleteBatch(1);
+            setMainStatus(QString());
+            return;
+        }
+
         GetQueryText(m_strQueryText);
         if (m_strQueryText.isEmpty())
             m_strQueryText = QStringLiteral(" ");
+        if (CDocument* pDoc = GetActiveDocument())
+            pDoc->SetTitle(QString());
         if (m_bAutoCommit == 0)
             m_bTransactionPending = 1;
-        ExecuteBatch(m_strQueryText);
+        if (bSplit)
+            StartBatchSplitter();
+        else
+            ExecuteBatch(m_strQueryText);
     }
     catch (const std::exception& e)
     {
-        // A run that cannot start still ends, so the window is never left
-        // running.
-        const QString text = QString::fromUtf8(e.what()).trimmed();
-        AppendBatchError(text.isEmpty() ? QStringLiteral("Fatal error.") : text);
-        OnGridBatchDone(1, static_cast<LPARAM>(-1));
+        errorText = QString::fromUtf8(e.what()).trimmed();
+        if (errorText.isEmpty())
+            errorText = QStringLiteral("Fatal error.");
     }
     catch (...)
     {
-        AppendBatchError(QStringLiteral("Fatal error."));
-        OnGridBatchDone(1, static_cast<LPARAM>(-1));
+        errorText = QStringLiteral("Fatal error.");
     }
     setMainStatus(QString());
-}
-
-BOOL CChildFrame::ExecuteBatch(const QString& batch)
-{
-    try
+    if (errorText.isEmpty())
+        return;
+    // A run that cannot start still ends, so the window is never left
+    // running.
+    if (m_bRunning && !m_bBatchCompleted)
     {
-        CloseRecordset();
-        m_strBatchText = batch.trimmed();
-        m_batchParams.m_nEditorPos = m_nEditorSearchPos;
-        m_strBatchText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        m_strBatchText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        if (m_strBatchText.isEmpty())
-        {
-            OnGridBatchDone(0, static_cast<LPARAM>(-1));
-            return TRUE;
-        }
-        m_batchParams.m_pGrid = nullptr;
-        m_batchParams.m_bFetchAbort = 0;
-        m_batchParams.m_bExecFlag = 0;
-        if (StartBatchWorker(m_pRecordset, m_pConnection, _variant_t(static_cast<LONG>(-1))))
-            return TRUE;
-        AppendBatchError(kUnknownError);
+        AppendBatchError(errorText);
+        CompleteBatch(1);
     }
-    catch (const _com_error& e)
-    {
-        QString text = GetAdoErrorsText(m_pConnection);
-        AppendBatchError(text.isEmpty() ? GetComErrorText(e) : text);
-    }
-    catch (const std::exception& e)
-    {
-        const QString text = QString::fromUtf8(e.what()).trimmed();
-        AppendBatchError(text.isEmpty() ? kUnknownError : text);
-    }
-    OnGridBatchDone(1, static_cast<LPARAM>(-1));
-    return FALSE;
-}
-
-BOOL CChildFrame::StartBatchWorker(const ADODB::RecordsetPtr& recordset,
-                                   const ADODB::ConnectionPtr& connection,
-                                   const _variant_t& recordsAffected)
-{
-    if (!connection)
-        throw std::runtime_error("The window has no connection.");
-    JoinThreadObject(m_pQueryThread);
-    m_batchParams.m_pFrame = this;
-    m_batchParams.m_pRecordsetStream = recordset;
-    m_batchParams.m_pConnectionStream = connection;
-    m_batchParams.m_vRecordsAffected = recordsAffected;
-    m_batchParams.m_strBatch = std::move(m_strBatchText);
-    m_strBatchText.clear();
-    m_batchParams.m_pGrid = nullptr;
-    m_batchParams.m_strError.clear();
-    m_batchParams.m_bGridFatalError = 0;
-    m_batchParams.m_bFetchAbort = 0;
-    m_batchParams.m_bExecFlag = 0;
-    {
-        CSafeLock lock(m_lock);
-        m_batchParams.m_nRowsFetched = 0;
-    }
-    m_batchParams.m_bWidthsApplied = 0;
-    BatchWorkerParams* pParams = &m_batchParams;
-    const CWndHandle hWnd = GetSafeHandle();
-    m_pQueryThread = std::make_unique<std::jthread>(
-        [pParams, hWnd] { ExecuteBatchToGridThreadProc(pParams, hWnd); });
-    return TRUE;
+    AfxMessageBox(errorText, MB_OK | MB_ICONSTOP);
 }
 
 void CChildFrame::ResetOutput(BOOL bDestroyGrids)
@@ -299,103 +334,64 @@ void CChildFrame::ResetOutput(BOOL bDestroyGrids)
     {
         CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
         edit.SetWindowText(QString());
+        m_pResultView->m_strCurrentLine.clear();
         edit.SetSel(0, 0);
         m_pResultView->setUpdatesEnabled(true);
-        m_pResultView->update();
     }
     m_nMessagesSelStart = m_nMessagesSelEnd = 0;
     m_bNewGrid = 0;
     m_nCurrentGrid = 0;
     m_bBatchCompleted = 0;
     m_bBatchHasMessages = 0;
+    if (m_pResultView)
+        m_pResultView->update();
 }
 
-void CChildFrame::SetExecutingRecordset(const ADODB::RecordsetPtr& recordset)
+BOOL CChildFrame::UsesBatchSplitter() const
 {
-    CSafeLock lock(m_lock);
-    m_pExecutingRecordset = recordset;
+    return m_strBatchSeparator.isEmpty() ? FALSE : TRUE;
 }
 
-LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
+void CChildFrame::StartBatchSplitter()
 {
-    // The worker posts this as its last act, so it is ending now.
-    JoinThreadObject(m_pQueryThread);
-    JoinThreadObject(m_pCancelThread);
-    if (wParam)
-        m_bBatchFailed = 1;
-    if (m_bBatchCompleted)
-        return 0;
-    m_bBatchCompleted = 1;
-    m_pendingBatches.clear();
-    m_strBatchText.clear();
-    CloseRecordset();
-
-    if (m_bStop)
+    m_strSavedStatusText = m_strStatusText;
+    SetRunStatusText(QStringLiteral("Cleaning up..."));
+    m_bSplitting = 1;
+    m_pSplitterOwner = this;
+    QString reason;
+    try
     {
-        m_strStatusText = QStringLiteral("Query batch canceled");
-        CSafeLock lock(m_lock);
-        if (!m_strMessages.isEmpty())
-            m_strMessages += QStringLiteral("\n\n");
-        m_strMessages += QStringLiteral("Query canceled by user.");
+        JoinThreadObject(m_pQueryThread);
+        const int nPriority = m_nQueryThreadPriority;
+        m_pQueryThread = std::make_unique<std::jthread>(
+            [this, nPriority]
+            {
+                SetWorkerThreadPriority(nPriority);
+                SplitQueryBatchesThreadProc(this);
+            });
+        return;
     }
-    else if (m_bBatchFailed && m_bAbortPending)
-        m_strStatusText = QStringLiteral("Memory exception occurred.") +
-                          QStringLiteral(" Pending results and/or unexecuted batches, if any, "
-                                         "have been ignored.");
-    else if (m_bBatchFailed)
-        m_strStatusText = QStringLiteral("Query batch completed with errors");
-    else
+    catch (const std::exception& e)
     {
-        m_strStatusText = m_bBatchHasMessages
-                              ? QStringLiteral("Query batch completed with messages")
-                              : QStringLiteral("Query batch completed");
-        CSafeLock lock(m_lock);
-        if (m_gridList.empty() && m_strMessages.isEmpty())
-            m_strMessages = QStringLiteral("The command(s) completed successfully.");
+        reason = QString::fromUtf8(e.what()).trimmed();
     }
-
-    // The worker has ended: its last grid counts by its final rows now.
-    m_batchParams.m_pGrid = nullptr;
-    if (!m_batchParams.m_bGridFatalError)
-        ShowCurrentResultGrid();
-    else
-        HideResultGrids();
-    if (m_strOutputCaption == kMessagesCaption || m_gridList.empty() || m_bBatchFailed)
-        ShowMessagesPane();
-    if (!m_batchParams.m_strError.isEmpty() && !m_batchParams.m_bExecFlag)
-        SelectBatchErrorInMessages();
-
-    m_bSplitting = 0;
-    m_bRunning = 0;
-    m_bPublishing = 0;
-    m_bExcelCheckerShown = 0;
-    m_bCancelRequested = 0;
+    catch (...)
     {
-        CSafeLock lock(m_lock);
-        m_batchParams.m_nRowsFetched = 0;
+    }
+    // No splitter: the run ends here as failed.
+    CWaitCursor wait;
+    if (m_pMainFrame)
+        COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, kPleaseWait);
+    try
+    {
+        DestroyResultGrids();
+    }
+    catch (...)
+    {
+        // The grids go with the next run.
     }
     m_strSavedStatusText.clear();
-    m_bStop = 0;
-    m_bBatchFailed = 0;
-    // A row limit holds for one run.
-    m_bMaxRecords = 0;
-    if (m_batchParams.m_nBatchKind != BatchKindSql)
-        m_batchParams.m_nBatchKind = BatchKindSql;
-    m_batchParams.m_bFetchAbort = 0;
-    m_batchParams.m_bExecFlag = 0;
-    m_bAbortPending = 0;
-    m_batchParams.m_pRecordsetStream.reset();
-    m_batchParams.m_pConnectionStream.reset();
-    m_wndCatalogCombo.setEnabled(m_bCatalogSelectorEnabled != 0);
-    COVStatusBar::SetPaneText(m_wndStatusBar, 0, m_strStatusText);
-    return 0;
-}
-
-void CChildFrame::ShowCurrentResultGrid()
-{
-    if (m_bResultsInText || m_gridList.empty() || !m_strOutputCaption.contains(kGridCaptionMark))
-        return;
-    const int nNumber = std::clamp(m_nCurrentGrid == 0 ? 1 : m_nCurrentGrid, 1,
-                                   static_cast<int>(m_gridList.size()));
-    ShowResultGrid(m_gridList[nNumber - 1], nNumber);
+    m_bSplitting = 0;
+    AppendRunOutput(reason.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : reason);
+    CompleteBatch(1);
 }

@@ -12,7 +12,7 @@
 #include "querywindow/ChildFrame.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
-#include "tests/execution/ExecuteTestSupport.h"
+#include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -24,96 +24,19 @@
 
 namespace
 {
+using testsupport::CountTo;
+
 void Settle()
 {
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    testsupport::SettleEvents();
 }
 
 QString Messages(CChildFrame* window)
 {
-    window->m_lock.Lock();
-    const QString text = window->m_strMessages;
-    window->m_lock.Unlock();
-    return text;
+    return testsupport::WindowMessages(window);
 }
 
-// Rows of a recursive count from 1 to n, as SQLite runs it.
-QString CountTo(int n)
-{
-    return QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
-                          "WHERE n < %1) SELECT n FROM c")
-        .arg(n);
-}
-
-class ExecuteQueryTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        app.m_pDocTemplate = CreateQueryDocTemplate();
-        frame = new CMainFrame();
-        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        frame->resize(1200, 800);
-        frame->show();
-        Settle();
-    }
-
-    void TearDown() override
-    {
-        delete frame;
-        Settle();
-    }
-
-    CChildFrame* OpenWindow(const QString& connectionString)
-    {
-        CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
-        Settle();
-        if (!window)
-            return nullptr;
-        testsupport::ScopedModalScript noDialog({});
-        if (!window->Connect(connectionString, std::nullopt, FALSE, FALSE, FALSE))
-            return nullptr;
-        Settle();
-        return window;
-    }
-
-    // Runs sql as the editor's whole text; false when the run did not end
-    // within the time.
-    static bool Run(CChildFrame* window, const QString& sql, int timeoutMs = 30000)
-    {
-        window->m_pQryView->setPlainText(sql);
-        window->OnExecuteQuery();
-        return WaitForEnd(window, timeoutMs);
-    }
-
-    static bool WaitForEnd(CChildFrame* window, int timeoutMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (window->m_bRunning && timer.elapsed() < timeoutMs)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        Settle();
-        return !window->m_bRunning;
-    }
-
-    testsupport::ExecuteOdbcFixture odbc{
-        QStringLiteral("OvExecute"),
-        {QStringLiteral("DROP TABLE IF EXISTS t"),
-         QStringLiteral("CREATE TABLE t (id INTEGER, name TEXT)"),
-         QStringLiteral("INSERT INTO t VALUES (1, 'one'), (2, NULL), (3, 'three')"),
-         QStringLiteral("DROP TABLE IF EXISTS b"), QStringLiteral("CREATE TABLE b (data BLOB)"),
-         QStringLiteral("INSERT INTO b VALUES (x'414243'), (x'410042'), (NULL)")}};
-    CMainApp app;
-    CMainFrame* frame = nullptr;
-};
+using ExecuteQueryTest = testsupport::ExecuteWindowTest;
 
 TEST_F(ExecuteQueryTest, SelectFillsOneGridWithCaptionsRowNumbersNullAndALongText)
 {

@@ -1,0 +1,322 @@
+// The end of every batch of a run: the next queued batch, or the end of the
+// run with its final status, output and the per-run settings restored.
+// Everything here runs on the user-interface thread.
+#include "querywindow/ChildFrame.h"
+
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "app/OVStatusBar.h"
+#include "common/RichEditHelpers.h"
+#include "execution/BatchSplitter.h"
+#include "platform/ado/Ado.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
+#include "results/MSHFlexGrid.h"
+#include "results/ResultView.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <optional>
+
+namespace
+{
+const QString kGridCaptionMark = QStringLiteral("Results grid #");
+const QString kMessagesCaption = QStringLiteral("Messages");
+} // namespace
+
+LRESULT CChildFrame::OnTextBatchDone(WPARAM wParam, LPARAM lParam)
+{
+    return OnGridBatchDone(wParam, lParam);
+}
+
+LRESULT CChildFrame::OnSaveBatchDone(WPARAM wParam, LPARAM lParam)
+{
+    OnTextBatchDone(wParam, lParam);
+    if (m_bDestroying || m_bBatchCloseMode || !m_pMainFrame || !m_pMainFrame->isEnabled() ||
+        m_pMainFrame->isMinimized() || IsIconic())
+        return 0;
+    if (m_saveParams.m_bPublishToExcel || m_saveParams.m_bOpenHtml ||
+        m_saveParams.m_bXmlAsHtmlTable)
+        return 0;
+    if (m_pMainFrame->GetActiveFrame() == this)
+        setFocus();
+    return 0;
+}
+
+LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
+{
+    // A worker posts this as its last act, so it is ending now.
+    JoinThreadObject(m_pQueryThread);
+    JoinThreadObject(m_pCancelThread);
+    std::optional<CWaitCursor> wait;
+    if (!m_batchParams.m_strError.isEmpty())
+        wait.emplace();
+    if (m_bDestroying)
+        return 0;
+    if (wParam)
+        m_bBatchFailed = 1;
+    SetExecutingRecordset(nullptr);
+
+    if (!m_bAbortPending && RunNextQueuedBatch(wParam))
+        return 0;
+
+    if (m_bBatchCompleted)
+        return 0;
+    m_bBatchCompleted = 1;
+    ClearPendingBatches(this);
+    m_strBatchText.clear();
+    if (!m_batchParams.m_bFileDbDefinition)
+    {
+        CloseRecordset();
+        FollowCurrentDatabase();
+    }
+
+    const bool bStopped = m_bStop != 0;
+    if (bStopped)
+    {
+        SetRunStatusText(QStringLiteral("Query batch canceled"));
+        AppendRunOutput(QStringLiteral("Query canceled by user."));
+    }
+    else if (m_bBatchFailed && m_bAbortPending)
+        SetRunStatusText(QStringLiteral("Memory exception occurred.") +
+                         QStringLiteral(" Pending results and/or unexecuted batches, if any, "
+                                        "have been ignored."));
+    else if (m_bBatchFailed)
+        SetRunStatusText(QStringLiteral("Query batch completed with errors"));
+    else
+    {
+        SetRunStatusText(m_bBatchHasMessages ? QStringLiteral("Query batch completed with messages")
+                                             : QStringLiteral("Query batch completed"));
+        CSafeLock lock(m_lock);
+        const bool bNoOutput = m_bResultsInText ? m_strTextResults.isEmpty()
+                                                : m_gridList.empty() && m_strMessages.isEmpty();
+        if (bNoOutput)
+            (m_bResultsInText ? m_strTextResults : m_strMessages) =
+                QStringLiteral("The command(s) completed successfully.");
+    }
+
+    // The worker has ended: its last grid counts by its final rows now.
+    m_batchParams.m_pGrid = nullptr;
+    if (m_bResultsInText)
+        ShowTextResultsOfRun();
+    else
+    {
+        if (!m_batchParams.m_bGridFatalError)
+            ShowCurrentResultGrid();
+        else
+            HideResultGrids();
+        if (m_strOutputCaption == kMessagesCaption || m_gridList.empty() || m_bBatchFailed)
+            ShowMessagesPane();
+        if (!m_batchParams.m_strError.isEmpty() && !m_batchParams.m_bExecFlag)
+            SelectBatchErrorInMessages();
+    }
+
+    RestoreRunSettings();
+
+    m_bSplitting = 0;
+    m_bRunning = 0;
+    m_bPublishing = 0;
+    m_bExcelCheckerShown = 0;
+    m_bCancelRequested = 0;
+    {
+        CSafeLock lock(m_lock);
+        m_batchParams.m_nRowsFetched = 0;
+    }
+    m_strSavedStatusText.clear();
+
+    // A window of a command-line run that failed or was cancelled stays
+    // open for the user, in front.
+    const bool bFailed = m_bBatchFailed != 0;
+    if (m_bBatchCloseMode && !m_bBatchRunMode && (bStopped || bFailed))
+    {
+        m_bBatchCloseMode = 0;
+        if (bFailed && m_pMainFrame && m_pMainFrame->isEnabled())
+            RestoreAndActivate();
+    }
+
+    m_bStop = 0;
+    m_bBatchFailed = 0;
+    if (m_bMaxRecords)
+    {
+        // A row limit holds for one run.
+        m_bMaxRecords = 0;
+        try
+        {
+            if (m_pRecordset)
+                m_pRecordset->PutMaxRecords(0);
+        }
+        catch (...)
+        {
+            // The next limit is set before its run anyway.
+        }
+    }
+    m_batchParams.m_nBatchKind = BatchKindSql;
+    if (m_bDbmsMySql)
+        m_strDefinitionColumn.clear();
+    m_batchParams.m_bFileDbDefinition = 0;
+    m_batchParams.m_bFetchAbort = 0;
+    m_bAbortPending = 0;
+    m_batchParams.m_bExecFlag = 0;
+    m_batchParams.m_pRecordsetStream.reset();
+    m_batchParams.m_pConnectionStream.reset();
+    m_wndCatalogCombo.setEnabled(m_bCatalogSelectorEnabled != 0);
+    SetRunStatusText(m_strStatusText);
+
+    if (m_bBeep)
+        QApplication::beep();
+    if (CWinApp* app = AfxGetApp())
+        for (LONG nCount = 0; app->OnIdle(nCount); ++nCount)
+        {
+        }
+
+    // A command-line window closes after its run, unless autocommit is off
+    // (a transaction may be open) or its document has changes.
+    if ((m_bBatchCloseMode || m_bBatchRunMode) && !m_bAutoCommit)
+    {
+        if (m_pMainFrame && m_pMainFrame->isEnabled() && m_pMainFrame->isMinimized())
+            RestoreAndActivate();
+        m_bBatchCloseMode = 0;
+        m_bBatchRunMode = 0;
+    }
+    if (m_bBatchCloseMode || m_bBatchRunMode)
+    {
+        m_bBatchCloseMode = 0;
+        m_bBatchRunMode = 0;
+        CDocument* pDoc = GetActiveDocument();
+        if ((!pDoc || !pDoc->IsModified()) && m_pMainFrame && m_pMainFrame->isEnabled())
+        {
+            ::PostMessage(GetSafeHandle(), WM_CLOSE);
+            m_bClosing = 1;
+        }
+    }
+    return 0;
+}
+
+BOOL CChildFrame::RunNextQueuedBatch(WPARAM bError)
+{
+    QString batch;
+    if (!PopNextBatch(batch))
+        return FALSE;
+    batch = batch.trimmed();
+    const bool bGridError = !m_bResultsInText && !m_batchParams.m_strError.isEmpty();
+    if (bGridError && m_batchParams.m_bGridFatalError)
+        HideResultGrids();
+    if (m_bStop || m_batchParams.m_bFileDbDefinition || bGridError ||
+        (m_bBatchFailed && m_bStopOnFailedBatch))
+        return FALSE;
+    // A batch that fails to start ends through this routine itself.
+    RunNextBatch(batch, bError ? TRUE : FALSE);
+    return TRUE;
+}
+
+void CChildFrame::FollowCurrentDatabase()
+{
+    const QString query = m_strQueryText.toUpper();
+    auto mentions = [&query](std::initializer_list<const char*> words)
+    {
+        return std::any_of(words.begin(), words.end(),
+                           [&query](const char* word)
+                           { return query.contains(QLatin1String(word)); });
+    };
+    if (!m_bCatalogSelectorEnabled)
+    {
+        if (mentions({"USE", "DATABASE", "DB", "SERVER", "SRVR", "CATALOG", "DATASOURCE"}))
+            RefreshCurrentDatabase();
+    }
+    else
+    {
+        bool bMaySwitch = false;
+        if (m_bTSqlFamily || m_bDbmsMySql || m_bDbmsPervasive)
+            bMaySwitch = mentions({"USE"});
+        else if (m_bDbmsInformix)
+            bMaySwitch = mentions({"DATABASE"});
+        else
+            bMaySwitch = HasCatalogChanged() != 0;
+        QString message;
+        if (bMaySwitch && !SelectCurrentCatalog(message) && !message.isEmpty() && !m_bBatchFailed)
+        {
+            m_bBatchFailed = 1;
+            AppendRunOutput(message);
+        }
+    }
+    if (m_bTSqlFamily && !m_bBatchFailed)
+        TrackSessionSettings(m_strBatchSeparator.isEmpty() ? m_strQueryText
+                                                           : m_batchParams.m_strBatch);
+}
+
+void CChildFrame::RefreshCurrentDatabase()
+{
+    if (m_strCurrentCatalog.isEmpty())
+        return;
+    if (m_bDbmsPervasive && !m_strQueryText.contains(QStringLiteral("USE"), Qt::CaseInsensitive))
+        return;
+    QString name;
+    GetCurrentCatalogName(name, FALSE);
+    if (!name.isEmpty() && name.compare(m_strCurrentCatalog, Qt::CaseInsensitive) != 0)
+    {
+        m_strCurrentCatalog = name;
+        UpdateTitle();
+    }
+}
+
+void CChildFrame::ShowTextResultsOfRun()
+{
+    QString text;
+    {
+        CSafeLock lock(m_lock);
+        text = m_strTextResults;
+        if (!text.isEmpty() && !m_bBatchRunMode)
+            m_strTextResults.clear();
+    }
+    if (!m_pResultView)
+        return;
+    CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
+    if (!text.isEmpty())
+        PutRichEditText(false, text, &edit);
+    m_strOutputCaption =
+        m_bSaveMode ? QStringLiteral("Number of result sets saved: %1").arg(m_nSavedResultSets)
+                    : QStringLiteral("Number of lines of text: %1").arg(edit.GetLineCount());
+    COVStatusBar::SetPaneText(m_wndStatusBar, m_nResultInfoPane, m_strOutputCaption);
+    m_pResultView->update();
+}
+
+void CChildFrame::RestoreRunSettings()
+{
+    if (m_bResultsInText && !m_bSaveMode && m_bMsdasqlProvider && m_pRecordset)
+    {
+        try
+        {
+            m_pRecordset->PutCacheSize(m_nCacheSize);
+        }
+        catch (...)
+        {
+            // The next text run sets its own cache size.
+        }
+    }
+    if (m_bTemporarySeparator)
+    {
+        m_strBatchSeparator.clear();
+        m_bTemporarySeparator = 0;
+    }
+    if (m_bSaveMode)
+    {
+        m_bSaveMode = 0;
+        m_saveParams.m_strPath.clear();
+        if (m_bTextModeForSave)
+        {
+            m_bResultsInText = 0;
+            m_bTextModeForSave = 0;
+        }
+    }
+}
+
+void CChildFrame::ShowCurrentResultGrid()
+{
+    if (m_bResultsInText || m_gridList.empty() || !m_strOutputCaption.contains(kGridCaptionMark))
+        return;
+    const int nNumber = std::clamp(m_nCurrentGrid == 0 ? 1 : m_nCurrentGrid, 1,
+                                   static_cast<int>(m_gridList.size()));
+    ShowResultGrid(m_gridList[nNumber - 1], nNumber);
+}

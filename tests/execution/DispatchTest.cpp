@@ -1,0 +1,231 @@
+// Dispatch of a batch: the asynchronous open whose completion event starts
+// the worker, an empty batch, the editor position of each batch, a fetch
+// stopped for memory, provider messages outside a run, and the worker
+// thread's priority.
+#include "execution/GridBatchWorker.h"
+#include "platform/ado/Ado.h"
+#include "results/MSHFlexGrid.h"
+#include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/PgCluster.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace
+{
+using testsupport::CountTo;
+using testsupport::WindowMessages;
+
+using DispatchTest = testsupport::ExecuteWindowTest;
+
+TEST_F(DispatchTest, AnAsyncOpenStartsTheWorkerOnlyWhenTheStatementHasExecuted)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->m_bAsyncSupported, 1);
+    window->m_strBatchSeparator.clear();
+
+    window->m_pQryView->setPlainText(
+        QStringLiteral("SELECT pg_sleep(0.4) AS slept; SELECT 1 AS a; SELECT 'x' AS b, 'y' AS c"));
+    window->OnExecuteQuery();
+    ASSERT_TRUE(window->m_bRunning);
+    // While the statement executes on the provider's thread there is no
+    // worker yet: the window's recordset carries the batch.
+    EXPECT_EQ(window->m_pQueryThread, nullptr);
+    EXPECT_NE(window->m_pRecordset->State() & ADODB::adStateExecuting, 0);
+
+    ASSERT_TRUE(WaitForEnd(window, 10000));
+    ASSERT_EQ(window->m_gridList.size(), 3U) << WindowMessages(window).toStdString();
+    CMSHFlexGridCtrl* last = window->m_gridList[2]->GetControl();
+    EXPECT_EQ(last->GetTextMatrix(0, 2), QStringLiteral("c"));
+    EXPECT_EQ(last->GetTextMatrix(1, 1), QStringLiteral("x"));
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+}
+
+TEST_F(DispatchTest, AnAsyncOpenThatFailsReportsTheProviderErrorAndTheWindowRunsAgain)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT * FROM no_such_table_here")));
+    const QString messages = WindowMessages(window);
+    EXPECT_TRUE(messages.startsWith(QStringLiteral("<eb1>"))) << messages.toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("no_such_table_here"))) << messages.toStdString();
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
+
+    ASSERT_TRUE(Run(window, QStringLiteral("UPDATE pg_class SET relname = relname WHERE false")));
+    EXPECT_EQ(WindowMessages(window), QStringLiteral("[0 row(s) affected]"));
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+}
+
+TEST_F(DispatchTest, ABatchOfOnlyWhiteSpaceCompletesWithoutTheProvider)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        const char* separator;
+        const char* text;
+    };
+    const Case cases[] = {{"", ""},
+                          {"", " "},
+                          {"", "\n\t \n  "},
+                          {"GO", ""},
+                          {"GO", "\n\t \n  "},
+                          // Every batch between the separator lines is blank.
+                          {"GO", "GO\n  \ngo\n"}};
+    for (const Case& c : cases)
+    {
+        const QString separator = QString::fromUtf8(c.separator);
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(("separator '" + separator + "', text '" + text + "'").toStdString());
+        window->m_strBatchSeparator = separator;
+        window->m_pQryView->setPlainText(text);
+        window->OnExecuteQuery();
+        // Without a separator the run ends before any event is handled.
+        if (separator.isEmpty())
+        {
+            EXPECT_FALSE(window->m_bRunning);
+            EXPECT_EQ(window->m_pQueryThread, nullptr);
+        }
+        ASSERT_TRUE(WaitForEnd(window, 5000));
+        EXPECT_TRUE(window->m_gridList.empty());
+        EXPECT_EQ(WindowMessages(window), QStringLiteral("The command(s) completed successfully."));
+        EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+    }
+}
+
+TEST_F(DispatchTest, EachBatchIsLocatedAfterThePreviousOneInTheEditor)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        const char* editor;
+        const char* separator;
+        std::vector<const char*> batches;
+        std::vector<int> positions;
+    };
+    const Case cases[] = {
+        // Identical first lines: each batch at its own place.
+        {"select 1\nGO\nselect 1\nGO\nselect 1",
+         "GO",
+         {"select 1", "select 1", "select 1"},
+         {0, 12, 24}},
+        // A batch of several lines moves the search past all of them.
+        {"select 1,\n 2\ngo\nselect 1,\n 2", "go", {"select 1,\r\n 2", "select 1,\r\n 2"}, {0, 16}},
+        // Leading blank lines of a batch are trimmed before the search.
+        {"\n\nselect 2\n;;\n\nselect 2", ";;", {"\n\nselect 2\n", "\n\nselect 2"}, {2, 15}},
+        // A first line that is not in the editor keeps the search position.
+        {"select 3", "GO", {"select 4", "select 3"}, {0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.editor);
+        window->m_pQryView->setPlainText(QString::fromUtf8(c.editor));
+        window->m_strBatchSeparator = QString::fromUtf8(c.separator);
+        window->m_nEditorSearchPos = 0;
+        for (std::size_t i = 0; i < c.batches.size(); ++i)
+        {
+            window->m_strBatchText = QString::fromUtf8(c.batches[i]).trimmed();
+            window->LocateBatchInEditor();
+            EXPECT_EQ(window->m_batchParams.m_nEditorPos, c.positions[i]) << "batch " << i;
+        }
+    }
+    window->m_strBatchText.clear();
+}
+
+TEST_F(DispatchTest, AFetchStoppedForMemoryKeepsTheRowsWrittenAndFailsTheRun)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    constexpr int kRows = 400000;
+    window->m_pQryView->setPlainText(CountTo(kRows));
+    window->OnExecuteQuery();
+    QElapsedTimer timer;
+    timer.start();
+    int nFetched = 0;
+    while (window->m_bRunning && nFetched < 2000 && timer.elapsed() < 20000)
+    {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        CSafeLock lock(window->m_lock);
+        nFetched = window->m_batchParams.m_nRowsFetched;
+    }
+    ASSERT_TRUE(window->m_bRunning) << "the result came too fast to stop";
+    {
+        // What the window's memory guard does when the page file is full.
+        CSafeLock lock(window->m_lock);
+        window->m_nPageFileLimit = -2;
+        window->m_batchParams.m_bFetchAbort = 1;
+    }
+    ASSERT_TRUE(WaitForEnd(window, 30000));
+    window->m_nPageFileLimit = 92;
+
+    const QString messages = WindowMessages(window);
+    EXPECT_TRUE(messages.contains(QStringLiteral("Page file usage exceeds")))
+        << messages.toStdString();
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
+    EXPECT_EQ(window->m_batchParams.m_bFetchAbort, 0);
+    ASSERT_EQ(window->m_gridList.size(), 1U);
+    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    const long nRows = grid->GetRows();
+    EXPECT_GT(nRows, 2000);
+    EXPECT_LT(nRows, kRows + 1);
+    // The grid ends at the last row written: no reserved empty rows.
+    const long nLast = nRows - 1;
+    EXPECT_EQ(grid->GetTextMatrix(nLast, 0), QString::number(nLast));
+}
+
+TEST_F(DispatchTest, ProviderMessagesCountOnlyWhileARunGoes)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    const QString notice =
+        QStringLiteral("DO $$ BEGIN RAISE NOTICE 'heard from the server'; END $$");
+
+    ASSERT_TRUE(Run(window, notice));
+    EXPECT_TRUE(WindowMessages(window).contains(QStringLiteral("heard from the server")))
+        << WindowMessages(window).toStdString();
+
+    {
+        CSafeLock lock(window->m_lock);
+        window->m_strMessages.clear();
+    }
+    window->m_pConnection->Execute(notice);
+    testsupport::SettleEvents();
+    EXPECT_EQ(WindowMessages(window), QString());
+}
+
+TEST(WorkerPriorityTest, ThreadPrioritiesMapToNiceValuesAndAreNeverRaised)
+{
+    struct Case
+    {
+        int priority;
+        int nice;
+    };
+    const Case cases[] = {
+        {kThreadPriorityIdle, 19}, {-2, 10}, {-1, 5}, {0, 0}, {1, 0}, {2, 0}, {15, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.priority);
+        EXPECT_EQ(NiceOfThreadPriority(c.priority), c.nice);
+        int nNiceAfter = -100;
+        const int nNiceBefore = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        std::thread(
+            [&]
+            {
+                SetWorkerThreadPriority(c.priority);
+                nNiceAfter = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+            })
+            .join();
+        // A new thread starts at its creator's nice value; only lowering
+        // takes effect.
+        EXPECT_EQ(nNiceAfter, std::max(nNiceBefore, c.nice));
+    }
+}
+
+} // namespace
