@@ -1,5 +1,6 @@
 #include "execution/ConnectionEventsSink.h"
 
+#include "execution/ProviderMessages.h"
 #include "querywindow/ChildFrame.h"
 
 #include <QMetaObject>
@@ -18,16 +19,11 @@ bool CConnectionEventsSink::IsOwnedBy(const CChildFrame* pOwner)
     return pOwner && m_pOwner == pOwner;
 }
 
-void CConnectionEventsSink::InfoMessage(ADODB::ErrorPtr pError, ADODB::EventStatusEnum&,
-                                        ADODB::ConnectionPtr)
+void CConnectionEventsSink::InfoMessage(ADODB::ErrorPtr, ADODB::EventStatusEnum&,
+                                        ADODB::ConnectionPtr pConnection)
 {
     try
     {
-        if (!pError)
-            return;
-        const QString text = pError->Description().trimmed();
-        if (text.isEmpty())
-            return;
         std::lock_guard lock(m_ownerLock);
         // Messages count only while a batch of the owner runs and its error
         // has not been selected yet; the flags are polled as the workers do.
@@ -35,10 +31,7 @@ void CConnectionEventsSink::InfoMessage(ADODB::ErrorPtr pError, ADODB::EventStat
             m_pOwner->m_batchParams.m_bExecFlag)
             return;
         m_pOwner->UpdateCollectInfoMessages();
-        CSafeLock ownerLock(m_pOwner->m_lock);
-        if (!m_pOwner->m_strMessages.isEmpty() && !m_pOwner->m_strMessages.endsWith(u'\n'))
-            m_pOwner->m_strMessages += u'\n';
-        m_pOwner->m_strMessages += text + u'\n';
+        AppendProviderMessages(pConnection, m_pOwner);
     }
     catch (...)
     {

@@ -3,8 +3,9 @@
 // in m_pEventsSink; the connection holds another reference until Unadvise,
 // so the sink lives while either needs it.
 //
-// InfoMessage adds the provider's messages to the owner's messages text
-// while the owner runs a batch and collects provider messages. The
+// InfoMessage adds the messages of the event's connection to the owner's
+// output (AppendProviderMessages) while the owner runs a batch and collects
+// provider messages. The
 // ExecuteComplete of a batch the owner opened asynchronously hands the
 // opened recordset to the owner's thread, which starts the batch's worker
 // there (CChildFrame::OnExecuteComplete). The other events are not wanted:

@@ -456,6 +456,8 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     }
     catch (const _com_error& e)
     {
+        // A cancel's own failure is no error once the cancel has ended.
+        CChildFrame::WaitForCancelToFinish(&frame);
         QString text = GetAdoErrorsText(connection);
         if (text.isEmpty())
             text = GetComErrorText(e);
@@ -510,5 +512,6 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     }
     frame.UpdateCollectInfoMessages();
     recordset.reset();
+    CChildFrame::WaitForCancelToFinish(&frame);
     PostMessage(hWnd, UWM_GRID_BATCH_DONE, bError, static_cast<LPARAM>(-1));
 }

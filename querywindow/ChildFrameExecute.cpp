@@ -210,6 +210,8 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
         const bool bPleaseWait = !(bSplit && CheckResourceUsage(resourceText, GetMainApp()));
         if (bPleaseWait)
             setMainStatus(kPleaseWait);
+        else
+            ResetExecTime(FALSE);
         m_bFindInFilesMode = bFindInFiles ? 1 : 0;
         if (m_pResultView)
             m_pResultView->m_bFindInFilesResults = m_bFindInFilesMode;
@@ -217,11 +219,14 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
 
         ResetOutput(bPleaseWait ? TRUE : FALSE);
         ResetErrorBatches();
+        ResetFileTags();
         m_batchParams.m_strError.clear();
         m_batchParams.m_bGridFatalError = 0;
         m_batchParams.m_bFetchAbort = 0;
         m_batchParams.m_bExecFlag = 0;
         m_bAbortPending = 0;
+        if (bPleaseWait)
+            ResetExecTime(TRUE);
         if (!m_bOutputVisible)
             OnToggleOutput();
 
@@ -272,6 +277,8 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
 
         if (!CheckResourceUsage(resourceText, GetMainApp()))
         {
+            if (!bPleaseWait)
+                ResetExecTime(TRUE);
             AppendRunOutput(resourceText);
             CompleteBatch(1);
             setMainStatus(QString());
@@ -340,6 +347,7 @@ void CChildFrame::ResetOutput(BOOL bDestroyGrids)
     }
     m_nMessagesSelStart = m_nMessagesSelEnd = 0;
     m_bNewGrid = 0;
+    StopExecTimer();
     m_nCurrentGrid = 0;
     m_bBatchCompleted = 0;
     m_bBatchHasMessages = 0;
@@ -392,6 +400,7 @@ void CChildFrame::StartBatchSplitter()
     }
     m_strSavedStatusText.clear();
     m_bSplitting = 0;
-    AppendRunOutput(reason.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : reason);
+    ResetExecTime(TRUE);
+    AppendFatalError(reason.isEmpty() ? std::nullopt : std::optional<QString>(reason));
     CompleteBatch(1);
 }

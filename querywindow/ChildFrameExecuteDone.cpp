@@ -163,6 +163,8 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     m_batchParams.m_pConnectionStream.reset();
     m_wndCatalogCombo.setEnabled(m_bCatalogSelectorEnabled != 0);
     SetRunStatusText(m_strStatusText);
+    UpdateExecTime();
+    StopExecTimer();
 
     if (m_bBeep)
         QApplication::beep();
