@@ -11,8 +11,10 @@
 //
 // Sources: synthetic texts of the sizes the benchmark table gives; SQLite
 // through the ADO layer, beside a plain fetch of the same query (every
-// value's text read and dropped, as bench_fetch reads it); and PostgreSQL
-// the same way with --start-pg (a throwaway cluster, bench/fetch/PgServer.h)
+// value's text read and dropped, as bench_fetch reads it) and the
+// database's own client exporting the query as CSV, as bench_fetch times it
+// (sqlite3 -csv, psql --csv; output to /dev/null); and PostgreSQL the same
+// way with --start-pg (a throwaway cluster, bench/fetch/PgServer.h)
 // or --pg-odbc "<ODBC connect string>" --psql "<psql options>".
 //
 // Usage: bench_grid [--rows N] [--start-pg | --pg-odbc STRING --psql OPTIONS] [--pg-keys K=V;...]
@@ -210,7 +212,17 @@ double Percentile(std::vector<double> values, double fraction)
 
 // Fills a shown grid on a worker while the event loop runs a 10 ms timer;
 // prints the figures. Answers the fill time, or a negative value on failure.
-double RunFill(const char* name, const Filler& fill, double plainSeconds, long plainPeakKb)
+// What a database source is compared with: the plain fetch of the layer
+// and the database client's CSV export of the same query.
+struct Baselines
+{
+    double plainSeconds = 0;
+    long plainPeakKb = 0;
+    double csvSeconds = 0;
+    const char* csvClient = "";
+};
+
+double RunFill(const char* name, const Filler& fill, const Baselines& base)
 {
     const long rssBefore = StartMemoryMeasure();
     CMSHFlexGridCtrl grid;
@@ -265,15 +277,19 @@ double RunFill(const char* name, const Filler& fill, double plainSeconds, long p
     const double rssGrowth = double(rssAfter - rssBefore) * 1024.0;
     const double peakGrowth = double(peakKb - rssBefore) * 1024.0;
     std::printf("%-10s %ld rows: fill %.2f s", name, result.rows, result.seconds);
-    if (plainSeconds > 0)
-        std::printf(" (plain fetch %.2f s, grid / fetch %.2f)", plainSeconds,
-                    result.seconds / plainSeconds);
+    if (base.plainSeconds > 0)
+        std::printf(" (plain fetch %.2f s, grid / fetch %.2f)", base.plainSeconds,
+                    result.seconds / base.plainSeconds);
+    if (base.csvSeconds > 0)
+        std::printf(" (%s %.2f s, grid / CSV export %.2f)", base.csvClient, base.csvSeconds,
+                    result.seconds / base.csvSeconds);
     std::printf("\n%-10s text %.1f MB; grid storage %.1f MB (%.2fx); resident growth after the "
                 "fill %.1f MB (%.2fx); peak growth %.1f MB",
                 name, textBytes / 1e6, storage / 1e6, storage / double(textBytes), rssGrowth / 1e6,
                 rssGrowth / double(textBytes), peakGrowth / 1e6);
-    if (plainSeconds > 0)
-        std::printf(" (plain fetch's peak growth %.1f MB)", double(plainPeakKb) * 1024.0 / 1e6);
+    if (base.plainSeconds > 0)
+        std::printf(" (plain fetch's peak growth %.1f MB)",
+                    double(base.plainPeakKb) * 1024.0 / 1e6);
     std::printf("\n");
     std::printf("%-10s UI timer delay over 10 ms: p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu "
                 "ticks)\n",
@@ -310,19 +326,38 @@ bool WriteDataSource(const QString& path, const QString& name, const QString& bo
     return true;
 }
 
-int RunDatabase(const char* name, const QString& connectString)
+// Seconds the database client takes to export the query as CSV; -1 when
+// it failed (error says why).
+double TimeCsvExport(const QString& program, const QStringList& arguments, QString& error)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!RunProgram(program, arguments, error))
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+int RunDatabase(const char* name, const QString& connectString, const QString& csvProgram,
+                const QStringList& csvArguments, const char* csvClient)
 {
     QString error;
-    long plainPeakKb = 0;
-    const double plain = PlainFetch(connectString, plainPeakKb, error);
+    Baselines base;
+    base.plainSeconds = PlainFetch(connectString, base.plainPeakKb, error);
     if (!error.isEmpty())
     {
         std::fprintf(stderr, "%s fetch failed: %s\n", name, qPrintable(error));
         return 1;
     }
+    base.csvSeconds = TimeCsvExport(csvProgram, csvArguments, error);
+    base.csvClient = csvClient;
+    if (base.csvSeconds < 0)
+    {
+        std::fprintf(stderr, "%s CSV export failed: %s\n", name, qPrintable(error));
+        return 1;
+    }
     const Filler fill = [&](CMSHFlexGridCtrl& grid, FillResult& result)
     { FillFromQuery(grid, connectString, result); };
-    return RunFill(name, fill, plain, plainPeakKb) < 0 ? 1 : 0;
+    return RunFill(name, fill, base) < 0 ? 1 : 0;
 }
 
 } // namespace
@@ -366,7 +401,7 @@ int main(int argc, char** argv)
     int result = 0;
     const Filler synthetic = [rows](CMSHFlexGridCtrl& grid, FillResult& fill)
     { FillSynthetic(grid, rows, fill); };
-    if (RunFill("synthetic", synthetic, 0, 0) < 0)
+    if (RunFill("synthetic", synthetic, Baselines{}) < 0)
         result = 1;
 
     QTemporaryDir folder;
@@ -384,7 +419,9 @@ int main(int argc, char** argv)
     if (RunProgram(QStringLiteral("sqlite3"), {database, kCreate + generate}, error) &&
         WriteDataSource(odbcIni, QStringLiteral("BenchSqlite"),
                         QStringLiteral("Driver=SQLite3\nDatabase=%1\n").arg(database), error))
-        result |= RunDatabase("SQLite", QStringLiteral("DSN=BenchSqlite"));
+        result |=
+            RunDatabase("SQLite", QStringLiteral("DSN=BenchSqlite"), QStringLiteral("sqlite3"),
+                        {QStringLiteral("-csv"), database, kQuery}, "sqlite3 -csv");
     else
     {
         std::fprintf(stderr, "SQLite set-up failed: %s\n", qPrintable(error));
@@ -417,7 +454,10 @@ int main(int argc, char** argv)
                                                   .arg(rows) +
                                               kInsert},
                        error))
-            result |= RunDatabase("PostgreSQL", pgOdbc);
+            result |= RunDatabase(
+                "PostgreSQL", pgOdbc, QStringLiteral("psql"),
+                psql + QStringList{QStringLiteral("--csv"), QStringLiteral("-c"), kQuery},
+                "psql --csv");
         else
         {
             std::fprintf(stderr, "PostgreSQL set-up failed: %s\n", qPrintable(error));
