@@ -334,4 +334,80 @@ TEST_F(SplitRunTest, ANextBatchFollowsTheQuotingSetByThePreviousOneUnlessItFaile
     window->m_bTSqlFamily = 0;
     window->m_bSaveMode = 0;
 }
+// Runs sql as the editor's text with the separator GO; false when the run
+// did not end within the time.
+bool RunScript(CChildFrame* window, const QString& sql)
+{
+    window->m_strBatchSeparator = QStringLiteral("GO");
+    window->m_pQryView->setPlainText(sql);
+    window->OnExecuteQuery();
+    return WaitFor([window] { return !window->m_bRunning && !window->m_bSplitting; });
+}
+
+QStringList FirstCells(CChildFrame* window)
+{
+    QStringList cells;
+    for (CMSHFlexGrid* grid : window->m_gridList)
+        cells << grid->GetControl()->GetTextMatrix(1, 1);
+    return cells;
+}
+
+TEST_F(SplitRunTest, EachBatchOfAScriptRunsInTurnWithItsOwnGrid)
+{
+    struct ScriptCase
+    {
+        const char* name;
+        const char* script;
+        QStringList cells;
+    };
+    const ScriptCase cases[] = {
+        {"two batches", "SELECT 1 AS a\nGO\nSELECT 2 AS b", {"1", "2"}},
+        {"a lower-case separator with blanks", "SELECT 1 AS a\n  go\t\nSELECT 2 AS b", {"1", "2"}},
+        {"a leading separator line", "GO\nSELECT 7 AS a", {"7"}},
+        {"a trailing separator line", "SELECT 1 AS a\nGO\nSELECT 2 AS b\nGO\n", {"1", "2"}},
+        {"three batches",
+         "SELECT 1 AS a\nGO\nSELECT 2 AS b\nGO\nSELECT id FROM t",
+         {"1", "2", "1"}},
+    };
+    CChildFrame* window = OpenWindow(true);
+    ASSERT_NE(window, nullptr);
+    for (const ScriptCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(RunScript(window, QString::fromLatin1(c.script)));
+        EXPECT_EQ(FirstCells(window), c.cells) << Messages(window).toStdString();
+        EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+        EXPECT_TRUE(window->m_pendingBatches.empty());
+        EXPECT_EQ(window->m_pQueryThread, nullptr);
+    }
+}
+
+TEST_F(SplitRunTest, AFailingBatchEndsTheRunOnlyWhenTheOptionSaysSo)
+{
+    struct FailCase
+    {
+        const char* name;
+        int bStopOnFailedBatch;
+        QStringList cells;
+    };
+    const FailCase cases[] = {
+        {"Do Not Exec Continuosly on", 1, {"1"}},
+        {"Do Not Exec Continuosly off", 0, {"1", "3"}},
+    };
+    CChildFrame* window = OpenWindow(true);
+    ASSERT_NE(window, nullptr);
+    for (const FailCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window->m_bStopOnFailedBatch = c.bStopOnFailedBatch;
+        ASSERT_TRUE(
+            RunScript(window, QStringLiteral("SELECT 1 AS a\nGO\nSELECT * FROM no_such_table\n"
+                                             "GO\nSELECT 3 AS c")));
+        EXPECT_EQ(FirstCells(window), c.cells);
+        EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
+        EXPECT_TRUE(Messages(window).contains(QStringLiteral("no_such_table")))
+            << Messages(window).toStdString();
+        EXPECT_FALSE(window->m_bBatchFailed);
+    }
+}
 } // namespace
