@@ -551,4 +551,69 @@ TEST_F(ResultPaneTest, RightClickSelectionFollowsTheClickedArea)
             << c.name;
     }
 }
+
+TEST_F(ResultPaneTest, GridKeysNeedRowsAndResetTheGridSearch)
+{
+    Deliver({Numbers(2, 2)});
+    window->GoToGrid(1);
+    Settle();
+    CMSHFlexGrid* grid = window->m_gridList.front();
+
+    struct Case
+    {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int hasRows; // the grid's entry in the pane's map
+        BOOL handled;
+        bool resetsSearch;
+    };
+    const Case cases[] = {
+        {"Enter views the cell", Qt::Key_Return, Qt::NoModifier, 1, TRUE, true},
+        {"Enter with Ctrl too", Qt::Key_Return, Qt::ControlModifier, 1, TRUE, true},
+        {"Enter on an empty result", Qt::Key_Return, Qt::NoModifier, 0, FALSE, true},
+        {"Ctrl+F finds in the grid", Qt::Key_F, Qt::ControlModifier, 1, TRUE, true},
+        {"Ctrl+Shift+F is no grid find", Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, 1,
+         FALSE, true},
+        {"Ctrl+F on an empty result", Qt::Key_F, Qt::ControlModifier, 0, FALSE, true},
+        {"F3 finds the next", Qt::Key_F3, Qt::NoModifier, 1, TRUE, false},
+        {"Ctrl+F3 finds the next", Qt::Key_F3, Qt::ControlModifier, 1, TRUE, false},
+        {"Shift+F3 is not handled in a grid", Qt::Key_F3, Qt::ShiftModifier, 1, FALSE, false},
+        {"a letter goes to the grid", Qt::Key_A, Qt::NoModifier, 1, FALSE, true},
+    };
+    for (const Case& c : cases)
+    {
+        View()->m_gridHasRows[grid] = c.hasRows;
+        View()->m_bFindStateReset = 0;
+        EXPECT_EQ(View()->PreTranslateKey(c.key, c.modifiers), c.handled) << c.name;
+        EXPECT_EQ(View()->m_bFindStateReset != 0, c.resetsSearch) << c.name;
+    }
+}
+
+TEST_F(ResultPaneTest, TextFindKeysNeedText)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        BOOL handled;
+    };
+    const Case cases[] = {
+        {"Ctrl+F with text", "abc", Qt::Key_F, Qt::ControlModifier, TRUE},
+        {"Ctrl+F without text", "", Qt::Key_F, Qt::ControlModifier, FALSE},
+        {"Ctrl+Shift+F is no text find", "abc", Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier,
+         FALSE},
+        {"F3 with text", "abc", Qt::Key_F3, Qt::NoModifier, TRUE},
+        {"Shift+F3 with text", "abc", Qt::Key_F3, Qt::ShiftModifier, TRUE},
+        {"F3 without text", "", Qt::Key_F3, Qt::NoModifier, FALSE},
+        {"a letter goes to the text", "abc", Qt::Key_A, Qt::NoModifier, FALSE},
+    };
+    for (const Case& c : cases)
+    {
+        ShowMessages(QString::fromUtf8(c.text));
+        EXPECT_EQ(View()->PreTranslateKey(c.key, c.modifiers), c.handled) << c.name;
+    }
+}
 } // namespace
