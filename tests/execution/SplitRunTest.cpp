@@ -410,4 +410,32 @@ TEST_F(SplitRunTest, AFailingBatchEndsTheRunOnlyWhenTheOptionSaysSo)
         EXPECT_FALSE(window->m_bBatchFailed);
     }
 }
+TEST_F(SplitRunTest, ACancelDuringABatchEndsTheScriptAsCanceledWithoutTheRest)
+{
+    CChildFrame* window = OpenWindow(true);
+    ASSERT_NE(window, nullptr);
+    window->m_strBatchSeparator = QStringLiteral("GO");
+    window->m_pQryView->setPlainText(
+        QStringLiteral("SELECT 1 AS a\nGO\nWITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                       "FROM c WHERE n < 500000000) SELECT count(*) FROM c\nGO\nSELECT 3 AS c"));
+    window->OnExecuteQuery();
+    ASSERT_TRUE(WaitFor([window] { return !window->m_gridList.empty(); }, 10000));
+    // The first batch is done within milliseconds; the second counts for
+    // many seconds.
+    WaitFor([] { return false; }, 300);
+    ASSERT_TRUE(window->m_bRunning);
+    window->OnCancelQuery();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(WaitFor([window] { return !window->m_bRunning && !window->m_bSplitting; }, 10000));
+    EXPECT_LT(timer.elapsed(), 5000);
+    const QStringList cells = FirstCells(window);
+    ASSERT_FALSE(cells.isEmpty());
+    EXPECT_EQ(cells.first(), QStringLiteral("1"));
+    EXPECT_FALSE(cells.contains(QStringLiteral("3")));
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+    EXPECT_TRUE(Messages(window).endsWith(QStringLiteral("Query canceled by user.")))
+        << Messages(window).toStdString();
+    EXPECT_TRUE(window->m_pendingBatches.empty());
+}
 } // namespace
