@@ -55,6 +55,7 @@ UINT CancelBatchThreadProc(CancelThreadParams* pParams, ADODB::ConnectionPtr con
             }
             catch (...)
             {
+                // As for the recordset.
             }
         }
         recordset.reset();
@@ -83,6 +84,7 @@ void CChildFrame::WaitForCancelToFinish(CChildFrame* pFrame)
     }
     catch (...)
     {
+        // The caller goes on as after the wait.
     }
 }
 
@@ -311,6 +313,7 @@ void CChildFrame::UpdateExecTime(const std::optional<QString>& text)
     }
     catch (...)
     {
+        // The pane shows the time at the next tick.
     }
 }
 

@@ -43,65 +43,52 @@ void CChildFrame::OnTimer(int nIDEvent)
 {
     if (nIDEvent != m_nTimer || (!m_bRunning && !m_bFindInFilesMode))
         return;
-    try
-    {
-        UpdateExecTime();
-    }
-    catch (...)
-    {
-    }
-    if (m_bRunning)
+    // Each step on its own: a failing one does not keep the next from
+    // running.
+    auto step = [](const auto& work)
     {
         try
         {
-            RefreshResultInfoPane();
+            work();
         }
         catch (...)
         {
         }
-        try
-        {
-            // Memory guard: a grid fetch that fills the page file stops.
-            if (!m_bResultsInText && !m_batchParams.m_bFetchAbort && !m_gridList.empty() &&
-                m_batchParams.m_pGrid && m_batchParams.m_strError.isEmpty() &&
-                GetPageFileUsagePercent() > m_nPageFileLimit)
+    };
+    step([this] { UpdateExecTime(); });
+    if (m_bRunning)
+    {
+        step([this] { RefreshResultInfoPane(); });
+        // Memory guard: a grid fetch that fills the page file stops.
+        step(
+            [this]
             {
+                if (m_bResultsInText || m_batchParams.m_bFetchAbort || m_gridList.empty() ||
+                    !m_batchParams.m_pGrid || !m_batchParams.m_strError.isEmpty() ||
+                    GetPageFileUsagePercent() <= m_nPageFileLimit)
+                    return;
                 {
                     CSafeLock lock(m_lock);
                     m_batchParams.m_bFetchAbort = 1;
                 }
                 if (CMainApp* app = GetMainApp())
                     app->m_bSuppressSaving = true;
-            }
-        }
-        catch (...)
-        {
-        }
+            });
     }
     else
-    {
-        try
-        {
-            m_strOutputCaption =
-                QStringLiteral("%1 occurrence(s) have been found").arg(m_nFindOccurrences);
-            COVStatusBar::SetPaneText(m_wndStatusBar, m_nResultInfoPane, m_strOutputCaption);
-            m_wndStatusBar.SetPaneTipText(m_nResultInfoPane, m_strOutputCaption);
-        }
-        catch (...)
-        {
-        }
-    }
-    try
-    {
-        if (!m_bFindInFilesMode &&
-            (m_bResultsInText ||
-             (m_bRunning && !m_batchParams.m_bExecFlag &&
-              m_strOutputCaption.compare(QStringLiteral("Messages"), Qt::CaseInsensitive) == 0)))
-            ShowMessagesText();
-    }
-    catch (...)
-    {
-    }
+        step(
+            [this]
+            {
+                m_strOutputCaption =
+                    QStringLiteral("%1 occurrence(s) have been found").arg(m_nFindOccurrences);
+                COVStatusBar::SetPaneText(m_wndStatusBar, m_nResultInfoPane, m_strOutputCaption);
+                m_wndStatusBar.SetPaneTipText(m_nResultInfoPane, m_strOutputCaption);
+            });
+    if (!m_bFindInFilesMode &&
+        (m_bResultsInText ||
+         (m_bRunning && !m_batchParams.m_bExecFlag &&
+          m_strOutputCaption.compare(QStringLiteral("Messages"), Qt::CaseInsensitive) == 0)))
+        step([this] { ShowMessagesText(); });
 }
 
 void CChildFrame::ShowMessagesText()
@@ -141,6 +128,7 @@ void CChildFrame::ShowMessagesText()
     }
     catch (...)
     {
+        // The pane catches up at the next tick.
     }
 }
 

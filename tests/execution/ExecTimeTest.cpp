@@ -5,11 +5,14 @@
 #include "app/MainApp.h"
 #include "platform/registry/Profile.h"
 #include "querywindow/ChildFrame.h"
+#include "results/MSHFlexGrid.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 namespace
 {
@@ -153,5 +156,66 @@ TEST_F(ExecTimeTest, MsAccuracySwitchedWhileRunningReadsTheClock)
     EXPECT_TRUE(window.m_strExecTime.startsWith(QStringLiteral("Exec time: 00:00:09.")))
         << window.m_strExecTime.toStdString();
     window.m_bRunning = 0;
+}
+
+// Commit accounting with strict overcommit: the usage is Committed_AS over
+// CommitLimit, so 100 kB of limit give whole percents.
+void WriteMemoryStatus(const QString& folder, int nPercent)
+{
+    QFile meminfo(folder + QStringLiteral("/meminfo"));
+    ASSERT_TRUE(meminfo.open(QIODevice::WriteOnly));
+    meminfo.write(QStringLiteral("MemTotal: 100 kB\nMemFree: 50 kB\nCommitLimit: 100 kB\n"
+                                 "Committed_AS: %1 kB\n")
+                      .arg(nPercent)
+                      .toLatin1());
+    QFile overcommit(folder + QStringLiteral("/overcommit"));
+    ASSERT_TRUE(overcommit.open(QIODevice::WriteOnly));
+    overcommit.write("2\n");
+}
+
+TEST_F(ExecTimeTest, TimerRequestsTheFetchAbortWhenThePageFileIsFullerThanTheLimit)
+{
+    struct Case
+    {
+        int nLimit; // 92 with "Check Memory Usage" on, else 93
+        int nUsage;
+        bool bAbort;
+    } cases[] = {{92, 92, false}, {92, 93, true}, {93, 93, false}, {93, 94, true}};
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("memguard"));
+    CMSHFlexGrid grid(nullptr);
+    CMainApp app;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.nLimit) + " " + std::to_string(c.nUsage));
+        WriteMemoryStatus(folder, c.nUsage);
+        SetMemoryStatusFiles(folder + QStringLiteral("/meminfo"),
+                             folder + QStringLiteral("/overcommit"));
+        app.m_bSuppressSaving = false;
+        window.m_nPageFileLimit = c.nLimit;
+        window.m_bRunning = 1;
+        window.m_nTimer = 1;
+        window.m_strOutputCaption = QStringLiteral("Messages");
+        window.m_gridList = {&grid};
+        window.m_batchParams.m_pGrid = &grid;
+        window.m_batchParams.m_bFetchAbort = 0;
+        window.OnTimer(1);
+        EXPECT_EQ(window.m_batchParams.m_bFetchAbort != 0, c.bAbort);
+        EXPECT_EQ(app.m_bSuppressSaving, c.bAbort);
+
+        // Nothing is asked of a run in text mode or of a batch that failed.
+        window.m_batchParams.m_bFetchAbort = 0;
+        window.m_bResultsInText = 1;
+        window.OnTimer(1);
+        window.m_bResultsInText = 0;
+        window.m_batchParams.m_strError = QStringLiteral("failed");
+        window.OnTimer(1);
+        window.m_batchParams.m_strError.clear();
+        EXPECT_EQ(window.m_batchParams.m_bFetchAbort, 0);
+    }
+    SetMemoryStatusFiles(QString(), QString());
+    window.m_gridList.clear();
+    window.m_batchParams.m_pGrid = nullptr;
+    window.m_bRunning = 0;
+    window.m_nTimer = 0;
 }
 } // namespace
