@@ -17,6 +17,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/TaskDialog.h"
 #include "querywindow/ChildFrame.h"
+#include "results/ResultView.h"
 #include "tests/execution/ExecuteTestSupport.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
@@ -202,6 +203,40 @@ TEST_F(TextResultsTest, EachResultSetShowsItsFirstColumnUnderAnUnderline)
             << Locked(window, window->m_strMessages).toStdString();
         EXPECT_EQ(Locked(window, window->m_strTextResults).toStdString(), c.text);
         EXPECT_TRUE(Locked(window, window->m_strMessages).isEmpty());
+    }
+}
+
+TEST_F(TextResultsTest, ExecuteInTextModeRunsTheTextWorkerAndMakesNoGrid)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvTextResults"));
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        const char* sql;
+        const char* text;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"SELECT a, b FROM t ORDER BY b", "a\n-\nx\ny\n\nz\n", "Query batch completed"},
+        {"UPDATE t SET b = b WHERE b = 4", "[1 row(s) affected]", "Query batch completed"},
+        {"SELECT nope FROM t", "<eb1>", "Query batch completed with errors"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.sql);
+        window->m_pQryView->setPlainText(QString::fromUtf8(c.sql));
+        window->OnExecuteQuery();
+        QElapsedTimer timer;
+        timer.start();
+        while (window->m_bRunning && timer.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        Settle();
+        ASSERT_FALSE(window->m_bRunning);
+        // The run's text results end up in the output pane.
+        const QString shown = window->m_pResultView->toPlainText();
+        EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.text))) << shown.toStdString();
+        EXPECT_EQ(window->m_strStatusText.toStdString(), c.status);
+        EXPECT_TRUE(window->m_gridList.empty());
     }
 }
 
