@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QThread>
 
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -237,6 +238,35 @@ TEST_F(TextResultsTest, ExecuteInTextModeRunsTheTextWorkerAndMakesNoGrid)
         EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.text))) << shown.toStdString();
         EXPECT_EQ(window->m_strStatusText.toStdString(), c.status);
         EXPECT_TRUE(window->m_gridList.empty());
+    }
+}
+
+TEST_F(TextResultsTest, ProviderDumpsReadTheirSchemaRowsetInsteadOfRunningSql)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvTextResults"));
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        int kind;
+        const char* batch;
+        const char* heading;
+    };
+    const Case cases[] = {
+        {BatchKindProviderKeywords, "OLE DB Provider-specific keywords", "Keyword\n-------\n"},
+        {BatchKindProviderLiterals, "OLE DB Provider-specific literals",
+         "LiteralName\n-----------\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        Batch batch{QString::fromUtf8(c.batch)};
+        batch.kind = c.kind;
+        ASSERT_EQ(Run(window, batch), 0) << Locked(window, window->m_strTextResults).toStdString();
+        const QString text = Locked(window, window->m_strTextResults);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.heading))) << text.toStdString();
+        // The rowset's rows follow the heading.
+        EXPECT_GT(text.size(), static_cast<qsizetype>(std::strlen(c.heading)) + 2)
+            << text.toStdString();
     }
 }
 
