@@ -1,7 +1,7 @@
 // Cancel of a running query in a query window against the throwaway
 // PostgreSQL server: a statement that sleeps, a fetch of many rows and a
 // second request while the first is pending; and the provider's notices
-// gathered in the messages.
+// gathered in the messages and the exec time shown while a run goes on.
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
 #include "editor/QryView.h"
@@ -183,5 +183,31 @@ TEST_F(CancelTest, NoticesOfTheConnectionAreGatheredInTheMessages)
     EXPECT_TRUE(messages.contains(QStringLiteral("second notice"))) << messages.toStdString();
     EXPECT_FALSE(messages.startsWith(QLatin1Char('['))) << messages.toStdString();
     EXPECT_EQ(window->m_bBatchHasMessages, 1);
+}
+} // namespace
+
+namespace
+{
+TEST_F(CancelTest, ARunShowsItsNoticesAndItsExecTimeWhileItRuns)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenPgWindow();
+    ASSERT_NE(window, nullptr);
+    window->m_bMsAccuracy = 0;
+    window->m_pQryView->setPlainText(
+        QStringLiteral("DO $$ BEGIN RAISE NOTICE 'run notice'; PERFORM pg_sleep(1.6); END $$"));
+    window->OnExecuteQuery();
+    ASSERT_TRUE(window->m_bRunning);
+    Pump(1300);
+    EXPECT_TRUE(window->m_bRunning);
+    EXPECT_EQ(window->m_strExecTime, QStringLiteral("Exec time: 00:00:01"));
+    ASSERT_TRUE(WaitForEnd(window, 10000));
+    Settle();
+    const QString messages = Messages(window);
+    EXPECT_TRUE(messages.contains(QStringLiteral("run notice"))) << messages.toStdString();
+    EXPECT_FALSE(messages.contains(QStringLiteral("[unixODBC]"))) << messages.toStdString();
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with messages"));
+    EXPECT_EQ(window->m_strExecTime, QStringLiteral("Exec time: 00:00:01"));
+    EXPECT_EQ(window->m_nTimer, 0);
 }
 } // namespace
