@@ -292,6 +292,11 @@ private:
         {
             failure = GetComErrorText(e);
         }
+        catch (const std::exception& e)
+        {
+            // The grid control's own refusal (a row it does not have).
+            failure = QString::fromUtf8(e.what()).trimmed();
+        }
         catch (...)
         {
         }
@@ -326,7 +331,7 @@ private:
                 CLock lock(m_frame.m_lock);
                 m_params.m_nRowsFetched = static_cast<int>(nRowIndex) + 1;
             }
-            control.SetTextMatrix(nRowIndex, 0, QString::number(nRowIndex));
+            WriteCell(control, nRowIndex, 0, QString::number(nRowIndex));
             for (long i = 0; i < nFields && !Stopped(); ++i)
             {
                 CheckFetchAbort(nRowIndex);

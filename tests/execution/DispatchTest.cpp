@@ -179,6 +179,47 @@ TEST_F(DispatchTest, AFetchStoppedForMemoryKeepsTheRowsWrittenAndFailsTheRun)
     EXPECT_EQ(grid->GetTextMatrix(nLast, 0), QString::number(nLast));
 }
 
+TEST_F(DispatchTest, ACellTheGridRefusesEndsTheRunWithAFatalErrorAndHidesTheGrids)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    window->m_pQryView->setPlainText(CountTo(400000));
+    window->OnExecuteQuery();
+    QElapsedTimer timer;
+    timer.start();
+    int nFetched = 0;
+    while (window->m_bRunning && nFetched < 2000 && timer.elapsed() < 20000)
+    {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        CSafeLock lock(window->m_lock);
+        nFetched = window->m_batchParams.m_nRowsFetched;
+    }
+    ASSERT_TRUE(window->m_bRunning) << "the result came too fast to interrupt";
+    ASSERT_NE(window->m_batchParams.m_pGrid, nullptr);
+    // The grid loses its rows under the worker: its next cell is refused.
+    window->m_batchParams.m_pGrid->GetControl()->SetRows(2);
+    ASSERT_TRUE(WaitForEnd(window, 30000));
+
+    const QString messages = WindowMessages(window);
+    EXPECT_TRUE(messages.contains(QStringLiteral("Subscript out of range")))
+        << messages.toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("[Application specific] Fatal error.")))
+        << messages.toStdString();
+    EXPECT_EQ(window->m_batchParams.m_bGridFatalError, 1);
+    // A fatal fetch error gives up whatever else the run had pending.
+    EXPECT_EQ(window->m_strStatusText,
+              QStringLiteral("Memory exception occurred. Pending results and/or unexecuted "
+                             "batches, if any, have been ignored."));
+    for (CMSHFlexGrid* grid : window->m_gridList)
+        EXPECT_FALSE(grid->isVisible());
+
+    // The next run starts clean.
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
+    EXPECT_EQ(window->m_batchParams.m_bGridFatalError, 0);
+    ASSERT_EQ(window->m_gridList.size(), 1U);
+    EXPECT_TRUE(window->m_gridList[0]->isVisible());
+}
+
 TEST_F(DispatchTest, ProviderMessagesCountOnlyWhileARunGoes)
 {
     OV_REQUIRE_PG_CLUSTER();
