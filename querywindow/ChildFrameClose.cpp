@@ -112,8 +112,6 @@ void SetMainStatus(CMainFrame* mainFrame, const QString& text)
 
 BOOL CChildFrame::StopThreadsWithin(BOOL bReleaseSends)
 {
-    if (!m_pQueryThread && !m_pCancelThread && !m_pPublishThread)
-        return TRUE;
     // Threads of a window that stays (a reconnect) have ended their work and
     // only need joining; the stop flag would refuse the window's next close.
     if (bReleaseSends)
@@ -121,26 +119,37 @@ BOOL CChildFrame::StopThreadsWithin(BOOL bReleaseSends)
         CWndHandle hWnd = GetSafeHandle();
         hWnd.Destroy();
     }
-    try
+    if (bReleaseSends && (m_bRunning || m_pQueryThread || m_pPublishThread))
     {
-        if (bReleaseSends && (m_pQueryThread || m_pPublishThread))
+        // A statement may run on a worker or, opened asynchronously, on the
+        // window's own recordset; each cancel is tried on its own.
+        m_bStop = 1;
+        ADODB::RecordsetPtr executing;
         {
-            m_bStop = 1;
-            ADODB::RecordsetPtr recordset;
+            CSafeLock lock(m_lock);
+            executing = m_pExecutingRecordset;
+        }
+        ADODB::ThreadScope adoThread;
+        for (const ADODB::RecordsetPtr& recordset : {executing, m_pRecordset})
+        {
+            try
             {
-                CSafeLock lock(m_lock);
-                recordset = m_pExecutingRecordset;
+                if (recordset)
+                    recordset->Cancel();
             }
-            ADODB::ThreadScope adoThread;
-            if (recordset)
-                recordset->Cancel();
+            catch (...)
+            {
+            }
+        }
+        try
+        {
             if (m_pConnection)
                 m_pConnection->Cancel();
         }
-    }
-    catch (...)
-    {
-        // The stop flag ends the fetch anyway.
+        catch (...)
+        {
+            // The stop flag ends the fetch anyway.
+        }
     }
     std::vector<std::shared_ptr<ThreadEnding>> late;
     for (std::unique_ptr<std::jthread>* thread :
