@@ -370,6 +370,8 @@ TEST_F(ConnectTest, ServerNoticesReachTheWindowsMessages)
     }
     ASSERT_EQ(window->m_bAsyncSupported, 1) << "the events sink is advised with async support";
     ASSERT_NE(window->m_pEventsSink, nullptr);
+    // Provider messages belong to a run: the sink adds them only while one goes on.
+    window->m_bRunning = 1;
     window->m_pConnection->Execute(
         QStringLiteral("DO $$BEGIN RAISE NOTICE 'window notice %', 42; END$$"));
     window->m_lock.Lock();
@@ -381,6 +383,7 @@ TEST_F(ConnectTest, ServerNoticesReachTheWindowsMessages)
     window->m_bCollectInfoMessages = 0;
     window->m_pConnection->Execute(QStringLiteral("DO $$BEGIN RAISE NOTICE 'ignored'; END$$"));
     EXPECT_FALSE(window->m_strMessages.contains(QStringLiteral("ignored")));
+    window->m_bRunning = 0;
 }
 
 TEST(ConnectionStringRules, RetryRewriteAsksToKeepThePasswordTypedAtThePrompt)
