@@ -92,14 +92,6 @@ namespace
 {
 const QString kCancelling = QStringLiteral("Attempting to cancel query batch...");
 
-// A running query can be cancelled once, and not while its results are
-// being published. The connection flags are not asked: a window opened
-// without a connection that connected since runs with them unchanged.
-bool CanCancelRun(const CChildFrame& frame)
-{
-    return frame.m_bRunning && !frame.m_bCancelRequested && !frame.m_bPublishing;
-}
-
 // Esc anywhere in the window cancels its running query.
 class CEscCancelFilter : public QObject
 {
@@ -117,7 +109,7 @@ protected:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || (widget != m_pFrame && !m_pFrame->isAncestorOf(widget)))
             return false;
-        if (m_pFrame->m_bFindInFilesMode || !CanCancelRun(*m_pFrame))
+        if (m_pFrame->m_bFindInFilesMode || !m_pFrame->CanCancel())
             return false;
         m_pFrame->CancelQuery();
         return true;
@@ -168,7 +160,7 @@ BOOL CChildFrame::CancelQuery()
             m_bStop = 1;
             return TRUE;
         }
-        if (!CanCancelRun(*this))
+        if (!CanCancel())
         {
             // Excel's compatibility check may be asked again.
             if (m_bPublishing)
@@ -217,7 +209,7 @@ void CChildFrame::OnCancelQuery()
 
 void CChildFrame::OnUpdateCancelQuery(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(CanCancelRun(*this) ? TRUE : FALSE);
+    pCmdUI->Enable(CanCancel());
 }
 
 LRESULT CChildFrame::OnCancelDone(WPARAM /*wParam*/, LPARAM /*lParam*/)

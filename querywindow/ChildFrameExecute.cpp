@@ -113,10 +113,8 @@ BOOL CChildFrame::CanExecuteQuery()
     const bool bHasText = m_pQryView && !m_pQryView->document()->isEmpty();
     if (!m_bDisconnected || !bHasText || m_bRunning || m_bFindInFilesMode || m_bPreviewMode)
         return TRUE;
-    // A window opened without a connection may have connected since.
-    if (m_pConnection && (m_pConnection->State() & ADODB::adStateOpen))
-        return TRUE;
-    if (!Connect(m_strConnectionString, std::nullopt, TRUE, FALSE, FALSE))
+    CWaitCursor wait;
+    if (!Reconnect(FALSE, FALSE, FALSE))
         return FALSE;
     if (m_bAutoCommitDefault && !m_strConnectMessages.isEmpty())
     {

@@ -338,3 +338,27 @@ TEST_F(ExecuteQueryTest, ClosingTheWindowDuringARunStopsAndJoinsTheWorker)
     Settle();
 }
 } // namespace
+
+TEST_F(ExecuteQueryTest, ADisconnectedWindowReconnectsOnExecuteAndCountsAsConnected)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->Disconnect(TRUE));
+    ASSERT_EQ(window->m_bDisconnected, 1);
+
+    window->m_pQryView->setPlainText(testsupport::CountTo(200000));
+    {
+        testsupport::ScopedModalScript noDialog({});
+        window->OnExecuteQuery();
+    }
+    // Connected again by the run: the window's commands see a live
+    // connection, so the running query can be cancelled.
+    EXPECT_EQ(window->m_bDisconnected, 0);
+    EXPECT_EQ(window->m_nConnectionState, 1);
+    if (window->m_bRunning)
+        EXPECT_TRUE(window->CanCancel());
+    ASSERT_TRUE(WaitForEnd(window, 30000));
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"))
+        << testsupport::WindowMessages(window).toStdString();
+    ASSERT_EQ(window->m_gridList.size(), 1U);
+}

@@ -59,7 +59,7 @@ struct Batch
     QString sql;
     int kind = BatchKindSql;
     BYTE fileDbDefinition = 0;
-    CSchemaObjectInfo object;
+    CSchemaObjectInfo object{};
 };
 
 class TextResultsTest : public ::testing::Test
