@@ -29,6 +29,7 @@
 #include <memory>
 
 class CChildFrame;
+class CMainFrame;
 class CMultiDocTemplate;
 class CSchemaPropertiesSheet;
 class QDragEnterEvent;
@@ -84,6 +85,21 @@ HRESULT LoadDataLinkFile(const QString& path, QString& connectionString);
 
 // The MDI client area: a grey background with the product's mark in its
 // lower right corner.
+// Window states over all query windows of a main frame (MainFrameAllWindows.cpp).
+// TRUE when a window of the list is in at least one selected state; null
+// frames and entries count as none, and a failure while looking answers
+// FALSE.
+BOOL AnyQueryWindowInState(CMainFrame* mainFrame, BOOL bRunning, BOOL bPendingTransaction,
+                           BOOL bFindInFiles, BOOL bDisconnected, BOOL bIconic, BOOL bCanceled,
+                           BOOL bConnected);
+// ArrangeWindowsByState, run a second time when the first pass restored a
+// minimised window; nothing for a null frame.
+void ArrangeQueryWindows(CMainFrame* mainFrame, BOOL bRunning, BOOL bPendingTransaction,
+                         BOOL bFindInFiles, BOOL bDisconnected, BOOL bCanceled, BOOL bConnected,
+                         BOOL bCascade);
+// Brings the window's sub-window to the top, shown maximised or normal.
+void ShowWindowOnTop(CChildFrame* window, BOOL bMaximize);
+
 class CMdiClientWnd : public QMdiArea
 {
 public:
@@ -145,6 +161,27 @@ public:
     // Counts the windows whose connection is open into the application's
     // m_nOpenConnections and shows the counts.
     void UpdateConnectionCount();
+
+    // Work on all query windows at once (MainFrameAllWindows.cpp). Each
+    // catches its own failures; the list is walked in order and the first
+    // window that fails is brought forward.
+    // Restores a minimised window, shows it on top (maximised like the
+    // active one) and activates it; nothing for null.
+    void ActivateQueryWindow(CChildFrame* window);
+    // Commits (bCommit) or rolls back the pending transaction of every
+    // window, beginning the next one in each; stops at the first failure.
+    void EndAllTransactions(BOOL bCommit);
+    // Reconnect All (bReconnect) or Disconnect All, after asking about
+    // pending transactions (Cancel ends it). Reconnect All first reconnects
+    // the windows that have a connection string, then those that have none
+    // (their provider asks for the connection).
+    void ReconnectOrDisconnectAll(BOOL bReconnect);
+    // Shows the windows in the first selected state normal and on top,
+    // minimises the others, activates the last one shown and, with
+    // bCascade, cascades. changed: a minimised window was restored.
+    void ArrangeWindowsByState(BOOL bRunning, BOOL bPendingTransaction, BOOL bFindInFiles,
+                               BOOL bDisconnected, BOOL bCanceled, BOOL bConnected,
+                               BOOL bCascade, BOOL& changed);
 
     // The connection commands (MainFrameNewQuery.cpp).
     void OnNewQueryDataLink();

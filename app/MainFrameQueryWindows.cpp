@@ -156,6 +156,8 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
     window->UpdateBars();
     UpdateConnectionCount();
     repaint();
+    if (!bDisconnected)
+        window->ShowPendingConnectMessages();
 
     if (!file.isEmpty())
     {

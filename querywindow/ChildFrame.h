@@ -110,6 +110,10 @@ constexpr UINT ID_PENDING_TRANSACTIONS = 33226;
 // Results in text or in grids.
 constexpr UINT ID_TOGGLE_RESULTS_IN_TEXT = 32827;
 
+// Commands on the connections of every query window.
+constexpr UINT ID_RECONNECT_ALL = 33196;
+constexpr UINT ID_DISCONNECT_ALL = 33195;
+
 // What a batch does (BatchWorkerParams::m_nBatchKind).
 enum BatchKind : int
 {
@@ -384,6 +388,16 @@ public:
     void OnChangeAttributesUsingConnectionString();
     void OnUpdateConnected(CCmdUI* pCmdUI);
     void OnUpdateReconnect(CCmdUI* pCmdUI);
+    // Reconnect All and Disconnect All of the main frame; enabled while no
+    // query window runs (Disconnect All also needs an open connection).
+    void OnReconnectAll();
+    void OnDisconnectAll();
+    void OnUpdateReconnectAll(CCmdUI* pCmdUI);
+    void OnUpdateDisconnectAll(CCmdUI* pCmdUI);
+    // The messages collected while connecting become the messages pane's
+    // text (ChildFrameConnectMessages.cpp); nothing without a results view
+    // or without messages.
+    void ShowPendingConnectMessages();
 
     // Closing the window (ChildFrameClose.cpp).
     // WM_CLOSE: refuses while work runs (asking to cancel it), asks about a

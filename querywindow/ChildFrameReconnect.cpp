@@ -94,6 +94,10 @@ void CChildFrame::RegisterReconnectHandlers()
     ON_COMMAND(ID_CHANGE_ATTRIBUTES_CONNECTION_STRING,
                &CChildFrame::OnChangeAttributesUsingConnectionString);
     ON_UPDATE_COMMAND_UI(ID_CHANGE_ATTRIBUTES_CONNECTION_STRING, &CChildFrame::OnUpdateReconnect);
+    ON_COMMAND(ID_RECONNECT_ALL, &CChildFrame::OnReconnectAll);
+    ON_UPDATE_COMMAND_UI(ID_RECONNECT_ALL, &CChildFrame::OnUpdateReconnectAll);
+    ON_COMMAND(ID_DISCONNECT_ALL, &CChildFrame::OnDisconnectAll);
+    ON_UPDATE_COMMAND_UI(ID_DISCONNECT_ALL, &CChildFrame::OnUpdateDisconnectAll);
 }
 
 CChildFrame* CChildFrame::NewWindowWithCurrentConnection(const QString& file)
@@ -327,6 +331,7 @@ BOOL CChildFrame::Reconnect(BOOL bChangeAttributes, BOOL bAutomatic,
                 m_strConnectMessages.prepend(QStringLiteral("[Reconnect] "));
                 m_strStatusText = QStringLiteral("Reconnect completed with messages");
             }
+            ShowPendingConnectMessages();
             COVStatusBar::SetPaneText(m_wndStatusBar, 0, m_strStatusText);
         }
         if (QStatusBar* bar = m_wndStatusBar.GetControl())
@@ -379,4 +384,32 @@ void CChildFrame::OnUpdateConnected(CCmdUI* pCmdUI)
 void CChildFrame::OnUpdateReconnect(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(!m_bRunning);
+}
+
+void CChildFrame::OnReconnectAll()
+{
+    CWaitCursor wait;
+    if (m_pMainFrame)
+        m_pMainFrame->ReconnectOrDisconnectAll(TRUE);
+}
+
+void CChildFrame::OnDisconnectAll()
+{
+    CWaitCursor wait;
+    if (m_pMainFrame)
+        m_pMainFrame->ReconnectOrDisconnectAll(FALSE);
+}
+
+void CChildFrame::OnUpdateReconnectAll(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_bRunning && !AnyQueryWindowInState(m_pMainFrame, TRUE, FALSE, FALSE, FALSE,
+                                                         FALSE, FALSE, FALSE));
+}
+
+void CChildFrame::OnUpdateDisconnectAll(CCmdUI* pCmdUI)
+{
+    const CMainApp* app = GetMainApp();
+    pCmdUI->Enable(
+        app && app->m_nOpenConnections > 0 && !m_bRunning &&
+        !AnyQueryWindowInState(m_pMainFrame, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE, FALSE));
 }

@@ -32,36 +32,6 @@ void SetMainPaneText(CMainFrame* mainFrame, const QString& text)
     if (mainFrame)
         COVStatusBar::SetPaneText(mainFrame->m_wndStatusBar, 0, text);
 }
-// Ends every pending transaction of the main frame's windows, beginning the
-// next one in each; the first window that fails is brought up and the walk
-// stops there, its error shown.
-void EndTransactionsOfAllWindows(CMainFrame* mainFrame, BOOL bCommit)
-{
-    if (!mainFrame)
-        return;
-    CWaitCursor wait;
-    SetMainPaneText(mainFrame, QStringLiteral("Please wait..."));
-    try
-    {
-        // A copy: the walk must not depend on the list staying put while
-        // message boxes run.
-        const std::list<CChildFrame*> windows = mainFrame->m_queryWindows;
-        for (CChildFrame* window : windows)
-        {
-            if (!window || !window->HasPendingTransaction())
-                continue;
-            if (!window->EndAndBeginTransaction(bCommit))
-            {
-                window->MDIActivate();
-                break;
-            }
-        }
-    }
-    catch (...)
-    {
-    }
-    SetMainPaneText(mainFrame, QString());
-}
 } // namespace
 
 BOOL CChildFrame::BeginTransaction(BOOL bInteractive)
@@ -212,33 +182,21 @@ void CChildFrame::OnUpdateCommitTransaction(CCmdUI* pCmdUI)
 
 void CChildFrame::OnCommitAll()
 {
-    EndTransactionsOfAllWindows(m_pMainFrame, TRUE);
+    if (m_pMainFrame)
+        m_pMainFrame->EndAllTransactions(TRUE);
 }
 
 void CChildFrame::OnRollbackAll()
 {
-    EndTransactionsOfAllWindows(m_pMainFrame, FALSE);
+    if (m_pMainFrame)
+        m_pMainFrame->EndAllTransactions(FALSE);
 }
 
 void CChildFrame::OnUpdateCommitAll(CCmdUI* pCmdUI)
 {
-    BOOL enable = HasPendingTransaction();
-    if (!enable && m_pMainFrame)
-    {
-        try
-        {
-            for (CChildFrame* window : m_pMainFrame->m_queryWindows)
-                if (window && window->HasPendingTransaction())
-                {
-                    enable = TRUE;
-                    break;
-                }
-        }
-        catch (...)
-        {
-        }
-    }
-    pCmdUI->Enable(enable);
+    pCmdUI->Enable(
+        HasPendingTransaction() ||
+        AnyQueryWindowInState(m_pMainFrame, FALSE, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE));
 }
 
 void CChildFrame::RegisterTransactionHandlers()
