@@ -4,6 +4,7 @@
 
 #include "common/ErrorText.h"
 #include "execution/ExecutionMessages.h"
+#include "execution/WorkerValues.h"
 #include "platform/ado/Ado.h"
 #include "querywindow/ChildFrame.h"
 #include "results/MSHFlexGrid.h"
@@ -29,36 +30,6 @@ constexpr long kFirstCapacity = 7001;
 struct BatchErrorThrown
 {
 };
-
-class CLock
-{
-public:
-    explicit CLock(CSafeCriticalSection& lock) : m_lock(lock) { m_lock.Lock(); }
-    ~CLock() { m_lock.Unlock(); }
-    CLock(const CLock&) = delete;
-    CLock& operator=(const CLock&) = delete;
-
-private:
-    CSafeCriticalSection& m_lock;
-};
-
-long RecordsAffectedOf(const _variant_t& value)
-{
-    bool ok = false;
-    const long count = ADODB::ValueToText(value).toLong(&ok);
-    return ok ? count : -1;
-}
-
-QString FieldBytesToText(const ADODB::Field& field)
-{
-    const _variant_t value = field.Value();
-    if (!IsByteArrayVariant(value))
-        return QStringLiteral("<Binary/Raw>");
-    const QByteArray bytes = VariantBytes(value);
-    if (bytes.contains('\0'))
-        return QStringLiteral("<Binary/Raw>");
-    return QString::fromUtf8(bytes);
-}
 
 QString CellText(const ADODB::Field& field)
 {
@@ -86,7 +57,7 @@ public:
     void Run(ADODB::RecordsetPtr recordset)
     {
         {
-            CLock lock(m_frame.m_lock);
+            CSafeLock lock(m_frame.m_lock);
             m_params.m_nRowsFetched = 0;
         }
         m_params.m_bWidthsApplied = 0;
@@ -110,7 +81,7 @@ public:
     {
         int nRows = 0;
         {
-            CLock lock(m_frame.m_lock);
+            CSafeLock lock(m_frame.m_lock);
             nRows = m_params.m_nRowsFetched;
         }
         if (m_params.m_pGrid && nRows > 1 && m_params.m_strError.isEmpty())
@@ -124,7 +95,7 @@ private:
 
     void AppendMessage(const QString& text)
     {
-        CLock lock(m_frame.m_lock);
+        CSafeLock lock(m_frame.m_lock);
         if (!m_frame.m_strMessages.isEmpty())
             m_frame.m_strMessages += QStringLiteral("\n\n");
         m_frame.m_strMessages += text;
@@ -196,7 +167,7 @@ private:
         // The view's maps are read on the user-interface thread only while no
         // grid of this run is being made, so the worker writes them under the
         // window lock before the grid is listed.
-        CLock lock(m_frame.m_lock);
+        CSafeLock lock(m_frame.m_lock);
         CResultView* view = m_frame.m_pResultView;
         view->m_integerColumns[m_params.m_pGrid] = std::move(integers);
         view->m_decimalColumns[m_params.m_pGrid] = std::move(decimals);
@@ -209,7 +180,7 @@ private:
             return;
         const QString key = CreateGuidText();
         {
-            CLock lock(m_frame.m_lock);
+            CSafeLock lock(m_frame.m_lock);
             m_frame.m_pResultView->m_longTexts[key] = text;
         }
         text = kLongTextPrefix + key;
@@ -219,7 +190,7 @@ private:
     {
         m_params.m_pGrid = nullptr;
         {
-            CLock lock(m_frame.m_lock);
+            CSafeLock lock(m_frame.m_lock);
             m_params.m_nRowsFetched = 0;
         }
         m_params.m_bWidthsApplied = 0;
@@ -240,7 +211,7 @@ private:
         {
             control.SetTextMatrix(1, 0, QStringLiteral("0"));
             {
-                CLock lock(m_frame.m_lock);
+                CSafeLock lock(m_frame.m_lock);
                 // The grid's entry was made with the grid, so this write
                 // changes a value and never the map's shape.
                 const auto it = m_frame.m_pResultView->m_gridHasRows.find(m_params.m_pGrid);
@@ -261,7 +232,7 @@ private:
     {
         BYTE bAbort = 0;
         {
-            CLock lock(m_frame.m_lock);
+            CSafeLock lock(m_frame.m_lock);
             bAbort = m_params.m_bFetchAbort;
         }
         if (!bAbort)
@@ -271,7 +242,7 @@ private:
         if (!m_params.m_bWidthsApplied)
             ShowGrid();
         {
-            CLock lock(m_frame.m_lock);
+            CSafeLock lock(m_frame.m_lock);
             m_params.m_bFetchAbort = 0;
             m_params.m_nRowsFetched = static_cast<int>(nRowIndex) + 1;
         }
@@ -328,7 +299,7 @@ private:
             }
             ++nRowIndex;
             {
-                CLock lock(m_frame.m_lock);
+                CSafeLock lock(m_frame.m_lock);
                 m_params.m_nRowsFetched = static_cast<int>(nRowIndex) + 1;
             }
             WriteCell(control, nRowIndex, 0, QString::number(nRowIndex));
@@ -360,7 +331,7 @@ private:
     {
         int hasRows = -1;
         {
-            CLock lock(m_frame.m_lock);
+            CSafeLock lock(m_frame.m_lock);
             const auto it = m_frame.m_pResultView->m_gridHasRows.find(m_params.m_pGrid);
             if (it != m_frame.m_pResultView->m_gridHasRows.end())
                 hasRows = it->second;
@@ -370,7 +341,7 @@ private:
                               .arg(hasRows == 0 ? 0 : nRowIndex));
         else
         {
-            CLock lock(m_frame.m_lock);
+            CSafeLock lock(m_frame.m_lock);
             m_params.m_nRowsFetched = static_cast<int>(nRowIndex) + 1;
         }
     }
@@ -474,7 +445,7 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
         // text; a stop without one still counts as failed.
         bool bReported = false;
         {
-            CLock lock(frame.m_lock);
+            CSafeLock lock(frame.m_lock);
             bReported = !params.m_strError.isEmpty();
         }
         if (bReported)

@@ -5,6 +5,7 @@
 #include "common/ComHelpers.h"
 #include "common/ErrorText.h"
 #include "execution/ExecutionMessages.h"
+#include "execution/WorkerValues.h"
 #include "platform/ado/Ado.h"
 #include "querywindow/ChildFrame.h"
 
@@ -29,24 +30,6 @@ class CDefinitionError : public std::runtime_error
 public:
     explicit CDefinitionError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
-
-long RecordsAffectedOf(const _variant_t& value)
-{
-    bool ok = false;
-    const long count = ADODB::ValueToText(value).toLong(&ok);
-    return ok ? count : -1;
-}
-
-QString FieldBytesToText(const ADODB::Field& field)
-{
-    const _variant_t value = field.Value();
-    if (!IsByteArrayVariant(value))
-        return QStringLiteral("<Binary/Raw>");
-    const QByteArray bytes = VariantBytes(value);
-    if (bytes.contains('\0'))
-        return QStringLiteral("<Binary/Raw>");
-    return QString::fromUtf8(bytes);
-}
 
 class CTextRun
 {
