@@ -2,9 +2,9 @@
 
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "dialogs/ValidatedModal.h"
 #include "platform/ado/Connection.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/Modal.h"
 #include "querywindow/ChildFrame.h"
 
 #include <QDialogButtonBox>
@@ -63,23 +63,8 @@ CConnectConnectionStringDlg::CConnectConnectionStringDlg(QWidget* parent,
 
 int CConnectConnectionStringDlg::DoModal()
 {
-    ui::ModalRequest request;
-    request.kind = QStringLiteral("CConnectConnectionStringDlg");
-    request.text = windowTitle();
-    request.caption = windowTitle();
-    request.dialog = this;
-    for (;;)
-    {
-        m_bDone = FALSE;
-        const int answer =
-            ui::RunModal(request, [this] { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
-        if (answer != IDOK)
-            return IDCANCEL;
-        // The real dialog ran OnOK from its button; an answer stands for a
-        // press of that button.
-        if (m_bDone || OnOK())
-            return IDOK;
-    }
+    return RunValidatedModal(*this, QStringLiteral("CConnectConnectionStringDlg"), m_bDone,
+                             [this] { return OnOK(); });
 }
 
 BOOL CConnectConnectionStringDlg::OnOK()

@@ -1,7 +1,7 @@
 #include "dialogs/GoToGridDlg.h"
 
+#include "dialogs/ValidatedModal.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/Modal.h"
 #include "platform/ui/WinApp.h"
 
 #include <QDialogButtonBox>
@@ -46,23 +46,8 @@ CGoToGridDlg::CGoToGridDlg(QWidget* parent, int nCurrentGrid)
 
 int CGoToGridDlg::DoModal()
 {
-    ui::ModalRequest request;
-    request.kind = QStringLiteral("CGoToGridDlg");
-    request.text = windowTitle();
-    request.caption = windowTitle();
-    request.dialog = this;
-    for (;;)
-    {
-        m_bDone = FALSE;
-        const int answer =
-            ui::RunModal(request, [this] { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
-        if (answer != IDOK)
-            return IDCANCEL;
-        // The real dialog ran OnOK from its button; an answer stands for a
-        // press of that button.
-        if (m_bDone || OnOK())
-            return IDOK;
-    }
+    return RunValidatedModal(*this, QStringLiteral("CGoToGridDlg"), m_bDone,
+                             [this] { return OnOK(); });
 }
 
 BOOL CGoToGridDlg::OnOK()
