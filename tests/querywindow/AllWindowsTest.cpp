@@ -1,0 +1,515 @@
+// Work on every query window at once: the window states over the main
+// frame's list, Commit All and Rollback All (a refused commit stops the walk
+// at its window), the commit question before Reconnect All and Disconnect
+// All, which windows each of them touches and in what order, their update
+// handlers, and the messages a connect collected reaching the messages pane.
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Modal.h"
+#include "results/ResultView.h"
+#include "tests/querywindow/TransactionTestSupport.h"
+
+#include <QMdiSubWindow>
+
+#include <vector>
+
+namespace
+{
+using transtest::PgDsnLess;
+using transtest::QueryWindowFixture;
+using transtest::Settle;
+
+void Exec(const QString& connectionString, const QStringList& statements)
+{
+    auto connection = std::make_shared<ADODB::Connection>();
+    connection->Open(connectionString);
+    for (const QString& sql : statements)
+        connection->Execute(sql);
+    connection->Close();
+}
+
+// PostgreSQL refuses a child row without its parent only at COMMIT.
+const QStringList kDeferredKeyTables = {
+    QStringLiteral("DROP TABLE IF EXISTS child"), QStringLiteral("DROP TABLE IF EXISTS parent"),
+    QStringLiteral("CREATE TABLE parent(id int PRIMARY KEY)"),
+    QStringLiteral("CREATE TABLE child(p int REFERENCES parent(id) DEFERRABLE INITIALLY "
+                   "DEFERRED)")};
+const QString kOrphanRow = QStringLiteral("INSERT INTO child VALUES (42)");
+
+// The seven selectors of AnyQueryWindowInState, as bits.
+enum StateBit : unsigned
+{
+    Running = 1,
+    Pending = 2,
+    FindInFiles = 4,
+    Disconnected = 8,
+    Iconic = 16,
+    Canceled = 32,
+    Connected = 64
+};
+constexpr StateBit kAllStates[] = {Running, Pending,  FindInFiles, Disconnected,
+                                   Iconic,  Canceled, Connected};
+
+BOOL AnyIn(CMainFrame* frame, unsigned states)
+{
+    return AnyQueryWindowInState(frame, (states & Running) != 0, (states & Pending) != 0,
+                                 (states & FindInFiles) != 0, (states & Disconnected) != 0,
+                                 (states & Iconic) != 0, (states & Canceled) != 0,
+                                 (states & Connected) != 0);
+}
+
+// The members a window's states are read from, set for a case and put back
+// afterwards so the window closes as it was.
+struct WindowState
+{
+    int bRunning = 0;
+    BYTE bDisconnected = 0;
+    bool bPending = false;
+    int bFindInFilesMode = 0;
+    const char* statusText = "";
+    bool bIconic = false;
+};
+
+class WindowStateScope
+{
+public:
+    WindowStateScope(CChildFrame* window, const WindowState& state)
+        : m_window(window), m_bAutoCommit(window->m_bAutoCommit),
+          m_bInTransaction(window->m_bInTransaction),
+          m_bTransactionsSupported(window->m_bTransactionsSupported)
+    {
+        window->m_bRunning = state.bRunning;
+        window->m_bDisconnected = state.bDisconnected;
+        window->m_bFindInFilesMode = state.bFindInFilesMode;
+        window->m_strStatusText = QString::fromLatin1(state.statusText);
+        if (state.bPending)
+        {
+            window->m_bAutoCommit = 0;
+            window->m_bTransactionsSupported = 1;
+            window->m_bInTransaction = 1;
+            window->m_bTransactionPending = 1;
+        }
+        if (state.bIconic)
+            window->GetMDISubWindow()->showMinimized();
+    }
+
+    ~WindowStateScope()
+    {
+        m_window->m_bRunning = 0;
+        m_window->m_bDisconnected = 0;
+        m_window->m_bFindInFilesMode = 0;
+        m_window->m_strStatusText.clear();
+        m_window->m_bAutoCommit = m_bAutoCommit;
+        m_window->m_bInTransaction = m_bInTransaction;
+        m_window->m_bTransactionsSupported = m_bTransactionsSupported;
+        m_window->m_bTransactionPending = 0;
+        if (m_window->IsIconic())
+            m_window->MDIRestore();
+    }
+
+private:
+    CChildFrame* m_window;
+    int m_bAutoCommit;
+    int m_bInTransaction;
+    int m_bTransactionsSupported;
+};
+
+// Answers every modal request with answer and notes, at each request, what
+// probe says about the windows then.
+class ProbingAnswerer
+{
+public:
+    ProbingAnswerer(int answer, std::function<QString()> probe)
+    {
+        m_previous = ui::SetModalAnswerer(
+            [this, answer, probe](const ui::ModalRequest& request)
+            {
+                m_kinds.push_back(request.kind);
+                m_probes.push_back(probe());
+                return answer;
+            });
+    }
+    ~ProbingAnswerer() { ui::SetModalAnswerer(m_previous); }
+    ProbingAnswerer(const ProbingAnswerer&) = delete;
+    ProbingAnswerer& operator=(const ProbingAnswerer&) = delete;
+
+    std::vector<QString> m_kinds;
+    std::vector<QString> m_probes;
+
+private:
+    ui::ModalAnswerer m_previous;
+};
+
+QString MessagesText(CChildFrame* window)
+{
+    return window->m_pResultView->GetRichEditCtrl().GetWindowText();
+}
+
+class AllWindowsTest : public QueryWindowFixture
+{
+protected:
+    static QString Rows(const QString& table)
+    {
+        return Observe(PgDsnLess(), QStringLiteral("SELECT count(*) FROM ") + table);
+    }
+
+    static bool IsOpen(CChildFrame* window)
+    {
+        return !window->m_bDisconnected && window->m_pConnection &&
+               window->m_pConnection->State() == ADODB::adStateOpen;
+    }
+
+    CChildFrame* Active() const { return dynamic_cast<CChildFrame*>(frame->GetActiveFrame()); }
+
+    void CloseAll()
+    {
+        for (CChildFrame* window : std::list<CChildFrame*>(frame->m_queryWindows))
+        {
+            window->m_bTransactionPending = 0;
+            window->DestroyWindow();
+        }
+        Settle();
+    }
+};
+
+TEST_F(AllWindowsTest, AnyQueryWindowInStateFindsAWindowInAnySelectedState)
+{
+    CChildFrame* first = OpenWindow(QStringLiteral("DSN=OvTrans"), true);
+    CChildFrame* second = OpenWindow(QStringLiteral("DSN=OvTrans"), true);
+    ASSERT_TRUE(first && second);
+    struct Case
+    {
+        const char* name;
+        WindowState first;
+        WindowState second;
+        unsigned found; // the single states in which some window is
+    };
+    const Case cases[] = {
+        {"both connected and idle", {}, {}, Connected},
+        {"second runs", {}, {.bRunning = 1}, Running | Connected},
+        {"running with pending work counts as running only",
+         {},
+         {.bRunning = 1, .bPending = true},
+         Running | Connected},
+        {"first has pending work", {.bPending = true}, {}, Pending | Connected},
+        {"pending work of a disconnected window is no pending transaction",
+         {.bDisconnected = 1, .bPending = true},
+         {.bDisconnected = 1},
+         Disconnected},
+        {"one disconnected", {.bDisconnected = 1}, {}, Disconnected | Connected},
+        {"find in files mode", {}, {.bFindInFilesMode = 1}, FindInFiles | Connected},
+        {"find in files by its status text, any case",
+         {.statusText = "FIND IN FILES completed"},
+         {},
+         FindInFiles | Connected},
+        {"canceled by the status text, any case",
+         {},
+         {.statusText = "query batch CANCELED."},
+         Canceled | Connected},
+        {"a status text that only resembles",
+         {.statusText = "Query batch completed"},
+         {.statusText = "Find in file"},
+         Connected},
+        {"minimised", {}, {.bIconic = true}, Iconic | Connected},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WindowStateScope firstScope(first, c.first);
+        WindowStateScope secondScope(second, c.second);
+        for (StateBit state : kAllStates)
+            EXPECT_EQ(AnyIn(frame, state), (c.found & state) != 0) << "state bit " << state;
+        const unsigned absent = ~c.found & 127U;
+        EXPECT_FALSE(AnyIn(frame, absent)) << "all absent states at once";
+        EXPECT_TRUE(AnyIn(frame, absent | (c.found & (0U - c.found))))
+            << "an absent selection with one present state";
+    }
+
+    // Null entries are passed over; a null frame has no windows.
+    frame->m_queryWindows.push_front(nullptr);
+    EXPECT_TRUE(AnyIn(frame, Connected));
+    EXPECT_FALSE(AnyIn(frame, Running));
+    frame->m_queryWindows.pop_front();
+    EXPECT_FALSE(AnyIn(nullptr, 127U));
+}
+
+TEST_F(AllWindowsTest, ReconnectAllAndDisconnectAllAreOfferedWhileNoWindowRuns)
+{
+    CChildFrame* first = OpenWindow(QStringLiteral("DSN=OvTrans"), true);
+    CChildFrame* second = OpenWindow(QStringLiteral("DSN=OvTrans"), true);
+    ASSERT_TRUE(first && second);
+    struct Case
+    {
+        int firstRunning;
+        int secondRunning;
+        int openConnections;
+        BOOL reconnectAll;
+        BOOL disconnectAll;
+    };
+    const Case cases[] = {
+        {0, 0, 2, TRUE, TRUE},   {0, 0, 0, TRUE, FALSE},  {1, 0, 2, FALSE, FALSE},
+        {0, 1, 2, FALSE, FALSE}, {0, 1, 0, FALSE, FALSE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "running " << c.firstRunning << c.secondRunning
+                                        << ", open " << c.openConnections);
+        first->m_bRunning = c.firstRunning;
+        second->m_bRunning = c.secondRunning;
+        app.m_nOpenConnections = c.openConnections;
+        for (CChildFrame* window : {first, second})
+        {
+            EXPECT_EQ(IsCommandEnabled(window, ID_RECONNECT_ALL), c.reconnectAll);
+            EXPECT_EQ(IsCommandEnabled(window, ID_DISCONNECT_ALL), c.disconnectAll);
+        }
+    }
+    first->m_bRunning = 0;
+    second->m_bRunning = 0;
+}
+
+TEST_F(AllWindowsTest, CommitAllStopsAtTheWindowWhoseCommitIsRefused)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    struct Case
+    {
+        const char* name;
+        QString firstWork;
+        QString secondWork;
+        BOOL commit;
+        size_t boxes;
+        const char* parentRows;
+        int failing; // index of the window left active, -1: none failed
+        int secondPendingAfter;
+    };
+    const QString parent1 = QStringLiteral("INSERT INTO parent VALUES (1)");
+    const QString parent2 = QStringLiteral("INSERT INTO parent VALUES (2)");
+    const Case cases[] = {
+        {"both commit", parent1, parent2, TRUE, 0, "2", -1, 0},
+        {"both roll back", parent1, parent2, FALSE, 0, "0", -1, 0},
+        {"first refused: second untouched", kOrphanRow, parent2, TRUE, 1, "0", 0, 1},
+        {"second refused: first committed", parent1, kOrphanRow, TRUE, 1, "1", 1, 1},
+        {"a rollback is never refused", kOrphanRow, parent2, FALSE, 0, "0", -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Exec(PgDsnLess(), kDeferredKeyTables);
+        CChildFrame* windows[] = {OpenWindow(PgDsnLess(), false), OpenWindow(PgDsnLess(), false)};
+        ASSERT_TRUE(windows[0] && windows[1]);
+        RunWork(windows[0], c.firstWork);
+        RunWork(windows[1], c.secondWork);
+        // The refusing window is brought forward from behind the other.
+        windows[c.failing == 0 ? 1 : 0]->MDIActivate();
+
+        std::vector<int> answers(c.boxes, IDOK);
+        testsupport::ScopedModalScript script(answers);
+        frame->EndAllTransactions(c.commit);
+        ASSERT_EQ(script.Requests().size(), c.boxes);
+        for (const ui::ModalRequest& request : script.Requests())
+            EXPECT_TRUE(request.text.contains(QStringLiteral("foreign key")))
+                << request.text.toStdString();
+        EXPECT_EQ(Rows(QStringLiteral("parent")), QString::fromLatin1(c.parentRows));
+        EXPECT_EQ(windows[1]->m_bTransactionPending, c.secondPendingAfter);
+        if (c.failing >= 0)
+            EXPECT_EQ(Active(), windows[c.failing]);
+        for (CChildFrame* window : windows)
+            EXPECT_EQ(window->m_bInTransaction, 1);
+        CloseAll();
+    }
+}
+
+TEST_F(AllWindowsTest, CommitAllAndRollbackAllCommandsEndTheWorkOfOtherWindows)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    Exec(PgDsnLess(), kDeferredKeyTables);
+    CChildFrame* idle = OpenWindow(PgDsnLess(), true);
+    CChildFrame* busy = OpenWindow(PgDsnLess(), false);
+    ASSERT_TRUE(idle && busy);
+    testsupport::ScopedModalScript noDialog({});
+    RunWork(busy, QStringLiteral("INSERT INTO parent VALUES (1)"));
+    idle->OnRollbackAll();
+    EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("0"));
+    EXPECT_FALSE(IsCommandEnabled(idle, ID_COMMIT_ALL));
+    RunWork(busy, QStringLiteral("INSERT INTO parent VALUES (2)"));
+    EXPECT_TRUE(IsCommandEnabled(idle, ID_COMMIT_ALL));
+    idle->OnCommitAll();
+    EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("1"));
+    EXPECT_EQ(busy->m_bTransactionPending, 0);
+    EXPECT_TRUE(noDialog.Requests().empty());
+}
+
+TEST_F(AllWindowsTest, DisconnectAllAsksOnceAboutPendingWorkAndCancelKeepsEverything)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    struct Case
+    {
+        const char* name;
+        int answer;
+        const char* parentRows;
+        bool disconnected;
+    };
+    const Case cases[] = {
+        {"yes commits, then disconnects", IDYES, "1", true},
+        {"no rolls back, then disconnects", IDNO, "0", true},
+        {"cancel leaves work and connections", IDCANCEL, "0", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Exec(PgDsnLess(), kDeferredKeyTables);
+        CChildFrame* plain = OpenWindow(PgDsnLess(), true);
+        CChildFrame* working = OpenWindow(PgDsnLess(), false);
+        ASSERT_TRUE(plain && working);
+        RunWork(working, QStringLiteral("INSERT INTO parent VALUES (1)"));
+        plain->MDIActivate();
+
+        testsupport::ScopedModalScript script({c.answer});
+        frame->ReconnectOrDisconnectAll(FALSE);
+        ASSERT_EQ(script.Requests().size(), 1U);
+        EXPECT_EQ(script.Requests()[0].text, frame->m_strCommitPrompt);
+        EXPECT_EQ(script.Requests()[0].type,
+                  static_cast<unsigned>(MB_YESNOCANCEL | MB_ICONQUESTION));
+        EXPECT_EQ(Rows(QStringLiteral("parent")), QString::fromLatin1(c.parentRows));
+        EXPECT_EQ(working->HasPendingTransaction(), !c.disconnected);
+        for (CChildFrame* window : {plain, working})
+            EXPECT_EQ(IsOpen(window), !c.disconnected);
+        CloseAll();
+    }
+}
+
+TEST_F(AllWindowsTest, DisconnectAllDisconnectsOnlyConnectedIdleWindows)
+{
+    CChildFrame* idle = OpenWindow(QStringLiteral("DSN=OvTrans"), true);
+    CChildFrame* running = OpenWindow(QStringLiteral("DSN=OvTrans"), true);
+    CChildFrame* earlier = OpenWindow(QStringLiteral("DSN=OvTrans"), true);
+    ASSERT_TRUE(idle && running && earlier);
+    ASSERT_TRUE(earlier->Disconnect(TRUE));
+    running->m_bRunning = 1;
+    {
+        testsupport::ScopedModalScript noDialog({});
+        frame->ReconnectOrDisconnectAll(FALSE);
+        EXPECT_TRUE(noDialog.Requests().empty());
+    }
+    running->m_bRunning = 0;
+    EXPECT_FALSE(IsOpen(idle));
+    EXPECT_EQ(idle->m_strStatusText, QStringLiteral("Disconnected"));
+    EXPECT_TRUE(IsOpen(running));
+    EXPECT_FALSE(IsOpen(earlier));
+    EXPECT_EQ(app.m_nOpenConnections, 1);
+}
+
+TEST_F(AllWindowsTest, ReconnectAllReconnectsWindowsWithAStringBeforeAskingForTheOthers)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* connected = OpenWindow(PgDsnLess(), true);
+    CChildFrame* dropped = OpenWindow(PgDsnLess(), true);
+    CChildFrame* unknown = nullptr;
+    {
+        testsupport::ScopedModalScript noDialog({});
+        unknown = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+        Settle();
+    }
+    ASSERT_TRUE(connected && dropped && unknown);
+    ASSERT_TRUE(dropped->Disconnect(TRUE));
+    ASSERT_TRUE(unknown->m_strConnectionString.isEmpty());
+    const QString pidBefore = ADODB::ValueToText(
+        connected->m_pConnection->Execute(QStringLiteral("SELECT pg_backend_pid()"))
+            ->Collect(_variant_t(0L)));
+
+    // The window without a string is asked for last: its provider's dialog
+    // comes only once the others are connected. Cancel leaves it
+    // disconnected and brings it forward.
+    ProbingAnswerer answerer(
+        IDCANCEL,
+        [&] { return QStringLiteral("%1%2").arg(IsOpen(connected)).arg(IsOpen(dropped)); });
+    connected->MDIActivate();
+    frame->ReconnectOrDisconnectAll(TRUE);
+    ASSERT_EQ(answerer.m_kinds.size(), 1U);
+    EXPECT_EQ(answerer.m_kinds[0], QStringLiteral("DataLinkProperties"));
+    EXPECT_EQ(answerer.m_probes[0], QStringLiteral("11"));
+    EXPECT_TRUE(IsOpen(connected));
+    EXPECT_TRUE(IsOpen(dropped));
+    EXPECT_FALSE(IsOpen(unknown));
+    EXPECT_EQ(Active(), unknown);
+    EXPECT_EQ(app.m_nOpenConnections, 2);
+    const QString pidAfter = ADODB::ValueToText(
+        connected->m_pConnection->Execute(QStringLiteral("SELECT pg_backend_pid()"))
+            ->Collect(_variant_t(0L)));
+    EXPECT_NE(pidAfter, pidBefore) << "a connected window gets a new session";
+}
+
+TEST_F(AllWindowsTest, PendingConnectMessagesBecomeTheMessagesPaneOnce)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvTrans"), true);
+    ASSERT_NE(window, nullptr);
+    struct Case
+    {
+        const char* name;
+        const char* pending;
+        const char* earlierMessages;
+        const char* shown; // the pane's text afterwards
+    };
+    const Case cases[] = {
+        {"messages replace what the pane showed", "server says hello", "old run output",
+         "server says hello"},
+        {"nothing pending leaves the pane alone", "", "old run output", "old run output"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            CSafeLock lock(window->m_lock);
+            window->m_strMessages = QString::fromLatin1(c.earlierMessages);
+        }
+        window->m_nMessagesSelStart = window->m_nMessagesSelEnd = -1;
+        window->ShowMessagesPane();
+        window->m_strConnectMessages = QString::fromLatin1(c.pending);
+        window->ShowPendingConnectMessages();
+        EXPECT_EQ(MessagesText(window), QString::fromLatin1(c.shown));
+        EXPECT_TRUE(window->m_strConnectMessages.isEmpty());
+        EXPECT_TRUE(window->m_bOutputVisible);
+        if (*c.pending)
+        {
+            long start = -1;
+            long end = -1;
+            window->m_pResultView->GetRichEditCtrl().GetSel(start, end);
+            EXPECT_EQ(start, 0);
+            EXPECT_EQ(end, 0);
+        }
+    }
+}
+
+// The SQLite driver cannot set the isolation level a window without
+// autocommit asks for, so each of its connects collects a message.
+const QString kIsolationMessage =
+    QStringLiteral("[Requested transaction isolation level: READ COMMITTED.]");
+
+TEST_F(AllWindowsTest, ConnectMessagesReachTheMessagesPaneAfterCreationAndReconnectAll)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvTrans"), false);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->m_strConnectMessages.isEmpty());
+    EXPECT_TRUE(window->m_bOutputVisible);
+    const QString created = MessagesText(window);
+    EXPECT_TRUE(created.contains(kIsolationMessage)) << created.toStdString();
+    EXPECT_FALSE(created.startsWith(QStringLiteral("[Reconnect] "))) << created.toStdString();
+
+    {
+        CSafeLock lock(window->m_lock);
+        window->m_strMessages = QStringLiteral("output of a run");
+    }
+    window->ShowMessagesPane();
+    testsupport::ScopedModalScript noDialog({});
+    frame->ReconnectOrDisconnectAll(TRUE);
+    EXPECT_TRUE(noDialog.Requests().empty());
+    ASSERT_TRUE(IsOpen(window));
+    const QString reconnected = MessagesText(window);
+    EXPECT_TRUE(reconnected.startsWith(QStringLiteral("[Reconnect] ")))
+        << reconnected.toStdString();
+    EXPECT_TRUE(reconnected.contains(kIsolationMessage)) << reconnected.toStdString();
+    EXPECT_FALSE(reconnected.contains(QStringLiteral("output of a run")));
+    EXPECT_TRUE(window->m_strConnectMessages.isEmpty());
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Reconnect completed with messages"));
+}
+
+} // namespace
