@@ -49,6 +49,40 @@ bool ClipboardHasText()
     const QMimeData* data = QApplication::clipboard()->mimeData();
     return data && data->hasText();
 }
+
+// The window's keys while the editor has the focus. F5, Ctrl+E and Alt+X
+// are shortcuts of the whole window already, so they are not listed here.
+struct WindowKey
+{
+    int nKey;
+    Qt::KeyboardModifiers modifiers;
+    UINT nID;
+};
+
+constexpr Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+
+const WindowKey kWindowKeys[] = {
+    {Qt::Key_F9, Qt::NoModifier, ID_RECONNECT},
+    {Qt::Key_F11, Qt::NoModifier, ID_DISCONNECT},
+    {Qt::Key_G, kCtrlShift, ID_CHANGE_ATTRIBUTES},
+    {Qt::Key_H, kCtrlShift, ID_CHANGE_ATTRIBUTES_CONNECTION_STRING},
+    {Qt::Key_J, Qt::ControlModifier, ID_COMMIT_TRANSACTION},
+    {Qt::Key_J, kCtrlShift, ID_ROLLBACK_TRANSACTION},
+    {Qt::Key_Pause, Qt::AltModifier, ID_CANCEL_QUERY},
+};
+
+// Adds an item that runs nID through the editor, greyed unless bEnabled.
+void AddCommandItem(QMenu* menu, CQryView* view, const QString& text, UINT nID, bool bEnabled)
+{
+    QAction* action = menu->addAction(text, view, [view, nID] { view->RunWindowCommand(nID); });
+    action->setEnabled(bEnabled);
+}
+
+// An item whose command this program does not offer: always greyed.
+void AddGreyedItem(QMenu* menu, const QString& text)
+{
+    menu->addAction(text)->setEnabled(false);
+}
 } // namespace
 
 CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
@@ -67,6 +101,8 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
     ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CQryView::OnUpdateEditPaste);
     ON_COMMAND(ID_EDIT_CLEAR_ALL, &CQryView::OnEditClearAll);
     ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR_ALL, &CQryView::OnUpdateEditClearAll);
+    ON_COMMAND(ID_COMMIT_TRANSACTION, &CQryView::OnCommitTransaction);
+    ON_COMMAND(ID_ROLLBACK_TRANSACTION, &CQryView::OnRollbackTransaction);
 
     SetUpFromOptions();
     connect(this, &QPlainTextEdit::textChanged, this, [this] { OnTextChanged(); });
@@ -259,6 +295,30 @@ void CQryView::OnTextChanged()
     m_pOrvaneDoc->m_bTitleMarked = 1;
 }
 
+void CQryView::OnCommitTransaction()
+{
+    if (m_pChildFrame && m_pChildFrame->EndTransaction(TRUE, TRUE))
+        m_pChildFrame->BeginTransaction(TRUE);
+}
+
+void CQryView::OnRollbackTransaction()
+{
+    if (m_pChildFrame && m_pChildFrame->EndTransaction(FALSE, TRUE))
+        m_pChildFrame->BeginTransaction(TRUE);
+}
+
+BOOL CQryView::RunWindowCommand(UINT nID)
+{
+    if (!m_pChildFrame)
+        return FALSE;
+    // The route starts at the frame's active view, which must be this editor
+    // for the editor's own handlers to apply.
+    if (m_pChildFrame->GetActiveView() != this)
+        m_pChildFrame->SetActiveView(this);
+    m_pChildFrame->SendMessage(WM_COMMAND, nID);
+    return TRUE;
+}
+
 void CQryView::ShowCaretPosition()
 {
     if (!m_pChildFrame)
@@ -312,12 +372,37 @@ BOOL CQryView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
         OnToggleWordWrap();
         return TRUE;
     }
+    // The window cancels a run on Esc from anywhere in it while a cancel is
+    // possible; what is left here is the editor's rule for the cases the
+    // window does not take.
+    if (nKey == Qt::Key_Escape && m_pChildFrame)
+    {
+        // In Find in Files mode Esc belongs to the search, never to the run
+        // that carries it.
+        if (m_pChildFrame->m_bFindInFilesMode)
+            return TRUE;
+        if (m_pChildFrame->m_bRunning && !m_pChildFrame->m_bCancelRequested)
+        {
+            m_pChildFrame->CancelQuery();
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CQryView::PreTranslateWindowKey(int nKey, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers held = modifiers & (kCtrlShift | Qt::AltModifier);
+    for (const WindowKey& key : kWindowKeys)
+        if (key.nKey == nKey && key.modifiers == held)
+            return RunWindowCommand(key.nID);
     return FALSE;
 }
 
 void CQryView::keyPressEvent(QKeyEvent* event)
 {
-    if (PreTranslateKey(event->key(), event->modifiers()))
+    if (PreTranslateKey(event->key(), event->modifiers()) ||
+        PreTranslateWindowKey(event->key(), event->modifiers()))
     {
         event->accept();
         return;
@@ -336,7 +421,52 @@ QMenu* CQryView::GetContextMenu()
     menu->addSeparator();
     menu->addAction(QStringLiteral("&Select All"), this, &QPlainTextEdit::selectAll)
         ->setEnabled(!document()->isEmpty());
+    menu->addSeparator();
+    AddWindowItems(menu);
     return menu;
+}
+
+void CQryView::AddWindowItems(QMenu* menu)
+{
+    const CChildFrame* w = m_pChildFrame;
+    const bool bRunning = w && w->m_bRunning;
+    const bool bConnected = w && w->m_nConnectionState == 1 && !w->m_bDisconnected;
+
+    QMenu* connection = menu->addMenu(QStringLiteral("Connect&ion"));
+    AddCommandItem(connection, this, QStringLiteral("&Reconnect\tF9"), ID_RECONNECT,
+                   w && !bRunning);
+    AddCommandItem(connection, this, QStringLiteral("&Disconnect\tF11"), ID_DISCONNECT,
+                   bConnected && !bRunning);
+    connection->addSeparator();
+    QMenu* change = connection->addMenu(QStringLiteral("&Change Connection"));
+    AddCommandItem(change, this, QStringLiteral("(&Default)...\tCtrl+Shift+G"),
+                   ID_CHANGE_ATTRIBUTES, w && !bRunning);
+    AddCommandItem(change, this, QStringLiteral("Connection &String...\tCtrl+Shift+H"),
+                   ID_CHANGE_ATTRIBUTES_CONNECTION_STRING, w && !bRunning);
+    menu->addSeparator();
+
+    AddCommandItem(menu, this, QStringLiteral("&Execute\tF5"), ID_EXECUTE_QUERY,
+                   w && !document()->isEmpty() && !bRunning && !w->m_bFindInFilesMode);
+    // Saving a run's results to files is not offered by this program.
+    QMenu* save = menu->addMenu(QStringLiteral("Execute and Sa&ve As"));
+    AddGreyedItem(save, QStringLiteral("&Export Files...\tCtrl+F5"));
+    AddGreyedItem(save, QStringLiteral("&HTML Files..."));
+    AddGreyedItem(save, QStringLiteral("&XML Files..."));
+    AddGreyedItem(save, QStringLiteral("&ADTG Files..."));
+    AddCommandItem(menu, this, QStringLiteral("C&ancel Executing Query\tAlt+Break"),
+                   ID_CANCEL_QUERY, bConnected && bRunning && !w->m_bCancelRequested);
+    menu->addSeparator();
+
+    QMenu* transactions = menu->addMenu(QStringLiteral("Tra&nsactions"));
+    const bool bPending = w && w->HasPendingTransaction();
+    AddCommandItem(transactions, this, QStringLiteral("&Commit\tCtrl+J"), ID_COMMIT_TRANSACTION,
+                   bPending);
+    AddCommandItem(transactions, this, QStringLiteral("&Rollback\tCtrl+Shift+J"),
+                   ID_ROLLBACK_TRANSACTION, bPending);
+    menu->addSeparator();
+
+    // The connection options dialog is not offered by this program.
+    AddGreyedItem(menu, QStringLiteral("Current Connection &Options..."));
 }
 
 void CQryView::contextMenuEvent(QContextMenuEvent* event)

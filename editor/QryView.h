@@ -7,6 +7,11 @@
 // commands and the context menu. It becomes its frame's active view when
 // it gets the focus.
 //
+// The window's connection, execution, cancel and transaction commands are
+// the frame's: the editor's keys and context menu route them to the frame,
+// whose update handlers decide whether they run. Commit and Rollback are the
+// editor's own: the transaction ends and, when it did, the next one begins.
+//
 // The editor font is one font of the main frame (m_fontEditor) shared by
 // every editor: the first editor made fixes it. UI thread only; handlers
 // contain their own failures.
@@ -67,6 +72,13 @@ public:
     void OnEditClearAll();
     void OnUpdateEditClearAll(CCmdUI* pCmdUI);
     void OnTextChanged();
+    void OnCommitTransaction();
+    void OnRollbackTransaction();
+
+    // Routes a window command from the editor: the editor first, then its
+    // window, when their update handlers leave it enabled. TRUE when there
+    // is a window to route to, whether or not it ran the command.
+    BOOL RunWindowCommand(UINT nID);
 
     // The key step before the control sees a key press: TRUE when the key
     // was handled (or deliberately swallowed) here.
@@ -78,8 +90,8 @@ public:
     // data holds neither.
     BOOL QueryAcceptData(const QMimeData* data, QPoint point);
 
-    // The editor's context menu, items greyed by the editor's state; the
-    // caller owns it.
+    // The editor's context menu, items greyed by the editor's and the
+    // window's state; the caller owns it.
     QMenu* GetContextMenu();
 
     COrvaneDoc* m_pOrvaneDoc = nullptr;
@@ -100,6 +112,8 @@ protected:
 private:
     void SetUpFromOptions();
     void ShowCaretPosition();
+    BOOL PreTranslateWindowKey(int nKey, Qt::KeyboardModifiers modifiers);
+    void AddWindowItems(QMenu* menu);
 
     bool m_bSettingText = false;
 };

@@ -1,0 +1,458 @@
+// The window's commands from the SQL editor: its keys reach the window's
+// command once, the context menu greys its items by the window's state,
+// Commit and Rollback end the transaction and begin the next one, and Esc
+// cancels a run once but never a Find in Files run. Against the SQLite data
+// source of the execution tests' fixture.
+#include "platform/ado/Ado.h"
+#include "platform/ado/ValueText.h"
+#include "platform/ui/CmdUI.h"
+#include "tests/execution/ExecuteWindowFixture.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include <memory>
+#include <vector>
+
+// The step of a real key press that offers the key to the shortcuts of the
+// focused window before the widget sees it (as Qt's own test tools do).
+extern Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                                      Qt::KeyboardModifiers mods,
+                                                      const QString& text, bool autorep,
+                                                      ushort count);
+
+namespace
+{
+using testsupport::SettleEvents;
+
+constexpr Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+const char* const kTransactionSection = "Options\\New Connections\\Transactions";
+
+// Counts the Esc presses that reach a widget, so a test sees which ones the
+// editor left to the widgets around it.
+class EscCounter : public QObject
+{
+public:
+    int m_nCount = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            ++m_nCount;
+        return false;
+    }
+};
+
+// The menu item at path (texts without '&' and without their key), or null.
+QAction* FindItem(QMenu* menu, const QStringList& path)
+{
+    for (QAction* action : menu->actions())
+    {
+        QString text = action->text();
+        text.remove(QLatin1Char('&'));
+        text = text.section(QLatin1Char('\t'), 0, 0);
+        if (text != path.front())
+            continue;
+        if (path.size() == 1)
+            return action;
+        return action->menu() ? FindItem(action->menu(), path.mid(1)) : nullptr;
+    }
+    return nullptr;
+}
+
+class EditorCommandsTest : public testsupport::ExecuteWindowTest
+{
+protected:
+    void TearDown() override
+    {
+        ExecuteWindowTest::TearDown();
+        WriteProfileInt(kTransactionSection, "Auto Commit", 1);
+    }
+
+    // A window connected to the fixture's database with the given
+    // autocommit mode, its editor focused, or null.
+    CChildFrame* OpenEditorWindow(bool bAutoCommit)
+    {
+        WriteProfileInt(kTransactionSection, "Auto Commit", bAutoCommit ? 1 : 0);
+        frame->m_bDisplayDisconnectPrompt = 0;
+        testsupport::ScopedModalScript noDialog({});
+        CChildFrame* window = frame->CreateQueryWindow(kDsn);
+        SettleEvents();
+        if (!window || !window->m_pQryView)
+            return nullptr;
+        frame->activateWindow();
+        window->m_pQryView->setFocus();
+        SettleEvents();
+        return window;
+    }
+
+    // Presses a key on the editor as the user would: the window's
+    // shortcuts see it first, then the editor.
+    static void Press(CQryView* view, int nKey, Qt::KeyboardModifiers modifiers)
+    {
+        if (qt_sendShortcutOverrideEvent(view, 0, nKey, modifiers, QString(), false, 1))
+            return;
+        QKeyEvent press(QEvent::KeyPress, nKey, modifiers);
+        QApplication::sendEvent(view, &press);
+        QKeyEvent release(QEvent::KeyRelease, nKey, modifiers);
+        QApplication::sendEvent(view, &release);
+    }
+
+    // The first value of sql as a connection of its own sees it.
+    static QString Observe(const QString& sql)
+    {
+        try
+        {
+            auto observer = std::make_shared<ADODB::Connection>();
+            observer->Open(kDsn);
+            const QString text =
+                ADODB::ValueToText(observer->Execute(sql)->Collect(_variant_t(0L)));
+            observer->Close();
+            return text;
+        }
+        catch (const _com_error& e)
+        {
+            return QStringLiteral("error: ") + e.Description();
+        }
+    }
+
+    // Starts a statement that keeps the window running for a while.
+    static void StartLongRun(CChildFrame* window)
+    {
+        window->m_pQryView->setPlainText(
+            QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                           "WHERE n < 100000000) SELECT count(*) FROM c"));
+        window->OnExecuteQuery();
+    }
+
+    inline static const QString kDsn = QStringLiteral("DSN=OvExecute");
+    ADODB::ThreadScope scope;
+};
+
+TEST_F(EditorCommandsTest, EachConnectionKeyOfTheEditorReachesItsWindowCommandOnce)
+{
+    CChildFrame* window = OpenEditorWindow(true);
+    ASSERT_NE(window, nullptr);
+    CQryView* view = window->m_pQryView;
+    ASSERT_EQ(QApplication::focusWidget(), view);
+
+    // Each connection command of the window opens with one question here:
+    // with work pending, Disconnect and Reconnect ask about it first, and a
+    // change of attributes asks whether to drop the connection. Every
+    // question is cancelled, so the window stays as it is and the questions
+    // count the command's runs.
+    const QString kPending = QStringLiteral("Do you want to commit pending transactions");
+    const QString kDrop = QStringLiteral("The requested operation will disconnect");
+    struct Case
+    {
+        const char* name;
+        int nKey;
+        Qt::KeyboardModifiers modifiers;
+        bool bRunning;
+        int nQuestions;
+        QString question;
+    };
+    const Case cases[] = {
+        {"F9", Qt::Key_F9, Qt::NoModifier, false, 1, kPending},
+        {"F11", Qt::Key_F11, Qt::NoModifier, false, 1, kPending},
+        {"Ctrl+Shift+G", Qt::Key_G, kCtrlShift, false, 1, kDrop},
+        {"Ctrl+Shift+H", Qt::Key_H, kCtrlShift, false, 1, kDrop},
+        // Refused by the window while it runs.
+        {"F9 running", Qt::Key_F9, Qt::NoModifier, true, 0, {}},
+        {"F11 running", Qt::Key_F11, Qt::NoModifier, true, 0, {}},
+        {"Ctrl+Shift+G running", Qt::Key_G, kCtrlShift, true, 0, {}},
+        // Near misses reach no command.
+        {"Ctrl+G", Qt::Key_G, Qt::ControlModifier, false, 0, {}},
+        {"Shift+F9", Qt::Key_F9, Qt::ShiftModifier, false, 0, {}},
+        {"Ctrl+Alt+Shift+H", Qt::Key_H, kCtrlShift | Qt::AltModifier, false, 0, {}},
+    };
+    frame->m_bDisplayDisconnectPrompt = 1;
+    window->m_bAutoCommit = 0;
+    window->m_bTransactionsSupported = 1;
+    window->m_bInTransaction = 1;
+    window->m_bTransactionPending = 1;
+    ADODB::ConnectionPtr connection = window->m_pConnection;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedModalScript answers(std::vector<int>(4, IDCANCEL));
+        window->m_bRunning = c.bRunning ? 1 : 0;
+        Press(view, c.nKey, c.modifiers);
+        window->m_bRunning = 0;
+        ASSERT_EQ(static_cast<int>(answers.Requests().size()), c.nQuestions);
+        if (c.nQuestions > 0)
+            EXPECT_TRUE(answers.Requests().front().text.startsWith(c.question))
+                << answers.Requests().front().text.toStdString();
+        EXPECT_EQ(window->m_bDisconnected, 0);
+        EXPECT_EQ(window->m_pConnection, connection);
+    }
+    frame->m_bDisplayDisconnectPrompt = 0;
+    window->m_bAutoCommit = 1;
+    window->m_bInTransaction = 0;
+    window->m_bTransactionPending = 0;
+}
+
+TEST_F(EditorCommandsTest, AltBreakCancelsTheRunOnce)
+{
+    CChildFrame* window = OpenEditorWindow(true);
+    ASSERT_NE(window, nullptr);
+    CQryView* view = window->m_pQryView;
+    Press(view, Qt::Key_Pause, Qt::AltModifier);
+    EXPECT_EQ(int(window->m_bCancelRequested), 0) << "nothing runs";
+
+    StartLongRun(window);
+    ASSERT_EQ(window->m_bRunning, 1);
+    Press(view, Qt::Key_Pause, Qt::AltModifier);
+    EXPECT_EQ(int(window->m_bCancelRequested), 1);
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Attempting to cancel query batch..."));
+    EXPECT_TRUE(WaitForEnd(window, 60000));
+}
+
+TEST_F(EditorCommandsTest, EachExecuteKeyRunsTheEditorsTextOnce)
+{
+    CChildFrame* window = OpenEditorWindow(true);
+    ASSERT_NE(window, nullptr);
+    CQryView* view = window->m_pQryView;
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    const QString count = QStringLiteral("SELECT count(*) FROM t WHERE id = 9");
+    ASSERT_EQ(Observe(count), QStringLiteral("0"));
+
+    struct Case
+    {
+        const char* name;
+        int nKey;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {{"F5", Qt::Key_F5, Qt::NoModifier},
+                          {"Ctrl+E", Qt::Key_E, Qt::ControlModifier},
+                          {"Alt+X", Qt::Key_X, Qt::AltModifier}};
+    int nRows = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        view->setPlainText(QStringLiteral("INSERT INTO t VALUES (9, 'nine')"));
+        Press(view, c.nKey, c.modifiers);
+        ASSERT_TRUE(WaitForEnd(window, 30000));
+        EXPECT_EQ(Observe(count), QString::number(++nRows));
+        EXPECT_EQ(view->toPlainText(), QStringLiteral("INSERT INTO t VALUES (9, 'nine')"));
+    }
+}
+
+TEST_F(EditorCommandsTest, F11DisconnectsAndF9ReconnectsTheWindow)
+{
+    CChildFrame* window = OpenEditorWindow(true);
+    ASSERT_NE(window, nullptr);
+    CQryView* view = window->m_pQryView;
+    ASSERT_EQ(window->m_nConnectionState, 1);
+    testsupport::ScopedModalScript noDialog({});
+
+    Press(view, Qt::Key_F11, Qt::NoModifier);
+    SettleEvents();
+    EXPECT_EQ(window->m_bDisconnected, 1);
+    EXPECT_EQ(window->m_nConnectionState, 0);
+    EXPECT_FALSE(window->m_pConnection);
+
+    view->setFocus();
+    Press(view, Qt::Key_F9, Qt::NoModifier);
+    SettleEvents();
+    EXPECT_EQ(window->m_bDisconnected, 0);
+    EXPECT_EQ(window->m_nConnectionState, 1);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
+    EXPECT_TRUE(noDialog.Requests().empty());
+}
+
+TEST_F(EditorCommandsTest, CommitAndRollbackKeysEndThePendingWorkAndBeginTheNextTransaction)
+{
+    CChildFrame* window = OpenEditorWindow(false);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->m_bAutoCommit, 0);
+    ASSERT_EQ(window->m_bInTransaction, 1);
+    CQryView* view = window->m_pQryView;
+    const QString count = QStringLiteral("SELECT count(*) FROM t WHERE id = 7");
+
+    struct Step
+    {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        const char* countAfter;
+    };
+    const Step steps[] = {{"Ctrl+Shift+J", kCtrlShift, "0"},
+                          {"Ctrl+J", Qt::ControlModifier, "1"},
+                          {"Ctrl+J again", Qt::ControlModifier, "2"},
+                          {"Ctrl+Shift+J again", kCtrlShift, "2"}};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO t VALUES (7, 'seven')")));
+        ASSERT_EQ(window->m_bTransactionPending, 1)
+            << testsupport::WindowMessages(window).toStdString();
+        view->setFocus();
+        testsupport::ScopedModalScript noDialog({});
+        Press(view, Qt::Key_J, step.modifiers);
+        SettleEvents();
+        EXPECT_TRUE(noDialog.Requests().empty());
+        EXPECT_EQ(Observe(count), QString::fromLatin1(step.countAfter));
+        EXPECT_EQ(window->m_bTransactionPending, 0);
+        EXPECT_EQ(window->m_bInTransaction, 1) << "the next transaction begins";
+        EXPECT_EQ(window->m_bAutoCommit, 0);
+    }
+    // With nothing pending the keys do nothing.
+    view->setFocus();
+    testsupport::ScopedModalScript noDialog({});
+    Press(view, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_TRUE(noDialog.Requests().empty());
+    EXPECT_EQ(window->m_bInTransaction, 1);
+}
+
+TEST_F(EditorCommandsTest, ContextMenuGreysTheWindowItemsByTheWindowState)
+{
+    CChildFrame* window = OpenEditorWindow(true);
+    ASSERT_NE(window, nullptr);
+    CQryView* view = window->m_pQryView;
+
+    struct State
+    {
+        const char* name;
+        int nConnectionState;
+        BYTE bDisconnected;
+        int bRunning;
+        int bCancelRequested;
+        int bPending;
+        int bFindInFiles;
+        const char* text;
+    };
+    struct Item
+    {
+        QStringList path;
+        // Enabled in the states below, in order.
+        std::vector<bool> enabled;
+    };
+    const State states[] = {
+        {"connected idle", 1, 0, 0, 0, 0, 0, "SELECT 1"},
+        {"running", 1, 0, 1, 0, 0, 0, "SELECT 1"},
+        {"running, cancel requested", 1, 0, 1, 1, 0, 0, "SELECT 1"},
+        {"disconnected", 0, 1, 0, 0, 0, 0, "SELECT 1"},
+        {"pending transaction", 1, 0, 0, 0, 1, 0, "SELECT 1"},
+        {"find in files running", 1, 0, 1, 0, 0, 1, "SELECT 1"},
+        {"empty editor", 1, 0, 0, 0, 0, 0, ""},
+        {"find in files idle", 1, 0, 0, 0, 0, 1, "SELECT 1"},
+    };
+    const Item items[] = {
+        {{"Connection", "Reconnect"}, {true, false, false, true, true, false, true, true}},
+        {{"Connection", "Disconnect"}, {true, false, false, false, true, false, true, true}},
+        {{"Connection", "Change Connection", "(Default)..."},
+         {true, false, false, true, true, false, true, true}},
+        {{"Connection", "Change Connection", "Connection String..."},
+         {true, false, false, true, true, false, true, true}},
+        {{"Execute"}, {true, false, false, true, true, false, false, false}},
+        {{"Execute and Save As", "Export Files..."},
+         {false, false, false, false, false, false, false, false}},
+        {{"Execute and Save As", "ADTG Files..."},
+         {false, false, false, false, false, false, false, false}},
+        {{"Cancel Executing Query"}, {false, true, false, false, false, true, false, false}},
+        {{"Transactions", "Commit"}, {false, false, false, false, true, false, false, false}},
+        {{"Transactions", "Rollback"}, {false, false, false, false, true, false, false, false}},
+        {{"Current Connection Options..."},
+         {false, false, false, false, false, false, false, false}},
+    };
+    for (std::size_t i = 0; i < std::size(states); ++i)
+    {
+        const State& s = states[i];
+        SCOPED_TRACE(s.name);
+        view->setPlainText(QString::fromLatin1(s.text));
+        window->m_nConnectionState = s.nConnectionState;
+        window->m_bDisconnected = s.bDisconnected;
+        window->m_bRunning = s.bRunning;
+        window->m_bCancelRequested = s.bCancelRequested;
+        window->m_bFindInFilesMode = s.bFindInFiles;
+        window->m_bAutoCommit = s.bPending ? 0 : 1;
+        window->m_bTransactionsSupported = 1;
+        window->m_bInTransaction = s.bPending;
+        window->m_bTransactionPending = s.bPending;
+        std::unique_ptr<QMenu> menu(view->GetContextMenu());
+        for (const Item& item : items)
+        {
+            QAction* action = FindItem(menu.get(), item.path);
+            ASSERT_NE(action, nullptr) << item.path.join(QLatin1Char('/')).toStdString();
+            EXPECT_EQ(action->isEnabled(), item.enabled[i])
+                << item.path.join(QLatin1Char('/')).toStdString();
+        }
+    }
+    window->m_nConnectionState = 1;
+    window->m_bDisconnected = 0;
+    window->m_bRunning = 0;
+    window->m_bCancelRequested = 0;
+    window->m_bFindInFilesMode = 0;
+    window->m_bAutoCommit = 1;
+    window->m_bInTransaction = 0;
+    window->m_bTransactionPending = 0;
+}
+
+TEST_F(EditorCommandsTest, ContextMenuItemsRunTheirWindowCommand)
+{
+    CChildFrame* window = OpenEditorWindow(true);
+    ASSERT_NE(window, nullptr);
+    CQryView* view = window->m_pQryView;
+    testsupport::ScopedModalScript noDialog({});
+    const QString count = QStringLiteral("SELECT count(*) FROM t WHERE id = 8");
+
+    view->setPlainText(QStringLiteral("INSERT INTO t VALUES (8, 'eight')"));
+    std::unique_ptr<QMenu> menu(view->GetContextMenu());
+    FindItem(menu.get(), {QStringLiteral("Execute")})->trigger();
+    ASSERT_TRUE(WaitForEnd(window, 30000));
+    EXPECT_EQ(Observe(count), QStringLiteral("1"));
+
+    menu.reset(view->GetContextMenu());
+    FindItem(menu.get(), {QStringLiteral("Connection"), QStringLiteral("Disconnect")})->trigger();
+    SettleEvents();
+    EXPECT_EQ(window->m_bDisconnected, 1);
+
+    menu.reset(view->GetContextMenu());
+    FindItem(menu.get(), {QStringLiteral("Connection"), QStringLiteral("Reconnect")})->trigger();
+    SettleEvents();
+    EXPECT_EQ(window->m_bDisconnected, 0);
+    EXPECT_EQ(window->m_nConnectionState, 1);
+    EXPECT_TRUE(noDialog.Requests().empty());
+}
+
+TEST_F(EditorCommandsTest, EscCancelsARunOnceAndNeverAFindInFilesRun)
+{
+    CChildFrame* window = OpenEditorWindow(true);
+    ASSERT_NE(window, nullptr);
+    CQryView* view = window->m_pQryView;
+    EscCounter aroundEditor;
+    window->installEventFilter(&aroundEditor);
+
+    StartLongRun(window);
+    ASSERT_EQ(window->m_bRunning, 1);
+
+    struct Step
+    {
+        const char* name;
+        int bFindInFiles;
+        int cancelRequestedAfter;
+        int escReachingTheWindow; // in total, after the step
+    };
+    const Step steps[] = {
+        {"find in files mode", 1, 0, 0},
+        {"running", 0, 1, 0},
+        {"cancel pending", 0, 1, 1},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(window->m_bRunning, 1) << "the run ended before the step";
+        window->m_bFindInFilesMode = step.bFindInFiles;
+        Press(view, Qt::Key_Escape, Qt::NoModifier);
+        window->m_bFindInFilesMode = 0;
+        EXPECT_EQ(int(window->m_bCancelRequested), step.cancelRequestedAfter);
+        EXPECT_EQ(aroundEditor.m_nCount, step.escReachingTheWindow);
+    }
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Attempting to cancel query batch..."));
+    EXPECT_TRUE(WaitForEnd(window, 60000));
+    window->removeEventFilter(&aroundEditor);
+}
+} // namespace
