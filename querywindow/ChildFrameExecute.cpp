@@ -114,7 +114,10 @@ BOOL CChildFrame::CanExecuteQuery()
     if (!m_bDisconnected || !bHasText || m_bRunning || m_bFindInFilesMode || m_bPreviewMode)
         return TRUE;
     CWaitCursor wait;
-    if (!Reconnect(FALSE, FALSE, FALSE))
+    // A plain reconnect keeps the stored string with its password and the
+    // database the window had; as an automatic one it keeps its connect
+    // messages for the question below.
+    if (!Reconnect(FALSE, TRUE, FALSE))
         return FALSE;
     if (m_bAutoCommitDefault && !m_strConnectMessages.isEmpty())
     {
