@@ -184,8 +184,10 @@ TEST_F(EditorCommandsTest, EachConnectionKeyOfTheEditorReachesItsWindowCommandOn
         window->m_bRunning = 0;
         ASSERT_EQ(static_cast<int>(answers.Requests().size()), c.nQuestions);
         if (c.nQuestions > 0)
+        {
             EXPECT_TRUE(answers.Requests().front().text.startsWith(c.question))
                 << answers.Requests().front().text.toStdString();
+        }
         EXPECT_EQ(window->m_bDisconnected, 0);
         EXPECT_EQ(window->m_pConnection, connection);
     }

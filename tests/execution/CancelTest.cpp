@@ -10,7 +10,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
 #include "querywindow/ChildFrame.h"
-#include "tests/execution/ExecuteTestSupport.h"
+#include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
 

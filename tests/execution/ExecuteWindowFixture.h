@@ -9,7 +9,7 @@
 #include "platform/registry/Profile.h"
 #include "platform/ui/DocTemplate.h"
 #include "querywindow/ChildFrame.h"
-#include "tests/execution/ExecuteTestSupport.h"
+#include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

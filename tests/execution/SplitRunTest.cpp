@@ -12,7 +12,7 @@
 #include "platform/ui/DocTemplate.h"
 #include "querywindow/ChildFrame.h"
 #include "results/MSHFlexGrid.h"
-#include "tests/execution/ExecuteTestSupport.h"
+#include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 #include "platform/ui/TaskDialog.h"
 #include "querywindow/ChildFrame.h"
 #include "results/ResultView.h"
-#include "tests/execution/ExecuteTestSupport.h"
+#include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -311,7 +311,9 @@ TEST_F(AllWindowsTest, CommitAllStopsAtTheWindowWhoseCommitIsRefused)
         EXPECT_EQ(Rows(QStringLiteral("parent")), QString::fromLatin1(c.parentRows));
         EXPECT_EQ(windows[1]->m_bTransactionPending, c.secondPendingAfter);
         if (c.failing >= 0)
+        {
             EXPECT_EQ(Active(), windows[c.failing]);
+        }
         for (CChildFrame* window : windows)
             EXPECT_EQ(window->m_bInTransaction, 1);
         CloseAll();

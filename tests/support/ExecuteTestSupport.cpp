@@ -1,4 +1,4 @@
-#include "tests/execution/ExecuteTestSupport.h"
+#include "tests/support/ExecuteTestSupport.h"
 
 #include "tests/support/OdbcFixture.h"
 #include "tests/support/PgCluster.h"

@@ -1,6 +1,6 @@
-// ODBC set-up for the execution tests, kept apart from them: the driver
-// manager's headers and the COM types the windows use cannot meet in one
-// source file. Test main thread only; nothing here throws.
+// ODBC set-up for the tests that run SQL in query windows, kept apart from
+// them: the driver manager's headers and the COM types the windows use
+// cannot meet in one source file. Test main thread only; nothing here throws.
 #pragma once
 
 #include <QString>
