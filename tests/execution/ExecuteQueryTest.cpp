@@ -355,8 +355,7 @@ TEST_F(ExecuteQueryTest, ADisconnectedWindowReconnectsOnExecuteAndCountsAsConnec
     // connection, so the running query can be cancelled.
     EXPECT_EQ(window->m_bDisconnected, 0);
     EXPECT_EQ(window->m_nConnectionState, 1);
-    if (window->m_bRunning)
-        EXPECT_TRUE(window->CanCancel());
+    EXPECT_TRUE(!window->m_bRunning || window->CanCancel());
     ASSERT_TRUE(WaitForEnd(window, 30000));
     EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"))
         << testsupport::WindowMessages(window).toStdString();
