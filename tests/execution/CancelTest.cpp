@@ -2,39 +2,16 @@
 // PostgreSQL server: a statement that sleeps, a fetch of many rows and a
 // second request while the first is pending; and the provider's notices
 // gathered in the messages and the exec time shown while a run goes on.
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
-#include "editor/QryView.h"
 #include "execution/ProviderMessages.h"
-#include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
-#include "platform/ui/DocTemplate.h"
-#include "querywindow/ChildFrame.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/PgCluster.h"
-#include "tests/support/TestEnvironment.h"
-
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
+#include "tests/support/QueryWindowHost.h"
 
 namespace
 {
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-QString Messages(CChildFrame* window)
-{
-    CSafeLock lock(window->m_lock);
-    return window->m_strMessages;
-}
+using testsupport::SettleEvents;
+using testsupport::WindowMessages;
 
 void Pump(int ms)
 {
@@ -44,42 +21,15 @@ void Pump(int ms)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-class CancelTest : public ::testing::Test
+class CancelTest : public testsupport::QueryWindowHost
 {
 protected:
-    void SetUp() override
-    {
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        app.m_pDocTemplate = CreateQueryDocTemplate();
-        frame = new CMainFrame();
-        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        frame->resize(1200, 800);
-        frame->show();
-        Settle();
-    }
-
-    void TearDown() override
-    {
-        delete frame;
-        Settle();
-    }
-
     CChildFrame* OpenPgWindow()
     {
-        CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
-        Settle();
-        if (!window)
-            return nullptr;
-        testsupport::ScopedModalScript noDialog({});
-        if (!window->Connect(testsupport::PgAdoConnectionString(), std::nullopt, FALSE, FALSE,
-                             FALSE))
-            return nullptr;
-        Settle();
-        return window;
+        return OpenConnectedWindow(testsupport::PgAdoConnectionString(), false);
     }
 
+    // Watches the run closely, without settling afterwards.
     static bool WaitForEnd(CChildFrame* window, int timeoutMs)
     {
         QElapsedTimer timer;
@@ -88,9 +38,6 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         return !window->m_bRunning;
     }
-
-    CMainApp app;
-    CMainFrame* frame = nullptr;
 };
 
 TEST_F(CancelTest, CancelEndsARunningStatementOrAFetchWithinHalfASecond)
@@ -114,7 +61,7 @@ TEST_F(CancelTest, CancelEndsARunningStatementOrAFetchWithinHalfASecond)
         window->m_pQryView->setPlainText(QString::fromLatin1(c.sql));
         window->OnExecuteQuery();
         Pump(c.runBeforeCancelMs);
-        ASSERT_TRUE(window->m_bRunning) << Messages(window).toStdString();
+        ASSERT_TRUE(window->m_bRunning) << WindowMessages(window).toStdString();
         ASSERT_TRUE(IsCommandEnabled(window, ID_CANCEL_QUERY));
 
         QElapsedTimer timer;
@@ -126,10 +73,10 @@ TEST_F(CancelTest, CancelEndsARunningStatementOrAFetchWithinHalfASecond)
         EXPECT_FALSE(window->CancelQuery());
         ASSERT_TRUE(WaitForEnd(window, 5000));
         EXPECT_LT(timer.elapsed(), 500);
-        Settle();
+        SettleEvents();
         EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
-        EXPECT_FALSE(Messages(window).contains(QStringLiteral("<eb")))
-            << Messages(window).toStdString();
+        EXPECT_FALSE(WindowMessages(window).contains(QStringLiteral("<eb")))
+            << WindowMessages(window).toStdString();
         EXPECT_FALSE(window->m_bCancelRequested);
         EXPECT_FALSE(window->m_bStop);
         EXPECT_FALSE(IsCommandEnabled(window, ID_CANCEL_QUERY));
@@ -160,7 +107,7 @@ TEST_F(CancelTest, EscInTheEditorCancelsTheRunningQuery)
     QApplication::sendEvent(window->m_pQryView, &press);
     EXPECT_TRUE(window->m_bCancelRequested);
     ASSERT_TRUE(WaitForEnd(window, 5000));
-    Settle();
+    SettleEvents();
     EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
 }
 
@@ -178,7 +125,7 @@ TEST_F(CancelTest, NoticesOfTheConnectionAreGatheredInTheMessages)
     }
     window->m_bBatchHasMessages = 0;
     AppendProviderMessages(window->m_pConnection, window);
-    const QString messages = Messages(window);
+    const QString messages = WindowMessages(window);
     EXPECT_TRUE(messages.contains(QStringLiteral("first notice"))) << messages.toStdString();
     EXPECT_TRUE(messages.contains(QStringLiteral("second notice"))) << messages.toStdString();
     EXPECT_FALSE(messages.startsWith(QLatin1Char('['))) << messages.toStdString();
@@ -202,8 +149,8 @@ TEST_F(CancelTest, ARunShowsItsNoticesAndItsExecTimeWhileItRuns)
     EXPECT_TRUE(window->m_bRunning);
     EXPECT_EQ(window->m_strExecTime, QStringLiteral("Exec time: 00:00:01"));
     ASSERT_TRUE(WaitForEnd(window, 10000));
-    Settle();
-    const QString messages = Messages(window);
+    SettleEvents();
+    const QString messages = WindowMessages(window);
     EXPECT_TRUE(messages.contains(QStringLiteral("run notice"))) << messages.toStdString();
     EXPECT_FALSE(messages.contains(QStringLiteral("[unixODBC]"))) << messages.toStdString();
     EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with messages"));

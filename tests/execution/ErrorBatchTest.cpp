@@ -2,38 +2,22 @@
 // tagged and recorded with their batch's editor position, how provider
 // messages are cleaned and gathered, and how the user steps through the
 // errors of a run in the output pane and the editor.
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "app/OVStatusBar.h"
 #include "common/ErrorText.h"
-#include "editor/QryView.h"
 #include "execution/ProviderMessages.h"
-#include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
-#include "platform/ui/DocTemplate.h"
-#include "querywindow/ChildFrame.h"
 #include "results/ResultView.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/QueryWindowHost.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QTextCursor>
 
 #include <vector>
 
 namespace
 {
-const QString kUnknown = QString::fromLatin1(kUnknownErrorText);
+using testsupport::SettleEvents;
 
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+const QString kUnknown = QString::fromLatin1(kUnknownErrorText);
 
 QString Messages(CChildFrame& window)
 {
@@ -325,32 +309,17 @@ TEST_F(ErrorBatchTest, FileTagsNameTheLineUnlessOnlyFileNamesWereListed)
 namespace
 {
 // A main frame with one query window whose output pane shows the messages.
-class ErrorNavigationTest : public ::testing::Test
+class ErrorNavigationTest : public testsupport::QueryWindowHost
 {
 protected:
     void SetUp() override
     {
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        app.m_pDocTemplate = CreateQueryDocTemplate();
-        frame = new CMainFrame();
-        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        frame->resize(1200, 800);
-        frame->show();
-        Settle();
-        window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
-        Settle();
+        ASSERT_NO_FATAL_FAILURE(QueryWindowHost::SetUp());
+        window = OpenDisconnectedWindow();
         ASSERT_NE(window, nullptr);
         ASSERT_NE(window->m_pResultView, nullptr);
         ASSERT_NE(window->m_pQryView, nullptr);
         frame->m_bDisplayInfoMessages = 0;
-    }
-
-    void TearDown() override
-    {
-        delete frame;
-        Settle();
     }
 
     // The run's text with three failing batches, their errors in the
@@ -386,8 +355,6 @@ protected:
 
     QString MainStatus() { return frame->m_wndStatusBar.GetPaneText(0); }
 
-    CMainApp app;
-    CMainFrame* frame = nullptr;
     CChildFrame* window = nullptr;
 };
 

@@ -3,22 +3,12 @@
 // splitting runs no batch, the queue gives up its batches one by one and,
 // when resources run short, tells why it gives no more. Against the SQLite
 // data source of the ODBC fixture.
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
-#include "editor/QryView.h"
 #include "execution/BatchSplitter.h"
 #include "execution/ExecutionMessages.h"
-#include "platform/registry/Profile.h"
-#include "platform/ui/DocTemplate.h"
-#include "querywindow/ChildFrame.h"
 #include "results/MSHFlexGrid.h"
 #include "tests/support/ExecuteTestSupport.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/QueryWindowHost.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <functional>
@@ -27,20 +17,8 @@
 
 namespace
 {
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-QString Messages(CChildFrame* window)
-{
-    CSafeLock lock(window->m_lock);
-    return window->m_strMessages;
-}
+using testsupport::SettleEvents;
+using testsupport::WindowMessages;
 
 QString TextResults(CChildFrame* window)
 {
@@ -54,7 +32,7 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000)
     timer.start();
     while (!done() && timer.elapsed() < timeoutMs)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    Settle();
+    SettleEvents();
     return done();
 }
 
@@ -85,40 +63,20 @@ private:
     }
 };
 
-class SplitRunTest : public ::testing::Test
+class SplitRunTest : public testsupport::QueryWindowHost
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        app.m_pDocTemplate = CreateQueryDocTemplate();
-        frame = new CMainFrame();
-        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        frame->resize(1200, 800);
-        frame->show();
-        Settle();
+        QueryWindowHost::SetUp();
     }
 
-    void TearDown() override
-    {
-        delete frame;
-        Settle();
-    }
-
+    // A connected window here keeps the mark of a window made disconnected.
     CChildFrame* OpenWindow(bool bConnect)
     {
-        CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
-        Settle();
-        if (!window || !bConnect)
-            return window;
-        testsupport::ScopedModalScript noDialog({});
-        if (!window->Connect(QStringLiteral("DSN=OvSplit"), std::nullopt, FALSE, FALSE, FALSE))
-            return nullptr;
-        Settle();
-        return window;
+        return bConnect ? OpenConnectedWindow(QStringLiteral("DSN=OvSplit"), false)
+                        : OpenDisconnectedWindow();
     }
 
     // Puts the window into the state a run with a separator starts the
@@ -148,8 +106,6 @@ protected:
                                          {QStringLiteral("DROP TABLE IF EXISTS t"),
                                           QStringLiteral("CREATE TABLE t (id INTEGER)"),
                                           QStringLiteral("INSERT INTO t VALUES (1), (2), (3)")}};
-    CMainApp app;
-    CMainFrame* frame = nullptr;
 };
 
 TEST_F(SplitRunTest, TheFirstBatchRunsOnTheWorkerAndTheSplitEnds)
@@ -158,8 +114,8 @@ TEST_F(SplitRunTest, TheFirstBatchRunsOnTheWorkerAndTheSplitEnds)
     ASSERT_NE(window, nullptr);
     StartSplitter(window, QStringLiteral("SELECT 42 AS answer\nGO\nSELECT id FROM t"));
     ASSERT_TRUE(WaitFor([window] { return !window->m_bRunning && !window->m_bSplitting; }))
-        << Messages(window).toStdString();
-    ASSERT_FALSE(window->m_gridList.empty()) << Messages(window).toStdString();
+        << WindowMessages(window).toStdString();
+    ASSERT_FALSE(window->m_gridList.empty()) << WindowMessages(window).toStdString();
     EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(0, 1), QStringLiteral("answer"));
     EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(1, 1), QStringLiteral("42"));
     EXPECT_EQ(window->m_pQueryThread, nullptr);
@@ -175,8 +131,8 @@ TEST_F(SplitRunTest, ACancelWhileSplittingRunsNoBatchAndEndsTheRunAsCanceled)
     EXPECT_EQ(window->m_bSplitting, 0);
     EXPECT_TRUE(window->m_pendingBatches.empty());
     EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
-    EXPECT_TRUE(Messages(window).endsWith(QStringLiteral("Query canceled by user.")))
-        << Messages(window).toStdString();
+    EXPECT_TRUE(WindowMessages(window).endsWith(QStringLiteral("Query canceled by user.")))
+        << WindowMessages(window).toStdString();
 }
 
 TEST_F(SplitRunTest, TheEndOfSplittingEndsOnlyARunThatGotNoBatch)
@@ -283,12 +239,12 @@ TEST_F(SplitRunTest, ShortResourcesBetweenBatchesEndTheRunAsFailedAndSayWhy)
         {
             EXPECT_TRUE(TextResults(window).startsWith(fullPageFile))
                 << TextResults(window).toStdString();
-            EXPECT_EQ(Messages(window), QStringLiteral("(1 row(s) affected)"));
+            EXPECT_EQ(WindowMessages(window), QStringLiteral("(1 row(s) affected)"));
         }
         else
-            EXPECT_TRUE(Messages(window).startsWith(QStringLiteral("(1 row(s) affected)\n\n") +
-                                                    fullPageFile))
-                << Messages(window).toStdString();
+            EXPECT_TRUE(WindowMessages(window).startsWith(
+                QStringLiteral("(1 row(s) affected)\n\n") + fullPageFile))
+                << WindowMessages(window).toStdString();
     }
     window->m_bResultsInText = 0;
     window->m_bBatchFailed = 0;
@@ -375,7 +331,7 @@ TEST_F(SplitRunTest, EachBatchOfAScriptRunsInTurnWithItsOwnGrid)
     {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(RunScript(window, QString::fromLatin1(c.script)));
-        EXPECT_EQ(FirstCells(window), c.cells) << Messages(window).toStdString();
+        EXPECT_EQ(FirstCells(window), c.cells) << WindowMessages(window).toStdString();
         EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
         EXPECT_TRUE(window->m_pendingBatches.empty());
         EXPECT_EQ(window->m_pQueryThread, nullptr);
@@ -405,8 +361,8 @@ TEST_F(SplitRunTest, AFailingBatchEndsTheRunOnlyWhenTheOptionSaysSo)
                                              "GO\nSELECT 3 AS c")));
         EXPECT_EQ(FirstCells(window), c.cells);
         EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
-        EXPECT_TRUE(Messages(window).contains(QStringLiteral("no_such_table")))
-            << Messages(window).toStdString();
+        EXPECT_TRUE(WindowMessages(window).contains(QStringLiteral("no_such_table")))
+            << WindowMessages(window).toStdString();
         EXPECT_FALSE(window->m_bBatchFailed);
     }
 }
@@ -434,8 +390,8 @@ TEST_F(SplitRunTest, ACancelDuringABatchEndsTheScriptAsCanceledWithoutTheRest)
     EXPECT_EQ(cells.first(), QStringLiteral("1"));
     EXPECT_FALSE(cells.contains(QStringLiteral("3")));
     EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
-    EXPECT_TRUE(Messages(window).endsWith(QStringLiteral("Query canceled by user.")))
-        << Messages(window).toStdString();
+    EXPECT_TRUE(WindowMessages(window).endsWith(QStringLiteral("Query canceled by user.")))
+        << WindowMessages(window).toStdString();
     EXPECT_TRUE(window->m_pendingBatches.empty());
 }
 } // namespace

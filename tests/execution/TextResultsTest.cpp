@@ -5,28 +5,18 @@
 // The worker runs here on a thread of the test's own, with a handle that
 // records its done message, against the SQLite data source of the ODBC
 // fixture and the throwaway PostgreSQL server.
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
-#include "editor/QryView.h"
 #include "execution/ExecutionMessages.h"
 #include "execution/TextBatchWorker.h"
 #include "platform/ado/Ado.h"
-#include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
-#include "platform/ui/DocTemplate.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/TaskDialog.h"
-#include "querywindow/ChildFrame.h"
 #include "results/ResultView.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/PgCluster.h"
-#include "tests/support/TestEnvironment.h"
-
-#include <gtest/gtest.h>
+#include "tests/support/QueryWindowHost.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QThread>
 
@@ -36,14 +26,7 @@
 
 namespace
 {
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using testsupport::SettleEvents;
 
 QString Locked(CChildFrame* window, const QString& text)
 {
@@ -62,21 +45,15 @@ struct Batch
     CSchemaObjectInfo object{};
 };
 
-class TextResultsTest : public ::testing::Test
+class TextResultsTest : public testsupport::QueryWindowHost
 {
 protected:
+    TextResultsTest() : QueryWindowHost({QSize(1000, 700)}) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        app.m_pDocTemplate = CreateQueryDocTemplate();
-        frame = new CMainFrame();
-        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        frame->resize(1000, 700);
-        frame->show();
-        Settle();
+        ASSERT_NO_FATAL_FAILURE(QueryWindowHost::SetUp());
         doneHandle = CWndHandle::Create(&doneTarget,
                                         [this](const MSG& msg) -> LRESULT
                                         {
@@ -89,23 +66,14 @@ protected:
     void TearDown() override
     {
         doneHandle.Destroy();
-        delete frame;
-        Settle();
+        QueryWindowHost::TearDown();
     }
 
     CChildFrame* OpenWindow(const QString& connectionString)
     {
-        CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
-        Settle();
-        if (!window)
-            return nullptr;
-        testsupport::ScopedModalScript noDialog({});
-        if (!window->Connect(connectionString, std::nullopt, FALSE, FALSE, FALSE))
-            return nullptr;
-        Settle();
-        // Made without a connection, the window is connected now.
-        window->m_bDisconnected = 0;
-        window->m_bResultsInText = 1;
+        CChildFrame* window = OpenConnectedWindow(connectionString);
+        if (window)
+            window->m_bResultsInText = 1;
         return window;
     }
 
@@ -162,8 +130,6 @@ protected:
          QStringLiteral("CREATE VIEW v AS SELECT a FROM t WHERE b > 1"),
          QStringLiteral("DROP TABLE IF EXISTS bin"), QStringLiteral("CREATE TABLE bin (data BLOB)"),
          QStringLiteral("INSERT INTO bin VALUES (x'414243'), (x'410042'), (NULL)")}};
-    CMainApp app;
-    CMainFrame* frame = nullptr;
     QObject doneTarget;
     CWndHandle doneHandle;
     std::optional<MSG> done;
@@ -231,7 +197,7 @@ TEST_F(TextResultsTest, ExecuteInTextModeRunsTheTextWorkerAndMakesNoGrid)
         timer.start();
         while (window->m_bRunning && timer.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
-        Settle();
+        SettleEvents();
         ASSERT_FALSE(window->m_bRunning);
         // The run's text results end up in the output pane.
         const QString shown = window->m_pResultView->toPlainText();
@@ -444,7 +410,7 @@ TEST_F(TextResultsTest, CancelOfARunningStatementEndsWithoutAnErrorBatch)
     const QString text = Locked(window, window->m_strTextResults);
     EXPECT_EQ(text, QStringLiteral("earlier"));
     EXPECT_FALSE(Locked(window, window->m_strMessages).contains(QStringLiteral("<eb")));
-    Settle();
+    SettleEvents();
     window->m_bRunning = 0;
     window->m_bCancelRequested = 0;
     window->m_bStop = 0;
@@ -516,7 +482,7 @@ TEST_F(TextResultsTest, ToggleWarnsUntilTheUserTurnsTheWarningOff)
         CChildFrame* other = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
         ASSERT_NE(window, nullptr);
         ASSERT_NE(other, nullptr);
-        Settle();
+        SettleEvents();
         ASSERT_EQ(window->m_bResultsInTextWarning, 1);
         {
             ScopedWarningAnswer answer(c.answer, c.tick);
@@ -554,7 +520,7 @@ TEST_F(TextResultsTest, ToggleWarnsUntilTheUserTurnsTheWarningOff)
         EXPECT_TRUE(noDialog.Requests().empty());
         window->DestroyWindow();
         other->DestroyWindow();
-        Settle();
+        SettleEvents();
     }
 }
 
@@ -562,7 +528,7 @@ TEST_F(TextResultsTest, ToggleCommandIsCheckedInTextModeAndIdleOnly)
 {
     CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
     ASSERT_NE(window, nullptr);
-    Settle();
+    SettleEvents();
     struct Case
     {
         int resultsInText;
@@ -597,7 +563,7 @@ TEST_F(TextResultsTest, ToggleCommandIsCheckedInTextModeAndIdleOnly)
     // or Alt, it does not.
     window->activateWindow();
     window->m_pQryView->setFocus();
-    Settle();
+    SettleEvents();
     ASSERT_TRUE(window->isAncestorOf(QApplication::focusWidget()));
     struct Key
     {
@@ -617,7 +583,7 @@ TEST_F(TextResultsTest, ToggleCommandIsCheckedInTextModeAndIdleOnly)
         QApplication::sendEvent(QApplication::focusWidget(), &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_R, k.modifiers);
         QApplication::sendEvent(QApplication::focusWidget(), &release);
-        Settle();
+        SettleEvents();
         EXPECT_EQ(window->m_bResultsInText, k.after) << k.modifiers.toInt() << k.running;
         window->m_bRunning = 0;
     }
