@@ -15,7 +15,7 @@
 namespace
 {
 using resultstest::ResultSet;
-using resultstest::Settle;
+using testsupport::SettleEvents;
 using GoToGridTest = resultstest::ResultWindowTest;
 
 const ResultSet kOneRow{{"n"}, {{"1"}}};
@@ -107,7 +107,7 @@ TEST_F(GoToGridTest, ChosenNumberIsFittedToTheGridsThatExist)
     Deliver({kOneRow, kOneRow, kOneRow});
     ASSERT_EQ(window->m_gridList.size(), 3u);
     window->GoToGrid(2);
-    Settle();
+    SettleEvents();
 
     struct Case
     {
@@ -129,13 +129,13 @@ TEST_F(GoToGridTest, ChosenNumberIsFittedToTheGridsThatExist)
     for (const Case& c : cases)
     {
         window->GoToGrid(2);
-        Settle();
+        SettleEvents();
         std::vector<QString> initial;
         std::vector<QString> messages;
         {
             DialogScript script(c.steps);
             window->OnGoToGrid();
-            Settle();
+            SettleEvents();
             initial = script.m_initialTexts;
             messages = script.m_messages;
         }
@@ -158,7 +158,7 @@ TEST_F(GoToGridTest, DialogStartsAtOneWhenNoGridIsShownAndAFatalErrorStopsIt)
     {
         DialogScript script({{"2", IDOK}});
         window->OnGoToGrid();
-        Settle();
+        SettleEvents();
         ASSERT_EQ(script.m_initialTexts.size(), 1u);
         EXPECT_EQ(script.m_initialTexts.front(), QStringLiteral("1"));
     }
@@ -202,7 +202,7 @@ TEST_F(GoToGridTest, GridKeysRunTheirCommands)
 {
     Deliver({kOneRow, kOneRow, kOneRow});
     window->GoToGrid(2);
-    Settle();
+    SettleEvents();
 
     struct Case
     {
@@ -234,7 +234,7 @@ TEST_F(GoToGridTest, GridKeysRunTheirCommands)
             steps.push_back({QString::fromUtf8(c.typed), IDOK});
         DialogScript script(steps);
         EXPECT_EQ(window->OnGridNavigationKey(c.key, c.modifiers), c.handled) << c.name;
-        Settle();
+        SettleEvents();
         EXPECT_EQ(window->m_nCurrentGrid, c.shownAfter) << c.name;
     }
 

@@ -27,7 +27,7 @@
 namespace
 {
 using resultstest::ResultSet;
-using resultstest::Settle;
+using testsupport::SettleEvents;
 using ResultGridsTest = resultstest::ResultWindowTest;
 
 const ResultSet kPeople{{"id", "name"}, {{"1", "Ada"}, {"2", "Brian"}, {"3", "Chloé"}}};
@@ -172,7 +172,7 @@ TEST_F(ResultGridsTest, GridCommandsSwitchBetweenGridsAndMessages)
     for (const Step& step : steps)
     {
         step.command();
-        Settle();
+        SettleEvents();
         EXPECT_EQ(window->m_strOutputCaption, QString::fromUtf8(step.caption)) << step.name;
         EXPECT_EQ(window->m_nCurrentGrid, step.number) << step.name;
         for (CMSHFlexGrid* grid : {first, second})

@@ -24,7 +24,7 @@
 namespace
 {
 using resultstest::ResultSet;
-using resultstest::Settle;
+using testsupport::SettleEvents;
 
 // The state of every command item of a menu and its submenus, by command id.
 void CollectStates(const QMenu* menu, std::map<UINT, bool>& states)
@@ -66,7 +66,7 @@ protected:
         window->ShowMessagesPane();
         if (text.isEmpty())
             View()->GetRichEditCtrl().SetWindowText(QString());
-        Settle();
+        SettleEvents();
     }
 
     std::map<UINT, bool> MenuStates(QString* title = nullptr)
@@ -184,7 +184,7 @@ TEST_F(ResultPaneTest, SelectAllAndRefreshDoTheirWork)
 {
     Deliver({Numbers(4, 3)});
     window->GoToGrid(1);
-    Settle();
+    SettleEvents();
     CMSHFlexGridCtrl* control = window->m_gridList.front()->GetControl();
     control->SetRow(2);
     control->SetCol(2);
@@ -218,7 +218,7 @@ TEST_F(ResultPaneTest, TabWalksTheGridCellsRowByRow)
 {
     Deliver({Numbers(3, 3)});
     window->GoToGrid(1);
-    Settle();
+    SettleEvents();
     CMSHFlexGridCtrl* control = window->m_gridList.front()->GetControl();
 
     struct Case
@@ -246,7 +246,7 @@ TEST_F(ResultPaneTest, TabWalksTheGridCellsRowByRow)
         control->SetRow(c.row);
         control->SetCol(c.col);
         const BOOL handled = View()->PreTranslateKey(c.key, c.modifiers);
-        Settle();
+        SettleEvents();
         EXPECT_EQ(handled, c.handled) << "at " << c.row << "," << c.col << " key " << c.key;
         EXPECT_EQ(control->GetRow(), c.rowAfter) << "at " << c.row << "," << c.col;
         EXPECT_EQ(control->GetCol(), c.colAfter) << "at " << c.row << "," << c.col;
@@ -259,7 +259,7 @@ TEST_F(ResultPaneTest, TabWalksTheGridCellsRowByRow)
     control->SetCol(3);
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(control->View(), &tab);
-    Settle();
+    SettleEvents();
     EXPECT_EQ(control->GetRow(), 2);
     EXPECT_EQ(control->GetCol(), 1);
 }
@@ -334,7 +334,7 @@ TEST_F(ResultPaneTest, WheelOverAGridScrollsByNotchesWithinTheRows)
 {
     Deliver({Numbers(200, 2)});
     window->GoToGrid(1);
-    Settle();
+    SettleEvents();
     CMSHFlexGridCtrl* control = window->m_gridList.front()->GetControl();
     const int savedLines = QApplication::wheelScrollLines();
     QApplication::setWheelScrollLines(3);
@@ -371,7 +371,7 @@ TEST_F(ResultPaneTest, WheelOverAGridScrollsByNotchesWithinTheRows)
 
     // Over the text the wheel is the text's own.
     window->OnToggleMessagesOrGrid();
-    Settle();
+    SettleEvents();
     EXPECT_FALSE(View()->PreTranslateGridWheel(-120, Qt::NoModifier, Qt::NoButton));
 }
 
@@ -485,7 +485,7 @@ TEST_F(ResultPaneTest, SaveIsOfferedForTextOnly)
     for (const Case& c : cases)
     {
         c.setUp();
-        Settle();
+        SettleEvents();
         window->SetActiveView(View());
         for (const UINT nID : {ID_FILE_SAVE, ID_FILE_SAVE_AS})
             EXPECT_EQ(IsCommandEnabled(window, nID) != FALSE, c.enabled) << c.name << " " << nID;
@@ -496,7 +496,7 @@ TEST_F(ResultPaneTest, RightClickSelectionFollowsTheClickedArea)
 {
     Deliver({Numbers(4, 3)});
     window->GoToGrid(1);
-    Settle();
+    SettleEvents();
     CMSHFlexGridCtrl* control = window->m_gridList.front()->GetControl();
 
     struct Selection
@@ -556,7 +556,7 @@ TEST_F(ResultPaneTest, GridKeysNeedRowsAndResetTheGridSearch)
 {
     Deliver({Numbers(2, 2)});
     window->GoToGrid(1);
-    Settle();
+    SettleEvents();
     CMSHFlexGrid* grid = window->m_gridList.front();
 
     struct Case

@@ -3,19 +3,10 @@
 // through the window's messages: the shared fixture of the results tests.
 #pragma once
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "execution/ExecutionMessages.h"
-#include "platform/registry/Profile.h"
-#include "platform/ui/DocTemplate.h"
-#include "querywindow/ChildFrame.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
-
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
+#include "tests/support/QueryWindowHost.h"
 
 #include <atomic>
 #include <functional>
@@ -24,15 +15,6 @@
 
 namespace resultstest
 {
-inline void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 // One result set as a worker delivers it.
 struct ResultSet
 {
@@ -40,33 +22,18 @@ struct ResultSet
     std::vector<QStringList> rows;
 };
 
-class ResultWindowTest : public ::testing::Test
+class ResultWindowTest : public testsupport::QueryWindowHost
 {
 protected:
     void SetUp() override
     {
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        app.m_pDocTemplate = CreateQueryDocTemplate();
-        frame = new CMainFrame();
-        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        frame->resize(1200, 800);
-        frame->show();
-        Settle();
-        window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
-        Settle();
+        ASSERT_NO_FATAL_FAILURE(QueryWindowHost::SetUp());
+        window = OpenDisconnectedWindow();
         ASSERT_NE(window, nullptr);
         ASSERT_NE(window->m_pResultView, nullptr);
         window->OnToggleOutput();
-        Settle();
+        testsupport::SettleEvents();
         ASSERT_TRUE(window->m_pResultView->isVisible());
-    }
-
-    void TearDown() override
-    {
-        delete frame;
-        Settle();
     }
 
     // Runs work on a worker thread while this thread handles the messages
@@ -85,7 +52,7 @@ protected:
         while (!done && timer.elapsed() < 10000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         worker.join();
-        Settle();
+        testsupport::SettleEvents();
     }
 
     // What a grid worker does for one result set; answers the messages'
@@ -128,8 +95,6 @@ protected:
         return grid && grid->isVisible() && grid->geometry() == window->m_pResultView->rect();
     }
 
-    CMainApp app;
-    CMainFrame* frame = nullptr;
     CChildFrame* window = nullptr;
 };
 
