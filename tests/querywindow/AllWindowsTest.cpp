@@ -15,9 +15,9 @@
 
 namespace
 {
+using testsupport::SettleEvents;
 using transtest::PgDsnLess;
 using transtest::QueryWindowFixture;
-using transtest::Settle;
 
 void Exec(const QString& connectionString, const QStringList& statements)
 {
@@ -168,7 +168,7 @@ protected:
             window->m_bTransactionPending = 0;
             window->DestroyWindow();
         }
-        Settle();
+        SettleEvents();
     }
 };
 
@@ -409,7 +409,7 @@ TEST_F(AllWindowsTest, ReconnectAllReconnectsWindowsWithAStringBeforeAskingForTh
     {
         testsupport::ScopedModalScript noDialog({});
         unknown = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
-        Settle();
+        SettleEvents();
     }
     ASSERT_TRUE(connected && dropped && unknown);
     ASSERT_TRUE(dropped->Disconnect(TRUE));

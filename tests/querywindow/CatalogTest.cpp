@@ -446,7 +446,7 @@ TEST_F(ScriptedCatalogTest, SelectorReportsAChoiceEnterAndAListClosedWithoutACho
     combo.showPopup();
     combo.setCurrentIndex(0);
     combo.hidePopup();
-    transtest::Settle();
+    testsupport::SettleEvents();
     EXPECT_EQ(combo.currentText(), QStringLiteral("c"));
     EXPECT_EQ(script->sent, (QStringList{QStringLiteral("use `b`"), QStringLiteral("use `c`")}));
 }
@@ -729,7 +729,7 @@ TEST_F(PgCatalogTest, ChoosingADatabaseReconnectsToItWhenTheUserAgrees)
         EXPECT_EQ(window->m_pConnection != before, c.switched);
         EXPECT_EQ(ServerDatabase(window), expected);
         window->DestroyWindow();
-        transtest::Settle();
+        testsupport::SettleEvents();
     }
 }
 

@@ -13,8 +13,9 @@
 
 namespace
 {
-using closetest::Settle;
 using closetest::WaitUntil;
+using testsupport::SettleEvents;
+using testsupport::WindowMessages;
 
 class CloseTest : public closetest::WindowTest
 {
@@ -23,7 +24,7 @@ class CloseTest : public closetest::WindowTest
 TEST_F(CloseTest, ClosingAnIdleWindowDestroysItAndEndsItsSession)
 {
     OV_REQUIRE_PG_CLUSTER();
-    CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+    CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(testsupport::PgSessionCount(), 1);
     QPointer<CChildFrame> alive(window);
@@ -31,7 +32,7 @@ TEST_F(CloseTest, ClosingAnIdleWindowDestroysItAndEndsItsSession)
     window->OnClose();
     EXPECT_TRUE(window->IsDestroyed());
     EXPECT_FALSE(Listed(frame, window));
-    Settle();
+    SettleEvents();
     EXPECT_TRUE(alive.isNull());
     EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
 }
@@ -39,9 +40,9 @@ TEST_F(CloseTest, ClosingAnIdleWindowDestroysItAndEndsItsSession)
 TEST_F(CloseTest, ClosingDuringASlowQueryAsksToCancelThenRefusesWhileTheCancelRuns)
 {
     OV_REQUIRE_PG_CLUSTER();
-    CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+    CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
     ASSERT_NE(window, nullptr);
-    Start(window, QStringLiteral("SELECT pg_sleep(30)"));
+    StartRun(window, QStringLiteral("SELECT pg_sleep(30)"));
     ASSERT_TRUE(window->m_bRunning);
     ASSERT_TRUE(WaitForActiveStatement(QStringLiteral("SELECT pg_sleep(30)")));
     {
@@ -72,29 +73,29 @@ TEST_F(CloseTest, ClosingDuringASlowQueryAsksToCancelThenRefusesWhileTheCancelRu
     testsupport::ScopedModalScript noDialog({});
     window->OnClose();
     EXPECT_TRUE(window->IsDestroyed());
-    Settle();
+    SettleEvents();
     EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
 }
 
 TEST_F(CloseTest, DestroyingDuringASlowQueryReturnsWithinTheBoundAndLeavesNoSession)
 {
     OV_REQUIRE_PG_CLUSTER();
-    CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+    CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
     ASSERT_NE(window, nullptr);
-    Start(window, QStringLiteral("SELECT pg_sleep(30)"));
+    StartRun(window, QStringLiteral("SELECT pg_sleep(30)"));
     ASSERT_TRUE(window->m_bRunning);
     ASSERT_TRUE(WaitForActiveStatement(QStringLiteral("SELECT pg_sleep(30)")));
     QElapsedTimer timer;
     timer.start();
     window->DestroyWindow();
     EXPECT_LT(timer.elapsed(), CChildFrame::kThreadStopBoundMs + 500);
-    Settle();
+    SettleEvents();
     EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
 }
 
 TEST_F(CloseTest, AThreadThatOutlivesTheBoundKeepsTheWindowObjectUntilItEnds)
 {
-    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvClose"));
+    CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
     ASSERT_NE(window, nullptr);
     QPointer<CChildFrame> alive(window);
     std::atomic<bool> release = false;
@@ -117,7 +118,7 @@ TEST_F(CloseTest, AThreadThatOutlivesTheBoundKeepsTheWindowObjectUntilItEnds)
     EXPECT_GE(elapsed, CChildFrame::kThreadStopBoundMs - 50);
     EXPECT_LT(elapsed, CChildFrame::kThreadStopBoundMs + 500);
     EXPECT_FALSE(Listed(frame, window));
-    Settle();
+    SettleEvents();
     ASSERT_FALSE(alive.isNull());
     EXPECT_FALSE(alive->isVisible());
     EXPECT_EQ(alive->m_nConnectionState, 0);
@@ -129,7 +130,7 @@ TEST_F(CloseTest, AThreadThatOutlivesTheBoundKeepsTheWindowObjectUntilItEnds)
 
 TEST_F(CloseTest, WorkInProgressRefusesTheClose)
 {
-    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvClose"));
+    CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
     ASSERT_NE(window, nullptr);
     struct Case
     {
@@ -208,12 +209,12 @@ TEST_F(CloseTest, ClosingWithPendingWorkAsksToCommitAndCancelKeepsTheWindow)
         testsupport::PgRun(QStringLiteral("DELETE FROM closepending"));
         WriteProfileInt(QStringLiteral("Options\\New Connections\\Transactions"),
                         QStringLiteral("Auto Commit"), 0);
-        CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+        CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
         WriteProfileInt(QStringLiteral("Options\\New Connections\\Transactions"),
                         QStringLiteral("Auto Commit"), 1);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO closepending VALUES (1)")));
-        ASSERT_EQ(window->m_bTransactionPending, 1) << Messages(window).toStdString();
+        ASSERT_EQ(window->m_bTransactionPending, 1) << WindowMessages(window).toStdString();
         {
             testsupport::ScopedModalScript answers({c.answer});
             window->OnClose();
@@ -223,7 +224,7 @@ TEST_F(CloseTest, ClosingWithPendingWorkAsksToCommitAndCancelKeepsTheWindow)
                                      "performing the requested operation?"));
         }
         EXPECT_EQ(window->IsDestroyed(), c.bDestroyed ? TRUE : FALSE);
-        Settle();
+        SettleEvents();
         EXPECT_EQ(testsupport::PgScalar(QStringLiteral("SELECT count(*) FROM closepending")),
                   QString::fromLatin1(c.rowsAfter));
         if (!c.bDestroyed)
@@ -233,7 +234,7 @@ TEST_F(CloseTest, ClosingWithPendingWorkAsksToCommitAndCancelKeepsTheWindow)
             testsupport::ScopedModalScript rollBack({IDNO});
             window->OnClose();
             EXPECT_TRUE(window->IsDestroyed());
-            Settle();
+            SettleEvents();
         }
         EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
     }
@@ -242,7 +243,7 @@ TEST_F(CloseTest, ClosingWithPendingWorkAsksToCommitAndCancelKeepsTheWindow)
 TEST_F(CloseTest, AnOpenTransactionWithoutPendingWorkLeavesNothingBehind)
 {
     OV_REQUIRE_PG_CLUSTER();
-    CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+    CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Run(window, QStringLiteral("CREATE TABLE IF NOT EXISTS closetx (id integer); "
                                            "DELETE FROM closetx")));
@@ -255,7 +256,7 @@ TEST_F(CloseTest, AnOpenTransactionWithoutPendingWorkLeavesNothingBehind)
     testsupport::ScopedModalScript noDialog({});
     window->OnClose();
     ASSERT_TRUE(window->IsDestroyed());
-    Settle();
+    SettleEvents();
     EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
     EXPECT_EQ(testsupport::PgScalar(QStringLiteral("SELECT count(*) FROM closetx")),
               QStringLiteral("0"));

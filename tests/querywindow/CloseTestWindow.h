@@ -4,35 +4,14 @@
 // only.
 #pragma once
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
-#include "app/Resource.h"
-#include "editor/QryView.h"
-#include "platform/registry/Profile.h"
-#include "platform/ui/DocTemplate.h"
-#include "querywindow/ChildFrame.h"
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/ConnectTestSupport.h"
-#include "tests/support/TestEnvironment.h"
-
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
+#include "tests/support/QueryWindowHost.h"
 
 #include <functional>
 
 namespace closetest
 {
-inline void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 // Lets events run until done answers true or timeoutMs passes; answers done.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -43,51 +22,13 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
-class WindowTest : public ::testing::Test
+class WindowTest : public testsupport::QueryWindowHost
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        app.m_pDocTemplate = CreateQueryDocTemplate();
-        frame = new CMainFrame();
-        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        frame->resize(1200, 800);
-        frame->show();
-        Settle();
-    }
-
-    void TearDown() override
-    {
-        delete frame;
-        Settle();
-    }
-
-    CChildFrame* OpenWindow(const QString& connectionString)
-    {
-        testsupport::ScopedModalScript noDialog({});
-        CChildFrame* window = frame->CreateQueryWindow(connectionString);
-        Settle();
-        return window;
-    }
-
-    // Starts sql as the editor's whole text; the run goes on.
-    static void Start(CChildFrame* window, const QString& sql)
-    {
-        window->m_pQryView->setPlainText(sql);
-        window->OnExecuteQuery();
-    }
-
-    // Runs sql to its end; false when it did not end within the time.
-    static bool Run(CChildFrame* window, const QString& sql, int timeoutMs = 30000)
-    {
-        Start(window, sql);
-        const bool ended = WaitUntil([window] { return !window->m_bRunning; }, timeoutMs);
-        Settle();
-        return ended;
+        QueryWindowHost::SetUp();
     }
 
     // Waits until the test server runs sql as an active statement.
@@ -105,12 +46,6 @@ protected:
             5000);
     }
 
-    static QString Messages(CChildFrame* window)
-    {
-        CSafeLock lock(window->m_lock);
-        return window->m_strMessages;
-    }
-
     static bool Listed(CMainFrame* frame, CChildFrame* window)
     {
         for (CChildFrame* listed : frame->m_queryWindows)
@@ -123,7 +58,5 @@ protected:
                                          {QStringLiteral("DROP TABLE IF EXISTS t"),
                                           QStringLiteral("CREATE TABLE t (id INTEGER)"),
                                           QStringLiteral("INSERT INTO t VALUES (1), (2)")}};
-    CMainApp app;
-    CMainFrame* frame = nullptr;
 };
 } // namespace closetest

@@ -1,21 +1,13 @@
 // A query window opening, keeping and releasing its own connection, against
 // the SQLite data source of the ODBC fixture and the throwaway PostgreSQL
 // server.
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "platform/ado/Ado.h"
 #include "platform/ado/DataLinkDialog.h"
-#include "platform/registry/Profile.h"
-#include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
-#include "querywindow/ChildFrame.h"
 #include "tests/querywindow/ConnectTestSupport.h"
 #include "tests/support/PgCluster.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/QueryWindowHost.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -24,14 +16,7 @@
 
 namespace
 {
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using testsupport::SettleEvents;
 
 // The ADO string of a DSN-less login to the test server.
 QString PgDsnLess(const QString& extra = QString())
@@ -42,40 +27,18 @@ QString PgDsnLess(const QString& extra = QString())
 
 using testsupport::PgSessionCount;
 
-class ConnectTest : public ::testing::Test
+class ConnectTest : public testsupport::QueryWindowHost
 {
 protected:
+    ConnectTest() : QueryWindowHost({QSize(1000, 700), true}) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
-        app.m_pDocTemplate = CreateQueryDocTemplate();
-        frame = new CMainFrame();
-        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        frame->resize(1000, 700);
-        frame->show();
-        Settle();
-    }
-
-    void TearDown() override
-    {
-        delete frame;
-        Settle();
-    }
-
-    CChildFrame* OpenDisconnected()
-    {
-        CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
-        Settle();
-        return window;
+        QueryWindowHost::SetUp();
     }
 
     testsupport::ConnectOdbcFixture odbc{QStringLiteral("OvConnect"), {}};
-    CMainApp app;
-    CMainFrame* frame = nullptr;
 };
 
 TEST_F(ConnectTest, DisconnectedWindowConnectsToTheSqliteDataSourceByEveryRouteOfAString)
@@ -97,7 +60,7 @@ TEST_F(ConnectTest, DisconnectedWindowConnectsToTheSqliteDataSourceByEveryRouteO
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CChildFrame* window = OpenDisconnected();
+        CChildFrame* window = OpenDisconnectedWindow();
         ASSERT_NE(window, nullptr);
         testsupport::ScopedModalScript noDialog({});
         ASSERT_TRUE(window->Connect(c.connectionString, std::nullopt, c.bReconnect, FALSE, FALSE));
@@ -125,14 +88,14 @@ TEST_F(ConnectTest, DisconnectedWindowConnectsToTheSqliteDataSourceByEveryRouteO
         EXPECT_GE(app.m_nOpenConnections, 1);
 
         window->DestroyWindow();
-        Settle();
+        SettleEvents();
     }
 }
 
 TEST_F(ConnectTest, PostgresConnectionKeepsTheCompletedStringAndItsPasswordFreeCopies)
 {
     OV_REQUIRE_PG_CLUSTER();
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     // The server trusts local connections, so the password only travels.
     const QString connectionString =
@@ -178,7 +141,7 @@ TEST_F(ConnectTest, FailedOpenOffersRetryAndCancelLeavesTheWindowUnconnected)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CChildFrame* window = OpenDisconnected();
+        CChildFrame* window = OpenDisconnectedWindow();
         ASSERT_NE(window, nullptr);
         QString badString = PgDsnLess();
         badString.replace(QStringLiteral("Database=ovtest"), QStringLiteral("Database=nosuchdb"));
@@ -205,14 +168,14 @@ TEST_F(ConnectTest, FailedOpenOffersRetryAndCancelLeavesTheWindowUnconnected)
         // A retry that failed too leaves the mark the recent lists test.
         EXPECT_EQ(app.m_bConnectRetried, c.answers.size() > 1);
         window->DestroyWindow();
-        Settle();
+        SettleEvents();
     }
 }
 
 TEST_F(ConnectTest, FailedOpenOfACommandLineRunGoesToTheBatchLogWithoutAMessage)
 {
     OV_REQUIRE_PG_CLUSTER();
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     app.m_fileBatchLog.setFileName(testsupport::MakeTempFolder(QStringLiteral("log")) +
                                    QStringLiteral("/batch.log"));
@@ -241,7 +204,7 @@ TEST_F(ConnectTest, FailedOpenOfACommandLineRunGoesToTheBatchLogWithoutAMessage)
 
 TEST_F(ConnectTest, WithoutAStringTheDataLinkDialogChoosesTheConnection)
 {
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     std::vector<QString> kinds;
     ui::ModalAnswerer previous = ui::SetModalAnswerer(
@@ -269,7 +232,7 @@ TEST_F(ConnectTest, WithoutAStringTheDataLinkDialogChoosesTheConnection)
 
 TEST_F(ConnectTest, CancelInTheDataLinkDialogFailsWithoutAMessage)
 {
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     testsupport::ScopedModalScript script({IDCANCEL});
     EXPECT_FALSE(window->Connect(std::nullopt, std::nullopt, FALSE, FALSE, FALSE));
@@ -291,7 +254,7 @@ TEST_F(ConnectTest, ReleasingTheConnectionEndsTheServerSession)
     {
         SCOPED_TRACE(how == Release::Cleanup ? "cleanup for a reconnect" : "window closed");
         const int before = PgSessionCount();
-        CChildFrame* window = OpenDisconnected();
+        CChildFrame* window = OpenDisconnectedWindow();
         ASSERT_NE(window, nullptr);
         {
             testsupport::ScopedModalScript noDialog({});
@@ -315,11 +278,11 @@ TEST_F(ConnectTest, ReleasingTheConnectionEndsTheServerSession)
         {
             QPointer<QWidget> alive(window);
             window->DestroyWindow();
-            Settle();
+            SettleEvents();
             ASSERT_TRUE(alive.isNull()) << "the window was deleted";
             EXPECT_EQ(PgSessionCount(), before);
         }
-        Settle();
+        SettleEvents();
     }
 }
 
@@ -327,7 +290,7 @@ TEST_F(ConnectTest, WithoutAutocommitTheConnectionHoldsATransactionUntilReleased
 {
     OV_REQUIRE_PG_CLUSTER();
     WriteProfileInt("Options\\New Connections\\Transactions", "Auto Commit", 0);
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     {
         testsupport::ScopedModalScript noDialog({});
@@ -346,7 +309,7 @@ TEST_F(ConnectTest, WithoutAutocommitTheConnectionHoldsATransactionUntilReleased
 
 TEST_F(ConnectTest, ReleaseOperationsAreSafeOnAWindowWithoutObjects)
 {
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     window->m_nConnectionState = 1;
     window->CloseConnection();
@@ -362,7 +325,7 @@ TEST_F(ConnectTest, ReleaseOperationsAreSafeOnAWindowWithoutObjects)
 TEST_F(ConnectTest, ServerNoticesReachTheWindowsMessages)
 {
     OV_REQUIRE_PG_CLUSTER();
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     {
         testsupport::ScopedModalScript noDialog({});
@@ -431,7 +394,7 @@ TEST(ConnectionStringRules, ProviderTestsOfTheConnectRoutes)
 
 TEST_F(ConnectTest, DataSourceRulesRewriteTheStringToOpen)
 {
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
 
     // DB2 through MSDASQL, as the last connection was.

@@ -2,63 +2,34 @@
 // SQLite data source of the ODBC fixture and from the throwaway PostgreSQL
 // server: provider, driver, data source, user, catalog, batch separator,
 // quote characters, capabilities and the asynchronous probe.
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "common/ErrorText.h"
 #include "platform/ado/Ado.h"
-#include "platform/registry/Profile.h"
-#include "platform/ui/DocTemplate.h"
-#include "querywindow/ChildFrame.h"
 #include "tests/querywindow/ConnectTestSupport.h"
 #include "tests/support/PgCluster.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/QueryWindowHost.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QFileInfo>
 
 namespace
 {
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using testsupport::SettleEvents;
 
-class ConnectionFactsTest : public ::testing::Test
+class ConnectionFactsTest : public testsupport::QueryWindowHost
 {
 protected:
+    ConnectionFactsTest() : QueryWindowHost({QSize(1000, 700), true}) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
-        app.m_pDocTemplate = CreateQueryDocTemplate();
-        frame = new CMainFrame();
-        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        frame->resize(1000, 700);
-        frame->show();
-        Settle();
-    }
-
-    void TearDown() override
-    {
-        delete frame;
-        Settle();
+        QueryWindowHost::SetUp();
     }
 
     // A window connected with connectionString; null (and a failed test)
     // when the connect fails.
     CChildFrame* Connected(const QString& connectionString)
     {
-        CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
-        Settle();
+        CChildFrame* window = OpenDisconnectedWindow();
         if (!window)
         {
             ADD_FAILURE() << "no window";
@@ -74,8 +45,6 @@ protected:
     }
 
     testsupport::ConnectOdbcFixture odbc{QStringLiteral("OvFacts"), {}};
-    CMainApp app;
-    CMainFrame* frame = nullptr;
 };
 
 QString PgDsnLess(const QString& extra = QString())

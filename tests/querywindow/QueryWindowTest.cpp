@@ -1,17 +1,8 @@
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
-#include "editor/QryView.h"
 #include "explorer/SchemaView.h"
-#include "platform/registry/Profile.h"
-#include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
-#include "querywindow/ChildFrame.h"
 #include "results/ResultView.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/QueryWindowHost.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -20,44 +11,12 @@
 
 namespace
 {
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using testsupport::SettleEvents;
 
-class QueryWindowTest : public ::testing::Test
+class QueryWindowTest : public testsupport::QueryWindowHost
 {
 protected:
-    void SetUp() override
-    {
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
-        app.m_pDocTemplate = CreateQueryDocTemplate();
-        frame = new CMainFrame();
-        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        frame->resize(1200, 800);
-        frame->show();
-        Settle();
-    }
-
-    void TearDown() override
-    {
-        delete frame;
-        Settle();
-    }
-
-    CChildFrame* OpenDisconnected()
-    {
-        CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
-        Settle();
-        return window;
-    }
+    QueryWindowTest() : QueryWindowHost({.clearOptions = true}) {}
 
     static int UntitledNumber(const CChildFrame* window)
     {
@@ -68,15 +27,12 @@ protected:
             return -1;
         return title.mid(prefix.size(), title.size() - prefix.size() - suffix.size()).toInt();
     }
-
-    CMainApp app;
-    CMainFrame* frame = nullptr;
 };
 } // namespace
 
 TEST_F(QueryWindowTest, DisconnectedWindowShowsTheEditorAloneWithItsOtherPanesKept)
 {
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->m_bDisconnected, 1);
     EXPECT_EQ(window->m_bCreated, 1);
@@ -105,7 +61,7 @@ TEST_F(QueryWindowTest, DisconnectedWindowShowsTheEditorAloneWithItsOtherPanesKe
 
 TEST_F(QueryWindowTest, StatusBarHasItsFivePanesWithTheIndicatorOwnerDrawn)
 {
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     const int ids[] = {110, 102, 113, 103, 115};
     ASSERT_EQ(window->m_wndStatusBar.GetCount(), 5);
@@ -126,7 +82,7 @@ TEST_F(QueryWindowTest, StatusBarHasItsFivePanesWithTheIndicatorOwnerDrawn)
 
 TEST_F(QueryWindowTest, AutoCommitIndicatorColourFollowsTheConnectionMode)
 {
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     struct Case
     {
@@ -163,7 +119,7 @@ TEST_F(QueryWindowTest, AutoCommitIndicatorColourFollowsTheConnectionMode)
 
 TEST_F(QueryWindowTest, ClickOnTheIndicatorExplainsTheModeOnlyWhileConnected)
 {
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     window->m_wndStatusBar.m_strTransactionInfo = QStringLiteral("Autocommit mode is on.");
     QWidget* surface = window->m_wndStatusBar.GetOwnerDrawSurface(window->m_nAutoCommitPane);
@@ -183,7 +139,7 @@ TEST_F(QueryWindowTest, ClickOnTheIndicatorExplainsTheModeOnlyWhileConnected)
 
 TEST_F(QueryWindowTest, ToolBarHasTheButtonsInOrderWithSixDropDowns)
 {
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     const UINT expected[] = {32805, 0,     57601, 33211, 0,     57603, 0,     57608, 0,    57635,
                              57634, 57637, 0,     57636, 33014, 33015, 0,     32828, 216,  0,
@@ -211,7 +167,7 @@ TEST_F(QueryWindowTest, ToolBarHasTheButtonsInOrderWithSixDropDowns)
 
 TEST_F(QueryWindowTest, ExplorerAndOutputHideAndShowWithTheirViewsKept)
 {
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     const QPointer<QWidget> explorer = window->m_pSchemaView;
     const QPointer<QWidget> editor = window->m_pQryView;
@@ -220,7 +176,7 @@ TEST_F(QueryWindowTest, ExplorerAndOutputHideAndShowWithTheirViewsKept)
     CHideableSplitterWnd& outer = window->m_wndSplitter;
 
     window->OnToggleObjectExplorer();
-    Settle();
+    SettleEvents();
     EXPECT_EQ(inner.GetColumnCount(), 2);
     EXPECT_EQ(inner.GetPane(0, 0), explorer.data());
     EXPECT_EQ(inner.GetPane(0, 1), editor.data());
@@ -229,29 +185,29 @@ TEST_F(QueryWindowTest, ExplorerAndOutputHideAndShowWithTheirViewsKept)
     // A width given to the explorer comes back after hiding and showing.
     inner.SetColumnInfo(0, 150, 10);
     inner.RecalcLayout();
-    Settle();
+    SettleEvents();
     int cxCur = 0;
     int cxMin = 0;
     inner.GetColumnInfo(0, cxCur, cxMin);
     EXPECT_EQ(cxCur, 150);
     window->OnToggleObjectExplorer();
-    Settle();
+    SettleEvents();
     EXPECT_EQ(inner.GetColumnCount(), 1);
     EXPECT_EQ(inner.GetPane(0, 0), editor.data());
     EXPECT_TRUE(explorer->isHidden());
     window->OnToggleObjectExplorer();
-    Settle();
+    SettleEvents();
     inner.GetColumnInfo(0, cxCur, cxMin);
     EXPECT_EQ(cxCur, 150);
 
     window->OnToggleOutput();
-    Settle();
+    SettleEvents();
     EXPECT_EQ(window->m_bOutputVisible, 1);
     EXPECT_EQ(outer.GetRowCount(), 2);
     EXPECT_EQ(outer.GetPane(1, 0), output.data());
     EXPECT_FALSE(output->isHidden());
     window->OnToggleOutput();
-    Settle();
+    SettleEvents();
     EXPECT_EQ(outer.GetRowCount(), 1);
     EXPECT_TRUE(output->isHidden());
 
@@ -262,10 +218,10 @@ TEST_F(QueryWindowTest, ExplorerAndOutputHideAndShowWithTheirViewsKept)
 
 TEST_F(QueryWindowTest, HidingTheFocusedExplorerMovesTheActivePaneToTheEditor)
 {
-    CChildFrame* window = OpenDisconnected();
+    CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     window->OnToggleObjectExplorer();
-    Settle();
+    SettleEvents();
     ASSERT_EQ(window->GetActiveView(), static_cast<CView*>(window->m_pSchemaView));
     window->OnToggleObjectExplorer();
     EXPECT_EQ(window->GetActiveView(), static_cast<CView*>(window->m_pQryView));
@@ -276,7 +232,7 @@ TEST_F(QueryWindowTest, TitlesAreNumberedAndTheCountsPaneFollowsOpeningAndClosin
     std::vector<CChildFrame*> windows;
     for (int i = 0; i < 3; ++i)
     {
-        windows.push_back(OpenDisconnected());
+        windows.push_back(OpenDisconnectedWindow());
         ASSERT_NE(windows.back(), nullptr);
     }
     const int first = UntitledNumber(windows[0]);
@@ -287,13 +243,13 @@ TEST_F(QueryWindowTest, TitlesAreNumberedAndTheCountsPaneFollowsOpeningAndClosin
 
     const QPointer<QMdiSubWindow> closing = windows[1]->GetMDISubWindow();
     windows[1]->SendMessage(WM_CLOSE);
-    Settle();
+    SettleEvents();
     EXPECT_TRUE(closing.isNull());
     EXPECT_EQ(frame->m_queryWindows, (std::list<CChildFrame*>{windows[0], windows[2]}));
     EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(1), QStringLiteral("Connections: 0; Windows: 2"));
 
     // A new window after a close keeps counting up.
-    CChildFrame* next = OpenDisconnected();
+    CChildFrame* next = OpenDisconnectedWindow();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(UntitledNumber(next), first + 3);
 }
@@ -301,17 +257,17 @@ TEST_F(QueryWindowTest, TitlesAreNumberedAndTheCountsPaneFollowsOpeningAndClosin
 TEST_F(QueryWindowTest, NewQueryDisconnectedCommandOpensAWindow)
 {
     EXPECT_TRUE(frame->OnCmdMsg(res::ID_NEW_QUERY_DISCONNECTED, CN_COMMAND, nullptr, nullptr));
-    Settle();
+    SettleEvents();
     ASSERT_EQ(frame->m_queryWindows.size(), 1u);
     EXPECT_EQ(frame->m_queryWindows.front()->m_bDisconnected, 1);
 }
 
 TEST_F(QueryWindowTest, ClosingTheMainFrameClosesItsDisconnectedWindows)
 {
-    OpenDisconnected();
-    OpenDisconnected();
+    OpenDisconnectedWindow();
+    OpenDisconnectedWindow();
     ASSERT_EQ(frame->m_queryWindows.size(), 2u);
     frame->close();
-    Settle();
+    SettleEvents();
     EXPECT_TRUE(frame->m_queryWindows.empty());
 }

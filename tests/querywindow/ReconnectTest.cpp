@@ -15,8 +15,9 @@
 
 namespace
 {
-using closetest::Settle;
 using closetest::WaitUntil;
+using testsupport::SettleEvents;
+using testsupport::WindowMessages;
 
 class ReconnectTest : public closetest::WindowTest
 {
@@ -32,7 +33,7 @@ protected:
 
 TEST_F(ReconnectTest, CommandsAreEnabledByTheWindowState)
 {
-    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvClose"));
+    CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
     ASSERT_NE(window, nullptr);
     struct Case
     {
@@ -70,13 +71,13 @@ TEST_F(ReconnectTest, DisconnectEndsTheSessionAndReconnectReturnsToTheDatabaseSh
     ASSERT_EQ(testsupport::PgScalar(
                   QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = 'ovclose2'")),
               QStringLiteral("1"));
-    CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+    CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
     ASSERT_NE(window, nullptr);
     frame->m_bDisplayDisconnectPrompt = 0;
     testsupport::ScopedModalScript noDialog({});
     ASSERT_TRUE(window->SwitchCatalogByReconnect(database));
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT current_database()")));
-    ASSERT_EQ(FirstCell(window), database) << Messages(window).toStdString();
+    ASSERT_EQ(FirstCell(window), database) << WindowMessages(window).toStdString();
     ASSERT_EQ(window->m_bCatalogSelectorEnabled, 1);
     ASSERT_EQ(window->m_wndCatalogCombo.currentText(), database);
     const QString text = window->m_pQryView->toPlainText();
@@ -108,7 +109,7 @@ TEST_F(ReconnectTest, DisconnectEndsTheSessionAndReconnectReturnsToTheDatabaseSh
     EXPECT_TRUE(IsCommandEnabled(window, ID_DISCONNECT));
     EXPECT_EQ(sessions(), QStringLiteral("1"));
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT current_database()")));
-    EXPECT_EQ(FirstCell(window), database) << Messages(window).toStdString();
+    EXPECT_EQ(FirstCell(window), database) << WindowMessages(window).toStdString();
     EXPECT_EQ(window->m_wndCatalogCombo.currentText(), database);
 
     // The window that went through it all still closes.
@@ -123,13 +124,13 @@ TEST_F(ReconnectTest, DisconnectAsksAboutPendingWorkAndCancelKeepsTheConnection)
     testsupport::PgRun(QStringLiteral("DELETE FROM reconnecttx"));
     WriteProfileInt(QStringLiteral("Options\\New Connections\\Transactions"),
                     QStringLiteral("Auto Commit"), 0);
-    CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+    CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
     WriteProfileInt(QStringLiteral("Options\\New Connections\\Transactions"),
                     QStringLiteral("Auto Commit"), 1);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->m_bAutoCommit, 0);
     ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO reconnecttx VALUES (1)")));
-    ASSERT_EQ(window->m_bTransactionPending, 1) << Messages(window).toStdString();
+    ASSERT_EQ(window->m_bTransactionPending, 1) << WindowMessages(window).toStdString();
     {
         testsupport::ScopedModalScript answers({IDCANCEL});
         EXPECT_FALSE(window->Disconnect(FALSE));
@@ -150,7 +151,7 @@ TEST_F(ReconnectTest, DisconnectAsksAboutPendingWorkAndCancelKeepsTheConnection)
 TEST_F(ReconnectTest, ReconnectAfterTheServerDroppedTheSession)
 {
     OV_REQUIRE_PG_CLUSTER();
-    CChildFrame* window = OpenWindow(testsupport::PgWindowConnectionString());
+    CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
     ASSERT_GE(testsupport::PgTerminateOtherSessions(), 1);
@@ -158,19 +159,19 @@ TEST_F(ReconnectTest, ReconnectAfterTheServerDroppedTheSession)
 
     // The dropped session fails the next run; a reconnect mends it.
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 2")));
-    EXPECT_FALSE(Messages(window).isEmpty());
+    EXPECT_FALSE(WindowMessages(window).isEmpty());
     testsupport::ScopedModalScript noDialog({});
     ASSERT_TRUE(window->Reconnect(FALSE, FALSE, FALSE));
     EXPECT_EQ(window->m_nConnectionState, 1);
     EXPECT_EQ(testsupport::PgSessionCount(), 1);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 40 + 2")));
     EXPECT_EQ(FirstCell(window), QStringLiteral("42")) << FirstCell(window).toStdString() << "\n"
-                                                       << Messages(window).toStdString();
+                                                       << WindowMessages(window).toStdString();
 }
 
 TEST_F(ReconnectTest, ChangeAttributesAsksBeforeDisconnectingAndNoOrCancelKeepTheConnection)
 {
-    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvClose"));
+    CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
     ASSERT_NE(window, nullptr);
     struct Case
     {
@@ -227,7 +228,7 @@ TEST_F(ReconnectTest, ChangeAttributesAsksBeforeDisconnectingAndNoOrCancelKeepTh
 
 TEST_F(ReconnectTest, PlainReconnectNeverAsksTheDisconnectQuestion)
 {
-    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvClose"));
+    CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
     ASSERT_NE(window, nullptr);
     frame->m_bDisplayDisconnectPrompt = 1;
     app.m_nTaskDialogSupport = 1;
@@ -236,16 +237,16 @@ TEST_F(ReconnectTest, PlainReconnectNeverAsksTheDisconnectQuestion)
     EXPECT_EQ(window->m_nConnectionState, 1);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT count(*) FROM t")));
     EXPECT_EQ(FirstCell(window), QStringLiteral("2")) << FirstCell(window).toStdString() << "\n"
-                                                      << Messages(window).toStdString();
+                                                      << WindowMessages(window).toStdString();
 }
 
 TEST_F(ReconnectTest, NewWindowWithTheSameConnectionOpensConnected)
 {
-    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvClose"));
+    CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
     ASSERT_NE(window, nullptr);
     testsupport::ScopedModalScript noDialog({});
     CChildFrame* second = window->NewWindowWithCurrentConnection();
-    Settle();
+    SettleEvents();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, window);
     EXPECT_TRUE(Listed(frame, second));
@@ -253,12 +254,12 @@ TEST_F(ReconnectTest, NewWindowWithTheSameConnectionOpensConnected)
     EXPECT_EQ(second->m_bDisconnected, 0);
     EXPECT_EQ(second->m_strConnectionString, window->m_strConnectionString);
     ASSERT_TRUE(Run(second, QStringLiteral("SELECT count(*) FROM t")));
-    EXPECT_EQ(FirstCell(second), QStringLiteral("2")) << Messages(second).toStdString();
+    EXPECT_EQ(FirstCell(second), QStringLiteral("2")) << WindowMessages(second).toStdString();
 }
 
 TEST_F(ReconnectTest, DroppedFilesOpenOneConnectedWindowEachWithTheirText)
 {
-    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvClose"));
+    CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
     ASSERT_NE(window, nullptr);
     const QString folder = testsupport::MakeTempFolder(QStringLiteral("drops"));
     QStringList files;
@@ -272,7 +273,7 @@ TEST_F(ReconnectTest, DroppedFilesOpenOneConnectedWindowEachWithTheirText)
     }
     testsupport::ScopedModalScript noDialog({});
     window->OpenDroppedFiles(files);
-    Settle();
+    SettleEvents();
     ASSERT_EQ(frame->m_queryWindows.size(), 4U);
     int opened = 0;
     for (CChildFrame* other : frame->m_queryWindows)

@@ -224,7 +224,7 @@ TEST_F(PgTransactionTest, CommitQuestionEndsOrKeepsThePendingWorkByTheAnswer)
         EXPECT_EQ(window->m_bInTransaction, c.inTransactionAfter);
         window->m_pConnection->Close();
         window->DestroyWindow();
-        transtest::Settle();
+        testsupport::SettleEvents();
     }
 }
 

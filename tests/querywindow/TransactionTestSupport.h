@@ -5,32 +5,14 @@
 // only.
 #pragma once
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "platform/ado/Ado.h"
 #include "platform/ado/ValueText.h"
-#include "platform/registry/Profile.h"
-#include "platform/ui/DocTemplate.h"
-#include "querywindow/ChildFrame.h"
 #include "tests/querywindow/ConnectTestSupport.h"
 #include "tests/support/PgCluster.h"
-#include "tests/support/TestEnvironment.h"
-
-#include <gtest/gtest.h>
-
-#include <QApplication>
+#include "tests/support/QueryWindowHost.h"
 
 namespace transtest
 {
-
-inline void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 // The ADO string of a DSN-less login to the test server's database.
 inline QString PgDsnLess()
@@ -39,28 +21,20 @@ inline QString PgDsnLess()
            testsupport::PgCluster::Shared().ConnectionString() + u'"';
 }
 
-class QueryWindowFixture : public ::testing::Test
+class QueryWindowFixture : public testsupport::QueryWindowHost
 {
 protected:
+    QueryWindowFixture() : QueryWindowHost({QSize(1000, 700), true}) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
-        app.m_pDocTemplate = CreateQueryDocTemplate();
-        frame = new CMainFrame();
-        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        frame->resize(1000, 700);
-        frame->show();
-        Settle();
+        QueryWindowHost::SetUp();
     }
 
     void TearDown() override
     {
-        delete frame;
-        Settle();
+        QueryWindowHost::TearDown();
         // The profile lives as long as the test process; later tests expect
         // the default mode.
         WriteProfileInt("Options\\New Connections\\Transactions", "Auto Commit", 1);
@@ -71,10 +45,7 @@ protected:
     {
         WriteProfileInt("Options\\New Connections\\Transactions", "Auto Commit",
                         autoCommit ? 1 : 0);
-        testsupport::ScopedModalScript noDialog({});
-        CChildFrame* window = frame->CreateQueryWindow(connectionString);
-        Settle();
-        return window;
+        return OpenWindowConnectingTo(connectionString);
     }
 
     // Runs sql on the window's connection as the user's work, which the
@@ -105,8 +76,6 @@ protected:
     }
 
     testsupport::ConnectOdbcFixture odbc{QStringLiteral("OvTrans"), {}};
-    CMainApp app;
-    CMainFrame* frame = nullptr;
     ADODB::ThreadScope scope;
 };
 
