@@ -16,25 +16,11 @@
 namespace
 {
 using testsupport::SettleEvents;
+using transtest::Exec;
+using transtest::kDeferredKeyTables;
+using transtest::kOrphanRow;
 using transtest::PgDsnLess;
 using transtest::QueryWindowFixture;
-
-void Exec(const QString& connectionString, const QStringList& statements)
-{
-    auto connection = std::make_shared<ADODB::Connection>();
-    connection->Open(connectionString);
-    for (const QString& sql : statements)
-        connection->Execute(sql);
-    connection->Close();
-}
-
-// PostgreSQL refuses a child row without its parent only at COMMIT.
-const QStringList kDeferredKeyTables = {
-    QStringLiteral("DROP TABLE IF EXISTS child"), QStringLiteral("DROP TABLE IF EXISTS parent"),
-    QStringLiteral("CREATE TABLE parent(id int PRIMARY KEY)"),
-    QStringLiteral("CREATE TABLE child(p int REFERENCES parent(id) DEFERRABLE INITIALLY "
-                   "DEFERRED)")};
-const QString kOrphanRow = QStringLiteral("INSERT INTO child VALUES (42)");
 
 // The seven selectors of AnyQueryWindowInState, as bits.
 enum StateBit : unsigned

@@ -11,26 +11,11 @@
 
 namespace
 {
+using transtest::Exec;
+using transtest::kDeferredKeyTables;
+using transtest::kOrphanRow;
 using transtest::PgDsnLess;
 using transtest::QueryWindowFixture;
-
-void Exec(const QString& connectionString, const QStringList& statements)
-{
-    auto connection = std::make_shared<ADODB::Connection>();
-    connection->Open(connectionString);
-    for (const QString& sql : statements)
-        connection->Execute(sql);
-    connection->Close();
-}
-
-// Work that PostgreSQL refuses only at COMMIT: a row whose deferred foreign
-// key has no parent.
-const QStringList kDeferredKeyTables = {
-    QStringLiteral("DROP TABLE IF EXISTS child"), QStringLiteral("DROP TABLE IF EXISTS parent"),
-    QStringLiteral("CREATE TABLE parent(id int PRIMARY KEY)"),
-    QStringLiteral("CREATE TABLE child(p int REFERENCES parent(id) DEFERRABLE INITIALLY "
-                   "DEFERRED)")};
-const QString kOrphanRow = QStringLiteral("INSERT INTO child VALUES (42)");
 
 enum class Dbms
 {

@@ -21,6 +21,25 @@ inline QString PgDsnLess()
            testsupport::PgCluster::Shared().ConnectionString() + u'"';
 }
 
+// Runs statements in order on a plain connection of their own.
+inline void Exec(const QString& connectionString, const QStringList& statements)
+{
+    auto connection = std::make_shared<ADODB::Connection>();
+    connection->Open(connectionString);
+    for (const QString& sql : statements)
+        connection->Execute(sql);
+    connection->Close();
+}
+
+// Work that PostgreSQL refuses only at COMMIT: a row whose deferred foreign
+// key has no parent.
+inline const QStringList kDeferredKeyTables = {
+    QStringLiteral("DROP TABLE IF EXISTS child"), QStringLiteral("DROP TABLE IF EXISTS parent"),
+    QStringLiteral("CREATE TABLE parent(id int PRIMARY KEY)"),
+    QStringLiteral("CREATE TABLE child(p int REFERENCES parent(id) DEFERRABLE INITIALLY "
+                   "DEFERRED)")};
+inline const QString kOrphanRow = QStringLiteral("INSERT INTO child VALUES (42)");
+
 class QueryWindowFixture : public testsupport::QueryWindowHost
 {
 protected:
