@@ -18,6 +18,7 @@
 //
 // Usage: bench_fetch [--rows N] [--cache N] [--start-pg | --pg-odbc STRING --psql OPTIONS]
 //                    [--pg-keys KEY=VALUE;...]
+#include "bench/BenchTable.h"
 #include "bench/fetch/PgServer.h"
 #include "platform/ado/Ado.h"
 
@@ -32,15 +33,6 @@
 
 namespace
 {
-
-const QString kQuery = QStringLiteral("SELECT id, a, b, c, d, e, f, g, h, i FROM bench");
-const QString kCreate = QStringLiteral(
-    "CREATE TABLE bench(id INTEGER, a INTEGER, b DOUBLE PRECISION, c VARCHAR(40), "
-    "d VARCHAR(40), e INTEGER, f DOUBLE PRECISION, g VARCHAR(10), h INTEGER, i VARCHAR(10));");
-// The rows, after a WITH clause that makes s(n) count from 1 to the row count.
-const QString kInsert = QStringLiteral(
-    " INSERT INTO bench SELECT n, n * 7, n * 0.25, 'name ' || n, 'Grüße ' || (n % 1000), "
-    "n % 97, n * 1.5, 'x' || (n % 13), n - 500000, '2024-01-01' FROM s;");
 
 // Runs a program to its end with input on its standard input; answers the
 // seconds it took and sets error when it failed.
@@ -94,7 +86,7 @@ LayerTimes RunLayer(const QString& connectionString, long cacheSize, long long& 
         times.open = lap();
         auto recordset = std::make_shared<ADODB::Recordset>();
         recordset->PutCacheSize(cacheSize);
-        recordset->Open(kQuery, connection);
+        recordset->Open(bench::kQuery, connection);
         times.execute = lap();
         const ADODB::FieldsPtr fields = recordset->Fields();
         std::vector<ADODB::FieldPtr> columns;
@@ -138,18 +130,6 @@ void Report(const char* database, long long cells, const LayerTimes& layer, doub
                 layer.Total() / client);
 }
 
-bool WriteDataSource(const QString& path, const QString& name, const QString& body, QString& error)
-{
-    QFile ini(path);
-    if (!ini.open(QIODevice::Append) ||
-        ini.write(QStringLiteral("[%1]\n%2\n").arg(name, body).toUtf8()) < 0)
-    {
-        error = QStringLiteral("cannot write %1").arg(path);
-        return false;
-    }
-    return true;
-}
-
 // An odbc.ini section body from an ODBC connect string: one key=value a line,
 // braces around values dropped.
 QString DataSourceBody(const QString& connectString)
@@ -172,11 +152,12 @@ int RunSqlite(const QTemporaryDir& folder, long rows, long cacheSize, const QStr
         QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n "
                        "< %1)")
             .arg(rows) +
-        kInsert;
-    RunProgram(QStringLiteral("sqlite3"), {database, kCreate + generate}, QString(), error);
+        bench::kInsert;
+    RunProgram(QStringLiteral("sqlite3"), {database, bench::kCreate + generate}, QString(), error);
     if (error.isEmpty())
-        WriteDataSource(odbcIni, QStringLiteral("BenchSqlite"),
-                        QStringLiteral("Driver=SQLite3\nDatabase=%1\n").arg(database), error);
+        bench::WriteDataSource(odbcIni, QStringLiteral("BenchSqlite"),
+                               QStringLiteral("Driver=SQLite3\nDatabase=%1\n").arg(database),
+                               error);
     if (!error.isEmpty())
     {
         std::fprintf(stderr, "SQLite set-up failed: %s\n", qPrintable(error));
@@ -187,9 +168,10 @@ int RunSqlite(const QTemporaryDir& folder, long rows, long cacheSize, const QStr
     const double isql =
         RunProgram(QStringLiteral("isql"),
                    {QStringLiteral("-b"), QStringLiteral("-d,"), QStringLiteral("BenchSqlite")},
-                   kQuery, error);
-    const double client = RunProgram(QStringLiteral("sqlite3"),
-                                     {QStringLiteral("-csv"), database, kQuery}, QString(), error);
+                   bench::kQuery, error);
+    const double client =
+        RunProgram(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), database, bench::kQuery},
+                   QString(), error);
     if (!error.isEmpty())
     {
         std::fprintf(stderr, "SQLite run failed: %s\n", qPrintable(error));
@@ -208,14 +190,15 @@ int RunPostgres(long rows, long cacheSize, const QString& odbcConnect,
                                          QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
                                          QStringLiteral("DROP TABLE IF EXISTS bench"),
                                          QStringLiteral("-c"),
-                                         kCreate +
+                                         bench::kCreate +
                                              QStringLiteral("WITH s(n) AS (SELECT "
                                                             "generate_series(1, %1))")
                                                  .arg(rows) +
-                                             kInsert},
+                                             bench::kInsert},
                QString(), error);
     if (error.isEmpty())
-        WriteDataSource(odbcIni, QStringLiteral("BenchPg"), DataSourceBody(odbcConnect), error);
+        bench::WriteDataSource(odbcIni, QStringLiteral("BenchPg"), DataSourceBody(odbcConnect),
+                               error);
     if (!error.isEmpty())
     {
         std::fprintf(stderr, "PostgreSQL set-up failed: %s\n", qPrintable(error));
@@ -223,13 +206,14 @@ int RunPostgres(long rows, long cacheSize, const QString& odbcConnect,
     }
     long long cells = 0;
     const LayerTimes layer = RunLayer(odbcConnect, cacheSize, cells, error);
-    const double isql = RunProgram(
-        QStringLiteral("isql"),
-        {QStringLiteral("-b"), QStringLiteral("-d,"), QStringLiteral("BenchPg")}, kQuery, error);
-    const double client =
-        RunProgram(QStringLiteral("psql"),
-                   psqlOptions + QStringList{QStringLiteral("--csv"), QStringLiteral("-c"), kQuery},
-                   QString(), error);
+    const double isql =
+        RunProgram(QStringLiteral("isql"),
+                   {QStringLiteral("-b"), QStringLiteral("-d,"), QStringLiteral("BenchPg")},
+                   bench::kQuery, error);
+    const double client = RunProgram(
+        QStringLiteral("psql"),
+        psqlOptions + QStringList{QStringLiteral("--csv"), QStringLiteral("-c"), bench::kQuery},
+        QString(), error);
     if (!error.isEmpty())
     {
         std::fprintf(stderr, "PostgreSQL run failed: %s\n", qPrintable(error));
@@ -245,41 +229,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ADODB::ThreadScope scope;
-    long rows = 1000000;
-    long cacheSize = 1000;
-    bool startPg = false;
-    QString pgOdbc;
-    QString pgKeys;
-    QStringList psql;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i)
-    {
-        const bool hasValue = i + 1 < args.size();
-        if (args[i] == u"--start-pg")
-            startPg = true;
-        else if (args[i] == u"--rows" && hasValue)
-            rows = args[++i].toLong();
-        else if (args[i] == u"--cache" && hasValue)
-            cacheSize = args[++i].toLong();
-        else if (args[i] == u"--pg-odbc" && hasValue)
-            pgOdbc = args[++i];
-        else if (args[i] == u"--pg-keys" && hasValue)
-            pgKeys = args[++i];
-        else if (args[i] == u"--psql" && hasValue)
-            psql = QProcess::splitCommand(args[++i]);
-        else
-        {
-            std::fprintf(stderr,
-                         "usage: bench_fetch [--rows N] [--cache N] [--start-pg | --pg-odbc "
-                         "STRING --psql OPTIONS] [--pg-keys KEY=VALUE;...]\n");
-            return 2;
-        }
-    }
-    if (rows < 1 || cacheSize < 1)
-    {
-        std::fprintf(stderr, "--rows and --cache take a positive number\n");
+    bench::Arguments args;
+    if (!bench::ParseArguments(app.arguments(), true,
+                               "usage: bench_fetch [--rows N] [--cache N] [--start-pg | --pg-odbc "
+                               "STRING --psql OPTIONS] [--pg-keys KEY=VALUE;...]",
+                               args))
         return 2;
-    }
+    const long rows = args.rows;
+    const long cacheSize = args.cacheSize;
+    QString pgOdbc = args.pgOdbc;
+    QStringList psql = args.psql;
 
     QTemporaryDir folder;
     if (!folder.isValid())
@@ -289,7 +248,7 @@ int main(int argc, char** argv)
     int result = RunSqlite(folder, rows, cacheSize, odbcIni);
 
     PgServer server;
-    if (startPg)
+    if (args.startPg)
     {
         QString error;
         if (!server.Start(folder.filePath(QStringLiteral("pg")), error))
@@ -300,8 +259,8 @@ int main(int argc, char** argv)
         pgOdbc = server.OdbcConnectString();
         psql = server.PsqlOptions();
     }
-    if (!pgKeys.isEmpty())
-        pgOdbc += u';' + pgKeys;
+    if (!args.pgKeys.isEmpty())
+        pgOdbc += u';' + args.pgKeys;
     if (!pgOdbc.isEmpty() && !psql.isEmpty())
         result |= RunPostgres(rows, cacheSize, pgOdbc, psql, odbcIni);
     return result;

@@ -18,6 +18,7 @@
 // or --pg-odbc "<ODBC connect string>" --psql "<psql options>".
 //
 // Usage: bench_grid [--rows N] [--start-pg | --pg-odbc STRING --psql OPTIONS] [--pg-keys K=V;...]
+#include "bench/BenchTable.h"
 #include "bench/fetch/PgServer.h"
 #include "platform/ado/Ado.h"
 #include "platform/grid/MSHFlexGridCtrl.h"
@@ -40,14 +41,6 @@
 
 namespace
 {
-
-const QString kQuery = QStringLiteral("SELECT id, a, b, c, d, e, f, g, h, i FROM bench");
-const QString kCreate = QStringLiteral(
-    "CREATE TABLE bench(id INTEGER, a INTEGER, b DOUBLE PRECISION, c VARCHAR(40), "
-    "d VARCHAR(40), e INTEGER, f DOUBLE PRECISION, g VARCHAR(10), h INTEGER, i VARCHAR(10));");
-const QString kInsert = QStringLiteral(
-    " INSERT INTO bench SELECT n, n * 7, n * 0.25, 'name ' || n, 'Grüße ' || (n % 1000), "
-    "n % 97, n * 1.5, 'x' || (n % 13), n - 500000, '2024-01-01' FROM s;");
 
 long ResidentKb(const char* key)
 {
@@ -127,7 +120,7 @@ void FillFromQuery(CMSHFlexGridCtrl& grid, const QString& connectString, FillRes
         connection->Open(connectString);
         auto recordset = std::make_shared<ADODB::Recordset>();
         recordset->PutCacheSize(1000);
-        recordset->Open(kQuery, connection);
+        recordset->Open(bench::kQuery, connection);
         const ADODB::FieldsPtr fields = recordset->Fields();
         std::vector<ADODB::FieldPtr> columns;
         for (long i = 0; i < fields->Count(); ++i)
@@ -173,7 +166,7 @@ double PlainFetch(const QString& connectString, long& peakGrowthKb, QString& err
         connection->Open(connectString);
         auto recordset = std::make_shared<ADODB::Recordset>();
         recordset->PutCacheSize(1000);
-        recordset->Open(kQuery, connection);
+        recordset->Open(bench::kQuery, connection);
         const ADODB::FieldsPtr fields = recordset->Fields();
         std::vector<ADODB::FieldPtr> columns;
         for (long i = 0; i < fields->Count(); ++i)
@@ -314,18 +307,6 @@ bool RunProgram(const QString& program, const QStringList& arguments, QString& e
     return true;
 }
 
-bool WriteDataSource(const QString& path, const QString& name, const QString& body, QString& error)
-{
-    QFile ini(path);
-    if (!ini.open(QIODevice::Append) ||
-        ini.write(QStringLiteral("[%1]\n%2\n").arg(name, body).toUtf8()) < 0)
-    {
-        error = QStringLiteral("cannot write %1").arg(path);
-        return false;
-    }
-    return true;
-}
-
 // Seconds the database client takes to export the query as CSV; -1 when
 // it failed (error says why).
 double TimeCsvExport(const QString& program, const QStringList& arguments, QString& error)
@@ -366,37 +347,15 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ADODB::ThreadScope scope;
-    long rows = 1000000;
-    bool startPg = false;
-    QString pgOdbc;
-    QString pgKeys;
-    QStringList psql;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i)
-    {
-        const bool hasValue = i + 1 < args.size();
-        if (args[i] == u"--start-pg")
-            startPg = true;
-        else if (args[i] == u"--rows" && hasValue)
-            rows = args[++i].toLong();
-        else if (args[i] == u"--pg-odbc" && hasValue)
-            pgOdbc = args[++i];
-        else if (args[i] == u"--pg-keys" && hasValue)
-            pgKeys = args[++i];
-        else if (args[i] == u"--psql" && hasValue)
-            psql = QProcess::splitCommand(args[++i]);
-        else
-        {
-            std::fprintf(stderr, "usage: bench_grid [--rows N] [--start-pg | --pg-odbc STRING "
-                                 "--psql OPTIONS] [--pg-keys KEY=VALUE;...]\n");
-            return 2;
-        }
-    }
-    if (rows < 1)
-    {
-        std::fprintf(stderr, "--rows takes a positive number\n");
+    bench::Arguments args;
+    if (!bench::ParseArguments(app.arguments(), false,
+                               "usage: bench_grid [--rows N] [--start-pg | --pg-odbc STRING "
+                               "--psql OPTIONS] [--pg-keys KEY=VALUE;...]",
+                               args))
         return 2;
-    }
+    const long rows = args.rows;
+    QString pgOdbc = args.pgOdbc;
+    QStringList psql = args.psql;
 
     int result = 0;
     const Filler synthetic = [rows](CMSHFlexGridCtrl& grid, FillResult& fill)
@@ -415,13 +374,14 @@ int main(int argc, char** argv)
         QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n "
                        "< %1)")
             .arg(rows) +
-        kInsert;
-    if (RunProgram(QStringLiteral("sqlite3"), {database, kCreate + generate}, error) &&
-        WriteDataSource(odbcIni, QStringLiteral("BenchSqlite"),
-                        QStringLiteral("Driver=SQLite3\nDatabase=%1\n").arg(database), error))
+        bench::kInsert;
+    if (RunProgram(QStringLiteral("sqlite3"), {database, bench::kCreate + generate}, error) &&
+        bench::WriteDataSource(odbcIni, QStringLiteral("BenchSqlite"),
+                               QStringLiteral("Driver=SQLite3\nDatabase=%1\n").arg(database),
+                               error))
         result |=
             RunDatabase("SQLite", QStringLiteral("DSN=BenchSqlite"), QStringLiteral("sqlite3"),
-                        {QStringLiteral("-csv"), database, kQuery}, "sqlite3 -csv");
+                        {QStringLiteral("-csv"), database, bench::kQuery}, "sqlite3 -csv");
     else
     {
         std::fprintf(stderr, "SQLite set-up failed: %s\n", qPrintable(error));
@@ -429,7 +389,7 @@ int main(int argc, char** argv)
     }
 
     PgServer server;
-    if (startPg)
+    if (args.startPg)
     {
         if (!server.Start(folder.filePath(QStringLiteral("pg")), error))
         {
@@ -439,8 +399,8 @@ int main(int argc, char** argv)
         pgOdbc = server.OdbcConnectString();
         psql = server.PsqlOptions();
     }
-    if (!pgKeys.isEmpty())
-        pgOdbc += u';' + pgKeys;
+    if (!args.pgKeys.isEmpty())
+        pgOdbc += u';' + args.pgKeys;
     if (!pgOdbc.isEmpty() && !psql.isEmpty())
     {
         if (RunProgram(QStringLiteral("psql"),
@@ -448,15 +408,15 @@ int main(int argc, char** argv)
                                           QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
                                           QStringLiteral("DROP TABLE IF EXISTS bench"),
                                           QStringLiteral("-c"),
-                                          kCreate +
+                                          bench::kCreate +
                                               QStringLiteral("WITH s(n) AS (SELECT "
                                                              "generate_series(1, %1))")
                                                   .arg(rows) +
-                                              kInsert},
+                                              bench::kInsert},
                        error))
             result |= RunDatabase(
                 "PostgreSQL", pgOdbc, QStringLiteral("psql"),
-                psql + QStringList{QStringLiteral("--csv"), QStringLiteral("-c"), kQuery},
+                psql + QStringList{QStringLiteral("--csv"), QStringLiteral("-c"), bench::kQuery},
                 "psql --csv");
         else
         {
