@@ -345,10 +345,16 @@ TEST_F(SplitRunTest, AFailingBatchEndsTheRunOnlyWhenTheOptionSaysSo)
         const char* name;
         int bStopOnFailedBatch;
         QStringList cells;
+        QStringList failingBatches; // first lines of the batches tagged as errors
     };
+    const QString script = QStringLiteral("SELECT 1 AS a\nGO\nSELECT * FROM no_such_table\nGO\n"
+                                          "SELECT * FROM other_missing\nGO\nSELECT 3 AS c");
     const FailCase cases[] = {
-        {"Do Not Exec Continuosly on", 1, {"1"}},
-        {"Do Not Exec Continuosly off", 0, {"1", "3"}},
+        {"Do Not Exec Continuosly on", 1, {"1"}, {"SELECT * FROM no_such_table"}},
+        {"Do Not Exec Continuosly off",
+         0,
+         {"1", "3"},
+         {"SELECT * FROM no_such_table", "SELECT * FROM other_missing"}},
     };
     CChildFrame* window = OpenWindow(true);
     ASSERT_NE(window, nullptr);
@@ -356,14 +362,28 @@ TEST_F(SplitRunTest, AFailingBatchEndsTheRunOnlyWhenTheOptionSaysSo)
     {
         SCOPED_TRACE(c.name);
         window->m_bStopOnFailedBatch = c.bStopOnFailedBatch;
-        ASSERT_TRUE(
-            RunScript(window, QStringLiteral("SELECT 1 AS a\nGO\nSELECT * FROM no_such_table\n"
-                                             "GO\nSELECT 3 AS c")));
+        ASSERT_TRUE(RunScript(window, script));
         EXPECT_EQ(FirstCells(window), c.cells);
         EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
-        EXPECT_TRUE(WindowMessages(window).contains(QStringLiteral("no_such_table")))
-            << WindowMessages(window).toStdString();
         EXPECT_FALSE(window->m_bBatchFailed);
+
+        // One tag per failing batch, numbered from 1 in the run, each
+        // remembering where its batch begins in the editor.
+        const QString messages = WindowMessages(window);
+        ASSERT_EQ(window->m_errorBatches.size(), static_cast<size_t>(c.failingBatches.size()))
+            << messages.toStdString();
+        int number = 0;
+        for (const auto& [tag, position] : window->m_errorBatches)
+        {
+            const QString firstLine = c.failingBatches[number++];
+            const QString open = QStringLiteral("<eb%1>").arg(number);
+            const QString close = QStringLiteral("</eb%1>").arg(number);
+            EXPECT_TRUE(tag.startsWith(open) && tag.endsWith(close)) << tag.toStdString();
+            EXPECT_TRUE(messages.contains(open) && messages.contains(close))
+                << messages.toStdString();
+            EXPECT_EQ(position, script.indexOf(firstLine)) << firstLine.toStdString();
+        }
+        EXPECT_FALSE(messages.contains(QStringLiteral("<eb%1>").arg(number + 1)));
     }
 }
 TEST_F(SplitRunTest, ACancelDuringABatchEndsTheScriptAsCanceledWithoutTheRest)
