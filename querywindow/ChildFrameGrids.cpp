@@ -408,6 +408,9 @@ void CChildFrame::DestroyResultGrids()
     {
         m_pResultView->setUpdatesEnabled(false);
         m_pResultView->ResetFindState();
+        // Nothing shown from here on: the grids' teardown events must not
+        // reach a grid already deleted.
+        m_pResultView->m_pGrid = nullptr;
     }
     // A grid made but never listed (its batch ended before its first
     // redraw) goes too.

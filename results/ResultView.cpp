@@ -110,7 +110,13 @@ CResultView::CResultView(QWidget* parent) : QTextEdit(parent), CView(this)
     RegisterCommands();
 }
 
-CResultView::~CResultView() = default;
+CResultView::~CResultView()
+{
+    // The grids outlive this object's members (the widget base deletes its
+    // children last); they must not report their end to a map already gone.
+    for (const auto& entry : m_gridMap)
+        disconnect(entry.second, &QObject::destroyed, this, nullptr);
+}
 
 QWidget* CResultView::CreatePane(QWidget* parent, CCreateContext* /*pContext*/)
 {
@@ -220,6 +226,16 @@ void CResultView::SelectErrorLine(long nPos)
 void CResultView::AddGrid(CMSHFlexGrid* pGrid)
 {
     m_gridMap[pGrid] = pGrid;
+    // A grid deleted by anyone is forgotten at once, so events of the grids
+    // still being torn down never reach a freed one through the map or the
+    // shown-grid pointer.
+    connect(pGrid, &QObject::destroyed, this,
+            [this, pGrid]
+            {
+                m_gridMap.erase(pGrid);
+                if (m_pGrid == pGrid)
+                    m_pGrid = nullptr;
+            });
     // Keys, wheel turns and menu requests of the grid pass through the pane.
     QTableView* view = pGrid->GetControl()->View();
     view->installEventFilter(this);

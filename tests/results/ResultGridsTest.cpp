@@ -341,3 +341,25 @@ TEST_F(ResultGridsTest, PageFileOverTheLimitRefusesGrowthButLetsAnAbortShrink)
             << "either way the run aborts to the messages";
     }
 }
+
+TEST_F(ResultGridsTest, ADeletedGridIsForgottenByThePaneAtOnce)
+{
+    Deliver({kPeople, kCount});
+    ASSERT_EQ(window->m_gridList.size(), 2u);
+    CMSHFlexGrid* first = window->m_gridList[0];
+    CMSHFlexGrid* second = window->m_gridList[1];
+    CResultView* pane = window->m_pResultView;
+    ASSERT_EQ(pane->m_pGrid, first);
+
+    // The shown grid goes first: while the second one is torn down the pane
+    // must not know the first any more (its events would reach freed memory).
+    window->m_gridList.erase(window->m_gridList.begin());
+    delete first;
+    EXPECT_EQ(pane->m_pGrid, nullptr);
+    EXPECT_EQ(pane->FindGrid(first), nullptr);
+    EXPECT_EQ(pane->FindGrid(second), second);
+
+    window->DestroyResultGrids();
+    EXPECT_EQ(pane->FindGrid(second), nullptr);
+    EXPECT_TRUE(window->m_gridList.empty());
+}
