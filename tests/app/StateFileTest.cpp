@@ -227,8 +227,11 @@ TEST_F(StateFileTest, CrLfLineEndsAreAccepted)
 TEST_F(StateFileTest, ADamagedFileKeepsItsReadableLines)
 {
     QByteArray bytes = "good|1\n";
-    bytes += QByteArray("\x00\xff\xfe\x01garbage|\x80\n", 16);
-    bytes += QByteArray("cut\x00here|x\n", 11);
+    // Lengths from the literals themselves: the texts hold zero bytes.
+    static const char kBinary[] = "\x00\xff\xfe\x01garbage|\x80\n";
+    static const char kCut[] = "cut\x00here|x\n";
+    bytes += QByteArray(kBinary, sizeof kBinary - 1);
+    bytes += QByteArray(kCut, sizeof kCut - 1);
     bytes += "tail|2"; // no line end
     const StateFileData data = ReadBack(bytes);
 
