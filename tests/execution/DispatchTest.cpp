@@ -172,7 +172,9 @@ TEST_F(DispatchTest, AFetchStoppedForMemoryKeepsTheRowsWrittenAndFailsTheRun)
     ASSERT_EQ(window->m_gridList.size(), 1U);
     CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
     const long nRows = grid->GetRows();
-    EXPECT_GT(nRows, 2000);
+    // Every row written before the stop stays (the caption row counts in
+    // both), and the stop came before the end.
+    EXPECT_GE(nRows, nFetched);
     EXPECT_LT(nRows, kRows + 1);
     // The grid ends at the last row written: no reserved empty rows.
     const long nLast = nRows - 1;
@@ -196,8 +198,17 @@ TEST_F(DispatchTest, ACellTheGridRefusesEndsTheRunWithAFatalErrorAndHidesTheGrid
     }
     ASSERT_TRUE(window->m_bRunning) << "the result came too fast to interrupt";
     ASSERT_NE(window->m_batchParams.m_pGrid, nullptr);
-    // The grid loses its rows under the worker: its next cell is refused.
-    window->m_batchParams.m_pGrid->GetControl()->SetRows(2);
+    // The grid loses its rows under the worker: a cell it writes next is
+    // refused. A growth the worker asked for just before would give the rows
+    // back, so the grid is cut again until a write lands on a missing row.
+    CMSHFlexGridCtrl* control = window->m_batchParams.m_pGrid->GetControl();
+    timer.restart();
+    while (window->m_bRunning && timer.elapsed() < 30000)
+    {
+        if (control->GetRows() > 2)
+            control->SetRows(2);
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     ASSERT_TRUE(WaitForEnd(window, 30000));
 
     const QString messages = WindowMessages(window);
