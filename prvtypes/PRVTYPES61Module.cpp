@@ -4,8 +4,7 @@
 // absolute path, and DllCanUnloadNow from the module's lock count.
 #include "prvtypes/ProviderTypes61.h"
 
-#include "platform/com/ComServer.h"
-#include "platform/com/Registration.h"
+#include "platform/com/ServerExports.h"
 #include "platform/shell/FileVersion.h"
 
 OV_DECLARE_FILE_VERSION("6.1.0.0");
@@ -46,28 +45,4 @@ InprocServerRegistration Registration()
 
 } // namespace
 
-extern "C"
-{
-
-    __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid,
-                                                                     void** object)
-    {
-        return GetClassObject<CProviderTypes61>(g_module, CLSID_ProviderTypes61, clsid, iid,
-                                                object);
-    }
-
-    __attribute__((visibility("default"))) HRESULT DllCanUnloadNow()
-    {
-        return g_module.CanUnloadNow();
-    }
-
-    __attribute__((visibility("default"))) HRESULT DllRegisterServer()
-    {
-        return RegisterInprocServer(Registration());
-    }
-
-    __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
-    {
-        return UnregisterInprocServer(Registration());
-    }
-}
+OV_INPROC_SERVER_EXPORTS(CProviderTypes61, CLSID_ProviderTypes61, g_module, Registration)

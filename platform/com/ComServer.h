@@ -14,13 +14,8 @@
 //
 // A component's class derives from CComObjectRoot<its interfaces...>, takes
 // the module in its constructor and implements the interfaces' methods; its
-// exports look like
-//
-//   extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
-//   { return GetClassObject<CGreeter>(g_module, CLSID_Greeter, clsid, iid, object); }
-//   extern "C" HRESULT DllCanUnloadNow() { return g_module.CanUnloadNow(); }
-//
-// and its DllRegisterServer calls RegisterInprocServer (Registration.h) with
+// exports come from OV_INPROC_SERVER_EXPORTS (ServerExports.h), whose
+// registration passes RegisterInprocServer (Registration.h)
 // ModulePathOf(&g_module): an object of internal linkage, since an exported
 // name may resolve to another library's. Nothing here throws: the creation
 // helpers answer E_OUTOFMEMORY or E_UNEXPECTED instead, as entry points

@@ -2,8 +2,7 @@
 // greeter, with the four exports every component library has.
 #include "tests/com/component/Greeter.h"
 
-#include "platform/com/ComServer.h"
-#include "platform/com/Registration.h"
+#include "platform/com/ServerExports.h"
 
 namespace
 {
@@ -41,27 +40,4 @@ InprocServerRegistration Registration()
 
 } // namespace
 
-extern "C"
-{
-
-    __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid,
-                                                                     void** object)
-    {
-        return GetClassObject<CGreeter>(g_module, CLSID_Greeter, clsid, iid, object);
-    }
-
-    __attribute__((visibility("default"))) HRESULT DllCanUnloadNow()
-    {
-        return g_module.CanUnloadNow();
-    }
-
-    __attribute__((visibility("default"))) HRESULT DllRegisterServer()
-    {
-        return RegisterInprocServer(Registration());
-    }
-
-    __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
-    {
-        return UnregisterInprocServer(Registration());
-    }
-}
+OV_INPROC_SERVER_EXPORTS(CGreeter, CLSID_Greeter, g_module, Registration)
