@@ -77,13 +77,7 @@ QString ChooseExistingFile(QWidget* parent, const QString& title, const QString&
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(defaultSuffix);
     dialog.setSizeGripEnabled(true);
-    ui::ModalRequest request;
-    request.kind = QStringLiteral("FileDialog");
-    request.text = title;
-    request.caption = title;
-    request.dialog = &dialog;
-    const int answer = ui::RunModal(
-        request, [&dialog] { return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
+    const int answer = ui::RunDialogModal(dialog, QStringLiteral("FileDialog"), title);
     if (answer != IDOK)
         return QString();
     const QString chosen = dialog.selectedFiles().value(0);

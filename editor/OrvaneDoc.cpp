@@ -312,13 +312,7 @@ QString COrvaneDoc::AskSaveAsPath(const QString& proposed) const
     dialog.setDefaultSuffix(QStringLiteral("sql"));
     dialog.setSizeGripEnabled(true);
     dialog.selectFile(proposed);
-    ui::ModalRequest request;
-    request.kind = QStringLiteral("FileDialog");
-    request.text = title;
-    request.caption = title;
-    request.dialog = &dialog;
-    const int answer = ui::RunModal(
-        request, [&dialog] { return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
+    const int answer = ui::RunDialogModal(dialog, QStringLiteral("FileDialog"), title);
     return answer == IDOK ? dialog.selectedFiles().value(0) : QString();
 }
 

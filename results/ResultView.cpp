@@ -789,13 +789,7 @@ BOOL CResultView::SaveTextResults()
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.setSizeGripEnabled(true);
-    ui::ModalRequest request;
-    request.kind = QStringLiteral("FileDialog");
-    request.text = title;
-    request.caption = title;
-    request.dialog = &dialog;
-    const int answer = ui::RunModal(
-        request, [&dialog] { return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
+    const int answer = ui::RunDialogModal(dialog, QStringLiteral("FileDialog"), title);
     const QString path = answer == IDOK ? dialog.selectedFiles().value(0) : QString();
     if (path.isEmpty())
         return FALSE;

@@ -42,13 +42,8 @@ HRESULT DataLinks::Run(QWidget* owner, const QString* initial, QString& connecti
             return E_INVALIDARG;
         }
     }
-    ui::ModalRequest request;
-    request.kind = QStringLiteral("DataLinkProperties");
-    request.text = dialog.windowTitle();
-    request.caption = dialog.windowTitle();
-    request.dialog = &dialog;
-    const int answer = ui::RunModal(
-        request, [&dialog] { return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
+    const int answer =
+        ui::RunDialogModal(dialog, QStringLiteral("DataLinkProperties"), dialog.windowTitle());
     if (answer != IDOK)
         return S_FALSE;
     connectionString = dialog.ConnectionString();

@@ -13,13 +13,8 @@ bool PromptForDataSource(QWidget* owner, QString& dsn)
 {
     OdbcSelectDataSourceDialog dialog(AfxGetSafeOwner(owner));
     dialog.SelectDataSource(dsn);
-    ui::ModalRequest request;
-    request.kind = QStringLiteral("SelectDataSource");
-    request.text = QStringLiteral("Select the data source to connect to.");
-    request.caption = dialog.windowTitle();
-    request.dialog = &dialog;
-    const int answer = ui::RunModal(
-        request, [&dialog] { return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
+    const int answer = ui::RunDialogModal(dialog, QStringLiteral("SelectDataSource"),
+                                          QStringLiteral("Select the data source to connect to."));
     const QString chosen = dialog.SelectedDataSource();
     // OK with nothing chosen gives nothing to connect to: the same as Cancel.
     if (answer != IDOK || chosen.isEmpty())
@@ -32,13 +27,9 @@ bool PromptForCredentials(QWidget* owner, const QString& dsnOrDriver, QString& u
                           QString& password)
 {
     OdbcLoginDialog dialog(dsnOrDriver, user, AfxGetSafeOwner(owner));
-    ui::ModalRequest request;
-    request.kind = QStringLiteral("OdbcLogin");
-    request.text = QStringLiteral("Enter the login ID and password for %1.").arg(dsnOrDriver);
-    request.caption = dialog.windowTitle();
-    request.dialog = &dialog;
-    const int answer = ui::RunModal(
-        request, [&dialog] { return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
+    const int answer = ui::RunDialogModal(
+        dialog, QStringLiteral("OdbcLogin"),
+        QStringLiteral("Enter the login ID and password for %1.").arg(dsnOrDriver));
     if (answer != IDOK)
         return false;
     user = dialog.UserEdit()->text();

@@ -42,13 +42,8 @@ int CFontDialog::DoModal()
     m_dialog = &dialog;
     OnInitDialog();
 
-    ui::ModalRequest request;
-    request.kind = QStringLiteral("FontDialog");
-    request.text = dialog.windowTitle();
-    request.caption = dialog.windowTitle();
-    request.dialog = &dialog;
-    const int result = ui::RunModal(
-        request, [&dialog] { return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
+    const int result =
+        ui::RunDialogModal(dialog, QStringLiteral("FontDialog"), dialog.windowTitle());
     if (result == IDOK && m_cf.lpLogFont)
     {
         const QFont chosen = dialog.currentFont();

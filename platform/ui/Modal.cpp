@@ -1,5 +1,9 @@
 #include "platform/ui/Modal.h"
 
+#include "platform/ui/MessageBox.h"
+
+#include <QDialog>
+
 namespace ui
 {
 namespace
@@ -18,13 +22,27 @@ ModalAnswerer SetModalAnswerer(ModalAnswerer answerer)
     return previous;
 }
 
-bool HasModalAnswerer() { return static_cast<bool>(Answerer()); }
+bool HasModalAnswerer()
+{
+    return static_cast<bool>(Answerer());
+}
 
 int RunModal(const ModalRequest& request, const std::function<int()>& showForReal)
 {
     if (Answerer())
         return Answerer()(request);
     return showForReal();
+}
+
+int RunDialogModal(QDialog& dialog, const QString& kind, const QString& text)
+{
+    ModalRequest request;
+    request.kind = kind;
+    request.text = text;
+    request.caption = dialog.windowTitle();
+    request.dialog = &dialog;
+    return RunModal(request,
+                    [&dialog] { return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
 }
 
 } // namespace ui

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+class QDialog;
 class QObject;
 
 namespace ui
@@ -30,5 +31,9 @@ bool HasModalAnswerer();
 
 // Runs a modal request: asks the answerer when one is installed, else calls showForReal.
 int RunModal(const ModalRequest& request, const std::function<int()>& showForReal);
+
+// Runs a dialog as a request of kind, text as the prompt and the dialog's
+// title as the caption: shown for real, IDOK when accepted, else IDCANCEL.
+int RunDialogModal(QDialog& dialog, const QString& kind, const QString& text);
 
 } // namespace ui
