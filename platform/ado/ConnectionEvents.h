@@ -3,7 +3,8 @@
 // travel with each event.
 //
 // Threads: InfoMessage fires on the thread that made the call producing the
-// informational diagnostics (execute, fetch, NextRecordset, Open).
+// informational diagnostics (execute, fetch, NextRecordset, Open), once per
+// such call: pError is its first record, the connection's Errors holds all.
 // ExecuteComplete of an asynchronous Recordset::Open fires on the provider's
 // internal execution thread, after Open has returned; a sink that touches a
 // window hands the event to that window's thread. The other events fire on

@@ -4,6 +4,7 @@
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/ado/detail/FetchTypes.h"
 #include "platform/ado/detail/OdbcProperties.h"
+#include "platform/ado/detail/StatementSplitter.h"
 #include "platform/com/ComError.h"
 
 namespace ADODB
@@ -134,14 +135,17 @@ void Recordset::Execute(const QString& source, long)
         if (m_maxRecords > 0)
             SQLSetStmtAttr(stmt, SQL_ATTR_MAX_ROWS,
                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_maxRecords)), 0);
-        QString text = source;
-        const SQLRETURN rc =
-            SQLExecDirectW(stmt, detail::ToSqlWChar(text), static_cast<SQLINTEGER>(text.size()));
-        if (!detail::Succeeded(rc) && rc != SQL_NO_DATA)
-            detail::RaiseStatementError(*m_core, *statement, detail::DB_E_ERRORSINCOMMAND);
-        if (rc == SQL_SUCCESS_WITH_INFO)
-            detail::ReportStatementInfo(*m_core, *statement);
-        AttachResult(rc != SQL_NO_DATA);
+        std::vector<QString> statements;
+        if (traits.statementsOneByOne)
+            statements = detail::SplitStatements(source);
+        if (statements.size() > 1)
+        {
+            m_pendingStatements.assign(std::make_move_iterator(statements.begin() + 1),
+                                       std::make_move_iterator(statements.end()));
+            RunStatement(statements.front());
+        }
+        else
+            RunStatement(source);
     }
     catch (...)
     {
@@ -149,6 +153,18 @@ void Recordset::Execute(const QString& source, long)
         m_state = adStateClosed;
         throw;
     }
+}
+
+void Recordset::RunStatement(const QString& text)
+{
+    QString copy = text;
+    const SQLRETURN rc = SQLExecDirectW(m_statement->Handle(), detail::ToSqlWChar(copy),
+                                        static_cast<SQLINTEGER>(copy.size()));
+    if (!detail::Succeeded(rc) && rc != SQL_NO_DATA)
+        detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_ERRORSINCOMMAND);
+    if (rc == SQL_SUCCESS_WITH_INFO)
+        detail::ReportStatementInfo(*m_core, *m_statement);
+    AttachResult(rc != SQL_NO_DATA);
 }
 
 void Recordset::AttachResult(bool mayHaveRows)
@@ -204,6 +220,7 @@ void Recordset::ReleaseStatement()
         cursor->Detach();
     m_cursor.reset();
     m_fields.reset();
+    m_pendingStatements.clear();
     std::shared_ptr<detail::Statement> statement;
     {
         std::lock_guard lock(m_asyncLock);
@@ -258,7 +275,7 @@ RecordsetPtr Recordset::NextRecordset(_variant_t* recordsAffected)
     m_fields.reset();
     m_core->errors->Clear();
     const SQLRETURN rc = SQLMoreResults(m_statement->Handle());
-    if (rc == SQL_NO_DATA)
+    if (rc == SQL_NO_DATA && m_pendingStatements.empty())
     {
         ReleaseStatement();
         m_state = adStateClosed;
@@ -266,11 +283,25 @@ RecordsetPtr Recordset::NextRecordset(_variant_t* recordsAffected)
     }
     try
     {
-        if (!detail::Succeeded(rc))
-            detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_ERRORSINCOMMAND);
-        if (rc == SQL_SUCCESS_WITH_INFO)
-            detail::ReportStatementInfo(*m_core, *m_statement);
-        AttachResult(true);
+        if (rc == SQL_NO_DATA)
+        {
+            // The next statement of a text run one statement at a time; a
+            // cancel ends the text here.
+            if (m_statement->Cancelled())
+                detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_CANCELED);
+            SQLFreeStmt(m_statement->Handle(), SQL_CLOSE);
+            const QString next = std::move(m_pendingStatements.front());
+            m_pendingStatements.pop_front();
+            RunStatement(next);
+        }
+        else
+        {
+            if (!detail::Succeeded(rc))
+                detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_ERRORSINCOMMAND);
+            if (rc == SQL_SUCCESS_WITH_INFO)
+                detail::ReportStatementInfo(*m_core, *m_statement);
+            AttachResult(true);
+        }
     }
     catch (...)
     {

@@ -33,6 +33,7 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -115,7 +116,10 @@ public:
 
     // Moves to the next result of the statement: this recordset, open when
     // the result has rows, closed when it has none (recordsAffected then
-    // gets the count, else -1); null when there are no more results.
+    // gets the count, else -1); null when there are no more results. Where
+    // the driver is given a text one statement at a time, the next
+    // statement runs here, so its failure is raised here, after the results
+    // before it, and the statements after it do not run.
     virtual RecordsetPtr NextRecordset(_variant_t* recordsAffected = nullptr);
 
     virtual bool BOF() const;
@@ -146,6 +150,8 @@ private:
     friend class Connection;
 
     void Execute(const QString& source, long options);
+    // Executes text on the recordset's statement and takes its first result.
+    void RunStatement(const QString& text);
     void CompleteAsync(long options);
     void AttachResult(bool hasRows);
     void WaitForExecution() const;
@@ -163,6 +169,10 @@ private:
     long m_maxRecords = 0;
     long m_cacheSize = 1;
     long m_recordsAffected = -1;
+    // Statements of the source still to run, for a driver that is given
+    // one statement at a time; NextRecordset runs the next when the
+    // current one has no more results.
+    std::deque<QString> m_pendingStatements;
     mutable std::mutex m_asyncLock; // guards m_asyncThread
     mutable std::thread m_asyncThread;
 };

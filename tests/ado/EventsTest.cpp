@@ -5,6 +5,7 @@
 #include "tests/ado/ConnectionTestSupport.h"
 
 #include "platform/ado/ValueText.h"
+#include "platform/ado/detail/OdbcConnection.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -173,6 +174,24 @@ TEST_F(EventsTest, UnwantedEventStopsFiring)
         m_connection->CommitTrans();
     }
     EXPECT_EQ(m_sink->commits, 1);
+}
+
+TEST(InfoMessageTest, OneCallsRecordsComeAsOneEventWithAllOfThemInErrors)
+{
+    // A sink reads every record of the call from Errors; an event per record
+    // would have it add each of them once for every record.
+    ADODB::detail::ConnectionCore core;
+    const auto sink = std::make_shared<RecordingSink>();
+    core.events.Advise(sink);
+    core.ReportInfo({{QStringLiteral("01000"), 0, QStringLiteral("first notice")},
+                     {QStringLiteral("01000"), 0, QStringLiteral("second notice")}});
+    ASSERT_EQ(sink->messages.size(), 1);
+    EXPECT_EQ(sink->messages[0], QStringLiteral("first notice"));
+    ASSERT_EQ(core.errors->Count(), 2);
+    EXPECT_EQ(core.errors->Item(1L)->Description(), QStringLiteral("second notice"));
+
+    core.ReportInfo({});
+    EXPECT_EQ(sink->messages.size(), 1);
 }
 
 } // namespace

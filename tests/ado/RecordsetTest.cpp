@@ -132,4 +132,118 @@ TEST_F(RecordsetTest, NextRecordsetWalksEveryResultOfABatch)
     EXPECT_FALSE(recordset->NextRecordset(&affected));
 }
 
+TEST_F(RecordsetTest, AFailingStatementComesAfterTheResultsBeforeItAndEndsTheBatch)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::PgConnectionString());
+    ASSERT_TRUE(connection);
+    connection->Execute(QStringLiteral("CREATE TEMP TABLE fb(n int)"));
+
+    // PostgreSQL's driver answers such a text with the error alone; run a
+    // statement at a time, the first result is there before the error.
+    _variant_t affected;
+    ADODB::RecordsetPtr recordset = connection->Execute(
+        QStringLiteral("SELECT 1 AS a; INSERT INTO fb VALUES (1); SELECT 1/0 AS b; "
+                       "INSERT INTO fb VALUES (2); SELECT 3 AS c"),
+        &affected);
+    ASSERT_EQ(recordset->State(), ADODB::adStateOpen);
+    EXPECT_EQ(recordset->Fields()->Item(0L)->Name(), QStringLiteral("a"));
+    EXPECT_EQ(ADODB::ValueToText(recordset->Collect(_variant_t("a"))), QStringLiteral("1"));
+
+    recordset = recordset->NextRecordset(&affected);
+    ASSERT_TRUE(recordset);
+    EXPECT_EQ(recordset->State(), ADODB::adStateClosed);
+    EXPECT_EQ(affected.lVal, 1);
+
+    const QString error = ErrorOf([&] { recordset->NextRecordset(&affected); });
+    EXPECT_NE(error, QString());
+    ASSERT_GT(connection->Errors()->Count(), 0);
+    EXPECT_TRUE(
+        connection->Errors()->Item(0L)->Description().contains(QStringLiteral("division by zero")))
+        << connection->Errors()->Item(0L)->Description().toStdString();
+    EXPECT_EQ(connection->Errors()->Item(0L)->SQLState(), QStringLiteral("22012"));
+
+    // The statements after the failing one did not run.
+    EXPECT_FALSE(recordset->NextRecordset(&affected));
+    const ADODB::RecordsetPtr rows = connection->Execute(QStringLiteral("SELECT n FROM fb"));
+    const auto values = adotest::ReadAll(rows);
+    ASSERT_EQ(values.size(), 1U);
+    EXPECT_EQ(ADODB::ValueToText(values[0][0]), QStringLiteral("1"));
+}
+
+class NoticeOrderSink : public ADODB::ConnectionEvents
+{
+public:
+    // What the caller has done so far, as the events are to be placed.
+    QString step;
+    QStringList heard; // step: description (and Errors count) per event
+
+    void InfoMessage(ADODB::ErrorPtr error, ADODB::EventStatusEnum&,
+                     ADODB::ConnectionPtr connection) override
+    {
+        heard.push_back(QStringLiteral("%1: %2 (%3)")
+                            .arg(step, error->Description())
+                            .arg(connection->Errors()->Count()));
+    }
+    void BeginTransComplete(LONG, ADODB::ErrorPtr, ADODB::EventStatusEnum&,
+                            ADODB::ConnectionPtr) override
+    {
+    }
+    void CommitTransComplete(ADODB::ErrorPtr, ADODB::EventStatusEnum&,
+                             ADODB::ConnectionPtr) override
+    {
+    }
+    void RollbackTransComplete(ADODB::ErrorPtr, ADODB::EventStatusEnum&,
+                               ADODB::ConnectionPtr) override
+    {
+    }
+    void WillExecute(QString&, long&, long&, long&, ADODB::EventStatusEnum&, ADODB::Command*,
+                     ADODB::RecordsetPtr, ADODB::ConnectionPtr) override
+    {
+    }
+    void ExecuteComplete(LONG, ADODB::ErrorPtr, ADODB::EventStatusEnum&, ADODB::Command*,
+                         ADODB::RecordsetPtr, ADODB::ConnectionPtr) override
+    {
+    }
+    void WillConnect(QString&, QString&, QString&, long&, ADODB::EventStatusEnum&,
+                     ADODB::ConnectionPtr) override
+    {
+    }
+    void ConnectComplete(ADODB::ErrorPtr, ADODB::EventStatusEnum&, ADODB::ConnectionPtr) override {}
+    void Disconnect(ADODB::EventStatusEnum&, ADODB::ConnectionPtr) override {}
+};
+
+TEST_F(RecordsetTest, ANoticeArrivesOnceWithTheStatementThatRaisedIt)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::PgConnectionString());
+    ASSERT_TRUE(connection);
+    connection->Execute(
+        QStringLiteral("CREATE FUNCTION pg_temp.ov_notice() RETURNS int LANGUAGE plpgsql AS "
+                       "$$ BEGIN RAISE NOTICE 'raised by ov_notice'; RETURN 7; END $$"));
+    const auto sink = std::make_shared<NoticeOrderSink>();
+    connection->Advise(sink);
+
+    sink->step = QStringLiteral("execute");
+    ADODB::RecordsetPtr recordset =
+        connection->Execute(QStringLiteral("SELECT 1; SELECT 2; SELECT pg_temp.ov_notice() AS f;"));
+    ASSERT_EQ(recordset->State(), ADODB::adStateOpen);
+    sink->step = QStringLiteral("second");
+    recordset = recordset->NextRecordset();
+    ASSERT_TRUE(recordset);
+    sink->step = QStringLiteral("third");
+    recordset = recordset->NextRecordset();
+    ASSERT_TRUE(recordset);
+    EXPECT_EQ(ADODB::ValueToText(recordset->Collect(_variant_t("f"))), QStringLiteral("7"));
+    sink->step = QStringLiteral("end");
+    EXPECT_FALSE(recordset->NextRecordset());
+
+    ASSERT_EQ(sink->heard.size(), 1) << sink->heard.join(u'\n').toStdString();
+    EXPECT_TRUE(sink->heard[0].startsWith(QStringLiteral("third: ")))
+        << sink->heard[0].toStdString();
+    EXPECT_TRUE(sink->heard[0].contains(QStringLiteral("raised by ov_notice")))
+        << sink->heard[0].toStdString();
+    EXPECT_TRUE(sink->heard[0].endsWith(QStringLiteral("(1)"))) << sink->heard[0].toStdString();
+}
+
 } // namespace

@@ -43,6 +43,11 @@ bool NarrowTextIsUtf8(const QString& driverFile, bool codesetIsUtf8)
     return codesetIsUtf8 && name.startsWith(QLatin1String("psqlodbcw"));
 }
 
+bool RunsStatementsOneByOne(const QString& driverFile)
+{
+    return driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbc"));
+}
+
 DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
 {
     DriverFetchTraits traits;
@@ -51,10 +56,11 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
     if (Succeeded(SQLGetInfoW(dbc, SQL_DRIVER_NAME, name, sizeof name, &length)))
     {
         const char* codeset = nl_langinfo(CODESET);
-        traits.narrowTextIsUtf8 = NarrowTextIsUtf8(
-            FromSqlWChar(name, std::clamp<qsizetype>(
-                                   length / static_cast<qsizetype>(sizeof(SQLWCHAR)), 0, 255)),
-            codeset && qstrcmp(codeset, "UTF-8") == 0);
+        const QString driverFile = FromSqlWChar(
+            name, std::clamp<qsizetype>(length / static_cast<qsizetype>(sizeof(SQLWCHAR)), 0, 255));
+        traits.narrowTextIsUtf8 =
+            NarrowTextIsUtf8(driverFile, codeset && qstrcmp(codeset, "UTF-8") == 0);
+        traits.statementsOneByOne = RunsStatementsOneByOne(driverFile);
     }
     SQLUINTEGER extensions = 0;
     if (Succeeded(

@@ -53,6 +53,10 @@ struct DriverFetchTraits
     bool getDataInBlocks = false;
     // SQLGetData may read a bound column (SQL_GD_BOUND).
     bool getDataOnBound = false;
+    // The driver runs a text of several statements as one unit and loses
+    // the results before a failing statement (psqlODBC); such a text is
+    // run one statement at a time (StatementSplitter.h).
+    bool statementsOneByOne = false;
 };
 
 // Asks the connection's driver. Call with the connection's lock held.
@@ -60,6 +64,9 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc);
 // The narrow-text rule from the driver file's name (SQL_DRIVER_NAME) and
 // whether the process's character set is UTF-8.
 bool NarrowTextIsUtf8(const QString& driverFile, bool codesetIsUtf8);
+// Whether the driver file (SQL_DRIVER_NAME) is one whose batches are run
+// one statement at a time.
+bool RunsStatementsOneByOne(const QString& driverFile);
 
 // An automation date from calendar parts; fraction in nanoseconds.
 DATE OleDateFromParts(int year, int month, int day, int hour, int minute, int second,

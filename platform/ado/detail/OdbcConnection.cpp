@@ -186,19 +186,19 @@ void ConnectionCore::ReportInfo(const std::vector<DiagnosticRecord>& records)
     SetErrors(*errors, S_OK, records);
     if (events.Empty())
         return;
+    // One event for the call, as a sink reads all of its records from
+    // Errors: an event per record would have each of them read again.
     const ConnectionPtr connection = Owner();
-    for (const DiagnosticRecord& record : records)
-    {
-        Error::Fields fields;
-        fields.Description = record.message;
-        fields.Source = ProviderSource();
-        fields.SQLState = record.sqlState;
-        fields.NativeError = record.nativeError;
-        const ErrorPtr error = std::make_shared<Error>(std::move(fields));
-        events.Fire(EventHub::InfoMessage, adStatusOK,
-                    [&](ConnectionEvents& sink, EventStatusEnum& status)
-                    { sink.InfoMessage(error, status, connection); });
-    }
+    const DiagnosticRecord& first = records.front();
+    Error::Fields fields;
+    fields.Description = first.message;
+    fields.Source = ProviderSource();
+    fields.SQLState = first.sqlState;
+    fields.NativeError = first.nativeError;
+    const ErrorPtr error = std::make_shared<Error>(std::move(fields));
+    events.Fire(EventHub::InfoMessage, adStatusOK,
+                [&](ConnectionEvents& sink, EventStatusEnum& status)
+                { sink.InfoMessage(error, status, connection); });
 }
 
 } // namespace ADODB::detail

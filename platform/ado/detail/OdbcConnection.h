@@ -126,8 +126,9 @@ public:
     void CancelStatements();
     void FreeStatements();
 
-    // Reports informational records to the InfoMessage sinks (one event per
-    // record) and records them in Errors.
+    // Records informational records in Errors and fires one InfoMessage
+    // for them, with the first record as its error (the sinks read the
+    // rest from Errors).
     void ReportInfo(const std::vector<DiagnosticRecord>& records);
     ConnectionPtr Owner() const { return owner.lock(); }
 
