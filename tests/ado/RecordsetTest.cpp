@@ -1,6 +1,8 @@
 // Recordset behaviour: counts of statements without rows, several results of
-// one PostgreSQL batch through NextRecordset, fields by name and position
-// with missing names detectable, Collect, and Close on every state.
+// one PostgreSQL batch through NextRecordset (a failing statement after the
+// results before it, notices with their statement, a transaction written in
+// the batch), fields by name and position with missing names detectable,
+// Collect, and Close on every state.
 #include "tests/ado/ConnectionTestSupport.h"
 
 #include "platform/ado/ValueText.h"
@@ -169,6 +171,37 @@ TEST_F(RecordsetTest, AFailingStatementComesAfterTheResultsBeforeItAndEndsTheBat
     const auto values = adotest::ReadAll(rows);
     ASSERT_EQ(values.size(), 1U);
     EXPECT_EQ(ADODB::ValueToText(values[0][0]), QStringLiteral("1"));
+}
+
+TEST_F(RecordsetTest, ATransactionWrittenInTheBatchSpansItsStatements)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::PgConnectionString());
+    ASSERT_TRUE(connection);
+    connection->Execute(QStringLiteral("CREATE TEMP TABLE tb(n int)"));
+    struct Case
+    {
+        const char* batch;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"BEGIN; INSERT INTO tb VALUES (1); ROLLBACK; INSERT INTO tb VALUES (2)", "2"},
+        {"BEGIN; INSERT INTO tb VALUES (3); SELECT count(*) FROM tb; COMMIT", "2 3"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.batch);
+        ADODB::RecordsetPtr recordset = connection->Execute(QString::fromUtf8(c.batch));
+        int results = 1;
+        while ((recordset = recordset->NextRecordset()))
+            ++results;
+        EXPECT_EQ(results, 4);
+        QStringList rows;
+        for (const auto& row :
+             adotest::ReadAll(connection->Execute(QStringLiteral("SELECT n FROM tb ORDER BY n"))))
+            rows.push_back(ADODB::ValueToText(row[0]));
+        EXPECT_EQ(rows.join(u' '), QString::fromUtf8(c.rows));
+    }
 }
 
 class NoticeOrderSink : public ADODB::ConnectionEvents
