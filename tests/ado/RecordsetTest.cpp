@@ -173,6 +173,21 @@ TEST_F(RecordsetTest, AFailingStatementComesAfterTheResultsBeforeItAndEndsTheBat
     EXPECT_EQ(ADODB::ValueToText(values[0][0]), QStringLiteral("1"));
 }
 
+TEST_F(RecordsetTest, ACancelBetweenStatementsRunsNoMoreOfTheBatch)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::PgConnectionString());
+    ASSERT_TRUE(connection);
+    connection->Execute(QStringLiteral("CREATE TEMP TABLE cb(n int)"));
+    const ADODB::RecordsetPtr recordset =
+        connection->Execute(QStringLiteral("SELECT 1; INSERT INTO cb VALUES (1)"));
+    ASSERT_EQ(recordset->State(), ADODB::adStateOpen);
+    recordset->Cancel();
+    EXPECT_EQ(ErrorOf([&] { recordset->NextRecordset(); }).toStdString(),
+              "Operation was canceled.");
+    EXPECT_TRUE(adotest::ReadAll(connection->Execute(QStringLiteral("SELECT n FROM cb"))).empty());
+}
+
 TEST_F(RecordsetTest, ATransactionWrittenInTheBatchSpansItsStatements)
 {
     OV_REQUIRE_PG_CLUSTER();
