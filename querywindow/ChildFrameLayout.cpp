@@ -10,6 +10,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/DropFiles.h"
 #include "results/ResultView.h"
 
 #include <QBoxLayout>
@@ -97,6 +98,11 @@ BOOL CChildFrame::OnCreateClient(CCreateContext* pContext)
         m_pResultView->m_pChildFrame = this;
     if (!m_pSchemaView || !m_pQryView || !m_pResultView)
         return FALSE;
+    // Files dropped on the explorer or the output pane open in new windows
+    // with this window's connection, as files dropped on the editor do.
+    const auto openDropped = [this](const QStringList& files) { OpenDroppedFiles(files); };
+    ui::DragAcceptFiles(m_pSchemaView, openDropped);
+    ui::DragAcceptFiles(m_pResultView, openDropped);
 
     // A new window starts with its output row hidden until something shows it.
     OnToggleOutput();
