@@ -287,12 +287,39 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
             WithOdbcKey(WithOdbcKey(odbc, QStringLiteral("UID"), user), QStringLiteral("PWD"), pwd);
     };
 
+    // A driver named without a data source has no stored attributes to fall
+    // back on: its prompt asks for what the driver needs, not only a login.
+    auto askDriverAttributes = [&]
+    {
+        QString edited = odbc;
+        if (!PromptForDriverConnect(nullptr, request.driver, edited))
+            RaiseCanceled(*m_errors);
+        odbc = edited;
+        std::vector<ConnectionStringItem> items;
+        QString parseError;
+        request.user.clear();
+        request.password.clear();
+        if (ParseOdbcConnectString(odbc, items, parseError))
+            for (const ConnectionStringItem& item : items)
+            {
+                if (item.key.compare(QStringLiteral("UID"), Qt::CaseInsensitive) == 0)
+                    request.user = item.value;
+                else if (item.key.compare(QStringLiteral("PWD"), Qt::CaseInsensitive) == 0)
+                    request.password = item.value;
+            }
+    };
+
     const bool noSource = request.dsn.isEmpty() && request.driver.isEmpty() &&
                           !odbc.contains(QStringLiteral("FILEDSN="), Qt::CaseInsensitive);
     if ((prompt == adPromptAlways || completes) && noSource)
         askSource();
     if (prompt == adPromptAlways)
-        askCredentials();
+    {
+        if (request.dsn.isEmpty() && !request.driver.isEmpty())
+            askDriverAttributes();
+        else
+            askCredentials();
+    }
 
     for (int attempt = 0;; ++attempt)
     {

@@ -37,4 +37,18 @@ bool PromptForCredentials(QWidget* owner, const QString& dsnOrDriver, QString& u
     return true;
 }
 
+bool PromptForDriverConnect(QWidget* owner, const QString& driver, QString& odbcConnectString)
+{
+    OdbcDriverConnectDialog dialog(driver, odbcConnectString, AfxGetSafeOwner(owner));
+    const int answer =
+        ui::RunDialogModal(dialog, QStringLiteral("OdbcDriverConnect"),
+                           QStringLiteral("Enter the connection attributes for %1.").arg(driver));
+    QString composed;
+    QString error;
+    if (answer != IDOK || !dialog.ConnectString(composed, error))
+        return false;
+    odbcConnectString = composed;
+    return true;
+}
+
 } // namespace ADODB

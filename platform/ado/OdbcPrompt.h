@@ -1,9 +1,11 @@
-// The prompts that a driver manager shows while connecting, which unixODBC
-// does not: choosing a data source, and completing a user name and password.
-// Both pass through ui::RunModal (kinds "SelectDataSource" and "OdbcLogin"),
-// with the dialog object in the request so a test can fill it before
-// answering IDOK. Both answer false when the user cancels and leave the
-// arguments unchanged then. UI thread only; nothing here throws.
+// The prompts that a driver manager and its drivers show while connecting,
+// which unixODBC does not: choosing a data source, completing a user name
+// and password, and completing a connect through a driver named without a
+// data source. Each passes through ui::RunModal (kinds "SelectDataSource",
+// "OdbcLogin" and "OdbcDriverConnect"), with the dialog object in the
+// request so a test can fill it before answering IDOK. Each answers false
+// when the user cancels and leaves the arguments unchanged then. UI thread
+// only; nothing here throws.
 #pragma once
 
 #include <QString>
@@ -21,5 +23,12 @@ bool PromptForDataSource(QWidget* owner, QString& dsn);
 // on entry is shown first.
 bool PromptForCredentials(QWidget* owner, const QString& dsnOrDriver, QString& user,
                           QString& password);
+
+// Asks for what driver needs to connect (a database file, or server, port,
+// database, login and password, and any other attributes), filled from
+// odbcConnectString; on OK, odbcConnectString is the string the fields
+// describe. Fields the dialog refuses (a file driver without a file, other
+// attributes that do not read) count as a cancel.
+bool PromptForDriverConnect(QWidget* owner, const QString& driver, QString& odbcConnectString);
 
 } // namespace ADODB

@@ -1,9 +1,16 @@
 #include "platform/ado/OdbcPromptDialogs.h"
 
+#include "platform/ado/ConnectionString.h"
 #include "platform/ado/detail/DataLinkOdbc.h"
+#include "platform/ado/detail/DriverPromptFields.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Modal.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +20,18 @@
 
 namespace ADODB
 {
+namespace
+{
+bool SameKey(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool IsOneOf(const QString& key, const QStringList& keys)
+{
+    return keys.contains(key, Qt::CaseInsensitive);
+}
+} // namespace
 
 OdbcSelectDataSourceDialog::OdbcSelectDataSourceDialog(QWidget* parent) : QDialog(parent)
 {
@@ -101,6 +120,167 @@ OdbcLoginDialog::OdbcLoginDialog(const QString& dsnOrDriver, const QString& user
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     (user.isEmpty() ? m_user : m_password)->setFocus();
+}
+
+OdbcDriverConnectDialog::OdbcDriverConnectDialog(const QString& driver,
+                                                 const QString& odbcConnectString, QWidget* parent)
+    : QDialog(parent), m_driverItem(QStringLiteral("DRIVER")), m_driver(driver)
+{
+    setWindowTitle(QStringLiteral("Connect"));
+    std::vector<ConnectionStringItem> items;
+    QString error;
+    if (!ParseOdbcConnectString(odbcConnectString, items, error))
+        items.clear();
+    for (const ConnectionStringItem& item : items)
+        if (SameKey(item.key, QStringLiteral("DRIVER")))
+        {
+            m_driverItem = item.key;
+            break;
+        }
+
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto* name = new QLabel(driver, this);
+    name->setTextFormat(Qt::PlainText);
+    form->addRow(QStringLiteral("Driver:"), name);
+
+    QStringList shown = {QStringLiteral("DRIVER"), QStringLiteral("DSN")};
+    for (const detail::DriverPromptField& asked : detail::DriverPromptFields(driver))
+    {
+        Field field{asked.key, asked.aliases, asked.kind == detail::DriverPromptField::File,
+                    new QLineEdit(this)};
+        field.edit->setObjectName(asked.key);
+        const QStringList keys = QStringList{asked.key} + asked.aliases;
+        for (const ConnectionStringItem& item : items)
+            if (IsOneOf(item.key, keys))
+            {
+                field.edit->setText(item.value);
+                break;
+            }
+        shown += keys;
+        if (asked.kind == detail::DriverPromptField::Password)
+            field.edit->setEchoMode(QLineEdit::Password);
+        if (field.file)
+        {
+            auto* row = new QHBoxLayout;
+            row->addWidget(field.edit, 1);
+            auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
+            row->addWidget(browse);
+            QLineEdit* edit = field.edit;
+            connect(browse, &QPushButton::clicked, this,
+                    [this, edit]
+                    {
+                        const QString title = QStringLiteral("Select Database File");
+                        QFileDialog files(this, title, QFileInfo(edit->text()).absolutePath());
+                        files.setAcceptMode(QFileDialog::AcceptOpen);
+                        files.setFileMode(QFileDialog::AnyFile);
+                        if (ui::RunDialogModal(files, QStringLiteral("FileDialog"), title) ==
+                                IDOK &&
+                            !files.selectedFiles().isEmpty())
+                            edit->setText(files.selectedFiles().front());
+                    });
+            form->addRow(asked.label, row);
+        }
+        else
+            form->addRow(asked.label, field.edit);
+        m_fields.push_back(field);
+    }
+
+    std::vector<ConnectionStringItem> others;
+    for (const ConnectionStringItem& item : items)
+        if (!IsOneOf(item.key, shown) && !item.value.isEmpty())
+            others.push_back(item);
+    m_other = new QLineEdit(ComposeOdbcConnectString(others), this);
+    m_other->setObjectName(QStringLiteral("otherAttributes"));
+    form->addRow(QStringLiteral("&Other attributes:"), m_other);
+    layout->addLayout(form);
+
+    m_message = new QLabel(this);
+    m_message->setWordWrap(true);
+    m_message->setVisible(false);
+    layout->addWidget(m_message);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    if (!m_fields.empty())
+        m_fields.front().edit->setFocus();
+}
+
+QStringList OdbcDriverConnectDialog::FieldKeys() const
+{
+    QStringList keys;
+    for (const Field& field : m_fields)
+        keys << field.key;
+    return keys;
+}
+
+QLineEdit* OdbcDriverConnectDialog::FieldEdit(const QString& key) const
+{
+    for (const Field& field : m_fields)
+        if (SameKey(field.key, key))
+            return field.edit;
+    return nullptr;
+}
+
+bool OdbcDriverConnectDialog::ConnectString(QString& odbcConnectString, QString& error) const
+{
+    std::vector<ConnectionStringItem> items = {{m_driverItem, m_driver}};
+    QStringList reserved = {QStringLiteral("DRIVER"), QStringLiteral("DSN"),
+                            QStringLiteral("FILEDSN")};
+    for (const Field& field : m_fields)
+    {
+        reserved << field.key << field.aliases;
+        QString value = field.edit->echoMode() == QLineEdit::Password
+                            ? field.edit->text()
+                            : field.edit->text().trimmed();
+        if (field.file)
+        {
+            // Without a file a file driver makes one of its own, named after
+            // whatever it finds, in the current folder.
+            if (value.isEmpty())
+            {
+                error = QStringLiteral("Enter the database file.");
+                return false;
+            }
+            value = QFileInfo(value).absoluteFilePath();
+        }
+        if (!value.isEmpty())
+            items.push_back({field.key, value});
+    }
+    std::vector<ConnectionStringItem> others;
+    if (!ParseOdbcConnectString(m_other->text().trimmed(), others, error))
+    {
+        error = QStringLiteral("The other attributes must read as keyword=value pairs separated "
+                               "by ';'. ") +
+                error;
+        return false;
+    }
+    for (const ConnectionStringItem& item : others)
+    {
+        if (IsOneOf(item.key, reserved))
+        {
+            error = QStringLiteral("%1 cannot be given among the other attributes.").arg(item.key);
+            return false;
+        }
+        items.push_back(item);
+    }
+    odbcConnectString = ComposeOdbcConnectString(items);
+    return true;
+}
+
+void OdbcDriverConnectDialog::accept()
+{
+    QString text;
+    QString error;
+    if (!ConnectString(text, error))
+    {
+        m_message->setText(error);
+        m_message->setVisible(true);
+        return;
+    }
+    QDialog::accept();
 }
 
 } // namespace ADODB

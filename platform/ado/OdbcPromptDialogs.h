@@ -1,10 +1,14 @@
 // The dialogs behind the connect prompts of OdbcPrompt.h: choosing a data
-// source from the user and system data sources, and entering a user name and
-// password. They are public so that a modal answerer can fill them through
+// source from the user and system data sources, entering a user name and
+// password, and completing a DSN-less connect through a driver. They are
+// public so that a modal answerer can fill them through
 // the request's dialog pointer. UI thread only.
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -48,6 +52,51 @@ public:
 private:
     QLineEdit* m_user = nullptr;
     QLineEdit* m_password = nullptr;
+};
+
+// The connect prompt of a driver named without a data source: the fields
+// the driver needs (a database file; or server, port, database, login and
+// password; or login and password), filled from the connect string, and a
+// free field for the string's other attributes. The password field is
+// masked.
+class OdbcDriverConnectDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    OdbcDriverConnectDialog(const QString& driver, const QString& odbcConnectString,
+                            QWidget* parent = nullptr);
+
+    // The ODBC keywords of the fields asked, in order.
+    QStringList FieldKeys() const;
+    // The field of an ODBC keyword (compared ignoring case), or null when it
+    // is not asked.
+    QLineEdit* FieldEdit(const QString& key) const;
+    QLineEdit* OtherAttributesEdit() const { return m_other; }
+
+    // The connect string the fields describe: the driver, then each filled
+    // field, then the other attributes, every value braced where the ODBC
+    // grammar needs it. A database file is given with its absolute path.
+    // False with an error when a required field is empty or the other
+    // attributes do not read as "key=value;..." or repeat a field's keyword.
+    bool ConnectString(QString& odbcConnectString, QString& error) const;
+
+    void accept() override;
+
+private:
+    struct Field
+    {
+        QString key;
+        QStringList aliases;
+        bool file = false;
+        QLineEdit* edit = nullptr;
+    };
+
+    QString m_driverItem; // the driver keyword as the string spelt it
+    QString m_driver;
+    std::vector<Field> m_fields;
+    QLineEdit* m_other = nullptr;
+    QLabel* m_message = nullptr;
 };
 
 } // namespace ADODB

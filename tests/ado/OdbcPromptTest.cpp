@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ado/ConnectionString.h"
+
+#include <QDir>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -127,6 +130,142 @@ TEST_F(OdbcPromptTest, CancelledCredentialsPromptLeavesUserAndPasswordAlone)
     EXPECT_FALSE(ADODB::PromptForCredentials(nullptr, QStringLiteral("SQLite3"), user, password));
     EXPECT_EQ(user, QStringLiteral("u"));
     EXPECT_EQ(password, QStringLiteral("p"));
+}
+
+TEST_F(OdbcPromptTest, DriverPromptAsksForWhatTheDriverNeeds)
+{
+    struct Case
+    {
+        QString driver;
+        QStringList fields;
+    };
+    std::vector<Case> cases = {
+        {QStringLiteral("SQLite3"), {QStringLiteral("Database")}},
+        {QStringLiteral("No Such Driver"), {QStringLiteral("UID"), QStringLiteral("PWD")}},
+    };
+    if (!testsupport::OdbcFixture::DriverLibrary(QStringLiteral("PostgreSQL Unicode")).isEmpty())
+        cases.push_back(
+            {QStringLiteral("PostgreSQL Unicode"),
+             {QStringLiteral("Servername"), QStringLiteral("Port"), QStringLiteral("Database"),
+              QStringLiteral("UID"), QStringLiteral("PWD")}});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.driver.toStdString());
+        ADODB::OdbcDriverConnectDialog dialog(c.driver,
+                                              QStringLiteral("DRIVER={%1}").arg(c.driver));
+        EXPECT_EQ(dialog.FieldKeys(), c.fields) << dialog.FieldKeys().join(u',').toStdString();
+        ASSERT_NE(dialog.OtherAttributesEdit(), nullptr);
+        if (QLineEdit* password = dialog.FieldEdit(QStringLiteral("PWD")))
+        {
+            EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        }
+    }
+}
+
+TEST_F(OdbcPromptTest, DriverPromptStartsFromTheStringAndBracesWhatCouldSplitIt)
+{
+    ADODB::OdbcDriverConnectDialog dialog(
+        QStringLiteral("SQLite3"),
+        QStringLiteral("DRIVER={SQLite3};Database=/old/one.db;UID=;Timeout=5;StepAPI="));
+    QLineEdit* database = dialog.FieldEdit(QStringLiteral("database"));
+    ASSERT_NE(database, nullptr);
+    EXPECT_EQ(database->text(), QStringLiteral("/old/one.db"));
+    // Empty entries name nothing and are not offered again.
+    EXPECT_EQ(dialog.OtherAttributesEdit()->text(), QStringLiteral("Timeout=5"));
+
+    const QString path = QStringLiteral("/tmp/a;LoadExt=x}.db");
+    database->setText(path);
+    QString composed;
+    QString error;
+    ASSERT_TRUE(dialog.ConnectString(composed, error)) << error.toStdString();
+    EXPECT_EQ(composed,
+              QStringLiteral("DRIVER={SQLite3};Database={/tmp/a;LoadExt=x}}.db};Timeout=5"));
+    std::vector<ADODB::ConnectionStringItem> items;
+    ASSERT_TRUE(ADODB::ParseOdbcConnectString(composed, items, error)) << error.toStdString();
+    const std::vector<ADODB::ConnectionStringItem> expected = {
+        {QStringLiteral("DRIVER"), QStringLiteral("SQLite3")},
+        {QStringLiteral("Database"), path},
+        {QStringLiteral("Timeout"), QStringLiteral("5")}};
+    EXPECT_EQ(items, expected);
+
+    // A relative file is given with its absolute path, so that the driver
+    // does not depend on the current folder.
+    database->setText(QStringLiteral("relative.db"));
+    ASSERT_TRUE(dialog.ConnectString(composed, error)) << error.toStdString();
+    EXPECT_TRUE(composed.contains(QDir::current().absoluteFilePath(QStringLiteral("relative.db"))))
+        << composed.toStdString();
+}
+
+TEST_F(OdbcPromptTest, DriverPromptRefusesAMissingFileAndOtherAttributesThatWouldOverrideIt)
+{
+    struct Case
+    {
+        const char* name;
+        QString database;
+        QString other;
+    };
+    const Case cases[] = {
+        {"no database file", QString(), QString()},
+        {"blank database file", QStringLiteral("  "), QString()},
+        {"other attributes that do not read", QStringLiteral("/tmp/x.db"), QStringLiteral("junk")},
+        {"the file again", QStringLiteral("/tmp/x.db"), QStringLiteral("database=/tmp/y.db")},
+        {"a data source", QStringLiteral("/tmp/x.db"), QStringLiteral("DSN=OvPromptFirst")},
+        {"another driver", QStringLiteral("/tmp/x.db"), QStringLiteral("Driver=SQLite")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ADODB::OdbcDriverConnectDialog dialog(QStringLiteral("SQLite3"),
+                                              QStringLiteral("DRIVER={SQLite3}"));
+        dialog.FieldEdit(QStringLiteral("Database"))->setText(c.database);
+        dialog.OtherAttributesEdit()->setText(c.other);
+        QString composed;
+        QString error;
+        EXPECT_FALSE(dialog.ConnectString(composed, error)) << composed.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        testsupport::ScopedModalScript script({IDOK});
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected) << "the dialog stays open";
+    }
+}
+
+TEST_F(OdbcPromptTest, DriverConnectPromptGivesTheEditedStringAndCancelKeepsTheOld)
+{
+    const QString original = QStringLiteral("DRIVER={SQLite3};Database=/old.db");
+    struct Case
+    {
+        const char* name;
+        int answer;
+        QString typed;
+        bool expected;
+        QString expectedString;
+    };
+    const Case cases[] = {
+        {"OK", IDOK, QStringLiteral("/new.db"), true,
+         QStringLiteral("DRIVER={SQLite3};Database=/new.db")},
+        {"Cancel", IDCANCEL, QStringLiteral("/new.db"), false, original},
+        {"OK without a file", IDOK, QString(), false, original},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedDialogAnswerer answerer(
+            [&c](const ui::ModalRequest& request)
+            {
+                auto* dialog = qobject_cast<ADODB::OdbcDriverConnectDialog*>(request.dialog);
+                if (!dialog || !dialog->FieldEdit(QStringLiteral("Database")))
+                    return IDCANCEL;
+                dialog->FieldEdit(QStringLiteral("Database"))->setText(c.typed);
+                return c.answer;
+            });
+        QString text = original;
+        EXPECT_EQ(ADODB::PromptForDriverConnect(nullptr, QStringLiteral("SQLite3"), text),
+                  c.expected);
+        EXPECT_EQ(text, c.expectedString);
+        ASSERT_EQ(answerer.Requests().size(), 1u);
+        EXPECT_EQ(answerer.Requests()[0].kind, QStringLiteral("OdbcDriverConnect"));
+        EXPECT_TRUE(answerer.Requests()[0].text.contains(QStringLiteral("SQLite3")));
+    }
 }
 
 } // namespace

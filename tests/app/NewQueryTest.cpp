@@ -5,8 +5,12 @@
 #include "app/MainFrame.h"
 #include "dialogs/ConnectConnectionStringDlg.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/Field.h"
+#include "platform/ado/Fields.h"
 #include "platform/ado/OdbcPromptDialogs.h"
+#include "platform/ado/Recordset.h"
 #include "platform/ado/Udl.h"
+#include "platform/ado/ValueText.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
@@ -23,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -471,24 +476,135 @@ TEST_F(NewQueryTest, OdbcDataSourcesRouteLetsTheUserPickTheDataSource)
         << window->m_strConnectionString.toStdString();
 }
 
-TEST_F(NewQueryTest, DriverItemOpensADsnLessConnectionThroughThatDriver)
+// The current folder for the life of the object.
+class ScopedCurrentFolder
+{
+public:
+    explicit ScopedCurrentFolder(const QString& folder) : m_previous(QDir::currentPath())
+    {
+        QDir::setCurrent(folder);
+    }
+    ~ScopedCurrentFolder() { QDir::setCurrent(m_previous); }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    QString m_previous;
+};
+
+QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+TEST_F(NewQueryTest, DriverItemAsksForTheDatabaseFileAndConnectsToIt)
 {
     const int sqlite = DriverId(frame->m_newQueryDrivers, QStringLiteral("SQLite3"));
     ASSERT_NE(sqlite, 0);
+    const QString current = testsupport::MakeTempFolder(QStringLiteral("driverCwd"));
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("driverDb"));
+    const QString database = QDir(folder).filePath(QStringLiteral("chosen.db"));
+    {
+        ADODB::ThreadScope thread;
+        auto connection = std::make_shared<ADODB::Connection>();
+        connection->Open(QStringLiteral("Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};"
+                                        "Database=%1\"")
+                             .arg(database),
+                         QString(), QString(), ADODB::adConnectUnspecified);
+        connection->Execute(QStringLiteral("CREATE TABLE marker (v TEXT)"));
+        connection->Execute(QStringLiteral("INSERT INTO marker VALUES ('from the chosen file')"));
+        connection->Close();
+    }
+    ScopedCurrentFolder inside(current);
+
+    QStringList fieldsShown;
     ScopedDialogAnswerer answerer(
         [&](const ui::ModalRequest& r)
         {
             return AnswerByKind(
-                {{QStringLiteral("OdbcLogin"), [](const ui::ModalRequest&) { return IDOK; }}}, r);
+                {{QStringLiteral("OdbcDriverConnect"),
+                  [&](const ui::ModalRequest& request)
+                  {
+                      auto* dialog = qobject_cast<ADODB::OdbcDriverConnectDialog*>(request.dialog);
+                      if (!dialog)
+                          return IDCANCEL;
+                      fieldsShown = dialog->FieldKeys();
+                      QLineEdit* file = dialog->FieldEdit(QStringLiteral("Database"));
+                      if (!file)
+                          return IDCANCEL;
+                      file->setText(database);
+                      return IDOK;
+                  }}},
+                r);
         });
     EXPECT_TRUE(frame->Commands().Execute(static_cast<UINT>(sqlite)));
     Settle();
+    EXPECT_EQ(fieldsShown, QStringList{QStringLiteral("Database")});
     ASSERT_EQ(frame->m_queryWindows.size(), 1u);
     CChildFrame* window = frame->m_queryWindows.back();
-    EXPECT_TRUE(IsOpen(window));
-    EXPECT_TRUE(window->m_strConnectionString.contains(QStringLiteral("SQLite3")))
+    ASSERT_TRUE(IsOpen(window));
+    EXPECT_TRUE(window->m_strConnectionString.contains(database))
         << window->m_strConnectionString.toStdString();
+    const ADODB::RecordsetPtr marker =
+        window->m_pConnection->Execute(QStringLiteral("SELECT v FROM marker"));
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(ADODB::ValueToText(marker->Fields()->Item(0L)->Value()),
+              QStringLiteral("from the chosen file"));
     EXPECT_TRUE(frame->m_strPendingDriverName.isEmpty()) << "cleared once the window is made";
+    EXPECT_EQ(FolderEntries(current), QStringList()) << "nothing is made in the current folder";
+}
+
+TEST_F(NewQueryTest, DriverItemCancelledOrGivenAPathWithSeparatorsMakesNoStrayFile)
+{
+    const int sqlite = DriverId(frame->m_newQueryDrivers, QStringLiteral("SQLite3"));
+    ASSERT_NE(sqlite, 0);
+    struct Case
+    {
+        const char* name;
+        int answer;
+        QString file; // in the case's database folder
+    };
+    const Case cases[] = {
+        {"Cancel", IDCANCEL, QStringLiteral("cancelled.db")},
+        {"OK without a file", IDOK, QString()},
+        {"a file name holding ';' and '}'", IDOK, QStringLiteral("a;LoadExt=b}c.db")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString current = testsupport::MakeTempFolder(QStringLiteral("driverCwd"));
+        const QString folder = testsupport::MakeTempFolder(QStringLiteral("driverDb"));
+        const QString database = c.file.isEmpty() ? QString() : QDir(folder).filePath(c.file);
+        ScopedCurrentFolder inside(current);
+        int prompts = 0;
+        ScopedDialogAnswerer answerer(
+            [&](const ui::ModalRequest& request)
+            {
+                if (request.kind == QStringLiteral("MessageBox"))
+                    return IDCANCEL; // the driver's refusal, when it refuses
+                auto* dialog = qobject_cast<ADODB::OdbcDriverConnectDialog*>(request.dialog);
+                if (!dialog || !dialog->FieldEdit(QStringLiteral("Database")))
+                    return IDCANCEL;
+                ++prompts;
+                dialog->FieldEdit(QStringLiteral("Database"))->setText(database);
+                return c.answer;
+            });
+        EXPECT_TRUE(frame->Commands().Execute(static_cast<UINT>(sqlite)));
+        Settle();
+        EXPECT_EQ(prompts, 1);
+        EXPECT_EQ(FolderEntries(current), QStringList()) << "nothing is made in the current folder";
+        // The path is one value: no file is named after a piece of it. A
+        // driver that reads braced values opens the file itself.
+        const QStringList made = FolderEntries(folder);
+        EXPECT_TRUE(made.isEmpty() || made == QStringList{c.file}) << made.join(u',').toStdString();
+        if (c.answer == IDCANCEL || database.isEmpty())
+        {
+            EXPECT_TRUE(frame->m_queryWindows.empty());
+        }
+        for (CChildFrame* window : frame->m_queryWindows)
+            window->OnClose();
+        Settle();
+    }
 }
 
 TEST_F(NewQueryTest, TypedConnectionStringOpensAWindowAndAnEmptyOneIsRefused)
