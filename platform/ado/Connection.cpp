@@ -3,6 +3,7 @@
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/OdbcPrompt.h"
 #include "platform/ado/SchemaRowsets.h"
+#include "platform/ado/detail/DataLinkOdbc.h"
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/ado/detail/OdbcProperties.h"
 #include "platform/com/ComError.h"
@@ -44,6 +45,18 @@ QString WithOdbcKey(const QString& odbc, const QString& key, const QString& valu
     if (!value.isEmpty())
         items.push_back({key, value});
     return ComposeOdbcConnectString(items);
+}
+
+// The driver of a data source, as the driver manager lists it, or empty.
+QString DataSourceDriver(const QString& dsn)
+{
+    std::vector<detail::DataSourceEntry> sources;
+    QString error;
+    if (detail::ListDataSources(sources, error))
+        for (const detail::DataSourceEntry& source : sources)
+            if (source.name.compare(dsn, Qt::CaseInsensitive) == 0)
+                return source.driver;
+    return {};
 }
 
 bool HasState(const std::vector<detail::DiagnosticRecord>& records, const char* state)
@@ -287,12 +300,12 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
             WithOdbcKey(WithOdbcKey(odbc, QStringLiteral("UID"), user), QStringLiteral("PWD"), pwd);
     };
 
-    // A driver named without a data source has no stored attributes to fall
-    // back on: its prompt asks for what the driver needs, not only a login.
-    auto askDriverAttributes = [&]
+    // Asked to prompt, the driver shows what it needs to connect, filled from
+    // the string and the data source, as a driver's own prompt does.
+    auto askDriverAttributes = [&](const QString& driver)
     {
         QString edited = odbc;
-        if (!PromptForDriverConnect(nullptr, request.driver, edited))
+        if (!PromptForDriverConnect(nullptr, request.dsn, driver, edited))
             RaiseCanceled(*m_errors);
         odbc = edited;
         std::vector<ConnectionStringItem> items;
@@ -315,8 +328,11 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
         askSource();
     if (prompt == adPromptAlways)
     {
-        if (request.dsn.isEmpty() && !request.driver.isEmpty())
-            askDriverAttributes();
+        // A data source whose driver is not listed gets the login alone.
+        const QString driver =
+            request.dsn.isEmpty() ? request.driver : DataSourceDriver(request.dsn);
+        if (!driver.isEmpty())
+            askDriverAttributes(driver);
         else
             askCredentials();
     }

@@ -37,12 +37,13 @@ bool PromptForCredentials(QWidget* owner, const QString& dsnOrDriver, QString& u
     return true;
 }
 
-bool PromptForDriverConnect(QWidget* owner, const QString& driver, QString& odbcConnectString)
+bool PromptForDriverConnect(QWidget* owner, const QString& dataSource, const QString& driver,
+                            QString& odbcConnectString)
 {
-    OdbcDriverConnectDialog dialog(driver, odbcConnectString, AfxGetSafeOwner(owner));
-    const int answer =
-        ui::RunDialogModal(dialog, QStringLiteral("OdbcDriverConnect"),
-                           QStringLiteral("Enter the connection attributes for %1.").arg(driver));
+    OdbcDriverConnectDialog dialog(dataSource, driver, odbcConnectString, AfxGetSafeOwner(owner));
+    const int answer = ui::RunDialogModal(dialog, QStringLiteral("OdbcDriverConnect"),
+                                          QStringLiteral("Enter the connection attributes for %1.")
+                                              .arg(dataSource.isEmpty() ? driver : dataSource));
     QString composed;
     QString error;
     if (answer != IDOK || !dialog.ConnectString(composed, error))

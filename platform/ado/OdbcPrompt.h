@@ -1,9 +1,10 @@
 // The prompts that a driver manager and its drivers show while connecting,
 // which unixODBC does not: choosing a data source, completing a user name
-// and password, and completing a connect through a driver named without a
-// data source. Each passes through ui::RunModal (kinds "SelectDataSource",
-// "OdbcLogin" and "OdbcDriverConnect"), with the dialog object in the
-// request so a test can fill it before answering IDOK. Each answers false
+// and password, and the driver's own prompt of what it needs to connect,
+// whether it is named by itself or through a data source. Each passes
+// through ui::RunModal (kinds "SelectDataSource", "OdbcLogin" and
+// "OdbcDriverConnect"), with the dialog object in the request so a test can
+// fill it before answering IDOK. Each answers false
 // when the user cancels and leaves the arguments unchanged then. UI thread
 // only; nothing here throws.
 #pragma once
@@ -26,9 +27,11 @@ bool PromptForCredentials(QWidget* owner, const QString& dsnOrDriver, QString& u
 
 // Asks for what driver needs to connect (a database file, or server, port,
 // database, login and password, and any other attributes), filled from
-// odbcConnectString; on OK, odbcConnectString is the string the fields
-// describe. Fields the dialog refuses (a file driver without a file, other
-// attributes that do not read) count as a cancel.
-bool PromptForDriverConnect(QWidget* owner, const QString& driver, QString& odbcConnectString);
+// odbcConnectString and, when dataSource is given, from the attributes the
+// data source is stored with; on OK, odbcConnectString is the string the
+// fields describe. Fields the dialog refuses (a file driver without a file,
+// other attributes that do not read) count as a cancel.
+bool PromptForDriverConnect(QWidget* owner, const QString& dataSource, const QString& driver,
+                            QString& odbcConnectString);
 
 } // namespace ADODB

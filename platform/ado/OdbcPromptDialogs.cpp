@@ -3,6 +3,7 @@
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/detail/DataLinkOdbc.h"
 #include "platform/ado/detail/DriverPromptFields.h"
+#include "platform/ado/detail/OdbcIni.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 
@@ -31,6 +32,9 @@ bool IsOneOf(const QString& key, const QStringList& keys)
 {
     return keys.contains(key, Qt::CaseInsensitive);
 }
+
+// The keywords that carry a password to a driver.
+const QStringList kPasswordKeys = {QStringLiteral("PWD"), QStringLiteral("Password")};
 } // namespace
 
 OdbcSelectDataSourceDialog::OdbcSelectDataSourceDialog(QWidget* parent) : QDialog(parent)
@@ -122,44 +126,68 @@ OdbcLoginDialog::OdbcLoginDialog(const QString& dsnOrDriver, const QString& user
     (user.isEmpty() ? m_user : m_password)->setFocus();
 }
 
-OdbcDriverConnectDialog::OdbcDriverConnectDialog(const QString& driver,
+OdbcDriverConnectDialog::OdbcDriverConnectDialog(const QString& dataSource, const QString& driver,
                                                  const QString& odbcConnectString, QWidget* parent)
-    : QDialog(parent), m_driverItem(QStringLiteral("DRIVER")), m_driver(driver)
+    : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Connect"));
     std::vector<ConnectionStringItem> items;
     QString error;
     if (!ParseOdbcConnectString(odbcConnectString, items, error))
         items.clear();
+    const bool byName = !dataSource.isEmpty();
+    m_source =
+        byName ? Item{QStringLiteral("DSN"), dataSource} : Item{QStringLiteral("DRIVER"), driver};
     for (const ConnectionStringItem& item : items)
-        if (SameKey(item.key, QStringLiteral("DRIVER")))
+        if (SameKey(item.key, m_source.key))
         {
-            m_driverItem = item.key;
+            m_source.key = item.key;
             break;
         }
+    const std::map<QString, QString> stored =
+        byName ? detail::ReadDataSourceAttributes(dataSource) : std::map<QString, QString>();
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
+    if (byName)
+    {
+        auto* source = new QLabel(dataSource, this);
+        source->setTextFormat(Qt::PlainText);
+        form->addRow(QStringLiteral("Data source:"), source);
+    }
     auto* name = new QLabel(driver, this);
     name->setTextFormat(Qt::PlainText);
     form->addRow(QStringLiteral("Driver:"), name);
 
-    QStringList shown = {QStringLiteral("DRIVER"), QStringLiteral("DSN")};
+    QStringList shown =
+        QStringList{QStringLiteral("DRIVER"), QStringLiteral("DSN")} + kPasswordKeys;
     for (const detail::DriverPromptField& asked : detail::DriverPromptFields(driver))
     {
         Field field{asked.key, asked.aliases, asked.kind == detail::DriverPromptField::File,
                     new QLineEdit(this)};
         field.edit->setObjectName(asked.key);
+        if (asked.kind == detail::DriverPromptField::Password)
+            field.edit->setEchoMode(QLineEdit::Password);
         const QStringList keys = QStringList{asked.key} + asked.aliases;
+        bool filled = false;
         for (const ConnectionStringItem& item : items)
             if (IsOneOf(item.key, keys))
             {
                 field.edit->setText(item.value);
+                filled = true;
                 break;
             }
+        for (const QString& key : keys)
+        {
+            if (filled)
+                break;
+            if (const auto value = stored.find(key.toLower()); value != stored.end())
+            {
+                field.edit->setText(value->second);
+                filled = true;
+            }
+        }
         shown += keys;
-        if (asked.kind == detail::DriverPromptField::Password)
-            field.edit->setEchoMode(QLineEdit::Password);
         if (field.file)
         {
             auto* row = new QHBoxLayout;
@@ -188,8 +216,13 @@ OdbcDriverConnectDialog::OdbcDriverConnectDialog(const QString& driver,
 
     std::vector<ConnectionStringItem> others;
     for (const ConnectionStringItem& item : items)
-        if (!IsOneOf(item.key, shown) && !item.value.isEmpty())
+    {
+        if (IsOneOf(item.key, kPasswordKeys) && !FieldEdit(QStringLiteral("PWD")) &&
+            !item.value.isEmpty())
+            m_hidden.push_back({item.key, item.value});
+        else if (!IsOneOf(item.key, shown) && !item.value.isEmpty())
             others.push_back(item);
+    }
     m_other = new QLineEdit(ComposeOdbcConnectString(others), this);
     m_other->setObjectName(QStringLiteral("otherAttributes"));
     form->addRow(QStringLiteral("&Other attributes:"), m_other);
@@ -226,7 +259,7 @@ QLineEdit* OdbcDriverConnectDialog::FieldEdit(const QString& key) const
 
 bool OdbcDriverConnectDialog::ConnectString(QString& odbcConnectString, QString& error) const
 {
-    std::vector<ConnectionStringItem> items = {{m_driverItem, m_driver}};
+    std::vector<ConnectionStringItem> items = {{m_source.key, m_source.value}};
     QStringList reserved = {QStringLiteral("DRIVER"), QStringLiteral("DSN"),
                             QStringLiteral("FILEDSN")};
     for (const Field& field : m_fields)
@@ -257,6 +290,7 @@ bool OdbcDriverConnectDialog::ConnectString(QString& odbcConnectString, QString&
                 error;
         return false;
     }
+    bool passwordTyped = false;
     for (const ConnectionStringItem& item : others)
     {
         if (IsOneOf(item.key, reserved))
@@ -264,8 +298,12 @@ bool OdbcDriverConnectDialog::ConnectString(QString& odbcConnectString, QString&
             error = QStringLiteral("%1 cannot be given among the other attributes.").arg(item.key);
             return false;
         }
-        items.push_back(item);
+        passwordTyped = passwordTyped || IsOneOf(item.key, kPasswordKeys);
     }
+    if (!passwordTyped)
+        for (const Item& hidden : m_hidden)
+            items.push_back({hidden.key, hidden.value});
+    items.insert(items.end(), others.begin(), others.end());
     odbcConnectString = ComposeOdbcConnectString(items);
     return true;
 }

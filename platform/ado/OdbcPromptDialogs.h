@@ -54,18 +54,21 @@ private:
     QLineEdit* m_password = nullptr;
 };
 
-// The connect prompt of a driver named without a data source: the fields
-// the driver needs (a database file; or server, port, database, login and
-// password; or login and password), filled from the connect string, and a
-// free field for the string's other attributes. The password field is
-// masked.
+// The connect prompt of a driver, reached by its name or through a data
+// source: the fields the driver needs (a database file; or server, port,
+// database, login and password; or login and password), filled from the
+// connect string and, for a data source, from the attributes it is stored
+// with, and a free field for the string's other attributes. The password
+// is never shown in the clear: its field is masked, and a password the
+// driver has no field for is kept out of sight and passed on unchanged.
 class OdbcDriverConnectDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    OdbcDriverConnectDialog(const QString& driver, const QString& odbcConnectString,
-                            QWidget* parent = nullptr);
+    // dataSource is empty for a connect through the driver alone.
+    OdbcDriverConnectDialog(const QString& dataSource, const QString& driver,
+                            const QString& odbcConnectString, QWidget* parent = nullptr);
 
     // The ODBC keywords of the fields asked, in order.
     QStringList FieldKeys() const;
@@ -74,11 +77,12 @@ public:
     QLineEdit* FieldEdit(const QString& key) const;
     QLineEdit* OtherAttributesEdit() const { return m_other; }
 
-    // The connect string the fields describe: the driver, then each filled
-    // field, then the other attributes, every value braced where the ODBC
-    // grammar needs it. A database file is given with its absolute path.
-    // False with an error when a required field is empty or the other
-    // attributes do not read as "key=value;..." or repeat a field's keyword.
+    // The connect string the fields describe: the data source or the
+    // driver, then each filled field, then the other attributes, every value
+    // braced where the ODBC grammar needs it. A database file is given with
+    // its absolute path. False with an error when a required field is empty
+    // or the other attributes do not read as "key=value;..." or name the
+    // data source, the driver or a field's keyword.
     bool ConnectString(QString& odbcConnectString, QString& error) const;
 
     void accept() override;
@@ -92,9 +96,15 @@ private:
         QLineEdit* edit = nullptr;
     };
 
-    QString m_driverItem; // the driver keyword as the string spelt it
-    QString m_driver;
+    struct Item
+    {
+        QString key;
+        QString value;
+    };
+
+    Item m_source; // DSN= or DRIVER=, as the string spelt the keyword
     std::vector<Field> m_fields;
+    std::vector<Item> m_hidden; // a password without a field of its own
     QLineEdit* m_other = nullptr;
     QLabel* m_message = nullptr;
 };

@@ -151,7 +151,7 @@ TEST_F(OdbcPromptTest, DriverPromptAsksForWhatTheDriverNeeds)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.driver.toStdString());
-        ADODB::OdbcDriverConnectDialog dialog(c.driver,
+        ADODB::OdbcDriverConnectDialog dialog(QString(), c.driver,
                                               QStringLiteral("DRIVER={%1}").arg(c.driver));
         EXPECT_EQ(dialog.FieldKeys(), c.fields) << dialog.FieldKeys().join(u',').toStdString();
         ASSERT_NE(dialog.OtherAttributesEdit(), nullptr);
@@ -165,7 +165,7 @@ TEST_F(OdbcPromptTest, DriverPromptAsksForWhatTheDriverNeeds)
 TEST_F(OdbcPromptTest, DriverPromptStartsFromTheStringAndBracesWhatCouldSplitIt)
 {
     ADODB::OdbcDriverConnectDialog dialog(
-        QStringLiteral("SQLite3"),
+        QString(), QStringLiteral("SQLite3"),
         QStringLiteral("DRIVER={SQLite3};Database=/old/one.db;UID=;Timeout=5;StepAPI="));
     QLineEdit* database = dialog.FieldEdit(QStringLiteral("database"));
     ASSERT_NE(database, nullptr);
@@ -215,7 +215,7 @@ TEST_F(OdbcPromptTest, DriverPromptRefusesAMissingFileAndOtherAttributesThatWoul
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ADODB::OdbcDriverConnectDialog dialog(QStringLiteral("SQLite3"),
+        ADODB::OdbcDriverConnectDialog dialog(QString(), QStringLiteral("SQLite3"),
                                               QStringLiteral("DRIVER={SQLite3}"));
         dialog.FieldEdit(QStringLiteral("Database"))->setText(c.database);
         dialog.OtherAttributesEdit()->setText(c.other);
@@ -259,12 +259,59 @@ TEST_F(OdbcPromptTest, DriverConnectPromptGivesTheEditedStringAndCancelKeepsTheO
                 return c.answer;
             });
         QString text = original;
-        EXPECT_EQ(ADODB::PromptForDriverConnect(nullptr, QStringLiteral("SQLite3"), text),
-                  c.expected);
+        EXPECT_EQ(
+            ADODB::PromptForDriverConnect(nullptr, QString(), QStringLiteral("SQLite3"), text),
+            c.expected);
         EXPECT_EQ(text, c.expectedString);
         ASSERT_EQ(answerer.Requests().size(), 1u);
         EXPECT_EQ(answerer.Requests()[0].kind, QStringLiteral("OdbcDriverConnect"));
         EXPECT_TRUE(answerer.Requests()[0].text.contains(QStringLiteral("SQLite3")));
+    }
+}
+
+TEST_F(OdbcPromptTest, DriverPromptNeverShowsAPasswordInTheClear)
+{
+    const QString secret = QStringLiteral("s3cr;et");
+    struct Case
+    {
+        QString driver;
+        bool passwordField;
+    };
+    const Case cases[] = {{QStringLiteral("SQLite3"), false},
+                          {QStringLiteral("No Such Driver"), true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.driver.toStdString());
+        ADODB::OdbcDriverConnectDialog dialog(
+            QString(), c.driver,
+            QStringLiteral("DRIVER={%1};Database=/x.db;UID=me;PWD={%2}").arg(c.driver, secret));
+        for (const QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+        {
+            if (edit->echoMode() == QLineEdit::Normal)
+            {
+                EXPECT_FALSE(edit->text().contains(secret)) << edit->objectName().toStdString();
+            }
+        }
+        QLineEdit* password = dialog.FieldEdit(QStringLiteral("PWD"));
+        EXPECT_EQ(password != nullptr, c.passwordField);
+        if (password)
+        {
+            EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(password->text(), secret);
+        }
+        // The password goes on to the driver whether or not it has a field.
+        if (QLineEdit* database = dialog.FieldEdit(QStringLiteral("Database")))
+            database->setText(QStringLiteral("/x.db"));
+        QString composed;
+        QString error;
+        ASSERT_TRUE(dialog.ConnectString(composed, error)) << error.toStdString();
+        std::vector<ADODB::ConnectionStringItem> items;
+        ASSERT_TRUE(ADODB::ParseOdbcConnectString(composed, items, error));
+        const auto found =
+            std::find_if(items.begin(), items.end(),
+                         [](const ADODB::ConnectionStringItem& item) { return item.key == "PWD"; });
+        ASSERT_NE(found, items.end()) << composed.toStdString();
+        EXPECT_EQ(found->value, secret);
     }
 }
 
