@@ -33,6 +33,43 @@ bool IsOneOf(const QString& key, const QStringList& keys)
     return keys.contains(key, Qt::CaseInsensitive);
 }
 
+// A field's first value: the string's, else the one the data source is
+// stored with (stored is keyed in lower case).
+QString InitialValue(const QStringList& keys, const std::vector<ConnectionStringItem>& items,
+                     const std::map<QString, QString>& stored)
+{
+    for (const ConnectionStringItem& item : items)
+        if (IsOneOf(item.key, keys))
+            return item.value;
+    for (const QString& key : keys)
+        if (const auto value = stored.find(key.toLower()); value != stored.end())
+            return value->second;
+    return {};
+}
+
+// A file field with its Browse button, which chooses the file through the
+// modal seam; a new file is allowed, since file drivers create databases.
+QLayout* FileRow(QDialog* dialog, QLineEdit* edit)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit, 1);
+    auto* browse = new QPushButton(QStringLiteral("&Browse..."), dialog);
+    row->addWidget(browse);
+    QObject::connect(browse, &QPushButton::clicked, dialog,
+                     [dialog, edit]
+                     {
+                         const QString title = QStringLiteral("Select Database File");
+                         QFileDialog files(dialog, title, QFileInfo(edit->text()).absolutePath());
+                         files.setAcceptMode(QFileDialog::AcceptOpen);
+                         files.setFileMode(QFileDialog::AnyFile);
+                         if (ui::RunDialogModal(files, QStringLiteral("FileDialog"), title) ==
+                                 IDOK &&
+                             !files.selectedFiles().isEmpty())
+                             edit->setText(files.selectedFiles().front());
+                     });
+    return row;
+}
+
 // The keywords that carry a password to a driver.
 const QStringList kPasswordKeys = {QStringLiteral("PWD"), QStringLiteral("Password")};
 } // namespace
@@ -169,46 +206,10 @@ OdbcDriverConnectDialog::OdbcDriverConnectDialog(const QString& dataSource, cons
         if (asked.kind == detail::DriverPromptField::Password)
             field.edit->setEchoMode(QLineEdit::Password);
         const QStringList keys = QStringList{asked.key} + asked.aliases;
-        bool filled = false;
-        for (const ConnectionStringItem& item : items)
-            if (IsOneOf(item.key, keys))
-            {
-                field.edit->setText(item.value);
-                filled = true;
-                break;
-            }
-        for (const QString& key : keys)
-        {
-            if (filled)
-                break;
-            if (const auto value = stored.find(key.toLower()); value != stored.end())
-            {
-                field.edit->setText(value->second);
-                filled = true;
-            }
-        }
+        field.edit->setText(InitialValue(keys, items, stored));
         shown += keys;
         if (field.file)
-        {
-            auto* row = new QHBoxLayout;
-            row->addWidget(field.edit, 1);
-            auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
-            row->addWidget(browse);
-            QLineEdit* edit = field.edit;
-            connect(browse, &QPushButton::clicked, this,
-                    [this, edit]
-                    {
-                        const QString title = QStringLiteral("Select Database File");
-                        QFileDialog files(this, title, QFileInfo(edit->text()).absolutePath());
-                        files.setAcceptMode(QFileDialog::AcceptOpen);
-                        files.setFileMode(QFileDialog::AnyFile);
-                        if (ui::RunDialogModal(files, QStringLiteral("FileDialog"), title) ==
-                                IDOK &&
-                            !files.selectedFiles().isEmpty())
-                            edit->setText(files.selectedFiles().front());
-                    });
-            form->addRow(asked.label, row);
-        }
+            form->addRow(asked.label, FileRow(this, field.edit));
         else
             form->addRow(asked.label, field.edit);
         m_fields.push_back(field);

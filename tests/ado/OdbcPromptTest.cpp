@@ -10,7 +10,9 @@
 #include "platform/ado/ConnectionString.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 namespace
@@ -312,6 +314,67 @@ TEST_F(OdbcPromptTest, DriverPromptNeverShowsAPasswordInTheClear)
                          [](const ADODB::ConnectionStringItem& item) { return item.key == "PWD"; });
         ASSERT_NE(found, items.end()) << composed.toStdString();
         EXPECT_EQ(found->value, secret);
+    }
+}
+
+TEST_F(OdbcPromptTest, DatabaseFileCanBeChosenThroughTheFileDialog)
+{
+    const QString chosen =
+        QDir(testsupport::MakeTempFolder(QStringLiteral("promptBrowse"))).filePath("new.db");
+    ADODB::OdbcDriverConnectDialog dialog(QString(), QStringLiteral("SQLite3"),
+                                          QStringLiteral("DRIVER={SQLite3};Database=/old.db"));
+    ScopedDialogAnswerer answerer(
+        [&](const ui::ModalRequest& request)
+        {
+            auto* files = qobject_cast<QFileDialog*>(request.dialog);
+            if (!files)
+                return IDCANCEL;
+            files->selectFile(chosen);
+            return IDOK;
+        });
+    QPushButton* browse = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("&Browse..."))
+            browse = button;
+    ASSERT_NE(browse, nullptr);
+    browse->click();
+    ASSERT_EQ(answerer.Requests().size(), 1u);
+    EXPECT_EQ(answerer.Requests()[0].kind, QStringLiteral("FileDialog"));
+    EXPECT_EQ(dialog.FieldEdit(QStringLiteral("Database"))->text(), chosen);
+}
+
+TEST_F(OdbcPromptTest, DataSourcePromptShowsTheAttributesTheSourceIsStoredWith)
+{
+    const QString stored = m_fixture.DatabasePath(QStringLiteral("OvPromptSecond"));
+    ASSERT_FALSE(stored.isEmpty());
+    struct Case
+    {
+        const char* name;
+        QString connectString;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"the source's own", QStringLiteral("DSN=OvPromptSecond"), stored},
+        {"the name in other letters", QStringLiteral("dsn=ovpromptsecond"), stored},
+        {"the string's over the source's", QStringLiteral("DSN=OvPromptSecond;Database=/given.db"),
+         QStringLiteral("/given.db")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ADODB::OdbcDriverConnectDialog dialog(QStringLiteral("OvPromptSecond"),
+                                              QStringLiteral("SQLite3"), c.connectString);
+        ASSERT_NE(dialog.FieldEdit(QStringLiteral("Database")), nullptr);
+        EXPECT_EQ(dialog.FieldEdit(QStringLiteral("Database"))->text(), c.shown);
+        QString composed;
+        QString error;
+        ASSERT_TRUE(dialog.ConnectString(composed, error)) << error.toStdString();
+        std::vector<ADODB::ConnectionStringItem> items;
+        ASSERT_TRUE(ADODB::ParseOdbcConnectString(composed, items, error));
+        ASSERT_GE(items.size(), 2u) << composed.toStdString();
+        EXPECT_EQ(items[0].key.toUpper(), QStringLiteral("DSN"));
+        EXPECT_EQ(items[0].value, QStringLiteral("OvPromptSecond"));
+        EXPECT_EQ(items[1].value, c.shown);
     }
 }
 
