@@ -1,13 +1,16 @@
-// What a driver needs to hear in a DSN-less connect, as its odbcinst.ini
-// entry tells it: the fields the connect prompt asks for a driver named
-// there. A file driver (FileUsage 2, or a SQLite library) is asked for its
-// database file ("Database"); psqlODBC for server, port, database, login and
-// password; any other driver for login and password. The driver's setup
-// library is not asked: loading it into the process (unixODBC's
-// ODBCINSTConstructProperties) made the driver manager's next connect
-// through the same library crash. The prompt adds a free field for
-// other attributes to every kind. Reads the driver manager's configuration
-// on the calling thread; nothing here throws.
+// What a driver needs to hear when it connects, as its odbcinst.ini entry
+// tells it: the fields the connect prompt asks for a driver named there. A
+// file driver (FileUsage 2, or a SQLite library) is asked for its database
+// file ("Database"); psqlODBC for server, port, database, login and
+// password; any other driver for login and password. The prompt adds a free
+// field for other attributes to every kind.
+//
+// The entry is read through the driver manager (SQLDrivers). Neither
+// libodbcinst nor the driver's setup library is loaded here: libodbcinst
+// beside the driver manager gives drivers a second configuration reader
+// (data sources then resolved to stale files), and unixODBC's
+// ODBCINSTConstructProperties, which loads the setup library, made the next
+// connect through that library crash. Any thread; nothing here throws.
 #pragma once
 
 #include <QString>
