@@ -1,10 +1,14 @@
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/DataLinkDialog.h"
+#include "platform/ado/DataLinks.h"
 
 #include "tests/ado/DataLinkTestSupport.h"
-#include "tests/support/OdbcFixture.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
+// The ODBC headers' ULONG is not the COM types' one; theirs is renamed.
+#define ULONG OdbcHeaderULong
+#include "tests/support/OdbcFixture.h"
+#undef ULONG
 
 #include <gtest/gtest.h>
 
@@ -260,6 +264,70 @@ TEST(DataLinkPgTest, CatalogBoxListsTheServersDatabasesWhenOpened)
     dialog.CatalogCombo()->hidePopup();
     EXPECT_TRUE(ComboItems(dialog.CatalogCombo()).contains(cluster.Database()))
         << ComboItems(dialog.CatalogCombo()).join(u',').toStdString();
+}
+
+// psqlODBC's SQLTables with SQL_ALL_CATALOGS answers only the database it is
+// connected to; the dialog's list must hold every database of the server,
+// as the query window's catalog selector and the catalogs rowset do.
+TEST(DataLinkPgTest, CatalogListOffersEveryDatabaseOfTheServer)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    const QStringList extra = {QStringLiteral("ovlink_extra_one"),
+                               QStringLiteral("ovlink_extra_two")};
+    testsupport::OdbcConnection admin;
+    QString error;
+    ASSERT_TRUE(admin.Connect(cluster.ConnectionString(), error)) << error.toStdString();
+    auto run = [&admin](const QString& sql)
+    {
+        testsupport::OdbcStatement statement(admin);
+        const SQLRETURN rc = statement.ExecDirect(sql);
+        return SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA ? QString() : statement.DiagnosticText();
+    };
+    for (const QString& name : extra)
+    {
+        run(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+        ASSERT_EQ(run(QStringLiteral("CREATE DATABASE ") + name), QString());
+    }
+    struct DropDatabases
+    {
+        std::function<void()> drop;
+        ~DropDatabases() { drop(); }
+    } dropper{[&]
+              {
+                  for (const QString& name : extra)
+                      run(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+              }};
+
+    testsupport::OdbcFixture fixture(UniqueDsn());
+    ASSERT_TRUE(fixture.IsReady()) << fixture.ErrorText().toStdString();
+    ASSERT_TRUE(fixture.AddPostgresDsn(QStringLiteral("OvLinkPgAll"), cluster, error))
+        << error.toStdString();
+    QStringList listed;
+    ScopedDialogAnswerer answerer(
+        [&](const ui::ModalRequest& request)
+        {
+            auto* dialog = qobject_cast<ADODB::DataLinkDialog*>(request.dialog);
+            if (!dialog)
+                return IDCANCEL;
+            Fill(*dialog, {.dsn = "OvLinkPgAll", .user = cluster.User()});
+            // The box lists the catalogs when the user opens it.
+            dialog->CatalogCombo()->showPopup();
+            dialog->CatalogCombo()->hidePopup();
+            listed = ComboItems(dialog->CatalogCombo());
+            return IDCANCEL;
+        });
+    ADODB::DataLinks links;
+    QString connectionString;
+    EXPECT_EQ(links.PromptNew(nullptr, connectionString), S_FALSE);
+    ASSERT_EQ(answerer.Requests().size(), 1u);
+    for (const QString& name :
+         QStringList{cluster.Database(), QStringLiteral("postgres"), extra[0], extra[1]})
+        EXPECT_TRUE(listed.contains(name))
+            << name.toStdString() << " missing from " << listed.join(u',').toStdString();
+    // template0 refuses connections: a database nobody can switch to is not
+    // offered.
+    EXPECT_FALSE(listed.contains(QStringLiteral("template0"))) << listed.join(u',').toStdString();
 }
 
 } // namespace

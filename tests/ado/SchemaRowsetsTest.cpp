@@ -702,8 +702,10 @@ TEST_F(PgSchemaTest, CatalogsAndLiteralsOfTheServer)
 {
     const Rowset catalogs = Open(Hdbc(), adSchemaCatalogs);
     ASSERT_EQ(catalogs.hr, S_OK) << Describe(catalogs);
-    EXPECT_TRUE(catalogs.Texts("CATALOG_NAME").contains(QStringLiteral("ovtest")))
-        << catalogs.Texts("CATALOG_NAME").join(',').toStdString();
+    // Every database of the server, not only the one connected to.
+    for (const char* name : {"ovtest", "postgres"})
+        EXPECT_TRUE(catalogs.Texts("CATALOG_NAME").contains(QString::fromLatin1(name)))
+            << name << ": " << catalogs.Texts("CATALOG_NAME").join(',').toStdString();
 
     const Rowset literals = Open(Hdbc(), adSchemaDBInfoLiterals);
     ASSERT_EQ(literals.hr, S_OK) << Describe(literals);

@@ -1,26 +1,17 @@
 #include "platform/ado/detail/DataLinkOdbc.h"
 
+#include "platform/ado/detail/SchemaCatalog.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
 #include <algorithm>
-#include <string>
 
 namespace ADODB::detail
 {
 namespace
 {
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC built with 2-byte SQLWCHAR");
-
-std::u16string Wide(const QString& text)
-{
-    return text.toStdU16String();
-}
-
-SQLWCHAR* WidePtr(std::u16string& text)
-{
-    return reinterpret_cast<SQLWCHAR*>(text.data());
-}
 
 QString FromWide(const SQLWCHAR* text, qsizetype length)
 {
@@ -125,10 +116,9 @@ public:
         QByteArray text = connectString.toUtf8();
         SQLCHAR out[2048] = {};
         SQLSMALLINT outLength = 0;
-        const SQLRETURN rc =
-            SQLDriverConnect(m_handle.Get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-                             SQL_NTS, out, SQLSMALLINT(std::size(out) - 1), &outLength,
-                             SQL_DRIVER_NOPROMPT);
+        const SQLRETURN rc = SQLDriverConnect(
+            m_handle.Get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, out,
+            SQLSMALLINT(std::size(out) - 1), &outLength, SQL_DRIVER_NOPROMPT);
         if (!Succeeded(rc))
         {
             error = DiagnosticMessages(SQL_HANDLE_DBC, m_handle.Get());
@@ -249,43 +239,18 @@ bool ListCatalogs(const QString& odbcConnectString, int loginTimeoutSeconds, QSt
     Connection connection(environment);
     if (!connection.Open(odbcConnectString, loginTimeoutSeconds, error))
         return false;
-    Handle statement(SQL_HANDLE_STMT, connection.Get());
-    if (!statement)
+    // The same list the connection's catalogs rowset gives, so the dialog
+    // offers every database the query window's selector lists.
+    CatalogReader reader(connection.Get());
+    std::vector<CatalogEntry> entries;
+    CatalogFailure failure;
+    if (!reader.ReadCatalogs(entries, failure))
     {
-        error = DiagnosticMessages(SQL_HANDLE_DBC, connection.Get());
+        error = failure.description;
         return false;
     }
-    std::u16string all = Wide(QString::fromLatin1(SQL_ALL_CATALOGS));
-    std::u16string empty;
-    SQLRETURN rc = SQLTablesW(statement.Get(), WidePtr(all), SQL_NTS, WidePtr(empty), 0,
-                              WidePtr(empty), 0, WidePtr(empty), 0);
-    if (!Succeeded(rc))
-    {
-        error = DiagnosticMessages(SQL_HANDLE_STMT, statement.Get());
-        return false;
-    }
-    while (Succeeded(rc = SQLFetch(statement.Get())))
-    {
-        SQLWCHAR name[1024] = {};
-        SQLLEN indicator = 0;
-        if (!Succeeded(
-                SQLGetData(statement.Get(), 1, SQL_C_WCHAR, name, sizeof(name), &indicator)) ||
-            indicator == SQL_NULL_DATA)
-            continue;
-        const qsizetype chars =
-            indicator >= 0
-                ? std::min<qsizetype>(indicator / qsizetype(sizeof(SQLWCHAR)), std::size(name) - 1)
-                : qsizetype(
-                      std::char_traits<char16_t>::length(reinterpret_cast<const char16_t*>(name)));
-        const QString catalog = FromWide(name, chars);
-        if (!catalog.isEmpty() && !catalogs.contains(catalog))
-            catalogs << catalog;
-    }
-    if (rc != SQL_NO_DATA)
-    {
-        error = DiagnosticMessages(SQL_HANDLE_STMT, statement.Get());
-        return false;
-    }
+    for (const CatalogEntry& entry : entries)
+        catalogs << entry.name;
     return true;
 }
 

@@ -31,7 +31,8 @@ bool ListDrivers(QStringList& drivers, QString& error);
 // and driver's messages, one per line.
 bool TryOdbcConnect(const QString& odbcConnectString, int loginTimeoutSeconds, QString& error);
 
-// The catalog names of a data source (SQLTables with SQL_ALL_CATALOGS).
+// The catalog names of a data source, as its catalogs schema rowset lists
+// them (CatalogReader::ReadCatalogs).
 bool ListCatalogs(const QString& odbcConnectString, int loginTimeoutSeconds, QStringList& catalogs,
                   QString& error);
 

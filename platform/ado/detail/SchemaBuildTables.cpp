@@ -59,22 +59,14 @@ _variant_t Deferrability(const CatalogCell& cell)
 bool BuildCatalogs(Context& context, RowsetData& out)
 {
     RowsetBuilder b(out, {{"CATALOG_NAME", Kind::Text}, {"DESCRIPTION", Kind::Text}});
-    std::vector<CatalogRow> rows;
-    CatalogArgument all;
-    all.value = QString::fromLatin1(SQL_ALL_CATALOGS);
-    const CatalogArgument empty{QString(), false};
-    std::set<QString> seen;
-    if (context.reader.Read(CatalogFunction::Tables, {all, empty, empty, CatalogArgument()}, rows,
-                            context.failure))
+    std::vector<CatalogEntry> catalogs;
+    if (context.reader.ReadCatalogs(catalogs, context.failure))
     {
-        for (const CatalogRow& row : rows)
+        for (const CatalogEntry& catalog : catalogs)
         {
-            const CatalogCell name = Cell(row, 1);
-            if (!name || name->isEmpty() || !seen.insert(*name).second)
-                continue;
             b.NewRow();
-            b.SetText("CATALOG_NAME", name);
-            b.SetText("DESCRIPTION", Cell(row, 5));
+            b.SetText("CATALOG_NAME", catalog.name);
+            b.SetText("DESCRIPTION", catalog.description);
         }
     }
     // A driver that cannot list catalogs still has the one it is in.

@@ -278,4 +278,52 @@ QString CatalogReader::CurrentCatalog()
     return FromWide(buffer.data(), characters);
 }
 
+bool CatalogReader::ReadCatalogs(std::vector<CatalogEntry>& catalogs, CatalogFailure& failure)
+{
+    catalogs.clear();
+    std::vector<CatalogRow> rows;
+    if (InfoText(SQL_DBMS_NAME).compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
+    {
+        Statement statement(m_hdbc);
+        if (statement.Get() == SQL_NULL_HSTMT)
+        {
+            failure = FailureOf(SQL_HANDLE_DBC, m_hdbc);
+            return false;
+        }
+        QString sql = QStringLiteral("SELECT datname FROM pg_catalog.pg_database WHERE "
+                                     "datallowconn ORDER BY datname");
+        SQLRETURN rc = SQLExecDirectW(statement.Get(), reinterpret_cast<SQLWCHAR*>(sql.data()),
+                                      static_cast<SQLINTEGER>(sql.size()));
+        while (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(rc = SQLFetch(statement.Get())))
+        {
+            CatalogRow row(1);
+            if (!ReadCell(statement.Get(), 1, row[0]))
+                rc = SQL_ERROR;
+            else
+                rows.push_back(std::move(row));
+        }
+        if (rc != SQL_NO_DATA)
+        {
+            failure = FailureOf(SQL_HANDLE_STMT, statement.Get());
+            return false;
+        }
+    }
+    else
+    {
+        const CatalogArgument all{QString::fromLatin1(SQL_ALL_CATALOGS), false};
+        const CatalogArgument empty{QString(), false};
+        if (!Read(CatalogFunction::Tables, {all, empty, empty, CatalogArgument()}, rows, failure))
+            return false;
+    }
+    for (CatalogRow& row : rows)
+    {
+        if (row.empty() || !row[0] || row[0]->isEmpty() ||
+            std::any_of(catalogs.begin(), catalogs.end(),
+                        [&row](const CatalogEntry& entry) { return entry.name == *row[0]; }))
+            continue;
+        catalogs.push_back({*row[0], row.size() > 4 ? row[4] : CatalogCell()});
+    }
+    return true;
+}
+
 } // namespace ADODB::detail

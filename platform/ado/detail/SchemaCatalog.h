@@ -42,6 +42,13 @@ enum class CatalogFunction
     ColumnPrivileges  // catalog, schema, table, column
 };
 
+// One catalog (database) of the data source.
+struct CatalogEntry
+{
+    QString name;
+    CatalogCell description;
+};
+
 struct CatalogFailure
 {
     QString description; // the diagnostic records, one line each
@@ -64,6 +71,11 @@ public:
     std::optional<unsigned short> InfoSmallInt(unsigned short infoType);
     // The connection's current catalog (SQL_ATTR_CURRENT_CATALOG), or empty.
     QString CurrentCatalog();
+    // Every catalog the data source has, each once, in the driver's order:
+    // SQLTables with SQL_ALL_CATALOGS, except on PostgreSQL, whose driver
+    // lists there only the database it is connected to; the server's own
+    // list of databases that accept connections is read instead.
+    bool ReadCatalogs(std::vector<CatalogEntry>& catalogs, CatalogFailure& failure);
 
 private:
     QString SearchEscape();
