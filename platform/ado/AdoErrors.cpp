@@ -2,6 +2,8 @@
 
 #include "platform/com/ComError.h"
 
+#include <QStringList>
+
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -63,6 +65,35 @@ std::optional<long long> IndexFromVariant(const VARIANT& index)
 } // namespace
 
 Error::Error(Fields fields) : m_fields(std::move(fields)) {}
+
+bool IsConnectionLostError(const Error& error)
+{
+    static const QStringList lost = {QStringLiteral("08S01"), QStringLiteral("08003"),
+                                     QStringLiteral("08006"), QStringLiteral("08007"),
+                                     QStringLiteral("57P01"), QStringLiteral("57P02")};
+    return lost.contains(error.SQLState(), Qt::CaseInsensitive);
+}
+
+bool HasConnectionLostError(const Errors& errors)
+{
+    const LONG count = errors.Count();
+    for (LONG i = 0; i < count; ++i)
+        if (IsConnectionLostError(*errors.Item(_variant_t(i))))
+            return true;
+    return false;
+}
+
+bool IsAuthenticationFailure(const QString& sqlState, const QString& description)
+{
+    if (sqlState.compare(QLatin1String("28000"), Qt::CaseInsensitive) == 0 ||
+        sqlState.compare(QLatin1String("28P01"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (sqlState != QLatin1String("08001"))
+        return false;
+    return description.contains(QLatin1String("no password supplied"), Qt::CaseInsensitive) ||
+           description.contains(QLatin1String("password authentication failed"),
+                                Qt::CaseInsensitive);
+}
 
 LONG Errors::Count() const
 {

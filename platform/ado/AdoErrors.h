@@ -74,4 +74,26 @@ private:
 
 using ErrorsPtr = std::shared_ptr<Errors>;
 
+// What a provider error says about the connection itself. The SQLSTATE
+// decides where drivers give a distinct one, the driver's message where they
+// do not.
+
+// True when the error reports that the link to the server is gone: an ODBC
+// communication failure (08S01 communication link failure, 08003 connection
+// not open, 08006 connection failure, 08007 transaction state unknown), or
+// PostgreSQL ending the session (57P01 administrator command, 57P02 crash of
+// another server process), which psqlODBC reports on the first statement
+// after the server ended it, and 08S01 on every later one.
+bool IsConnectionLostError(const Error& error);
+// True when an error of the collection is.
+bool HasConnectionLostError(const Errors& errors);
+
+// True when a failed connect was refused for its credentials: SQLSTATE 28000
+// or 28P01, or the 08001 psqlODBC reports for every failed connect when its
+// message is libpq's for a missing password ("fe_sendauth: no password
+// supplied") or the server's for a wrong one ("password authentication
+// failed for user ..."). An 08001 for a server that cannot be reached or a
+// database that does not exist is none.
+bool IsAuthenticationFailure(const QString& sqlState, const QString& description);
+
 } // namespace ADODB

@@ -8,6 +8,8 @@
 #include "platform/ado/detail/OdbcProperties.h"
 #include "platform/com/ComError.h"
 
+#include <algorithm>
+
 namespace ADODB
 {
 namespace
@@ -365,7 +367,10 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
                 askSource();
                 continue;
             }
-            if (completes && attempt == 0 && HasState(records, "28000"))
+            if (completes && attempt == 0 &&
+                std::any_of(records.begin(), records.end(),
+                            [](const detail::DiagnosticRecord& record)
+                            { return IsAuthenticationFailure(record.sqlState, record.message); }))
             {
                 askCredentials();
                 continue;

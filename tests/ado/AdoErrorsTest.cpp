@@ -117,4 +117,68 @@ TEST_F(AdoErrorsTest, AppendsFromTwoThreadsAreAllKept)
     EXPECT_EQ(errors->Count(), 4003);
 }
 
+// The texts are those psqlODBC, libpq and the driver manager give.
+TEST(AdoErrorKindsTest, AuthenticationFailuresAreToldFromOtherConnectFailures)
+{
+    const struct
+    {
+        const char* state;
+        const char* description;
+        bool expected;
+    } cases[] = {
+        {"28000", "[unixODBC]Invalid authorization specification", true},
+        {"28P01", "password authentication failed for user \"x\"", true},
+        {"08001",
+         "connection to server on socket \"/tmp/s/.s.PGSQL.5432\" failed: fe_sendauth: no "
+         "password supplied",
+         true},
+        {"08001",
+         "connection to server on socket \"/tmp/s/.s.PGSQL.5432\" failed: FATAL:  password "
+         "authentication failed for user \"ovlogin\"",
+         true},
+        {"08001",
+         "connection to server on socket \"/tmp/s/.s.PGSQL.5432\" failed: No such file or "
+         "directory\n\tIs the server running locally and accepting connections on that socket?",
+         false},
+        {"08001",
+         "connection to server on socket \"/tmp/s/.s.PGSQL.5432\" failed: FATAL:  database "
+         "\"nodb\" does not exist",
+         false},
+        {"42000", "password authentication failed", false},
+        {"IM002", "[unixODBC][Driver Manager]Data source name not found", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ADODB::IsAuthenticationFailure(QString::fromLatin1(c.state),
+                                                 QString::fromUtf8(c.description)),
+                  c.expected)
+            << c.state << " " << c.description;
+}
+
+TEST(AdoErrorKindsTest, LostConnectionsAreToldByTheirState)
+{
+    const struct
+    {
+        const char* state;
+        bool expected;
+    } cases[] = {
+        {"08S01", true},  {"08003", true},  {"08006", true},  {"08007", true},
+        {"57P01", true},  {"57P02", true},  {"08001", false}, {"57014", false},
+        {"42P01", false}, {"HY000", false}, {"", false},
+    };
+    for (const auto& c : cases)
+    {
+        ADODB::Error::Fields fields;
+        fields.SQLState = QString::fromLatin1(c.state);
+        fields.Description = QStringLiteral("text");
+        const ADODB::Error error(fields);
+        EXPECT_EQ(ADODB::IsConnectionLostError(error), c.expected) << c.state;
+
+        ADODB::Errors errors;
+        errors.Append(MakeError("first"));
+        EXPECT_FALSE(ADODB::HasConnectionLostError(errors));
+        errors.Append(std::make_shared<ADODB::Error>(fields));
+        EXPECT_EQ(ADODB::HasConnectionLostError(errors), c.expected) << c.state;
+    }
+}
+
 } // namespace

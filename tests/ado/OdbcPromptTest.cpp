@@ -1,8 +1,10 @@
 #include "platform/ado/OdbcPrompt.h"
+#include "platform/ado/Ado.h"
 #include "platform/ado/OdbcPromptDialogs.h"
 
+#include "tests/ado/ConnectionTestSupport.h"
 #include "tests/ado/DataLinkTestSupport.h"
-#include "tests/support/OdbcFixture.h"
+#include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -375,6 +377,85 @@ TEST_F(OdbcPromptTest, DataSourcePromptShowsTheAttributesTheSourceIsStoredWith)
         EXPECT_EQ(items[0].key.toUpper(), QStringLiteral("DSN"));
         EXPECT_EQ(items[0].value, QStringLiteral("OvPromptSecond"));
         EXPECT_EQ(items[1].value, c.shown);
+    }
+}
+
+// psqlODBC reports a missing or wrong password as SQLSTATE 08001, the state
+// it gives every failed connect; the credentials are asked for those and
+// for no other failure.
+TEST(PgLoginPromptTest, PasswordFailuresAskForCredentialsAndOtherFailuresDoNot)
+{
+    OV_REQUIRE_PG_PASSWORD_CLUSTER();
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::SharedWithPassword();
+    ADODB::ThreadScope scope;
+    struct Case
+    {
+        const char* name;
+        QString odbcTail; // appended to the driver, socket and port
+        ADODB::ConnectPromptEnum prompt;
+        int answer;        // IDOK types the role's password
+        bool expectPrompt; // the login dialog was shown once
+        bool expectOpen;
+        const char* expectedError; // part of the failure text
+    };
+    const QString server =
+        QStringLiteral("Servername=%1;Port=%2;").arg(cluster.SocketFolder()).arg(cluster.Port());
+    const QString role = cluster.PasswordRole();
+    const Case cases[] = {
+        {"no password", server + "Database=ovtest;UID=" + role, ADODB::adPromptComplete, IDOK, true,
+         true, ""},
+        {"wrong password", server + "Database=ovtest;UID=" + role + ";PWD=wrong",
+         ADODB::adPromptComplete, IDOK, true, true, ""},
+        {"asked and cancelled", server + "Database=ovtest;UID=" + role, ADODB::adPromptComplete,
+         IDCANCEL, true, false, "Operation was canceled."},
+        {"never prompt", server + "Database=ovtest;UID=" + role, ADODB::adPromptNever, IDOK, false,
+         false, "no password supplied"},
+        {"server not reachable",
+         QStringLiteral("Servername=%1/none;Port=%2;Database=ovtest;UID=%3")
+             .arg(cluster.SocketFolder())
+             .arg(cluster.Port())
+             .arg(role),
+         ADODB::adPromptComplete, IDOK, false, false, "No such file or directory"},
+        {"database missing",
+         server + "Database=ovnosuchdb;UID=" + role + ";PWD=" + cluster.Password(),
+         ADODB::adPromptComplete, IDOK, false, false, "does not exist"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QString shownUser;
+        ScopedDialogAnswerer answerer(
+            [&](const ui::ModalRequest& request)
+            {
+                auto* dialog = qobject_cast<ADODB::OdbcLoginDialog*>(request.dialog);
+                if (!dialog)
+                    return IDCANCEL;
+                shownUser = dialog->UserEdit()->text();
+                dialog->PasswordEdit()->setText(cluster.Password());
+                return c.answer;
+            });
+        auto connection = std::make_shared<ADODB::Connection>();
+        connection->Properties()
+            ->Item(QStringLiteral("Prompt"))
+            ->PutValue(_variant_t(static_cast<LONG>(c.prompt)));
+        const QString error = adotest::ErrorOf(
+            [&] { connection->Open(QStringLiteral("Driver={PostgreSQL Unicode};") + c.odbcTail); });
+        EXPECT_EQ(answerer.Requests().size(), c.expectPrompt ? 1u : 0u);
+        if (c.expectPrompt && !answerer.Requests().empty())
+        {
+            EXPECT_EQ(answerer.Requests()[0].kind, QStringLiteral("OdbcLogin"));
+            EXPECT_EQ(shownUser, role);
+        }
+        EXPECT_EQ(connection->State() == ADODB::adStateOpen, c.expectOpen) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.expectedError))) << error.toStdString();
+        if (c.expectOpen)
+        {
+            EXPECT_EQ(ADODB::ValueToText(adotest::ReadAll(connection->Execute(QStringLiteral(
+                                                              "SELECT current_user")))
+                                             .at(0)
+                                             .at(0)),
+                      role);
+        }
     }
 }
 

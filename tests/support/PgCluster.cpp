@@ -240,11 +240,17 @@ bool ProcessIsAlive(pid_t pid)
 
 PgCluster& PgCluster::Shared()
 {
-    static PgCluster cluster;
+    static PgCluster cluster(Authentication::Trust);
     return cluster;
 }
 
-PgCluster::PgCluster()
+PgCluster& PgCluster::SharedWithPassword()
+{
+    static PgCluster cluster(Authentication::RolePassword);
+    return cluster;
+}
+
+PgCluster::PgCluster(Authentication authentication) : m_authentication(authentication)
 {
     Start();
 }
@@ -311,6 +317,23 @@ bool PgCluster::Fail(State state, const QString& error)
     return false;
 }
 
+// The first line of pg_hba.conf that matches a connection decides, so the
+// role's line goes before initdb's trust lines.
+bool PgCluster::RequirePasswordForRole(const std::string& data)
+{
+    const std::string path = data + "/pg_hba.conf";
+    std::stringstream existing;
+    {
+        std::ifstream in(path);
+        existing << in.rdbuf();
+    }
+    std::ofstream out(path, std::ios::trunc);
+    out << "local all " << PasswordRole().toStdString() << " scram-sha-256\n" << existing.str();
+    if (out.flush())
+        return true;
+    return Fail(State::Failed, QStringLiteral("cannot write %1").arg(QString::fromStdString(path)));
+}
+
 void PgCluster::Start()
 {
     const auto started = std::chrono::steady_clock::now();
@@ -329,7 +352,10 @@ void PgCluster::Start()
     }
     RemoveStaleClusters();
 
-    const fs::path folder = base / (kClusterPrefix + std::to_string(::getpid()));
+    // The process id leads the name: stale clusters are found by it.
+    const fs::path folder =
+        base / (kClusterPrefix + std::to_string(::getpid()) +
+                (m_authentication == Authentication::RolePassword ? "-password" : ""));
     // Left by an earlier process that had this process id.
     StopAndRemove(folder, "immediate");
     const std::string socket = (folder / ".s.PGSQL.").string() + std::to_string(kPort);
@@ -379,6 +405,8 @@ void PgCluster::Start()
             return;
         }
     }
+    if (m_authentication == Authentication::RolePassword && !RequirePasswordForRole(data))
+        return;
     if (!step({Program("pg_ctl"), "start", "-w", "-t", "60", "-D", data, "-l",
                m_folder + "/server.log"},
               true, "pg_ctl.log"))
@@ -390,6 +418,14 @@ void PgCluster::Start()
     if (!step({Program("createdb"), "-h", m_folder, "-p", std::to_string(kPort), "-U", "postgres",
                Database().toStdString()},
               false, "createdb.log"))
+        return;
+    // The superuser still connects by trust and gives the role its password.
+    if (m_authentication == Authentication::RolePassword &&
+        !step({Program("psql"), "-h", m_folder, "-p", std::to_string(kPort), "-U", "postgres", "-d",
+               Database().toStdString(), "-v", "ON_ERROR_STOP=1", "-c",
+               "CREATE ROLE " + PasswordRole().toStdString() + " LOGIN PASSWORD '" +
+                   Password().toStdString() + "'"},
+              false, "psql.log"))
         return;
     m_state = State::Running;
     m_error.clear();

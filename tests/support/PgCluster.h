@@ -1,6 +1,10 @@
 // A throwaway PostgreSQL server for the tests of one process: a new cluster
 // made with initdb in a temporary folder, reachable only through a Unix
 // socket in that folder, trusting every local connection, with one database.
+// A second cluster, SharedWithPassword(), differs in one respect: its role
+// PasswordRole() logs in only with Password() (scram-sha-256), so tests can
+// see how a missing or wrong password is reported and asked for; every other
+// role is trusted there too.
 // It starts on the first call of PgCluster::Shared() and is stopped and
 // removed when the process ends normally, also after failed tests. A cluster
 // left running by a process that crashed is stopped and removed by the next
@@ -37,8 +41,16 @@ public:
         Failed       // the programs are there but the cluster did not start
     };
 
+    enum class Authentication
+    {
+        Trust,       // every local connection is trusted
+        RolePassword // PasswordRole() must give Password(); the others are trusted
+    };
+
     // The process's cluster, started on the first call.
     static PgCluster& Shared();
+    // The process's cluster with a password role, started on the first call.
+    static PgCluster& SharedWithPassword();
 
     ~PgCluster();
     PgCluster(const PgCluster&) = delete;
@@ -55,6 +67,9 @@ public:
     QString User() const { return QStringLiteral("postgres"); }
     QString Database() const { return QStringLiteral("ovtest"); }
     QString DataFolder() const;
+    // The role that must log in with a password (RolePassword clusters only).
+    QString PasswordRole() const { return QStringLiteral("ovlogin"); }
+    QString Password() const { return QStringLiteral("Ov-login-7"); }
     // For SQLDriverConnect with the "PostgreSQL Unicode" driver.
     QString ConnectionString() const;
     // How long initdb, the server start and the database creation took.
@@ -69,10 +84,12 @@ public:
 private:
     static constexpr int kPort = 5432;
 
-    PgCluster();
+    explicit PgCluster(Authentication authentication);
     void Start();
+    bool RequirePasswordForRole(const std::string& data);
     bool Fail(State state, const QString& error);
 
+    Authentication m_authentication = Authentication::Trust;
     State m_state = State::Failed;
     QString m_error;
     std::string m_folder; // the cluster folder: data/, the socket and the logs
@@ -88,10 +105,15 @@ bool ProcessIsAlive(pid_t pid);
 
 // In a test body or SetUp(): makes sure the shared cluster runs, or skips the
 // test (PostgreSQL unavailable outside CI) or fails it.
-#define OV_REQUIRE_PG_CLUSTER()                                                                    \
+#define OV_REQUIRE_PG_CLUSTER() OV_REQUIRE_RUNNING_PG_CLUSTER(::testsupport::PgCluster::Shared())
+// The same for the cluster with a password role.
+#define OV_REQUIRE_PG_PASSWORD_CLUSTER()                                                           \
+    OV_REQUIRE_RUNNING_PG_CLUSTER(::testsupport::PgCluster::SharedWithPassword())
+
+#define OV_REQUIRE_RUNNING_PG_CLUSTER(cluster)                                                     \
     do                                                                                             \
     {                                                                                              \
-        const ::testsupport::PgCluster& ovPgCluster = ::testsupport::PgCluster::Shared();          \
+        const ::testsupport::PgCluster& ovPgCluster = (cluster);                                   \
         if (ovPgCluster.Status() == ::testsupport::PgCluster::State::Unavailable &&                \
             !::testsupport::PgCluster::RunningInCi())                                              \
             GTEST_SKIP() << ovPgCluster.ErrorText().toStdString();                                 \
