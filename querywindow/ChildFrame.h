@@ -563,6 +563,13 @@ public:
     // Any thread: appends an untagged text (none: the system's last error
     // text) to the text results or the messages.
     void AppendFatalError(const std::optional<QString>& text = std::nullopt);
+    // Whether the provider errors of the failed batch say the link to the
+    // server is gone (the server ended the session, or the link failed).
+    BOOL IsConnectionLost() const;
+    // At the end of a run that lost its connection: the window becomes
+    // disconnected, as Disconnect leaves it, so the next execution
+    // reconnects instead of failing on the dead connection.
+    void DisconnectLostConnection();
     // The editor position of the error batch whose tagged text this is (line
     // ends read as CR or LF), or -1; a found batch becomes the current one
     // and the starting point of stepping.

@@ -1,7 +1,7 @@
 // Error batches and Find in Files tags of a query window: the appends of
-// errors to the messages or text results, and the navigation that goes from
-// an error to its batch in the editor and steps through the errors (or the
-// tags) of the last run.
+// errors to the messages or text results, the connection lost with a failed
+// batch, and the navigation that goes from an error to its batch in the
+// editor and steps through the errors (or the tags) of the last run.
 #include "querywindow/ChildFrame.h"
 
 #include "app/MainFrame.h"
@@ -9,6 +9,7 @@
 #include "common/ErrorText.h"
 #include "editor/QryView.h"
 #include "execution/ProviderMessages.h"
+#include "platform/ado/Ado.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinApp.h"
@@ -112,6 +113,27 @@ void CChildFrame::AppendFatalError(const std::optional<QString>& text)
     {
         // As AppendBatchError.
     }
+}
+
+BOOL CChildFrame::IsConnectionLost() const
+{
+    try
+    {
+        return m_pConnection && ADODB::HasConnectionLostError(*m_pConnection->Errors()) ? TRUE
+                                                                                        : FALSE;
+    }
+    catch (...)
+    {
+        return FALSE;
+    }
+}
+
+void CChildFrame::DisconnectLostConnection()
+{
+    // The server's session ended with the link, and any transaction with it:
+    // there is nothing left to commit, so the window is not asked to.
+    m_nConnectionState = 0;
+    Disconnect(FALSE);
 }
 
 int CChildFrame::FindTagPosition(const QString& taggedText)

@@ -58,8 +58,10 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     if (wParam)
         m_bBatchFailed = 1;
     SetExecutingRecordset(nullptr);
+    // The rest of a run whose connection is gone could only fail the same way.
+    const bool bConnectionLost = wParam && IsConnectionLost();
 
-    if (!m_bAbortPending && RunNextQueuedBatch(wParam))
+    if (!m_bAbortPending && !bConnectionLost && RunNextQueuedBatch(wParam))
         return 0;
 
     if (m_bBatchCompleted)
@@ -67,7 +69,7 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     m_bBatchCompleted = 1;
     ClearPendingBatches(this);
     m_strBatchText.clear();
-    if (!m_batchParams.m_bFileDbDefinition)
+    if (!m_batchParams.m_bFileDbDefinition && !bConnectionLost)
     {
         CloseRecordset();
         FollowCurrentDatabase();
@@ -165,6 +167,8 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     SetRunStatusText(m_strStatusText);
     UpdateExecTime();
     StopExecTimer();
+    if (bConnectionLost)
+        DisconnectLostConnection();
 
     if (m_bBeep)
         QApplication::beep();

@@ -5,6 +5,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "results/MSHFlexGrid.h"
+#include "results/ResultView.h"
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/CloseTestWindow.h"
 #include "tests/support/PgCluster.h"
@@ -167,6 +168,90 @@ TEST_F(ReconnectTest, ReconnectAfterTheServerDroppedTheSession)
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 40 + 2")));
     EXPECT_EQ(FirstCell(window), QStringLiteral("42")) << FirstCell(window).toStdString() << "\n"
                                                        << WindowMessages(window).toStdString();
+}
+
+TEST_F(ReconnectTest, ExecuteOnASessionTheServerEndedDisconnectsAndTheNextExecuteReconnects)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
+    ASSERT_NE(window, nullptr);
+    testsupport::ScopedModalScript noDialog({});
+    auto execute = [window](const QString& sql)
+    {
+        window->m_pQryView->setPlainText(sql);
+        if (!window->PostMessage(WM_COMMAND, ID_EXECUTE_QUERY))
+            return false;
+        SettleEvents();
+        return WaitForEnd(window, 30000);
+    };
+    auto shown = [window](const QString& text)
+    { return window->m_pResultView->GetRichEditCtrl().FindText(FR_DOWN, 0, -1, text) >= 0; };
+    for (const bool bResultsInText : {false, true})
+    {
+        SCOPED_TRACE(bResultsInText ? "results in text" : "results in grids");
+        window->m_bResultsInText = bResultsInText ? 1 : 0;
+        ASSERT_TRUE(execute(QStringLiteral("SELECT 1")));
+        ASSERT_EQ(window->m_bDisconnected, 0);
+        ASSERT_EQ(app.m_nOpenConnections, 1);
+        ASSERT_GE(testsupport::PgTerminateOtherSessions(), 1);
+        ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+
+        // The run fails with the server's word, and the window no longer
+        // pretends to be connected.
+        ASSERT_TRUE(execute(QStringLiteral("SELECT 2")));
+        EXPECT_TRUE(shown(QStringLiteral("terminating connection")))
+            << WindowMessages(window).toStdString();
+        EXPECT_EQ(window->m_bDisconnected, 1);
+        EXPECT_EQ(window->m_nConnectionState, 0);
+        EXPECT_FALSE(window->m_pConnection);
+        EXPECT_EQ(window->m_strStatusText, QStringLiteral("Disconnected"));
+        EXPECT_EQ(window->m_wndStatusBar.GetPaneText(0), QStringLiteral("Disconnected"));
+        EXPECT_EQ(app.m_nOpenConnections, 0);
+        EXPECT_FALSE(IsCommandEnabled(window, ID_DISCONNECT));
+        EXPECT_TRUE(noDialog.Requests().empty());
+
+        // The next execution reconnects first, as in any disconnected window.
+        ASSERT_TRUE(execute(QStringLiteral("SELECT 40 + 2")));
+        if (bResultsInText)
+            EXPECT_TRUE(shown(QStringLiteral("42"))) << WindowMessages(window).toStdString();
+        else
+            EXPECT_EQ(FirstCell(window), QStringLiteral("42"))
+                << WindowMessages(window).toStdString();
+        EXPECT_EQ(window->m_bDisconnected, 0);
+        EXPECT_EQ(window->m_nConnectionState, 1);
+        EXPECT_EQ(app.m_nOpenConnections, 1);
+        EXPECT_EQ(testsupport::PgSessionCount(), 1);
+        EXPECT_TRUE(IsCommandEnabled(window, ID_DISCONNECT));
+    }
+}
+
+TEST_F(ReconnectTest, ALostSessionWithPendingWorkDisconnectsWithoutAskingToCommit)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    testsupport::PgRun(QStringLiteral("CREATE TABLE IF NOT EXISTS reconnecttx (id integer)"));
+    WriteProfileInt(QStringLiteral("Options\\New Connections\\Transactions"),
+                    QStringLiteral("Auto Commit"), 0);
+    CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
+    WriteProfileInt(QStringLiteral("Options\\New Connections\\Transactions"),
+                    QStringLiteral("Auto Commit"), 1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->m_bAutoCommit, 0);
+    testsupport::ScopedModalScript noDialog({});
+    ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO reconnecttx VALUES (7)")));
+    ASSERT_EQ(window->m_bTransactionPending, 1) << WindowMessages(window).toStdString();
+    ASSERT_GE(testsupport::PgTerminateOtherSessions(), 1);
+    ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+
+    // The transaction ended with the session: there is nothing to commit,
+    // so no question comes up.
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT 2")));
+    EXPECT_TRUE(noDialog.Requests().empty());
+    EXPECT_EQ(window->m_bDisconnected, 1);
+    EXPECT_FALSE(window->m_pConnection);
+    EXPECT_EQ(app.m_nOpenConnections, 0);
+    EXPECT_EQ(
+        testsupport::PgScalar(QStringLiteral("SELECT count(*) FROM reconnecttx WHERE id = 7")),
+        QStringLiteral("0"));
 }
 
 TEST_F(ReconnectTest, ChangeAttributesAsksBeforeDisconnectingAndNoOrCancelKeepTheConnection)
