@@ -172,6 +172,39 @@ TEST_F(ConnectTest, FailedOpenOffersRetryAndCancelLeavesTheWindowUnconnected)
     }
 }
 
+TEST_F(ConnectTest, PostgresLoginWithoutItsPasswordAsksForItAndConnects)
+{
+    OV_REQUIRE_PG_PASSWORD_CLUSTER();
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::SharedWithPassword();
+    CChildFrame* window = OpenDisconnectedWindow();
+    ASSERT_NE(window, nullptr);
+    const QString connectionString =
+        QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL Unicode};"
+                       "Servername=%1;Port=%2;Database=%3;UID=%4\"")
+            .arg(cluster.SocketFolder())
+            .arg(cluster.Port())
+            .arg(cluster.Database(), cluster.PasswordRole());
+    std::vector<QString> kinds;
+    ui::ModalAnswerer previous = ui::SetModalAnswerer(
+        [&](const ui::ModalRequest& request)
+        {
+            kinds.push_back(request.kind);
+            if (!request.dialog)
+                return IDCANCEL;
+            for (QLineEdit* edit : request.dialog->findChildren<QLineEdit*>())
+                if (edit->echoMode() == QLineEdit::Password)
+                    edit->setText(cluster.Password());
+            return IDOK;
+        });
+    const BOOL connected = window->Connect(connectionString, std::nullopt, FALSE, FALSE, FALSE);
+    ui::SetModalAnswerer(std::move(previous));
+
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(kinds, std::vector<QString>{QStringLiteral("OdbcLogin")});
+    EXPECT_EQ(window->m_nConnectionState, 1);
+    EXPECT_TRUE(window->m_strDbmsName.contains(QStringLiteral("POSTGRESQL")));
+}
+
 TEST_F(ConnectTest, FailedOpenOfACommandLineRunGoesToTheBatchLogWithoutAMessage)
 {
     OV_REQUIRE_PG_CLUSTER();
