@@ -225,6 +225,26 @@ TEST_F(ReconnectTest, ExecuteOnASessionTheServerEndedDisconnectsAndTheNextExecut
     }
 }
 
+TEST_F(ReconnectTest, ALostSessionEndsTheRunBeforeItsOtherBatches)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
+    ASSERT_NE(window, nullptr);
+    testsupport::ScopedModalScript noDialog({});
+    window->m_strBatchSeparator = QStringLiteral("GO");
+    window->m_bStopOnFailedBatch = 0;
+    ASSERT_GE(testsupport::PgTerminateOtherSessions(), 1);
+    ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+
+    // Even where a failed batch does not stop the run, the batches after
+    // the lost session are not sent to the dead connection one by one.
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1\nGO\nSELECT 2\nGO\nSELECT 3")));
+    EXPECT_EQ(window->m_errorBatches.size(), 1U) << WindowMessages(window).toStdString();
+    EXPECT_FALSE(WindowMessages(window).contains(QStringLiteral("connection lost")))
+        << WindowMessages(window).toStdString();
+    EXPECT_EQ(window->m_bDisconnected, 1);
+}
+
 TEST_F(ReconnectTest, ALostSessionWithPendingWorkDisconnectsWithoutAskingToCommit)
 {
     OV_REQUIRE_PG_CLUSTER();
