@@ -16,6 +16,7 @@
 #include "results/ResultView.h"
 
 #include <QApplication>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <optional>
@@ -212,8 +213,23 @@ BOOL CChildFrame::RunNextQueuedBatch(WPARAM bError)
     if (m_bStop || m_batchParams.m_bFileDbDefinition || bGridError ||
         (m_bBatchFailed && m_bStopOnFailedBatch))
         return FALSE;
-    // A batch that fails to start ends through this routine itself.
-    RunNextBatch(batch, bError ? TRUE : FALSE);
+    // The next batch starts from the window's queue, not from inside this
+    // call: an empty batch, or one that fails to start, ends through this
+    // routine at once, and a script of many such batches would otherwise
+    // nest one call deeper per batch until the stack runs out.
+    QMetaObject::invokeMethod(
+        this,
+        [this, batch, bPreviousError = bError ? TRUE : FALSE]
+        {
+            if (m_bDestroying)
+                return;
+            // A cancel between the batches ends the run here.
+            if (m_bStop)
+                CompleteBatch(0);
+            else
+                RunNextBatch(batch, bPreviousError);
+        },
+        Qt::QueuedConnection);
     return TRUE;
 }
 

@@ -414,4 +414,35 @@ TEST_F(SplitRunTest, ACancelDuringABatchEndsTheScriptAsCanceledWithoutTheRest)
         << WindowMessages(window).toStdString();
     EXPECT_TRUE(window->m_pendingBatches.empty());
 }
+TEST_F(SplitRunTest, AScriptOfManyEmptyOrFailingBatchesRunsToItsEnd)
+{
+    // Each of these batches ends before the call that started it returns;
+    // when the next one started from inside that call, either count below
+    // nested deep enough to overflow the stack.
+    constexpr int kEmptyBatches = 100000;
+    constexpr int kFailingBatches = 25000;
+    CChildFrame* window = OpenWindow(true);
+    ASSERT_NE(window, nullptr);
+    QString script = QStringLiteral("GO\n").repeated(kEmptyBatches);
+    script += QStringLiteral("SELECT 42 AS answer");
+    ASSERT_TRUE(RunScript(window, script));
+    EXPECT_EQ(FirstCells(window), QStringList{QStringLiteral("42")})
+        << WindowMessages(window).left(400).toStdString();
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+    EXPECT_TRUE(window->m_pendingBatches.empty());
+
+    // A window without a connection fails every batch as it starts; with
+    // "Do Not Exec Continuosly" off each one is tried and reported.
+    CChildFrame* unconnected = OpenWindow(false);
+    ASSERT_NE(unconnected, nullptr);
+    ASSERT_EQ(unconnected->m_pConnection, nullptr);
+    unconnected->m_bStopOnFailedBatch = 0;
+    StartSplitter(unconnected, QStringLiteral("SELECT 1\nGO\n").repeated(kFailingBatches));
+    ASSERT_TRUE(WaitFor([unconnected] { return !unconnected->m_bRunning; }, 120000));
+    EXPECT_EQ(unconnected->m_strStatusText, QStringLiteral("Query batch completed with errors"));
+    EXPECT_EQ(unconnected->m_errorBatches.size(), static_cast<size_t>(kFailingBatches));
+    EXPECT_EQ(WindowMessages(unconnected).count(QStringLiteral("The window has no connection.")),
+              kFailingBatches);
+    EXPECT_TRUE(unconnected->m_pendingBatches.empty());
+}
 } // namespace
