@@ -31,6 +31,10 @@
 class CMainFrame;
 class CMultiDocTemplate;
 class CSingleInstance;
+namespace shell
+{
+struct MEMORYSTATUSEX;
+}
 
 // The product title: the profile name and the caption of every message box.
 inline constexpr char kProductTitle[] = "Orvane (using ADO) 6.1";
@@ -158,6 +162,10 @@ BOOL PumpMessagesUntilIdle();
 
 // Percent of the commit limit in use, or -1 when it cannot be read. Any thread.
 int GetPageFileUsagePercent();
+// The memory figures, read from the same counter files as the page-file
+// measure; false with the thread's last error set when they cannot be
+// read. Any thread.
+bool GetMemoryStatus(shell::MEMORYSTATUSEX& status);
 // Points the page-file measure at other memory counter files in place of
 // /proc/meminfo and /proc/sys/vm/overcommit_memory; empty texts restore
 // them. Call before any worker thread runs.

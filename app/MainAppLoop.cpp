@@ -10,7 +10,8 @@
 
 namespace
 {
-const QString kSaveWorkAdvice = QStringLiteral("your work, close some windows, and/or some applications.");
+const QString kSaveWorkAdvice =
+    QStringLiteral("your work, close some windows, and/or some applications.");
 
 // The truncated percentage of used over quota; a zero quota counts as full.
 int PercentOf(std::uint32_t used, std::uint32_t quota)
@@ -113,13 +114,26 @@ void SetMemoryStatusFiles(const QString& meminfoPath, const QString& overcommitP
 int GetPageFileUsagePercent()
 {
     unsigned error = 0;
-    const int percent =
-        g_meminfoPath.isEmpty()
-            ? shell::GetPageFileUsagePercent(error)
-            : shell::GetPageFileUsagePercent(g_meminfoPath.constData(), g_overcommitPath.constData(), error);
+    const int percent = g_meminfoPath.isEmpty()
+                            ? shell::GetPageFileUsagePercent(error)
+                            : shell::GetPageFileUsagePercent(g_meminfoPath.constData(),
+                                                             g_overcommitPath.constData(), error);
     if (percent < 0)
         SetLastError(error);
     return percent;
+}
+
+bool GetMemoryStatus(shell::MEMORYSTATUSEX& status)
+{
+    unsigned error = 0;
+    const bool bRead =
+        g_meminfoPath.isEmpty()
+            ? shell::GlobalMemoryStatusEx(status, error)
+            : shell::GlobalMemoryStatusEx(g_meminfoPath.constData(), g_overcommitPath.constData(),
+                                          "/proc/self/status", status, error);
+    if (!bRead)
+        SetLastError(error);
+    return bRead;
 }
 
 bool CheckGuiResourceUsage(CMainApp* app, QString& message)
@@ -137,7 +151,8 @@ bool CheckGuiResourceUsage(CMainApp* app, QString& message)
     }
     if (PercentOf(gdi, gdiQuota) >= 99)
     {
-        message = QStringLiteral("GDI object count usage exceeds 99%.\r\nIt is recommended that you save ") +
+        message = QStringLiteral(
+                      "GDI object count usage exceeds 99%.\r\nIt is recommended that you save ") +
                   kSaveWorkAdvice;
         return false;
     }
@@ -150,7 +165,8 @@ bool CheckGuiResourceUsage(CMainApp* app, QString& message)
     }
     if (PercentOf(user, userQuota) >= 99)
     {
-        message = QStringLiteral("USER object count usage exceeds 99%.\r\nIt is recommended that you save ") +
+        message = QStringLiteral(
+                      "USER object count usage exceeds 99%.\r\nIt is recommended that you save ") +
                   kSaveWorkAdvice;
         return false;
     }
@@ -167,8 +183,9 @@ bool CheckResourceUsage(QString& message, CMainApp* app)
     }
     if (percent >= 99)
     {
-        message = QStringLiteral("Page file usage exceeds 99%.\r\nIt is recommended that you save ") +
-                  QStringLiteral("your work, free some memory, and/or restart the application.");
+        message =
+            QStringLiteral("Page file usage exceeds 99%.\r\nIt is recommended that you save ") +
+            QStringLiteral("your work, free some memory, and/or restart the application.");
         return false;
     }
     return CheckGuiResourceUsage(app, message);

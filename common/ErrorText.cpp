@@ -442,3 +442,29 @@ QString CreateGuidText()
                              guid.Data4[7])
         .toUpper();
 }
+
+QString FormatMemorySnapshotText(const shell::MEMORYSTATUSEX& status)
+{
+    const unsigned long long usedPageFile = status.ullTotalPageFile > status.ullAvailPageFile
+                                                ? status.ullTotalPageFile - status.ullAvailPageFile
+                                                : 0;
+    const int pageFilePercent =
+        status.ullTotalPageFile == 0
+            ? 0
+            : static_cast<int>(static_cast<double>(usedPageFile) /
+                               static_cast<double>(status.ullTotalPageFile) * 100.0);
+    const QString text =
+        QStringLiteral("Snapshot of system's physical and virtual memory usage: \r\n\r\n") +
+        QString::asprintf("                       Memory load: %7d%%\r\n"
+                          "                   Page file usage: %7d%%\r\n"
+                          "         Available physical memory: %7lldK\r\n"
+                          "          Available page file size: %7lldK\r\n"
+                          "          Available virtual memory: %7lldK\r\n"
+                          " Available extended virtual memory: %7lldK",
+                          static_cast<int>(status.dwMemoryLoad), pageFilePercent,
+                          static_cast<long long>(status.ullAvailPhys / 1024),
+                          static_cast<long long>(status.ullAvailPageFile / 1024),
+                          static_cast<long long>(status.ullAvailVirtual / 1024),
+                          static_cast<long long>(status.ullAvailExtendedVirtual / 1024));
+    return text.trimmed();
+}

@@ -1,7 +1,8 @@
 // The program's one wording for failures and values shown as text: Win32
 // error codes and HRESULTs, caught COM error exceptions, the Errors
 // collection of an ADO connection, file failure causes, VARIANT values, ADO
-// data types and property attributes, and fresh GUID texts for unique names.
+// data types and property attributes, fresh GUID texts for unique names,
+// and the memory snapshot of out-of-memory reports.
 //
 // Every function is reentrant and keeps no state; call them from any thread.
 // None of them throws, except CreateGuidText, which passes on a failure of
@@ -14,6 +15,7 @@
 
 #include "platform/ado/Ado.h"
 #include "platform/com/Com.h"
+#include "platform/shell/SystemInfo.h"
 
 #include <QString>
 
@@ -40,6 +42,13 @@ QString GetComErrorText(const _com_error& error);
 // skipped), joined by line ends; a failure while reading the collection is
 // appended after a blank line. Empty for a null connection or no errors.
 QString GetAdoErrorsText(const ADODB::ConnectionPtr& connection);
+
+// The memory report added to the program's out-of-memory and page-file
+// messages: a heading, a blank line and six right-aligned figures (memory
+// load, page-file use, then the available physical memory, page file,
+// virtual and extended virtual memory in kilobytes), lines ended by CR LF.
+// A zero page-file total counts as no use.
+QString FormatMemorySnapshotText(const shell::MEMORYSTATUSEX& status);
 
 // The causes of a file failure, numbered as the class library numbers the
 // causes of its file exceptions.

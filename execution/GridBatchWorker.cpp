@@ -319,12 +319,34 @@ private:
                 break;
             if (m_frame.m_bMaxRecords && nRowIndex == m_frame.m_nMaxRecords)
                 break;
-            recordset.MoveNext();
+            MoveNext(recordset, nRowIndex);
         }
         SetRows(nRowIndex + 1);
         if (!m_params.m_bWidthsApplied)
             ShowGrid();
         return nRowIndex;
+    }
+
+    // A row that cannot be fetched ends the result set: the grid keeps the
+    // rows before it, and the messages say how many there are before the
+    // error itself.
+    void MoveNext(ADODB::Recordset& recordset, long nRowIndex)
+    {
+        try
+        {
+            recordset.MoveNext();
+        }
+        catch (...)
+        {
+            if (SendMessage(m_hWnd, UWM_SET_GRID_ROWS, static_cast<WPARAM>(nRowIndex + 1), 0) ==
+                    0 &&
+                !Stopped())
+                AppendMessage(
+                    QStringLiteral("[%1 row(s) returned (application specific)]").arg(nRowIndex));
+            if (m_params.m_pGrid && !m_params.m_bWidthsApplied)
+                ShowGrid();
+            throw;
+        }
     }
 
     void ReportRows(long nRowIndex)
@@ -355,12 +377,17 @@ private:
 void SetFatalFetchError(BatchWorkerParams& params, const QString& text)
 {
     CChildFrame& frame = *params.m_pFrame;
+    // The figures are read before the lock: reading them takes a while.
+    QString snapshot;
+    CChildFrame::FormatMemorySnapshot(snapshot);
     QString error;
     {
         CSafeLock lock(frame.m_lock);
         params.m_bGridFatalError = 1;
-        params.m_strError = text + QStringLiteral("\r\n\r\n[Application specific] Fatal error.") +
-                            QStringLiteral("\r\n\r\n") + frame.m_strFatalErrorAdvice;
+        params.m_strError = text + QStringLiteral("\r\n\r\n[Application specific] Fatal error.");
+        if (!snapshot.isEmpty())
+            params.m_strError += QStringLiteral("\r\n") + snapshot;
+        params.m_strError += QStringLiteral("\r\n\r\n") + frame.m_strFatalErrorAdvice;
         error = params.m_strError;
     }
     frame.AppendBatchError(error);

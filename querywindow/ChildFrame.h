@@ -448,6 +448,10 @@ public:
     // bFromGridHandler: TRUE from the grid handlers, FALSE from
     // UWM_ABORT_BATCH. Never throws.
     void AbortBatch(BOOL bFromGridHandler);
+    // The memory report of the fatal grid errors and page-file refusals
+    // into text, trimmed: the snapshot of the memory figures, or why they
+    // could not be read. Any thread; never throws.
+    static void FormatMemorySnapshot(QString& text);
     void DestroyResultGrids();
     void HideResultGrids();
     // Shows pGrid as grid number nNumber of the run; never throws.

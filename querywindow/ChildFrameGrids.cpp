@@ -7,9 +7,11 @@
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
 #include "app/OVStatusBar.h"
+#include "common/ErrorText.h"
 #include "common/RichEditHelpers.h"
 #include "dialogs/GoToGridDlg.h"
 #include "execution/ExecutionMessages.h"
+#include "platform/shell/SystemInfo.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/LogFont.h"
 #include "platform/ui/WaitCursor.h"
@@ -228,8 +230,12 @@ LRESULT CChildFrame::OnSetGridRows(WPARAM wParam, LPARAM lParam)
     const int nUsage = GetPageFileUsagePercent();
     if (nUsage > m_nPageFileLimit)
     {
-        const QString text = QStringLiteral("[Application specific] ") +
-                             QStringLiteral("Page file usage exceeds %1%.").arg(nUsage);
+        QString text = QStringLiteral("[Application specific] ") +
+                       QStringLiteral("Page file usage exceeds %1%.").arg(nUsage);
+        QString snapshot;
+        FormatMemorySnapshot(snapshot);
+        if (!snapshot.isEmpty())
+            text += QStringLiteral("\r\n") + snapshot;
         CWindowLock lock(m_lock);
         m_batchParams.m_strError = text;
         if (bShrinkAfterAbort)
@@ -268,10 +274,15 @@ LRESULT CChildFrame::OnSetGridRows(WPARAM wParam, LPARAM lParam)
         }
         if (!controlFailure.isEmpty())
         {
+            QString snapshot;
+            FormatMemorySnapshot(snapshot);
             {
                 CWindowLock lock(m_lock);
                 m_batchParams.m_strError =
-                    controlFailure + QStringLiteral("\r\n\r\n[Application specific] Fatal error.");
+                    controlFailure.trimmed() +
+                    QStringLiteral("\r\n\r\n[Application specific] Fatal error.");
+                if (!snapshot.isEmpty())
+                    m_batchParams.m_strError += QStringLiteral("\r\n") + snapshot;
             }
             HideResultGrids();
             m_batchParams.m_bGridFatalError = 1;
@@ -298,6 +309,31 @@ LRESULT CChildFrame::OnSetGridRows(WPARAM wParam, LPARAM lParam)
     if (bAbort)
         AbortBatch(TRUE);
     return bFailed ? -1 : 0;
+}
+
+void CChildFrame::FormatMemorySnapshot(QString& text)
+{
+    try
+    {
+        shell::MEMORYSTATUSEX status;
+        if (GetMemoryStatus(status))
+            text = FormatMemorySnapshotText(status);
+        else
+        {
+            text = GetLastErrorText();
+            if (text.isEmpty())
+                text = kUnknownError;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        text = ExceptionText(e);
+    }
+    catch (...)
+    {
+        text = kUnknownError;
+    }
+    text = text.trimmed();
 }
 
 LRESULT CChildFrame::OnGridRedraw(WPARAM wParam, LPARAM lParam)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -186,6 +187,65 @@ int GetPageFileUsagePercent(const char* meminfoPath, const char* overcommitPath,
     const unsigned long long available =
         (info.hasMemAvailable ? info.memAvailable : info.memFree) + info.swapFree;
     return TruncatedPercent(total > available ? total - available : 0, total);
+}
+
+bool GlobalMemoryStatusEx(MEMORYSTATUSEX& status, unsigned& error)
+{
+    return GlobalMemoryStatusEx("/proc/meminfo", "/proc/sys/vm/overcommit_memory",
+                                "/proc/self/status", status, error);
+}
+
+bool GlobalMemoryStatusEx(const char* meminfoPath, const char* overcommitPath,
+                          const char* processStatusPath, MEMORYSTATUSEX& status, unsigned& error)
+{
+    constexpr unsigned long long kKilobyte = 1024;
+    error = ERROR_SUCCESS;
+    status = MEMORYSTATUSEX();
+    char text[16384];
+    if (!ReadSmallFile(meminfoPath, text, sizeof text))
+    {
+        error = Win32ErrorFromErrno(errno);
+        if (error == ERROR_SUCCESS)
+            error = ERROR_GEN_FAILURE;
+        return false;
+    }
+    MemInfo info;
+    ParseMemInfo(text, info);
+    const unsigned long long available = info.hasMemAvailable ? info.memAvailable : info.memFree;
+    status.ullTotalPhys = info.memTotal * kKilobyte;
+    status.ullAvailPhys = std::min(available, info.memTotal) * kKilobyte;
+    status.dwMemoryLoad = static_cast<std::uint32_t>(
+        TruncatedPercent(info.memTotal - std::min(available, info.memTotal), info.memTotal));
+
+    char mode[32];
+    const bool strict = ReadSmallFile(overcommitPath, mode, sizeof mode) && mode[0] == '2';
+    if (strict)
+    {
+        status.ullTotalPageFile = info.commitLimit * kKilobyte;
+        status.ullAvailPageFile =
+            (info.commitLimit > info.committed ? info.commitLimit - info.committed : 0) * kKilobyte;
+    }
+    else
+    {
+        status.ullTotalPageFile = (info.memTotal + info.swapTotal) * kKilobyte;
+        status.ullAvailPageFile =
+            std::min(available + info.swapFree, info.memTotal + info.swapTotal) * kKilobyte;
+    }
+
+    struct rlimit limit
+    {
+    };
+    status.ullTotalVirtual = ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                 ? static_cast<unsigned long long>(limit.rlim_cur)
+                                 : 1ULL << 47;
+    unsigned long long used = 0;
+    if (ReadSmallFile(processStatusPath, text, sizeof text))
+    {
+        if (const char* line = std::strstr(text, "VmSize:"))
+            used = std::strtoull(line + 7, nullptr, 10) * kKilobyte;
+    }
+    status.ullAvailVirtual = status.ullTotalVirtual > used ? status.ullTotalVirtual - used : 0;
+    return true;
 }
 
 void SetTopLevelWindowCounter(TopLevelWindowCounter counter)

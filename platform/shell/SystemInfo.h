@@ -1,10 +1,10 @@
 // Facts about the host that the program's start-up test and resource
 // guards ask for: the operating-system version record and the supported-
-// system decision, the page-file (commit) use, and GUI-resource counts.
-// GetVersionEx, IsSupportedSystem and GetPageFileUsagePercent are
-// reentrant and may be called from any thread. The window counter is
-// installed once by the window layer at start-up, before GetGuiResources
-// is called, and GetGuiResources runs on the UI thread. Nothing throws.
+// system decision, the page-file (commit) use, the memory figures, and
+// GUI-resource counts. GetVersionEx, IsSupportedSystem,
+// GetPageFileUsagePercent and GlobalMemoryStatusEx are reentrant and may be called from any thread.
+// The window counter is installed once by the window layer at start-up, before GetGuiResources is
+// called, and GetGuiResources runs on the UI thread. Nothing throws.
 #pragma once
 
 #include <QString>
@@ -55,6 +55,36 @@ int GetPageFileUsagePercent(unsigned& error);
 // /proc/sys/vm/overcommit_memory; an unreadable overcommit file counts as
 // heuristic overcommit.
 int GetPageFileUsagePercent(const char* meminfoPath, const char* overcommitPath, unsigned& error);
+
+// The memory figures of the whole system and of this process, in bytes
+// except the load, as the snapshot in the program's memory reports names
+// them.
+struct MEMORYSTATUSEX
+{
+    std::uint32_t dwMemoryLoad = 0; // percent of physical memory in use
+    unsigned long long ullTotalPhys = 0;
+    unsigned long long ullAvailPhys = 0;
+    unsigned long long ullTotalPageFile = 0; // the commit limit
+    unsigned long long ullAvailPageFile = 0; // what may still be committed
+    unsigned long long ullTotalVirtual = 0;  // this process's address space
+    unsigned long long ullAvailVirtual = 0;
+    unsigned long long ullAvailExtendedVirtual = 0; // always 0: no such space here
+};
+
+// Fills status from /proc/meminfo, /proc/sys/vm/overcommit_memory and
+// /proc/self/status. Physical memory is MemTotal, available MemAvailable
+// (MemFree where that is missing); the load is the part in use. The page
+// file follows the rule of GetPageFileUsagePercent: under strict overcommit
+// accounting CommitLimit, of which CommitLimit - Committed_AS is left;
+// otherwise MemTotal + SwapTotal, of which the available memory plus
+// SwapFree is left. The virtual space is the address-space limit of the
+// process (the 47-bit user space when unlimited), less its VmSize. False
+// with the error number when the memory counters cannot be read.
+bool GlobalMemoryStatusEx(MEMORYSTATUSEX& status, unsigned& error);
+
+// The same from the given files in place of the three system files.
+bool GlobalMemoryStatusEx(const char* meminfoPath, const char* overcommitPath,
+                          const char* processStatusPath, MEMORYSTATUSEX& status, unsigned& error);
 
 constexpr std::uint32_t GR_GDIOBJECTS = 0;
 constexpr std::uint32_t GR_USEROBJECTS = 1;

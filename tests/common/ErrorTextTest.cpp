@@ -574,4 +574,46 @@ TEST(CreateGuidTextTest, GivesDistinctUpperCaseTextsWithUnderscores)
     EXPECT_EQ(seen.size(), 1000u);
 }
 
+TEST(MemorySnapshotTextTest, FiguresAreRightAlignedInKilobytesUnderTheHeading)
+{
+    constexpr unsigned long long kGiB = 1024ULL * 1024 * 1024;
+    struct Case
+    {
+        const char* label;
+        shell::MEMORYSTATUSEX status;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a quarter of the page file used",
+         {37, 16 * kGiB, 8 * kGiB, 16 * kGiB, 12 * kGiB, 1ULL << 47, (1ULL << 47) - 2 * kGiB, 0},
+         "Snapshot of system's physical and virtual memory usage: \r\n\r\n"
+         "                       Memory load:      37%\r\n"
+         "                   Page file usage:      25%\r\n"
+         "         Available physical memory: 8388608K\r\n"
+         "          Available page file size: 12582912K\r\n"
+         "          Available virtual memory: 137436856320K\r\n"
+         " Available extended virtual memory:       0K"},
+        {"usage truncates, bytes below a kilobyte drop",
+         {99, 4096, 2047, 3072, 1024, 10240, 5120, 2048},
+         "Snapshot of system's physical and virtual memory usage: \r\n\r\n"
+         "                       Memory load:      99%\r\n"
+         "                   Page file usage:      66%\r\n"
+         "         Available physical memory:       1K\r\n"
+         "          Available page file size:       1K\r\n"
+         "          Available virtual memory:       5K\r\n"
+         " Available extended virtual memory:       2K"},
+        {"no page file counts as none used",
+         {0, 0, 0, 0, 0, 0, 0, 0},
+         "Snapshot of system's physical and virtual memory usage: \r\n\r\n"
+         "                       Memory load:       0%\r\n"
+         "                   Page file usage:       0%\r\n"
+         "         Available physical memory:       0K\r\n"
+         "          Available page file size:       0K\r\n"
+         "          Available virtual memory:       0K\r\n"
+         " Available extended virtual memory:       0K"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatMemorySnapshotText(c.status).toStdString(), c.expected) << c.label;
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/PgCluster.h"
 
+#include <QRegularExpression>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -214,7 +216,11 @@ TEST_F(DispatchTest, ACellTheGridRefusesEndsTheRunWithAFatalErrorAndHidesTheGrid
     const QString messages = WindowMessages(window);
     EXPECT_TRUE(messages.contains(QStringLiteral("Subscript out of range")))
         << messages.toStdString();
-    EXPECT_TRUE(messages.contains(QStringLiteral("[Application specific] Fatal error.")))
+    // The fatal line is followed by the memory figures of the moment.
+    EXPECT_TRUE(messages.contains(
+        QRegularExpression(QStringLiteral("\\[Application specific\\] Fatal error\\.\\s+"
+                                          "Snapshot of system's physical and virtual memory usage:"
+                                          "\\s+Memory load: +\\d+%\\s+Page file usage: +\\d+%"))))
         << messages.toStdString();
     EXPECT_EQ(window->m_batchParams.m_bGridFatalError, 1);
     // A fatal fetch error gives up whatever else the run had pending.

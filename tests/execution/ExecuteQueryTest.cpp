@@ -156,6 +156,33 @@ TEST_F(ExecuteQueryTest, AnErrorEndsTheRunAndTheNextRunWorks)
     EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
 }
 
+TEST_F(ExecuteQueryTest, AFetchErrorAfterSomeRowsKeepsThemAndSaysHowManyBeforeTheError)
+{
+    // SQLite computes each row as it is fetched: the value of row 5000
+    // overflows, after 4999 rows have been delivered.
+    constexpr int kRowsBeforeError = 4999;
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute;StepAPI=1"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT "
+                                           "n + 1 FROM c WHERE n < 10000) SELECT CASE WHEN n < "
+                                           "%1 THEN n ELSE abs(-9223372036854775807 - 1) END AS v "
+                                           "FROM c")
+                                .arg(kRowsBeforeError + 1)));
+    const QString messages = Messages(window);
+    ASSERT_EQ(window->m_gridList.size(), 1U) << messages.toStdString();
+    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    const long nShown = grid->GetRows() - 1;
+    // The driver hands rows over in blocks, and a block holding the failing
+    // row is lost with it; the rows before that block stay.
+    EXPECT_GT(nShown, 0);
+    EXPECT_LE(nShown, kRowsBeforeError);
+    EXPECT_EQ(grid->GetTextMatrix(nShown, 1), QString::number(nShown));
+    const QString count = QStringLiteral("[%1 row(s) returned (application specific)]").arg(nShown);
+    EXPECT_TRUE(messages.startsWith(count + QStringLiteral("\n\n<eb1>"))) << messages.toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("integer overflow"))) << messages.toStdString();
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
+}
+
 TEST_F(ExecuteQueryTest, ASelectionRunsAlone)
 {
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));

@@ -330,9 +330,21 @@ TEST_F(ResultGridsTest, PageFileOverTheLimitRefusesGrowthButLetsAnAbortShrink)
         SetMemoryStatusFiles(QString(), QString());
         EXPECT_EQ(result, c.result) << "shrink " << c.shrink;
         EXPECT_EQ(rows, c.rows) << "shrink " << c.shrink;
-        const QString error = QStringLiteral(
-            "[Application specific] Page file usage exceeds 99%.\r\n\r\nSave your work.");
-        EXPECT_EQ(window->m_batchParams.m_strError, error) << "shrink " << c.shrink;
+        // The memory snapshot of the same counters follows the reason; the
+        // process's own virtual memory is whatever it is.
+        const QString error = window->m_batchParams.m_strError;
+        EXPECT_TRUE(error.startsWith(
+            QStringLiteral("[Application specific] Page file usage exceeds 99%.\r\n"
+                           "Snapshot of system's physical and virtual memory usage: \r\n\r\n"
+                           "                       Memory load:      50%\r\n"
+                           "                   Page file usage:      99%\r\n"
+                           "         Available physical memory: 4000000K\r\n"
+                           "          Available page file size:      10K\r\n"
+                           "          Available virtual memory: ")))
+            << "shrink " << c.shrink << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QStringLiteral(" Available extended virtual memory:       "
+                                                  "0K\r\n\r\nSave your work.")))
+            << "shrink " << c.shrink << error.toStdString();
         // The messages keep the error as an error batch, whose line ends
         // are the rich edit's.
         for (const QString& line : error.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))

@@ -132,6 +132,67 @@ TEST(PageFileUsageTest, UnreadableCountersAnswerMinusOneWithTheError)
     EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
 }
 
+TEST(MemoryStatusTest, FiguresFollowTheMemoryCountersAndTheOvercommitRule)
+{
+    constexpr unsigned long long kKiB = 1024;
+    struct Case
+    {
+        const char* label;
+        const char* meminfo;
+        const char* overcommit;
+        std::uint32_t load;
+        unsigned long long totalPhys, availPhys, totalPageFile, availPageFile;
+    };
+    const Case cases[] = {
+        {"strict: the page file is the commit limit",
+         "MemTotal: 8000 kB\nMemFree: 100 kB\nMemAvailable: 2000 kB\nSwapTotal: 1000 kB\n"
+         "SwapFree: 500 kB\nCommitLimit: 5000 kB\nCommitted_AS: 4000 kB\n",
+         "2\n", 75, 8000 * kKiB, 2000 * kKiB, 5000 * kKiB, 1000 * kKiB},
+        {"strict: committed beyond the limit leaves nothing",
+         "MemTotal: 1000 kB\nMemAvailable: 1000 kB\nCommitLimit: 500 kB\nCommitted_AS: 700 kB\n",
+         "2\n", 0, 1000 * kKiB, 1000 * kKiB, 500 * kKiB, 0},
+        {"heuristic: memory and swap",
+         "MemTotal: 8000 kB\nMemFree: 100 kB\nMemAvailable: 2000 kB\nSwapTotal: 1000 kB\n"
+         "SwapFree: 500 kB\nCommitLimit: 5000 kB\nCommitted_AS: 40000 kB\n",
+         "0\n", 75, 8000 * kKiB, 2000 * kKiB, 9000 * kKiB, 2500 * kKiB},
+        {"older kernels without MemAvailable", "MemTotal: 1000 kB\nMemFree: 400 kB\n", "0\n", 60,
+         1000 * kKiB, 400 * kKiB, 1000 * kKiB, 400 * kKiB},
+        {"empty file", "", "0\n", 0, 0, 0, 0, 0},
+    };
+    const QString folder = testsupport::MakeTempFolder("memstatus");
+    WriteFile(folder + "/status", "Name:\ttest\nVmPeak:\t  9000 kB\nVmSize:\t  4096 kB\n");
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        const QString meminfo = folder + QString("/meminfo%1").arg(index);
+        const QString overcommit = folder + QString("/overcommit%1").arg(index++);
+        WriteFile(meminfo, c.meminfo);
+        WriteFile(overcommit, c.overcommit);
+        shell::MEMORYSTATUSEX status;
+        unsigned error = 1;
+        ASSERT_TRUE(shell::GlobalMemoryStatusEx(
+            meminfo.toUtf8().constData(), overcommit.toUtf8().constData(),
+            (folder + "/status").toUtf8().constData(), status, error))
+            << c.label;
+        EXPECT_EQ(error, ERROR_SUCCESS) << c.label;
+        EXPECT_EQ(status.dwMemoryLoad, c.load) << c.label;
+        EXPECT_EQ(status.ullTotalPhys, c.totalPhys) << c.label;
+        EXPECT_EQ(status.ullAvailPhys, c.availPhys) << c.label;
+        EXPECT_EQ(status.ullTotalPageFile, c.totalPageFile) << c.label;
+        EXPECT_EQ(status.ullAvailPageFile, c.availPageFile) << c.label;
+        // The process's own space, less what it has mapped.
+        EXPECT_GT(status.ullTotalVirtual, 4096 * kKiB) << c.label;
+        EXPECT_EQ(status.ullAvailVirtual, status.ullTotalVirtual - 4096 * kKiB) << c.label;
+        EXPECT_EQ(status.ullAvailExtendedVirtual, 0U) << c.label;
+    }
+
+    shell::MEMORYSTATUSEX status;
+    unsigned error = 0;
+    EXPECT_FALSE(shell::GlobalMemoryStatusEx((folder + "/missing").toUtf8().constData(),
+                                             "/dev/null", "/dev/null", status, error));
+    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+}
+
 TEST(PageFileUsageTest, ThisMachineGivesAPercentage)
 {
     unsigned error = 1;
