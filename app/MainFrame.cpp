@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace
 {
 const QString kCountsSample = QStringLiteral("Connections: 8888; Windows: 8888");
@@ -457,6 +459,22 @@ void CMainFrame::OnCloseAll()
             window->SendMessage(WM_CLOSE);
 }
 
+void CMainFrame::ResumeExitAfterCancel(BOOL bWindowClosed)
+{
+    if (!m_bExitAfterCancel)
+        return;
+    if (!bWindowClosed)
+    {
+        m_bExitAfterCancel = false;
+        return;
+    }
+    for (const CChildFrame* window : m_queryWindows)
+        if (window && !window->IsDestroyed() && window->m_bCloseAfterCancel)
+            return;
+    m_bExitAfterCancel = false;
+    PostMessage(WM_CLOSE);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     CMainApp* app = GetMainApp();
@@ -477,9 +495,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     {
         if (app)
             app->m_bRestartPending = false;
+        // Windows that only wait for the cancel the user asked for close by
+        // themselves, and the close of the program goes on after them.
+        m_bExitAfterCancel = std::all_of(m_queryWindows.begin(), m_queryWindows.end(),
+                                         [](const CChildFrame* window)
+                                         { return !window || window->m_bCloseAfterCancel; });
         event->ignore();
         return;
     }
+    m_bExitAfterCancel = false;
     WriteWindowPlacement();
     event->accept();
     if (app)

@@ -192,6 +192,10 @@ public:
     void OnNewQueryOdbcDriver(UINT nID);
     void OnOpenFileOdbcDriver(UINT nID);
     void OnCloseWindowAndConnection();
+    // A query window whose close waited for its cancel has tried to close
+    // again: the program's close goes on when it closed and no other window
+    // still waits, and is dropped when it stayed open.
+    void ResumeExitAfterCancel(BOOL bWindowClosed);
     void OnOpenFilesWithConnection();
     // Opens a window connected by a data link file, asking for the file when
     // path is empty; file, when given, is loaded into the window. Reports
@@ -270,6 +274,9 @@ public:
     std::list<CChildFrame*> m_queryWindows;
     CSchemaPropertiesSheet* m_pSchemaPropertiesSheet = nullptr;
     bool m_bClosePosted = false;
+    // The program's close waits for the cancels the user asked for while
+    // it closed the query windows; it goes on once they have closed.
+    bool m_bExitAfterCancel = false;
     QString m_strCommitPrompt;
     QString m_strDriverNewQueryPrompt;
     QString m_strDriverOpenFilePrompt;

@@ -406,6 +406,10 @@ public:
     // After a refused close: the window goes on as before, with a new
     // transaction when it does not autocommit.
     void ResumeAfterCloseRefused();
+    // The end of a run whose cancel the user asked for in answer to a
+    // close: the close is asked again (its other questions still apply),
+    // and the main frame learns whether the window went.
+    void ResumeCloseAfterCancel();
     // Stops the window's threads. With bReleaseSends (the window goes): the
     // stop flag, a cancel of the running statement, and the end of the
     // window's handle, so a worker waiting in a sent message is answered at
@@ -640,6 +644,9 @@ public:
     int m_bCreated = 0;
     BYTE m_bDisconnected = 0;
     int m_bCloseRequested = 0;
+    // The user answered a close by cancelling the running query: the close
+    // goes on by itself once the run has ended.
+    BYTE m_bCloseAfterCancel = 0;
     BYTE m_bDestroying = 0;
     int m_bHighDpi = 0;
     int m_bAutoAdjustColWidth = 0;

@@ -345,8 +345,9 @@ void CChildFrame::OnClose()
             if (AfxMessageBox(QStringLiteral("The requested operation cannot be completed while a "
                                              "query batch is running. Do you want to cancel the "
                                              "query batch?"),
-                              MB_YESNO | MB_ICONQUESTION) == IDYES)
-                CancelQuery();
+                              MB_YESNO | MB_ICONQUESTION) == IDYES &&
+                CancelQuery())
+                m_bCloseAfterCancel = 1;
         }
         else if (m_bFindInFilesMode && !m_bStop)
         {
@@ -388,6 +389,17 @@ void CChildFrame::OnClose()
     catch (...)
     {
     }
+}
+
+void CChildFrame::ResumeCloseAfterCancel()
+{
+    if (m_bDestroying || IsDestroyed())
+        return;
+    CMainFrame* pMainFrame = m_pMainFrame;
+    OnClose();
+    // The object outlives its destruction until the event loop deletes it.
+    if (pMainFrame)
+        pMainFrame->ResumeExitAfterCancel(IsDestroyed() ? TRUE : FALSE);
 }
 
 void CChildFrame::ResumeAfterCloseRefused()

@@ -198,6 +198,14 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
             m_bClosing = 1;
         }
     }
+    // A close that waited for this run's cancel goes on, once this routine
+    // is done with the window.
+    if (m_bCloseAfterCancel)
+    {
+        m_bCloseAfterCancel = 0;
+        QMetaObject::invokeMethod(
+            this, [this] { ResumeCloseAfterCancel(); }, Qt::QueuedConnection);
+    }
     return 0;
 }
 

@@ -1,11 +1,13 @@
 // Closing a query window: the refusals and questions while work runs, the
 // stop of a slow query within the bound with no session left behind, and a
 // thread that outlives the bound keeping the window object until it ends.
+#include "app/Resource.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/CloseTestWindow.h"
 #include "tests/support/PgCluster.h"
 
+#include <QMdiSubWindow>
 #include <QPointer>
 
 #include <atomic>
@@ -37,17 +39,20 @@ TEST_F(CloseTest, ClosingAnIdleWindowDestroysItAndEndsItsSession)
     EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
 }
 
-TEST_F(CloseTest, ClosingDuringASlowQueryAsksToCancelThenRefusesWhileTheCancelRuns)
+TEST_F(CloseTest, ClosingDuringASlowQueryAsksToCancelAndYesClosesTheWindowOnceTheCancelEnds)
 {
     OV_REQUIRE_PG_CLUSTER();
     CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
     ASSERT_NE(window, nullptr);
+    QPointer<CChildFrame> alive(window);
     StartRun(window, QStringLiteral("SELECT pg_sleep(30)"));
     ASSERT_TRUE(window->m_bRunning);
     ASSERT_TRUE(WaitForActiveStatement(QStringLiteral("SELECT pg_sleep(30)")));
+    // The window's close button.
+    auto closeButton = [window] { window->GetMDISubWindow()->close(); };
     {
         testsupport::ScopedModalScript answers({IDNO});
-        window->OnClose();
+        closeButton();
         ASSERT_EQ(answers.Requests().size(), 1U);
         EXPECT_EQ(answers.Requests()[0].text,
                   QStringLiteral("The requested operation cannot be completed while a query batch "
@@ -56,25 +61,89 @@ TEST_F(CloseTest, ClosingDuringASlowQueryAsksToCancelThenRefusesWhileTheCancelRu
     EXPECT_FALSE(window->IsDestroyed());
     EXPECT_TRUE(window->m_bRunning);
     EXPECT_FALSE(window->m_bCancelRequested);
-    {
-        testsupport::ScopedModalScript answers({IDYES, IDOK});
-        window->OnClose();
-        EXPECT_TRUE(window->m_bCancelRequested);
-        EXPECT_FALSE(window->IsDestroyed());
-        // The cancel's end is seen only through the window's messages.
-        window->OnClose();
-        ASSERT_EQ(answers.Requests().size(), 2U);
-        EXPECT_EQ(answers.Requests()[1].text,
-                  QStringLiteral("The requested operation cannot be completed while an attempt to "
-                                 "cancel a query batch is in progress."));
-    }
+    EXPECT_FALSE(window->m_bCloseAfterCancel);
+
+    // Yes cancels; the window stays until the cancel has ended the run, and
+    // a close asked meanwhile only says that the cancel is going on. No
+    // further answer is scripted: the window must go without asking again.
+    testsupport::ScopedModalScript answers({IDYES, IDOK});
+    closeButton();
+    EXPECT_TRUE(window->m_bCancelRequested);
     EXPECT_FALSE(window->IsDestroyed());
-    ASSERT_TRUE(WaitUntil([window] { return !window->m_bRunning; }, 5000));
-    testsupport::ScopedModalScript noDialog({});
-    window->OnClose();
-    EXPECT_TRUE(window->IsDestroyed());
-    SettleEvents();
+    closeButton();
+    ASSERT_EQ(answers.Requests().size(), 2U);
+    EXPECT_EQ(answers.Requests()[1].text,
+              QStringLiteral("The requested operation cannot be completed while an attempt to "
+                             "cancel a query batch is in progress."));
+    EXPECT_FALSE(window->IsDestroyed());
+    ASSERT_TRUE(WaitUntil([&alive] { return alive.isNull(); }, 5000));
+    EXPECT_EQ(answers.Requests().size(), 2U);
+    EXPECT_FALSE(Listed(frame, window));
     EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+}
+
+TEST_F(CloseTest, ExitDuringASlowQueryEndsTheProgramOnceTheCancelEnds)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* idle = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
+    CChildFrame* running = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
+    ASSERT_NE(idle, nullptr);
+    ASSERT_NE(running, nullptr);
+    StartRun(running, QStringLiteral("SELECT pg_sleep(30)"));
+    ASSERT_TRUE(WaitForActiveStatement(QStringLiteral("SELECT pg_sleep(30)")));
+
+    testsupport::ScopedModalScript answers({IDYES});
+    frame->Commands().GetAction(res::ID_APP_EXIT)->trigger();
+    // The idle window closes at once; the running one waits for its cancel,
+    // and the program's close goes on after it without asking again.
+    ASSERT_TRUE(WaitUntil([this] { return frame->m_queryWindows.size() == 1U; }, 5000));
+    EXPECT_TRUE(running->m_bCancelRequested);
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_TRUE(WaitUntil([this] { return !frame->isVisible(); }, 5000));
+    EXPECT_TRUE(frame->m_queryWindows.empty());
+    ASSERT_EQ(answers.Requests().size(), 1U);
+    EXPECT_EQ(answers.Requests()[0].text,
+              QStringLiteral("The requested operation cannot be completed while a query batch "
+                             "is running. Do you want to cancel the query batch?"));
+    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+}
+
+TEST_F(CloseTest, ExitWaitsForNoCancelWhenAWindowStaysOpenForItsOwnReason)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* running = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
+    CChildFrame* kept = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
+    ASSERT_NE(running, nullptr);
+    ASSERT_NE(kept, nullptr);
+    StartRun(running, QStringLiteral("SELECT pg_sleep(30)"));
+    StartRun(kept, QStringLiteral("SELECT pg_sleep(31)"));
+    ASSERT_TRUE(WaitForActiveStatement(QStringLiteral("SELECT pg_sleep(30)")));
+    ASSERT_TRUE(WaitForActiveStatement(QStringLiteral("SELECT pg_sleep(31)")));
+
+    // One run is cancelled for the exit, the other one is kept: its window
+    // refuses the exit, so the cancelled window closes alone and the
+    // program stays.
+    QPointer<CChildFrame> cancelled(running);
+    {
+        testsupport::ScopedModalScript answers({IDYES, IDNO});
+        frame->Commands().GetAction(res::ID_APP_EXIT)->trigger();
+        ASSERT_TRUE(WaitUntil([&answers] { return answers.Requests().size() == 2U; }, 5000));
+        ASSERT_TRUE(WaitUntil([&cancelled] { return cancelled.isNull(); }, 5000));
+        SettleEvents();
+        EXPECT_EQ(answers.Requests().size(), 2U);
+    }
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(frame->m_queryWindows.size(), 1U);
+    EXPECT_EQ(frame->m_queryWindows.front(), kept);
+    EXPECT_TRUE(kept->m_bRunning);
+    EXPECT_FALSE(frame->m_bExitAfterCancel);
+
+    testsupport::ScopedModalScript noDialog({});
+    kept->CancelQuery();
+    ASSERT_TRUE(WaitUntil([kept] { return !kept->m_bRunning; }, 5000));
+    SettleEvents();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(kept->IsDestroyed());
 }
 
 TEST_F(CloseTest, DestroyingDuringASlowQueryReturnsWithinTheBoundAndLeavesNoSession)
