@@ -5,6 +5,7 @@
 #include "common/FileHelpers.h"
 #include "editor/QryView.h"
 #include "editor/QueryTitle.h"
+#include "explorer/ConnectionCaption.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
@@ -31,18 +32,17 @@ void SetMainStatusText(const QString& text)
         frame->SetStatusText(text);
 }
 
-// The connection's part of the title. The connection caption's formatting
-// is not part of the program yet, so titles begin with their name.
-QString TitleCaption(const CChildFrame* /*window*/)
+// The connection's part of the title: the short caption, with the DBMS
+// name and version when the window's option asks for them.
+QString TitleCaption(const CChildFrame* window)
 {
-    return QString();
+    return FormatConnectionCaption(window, FALSE, window->m_bDisplayDbmsNameVersion);
 }
 
 // The name the state file keeps a connection's folder and files under.
 QString StateFileCaption(const CChildFrame* window)
 {
-    return window->m_strDataSourceTitle.isEmpty() ? window->m_strDataSource
-                                                  : window->m_strDataSourceTitle;
+    return FormatConnectionCaption(window, TRUE, FALSE);
 }
 
 QString FileNameOf(const QString& path)

@@ -11,6 +11,7 @@
 #include "app/StateFile.h"
 #include "common/ErrorText.h"
 #include "dialogs/ConnectConnectionStringDlg.h"
+#include "explorer/ConnectionCaption.h"
 #include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
@@ -313,7 +314,8 @@ BOOL CChildFrame::Reconnect(BOOL bChangeAttributes, BOOL bAutomatic,
         {
             const QString path = document->GetPathName();
             if (!path.isEmpty() && QFileInfo(path).isFile())
-                statefile::MakeFileConnectionEntry(app->m_state, path, GetWindowText(),
+                statefile::MakeFileConnectionEntry(app->m_state, path,
+                                                   FormatConnectionCaption(this, TRUE, FALSE),
                                                    m_strConnStringNoPassword);
         }
         m_strStatusText.clear();

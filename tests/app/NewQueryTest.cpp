@@ -661,10 +661,13 @@ TEST_F(NewQueryTest, NewWindowsAreNumberedOnFromTheLastUntitledOne)
     for (size_t i = 0; i < windows.size(); ++i)
     {
         ASSERT_NE(windows[i], nullptr) << i;
+        // The name follows the connection caption.
         const QString title = Title(windows[i]);
-        ASSERT_TRUE(title.startsWith(prefix) && title.endsWith(suffix)) << title.toStdString();
+        const qsizetype start = title.indexOf(QStringLiteral(" - ") + prefix) + 3;
+        ASSERT_TRUE(start > 3 && title.endsWith(suffix)) << title.toStdString();
         const int number =
-            title.mid(prefix.size(), title.size() - prefix.size() - suffix.size()).toInt();
+            title.mid(start + prefix.size(), title.size() - start - prefix.size() - suffix.size())
+                .toInt();
         if (i == 0)
             first = number;
         EXPECT_EQ(number, first + static_cast<int>(i)) << title.toStdString();

@@ -118,6 +118,10 @@ protected:
 
     QString File(const QString& name) const { return folder + QLatin1Char('/') + name; }
 
+    // The windows here are disconnected, and their titles begin with the
+    // caption that says so.
+    static inline const QString kCaption = QStringLiteral("[Disconnected] - ");
+
     CMainApp app;
     CMainFrame* frame = nullptr;
     QString folder;
@@ -130,10 +134,10 @@ TEST_F(EditorWindowTest, TheFirstChangeMarksTheNameAndShowsTheTextAsExcerpt)
     ASSERT_NE(window, nullptr);
     COrvaneDoc* pDoc = Doc(window);
     const QString title = pDoc->GetTitle();
-    ASSERT_TRUE(title.startsWith(QStringLiteral("Untitled_")) &&
+    ASSERT_TRUE(title.startsWith(kCaption + QStringLiteral("Untitled_")) &&
                 title.endsWith(QStringLiteral(" - (New Query)")))
         << title.toStdString();
-    const QString name = title.left(title.indexOf(QStringLiteral(" - ")));
+    const QString name = title.left(title.indexOf(QStringLiteral(" - (New Query)")));
 
     Type(window->m_pQryView, QStringLiteral("S"));
     EXPECT_EQ(pDoc->GetTitle(), name + QStringLiteral("* - (S)"));
@@ -159,7 +163,8 @@ TEST_F(EditorWindowTest, OpeningAFileShowsItsTextAndNameAndSavingWritesItBack)
     COrvaneDoc* pDoc = Doc(window);
     EXPECT_EQ(window->m_pQryView->toPlainText(),
               QStringLiteral("SELECT 'gr\u00FC\u00DF'\nFROM orders\n"));
-    EXPECT_EQ(pDoc->GetTitle(), QStringLiteral("orders.sql - (SELECT 'gr\u00FC\u00DF' F...)"));
+    EXPECT_EQ(pDoc->GetTitle(),
+              kCaption + QStringLiteral("orders.sql - (SELECT 'gr\u00FC\u00DF' F...)"));
     EXPECT_EQ(pDoc->GetPathName(), path);
     EXPECT_FALSE(pDoc->IsModified());
     EXPECT_EQ(pDoc->m_bTitleMarked, 0);
@@ -170,7 +175,7 @@ TEST_F(EditorWindowTest, OpeningAFileShowsItsTextAndNameAndSavingWritesItBack)
     EXPECT_EQ(ReadBytes(path), bytes + QByteArray("WHERE 1 = 1"));
     EXPECT_FALSE(pDoc->IsModified());
     EXPECT_EQ(pDoc->m_bTitleMarked, 0);
-    EXPECT_TRUE(pDoc->GetTitle().startsWith(QStringLiteral("orders.sql - (")));
+    EXPECT_TRUE(pDoc->GetTitle().startsWith(kCaption + QStringLiteral("orders.sql - (")));
 }
 
 TEST_F(EditorWindowTest, TheSavePromptOnCloseSavesDiscardsOrKeepsTheWindow)
@@ -231,7 +236,9 @@ TEST_F(EditorWindowTest, SaveAsOnAnUntitledWindowProposesItsNameAndTakesTheChose
     CChildFrame* window = OpenWindow();
     ASSERT_NE(window, nullptr);
     COrvaneDoc* pDoc = Doc(window);
-    const QString name = pDoc->GetTitle().left(pDoc->GetTitle().indexOf(QStringLiteral(" - ")));
+    ASSERT_TRUE(pDoc->GetTitle().startsWith(kCaption));
+    const QString untitled = pDoc->GetTitle().mid(kCaption.size());
+    const QString name = untitled.left(untitled.indexOf(QStringLiteral(" - ")));
     Type(window->m_pQryView, QStringLiteral("SELECT 2"));
     const QString target = File(QStringLiteral("chosen.sql"));
     QString proposed;
@@ -252,7 +259,7 @@ TEST_F(EditorWindowTest, SaveAsOnAnUntitledWindowProposesItsNameAndTakesTheChose
         << proposed.toStdString();
     EXPECT_EQ(ReadBytes(target), QByteArray("SELECT 2"));
     EXPECT_EQ(pDoc->GetPathName(), target);
-    EXPECT_EQ(pDoc->GetTitle(), QStringLiteral("chosen.sql - (SELECT 2)"));
+    EXPECT_EQ(pDoc->GetTitle(), kCaption + QStringLiteral("chosen.sql - (SELECT 2)"));
 }
 
 TEST_F(EditorWindowTest, AFailedSaveKeepsTheOldFileAndTheChangesAndSaysSo)

@@ -23,9 +23,13 @@ protected:
         const QString title = window->GetActiveDocument()->GetTitle();
         const QString prefix = QStringLiteral("Untitled_");
         const QString suffix = QStringLiteral(" - (New Query)");
-        if (!title.startsWith(prefix) || !title.endsWith(suffix))
+        // The name follows the connection caption.
+        const qsizetype start = title.indexOf(QStringLiteral(" - ") + prefix) + 3;
+        if (start <= 3 || !title.endsWith(suffix))
             return -1;
-        return title.mid(prefix.size(), title.size() - prefix.size() - suffix.size()).toInt();
+        return title
+            .mid(start + prefix.size(), title.size() - start - prefix.size() - suffix.size())
+            .toInt();
     }
 };
 } // namespace
