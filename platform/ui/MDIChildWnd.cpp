@@ -8,7 +8,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace
 {
@@ -95,9 +98,36 @@ void CMDIChildWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
     OnUpdateFrameTitle(TRUE);
     if (bMakeVisible && m_pSubWindow)
     {
+        if (!m_pSubWindow->isVisible())
+            PlaceAtDefaultPosition();
         m_pSubWindow->show();
         MDIActivate();
     }
+}
+
+void CMDIChildWnd::PlaceAtDefaultPosition()
+{
+    QMdiArea* area = GetMDIClient();
+    if (!area)
+        return;
+    // Windows made without a position cascade down from the top left corner
+    // by one title bar each. The cascade starts over before a window would
+    // reach past the area, and the size leaves room for the whole cascade,
+    // so every window opens wholly inside the area.
+    const QSize client = area->viewport()->size();
+    QStyle* style = m_pSubWindow->style();
+    const int step = std::max(
+        1, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, m_pSubWindow) +
+               style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, m_pSubWindow));
+    const int nSteps = client.height() / (3 * step);
+    int nOthers = 0;
+    for (QMdiSubWindow* other : area->subWindowList())
+        if (other != m_pSubWindow)
+            ++nOthers;
+    const int offset = step * (nOthers % (nSteps + 1));
+    const QSize size(std::max(client.width() - nSteps * step, 1),
+                     std::max(client.height() - nSteps * step, 1));
+    m_pSubWindow->setGeometry(QRect(QPoint(offset, offset), size));
 }
 
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL /*bAddToTitle*/)

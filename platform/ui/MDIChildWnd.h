@@ -56,7 +56,8 @@ public:
     CDocument* GetActiveDocument() const { return m_pDocument.get(); }
 
     // Sets the first view active when none is, updates the caption and,
-    // with bMakeVisible, shows and activates the sub-window.
+    // with bMakeVisible, shows and activates the sub-window; shown for the
+    // first time, it opens at the default position and size (below).
     virtual void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
     // The caption: the document's title.
     virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
@@ -87,6 +88,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The place of a window made without one, inside the MDI client area:
+    // cascaded one title bar below and right of the one before (starting
+    // over at the top left once a third of the area's height is used up),
+    // and as large as leaves room for that cascade. It is also where a
+    // window first shown maximised returns to when restored.
+    void PlaceAtDefaultPosition();
+
     std::unique_ptr<CDocument> m_pDocument;
     QPointer<QMdiSubWindow> m_pSubWindow;
     QPointer<QWidget> m_pFirstView;

@@ -1,0 +1,109 @@
+// Where query windows open and how their panes divide them: new windows
+// that are not maximised open wholly inside the MDI client area at a usable
+// size, cascaded, and each window gives the editor row two thirds of its
+// height and the object explorer a sixth of its width. Against the SQLite
+// data source of an ODBC fixture.
+#include "explorer/SchemaView.h"
+#include "tests/querywindow/ConnectTestSupport.h"
+#include "tests/support/QueryWindowHost.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace
+{
+using testsupport::SettleEvents;
+
+class WindowLayoutTest : public testsupport::QueryWindowHost
+{
+protected:
+    WindowLayoutTest() : QueryWindowHost({QSize(1200, 800), true}) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
+        QueryWindowHost::SetUp();
+    }
+
+    CChildFrame* OpenWindow() { return OpenWindowConnectingTo(QStringLiteral("DSN=OvLayout")); }
+
+    // A window opens inside the area, at least two thirds of its width and
+    // height: the cascade never takes more than a third of the height.
+    void ExpectPlacedInside(CChildFrame* window) const
+    {
+        const QRect area = frame->m_wndMDIClient->viewport()->rect();
+        const QRect placed = window->GetMDISubWindow()->geometry();
+        EXPECT_TRUE(area.contains(placed))
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+        EXPECT_GE(placed.width(), area.width() * 2 / 3);
+        EXPECT_GE(placed.height(), area.height() * 2 / 3);
+    }
+
+    // The explorer takes a sixth of the window's width (integer division:
+    // one pixel either way).
+    static void ExpectExplorerProportion(CChildFrame* window)
+    {
+        int cxExplorer = 0;
+        int minimum = 0;
+        window->m_wndInnerSplitter.GetColumnInfo(0, cxExplorer, minimum);
+        ASSERT_EQ(window->m_bObjectExplorerVisible, 1);
+        EXPECT_TRUE(window->m_pSchemaView->isVisible());
+        EXPECT_NEAR(cxExplorer, window->width() / 6, 1);
+    }
+
+    // A new window starts without its output row; results show it under
+    // the editor row, which keeps two thirds of the window's height.
+    void ExpectOutputProportion(CChildFrame* window)
+    {
+        ASSERT_EQ(window->m_bOutputVisible, 0);
+        ASSERT_EQ(window->m_wndSplitter.GetRowCount(), 1);
+        ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
+        ASSERT_EQ(window->m_bOutputVisible, 1);
+        int cyEditor = 0;
+        int cyOutput = 0;
+        int minimum = 0;
+        window->m_wndSplitter.GetRowInfo(0, cyEditor, minimum);
+        window->m_wndSplitter.GetRowInfo(1, cyOutput, minimum);
+        EXPECT_NEAR(cyEditor, 2 * window->height() / 3, 1);
+        EXPECT_EQ(cyOutput,
+                  window->m_wndSplitter.height() - window->m_wndSplitter.handleWidth() - cyEditor);
+        EXPECT_GT(cyOutput, 0);
+    }
+
+    testsupport::ConnectOdbcFixture odbc{QStringLiteral("OvLayout"), {}};
+};
+} // namespace
+
+TEST_F(WindowLayoutTest, RestoredAndNewWindowsOpenInsideTheAreaWithTheirPanesInProportion)
+{
+    CChildFrame* first = OpenWindow();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->IsZoomed()) << "the only window opens maximised";
+    ExpectExplorerProportion(first);
+
+    // The user restores it: it comes back to the place a new window gets.
+    first->GetMDISubWindow()->showNormal();
+    SettleEvents();
+    ASSERT_FALSE(first->IsZoomed());
+    ExpectPlacedInside(first);
+    ExpectExplorerProportion(first);
+    ExpectOutputProportion(first);
+
+    // Enough windows for the cascade to start over at the top.
+    std::vector<CChildFrame*> windows{first};
+    for (int i = 0; i < 14; ++i)
+    {
+        SCOPED_TRACE(i);
+        CChildFrame* window = OpenWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->IsZoomed());
+        ExpectPlacedInside(window);
+        ExpectExplorerProportion(window);
+        const QPoint before = windows.back()->GetMDISubWindow()->pos();
+        const QPoint now = window->GetMDISubWindow()->pos();
+        EXPECT_TRUE((now.x() > before.x() && now.y() > before.y()) || now == QPoint(0, 0))
+            << "cascaded down and right, or started over";
+        windows.push_back(window);
+    }
+    ExpectOutputProportion(windows.back());
+}
