@@ -86,7 +86,7 @@ void CChildFrame::SizeNewGridColumns(CMSHFlexGrid* pGrid)
         const long nCols = pControl->GetCols();
         const long nRows = std::min<long>(pControl->GetRows() - 1, m_nVisibleGridRows);
         std::vector<int> widths(static_cast<std::size_t>(nCols), 0);
-        widths[0] = metrics.horizontalAdvance(QStringLiteral("XXXX"));
+        widths[0] = metrics.horizontalAdvance(RowNumberMeasureText(pControl->GetRows()));
         for (long col = 1; col < nCols; ++col)
         {
             int& width = widths[static_cast<std::size_t>(col)];

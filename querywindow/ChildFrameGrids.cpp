@@ -254,6 +254,7 @@ LRESULT CChildFrame::OnSetGridRows(WPARAM wParam, LPARAM lParam)
             nRows = std::max(std::min(nRows, static_cast<unsigned>(m_nMaxGridRows)), 2U);
             pGrid->SetRedraw(FALSE);
             pGrid->GetControl()->SetRows(static_cast<long>(nRows));
+            pGrid->FitRowNumberColumn();
             pGrid->SetRedraw(TRUE);
             pGrid->repaint();
             if (nRows == static_cast<unsigned>(m_nMaxGridRows))

@@ -1,6 +1,15 @@
 #include "results/MSHFlexGrid.h"
 
+#include <QFontMetrics>
 #include <QResizeEvent>
+
+#include <algorithm>
+
+QString RowNumberMeasureText(long nRows)
+{
+    const qsizetype digits = QString::number(std::max(nRows - 1, 0L)).size();
+    return QString(std::max<qsizetype>(digits, 3) + 1, QLatin1Char('X'));
+}
 
 CMSHFlexGrid::CMSHFlexGrid(QWidget* parent)
     : QWidget(parent), CWnd(this), m_pControl(new CMSHFlexGridCtrl(this))
@@ -103,6 +112,15 @@ BOOL CMSHFlexGrid::GetRowIsVisible(long row) const
 BOOL CMSHFlexGrid::GetColIsVisible(long col) const
 {
     return m_pControl->GetColIsVisible(col) ? TRUE : FALSE;
+}
+
+void CMSHFlexGrid::FitRowNumberColumn()
+{
+    // Measured like every column of a new grid: 95 % of the text's width.
+    const int pixels = QFontMetrics(GetFont()).horizontalAdvance(RowNumberMeasureText(GetRows()));
+    const long twips = static_cast<long>(pixels * 0.95 * m_pControl->TwipsPerPixelX());
+    if (m_pControl->GetColWidth(0) < twips)
+        m_pControl->SetColWidth(0, twips);
 }
 
 void CMSHFlexGrid::resizeEvent(QResizeEvent* event)

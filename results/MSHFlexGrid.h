@@ -19,6 +19,12 @@
 // Control id of every result grid window.
 constexpr int IDC_RESULT_GRID = 1099;
 
+// The text the row-number column is measured with for a grid of nRows rows
+// (the caption row included): an "X" for every digit of the largest row
+// number, at least three, and one more so the numbers keep clear of the
+// grid lines.
+QString RowNumberMeasureText(long nRows);
+
 class CMSHFlexGrid : public QWidget, public CWnd
 {
 public:
@@ -48,6 +54,11 @@ public:
     void Refresh();
     BOOL GetRowIsVisible(long row) const;
     BOOL GetColIsVisible(long col) const;
+
+    // Widens the row-number column (column 0) so the largest row number of
+    // the grid's rows shows whole; it never narrows it, so a width the user
+    // chose stays. Called as the rows grow.
+    void FitRowNumberColumn();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
