@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 
 #include "app/OVStatusBar.h"
+#include "platform/ui/MDIChildWnd.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
@@ -197,7 +198,7 @@ void CMainFrame::ArrangeWindowsByState(BOOL bRunning, BOOL bPendingTransaction, 
         if (lastShown)
             lastShown->MDIActivate();
         if (bCascade && m_wndMDIClient)
-            m_wndMDIClient->cascadeSubWindows();
+            MDICascade(m_wndMDIClient);
     }
     catch (...)
     {

@@ -14,6 +14,7 @@
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/Udl.h"
 #include "platform/registry/Profile.h"
+#include "platform/ui/MDIChildWnd.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"
@@ -429,7 +430,7 @@ void CMainFrame::OnDropFiles(const QStringList& files)
             if (auto* active = dynamic_cast<CChildFrame*>(GetActiveFrame()))
                 active->UpdateBars();
             if (m_queryWindows.size() > 1 && m_wndMDIClient)
-                m_wndMDIClient->cascadeSubWindows();
+                MDICascade(m_wndMDIClient);
         }
     }
     catch (...)

@@ -120,7 +120,7 @@ void CChildFrame::OpenDroppedFiles(const QStringList& files)
             if (auto* active = dynamic_cast<CChildFrame*>(m_pMainFrame->GetActiveFrame()))
                 active->UpdateBars();
             if (m_pMainFrame->m_queryWindows.size() > 1 && m_pMainFrame->m_wndMDIClient)
-                m_pMainFrame->m_wndMDIClient->cascadeSubWindows();
+                MDICascade(m_pMainFrame->m_wndMDIClient);
         }
     }
     catch (...)

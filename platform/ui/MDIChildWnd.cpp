@@ -29,6 +29,40 @@ int GetDlgCtrlID(const QWidget* pWidget)
     return pWidget ? pWidget->property(kCtrlIdProperty).toInt() : 0;
 }
 
+QRect MDICascadeRect(const QMdiArea* pMDIClient, const QWidget* pSubWindow, int nIndex)
+{
+    // One step is a sub-window's title bar with its frame. The cascade
+    // starts over before it uses up a third of the area's height, and the
+    // size leaves room for the whole cascade, so every window lies wholly
+    // inside the area.
+    const QSize client = pMDIClient->viewport()->size();
+    const QStyle* style = pSubWindow->style();
+    const int step =
+        std::max(1, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, pSubWindow) +
+                        style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, pSubWindow));
+    const int nSteps = client.height() / (3 * step);
+    const int offset = step * (std::max(nIndex, 0) % (nSteps + 1));
+    const QSize size(std::max(client.width() - nSteps * step, 1),
+                     std::max(client.height() - nSteps * step, 1));
+    return QRect(QPoint(offset, offset), size);
+}
+
+void MDICascade(QMdiArea* pMDIClient)
+{
+    if (!pMDIClient)
+        return;
+    int nIndex = 0;
+    // Bottom first, so the window on top stays on top at the end.
+    for (QMdiSubWindow* sub : pMDIClient->subWindowList(QMdiArea::StackingOrder))
+    {
+        if (sub->isHidden() || sub->isMinimized())
+            continue;
+        if (sub->isMaximized())
+            sub->showNormal();
+        sub->setGeometry(MDICascadeRect(pMDIClient, sub, nIndex++));
+    }
+}
+
 CMDIChildWnd::CMDIChildWnd() : QWidget(nullptr), CFrameWnd(this)
 {
     auto* layout = new QVBoxLayout(this);
@@ -110,24 +144,11 @@ void CMDIChildWnd::PlaceAtDefaultPosition()
     QMdiArea* area = GetMDIClient();
     if (!area)
         return;
-    // Windows made without a position cascade down from the top left corner
-    // by one title bar each. The cascade starts over before a window would
-    // reach past the area, and the size leaves room for the whole cascade,
-    // so every window opens wholly inside the area.
-    const QSize client = area->viewport()->size();
-    QStyle* style = m_pSubWindow->style();
-    const int step = std::max(
-        1, style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, m_pSubWindow) +
-               style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, m_pSubWindow));
-    const int nSteps = client.height() / (3 * step);
     int nOthers = 0;
     for (QMdiSubWindow* other : area->subWindowList())
         if (other != m_pSubWindow)
             ++nOthers;
-    const int offset = step * (nOthers % (nSteps + 1));
-    const QSize size(std::max(client.width() - nSteps * step, 1),
-                     std::max(client.height() - nSteps * step, 1));
-    m_pSubWindow->setGeometry(QRect(QPoint(offset, offset), size));
+    m_pSubWindow->setGeometry(MDICascadeRect(area, m_pSubWindow, nOthers));
 }
 
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL /*bAddToTitle*/)

@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -39,6 +40,17 @@ constexpr int AFX_IDW_PANE_LAST = 0xE9FF;
 // Control ids of widgets, as the class library keeps them on windows.
 void SetDlgCtrlID(QWidget* pWidget, int nID);
 int GetDlgCtrlID(const QWidget* pWidget); // 0 when none was set
+
+// Where the nIndex-th window of a cascade goes in the MDI client area (from
+// 0): one title bar below and right of the one before, starting over at the
+// top left before a third of the area's height is used up, and as large as
+// leaves room for that cascade, so it lies wholly inside the area. New
+// windows made without a place open there too.
+QRect MDICascadeRect(const QMdiArea* pMDIClient, const QWidget* pSubWindow, int nIndex);
+
+// Cascades the windows of the MDI client area that are shown and not
+// minimised, in stacking order, restoring a maximised one first.
+void MDICascade(QMdiArea* pMDIClient);
 
 class CMDIChildWnd : public QWidget, public CFrameWnd
 {
@@ -88,11 +100,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The place of a window made without one, inside the MDI client area:
-    // cascaded one title bar below and right of the one before (starting
-    // over at the top left once a third of the area's height is used up),
-    // and as large as leaves room for that cascade. It is also where a
-    // window first shown maximised returns to when restored.
+    // Places a window made without a place as the next of a cascade after
+    // the windows already there (MDICascadeRect). It is also where a window
+    // first shown maximised returns to when restored.
     void PlaceAtDefaultPosition();
 
     std::unique_ptr<CDocument> m_pDocument;

@@ -7,6 +7,8 @@
 #include "tests/querywindow/ConnectTestSupport.h"
 #include "tests/support/QueryWindowHost.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -106,4 +108,42 @@ TEST_F(WindowLayoutTest, RestoredAndNewWindowsOpenInsideTheAreaWithTheirPanesInP
         windows.push_back(window);
     }
     ExpectOutputProportion(windows.back());
+}
+
+TEST_F(WindowLayoutTest, DroppedFilesCascadeTheWindowsInsideTheAreaAtAUsableSize)
+{
+    CChildFrame* first = OpenWindow();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->IsZoomed());
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("layout"));
+    QStringList files;
+    for (int i = 1; i <= 3; ++i)
+    {
+        files << QDir(folder).filePath(QStringLiteral("cascade%1.sql").arg(i));
+        QFile file(files.back());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("SELECT %1").arg(i).toUtf8());
+    }
+    {
+        testsupport::ScopedModalScript noDialog({});
+        first->OpenDroppedFiles(files);
+        SettleEvents();
+    }
+    const QList<QMdiSubWindow*> stacked =
+        frame->m_wndMDIClient->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(stacked.size(), 4);
+    QPoint previous(-1, -1);
+    for (QMdiSubWindow* sub : stacked)
+    {
+        auto* window = dynamic_cast<CChildFrame*>(sub->widget());
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->IsZoomed()) << "cascading restores a maximised window";
+        ExpectPlacedInside(window);
+        ExpectExplorerProportion(window);
+        EXPECT_TRUE(sub->pos().x() > previous.x() && sub->pos().y() > previous.y())
+            << "each window one step further down and right";
+        previous = sub->pos();
+    }
+    EXPECT_EQ(stacked.back(), frame->m_wndMDIClient->activeSubWindow())
+        << "the active window ends on top of the cascade";
 }
