@@ -194,3 +194,29 @@ TEST_F(WindowCaptionTest, ChangedAttributesOfAMaximisedWindowKeepItsFileUnderOne
     EXPECT_TRUE(window->IsZoomed());
     EXPECT_EQ(FileEntries(app, path).join(u'\n').toStdString(), loaded[0].toStdString());
 }
+
+TEST_F(WindowCaptionTest, DisconnectMarksTheTitleAndReconnectTakesTheMarkAway)
+{
+    CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
+    ASSERT_NE(window, nullptr);
+    frame->m_bDisplayDisconnectPrompt = 0;
+    const QString connected = Title(window);
+    ASSERT_TRUE(connected.startsWith(QStringLiteral("OvClose ("))) << connected.toStdString();
+
+    testsupport::ScopedModalScript noDialog({});
+    auto runMenuItem = [window](const QString& item)
+    {
+        std::unique_ptr<QMenu> menu(window->m_pQryView->GetContextMenu());
+        QAction* action = FindItem(menu.get(), {QStringLiteral("Connection"), item});
+        ASSERT_NE(action, nullptr) << item.toStdString();
+        action->trigger();
+        SettleEvents();
+    };
+    runMenuItem(QStringLiteral("Disconnect"));
+    ASSERT_EQ(window->m_bDisconnected, 1);
+    EXPECT_EQ(Title(window), QStringLiteral("[Disconnected] ") + connected);
+
+    runMenuItem(QStringLiteral("Reconnect"));
+    ASSERT_EQ(window->m_bDisconnected, 0);
+    EXPECT_EQ(Title(window), connected);
+}
