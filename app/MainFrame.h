@@ -18,6 +18,7 @@
 #include "platform/ui/LogFont.h"
 
 #include <QFont>
+#include <QList>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPixmap>
@@ -180,8 +181,8 @@ public:
     // minimises the others, activates the last one shown and, with
     // bCascade, cascades. changed: a minimised window was restored.
     void ArrangeWindowsByState(BOOL bRunning, BOOL bPendingTransaction, BOOL bFindInFiles,
-                               BOOL bDisconnected, BOOL bCanceled, BOOL bConnected,
-                               BOOL bCascade, BOOL& changed);
+                               BOOL bDisconnected, BOOL bCanceled, BOOL bConnected, BOOL bCascade,
+                               BOOL& changed);
 
     // The connection commands (MainFrameNewQuery.cpp).
     void OnNewQueryDataLink();
@@ -229,7 +230,24 @@ public:
     LRESULT OnDDEExecute(const QString& command);
 
     CCommandManager& Commands() { return m_commands; }
+    // The menu of the shown menu bar titled title, or null.
     QMenu* GetFrameMenu(const QString& title) const;
+
+    // Menus (MainFrameMenus.cpp). The menu bar holds the frame's own menus
+    // while no query window is open and the query windows' menus (File,
+    // Edit, View, Query, Tools, Window, Help) while one is; it follows the
+    // windows as they open and close.
+    void UpdateFrameMenu();
+    BOOL IsQueryMenuShown() const;
+    // Fills popup with one item per query window, from position nStart
+    // (which replaces the "(Empty)" placeholder when 0), the active one
+    // checked; with bConnectedOnly a disconnected window is left out but
+    // keeps its number and id. With pParent the popup is first appended to
+    // it as "&Open Connections".
+    void BuildOpenConnectionsMenu(QMenu* pParent, QMenu* pPopup, int nStart, BOOL bConnectedOnly);
+    // Activates the window of item nID (65280 + its place in the list),
+    // maximised like the active one; FALSE when there is none.
+    BOOL OnOpenConnection(UINT nID);
 
     // Members the rest of the program reads and writes.
     bool m_bCreatingQueryWindow = false;
@@ -293,6 +311,10 @@ protected:
 
 private:
     void BuildMenus();
+    void BuildQueryMenu();
+    void UpdateWindowMenuItems(QMenu* pWindowMenu);
+    QList<QMenu*> m_frameMenus;
+    QList<QMenu*> m_queryMenus;
     void RegisterConnectionCommands();
     void OnCloseAll();
     CCommandManager m_commands;

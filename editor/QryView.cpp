@@ -50,27 +50,6 @@ bool ClipboardHasText()
     return data && data->hasText();
 }
 
-// The window's keys while the editor has the focus. F5, Ctrl+E and Alt+X
-// are shortcuts of the whole window already, so they are not listed here.
-struct WindowKey
-{
-    int nKey;
-    Qt::KeyboardModifiers modifiers;
-    UINT nID;
-};
-
-constexpr Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
-
-const WindowKey kWindowKeys[] = {
-    {Qt::Key_F9, Qt::NoModifier, ID_RECONNECT},
-    {Qt::Key_F11, Qt::NoModifier, ID_DISCONNECT},
-    {Qt::Key_G, kCtrlShift, ID_CHANGE_ATTRIBUTES},
-    {Qt::Key_H, kCtrlShift, ID_CHANGE_ATTRIBUTES_CONNECTION_STRING},
-    {Qt::Key_J, Qt::ControlModifier, ID_COMMIT_TRANSACTION},
-    {Qt::Key_J, kCtrlShift, ID_ROLLBACK_TRANSACTION},
-    {Qt::Key_Pause, Qt::AltModifier, ID_CANCEL_QUERY},
-};
-
 // Adds an item that runs nID through the editor, greyed unless bEnabled.
 void AddCommandItem(QMenu* menu, CQryView* view, const QString& text, UINT nID, bool bEnabled)
 {
@@ -101,6 +80,21 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
     ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CQryView::OnUpdateEditPaste);
     ON_COMMAND(ID_EDIT_CLEAR_ALL, &CQryView::OnEditClearAll);
     ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR_ALL, &CQryView::OnUpdateEditClearAll);
+    // The editing commands every text view offers, for the Edit menu.
+    ON_COMMAND(ID_EDIT_UNDO, [this] { undo(); });
+    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO,
+                         [this](CCmdUI* pCmdUI) { pCmdUI->Enable(document()->isUndoAvailable()); });
+    ON_COMMAND(ID_EDIT_REDO, [this] { redo(); });
+    ON_UPDATE_COMMAND_UI(ID_EDIT_REDO,
+                         [this](CCmdUI* pCmdUI) { pCmdUI->Enable(document()->isRedoAvailable()); });
+    ON_COMMAND(ID_EDIT_CUT, [this] { cut(); });
+    ON_COMMAND(ID_EDIT_COPY, [this] { copy(); });
+    ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY, ID_EDIT_CUT,
+                               [this](CCmdUI* pCmdUI)
+                               { pCmdUI->Enable(textCursor().hasSelection()); });
+    ON_COMMAND(ID_EDIT_SELECT_ALL, [this] { selectAll(); });
+    ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL,
+                         [this](CCmdUI* pCmdUI) { pCmdUI->Enable(!document()->isEmpty()); });
     ON_COMMAND(ID_COMMIT_TRANSACTION, &CQryView::OnCommitTransaction);
     ON_COMMAND(ID_ROLLBACK_TRANSACTION, &CQryView::OnRollbackTransaction);
 
@@ -390,19 +384,9 @@ BOOL CQryView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
     return FALSE;
 }
 
-BOOL CQryView::PreTranslateWindowKey(int nKey, Qt::KeyboardModifiers modifiers)
-{
-    const Qt::KeyboardModifiers held = modifiers & (kCtrlShift | Qt::AltModifier);
-    for (const WindowKey& key : kWindowKeys)
-        if (key.nKey == nKey && key.modifiers == held)
-            return RunWindowCommand(key.nID);
-    return FALSE;
-}
-
 void CQryView::keyPressEvent(QKeyEvent* event)
 {
-    if (PreTranslateKey(event->key(), event->modifiers()) ||
-        PreTranslateWindowKey(event->key(), event->modifiers()))
+    if (PreTranslateKey(event->key(), event->modifiers()))
     {
         event->accept();
         return;

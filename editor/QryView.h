@@ -8,8 +8,9 @@
 // it gets the focus.
 //
 // The window's connection, execution, cancel and transaction commands are
-// the frame's: the editor's keys and context menu route them to the frame,
-// whose update handlers decide whether they run. Commit and Rollback are the
+// the frame's: their keys are the frame's own and work from every pane, and
+// the editor's context menu routes them to the frame, whose update handlers
+// decide whether they run. Commit and Rollback are the
 // editor's own: the transaction ends and, when it did, the next one begins.
 //
 // The editor font is one font of the main frame (m_fontEditor) shared by
@@ -17,6 +18,7 @@
 // contain their own failures.
 #pragma once
 
+#include "platform/ui/CommandIds.h"
 #include "platform/ui/RichEdit.h"
 #include "platform/ui/View.h"
 
@@ -32,7 +34,6 @@ class QMimeData;
 
 // The editor's own commands.
 constexpr UINT ID_EDIT_CLEAR_ALL = 57632;
-constexpr UINT ID_EDIT_PASTE = 57637;
 constexpr UINT ID_WORD_WRAP = 33045;
 constexpr UINT ID_MATCH_BRACE = 33046;
 constexpr UINT ID_EDITOR_FONT = 33047;
@@ -112,7 +113,6 @@ protected:
 private:
     void SetUpFromOptions();
     void ShowCaretPosition();
-    BOOL PreTranslateWindowKey(int nKey, Qt::KeyboardModifiers modifiers);
     void AddWindowItems(QMenu* menu);
 
     bool m_bSettingText = false;

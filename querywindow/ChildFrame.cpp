@@ -319,4 +319,6 @@ void CChildFrame::RegisterCommands()
                });
     RegisterTransactionHandlers();
     RegisterCatalogHandlers();
+    RegisterBarCommands();
+    RegisterWindowKeys();
 }

@@ -88,10 +88,10 @@ constexpr UINT ID_FIRST_RESULT_GRID = 32796;
 constexpr UINT ID_TOGGLE_MESSAGES_OR_GRID = 32819;
 
 // Commands of query execution.
-constexpr UINT ID_EXECUTE_QUERY = 32905;
-constexpr UINT ID_CANCEL_QUERY = 32906;
-constexpr UINT ID_NEXT_ERROR_OR_TAG = 32958;
-constexpr UINT ID_PREVIOUS_ERROR_OR_TAG = 32959;
+constexpr UINT ID_EXECUTE_QUERY = 32773;
+constexpr UINT ID_CANCEL_QUERY = 32800;
+constexpr UINT ID_NEXT_ERROR_OR_TAG = 32945;
+constexpr UINT ID_PREVIOUS_ERROR_OR_TAG = 32947;
 constexpr UINT ID_GO_TO_GRID = 32926;
 
 // Commands of the connection: disconnect, reconnect, change attributes.
@@ -865,6 +865,10 @@ private:
     void RegisterTransactionHandlers();
     void RegisterCatalogHandlers();
     void RegisterTextHandlers();
+    // The window's keys (ChildFrameKeys.cpp) and its bar toggles
+    // (ChildFrameBars.cpp).
+    void RegisterWindowKeys();
+    void RegisterBarCommands();
     // Sizes the columns of a grid about to be shown for the first time by
     // its captions and first rows; the grid's own thread only.
     void SizeNewGridColumns(CMSHFlexGrid* pGrid);

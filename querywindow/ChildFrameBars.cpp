@@ -1,175 +1,71 @@
 // The query window's toolbar, its drop-down menus and its status bar.
 #include "querywindow/ChildFrame.h"
 
+#include "app/CommandIcons.h"
+#include "app/CommandMenus.h"
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
 #include "common/WindowHelpers.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
 
-#include <QApplication>
 #include <QMenu>
-#include <QPainter>
 #include <QStatusBar>
-#include <QStyle>
 
 namespace
 {
-// A small glyph drawn in place of a bitmap of the toolbar's image strip.
-QIcon GlyphIcon(const QString& glyph, const QColor& color)
-{
-    QPixmap pixmap(17, 19);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QFont font = QApplication::font();
-    font.setPixelSize(13);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
-    return QIcon(pixmap);
-}
-
-QIcon StandardIcon(QStyle::StandardPixmap pixmap)
-{
-    return QApplication::style()->standardIcon(pixmap);
-}
-
 std::vector<TOOLBARBUTTON> QueryToolBarButtons()
 {
-    const QColor ink(32, 32, 96);
-    return {
-        {32805, StandardIcon(QStyle::SP_FileIcon),
-         QStringLiteral("New Query with Current Connection (Ctrl+N)")},
-        {0, {}, {}},
-        {57601, StandardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Open File (Ctrl+O)")},
-        {33211, GlyphIcon(QStringLiteral("O+"), ink),
-         QStringLiteral("Open Files with Connection (Ctrl+Shift+O)")},
-        {0, {}, {}},
-        {57603, StandardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save (Ctrl+S)")},
-        {0, {}, {}},
-        {57608, GlyphIcon(QStringLiteral("P"), ink), QStringLiteral("Print (Ctrl+Shift+P)")},
-        {0, {}, {}},
-        {57635, GlyphIcon(QStringLiteral("\u2702"), ink), QStringLiteral("Cut (Ctrl+X)")},
-        {57634, GlyphIcon(QStringLiteral("\u2750"), ink), QStringLiteral("Copy (Ctrl+C)")},
-        {57637, GlyphIcon(QStringLiteral("\u2398"), ink), QStringLiteral("Paste (Ctrl+V)")},
-        {0, {}, {}},
-        {57636, GlyphIcon(QStringLiteral("F"), ink), QStringLiteral("Find (Ctrl+F)")},
-        {33014, GlyphIcon(QStringLiteral("F*"), ink),
-         QStringLiteral("Find in Files (Ctrl+Shift+F)")},
-        {33015, GlyphIcon(QStringLiteral("\u25a0"), QColor(160, 0, 0)),
-         QStringLiteral("Stop Find in Files (Esc)")},
-        {0, {}, {}},
-        {32828, GlyphIcon(QStringLiteral("\u2261"), ink),
-         QStringLiteral("Object Explorer (Ctrl+Alt+L)")},
-        {216, GlyphIcon(QStringLiteral("\u2584"), ink), QStringLiteral("Output (Ctrl+Alt+O)")},
-        {0, {}, {}},
-        {33173, StandardIcon(QStyle::SP_BrowserReload), QStringLiteral("Reconnect (F9)")},
-        {0, {}, {}},
-        {32773, GlyphIcon(QStringLiteral("\u25b6"), QColor(0, 128, 0)),
-         QStringLiteral("Execute Query (F5/Ctrl+E/Alt+X)")},
-        {32881, GlyphIcon(QStringLiteral("\u25b7"), QColor(0, 128, 0)),
-         QStringLiteral("Execute and Save As (Ctrl+F5)")},
-        {32800, GlyphIcon(QStringLiteral("\u25a0"), QColor(160, 0, 0)),
-         QStringLiteral("Cancel Executing Query (Alt+Break/Esc)")},
-        {0, {}, {}},
-        {33148, GlyphIcon(QStringLiteral("\u2713"), QColor(0, 128, 0)),
-         QStringLiteral("Commit Transaction (Ctrl+J)")},
-        {33149, GlyphIcon(QStringLiteral("\u21b6"), QColor(160, 0, 0)),
-         QStringLiteral("Rollback Transaction (Ctrl+Shift+J)")},
-        {0, {}, {}},
-        {32790, GlyphIcon(QStringLiteral("\u2039"), ink),
-         QStringLiteral("Previous Result Grid (Ctrl+1)")},
-        {32792, GlyphIcon(QStringLiteral("\u203a"), ink),
-         QStringLiteral("Next Result Grid (Ctrl+2)")},
-        {32796, GlyphIcon(QStringLiteral("\u00ab"), ink),
-         QStringLiteral("First Result Grid (Ctrl+3)")},
-        {32794, GlyphIcon(QStringLiteral("\u00bb"), ink),
-         QStringLiteral("Last Result Grid (Ctrl+4)")},
-        {0, {}, {}},
-        {32926, GlyphIcon(QStringLiteral("#"), ink), QStringLiteral("Go to Grid (Ctrl+D)")},
-        {0, {}, {}},
-        {32819, GlyphIcon(QStringLiteral("M"), ink),
-         QStringLiteral("Messages or Results Grid (Ctrl+Alt+M)")},
-        {0, {}, {}},
-        {33158, GlyphIcon(QStringLiteral("Q"), ink), QStringLiteral("Quick Windows (Ctrl+Q)")},
+    const std::pair<UINT, const char*> buttons[] = {
+        {32805, "New Query with Current Connection (Ctrl+N)"},
+        {0, nullptr},
+        {57601, "Open File (Ctrl+O)"},
+        {33211, "Open Files with Connection (Ctrl+Shift+O)"},
+        {0, nullptr},
+        {57603, "Save (Ctrl+S)"},
+        {0, nullptr},
+        {57608, "Print (Ctrl+Shift+P)"},
+        {0, nullptr},
+        {57635, "Cut (Ctrl+X)"},
+        {57634, "Copy (Ctrl+C)"},
+        {57637, "Paste (Ctrl+V)"},
+        {0, nullptr},
+        {57636, "Find (Ctrl+F)"},
+        {33014, "Find in Files (Ctrl+Shift+F)"},
+        {33015, "Stop Find in Files (Esc)"},
+        {0, nullptr},
+        {32828, "Object Explorer (Ctrl+Alt+L)"},
+        {216, "Output (Ctrl+Alt+O)"},
+        {0, nullptr},
+        {33173, "Reconnect (F9)"},
+        {0, nullptr},
+        {32773, "Execute Query (F5/Ctrl+E/Alt+X)"},
+        {32881, "Execute and Save As (Ctrl+F5)"},
+        {32800, "Cancel Executing Query (Alt+Break/Esc)"},
+        {0, nullptr},
+        {33148, "Commit Transaction (Ctrl+J)"},
+        {33149, "Rollback Transaction (Ctrl+Shift+J)"},
+        {0, nullptr},
+        {32790, "Previous Result Grid (Ctrl+1)"},
+        {32792, "Next Result Grid (Ctrl+2)"},
+        {32796, "First Result Grid (Ctrl+3)"},
+        {32794, "Last Result Grid (Ctrl+4)"},
+        {0, nullptr},
+        {32926, "Go to Grid (Ctrl+D)"},
+        {0, nullptr},
+        {32819, "Messages or Results Grid (Ctrl+Alt+M)"},
+        {0, nullptr},
+        {33158, "Quick Windows (Ctrl+Q)"},
     };
+    std::vector<TOOLBARBUTTON> result;
+    for (const auto& [nID, tip] : buttons)
+        result.push_back({nID, CommandIcon(nID), nID ? QString::fromUtf8(tip) : QString()});
+    return result;
 }
 
 // The buttons that carry a drop-down arrow, in the order they get it.
 constexpr UINT kDropDownButtons[] = {32805, 57601, 57603, 33173, 32881, 33158};
-
-struct MenuItem
-{
-    UINT nID; // 0: separator
-    const char* text;
-};
-
-// The commands of each drop-down menu; submenus that later features fill
-// (drivers, open windows) are left out until those features exist.
-const std::vector<MenuItem>* DropDownItems(UINT nID)
-{
-    static const std::vector<MenuItem> newMenu = {
-        {32805, "Query with &Current Connection\tCtrl+N"},
-        {33245, "Query with C&hanged Connection Attributes\tCtrl+Shift+N"},
-        {0, nullptr},
-        {32776, "Query with New Connection: &Data Link Properties..."},
-        {32884, "Query with New Connection: Data Link &File..."},
-        {33106, "Query with New Connection: &ODBC Data Sources..."},
-        {33110, "Query with New Connection: Connection &String..."},
-        {33243, "Query &Disconnected"},
-    };
-    static const std::vector<MenuItem> openMenu = {
-        {57601, "&File...\tCtrl+O"},
-        {33211, "Files with &Connection...\tCtrl+Shift+O"},
-    };
-    static const std::vector<MenuItem> saveMenu = {
-        {57603, "&Save\tCtrl+S"},
-        {57604, "Save &As..."},
-        {57617, "Save A&ll"},
-    };
-    static const std::vector<MenuItem> connectionMenu = {
-        {33173, "&Reconnect\tF9"},
-        {33174, "&Disconnect"},
-        {0, nullptr},
-        {33196, "Reconnect A&ll\tCtrl+Shift+F9"},
-        {33195, "Disconnect &All"},
-    };
-    static const std::vector<MenuItem> saveAsMenu = {
-        {33126, "&Export Files..."},
-        {33282, "&HTML Files..."},
-        {33125, "&XML Files..."},
-        {33123, "&ADTG Files..."},
-    };
-    static const std::vector<MenuItem> quickMenu = {
-        {33158, "&All\tCtrl+Q"},
-        {33222, "&Running Queries"},
-        {33231, "&Canceled Queries"},
-        {33226, "&Pending Transactions"},
-        {33227, "\"&Find in Files\" Results"},
-        {33232, "C&onnected"},
-        {33225, "&Disconnected"},
-        {57649, "&Icons"},
-    };
-    switch (nID)
-    {
-    case 32805:
-        return &newMenu;
-    case 57601:
-        return &openMenu;
-    case 57603:
-        return &saveMenu;
-    case 33173:
-        return &connectionMenu;
-    case 32881:
-        return &saveAsMenu;
-    case 33158:
-        return &quickMenu;
-    default:
-        return nullptr;
-    }
-}
 } // namespace
 
 BOOL CChildFrame::CreateToolBar()
@@ -194,30 +90,36 @@ BOOL CChildFrame::CreateToolBar()
 
 void CChildFrame::OnToolbarDropDown(UINT nID, QMenu* pPopup)
 {
-    const std::vector<MenuItem>* items = DropDownItems(nID);
-    if (!items || !pPopup || !m_pMainFrame)
+    if (!pPopup || !m_pMainFrame)
         return;
-    CCommandManager& commands = m_pMainFrame->Commands();
-    const bool odbc = GetMainApp() && GetMainApp()->m_bOdbcProviderAvailable;
-    QMenu* arrange = nID == 33158 ? pPopup->addMenu(QStringLiteral("&Arrange")) : pPopup;
-    for (const MenuItem& item : *items)
+    CMainFrame& frame = *m_pMainFrame;
+    switch (nID)
     {
-        if (item.nID == 0)
-        {
-            arrange->addSeparator();
-            continue;
-        }
-        // Without the ODBC provider its items are not offered.
-        if (item.nID == 33106 && !odbc)
-            continue;
-        QAction* action = commands.GetAction(item.nID);
-        if (!action)
-            action = commands.AddCommand(item.nID, QString::fromUtf8(item.text));
-        arrange->addAction(action);
+    case 32805:
+        FillNewMenu(frame, pPopup, true, true);
+        break;
+    case 57601:
+        FillOpenMenu(frame, pPopup, true, true);
+        break;
+    case 57603:
+        FillSaveMenu(frame, pPopup);
+        break;
+    case 33173:
+        FillConnectionMenu(frame, pPopup);
+        break;
+    case 32881:
+        FillExecuteAndSaveMenu(frame, pPopup);
+        break;
+    case 33158:
+        // Every open window follows the Arrange submenu, disconnected ones
+        // too.
+        FillQuickWindowsMenu(frame, pPopup);
+        frame.BuildOpenConnectionsMenu(nullptr, pPopup, 2, FALSE);
+        break;
+    default:
+        return;
     }
-    if (nID == 33158)
-        pPopup->addSeparator();
-    commands.UpdateMenu(arrange);
+    frame.Commands().UpdateMenu(pPopup);
 }
 
 BOOL CChildFrame::CreateStatusBar()
@@ -310,4 +212,32 @@ void CChildFrame::OnUpdateCaretPane(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(TRUE);
     pCmdUI->SetText(m_strLineCol);
+}
+
+void CChildFrame::RegisterBarCommands()
+{
+    // Toolbar and status bar are shown and hidden by the commands carrying
+    // their ids, checked while shown.
+    auto bar = [this](UINT nID) -> QWidget*
+    {
+        if (nID == ID_VIEW_TOOLBAR)
+            return &m_wndToolBar;
+        return m_wndStatusBar.GetControl();
+    };
+    for (const UINT nID : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR})
+    {
+        ON_COMMAND(nID,
+                   [bar, nID]
+                   {
+                       if (QWidget* widget = bar(nID))
+                           widget->setVisible(widget->isHidden());
+                   });
+        ON_UPDATE_COMMAND_UI(nID,
+                             [bar, nID](CCmdUI* pCmdUI)
+                             {
+                                 QWidget* widget = bar(nID);
+                                 pCmdUI->Enable(widget != nullptr);
+                                 pCmdUI->SetCheck(widget && !widget->isHidden() ? 1 : 0);
+                             });
+    }
 }

@@ -19,6 +19,7 @@
 // nothing here throws.
 #pragma once
 
+#include "platform/ui/CommandIds.h"
 #include "platform/ui/RichEdit.h"
 #include "platform/ui/View.h"
 
@@ -36,12 +37,6 @@ class CMSHFlexGrid;
 class QMenu;
 
 // Commands of the results pane and its context menus.
-constexpr UINT ID_EDIT_COPY = 57634;
-constexpr UINT ID_EDIT_CUT = 57635;
-constexpr UINT ID_EDIT_FIND = 57636;
-constexpr UINT ID_EDIT_REPEAT = 57640;
-constexpr UINT ID_EDIT_REPLACE = 57641;
-constexpr UINT ID_EDIT_SELECT_ALL = 57642;
 constexpr UINT ID_FILE_PRINT_DIRECT = 57606;
 constexpr UINT ID_FILE_PRINT = 57607;
 constexpr UINT ID_FILE_PRINT_PREVIEW = 57609;

@@ -121,6 +121,11 @@ void CToolBar::SetButtonStyle(int nIndex, UINT nStyle)
         QObject::connect(menu, &QMenu::aboutToShow, this,
                          [this, nID, menu]
                          {
+                             // Clearing leaves the submenus of the last
+                             // opening behind as children; they go first.
+                             for (QMenu* sub :
+                                  menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+                                 delete sub;
                              menu->clear();
                              if (m_onDropDown)
                                  m_onDropDown(nID, menu);

@@ -70,7 +70,8 @@ public:
     void SetExtendedStyle(unsigned dwExStyle) { m_dwExtendedStyle = dwExStyle; }
 
     // Called when a drop-down button's menu is about to open, with the
-    // command id and the emptied menu to fill.
+    // command id and the emptied menu to fill; the submenus it made the
+    // time before are deleted first.
     void SetDropDownHandler(std::function<void(UINT nID, QMenu* pPopup)> handler);
 
 private:

@@ -1,0 +1,397 @@
+// The main frame's menu bars and its window lists. Two sets of menus are
+// made once: the frame's own (File, Tools, Help) for a main window without
+// query windows, and the query windows' (File, Edit, View, Query, Tools,
+// Window, Help) for a main window with at least one. The menu bar shows one
+// set and changes when the first query window opens and when the last one
+// goes. Every item is the command action of the frame's command manager,
+// so the items share text, key, icon and state with the toolbar; a command
+// nobody handles yet is shown greyed.
+#include "app/MainFrame.h"
+
+#include "app/CommandIcons.h"
+#include "app/CommandMenus.h"
+#include "app/MainApp.h"
+#include "editor/QryView.h"
+#include "platform/ui/CommandIds.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/WaitCursor.h"
+#include "querywindow/ChildFrame.h"
+
+#include <QEvent>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace
+{
+// The Window menu lists the first windows; the window list shows them all.
+constexpr UINT kWindowItemsShown = 9;
+constexpr UINT ID_ODBC_DRIVER_INFO = 224;
+
+// Notes the query windows coming and going in the MDI client, so the menu
+// bar is chosen again once the window's creation or destruction is done.
+class CQueryWindowWatcher : public QObject
+{
+public:
+    explicit CQueryWindowWatcher(CMainFrame* pFrame) : QObject(pFrame), m_pFrame(pFrame) {}
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)
+            QTimer::singleShot(0, m_pFrame, [frame = m_pFrame] { frame->UpdateFrameMenu(); });
+        return false;
+    }
+
+private:
+    CMainFrame* m_pFrame;
+};
+
+// "&1 " to "&9 ", "1&0 ", then the first digit followed by '&' (1&1, 1&2...).
+QString WindowItemNumber(int n)
+{
+    if (n < 10)
+        return QStringLiteral("&%1 ").arg(n);
+    const QString digits = QString::number(n);
+    return digits.left(1) + QLatin1Char('&') + digits.mid(1) + QLatin1Char(' ');
+}
+
+// The state a window item shows before the window's title.
+QString WindowItemPrefix(const CChildFrame* window)
+{
+    if (window->m_bCancelRequested)
+        return QStringLiteral("[Canceling...] ");
+    if (window->m_bRunning)
+        return QStringLiteral("[Executing...] ");
+    return QString();
+}
+
+QString WindowTitle(CChildFrame* window)
+{
+    CDocument* document = window->GetActiveDocument();
+    return document ? document->GetTitle() : QString();
+}
+
+void AppendRecentMenus(CMainFrame& frame, QMenu* file, bool bFiles)
+{
+    if (bFiles)
+        AppendCommandItems(frame, file->addMenu(QStringLiteral("Recent &Files")),
+                           {{res::ID_RECENT_FILE_FIRST, "Recent File List"}});
+    AppendCommandItems(frame, file->addMenu(QStringLiteral("Recent OLE DB Data &Links")),
+                       {{res::ID_RECENT_DATALINK_FIRST, "Recent OLE DB Data Link List"}});
+    AppendCommandItems(frame, file->addMenu(QStringLiteral("Recent Data Link F&iles")),
+                       {{res::ID_RECENT_DATALINK_FILE_FIRST, "Recent Data Link File List"}});
+    const CMainApp* app = GetMainApp();
+    if (!app || !app->m_bOdbcProviderAvailable)
+        return;
+    file->addSeparator();
+    AppendCommandItems(frame, file->addMenu(QStringLiteral("Recent ODBC Data &Sources")),
+                       {{res::ID_RECENT_ODBC_DSN_FIRST, "Recent ODBC Data Source List"}});
+    AppendCommandItems(frame, file->addMenu(QStringLiteral("Recent ODBC \"DSN-less\" Lo&gins")),
+                       {{res::ID_RECENT_DSNLESS_FIRST, "Recent \"DSN-less\" Login List"}});
+}
+
+void FillToolsMenu(CMainFrame& frame, QMenu* tools)
+{
+    AppendCommandItems(frame, tools,
+                       {{res::ID_TOOL_ODBC_ADMINISTRATOR, "ODBC Data Source &Administrator"},
+                        {res::ID_TOOL_COMMAND_PROMPT, "Command &Prompt"},
+                        {0, nullptr}});
+    AppendCommandItems(frame, tools->addMenu(QStringLiteral("&Options")),
+                       {{res::ID_OPTIONS_ENVIRONMENT, "&Environment..."},
+                        {res::ID_OPTIONS_WORKSPACE, "&Recently Used Lists..."},
+                        {res::ID_OPTIONS_NEW_CONNECTIONS, "&New Connections..."},
+                        {res::ID_OPTIONS_EDITOR, "E&ditor..."},
+                        {res::ID_OPTIONS_OBJECT_EXPLORER, "&Object Explorer..."},
+                        {res::ID_OPTIONS_RESULTS, "Re&sults..."},
+                        {res::ID_OPTIONS_STARTUP, "&Application Startup..."},
+                        {0, nullptr},
+                        {ID_EDITOR_FONT, "&Font..."}});
+    AppendCommandItems(frame, tools->addMenu(QStringLiteral("&Settings")),
+                       {{res::ID_SETTINGS_EXPORT, "&Export..."},
+                        {res::ID_SETTINGS_IMPORT, "&Import..."},
+                        {res::ID_SETTINGS_IMPORT_V5, "Import v&5.0 Settings..."}});
+}
+
+// Help: Readme, Comments and Feedback, (the query windows' ODBC Driver
+// Information,) and the Resources submenu.
+void FillHelpMenu(CMainFrame& frame, QMenu* help, bool bQueryMenu)
+{
+    AppendCommandItems(
+        frame, help,
+        {{res::ID_HELP_README, "&Readme"}, {res::ID_HELP_FEEDBACK, "&Comments and Feedback..."}});
+    if (bQueryMenu)
+    {
+        help->addSeparator();
+        const CMainApp* app = GetMainApp();
+        if (app && app->m_bOdbcProviderAvailable)
+            AppendCommandItems(frame, help, {{ID_ODBC_DRIVER_INFO, "ODBC &Driver Information..."}});
+        help->addSeparator();
+    }
+    AppendCommandItems(frame, help->addMenu(QStringLiteral("R&esources")),
+                       {{res::ID_HELP_ORGANIZE_RESOURCES, "&Organize Resources..."}});
+}
+} // namespace
+
+void CMainFrame::BuildMenus()
+{
+    auto addMenu = [this](QList<QMenu*>& menus, const QString& title)
+    {
+        menus.append(new QMenu(title, this));
+        return menus.back();
+    };
+
+    QMenu* file = addMenu(m_frameMenus, QStringLiteral("&File"));
+    FillNewMenu(*this, file->addMenu(QStringLiteral("&New")), false, false);
+    FillOpenMenu(*this, file->addMenu(QStringLiteral("&Open")), false, false);
+    file->addSeparator();
+    AppendRecentMenus(*this, file, false);
+    file->addSeparator();
+    AppendCommandItems(*this, file, {{res::ID_APP_EXIT, "E&xit"}});
+    FillToolsMenu(*this, addMenu(m_frameMenus, QStringLiteral("&Tools")));
+    FillHelpMenu(*this, addMenu(m_frameMenus, QStringLiteral("&Help")), false);
+
+    BuildQueryMenu();
+    ON_COMMAND_RANGE(res::ID_WINDOW_ITEM_FIRST, res::ID_WINDOW_ITEM_LAST,
+                     [this](UINT nID) { OnOpenConnection(nID); });
+    for (QMenu* menu : m_frameMenus + m_queryMenus)
+        m_commands.WatchMenu(menu);
+    // Files with Connection answers its key anywhere in the main window.
+    m_commands.GetAction(res::ID_OPEN_FILES_WITH_CONNECTION)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    UpdateFrameMenu();
+}
+
+void CMainFrame::BuildQueryMenu()
+{
+    auto addMenu = [this](const QString& title)
+    {
+        m_queryMenus.append(new QMenu(title, this));
+        return m_queryMenus.back();
+    };
+
+    QMenu* file = addMenu(QStringLiteral("&File"));
+    FillNewMenu(*this, file->addMenu(QStringLiteral("&New")), true, false);
+    FillOpenMenu(*this, file->addMenu(QStringLiteral("&Open")), true, false);
+    AppendCommandItems(*this, file,
+                       {{res::ID_CLOSE_WINDOW_AND_CONNECTION, "&Close"}, {0, nullptr}});
+    FillSaveMenu(*this, file);
+    AppendCommandItems(*this, file,
+                       {{0, nullptr},
+                        {57608, "&Print...\tCtrl+Shift+P"},
+                        {57609, "Print Pre&view"},
+                        {57606, "P&rint Setup..."},
+                        {0, nullptr}});
+    AppendRecentMenus(*this, file, true);
+    AppendCommandItems(*this, file, {{0, nullptr}, {res::ID_APP_EXIT, "E&xit"}});
+
+    QMenu* edit = addMenu(QStringLiteral("&Edit"));
+    AppendCommandItems(*this, edit,
+                       {{ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
+                        {ID_EDIT_REDO, "&Redo\tCtrl+Shift+Z"},
+                        {0, nullptr},
+                        {ID_EDIT_CUT, "Cu&t\tCtrl+X"},
+                        {ID_EDIT_COPY, "&Copy\tCtrl+C"},
+                        {ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+                        {ID_EDIT_CLEAR_ALL, "Cle&ar All\tCtrl+Shift+Del"},
+                        {0, nullptr},
+                        {ID_EDIT_SELECT_ALL, "Select A&ll\tCtrl+A"},
+                        {0, nullptr},
+                        {ID_EDIT_FIND, "&Find...\tCtrl+F"},
+                        {ID_EDIT_REPEAT, "Find &Next\tF3"},
+                        {ID_EDIT_REPLACE, "R&eplace...\tCtrl+H"},
+                        {33014, "F&ind in Files...\tCtrl+Shift+F"},
+                        {0, nullptr},
+                        {res::ID_GO_TO_LINE, "&Go to Line...\tCtrl+G"}});
+    AppendCommandItems(
+        *this, edit->addMenu(QStringLiteral("Ad&vanced")),
+        {{ID_MATCH_BRACE, "&Match Brace\tCtrl+]"}, {ID_WORD_WRAP, "&Word Wrap\tF7"}});
+
+    QMenu* view = addMenu(QStringLiteral("&View"));
+    AppendCommandItems(*this, view,
+                       {{ID_TOGGLE_OBJECT_EXPLORER, "Object &Explorer\tCtrl+Alt+L"},
+                        {ID_TOGGLE_OUTPUT, "&Output\tCtrl+Alt+O"},
+                        {0, nullptr},
+                        {ID_TOGGLE_RESULTS_IN_TEXT, "Results in &Text\tCtrl+R"},
+                        {ID_TOGGLE_MESSAGES_OR_GRID, "&Messages or Results Grid\tCtrl+Alt+M"},
+                        {0, nullptr},
+                        {32941, "Ne&xt Pane\tF6"},
+                        {32942, "Pre&vious Pane\tShift+F6"},
+                        {0, nullptr},
+                        {ID_VIEW_TOOLBAR, "Tool&bar"},
+                        {ID_VIEW_STATUS_BAR, "&Status Bar"}});
+
+    QMenu* query = addMenu(QStringLiteral("&Query"));
+    AppendCommandItems(*this, query, {{ID_EXECUTE_QUERY, "&Execute\tF5"}});
+    FillExecuteAndSaveMenu(*this, query->addMenu(QStringLiteral("Execute and Sa&ve As")));
+    AppendCommandItems(*this, query,
+                       {{ID_CANCEL_QUERY, "C&ancel Executing Query\tAlt+Break"},
+                        {0, nullptr},
+                        {ID_NEXT_ERROR_OR_TAG, "Ne&xt Error Batch/Tag\tF4"},
+                        {ID_PREVIOUS_ERROR_OR_TAG, "Pre&vious Error Batch/Tag\tShift+F4"},
+                        {0, nullptr},
+                        {ID_GO_TO_GRID, "&Go to Grid...\tCtrl+D"},
+                        {ID_PREVIOUS_RESULT_GRID, "&Previous Result Grid\tCtrl+1"},
+                        {ID_NEXT_RESULT_GRID, "&Next Result Grid\tCtrl+2"},
+                        {ID_FIRST_RESULT_GRID, "&First Result Grid\tCtrl+3"},
+                        {ID_LAST_RESULT_GRID, "&Last Result Grid\tCtrl+4"},
+                        {0, nullptr}});
+    FillConnectionMenu(*this, query->addMenu(QStringLiteral("Connect&ion")));
+    AppendCommandItems(*this, query->addMenu(QStringLiteral("Tra&nsactions")),
+                       {{ID_COMMIT_TRANSACTION, "&Commit\tCtrl+J"},
+                        {ID_ROLLBACK_TRANSACTION, "&Rollback\tCtrl+Shift+J"},
+                        {0, nullptr},
+                        {ID_COMMIT_ALL, "Commit A&ll"},
+                        {ID_ROLLBACK_ALL, "Rollback &All"}});
+    AppendCommandItems(*this, query,
+                       {{0, nullptr}, {32874, "Current Connection &Options..."}, {0, nullptr}});
+    AppendCommandItems(
+        *this, query->addMenu(QStringLiteral("Provider &Information")),
+        {{32825, "&Properties"}, {32883, "&Types"}, {32928, "&Keywords"}, {32929, "&Literals"}});
+
+    FillToolsMenu(*this, addMenu(QStringLiteral("&Tools")));
+
+    QMenu* window = addMenu(QStringLiteral("&Window"));
+    AppendCommandItems(*this, window,
+                       {{res::ID_CLOSE_ALL, "C&lose All\tCtrl+Shift+F4"},
+                        {0, nullptr},
+                        {res::ID_WINDOW_NEXT, "Ne&xt\tCtrl+Tab"},
+                        {res::ID_WINDOW_PREVIOUS, "Pre&vious\tCtrl+Shift+Tab"},
+                        {0, nullptr},
+                        {res::ID_WINDOW_CASCADE, "&Cascade"},
+                        {res::ID_WINDOW_TILE_HORZ, "Tile &Horizontally"},
+                        {res::ID_WINDOW_TILE_VERT, "&Tile Vertically"},
+                        {0, nullptr}});
+    FillArrangeMenu(*this, window->addMenu(QStringLiteral("&Arrange")));
+    window->addSeparator();
+    connect(window, &QMenu::aboutToShow, this, [this, window] { UpdateWindowMenuItems(window); });
+
+    FillHelpMenu(*this, addMenu(QStringLiteral("&Help")), true);
+}
+
+BOOL CMainFrame::IsQueryMenuShown() const
+{
+    return !m_queryMenus.isEmpty() &&
+           menuBar()->actions().contains(m_queryMenus.front()->menuAction());
+}
+
+void CMainFrame::UpdateFrameMenu()
+{
+    if (m_wndMDIClient && !property("ovWatchingQueryWindows").toBool())
+    {
+        setProperty("ovWatchingQueryWindows", true);
+        m_wndMDIClient->viewport()->installEventFilter(new CQueryWindowWatcher(this));
+        connect(m_wndMDIClient, &QMdiArea::subWindowActivated, this, [this] { UpdateFrameMenu(); });
+    }
+    const QList<QMenu*>& wanted = m_queryWindows.empty() ? m_frameMenus : m_queryMenus;
+    if (wanted.isEmpty() || menuBar()->actions().contains(wanted.front()->menuAction()))
+        return;
+    menuBar()->clear();
+    for (QMenu* menu : wanted)
+        menuBar()->addMenu(menu);
+}
+
+QMenu* CMainFrame::GetFrameMenu(const QString& title) const
+{
+    for (QAction* action : menuBar()->actions())
+    {
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+void CMainFrame::UpdateWindowMenuItems(QMenu* pWindowMenu)
+{
+    // The window items follow the last separator and are made anew each
+    // time the menu opens.
+    QList<QAction*> actions = pWindowMenu->actions();
+    while (!actions.isEmpty() && !actions.back()->isSeparator())
+        pWindowMenu->removeAction(actions.takeLast());
+    CChildFrame* active = dynamic_cast<CChildFrame*>(GetActiveFrame());
+    UINT n = 0;
+    for (CChildFrame* window : m_queryWindows)
+    {
+        if (!window)
+            continue;
+        if (++n > kWindowItemsShown)
+            break;
+        QAction* item = m_commands.AddCommand(res::ID_WINDOW_ITEM_FIRST + n - 1,
+                                              WindowItemNumber(static_cast<int>(n)) +
+                                                  WindowItemPrefix(window) + WindowTitle(window));
+        item->setCheckable(true);
+        item->setChecked(window == active);
+        pWindowMenu->addAction(item);
+    }
+    AppendCommandItems(*this, pWindowMenu, {{res::ID_WINDOW_LIST, "&Windows...\tCtrl+W"}});
+}
+
+void CMainFrame::BuildOpenConnectionsMenu(QMenu* pParent, QMenu* pPopup, int nStart,
+                                          BOOL bConnectedOnly)
+{
+    if (!pPopup)
+        return;
+    if (pParent)
+    {
+        pPopup->setTitle(QStringLiteral("&Open Connections"));
+        pParent->addMenu(pPopup);
+    }
+    const bool bAnyShown = std::any_of(m_queryWindows.begin(), m_queryWindows.end(),
+                                       [bConnectedOnly](const CChildFrame* w)
+                                       { return w && (!bConnectedOnly || !w->m_bDisconnected); });
+    QList<QAction*> actions = pPopup->actions();
+    if (!bAnyShown)
+    {
+        if (!actions.isEmpty())
+            actions.front()->setEnabled(false);
+        return;
+    }
+    if (nStart == 0 && !actions.isEmpty())
+    {
+        pPopup->removeAction(actions.front());
+        delete actions.front();
+    }
+    CChildFrame* active = dynamic_cast<CChildFrame*>(GetActiveFrame());
+    int nIndex = 0;
+    int nNumber = 0;
+    for (CChildFrame* window : m_queryWindows)
+    {
+        if (!window)
+            continue;
+        const UINT nID = res::ID_WINDOW_ITEM_FIRST + static_cast<UINT>(nIndex++);
+        if (bConnectedOnly && window->m_bDisconnected)
+            continue;
+        QAction* item = m_commands.AddCommand(
+            nID, WindowItemNumber(++nNumber) + WindowItemPrefix(window) + WindowTitle(window));
+        item->setCheckable(true);
+        item->setChecked(window == active);
+        pPopup->addAction(item);
+        if (nID == res::ID_WINDOW_ITEM_LAST)
+        {
+            // The Window menu's item of the window list shows another text.
+            pPopup->addAction(QStringLiteral("&More..."), this,
+                              [this] { m_commands.Execute(res::ID_WINDOW_LIST); });
+            break;
+        }
+    }
+}
+
+BOOL CMainFrame::OnOpenConnection(UINT nID)
+{
+    CWaitCursor wait;
+    UINT nIndex = 0;
+    for (CChildFrame* window : m_queryWindows)
+    {
+        if (!window)
+            continue;
+        if (res::ID_WINDOW_ITEM_FIRST + nIndex++ != nID)
+            continue;
+        const auto* active = dynamic_cast<CChildFrame*>(GetActiveFrame());
+        ShowWindowOnTop(window, active && active->IsZoomed());
+        window->MDIActivate();
+        return TRUE;
+    }
+    return FALSE;
+}
