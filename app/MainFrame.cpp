@@ -154,7 +154,11 @@ CMainFrame::~CMainFrame()
 BOOL CMainFrame::LoadFrame(int /*nIDResource*/)
 {
     BuildMenus();
-    return Create();
+    if (!Create())
+        return FALSE;
+    // The menu bar follows the query windows from now on.
+    UpdateFrameMenu();
+    return TRUE;
 }
 
 int CMainFrame::OnCreate()

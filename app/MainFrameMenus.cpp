@@ -281,9 +281,12 @@ void CMainFrame::UpdateFrameMenu()
 {
     if (m_wndMDIClient && !property("ovWatchingQueryWindows").toBool())
     {
+        // A window's sub-window comes and goes with it; the idle pass also
+        // catches a window listed while a dialog held the program.
         setProperty("ovWatchingQueryWindows", true);
         m_wndMDIClient->viewport()->installEventFilter(new CQueryWindowWatcher(this));
-        connect(m_wndMDIClient, &QMdiArea::subWindowActivated, this, [this] { UpdateFrameMenu(); });
+        if (CWinApp* app = AfxGetApp())
+            app->AddIdleUpdate(this, [this] { UpdateFrameMenu(); });
     }
     const QList<QMenu*>& wanted = m_queryWindows.empty() ? m_frameMenus : m_queryMenus;
     if (wanted.isEmpty() || menuBar()->actions().contains(wanted.front()->menuAction()))

@@ -21,8 +21,6 @@
 #include "results/ResultView.h"
 
 #include <QFontMetrics>
-#include <QKeySequence>
-#include <QShortcut>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 
@@ -53,15 +51,6 @@ void CChildFrame::RegisterExecuteHandlers()
                });
     ON_COMMAND(ID_EXECUTE_QUERY, &CChildFrame::OnExecuteQuery);
     ON_COMMAND(ID_CANCEL_QUERY, &CChildFrame::OnCancelQuery);
-    // F5, Ctrl+E and Alt+X execute from anywhere in the window, the editor
-    // included.
-    for (const QKeySequence& keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_E),
-                                     QKeySequence(Qt::ALT | Qt::Key_X)})
-    {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, this, [this] { OnExecuteQuery(); });
-    }
 }
 
 void CChildFrame::SizeNewGridColumns(CMSHFlexGrid* pGrid)

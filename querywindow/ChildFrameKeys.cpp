@@ -4,7 +4,7 @@
 // route, after the command's update handlers allowed it. A key whose
 // command nobody handles yet does nothing. Keys of other topics (execute,
 // cancel by Esc, error batches, result grids, results in text) are bound
-// where those commands live.
+// where those commands live (Esc, F4, Ctrl+1 to Ctrl+4, Ctrl+D, Ctrl+R).
 #include "querywindow/ChildFrame.h"
 
 #include "app/MainFrame.h"
@@ -22,6 +22,9 @@ struct WindowKey
 };
 
 const WindowKey kWindowKeys[] = {
+    {QKeyCombination(Qt::Key_F5), ID_EXECUTE_QUERY},
+    {Qt::CTRL | Qt::Key_E, ID_EXECUTE_QUERY},
+    {Qt::ALT | Qt::Key_X, ID_EXECUTE_QUERY},
     {Qt::CTRL | Qt::Key_N, res::ID_NEW_QUERY_CURRENT_CONNECTION},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_N, res::ID_NEW_QUERY_CHANGED_CONNECTION},
     {Qt::CTRL | Qt::Key_O, res::ID_FILE_OPEN},
