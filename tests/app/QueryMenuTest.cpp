@@ -1,0 +1,223 @@
+// The menu bar of the main frame: its own menus without query windows, the
+// query windows' menus (File, Edit, View, Query, Tools, Window, Help, the
+// Window menu fifth and Help sixth from zero) while one is open, every item
+// with its key, the items of later features greyed, the bar toggles and
+// the Window menu's window items.
+#include "platform/ui/Document.h"
+#include "tests/support/MenuText.h"
+#include "tests/support/QueryWindowHost.h"
+
+#include <QMenuBar>
+#include <QStatusBar>
+
+namespace
+{
+using testsupport::FindCommandItem;
+using testsupport::MenuText;
+using testsupport::SettleEvents;
+using testsupport::SubMenu;
+
+class QueryMenuTest : public testsupport::QueryWindowHost
+{
+protected:
+    QStringList MenuTitles() const
+    {
+        QStringList titles;
+        for (const QAction* action : frame->menuBar()->actions())
+            titles << action->text();
+        return titles;
+    }
+
+    QMenu* TopMenu(const QString& title) const { return frame->GetFrameMenu(title); }
+
+    // The item of command nID in the shown menu bar, refreshed as its menus
+    // open; null when there is none.
+    QAction* ShownItem(UINT nID) const
+    {
+        for (QAction* top : frame->menuBar()->actions())
+        {
+            if (!top->menu())
+                continue;
+            if (QAction* item = FindCommandItem(top->menu(), nID))
+            {
+                frame->Commands().UpdateMenu(top->menu());
+                for (QMenu* sub : top->menu()->findChildren<QMenu*>())
+                    frame->Commands().UpdateMenu(sub);
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    const QStringList kFrameMenus = {"&File", "&Tools", "&Help"};
+    const QStringList kQueryMenus = {"&File",  "&Edit",   "&View", "&Query",
+                                     "&Tools", "&Window", "&Help"};
+};
+} // namespace
+
+TEST_F(QueryMenuTest, MenuBarIsTheQueryWindowsOneWhileAnyIsOpen)
+{
+    EXPECT_EQ(MenuTitles(), kFrameMenus);
+    CChildFrame* first = OpenDisconnectedWindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(MenuTitles(), kQueryMenus);
+    EXPECT_EQ(MenuTitles().indexOf("&Window"), 5);
+    EXPECT_EQ(MenuTitles().indexOf("&Help"), 6);
+    CChildFrame* second = OpenDisconnectedWindow();
+    ASSERT_NE(second, nullptr);
+
+    second->SendMessage(WM_CLOSE);
+    SettleEvents();
+    EXPECT_EQ(MenuTitles(), kQueryMenus) << "one window is left";
+    first->SendMessage(WM_CLOSE);
+    SettleEvents();
+    ASSERT_TRUE(frame->m_queryWindows.empty());
+    EXPECT_EQ(MenuTitles(), kFrameMenus);
+
+    // And back again with the next window.
+    ASSERT_NE(OpenDisconnectedWindow(), nullptr);
+    EXPECT_EQ(MenuTitles(), kQueryMenus);
+}
+
+TEST_F(QueryMenuTest, QueryMenusHoldTheWindowsCommandsInOrder)
+{
+    ASSERT_NE(OpenDisconnectedWindow(), nullptr);
+    const struct
+    {
+        const char* title;
+        const char* items;
+    } menus[] = {
+        {"&Edit", "57643 57644 - 57635 57634 57637 57632 - 57642 - 57636 57640 57641 33014 - 32809 "
+                  "[Ad&vanced: 33046 33045]"},
+        {"&View", "32828 216 - 32827 32819 - 32941 32942 - 59392 59393"},
+        {"&Query", "32773 [Execute and Sa&ve As: 33126 33282 33125 33123] 32800 - 32945 32947 - "
+                   "32926 32790 32792 32796 32794 - [Connect&ion: 33173 33174 - 33196 33195 - "
+                   "[&Change Connection: 33181 33278]] [Tra&nsactions: 33148 33149 - 33199 "
+                   "33200] - 32874 - [Provider &Information: 32825 32883 32928 32929]"},
+        {"&Window", "32772 - 32821 32822 - 57650 57651 57652 - [&Arrange: 33158 33222 33231 33226 "
+                    "33227 33232 33225 57649] -"},
+    };
+    for (const auto& m : menus)
+    {
+        SCOPED_TRACE(m.title);
+        QMenu* menu = TopMenu(QString::fromLatin1(m.title));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(MenuText(menu), QString::fromLatin1(m.items));
+    }
+    QMenu* file = TopMenu("&File");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(MenuText(SubMenu(file, "&Open")),
+              QString("57601 33211 - 33184 33189 - [File with &New Connection: 33203 33204 - 33207 "
+                      "[ODBC \"DSN-&less\" Logins: \"(Empty)\"]] 33208"));
+    EXPECT_EQ(MenuText(SubMenu(file, "&New")),
+              QString("32805 33245 - [&Query with New Connection: 32776 32884 - 33106 [ODBC "
+                      "\"DSN-&less\" Logins: \"(Empty)\"] - 33110] 33243"));
+    // The recent file list stands in the File menu of query windows only.
+    EXPECT_NE(SubMenu(file, "Recent &Files"), nullptr);
+}
+
+TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
+{
+    ASSERT_NE(OpenDisconnectedWindow(), nullptr);
+    const struct
+    {
+        UINT nID;
+        const char* text;
+    } keys[] = {
+        {32805, "Query with &Current Connection\tCtrl+N"},
+        {33245, "Query with C&hanged Connection Attributes\tCtrl+Shift+N"},
+        {57601, "&File...\tCtrl+O"},
+        {32773, "&Execute\tF5"},
+        {33126, "&Export Files...\tCtrl+F5"},
+        {32800, "C&ancel Executing Query\tAlt+Break"},
+        {32945, "Ne&xt Error Batch/Tag\tF4"},
+        {33173, "&Reconnect\tF9"},
+        {33174, "&Disconnect\tF11"},
+        {33196, "Reconnect A&ll\tCtrl+Shift+F9"},
+        {33195, "Disconnect &All\tCtrl+Shift+F11"},
+        {33181, "(&Default)...\tCtrl+Shift+G"},
+        {33148, "&Commit\tCtrl+J"},
+        {33149, "&Rollback\tCtrl+Shift+J"},
+        {32828, "Object &Explorer\tCtrl+Alt+L"},
+        {216, "&Output\tCtrl+Alt+O"},
+        {32827, "Results in &Text\tCtrl+R"},
+        {32819, "&Messages or Results Grid\tCtrl+Alt+M"},
+        {32926, "&Go to Grid...\tCtrl+D"},
+        {32809, "&Go to Line...\tCtrl+G"},
+    };
+    for (const auto& k : keys)
+    {
+        QAction* item = ShownItem(k.nID);
+        ASSERT_NE(item, nullptr) << k.nID;
+        EXPECT_EQ(item->text(), QString::fromLatin1(k.text)) << k.nID;
+    }
+
+    // Nobody handles these yet: open-file modes, printing, export, options,
+    // Find in Files, Go to Line, Quick Windows, the readme.
+    for (const UINT nID : {57601u, 33184u, 33189u, 33203u, 33204u, 33208u, 57608u, 57609u, 33126u,
+                           32874u, 33014u, 32809u, 33158u, 32808u})
+    {
+        QAction* item = ShownItem(nID);
+        ASSERT_NE(item, nullptr) << nID;
+        EXPECT_FALSE(item->isEnabled()) << nID;
+    }
+    for (const UINT nID : {33243u, 59392u, 59393u, 57665u, 33110u})
+    {
+        QAction* item = ShownItem(nID);
+        ASSERT_NE(item, nullptr) << nID;
+        EXPECT_TRUE(item->isEnabled()) << nID;
+    }
+}
+
+TEST_F(QueryMenuTest, ToolbarAndStatusBarItemsHideAndShowTheirBars)
+{
+    CChildFrame* window = OpenDisconnectedWindow();
+    ASSERT_NE(window, nullptr);
+    QWidget* bars[] = {&window->m_wndToolBar, window->m_wndStatusBar.GetControl()};
+    const UINT ids[] = {59392, 59393};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(ids[i]);
+        ASSERT_TRUE(bars[i]->isVisible());
+        QAction* item = ShownItem(ids[i]);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isChecked());
+        item->trigger();
+        SettleEvents();
+        EXPECT_FALSE(bars[i]->isVisible());
+        item = ShownItem(ids[i]);
+        EXPECT_FALSE(item->isChecked());
+        item->trigger();
+        SettleEvents();
+        EXPECT_TRUE(bars[i]->isVisible());
+    }
+}
+
+TEST_F(QueryMenuTest, WindowMenuListsTheWindowsAndItsItemsActivateThem)
+{
+    CChildFrame* first = OpenDisconnectedWindow();
+    CChildFrame* second = OpenDisconnectedWindow();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    QMenu* window = TopMenu("&Window");
+    ASSERT_NE(window, nullptr);
+    for (int round = 0; round < 2; ++round)
+    {
+        emit window->aboutToShow();
+        const QList<QAction*> actions = window->actions();
+        ASSERT_GE(actions.size(), 3);
+        QAction* one = actions[actions.size() - 3];
+        QAction* two = actions[actions.size() - 2];
+        EXPECT_EQ(one->text(), "&1 " + first->GetActiveDocument()->GetTitle());
+        EXPECT_EQ(two->text(), "&2 " + second->GetActiveDocument()->GetTitle());
+        EXPECT_EQ(CCommandManager::GetCommandId(actions.back()), 117u);
+        EXPECT_FALSE(actions.back()->isEnabled()) << "the window list comes later";
+        EXPECT_FALSE(one->isChecked());
+        EXPECT_TRUE(two->isChecked()) << "the active window is checked";
+        EXPECT_EQ(MenuText(window).count("65280"), 1) << "items are not added twice";
+    }
+    QAction* one = window->actions()[window->actions().size() - 3];
+    one->trigger();
+    SettleEvents();
+    EXPECT_EQ(frame->GetActiveFrame(), first);
+}

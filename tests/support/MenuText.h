@@ -1,0 +1,57 @@
+// Menus written out as text, so a test compares a whole menu's structure in
+// one line: a command item is its command id, a separator "-", an item
+// without a command its text in quotes, and a submenu "[title: items]".
+// Header only; UI thread.
+#pragma once
+
+#include "platform/ui/Commands.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QStringList>
+
+namespace testsupport
+{
+
+inline QString MenuText(const QMenu* menu)
+{
+    QStringList items;
+    for (const QAction* action : menu->actions())
+    {
+        if (action->isSeparator())
+            items << QStringLiteral("-");
+        else if (action->menu())
+            items << QStringLiteral("[%1: %2]")
+                         .arg(action->menu()->title(), MenuText(action->menu()));
+        else if (const UINT nID = CCommandManager::GetCommandId(action))
+            items << QString::number(nID);
+        else
+            items << QLatin1Char('"') + action->text() + QLatin1Char('"');
+    }
+    return items.join(QLatin1Char(' '));
+}
+
+// The submenu of menu titled title (with its '&'), or null.
+inline QMenu* SubMenu(const QMenu* menu, const QString& title)
+{
+    for (const QAction* action : menu->actions())
+        if (action->menu() && action->menu()->title() == title)
+            return action->menu();
+    return nullptr;
+}
+
+// The item of command nID in menu or its submenus, or null.
+inline QAction* FindCommandItem(const QMenu* menu, UINT nID)
+{
+    for (QAction* action : menu->actions())
+    {
+        if (CCommandManager::GetCommandId(action) == nID)
+            return action;
+        if (action->menu())
+            if (QAction* found = FindCommandItem(action->menu(), nID))
+                return found;
+    }
+    return nullptr;
+}
+
+} // namespace testsupport
