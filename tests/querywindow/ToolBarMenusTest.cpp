@@ -1,0 +1,163 @@
+// The query window's toolbar as the user sees it: each drop-down holds all
+// its items (the driver submenus filled from the main frame's driver maps,
+// the open windows after the Quick Windows' Arrange submenu), opening a
+// drop-down again leaves no submenu of the last opening behind, and every
+// button and menu item shows the same real icon, greyed while disabled.
+#include "app/CommandIcons.h"
+#include "platform/ui/Document.h"
+#include "tests/support/MenuText.h"
+#include "tests/support/QueryWindowHost.h"
+
+#include <QFile>
+#include <QImage>
+#include <QMenuBar>
+#include <QToolButton>
+
+namespace
+{
+using testsupport::FindCommandItem;
+using testsupport::MenuText;
+using testsupport::SettleEvents;
+using testsupport::SubMenu;
+
+class ToolBarMenusTest : public testsupport::QueryWindowHost
+{
+protected:
+    // The drop-down menu of button nID, opened as a click on its arrow
+    // opens it.
+    static QMenu* OpenDropDown(CChildFrame* window, UINT nID)
+    {
+        QToolButton* button =
+            window->m_wndToolBar.GetButton(window->m_wndToolBar.CommandToIndex(nID));
+        if (!button || !button->menu())
+            return nullptr;
+        emit button->menu()->aboutToShow();
+        return button->menu();
+    }
+
+    static QImage Picture(const QIcon& icon, QIcon::Mode mode)
+    {
+        return icon.pixmap(QSize(17, 19), mode).toImage();
+    }
+};
+} // namespace
+
+TEST_F(ToolBarMenusTest, DropDownsHoldTheirItemsWithTheDriversFromTheMainFrame)
+{
+    ASSERT_TRUE(app.m_bOdbcProviderAvailable);
+    frame->m_newQueryDrivers = {{50000, "Alpha Driver..."}, {50001, "Beta Driver..."}};
+    frame->m_openFileDrivers = {{52500, "Alpha Driver..."}, {52501, "Beta Driver..."}};
+    CChildFrame* window = OpenDisconnectedWindow();
+    ASSERT_NE(window, nullptr);
+    const struct
+    {
+        UINT nID;
+        const char* items;
+    } cases[] = {
+        {32805, "32805 33245 - [&Query with New Connection: 32776 32884 - 33106 [ODBC "
+                "\"DSN-&less\" Logins: 50000 50001] - 33110] 33243"},
+        {57601, "57601 33211 - 33184 33189 - [File with &New Connection: 33203 33204 - 33207 "
+                "[ODBC \"DSN-&less\" Logins: 52500 52501]] 33208"},
+        {57603, "57603 57604 33147"},
+        {33173, "33173 33174 - 33196 33195 - [&Change Connection: 33181 33278]"},
+        {32881, "33126 33282 33125 33123"},
+        {33158, "[&Arrange: 33158 33222 33231 33226 33227 33232 33225 57649] - 65280"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nID);
+        QMenu* menu = OpenDropDown(window, c.nID);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(MenuText(menu), QString::fromLatin1(c.items));
+    }
+    // The driver items carry the driver names and open new windows through
+    // the main frame's driver commands.
+    QMenu* drivers = SubMenu(SubMenu(OpenDropDown(window, 32805), "&Query with New Connection"),
+                             "ODBC \"DSN-&less\" Logins");
+    ASSERT_NE(drivers, nullptr);
+    EXPECT_EQ(drivers->actions().front()->text(), "Alpha Driver...");
+    frame->Commands().UpdateMenu(drivers);
+    EXPECT_TRUE(drivers->actions().front()->isEnabled());
+}
+
+TEST_F(ToolBarMenusTest, QuickWindowsListsEveryOpenWindowAndItsItemsActivateThem)
+{
+    CChildFrame* first = OpenDisconnectedWindow();
+    CChildFrame* second = OpenDisconnectedWindow();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    QMenu* menu = OpenDropDown(second, 33158);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(MenuText(menu),
+              "[&Arrange: 33158 33222 33231 33226 33227 33232 33225 57649] - 65280 65281");
+    const QList<QAction*> actions = menu->actions();
+    EXPECT_EQ(actions[2]->text(), "&1 " + first->GetActiveDocument()->GetTitle());
+    EXPECT_EQ(actions[3]->text(), "&2 " + second->GetActiveDocument()->GetTitle());
+    EXPECT_FALSE(actions[2]->isChecked());
+    EXPECT_TRUE(actions[3]->isChecked());
+    EXPECT_TRUE(actions[2]->isEnabled());
+    actions[2]->trigger();
+    SettleEvents();
+    EXPECT_EQ(frame->GetActiveFrame(), first);
+
+    // A running window shows its state before its title.
+    first->m_bRunning = 1;
+    menu = OpenDropDown(first, 33158);
+    EXPECT_EQ(menu->actions()[2]->text(),
+              "&1 [Executing...] " + first->GetActiveDocument()->GetTitle());
+    first->m_bRunning = 0;
+}
+
+TEST_F(ToolBarMenusTest, OpeningADropDownAgainLeavesNoSubmenuBehind)
+{
+    CChildFrame* window = OpenDisconnectedWindow();
+    ASSERT_NE(window, nullptr);
+    for (const UINT nID : {32805u, 57601u, 33173u, 33158u})
+    {
+        SCOPED_TRACE(nID);
+        QMenu* menu = OpenDropDown(window, nID);
+        ASSERT_NE(menu, nullptr);
+        const qsizetype submenus = menu->findChildren<QMenu*>().size();
+        EXPECT_GT(submenus, 0);
+        for (int i = 0; i < 3; ++i)
+            OpenDropDown(window, nID);
+        SettleEvents();
+        EXPECT_EQ(menu->findChildren<QMenu*>().size(), submenus);
+    }
+}
+
+TEST_F(ToolBarMenusTest, ButtonsAndMenuItemsShowOneRealIconGreyedWhileDisabled)
+{
+    CChildFrame* window = OpenDisconnectedWindow();
+    ASSERT_NE(window, nullptr);
+    const CWrappingToolBar& bar = window->m_wndToolBar;
+    for (int i = 0; i < bar.GetCount(); ++i)
+    {
+        const UINT nID = bar.GetItemID(i);
+        if (nID == 0)
+            continue;
+        SCOPED_TRACE(nID);
+        // The bundled picture of the command exists and is drawn.
+        const QString name = CommandIconName(nID);
+        ASSERT_FALSE(name.isEmpty());
+        const QString path = QStringLiteral(":/icons/%1.svg").arg(name);
+        ASSERT_TRUE(QFile::exists(path));
+        const QImage drawn = Picture(QIcon(path), QIcon::Normal);
+        ASSERT_FALSE(drawn.isNull()) << "the SVG icon engine draws the bundled picture";
+
+        // The button shows the command's icon, and so does its menu item,
+        // which is the same action.
+        QToolButton* button = bar.GetButton(i);
+        ASSERT_NE(button, nullptr);
+        const QIcon icon = button->defaultAction()->icon();
+        EXPECT_EQ(Picture(icon, QIcon::Normal), Picture(CommandIcon(nID), QIcon::Normal));
+        EXPECT_NE(Picture(icon, QIcon::Disabled), Picture(icon, QIcon::Normal))
+            << "a disabled button is greyed";
+        QAction* item = nullptr;
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->menu() && (item = FindCommandItem(top->menu(), nID)))
+                break;
+        if (item)
+            EXPECT_EQ(item, button->defaultAction());
+    }
+}
