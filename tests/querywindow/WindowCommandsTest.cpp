@@ -240,9 +240,13 @@ struct CommandCase
     std::optional<QKeyCombination> key;
     // Brings the window into a state where the command runs.
     std::function<void(CChildFrame*)> prepare;
-    // A number that one run changes by expectedChange.
+    // A number that one run changes by expectedChange; without it, one run
+    // asks one question.
     std::function<int(CChildFrame*)> observe;
     int expectedChange;
+    // The key is bound next to its command and runs it without the route
+    // (Ctrl+R, the grid keys, F4); its effect still shows a single run.
+    bool bKeyBesideRoute = false;
 };
 } // namespace
 
@@ -268,6 +272,35 @@ TEST_F(WindowCommandsTest, EachCommandRunsOnceFromItsMenuItemButtonAndKeyInEvery
         w->m_bInTransaction = 1;
         w->m_bTransactionPending = 1;
     };
+    auto showGrids = [this](CChildFrame* w)
+    {
+        w->m_strBatchSeparator = QStringLiteral("GO");
+        ASSERT_TRUE(Run(w, QStringLiteral("SELECT id FROM t\nGO\nSELECT name FROM t\nGO\n"
+                                          "SELECT id, name FROM t")));
+        ASSERT_EQ(w->m_gridList.size(), 3u);
+        w->GoToGrid(1);
+        w->m_pQryView->setFocus();
+    };
+    auto showErrors = [this](CChildFrame* w)
+    {
+        w->m_strBatchSeparator = QStringLiteral("GO");
+        w->m_bStopOnFailedBatch = 0;
+        ASSERT_TRUE(Run(w, QStringLiteral("SELECT * FROM nosuch1\nGO\nSELECT * FROM nosuch2\nGO\n"
+                                          "SELECT * FROM nosuch3")));
+        ASSERT_EQ(w->m_errorBatches.size(), 3u);
+        w->m_pQryView->setFocus();
+    };
+    auto errorIndex = [](CChildFrame* w)
+    { return static_cast<int>(std::distance(w->m_errorBatches.begin(), w->m_errorBatchPos)); };
+    // Where one step from a fresh run lands, as the frame itself steps.
+    showErrors(window);
+    const int before = errorIndex(window);
+    window->OnNextErrorOrTag();
+    const int nextErrorStep = errorIndex(window) - before;
+    showErrors(window);
+    window->OnPreviousErrorOrTag();
+    const int previousErrorStep = errorIndex(window) - before;
+
     const std::vector<CommandCase> cases = {
         {"Execute", ID_EXECUTE_QUERY, true, QKeyCombination(Qt::Key_F5),
          [](CChildFrame* w) { w->m_pQryView->setPlainText("INSERT INTO t VALUES (9, 'nine')"); },
@@ -280,7 +313,7 @@ TEST_F(WindowCommandsTest, EachCommandRunsOnceFromItsMenuItemButtonAndKeyInEvery
          Qt::CTRL | Qt::ALT | Qt::Key_M, showGrid,
          [](CChildFrame* w) { return w->m_strOutputCaption == QStringLiteral("Messages"); }, 1},
         {"Results in Text", ID_TOGGLE_RESULTS_IN_TEXT, false, Qt::CTRL | Qt::Key_R, nullptr,
-         [](CChildFrame* w) { return w->m_bResultsInText; }, 1},
+         [](CChildFrame* w) { return w->m_bResultsInText; }, 1, true},
         {"New Query with Current Connection", res::ID_NEW_QUERY_CURRENT_CONNECTION, true,
          Qt::CTRL | Qt::Key_N, nullptr,
          [this](CChildFrame*) { return static_cast<int>(frame->m_queryWindows.size()); }, 1},
@@ -294,6 +327,15 @@ TEST_F(WindowCommandsTest, EachCommandRunsOnceFromItsMenuItemButtonAndKeyInEvery
          nullptr, 0},
         {"Disconnect All", ID_DISCONNECT_ALL, false, Qt::CTRL | Qt::SHIFT | Qt::Key_F11,
          fakePending, nullptr, 0},
+        {"New Query with Changed Connection", res::ID_NEW_QUERY_CHANGED_CONNECTION, false,
+         Qt::CTRL | Qt::SHIFT | Qt::Key_N, nullptr, nullptr, 0},
+        {"Next Result Grid", ID_NEXT_RESULT_GRID, true, Qt::CTRL | Qt::Key_2, showGrids,
+         [](CChildFrame* w) { return w->m_nCurrentGrid; }, 1, true},
+        {"Go to Grid", ID_GO_TO_GRID, true, Qt::CTRL | Qt::Key_D, showGrids, nullptr, 0, true},
+        {"Next Error Batch", ID_NEXT_ERROR_OR_TAG, false, QKeyCombination(Qt::Key_F4), showErrors,
+         errorIndex, nextErrorStep, true},
+        {"Previous Error Batch", ID_PREVIOUS_ERROR_OR_TAG, false, Qt::SHIFT | Qt::Key_F4,
+         showErrors, errorIndex, previousErrorStep, true},
     };
     const QWidget* const editor = window->m_pQryView;
     for (const CommandCase& c : cases)
@@ -311,6 +353,7 @@ TEST_F(WindowCommandsTest, EachCommandRunsOnceFromItsMenuItemButtonAndKeyInEvery
             if (!window->m_bOutputVisible)
                 window->OnToggleOutput();
             window->m_bResultsInText = 0;
+            window->m_strBatchSeparator.clear();
             if (c.prepare)
                 c.prepare(window);
             SettleEvents();
@@ -328,9 +371,7 @@ TEST_F(WindowCommandsTest, EachCommandRunsOnceFromItsMenuItemButtonAndKeyInEvery
                     ASSERT_EQ(answers.Requests().size(), 1u);
                 }
             }
-            // A key bound next to its command (Ctrl+R) may run it without
-            // the route; its effect still shows a single run.
-            if (way < Way::KeyInEditor || c.nID != ID_TOGGLE_RESULTS_IN_TEXT)
+            if (way < Way::KeyInEditor || !c.bKeyBesideRoute)
                 EXPECT_EQ(spy->m_runs[c.nID], 1);
             EXPECT_LE(spy->m_runs.size(), 1u);
             if (c.observe)
