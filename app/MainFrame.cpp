@@ -11,7 +11,6 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMdiSubWindow>
-#include <QMenuBar>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>

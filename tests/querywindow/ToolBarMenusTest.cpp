@@ -158,6 +158,8 @@ TEST_F(ToolBarMenusTest, ButtonsAndMenuItemsShowOneRealIconGreyedWhileDisabled)
             if (top->menu() && (item = FindCommandItem(top->menu(), nID)))
                 break;
         if (item)
+        {
             EXPECT_EQ(item, button->defaultAction());
+        }
     }
 }

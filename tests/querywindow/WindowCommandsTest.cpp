@@ -372,10 +372,14 @@ TEST_F(WindowCommandsTest, EachCommandRunsOnceFromItsMenuItemButtonAndKeyInEvery
                 }
             }
             if (way < Way::KeyInEditor || !c.bKeyBesideRoute)
+            {
                 EXPECT_EQ(spy->m_runs[c.nID], 1);
+            }
             EXPECT_LE(spy->m_runs.size(), 1u);
             if (c.observe)
+            {
                 EXPECT_EQ(c.observe(window) - before, c.expectedChange);
+            }
 
             // Back to the starting state.
             frame->m_bDisplayDisconnectPrompt = 0;
