@@ -10,8 +10,8 @@
 // The window's connection, execution, cancel and transaction commands are
 // the frame's: their keys are the frame's own and work from every pane, and
 // the editor's context menu routes them to the frame, whose update handlers
-// decide whether they run. Commit and Rollback are the
-// editor's own: the transaction ends and, when it did, the next one begins.
+// decide whether they run. Commit and Rollback are the editor's own: the
+// transaction ends and, when it did, the next one begins.
 //
 // The editor font is one font of the main frame (m_fontEditor) shared by
 // every editor: the first editor made fixes it. UI thread only; handlers

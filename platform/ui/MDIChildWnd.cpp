@@ -4,9 +4,12 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/View.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -85,6 +88,12 @@ BOOL CMDIChildWnd::LoadFrame(UINT /*nIDResource*/, QMdiArea* pMDIClient, CCreate
     m_pSubWindow = pMDIClient->addSubWindow(this);
     m_pSubWindow->setAttribute(Qt::WA_DeleteOnClose);
     m_pSubWindow->hide();
+    // An MDI child closes with Ctrl+F4 alone; Ctrl+W stays free for the
+    // program's own keys.
+    if (QMenu* system = m_pSubWindow->systemMenu())
+        for (QAction* action : system->actions())
+            if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+                action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
     QObject::connect(m_pSubWindow, &QMdiSubWindow::windowStateChanged, this,
                      [this](Qt::WindowStates, Qt::WindowStates newState)
                      {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 // The step of a real key press that offers the key to the shortcuts of the
 // focused window before the widget sees it (as Qt's own test tools do).
@@ -44,6 +45,14 @@ public:
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override
     {
+        // Commands that later features handle are taken here, as their
+        // handler will take them.
+        if (m_stands.count(nID) && nCode == CN_COMMAND)
+        {
+            if (!pHandlerInfo)
+                ++m_runs[nID];
+            return TRUE;
+        }
         const BOOL bHandled = m_pFrame->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
         if (nCode == CN_COMMAND && !pHandlerInfo && bHandled)
             ++m_runs[nID];
@@ -51,6 +60,7 @@ public:
     }
 
     std::map<UINT, int> m_runs;
+    std::set<UINT> m_stands;
 
 private:
     CMainFrame* m_pFrame;
@@ -466,6 +476,38 @@ TEST_F(WindowCommandsTest, TransactionCommandsRunOnceFromTheirMenuItemsButtonsAn
             EXPECT_EQ(Observe(count).toInt() - before, c.committed);
             EXPECT_EQ(window->m_bTransactionPending, 0);
             EXPECT_EQ(window->m_bInTransaction, 1) << "the next transaction begins";
+        }
+    }
+}
+
+TEST_F(WindowCommandsTest, KeysOfCommandsBuiltLaterReachTheirCommandOnceFromEveryPane)
+{
+    CChildFrame* window = OpenCommandWindow(true);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT id FROM t")));
+    const struct
+    {
+        const char* name;
+        UINT nID;
+        QKeyCombination key;
+    } cases[] = {
+        {"Open File", res::ID_FILE_OPEN, Qt::CTRL | Qt::Key_O},
+        {"Go to Line", res::ID_GO_TO_LINE, Qt::CTRL | Qt::Key_G},
+        {"Quick Windows", 33158, Qt::CTRL | Qt::Key_Q},
+        {"Window List", res::ID_WINDOW_LIST, Qt::CTRL | Qt::Key_W},
+        {"Close All", res::ID_CLOSE_ALL, Qt::CTRL | Qt::SHIFT | Qt::Key_F4},
+    };
+    for (const auto& c : cases)
+    {
+        spy->m_stands = {c.nID};
+        for (const Way way : {Way::KeyInEditor, Way::KeyInExplorer, Way::KeyInOutput})
+        {
+            SCOPED_TRACE(std::string(c.name) + " by " + WayName(way));
+            spy->m_runs.clear();
+            ASSERT_TRUE(Reach(window, c.nID, way, c.key));
+            SettleEvents();
+            EXPECT_EQ(spy->m_runs[c.nID], 1);
+            EXPECT_EQ(spy->m_runs.size(), 1u);
         }
     }
 }
