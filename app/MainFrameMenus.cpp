@@ -27,7 +27,7 @@
 namespace
 {
 // The Window menu lists the first windows; the window list shows them all.
-constexpr UINT kWindowItemsShown = 9;
+constexpr int kWindowItemsShown = 9;
 constexpr UINT ID_ODBC_DRIVER_INFO = 224;
 
 // Notes the query windows coming and going in the MDI client, so the menu
@@ -313,20 +313,41 @@ void CMainFrame::UpdateWindowMenuItems(QMenu* pWindowMenu)
     QList<QAction*> actions = pWindowMenu->actions();
     while (!actions.isEmpty() && !actions.back()->isSeparator())
         pWindowMenu->removeAction(actions.takeLast());
-    CChildFrame* active = dynamic_cast<CChildFrame*>(GetActiveFrame());
-    UINT n = 0;
+    std::vector<CChildFrame*> windows;
     for (CChildFrame* window : m_queryWindows)
+        if (window)
+            windows.push_back(window);
+    CChildFrame* active = dynamic_cast<CChildFrame*>(GetActiveFrame());
+    // The 1-based place of a window in the list; 0 when it is not listed.
+    auto place = [&windows](const CChildFrame* window)
     {
-        if (!window)
-            continue;
-        if (++n > kWindowItemsShown)
-            break;
-        QAction* item = m_commands.AddCommand(res::ID_WINDOW_ITEM_FIRST + n - 1,
-                                              WindowItemNumber(static_cast<int>(n)) +
-                                                  WindowItemPrefix(window) + WindowTitle(window));
+        const auto it = std::find(windows.begin(), windows.end(), window);
+        return it == windows.end() ? 0 : static_cast<int>(it - windows.begin()) + 1;
+    };
+    auto addItem = [&](int nNumber, CChildFrame* window)
+    {
+        QAction* item = m_commands.AddCommand(
+            res::ID_WINDOW_ITEM_FIRST + static_cast<UINT>(place(window)) - 1,
+            WindowItemNumber(nNumber) + WindowItemPrefix(window) + WindowTitle(window));
         item->setCheckable(true);
         item->setChecked(window == active);
         pWindowMenu->addAction(item);
+    };
+    const int nPlain = std::min(static_cast<int>(windows.size()), kWindowItemsShown - 1);
+    for (int n = 1; n <= nPlain; ++n)
+        addItem(n, windows[static_cast<size_t>(n - 1)]);
+    if (static_cast<int>(windows.size()) >= kWindowItemsShown)
+    {
+        // The last item shows the active window, or the one active last,
+        // when it stands further down the list.
+        CChildFrame* shown = windows[kWindowItemsShown - 1];
+        auto beyond = [&](CChildFrame* window)
+        { return window && place(window) >= kWindowItemsShown && !WindowTitle(window).isEmpty(); };
+        if (beyond(active))
+            shown = active;
+        else if (beyond(m_pLastActiveBeyondNinth))
+            shown = m_pLastActiveBeyondNinth;
+        addItem(kWindowItemsShown, shown);
     }
     AppendCommandItems(*this, pWindowMenu, {{res::ID_WINDOW_LIST, "&Windows...\tCtrl+W"}});
 }

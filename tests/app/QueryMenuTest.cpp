@@ -221,3 +221,40 @@ TEST_F(QueryMenuTest, WindowMenuListsTheWindowsAndItsItemsActivateThem)
     SettleEvents();
     EXPECT_EQ(frame->GetActiveFrame(), first);
 }
+
+TEST_F(QueryMenuTest, NinthWindowItemShowsTheActiveOrLastActiveWindowFurtherDown)
+{
+    std::vector<CChildFrame*> windows;
+    for (int i = 0; i < 12; ++i)
+    {
+        windows.push_back(OpenDisconnectedWindow());
+        ASSERT_NE(windows.back(), nullptr);
+    }
+    QMenu* menu = TopMenu("&Window");
+    ASSERT_NE(menu, nullptr);
+    auto ninth = [menu]
+    {
+        emit menu->aboutToShow();
+        const QList<QAction*> actions = menu->actions();
+        return actions[actions.size() - 2];
+    };
+    auto title = [](CChildFrame* w) { return w->GetActiveDocument()->GetTitle(); };
+
+    // The twelfth window is active: it stands in the ninth place, checked,
+    // with its own id.
+    QAction* item = ninth();
+    EXPECT_EQ(item->text(), "&9 " + title(windows[11]));
+    EXPECT_EQ(CCommandManager::GetCommandId(item), 65291u);
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(MenuText(menu).count("6528"), 8) << "eight plain window items";
+
+    // After the second window is activated it still shows the twelfth.
+    windows[1]->MDIActivate();
+    SettleEvents();
+    item = ninth();
+    EXPECT_EQ(item->text(), "&9 " + title(windows[11]));
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    SettleEvents();
+    EXPECT_EQ(frame->GetActiveFrame(), windows[11]);
+}
