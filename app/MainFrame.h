@@ -180,9 +180,13 @@ public:
     // Shows the windows in the first selected state normal and on top,
     // minimises the others, activates the last one shown and, with
     // bCascade, cascades. changed: a minimised window was restored.
+    // Shows every minimised window (maximised like the active one, or
+    // normal), then the active one on top, and cascades them. changed: a
+    // minimised window was restored.
+    void ShowMinimizedWindows(BOOL& changed);
     void ArrangeWindowsByState(BOOL bRunning, BOOL bPendingTransaction, BOOL bFindInFiles,
-                               BOOL bDisconnected, BOOL bCanceled, BOOL bConnected, BOOL bCascade,
-                               BOOL& changed);
+                               BOOL bDisconnected, BOOL bCanceled, BOOL bConnected,
+                               BOOL bCascade, BOOL& changed);
 
     // The connection commands (MainFrameNewQuery.cpp).
     void OnNewQueryDataLink();

@@ -285,3 +285,34 @@ void CMainFrame::ReconnectOrDisconnectAll(BOOL bReconnect)
     RestoreActiveFocus(*this);
     SetMainPane(*this, QString());
 }
+
+void CMainFrame::ShowMinimizedWindows(BOOL& changed)
+{
+    CWaitCursor wait;
+    SetMainPane(*this, QStringLiteral("Please wait..."));
+    changed = FALSE;
+    try
+    {
+        CChildFrame* active = dynamic_cast<CChildFrame*>(GetActiveFrame());
+        const bool bMaximized = IsActiveMaximized(*this);
+        const std::list<CChildFrame*> windows = m_queryWindows;
+        for (CChildFrame* window : windows)
+        {
+            if (window && window->IsIconic())
+            {
+                ShowWindowOnTop(window, bMaximized);
+                changed = TRUE;
+            }
+        }
+        ShowWindowOnTop(active, bMaximized);
+        ActivateQueryWindow(active);
+        if (m_wndMDIClient)
+            MDICascade(m_wndMDIClient);
+    }
+    catch (...)
+    {
+        // Windows shown so far stay shown.
+    }
+    RestoreActiveFocus(*this);
+    SetMainPane(*this, QString());
+}

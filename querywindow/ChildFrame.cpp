@@ -320,5 +320,6 @@ void CChildFrame::RegisterCommands()
     RegisterTransactionHandlers();
     RegisterCatalogHandlers();
     RegisterBarCommands();
+    RegisterQuickWindowsHandlers();
     RegisterWindowKeys();
 }

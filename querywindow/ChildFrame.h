@@ -865,10 +865,12 @@ private:
     void RegisterTransactionHandlers();
     void RegisterCatalogHandlers();
     void RegisterTextHandlers();
-    // The window's keys (ChildFrameKeys.cpp) and its bar toggles
-    // (ChildFrameBars.cpp).
+    // The window's keys (ChildFrameKeys.cpp), its bar toggles
+    // (ChildFrameBars.cpp) and the Quick Windows commands
+    // (ChildFrameQuickWindows.cpp).
     void RegisterWindowKeys();
     void RegisterBarCommands();
+    void RegisterQuickWindowsHandlers();
     // Sizes the columns of a grid about to be shown for the first time by
     // its captions and first rows; the grid's own thread only.
     void SizeNewGridColumns(CMSHFlexGrid* pGrid);

@@ -9,6 +9,7 @@
 
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QToolButton>
 
 namespace
 {
@@ -153,15 +154,15 @@ TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
     }
 
     // Nobody handles these yet: open-file modes, printing, export, options,
-    // Find in Files, Go to Line, Quick Windows, the readme.
+    // Find in Files, Go to Line, the readme.
     for (const UINT nID : {57601u, 33184u, 33189u, 33203u, 33204u, 33208u, 57608u, 57609u, 33126u,
-                           32874u, 33014u, 32809u, 33158u, 32808u})
+                           32874u, 33014u, 32809u, 32808u})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;
         EXPECT_FALSE(item->isEnabled()) << nID;
     }
-    for (const UINT nID : {33243u, 59392u, 59393u, 57665u, 33110u})
+    for (const UINT nID : {33243u, 59392u, 59393u, 57665u, 33110u, 33158u})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;
@@ -257,4 +258,37 @@ TEST_F(QueryMenuTest, NinthWindowItemShowsTheActiveOrLastActiveWindowFurtherDown
     item->trigger();
     SettleEvents();
     EXPECT_EQ(frame->GetActiveFrame(), windows[11]);
+}
+
+TEST_F(QueryMenuTest, QuickWindowsShowTheWindowsOfOneStateAndAllBringsEveryWindowBack)
+{
+    CChildFrame* disconnected = OpenDisconnectedWindow();
+    CChildFrame* connected = OpenDisconnectedWindow();
+    ASSERT_NE(disconnected, nullptr);
+    ASSERT_NE(connected, nullptr);
+    connected->m_bDisconnected = 0; // counts as connected for the arrangement
+    connected->GetMDISubWindow()->showNormal();
+    disconnected->GetMDISubWindow()->showNormal();
+    SettleEvents();
+
+    QAction* onlyDisconnected = ShownItem(33225);
+    ASSERT_NE(onlyDisconnected, nullptr);
+    ASSERT_TRUE(onlyDisconnected->isEnabled());
+    onlyDisconnected->trigger();
+    SettleEvents();
+    EXPECT_TRUE(connected->IsIconic());
+    EXPECT_FALSE(disconnected->IsIconic());
+    EXPECT_EQ(frame->GetActiveFrame(), disconnected);
+
+    // All, from the window's toolbar button.
+    frame->Commands().UpdateIdleActions();
+    QToolButton* all =
+        connected->m_wndToolBar.GetButton(connected->m_wndToolBar.CommandToIndex(33158));
+    ASSERT_NE(all, nullptr);
+    ASSERT_TRUE(all->isEnabled()) << "its drop-down opens only on an enabled button";
+    all->click();
+    SettleEvents();
+    EXPECT_FALSE(connected->IsIconic());
+    EXPECT_FALSE(disconnected->IsIconic());
+    connected->m_bDisconnected = 1;
 }

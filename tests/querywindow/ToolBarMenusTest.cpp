@@ -86,6 +86,12 @@ TEST_F(ToolBarMenusTest, QuickWindowsListsEveryOpenWindowAndItsItemsActivateThem
     CChildFrame* second = OpenDisconnectedWindow();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    // The button is enabled, so its arrow opens the drop-down.
+    frame->Commands().UpdateIdleActions();
+    QToolButton* button =
+        second->m_wndToolBar.GetButton(second->m_wndToolBar.CommandToIndex(33158));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
     QMenu* menu = OpenDropDown(second, 33158);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(MenuText(menu),
