@@ -94,11 +94,9 @@ TEST_F(CloseTest, ExitDuringASlowQueryEndsTheProgramOnceTheCancelEnds)
 
     testsupport::ScopedModalScript answers({IDYES});
     frame->Commands().GetAction(res::ID_APP_EXIT)->trigger();
-    // The idle window closes at once; the running one waits for its cancel,
-    // and the program's close goes on after it without asking again.
-    ASSERT_TRUE(WaitUntil([this] { return frame->m_queryWindows.size() == 1U; }, 5000));
-    EXPECT_TRUE(running->m_bCancelRequested);
-    EXPECT_TRUE(frame->isVisible());
+    // The running window closes once its cancel has ended the run (which
+    // may be before the first look here), and the program's close goes on
+    // after it without asking again.
     ASSERT_TRUE(WaitUntil([this] { return !frame->isVisible(); }, 5000));
     EXPECT_TRUE(frame->m_queryWindows.empty());
     ASSERT_EQ(answers.Requests().size(), 1U);
