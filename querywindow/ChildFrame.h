@@ -483,6 +483,7 @@ public:
     BOOL CanExecuteQuery();
     void ExecuteQuery(BOOL bFindInFiles = FALSE);
     void OnExecuteQuery();
+    void OnUpdateExecuteQuery(CCmdUI* pCmdUI);
     void GetQueryText(QString& text);
     BOOL ExecuteBatch(const QString& batch);
     BOOL StartBatchWorker(const ADODB::RecordsetPtr& recordset,

@@ -13,6 +13,7 @@
 #include "execution/ExecutionMessages.h"
 #include "execution/GridBatchWorker.h"
 #include "platform/ado/Ado.h"
+#include "platform/ui/CmdUI.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
@@ -50,7 +51,7 @@ void CChildFrame::RegisterExecuteHandlers()
                    return OnGridRedraw(wParam, lParam);
                });
     ON_COMMAND(ID_EXECUTE_QUERY, &CChildFrame::OnExecuteQuery);
-    ON_COMMAND(ID_CANCEL_QUERY, &CChildFrame::OnCancelQuery);
+    ON_UPDATE_COMMAND_UI(ID_EXECUTE_QUERY, &CChildFrame::OnUpdateExecuteQuery);
 }
 
 void CChildFrame::SizeNewGridColumns(CMSHFlexGrid* pGrid)
@@ -122,6 +123,14 @@ void CChildFrame::OnExecuteQuery()
 {
     if (CanExecuteQuery())
         ExecuteQuery(FALSE);
+}
+
+// A disconnected window may execute: the run reconnects it first.
+void CChildFrame::OnUpdateExecuteQuery(CCmdUI* pCmdUI)
+{
+    const bool bHasText = m_pQryView && !m_pQryView->document()->isEmpty();
+    pCmdUI->Enable(bHasText && !m_bRunning && !m_bFindInFilesMode && !m_bPreviewMode &&
+                   (m_bDisconnected || m_nConnectionState == 1));
 }
 
 void CChildFrame::GetQueryText(QString& text)

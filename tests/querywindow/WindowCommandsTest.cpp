@@ -511,3 +511,39 @@ TEST_F(WindowCommandsTest, KeysOfCommandsBuiltLaterReachTheirCommandOnceFromEver
         }
     }
 }
+
+TEST_F(WindowCommandsTest, ExecuteIsOfferedOnlyWithTextAndNoRunGoingOn)
+{
+    CChildFrame* window = OpenCommandWindow(true);
+    ASSERT_NE(window, nullptr);
+    QAction* execute = frame->Commands().GetAction(ID_EXECUTE_QUERY);
+    ASSERT_NE(execute, nullptr);
+    auto offered = [&]
+    {
+        frame->Commands().UpdateIdleActions();
+        return execute->isEnabled();
+    };
+
+    window->m_pQryView->clear();
+    EXPECT_FALSE(offered());
+    spy->m_runs.clear();
+    execute->trigger();
+    EXPECT_EQ(spy->m_runs[ID_EXECUTE_QUERY], 0);
+
+    window->m_pQryView->setPlainText(
+        QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                       "WHERE n < 100000000) SELECT count(*) FROM c"));
+    EXPECT_TRUE(offered());
+    execute->trigger();
+    ASSERT_EQ(window->m_bRunning, 1);
+    EXPECT_FALSE(offered());
+    window->CancelQuery();
+    ASSERT_TRUE(WaitForEnd(window, 60000));
+    EXPECT_TRUE(offered());
+
+    // A disconnected window executes too: the run reconnects it first.
+    window->Disconnect(FALSE);
+    SettleEvents();
+    ASSERT_TRUE(window->m_bDisconnected);
+    EXPECT_TRUE(offered());
+}
