@@ -258,42 +258,27 @@ void PutRichEditText(bool bAppend, const QString& text, CRichEditCtrl* pEdit)
 {
     if (!pEdit || !pEdit->IsWindow())
         return;
+    // Long texts go in slices, so the window keeps answering; the caret
+    // rules are the appender's: it follows the end while it stands there.
+    if (bAppend)
+    {
+        pEdit->AppendTextInSlices(text, true);
+        return;
+    }
     long start = 0;
     long end = 0;
     pEdit->GetSel(start, end);
-    const long length = pEdit->GetTextLength();
-    if (start == end && end == length)
-    {
-        if (bAppend)
-        {
-            pEdit->SetSel(length, length);
-            pEdit->ReplaceSel(text, false);
-            const long newLength = pEdit->GetTextLength();
-            pEdit->SetSel(newLength, newLength);
-            return;
-        }
-        pEdit->SetRedraw(false);
-        pEdit->SetWindowText(text);
-        if (start != 0)
-        {
-            const long newLength = pEdit->GetTextLength();
-            pEdit->SetSel(newLength, newLength);
-        }
-        pEdit->SetRedraw(true);
-        pEdit->RedrawWindow();
-        return;
-    }
-    // The user reads elsewhere: keep the selection and the scrolled place.
+    const bool bAtEnd = start == end && end == pEdit->GetTextLength();
     const int horizontal = pEdit->GetScrollPos(SB_HORZ);
     const int vertical = pEdit->GetScrollPos(SB_VERT);
-    pEdit->SetRedraw(false);
-    if (bAppend)
-        pEdit->ReplaceRange(length, length, text, false);
-    else
-        pEdit->SetWindowText(text);
-    pEdit->SetSel(start, end);
-    pEdit->SetScrollPos(SB_VERT, vertical);
-    pEdit->SetScrollPos(SB_HORZ, horizontal);
-    pEdit->SetRedraw(true);
-    pEdit->RedrawWindow();
+    pEdit->SetWindowText(QString());
+    if (bAtEnd && start != 0)
+    {
+        pEdit->AppendTextInSlices(text, true);
+        return;
+    }
+    // The caret stood at 0 of an empty text, or the user reads elsewhere:
+    // keep the selection and the scrolled place.
+    pEdit->KeepPlaceDuringSlices(start, end, bAtEnd ? 0 : horizontal, bAtEnd ? 0 : vertical);
+    pEdit->AppendTextInSlices(text, false);
 }

@@ -66,5 +66,7 @@ long FindRichEditText(long nStart, long nEnd, const QString& text, const CRichEd
 // text with it. While the caret stands at the end with nothing selected, the
 // output follows the end (the caret stays at 0 when a replaced text had it
 // there); otherwise the user's selection and scroll position stay where they
-// were. Appended text cannot be undone.
+// were. Appended text cannot be undone. A long text goes in slices from the
+// event loop (CRichEditCtrl::AppendTextInSlices), behind any text still
+// pending; replacing drops what is pending.
 void PutRichEditText(bool bAppend, const QString& text, CRichEditCtrl* pEdit);

@@ -633,6 +633,10 @@ public:
     // Brings the output pane up to the messages (or text results): only the
     // new tail is appended while the text grew by appending.
     void ShowMessagesText();
+    // Makes text (trailing white space trimmed with bTrim) the pane's text,
+    // in slices from the event loop when long; what the pane shows or is
+    // still getting of an earlier text that this one extends stays.
+    void PutShownText(const QString& text, bool bTrim);
     void RefreshResultInfoPane();
     void timerEvent(QTimerEvent* event) override;
 
@@ -825,6 +829,10 @@ public:
     int m_nMaxGridRows = INT_MAX - 1;
     int m_bCrLineEnds = 0;
     QString m_strShownMessages;
+    // What the pane holds of m_strShownMessages once all of it is in: its
+    // first m_nShownSize characters, m_nShownLength positions.
+    qsizetype m_nShownSize = 0;
+    long m_nShownLength = 0;
     int m_bBeep = 0;
     int m_bResultsInTextWarning = 1;
     BYTE m_bPanesCreated = 0;

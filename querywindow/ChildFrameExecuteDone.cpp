@@ -303,11 +303,13 @@ void CChildFrame::ShowTextResultsOfRun()
     if (!m_pResultView)
         return;
     CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
+    // A long text goes on into the pane after the run has ended; the
+    // caption counts the lines the pane holds once it is all in.
     if (!text.isEmpty())
-        PutRichEditText(false, text, &edit);
+        PutShownText(text, false);
     m_strOutputCaption =
         m_bSaveMode ? QStringLiteral("Number of result sets saved: %1").arg(m_nSavedResultSets)
-                    : QStringLiteral("Number of lines of text: %1").arg(edit.GetLineCount());
+                    : QStringLiteral("Number of lines of text: %1").arg(edit.GetFinalLineCount());
     COVStatusBar::SetPaneText(m_wndStatusBar, m_nResultInfoPane, m_strOutputCaption);
     m_pResultView->update();
 }

@@ -14,18 +14,13 @@
 
 namespace
 {
-void TrimRight(QString& text)
+// The size of text without its trailing white space.
+qsizetype TrimmedSize(const QString& text)
 {
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1).isSpace())
         --end;
-    text.truncate(end);
-}
-
-// Positions of the text in the results view: each line end is one.
-long ShownLength(const QString& text)
-{
-    return static_cast<long>(text.size() - text.count(QStringLiteral("\r\n")));
+    return end;
 }
 } // namespace
 
@@ -102,34 +97,52 @@ void CChildFrame::ShowMessagesText()
             CSafeLock lock(m_lock);
             copy = m_bResultsInText ? m_strTextResults : m_strMessages;
         }
-        if (copy == m_strShownMessages)
+        if (copy == m_strShownMessages &&
+            m_pResultView->GetRichEditCtrl().GetFinalTextLength() == m_nShownLength)
             return;
-        auto shownForm = [this](QString text)
-        {
-            if (m_bTrimTrailingWhitespace)
-                TrimRight(text);
-            return text;
-        };
-        const QString shown = shownForm(m_strShownMessages);
-        const QString wanted = shownForm(copy);
-        CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
-        // A text that grew at its end gets only its new tail, as long as the
-        // view still shows what was put there last.
-        if (copy.startsWith(m_strShownMessages) && edit.GetTextLength() == ShownLength(shown))
-        {
-            m_strShownMessages = copy;
-            if (wanted.size() > shown.size())
-                PutRichEditText(true, wanted.mid(shown.size()), &edit);
-            return;
-        }
-        m_strShownMessages = copy;
-        if (!wanted.isEmpty())
-            PutRichEditText(false, wanted, &edit);
+        PutShownText(copy, m_bTrimTrailingWhitespace != 0);
     }
     catch (...)
     {
         // The pane catches up at the next tick.
     }
+}
+
+void CChildFrame::PutShownText(const QString& text, bool bTrim)
+{
+    if (!m_pResultView)
+        return;
+    auto shownSize = [bTrim](const QString& value)
+    { return bTrim ? TrimmedSize(value) : value.size(); };
+    CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
+    // A text that grew at its end gets only its new tail, as long as the
+    // view still shows (or is still getting) what was put there last.
+    if (text.startsWith(m_strShownMessages) && edit.GetFinalTextLength() == m_nShownLength)
+    {
+        const qsizetype nWanted = shownSize(text);
+        m_strShownMessages = text;
+        if (nWanted > m_nShownSize)
+        {
+            const QString tail = text.mid(m_nShownSize, nWanted - m_nShownSize);
+            m_nShownSize = nWanted;
+            m_nShownLength += CountRichEditPositions(tail);
+            // The same caret rules as a whole new text: a caret at 0 stays.
+            edit.AppendTextInSlices(tail, false);
+        }
+        return;
+    }
+    m_strShownMessages = text;
+    const qsizetype nWanted = shownSize(text);
+    if (nWanted == 0)
+    {
+        // The pane keeps what it shows; the next text replaces it whole.
+        m_nShownSize = 0;
+        m_nShownLength = -1;
+        return;
+    }
+    m_nShownSize = nWanted;
+    m_nShownLength = CountRichEditPositions(QStringView(text).left(nWanted));
+    PutRichEditText(false, text.left(nWanted), &edit);
 }
 
 void CChildFrame::RefreshResultInfoPane()

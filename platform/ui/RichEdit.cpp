@@ -1,5 +1,7 @@
 #include "platform/ui/RichEdit.h"
 
+#include "platform/ui/TextAppender.h"
+
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -116,6 +118,78 @@ void CRichEditCtrl::SetTextCursor(const QTextCursor& cursor)
         m_rich->setTextCursor(cursor);
 }
 
+long CountRichEditPositions(QStringView text, long* pLineEnds)
+{
+    long nPositions = 0;
+    long nLineEnds = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i)
+    {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r'))
+        {
+            ++nLineEnds;
+            if (i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        }
+        else if (c == QLatin1Char('\n') || c == QChar::ParagraphSeparator)
+            ++nLineEnds;
+        ++nPositions;
+    }
+    if (pLineEnds)
+        *pLineEnds = nLineEnds;
+    return nPositions;
+}
+
+void CRichEditCtrl::FinishPendingBeyond(long nPos) const
+{
+    CTextAppender* appender = CTextAppender::Of(GetWidget(), false);
+    if (appender && appender->IsPending() && (nPos < 0 || nPos > GetTextLength()))
+        appender->Finish();
+}
+
+void CRichEditCtrl::AppendTextInSlices(const QString& text, bool bFollowFromStart)
+{
+    if (CTextAppender* appender = CTextAppender::Of(GetWidget(), true))
+        appender->Append(text, bFollowFromStart);
+}
+
+void CRichEditCtrl::KeepPlaceDuringSlices(long nStartChar, long nEndChar, int nHorizontal,
+                                          int nVertical)
+{
+    if (CTextAppender* appender = CTextAppender::Of(GetWidget(), true))
+        appender->KeepPlace(nStartChar, nEndChar, nHorizontal, nVertical);
+}
+
+bool CRichEditCtrl::IsAppendPending() const
+{
+    const CTextAppender* appender = CTextAppender::Of(GetWidget(), false);
+    return appender && appender->IsPending();
+}
+
+void CRichEditCtrl::FinishAppend()
+{
+    FinishPendingBeyond(-1);
+}
+
+long CRichEditCtrl::GetFinalTextLength() const
+{
+    const CTextAppender* appender = CTextAppender::Of(GetWidget(), false);
+    return GetTextLength() + (appender ? appender->PendingLength() : 0);
+}
+
+int CRichEditCtrl::GetFinalLineCount() const
+{
+    const CTextAppender* appender = CTextAppender::Of(GetWidget(), false);
+    return GetLineCount() + static_cast<int>(appender ? appender->PendingLineEnds() : 0);
+}
+
+void CRichEditCtrl::SetAppendDoneHandler(std::function<void(bool)> handler)
+{
+    if (CTextAppender* appender = CTextAppender::Of(GetWidget(), true))
+        appender->SetDoneHandler(std::move(handler));
+}
+
 long CRichEditCtrl::Clamp(long nPos) const
 {
     return std::clamp(nPos, 0L, GetTextLength());
@@ -142,6 +216,10 @@ void CRichEditCtrl::SetSel(long nStartChar, long nEndChar)
         SetTextCursor(cursor);
         return;
     }
+    // The end of the text is the end of all of it, slices still pending
+    // included.
+    FinishPendingBeyond(std::max(nStartChar, nEndChar) > GetTextLength() ? -1 : nEndChar);
+    cursor = TextCursor();
     const long length = GetTextLength();
     if (nEndChar < 0 || nEndChar > length)
         nEndChar = length;
@@ -173,6 +251,7 @@ void CRichEditCtrl::ReplaceSel(const QString& text, bool bCanUndo)
 {
     if (!IsWindow())
         return;
+    FinishAppend();
     QTextCursor cursor = TextCursor();
     InsertWithUndo(cursor, text, bCanUndo);
     SetTextCursor(cursor);
@@ -183,6 +262,7 @@ void CRichEditCtrl::ReplaceRange(long nStart, long nEnd, const QString& text, bo
     QTextDocument* document = Document();
     if (!document)
         return;
+    FinishAppend();
     const long length = GetTextLength();
     if (nEnd < 0 || nEnd > length)
         nEnd = length;
@@ -199,6 +279,8 @@ QString CRichEditCtrl::GetWindowText() const
 
 void CRichEditCtrl::SetWindowText(const QString& text)
 {
+    if (CTextAppender* appender = CTextAppender::Of(GetWidget(), false))
+        appender->Cancel();
     if (m_plain)
         m_plain->setPlainText(text);
     else if (m_rich)
@@ -216,6 +298,7 @@ QString CRichEditCtrl::GetTextRange(long nFirst, long nLast) const
     QTextDocument* document = Document();
     if (!document)
         return QString();
+    FinishPendingBeyond(nLast);
     const long length = GetTextLength();
     if (nLast < 0 || nLast > length)
         nLast = length;
@@ -278,6 +361,8 @@ QString CRichEditCtrl::GetLine(int nIndex) const
     const QTextDocument* document = Document();
     if (!document)
         return QString();
+    if (nIndex >= document->blockCount())
+        FinishPendingBeyond(-1);
     const QTextBlock block = document->findBlockByNumber(nIndex);
     return block.isValid() ? ToCallerText(block.text()) : QString();
 }
@@ -391,6 +476,7 @@ void CRichEditCtrl::SetCharFormat(long nStart, long nEnd, const CHARFORMAT& cf)
                                  ? GetWidget()->palette().color(QPalette::Text)
                                  : cf.crTextColor);
     }
+    FinishPendingBeyond(nEnd);
     const long length = GetTextLength();
     if (nEnd < 0 || nEnd > length)
         nEnd = length;
@@ -584,6 +670,7 @@ bool CRichEditCtrl::CanRedo() const
 
 void CRichEditCtrl::Undo()
 {
+    FinishAppend();
     if (m_plain)
         m_plain->undo();
     else if (m_rich)
@@ -592,6 +679,7 @@ void CRichEditCtrl::Undo()
 
 void CRichEditCtrl::Redo()
 {
+    FinishAppend();
     if (m_plain)
         m_plain->redo();
     else if (m_rich)
@@ -614,6 +702,7 @@ void CRichEditCtrl::Copy()
 
 void CRichEditCtrl::Cut()
 {
+    FinishAppend();
     if (m_plain)
         m_plain->cut();
     else if (m_rich)
@@ -622,6 +711,7 @@ void CRichEditCtrl::Cut()
 
 void CRichEditCtrl::Paste()
 {
+    FinishAppend();
     if (m_plain)
         m_plain->paste();
     else if (m_rich)
@@ -632,6 +722,7 @@ void CRichEditCtrl::Clear()
 {
     if (!IsWindow())
         return;
+    FinishAppend();
     QTextCursor cursor = TextCursor();
     cursor.removeSelectedText();
     SetTextCursor(cursor);

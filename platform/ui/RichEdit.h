@@ -16,13 +16,23 @@
 // answer empty values (0, -1, false, an empty text) and change nothing.
 // Settings that the text document cannot hold itself (tab stops in twips,
 // undo and text limits) are kept on the widget, so every handle of the same
-// widget sees them. UI thread only; nothing here throws.
+// widget sees them.
+//
+// Long texts can go in slices (AppendTextInSlices): the event loop keeps
+// running while they go in, and the document shows them as they arrive.
+// Until they are all in, GetTextLength and the line calls describe what
+// the document holds now; reads that reach past it (GetWindowText, a
+// GetTextRange or GetLine beyond it, FindText) and edits first put the
+// rest in, so they never see a part of the text; SetWindowText drops what
+// is pending. UI thread only; nothing here throws.
 #pragma once
 
 #include <QColor>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class QAbstractScrollArea;
 class QFont;
@@ -61,6 +71,10 @@ struct CHARFORMAT
     QColor crTextColor;
 };
 
+// The positions text takes in the control (CR LF counts once) and, in
+// *pLineEnds, its line ends (CR LF, CR, LF, U+2029).
+long CountRichEditPositions(QStringView text, long* pLineEnds = nullptr);
+
 class CRichEditCtrl
 {
 public:
@@ -96,6 +110,26 @@ public:
     void SetWindowText(const QString& text);
     long GetTextLength() const;
     QString GetTextRange(long nFirst, long nLast) const; // nLast -1: the end
+
+    // Appends text at the end, in slices: what takes a few milliseconds goes
+    // in at once, the rest each time the event loop comes round, behind
+    // what is still pending. While nothing is selected and the caret stands
+    // at the end (at position 0 only with bFollowFromStart), the caret
+    // follows the end and the view scrolls along; otherwise the selection
+    // and the scrolled place stay. Not undoable.
+    void AppendTextInSlices(const QString& text, bool bFollowFromStart = true);
+    // The selection (start, end) and scroll positions to hold while the
+    // pending text goes in, unless the user moves the caret meanwhile.
+    void KeepPlaceDuringSlices(long nStartChar, long nEndChar, int nHorizontal, int nVertical);
+    bool IsAppendPending() const;
+    // Puts everything pending in now.
+    void FinishAppend();
+    // Length and line count once everything pending is in.
+    long GetFinalTextLength() const;
+    int GetFinalLineCount() const;
+    // Called once when the pending text has gone in (true) or was dropped
+    // (false); replaces an earlier handler.
+    void SetAppendDoneHandler(std::function<void(bool)> handler);
 
     // Lines, from 0. -1 stands for the line of the selection start (the caret).
     long LineFromChar(long nIndex) const;
@@ -168,6 +202,8 @@ private:
     QTextCursor TextCursor() const;
     void SetTextCursor(const QTextCursor& cursor);
     long Clamp(long nPos) const;
+    // Puts pending slices in before a read that reaches past them.
+    void FinishPendingBeyond(long nPos) const;
     void InsertWithUndo(QTextCursor& cursor, const QString& text, bool bCanUndo);
 
     QPointer<QPlainTextEdit> m_plain;

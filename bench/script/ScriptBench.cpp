@@ -1,0 +1,191 @@
+// Large script benchmark: a SQL file of 50 MB (CR LF line ends, some
+// non-ASCII text, a GO separator line every 1,000 bytes) loaded into a
+// shown query window's editor, then Execute up to the start of the batch
+// splitter, while a 5 ms timer measures how late the event loop answers
+// (p50, p99, max over the load and the Execute). The run itself (its first
+// batch fails on a table the database lacks, which ends it) is not timed.
+//
+// Floors, in the same run on the same file: reading its bytes, reading and
+// decoding them as the editor does (ReadSqlFile), and
+// QPlainTextEdit::setPlainText of the decoded text into a shown widget
+// (one blocking call: its time is its stall).
+//
+// Usage: bench_script [--mb N]
+#include "bench/QueryWindowBench.h"
+#include "editor/OrvaneDoc.h"
+#include "editor/QryView.h"
+#include "editor/SqlFile.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+
+#include <cstdio>
+
+namespace
+{
+
+const char* const kLines[] = {
+    "SELECT id, name, amount FROM orders WHERE id = 42;\r\n",
+    "UPDATE stock SET level = level - 1 WHERE item = 'Grüße aus Köln';\r\n",
+    "-- GO is only a separator when it is alone on its line\r\n",
+    "INSERT INTO log (at, text) VALUES (CURRENT_TIMESTAMP, 'done');\r\n",
+};
+
+QByteArray MakeScript(qsizetype nBytes)
+{
+    QByteArray script;
+    script.reserve(nBytes + 1000);
+    std::size_t next = 0;
+    while (script.size() < nBytes)
+    {
+        const qsizetype batchEnd = script.size() + 1000 - 4;
+        while (script.size() < batchEnd)
+            script += kLines[next++ % std::size(kLines)];
+        script += "GO\r\n";
+    }
+    return script;
+}
+
+double TimeRead(const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.readAll().isEmpty())
+        return -1;
+    return bench::Milliseconds(timer);
+}
+
+double TimeReadAndDecode(const QString& path, QString& text)
+{
+    QElapsedTimer timer;
+    timer.start();
+    bool bCrLf = false;
+    QString error;
+    if (!ReadSqlFile(path, text, bCrLf, error))
+        return -1;
+    return bench::Milliseconds(timer);
+}
+
+double TimeSetPlainText(const QString& text)
+{
+    QPlainTextEdit edit;
+    edit.resize(900, 500);
+    edit.show();
+    QApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    edit.setPlainText(text);
+    QApplication::processEvents();
+    return bench::Milliseconds(timer);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    bench::UseSettingsFolder(folder.filePath(QStringLiteral("home")));
+    CApplication qapp(argc, argv);
+    int megabytes = 50;
+    const QStringList args = qapp.arguments();
+    for (int i = 1; i < args.size(); ++i)
+    {
+        if (args[i] == u"--mb" && i + 1 < args.size() && args[i + 1].toInt() > 0)
+            megabytes = args[++i].toInt();
+        else
+        {
+            std::fprintf(stderr, "usage: bench_script [--mb N]\n");
+            return 2;
+        }
+    }
+
+    const QString path = folder.filePath(QStringLiteral("script.sql"));
+    const QByteArray script = MakeScript(qsizetype(megabytes) * 1000 * 1000);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
+        return 1;
+    file.close();
+    const QString odbcIni = folder.filePath(QStringLiteral("odbc.ini"));
+    QFile ini(odbcIni);
+    if (!ini.open(QIODevice::WriteOnly) ||
+        ini.write(QStringLiteral("[BenchScript]\nDriver=SQLite3\nDatabase=%1\n")
+                      .arg(folder.filePath(QStringLiteral("empty.db")))
+                      .toUtf8()) < 0)
+        return 1;
+    ini.close();
+    qputenv("ODBCINI", odbcIni.toUtf8());
+
+    QString decoded;
+    const double readMs = TimeRead(path);
+    const double decodeMs = TimeReadAndDecode(path, decoded);
+    const double plainMs = TimeSetPlainText(decoded);
+
+    bench::QueryWindowHost host;
+    CChildFrame* window = host.OpenConnectedWindow(QStringLiteral("DSN=BenchScript"));
+    auto* document = window ? dynamic_cast<COrvaneDoc*>(window->GetActiveDocument()) : nullptr;
+    if (!document)
+    {
+        std::fprintf(stderr, "the query window did not connect\n");
+        return 1;
+    }
+    window->m_strBatchSeparator = QStringLiteral("GO");
+    QPlainTextEdit* editor = window->m_pQryView;
+
+    bench::LoopProbe probe;
+    QElapsedTimer clock;
+    probe.Start();
+    clock.start();
+    if (!COrvaneDoc::LoadFile(path, document, TRUE))
+    {
+        std::fprintf(stderr, "the file did not load\n");
+        return 1;
+    }
+    const double loadCallMs = bench::Milliseconds(clock);
+    // Loaded: the whole text is in the editor and the editor takes input.
+    const bool bLoaded = bench::RunLoopUntil(
+        [&] {
+            return editor->document()->characterCount() - 1 == decoded.size() &&
+                   !editor->isReadOnly();
+        },
+        600000);
+    const double loadMs = bench::Milliseconds(clock);
+    if (!bLoaded || editor->toPlainText() != decoded || document->IsModified())
+    {
+        std::fprintf(stderr, "the editor does not hold the file's text unmodified\n");
+        return 1;
+    }
+
+    QApplication::processEvents();
+    QElapsedTimer executeClock;
+    executeClock.start();
+    window->OnExecuteQuery();
+    const double executeCallMs = bench::Milliseconds(executeClock);
+    const bool bSplitting = window->m_bSplitting != 0;
+    QApplication::processEvents();
+    probe.Stop();
+    const double executeMs = bench::Milliseconds(executeClock);
+    if (!bSplitting)
+    {
+        std::fprintf(stderr, "Execute did not start the splitter\n");
+        return 1;
+    }
+    bench::RunLoopUntil([&] { return !window->m_bRunning; }, 600000);
+
+    std::printf("script %.1f MB, %lld characters\n", static_cast<double>(script.size()) / 1e6,
+                static_cast<long long>(decoded.size()));
+    std::printf("%-38s %10s %12s %9s %9s %9s\n", "", "total ms", "longest call", "p50 ms", "p99 ms",
+                "max ms");
+    std::printf("%-38s %10.0f %12.0f %9.1f %9.1f %9.1f\n", "load + Execute to splitter start",
+                loadMs + executeMs, std::max(loadCallMs, executeCallMs), probe.P50(), probe.P99(),
+                probe.Max());
+    std::printf("%-38s %10.0f %12.0f\n", "  load into the editor", loadMs, loadCallMs);
+    std::printf("%-38s %10.0f %12.0f\n", "  Execute to splitter start", executeMs, executeCallMs);
+    std::printf("%-38s %10.0f\n", "floor: read the file", readMs);
+    std::printf("%-38s %10.0f\n", "floor: read and decode (ReadSqlFile)", decodeMs);
+    std::printf("%-38s %10.0f %12.0f\n", "floor: QPlainTextEdit::setPlainText", plainMs, plainMs);
+    std::printf("probe samples: %zu\n", probe.Samples());
+    return 0;
+}
