@@ -61,7 +61,10 @@ COrvaneDoc::COrvaneDoc()
     ON_UPDATE_COMMAND_UI(ID_SAVE_ALL_QUERIES, &COrvaneDoc::OnUpdateSaveAllQueries);
 }
 
-COrvaneDoc::~COrvaneDoc() = default;
+COrvaneDoc::~COrvaneDoc()
+{
+    CancelLoad();
+}
 
 CQryView* COrvaneDoc::GetQryView() const
 {
@@ -99,8 +102,9 @@ void COrvaneDoc::SetTitle(const QString& lpszTitle)
         {
             CRichEditCtrl edit = view->GetRichEditCtrl();
             excerpt = edit.GetSelText();
+            // The excerpt keeps 15 characters; the 16th tells it was longer.
             if (excerpt.isEmpty())
-                excerpt = edit.GetWindowText();
+                excerpt = edit.GetTextRange(0, std::min(16L, edit.GetTextLength()));
         }
     }
     CDocument::SetTitle(
@@ -142,8 +146,10 @@ BOOL COrvaneDoc::LoadFile(const QString& lpszPathName, COrvaneDoc* pDocument, BO
     if (!pDocument || lpszPathName.isEmpty())
         return FALSE;
     CWaitCursor wait;
+    if (!bForce && pDocument->IsLoading() && pDocument->m_strLoadingPath == lpszPathName)
+        return TRUE;
     SqlFileStatus current;
-    if (lpszPathName == pDocument->GetPathName() && !bForce &&
+    if (lpszPathName == pDocument->GetPathName() && !bForce && !pDocument->IsLoading() &&
         GetSqlFileStatus(lpszPathName, current) &&
         !HasSqlFileChanged(pDocument->m_fileStatus, current))
     {
@@ -153,11 +159,19 @@ BOOL COrvaneDoc::LoadFile(const QString& lpszPathName, COrvaneDoc* pDocument, BO
     }
 
     SetMainStatusText(QStringLiteral("Opening ") + lpszPathName + QStringLiteral("..."));
+    CQryView* view = pDocument->GetQryView();
+    const bool bExists = GetSqlFileStatus(lpszPathName, current);
+    if (view && bExists && current.m_size >= kSlicedLoadBytes && current.m_size < kMaxSqlFileSize)
+    {
+        // The status text stays until the whole text is in.
+        pDocument->StartSlicedLoad(lpszPathName, view);
+        return TRUE;
+    }
+    pDocument->CancelLoad();
     QString text;
     QString error;
     bool bCrLf = false;
     const bool bRead = ReadSqlFile(lpszPathName, text, bCrLf, error);
-    CQryView* view = pDocument->GetQryView();
     if (bRead && view)
     {
         view->SetTextFromProgram(text, false);
@@ -171,11 +185,97 @@ BOOL COrvaneDoc::LoadFile(const QString& lpszPathName, COrvaneDoc* pDocument, BO
     return bRead && view ? TRUE : FALSE;
 }
 
+void COrvaneDoc::StartSlicedLoad(const QString& path, CQryView* view)
+{
+    CancelLoad();
+    m_strLoadingPath = path;
+    m_strPathBeforeLoad = GetPathName();
+    m_pLoadingView = view;
+    m_bLoadFailed = false;
+    // The editor keeps its text, untouchable, until the file has been read.
+    view->BeginTextLoad();
+    m_pLoader = std::make_unique<CSqlFileLoader>();
+    m_pLoader->Start(path,
+                     [this](CSqlFileLoader::Result result) { OnFileRead(std::move(result)); });
+}
+
+void COrvaneDoc::OnFileRead(CSqlFileLoader::Result result)
+{
+    CQryView* view = m_pLoadingView;
+    if (!result.bRead || !view)
+    {
+        m_bLoadFailed = true;
+        if (view)
+            view->EndTextLoad(false);
+        // The caller may have taken the path already; a later save must not
+        // write the old text over the file that failed to load.
+        if (GetPathName() == m_strLoadingPath)
+            m_strPathName = m_strPathBeforeLoad;
+        m_strLoadingPath.clear();
+        SetMainStatusText(QString());
+        if (!result.error.isEmpty())
+            ReportLoadFailure(result.error);
+        return;
+    }
+    m_bCrLfFile = result.bCrLf;
+    view->SetTextFromProgram(QString(), false);
+    CRichEditCtrl edit = view->GetRichEditCtrl();
+    edit.SetAppendDoneHandler([this](bool bComplete) { EndSlicedLoad(bComplete); });
+    edit.AppendTextInSlices(result.text, false);
+}
+
+void COrvaneDoc::EndSlicedLoad(bool bComplete)
+{
+    const QString path = m_strLoadingPath;
+    m_strLoadingPath.clear();
+    if (CQryView* view = m_pLoadingView)
+        view->EndTextLoad(bComplete);
+    SetMainStatusText(QString());
+    if (bComplete)
+    {
+        SetModifiedFlag(FALSE);
+        RecordFile(path);
+        return;
+    }
+    // Something else replaced the text halfway: it is no longer the file's.
+    m_bLoadFailed = true;
+    if (GetPathName() == path)
+        m_strPathName = m_strPathBeforeLoad;
+    SetModifiedFlag(TRUE);
+}
+
+BOOL COrvaneDoc::FinishLoading()
+{
+    if (!IsLoading())
+        return TRUE;
+    CWaitCursor wait;
+    if (m_pLoader)
+        m_pLoader->Wait();
+    if (IsLoading() && m_pLoadingView)
+        m_pLoadingView->GetRichEditCtrl().FinishAppend();
+    return !IsLoading() && !m_bLoadFailed ? TRUE : FALSE;
+}
+
+void COrvaneDoc::CancelLoad()
+{
+    // The thread stops and its result is dropped with the loader.
+    m_pLoader.reset();
+    if (!IsLoading())
+        return;
+    m_strLoadingPath.clear();
+    if (CQryView* view = m_pLoadingView)
+    {
+        CRichEditCtrl edit = view->GetRichEditCtrl();
+        edit.SetAppendDoneHandler(nullptr);
+        view->EndTextLoad(false);
+    }
+}
+
 BOOL COrvaneDoc::OnSaveDocument(const QString& lpszPathName)
 {
     CWaitCursor wait;
     CQryView* view = GetQryView();
-    if (!view)
+    if (!view || !FinishLoading())
         return FALSE;
     CRichEditCtrl edit = view->GetRichEditCtrl();
     if (GetProfileInt(QStringLiteral("Options\\Editor"), QStringLiteral("Save Tabs As Spaces"),

@@ -9,10 +9,24 @@
 // target, so a failed save leaves the old file as it was. Load and save
 // failures are reported to the user (or to the command-line batch log) and
 // answered with FALSE; nothing here throws. UI thread only.
+//
+// A large file loads without holding up the window: it is read and decoded
+// on a thread (CSqlFileLoader) and then goes into the editor in slices from
+// the event loop, the editor taking no input meanwhile. Until it is all in,
+// the document is not modified and is never saved half: a save, and taking
+// the text for a run, first wait for the rest. The file counts as loaded
+// (status, title, connection entries) once the whole text is in; a read
+// that fails on the thread is reported then, the editor keeps its text and
+// the document its former path.
 #pragma once
 
 #include "editor/SqlFile.h"
+#include "editor/SqlFileLoader.h"
 #include "platform/ui/Document.h"
+
+#include <QPointer>
+
+#include <memory>
 
 class CChildFrame;
 class CCmdUI;
@@ -47,6 +61,13 @@ public:
     // document already shows is read again only when its time or size
     // changed. FALSE when it cannot be loaded (the failure was reported).
     static BOOL LoadFile(const QString& lpszPathName, COrvaneDoc* pDocument, BOOL bForce);
+    // Files of this many bytes or more load in slices (see above).
+    static constexpr qint64 kSlicedLoadBytes = 1000000;
+    // True while a file is still being read or put into the editor.
+    bool IsLoading() const { return !m_strLoadingPath.isEmpty(); }
+    // Completes a load under way at once: waits for the read and puts the
+    // rest of the text in. FALSE when the load failed (reported).
+    BOOL FinishLoading();
     // Writes the editor's text to the file (tabs as blanks when Options\Editor
     // "Save Tabs As Spaces" is set); FALSE when the write failed (reported).
     virtual BOOL OnSaveDocument(const QString& lpszPathName);
@@ -85,5 +106,16 @@ private:
     // Asks for a file name; empty when cancelled.
     QString AskSaveAsPath(const QString& proposed) const;
 
+    // The steps of a load in slices.
+    void StartSlicedLoad(const QString& path, CQryView* view);
+    void OnFileRead(CSqlFileLoader::Result result);
+    void EndSlicedLoad(bool bComplete);
+    void CancelLoad();
+
     QString m_strTitleName; // the name part of the title, "*" included
+    std::unique_ptr<CSqlFileLoader> m_pLoader;
+    QString m_strLoadingPath;    // the file being loaded; empty when none
+    QString m_strPathBeforeLoad; // the path to go back to when it fails
+    QPointer<CQryView> m_pLoadingView;
+    bool m_bLoadFailed = false;
 };

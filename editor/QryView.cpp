@@ -104,7 +104,7 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
     connect(document(), &QTextDocument::modificationChanged, this,
             [this](bool bChanged)
             {
-                if (m_pOrvaneDoc)
+                if (m_pOrvaneDoc && !m_bLoadingText)
                     m_pOrvaneDoc->SetModifiedFlag(bChanged ? TRUE : FALSE);
             });
 }
@@ -163,6 +163,29 @@ void CQryView::SetTextFromProgram(const QString& text, bool bKeepModified)
     // Replacing the whole text does not always report the modified state.
     if (m_pOrvaneDoc)
         m_pOrvaneDoc->SetModifiedFlag(edit.GetModify() ? TRUE : FALSE);
+}
+
+void CQryView::BeginTextLoad()
+{
+    if (!m_bLoadingText)
+        m_bReadOnlyBeforeLoad = isReadOnly();
+    m_bLoadingText = true;
+    setReadOnly(true);
+}
+
+void CQryView::EndTextLoad(bool bLoaded)
+{
+    if (!m_bLoadingText)
+        return;
+    m_bLoadingText = false;
+    setReadOnly(m_bReadOnlyBeforeLoad);
+    if (!bLoaded)
+        return;
+    CRichEditCtrl edit = GetRichEditCtrl();
+    edit.EmptyUndoBuffer();
+    edit.SetModify(false);
+    if (m_pOrvaneDoc)
+        m_pOrvaneDoc->SetModifiedFlag(FALSE);
 }
 
 int CQryView::SetUndoLimit(int nLimit)
@@ -275,7 +298,7 @@ void CQryView::OnUpdateEditClearAll(CCmdUI* pCmdUI)
 
 void CQryView::OnTextChanged()
 {
-    if (m_bSettingText || !m_pOrvaneDoc || m_pOrvaneDoc->m_bTitleMarked)
+    if (m_bSettingText || m_bLoadingText || !m_pOrvaneDoc || m_pOrvaneDoc->m_bTitleMarked)
         return;
     // The name is taken as it stands (bare while a save runs), so the
     // marker never doubles.

@@ -54,6 +54,14 @@ public:
     // not undoable, and the title is not marked for it. The control's
     // modified flag is kept when bKeepModified, else cleared.
     void SetTextFromProgram(const QString& text, bool bKeepModified);
+    // A text loaded in slices (CRichEditCtrl::AppendTextInSlices): from
+    // BeginTextLoad until EndTextLoad the editor takes no input and changes
+    // of its text neither mark the title nor modify the document. A load
+    // that went through (bLoaded) leaves the text unmodified with an empty
+    // undo history.
+    void BeginTextLoad();
+    void EndTextLoad(bool bLoaded);
+    bool IsLoadingText() const { return m_bLoadingText; }
 
     // Editor options.
     int SetUndoLimit(int nLimit);
@@ -116,4 +124,6 @@ private:
     void AddWindowItems(QMenu* menu);
 
     bool m_bSettingText = false;
+    bool m_bLoadingText = false;
+    bool m_bReadOnlyBeforeLoad = false;
 };

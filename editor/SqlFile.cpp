@@ -5,6 +5,30 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+namespace
+{
+// Every c of text replaced by with, in one pass (the string class's own
+// replacement by a longer text moves the rest of a large text once per
+// match).
+QString ReplaceChar(const QString& text, QChar c, QStringView with)
+{
+    const qsizetype count = text.count(c);
+    if (count == 0)
+        return text;
+    QString result;
+    result.reserve(text.size() + count * (with.size() - 1));
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(c); at >= 0; at = text.indexOf(c, from))
+    {
+        result.append(QStringView(text).mid(from, at - from));
+        result.append(with);
+        from = at + 1;
+    }
+    result.append(QStringView(text).mid(from));
+    return result;
+}
+} // namespace
+
 bool GetSqlFileStatus(const QString& path, SqlFileStatus& status)
 {
     status = SqlFileStatus();
@@ -53,8 +77,22 @@ QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf)
     }
     const qsizetype firstEnd = text.indexOf(QLatin1Char('\n'));
     bCrLf = firstEnd > 0 && text.at(firstEnd - 1) == QLatin1Char('\r');
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // One pass in place: replacing CR LF by LF through the string class
+    // moves the rest of a large text once per line.
+    QChar* out = text.data();
+    const QChar* const end = text.constData() + text.size();
+    for (const QChar* in = text.constData(); in != end; ++in)
+    {
+        if (*in != QLatin1Char('\r'))
+            *out++ = *in;
+        else
+        {
+            *out++ = QLatin1Char('\n');
+            if (in + 1 != end && in[1] == QLatin1Char('\n'))
+                ++in;
+        }
+    }
+    text.truncate(out - text.constData());
     return text;
 }
 
@@ -93,10 +131,8 @@ bool ReadSqlFile(const QString& path, QString& text, bool& bCrLf, QString& error
 bool WriteSqlFile(const QString& path, const QString& text, bool bCrLf, QString& error)
 {
     error.clear();
-    QString body = text;
-    if (bCrLf)
-        body.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    const QByteArray bytes = body.toUtf8();
+    const QByteArray bytes =
+        (bCrLf ? ReplaceChar(text, QLatin1Char('\n'), u"\r\n") : text).toUtf8();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
     {
@@ -114,7 +150,5 @@ bool WriteSqlFile(const QString& path, const QString& text, bool bCrLf, QString&
 
 QString TabsToSpaces(const QString& text, int nTabSize)
 {
-    QString result = text;
-    result.replace(QLatin1Char('\t'), QString(std::max(nTabSize, 0), QLatin1Char(' ')));
-    return result;
+    return ReplaceChar(text, QLatin1Char('\t'), QString(std::max(nTabSize, 0), QLatin1Char(' ')));
 }

@@ -8,6 +8,7 @@
 #include "app/MainFrame.h"
 #include "app/OVStatusBar.h"
 #include "common/ErrorText.h"
+#include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
 #include "execution/BatchSplitter.h"
 #include "execution/ExecutionMessages.h"
@@ -142,6 +143,9 @@ void CChildFrame::GetQueryText(QString& text)
         text.clear();
         return;
     }
+    // A file still loading runs whole.
+    if (COrvaneDoc* pDoc = m_pQryView->GetDocument())
+        pDoc->FinishLoading();
     const QTextCursor cursor = m_pQryView->textCursor();
     if (cursor.hasSelection())
     {

@@ -111,9 +111,9 @@ public:
     long GetTextLength() const;
     QString GetTextRange(long nFirst, long nLast) const; // nLast -1: the end
 
-    // Appends text at the end, in slices: what takes a few milliseconds goes
-    // in at once, the rest each time the event loop comes round, behind
-    // what is still pending. While nothing is selected and the caret stands
+    // Appends text at the end, in slices: the first (up to 8192 characters)
+    // goes in at once, the rest each time the event loop comes round,
+    // behind what is still pending. While nothing is selected and the caret stands
     // at the end (at position 0 only with bFollowFromStart), the caret
     // follows the end and the view scrolls along; otherwise the selection
     // and the scrolled place stay. Not undoable.

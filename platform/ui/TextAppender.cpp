@@ -99,7 +99,8 @@ void CTextAppender::Append(const QString& text, bool bFollowFromStart)
     m_nPendingLength += CountRichEditPositions(text, &nLineEnds);
     m_nPendingLineEnds += nLineEnds;
     m_queue.push_back(Segment{text, 0, bFollowFromStart});
-    Run(kTurnBudgetMs);
+    // One slice at once: a short text is in when this returns.
+    Run(0);
 }
 
 void CTextAppender::KeepPlace(long nAnchor, long nCaret, int nHorizontal, int nVertical)
@@ -125,8 +126,9 @@ void CTextAppender::Run(int nBudgetMs)
     m_bRunning = true;
     QElapsedTimer clock;
     clock.start();
-    while (!m_queue.empty() && (nBudgetMs < 0 || clock.elapsed() < nBudgetMs))
+    do
         AppendSlice();
+    while (!m_queue.empty() && (nBudgetMs < 0 || clock.elapsed() < nBudgetMs));
     m_bRunning = false;
     if (m_queue.empty())
         m_timer.stop();

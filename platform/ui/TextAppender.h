@@ -4,9 +4,9 @@
 // it); CRichEditCtrl reaches it through Of and is its only caller.
 //
 // Texts are queued in order and appended at the end of the document with a
-// cursor of their own, undo off. The first slices of a text go in at once,
-// up to a few milliseconds of work; the rest follow from a zero timer, each
-// turn as many slices as fit in the same budget. A slice ends after a line
+// cursor of their own, undo off. The first slice of a text goes in at once
+// (a text of one slice is in when Append returns); the rest follow from a
+// zero timer, each turn as many slices as fit in about 10 ms. A slice ends after a line
 // end where it can, and never between CR and LF or inside a surrogate pair,
 // so the document ends up with exactly the blocks one insertion of the
 // whole text would have made.
@@ -74,7 +74,7 @@ private:
 
     explicit CTextAppender(QAbstractScrollArea* widget);
 
-    // Appends slices for up to nBudgetMs (a negative budget: everything).
+    // Appends one slice, then more for up to nBudgetMs (negative: all).
     void Run(int nBudgetMs);
     void AppendSlice();
     void End(bool bComplete);

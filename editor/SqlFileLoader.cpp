@@ -1,0 +1,103 @@
+#include "editor/SqlFileLoader.h"
+
+#include "editor/SqlFile.h"
+
+#include <QFile>
+#include <QMetaObject>
+
+namespace
+{
+// Read in pieces of this size, so a stop is noticed soon.
+constexpr qint64 kReadPiece = 4 * 1024 * 1024;
+
+CSqlFileLoader::Result ReadFile(const QString& path, const std::stop_token& stop)
+{
+    CSqlFileLoader::Result result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        result.error = QStringLiteral("'%1'\n%2").arg(path, file.errorString());
+        return result;
+    }
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(std::min<qint64>(file.size(), kMaxSqlFileSize)));
+    while (!stop.stop_requested())
+    {
+        const QByteArray piece = file.read(kReadPiece);
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+        if (bytes.size() >= kMaxSqlFileSize)
+        {
+            result.error = SqlFileTooLargeText(path);
+            return result;
+        }
+    }
+    if (file.error() != QFileDevice::NoError)
+    {
+        result.error = QStringLiteral("'%1'\n%2").arg(path, file.errorString());
+        return result;
+    }
+    if (stop.stop_requested())
+        return result;
+    result.text = DecodeSqlText(bytes, result.bCrLf);
+    result.bRead = true;
+    return result;
+}
+} // namespace
+
+CSqlFileLoader::~CSqlFileLoader()
+{
+    if (m_thread.joinable())
+    {
+        m_thread.request_stop();
+        m_thread.join();
+    }
+}
+
+void CSqlFileLoader::Start(const QString& path, Handler handler)
+{
+    m_handler = std::move(handler);
+    m_thread = std::jthread(
+        [this, path](const std::stop_token& stop)
+        {
+            Result result;
+            try
+            {
+                result = ReadFile(path, stop);
+            }
+            catch (...)
+            {
+                result = Result{};
+                result.error = QStringLiteral("Memory exception occurred.");
+            }
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_result = std::move(result);
+            }
+            // Dropped by Qt when the loader is gone by then.
+            QMetaObject::invokeMethod(
+                this, [this] { Deliver(); }, Qt::QueuedConnection);
+        });
+}
+
+void CSqlFileLoader::Wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    Deliver();
+}
+
+void CSqlFileLoader::Deliver()
+{
+    std::optional<Result> result;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        result.swap(m_result);
+    }
+    if (!result || !m_handler)
+        return;
+    const Handler handler = std::move(m_handler);
+    m_handler = nullptr;
+    handler(std::move(*result));
+}

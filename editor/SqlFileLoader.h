@@ -1,0 +1,54 @@
+// CSqlFileLoader: reads and decodes a SQL file on a thread of its own, so a
+// large file does not hold up the window while it is read, and hands the
+// text to the user-interface thread.
+//
+// Made, started, waited for and destroyed on the user-interface thread. The
+// thread reads the file in pieces and stops early once the loader is
+// destroyed; the destructor waits for it. The result comes to the handler
+// given to Start, on the user-interface thread, through the event loop, or
+// at once from Wait, and only ever once. Nothing here throws.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+class CSqlFileLoader : public QObject
+{
+public:
+    struct Result
+    {
+        bool bRead = false;
+        QString text; // lines end with '\n' (see ReadSqlFile)
+        bool bCrLf = false;
+        QString error; // the text for the user when bRead is false
+    };
+    using Handler = std::function<void(Result)>;
+
+    CSqlFileLoader() = default;
+    ~CSqlFileLoader() override;
+    CSqlFileLoader(const CSqlFileLoader&) = delete;
+    CSqlFileLoader& operator=(const CSqlFileLoader&) = delete;
+
+    // Starts reading path; handler gets the result.
+    void Start(const QString& path, Handler handler);
+    // Waits for the thread and hands its result over now, unless it was
+    // handed over already.
+    void Wait();
+    // True until the result has been handed over.
+    bool IsBusy() const { return static_cast<bool>(m_handler); }
+
+private:
+    // Hands the result over once it has come (UI thread).
+    void Deliver();
+
+    Handler m_handler;
+    std::mutex m_lock; // guards m_result between the thread and the UI thread
+    std::optional<Result> m_result;
+    std::jthread m_thread;
+};

@@ -1,0 +1,255 @@
+// Texts put into a text widget in slices: the document ends up exactly as
+// one setPlainText of the whole text leaves it, whatever falls on a slice
+// boundary; the caret follows the end only from the end; reads and edits see
+// the whole text; a new text drops what is pending; the widget may go while
+// slices are pending.
+#include "platform/ui/RichEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+enum class EditKind
+{
+    Plain, // the SQL editor's widget
+    Rich,  // the output pane's widget
+};
+
+std::string KindName(const ::testing::TestParamInfo<EditKind>& info)
+{
+    return info.param == EditKind::Plain ? "PlainTextEdit" : "TextEdit";
+}
+
+// Lines of about 20 characters, some non-ASCII, some empty, line ends as
+// given; nChars long at least.
+QString Lines(qsizetype nChars, const QString& lineEnd)
+{
+    QString text;
+    for (int n = 1; text.size() < nChars; ++n)
+        text += (n % 50 == 0 ? QString() : QStringLiteral("customer %1 Grüße").arg(n)) + lineEnd;
+    return text;
+}
+
+class TextSlicesTest : public ::testing::TestWithParam<EditKind>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == EditKind::Plain)
+        {
+            m_plain = std::make_unique<QPlainTextEdit>();
+            m_widget = m_plain.get();
+            m_edit.Attach(m_plain.get());
+        }
+        else
+        {
+            m_rich = std::make_unique<QTextEdit>();
+            m_rich->setAcceptRichText(false);
+            m_widget = m_rich.get();
+            m_edit.Attach(m_rich.get());
+        }
+        m_widget->resize(400, 300);
+        m_widget->show();
+    }
+
+    QTextDocument* Document() const { return m_plain ? m_plain->document() : m_rich->document(); }
+
+    // Runs the event loop until nothing is pending; false when it took
+    // more than a minute.
+    bool WaitForSlices() const
+    {
+        for (int i = 0; i < 60000 && m_edit.IsAppendPending(); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        return !m_edit.IsAppendPending();
+    }
+
+    std::pair<long, long> Sel() const
+    {
+        long start = -2;
+        long end = -2;
+        m_edit.GetSel(start, end);
+        return {start, end};
+    }
+
+    std::unique_ptr<QPlainTextEdit> m_plain;
+    std::unique_ptr<QTextEdit> m_rich;
+    QAbstractScrollArea* m_widget = nullptr;
+    CRichEditCtrl m_edit;
+};
+
+TEST_P(TextSlicesTest, SlicedTextEndsAsOneSetPlainTextOfItWouldLeaveIt)
+{
+    // A single line longer than a slice, with CR LF and a surrogate pair
+    // placed around every possible cut near 8192 characters.
+    QString longLine(8190, QLatin1Char('x'));
+    longLine += QStringLiteral("\r\n");
+    QString surrogates(8191, QLatin1Char('y'));
+    surrogates += QString::fromUcs4(U"\U0001F600") + QStringLiteral("z\n");
+    const struct
+    {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"LF lines", Lines(100000, QStringLiteral("\n"))},
+        {"CR LF lines", Lines(100000, QStringLiteral("\r\n"))},
+        {"CR lines", Lines(50000, QStringLiteral("\r"))},
+        {"CR LF on the cut", longLine + longLine + QStringLiteral("end")},
+        {"surrogate pair on the cut", surrogates + surrogates},
+        {"no line end", QString(30000, QChar(0x00E9))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QTextEdit reference;
+        reference.setPlainText(c.text);
+        m_edit.SetWindowText(QString());
+        m_edit.AppendTextInSlices(c.text.left(1000));
+        m_edit.AppendTextInSlices(c.text.mid(1000));
+        ASSERT_TRUE(WaitForSlices());
+        EXPECT_EQ(Document()->toPlainText(), reference.toPlainText());
+        EXPECT_EQ(Document()->blockCount(), reference.document()->blockCount());
+        EXPECT_EQ(m_edit.GetLineCount(), reference.document()->blockCount());
+        EXPECT_FALSE(m_edit.CanUndo());
+    }
+}
+
+TEST_P(TextSlicesTest, FinalLengthAndLineCountAreKnownBeforeTheSlicesAreIn)
+{
+    const QString text = Lines(200000, QStringLiteral("\r\n"));
+    QTextEdit reference;
+    reference.setPlainText(text);
+    m_edit.AppendTextInSlices(text);
+    ASSERT_TRUE(m_edit.IsAppendPending()) << "200,000 characters take more than one slice";
+    EXPECT_LT(m_edit.GetTextLength(), m_edit.GetFinalTextLength());
+    EXPECT_EQ(m_edit.GetFinalTextLength(), reference.document()->characterCount() - 1);
+    EXPECT_EQ(m_edit.GetFinalLineCount(), reference.document()->blockCount());
+    ASSERT_TRUE(WaitForSlices());
+    EXPECT_EQ(m_edit.GetTextLength(), reference.document()->characterCount() - 1);
+}
+
+TEST_P(TextSlicesTest, CaretFollowsTheEndOnlyFromTheEnd)
+{
+    const QString text = Lines(100000, QStringLiteral("\n"));
+    const long finalLength = CountRichEditPositions(text) + 5;
+    struct Case
+    {
+        const char* name;
+        bool bFollowFromStart;
+        long start; // the selection before the slices; -1: at the end
+        long end;
+        long wantStart; // -1: the final end
+        long wantEnd;
+    } cases[] = {
+        {"caret at the end follows", false, -1, -1, -1, -1},
+        {"caret at 0 of an empty text stays", false, 0, 0, 0, 0},
+        {"caret at 0 follows when asked to", true, 0, 0, -1, -1},
+        {"caret inside stays", false, 2, 2, 2, 2},
+        {"selection up to the end stays as it was", false, 1, -1, 1, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_edit.SetWindowText(c.start == 0 && c.end == 0 ? QString() : QStringLiteral("first"));
+        m_edit.SetSel(c.start < 0 ? 5 : c.start, c.end < 0 ? 5 : c.end);
+        m_edit.AppendTextInSlices(text, c.bFollowFromStart);
+        ASSERT_TRUE(WaitForSlices());
+        const long length = c.start == 0 && c.end == 0 ? finalLength - 5 : finalLength;
+        EXPECT_EQ(Sel(), std::make_pair(c.wantStart < 0 ? length : c.wantStart,
+                                        c.wantEnd < 0 ? length : c.wantEnd));
+    }
+}
+
+TEST_P(TextSlicesTest, KeptPlaceHoldsWhileTheSlicesGoIn)
+{
+    m_edit.SetWindowText(QString());
+    m_edit.KeepPlaceDuringSlices(10, 20, 0, 0);
+    m_edit.AppendTextInSlices(Lines(100000, QStringLiteral("\n")), false);
+    ASSERT_TRUE(WaitForSlices());
+    EXPECT_EQ(Sel(), std::make_pair(10L, 20L));
+    EXPECT_EQ(m_edit.GetScrollPos(SB_VERT), 0);
+}
+
+TEST_P(TextSlicesTest, ReadsAndEditsSeeTheWholeText)
+{
+    const QString text = Lines(200000, QStringLiteral("\n"));
+    struct Case
+    {
+        const char* name;
+        std::function<void(CRichEditCtrl&)> step;
+        QString want; // the whole text after the step
+    } cases[] = {
+        {"whole text", [](CRichEditCtrl&) {}, text},
+        {"an edit at the start",
+         [](CRichEditCtrl& edit)
+         {
+             edit.SetSel(0, 0);
+             edit.ReplaceSel(QStringLiteral("head"));
+         },
+         QStringLiteral("head") + text},
+        {"select all", [](CRichEditCtrl& edit) { edit.SetSel(0, -1); }, text},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_edit.SetWindowText(QString());
+        m_edit.AppendTextInSlices(text);
+        ASSERT_TRUE(m_edit.IsAppendPending());
+        c.step(m_edit);
+        EXPECT_EQ(m_edit.GetWindowText(), c.want);
+        EXPECT_FALSE(m_edit.IsAppendPending());
+    }
+    m_edit.SetWindowText(QString());
+    m_edit.AppendTextInSlices(text);
+    EXPECT_EQ(m_edit.FindText(FR_DOWN | FR_MATCHCASE, 0, -1, QStringLiteral("customer 9999 ")),
+              text.indexOf(QStringLiteral("customer 9999 ")));
+    m_edit.SetWindowText(QString());
+    m_edit.AppendTextInSlices(text);
+    m_edit.SetSel(0, -1);
+    EXPECT_EQ(m_edit.GetSelText(), text);
+}
+
+TEST_P(TextSlicesTest, NewTextDropsWhatIsPendingAndTellsTheHandler)
+{
+    std::vector<bool> done;
+    m_edit.SetAppendDoneHandler([&done](bool bComplete) { done.push_back(bComplete); });
+    m_edit.AppendTextInSlices(Lines(200000, QStringLiteral("\n")));
+    ASSERT_TRUE(m_edit.IsAppendPending());
+    m_edit.SetWindowText(QStringLiteral("new"));
+    EXPECT_FALSE(m_edit.IsAppendPending());
+    EXPECT_EQ(done, std::vector<bool>{false});
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(m_edit.GetWindowText(), QStringLiteral("new"));
+
+    m_edit.SetAppendDoneHandler([&done](bool bComplete) { done.push_back(bComplete); });
+    m_edit.AppendTextInSlices(QStringLiteral(" and more"));
+    EXPECT_EQ(done, (std::vector<bool>{false, true}));
+    EXPECT_EQ(m_edit.GetWindowText(), QStringLiteral("new and more"));
+}
+
+TEST_P(TextSlicesTest, WidgetMayGoWhileSlicesArePending)
+{
+    m_edit.AppendTextInSlices(Lines(200000, QStringLiteral("\n")));
+    ASSERT_TRUE(m_edit.IsAppendPending());
+    m_plain.reset();
+    m_rich.reset();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(m_edit.IsWindow());
+    EXPECT_FALSE(m_edit.IsAppendPending());
+    EXPECT_EQ(m_edit.GetWindowText(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widgets, TextSlicesTest,
+                         ::testing::Values(EditKind::Plain, EditKind::Rich), KindName);
+
+} // namespace
