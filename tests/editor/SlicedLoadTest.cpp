@@ -1,0 +1,200 @@
+// A large SQL file (kSlicedLoadBytes or more) loads in slices: the editor
+// ends up with exactly the file's text, unmodified, with nothing to undo and
+// the file's name in the title; until then the editor takes no input, a
+// save writes the whole file and a run takes the whole text; closing the
+// window meanwhile is clean.
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "editor/OrvaneDoc.h"
+#include "editor/QryView.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/DocTemplate.h"
+#include "querywindow/ChildFrame.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringEncoder>
+
+namespace
+{
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// A script of at least nBytes with non-ASCII text, lines ended by lineEnd.
+QString Script(qsizetype nBytes, const QString& lineEnd)
+{
+    QString text;
+    for (int n = 1; text.size() < nBytes; ++n)
+        text += QStringLiteral("SELECT %1, 'Grüße aus Köln' FROM orders; -- €").arg(n) + lineEnd;
+    return text + QStringLiteral("SELECT 'end'");
+}
+
+class SlicedLoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
+        app.m_pDocTemplate = CreateQueryDocTemplate();
+        frame = new CMainFrame();
+        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
+        app.m_pMainWnd = frame;
+        frame->resize(1200, 800);
+        frame->show();
+        Settle();
+        folder = testsupport::MakeTempFolder(QStringLiteral("sliced"));
+        window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+        Settle();
+        ASSERT_NE(window, nullptr);
+        doc = dynamic_cast<COrvaneDoc*>(window->GetActiveDocument());
+        ASSERT_NE(doc, nullptr);
+    }
+
+    void TearDown() override
+    {
+        delete frame;
+        Settle();
+    }
+
+    QString Write(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = folder + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return path;
+    }
+
+    // Runs the event loop until the document has loaded; false after a
+    // minute.
+    bool WaitForLoad() const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (doc->IsLoading() && timer.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return !doc->IsLoading();
+    }
+
+    CMainApp app;
+    CMainFrame* frame = nullptr;
+    CChildFrame* window = nullptr;
+    COrvaneDoc* doc = nullptr;
+    QString folder;
+};
+
+TEST_F(SlicedLoadTest, LargeFileEndsAsItsTextUnmodifiedWithNothingToUndo)
+{
+    const QString lf = Script(COrvaneDoc::kSlicedLoadBytes, QStringLiteral("\n"));
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        bool bCrLf;
+    } cases[] = {
+        {"UTF-8, LF", lf.toUtf8(), lf, false},
+        {"UTF-8, CR LF", QString(lf).replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toUtf8(),
+         lf, true},
+        {"UTF-16 with its mark", QByteArray("\xFF\xFE") + QByteArray(utf16(lf)), lf, false},
+        {"not UTF-8: read as Latin-1", lf.toLatin1().replace("\xE2\x82\xAC", "?") + "\xFF",
+         QString::fromLatin1(lf.toLatin1().replace("\xE2\x82\xAC", "?") + "\xFF"), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.bytes.size(), COrvaneDoc::kSlicedLoadBytes);
+        const QString path = Write(QStringLiteral("script.sql"), c.bytes);
+        ASSERT_TRUE(COrvaneDoc::LoadFile(path, doc, TRUE));
+        EXPECT_TRUE(doc->IsLoading());
+        EXPECT_TRUE(window->m_pQryView->isReadOnly()) << "no input while it loads";
+        EXPECT_FALSE(doc->IsModified());
+        ASSERT_TRUE(WaitForLoad());
+        EXPECT_EQ(window->m_pQryView->toPlainText(), c.text);
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_FALSE(window->m_pQryView->document()->isModified());
+        EXPECT_FALSE(window->m_pQryView->document()->isUndoAvailable());
+        EXPECT_FALSE(window->m_pQryView->isReadOnly());
+        EXPECT_EQ(doc->m_bTitleMarked, 0);
+        EXPECT_TRUE(doc->GetTitle().startsWith(QStringLiteral("script.sql - (SELECT 1, 'Grüß...)")))
+            << doc->GetTitle().toStdString();
+        EXPECT_EQ(doc->m_bCrLfFile, c.bCrLf);
+    }
+}
+
+TEST_F(SlicedLoadTest, SaveWhileLoadingWritesTheWholeFile)
+{
+    const QByteArray bytes = Script(COrvaneDoc::kSlicedLoadBytes, QStringLiteral("\r\n")).toUtf8();
+    const QString path = Write(QStringLiteral("source.sql"), bytes);
+    ASSERT_TRUE(COrvaneDoc::LoadFile(path, doc, TRUE));
+    doc->SetPathName(path, FALSE);
+    ASSERT_TRUE(doc->IsLoading());
+    const QString copy = folder + QStringLiteral("/copy.sql");
+    ASSERT_TRUE(doc->OnSaveDocument(copy));
+    EXPECT_FALSE(doc->IsLoading());
+    EXPECT_EQ(ReadBytes(copy), bytes);
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(SlicedLoadTest, RunWhileLoadingTakesTheWholeText)
+{
+    const QString text = Script(COrvaneDoc::kSlicedLoadBytes, QStringLiteral("\n"));
+    const QString path = Write(QStringLiteral("run.sql"), text.toUtf8());
+    ASSERT_TRUE(COrvaneDoc::LoadFile(path, doc, TRUE));
+    ASSERT_TRUE(doc->IsLoading());
+    QString query;
+    window->GetQueryText(query);
+    EXPECT_EQ(query, text);
+    EXPECT_FALSE(doc->IsLoading());
+}
+
+TEST_F(SlicedLoadTest, ClosingTheWindowWhileItLoadsIsClean)
+{
+    const QString path =
+        Write(QStringLiteral("close.sql"),
+              Script(4 * COrvaneDoc::kSlicedLoadBytes, QStringLiteral("\n")).toUtf8());
+    for (const bool bReadFirst : {false, true})
+    {
+        SCOPED_TRACE(bReadFirst ? "closed while slices go in" : "closed while it is read");
+        ASSERT_TRUE(COrvaneDoc::LoadFile(path, doc, TRUE));
+        if (bReadFirst)
+        {
+            QElapsedTimer timer;
+            timer.start();
+            while (window->m_pQryView->document()->isEmpty() && timer.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            ASSERT_TRUE(doc->IsLoading());
+        }
+        testsupport::ScopedModalScript noPrompt({});
+        window->PostMessage(WM_CLOSE);
+        Settle();
+        EXPECT_TRUE(frame->m_queryWindows.empty()) << "an unmodified document closes unasked";
+        for (int i = 0; i < 50; ++i)
+            QApplication::processEvents();
+        window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+        Settle();
+        ASSERT_NE(window, nullptr);
+        doc = dynamic_cast<COrvaneDoc*>(window->GetActiveDocument());
+        ASSERT_NE(doc, nullptr);
+    }
+}
+
+} // namespace
