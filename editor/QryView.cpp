@@ -22,7 +22,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -186,6 +189,35 @@ void CQryView::EndTextLoad(bool bLoaded)
     edit.SetModify(false);
     if (m_pOrvaneDoc)
         m_pOrvaneDoc->SetModifiedFlag(FALSE);
+}
+
+void CQryView::TakeTextInSlices(std::function<void(const QString&)> done)
+{
+    // A turn reads this many characters, a few milliseconds of copying.
+    constexpr long kSlice = 1L << 20;
+    const bool bReadOnly = isReadOnly();
+    setReadOnly(true);
+    auto* timer = new QTimer(this);
+    auto text = std::make_shared<QString>();
+    text->reserve(document()->characterCount());
+    QObject::connect(timer, &QTimer::timeout, this,
+                     [this, timer, text, bReadOnly, done = std::move(done)]
+                     {
+                         CRichEditCtrl edit = GetRichEditCtrl();
+                         const long from = static_cast<long>(text->size());
+                         const long to = std::min(from + kSlice, edit.GetTextLength());
+                         QString slice = edit.GetTextRange(from, to);
+                         // As toPlainText gives it: a no-break space is a blank.
+                         slice.replace(QChar::Nbsp, QLatin1Char(' '));
+                         *text += slice;
+                         if (to < edit.GetTextLength())
+                             return;
+                         timer->stop();
+                         timer->deleteLater();
+                         setReadOnly(bReadOnly);
+                         done(*text);
+                     });
+    timer->start(0);
 }
 
 int CQryView::SetUndoLimit(int nLimit)

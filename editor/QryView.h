@@ -24,6 +24,8 @@
 
 #include <QPlainTextEdit>
 
+#include <functional>
+
 struct CCreateContext;
 class CChildFrame;
 class CCmdUI;
@@ -62,6 +64,11 @@ public:
     void BeginTextLoad();
     void EndTextLoad(bool bLoaded);
     bool IsLoadingText() const { return m_bLoadingText; }
+    // The whole text as one string, read a slice each turn of the event loop
+    // so a long text does not hold the window up; the editor takes no input
+    // meanwhile. done gets the text as toPlainText gives it, unless the
+    // editor goes first.
+    void TakeTextInSlices(std::function<void(const QString&)> done);
 
     // Editor options.
     int SetUndoLimit(int nLimit);

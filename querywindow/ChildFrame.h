@@ -482,6 +482,12 @@ public:
     // as failed. Never throws.
     BOOL CanExecuteQuery();
     void ExecuteQuery(BOOL bFindInFiles = FALSE);
+    // The start of a run once m_strQueryText holds its text: the splitter
+    // (bSplit) or the one batch; a long editor text is read in slices
+    // first, and a cancel meanwhile ends the run here.
+    void ContinueQueryRun(BOOL bSplit);
+    // Ends a run that could not start and shows why.
+    void FailRunStart(const QString& errorText);
     void OnExecuteQuery();
     void OnUpdateExecuteQuery(CCmdUI* pCmdUI);
     void GetQueryText(QString& text);

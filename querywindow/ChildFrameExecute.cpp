@@ -34,6 +34,8 @@
 namespace
 {
 const QString kPleaseWait = QStringLiteral("Please wait...");
+// Editor texts longer than this are read in slices for a run.
+constexpr int kSlicedQueryText = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -288,17 +290,28 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
             return;
         }
 
+        if (m_pQryView && !m_pQryView->textCursor().hasSelection())
+        {
+            if (COrvaneDoc* pDoc = m_pQryView->GetDocument())
+                pDoc->FinishLoading();
+            if (m_pQryView->document()->characterCount() > kSlicedQueryText)
+            {
+                // Until the text is read a cancel stops the run the way it
+                // stops the splitter.
+                m_nEditorSearchPos = 0;
+                m_bCrLineEnds = 0;
+                m_bSplitting = 1;
+                m_pQryView->TakeTextInSlices(
+                    [this, bSplit](const QString& text)
+                    {
+                        m_strQueryText = text;
+                        ContinueQueryRun(bSplit ? TRUE : FALSE);
+                    });
+                setMainStatus(QString());
+                return;
+            }
+        }
         GetQueryText(m_strQueryText);
-        if (m_strQueryText.isEmpty())
-            m_strQueryText = QStringLiteral(" ");
-        if (CDocument* pDoc = GetActiveDocument())
-            pDoc->SetTitle(QString());
-        if (m_bAutoCommit == 0)
-            m_bTransactionPending = 1;
-        if (bSplit)
-            StartBatchSplitter();
-        else
-            ExecuteBatch(m_strQueryText);
     }
     catch (const std::exception& e)
     {
@@ -312,7 +325,52 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
     }
     setMainStatus(QString());
     if (errorText.isEmpty())
+    {
+        ContinueQueryRun(bQueryRun && UsesBatchSplitter());
         return;
+    }
+    FailRunStart(errorText);
+}
+
+void CChildFrame::ContinueQueryRun(BOOL bSplit)
+{
+    if (m_bDestroying)
+        return;
+    if (m_bSplitting && m_bStop)
+    {
+        // Cancelled while the text was read: the run ends as a cancelled
+        // splitting does.
+        OnSplitDone(0, static_cast<LPARAM>(-1));
+        return;
+    }
+    QString errorText;
+    try
+    {
+        m_bSplitting = 0;
+        if (m_strQueryText.isEmpty())
+            m_strQueryText = QStringLiteral(" ");
+        if (CDocument* pDoc = GetActiveDocument())
+            pDoc->SetTitle(QString());
+        if (m_bAutoCommit == 0)
+            m_bTransactionPending = 1;
+        if (bSplit)
+            StartBatchSplitter();
+        else
+            ExecuteBatch(m_strQueryText);
+        return;
+    }
+    catch (const std::exception& e)
+    {
+        errorText = QString::fromUtf8(e.what()).trimmed();
+    }
+    catch (...)
+    {
+    }
+    FailRunStart(errorText.isEmpty() ? QStringLiteral("Fatal error.") : errorText);
+}
+
+void CChildFrame::FailRunStart(const QString& errorText)
+{
     // A run that cannot start still ends, so the window is never left
     // running.
     if (m_bRunning && !m_bBatchCompleted)

@@ -243,12 +243,14 @@ BOOL CChildFrame::RunNextQueuedBatch(WPARAM bError)
 
 void CChildFrame::FollowCurrentDatabase()
 {
-    const QString query = m_strQueryText.toUpper();
+    // Searched without regard to case rather than upper-cased: upper-casing
+    // a long text with letters that grow (ß becomes SS) takes minutes.
+    const QString& query = m_strQueryText;
     auto mentions = [&query](std::initializer_list<const char*> words)
     {
         return std::any_of(words.begin(), words.end(),
                            [&query](const char* word)
-                           { return query.contains(QLatin1String(word)); });
+                           { return query.contains(QLatin1String(word), Qt::CaseInsensitive); });
     };
     if (!m_bCatalogSelectorEnabled)
     {

@@ -2,7 +2,7 @@
 // non-ASCII text, a GO separator line every 1,000 bytes) loaded into a
 // shown query window's editor, then Execute up to the start of the batch
 // splitter, while a 5 ms timer measures how late the event loop answers
-// (p50, p99, max over the load and the Execute). The run itself (its first
+// (p50, p99, max; for the load and for the Execute each). The run itself (its first
 // batch fails on a table the database lacks, which ends it) is not timed.
 //
 // Floors, in the same run on the same file: reading its bytes, reading and
@@ -134,9 +134,9 @@ int main(int argc, char** argv)
     window->m_strBatchSeparator = QStringLiteral("GO");
     QPlainTextEdit* editor = window->m_pQryView;
 
-    bench::LoopProbe probe;
+    bench::LoopProbe loadProbe;
     QElapsedTimer clock;
-    probe.Start();
+    loadProbe.Start();
     clock.start();
     if (!COrvaneDoc::LoadFile(path, document, TRUE))
     {
@@ -152,6 +152,7 @@ int main(int argc, char** argv)
         },
         600000);
     const double loadMs = bench::Milliseconds(clock);
+    loadProbe.Stop();
     if (!bLoaded || editor->toPlainText() != decoded || document->IsModified())
     {
         std::fprintf(stderr, "the editor does not hold the file's text unmodified\n");
@@ -159,15 +160,21 @@ int main(int argc, char** argv)
     }
 
     QApplication::processEvents();
+    bench::LoopProbe executeProbe;
+    executeProbe.Start();
     QElapsedTimer executeClock;
     executeClock.start();
     window->OnExecuteQuery();
     const double executeCallMs = bench::Milliseconds(executeClock);
-    const bool bSplitting = window->m_bSplitting != 0;
-    QApplication::processEvents();
-    probe.Stop();
+    // The splitter has started once its thread runs (it may be done already).
+    const bool bSplitting = bench::RunLoopUntil(
+        [&] { return window->m_pQueryThread != nullptr || !window->m_bRunning; }, 600000);
     const double executeMs = bench::Milliseconds(executeClock);
-    if (!bSplitting)
+    // One more tick, so a stall at the very end is seen too.
+    const double seenMs = executeMs + 2 * bench::LoopProbe::kIntervalMs;
+    bench::RunLoopUntil([&] { return bench::Milliseconds(executeClock) > seenMs; }, 1000);
+    executeProbe.Stop();
+    if (!bSplitting || !window->m_pQueryThread)
     {
         std::fprintf(stderr, "Execute did not start the splitter\n");
         return 1;
@@ -178,14 +185,14 @@ int main(int argc, char** argv)
                 static_cast<long long>(decoded.size()));
     std::printf("%-38s %10s %12s %9s %9s %9s\n", "", "total ms", "longest call", "p50 ms", "p99 ms",
                 "max ms");
-    std::printf("%-38s %10.0f %12.0f %9.1f %9.1f %9.1f\n", "load + Execute to splitter start",
-                loadMs + executeMs, std::max(loadCallMs, executeCallMs), probe.P50(), probe.P99(),
-                probe.Max());
-    std::printf("%-38s %10.0f %12.0f\n", "  load into the editor", loadMs, loadCallMs);
-    std::printf("%-38s %10.0f %12.0f\n", "  Execute to splitter start", executeMs, executeCallMs);
+    std::printf("%-38s %10.0f %12.0f %9.1f %9.1f %9.1f\n", "load into the editor", loadMs,
+                loadCallMs, loadProbe.P50(), loadProbe.P99(), loadProbe.Max());
+    std::printf("%-38s %10.0f %12.0f %9.1f %9.1f %9.1f\n", "Execute to splitter start", executeMs,
+                executeCallMs, executeProbe.P50(), executeProbe.P99(), executeProbe.Max());
     std::printf("%-38s %10.0f\n", "floor: read the file", readMs);
     std::printf("%-38s %10.0f\n", "floor: read and decode (ReadSqlFile)", decodeMs);
     std::printf("%-38s %10.0f %12.0f\n", "floor: QPlainTextEdit::setPlainText", plainMs, plainMs);
-    std::printf("probe samples: %zu\n", probe.Samples());
+    std::printf("probe samples: load %zu, Execute %zu\n", loadProbe.Samples(),
+                executeProbe.Samples());
     return 0;
 }
