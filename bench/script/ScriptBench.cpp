@@ -152,6 +152,10 @@ int main(int argc, char** argv)
         },
         600000);
     const double loadMs = bench::Milliseconds(clock);
+    // One more tick, so a stall at the very end is seen too.
+    bench::RunLoopUntil(
+        [&] { return bench::Milliseconds(clock) > loadMs + 2 * bench::LoopProbe::kIntervalMs; },
+        1000);
     loadProbe.Stop();
     if (!bLoaded || editor->toPlainText() != decoded || document->IsModified())
     {
