@@ -554,6 +554,9 @@ void CResultView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // The text's own Select All takes all of it, slices still pending too.
+    if (event->matches(QKeySequence::SelectAll))
+        GetRichEditCtrl().FinishAppend();
     QTextEdit::keyPressEvent(event);
 }
 

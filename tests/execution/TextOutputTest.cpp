@@ -6,6 +6,7 @@
 #include "tests/execution/ExecuteWindowFixture.h"
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 
 namespace
 {
@@ -71,6 +72,27 @@ TEST_F(TextOutputTest, PaneEndsWithTheWholeTextOfTheRunAndItsLineCount)
         EXPECT_EQ(std::make_pair(start, end), std::make_pair(0L, 0L));
         EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
     }
+}
+
+TEST_F(TextOutputTest, SelectAllKeyWhileTheTextGoesInSelectsAllOfIt)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    window->m_bResultsInText = 1;
+    CRichEditCtrl pane = window->m_pResultView->GetRichEditCtrl();
+    StartRun(window, Rows(100000));
+    QElapsedTimer timer;
+    timer.start();
+    while (window->m_bRunning && timer.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(window->m_bRunning);
+    // About 1.5 million characters cannot have gone in yet.
+    ASSERT_TRUE(pane.IsAppendPending());
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(window->m_pResultView, &selectAll);
+    EXPECT_FALSE(pane.IsAppendPending());
+    EXPECT_EQ(pane.GetSelText(),
+              RowsText(100000).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 TEST_F(TextOutputTest, ClosingTheWindowWhileTheTextGoesInIsClean)
