@@ -134,7 +134,7 @@ TEST_F(SlicedLoadTest, LargeFileEndsAsItsTextUnmodifiedWithNothingToUndo)
         EXPECT_FALSE(window->m_pQryView->document()->isUndoAvailable());
         EXPECT_FALSE(window->m_pQryView->isReadOnly());
         EXPECT_EQ(doc->m_bTitleMarked, 0);
-        EXPECT_TRUE(doc->GetTitle().startsWith(QStringLiteral("script.sql - (SELECT 1, 'Grüß...)")))
+        EXPECT_TRUE(doc->GetTitle().endsWith(QStringLiteral("script.sql - (SELECT 1, 'Grüß...)")))
             << doc->GetTitle().toStdString();
         EXPECT_EQ(doc->m_bCrLfFile, c.bCrLf);
     }
