@@ -136,6 +136,20 @@ inline double Milliseconds(const QElapsedTimer& timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
+// Milliseconds one blocking setPlainText of text takes in a shown widget.
+template <typename Edit> inline double TimeSetPlainText(const QString& text)
+{
+    Edit edit;
+    edit.resize(900, 500);
+    edit.show();
+    QApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    edit.setPlainText(text);
+    QApplication::processEvents();
+    return Milliseconds(timer);
+}
+
 // A shown main frame that opens query windows, as the program makes them.
 // Any dialog a window would show is answered with Cancel and printed.
 class QueryWindowHost

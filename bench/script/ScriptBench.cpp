@@ -67,19 +67,6 @@ double TimeReadAndDecode(const QString& path, QString& text)
     return bench::Milliseconds(timer);
 }
 
-double TimeSetPlainText(const QString& text)
-{
-    QPlainTextEdit edit;
-    edit.resize(900, 500);
-    edit.show();
-    QApplication::processEvents();
-    QElapsedTimer timer;
-    timer.start();
-    edit.setPlainText(text);
-    QApplication::processEvents();
-    return bench::Milliseconds(timer);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -121,7 +108,7 @@ int main(int argc, char** argv)
     QString decoded;
     const double readMs = TimeRead(path);
     const double decodeMs = TimeReadAndDecode(path, decoded);
-    const double plainMs = TimeSetPlainText(decoded);
+    const double plainMs = bench::TimeSetPlainText<QPlainTextEdit>(decoded);
 
     bench::QueryWindowHost host;
     CChildFrame* window = host.OpenConnectedWindow(QStringLiteral("DSN=BenchScript"));

@@ -52,20 +52,6 @@ bool MakeDatabase(const QString& path, long rows, QString& error)
     return true;
 }
 
-// Milliseconds one blocking setPlainText of text takes in a shown widget.
-template <typename Edit> double TimeSetPlainText(const QString& text)
-{
-    Edit edit;
-    edit.resize(900, 500);
-    edit.show();
-    QApplication::processEvents();
-    QElapsedTimer timer;
-    timer.start();
-    edit.setPlainText(text);
-    QApplication::processEvents();
-    return bench::Milliseconds(timer);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,8 +128,8 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     const QString text = pane.GetWindowText();
 
-    const double plainMs = TimeSetPlainText<QPlainTextEdit>(text);
-    const double richMs = TimeSetPlainText<QTextEdit>(text);
+    const double plainMs = bench::TimeSetPlainText<QPlainTextEdit>(text);
+    const double richMs = bench::TimeSetPlainText<QTextEdit>(text);
 
     std::printf("rows %ld, text %lld characters, %d lines, caption \"%s\"\n", rows,
                 static_cast<long long>(text.size()), pane.GetLineCount(),
