@@ -117,7 +117,8 @@ TEST_F(AdoErrorsTest, AppendsFromTwoThreadsAreAllKept)
     EXPECT_EQ(errors->Count(), 4003);
 }
 
-// The texts are those psqlODBC, libpq and the driver manager give.
+// The texts are those psqlODBC and libpq give; a refused login (28000)
+// counts whatever its text.
 TEST(AdoErrorKindsTest, AuthenticationFailuresAreToldFromOtherConnectFailures)
 {
     const struct
@@ -126,7 +127,7 @@ TEST(AdoErrorKindsTest, AuthenticationFailuresAreToldFromOtherConnectFailures)
         const char* description;
         bool expected;
     } cases[] = {
-        {"28000", "[unixODBC]Invalid authorization specification", true},
+        {"28000", "[unixODBC]Login refused", true},
         {"28P01", "password authentication failed for user \"x\"", true},
         {"08001",
          "connection to server on socket \"/tmp/s/.s.PGSQL.5432\" failed: fe_sendauth: no "
