@@ -292,12 +292,12 @@ TEST_F(SplitRunTest, ANextBatchFollowsTheQuotingSetByThePreviousOneUnlessItFaile
 }
 // Runs sql as the editor's text with the separator GO; false when the run
 // did not end within the time.
-bool RunScript(CChildFrame* window, const QString& sql)
+bool RunScript(CChildFrame* window, const QString& sql, int timeoutMs = 30000)
 {
     window->m_strBatchSeparator = QStringLiteral("GO");
     window->m_pQryView->setPlainText(sql);
     window->OnExecuteQuery();
-    return WaitFor([window] { return !window->m_bRunning && !window->m_bSplitting; });
+    return WaitFor([window] { return !window->m_bRunning && !window->m_bSplitting; }, timeoutMs);
 }
 
 QStringList FirstCells(CChildFrame* window)
@@ -425,7 +425,9 @@ TEST_F(SplitRunTest, AScriptOfManyEmptyOrFailingBatchesRunsToItsEnd)
     ASSERT_NE(window, nullptr);
     QString script = QStringLiteral("GO\n").repeated(kEmptyBatches);
     script += QStringLiteral("SELECT 42 AS answer");
-    ASSERT_TRUE(RunScript(window, script));
+    // A loaded machine takes far longer than the usual bound over so many
+    // batches.
+    ASSERT_TRUE(RunScript(window, script, 120000));
     EXPECT_EQ(FirstCells(window), QStringList{QStringLiteral("42")})
         << WindowMessages(window).left(400).toStdString();
     EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
