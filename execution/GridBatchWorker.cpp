@@ -228,35 +228,28 @@ private:
 
     // The window asked the fetch to stop (memory is short): the grid keeps
     // the rows written so far and the batch ends as failed.
-    void CheckFetchAbort(long nRowIndex)
+    void AbortFetch(long nRowsWritten, BYTE bAbort)
     {
-        BYTE bAbort = 0;
-        {
-            CSafeLock lock(m_frame.m_lock);
-            bAbort = m_params.m_bFetchAbort;
-        }
-        if (!bAbort)
-            return;
-        SendMessage(m_hWnd, UWM_SET_GRID_ROWS, static_cast<WPARAM>(nRowIndex + 1),
+        SendMessage(m_hWnd, UWM_SET_GRID_ROWS, static_cast<WPARAM>(nRowsWritten + 1),
                     static_cast<LPARAM>(bAbort));
         if (!m_params.m_bWidthsApplied)
             ShowGrid();
         {
             CSafeLock lock(m_frame.m_lock);
             m_params.m_bFetchAbort = 0;
-            m_params.m_nRowsFetched = static_cast<int>(nRowIndex) + 1;
+            m_params.m_nRowsFetched = static_cast<int>(nRowsWritten) + 1;
         }
         throw BatchErrorThrown();
     }
 
-    // A cell the grid cannot take ends the batch with a fatal error: the
+    // A row the grid cannot take ends the batch with a fatal error: the
     // grids are hidden and what was fetched is given up.
-    void WriteCell(CMSHFlexGridCtrl& control, long nRow, long nCol, const QString& text)
+    void WriteRow(CMSHFlexGridCtrl& control, long nRow, const QStringList& texts)
     {
         QString failure;
         try
         {
-            control.SetTextMatrix(nRow, nCol, text);
+            control.SetRowTextMatrix(nRow, 0, texts);
             return;
         }
         catch (const _com_error& e)
@@ -286,7 +279,9 @@ private:
         SetRows(nCapacity);
         nCapacity = control.GetRows();
         long nRowIndex = 0;
-        QString text;
+        // The row number and the field texts, written to the grid at once so
+        // that a reader never sees half a row.
+        QStringList texts(nFields + 1);
         while (!Stopped() && !recordset.EndOfFile())
         {
             if (nRowIndex >= nCapacity - 1)
@@ -297,22 +292,32 @@ private:
                 SetRows(nCapacity);
                 nCapacity = control.GetRows();
             }
-            ++nRowIndex;
+            // One lock per row: the rows-fetched count and the memory guard's
+            // abort request are read and written together.
+            BYTE bAbort = 0;
             {
                 CSafeLock lock(m_frame.m_lock);
-                m_params.m_nRowsFetched = static_cast<int>(nRowIndex) + 1;
+                bAbort = m_params.m_bFetchAbort;
+                if (!bAbort)
+                    m_params.m_nRowsFetched = static_cast<int>(nRowIndex) + 2;
             }
-            WriteCell(control, nRowIndex, 0, QString::number(nRowIndex));
-            for (long i = 0; i < nFields && !Stopped(); ++i)
+            if (bAbort)
+                AbortFetch(nRowIndex, bAbort);
+            ++nRowIndex;
+            texts[0] = QString::number(nRowIndex);
+            long i = 0;
+            for (; i < nFields && !Stopped(); ++i)
             {
-                CheckFetchAbort(nRowIndex);
+                QString& text = texts[i + 1];
                 text = CellText(*fields.Item(i));
                 if (Stopped())
                     break;
-                CheckFetchAbort(nRowIndex);
                 KeepLongCellText(text);
-                WriteCell(control, nRowIndex, i + 1, text);
             }
+            // A row cut short by a stop keeps the fields read so far.
+            for (long j = i + 1; j <= nFields; ++j)
+                texts[j].clear();
+            WriteRow(control, nRowIndex, texts);
             if (nRowIndex == m_frame.m_nVisibleGridRows)
                 ShowGrid();
             if (Stopped())
