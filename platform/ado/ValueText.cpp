@@ -222,40 +222,71 @@ char* Digits(char* out, int value, int width)
     return out + width;
 }
 
-bool DateText(DATE date, QString& text)
+// The calendar and clock parts of a date as text: the date alone when the
+// time is midnight, the time alone on day zero (1899-12-30) or for a time
+// value, as the Windows conversion leaves out the part that is zero. The
+// fraction (nanoseconds) shows at least milliseconds and every further digit
+// that is not a trailing zero.
+void PartsText(const DATEPARTS& p, bool timeOnly, QString& text)
 {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
-    if (!PartsFromDate(date, year, month, day, hour, minute, second, millisecond))
-        return false;
-    // Day zero is 1899-12-30.
-    const bool dayZero = year == 1899 && month == 12 && day == 30;
-    const bool timeZero = hour == 0 && minute == 0 && second == 0 && millisecond == 0;
-    char buffer[32];
+    const bool dayZero = timeOnly || (p.year == 1899 && p.month == 12 && p.day == 30);
+    const bool timeZero = p.hour == 0 && p.minute == 0 && p.second == 0 && p.fraction == 0;
+    char buffer[48];
     char* o = buffer;
     if (!dayZero)
     {
-        o = Digits(o, year, 4);
+        int year = p.year;
+        if (year < 0)
+        {
+            *o++ = '-';
+            year = -year;
+        }
+        o = Digits(o, year, year > 9999 ? 5 : 4);
         *o++ = '-';
-        o = Digits(o, month, 2);
+        o = Digits(o, p.month, 2);
         *o++ = '-';
-        o = Digits(o, day, 2);
+        o = Digits(o, p.day, 2);
         if (!timeZero)
             *o++ = ' ';
     }
     if (dayZero || !timeZero)
     {
-        o = Digits(o, hour, 2);
+        o = Digits(o, p.hour, 2);
         *o++ = ':';
-        o = Digits(o, minute, 2);
+        o = Digits(o, p.minute, 2);
         *o++ = ':';
-        o = Digits(o, second, 2);
-        if (millisecond != 0)
+        o = Digits(o, p.second, 2);
+        if (p.fraction != 0)
         {
             *o++ = '.';
-            o = Digits(o, millisecond, 3);
+            char* const fraction = o;
+            o = Digits(o, static_cast<int>(p.fraction % 1000000000U), 9);
+            while (o - fraction > 3 && o[-1] == '0')
+                --o;
         }
     }
     AssignAscii(text, buffer, o);
+}
+
+bool DateText(const VARIANT& value, QString& text)
+{
+    if (value.dateParts.kind != DATEPARTS_NONE)
+    {
+        PartsText(value.dateParts, value.dateParts.kind == DATEPARTS_TIME, text);
+        return true;
+    }
+    DATEPARTS parts{};
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    if (!PartsFromDate(value.date, year, month, day, hour, minute, second, millisecond))
+        return false;
+    parts.year = static_cast<SHORT>(year);
+    parts.month = static_cast<USHORT>(month);
+    parts.day = static_cast<USHORT>(day);
+    parts.hour = static_cast<USHORT>(hour);
+    parts.minute = static_cast<USHORT>(minute);
+    parts.second = static_cast<USHORT>(second);
+    parts.fraction = static_cast<ULONG>(millisecond) * 1000000U;
+    PartsText(parts, false, text);
     return true;
 }
 
@@ -354,7 +385,7 @@ bool TryValueToText(const VARIANT& value, QString& text)
         DecimalText(value.decVal, text);
         return true;
     case VT_DATE:
-        return DateText(value.date, text);
+        return DateText(value, text);
     case VT_BOOL:
         text = value.boolVal != VARIANT_FALSE ? QStringLiteral("-1") : QStringLiteral("0");
         return true;

@@ -13,7 +13,10 @@
 // - VT_DATE as ISO "YYYY-MM-DD HH:MM:SS", with ".fff" when the milliseconds
 //   are not zero; a value with no time of day gives the date alone and a
 //   value on day zero (1899-12-30) with a time gives the time alone, as the
-//   Windows conversion leaves out the part that is zero;
+//   Windows conversion leaves out the part that is zero; a date read from a
+//   database is shown from the driver's exact parts (VARIANT::dateParts):
+//   every fraction digit it gave beyond the milliseconds (".222551"), no
+//   rounding into the next second or day, and any year it gave (0001, 10000);
 // - VT_BOOL as "-1" (true) and "0" (false), the numeric form the conversion
 //   without flags gives;
 // - VT_BSTR unchanged; VT_EMPTY as the empty text;
@@ -37,7 +40,8 @@ QString ValueToText(const VARIANT& value);
 
 // The same as a conversion that can fail, as VariantChangeType does: false
 // for a value without a text form (NULL among them) and for a date outside
-// the automation range; true with the text otherwise.
+// the automation range that holds no driver parts; true with the text
+// otherwise.
 bool TryValueToText(const VARIANT& value, QString& text);
 
 // An OLE automation date from its parts, and back; false when the parts are

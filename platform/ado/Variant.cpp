@@ -69,6 +69,13 @@ _variant_t::_variant_t(const DECIMAL& value)
     decVal = value;
 }
 
+_variant_t::_variant_t(const DATEPARTS& parts, DATE approximation)
+{
+    vt = VT_DATE;
+    date = approximation;
+    dateParts = parts;
+}
+
 _variant_t::_variant_t(const QString& value)
 {
     vt = VT_BSTR;

@@ -4,6 +4,12 @@
 // scaled by 10,000; DATE is an OLE automation date (days since 1899-12-30,
 // the fraction being the time of day); a BSTR is held as a QString.
 //
+// A date read from a database also keeps the driver's exact parts beside the
+// double (VARIANT::dateParts): the double cannot hold fractions below a
+// millisecond, nor years outside 100 to 9999, and rounding it could carry a
+// value such as 23:59:59.999999 into the next day. Text conversions use the
+// parts when they are there.
+//
 // Unlike its Windows counterpart this VARIANT is a value type: copying copies
 // the value (text is shared implicitly by Qt), so copies are cheap and need
 // no VariantClear. The union members are read by vt, as on Windows; a
@@ -97,6 +103,28 @@ struct DECIMAL
     ULONGLONG Lo64;
 };
 
+// A date, time or timestamp as the driver gave it: the parts of an ODBC
+// timestamp, the fraction in nanoseconds, and which of them the value has.
+enum DATEPARTSKIND : BYTE
+{
+    DATEPARTS_NONE = 0,      // the value is the double alone
+    DATEPARTS_DATE = 1,      // year, month, day
+    DATEPARTS_TIME = 2,      // hour, minute, second, fraction
+    DATEPARTS_TIMESTAMP = 3, // all of them
+};
+
+struct DATEPARTS
+{
+    SHORT year;
+    USHORT month;
+    USHORT day;
+    USHORT hour;
+    USHORT minute;
+    USHORT second;
+    ULONG fraction;
+    BYTE kind;
+};
+
 struct VARIANT
 {
     VARTYPE vt = VT_EMPTY;
@@ -121,7 +149,8 @@ struct VARIANT
         UINT uintVal;
         void* byref;
     };
-    QString bstrVal; // VT_BSTR
+    QString bstrVal;       // VT_BSTR
+    DATEPARTS dateParts{}; // VT_DATE read from a database; kind DATEPARTS_NONE otherwise
 };
 
 // The VARIANT with constructors for each kind, as the compiler's COM support
@@ -140,6 +169,8 @@ public:
     _variant_t(DOUBLE value, VARTYPE vtSrc = VT_R8);
     _variant_t(const CY& value);
     _variant_t(const DECIMAL& value);
+    // A VT_DATE holding the driver's parts and the nearest automation date.
+    _variant_t(const DATEPARTS& parts, DATE approximation);
     _variant_t(const QString& value);
     _variant_t(const char* utf8);
     _variant_t(bool value);

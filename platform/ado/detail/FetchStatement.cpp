@@ -66,6 +66,10 @@ SQLLEN ElementBytes(SQLSMALLINT cType, const RowsetColumn& column, SQLULEN colum
             return static_cast<SQLLEN>((std::max<SQLULEN>(columnSize, 40) + 4) * sizeof(SQLWCHAR));
         if (column.type == adGUID)
             return 40 * sizeof(SQLWCHAR);
+        // Room for a date's text even where the driver reports no size.
+        if (IsDateType(column.type))
+            return static_cast<SQLLEN>((std::max<SQLULEN>(columnSize, 32) * 2 + 1) *
+                                       sizeof(SQLWCHAR));
         return static_cast<SQLLEN>((std::max<SQLULEN>(columnSize, 1) * 2 + 1) * sizeof(SQLWCHAR));
     }
 }
@@ -99,6 +103,8 @@ _variant_t TextValue(const RowsetColumn& column, QString text)
             return _variant_t(decimal);
         return _variant_t(text);
     }
+    if (IsDateType(column.type))
+        return DateValueFromText(column.type, std::move(text));
     if (column.type == adGUID && !text.startsWith(u'{'))
         return _variant_t(u'{' + text.toUpper() + u'}');
     return _variant_t(std::move(text));
@@ -546,8 +552,8 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
     const _variant_t* whole = WholeValue(column);
     const Binding& binding = m_bindings[column];
     const RowsetColumn& description = m_columns[column];
-    const bool plainText =
-        IsText(binding.cType) && description.type != adNumeric && description.type != adGUID;
+    const bool plainText = IsText(binding.cType) && description.type != adNumeric &&
+                           description.type != adGUID && !IsDateType(description.type);
     if (whole || !(plainText || IsFixedCType(binding.cType)))
     {
         if (!TryValueToText(whole ? *whole : BoundValue(column, m_rowInBlock), text))

@@ -26,7 +26,9 @@ FetchPlan DescribeColumn(const OdbcColumnDescription& d, RowsetColumn& column)
     plan.cType = CTypeForAdoType(column.type);
     if (plan.cType == SQL_C_CHAR || plan.cType == SQL_C_GUID || plan.cType == SQL_C_DEFAULT)
         plan.cType = SQL_C_WCHAR;
-    if (plan.cType == SQL_C_WCHAR && column.type != adNumeric && column.type != adGUID)
+    if (IsDateType(column.type))
+        plan.cType = SQL_C_WCHAR;
+    else if (plan.cType == SQL_C_WCHAR && column.type != adNumeric && column.type != adGUID)
         plan.isLong =
             IsLongAdoType(column.type) || d.columnSize == 0 || d.columnSize * 2 > kLongColumnBytes;
     else if (plan.cType == SQL_C_BINARY)
@@ -70,6 +72,115 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
         traits.getDataOnBound = (extensions & SQL_GD_BOUND) != 0;
     }
     return traits;
+}
+
+bool IsDateType(DataTypeEnum type)
+{
+    return type == adDBDate || type == adDBTime || type == adDBTimeStamp;
+}
+
+namespace
+{
+
+// Reads exactly count digits at pos.
+bool ReadDigits(QStringView text, qsizetype& pos, int count, int& value)
+{
+    value = 0;
+    for (int i = 0; i < count; ++i, ++pos)
+    {
+        if (pos >= text.size() || !text[pos].isDigit() || text[pos].unicode() > u'9')
+            return false;
+        value = value * 10 + (text[pos].unicode() - u'0');
+    }
+    return true;
+}
+
+bool ReadSeparator(QStringView text, qsizetype& pos, char16_t separator)
+{
+    return pos < text.size() && text[pos++] == separator;
+}
+
+bool ReadDate(QStringView text, qsizetype& pos, DATEPARTS& parts)
+{
+    // Years of four to six digits, as PostgreSQL writes them past 9999.
+    qsizetype end = pos;
+    while (end < text.size() && text[end].isDigit() && text[end].unicode() <= u'9')
+        ++end;
+    int year = 0, month = 0, day = 0;
+    if (end - pos < 4 || end - pos > 5 || !ReadDigits(text, pos, int(end - pos), year) ||
+        !ReadSeparator(text, pos, u'-') || !ReadDigits(text, pos, 2, month) ||
+        !ReadSeparator(text, pos, u'-') || !ReadDigits(text, pos, 2, day))
+        return false;
+    if (year < 1 || !QDate(year, month, day).isValid())
+        return false;
+    parts.year = static_cast<SHORT>(year);
+    parts.month = static_cast<USHORT>(month);
+    parts.day = static_cast<USHORT>(day);
+    return true;
+}
+
+bool ReadTime(QStringView text, qsizetype& pos, DATEPARTS& parts)
+{
+    int hour = 0, minute = 0, second = 0;
+    if (!ReadDigits(text, pos, 2, hour) || !ReadSeparator(text, pos, u':') ||
+        !ReadDigits(text, pos, 2, minute) || !ReadSeparator(text, pos, u':') ||
+        !ReadDigits(text, pos, 2, second) || hour > 23 || minute > 59 || second > 59)
+        return false;
+    ULONG fraction = 0;
+    if (pos < text.size() && text[pos] == u'.')
+    {
+        ++pos;
+        int digits = 0;
+        for (; pos < text.size() && text[pos].isDigit() && text[pos].unicode() <= u'9'; ++pos)
+        {
+            if (++digits > 9)
+                return false;
+            fraction = fraction * 10 + (text[pos].unicode() - u'0');
+        }
+        if (digits == 0)
+            return false;
+        for (; digits < 9; ++digits)
+            fraction *= 10;
+    }
+    parts.hour = static_cast<USHORT>(hour);
+    parts.minute = static_cast<USHORT>(minute);
+    parts.second = static_cast<USHORT>(second);
+    parts.fraction = fraction;
+    return true;
+}
+
+bool DatePartsFromText(QStringView text, DataTypeEnum type, DATEPARTS& parts)
+{
+    qsizetype pos = 0;
+    parts = DATEPARTS{};
+    if (type == adDBTime)
+    {
+        parts.kind = DATEPARTS_TIME;
+        return ReadTime(text, pos, parts) && pos == text.size();
+    }
+    parts.kind = type == adDBDate ? DATEPARTS_DATE : DATEPARTS_TIMESTAMP;
+    if (!ReadDate(text, pos, parts))
+        return false;
+    // A timestamp stored as a date alone is that day's midnight.
+    if (type == adDBDate || pos == text.size())
+        return pos == text.size();
+    return (text[pos] == u' ' || text[pos] == u'T') && ReadTime(text, ++pos, parts) &&
+           pos == text.size();
+}
+
+} // namespace
+
+_variant_t DateValueFromText(DataTypeEnum type, QString text)
+{
+    DATEPARTS parts;
+    if (!DatePartsFromText(text, type, parts))
+        return _variant_t(std::move(text));
+    const DATE date =
+        parts.kind == DATEPARTS_TIME
+            ? OleDateFromParts(1899, 12, 30, parts.hour, parts.minute, parts.second, parts.fraction)
+            : OleDateFromParts(parts.year, parts.month, parts.day, parts.hour, parts.minute,
+                               parts.second, parts.fraction);
+    return _variant_t(parts, date);
 }
 
 DATE OleDateFromParts(int year, int month, int day, int hour, int minute, int second,

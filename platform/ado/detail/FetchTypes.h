@@ -5,6 +5,7 @@
 // nothing throws.
 #pragma once
 
+#include "platform/ado/AdoEnums.h"
 #include "platform/ado/Variant.h"
 #include "platform/ado/detail/RowsetData.h"
 
@@ -67,6 +68,17 @@ bool NarrowTextIsUtf8(const QString& driverFile, bool codesetIsUtf8);
 // Whether the driver file (SQL_DRIVER_NAME) is one whose batches are run
 // one statement at a time.
 bool RunsStatementsOneByOne(const QString& driverFile);
+
+// Dates, times and timestamps: fetched as the driver's text, which holds
+// what the ODBC structures lose (psqlODBC garbles years past 9999 in them,
+// and a time structure has no fraction of a second).
+bool IsDateType(DataTypeEnum type);
+// The value of such a column from the driver's text: a VT_DATE keeping the
+// exact parts when the text is "YYYY-MM-DD", "HH:MM:SS[.f]" or
+// "YYYY-MM-DD HH:MM:SS[.f]" (the fraction up to nine digits) as the type
+// wants; otherwise the text itself (a time zone, "BC", a number SQLite
+// stored), so that no value is shown wrong or blank.
+_variant_t DateValueFromText(DataTypeEnum type, QString text);
 
 // An automation date from calendar parts; fraction in nanoseconds.
 DATE OleDateFromParts(int year, int month, int day, int hour, int minute, int second,
