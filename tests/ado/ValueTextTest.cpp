@@ -42,6 +42,13 @@ _variant_t Date(double value)
     return _variant_t(value, VT_DATE);
 }
 
+// A date as a driver gives it, beside an automation date that disagrees with
+// it: the text must come from the parts.
+_variant_t DriverDate(DATEPARTS parts)
+{
+    return _variant_t(parts, 45292.0);
+}
+
 struct TextCase
 {
     const char* name;
@@ -100,6 +107,26 @@ std::vector<TextCase> TextCases()
         {"first automation date", Date(-657434.0), "0100-01-01"},
         {"last second rounds up to the next day", Date(45292.0 + 86399.9996 / 86400.0),
          "2024-01-02"},
+        {"driver microseconds", DriverDate({2024, 5, 6, 7, 8, 9, 222551000, DATEPARTS_TIMESTAMP}),
+         "2024-05-06 07:08:09.222551"},
+        {"driver end of a year, not rounded",
+         DriverDate({1999, 12, 31, 23, 59, 59, 999999000, DATEPARTS_TIMESTAMP}),
+         "1999-12-31 23:59:59.999999"},
+        {"driver nanoseconds", DriverDate({2024, 5, 6, 7, 8, 9, 400, DATEPARTS_TIMESTAMP}),
+         "2024-05-06 07:08:09.0000004"},
+        {"driver half second keeps three digits",
+         DriverDate({2024, 5, 6, 7, 8, 9, 500000000, DATEPARTS_TIMESTAMP}),
+         "2024-05-06 07:08:09.500"},
+        {"driver midnight timestamp", DriverDate({2024, 2, 29, 0, 0, 0, 0, DATEPARTS_TIMESTAMP}),
+         "2024-02-29"},
+        {"driver timestamp on day zero",
+         DriverDate({1899, 12, 30, 6, 0, 0, 0, DATEPARTS_TIMESTAMP}), "06:00:00"},
+        {"driver year 1", DriverDate({1, 1, 1, 0, 0, 0, 0, DATEPARTS_DATE}), "0001-01-01"},
+        {"driver year 10000", DriverDate({10000, 1, 1, 12, 0, 0, 0, DATEPARTS_TIMESTAMP}),
+         "10000-01-01 12:00:00"},
+        {"driver time with fraction", DriverDate({0, 0, 0, 23, 59, 59, 123000000, DATEPARTS_TIME}),
+         "23:59:59.123"},
+        {"driver midnight time", DriverDate({0, 0, 0, 0, 0, 0, 0, DATEPARTS_TIME}), "00:00:00"},
         {"bool true", _variant_t(true), "-1"},
         {"bool false", _variant_t(false), "0"},
         {"text", _variant_t(QStringLiteral("Grüße, 世界")), "Grüße, 世界"},
