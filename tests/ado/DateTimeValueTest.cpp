@@ -27,6 +27,7 @@ struct Case
 {
     const char* expression; // SQL giving one value
     const char* text;       // its text through Value and ValueText
+    VARTYPE type = VT_DATE; // of its Value, when it is not NULL
 };
 
 // The display rules our texts keep against the database's own text: at
@@ -71,7 +72,7 @@ void ExpectText(const ADODB::ConnectionPtr& connection, const QString& sql, cons
     ASSERT_FALSE(recordset->EndOfFile());
     const ADODB::FieldPtr field = recordset->Fields()->Item(0L);
     const _variant_t value = field->Value();
-    EXPECT_EQ(value.vt, text.isEmpty() ? VT_NULL : type) << value.bstrVal.toStdString();
+    EXPECT_EQ(value.vt, text.isEmpty() ? VARTYPE{VT_NULL} : type) << value.bstrVal.toStdString();
     EXPECT_EQ(ADODB::ValueToText(value).toStdString(), text.toStdString());
     EXPECT_EQ(field->ValueText().toStdString(), text.toStdString());
 }
@@ -107,6 +108,8 @@ TEST_F(PgDateTimeValueTest, DatesTimesAndTimestampsShowTheDriversExactValue)
         {"TIME '23:59:59.999999'", "23:59:59.999999"},
         {"TIME '07:08:09'", "07:08:09"},
         {"TIME '00:00:00'", "00:00:00"},
+        // No automation date holds a year before Christ: the driver's text.
+        {"TIMESTAMP '0044-03-15 12:00:00 BC'", "0044-03-15 12:00:00 BC", VT_BSTR},
         {"CAST(NULL AS timestamp)", ""},
         {"CAST(NULL AS date)", ""},
         {"CAST(NULL AS time)", ""},
@@ -118,9 +121,9 @@ TEST_F(PgDateTimeValueTest, DatesTimesAndTimestampsShowTheDriversExactValue)
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(AsShown(PsqlText(expression)).toStdString(), text.toStdString());
         // Bound into row arrays, then read whole one row at a time.
-        ExpectText(m_connection, QStringLiteral("SELECT %1").arg(expression), text);
+        ExpectText(m_connection, QStringLiteral("SELECT %1").arg(expression), text, c.type);
         ExpectText(m_connection, QStringLiteral("SELECT %1, CAST('x' AS text)").arg(expression),
-                   text);
+                   text, c.type);
     }
 }
 
