@@ -2,8 +2,8 @@
 // a schema rowset), read forward through Fields and MoveNext.
 //
 // Rows are fetched from the driver in blocks of CacheSize rows (bound column
-// arrays); a result with a long or unbounded column is fetched a row at a
-// time with its values read whole, so no value is ever cut short. Where the
+// arrays), long columns included: a text or binary value longer than its
+// bound buffer is read again whole, so no value is ever cut short. Where the
 // driver cannot read a row of a block again (SQLite's), a result with text
 // or binary columns comes one row per block, so a value longer than the
 // column declared can still be read whole from its own row. Field::ValueText

@@ -1,6 +1,6 @@
 // Values through a recordset: every common type from SQLite and PostgreSQL,
-// non-ASCII and long text, binary data, NULL, block fetching against the
-// row-at-a-time path for long columns, MaxRecords, the ADO types the fields
+// non-ASCII and long text, binary data, NULL, block fetching with and
+// without a long column, MaxRecords, the ADO types the fields
 // report for real PostgreSQL columns, and the text read straight from the
 // fetched rows against the text of the values.
 #include "tests/ado/ConnectionTestSupport.h"
@@ -170,8 +170,7 @@ TEST_F(FetchTest, SqliteValueTextIsTheTextOfTheValue)
     connection->Execute(QStringLiteral(
         "INSERT INTO vt VALUES(2147483647, -32768, -9223372036854775808, -2.5e-7, 1e20, -0.01, "
         "'', '☃', '1899-12-30', '00:00:00', '9999-12-31 23:59:59', X'', 0)"));
-    // Block fetching (every column bounded), then a long column that makes
-    // the rows come one at a time, read whole.
+    // Block fetching of bounded columns, then with a long column added.
     for (const QString& extra : {QString(), QStringLiteral(", CAST('long ä' AS TEXT) AS t")})
     {
         SCOPED_TRACE(extra.toStdString());
@@ -264,8 +263,8 @@ TEST_F(PgFetchTest, LongTextAndBinaryArriveWhole)
 
 TEST_F(PgFetchTest, BlockFetchAndRowAtATimeGiveTheSameValues)
 {
-    // The text column makes the second query fetch one row at a time with
-    // SQLGetData; the first binds every column into row arrays.
+    // The second query adds a long text column, which is bound with a
+    // buffer of its own; both must give the same values.
     const QString columns = QStringLiteral(
         "g, CAST(g * 1.25 AS numeric(12,2)), CAST('Zeile ' || g || ' ä' AS varchar(30)), "
         "CASE WHEN g % 7 = 0 THEN NULL ELSE g * 0.5 END, DATE '2000-01-01' + g");
@@ -306,8 +305,7 @@ TEST_F(PgFetchTest, ValueTextIsTheTextOfTheValue)
         "decode(to_hex(g * 4097), 'escape') AS by");
     const QString nulls = QStringLiteral("CASE WHEN g % 7 = 0 THEN NULL ELSE g END AS maybe, "
                                          "CASE WHEN g % 5 = 0 THEN NULL ELSE 'x' END AS maybeText");
-    // Block fetching, then a long column that makes the rows come one at a
-    // time, read whole.
+    // Block fetching of bounded columns, then with a long column added.
     for (const QString& extra : {QString(), QStringLiteral(", CAST('long ä' AS text) AS t")})
     {
         SCOPED_TRACE(extra.toStdString());

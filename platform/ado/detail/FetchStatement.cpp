@@ -204,7 +204,30 @@ _variant_t FixedValue(SQLSMALLINT cType, const unsigned char* data)
     }
 }
 
+// Text and binary values beyond the bound buffer are read again whole. A
+// long column gets the whole bound buffer, as its declared size (often none)
+// says nothing about its values.
+SQLLEN BoundElementBytes(SQLSMALLINT cType, SQLLEN elementBytes, bool isLong)
+{
+    if (isLong)
+        elementBytes = kBoundValueBytes + (IsText(cType) ? TextUnit(cType) : 0);
+    if (IsText(cType))
+        return std::min(elementBytes, kBoundValueBytes + TextUnit(cType));
+    if (cType == SQL_C_BINARY)
+        return std::min(elementBytes, kBoundValueBytes);
+    return elementBytes;
+}
+
+// SQLGetData's first buffer; it grows to a value's announced length.
+constexpr std::size_t kWholeBufferBytes = 65536;
+
 } // namespace
+
+FetchTally& ThreadFetchTally()
+{
+    thread_local FetchTally tally;
+    return tally;
+}
 
 void Statement::Cancel()
 {
@@ -285,9 +308,8 @@ void StatementCursor::Describe()
         binding.cType = plan.cType == SQL_C_WCHAR && m_statement->Traits().narrowTextIsUtf8
                             ? static_cast<SQLSMALLINT>(SQL_C_CHAR)
                             : plan.cType;
-        binding.elementBytes = ElementBytes(binding.cType, column, d.columnSize);
-        if (plan.isLong)
-            m_blockMode = false;
+        binding.elementBytes = BoundElementBytes(
+            binding.cType, ElementBytes(binding.cType, column, d.columnSize), plan.isLong);
         if (IsText(binding.cType) || binding.cType == SQL_C_BINARY)
             mayOverflow = true;
     }
@@ -370,6 +392,9 @@ bool StatementCursor::FetchBlock()
         m_rowsFetched = 1;
     if (m_rowsFetched == 0)
         return false;
+    FetchTally& tally = ThreadFetchTally();
+    ++tally.blocks;
+    tally.rows += static_cast<long>(m_rowsFetched);
     if (rc == SQL_SUCCESS_WITH_INFO)
     {
         std::vector<DiagnosticRecord> records =
@@ -387,9 +412,10 @@ bool StatementCursor::FetchBlock()
 
 void StatementCursor::CheckTruncation()
 {
-    // Row arrays are sized from the declared column sizes; a driver that
-    // does not enforce them (SQLite) may hand a longer value. Such a value
-    // is read again whole through a positioned SQLGetData.
+    // Row arrays hold at most kBoundValueBytes of a value, and a driver that
+    // does not enforce declared sizes (SQLite) may hand a value longer than
+    // its column declared. Such a value is read again whole through a
+    // positioned SQLGetData.
     for (std::size_t i = 0; i < m_bindings.size(); ++i)
     {
         const Binding& binding = m_bindings[i];
@@ -437,11 +463,14 @@ _variant_t StatementCursor::ReadWhole(std::size_t column)
     const Binding& binding = m_bindings[column];
     const auto number = static_cast<SQLUSMALLINT>(column + 1);
     SQLLEN indicator = 0;
+    ++ThreadFetchTally().valuesReadWhole;
     if (IsText(binding.cType) || binding.cType == SQL_C_BINARY)
     {
         const bool text = IsText(binding.cType);
         QByteArray bytes;
-        std::vector<unsigned char> chunk(32768);
+        std::vector<unsigned char>& chunk = m_wholeBuffer;
+        if (chunk.empty())
+            chunk.resize(kWholeBufferBytes);
         for (;;)
         {
             const SQLRETURN rc = SQLGetData(stmt, number, binding.cType, chunk.data(),

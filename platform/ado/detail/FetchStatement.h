@@ -6,13 +6,14 @@
 // takes the same lock. After Cancel the statement stays cancelled: fetches
 // raise DB_E_CANCELED ("Operation was canceled.").
 //
-// StatementCursor describes the current result, binds every column into
-// row arrays of the cache size when all columns have bounded sizes, and
-// otherwise fetches one row at a time and reads each value whole with
-// SQLGetData. A value longer than its bound buffer (a driver that does not
-// enforce declared sizes) is read again whole from its own row; where the
+// StatementCursor describes the current result and binds every column into
+// row arrays of the cache size. A text or binary value has at most
+// kBoundValueBytes there (FetchTypes.h), long columns included; a value
+// longer than its bound buffer is read again whole from its own row with
+// SQLGetData into one buffer the cursor keeps, so no value is cut. Where the
 // driver cannot read a row of a block again, results with text or binary
-// columns are fetched one row per block. Text is fetched as UTF-8
+// columns are fetched one row per block; where it cannot read a bound
+// column at all, every value is read whole a row at a time. Text is fetched as UTF-8
 // where the statement says the driver hands it over unconverted, else as
 // UTF-16. ValueText renders a bound value straight from the row arrays.
 // Raises _com_error and fills the connection's Errors on driver failures.
@@ -60,6 +61,17 @@ private:
 [[noreturn]] void RaiseStatementError(ConnectionCore& core, const Statement& statement, HRESULT hr);
 // For SQL_SUCCESS_WITH_INFO: reports the records as InfoMessage events.
 void ReportStatementInfo(ConnectionCore& core, const Statement& statement);
+
+// What the calling thread's cursors did: blocks fetched, rows they held
+// and values read again whole. Lets tests see that a result really came in
+// blocks, not a row at a time.
+struct FetchTally
+{
+    long blocks = 0;
+    long rows = 0;
+    long valuesReadWhole = 0;
+};
+FetchTally& ThreadFetchTally();
 
 class StatementCursor : public Cursor
 {
@@ -114,7 +126,8 @@ private:
     SQLULEN m_rowsFetched = 0;
     std::vector<SQLUSMALLINT> m_rowStatus;
     std::size_t m_rowInBlock = 0;
-    std::vector<_variant_t> m_wholeRow; // the current row in row-at-a-time mode
+    std::vector<_variant_t> m_wholeRow;       // the current row in row-at-a-time mode
+    std::vector<unsigned char> m_wholeBuffer; // SQLGetData's buffer, kept between values
     // Values of the current block read again whole: (row, column, value).
     std::vector<std::tuple<std::size_t, std::size_t, _variant_t>> m_refetched;
     long m_maxRecords = 0;

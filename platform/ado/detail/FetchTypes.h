@@ -25,14 +25,21 @@ struct OdbcColumnDescription
     bool isUnsigned = false;
 };
 
-// Values longer than this many bytes are read whole with SQLGetData rather
-// than bound into row arrays.
+// Columns whose values may be longer than this many bytes are long columns
+// (adFldLong).
 constexpr SQLULEN kLongColumnBytes = 8000;
+
+// The bytes one value of a text or binary column has in its bound row
+// array, not counting the terminator. A longer value (a long column's, or
+// one a driver hands beyond its declared size) is read again whole with
+// SQLGetData, so the row arrays of a block stay small whatever the columns
+// declare.
+constexpr SQLLEN kBoundValueBytes = 4096;
 
 struct FetchPlan
 {
     SQLSMALLINT cType = SQL_C_WCHAR;
-    bool isLong = false; // read with SQLGetData, not bound
+    bool isLong = false; // a long column: values may exceed kLongColumnBytes
 };
 
 // Fills type, definedSize, precision, numericScale and attributes of column.
