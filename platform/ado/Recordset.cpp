@@ -177,8 +177,7 @@ void Recordset::AttachResult(bool mayHaveRows)
     if (columns > 0)
     {
         m_state = adStateOpen | adStateFetching;
-        m_cursor = std::make_shared<detail::StatementCursor>(m_core, m_statement, m_cacheSize,
-                                                             m_maxRecords);
+        m_cursor = std::make_shared<detail::StatementCursor>(m_core, m_statement, m_maxRecords);
         m_fields = std::make_shared<ADODB::Fields>(m_cursor);
         m_state = adStateOpen;
         return;

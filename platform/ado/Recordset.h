@@ -1,8 +1,9 @@
 // ADO's Recordset object: the rows of a statement run on a Connection (or of
 // a schema rowset), read forward through Fields and MoveNext.
 //
-// Rows are fetched from the driver in blocks of CacheSize rows (bound column
-// arrays), long columns included: a text or binary value longer than its
+// Rows are fetched from the driver in blocks of the layer's own size (bound
+// column arrays; CacheSize is kept and reported but does not set it), long
+// columns included: a text or binary value longer than its
 // bound buffer is read again whole, so no value is ever cut short. Where the
 // driver cannot read a row of a block again (SQLite's), a result with text
 // or binary columns comes one row per block, so a value longer than the

@@ -266,6 +266,36 @@ TEST_F(BlockFetchTest, PostgreSqlTextAndByteaMatchPsqlInBlocks)
     connection->Execute(QStringLiteral("DROP TABLE block_values"));
 }
 
+TEST_F(BlockFetchTest, CacheSizeOneStillFetchesPostgreSqlInBlocks)
+{
+    // The query window sets CacheSize 1 on ODBC connections; the recordset
+    // keeps reporting it, but the rows still come in blocks.
+    OV_REQUIRE_PG_CLUSTER();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::PgConnectionString());
+    ASSERT_TRUE(connection);
+    const long rows = 1000;
+    for (const long cacheSize : {1L, 1000L})
+    {
+        SCOPED_TRACE(cacheSize);
+        auto recordset = std::make_shared<ADODB::Recordset>();
+        recordset->PutCacheSize(cacheSize);
+        ThreadFetchTally() = {};
+        recordset->Open(QStringLiteral("SELECT g, CAST('Zeile ' || g || ' ä' AS text) "
+                                       "FROM generate_series(1, %1) g ORDER BY g")
+                            .arg(rows),
+                        connection);
+        EXPECT_EQ(recordset->CacheSize(), cacheSize);
+        const auto values = adotest::ReadAll(recordset);
+        ASSERT_EQ(values.size(), static_cast<std::size_t>(rows));
+        EXPECT_EQ(values[999][1].bstrVal, QStringLiteral("Zeile 1000 ä"));
+        const ADODB::detail::FetchTally tally = ThreadFetchTally();
+        EXPECT_EQ(tally.rows, rows);
+        EXPECT_EQ(tally.blocks, static_cast<long>((rows + ADODB::detail::kRowArrayRows - 1) /
+                                                  ADODB::detail::kRowArrayRows));
+        EXPECT_EQ(tally.valuesReadWhole, 0);
+    }
+}
+
 TEST_F(BlockFetchTest, SqliteTextAndBlobMatchSqlite3)
 {
     ASSERT_TRUE(adotest::Sqlite().IsReady()) << adotest::Sqlite().ErrorText().toStdString();

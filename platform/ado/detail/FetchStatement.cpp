@@ -262,10 +262,8 @@ void ReportStatementInfo(ConnectionCore& core, const Statement& statement)
 }
 
 StatementCursor::StatementCursor(std::shared_ptr<ConnectionCore> core,
-                                 std::shared_ptr<Statement> statement, long cacheSize,
-                                 long maxRecords)
-    : m_core(std::move(core)), m_statement(std::move(statement)),
-      m_blockRows(static_cast<SQLULEN>(std::max(cacheSize, 1L))),
+                                 std::shared_ptr<Statement> statement, long maxRecords)
+    : m_core(std::move(core)), m_statement(std::move(statement)), m_blockRows(kRowArrayRows),
       m_maxRecords(maxRecords > 0 ? maxRecords : 0)
 {
     Describe();

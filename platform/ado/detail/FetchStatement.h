@@ -7,16 +7,17 @@
 // raise DB_E_CANCELED ("Operation was canceled.").
 //
 // StatementCursor describes the current result and binds every column into
-// row arrays of the cache size. A text or binary value has at most
-// kBoundValueBytes there (FetchTypes.h), long columns included; a value
-// longer than its bound buffer is read again whole from its own row with
-// SQLGetData into one buffer the cursor keeps, so no value is cut. Where the
-// driver cannot read a row of a block again, results with text or binary
-// columns are fetched one row per block; where it cannot read a bound
-// column at all, every value is read whole a row at a time. Text is fetched as UTF-8
-// where the statement says the driver hands it over unconverted, else as
-// UTF-16. ValueText renders a bound value straight from the row arrays.
-// Raises _com_error and fills the connection's Errors on driver failures.
+// row arrays of kRowArrayRows rows (FetchTypes.h), whatever CacheSize says. A
+// text or binary value has at most kBoundValueBytes there (FetchTypes.h),
+// long columns included; a value longer than its bound buffer is read again
+// whole from its own row with SQLGetData into one buffer the cursor keeps, so
+// no value is cut. Where the driver cannot read a row of a block again,
+// results with text or binary columns are fetched one row per block; where it
+// cannot read a bound column at all, every value is read whole a row at a
+// time. Text is fetched as UTF-8 where the statement says the driver hands it
+// over unconverted, else as UTF-16. ValueText renders a bound value straight
+// from the row arrays. Raises _com_error and fills the connection's Errors on
+// driver failures.
 #pragma once
 
 #include "platform/ado/detail/FetchCursor.h"
@@ -79,7 +80,7 @@ public:
     // Describes the current result of an executed statement and fetches its
     // first block. maxRecords <= 0 means no limit.
     StatementCursor(std::shared_ptr<ConnectionCore> core, std::shared_ptr<Statement> statement,
-                    long cacheSize, long maxRecords);
+                    long maxRecords);
     ~StatementCursor() override;
 
     const std::vector<RowsetColumn>& Columns() const override { return m_columns; }

@@ -36,6 +36,14 @@ constexpr SQLULEN kLongColumnBytes = 8000;
 // declare.
 constexpr SQLLEN kBoundValueBytes = 4096;
 
+// The rows of one block (the ODBC row-array size), the layer's own choice
+// and not the recordset's CacheSize, which stays what the caller set. On
+// psqlODBC reading a result took half the time at 64 rows a block as at 1,
+// and no less beyond; 256 keeps a block of a long column near 1 MB. The
+// SQLite driver reads results with text one row per block whatever this
+// says (see DriverFetchTraits::getDataInBlocks).
+constexpr SQLULEN kRowArrayRows = 256;
+
 struct FetchPlan
 {
     SQLSMALLINT cType = SQL_C_WCHAR;
