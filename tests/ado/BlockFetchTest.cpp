@@ -302,8 +302,8 @@ TEST_F(BlockFetchTest, SqliteTextAndBlobMatchSqlite3)
     const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
     ASSERT_TRUE(connection);
     const std::vector<Row> rows = TestRows();
-    // Written by sqlite3 itself: the SQLite driver refuses some statements
-    // with long non-ASCII literals ("unrecognized token").
+    // Written by sqlite3 itself: the SQLite driver's SQLExecDirectW garbles
+    // characters beyond the BMP ("unrecognized token").
     QString script =
         QStringLiteral("DROP TABLE IF EXISTS block_values;\n"
                        "CREATE TABLE block_values(k INTEGER, t TEXT, b LONGVARBINARY);\n");

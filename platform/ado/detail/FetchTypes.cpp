@@ -39,8 +39,11 @@ FetchPlan DescribeColumn(const OdbcColumnDescription& d, RowsetColumn& column)
 
 bool NarrowTextIsUtf8(const QString& driverFile, bool codesetIsUtf8)
 {
+    // The SQLite driver names itself "sqlite3odbc.so" while its file is
+    // installed as "libsqlite3odbc.so".
     const QString name = driverFile.section(u'/', -1);
-    if (name.startsWith(QLatin1String("libsqlite3odbc")))
+    if (name.startsWith(QLatin1String("sqlite3odbc")) ||
+        name.startsWith(QLatin1String("libsqlite3odbc")))
         return true;
     return codesetIsUtf8 && name.startsWith(QLatin1String("psqlodbcw"));
 }
