@@ -464,8 +464,11 @@ QString CMainApp::GetAppDataFolder()
         unsigned error = 0;
         if (shell::SHGetFolderPath(shell::SpecialFolder::LocalAppData, true, local, error))
         {
+            // It holds the state file, whose entries name the user's
+            // connections and files: private to the user.
             const QString folder = local + "/Velkora/OVADO61";
-            if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+            const unsigned created = shell::CreatePrivateDirectory(folder);
+            if (created == ERROR_SUCCESS || created == ERROR_ALREADY_EXISTS)
                 m_strAppDataFolder = folder;
         }
     }

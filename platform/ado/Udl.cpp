@@ -158,20 +158,31 @@ bool WriteUdlFile(const QString& path, const QString& connectionString, QString&
         error = QStringLiteral("A connection string saved in a data link file must be one line.");
         return false;
     }
-    if (!PersistsSecurityInfo(content) && !RemovePasswords(content, content))
+    const bool persists = PersistsSecurityInfo(content);
+    QString withoutPasswords;
+    const bool readable = RemovePasswords(content, withoutPasswords);
+    if (!persists && !readable)
     {
         error = QStringLiteral("The connection string cannot be read, so it is not saved in '%1'.")
                     .arg(path);
         return false;
     }
+    // A string that cannot be read may hold a password among its parts.
+    const bool keepsPassword = persists && (!readable || withoutPasswords != content);
+    if (!persists)
+        content = withoutPasswords;
 
     const QString text = kSection + QStringLiteral("\r\n") + kComment + QStringLiteral("\r\n") +
                          content + QStringLiteral("\r\n");
     QStringEncoder encoder(QStringConverter::Utf16LE);
     const QByteArray bytes = QByteArray("\xFF\xFE", 2) + QByteArray(encoder.encode(text));
 
+    // A file that keeps a password is readable by its owner only, whatever
+    // the umask or the mode of the file it replaces.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) ||
+        (keepsPassword && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
+        file.write(bytes) != bytes.size() || !file.commit())
     {
         error = QStringLiteral("The data link file '%1' cannot be written: %2")
                     .arg(path, file.errorString());

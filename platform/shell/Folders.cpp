@@ -86,7 +86,11 @@ bool SHGetFolderPath(SpecialFolder folder, bool create, QString& path, unsigned&
     found = QDir::cleanPath(found);
     if (create)
     {
-        const unsigned result = SHCreateDirectoryEx(found);
+        // The data folder holds the program's state; like the XDG base
+        // folders it is created private to the user.
+        const unsigned result = folder == SpecialFolder::LocalAppData
+                                    ? CreatePrivateDirectory(found)
+                                    : SHCreateDirectoryEx(found);
         if (result != ERROR_SUCCESS && result != ERROR_ALREADY_EXISTS)
         {
             error = result;
@@ -97,7 +101,9 @@ bool SHGetFolderPath(SpecialFolder folder, bool create, QString& path, unsigned&
     return true;
 }
 
-unsigned SHCreateDirectoryEx(const QString& path)
+namespace
+{
+unsigned CreateDirectoryWithMode(const QString& path, mode_t mode)
 {
     if (!path.startsWith('/'))
         return ERROR_BAD_PATHNAME;
@@ -121,7 +127,7 @@ unsigned SHCreateDirectoryEx(const QString& path)
         if (slash < 0)
             slash = clean.size();
         const QByteArray part = clean.left(slash).toUtf8();
-        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+        if (::mkdir(part.constData(), mode) != 0 && errno != EEXIST)
         {
             const int mkdirErrno = errno;
             return mkdirErrno == ENOENT ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(mkdirErrno);
@@ -132,6 +138,17 @@ unsigned SHCreateDirectoryEx(const QString& path)
     if (StatPath(clean.toUtf8(), statErrno) != PathKind::Folder)
         return ERROR_PATH_NOT_FOUND;
     return ERROR_SUCCESS;
+}
+} // namespace
+
+unsigned SHCreateDirectoryEx(const QString& path)
+{
+    return CreateDirectoryWithMode(path, 0777);
+}
+
+unsigned CreatePrivateDirectory(const QString& path)
+{
+    return CreateDirectoryWithMode(path, 0700);
 }
 
 } // namespace shell

@@ -30,8 +30,9 @@ enum class SpecialFolder
 
 // The special folder's path without a trailing '/'. With create, a missing
 // folder is created with its parents and the call fails with the error
-// number when that is not possible. Without it the path is answered whether
-// or not the folder exists.
+// number when that is not possible. A missing local application-data
+// folder and its missing parents are created private to the user (0700). Without it the path is
+// answered whether or not the folder exists.
 bool SHGetFolderPath(SpecialFolder folder, bool create, QString& path, unsigned& error);
 
 // Creates the folder with every missing parent. Answers ERROR_SUCCESS when
@@ -39,5 +40,10 @@ bool SHGetFolderPath(SpecialFolder folder, bool create, QString& path, unsigned&
 // when a file has that name, ERROR_BAD_PATHNAME for a path that is not
 // absolute, else the error number of the first parent that failed.
 unsigned SHCreateDirectoryEx(const QString& path);
+
+// SHCreateDirectoryEx for folders that hold the user's private state: every
+// folder it creates has mode 0700 (folders already there are left as they
+// are).
+unsigned CreatePrivateDirectory(const QString& path);
 
 } // namespace shell

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStringEncoder>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -221,6 +223,54 @@ TEST_F(UdlTest, RefusedWritesLeaveTheOldFileInPlace)
     EXPECT_FALSE(ADODB::WriteUdlFile(Path(QStringLiteral("no/such/folder/x.udl")),
                                      QStringLiteral("Provider=MSDASQL.1;Data Source=d"), error));
     EXPECT_TRUE(error.contains(QStringLiteral("cannot be written"))) << error.toStdString();
+}
+
+// The permission bits of a file, or -1 when it cannot be looked at.
+int ModeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0
+               ? static_cast<int>(info.st_mode & 07777)
+               : -1;
+}
+
+TEST_F(UdlTest, AFileThatKeepsAPasswordIsPrivateToItsOwner)
+{
+    struct Case
+    {
+        const char* text;
+        int mode;
+    };
+    // Written under a permissive umask over a file that others could read.
+    const Case cases[] = {
+        {"Provider=MSDASQL.1;Password=Secret1;Persist Security Info=True;Data Source=d", 0600},
+        {"Provider=MSDASQL.1;Persist Security Info=True;Extended "
+         "Properties=\"DSN=d;UID=u;PWD=Secret1\"",
+         0600},
+        {"Provider=MSDASQL.1;Password=Secret1;Persist Security Info=False;Data Source=d", 0644},
+        {"Provider=MSDASQL.1;Persist Security Info=True;Data Source=d", 0644},
+    };
+    const mode_t oldMask = ::umask(022);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const QString path = Path(QStringLiteral("mode.udl"));
+        QFile::remove(path);
+        ASSERT_TRUE(WriteBytes(path, QByteArray("old")));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        QString error;
+        EXPECT_TRUE(ADODB::WriteUdlFile(path, QString::fromUtf8(c.text), error))
+            << error.toStdString();
+        EXPECT_EQ(ModeOf(path), c.mode);
+
+        // A new file as well.
+        QFile::remove(path);
+        EXPECT_TRUE(ADODB::WriteUdlFile(path, QString::fromUtf8(c.text), error));
+        EXPECT_EQ(ModeOf(path), c.mode);
+    }
+    ::umask(oldMask);
 }
 
 } // namespace

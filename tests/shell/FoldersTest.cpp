@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <sys/stat.h>
 
 namespace
 {
@@ -99,6 +100,47 @@ TEST(FoldersTest, SpecialFolderIsCreatedOnRequest)
     EXPECT_FALSE(QFileInfo(dataHome).isDir());
     ASSERT_TRUE(shell::SHGetFolderPath(shell::SpecialFolder::LocalAppData, true, path, error));
     EXPECT_TRUE(QFileInfo(dataHome).isDir());
+}
+
+// The permission bits of a folder, or -1 when it cannot be looked at.
+int ModeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0
+               ? static_cast<int>(info.st_mode & 07777)
+               : -1;
+}
+
+// The data folder holds the user's state; other users may not look in.
+TEST(FoldersTest, DataFoldersAreCreatedPrivateToTheUser)
+{
+    const mode_t oldMask = ::umask(022);
+    const QString base = testsupport::MakeTempFolder("privatefolders");
+    ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0755), 0);
+    {
+        const QString dataHome = base + "/data/home";
+        ScopedEnv env("XDG_DATA_HOME", dataHome.toUtf8().constData());
+        QString path;
+        unsigned error = 0;
+        ASSERT_TRUE(shell::SHGetFolderPath(shell::SpecialFolder::LocalAppData, true, path, error));
+        EXPECT_EQ(ModeOf(base + "/data"), 0700);
+        EXPECT_EQ(ModeOf(dataHome), 0700);
+    }
+
+    const QString nested = base + "/state/Velkora/OVADO61";
+    EXPECT_EQ(shell::CreatePrivateDirectory(nested), unsigned(ERROR_SUCCESS));
+    for (const QString& folder : {base + "/state", base + "/state/Velkora", nested})
+        EXPECT_EQ(ModeOf(folder), 0700) << folder.toStdString();
+    EXPECT_EQ(shell::CreatePrivateDirectory(nested), unsigned(ERROR_ALREADY_EXISTS));
+    // An existing folder keeps its mode.
+    EXPECT_EQ(ModeOf(base), 0755);
+
+    // Folders the user asks for follow the umask as before.
+    EXPECT_EQ(shell::SHCreateDirectoryEx(base + "/open"), unsigned(ERROR_SUCCESS));
+    EXPECT_EQ(ModeOf(base + "/open"), 0755);
+    ::umask(oldMask);
 }
 
 TEST(FoldersTest, CreateDirectoryReportsLikeTheShell)
