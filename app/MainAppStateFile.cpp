@@ -12,8 +12,17 @@ void CMainApp::BuildStateFilePaths()
 
 BOOL CMainApp::ReadStateFile(QString& error)
 {
-    CWaitCursor wait;
-    return statefile::ReadStateFile(m_strStateFilePath, m_state, error);
+    QString damage;
+    BOOL read = FALSE;
+    {
+        CWaitCursor wait;
+        read = statefile::ReadStateFile(m_strStateFilePath, m_state, error, damage);
+    }
+    // Other read failures stay quiet, but a damaged file was moved and the
+    // user's remembered entries are gone from view: say where they went.
+    if (!damage.isEmpty())
+        AfxMessageBox(damage, MB_ICONEXCLAMATION);
+    return read;
 }
 
 BOOL CMainApp::WriteStateFile(QString& error)
@@ -23,7 +32,10 @@ BOOL CMainApp::WriteStateFile(QString& error)
                                      m_bStateFileRead != 0, error);
 }
 
-void CMainApp::MigrateFolderLocations() { statefile::MigrateFolderLocations(m_state); }
+void CMainApp::MigrateFolderLocations()
+{
+    statefile::MigrateFolderLocations(m_state);
+}
 
 void CMainApp::RemoveFolderLocation(QString& path, const QString& key)
 {

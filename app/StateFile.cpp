@@ -4,13 +4,18 @@
 #include "common/FileHelpers.h"
 #include "platform/registry/Profile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 
 namespace statefile
 {
@@ -84,6 +89,48 @@ bool CreateEmptyFile(const QString& path, int& errorNumber)
     return true;
 }
 
+QString DamagedName(const QString& path, int attempt)
+{
+    QString name = path + QStringLiteral(".damaged-") +
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (attempt > 1)
+        name += QStringLiteral("-%1").arg(attempt);
+    return name;
+}
+
+// Renames a damaged state file out of the way, never over another file, and
+// leaves an empty file in its place. False when the file stays where it is:
+// the caller must then never replace it.
+bool KeepDamagedFileAside(const QString& path, QString& error, QString& damage)
+{
+    for (int attempt = 1; attempt < 100; ++attempt)
+    {
+        const QString keptAs = DamagedName(path, attempt);
+        errno = 0;
+        if (::renameat2(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD,
+                        QFile::encodeName(keptAs).constData(), RENAME_NOREPLACE) == 0)
+        {
+            damage = QStringLiteral("The state file '%1' was damaged and has been kept as '%2'; "
+                                    "the remembered folders, files and filters start empty.")
+                         .arg(path, keptAs);
+            int errorNumber = 0;
+            if (CreateEmptyFile(path, errorNumber))
+                return true;
+            error = FailureText(path, errorNumber);
+            return false;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    const int errorNumber = errno;
+    error = FailureText(path, errorNumber);
+    damage = QStringLiteral("The state file '%1' is damaged and could not be kept aside (%2); "
+                            "the remembered folders, files and filters start empty and are not "
+                            "saved.")
+                 .arg(path, QString::fromLocal8Bit(std::strerror(errorNumber)));
+    return false;
+}
+
 // The text from `start` up to the next file marker, or to the end.
 QString FieldAfter(const QString& line, qsizetype start)
 {
@@ -106,18 +153,25 @@ QString WriteDuplicateKey(const QString& line)
     const qsizetype marker = line.indexOf(kFileMarker);
     if (marker < 0)
         return line;
-    return line.left(marker) + kFileMarker +
-           FieldAfter(line, marker + kFileMarker.size());
+    return line.left(marker) + kFileMarker + FieldAfter(line, marker + kFileMarker.size());
 }
 
 // A folder location is a key and a folder; both compare exactly.
-QString FolderDuplicateKey(const QString& line) { return line; }
-
-void TakeLine(const QByteArray& bytes, StateFileData& data, QSet<QString>& seenFiles)
+QString FolderDuplicateKey(const QString& line)
 {
-    // A stray NUL ends the line's text, as in a C string.
-    const qsizetype nul = bytes.indexOf('\0');
-    const QString line = QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
+    return line;
+}
+
+// Takes one line; false when its bytes show that the file is damaged: the
+// program writes UTF-8 text and never a zero byte.
+bool TakeLine(const QByteArray& bytes, StateFileData& data, QSet<QString>& seenFiles)
+{
+    if (bytes.contains('\0'))
+        return false;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString line = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
 
     if (line.contains(kFolderMarker))
     {
@@ -140,13 +194,35 @@ void TakeLine(const QByteArray& bytes, StateFileData& data, QSet<QString>& seenF
     {
         data.stateValues.try_emplace(line.left(bar), line.mid(bar + 1));
     }
+    return true;
+}
+
+// Whether a line written now reads back as the same text: a line break or a
+// zero byte would split or cut it, and reading takes a CR before the line end
+// as part of a CR LF end.
+bool LineReadsBack(const QString& line)
+{
+    return !line.contains('\n') && !line.contains(QChar(0)) && !line.endsWith('\r');
+}
+
+// Whether a key and value pair reads back as itself: its key ends at the
+// first "|" and its line may hold no marker, since the markers decide a
+// line's kind first.
+bool ValueReadsBack(const QString& key, const QString& value)
+{
+    const QString line = key + '|' + value;
+    return !key.contains('|') && !line.contains(kFolderMarker) && !line.contains(kFileMarker) &&
+           LineReadsBack(line);
 }
 
 QByteArray FormatStateFile(const StateFileData& data)
 {
     QByteArray text;
     for (const auto& [key, value] : data.stateValues)
-        text += (key + '|' + value).toUtf8() + '\n';
+    {
+        if (ValueReadsBack(key, value))
+            text += (key + '|' + value).toUtf8() + '\n';
+    }
 
     QSet<QString> written;
     int count = 0;
@@ -155,7 +231,7 @@ QByteArray FormatStateFile(const StateFileData& data)
         if (count == kMaxFolderLocations)
             break;
         const QString key = FolderDuplicateKey(line);
-        if (written.contains(key))
+        if (written.contains(key) || !line.contains(kFolderMarker) || !LineReadsBack(line))
             continue;
         written.insert(key);
         text += line.toUtf8() + '\n';
@@ -169,7 +245,8 @@ QByteArray FormatStateFile(const StateFileData& data)
         if (count == kMaxFilesWithConnections)
             break;
         const QString key = WriteDuplicateKey(line);
-        if (written.contains(key))
+        if (written.contains(key) || !line.contains(kFileMarker) || line.contains(kFolderMarker) ||
+            !LineReadsBack(line))
             continue;
         written.insert(key);
         text += line.toUtf8() + '\n';
@@ -198,9 +275,10 @@ QString BuildStateFilePath(const QString& appDataFolder, const QString& programF
     return folder + '/' + QLatin1String(kStateFileName);
 }
 
-bool ReadStateFile(const QString& path, StateFileData& data, QString& error)
+bool ReadStateFile(const QString& path, StateFileData& data, QString& error, QString& damage)
 {
     error.clear();
+    damage.clear();
     int errorNumber = 0;
     if (!CreateEmptyFile(path, errorNumber))
     {
@@ -218,37 +296,44 @@ bool ReadStateFile(const QString& path, StateFileData& data, QString& error)
     data = StateFileData();
     QSet<QString> seenFiles;
     QByteArray pending;
+    bool intact = true;
     char buffer[64 * 1024];
-    for (;;)
+    while (intact)
     {
         errno = 0;
         const qint64 count = file.read(buffer, sizeof buffer);
         if (count < 0)
         {
-            // Keep what was read; the file could be opened, so this is no failure.
             error = FailureText(path, errno);
+            intact = false;
             break;
         }
         if (count == 0)
             break;
         pending.append(buffer, count);
         qsizetype start = 0;
-        for (qsizetype end; (end = pending.indexOf('\n', start)) >= 0; start = end + 1)
+        for (qsizetype end; intact && (end = pending.indexOf('\n', start)) >= 0; start = end + 1)
         {
             qsizetype length = end - start;
             if (length > 0 && pending.at(end - 1) == '\r')
                 --length;
-            TakeLine(pending.mid(start, length), data, seenFiles);
+            intact = TakeLine(pending.mid(start, length), data, seenFiles);
         }
         pending.remove(0, start);
     }
-    if (!pending.isEmpty())
+    if (intact && !pending.isEmpty())
     {
         if (pending.endsWith('\r'))
             pending.chop(1);
-        TakeLine(pending, data, seenFiles);
+        intact = TakeLine(pending, data, seenFiles);
     }
-    return true;
+    file.close();
+    if (intact)
+        return true;
+    // Writing back what could be read would lose the rest for good: the file
+    // is kept aside for the user and the program starts without it.
+    data = StateFileData();
+    return KeepDamagedFileAside(path, error, damage);
 }
 
 bool WriteStateFile(const QString& path, const StateFileData& data, bool savingAllowed,

@@ -46,18 +46,25 @@ struct StateFileData
 QString BuildStateFilePath(const QString& appDataFolder, const QString& programFolder);
 
 // Replaces the contents of `data` with the file's entries. A missing file is
-// created empty (mode 0600, its folder 0700 when missing). False only when the
-// file could not be opened, with `error` set; a failure part-way through
-// answers true, sets `error` and keeps what was read. At most
+// created empty (mode 0600, its folder 0700 when missing). False when the
+// file could not be opened, with `error` set. A damaged file (a zero byte,
+// bytes that are not UTF-8, or a read that fails part-way) is never written
+// over with what could be read: it is renamed to path + ".damaged-" + date
+// and time, an empty file takes its place, `data` is left empty and `damage`
+// holds the text to show the user; when it cannot be renamed the answer is
+// false, so the caller never replaces it, and `damage` says so. At most
 // kMaxFolderLocations folder locations and kMaxFilesWithConnections files are
 // taken; surplus lines of those kinds are skipped while every other line is
 // still read. A files-with-connections line that repeats an earlier line's file
 // and connection string is skipped; paths compare case-sensitively.
-bool ReadStateFile(const QString& path, StateFileData& data, QString& error);
+bool ReadStateFile(const QString& path, StateFileData& data, QString& error, QString& damage);
 
 // Rewrites the file from `data`: the key and value pairs in key order, then the
-// folder locations (at most kMaxFolderLocations, one per key and folder), then the files with connections (at most kMaxFilesWithConnections, one
-// per file and caption). The text goes to a temporary file in the
+// folder locations (at most kMaxFolderLocations, one per key and folder), then
+// the files with connections (at most kMaxFilesWithConnections, one per file
+// and caption). An entry that would not read back as itself is left out: a
+// line break or zero byte anywhere, a CR at its end, a "|" in a key, or a
+// marker where its kind has none. The text goes to a temporary file in the
 // state file's own folder, which replaces the state file only when everything
 // was written and `stateFileRead` says that the file could be read at
 // start-up; the temporary file never stays behind and a failure leaves the old

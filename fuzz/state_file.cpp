@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     statefile::StateFileData first;
     QString error;
-    if (!statefile::ReadStateFile(path, first, error))
+    QString damage;
+    if (!statefile::ReadStateFile(path, first, error, damage))
         return 0;
     if (first.folderLocations.size() > statefile::kMaxFolderLocations ||
         first.filesWithConnections.size() > statefile::kMaxFilesWithConnections)
@@ -29,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!statefile::WriteStateFile(path, first, true, true, error))
         return 0;
     statefile::StateFileData second;
-    if (!statefile::ReadStateFile(path, second, error) || second.stateValues != first.stateValues)
+    if (!statefile::ReadStateFile(path, second, error, damage) ||
+        second.stateValues != first.stateValues)
         std::abort();
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,8 +63,10 @@ protected:
         WriteBytes(path, bytes);
         StateFileData data;
         QString error;
-        EXPECT_TRUE(ReadStateFile(path, data, error));
+        QString damage;
+        EXPECT_TRUE(ReadStateFile(path, data, error, damage));
         EXPECT_EQ(error, QString());
+        EXPECT_EQ(damage, QString());
         return data;
     }
 
@@ -100,7 +103,8 @@ TEST_F(StateFileTest, WritesEveryKindInItsOrderAndReadsItBack)
 
     StateFileData back;
     QString error;
-    ASSERT_TRUE(ReadStateFile(path, back, error));
+    QString damage;
+    ASSERT_TRUE(ReadStateFile(path, back, error, damage));
     EXPECT_EQ(back.stateValues, data.stateValues);
     EXPECT_EQ(back.folderLocations, data.folderLocations);
     EXPECT_EQ(back.filesWithConnections, data.filesWithConnections);
@@ -181,7 +185,8 @@ TEST_F(StateFileTest, ReadingDropsARepeatedFileWithTheSameConnectionString)
         "/a/q.sql" + C + "cap1" + C + "dsn=x", // the string compares exactly
     };
     const StateFileData data = ReadBack(Lines(lines).toUtf8());
-    EXPECT_EQ(Lines(data.filesWithConnections), Lines({lines[0], lines[2], lines[3], lines[4], lines[6]}));
+    EXPECT_EQ(Lines(data.filesWithConnections),
+              Lines({lines[0], lines[2], lines[3], lines[4], lines[6]}));
 }
 
 TEST_F(StateFileTest, WritingKeepsTheFirstEntryPerFileAndCaptionAndPerKeyAndFolder)
@@ -224,22 +229,110 @@ TEST_F(StateFileTest, CrLfLineEndsAreAccepted)
     EXPECT_EQ(data.filesWithConnections, QStringList{"/q.sql" + C + "c" + C + "DSN=d"});
 }
 
-TEST_F(StateFileTest, ADamagedFileKeepsItsReadableLines)
+// Every entry the containers hold either comes back unchanged from a write
+// and a read, or is left out of the file; none comes back changed.
+TEST_F(StateFileTest, EveryWrittenEntryReadsBackUnchanged)
 {
-    QByteArray bytes = "good|1\n";
-    // Lengths from the literals themselves: the texts hold zero bytes.
-    static const char kBinary[] = "\x00\xff\xfe\x01garbage|\x80\n";
-    static const char kCut[] = "cut\x00here|x\n";
-    bytes += QByteArray(kBinary, sizeof kBinary - 1);
-    bytes += QByteArray(kCut, sizeof kCut - 1);
-    bytes += "tail|2"; // no line end
-    const StateFileData data = ReadBack(bytes);
+    const QChar nul(0);
+    StateFileData data;
+    data.stateValues = {{"cr", "v\r"},
+                        {"crnul", QString("v\r") + nul},
+                        {"nul", QString("a") + nul + "b"},
+                        {"lf", "a\nb|c"},
+                        {"crlf", "a\r\n"},
+                        {"inner", "a\rb"},
+                        {"bar|key", "v"},
+                        {"marker", "x" + F + "/f"},
+                        {"plain", "v|w"}};
+    data.folderLocations = {"k" + F + "/f\r", "k" + F + "/a\nb", "k" + F + "/ok", "nomarker"};
+    data.filesWithConnections = {"/q.sql" + C + "c" + C + "DSN=d\r", "/r.sql" + C + "c" + C + "",
+                                 "/s" + F + C + "c" + C + ""};
+    WriteOut(data);
+    const StateFileData back = ReadBack(ReadBytes(path));
 
-    EXPECT_EQ(data.stateValues.at("good"), "1");
-    EXPECT_EQ(data.stateValues.at("tail"), "2");
-    EXPECT_EQ(data.stateValues.count("cut"), 0u);
-    for (const auto& [key, value] : data.stateValues)
-        EXPECT_FALSE(key.contains(QChar(0)) || value.contains(QChar(0)));
+    EXPECT_EQ(back.stateValues, (std::map<QString, QString>{{"inner", "a\rb"}, {"plain", "v|w"}}));
+    EXPECT_EQ(back.folderLocations, QStringList{"k" + F + "/ok"});
+    EXPECT_EQ(back.filesWithConnections, QStringList{"/r.sql" + C + "c" + C + ""});
+}
+
+// A damaged file is renamed with the date and time and the user told; the
+// containers start empty and the next write makes a new file.
+TEST_F(StateFileTest, ADamagedFileIsKeptAsideAndReported)
+{
+    static const char kBinary[] = "good|1\n\x00\xff\xfe\x01garbage|\x80\ntail|2";
+    static const char kNul[] = "good|1\ncut\x00here|x\n";
+    static const char kCrNul[] = "k|v\r\x00\n";
+    const QByteArray cases[] = {
+        QByteArray(kBinary, sizeof kBinary - 1), QByteArray(kNul, sizeof kNul - 1),
+        QByteArray(kCrNul, sizeof kCrNul - 1), QByteArray("good|1\nlatin|\xe9t\xe9\n")};
+    for (const QByteArray& bytes : cases)
+    {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        for (const QString& name : FolderEntries(folder))
+            QFile::remove(folder + '/' + name);
+        WriteBytes(path, bytes);
+        StateFileData data;
+        data.stateValues["stale"] = "x";
+        QString error;
+        QString damage;
+        EXPECT_TRUE(ReadStateFile(path, data, error, damage));
+        EXPECT_TRUE(data.stateValues.empty());
+
+        const QStringList kept = FolderEntries(folder).filter(".damaged-");
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_TRUE(kept[0].startsWith("aoefs.dat.damaged-20")) << kept[0].toStdString();
+        EXPECT_EQ(ReadBytes(folder + '/' + kept[0]), bytes);
+        EXPECT_EQ(damage, "The state file '" + path + "' was damaged and has been kept as '" +
+                              folder + '/' + kept[0] +
+                              "'; the remembered folders, files and filters start empty.");
+        EXPECT_EQ(ReadBytes(path), QByteArray());
+
+        data.stateValues["new"] = "1";
+        EXPECT_EQ(WriteOut(data), "new|1\n");
+        EXPECT_EQ(ReadBytes(folder + '/' + kept[0]), bytes);
+    }
+}
+
+// A read that fails part-way is damage too: what could be read is not
+// written over the file. /proc/self/mem gives EIO at address 0, even to root.
+TEST_F(StateFileTest, AFileWhoseReadFailsIsKeptAsideNotRewritten)
+{
+    ASSERT_TRUE(QFile::link("/proc/self/mem", path));
+    StateFileData data;
+    QString error;
+    QString damage;
+    EXPECT_TRUE(ReadStateFile(path, data, error, damage));
+    EXPECT_TRUE(damage.contains("was damaged and has been kept as")) << damage.toStdString();
+    const QStringList kept = FolderEntries(folder).filter(".damaged-");
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(QFileInfo(folder + '/' + kept[0]).symLinkTarget(), "/proc/self/mem");
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+}
+
+// A damaged file that cannot be moved stays as it is and is never replaced.
+TEST_F(StateFileTest, ADamagedFileThatCannotBeKeptAsideIsNeverReplaced)
+{
+    static const char kNul[] = "a|1\n\x00\n";
+    const QByteArray bytes(kNul, sizeof kNul - 1);
+    WriteBytes(path, bytes);
+    // Every name the file could be kept as is taken.
+    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    const QString next = QDateTime::currentDateTime().addSecs(1).toString("yyyyMMdd-HHmmss");
+    for (const QString& when : {stamp, next})
+    {
+        QDir().mkdir(path + ".damaged-" + when);
+        for (int attempt = 2; attempt < 100; ++attempt)
+            QDir().mkdir(path + ".damaged-" + when + "-" + QString::number(attempt));
+    }
+    StateFileData data;
+    QString error;
+    QString damage;
+    const bool read = ReadStateFile(path, data, error, damage);
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(damage.contains("is damaged and could not be kept aside")) << damage.toStdString();
+    data.stateValues["new"] = "1";
+    EXPECT_TRUE(WriteStateFile(path, data, true, read, error));
+    EXPECT_EQ(ReadBytes(path), bytes);
 }
 
 TEST_F(StateFileTest, AMissingFileIsCreatedEmptyAndPrivateWithItsFolder)
@@ -249,7 +342,8 @@ TEST_F(StateFileTest, AMissingFileIsCreatedEmptyAndPrivateWithItsFolder)
     StateFileData data;
     data.stateValues["stale"] = "x";
     QString error;
-    ASSERT_TRUE(ReadStateFile(file, data, error));
+    QString damage;
+    ASSERT_TRUE(ReadStateFile(file, data, error, damage));
     EXPECT_TRUE(data.stateValues.empty());
     EXPECT_EQ(QFileInfo(file).size(), 0);
     EXPECT_EQ(QFile::permissions(file),
@@ -288,7 +382,9 @@ TEST_F(StateFileTest, AFileThatCannotBeOpenedAnswersFalseWithTheQuotedPath)
         StateFileData data;
         data.stateValues["kept"] = "1";
         QString error;
-        EXPECT_FALSE(ReadStateFile(c.path, data, error));
+        QString damage;
+        EXPECT_FALSE(ReadStateFile(c.path, data, error, damage));
+        EXPECT_EQ(damage, QString());
         EXPECT_EQ(error, "'" + c.path + "'\n" + GetFileExceptionText(c.cause));
         EXPECT_EQ(data.stateValues.size(), 1u);
     }
