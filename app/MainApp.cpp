@@ -142,6 +142,11 @@ BOOL CMainApp::InitInstance()
     m_nExplorerTheme =
         GetProfileInt("Options\\Environment\\Other", "Explorer Theme", m_bVistaOrLater ? 1 : 0);
 
+    // A termination signal during the start-up messages: end before the main
+    // window; the exit path still writes the state file.
+    if (m_bStopStartUp)
+        return FALSE;
+
     m_pDocTemplate = CreateQueryDocTemplate();
 
     auto frame = std::make_unique<CMainFrame>();

@@ -100,6 +100,12 @@ public:
     bool IsSavingAllowed() const { return !m_bSuppressSaving && !m_bBatchExecute; }
     CMainFrame* GetMainFrame() const;
 
+    // SIGTERM or SIGINT, handled on the user-interface thread: the main
+    // window closes as a user would close it; before it exists, start-up
+    // stops: an open message box or dialog closes, no other one opens, and
+    // InitInstance ends so that the exit path saves what it may.
+    void OnTerminationRequest();
+
     // Members, in the order the rest of the program knows them.
     bool m_bRestartPending = false;
     QFile m_fileBatchLog;
@@ -109,6 +115,7 @@ public:
     QDateTime m_dtBatchStart;
     int m_stBatchStartMilliseconds = 0;
     bool m_bSuppressSaving = false;
+    bool m_bStopStartUp = false; // a termination signal came before the main window
     bool m_bConnectionStringAsTyped = false;
     int m_nExplorerTheme = 0;
     int m_nOpenConnections = 0;

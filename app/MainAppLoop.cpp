@@ -7,6 +7,7 @@
 #include "platform/shell/SystemInfo.h"
 
 #include <QApplication>
+#include <QDialog>
 
 namespace
 {
@@ -67,6 +68,9 @@ LRESULT CMainApp::ProcessWndProcException(std::exception_ptr e, const MSG* pMsg)
 
 int CMainApp::DoMessageBox(const QString& prompt, UINT nType, UINT /*nIDHelp*/)
 {
+    // Start-up was told to end: nobody is there to answer.
+    if (m_bStopStartUp)
+        return IDCANCEL;
     try
     {
         if ((nType & MB_ICONMASK) == 0)
@@ -189,6 +193,23 @@ bool CheckResourceUsage(QString& message, CMainApp* app)
         return false;
     }
     return CheckGuiResourceUsage(app, message);
+}
+
+void CMainApp::OnTerminationRequest()
+{
+    if (CMainFrame* frame = GetMainFrame())
+    {
+        PostCloseOnce(frame);
+        return;
+    }
+    m_bStopStartUp = true;
+    // Each closed dialog's own loop returns to the code that opened it,
+    // which carries on to the next check of the stop.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+    {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->done(QDialog::Rejected);
+    }
 }
 
 void PostCloseOnce(CMainFrame* frame)

@@ -1,9 +1,12 @@
 // The program's entry point: the Qt application, the one application
 // object, and the message loop. A start with a lone file name while the
 // program already runs for this user hands the file to the running program
-// and ends. SIGTERM and SIGINT ask the main window to
-// close as a user would, so a session ending or a job stopping the program
-// still writes its settings.
+// and ends. SIGTERM and SIGINT ask the main window to close as a user would,
+// so a session ending or a job stopping the program still writes its
+// settings; one that comes before the main window stops start-up, also from
+// inside a start-up message. They are caught from the first moment and kept
+// until an event loop runs; a second one while the first still waits (a
+// start that hangs outside any loop) ends the program at once.
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
 #include "app/SingleInstance.h"
@@ -12,7 +15,9 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,16 +26,42 @@ OV_DECLARE_FILE_VERSION("6.1.0.0");
 namespace
 {
 int g_signalPipe[2] = {-1, -1};
+std::atomic<bool> g_signalPending{false};
 
-void OnTerminationSignal(int)
+void OnTerminationSignal(int signalNumber)
 {
+    if (g_signalPending.exchange(true))
+    {
+        // The first one was never taken up: nothing is listening.
+        ::signal(signalNumber, SIG_DFL);
+        ::raise(signalNumber);
+        return;
+    }
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+bool CatchTerminationSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return false;
+    // The handler must never block on a full pipe.
+    ::fcntl(g_signalPipe[1], F_SETFL, ::fcntl(g_signalPipe[1], F_GETFL) | O_NONBLOCK);
+    struct sigaction action
+    {
+    };
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    return true;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool catching = CatchTerminationSignals();
     CApplication qapp(argc, argv);
     // A name the open command cannot carry (a double quote ends it) is
     // opened by this start itself.
@@ -44,7 +75,7 @@ int main(int argc, char** argv)
     CMainApp app;
 
     std::unique_ptr<QSocketNotifier> notifier;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0)
+    if (catching)
     {
         notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated,
@@ -52,16 +83,9 @@ int main(int argc, char** argv)
                          {
                              char byte = 0;
                              [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
-                             PostCloseOnce(app.GetMainFrame());
+                             g_signalPending = false;
+                             app.OnTerminationRequest();
                          });
-        struct sigaction action
-        {
-        };
-        action.sa_handler = OnTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
-        ::sigaction(SIGINT, &action, nullptr);
     }
     return AfxWinMain(app);
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -15,7 +16,10 @@
 
 namespace
 {
-QString ProgramFolder() { return QString::fromLocal8Bit(qgetenv("OV_PROGRAM_DIR")); }
+QString ProgramFolder()
+{
+    return QString::fromLocal8Bit(qgetenv("OV_PROGRAM_DIR"));
+}
 
 QProcessEnvironment EnvironmentIn(const QString& home)
 {
@@ -54,7 +58,8 @@ TEST(ProgramRun, StartsToItsMainWindowAndExitsCleanlyWritingItsSettings)
     const QString home = testsupport::MakeTempFolder("programhome");
     for (const char* sub : {"config", "data", "runtime"})
         QDir().mkpath(home + '/' + sub);
-    QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(home + "/runtime",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QProcess program;
     program.setProcessEnvironment(EnvironmentIn(home));
@@ -76,7 +81,98 @@ TEST(ProgramRun, StartsToItsMainWindowAndExitsCleanlyWritingItsSettings)
     EXPECT_EQ(program.exitCode(), 0);
 
     const QByteArray settings = ReadAll(registry);
-    EXPECT_TRUE(settings.contains("[HKEY_CURRENT_USER\\Software\\Velkora\\Orvane (using ADO) 6.1\\Settings]"))
+    EXPECT_TRUE(settings.contains(
+        "[HKEY_CURRENT_USER\\Software\\Velkora\\Orvane (using ADO) 6.1\\Settings]"))
         << settings.toStdString();
     EXPECT_TRUE(settings.contains("\"WindowPos\"=\"")) << settings.toStdString();
+}
+
+// A termination signal that comes while a start-up message about a damaged
+// file is shown closes the message and ends the program cleanly, the damaged
+// file kept aside and the state file written.
+TEST(ProgramRun, ASignalDuringAStartUpMessageEndsTheProgramCleanly)
+{
+    ASSERT_FALSE(ProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
+    struct Case
+    {
+        const char* damaged; // under the home folder
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"config/Velkora/registry.reg", "this is no registry file\n[unclosed\n"},
+        {"data/Velkora/OVADO61/aoefs.dat", QByteArray("k|v\n\0\xff\n", 8)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.damaged);
+        const QString home = testsupport::MakeTempFolder("programhome");
+        for (const char* sub : {"config/Velkora", "data/Velkora/OVADO61", "runtime"})
+            QDir().mkpath(home + '/' + sub);
+        QFile::setPermissions(home + "/runtime",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString damaged = home + '/' + c.damaged;
+        {
+            QFile file(damaged);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+        }
+        const QString folder = QFileInfo(damaged).path();
+        const auto keptAside = [&] {
+            return QDir(folder).entryList({QFileInfo(damaged).fileName() + ".damaged-*"},
+                                          QDir::Files);
+        };
+
+        QProcess program;
+        program.setProcessEnvironment(EnvironmentIn(home));
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(ProgramFolder() + "/OVADO61", {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        // The file is kept aside just before the message tells of it.
+        ASSERT_TRUE(WaitFor([&] { return !keptAside().isEmpty(); }, 15000))
+            << program.readAll().toStdString();
+        QThread::msleep(500); // let the message box come up and wait
+        ASSERT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
+
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        // A start that does not end on its own would hang here for good.
+        const bool finished = program.waitForFinished(15000);
+        if (!finished)
+            program.kill();
+        ASSERT_TRUE(finished) << program.readAll().toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
+        EXPECT_EQ(program.exitCode(), 0);
+
+        const QStringList kept = keptAside();
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(ReadAll(folder + '/' + kept[0]), c.bytes);
+        EXPECT_TRUE(QFile::exists(home + "/data/Velkora/OVADO61/aoefs.dat"));
+        EXPECT_NE(ReadAll(damaged), c.bytes);
+    }
+}
+
+// The program's data folder holds the state file and is private to the user.
+TEST(ProgramRun, TheDataFolderIsCreatedPrivateToTheUser)
+{
+    ASSERT_FALSE(ProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
+    const QString home = testsupport::MakeTempFolder("programhome");
+    for (const char* sub : {"config", "data", "runtime"})
+        QDir().mkpath(home + '/' + sub);
+    QFile::setPermissions(home + "/runtime",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess program;
+    program.setProcessEnvironment(EnvironmentIn(home));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(ProgramFolder() + "/OVADO61", {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QString stateFile = home + "/data/Velkora/OVADO61/aoefs.dat";
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(stateFile); }, 15000))
+        << program.readAll().toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(15000));
+
+    const auto privateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                               QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    EXPECT_EQ(QFile::permissions(home + "/data/Velkora"), privateFolder);
+    EXPECT_EQ(QFile::permissions(home + "/data/Velkora/OVADO61"), privateFolder);
 }
