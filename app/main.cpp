@@ -61,6 +61,10 @@ bool CatchTerminationSignals()
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit a write then fails with EFBIG and takes the
+    // disk-full path (old file kept, the failure told) instead of ending the
+    // program with all its unsaved work.
+    ::signal(SIGXFSZ, SIG_IGN);
     const bool catching = CatchTerminationSignals();
     CApplication qapp(argc, argv);
     // A name the open command cannot carry (a double quote ends it) is

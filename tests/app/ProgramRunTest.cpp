@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/resource.h>
 
 namespace
 {
@@ -175,4 +176,54 @@ TEST(ProgramRun, TheDataFolderIsCreatedPrivateToTheUser)
                                QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
     EXPECT_EQ(QFile::permissions(home + "/data/Velkora"), privateFolder);
     EXPECT_EQ(QFile::permissions(home + "/data/Velkora/OVADO61"), privateFolder);
+}
+
+// Under a file-size limit the state file cannot be rewritten at exit: the
+// write fails like a full disk, the old file stays as it was, and the program
+// still ends normally instead of being killed by SIGXFSZ.
+TEST(ProgramRun, AFileSizeLimitLeavesTheOldStateFileAndEndsNormally)
+{
+    ASSERT_FALSE(ProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
+    const QString home = testsupport::MakeTempFolder("programhome");
+    for (const char* sub : {"config", "data/Velkora/OVADO61", "runtime"})
+        QDir().mkpath(home + '/' + sub);
+    QFile::setPermissions(home + "/runtime",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // 64 KiB of entries against a limit of 16 KiB per file.
+    constexpr rlim_t kLimit = 16 * 1024;
+    const QString stateFile = home + "/data/Velkora/OVADO61/aoefs.dat";
+    QByteArray entries;
+    for (int i = 0; entries.size() < 64 * 1024; ++i)
+        entries += "key" + QByteArray::number(i) + "|" + QByteArray(60, 'v') + "\n";
+    {
+        QFile file(stateFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(entries), entries.size());
+    }
+
+    QProcess program;
+    program.setProcessEnvironment(EnvironmentIn(home));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setChildProcessModifier(
+        []
+        {
+            const rlimit limit{kLimit, kLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    program.start(ProgramFolder() + "/OVADO61", {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(
+        WaitFor([&] { return QFile::exists(home + "/config/Velkora/registry.reg"); }, 15000))
+        << program.readAll().toStdString();
+    QThread::msleep(300); // let the main window come up and the loop go idle
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const bool finished = program.waitForFinished(15000);
+    if (!finished)
+        program.kill();
+    ASSERT_TRUE(finished) << program.readAll().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
+    EXPECT_EQ(ReadAll(stateFile), entries);
+    EXPECT_EQ(QDir(home + "/data/Velkora/OVADO61").entryList(QDir::Files | QDir::Hidden),
+              QStringList{"aoefs.dat"});
 }
