@@ -9,11 +9,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QThread>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -226,4 +228,59 @@ TEST(ProgramRun, AFileSizeLimitLeavesTheOldStateFileAndEndsNormally)
     EXPECT_EQ(ReadAll(stateFile), entries);
     EXPECT_EQ(QDir(home + "/data/Velkora/OVADO61").entryList(QDir::Files | QDir::Hidden),
               QStringList{"aoefs.dat"});
+}
+
+// A start that waits outside any event loop (here: handing a file to a
+// "running instance" that never answers) keeps a termination signal and
+// honours it once it can, ending normally; a second signal while the first
+// still waits ends the program at once by that signal, so a hung start never
+// needs SIGKILL.
+TEST(ProgramRun, ASignalDuringAHungStartIsKeptAndASecondOneEndsAtOnce)
+{
+    ASSERT_FALSE(ProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
+    for (const int count : {1, 2})
+    {
+        SCOPED_TRACE(count);
+        const QString home = testsupport::MakeTempFolder("programhome");
+        for (const char* sub : {"config", "data", "runtime"})
+            QDir().mkpath(home + '/' + sub);
+        QFile::setPermissions(home + "/runtime",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // Listens, so the program connects and sends, but never answers.
+        QLocalServer silent;
+        ASSERT_TRUE(silent.listen(home + "/runtime/ovado61-" + QString::number(::getuid())));
+        const QString sqlFile = home + "/q.sql";
+        {
+            QFile file(sqlFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+
+        QProcess program;
+        program.setProcessEnvironment(EnvironmentIn(home));
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(ProgramFolder() + "/OVADO61", {sqlFile});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        // The hand-over is under way once the program has connected.
+        ASSERT_TRUE(silent.waitForNewConnection(10000));
+        for (int i = 0; i < count; ++i)
+        {
+            ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+            QThread::msleep(100);
+        }
+        const bool finished = program.waitForFinished(30000);
+        if (!finished)
+            program.kill();
+        ASSERT_TRUE(finished) << program.readAll().toStdString();
+        if (count == 1)
+        {
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
+                << program.readAll().toStdString();
+            EXPECT_EQ(program.exitCode(), 0);
+            EXPECT_TRUE(QFile::exists(home + "/data/Velkora/OVADO61/aoefs.dat"));
+        }
+        else
+        {
+            EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+        }
+    }
 }
