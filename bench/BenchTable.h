@@ -1,5 +1,5 @@
-// What the fetch and grid benchmarks share: the benchmark table and its
-// query, a data source written into a temporary odbc.ini, and the command
+// What the fetch and grid benchmarks share: the benchmark tables and their
+// queries, a data source written into a temporary odbc.ini, and the command
 // line both take. Main thread only.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <vector>
 
 namespace bench
 {
@@ -21,6 +22,72 @@ inline const QString kCreate = QStringLiteral(
 inline const QString kInsert = QStringLiteral(
     " INSERT INTO bench SELECT n, n * 7, n * 0.25, 'name ' || n, 'Grüße ' || (n % 1000), "
     "n % 97, n * 1.5, 'x' || (n % 13), n - 500000, '2024-01-01' FROM s;");
+
+// A benchmark table: its query, its CREATE statement (the same declared
+// types on both databases) and the statements that fill it on each
+// database, each after a WITH clause that makes s(n) count from 1 to the row
+// count.
+struct Table
+{
+    const char* name;
+    QString query;
+    QString create;
+    QString sqliteRows;
+    QString pgRows;
+
+    QString SqliteScript(long rows) const
+    {
+        return create +
+               QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s "
+                              "WHERE n < %1)")
+                   .arg(rows) +
+               sqliteRows;
+    }
+    QString PgScript(long rows) const
+    {
+        return create + QStringLiteral("WITH s(n) AS (SELECT generate_series(1, %1))").arg(rows) +
+               pgRows;
+    }
+};
+
+// Ten columns of integers, doubles and short (some non-ASCII) text.
+inline const Table kVarcharTable{"varchar", kQuery, kCreate, kInsert, kInsert};
+
+// Ten columns of the types real tables hold, with NULLs: text, integer,
+// numeric(38,10), timestamp, boolean and bytea.
+inline const Table kRealisticTable{
+    "realistic",
+    QStringLiteral("SELECT id, name, qty, amount, created, active, payload, note, price, updated "
+                   "FROM bench_real"),
+    QStringLiteral("CREATE TABLE bench_real(id INTEGER, name TEXT, qty INTEGER, amount "
+                   "NUMERIC(38,10), created TIMESTAMP, active BOOLEAN, payload BYTEA, note TEXT, "
+                   "price NUMERIC(38,10), updated TIMESTAMP);"),
+    QStringLiteral(
+        " INSERT INTO bench_real SELECT n, 'customer ' || n, n % 1000, n * 1234.5678901234, "
+        "datetime('2024-01-01', '+' || n || ' seconds'), "
+        "CASE WHEN n % 13 = 0 THEN NULL ELSE n % 2 = 0 END, "
+        "CASE WHEN n % 11 = 0 THEN NULL ELSE randomblob(16) END, "
+        "CASE WHEN n % 5 = 0 THEN NULL ELSE 'Grüße ' || (n % 1000) END, (n % 10000) / 7.0, "
+        "CASE WHEN n % 7 = 0 THEN NULL ELSE strftime('%Y-%m-%d %H:%M:%f', "
+        "'2024-06-01 12:00:00.250', '+' || n || ' minutes') END FROM s;"),
+    QStringLiteral(
+        " INSERT INTO bench_real SELECT n, 'customer ' || n, n % 1000, n * 1234.5678901234, "
+        "timestamp '2024-01-01' + n * interval '1 second', "
+        "CASE WHEN n % 13 = 0 THEN NULL ELSE n % 2 = 0 END, "
+        "CASE WHEN n % 11 = 0 THEN NULL ELSE decode(md5(n::text), 'hex') END, "
+        "CASE WHEN n % 5 = 0 THEN NULL ELSE 'Grüße ' || (n % 1000) END, (n % 10000) / 7.0, "
+        "CASE WHEN n % 7 = 0 THEN NULL ELSE timestamp '2024-06-01 12:00:00.25' + "
+        "n * interval '1 minute' END FROM s;")};
+
+// The tables --table names: "varchar", "realistic" or "both".
+inline std::vector<const Table*> SelectedTables(const QString& name)
+{
+    if (name == u"varchar")
+        return {&kVarcharTable};
+    if (name == u"realistic")
+        return {&kRealisticTable};
+    return {&kVarcharTable, &kRealisticTable};
+}
 
 // Appends the section [name] with body to the odbc.ini at path.
 inline bool WriteDataSource(const QString& path, const QString& name, const QString& body,
@@ -36,12 +103,15 @@ inline bool WriteDataSource(const QString& path, const QString& name, const QStr
     return true;
 }
 
-// The command line: [--rows N] [--cache N] [--start-pg | --pg-odbc STRING
-// --psql OPTIONS] [--pg-keys KEY=VALUE;...]; --cache only where bAllowCache.
+// The command line: [--rows N] [--rounds N] [--table varchar|realistic|both]
+// [--cache N] [--start-pg | --pg-odbc STRING --psql OPTIONS] [--pg-keys
+// KEY=VALUE;...]; --cache and --rounds only where bAllowCache.
 struct Arguments
 {
     long rows = 1000000;
     long cacheSize = 1000;
+    long rounds = 5;
+    QString table = QStringLiteral("both");
     bool startPg = false;
     QString pgOdbc;
     QString pgKeys;
@@ -61,6 +131,12 @@ inline bool ParseArguments(const QStringList& args, bool bAllowCache, const char
             out.rows = args[++i].toLong();
         else if (bAllowCache && args[i] == u"--cache" && hasValue)
             out.cacheSize = args[++i].toLong();
+        else if (bAllowCache && args[i] == u"--rounds" && hasValue)
+            out.rounds = args[++i].toLong();
+        else if (args[i] == u"--table" && hasValue &&
+                 (args[i + 1] == u"varchar" || args[i + 1] == u"realistic" ||
+                  args[i + 1] == u"both"))
+            out.table = args[++i];
         else if (args[i] == u"--pg-odbc" && hasValue)
             out.pgOdbc = args[++i];
         else if (args[i] == u"--pg-keys" && hasValue)
@@ -73,9 +149,9 @@ inline bool ParseArguments(const QStringList& args, bool bAllowCache, const char
             return false;
         }
     }
-    if (out.rows < 1 || out.cacheSize < 1)
+    if (out.rows < 1 || out.cacheSize < 1 || out.rounds < 1)
     {
-        std::fprintf(stderr, bAllowCache ? "--rows and --cache take a positive number\n"
+        std::fprintf(stderr, bAllowCache ? "--rows, --rounds and --cache take a positive number\n"
                                          : "--rows takes a positive number\n");
         return false;
     }

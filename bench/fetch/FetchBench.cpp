@@ -1,76 +1,146 @@
 // Fetch benchmark: 1,000,000 rows x 10 columns read through the ADO layer
 // (forward-only recordset, CacheSize 1000, every value's text through
-// Field::ValueText, the way a grid or an export reads it), timed side by
-// side with unixODBC's isql and the database's own client exporting the same
-// query as CSV, and the ratios printed.
+// Field::ValueText, the way a grid or an export reads it), timed in rounds
+// side by side with the floor (bench_fetch_floor: a plain C ODBC program that
+// binds every column as text through the same driver), unixODBC's isql and
+// the database's own client exporting the same query as CSV; each round's
+// ratios, their medians and each program's peak resident memory are printed.
+// Two tables: ten columns of integers, doubles and short text, and ten of
+// text, integer, numeric(38,10), timestamp, boolean and bytea with NULLs.
+//
+// Every program runs as a child process (the layer's fetch too: this program
+// started again with --layer-child) under /usr/bin/time, which gives each
+// one's peak resident size: a child's own wait4 figure would include this
+// program's size, which the kernel carries over to the child until exec. Where
+// /usr/bin/time is missing, that wait4 figure is printed. The layer's child
+// also reports its resident growth from the open
+// connection to its peak, which is the memory the fetch itself takes.
 //
 // SQLite: a temporary database made with the sqlite3 client and a data
 // source of its own (ODBCINI points at a temporary odbc.ini).
 // PostgreSQL: --start-pg makes a throwaway cluster (PgServer.h) and stops it
 // at the end; or --pg-odbc "<ODBC connect string>" with --psql "<psql
-// connection options>" name an existing database. The table is created
-// there with psql; isql reads it through a data source made from the same
+// connection options>" name an existing database. The tables are created
+// there with psql; isql reads them through a data source made from the same
 // connect string. --pg-keys adds ODBC keys to that connect string, for the
-// layer and isql alike (e.g. "UseDeclareFetch=1;Fetch=1000", which makes
-// psqlODBC read the result through a cursor instead of whole into memory).
+// layer, the floor and isql alike.
 //
 // Programs run without a shell; their output goes to /dev/null.
 //
-// Usage: bench_fetch [--rows N] [--cache N] [--start-pg | --pg-odbc STRING --psql OPTIONS]
-//                    [--pg-keys KEY=VALUE;...]
+// Usage: bench_fetch [--rows N] [--rounds N] [--table varchar|realistic|both] [--cache N]
+//                    [--start-pg | --pg-odbc STRING --psql OPTIONS] [--pg-keys KEY=VALUE;...]
 #include "bench/BenchTable.h"
 #include "bench/fetch/PgServer.h"
 #include "platform/ado/Ado.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+
+extern char** environ;
 
 namespace
 {
 
-// Runs a program to its end with input on its standard input; answers the
-// seconds it took and sets error when it failed.
-double RunProgram(const QString& program, const QStringList& arguments, const QString& input,
-                  QString& error)
+long ResidentKb(const char* key)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForStarted(-1))
-    {
-        error = QStringLiteral("%1 did not start").arg(program);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
         return 0;
-    }
-    process.write(input.toUtf8());
-    process.closeWriteChannel();
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        error = QStringLiteral("%1: %2").arg(
-            program, QString::fromUtf8(process.readAllStandardError()).left(400));
-    return timer.elapsed() / 1000.0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    return 0;
 }
 
-struct LayerTimes
+struct ChildRun
 {
-    double open = 0;    // Connection::Open
-    double execute = 0; // Recordset::Open, which runs the query
-    double fetch = 0;   // reading every value's text
-    double close = 0;
-    double Total() const { return open + execute + fetch + close; }
+    double seconds = 0;
+    long peakKb = 0; // the child's peak resident size (wait4's ru_maxrss)
 };
 
-LayerTimes RunLayer(const QString& connectionString, long cacheSize, long long& cells,
-                    QString& error)
+const QString kTime = QStringLiteral("/usr/bin/time");
+
+// Where /usr/bin/time writes the peak resident size of the program it ran.
+QString PeakFile()
 {
-    LayerTimes times;
+    return QDir::temp().filePath(
+        QStringLiteral("bench_fetch_peak_%1").arg(QCoreApplication::applicationPid()));
+}
+
+// Runs a program to its end with standard input from inputPath and standard
+// output into outputPath; sets error when it failed.
+ChildRun RunChild(const QString& program, const QStringList& arguments, const QString& inputPath,
+                  const QString& outputPath, QString& error)
+{
+    const bool timed = QFileInfo(kTime).isExecutable();
+    std::vector<QByteArray> storage;
+    if (timed)
+        for (const QString& word :
+             {kTime, QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), PeakFile()})
+            storage.push_back(QFile::encodeName(word));
+    storage.push_back(QFile::encodeName(program));
+    for (const QString& argument : arguments)
+        storage.push_back(argument.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& text : storage)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const QByteArray input = QFile::encodeName(inputPath);
+    const QByteArray output = QFile::encodeName(outputPath);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.constData(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    ChildRun run;
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+    {
+        error = QStringLiteral("%1 did not start").arg(program);
+        return run;
+    }
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR)
+    {
+    }
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    run.seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+    run.peakKb = usage.ru_maxrss;
+    QFile peak(PeakFile());
+    if (timed && peak.open(QIODevice::ReadOnly))
+        run.peakKb = peak.readAll().trimmed().split('\n').last().toLong();
+    peak.remove();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        error =
+            QStringLiteral("%1 failed (status %2)").arg(QFileInfo(program).fileName()).arg(status);
+    return run;
+}
+
+// The layer's side, in the child: opens, runs the query, reads every value's
+// text and closes; prints "open execute fetch close cells growthKb".
+int LayerChild(const QString& connectionString, const QString& query, long cacheSize)
+{
+    ADODB::ThreadScope scope;
     QElapsedTimer timer;
     timer.start();
     auto lap = [&timer]
@@ -83,16 +153,18 @@ LayerTimes RunLayer(const QString& connectionString, long cacheSize, long long& 
     {
         auto connection = std::make_shared<ADODB::Connection>();
         connection->Open(connectionString);
-        times.open = lap();
+        const double open = lap();
+        const long rssOpen = ResidentKb("VmRSS:");
         auto recordset = std::make_shared<ADODB::Recordset>();
         recordset->PutCacheSize(cacheSize);
-        recordset->Open(bench::kQuery, connection);
-        times.execute = lap();
+        recordset->Open(query, connection);
+        const double execute = lap();
         const ADODB::FieldsPtr fields = recordset->Fields();
         std::vector<ADODB::FieldPtr> columns;
         for (long i = 0; i < fields->Count(); ++i)
             columns.push_back(fields->Item(i));
         long long characters = 0;
+        long long cells = 0;
         QString text;
         while (!recordset->EndOfFile())
         {
@@ -104,30 +176,123 @@ LayerTimes RunLayer(const QString& connectionString, long cacheSize, long long& 
             cells += static_cast<long long>(columns.size());
             recordset->MoveNext();
         }
-        times.fetch = lap();
+        const double fetch = lap();
+        const long growthKb = ResidentKb("VmHWM:") - rssOpen;
         recordset->Close();
         connection->Close();
-        times.close = lap();
+        const double close = lap();
         if (characters == 0)
-            error = QStringLiteral("no text was read");
+        {
+            std::fprintf(stderr, "no text was read\n");
+            return 1;
+        }
+        std::printf("%f %f %f %f %lld %ld\n", open, execute, fetch, close, cells, growthKb);
+        return 0;
     }
     catch (const _com_error& failure)
     {
-        error = failure.Description();
+        std::fprintf(stderr, "%s\n", qPrintable(failure.Description()));
+        return 1;
     }
-    return times;
 }
 
-void Report(const char* database, long long cells, const LayerTimes& layer, double isql,
-            double client, const char* clientName)
+double Median(std::vector<double> values)
 {
-    std::printf(
-        "%-10s %lld cells; layer: open %.2f s, execute %.2f s, fetch %.2f s, close %.2f s\n",
-        database, cells, layer.open, layer.execute, layer.fetch, layer.close);
-    std::printf("%-10s layer %6.2f s | isql %6.2f s (isql / layer %.2f) | %s %6.2f s (layer / "
-                "%s %.2f)\n",
-                database, layer.Total(), isql, isql / layer.Total(), clientName, client, clientName,
-                layer.Total() / client);
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One database and table: how each program is started.
+struct Contenders
+{
+    const char* database;
+    QString layerConnect; // the layer's and the floor's connect string
+    bool floorWide = false;
+    QString isqlDsn;
+    QString clientName;
+    QString clientProgram;
+    QStringList clientArguments;
+};
+
+struct Folder
+{
+    QString queryFile; // the query, as isql reads it from standard input
+    QString layerOutput;
+};
+
+int RunRounds(const Contenders& who, const bench::Table& table, const bench::Arguments& args,
+              const Folder& folder)
+{
+    QFile queryFile(folder.queryFile);
+    if (!queryFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        queryFile.write(table.query.toUtf8() + '\n') < 0)
+        return 1;
+    queryFile.close();
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString floor = QFileInfo(self).absolutePath() + QStringLiteral("/bench_fetch_floor");
+    const QString null = QProcess::nullDevice();
+    QStringList floorArguments;
+    if (who.floorWide)
+        floorArguments << QStringLiteral("--wide");
+    floorArguments << who.layerConnect << table.query;
+
+    std::vector<double> layerFloor, isqlLayer, layerClient, layerFetch;
+    long peakLayer = 0, peakFloor = 0, peakIsql = 0, peakClient = 0, growthLayer = 0;
+    std::printf("%s, %s table, %ld rows:\n", who.database, table.name, args.rows);
+    for (long round = 1; round <= args.rounds; ++round)
+    {
+        QString error;
+        const ChildRun layer = RunChild(self,
+                                        {QStringLiteral("--layer-child"), who.layerConnect,
+                                         table.query, QString::number(args.cacheSize)},
+                                        null, folder.layerOutput, error);
+        QFile layerOutput(folder.layerOutput);
+        QList<QByteArray> figures;
+        if (layerOutput.open(QIODevice::ReadOnly))
+            figures = layerOutput.readAll().trimmed().split(' ');
+        const ChildRun plain = RunChild(floor, floorArguments, null, null, error);
+        const ChildRun isql = RunChild(QStringLiteral("isql"),
+                                       {QStringLiteral("-b"), QStringLiteral("-d,"), who.isqlDsn},
+                                       folder.queryFile, null, error);
+        const ChildRun client = RunChild(who.clientProgram, who.clientArguments, null, null, error);
+        if (!error.isEmpty() || figures.size() != 6)
+        {
+            std::fprintf(stderr, "%s round %ld failed: %s\n", who.database, round,
+                         qPrintable(error.isEmpty() ? QStringLiteral("the layer's child said "
+                                                                     "nothing")
+                                                    : error));
+            return 1;
+        }
+        const double fetch = figures[2].toDouble();
+        layerFetch.push_back(fetch);
+        layerFloor.push_back(layer.seconds / plain.seconds);
+        isqlLayer.push_back(isql.seconds / layer.seconds);
+        layerClient.push_back(layer.seconds / client.seconds);
+        peakLayer = std::max(peakLayer, layer.peakKb);
+        peakFloor = std::max(peakFloor, plain.peakKb);
+        peakIsql = std::max(peakIsql, isql.peakKb);
+        peakClient = std::max(peakClient, client.peakKb);
+        growthLayer = std::max(growthLayer, figures[5].toLong());
+        std::printf("  round %ld: layer %.2f s (open %.2f, execute %.2f, fetch %.2f, close %.2f) | "
+                    "floor %.2f s | isql %.2f s | %s %.2f s || layer/floor %.2f, isql/layer "
+                    "%.2f, layer/%s %.2f\n",
+                    round, layer.seconds, figures[0].toDouble(), figures[1].toDouble(), fetch,
+                    figures[3].toDouble(), plain.seconds, isql.seconds, qPrintable(who.clientName),
+                    client.seconds, layerFloor.back(), isqlLayer.back(), qPrintable(who.clientName),
+                    layerClient.back());
+        std::fflush(stdout);
+    }
+    std::printf("  median of %ld: layer/floor %.2f (aim <= 1.10), isql/layer %.2f (aim >= 1.5), "
+                "layer/%s %.2f; layer fetch %.2f s\n",
+                args.rounds, Median(layerFloor), Median(isqlLayer), qPrintable(who.clientName),
+                Median(layerClient), Median(layerFetch));
+    std::printf("  peak resident: layer %.1f MB (growth from the open connection %.1f MB), floor "
+                "%.1f MB, isql %.1f MB, %s %.1f MB\n",
+                peakLayer / 1024.0, growthLayer / 1024.0, peakFloor / 1024.0, peakIsql / 1024.0,
+                qPrintable(who.clientName), peakClient / 1024.0);
+    std::fflush(stdout);
+    return 0;
 }
 
 // An odbc.ini section body from an ODBC connect string: one key=value a line,
@@ -144,16 +309,16 @@ QString DataSourceBody(const QString& connectString)
     return body;
 }
 
-int RunSqlite(const QTemporaryDir& folder, long rows, long cacheSize, const QString& odbcIni)
+int RunSqlite(const QTemporaryDir& temporary, const bench::Arguments& args, const QString& odbcIni,
+              const Folder& folder)
 {
-    const QString database = folder.filePath(QStringLiteral("bench.db"));
+    const QString database = temporary.filePath(QStringLiteral("bench.db"));
+    QString script;
+    for (const bench::Table* table : bench::SelectedTables(args.table))
+        script += table->SqliteScript(args.rows);
     QString error;
-    const QString generate =
-        QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n "
-                       "< %1)")
-            .arg(rows) +
-        bench::kInsert;
-    RunProgram(QStringLiteral("sqlite3"), {database, bench::kCreate + generate}, QString(), error);
+    RunChild(QStringLiteral("sqlite3"), {database, script}, QProcess::nullDevice(),
+             QProcess::nullDevice(), error);
     if (error.isEmpty())
         bench::WriteDataSource(odbcIni, QStringLiteral("BenchSqlite"),
                                QStringLiteral("Driver=SQLite3\nDatabase=%1\n").arg(database),
@@ -163,39 +328,33 @@ int RunSqlite(const QTemporaryDir& folder, long rows, long cacheSize, const QStr
         std::fprintf(stderr, "SQLite set-up failed: %s\n", qPrintable(error));
         return 1;
     }
-    long long cells = 0;
-    const LayerTimes layer = RunLayer(QStringLiteral("DSN=BenchSqlite"), cacheSize, cells, error);
-    const double isql =
-        RunProgram(QStringLiteral("isql"),
-                   {QStringLiteral("-b"), QStringLiteral("-d,"), QStringLiteral("BenchSqlite")},
-                   bench::kQuery, error);
-    const double client =
-        RunProgram(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), database, bench::kQuery},
-                   QString(), error);
-    if (!error.isEmpty())
+    int result = 0;
+    for (const bench::Table* table : bench::SelectedTables(args.table))
     {
-        std::fprintf(stderr, "SQLite run failed: %s\n", qPrintable(error));
-        return 1;
+        const Contenders who{"SQLite",
+                             QStringLiteral("DSN=BenchSqlite"),
+                             false,
+                             QStringLiteral("BenchSqlite"),
+                             QStringLiteral("sqlite3 -csv"),
+                             QStringLiteral("sqlite3"),
+                             {QStringLiteral("-csv"), database, table->query}};
+        result |= RunRounds(who, *table, args, folder);
     }
-    Report("SQLite", cells, layer, isql, client, "sqlite3 -csv");
-    return 0;
+    return result;
 }
 
-int RunPostgres(long rows, long cacheSize, const QString& odbcConnect,
-                const QStringList& psqlOptions, const QString& odbcIni)
+int RunPostgres(const bench::Arguments& args, const QString& odbcConnect,
+                const QStringList& psqlOptions, const QString& odbcIni, const Folder& folder)
 {
+    QStringList setup =
+        psqlOptions + QStringList{QStringLiteral("-q"), QStringLiteral("-v"),
+                                  QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
+                                  QStringLiteral("DROP TABLE IF EXISTS bench, "
+                                                 "bench_real")};
+    for (const bench::Table* table : bench::SelectedTables(args.table))
+        setup << QStringLiteral("-c") << table->PgScript(args.rows);
     QString error;
-    RunProgram(QStringLiteral("psql"),
-               psqlOptions + QStringList{QStringLiteral("-q"), QStringLiteral("-v"),
-                                         QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
-                                         QStringLiteral("DROP TABLE IF EXISTS bench"),
-                                         QStringLiteral("-c"),
-                                         bench::kCreate +
-                                             QStringLiteral("WITH s(n) AS (SELECT "
-                                                            "generate_series(1, %1))")
-                                                 .arg(rows) +
-                                             bench::kInsert},
-               QString(), error);
+    RunChild(QStringLiteral("psql"), setup, QProcess::nullDevice(), QProcess::nullDevice(), error);
     if (error.isEmpty())
         bench::WriteDataSource(odbcIni, QStringLiteral("BenchPg"), DataSourceBody(odbcConnect),
                                error);
@@ -204,54 +363,57 @@ int RunPostgres(long rows, long cacheSize, const QString& odbcConnect,
         std::fprintf(stderr, "PostgreSQL set-up failed: %s\n", qPrintable(error));
         return 1;
     }
-    long long cells = 0;
-    const LayerTimes layer = RunLayer(odbcConnect, cacheSize, cells, error);
-    const double isql =
-        RunProgram(QStringLiteral("isql"),
-                   {QStringLiteral("-b"), QStringLiteral("-d,"), QStringLiteral("BenchPg")},
-                   bench::kQuery, error);
-    const double client = RunProgram(
-        QStringLiteral("psql"),
-        psqlOptions + QStringList{QStringLiteral("--csv"), QStringLiteral("-c"), bench::kQuery},
-        QString(), error);
-    if (!error.isEmpty())
+    int result = 0;
+    for (const bench::Table* table : bench::SelectedTables(args.table))
     {
-        std::fprintf(stderr, "PostgreSQL run failed: %s\n", qPrintable(error));
-        return 1;
+        const Contenders who{
+            "PostgreSQL",
+            odbcConnect,
+            true,
+            QStringLiteral("BenchPg"),
+            QStringLiteral("psql --csv"),
+            QStringLiteral("psql"),
+            psqlOptions + QStringList{QStringLiteral("--csv"), QStringLiteral("-c"), table->query}};
+        result |= RunRounds(who, *table, args, folder);
     }
-    Report("PostgreSQL", cells, layer, isql, client, "psql --csv");
-    return 0;
+    return result;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && qstrcmp(argv[1], "--layer-child") == 0)
+    {
+        QCoreApplication app(argc, argv);
+        return LayerChild(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]),
+                          QByteArray(argv[4]).toLong());
+    }
     QCoreApplication app(argc, argv);
-    ADODB::ThreadScope scope;
     bench::Arguments args;
     if (!bench::ParseArguments(app.arguments(), true,
-                               "usage: bench_fetch [--rows N] [--cache N] [--start-pg | --pg-odbc "
+                               "usage: bench_fetch [--rows N] [--rounds N] [--table "
+                               "varchar|realistic|both] [--cache N] [--start-pg | --pg-odbc "
                                "STRING --psql OPTIONS] [--pg-keys KEY=VALUE;...]",
                                args))
         return 2;
-    const long rows = args.rows;
-    const long cacheSize = args.cacheSize;
     QString pgOdbc = args.pgOdbc;
     QStringList psql = args.psql;
 
-    QTemporaryDir folder;
-    if (!folder.isValid())
+    QTemporaryDir temporary;
+    if (!temporary.isValid())
         return 1;
-    const QString odbcIni = folder.filePath(QStringLiteral("odbc.ini"));
+    const QString odbcIni = temporary.filePath(QStringLiteral("odbc.ini"));
     qputenv("ODBCINI", odbcIni.toUtf8());
-    int result = RunSqlite(folder, rows, cacheSize, odbcIni);
+    const Folder folder{temporary.filePath(QStringLiteral("query.sql")),
+                        temporary.filePath(QStringLiteral("layer.txt"))};
+    int result = RunSqlite(temporary, args, odbcIni, folder);
 
     PgServer server;
     if (args.startPg)
     {
         QString error;
-        if (!server.Start(folder.filePath(QStringLiteral("pg")), error))
+        if (!server.Start(temporary.filePath(QStringLiteral("pg")), error))
         {
             std::fprintf(stderr, "the PostgreSQL cluster did not start: %s\n", qPrintable(error));
             return 1;
@@ -262,6 +424,6 @@ int main(int argc, char** argv)
     if (!args.pgKeys.isEmpty())
         pgOdbc += u';' + args.pgKeys;
     if (!pgOdbc.isEmpty() && !psql.isEmpty())
-        result |= RunPostgres(rows, cacheSize, pgOdbc, psql, odbcIni);
+        result |= RunPostgres(args, pgOdbc, psql, odbcIni, folder);
     return result;
 }

@@ -1,0 +1,125 @@
+/* The fetch floor: what a plain ODBC program through the same driver takes
+ * to read a result as text. Every column is bound as text (SQL_C_CHAR, or
+ * SQL_C_WCHAR with --wide) into a bounded buffer, rows come 1,000 at a time
+ * (a row-array block cursor), and a value longer than its buffer is read on
+ * with SQLGetData after positioning on its row. Every value's length is
+ * added up so that nothing is skipped; the total goes to standard output.
+ *
+ * Usage: bench_fetch_floor [--wide] CONNECT-STRING QUERY
+ * Exit code 0 on success, 1 with the driver's message on standard error. */
+#include <sql.h>
+#include <sqlext.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum
+{
+    kRows = 1000,
+    kBufferBytes = 256, /* per value, terminator included */
+    kMaxColumns = 64
+};
+
+static int Fail(SQLSMALLINT type, SQLHANDLE handle, const char* what)
+{
+    SQLCHAR state[6] = {0};
+    SQLCHAR message[1024] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length);
+    fprintf(stderr, "%s failed: [%s] %s\n", what, (const char*)state, (const char*)message);
+    return 1;
+}
+
+#define OK(rc) ((rc) == SQL_SUCCESS || (rc) == SQL_SUCCESS_WITH_INFO)
+
+int main(int argc, char** argv)
+{
+    int wide = argc > 1 && strcmp(argv[1], "--wide") == 0;
+    if (argc != 3 + wide)
+    {
+        fprintf(stderr, "usage: bench_fetch_floor [--wide] CONNECT-STRING QUERY\n");
+        return 2;
+    }
+    const char* connect = argv[1 + wide];
+    const char* query = argv[2 + wide];
+    const SQLSMALLINT cType = wide ? SQL_C_WCHAR : SQL_C_CHAR;
+    const SQLLEN unit = wide ? (SQLLEN)sizeof(SQLWCHAR) : 1;
+
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    if (!OK(SQLDriverConnect(dbc, NULL, (SQLCHAR*)connect, SQL_NTS, NULL, 0, NULL,
+                             SQL_DRIVER_NOPROMPT)))
+        return Fail(SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, (SQLPOINTER)SQL_BIND_BY_COLUMN, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLULEN)kRows, 0);
+    SQLULEN fetched = 0;
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    if (!OK(SQLExecDirect(stmt, (SQLCHAR*)query, SQL_NTS)))
+        return Fail(SQL_HANDLE_STMT, stmt, "SQLExecDirect");
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(stmt, &columns);
+    if (columns < 1 || columns > kMaxColumns)
+    {
+        fprintf(stderr, "%d columns\n", (int)columns);
+        return 1;
+    }
+    char* buffers = malloc((size_t)columns * kRows * kBufferBytes);
+    SQLLEN* lengths = malloc((size_t)columns * kRows * sizeof(SQLLEN));
+    for (SQLSMALLINT c = 0; c < columns; ++c)
+        SQLBindCol(stmt, (SQLUSMALLINT)(c + 1), cType, buffers + (size_t)c * kRows * kBufferBytes,
+                   kBufferBytes, lengths + (size_t)c * kRows);
+
+    long long rows = 0, bytes = 0, nulls = 0, overflows = 0;
+    char rest[4096];
+    SQLRETURN rc;
+    while (OK(rc = SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0)))
+    {
+        for (SQLULEN r = 0; r < fetched; ++r)
+            for (SQLSMALLINT c = 0; c < columns; ++c)
+            {
+                const SQLLEN length = lengths[(size_t)c * kRows + r];
+                if (length == SQL_NULL_DATA)
+                {
+                    ++nulls;
+                    continue;
+                }
+                if (length != SQL_NO_TOTAL && length < kBufferBytes - unit)
+                {
+                    bytes += length;
+                    continue;
+                }
+                /* Longer than its buffer: the rest comes through SQLGetData. */
+                ++overflows;
+                if (!OK(SQLSetPos(stmt, (SQLSETPOSIROW)(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
+                    return Fail(SQL_HANDLE_STMT, stmt, "SQLSetPos");
+                SQLLEN part = 0;
+                SQLRETURN got;
+                while ((got = SQLGetData(stmt, (SQLUSMALLINT)(c + 1), cType, rest, sizeof rest,
+                                         &part)) == SQL_SUCCESS_WITH_INFO ||
+                       got == SQL_SUCCESS)
+                    bytes += part == SQL_NO_TOTAL || part > (SQLLEN)sizeof rest
+                                 ? (SQLLEN)sizeof rest - unit
+                                 : part;
+                if (got != SQL_NO_DATA)
+                    return Fail(SQL_HANDLE_STMT, stmt, "SQLGetData");
+            }
+        rows += (long long)fetched;
+    }
+    if (rc != SQL_NO_DATA)
+        return Fail(SQL_HANDLE_STMT, stmt, "SQLFetchScroll");
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    free(buffers);
+    free(lengths);
+    printf("%lld rows, %lld bytes, %lld nulls, %lld overflows\n", rows, bytes, nulls, overflows);
+    return 0;
+}
