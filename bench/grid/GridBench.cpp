@@ -17,7 +17,10 @@
 // way with --start-pg (a throwaway cluster, bench/fetch/PgServer.h)
 // or --pg-odbc "<ODBC connect string>" --psql "<psql options>".
 //
-// Usage: bench_grid [--rows N] [--start-pg | --pg-odbc STRING --psql OPTIONS] [--pg-keys K=V;...]
+// Both benchmark tables by default (bench/BenchTable.h); --table picks one.
+//
+// Usage: bench_grid [--rows N] [--table varchar|realistic|both]
+//                   [--start-pg | --pg-odbc STRING --psql OPTIONS] [--pg-keys K=V;...]
 #include "bench/BenchTable.h"
 #include "bench/fetch/PgServer.h"
 #include "platform/ado/Ado.h"
@@ -111,7 +114,8 @@ void FillSynthetic(CMSHFlexGridCtrl& grid, long rows, FillResult& result)
     result.rows = rows;
 }
 
-void FillFromQuery(CMSHFlexGridCtrl& grid, const QString& connectString, FillResult& result)
+void FillFromQuery(CMSHFlexGridCtrl& grid, const QString& connectString, const QString& query,
+                   FillResult& result)
 {
     ADODB::ThreadScope scope;
     try
@@ -120,7 +124,7 @@ void FillFromQuery(CMSHFlexGridCtrl& grid, const QString& connectString, FillRes
         connection->Open(connectString);
         auto recordset = std::make_shared<ADODB::Recordset>();
         recordset->PutCacheSize(1000);
-        recordset->Open(bench::kQuery, connection);
+        recordset->Open(query, connection);
         const ADODB::FieldsPtr fields = recordset->Fields();
         std::vector<ADODB::FieldPtr> columns;
         for (long i = 0; i < fields->Count(); ++i)
@@ -154,7 +158,8 @@ void FillFromQuery(CMSHFlexGridCtrl& grid, const QString& connectString, FillRes
 }
 
 // The plain fetch of the same query: every value's text read and dropped.
-double PlainFetch(const QString& connectString, long& peakGrowthKb, QString& error)
+double PlainFetch(const QString& connectString, const QString& query, long& peakGrowthKb,
+                  QString& error)
 {
     ADODB::ThreadScope scope;
     const long rssBefore = StartMemoryMeasure();
@@ -166,7 +171,7 @@ double PlainFetch(const QString& connectString, long& peakGrowthKb, QString& err
         connection->Open(connectString);
         auto recordset = std::make_shared<ADODB::Recordset>();
         recordset->PutCacheSize(1000);
-        recordset->Open(bench::kQuery, connection);
+        recordset->Open(query, connection);
         const ADODB::FieldsPtr fields = recordset->Fields();
         std::vector<ADODB::FieldPtr> columns;
         for (long i = 0; i < fields->Count(); ++i)
@@ -318,12 +323,12 @@ double TimeCsvExport(const QString& program, const QStringList& arguments, QStri
     return timer.nsecsElapsed() / 1e9;
 }
 
-int RunDatabase(const char* name, const QString& connectString, const QString& csvProgram,
-                const QStringList& csvArguments, const char* csvClient)
+int RunDatabase(const char* name, const QString& connectString, const QString& query,
+                const QString& csvProgram, const QStringList& csvArguments, const char* csvClient)
 {
     QString error;
     Baselines base;
-    base.plainSeconds = PlainFetch(connectString, base.plainPeakKb, error);
+    base.plainSeconds = PlainFetch(connectString, query, base.plainPeakKb, error);
     if (!error.isEmpty())
     {
         std::fprintf(stderr, "%s fetch failed: %s\n", name, qPrintable(error));
@@ -337,7 +342,7 @@ int RunDatabase(const char* name, const QString& connectString, const QString& c
         return 1;
     }
     const Filler fill = [&](CMSHFlexGridCtrl& grid, FillResult& result)
-    { FillFromQuery(grid, connectString, result); };
+    { FillFromQuery(grid, connectString, query, result); };
     return RunFill(name, fill, base) < 0 ? 1 : 0;
 }
 
@@ -349,8 +354,9 @@ int main(int argc, char** argv)
     ADODB::ThreadScope scope;
     bench::Arguments args;
     if (!bench::ParseArguments(app.arguments(), false,
-                               "usage: bench_grid [--rows N] [--start-pg | --pg-odbc STRING "
-                               "--psql OPTIONS] [--pg-keys KEY=VALUE;...]",
+                               "usage: bench_grid [--rows N] [--table varchar|realistic|both] "
+                               "[--start-pg | --pg-odbc STRING --psql OPTIONS] [--pg-keys "
+                               "KEY=VALUE;...]",
                                args))
         return 2;
     const long rows = args.rows;
@@ -370,18 +376,21 @@ int main(int argc, char** argv)
     qputenv("ODBCINI", odbcIni.toUtf8());
     const QString database = folder.filePath(QStringLiteral("bench.db"));
     QString error;
-    const QString generate =
-        QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n "
-                       "< %1)")
-            .arg(rows) +
-        bench::kInsert;
-    if (RunProgram(QStringLiteral("sqlite3"), {database, bench::kCreate + generate}, error) &&
+    const std::vector<const bench::Table*> tables = bench::SelectedTables(args.table);
+    QString script;
+    for (const bench::Table* table : tables)
+        script += table->SqliteScript(rows);
+    if (RunProgram(QStringLiteral("sqlite3"), {database, script}, error) &&
         bench::WriteDataSource(odbcIni, QStringLiteral("BenchSqlite"),
                                QStringLiteral("Driver=SQLite3\nDatabase=%1\n").arg(database),
                                error))
-        result |=
-            RunDatabase("SQLite", QStringLiteral("DSN=BenchSqlite"), QStringLiteral("sqlite3"),
-                        {QStringLiteral("-csv"), database, bench::kQuery}, "sqlite3 -csv");
+        for (const bench::Table* table : tables)
+        {
+            std::printf("SQLite, %s table:\n", table->name);
+            result |= RunDatabase("SQLite", QStringLiteral("DSN=BenchSqlite"), table->query,
+                                  QStringLiteral("sqlite3"),
+                                  {QStringLiteral("-csv"), database, table->query}, "sqlite3 -csv");
+        }
     else
     {
         std::fprintf(stderr, "SQLite set-up failed: %s\n", qPrintable(error));
@@ -403,21 +412,22 @@ int main(int argc, char** argv)
         pgOdbc += u';' + args.pgKeys;
     if (!pgOdbc.isEmpty() && !psql.isEmpty())
     {
-        if (RunProgram(QStringLiteral("psql"),
-                       psql + QStringList{QStringLiteral("-q"), QStringLiteral("-v"),
-                                          QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
-                                          QStringLiteral("DROP TABLE IF EXISTS bench"),
-                                          QStringLiteral("-c"),
-                                          bench::kCreate +
-                                              QStringLiteral("WITH s(n) AS (SELECT "
-                                                             "generate_series(1, %1))")
-                                                  .arg(rows) +
-                                              bench::kInsert},
-                       error))
-            result |= RunDatabase(
-                "PostgreSQL", pgOdbc, QStringLiteral("psql"),
-                psql + QStringList{QStringLiteral("--csv"), QStringLiteral("-c"), bench::kQuery},
-                "psql --csv");
+        QStringList setup =
+            psql + QStringList{QStringLiteral("-q"), QStringLiteral("-v"),
+                               QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
+                               QStringLiteral("DROP TABLE IF EXISTS bench, "
+                                              "bench_real")};
+        for (const bench::Table* table : tables)
+            setup << QStringLiteral("-c") << table->PgScript(rows);
+        if (RunProgram(QStringLiteral("psql"), setup, error))
+            for (const bench::Table* table : tables)
+            {
+                std::printf("PostgreSQL, %s table:\n", table->name);
+                result |= RunDatabase(
+                    "PostgreSQL", pgOdbc, table->query, QStringLiteral("psql"),
+                    psql + QStringList{QStringLiteral("--csv"), QStringLiteral("-c"), table->query},
+                    "psql --csv");
+            }
         else
         {
             std::fprintf(stderr, "PostgreSQL set-up failed: %s\n", qPrintable(error));
