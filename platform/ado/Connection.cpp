@@ -4,6 +4,7 @@
 #include "platform/ado/OdbcPrompt.h"
 #include "platform/ado/SchemaRowsets.h"
 #include "platform/ado/detail/DataLinkOdbc.h"
+#include "platform/ado/detail/DriverPromptFields.h"
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/ado/detail/OdbcProperties.h"
 #include "platform/com/ComError.h"
@@ -59,6 +60,31 @@ QString DataSourceDriver(const QString& dsn)
             if (source.name.compare(dsn, Qt::CaseInsensitive) == 0)
                 return source.driver;
     return {};
+}
+
+// psqlODBC reads a whole result into memory when the statement executes
+// unless told to read through a cursor, a block of rows at a time. The keys
+// that tell it are added to what the driver hears only, so that the strings
+// the user sees and stores stay as given; a string that sets the first key
+// itself keeps its own choice.
+const QString kDeclareFetchKey = QStringLiteral("UseDeclareFetch");
+const QString kFetchKey = QStringLiteral("Fetch");
+constexpr int kDeclareFetchRows = 1000;
+
+bool IsPsqlOdbc(const QString& dsn, const QString& driver)
+{
+    const QString name = dsn.isEmpty() ? driver : DataSourceDriver(dsn);
+    return !name.isEmpty() && detail::DriverLibraryName(name).startsWith(u"psqlodbc");
+}
+
+bool HasOdbcKey(const QString& odbc, const QString& key)
+{
+    std::vector<ConnectionStringItem> items;
+    QString error;
+    return ParseOdbcConnectString(odbc, items, error) &&
+           std::any_of(items.begin(), items.end(),
+                       [&](const ConnectionStringItem& item)
+                       { return item.key.compare(key, Qt::CaseInsensitive) == 0; });
 }
 
 bool HasState(const std::vector<detail::DiagnosticRecord>& records, const char* state)
@@ -339,6 +365,8 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
             askCredentials();
     }
 
+    const bool addsDeclareFetch =
+        IsPsqlOdbc(request.dsn, request.driver) && !HasOdbcKey(odbc, kDeclareFetchKey);
     for (int attempt = 0;; ++attempt)
     {
         detail::OdbcHandle dbc =
@@ -354,7 +382,11 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
         // UTF-8 to narrow drivers unchanged and converts it for wide ones.
         std::vector<SQLCHAR> out(8192, 0);
         SQLSMALLINT outLength = 0;
-        QByteArray in = odbc.toUtf8();
+        QByteArray in = (addsDeclareFetch
+                             ? WithOdbcKey(WithOdbcKey(odbc, kDeclareFetchKey, QStringLiteral("1")),
+                                           kFetchKey, QString::number(kDeclareFetchRows))
+                             : odbc)
+                            .toUtf8();
         const SQLRETURN rc = SQLDriverConnect(
             dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out.data(),
             static_cast<SQLSMALLINT>(out.size() - 1), &outLength, SQL_DRIVER_NOPROMPT);
@@ -378,7 +410,9 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
             detail::RaiseProviderError(*m_errors, E_FAIL, records,
                                        QStringLiteral("The data source could not be opened."));
         }
-        const QString outString = QString::fromUtf8(reinterpret_cast<const char*>(out.data()));
+        QString outString = QString::fromUtf8(reinterpret_cast<const char*>(out.data()));
+        if (addsDeclareFetch)
+            outString = WithOdbcKey(WithOdbcKey(outString, kDeclareFetchKey, {}), kFetchKey, {});
         {
             std::lock_guard lock(m_core->lock);
             m_core->dbc = std::move(dbc);

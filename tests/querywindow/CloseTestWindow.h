@@ -31,16 +31,17 @@ protected:
         QueryWindowHost::SetUp();
     }
 
-    // Waits until the test server runs sql as an active statement.
+    // Waits until the test server runs sql as an active statement of another
+    // session; psqlODBC may send it inside a cursor's declaration.
     static bool WaitForActiveStatement(const QString& sql)
     {
         return WaitUntil(
             [&sql]
             {
                 return testsupport::PgScalar(
-                           QStringLiteral(
-                               "SELECT count(*) FROM pg_stat_activity WHERE query = '%1' "
-                               "AND state = 'active'")
+                           QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                          "strpos(query, '%1') > 0 "
+                                          "AND state = 'active' AND pid <> pg_backend_pid()")
                                .arg(sql)) == QStringLiteral("1");
             },
             5000);

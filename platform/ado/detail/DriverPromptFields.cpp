@@ -92,6 +92,13 @@ DriverPromptField DatabaseFile(const QString& key)
 }
 } // namespace
 
+QString DriverLibraryName(const QString& driver)
+{
+    return QFileInfo(EntryValue(DriverEntry(driver), QStringLiteral("Driver")))
+        .fileName()
+        .toLower();
+}
+
 std::vector<DriverPromptField> DriverPromptFields(const QString& driver)
 {
     // A driver whose entry says a file is a database (FileUsage 2) is asked

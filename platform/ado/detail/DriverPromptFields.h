@@ -38,4 +38,8 @@ struct DriverPromptField
 
 std::vector<DriverPromptField> DriverPromptFields(const QString& driver);
 
+// The file name of the driver's library as its odbcinst.ini entry names it
+// ("psqlodbcw.so"), in lower case; empty when the driver is not installed.
+QString DriverLibraryName(const QString& driver);
+
 } // namespace ADODB::detail

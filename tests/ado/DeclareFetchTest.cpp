@@ -1,0 +1,152 @@
+// psqlODBC connections read results through a cursor, a block of rows at a
+// time, instead of whole into memory at execute: the keys that ask for it
+// reach the driver but never the strings the user sees, and statements keep
+// their meaning under it (autocommit, transactions, statements that refuse
+// a transaction block), as a second connection sees them.
+#include "tests/ado/ConnectionTestSupport.h"
+
+#include "platform/ado/ValueText.h"
+
+namespace
+{
+
+class DeclareFetchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OV_REQUIRE_PG_CLUSTER();
+        m_connection = adotest::Open(adotest::PgConnectionString());
+        m_observer = adotest::Open(adotest::PgConnectionString());
+        ASSERT_TRUE(m_connection && m_observer);
+        m_connection->Execute(QStringLiteral("DROP TABLE IF EXISTS declare_fetch"));
+        m_connection->Execute(QStringLiteral("CREATE TABLE declare_fetch(n int)"));
+    }
+
+    QString Observe(const QString& query)
+    {
+        return ADODB::ValueToText(m_observer->Execute(query)->Collect(_variant_t(0L)));
+    }
+
+    QString CountSeenByObserver()
+    {
+        return Observe(QStringLiteral("SELECT count(*) FROM declare_fetch"));
+    }
+
+    // A recordset over 5,000 rows with its first row read.
+    ADODB::RecordsetPtr OpenLongResult()
+    {
+        auto recordset = std::make_shared<ADODB::Recordset>();
+        recordset->PutCacheSize(100);
+        recordset->Open(QStringLiteral("SELECT g FROM generate_series(1, 5000) g"), m_connection);
+        EXPECT_EQ(ADODB::ValueToText(recordset->Fields()->Item(0L)->Value()), QStringLiteral("1"));
+        return recordset;
+    }
+
+    ADODB::ThreadScope m_scope;
+    ADODB::ConnectionPtr m_connection;
+    ADODB::ConnectionPtr m_observer;
+};
+
+TEST_F(DeclareFetchTest, ResultIsReadThroughACursor)
+{
+    const ADODB::RecordsetPtr recordset = OpenLongResult();
+    // The server's last statement from that connection fetches a block from
+    // a cursor: the SELECT was not read whole.
+    EXPECT_EQ(Observe(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid <> "
+                                     "pg_backend_pid() AND datname = current_database() AND "
+                                     "query ILIKE '%fetch % in %'")),
+              QStringLiteral("1"));
+    long rows = 0;
+    for (; !recordset->EndOfFile(); recordset->MoveNext())
+        ++rows;
+    EXPECT_EQ(rows, 5000);
+}
+
+TEST_F(DeclareFetchTest, AddedKeysStayOutOfTheStringsTheUserSees)
+{
+    const QString shown[] = {
+        m_connection->ConnectionString(),
+        ADODB::ValueToText(
+            m_connection->Properties()->Item(QStringLiteral("Extended Properties"))->Value()),
+    };
+    for (const QString& text : shown)
+    {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(text.contains(QStringLiteral("UseDeclareFetch"), Qt::CaseInsensitive));
+        EXPECT_FALSE(text.contains(QStringLiteral(";Fetch="), Qt::CaseInsensitive));
+        EXPECT_TRUE(text.contains(QStringLiteral("DSN=AdoCorePg"), Qt::CaseInsensitive));
+    }
+}
+
+TEST_F(DeclareFetchTest, StringThatChoosesBufferingKeepsItsChoice)
+{
+    const ADODB::ConnectionPtr buffering =
+        adotest::Open(adotest::PgConnectionString() + QStringLiteral(";UseDeclareFetch=0"));
+    ASSERT_TRUE(buffering);
+    auto recordset = std::make_shared<ADODB::Recordset>();
+    recordset->Open(QStringLiteral("SELECT g FROM generate_series(1, 5000) g"), buffering);
+    EXPECT_EQ(Observe(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid <> "
+                                     "pg_backend_pid() AND datname = current_database() AND "
+                                     "query ILIKE '%fetch % in %'")),
+              QStringLiteral("0"));
+}
+
+// Under autocommit, what runs after a read (while its recordset is open, or
+// after it closed) is committed at once, and statements that cannot run
+// inside a transaction block still run.
+TEST_F(DeclareFetchTest, AutocommitStatementsAfterAReadTakeEffectAtOnce)
+{
+    for (const bool keepOpen : {false, true})
+    {
+        SCOPED_TRACE(keepOpen);
+        const ADODB::RecordsetPtr recordset = OpenLongResult();
+        if (!keepOpen)
+            recordset->Close();
+        m_connection->Execute(QStringLiteral("INSERT INTO declare_fetch VALUES (1)"));
+        EXPECT_EQ(CountSeenByObserver(), keepOpen ? QStringLiteral("2") : QStringLiteral("1"));
+        EXPECT_EQ(adotest::ErrorOf(
+                      [&] { m_connection->Execute(QStringLiteral("VACUUM declare_fetch")); }),
+                  QString());
+        EXPECT_EQ(adotest::ErrorOf(
+                      [&]
+                      {
+                          m_connection->Execute(QStringLiteral("CREATE DATABASE declare_fetch_db"));
+                          m_connection->Execute(QStringLiteral("DROP DATABASE declare_fetch_db"));
+                      }),
+                  QString());
+        if (keepOpen)
+        {
+            long rows = 1;
+            for (recordset->MoveNext(); !recordset->EndOfFile(); recordset->MoveNext())
+                ++rows;
+            EXPECT_EQ(rows, 5000);
+        }
+    }
+}
+
+// Inside a transaction a read changes nothing of it: rollback discards and
+// commit keeps what was written around the read.
+TEST_F(DeclareFetchTest, ReadInsideATransactionLeavesItsEndToTheUser)
+{
+    for (const bool commit : {false, true})
+    {
+        SCOPED_TRACE(commit);
+        m_connection->BeginTrans();
+        m_connection->Execute(QStringLiteral("INSERT INTO declare_fetch VALUES (1)"));
+        const ADODB::RecordsetPtr recordset = OpenLongResult();
+        recordset->Close();
+        m_connection->Execute(QStringLiteral("INSERT INTO declare_fetch VALUES (2)"));
+        EXPECT_EQ(CountSeenByObserver(), QStringLiteral("0"));
+        if (commit)
+            m_connection->CommitTrans();
+        else
+            m_connection->RollbackTrans();
+        EXPECT_EQ(CountSeenByObserver(), commit ? QStringLiteral("2") : QStringLiteral("0"));
+    }
+    EXPECT_EQ(
+        adotest::ErrorOf([&] { m_connection->Execute(QStringLiteral("VACUUM declare_fetch")); }),
+        QString());
+}
+
+} // namespace
