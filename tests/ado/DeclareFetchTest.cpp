@@ -125,6 +125,32 @@ TEST_F(DeclareFetchTest, AutocommitStatementsAfterAReadTakeEffectAtOnce)
     }
 }
 
+// A row that fails past the first block fails the read there, and the
+// connection goes on under autocommit as before.
+TEST_F(DeclareFetchTest, ErrorPastTheFirstBlockLeavesTheConnectionUsable)
+{
+    auto recordset = std::make_shared<ADODB::Recordset>();
+    recordset->PutCacheSize(100);
+    long rows = 0;
+    const QString error = adotest::ErrorOf(
+        [&]
+        {
+            recordset->Open(QStringLiteral("SELECT 1 / (3000 - g) FROM generate_series(1, 5000) g"),
+                            m_connection);
+            for (; !recordset->EndOfFile(); recordset->MoveNext())
+                ++rows;
+        });
+    EXPECT_TRUE(error.contains(QStringLiteral("division by zero"))) << error.toStdString();
+    EXPECT_GE(rows, 1000);
+    EXPECT_LT(rows, 3000);
+    EXPECT_EQ(adotest::ErrorOf([&] { recordset->Close(); }), QString());
+    m_connection->Execute(QStringLiteral("INSERT INTO declare_fetch VALUES (1)"));
+    EXPECT_EQ(CountSeenByObserver(), QStringLiteral("1"));
+    EXPECT_EQ(
+        adotest::ErrorOf([&] { m_connection->Execute(QStringLiteral("VACUUM declare_fetch")); }),
+        QString());
+}
+
 // Inside a transaction a read changes nothing of it: rollback discards and
 // commit keeps what was written around the read.
 TEST_F(DeclareFetchTest, ReadInsideATransactionLeavesItsEndToTheUser)
