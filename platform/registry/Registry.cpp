@@ -90,7 +90,8 @@ LONG RegCreateKeyEx(HKEY hKey, const QString& subKey, REGSAM samDesired, HKEY* r
     if (!parent)
         return ERROR_INVALID_HANDLE;
     QStringList names;
-    if (!reg::detail::SplitKeyPath(subKey, names))
+    if (!reg::detail::SplitKeyPath(subKey, names) ||
+        parent->path.size() + names.size() > reg::detail::kMaxKeyDepth)
         return ERROR_BAD_PATHNAME;
     // Most calls open a key that exists; they need no save and no file lock.
     const LONG found = FindKey(*parent, names);
@@ -242,7 +243,7 @@ LONG RegDeleteTree(HKEY hKey, const QString& subKey)
                   [&](KeyNode& node, bool& changed)
                   {
                       changed = changed || !node.values.empty() || !node.subkeys.empty();
-                      node.values.clear();
+                      node.ClearValues();
                       node.subkeys.clear();
                       return ERROR_SUCCESS;
                   });

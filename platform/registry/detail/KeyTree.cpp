@@ -57,37 +57,45 @@ bool KeyNode::RemoveSubkey(const QString& subkeyName)
 
 const RegValue* KeyNode::FindValue(const QString& valueName) const
 {
-    for (const RegValue& value : values)
-        if (value.name.compare(valueName, Qt::CaseInsensitive) == 0)
-            return &value;
-    return nullptr;
+    const auto it = m_valueIndex.constFind(valueName.toCaseFolded());
+    return it == m_valueIndex.cend() ? nullptr : &values[*it];
 }
 
 bool KeyNode::SetValue(const QString& valueName, std::uint32_t type, const QByteArray& data)
 {
-    for (RegValue& value : values)
+    const QString folded = valueName.toCaseFolded();
+    if (const auto it = m_valueIndex.constFind(folded); it != m_valueIndex.cend())
     {
-        if (value.name.compare(valueName, Qt::CaseInsensitive) != 0)
-            continue;
+        RegValue& value = values[*it];
         if (value.type == type && value.data == data)
             return false;
         value.type = type;
         value.data = data;
         return true;
     }
+    m_valueIndex.insert(folded, values.size());
     values.push_back(RegValue{valueName, type, data});
     return true;
 }
 
 bool KeyNode::RemoveValue(const QString& valueName)
 {
-    auto it = std::find_if(values.begin(), values.end(),
-                           [&](const RegValue& value)
-                           { return value.name.compare(valueName, Qt::CaseInsensitive) == 0; });
-    if (it == values.end())
+    const auto it = m_valueIndex.constFind(valueName.toCaseFolded());
+    if (it == m_valueIndex.cend())
         return false;
-    values.erase(it);
+    const std::size_t removed = *it;
+    m_valueIndex.erase(it);
+    values.erase(values.begin() + qsizetype(removed));
+    for (auto& position : m_valueIndex)
+        if (position > removed)
+            --position;
     return true;
+}
+
+void KeyNode::ClearValues()
+{
+    values.clear();
+    m_valueIndex.clear();
 }
 
 const KeyNode* KeyNode::Find(const QStringList& path) const

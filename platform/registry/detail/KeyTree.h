@@ -2,10 +2,13 @@
 // values. Names compare case-insensitively and keep the spelling they were
 // first created with. Subkeys are kept sorted by their case-folded names (as
 // the Windows registry enumerates them); values keep the order in which they
-// were first set. Plain data: the owner (the store) guards it with its lock.
+// were first set, with an index by case-folded name so a key holding many
+// values is still looked up in constant time. Plain data: the owner (the
+// store) guards it with its lock.
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +17,14 @@
 
 namespace reg::detail
 {
+
+// The deepest key the store holds: 512 levels below the user's hive (as the
+// Windows registry allows). A settings file with a deeper key is treated as
+// damaged and a deeper key is never created, so the file the store writes
+// always reads back. Every key gets its own section line naming its whole
+// path, so the limit also bounds how much longer than the file its rewrite can
+// be.
+inline constexpr qsizetype kMaxKeyDepth = 512;
 
 struct RegValue
 {
@@ -25,8 +36,8 @@ struct RegValue
 struct KeyNode
 {
     QString name;
-    QString folded; // the case-folded name, the sort and lookup key
-    std::vector<RegValue> values;
+    QString folded;               // the case-folded name, the sort and lookup key
+    std::vector<RegValue> values; // change only through the members below
     std::vector<KeyNode> subkeys;
 
     const KeyNode* FindSubkey(const QString& subkeyName) const;
@@ -39,12 +50,16 @@ struct KeyNode
     // Sets a value; answers whether anything changed.
     bool SetValue(const QString& valueName, std::uint32_t type, const QByteArray& data);
     bool RemoveValue(const QString& valueName);
+    void ClearValues();
 
     // Follows a path of key names; null when a key on the way is missing.
     const KeyNode* Find(const QStringList& path) const;
     KeyNode* Find(const QStringList& path);
     // Follows a path, creating the missing keys; `created` is set when any was.
     KeyNode& Ensure(const QStringList& path, bool& created);
+
+private:
+    QHash<QString, std::size_t> m_valueIndex; // case-folded name -> position in values
 };
 
 // Splits a backslash path into key names. A single trailing backslash is

@@ -2,9 +2,12 @@
 
 #include "platform/registry/Registry.h"
 
+#include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace reg::detail
 {
@@ -107,18 +110,101 @@ void AppendValue(QByteArray& out, const RegValue& value)
     AppendHexValue(out, prefix + "hex(" + QByteArray::number(value.type, 16) + "):", value.data);
 }
 
-void AppendKey(QByteArray& out, const KeyNode& node, const QString& section, bool isRoot)
+// Walks the tree with a stack of its own, not by recursion, so no shape of
+// tree can exhaust the thread's stack.
+void AppendKeys(QByteArray& out, const KeyNode& root, const QString& hiveName)
 {
-    if (!isRoot || !node.values.empty())
+    struct Pending
     {
-        out += "[" + section.toUtf8() + "]\r\n";
-        for (const RegValue& value : node.values)
-            AppendValue(out, value);
-        out += "\r\n";
+        const KeyNode* node;
+        QString section;
+    };
+    std::vector<Pending> stack{{&root, hiveName}};
+    while (!stack.empty())
+    {
+        Pending pending = std::move(stack.back());
+        stack.pop_back();
+        const KeyNode& node = *pending.node;
+        if (pending.node != &root || !node.values.empty())
+        {
+            out += "[" + pending.section.toUtf8() + "]\r\n";
+            for (const RegValue& value : node.values)
+                AppendValue(out, value);
+            out += "\r\n";
+        }
+        // Pushed last to first, so the subkeys come out in their order.
+        for (auto it = node.subkeys.rbegin(); it != node.subkeys.rend(); ++it)
+            stack.push_back({&*it, pending.section + QLatin1Char('\\') + it->name});
     }
-    for (const KeyNode& subkey : node.subkeys)
-        AppendKey(out, subkey, section + QLatin1Char('\\') + subkey.name, false);
 }
+
+// The tree as it is read: sections come in any order, so keys are found
+// through a hash and appended, and only sorted once the whole file is read
+// (inserting each into a sorted list would be quadratic in a key's subkeys).
+class TreeBuilder
+{
+public:
+    TreeBuilder() : m_nodes(1) {}
+
+    // The key at `path`, created with its missing parents; an index into the
+    // builder's nodes.
+    std::size_t Ensure(const QStringList& path)
+    {
+        std::size_t at = 0;
+        for (const QString& name : path)
+        {
+            QString folded = name.toCaseFolded();
+            if (const auto it = m_nodes[at].childByFolded.constFind(folded);
+                it != m_nodes[at].childByFolded.cend())
+            {
+                at = *it;
+                continue;
+            }
+            const std::size_t child = m_nodes.size();
+            m_nodes[at].childByFolded.insert(folded, child);
+            m_nodes[at].children.push_back(child);
+            m_nodes.emplace_back();
+            m_nodes.back().key.name = name;
+            m_nodes.back().key.folded = std::move(folded);
+            at = child;
+        }
+        return at;
+    }
+
+    KeyNode& Key(std::size_t index) { return m_nodes[index].key; }
+
+    // Moves the tree into `root`, each key's subkeys sorted by folded name.
+    void MoveInto(KeyNode& root)
+    {
+        root = std::move(m_nodes[0].key);
+        std::vector<std::pair<KeyNode*, std::size_t>> stack{{&root, 0}};
+        while (!stack.empty())
+        {
+            const auto [target, index] = stack.back();
+            stack.pop_back();
+            std::vector<std::size_t>& children = m_nodes[index].children;
+            std::sort(children.begin(), children.end(),
+                      [this](std::size_t a, std::size_t b)
+                      { return m_nodes[a].key.folded < m_nodes[b].key.folded; });
+            target->subkeys.reserve(children.size());
+            for (std::size_t child : children)
+                target->subkeys.push_back(std::move(m_nodes[child].key));
+            // The subkeys are all in place before their addresses are taken.
+            for (std::size_t i = 0; i < children.size(); ++i)
+                stack.emplace_back(&target->subkeys[i], children[i]);
+        }
+        m_nodes.clear();
+    }
+
+private:
+    struct Node
+    {
+        KeyNode key; // name, folded name and values; subkeys come at the end
+        std::vector<std::size_t> children;
+        QHash<QString, std::size_t> childByFolded;
+    };
+    std::vector<Node> m_nodes;
+};
 
 // Reads a quoted text starting at `pos` (on the opening quote); leaves `pos`
 // after the closing quote.
@@ -288,6 +374,7 @@ bool ParseRegFile(const QByteArray& bytes, const std::vector<HiveMapping>& mappi
         error = QStringLiteral("line 1: not a registry editor file");
         return false;
     }
+    TreeBuilder tree;
     KeyNode* current = nullptr;
     for (qsizetype i = 1; i < lines.size(); ++i)
     {
@@ -306,8 +393,10 @@ bool ParseRegFile(const QByteArray& bytes, const std::vector<HiveMapping>& mappi
             if (!line.endsWith(QLatin1Char(']')) || line.size() < 3 ||
                 !MapSection(line.mid(1, line.size() - 2), mappings, path))
                 return fail("bad key line");
-            bool created = false;
-            current = &root.Ensure(path, created);
+            if (path.size() > kMaxKeyDepth)
+                return fail("key nested too deep");
+            // Good until the next key line, the only thing that adds keys.
+            current = &tree.Key(tree.Ensure(path));
             continue;
         }
         if (!current)
@@ -338,13 +427,14 @@ bool ParseRegFile(const QByteArray& bytes, const std::vector<HiveMapping>& mappi
             return fail("bad value");
         current->SetValue(name, type, bytesOfValue);
     }
+    tree.MoveInto(root);
     return true;
 }
 
 QByteArray FormatRegFile(const KeyNode& root, const QString& hiveName)
 {
     QByteArray out = QByteArray(kHeader) + "\r\n\r\n";
-    AppendKey(out, root, hiveName, true);
+    AppendKeys(out, root, hiveName);
     return out;
 }
 

@@ -28,7 +28,8 @@ struct HiveMapping
 
 // Parses a whole file into `root` (which should be empty). An empty file is an
 // empty hive. Anything unparseable (wrong first line, invalid UTF-8, an unknown
-// hive, a malformed line) fails with `error` naming the line.
+// hive, a malformed line, a key nested deeper than kMaxKeyDepth) fails with
+// `error` naming the line. Linear in the file's size whatever its shape.
 bool ParseRegFile(const QByteArray& bytes, const std::vector<HiveMapping>& mappings, KeyNode& root,
                   QString& error);
 
