@@ -208,9 +208,18 @@ private:
 
 // Reads a quoted text starting at `pos` (on the opening quote); leaves `pos`
 // after the closing quote.
-bool ParseQuoted(const QString& line, qsizetype& pos, QString& text)
+bool ParseQuoted(QStringView line, qsizetype& pos, QString& text)
 {
     text.clear();
+    // Most texts hold no escape: taken whole, in one allocation.
+    const qsizetype start = pos + 1;
+    const qsizetype close = line.indexOf(QLatin1Char('"'), start);
+    if (close >= 0 && line.sliced(start, close - start).indexOf(QLatin1Char('\\')) < 0)
+    {
+        text = line.sliced(start, close - start).toString();
+        pos = close + 1;
+        return true;
+    }
     for (++pos; pos < line.size(); ++pos)
     {
         const QChar ch = line[pos];
@@ -234,7 +243,7 @@ bool ParseQuoted(const QString& line, qsizetype& pos, QString& text)
     return false;
 }
 
-bool IsHexDigits(const QString& text, qsizetype maxDigits)
+bool IsHexDigits(QStringView text, qsizetype maxDigits)
 {
     if (text.isEmpty() || text.size() > maxDigits)
         return false;
@@ -244,14 +253,15 @@ bool IsHexDigits(const QString& text, qsizetype maxDigits)
     return true;
 }
 
-bool ParseHexBytes(const QString& text, QByteArray& bytes)
+bool ParseHexBytes(QStringView text, QByteArray& bytes)
 {
     bytes.clear();
     if (text.trimmed().isEmpty())
         return true;
-    for (const QString& item : text.split(QLatin1Char(',')))
+    bytes.reserve(text.size() / 3 + 1);
+    for (QStringView item : text.tokenize(QLatin1Char(',')))
     {
-        const QString digits = item.trimmed();
+        const QStringView digits = item.trimmed();
         if (!IsHexDigits(digits, 2))
             return false;
         bytes.append(char(digits.toUInt(nullptr, 16)));
@@ -274,7 +284,7 @@ bool DecodeUtf16Le(const QByteArray& bytes, QString& text)
     return true;
 }
 
-bool ParseValueData(const QString& text, std::uint32_t& type, QByteArray& data)
+bool ParseValueData(QStringView text, std::uint32_t& type, QByteArray& data)
 {
     if (text.startsWith(QLatin1Char('"')))
     {
@@ -288,7 +298,7 @@ bool ParseValueData(const QString& text, std::uint32_t& type, QByteArray& data)
     }
     if (text.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive))
     {
-        const QString digits = text.mid(6);
+        const QStringView digits = text.mid(6);
         if (!IsHexDigits(digits, 8))
             return false;
         const uint number = digits.toUInt(nullptr, 16);
@@ -308,7 +318,7 @@ bool ParseValueData(const QString& text, std::uint32_t& type, QByteArray& data)
         const qsizetype close = text.indexOf(QLatin1String("):"));
         if (close < 0)
             return false;
-        const QString typeDigits = text.mid(4, close - 4);
+        const QStringView typeDigits = text.mid(4, close - 4);
         if (!IsHexDigits(typeDigits, 8) || !ParseHexBytes(text.mid(close + 2), data))
             return false;
         type = typeDigits.toUInt(nullptr, 16);
@@ -324,15 +334,17 @@ bool ParseValueData(const QString& text, std::uint32_t& type, QByteArray& data)
     return false;
 }
 
-bool MapSection(const QString& section, const std::vector<HiveMapping>& mappings, QStringList& path)
+bool MapSection(QStringView section, const std::vector<HiveMapping>& mappings, QStringList& path)
 {
     for (const HiveMapping& mapping : mappings)
     {
         QString rest;
         if (section.compare(mapping.hiveName, Qt::CaseInsensitive) == 0)
             rest.clear();
-        else if (section.startsWith(mapping.hiveName + QLatin1Char('\\'), Qt::CaseInsensitive))
-            rest = section.mid(mapping.hiveName.size() + 1);
+        else if (section.startsWith(mapping.hiveName, Qt::CaseInsensitive) &&
+                 section.size() > mapping.hiveName.size() &&
+                 section[mapping.hiveName.size()] == QLatin1Char('\\'))
+            rest = section.mid(mapping.hiveName.size() + 1).toString();
         else
             continue;
         QStringList names;
@@ -344,13 +356,38 @@ bool MapSection(const QString& section, const std::vector<HiveMapping>& mappings
     return false;
 }
 
-QString TrimRight(const QString& line)
+QStringView TrimRight(QStringView line)
 {
     qsizetype end = line.size();
     while (end > 0 && line[end - 1].isSpace())
         --end;
     return line.left(end);
 }
+
+// Cuts a text into lines at LF without copying them.
+class LineReader
+{
+public:
+    explicit LineReader(QStringView text) : m_text(text) {}
+
+    bool AtEnd() const { return m_next > m_text.size(); }
+    qsizetype Number() const { return m_number; }
+    QStringView Next()
+    {
+        qsizetype end = m_text.indexOf(QLatin1Char('\n'), m_next);
+        if (end < 0)
+            end = m_text.size();
+        const QStringView line = m_text.sliced(m_next, end - m_next);
+        m_next = end + 1;
+        ++m_number;
+        return line;
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_next = 0;
+    qsizetype m_number = 0;
+};
 } // namespace
 
 bool ParseRegFile(const QByteArray& bytes, const std::vector<HiveMapping>& mappings, KeyNode& root,
@@ -368,23 +405,23 @@ bool ParseRegFile(const QByteArray& bytes, const std::vector<HiveMapping>& mappi
         error = QStringLiteral("the text is not valid UTF-8");
         return false;
     }
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    if (TrimRight(lines.first()) != QLatin1String(kHeader))
+    LineReader lines(text);
+    if (TrimRight(lines.Next()) != QLatin1String(kHeader))
     {
         error = QStringLiteral("line 1: not a registry editor file");
         return false;
     }
     TreeBuilder tree;
     KeyNode* current = nullptr;
-    for (qsizetype i = 1; i < lines.size(); ++i)
+    while (!lines.AtEnd())
     {
-        const qsizetype lineNumber = i + 1;
+        const QStringView line = TrimRight(lines.Next());
+        const qsizetype lineNumber = lines.Number();
         auto fail = [&](const char* what)
         {
             error = QStringLiteral("line %1: %2").arg(lineNumber).arg(QLatin1String(what));
             return false;
         };
-        const QString line = TrimRight(lines[i]);
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('[')))
@@ -410,16 +447,20 @@ bool ParseRegFile(const QByteArray& bytes, const std::vector<HiveMapping>& mappi
             return fail("bad value name");
         if (pos >= line.size() || line[pos] != QLatin1Char('='))
             return fail("'=' expected");
-        QString data = line.mid(pos + 1);
-        if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive))
+        QStringView data = line.sliced(pos + 1);
+        QString continued; // a hex value's lines joined, when it has more than one
+        if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive) &&
+            data.endsWith(QLatin1Char('\\')))
         {
-            while (data.endsWith(QLatin1Char('\\')))
+            continued = data.toString();
+            while (continued.endsWith(QLatin1Char('\\')))
             {
-                if (++i == lines.size())
+                if (lines.AtEnd())
                     return fail("continued value at the end of the file");
-                data.chop(1);
-                data += TrimRight(lines[i]).trimmed();
+                continued.chop(1);
+                continued += TrimRight(lines.Next()).trimmed();
             }
+            data = continued;
         }
         std::uint32_t type = 0;
         QByteArray bytesOfValue;

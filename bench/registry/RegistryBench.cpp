@@ -1,0 +1,140 @@
+// Loading settings files of 50 MB in several shapes, and saving many values
+// at once. Each load must stay well under 2 s whatever the shape; run on
+// demand: build/bench/bench_registry [--megabytes N]
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace
+{
+const QByteArray kHeader = "Windows Registry Editor Version 5.00\r\n\r\n";
+
+// Appends lines made by `line(i)` until the text reaches `bytes`.
+QByteArray Fill(QByteArray text, qsizetype bytes, const std::function<QByteArray(long)>& line)
+{
+    text.reserve(bytes + 4096);
+    for (long i = 0; text.size() < bytes; ++i)
+        text += line(i);
+    return text;
+}
+
+QByteArray DeepSection(long i)
+{
+    QByteArray path = "[HKEY_CURRENT_USER";
+    for (int level = 0; level < 511; ++level)
+        path += "\\k";
+    return path + "\\leaf" + QByteArray::number(i) + "]\r\n";
+}
+
+struct Shape
+{
+    const char* name;
+    std::function<QByteArray(qsizetype)> make;
+};
+
+struct Load
+{
+    double seconds = -1;
+    double cpuSeconds = -1; // this process's processor time, less disturbed by a busy machine
+};
+
+Load TimeLoad(const QString& file, const QByteArray& text, QString& problem)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size())
+        return {};
+    out.close();
+    QElapsedTimer timer;
+    timer.start();
+    const std::clock_t cpuStart = std::clock();
+    CRegistryStore store(file);
+    problem = store.LastLoadProblem();
+    return {timer.elapsed() / 1000.0, double(std::clock() - cpuStart) / CLOCKS_PER_SEC};
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qsizetype megabytes = 50;
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == u"--megabytes")
+        megabytes = args[2].toLongLong();
+    const qsizetype bytes = megabytes * 1024 * 1024;
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registry.reg"));
+
+    const Shape shapes[] = {
+        {"values in one key",
+         [](qsizetype size)
+         {
+             return Fill(kHeader + "[HKEY_CURRENT_USER\\Many]\r\n", size,
+                         [](long i)
+                         { return "\"Value" + QByteArray::number(i) + "\"=dword:00000001\r\n"; });
+         }},
+        {"subkeys of one key, reverse order",
+         [](qsizetype size)
+         {
+             return Fill(kHeader, size,
+                         [](long i) {
+                             return "[HKEY_CURRENT_USER\\Many\\k" +
+                                    QByteArray::number(99999999 - i) + "]\r\n";
+                         });
+         }},
+        {"one hex value over many lines",
+         [](qsizetype size)
+         {
+             return Fill(kHeader + "[HKEY_CURRENT_USER\\A]\r\n\"v\"=hex:00,\\\r\n", size,
+                         [](long)
+                         { return QByteArray("  01,02,03,04,05,06,07,08,09,0a,\\\r\n"); }) +
+                    "  ff\r\n";
+         }},
+        {"one long text value",
+         [](qsizetype size) {
+             return kHeader + "[HKEY_CURRENT_USER\\A]\r\n\"v\"=\"" + QByteArray(size, 'x') +
+                    "\"\r\n";
+         }},
+        {"keys 512 levels deep", [](qsizetype size) { return Fill(kHeader, size, DeepSection); }},
+        {"one key 50,000 levels deep (refused)",
+         [](qsizetype)
+         {
+             QByteArray text = kHeader + "[HKEY_CURRENT_USER";
+             for (int level = 0; level < 50000; ++level)
+                 text += "\\k";
+             return text + "]\r\n";
+         }},
+    };
+    std::printf("%-40s %8s %8s %8s  %s\n", "shape", "MB", "load s", "cpu s", "problem");
+    for (const Shape& shape : shapes)
+    {
+        const QByteArray text = shape.make(bytes);
+        QString problem;
+        const Load load = TimeLoad(file, text, problem);
+        std::printf("%-40s %8.1f %8.3f %8.3f  %s\n", shape.name, text.size() / 1048576.0,
+                    load.seconds, load.cpuSeconds,
+                    problem.isEmpty() ? "-" : "kept aside as damaged");
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
+            QFile::remove(folder.filePath(name));
+    }
+
+    // Many values set in a row, as writing the recent lists or an import does.
+    CRegistryStore store(file);
+    CRegKey key;
+    if (key.Create(store.CurrentUser(), QStringLiteral("Software\\Bench")) != ERROR_SUCCESS)
+        return 1;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 200; ++i)
+        key.SetDWORDValue(QStringLiteral("v%1").arg(i), DWORD(i));
+    std::printf("%-40s %8s %8.3f\n", "200 values set in a row", "", timer.elapsed() / 1000.0);
+    return 0;
+}
