@@ -1,5 +1,6 @@
 // The settings file: what is written, what is read back, and what happens to
 // a file that cannot be read as one.
+#include "platform/registry/detail/FileIO.h"
 #include "tests/registry/RegistryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cerrno>
 
 using regtest::Dword;
 using regtest::GetValue;
@@ -271,24 +271,22 @@ TEST(RegistryFileTest, FileDamagedWhileRunningIsKeptAsideAndOurValuesSaved)
 
 TEST(RegistryFileTest, DamagedFileThatCannotBeMovedAsideIsNeverOverwritten)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not stop the superuser";
     const QString file = regtest::FreshStoreFile();
-    const QString folder = QFileInfo(file).path();
-    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
     ASSERT_TRUE(regtest::WriteFileBytes(file, "garbage\n"));
-    ASSERT_TRUE(regtest::WriteFileBytes(file + ".lock", ""));
-    const QByteArray nativeFolder = QFile::encodeName(folder);
-    ASSERT_EQ(::chmod(nativeFolder.constData(), 0500), 0);
+    // The folder refuses renames, as a read-only folder does.
+    const reg::detail::ScopedFileFault readOnlyFolder(
+        [](reg::detail::FileStep step)
+        { return step == reg::detail::FileStep::MoveAside ? EACCES : 0; });
 
     CRegistryStore store(file);
     const LONG result = SetValue(store.CurrentUser(), "A", "v", REG_DWORD, Dword(1));
     const QString problem = store.LastLoadProblem();
-    ::chmod(nativeFolder.constData(), 0700);
 
     EXPECT_EQ(result, ERROR_ACCESS_DENIED);
     EXPECT_EQ(regtest::ReadFileBytes(file), "garbage\n");
     EXPECT_TRUE(DamagedCopies(file).isEmpty());
+    EXPECT_EQ(GetValue(store.CurrentUser(), "A", "v").result, ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(problem.startsWith("The settings file '" + file +
                                    "' is damaged and could not be kept aside ("));
     EXPECT_TRUE(problem.endsWith("); default settings are used and changes are not saved."));

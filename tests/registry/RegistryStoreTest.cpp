@@ -1,5 +1,6 @@
 // Saving the settings file: whole or not at all, private to the user, and
 // shared safely by several instances and threads.
+#include "platform/registry/detail/FileIO.h"
 #include "tests/registry/RegistryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -74,22 +76,32 @@ TEST(RegistryStoreTest, SettingAnUnchangedValueDoesNotRewriteTheFile)
 
 TEST(RegistryStoreTest, SaveIntoAReadOnlyFolderFailsAndKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not stop the superuser";
-    const QString file = regtest::FreshStoreFile();
-    CRegistryStore store(file);
-    ASSERT_EQ(SetValue(store.CurrentUser(), "A", "old", REG_DWORD, Dword(1)), ERROR_SUCCESS);
-    const QByteArray before = regtest::ReadFileBytes(file);
-    const QByteArray folder = QFile::encodeName(QFileInfo(file).path());
-    ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
+    // A read-only folder refuses the temporary file; one made read-only
+    // while the file is written refuses the rename.
+    for (const reg::detail::FileStep refused :
+         {reg::detail::FileStep::CreateTemporary, reg::detail::FileStep::Replace})
+    {
+        const QString file = regtest::FreshStoreFile();
+        CRegistryStore store(file);
+        ASSERT_EQ(SetValue(store.CurrentUser(), "A", "old", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+        const QByteArray before = regtest::ReadFileBytes(file);
 
-    const LONG result = SetValue(store.CurrentUser(), "A", "new", REG_DWORD, Dword(2));
-    ::chmod(folder.constData(), 0700);
+        LONG result = ERROR_SUCCESS;
+        {
+            const reg::detail::ScopedFileFault readOnlyFolder(
+                [refused](reg::detail::FileStep step) { return step == refused ? EACCES : 0; });
+            result = SetValue(store.CurrentUser(), "A", "new", REG_DWORD, Dword(2));
+        }
 
-    EXPECT_EQ(result, ERROR_ACCESS_DENIED);
-    EXPECT_EQ(regtest::ReadFileBytes(file), before);
-    EXPECT_EQ(FolderEntries(file), kStoreFiles);
-    EXPECT_EQ(GetValue(store.CurrentUser(), "A", "new").result, ERROR_FILE_NOT_FOUND);
+        const int step = int(refused);
+        EXPECT_EQ(result, ERROR_ACCESS_DENIED) << step;
+        EXPECT_EQ(regtest::ReadFileBytes(file), before) << step;
+        EXPECT_EQ(FolderEntries(file), kStoreFiles) << step;
+        EXPECT_EQ(GetValue(store.CurrentUser(), "A", "new").result, ERROR_FILE_NOT_FOUND) << step;
+        // The folder writable again, the next change saves.
+        ASSERT_EQ(SetValue(store.CurrentUser(), "A", "new", REG_DWORD, Dword(3)), ERROR_SUCCESS);
+        EXPECT_EQ(GetValue(CRegistryStore(file).CurrentUser(), "A", "new").data, Dword(3)) << step;
+    }
 }
 
 // A file-size limit makes write() fail as a full disk would, for any user.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,16 @@ bool WriteAll(int fd, const QByteArray& bytes)
         left -= written;
     }
     return true;
+}
+
+std::mutex g_faultMutex;
+std::function<int(FileStep)> g_fault;
+
+// The errno value an installed fault gives the step, or 0.
+int InjectedFault(FileStep step)
+{
+    std::lock_guard guard(g_faultMutex);
+    return g_fault ? g_fault(step) : 0;
 }
 
 void SyncFolder(const QString& folder)
@@ -164,6 +175,11 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes, int& error)
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int& error)
 {
+    if (const int fault = InjectedFault(FileStep::CreateTemporary))
+    {
+        error = fault;
+        return false;
+    }
     QByteArray temporary = Native(path) + ".tmp-XXXXXX";
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC)); // mkostemp creates with mode 0600
     if (fd.Get() < 0)
@@ -171,9 +187,11 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int& erro
         error = errno;
         return false;
     }
-    const bool replaced = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && fd.Close() &&
-                          ::rename(temporary.constData(), Native(path).constData()) == 0;
-    if (!replaced)
+    const bool written = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && fd.Close();
+    const int fault = written ? InjectedFault(FileStep::Replace) : 0;
+    if (fault)
+        errno = fault;
+    if (!written || fault || ::rename(temporary.constData(), Native(path).constData()) != 0)
     {
         error = errno;
         ::unlink(temporary.constData());
@@ -185,6 +203,11 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int& erro
 
 bool RenameNoReplace(const QString& from, const QString& to, int& error)
 {
+    if (const int fault = InjectedFault(FileStep::MoveAside))
+    {
+        error = fault;
+        return false;
+    }
     const QByteArray source = Native(from);
     const QByteArray target = Native(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
@@ -199,6 +222,18 @@ bool RenameNoReplace(const QString& from, const QString& to, int& error)
     }
     error = errno;
     return false;
+}
+
+ScopedFileFault::ScopedFileFault(std::function<int(FileStep)> fault)
+{
+    std::lock_guard guard(g_faultMutex);
+    g_fault = std::move(fault);
+}
+
+ScopedFileFault::~ScopedFileFault()
+{
+    std::lock_guard guard(g_faultMutex);
+    g_fault = nullptr;
 }
 
 } // namespace reg::detail

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace reg::detail
 {
@@ -55,5 +56,26 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int& erro
 
 // Renames without replacing an existing file.
 bool RenameNoReplace(const QString& from, const QString& to, int& error);
+
+// The steps of a file change that can fail for lack of rights or space.
+enum class FileStep
+{
+    CreateTemporary, // the temporary file WriteFileAtomically writes
+    Replace,         // its rename over the file
+    MoveAside        // RenameNoReplace
+};
+
+// While one lives, each step for which `fault` answers an errno value fails
+// with it before touching anything. Tests use it to provoke the failures a
+// read-only folder gives, which file modes cannot for the superuser. One at a
+// time per process.
+class ScopedFileFault
+{
+public:
+    explicit ScopedFileFault(std::function<int(FileStep)> fault);
+    ~ScopedFileFault();
+    ScopedFileFault(const ScopedFileFault&) = delete;
+    ScopedFileFault& operator=(const ScopedFileFault&) = delete;
+};
 
 } // namespace reg::detail
