@@ -150,25 +150,32 @@ public:
     // builder's nodes.
     std::size_t Ensure(const QStringList& path)
     {
-        std::size_t at = 0;
-        for (const QString& name : path)
+        // Sections usually follow their parent, so the keys of the names this
+        // path shares with the previous one are known without folding them.
+        qsizetype level = 0;
+        while (level < path.size() && level < m_lastPath.size() && path[level] == m_lastPath[level])
+            ++level;
+        m_lastNodes.resize(std::size_t(level));
+        for (const QString& name : path.sliced(level))
         {
+            const std::size_t parent = m_lastNodes.empty() ? 0 : m_lastNodes.back();
             QString folded = name.toCaseFolded();
-            if (const auto it = m_nodes[at].childByFolded.constFind(folded);
-                it != m_nodes[at].childByFolded.cend())
+            if (const auto it = m_nodes[parent].childByFolded.constFind(folded);
+                it != m_nodes[parent].childByFolded.cend())
             {
-                at = *it;
+                m_lastNodes.push_back(*it);
                 continue;
             }
             const std::size_t child = m_nodes.size();
-            m_nodes[at].childByFolded.insert(folded, child);
-            m_nodes[at].children.push_back(child);
+            m_nodes[parent].childByFolded.insert(folded, child);
+            m_nodes[parent].children.push_back(child);
             m_nodes.emplace_back();
             m_nodes.back().key.name = name;
             m_nodes.back().key.folded = std::move(folded);
-            at = child;
+            m_lastNodes.push_back(child);
         }
-        return at;
+        m_lastPath = path;
+        return m_lastNodes.empty() ? 0 : m_lastNodes.back();
     }
 
     KeyNode& Key(std::size_t index) { return m_nodes[index].key; }
@@ -204,6 +211,8 @@ private:
         QHash<QString, std::size_t> childByFolded;
     };
     std::vector<Node> m_nodes;
+    QStringList m_lastPath;               // the path Ensure was given last
+    std::vector<std::size_t> m_lastNodes; // its keys, one for each of its names
 };
 
 // Reads a quoted text starting at `pos` (on the opening quote); leaves `pos`
