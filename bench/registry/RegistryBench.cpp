@@ -1,6 +1,6 @@
-// Loading settings files of 50 MB in several shapes, and saving many values
-// at once. Each load must stay well under 2 s whatever the shape; run on
-// demand: build/bench/bench_registry [--megabytes N]
+// Loading settings files of 50 MB in several shapes, and saving 200 values
+// (one by one, and in a batch, which must take under 50 ms). Each load must stay well under 2 s
+// whatever the shape; run on demand: build/bench/bench_registry [--megabytes N]
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
 
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -126,15 +127,26 @@ int main(int argc, char** argv)
             QFile::remove(folder.filePath(name));
     }
 
-    // Many values set in a row, as writing the recent lists or an import does.
+    // Many values set in a row, one save each and in one batch (as writing
+    // the recent lists or an import does).
     CRegistryStore store(file);
     CRegKey key;
     if (key.Create(store.CurrentUser(), QStringLiteral("Software\\Bench")) != ERROR_SUCCESS)
         return 1;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < 200; ++i)
-        key.SetDWORDValue(QStringLiteral("v%1").arg(i), DWORD(i));
-    std::printf("%-40s %8s %8.3f\n", "200 values set in a row", "", timer.elapsed() / 1000.0);
+    for (const bool batched : {false, true})
+    {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            std::optional<CRegistryBatch> batch;
+            if (batched)
+                batch.emplace(store);
+            for (int i = 0; i < 200; ++i)
+                key.SetDWORDValue(QStringLiteral("v%1").arg(i), DWORD(i + batched));
+        }
+        std::printf("%-40s %8s %8.3f\n",
+                    batched ? "200 values set in one batch" : "200 values set one by one", "",
+                    timer.elapsed() / 1000.0);
+    }
     return 0;
 }

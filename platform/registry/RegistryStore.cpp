@@ -75,3 +75,22 @@ QString CRegistryStore::LastLoadProblem() const
 {
     return m_store->LastLoadProblem();
 }
+
+CRegistryBatch::CRegistryBatch(CRegistryStore& store) : m_store(store.m_store)
+{
+    m_store->BeginBatch();
+}
+
+CRegistryBatch::~CRegistryBatch()
+{
+    Commit();
+}
+
+LONG CRegistryBatch::Commit()
+{
+    if (!m_store)
+        return ERROR_SUCCESS;
+    const LONG result = m_store->EndBatch();
+    m_store.reset();
+    return result;
+}

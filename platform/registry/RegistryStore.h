@@ -17,6 +17,9 @@
 //   writes the file whole (temporary file with mode 0600, fsync, rename), so
 //   instances writing at the same time all keep their values. The folder is
 //   created with mode 0700 on the first change.
+// - Changes made while a CRegistryBatch lives (writing a list of recent
+//   files, an import) are saved once, when it ends, in the same way; other
+//   instances see them all at once, and their own changes wait for the end.
 // - A file that cannot be parsed is renamed aside to
 //   "<file>.damaged-YYYYMMDD-HHMMSS" under the lock and the store starts
 //   empty; LastLoadProblem() says so. A damaged file that cannot be moved
@@ -68,6 +71,7 @@ public:
     QString LastLoadProblem() const;
 
 private:
+    friend class CRegistryBatch;
     struct DefaultTag
     {
     };
@@ -77,4 +81,25 @@ private:
     HKEY m_currentUser = nullptr;
     HKEY m_localMachine = nullptr;
     HKEY m_classesRoot = nullptr;
+};
+
+// Saves the changes made to a store while it lives (from any thread) in one
+// write, when it ends or at Commit(). Batches nest; the outermost one saves.
+// A save that fails drops the batch's changes, leaves the file as it was and
+// is answered by Commit() (the destructor cannot report it). Do not make
+// changes through another store on the same file while one lives: they wait
+// for its end.
+class CRegistryBatch
+{
+public:
+    explicit CRegistryBatch(CRegistryStore& store = CRegistryStore::Default());
+    ~CRegistryBatch();
+    CRegistryBatch(const CRegistryBatch&) = delete;
+    CRegistryBatch& operator=(const CRegistryBatch&) = delete;
+
+    // Ends the batch now; answers ERROR_SUCCESS or the save's failure.
+    LONG Commit();
+
+private:
+    std::shared_ptr<reg::detail::HiveStore> m_store; // null once committed
 };

@@ -93,6 +93,9 @@ void HiveStore::LoadMachineHive()
 
 LONG HiveStore::RefreshUserHive(bool fileLocked)
 {
+    // An open batch holds the file lock: its unsaved changes are the truth.
+    if (m_beforeBatch)
+        return ERROR_SUCCESS;
     const FileIdentity identity = StatFile(m_userFile);
     if (identity == m_userIdentity)
         return ERROR_SUCCESS;
@@ -189,13 +192,18 @@ LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const Ch
     if (hive == Hive::LocalMachine)
         return ERROR_ACCESS_DENIED;
     std::lock_guard guard(m_mutex);
-    int error = 0;
-    FileLock lock;
-    if (!EnsurePrivateFolder(QFileInfo(m_userFile).path(), error) ||
-        !lock.Lock(LockFile(m_userFile), error))
-        return ResultFromErrno(error);
-    if (const LONG result = RefreshUserHive(true); result != ERROR_SUCCESS)
-        return result;
+    std::unique_ptr<FileLock> ownLock; // for a change outside a batch
+    if (!m_batchLock)
+    {
+        int error = 0;
+        auto lock = std::make_unique<FileLock>();
+        if (!EnsurePrivateFolder(QFileInfo(m_userFile).path(), error) ||
+            !lock->Lock(LockFile(m_userFile), error))
+            return ResultFromErrno(error);
+        if (const LONG result = RefreshUserHive(true); result != ERROR_SUCCESS)
+            return result;
+        (m_batchDepth > 0 ? m_batchLock : ownLock) = std::move(lock);
+    }
 
     KeyNode changedHive = m_user;
     bool changed = false;
@@ -204,11 +212,47 @@ LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const Ch
         return ERROR_KEY_DELETED;
     if (const LONG result = change(*node, changed); result != ERROR_SUCCESS || !changed)
         return result;
+    if (m_batchDepth > 0)
+    {
+        if (!m_beforeBatch)
+            m_beforeBatch = std::move(m_user);
+        m_user = std::move(changedHive);
+        return ERROR_SUCCESS;
+    }
+    int error = 0;
     if (!WriteFileAtomically(m_userFile, FormatRegFile(changedHive, kCurrentUser), error))
         return ResultFromErrno(error);
     m_user = std::move(changedHive);
     m_userIdentity = StatFile(m_userFile);
     return ERROR_SUCCESS;
+}
+
+void HiveStore::BeginBatch()
+{
+    std::lock_guard guard(m_mutex);
+    ++m_batchDepth;
+}
+
+LONG HiveStore::EndBatch()
+{
+    std::lock_guard guard(m_mutex);
+    if (--m_batchDepth > 0)
+        return ERROR_SUCCESS;
+    LONG result = ERROR_SUCCESS;
+    if (m_beforeBatch)
+    {
+        int error = 0;
+        if (WriteFileAtomically(m_userFile, FormatRegFile(m_user, kCurrentUser), error))
+            m_userIdentity = StatFile(m_userFile);
+        else
+        {
+            m_user = std::move(*m_beforeBatch);
+            result = ResultFromErrno(error);
+        }
+        m_beforeBatch.reset();
+    }
+    m_batchLock.reset();
+    return result;
 }
 
 } // namespace reg::detail

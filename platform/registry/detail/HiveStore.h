@@ -12,7 +12,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace reg::detail
 {
@@ -43,6 +45,14 @@ public:
     // that fails, or that cannot be saved, leaves the hive as it was.
     LONG Change(Hive hive, const QStringList& path, bool create, const ChangeFn& change);
 
+    // Between these, changes are kept in memory and saved together when the
+    // outermost batch ends (nesting counts). The first change takes the file
+    // lock and holds it to the end, so the hive stays in step with the file
+    // and other instances' changes wait. EndBatch answers the save's result;
+    // a failed save drops the batch's changes and leaves the file as it was.
+    void BeginBatch();
+    LONG EndBatch();
+
 private:
     // Brings the user's hive in step with its file. With the file lock held,
     // anything that would make a save unsafe is an error.
@@ -58,6 +68,9 @@ private:
     FileIdentity m_userIdentity;    // the file version m_user came from or was saved as
     FileIdentity m_refusedIdentity; // a damaged or unreadable version left in place
     QString m_problem;
+    int m_batchDepth = 0;
+    std::unique_ptr<FileLock> m_batchLock; // held from a batch's first change
+    std::optional<KeyNode> m_beforeBatch;  // the saved hive, while a batch has changed it
 };
 
 // The registry's result for a failed file operation.
