@@ -93,6 +93,8 @@ LONG RegOpenKeyEx(HKEY hKey, const QString& subKey, REGSAM samDesired, HKEY* res
 
 // Opens a key, creating it and any missing key on the way. disposition may
 // be null. Needs KEY_CREATE_SUB_KEY on hKey when a key has to be created.
+// A key more than 512 levels below its hive is refused with
+// ERROR_BAD_PATHNAME, as the settings file could not hold it.
 LONG RegCreateKeyEx(HKEY hKey, const QString& subKey, REGSAM samDesired, HKEY* result,
                     DWORD* disposition = nullptr);
 

@@ -20,7 +20,8 @@
 // - Changes made while a CRegistryBatch lives (writing a list of recent
 //   files, an import) are saved once, when it ends, in the same way; other
 //   instances see them all at once, and their own changes wait for the end.
-// - A file that cannot be parsed is renamed aside to
+// - A file that cannot be parsed, or that holds a key nested deeper than
+//   512 levels (reg::detail::kMaxKeyDepth), is renamed aside to
 //   "<file>.damaged-YYYYMMDD-HHMMSS" under the lock and the store starts
 //   empty; LastLoadProblem() says so. A damaged file that cannot be moved
 //   aside, or a file that cannot be read, is never overwritten: changes fail.
