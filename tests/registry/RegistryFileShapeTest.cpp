@@ -171,6 +171,7 @@ TEST(RegistryFileShapeTest, SectionsInAnyOrderMergeWithoutCaseAndEnumerateSorted
 {
     const QByteArray text = kHeader + "[HKEY_CURRENT_USER\\S\\c]\r\n\"v\"=dword:00000003\r\n"
                                       "[HKEY_CURRENT_USER\\S\\b\\deep]\r\n"
+                                      "[HKEY_CURRENT_USER\\S\\b]\r\n\"u\"=dword:00000005\r\n"
                                       "[HKEY_CURRENT_USER\\s\\A]\r\n\"v\"=dword:00000001\r\n"
                                       "[HKEY_CURRENT_USER\\S\\C]\r\n\"w\"=dword:00000004\r\n"
                                       "[HKEY_CURRENT_USER\\S\\B]\r\n\"v\"=dword:00000002\r\n";
@@ -187,6 +188,8 @@ TEST(RegistryFileShapeTest, SectionsInAnyOrderMergeWithoutCaseAndEnumerateSorted
     EXPECT_EQ(GetValue(store.CurrentUser(), "S\\C", "v").data, Dword(3));
     EXPECT_EQ(GetValue(store.CurrentUser(), "S\\c", "w").data, Dword(4));
     EXPECT_EQ(GetValue(store.CurrentUser(), "S\\B", "v").data, Dword(2));
+    EXPECT_EQ(GetValue(store.CurrentUser(), "S\\b", "u").data, Dword(5));
+    EXPECT_EQ(GetValue(store.CurrentUser(), "S\\b\\deep", "u").result, ERROR_FILE_NOT_FOUND);
     CRegKey deep;
     EXPECT_EQ(deep.Open(store.CurrentUser(), "S\\B\\Deep"), ERROR_SUCCESS);
 }
