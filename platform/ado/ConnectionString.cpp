@@ -464,24 +464,71 @@ bool NamesLibraryFile(const QString& driver)
 // write a file of its choosing, or load code; only the user's own typing may
 // use them. Drivers report them empty in their completed strings, and an
 // empty one asks for nothing.
-bool CheckUntypedSafety(const std::vector<ConnectionStringItem>& odbcItems, QString& error)
+const std::array<const char*, 4> kUntypedForbiddenKeys = {"FILEDSN", "SAVEFILE", "LoadExt",
+                                                          "Tracefile"};
+
+bool CheckUntypedEntries(const std::vector<ConnectionStringItem>& odbcItems, QString& error)
 {
-    for (const char* key : {"FILEDSN", "SAVEFILE", "LoadExt", "Tracefile"})
+    for (const ConnectionStringItem& item : odbcItems)
     {
-        if (!ItemValue(odbcItems, QLatin1String(key)).trimmed().isEmpty())
+        if (IsOneOf(item.key.trimmed(), kUntypedForbiddenKeys) && !item.value.trimmed().isEmpty())
         {
             error = QStringLiteral("The connection string uses the keyword \"%1\", which is "
                                    "accepted only in a connection string typed by the user.")
-                        .arg(QLatin1String(key));
+                        .arg(item.key.trimmed());
+            return false;
+        }
+        if (SameKey(item.key.trimmed(), QStringLiteral("DRIVER")) && NamesLibraryFile(item.value))
+        {
+            error = QStringLiteral("The connection string names its ODBC driver by a library "
+                                   "file. Only a connection string typed by the user may do "
+                                   "that; otherwise name an installed driver.");
             return false;
         }
     }
-    if (NamesLibraryFile(ItemValue(odbcItems, QStringLiteral("DRIVER"))))
+    return true;
+}
+
+// The entries as a driver that knows no braces reads them (SQLite's splits
+// at every ';'): each piece up to the first '=' is a key, the rest its value.
+std::vector<ConnectionStringItem> PlainSplit(const QString& odbcConnectString)
+{
+    std::vector<ConnectionStringItem> items;
+    for (const QString& piece : odbcConnectString.split(QLatin1Char(';')))
     {
-        error = QStringLiteral("The connection string names its ODBC driver by a library file. "
-                               "Only a connection string typed by the user may do that; "
-                               "otherwise name an installed driver.");
+        const qsizetype equals = piece.indexOf(QLatin1Char('='));
+        if (equals >= 0)
+            items.push_back({piece.left(equals), piece.mid(equals + 1)});
+    }
+    return items;
+}
+
+// A string the user did not type must be safe however a driver splits it:
+// read with braces, and split at every ';' as drivers that know no braces
+// do. A value carrying ';' would read as further entries in the second way,
+// so none may reach the ODBC string.
+// The user and password arguments of Open come from the user's own typing at
+// a login prompt; they are checked as harmless stand-ins.
+bool CheckUntypedSafety(std::vector<ConnectionStringItem> odbcItems, const QStringList& typedKeys,
+                        QString& error)
+{
+    for (ConnectionStringItem& item : odbcItems)
+    {
+        if (typedKeys.contains(item.key, Qt::CaseInsensitive))
+            item.value = QStringLiteral("typed");
+    }
+    if (!CheckUntypedEntries(odbcItems, error) ||
+        !CheckUntypedEntries(PlainSplit(ComposeOdbcConnectString(odbcItems)), error))
         return false;
+    for (const ConnectionStringItem& item : odbcItems)
+    {
+        if (item.value.contains(QLatin1Char(';')))
+        {
+            error = QStringLiteral("The value of \"%1\" holds ';', which is accepted only in a "
+                                   "connection string typed by the user.")
+                        .arg(item.key);
+            return false;
+        }
     }
     return true;
 }
@@ -719,7 +766,12 @@ bool TranslateToOdbc(const QString& adoConnectionString, const QString& user,
         PutItem(odbcItems, QStringLiteral("DATABASE"), out.initialCatalog, false);
 
     RemoveEmptyDataSourceKeys(odbcItems);
-    if (!typedByUser && !CheckUntypedSafety(odbcItems, error))
+    QStringList typedKeys;
+    if (!user.isEmpty())
+        typedKeys << QStringLiteral("UID");
+    if (!password.isEmpty())
+        typedKeys << QStringLiteral("PWD");
+    if (!typedByUser && !CheckUntypedSafety(odbcItems, typedKeys, error))
         return false;
 
     // With both a data source and a driver named, the driver manager follows

@@ -95,8 +95,11 @@ struct OdbcConnectRequest
 // Refuses another provider, and, unless the user typed the string
 // (typedByUser), a driver named by a file path or a library file and the keys
 // that make the driver manager or a driver read or write files or load code
-// (FILEDSN, SAVEFILE, LoadExt, Tracefile). Empty DSN and DRIVER entries are
-// dropped: they name nothing.
+// (FILEDSN, SAVEFILE, LoadExt, Tracefile). Such a string is checked both as
+// composed and split at every ';' (as drivers that read no braces split it),
+// and no value of it may carry ';' into the ODBC string (the user and
+// password arguments, typed at a login prompt, aside). Empty DSN and DRIVER
+// entries are dropped: they name nothing.
 bool TranslateToOdbc(const QString& adoConnectionString, const QString& user,
                      const QString& password, bool typedByUser, OdbcConnectRequest& out,
                      QString& error);

@@ -201,7 +201,7 @@ OdbcDriverConnectDialog::OdbcDriverConnectDialog(const QString& dataSource, cons
     for (const detail::DriverPromptField& asked : detail::DriverPromptFields(driver))
     {
         Field field{asked.key, asked.aliases, asked.kind == detail::DriverPromptField::File,
-                    new QLineEdit(this)};
+                    new QLineEdit(this), asked.readsBraces};
         field.edit->setObjectName(asked.key);
         if (asked.kind == detail::DriverPromptField::Password)
             field.edit->setEchoMode(QLineEdit::Password);
@@ -279,6 +279,15 @@ bool OdbcDriverConnectDialog::ConnectString(QString& odbcConnectString, QString&
                 return false;
             }
             value = QFileInfo(value).absoluteFilePath();
+        }
+        // Such a driver would read the rest of the value as entries of their
+        // own, one of which may load a library or write a file.
+        if (!field.readsBraces && value.contains(QLatin1Char(';')))
+        {
+            error = QStringLiteral("The value of %1 holds ';', which this driver cannot take "
+                                   "whole. Choose a database file whose path has no ';'.")
+                        .arg(field.key);
+            return false;
         }
         if (!value.isEmpty())
             items.push_back({field.key, value});

@@ -80,8 +80,9 @@ public:
     // The connect string the fields describe: the data source or the
     // driver, then each filled field, then the other attributes, every value
     // braced where the ODBC grammar needs it. A database file is given with
-    // its absolute path. False with an error when a required field is empty
-    // or the other attributes do not read as "key=value;..." or name the
+    // its absolute path. False with an error when a required field is empty,
+    // when a value holds ';' for a driver that reads no braces, or the other
+    // attributes do not read as "key=value;..." or name the
     // data source, the driver or a field's keyword.
     bool ConnectString(QString& odbcConnectString, QString& error) const;
 
@@ -94,6 +95,7 @@ private:
         QStringList aliases;
         bool file = false;
         QLineEdit* edit = nullptr;
+        bool readsBraces = true;
     };
 
     struct Item

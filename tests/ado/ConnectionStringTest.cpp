@@ -356,8 +356,10 @@ TEST(ConnectionStringTest, TranslatesAdoStringsIntoOdbcRequests)
         {"versioned provider in lower case", "provider=msdasql.1;Data Source=pg", "", "", "DSN=pg",
          "pg", "", "", "", ""},
         {"Extended Properties with credentials",
-         "Provider=MSDASQL.1;Extended Properties=\"DSN=pg;UID=bob;PWD={se;cret}\"", "", "",
-         "DSN=pg;UID=bob;PWD={se;cret}", "pg", "", "bob", "se;cret", ""},
+         "Provider=MSDASQL.1;Extended Properties=\"DSN=pg;UID=bob;PWD={se}}cret}\"", "", "",
+         "DSN=pg;UID=bob;PWD=se}cret", "pg", "", "bob", "se}cret", ""},
+        {"Open's password is the user's own typing, ';' and all", "DSN=pg", "", "se;cret",
+         "DSN=pg;PWD={se;cret}", "pg", "", "", "se;cret", ""},
         {"DSN-less in Extended Properties",
          "Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};Database=/tmp/demo db.db\"", "",
          "", "DRIVER={SQLite3};Database=/tmp/demo db.db", "", "SQLite3", "", "", ""},
@@ -500,6 +502,65 @@ TEST(ConnectionStringTest, RefusesWhatItCannotOrMustNotOpen)
     }
 }
 
+// Drivers that read no braces (SQLite's) split the ODBC string at every ';',
+// so a key hidden inside a quoted or braced value would reach them as an
+// entry of its own.
+TEST(ConnectionStringTest, UntypedStringsHideNoKeyInAValue)
+{
+    const struct
+    {
+        const char* ado;
+        const char* detail;
+    } hostile[] = {
+        {"Driver={SQLite3};Database=/tmp/a.db;X={;LoadExt=/tmp/lib.so;}", "\"LoadExt\""},
+        {"Driver={SQLite3};Database=/tmp/a.db;X=\"a;LoadExt=/tmp/lib.so;\"", "\"LoadExt\""},
+        {"Driver={SQLite3};Database=/tmp/a.db;User ID=\"bob;LoadExt=/tmp/lib.so;\"", "\"LoadExt\""},
+        {"Driver={SQLite3};Database=/tmp/a.db;Password=\"p;Tracefile=/tmp/t.log;\"",
+         "\"Tracefile\""},
+        {"Driver={SQLite3};Database=/tmp/a.db;Initial Catalog=\"c;loadext=/tmp/lib.so\"",
+         "\"loadext\""},
+        {"Provider=MSDASQL;Extended "
+         "Properties=\"Driver={SQLite3};Database={/tmp/a;LoadExt=/x.so}\"",
+         "\"LoadExt\""},
+        {"Driver={SQLite3};Database=\"/tmp/a.db; Tracefile =/tmp/t\"", "\"Tracefile\""},
+        {"DSN=pg;X={a;FILEDSN=/tmp/a.dsn}", "\"FILEDSN\""},
+        {"DSN=pg;X={a;DRIVER=/tmp/evil.so}", "library file"},
+        {"Driver={SQLite3};Database={/tmp/a;b.db}", "\"Database\" holds ';'"},
+        {"DSN=pg;Password=\"p;q\"", "\"PWD\" holds ';'"},
+    };
+    for (const auto& c : hostile)
+    {
+        ADODB::OdbcConnectRequest request;
+        QString error;
+        EXPECT_FALSE(ADODB::TranslateToOdbc(QString::fromUtf8(c.ado), QString(), QString(), false,
+                                            request, error))
+            << c.ado << " -> " << request.odbcConnectString.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.detail)))
+            << c.ado << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("typed by the user"))) << error.toStdString();
+        // The user's own typing may still say it.
+        EXPECT_TRUE(ADODB::TranslateToOdbc(QString::fromUtf8(c.ado), QString(), QString(), true,
+                                           request, error))
+            << c.ado << ": " << error.toStdString();
+    }
+
+    // Braces a driver reads stay welcome when they carry no ';'.
+    const char* accepted[] = {
+        "DSN=pg;Database={sales {2024}}};UID=bob",
+        "Provider=MSDASQL;Extended Properties=\"DRIVER={PostgreSQL Unicode};Database={a=b}\"",
+        "Driver={SQLite3};Database=/tmp/a.db;LoadExt=;Tracefile=",
+        "DSN=pg;User ID=\"bob\";Password='p=q'",
+    };
+    for (const char* ado : accepted)
+    {
+        ADODB::OdbcConnectRequest request;
+        QString error;
+        EXPECT_TRUE(ADODB::TranslateToOdbc(QString::fromUtf8(ado), QString(), QString(), false,
+                                           request, error))
+            << ado << ": " << error.toStdString();
+    }
+}
+
 TEST(ConnectionStringTest, TypedDriverPathReachesTheRequest)
 {
     ADODB::OdbcConnectRequest request;
@@ -614,7 +675,7 @@ TEST(ConnectionStringTest, CompletedStringOpensTheSameConnectionAgain)
         ADODB::OdbcConnectRequest first;
         QString error;
         const QString ado = QStringLiteral("Provider=MSDASQL;Data Source=pg;User ID=bob;"
-                                           "Password='p;w \"x\"';Persist Security Info=") +
+                                           "Password='p=w \"x\"';Persist Security Info=") +
                             (persist ? QStringLiteral("True") : QStringLiteral("False"));
         ASSERT_TRUE(ADODB::TranslateToOdbc(ado, QString(), QString(), false, first, error))
             << error.toStdString();
@@ -627,7 +688,7 @@ TEST(ConnectionStringTest, CompletedStringOpensTheSameConnectionAgain)
         EXPECT_EQ(again.dsn, QStringLiteral("pg"));
         EXPECT_EQ(again.user, QStringLiteral("bob"));
         EXPECT_EQ(again.persistSecurityInfo, persist);
-        EXPECT_EQ(again.password, persist ? QStringLiteral("p;w \"x\"") : QString())
+        EXPECT_EQ(again.password, persist ? QStringLiteral("p=w \"x\"") : QString())
             << completed.toStdString();
     }
 }

@@ -166,7 +166,7 @@ TEST_F(OdbcPromptTest, DriverPromptAsksForWhatTheDriverNeeds)
     }
 }
 
-TEST_F(OdbcPromptTest, DriverPromptStartsFromTheStringAndBracesWhatCouldSplitIt)
+TEST_F(OdbcPromptTest, DriverPromptStartsFromTheStringAndRefusesWhatCouldSplitIt)
 {
     ADODB::OdbcDriverConnectDialog dialog(
         QString(), QStringLiteral("SQLite3"),
@@ -177,13 +177,22 @@ TEST_F(OdbcPromptTest, DriverPromptStartsFromTheStringAndBracesWhatCouldSplitIt)
     // Empty entries name nothing and are not offered again.
     EXPECT_EQ(dialog.OtherAttributesEdit()->text(), QStringLiteral("Timeout=5"));
 
-    const QString path = QStringLiteral("/tmp/a;LoadExt=x}.db");
-    database->setText(path);
+    // The SQLite driver splits at every ';' whatever the braces say, so a
+    // path holding one would hand it a key of the path's choosing.
     QString composed;
     QString error;
+    for (const char* path : {"/tmp/a;LoadExt=x}.db", "/tmp/a;b.db", "/tmp/{x};"})
+    {
+        database->setText(QString::fromUtf8(path));
+        EXPECT_FALSE(dialog.ConnectString(composed, error))
+            << path << " -> " << composed.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("holds ';'"))) << error.toStdString();
+    }
+
+    const QString path = QStringLiteral("/tmp/a}{b=c.db");
+    database->setText(path);
     ASSERT_TRUE(dialog.ConnectString(composed, error)) << error.toStdString();
-    EXPECT_EQ(composed,
-              QStringLiteral("DRIVER={SQLite3};Database={/tmp/a;LoadExt=x}}.db};Timeout=5"));
+    EXPECT_EQ(composed, QStringLiteral("DRIVER={SQLite3};Database=/tmp/a}{b=c.db;Timeout=5"));
     std::vector<ADODB::ConnectionStringItem> items;
     ASSERT_TRUE(ADODB::ParseOdbcConnectString(composed, items, error)) << error.toStdString();
     const std::vector<ADODB::ConnectionStringItem> expected = {

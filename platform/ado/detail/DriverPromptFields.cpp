@@ -86,9 +86,9 @@ std::vector<DriverPromptField> ServerFields()
             Password()};
 }
 
-DriverPromptField DatabaseFile(const QString& key)
+DriverPromptField DatabaseFile(const QString& key, bool readsBraces)
 {
-    return {key, {}, QStringLiteral("&Database file:"), DriverPromptField::File};
+    return {key, {}, QStringLiteral("&Database file:"), DriverPromptField::File, readsBraces};
 }
 } // namespace
 
@@ -106,9 +106,9 @@ std::vector<DriverPromptField> DriverPromptFields(const QString& driver)
     const std::map<QString, QString> entry = DriverEntry(driver);
     const QString library =
         QFileInfo(EntryValue(entry, QStringLiteral("Driver"))).fileName().toLower();
-    if (EntryValue(entry, QStringLiteral("FileUsage")) == QStringLiteral("2") ||
-        library.contains(QStringLiteral("sqlite")))
-        return {DatabaseFile(QStringLiteral("Database"))};
+    const bool sqlite = library.contains(QStringLiteral("sqlite"));
+    if (EntryValue(entry, QStringLiteral("FileUsage")) == QStringLiteral("2") || sqlite)
+        return {DatabaseFile(QStringLiteral("Database"), !sqlite)};
     if (library.contains(QStringLiteral("psqlodbc")))
         return ServerFields();
     return {Login(), Password()};

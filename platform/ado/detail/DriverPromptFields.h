@@ -1,9 +1,9 @@
 // What a driver needs to hear when it connects, as its odbcinst.ini entry
 // tells it: the fields the connect prompt asks for a driver named there. A
 // file driver (FileUsage 2, or a SQLite library) is asked for its database
-// file ("Database"); psqlODBC for server, port, database, login and
-// password; any other driver for login and password. The prompt adds a free
-// field for other attributes to every kind.
+// file ("Database"), a SQLite library's without braces; psqlODBC for server, port, database, login
+// and password; any other driver for login and password. The prompt adds a free field for other
+// attributes to every kind.
 //
 // The entry is read through the driver manager (SQLDrivers). Neither
 // libodbcinst nor the driver's setup library is loaded here: libodbcinst
@@ -34,6 +34,9 @@ struct DriverPromptField
     QStringList aliases; // other spellings of the keyword, read when filling the field
     QString label;       // the field's label, with its mnemonic
     Kind kind = Text;
+    // False where the driver splits its connect string at every ';' and reads
+    // no braces (SQLite's): a value holding ';' cannot reach it whole.
+    bool readsBraces = true;
 };
 
 std::vector<DriverPromptField> DriverPromptFields(const QString& driver);
