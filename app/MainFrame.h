@@ -68,8 +68,10 @@ std::unique_ptr<CMultiDocTemplate> CreateQueryDocTemplate();
 // (MainFrameNewQuery.cpp). Matching is case-sensitive unless said.
 
 // A driver name becomes the DSN-less string
-// Provider=MSDASQL;Persist Security Info=False;Extended Properties="DRIVER={name}";
-// a text holding "PROVIDER=" or "DRIVER=" comes back unchanged.
+// Provider=MSDASQL;Persist Security Info=False;Extended Properties="DRIVER={name}",
+// '}' doubled in the braces and the quotes chosen and doubled as the
+// connection-string grammar needs; a text holding "PROVIDER=" or "DRIVER="
+// comes back unchanged.
 QString BuildConnectionString(const QString& text);
 // Blanks the DSN= and DBALIAS= values of a DSN-less IBM DB2 string that
 // names an alias, so the driver asks for them; TRUE when the string changed.

@@ -97,8 +97,13 @@ QString BuildConnectionString(const QString& text)
 {
     if (text.contains(QStringLiteral("PROVIDER=")) || text.contains(QStringLiteral("DRIVER=")))
         return text;
-    return QStringLiteral("Provider=MSDASQL;Persist Security Info=False;Extended Properties=\"") +
-           QStringLiteral("DRIVER={") + text + QStringLiteral("}\"");
+    // Driver descriptions are free text: a '}', ';' or quote in one is put in
+    // by the grammars' own quoting, so the name reaches the driver manager whole.
+    return ADODB::ComposeConnectionString(
+        {{QStringLiteral("Provider"), QStringLiteral("MSDASQL")},
+         {QStringLiteral("Persist Security Info"), QStringLiteral("False")},
+         {QStringLiteral("Extended Properties"),
+          ADODB::ComposeOdbcConnectString({{QStringLiteral("DRIVER"), text}})}});
 }
 
 BOOL AdjustDb2ConnectionString(QString& connectionString)

@@ -114,11 +114,15 @@ bool CChildFrame::ReplaceDatabaseKeyword(const QString& connectionString, const 
                                          const QString& name, QString& output)
 {
     static const QString kKey = QStringLiteral("DATABASE=");
+    output.clear();
+    // Drivers that read no braces split at every ';', so a name holding one
+    // (it comes from the server, not from the user) could add keys of its own.
+    if (name.contains(u';'))
+        return false;
     QString braced = name;
     braced.replace(u'}', QStringLiteral("}}"));
     braced = u'{' + braced + u'}';
 
-    output.clear();
     bool replaced = false;
     bool inQuotes = false;
     int i = 0;

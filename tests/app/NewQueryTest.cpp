@@ -3,8 +3,10 @@
 // the connection-string rules those routes use.
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "common/ConnectionStrings.h"
 #include "dialogs/ConnectConnectionStringDlg.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/ado/Field.h"
 #include "platform/ado/Fields.h"
 #include "platform/ado/OdbcPromptDialogs.h"
@@ -196,6 +198,33 @@ TEST(NewQueryRules, BuildConnectionStringWrapsABareDriverNameOnly)
     };
     for (const auto& c : cases)
         EXPECT_EQ(BuildConnectionString(c.text), c.expected) << c.text.toStdString();
+}
+
+// A driver description may hold any character; the string names that
+// driver and nothing else, however the description is spelt.
+TEST(NewQueryRules, BuildConnectionStringKeepsADriverNameWhole)
+{
+    const QString names[] = {
+        QStringLiteral("Odd} Driver"),         QStringLiteral("Say \"Hi\" Driver"),
+        QStringLiteral("It's \"both\" {x}"),   QStringLiteral("a}\";DSN=other"),
+        QStringLiteral("Driver 'single' 2.0"),
+    };
+    for (const QString& name : names)
+    {
+        const QString text = BuildConnectionString(name);
+        std::vector<ADODB::ConnectionStringItem> ado;
+        QString error;
+        ASSERT_TRUE(ADODB::ParseConnectionString(text, ado, error))
+            << text.toStdString() << ": " << error.toStdString();
+        ASSERT_EQ(ado.size(), 3u) << text.toStdString();
+        std::vector<ADODB::ConnectionStringItem> odbc;
+        ASSERT_TRUE(ADODB::ParseOdbcConnectString(ado[2].value, odbc, error))
+            << text.toStdString() << ": " << error.toStdString();
+        const std::vector<ADODB::ConnectionStringItem> expected = {
+            {QStringLiteral("DRIVER"), name}};
+        EXPECT_EQ(odbc, expected) << text.toStdString();
+        EXPECT_TRUE(IsDsnLessOdbcConnectionString(text)) << text.toStdString();
+    }
 }
 
 TEST(NewQueryRules, AdjustDb2BlanksDsnAndAliasOnlyWhenAnAliasIsNamed)

@@ -591,9 +591,12 @@ TEST(CatalogConnectionString, DatabaseKeywordIsRewrittenInBracesOnlyWhereItNames
          QStringLiteral("DATABASE=ovtest2;PORT=1")},
         {"the key is case-sensitive", QStringLiteral("Database=ovtest"), QStringLiteral("ovtest"),
          QStringLiteral("x"), false, QStringLiteral("Database=ovtest")},
-        {"separators and braces stay inside the value", QStringLiteral("DATABASE=a;UID=u"),
-         QStringLiteral("a"), QStringLiteral("b;UID=admin}x"), true,
-         QStringLiteral("DATABASE={b;UID=admin}}x};UID=u")},
+        {"braces stay inside the value", QStringLiteral("DATABASE=a;UID=u"), QStringLiteral("a"),
+         QStringLiteral("b=admin}x{"), true, QStringLiteral("DATABASE={b=admin}}x{};UID=u")},
+        {"a name holding ';' is refused", QStringLiteral("DATABASE=a;UID=u"), QStringLiteral("a"),
+         QStringLiteral("b;LoadExt=/tmp/x.so"), false, QString()},
+        {"a braced name holding ';' is refused", QStringLiteral("DATABASE={a};UID=u"),
+         QStringLiteral("a"), QStringLiteral("{b;Tracefile=/tmp/t}"), false, QString()},
         {"inside a quoted ADO value a quote is doubled",
          QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=;DATABASE=a;PORT=1\""),
          QStringLiteral("a"), QStringLiteral("q\"b"), true,
@@ -611,10 +614,7 @@ TEST(CatalogConnectionString, DatabaseKeywordIsRewrittenInBracesOnlyWhereItNames
         QString output;
         EXPECT_EQ(CChildFrame::ReplaceDatabaseKeyword(c.input, c.current, c.next, output),
                   c.replaced);
-        if (c.replaced)
-        {
-            EXPECT_EQ(output, c.output);
-        }
+        EXPECT_EQ(output, c.output);
     }
 }
 
