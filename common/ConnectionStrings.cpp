@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -221,6 +222,70 @@ QString PasswordFreeSource(const QString& text)
     return FindCredentialKey(stripped) >= 0 ? Normalized(text) : text;
 }
 
+// How deep values nest as connection strings of their own, counted no
+// further than past limit: each level is read once, so the count costs at
+// most limit + 1 passes over the text.
+int NestingDepth(const QString& text, int limit)
+{
+    const auto items = ReadEntries(text);
+    if (!items)
+        return 0;
+    int deepest = 0;
+    for (const ConnectionStringItem& item : *items)
+    {
+        if (!item.value.contains(QLatin1Char('=')))
+            continue;
+        deepest = std::max(deepest, 1 + (limit > 0 ? NestingDepth(item.value, limit - 1) : 0));
+        if (deepest > limit)
+            break;
+    }
+    return deepest;
+}
+
+// A string nested too deep is not rewritten level by level (each level
+// quotes the one inside again, so the text would double with every level):
+// its top-level credentials are dropped or emptied, and so is every entry
+// whose value holds anything that reads as a credential, since that value
+// cannot be rewritten.
+QString RefuseTooDeep(const QString& text, CredentialAction action)
+{
+    const bool prefixed = HasOdbcPrefix(text);
+    const QString body = StripOdbcPrefix(text);
+    Items items;
+    QString error;
+    const bool oleDb = ADODB::ParseConnectionString(body, items, error);
+    if (!oleDb && !ADODB::ParseOdbcConnectString(body, items, error))
+        return CutAtCredential(text);
+    for (auto it = items.begin(); it != items.end();)
+    {
+        const bool credential = IsCredentialKey(it->key);
+        if ((credential && action == CredentialAction::Remove) ||
+            (!credential && FindCredentialKey(it->value) >= 0))
+        {
+            it = items.erase(it);
+            continue;
+        }
+        if (credential)
+            it->value.clear();
+        ++it;
+    }
+    const QString composed =
+        oleDb ? ADODB::ComposeConnectionString(items) : ADODB::ComposeOdbcConnectString(items);
+    return prefixed ? text.left(kOdbcPrefix.size()) + composed : composed;
+}
+
+bool IsTooDeep(const QString& text)
+{
+    return NestingDepth(text, kMaxConnectionStringNesting) > kMaxConnectionStringNesting;
+}
+
+QString PasswordFree(const QString& text, CredentialAction action)
+{
+    if (IsTooDeep(text))
+        return RefuseTooDeep(text, action);
+    return RewriteCredentials(PasswordFreeSource(text), action);
+}
+
 std::optional<QString> FindLoginPassword(const Items& items)
 {
     if (auto value = FindValue(items, "Password"))
@@ -272,15 +337,23 @@ void AppendExtendedProperties(QString& text, const QString& value)
 
 QString RemoveConnectionStringPassword(const QString& text)
 {
-    return RewriteCredentials(PasswordFreeSource(text), CredentialAction::Remove);
+    return PasswordFree(text, CredentialAction::Remove);
 }
 
 void SplitConnectionStringPassword(const QString& text, QString& masked, QString& stripped,
                                    QString& password)
 {
-    const QString source = PasswordFreeSource(text);
-    stripped = RewriteCredentials(source, CredentialAction::Remove);
-    masked = RewriteCredentials(source, CredentialAction::Mask);
+    if (IsTooDeep(text))
+    {
+        stripped = RefuseTooDeep(text, CredentialAction::Remove);
+        masked = RefuseTooDeep(text, CredentialAction::Mask);
+    }
+    else
+    {
+        const QString source = PasswordFreeSource(text);
+        stripped = RewriteCredentials(source, CredentialAction::Remove);
+        masked = RewriteCredentials(source, CredentialAction::Mask);
+    }
     const auto items = ReadEntries(text);
     if (!items)
         return;

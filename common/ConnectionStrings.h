@@ -21,11 +21,20 @@
 // everything from the entry holding the first credential-like key on, so a
 // password can never survive a string nobody could parse.
 //
+// A value that is itself a connection string is rewritten level by level,
+// and each level quotes the one inside again, which doubles the quotes it
+// holds. So a string whose values nest deeper than
+// kMaxConnectionStringNesting levels is refused that rewrite: its top-level
+// credentials go (or are emptied), and so does every top-level entry whose
+// value holds anything that reads as a credential.
+//
 // Every function is reentrant and keeps no state; any thread may call them.
 // None of them throws.
 #pragma once
 
 #include <QString>
+
+inline constexpr int kMaxConnectionStringNesting = 4;
 
 // The text without a leading "ODBC;" (any case); any other text unchanged.
 QString StripOdbcPrefix(const QString& text);

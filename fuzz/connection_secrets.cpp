@@ -1,6 +1,8 @@
 // Any text given as a connection string loses every password when its
 // password is removed or split off: the secret never survives in what the
-// program shows or stores.
+// program shows or stores. Nor does the rewrite blow up: nesting is limited,
+// so no form outgrows the quote doubling of the levels allowed (run with
+// -timeout=2 for a time budget per input as well).
 #include "common/ConnectionStrings.h"
 
 #include <cstdint>
@@ -19,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SplitConnectionStringPassword(withSecret, masked, stripped, password);
     if (stripped.contains(secret) || masked.contains(secret) ||
         RemoveConnectionStringPassword(withSecret).contains(secret))
+        std::abort();
+    const qsizetype bound = (withSecret.size() + 16) << (kMaxConnectionStringNesting + 1);
+    if (masked.size() > bound || stripped.size() > bound)
         std::abort();
     return 0;
 }

@@ -299,7 +299,8 @@ TEST(ConnectionStringsTest, NoSecretSurvivesStringsBuiltFromAwkwardPieces)
 TEST(ConnectionStringsTest, StrippedStringsStillConnectTheSameWay)
 {
     // What the driver manager would be asked for must not change, apart from
-    // the password: every other key keeps its value.
+    // the password: every other key keeps its value. The strings are read as
+    // typed, since their values carry ';', which only the user's typing may.
     const char* texts[] = {
         "Provider=MSDASQL.1;Persist Security Info=False;User ID=u;Password=p;"
         "Extended Properties=\"DRIVER={SQLite3};Database={/tmp/a;b.db};PWD=p\";Initial Catalog=c",
@@ -310,10 +311,10 @@ TEST(ConnectionStringsTest, StrippedStringsStillConnectTheSameWay)
         ADODB::OdbcConnectRequest original;
         ADODB::OdbcConnectRequest stripped;
         QString error;
-        ASSERT_TRUE(ADODB::TranslateToOdbc(QString::fromUtf8(text), {}, {}, false, original, error))
+        ASSERT_TRUE(ADODB::TranslateToOdbc(QString::fromUtf8(text), {}, {}, true, original, error))
             << Show(error);
         ASSERT_TRUE(ADODB::TranslateToOdbc(RemoveConnectionStringPassword(QString::fromUtf8(text)),
-                                           {}, {}, false, stripped, error))
+                                           {}, {}, true, stripped, error))
             << Show(error);
         EXPECT_FALSE(original.password.isEmpty()) << text;
         EXPECT_TRUE(stripped.password.isEmpty()) << text;
@@ -325,3 +326,77 @@ TEST(ConnectionStringsTest, StrippedStringsStillConnectTheSameWay)
 }
 
 } // namespace
+
+namespace
+{
+// A string whose credential sits depth levels down, each level a value of
+// the one above; "Keep=me" stands beside the credential.
+QString NestedString(int depth)
+{
+    QString text = QStringLiteral("PWD=Zq9'\"s;Keep=me");
+    for (int level = 0; level < depth; ++level)
+        text = ADODB::ComposeConnectionString(
+            {{QStringLiteral("DSN"), QStringLiteral("d")}, {QStringLiteral("Nest"), text}});
+    return text;
+}
+} // namespace
+
+TEST(ConnectionStringsTest, MaskingRewritesUpToFourNestingLevelsAndRefusesDeeperOnes)
+{
+    EXPECT_EQ(kMaxConnectionStringNesting, 4);
+    for (int depth = 0; depth <= 7; ++depth)
+    {
+        SCOPED_TRACE(depth);
+        const QString text = NestedString(depth);
+        QString masked;
+        QString stripped;
+        QString password;
+        SplitConnectionStringPassword(text, masked, stripped, password);
+        EXPECT_EQ(RemoveConnectionStringPassword(text), stripped);
+        for (const QString& form : {masked, stripped})
+        {
+            EXPECT_FALSE(form.contains(QStringLiteral("Zq9"))) << Show(form);
+            EXPECT_TRUE(ReadsAsOleDb(form)) << Show(form);
+            // Within the limit only the credential goes; beyond it the
+            // whole entry holding it does.
+            EXPECT_EQ(form.contains(QStringLiteral("Keep=me")), depth <= 4) << Show(form);
+            if (depth > 0)
+            {
+                EXPECT_TRUE(form.startsWith(QStringLiteral("DSN=d"))) << Show(form);
+            }
+        }
+        if (depth <= 4)
+        {
+            EXPECT_TRUE(masked.contains(QStringLiteral("PWD="))) << Show(masked);
+        }
+        else
+        {
+            EXPECT_EQ(masked, QStringLiteral("DSN=d"));
+            EXPECT_EQ(stripped, QStringLiteral("DSN=d"));
+        }
+    }
+}
+
+// Each '=' in a value reads as one more level, and each level doubles the
+// quotes inside; this string of 72 characters once took minutes and
+// hundreds of megabytes.
+TEST(ConnectionStringsTest, EightyCharactersOfNestedKeysAreRefusedNotExpanded)
+{
+    QString text = QStringLiteral("User ID=");
+    for (int i = 0; i < 26; ++i)
+        text += QStringLiteral("a=");
+    text += QStringLiteral("Password=x'\"");
+    ASSERT_EQ(text.size(), 72);
+    for (const QString& hostile :
+         {text, text + QStringLiteral(";DSN=abc"), QStringLiteral("ODBC;") + text})
+    {
+        QString masked;
+        QString stripped;
+        QString password;
+        SplitConnectionStringPassword(hostile, masked, stripped, password);
+        EXPECT_FALSE(masked.contains(QStringLiteral("Password"))) << Show(masked);
+        EXPECT_LE(masked.size(), hostile.size()) << Show(masked);
+        EXPECT_LE(stripped.size(), hostile.size()) << Show(stripped);
+        EXPECT_EQ(RemoveConnectionStringPassword(hostile), stripped);
+    }
+}
