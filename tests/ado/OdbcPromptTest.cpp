@@ -209,6 +209,27 @@ TEST_F(OdbcPromptTest, DriverPromptStartsFromTheStringAndRefusesWhatCouldSplitIt
         << composed.toStdString();
 }
 
+// Driver descriptions are free text; the prompt's string names the very
+// driver it was asked for.
+TEST_F(OdbcPromptTest, DriverPromptKeepsAnOddDriverNameWhole)
+{
+    for (const char* name : {"Odd} Driver", "Say \"Hi\" {x}", "a};DSN=other"})
+    {
+        ADODB::OdbcDriverConnectDialog dialog(QString(), QString::fromUtf8(name), QString());
+        QString composed;
+        QString error;
+        ASSERT_TRUE(dialog.ConnectString(composed, error)) << name << ": " << error.toStdString();
+        std::vector<ADODB::ConnectionStringItem> items;
+        ASSERT_TRUE(ADODB::ParseOdbcConnectString(composed, items, error))
+            << composed.toStdString() << ": " << error.toStdString();
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items.front(),
+                  (ADODB::ConnectionStringItem{QStringLiteral("DRIVER"), QString::fromUtf8(name)}))
+            << composed.toStdString();
+        EXPECT_EQ(items.size(), 1u) << composed.toStdString();
+    }
+}
+
 TEST_F(OdbcPromptTest, DriverPromptRefusesAMissingFileAndOtherAttributesThatWouldOverrideIt)
 {
     struct Case
