@@ -54,6 +54,29 @@ TEST(RegistryStoreTest, SaveCreatesAPrivateFolderAndFileAndLeavesNoTemporaryFile
     EXPECT_EQ(FolderEntries(file), kStoreFiles);
 }
 
+TEST(RegistryStoreTest, TemporaryFilesLeftByACrashAreRemovedWhenTheStoreStarts)
+{
+    const QString file = regtest::FreshStoreFile();
+    {
+        CRegistryStore store(file);
+        ASSERT_EQ(SetValue(store.CurrentUser(), "A", "v", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+    }
+    const QString folder = QFileInfo(file).path();
+    // Two left by a save that never reached its rename, and files that only
+    // look alike, which stay.
+    const QStringList stale{"registry.reg.tmp-a1B2c3", "registry.reg.tmp-XXXXXX"};
+    const QStringList others{"registry.reg.tmp-1234567", "registry.reg.tmp-12345",
+                             "other.reg.tmp-a1B2c3", "registry.reg.damaged-20260101-000000"};
+    for (const QString& name : stale + others)
+        ASSERT_TRUE(regtest::WriteFileBytes(folder + QLatin1Char('/') + name, "x"));
+
+    CRegistryStore store(file);
+    QStringList expected = kStoreFiles + others;
+    expected.sort();
+    EXPECT_EQ(FolderEntries(file), expected);
+    EXPECT_EQ(GetValue(store.CurrentUser(), "A", "v").data, Dword(1));
+}
+
 TEST(RegistryStoreTest, SettingAnUnchangedValueDoesNotRewriteTheFile)
 {
     const QString file = regtest::FreshStoreFile();

@@ -1,5 +1,6 @@
 #include "platform/registry/detail/FileIO.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -199,6 +200,18 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int& erro
     }
     SyncFolder(QFileInfo(path).path());
     return true;
+}
+
+void RemoveTemporaryFiles(const QString& path)
+{
+    const QFileInfo info(path);
+    const QDir folder = info.dir();
+    // The suffix mkostemp fills in WriteFileAtomically.
+    const QString prefix = info.fileName() + QStringLiteral(".tmp-");
+    constexpr int kUniqueChars = 6;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.size() == prefix.size() + kUniqueChars && name.startsWith(prefix))
+            ::unlink(Native(folder.filePath(name)).constData());
 }
 
 bool RenameNoReplace(const QString& from, const QString& to, int& error)

@@ -63,8 +63,23 @@ HiveStore::HiveStore(const QString& userFile, const QString& machineFile)
     : m_userFile(userFile), m_machineFile(machineFile)
 {
     std::lock_guard guard(m_mutex);
+    RemoveStaleTemporaryFiles();
     LoadMachineHive();
     RefreshUserHive(false);
+}
+
+void HiveStore::RemoveStaleTemporaryFiles()
+{
+    // A crash between writing a new file and renaming it over the old one
+    // leaves the new file behind. Nothing else sweeps them, so the start of
+    // the store does, under the lock that every writer holds. A folder that
+    // does not exist yet has none, and is not made for this.
+    if (!QFileInfo(QFileInfo(m_userFile).path()).isDir())
+        return;
+    FileLock lock;
+    int error = 0;
+    if (lock.Lock(LockFile(m_userFile), error))
+        RemoveTemporaryFiles(m_userFile);
 }
 
 QString HiveStore::LastLoadProblem() const

@@ -54,6 +54,8 @@ public:
     LONG EndBatch();
 
 private:
+    void RemoveStaleTemporaryFiles();
+
     // Brings the user's hive in step with its file. With the file lock held,
     // anything that would make a save unsafe is an error.
     LONG RefreshUserHive(bool fileLocked);
