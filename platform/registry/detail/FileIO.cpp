@@ -202,16 +202,18 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int& erro
     return true;
 }
 
-void RemoveTemporaryFiles(const QString& path)
+QStringList TemporaryFiles(const QString& path)
 {
     const QFileInfo info(path);
     const QDir folder = info.dir();
     // The suffix mkostemp fills in WriteFileAtomically.
     const QString prefix = info.fileName() + QStringLiteral(".tmp-");
     constexpr int kUniqueChars = 6;
+    QStringList files;
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (name.size() == prefix.size() + kUniqueChars && name.startsWith(prefix))
-            ::unlink(Native(folder.filePath(name)).constData());
+            files.append(folder.filePath(name));
+    return files;
 }
 
 bool RenameNoReplace(const QString& from, const QString& to, int& error)

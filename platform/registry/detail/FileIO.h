@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -54,10 +55,10 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes, int& error);
 // is untouched.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int& error);
 
-// Removes the temporary files WriteFileAtomically leaves next to `path` when
-// the program ends between writing one and renaming it. Only safe while the
-// file lock is held, since every writer holds it.
-void RemoveTemporaryFiles(const QString& path);
+// The temporary files WriteFileAtomically leaves next to `path` when the
+// program ends between writing one and renaming it, as full paths. Removing
+// them is only safe while the file lock is held, since every writer holds it.
+QStringList TemporaryFiles(const QString& path);
 
 // Renames without replacing an existing file.
 bool RenameNoReplace(const QString& from, const QString& to, int& error);

@@ -3,6 +3,7 @@
 #include "platform/registry/detail/RegFileFormat.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -72,14 +73,16 @@ void HiveStore::RemoveStaleTemporaryFiles()
 {
     // A crash between writing a new file and renaming it over the old one
     // leaves the new file behind. Nothing else sweeps them, so the start of
-    // the store does, under the lock that every writer holds. A folder that
-    // does not exist yet has none, and is not made for this.
-    if (!QFileInfo(QFileInfo(m_userFile).path()).isDir())
+    // the store does, under the lock that every writer holds; a start that
+    // finds none touches nothing.
+    if (TemporaryFiles(m_userFile).isEmpty())
         return;
     FileLock lock;
     int error = 0;
-    if (lock.Lock(LockFile(m_userFile), error))
-        RemoveTemporaryFiles(m_userFile);
+    if (!lock.Lock(LockFile(m_userFile), error))
+        return;
+    for (const QString& file : TemporaryFiles(m_userFile))
+        QFile::remove(file);
 }
 
 QString HiveStore::LastLoadProblem() const
