@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "common/ErrorText.h"
 #include "platform/com/LastError.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/shell/SystemInfo.h"
 
 #include <QApplication>
@@ -39,6 +40,12 @@ BOOL CMainApp::OnIdle(LONG lCount)
 {
     try
     {
+        // Settings are written from many places and threads; a store that
+        // cannot save says so once, here, rather than at each of them.
+        if (lCount == 0)
+            if (const QString problem = CRegistryStore::Default().TakeSaveProblem();
+                !problem.isEmpty())
+                AfxMessageBox(problem, MB_ICONEXCLAMATION);
         return CWinApp::OnIdle(lCount);
     }
     catch (...)

@@ -76,6 +76,11 @@ QString CRegistryStore::LastLoadProblem() const
     return m_store->LastLoadProblem();
 }
 
+QString CRegistryStore::TakeSaveProblem()
+{
+    return m_store->TakeSaveProblem();
+}
+
 CRegistryBatch::CRegistryBatch(CRegistryStore& store) : m_store(store.m_store)
 {
     m_store->BeginBatch();

@@ -70,6 +70,10 @@ public:
     // ("The settings file '...' was damaged and has been kept as '...';
     // default settings are used."); empty when there was none.
     QString LastLoadProblem() const;
+    // The first failure to save settings, as a sentence for the user ("The
+    // settings could not be saved to '...' (...); changed settings are not
+    // kept."), answered once; empty when there was none or it was taken.
+    QString TakeSaveProblem();
 
 private:
     friend class CRegistryBatch;

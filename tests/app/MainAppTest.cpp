@@ -1,6 +1,8 @@
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
 #include "platform/registry/Profile.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/registry/detail/FileIO.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
 
 namespace
 {
@@ -94,12 +98,13 @@ protected:
     void UseMemory(long long committedKb, long long limitKb)
     {
         const QString folder = testsupport::MakeTempFolder("meminfo");
-        WriteFile(folder + "/meminfo",
-                  QString("MemTotal: 8000000 kB\nMemFree: 100 kB\nMemAvailable: 4000000 kB\n"
-                          "SwapTotal: 0 kB\nSwapFree: 0 kB\nCommitLimit: %1 kB\nCommitted_AS: %2 kB\n")
-                      .arg(limitKb)
-                      .arg(committedKb)
-                      .toLatin1());
+        WriteFile(
+            folder + "/meminfo",
+            QString("MemTotal: 8000000 kB\nMemFree: 100 kB\nMemAvailable: 4000000 kB\n"
+                    "SwapTotal: 0 kB\nSwapFree: 0 kB\nCommitLimit: %1 kB\nCommitted_AS: %2 kB\n")
+                .arg(limitKb)
+                .arg(committedKb)
+                .toLatin1());
         WriteFile(folder + "/overcommit", "2\n");
         SetMemoryStatusFiles(folder + "/meminfo", folder + "/overcommit");
     }
@@ -123,12 +128,14 @@ TEST_F(ResourceGuardTest, GdiUseIsTestedBeforeUserUse)
     app.m_nUserHandleQuota = 1;
     QString message;
     EXPECT_FALSE(CheckResourceUsage(message, &app));
-    EXPECT_TRUE(message.startsWith("GDI object count usage exceeds 99%.\r\n")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith("GDI object count usage exceeds 99%.\r\n"))
+        << message.toStdString();
 
     app.m_nGdiHandleQuota = 10000;
     message.clear();
     EXPECT_FALSE(CheckResourceUsage(message, &app));
-    EXPECT_TRUE(message.startsWith("USER object count usage exceeds 99%.\r\n")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith("USER object count usage exceeds 99%.\r\n"))
+        << message.toStdString();
 }
 
 TEST_F(ResourceGuardTest, BelowTheLimitsTheOperationGoesOnAndTheMessageIsUntouched)
@@ -215,4 +222,31 @@ TEST(MainAppStartup, ThisPlatformIsSupportedAndCountsAsVistaOrLater)
     CMainApp app;
     EXPECT_TRUE(app.CheckWindowsVersion());
     EXPECT_TRUE(app.m_bVistaOrLater);
+}
+
+TEST(MainAppIdle, SettingsThatCannotBeSavedAreToldOnce)
+{
+    CMainApp app;
+    CRegistryStore::Default().TakeSaveProblem(); // one an earlier test may have left
+    {
+        const reg::detail::ScopedFileFault readOnlyFolder([](reg::detail::FileStep)
+                                                          { return EACCES; });
+        EXPECT_FALSE(WriteProfileInt("Tests\\Idle", "A", 1));
+        EXPECT_FALSE(WriteProfileInt("Tests\\Idle", "B", 2));
+    }
+    testsupport::ScopedModalScript script({IDOK});
+    app.OnIdle(0);
+    app.OnIdle(0);
+    ASSERT_EQ(script.Requests().size(), 1U);
+    const QString text = script.Requests()[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The settings could not be saved to '") +
+                                CRegistryStore::Default().UserFile() + QStringLiteral("' (")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("); changed settings are not kept.")))
+        << text.toStdString();
+
+    // Saving works again: nothing more is said.
+    EXPECT_TRUE(WriteProfileInt("Tests\\Idle", "A", 1));
+    app.OnIdle(0);
+    EXPECT_EQ(script.Requests().size(), 1U);
 }

@@ -91,6 +91,24 @@ QString HiveStore::LastLoadProblem() const
     return m_problem;
 }
 
+QString HiveStore::TakeSaveProblem()
+{
+    std::lock_guard guard(m_mutex);
+    if (m_bSaveProblemTaken || m_saveProblem.isEmpty())
+        return {};
+    m_bSaveProblemTaken = true;
+    return m_saveProblem;
+}
+
+LONG HiveStore::SaveFailed(int error)
+{
+    if (m_saveProblem.isEmpty())
+        m_saveProblem = QStringLiteral("The settings could not be saved to '%1' (%2); changed "
+                                       "settings are not kept.")
+                            .arg(m_userFile, ErrorText(error));
+    return ResultFromErrno(error);
+}
+
 void HiveStore::LoadMachineHive()
 {
     if (m_machineFile.isEmpty() || !QFileInfo::exists(m_machineFile))
@@ -217,7 +235,7 @@ LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const Ch
         auto lock = std::make_unique<FileLock>();
         if (!EnsurePrivateFolder(QFileInfo(m_userFile).path(), error) ||
             !lock->Lock(LockFile(m_userFile), error))
-            return ResultFromErrno(error);
+            return SaveFailed(error);
         if (const LONG result = RefreshUserHive(true); result != ERROR_SUCCESS)
             return result;
         (m_batchDepth > 0 ? m_batchLock : ownLock) = std::move(lock);
@@ -239,7 +257,7 @@ LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const Ch
     }
     int error = 0;
     if (!WriteFileAtomically(m_userFile, FormatRegFile(changedHive, kCurrentUser), error))
-        return ResultFromErrno(error);
+        return SaveFailed(error);
     m_user = std::move(changedHive);
     m_userIdentity = StatFile(m_userFile);
     return ERROR_SUCCESS;
@@ -265,7 +283,7 @@ LONG HiveStore::EndBatch()
         else
         {
             m_user = std::move(*m_beforeBatch);
-            result = ResultFromErrno(error);
+            result = SaveFailed(error);
         }
         m_beforeBatch.reset();
     }

@@ -32,6 +32,9 @@ public:
 
     const QString& UserFile() const { return m_userFile; }
     QString LastLoadProblem() const;
+    // The first failure to save, as a sentence for the user, once: later
+    // calls and later failures answer empty.
+    QString TakeSaveProblem();
 
     using ReadFn = std::function<LONG(const KeyNode&)>;
     using ChangeFn = std::function<LONG(KeyNode&, bool& changed)>;
@@ -55,6 +58,8 @@ public:
 
 private:
     void RemoveStaleTemporaryFiles();
+    // Keeps the first save failure for TakeSaveProblem; answers its result.
+    LONG SaveFailed(int error);
 
     // Brings the user's hive in step with its file. With the file lock held,
     // anything that would make a save unsafe is an error.
@@ -70,6 +75,8 @@ private:
     FileIdentity m_userIdentity;    // the file version m_user came from or was saved as
     FileIdentity m_refusedIdentity; // a damaged or unreadable version left in place
     QString m_problem;
+    QString m_saveProblem;
+    bool m_bSaveProblemTaken = false;
     int m_batchDepth = 0;
     std::unique_ptr<FileLock> m_batchLock; // held from a batch's first change
     std::optional<KeyNode> m_beforeBatch;  // the saved hive, while a batch has changed it
