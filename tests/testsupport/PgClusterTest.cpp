@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -149,7 +151,15 @@ TEST(PgClusterLifetime, ClusterOfCrashedProcessIsRemovedByTheNext)
     ASSERT_TRUE(QDir(report.folder).exists()) << report.folder.toStdString();
     ASSERT_TRUE(ProcessIsAlive(report.postmaster));
 
-    EXPECT_GE(PgCluster::RemoveStaleClusters(), 1);
+    // Test programs running beside this one sweep stale clusters too and may
+    // be removing this one at the same moment: the sweep counts it either
+    // way, and it is gone once that removal has ended.
+    PgCluster::RemoveStaleClusters();
+    QElapsedTimer timer;
+    timer.start();
+    while ((QDir(report.folder).exists() || ProcessIsAlive(report.postmaster)) &&
+           timer.elapsed() < 10000)
+        QThread::msleep(20);
     EXPECT_FALSE(QDir(report.folder).exists()) << report.folder.toStdString();
     EXPECT_FALSE(ProcessIsAlive(report.postmaster));
     EXPECT_TRUE(PgCluster::Shared().IsRunning());
