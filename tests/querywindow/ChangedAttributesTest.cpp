@@ -117,9 +117,20 @@ TEST_F(ChangedAttributesTest, TheDriversPromptShowsTheConnectionAndTheEditOpensT
         QString connection;
         QString dataSource; // shown by the prompt, when the window uses one
     };
+    // A name no earlier fixture of this process defined: the driver manager
+    // keeps what it read of a data source for a while, so a reused name
+    // could still reach an earlier fixture's database.
+    static int nSource = 0;
+    const QString source = QStringLiteral("OvChanged%1").arg(++nSource);
+    QString error;
+    ASSERT_TRUE(odbc.AddSqliteDsn(source,
+                                  {QStringLiteral("CREATE TABLE marker (v TEXT)"),
+                                   QStringLiteral("INSERT INTO marker VALUES ('dsn')")},
+                                  error))
+        << error.toStdString();
     const Case cases[] = {
         {"through the driver", DsnLessString(first, QStringLiteral(";PWD=") + password), {}},
-        {"through a data source", QStringLiteral("DSN=OvClose"), QStringLiteral("OvClose")},
+        {"through a data source", QStringLiteral("DSN=") + source, source},
     };
     for (const Case& c : cases)
     {

@@ -23,6 +23,12 @@ QString ConnectOdbcFixture::ErrorText() const
     return m_fixture->ErrorText();
 }
 
+bool ConnectOdbcFixture::AddSqliteDsn(const QString& dsn, const QStringList& setupSql,
+                                      QString& error)
+{
+    return m_fixture->AddSqliteDsn(dsn, setupSql, error);
+}
+
 int PgSessionCount()
 {
     bool ok = false;

@@ -21,6 +21,8 @@ public:
 
     bool IsReady() const;
     QString ErrorText() const;
+    // One more SQLite data source on a new database file.
+    bool AddSqliteDsn(const QString& dsn, const QStringList& setupSql, QString& error);
 
 private:
     std::unique_ptr<OdbcFixture> m_fixture;
