@@ -48,6 +48,18 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds)
     return true;
 }
 
+// A home for one run of the program: its settings, data and runtime
+// folders, the runtime one private as the desktop makes it.
+QString MakeProgramHome()
+{
+    const QString home = testsupport::MakeTempFolder("programhome");
+    for (const char* sub : {"config", "data", "runtime"})
+        QDir().mkpath(home + '/' + sub);
+    QFile::setPermissions(home + "/runtime",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return home;
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -58,11 +70,7 @@ QByteArray ReadAll(const QString& path)
 TEST(ProgramRun, StartsToItsMainWindowAndExitsCleanlyWritingItsSettings)
 {
     ASSERT_FALSE(ProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
-    const QString home = testsupport::MakeTempFolder("programhome");
-    for (const char* sub : {"config", "data", "runtime"})
-        QDir().mkpath(home + '/' + sub);
-    QFile::setPermissions(home + "/runtime",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString home = MakeProgramHome();
 
     QProcess program;
     program.setProcessEnvironment(EnvironmentIn(home));
@@ -108,11 +116,9 @@ TEST(ProgramRun, ASignalDuringAStartUpMessageEndsTheProgramCleanly)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.damaged);
-        const QString home = testsupport::MakeTempFolder("programhome");
-        for (const char* sub : {"config/Velkora", "data/Velkora/OVADO61", "runtime"})
+        const QString home = MakeProgramHome();
+        for (const char* sub : {"config/Velkora", "data/Velkora/OVADO61"})
             QDir().mkpath(home + '/' + sub);
-        QFile::setPermissions(home + "/runtime",
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString damaged = home + '/' + c.damaged;
         {
             QFile file(damaged);
@@ -157,11 +163,7 @@ TEST(ProgramRun, ASignalDuringAStartUpMessageEndsTheProgramCleanly)
 TEST(ProgramRun, TheDataFolderIsCreatedPrivateToTheUser)
 {
     ASSERT_FALSE(ProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
-    const QString home = testsupport::MakeTempFolder("programhome");
-    for (const char* sub : {"config", "data", "runtime"})
-        QDir().mkpath(home + '/' + sub);
-    QFile::setPermissions(home + "/runtime",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString home = MakeProgramHome();
 
     QProcess program;
     program.setProcessEnvironment(EnvironmentIn(home));
@@ -186,11 +188,8 @@ TEST(ProgramRun, TheDataFolderIsCreatedPrivateToTheUser)
 TEST(ProgramRun, AFileSizeLimitLeavesTheOldStateFileAndEndsNormally)
 {
     ASSERT_FALSE(ProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
-    const QString home = testsupport::MakeTempFolder("programhome");
-    for (const char* sub : {"config", "data/Velkora/OVADO61", "runtime"})
-        QDir().mkpath(home + '/' + sub);
-    QFile::setPermissions(home + "/runtime",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString home = MakeProgramHome();
+    QDir().mkpath(home + "/data/Velkora/OVADO61");
     // 64 KiB of entries against a limit of 16 KiB per file.
     constexpr rlim_t kLimit = 16 * 1024;
     const QString stateFile = home + "/data/Velkora/OVADO61/aoefs.dat";
@@ -241,11 +240,7 @@ TEST(ProgramRun, ASignalDuringAHungStartIsKeptAndASecondOneEndsAtOnce)
     for (const int count : {1, 2})
     {
         SCOPED_TRACE(count);
-        const QString home = testsupport::MakeTempFolder("programhome");
-        for (const char* sub : {"config", "data", "runtime"})
-            QDir().mkpath(home + '/' + sub);
-        QFile::setPermissions(home + "/runtime",
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString home = MakeProgramHome();
         // Listens, so the program connects and sends, but never answers.
         QLocalServer silent;
         ASSERT_TRUE(silent.listen(home + "/runtime/ovado61-" + QString::number(::getuid())));
