@@ -23,6 +23,7 @@
 // as those features come.
 #pragma once
 
+#include "execution/ExportOptions.h"
 #include "explorer/SchemaObjectInfo.h"
 #include "platform/ado/Variant.h"
 #include "platform/com/ComTypes.h"
@@ -123,15 +124,6 @@ enum BatchKind : int
     BatchKindProviderLiterals = 31
 };
 
-// Kinds of export file, numbered as the export dialog's file types.
-enum ExportFormat : int
-{
-    ExportFormatDelimitedText = 1,
-    ExportFormatHtml = 2,
-    ExportFormatXml = 3,
-    ExportFormatAdtg = 4
-};
-
 // ADO objects cross threads here as shared pointers: the data layer lets a
 // connection and its recordsets be handed to another thread, so the
 // "streams" of the records hold the objects themselves.
@@ -163,19 +155,6 @@ struct CancelThreadParams
     CChildFrame* m_pFrame = nullptr;
     ADODB::RecordsetPtr m_pRecordsetStream;
     int m_nReserved = 0;
-};
-
-// What the export dialog or the command line chose.
-struct ExportOptions
-{
-    int m_nFormat = ExportFormatDelimitedText;
-    QString m_strPath;
-    QString m_strQualifier = QStringLiteral("\"");
-    QString m_strDelimiter = QStringLiteral(",");
-    int m_bFieldNames = 1;
-    int m_bPublishToExcel = 0;
-    int m_bOpenHtml = 0;
-    int m_bXmlAsHtmlTable = 0;
 };
 
 // Parameter record of the execute-and-save worker and the publishing thread.
