@@ -1,11 +1,11 @@
 #include "execution/ConnectionEventsSink.h"
 
 #include "execution/ProviderMessages.h"
-#include "querywindow/ChildFrame.h"
+#include "execution/WorkerHost.h"
 
 #include <QMetaObject>
 
-CConnectionEventsSink::CConnectionEventsSink(CChildFrame* pOwner) : m_pOwner(pOwner) {}
+CConnectionEventsSink::CConnectionEventsSink(CWorkerHost* pOwner) : m_pOwner(pOwner) {}
 
 void CConnectionEventsSink::Detach()
 {
@@ -13,7 +13,7 @@ void CConnectionEventsSink::Detach()
     m_pOwner = nullptr;
 }
 
-bool CConnectionEventsSink::IsOwnedBy(const CChildFrame* pOwner)
+bool CConnectionEventsSink::IsOwnedBy(const CWorkerHost* pOwner)
 {
     std::lock_guard lock(m_ownerLock);
     return pOwner && m_pOwner == pOwner;
@@ -27,8 +27,7 @@ void CConnectionEventsSink::InfoMessage(ADODB::ErrorPtr, ADODB::EventStatusEnum&
         std::lock_guard lock(m_ownerLock);
         // Messages count only while a batch of the owner runs and its error
         // has not been selected yet; the flags are polled as the workers do.
-        if (!m_pOwner || !m_pOwner->m_bRunning || !m_pOwner->m_bCollectInfoMessages ||
-            m_pOwner->m_batchParams.m_bExecFlag)
+        if (!m_pOwner || !m_pOwner->WantsInfoMessages())
             return;
         m_pOwner->UpdateCollectInfoMessages();
         AppendProviderMessages(pConnection, m_pOwner);
@@ -77,11 +76,11 @@ void CConnectionEventsSink::ExecuteComplete(LONG RecordsAffected, ADODB::ErrorPt
         // The event comes on the provider's execution thread; the worker is
         // started on the window's own thread. A window deleted meanwhile
         // drops the call, one detached meanwhile is told by IsOwnedBy.
-        CChildFrame* pOwner = m_pOwner;
+        CWorkerHost* pOwner = m_pOwner;
         const BOOL bFailed = adStatus == ADODB::adStatusErrorsOccurred ? TRUE : FALSE;
         const QString errorText = pError ? pError->Description() : QString();
         QMetaObject::invokeMethod(
-            pOwner,
+            pOwner->GetHostObject(),
             [pOwner, sink = shared_from_this(), RecordsAffected, bFailed, errorText, pRecordset,
              pConnection]
             {

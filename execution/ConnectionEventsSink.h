@@ -8,7 +8,7 @@
 // provider messages. The
 // ExecuteComplete of a batch the owner opened asynchronously hands the
 // opened recordset to the owner's thread, which starts the batch's worker
-// there (CChildFrame::OnExecuteComplete). The other events are not wanted:
+// there (CWorkerHost::OnExecuteComplete). The other events are not wanted:
 // each answers adStatusUnwantedEvent and so is not sent again.
 //
 // Threads: events arrive on whatever thread made the call that caused them
@@ -24,18 +24,18 @@
 #include <memory>
 #include <mutex>
 
-class CChildFrame;
+class CWorkerHost;
 
 class CConnectionEventsSink : public ADODB::ConnectionEvents,
                               public std::enable_shared_from_this<CConnectionEventsSink>
 {
 public:
-    explicit CConnectionEventsSink(CChildFrame* pOwner);
+    explicit CConnectionEventsSink(CWorkerHost* pOwner);
 
     // Forgets the owner; events after this change nothing.
     void Detach();
     // Whether pOwner is still this sink's owner; any thread.
-    bool IsOwnedBy(const CChildFrame* pOwner);
+    bool IsOwnedBy(const CWorkerHost* pOwner);
 
     void InfoMessage(ADODB::ErrorPtr pError, ADODB::EventStatusEnum& adStatus,
                      ADODB::ConnectionPtr pConnection) override;
@@ -60,5 +60,5 @@ public:
 
 private:
     std::mutex m_ownerLock; // guards m_pOwner
-    CChildFrame* m_pOwner;
+    CWorkerHost* m_pOwner;
 };

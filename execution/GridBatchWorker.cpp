@@ -4,9 +4,10 @@
 
 #include "common/ErrorText.h"
 #include "execution/ExecutionMessages.h"
+#include "execution/WorkerHost.h"
+#include "execution/WorkerParams.h"
 #include "execution/WorkerValues.h"
 #include "platform/ado/Ado.h"
-#include "querywindow/ChildFrame.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 
@@ -50,14 +51,14 @@ class CGridFetch
 {
 public:
     CGridFetch(BatchWorkerParams& params, const CWndHandle& hWnd)
-        : m_params(params), m_frame(*params.m_pFrame), m_hWnd(hWnd)
+        : m_params(params), m_host(*params.m_pFrame), m_facts(m_host.GetWorkerFacts()), m_hWnd(hWnd)
     {
     }
 
     void Run(ADODB::RecordsetPtr recordset)
     {
         {
-            CSafeLock lock(m_frame.m_lock);
+            CHostLock lock(m_host);
             m_params.m_nRowsFetched = 0;
         }
         m_params.m_bWidthsApplied = 0;
@@ -70,7 +71,7 @@ public:
                 ReportRecordsAffected(recordsAffected);
             else
                 FetchResultSet(*recordset);
-            if (Stopped() || !m_frame.m_bMultipleResults)
+            if (Stopped() || !m_facts.bMultipleResults)
                 return;
             recordset = recordset->NextRecordset(&recordsAffected);
         }
@@ -81,7 +82,7 @@ public:
     {
         int nRows = 0;
         {
-            CSafeLock lock(m_frame.m_lock);
+            CHostLock lock(m_host);
             nRows = m_params.m_nRowsFetched;
         }
         if (m_params.m_pGrid && nRows > 1 && m_params.m_strError.isEmpty())
@@ -91,14 +92,14 @@ public:
     }
 
 private:
-    bool Stopped() const { return m_frame.m_bStop != 0; }
+    bool Stopped() const { return m_host.IsStopped(); }
 
     void AppendMessage(const QString& text)
     {
-        CSafeLock lock(m_frame.m_lock);
-        if (!m_frame.m_strMessages.isEmpty())
-            m_frame.m_strMessages += QStringLiteral("\n\n");
-        m_frame.m_strMessages += text;
+        CHostLock lock(m_host);
+        if (!m_host.Messages().isEmpty())
+            m_host.Messages() += QStringLiteral("\n\n");
+        m_host.Messages() += text;
     }
 
     void ReportRecordsAffected(const _variant_t& recordsAffected)
@@ -167,8 +168,8 @@ private:
         // The view's maps are read on the user-interface thread only while no
         // grid of this run is being made, so the worker writes them under the
         // window lock before the grid is listed.
-        CSafeLock lock(m_frame.m_lock);
-        CResultView* view = m_frame.m_pResultView;
+        CHostLock lock(m_host);
+        CResultView* view = m_host.GetResultView();
         view->m_integerColumns[m_params.m_pGrid] = std::move(integers);
         view->m_decimalColumns[m_params.m_pGrid] = std::move(decimals);
         view->m_dateColumns[m_params.m_pGrid] = std::move(dates);
@@ -180,8 +181,8 @@ private:
             return;
         const QString key = CreateGuidText();
         {
-            CSafeLock lock(m_frame.m_lock);
-            m_frame.m_pResultView->m_longTexts[key] = text;
+            CHostLock lock(m_host);
+            m_host.GetResultView()->m_longTexts[key] = text;
         }
         text = kLongTextPrefix + key;
     }
@@ -190,7 +191,7 @@ private:
     {
         m_params.m_pGrid = nullptr;
         {
-            CSafeLock lock(m_frame.m_lock);
+            CHostLock lock(m_host);
             m_params.m_nRowsFetched = 0;
         }
         m_params.m_bWidthsApplied = 0;
@@ -206,16 +207,16 @@ private:
         SetUpGridColumns(control, *fields);
 
         long nRowIndex = 0;
-        const bool bNoRowsWanted = m_frame.m_bMaxRecords && m_frame.m_nMaxRecords == 0;
+        const bool bNoRowsWanted = m_facts.bMaxRecords && m_facts.nMaxRecords == 0;
         if ((recordset.BOF() && recordset.EndOfFile()) || bNoRowsWanted)
         {
             control.SetTextMatrix(1, 0, QStringLiteral("0"));
             {
-                CSafeLock lock(m_frame.m_lock);
+                CHostLock lock(m_host);
                 // The grid's entry was made with the grid, so this write
                 // changes a value and never the map's shape.
-                const auto it = m_frame.m_pResultView->m_gridHasRows.find(m_params.m_pGrid);
-                if (it != m_frame.m_pResultView->m_gridHasRows.end())
+                const auto it = m_host.GetResultView()->m_gridHasRows.find(m_params.m_pGrid);
+                if (it != m_host.GetResultView()->m_gridHasRows.end())
                     it->second = 0;
                 m_params.m_nRowsFetched = 2;
             }
@@ -235,7 +236,7 @@ private:
         if (!m_params.m_bWidthsApplied)
             ShowGrid();
         {
-            CSafeLock lock(m_frame.m_lock);
+            CHostLock lock(m_host);
             m_params.m_bFetchAbort = 0;
             m_params.m_nRowsFetched = static_cast<int>(nRowsWritten) + 1;
         }
@@ -296,7 +297,7 @@ private:
             // abort request are read and written together.
             BYTE bAbort = 0;
             {
-                CSafeLock lock(m_frame.m_lock);
+                CHostLock lock(m_host);
                 bAbort = m_params.m_bFetchAbort;
                 if (!bAbort)
                     m_params.m_nRowsFetched = static_cast<int>(nRowIndex) + 2;
@@ -318,11 +319,11 @@ private:
             for (long j = i + 1; j <= nFields; ++j)
                 texts[j].clear();
             WriteRow(control, nRowIndex, texts);
-            if (nRowIndex == m_frame.m_nVisibleGridRows)
+            if (nRowIndex == m_facts.nVisibleGridRows)
                 ShowGrid();
             if (Stopped())
                 break;
-            if (m_frame.m_bMaxRecords && nRowIndex == m_frame.m_nMaxRecords)
+            if (m_facts.bMaxRecords && nRowIndex == m_facts.nMaxRecords)
                 break;
             MoveNext(recordset, nRowIndex);
         }
@@ -358,9 +359,9 @@ private:
     {
         int hasRows = -1;
         {
-            CSafeLock lock(m_frame.m_lock);
-            const auto it = m_frame.m_pResultView->m_gridHasRows.find(m_params.m_pGrid);
-            if (it != m_frame.m_pResultView->m_gridHasRows.end())
+            CHostLock lock(m_host);
+            const auto it = m_host.GetResultView()->m_gridHasRows.find(m_params.m_pGrid);
+            if (it != m_host.GetResultView()->m_gridHasRows.end())
                 hasRows = it->second;
         }
         if (!Stopped() || hasRows == 0)
@@ -368,34 +369,35 @@ private:
                               .arg(hasRows == 0 ? 0 : nRowIndex));
         else
         {
-            CSafeLock lock(m_frame.m_lock);
+            CHostLock lock(m_host);
             m_params.m_nRowsFetched = static_cast<int>(nRowIndex) + 1;
         }
     }
 
     BatchWorkerParams& m_params;
-    CChildFrame& m_frame;
+    CWorkerHost& m_host;
+    const WorkerFacts m_facts;
     const CWndHandle& m_hWnd;
 };
 } // namespace
 
 void SetFatalFetchError(BatchWorkerParams& params, const QString& text)
 {
-    CChildFrame& frame = *params.m_pFrame;
+    CWorkerHost& host = *params.m_pFrame;
     // The figures are read before the lock: reading them takes a while.
     QString snapshot;
-    CChildFrame::FormatMemorySnapshot(snapshot);
+    host.GetMemorySnapshot(snapshot);
     QString error;
     {
-        CSafeLock lock(frame.m_lock);
+        CHostLock lock(host);
         params.m_bGridFatalError = 1;
         params.m_strError = text + QStringLiteral("\r\n\r\n[Application specific] Fatal error.");
         if (!snapshot.isEmpty())
             params.m_strError += QStringLiteral("\r\n") + snapshot;
-        params.m_strError += QStringLiteral("\r\n\r\n") + frame.m_strFatalErrorAdvice;
+        params.m_strError += QStringLiteral("\r\n\r\n") + host.GetWorkerFacts().strFatalErrorAdvice;
         error = params.m_strError;
     }
-    frame.AppendBatchError(error);
+    host.AppendBatchError(error);
 }
 
 int NiceOfThreadPriority(int nPriority)
@@ -427,7 +429,7 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
 {
     ADODB::ThreadScope adoThread;
     BatchWorkerParams& params = *pParams;
-    CChildFrame& frame = *params.m_pFrame;
+    CWorkerHost& host = *params.m_pFrame;
     WPARAM bError = 0;
     const ADODB::ConnectionPtr connection = params.m_pConnectionStream;
     ADODB::RecordsetPtr recordset;
@@ -435,19 +437,19 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
 
     auto report = [&](const QString& text)
     {
-        if (frame.m_bStop)
+        if (host.IsStopped())
             return;
         bError = 1;
-        frame.AppendBatchError(text.isEmpty() ? kUnknownError : text);
+        host.AppendBatchError(text.isEmpty() ? kUnknownError : text);
     };
     // Raising a thread above the process's priority needs a privilege
     // Linux rarely grants, so only a lower query-thread priority is applied.
-    SetWorkerThreadPriority(frame.m_nQueryThreadPriority);
+    SetWorkerThreadPriority(host.GetWorkerFacts().nQueryThreadPriority);
     try
     {
         // A batch opened asynchronously arrives executed; only its
         // results are fetched here.
-        if (params.m_pRecordsetStream && frame.IsBatchOpenedAsynchronously())
+        if (params.m_pRecordsetStream && host.IsBatchOpenedAsynchronously())
             recordset = params.m_pRecordsetStream;
         else if (params.m_nBatchKind == BatchKindProviderKeywords)
             recordset = connection->OpenSchema(ADODB::adSchemaDBInfoKeywords);
@@ -459,13 +461,13 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
             recordset = connection->Execute(params.m_strBatch, &params.m_vRecordsAffected,
                                             ADODB::adCmdText);
         }
-        frame.SetExecutingRecordset(recordset);
+        host.SetExecutingRecordset(recordset);
         fetch.Run(recordset);
     }
     catch (const _com_error& e)
     {
         // A cancel's own failure is no error once the cancel has ended.
-        CChildFrame::WaitForCancelToFinish(&frame);
+        host.WaitForCancelEnd();
         QString text = GetAdoErrorsText(connection);
         if (text.isEmpty())
             text = GetComErrorText(e);
@@ -477,11 +479,11 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
         // text; a stop without one still counts as failed.
         bool bReported = false;
         {
-            CSafeLock lock(frame.m_lock);
+            CHostLock lock(host);
             bReported = !params.m_strError.isEmpty();
         }
         if (bReported)
-            bError = frame.m_bStop ? 0 : 1;
+            bError = host.IsStopped() ? 0 : 1;
         else
             report(kUnknownError);
     }
@@ -497,7 +499,7 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     {
         report(kUnknownError);
     }
-    if (frame.m_bStop || bError)
+    if (host.IsStopped() || bError)
     {
         try
         {
@@ -508,7 +510,7 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
             // The grid keeps whatever rows it has.
         }
     }
-    frame.SetExecutingRecordset(nullptr);
+    host.SetExecutingRecordset(nullptr);
     try
     {
         if (recordset && recordset->State() != ADODB::adStateClosed)
@@ -518,8 +520,8 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     {
         // A recordset that cannot close goes with its connection.
     }
-    frame.UpdateCollectInfoMessages();
+    host.UpdateCollectInfoMessages();
     recordset.reset();
-    CChildFrame::WaitForCancelToFinish(&frame);
+    host.WaitForCancelEnd();
     PostMessage(hWnd, UWM_GRID_BATCH_DONE, bError, static_cast<LPARAM>(-1));
 }

@@ -1,7 +1,7 @@
 #include "execution/ProviderMessages.h"
 
 #include "common/ErrorText.h"
-#include "querywindow/ChildFrame.h"
+#include "execution/WorkerHost.h"
 
 #include <exception>
 #include <stdexcept>
@@ -22,7 +22,7 @@ void TrimRight(QString& text)
 }
 } // namespace
 
-QString TagErrorBatch(const QString& text, CChildFrame* pFrame, QString& output, int nEditorPos)
+QString TagErrorBatch(const QString& text, CWorkerHost* pFrame, QString& output, int nEditorPos)
 {
     try
     {
@@ -32,12 +32,12 @@ QString TagErrorBatch(const QString& text, CChildFrame* pFrame, QString& output,
             output = body;
             return output;
         }
-        const QString number = QString::number(++pFrame->m_nErrorBatchCount);
+        const QString number = QString::number(pFrame->NextErrorBatchNumber());
         QString tagged = QStringLiteral("<eb") + number + QLatin1Char('>') + body +
                          QStringLiteral("</eb") + number + QLatin1Char('>');
         tagged.replace(QLatin1Char('\n'), QLatin1Char('\r'));
         tagged.replace(QStringLiteral("\r\r"), QStringLiteral("\r"));
-        pFrame->m_errorBatches.emplace_back(tagged, nEditorPos);
+        pFrame->AddErrorBatch(tagged, nEditorPos);
         output = tagged;
     }
     catch (...)
@@ -73,14 +73,15 @@ QString StripProviderPrefixes(const QString& text, bool bOdbcProvider, bool bSyb
     return result;
 }
 
-void AppendProviderMessages(const ADODB::ConnectionPtr& pConnection, CChildFrame* pFrame)
+void AppendProviderMessages(const ADODB::ConnectionPtr& pConnection, CWorkerHost* pFrame)
 {
     if (!pFrame)
         return;
-    CSafeLock lock(pFrame->m_lock);
-    QString& target = pFrame->m_bResultsInText ? pFrame->m_strTextResults : pFrame->m_strMessages;
+    CHostLock lock(*pFrame);
     try
     {
+        const WorkerFacts facts = pFrame->GetWorkerFacts();
+        QString& target = facts.bResultsInText ? pFrame->TextResults() : pFrame->Messages();
         if (!target.isEmpty())
             target += QStringLiteral("\n\n");
         QString failure;
@@ -91,13 +92,12 @@ void AppendProviderMessages(const ADODB::ConnectionPtr& pConnection, CChildFrame
             const ADODB::ErrorsPtr errors = pConnection->Errors();
             const LONG nCount = errors ? errors->Count() : 0;
             QString all;
-            for (LONG i = 0; i < nCount && !pFrame->m_bCancelRequested; ++i)
+            for (LONG i = 0; i < nCount && !pFrame->IsCancelRequested(); ++i)
             {
                 const ADODB::ErrorPtr error = errors->Item(_variant_t(i));
                 QString message = StripProviderPrefixes(error ? error->Description() : QString(),
-                                                        pFrame->m_bMsdasqlProvider != 0,
-                                                        pFrame->m_bSybase15 != 0);
-                if (pFrame->m_bTrimTrailingWhitespace)
+                                                        facts.bMsdasqlProvider, facts.bSybase15);
+                if (facts.bTrimTrailingWhitespace)
                     TrimRight(message);
                 if (message.isEmpty())
                     continue;
@@ -108,9 +108,9 @@ void AppendProviderMessages(const ADODB::ConnectionPtr& pConnection, CChildFrame
             // A lone "No more results." is shown, but the run does not count
             // as one with messages for it.
             const QString said = all.trimmed();
-            if (nCount != 0 && !pFrame->m_bBatchHasMessages && !said.isEmpty() &&
+            if (nCount != 0 && !pFrame->BatchHasMessages() && !said.isEmpty() &&
                 said.compare(QStringLiteral("No more results."), Qt::CaseInsensitive) != 0)
-                pFrame->m_bBatchHasMessages = 1;
+                pFrame->SetBatchHasMessages();
         }
         catch (const _com_error& e)
         {
@@ -128,7 +128,7 @@ void AppendProviderMessages(const ADODB::ConnectionPtr& pConnection, CChildFrame
         {
             // One blank line before the error, not the one made for messages too.
             TrimRight(target);
-            pFrame->m_bBatchFailed = 1;
+            pFrame->SetBatchFailed();
             pFrame->AppendBatchError(failure);
         }
         TrimRight(target);

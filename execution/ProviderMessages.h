@@ -9,22 +9,22 @@
 //
 // Threads: workers and the connection-events sink call these from their own
 // threads. TagErrorBatch changes the window's error-batch list: its caller
-// holds the window lock (m_lock) and appends the answer to the text under the
-// same lock. AppendProviderMessages takes the lock itself. Neither throws.
+// holds the host lock and appends the answer to the text under the same
+// lock. AppendProviderMessages takes the lock itself. Neither throws.
 #pragma once
 
 #include "platform/ado/Ado.h"
 
 #include <QString>
 
-class CChildFrame;
+class CWorkerHost;
 
 // The tagged text of an error of pFrame's current run, also left in output,
 // after recording {tagged text, nEditorPos} in the window's error-batch
 // list. The text is trimmed ("An unknown error has occurred." when that
 // leaves nothing); line ends become single CRs, so the tag reads as lines of
 // the results view. Without a window the answer is the trimmed text, untagged.
-QString TagErrorBatch(const QString& text, CChildFrame* pFrame, QString& output, int nEditorPos);
+QString TagErrorBatch(const QString& text, CWorkerHost* pFrame, QString& output, int nEditorPos);
 
 // A provider message as the user reads it. Through the ODBC provider any
 // number of leading bracketed prefixes ("[unixODBC][Driver] ") are removed,
@@ -36,7 +36,7 @@ QString StripProviderPrefixes(const QString& text, bool bOdbcProvider, bool bSyb
 // each, to pFrame's messages (or text results), after a blank line when the
 // text already holds something; stops early when a cancel was requested.
 // Messages other than a lone "No more results." mark the run as having
-// messages (m_bBatchHasMessages). A failure to read the collection becomes
+// messages. A failure to read the collection becomes
 // an error batch of its own and marks the batch failed. Nothing without a
 // window.
-void AppendProviderMessages(const ADODB::ConnectionPtr& pConnection, CChildFrame* pFrame);
+void AppendProviderMessages(const ADODB::ConnectionPtr& pConnection, CWorkerHost* pFrame);

@@ -5,9 +5,10 @@
 #include "common/ComHelpers.h"
 #include "common/ErrorText.h"
 #include "execution/ExecutionMessages.h"
+#include "execution/WorkerHost.h"
+#include "execution/WorkerParams.h"
 #include "execution/WorkerValues.h"
 #include "platform/ado/Ado.h"
-#include "querywindow/ChildFrame.h"
 
 #include <exception>
 #include <new>
@@ -35,7 +36,8 @@ class CTextRun
 {
 public:
     CTextRun(BatchWorkerParams& params, ADODB::ConnectionPtr connection)
-        : m_params(params), m_frame(*params.m_pFrame), m_connection(std::move(connection))
+        : m_params(params), m_host(*params.m_pFrame), m_facts(m_host.GetWorkerFacts()),
+          m_connection(std::move(connection))
     {
     }
 
@@ -64,7 +66,7 @@ public:
                                                  : ADODB::adSchemaDBInfoLiterals);
                 bOneResult = true;
             }
-            else if (!m_frame.m_bAsyncSupported || !m_params.m_pRecordsetStream)
+            else if (!m_facts.bAsyncSupported || !m_params.m_pRecordsetStream)
             {
                 recordsAffected = _variant_t(static_cast<LONG>(-1));
                 m_recordset =
@@ -73,37 +75,37 @@ public:
             }
             else
                 m_recordset = m_params.m_pRecordsetStream;
-            m_frame.SetExecutingRecordset(m_recordset);
+            m_host.SetExecutingRecordset(m_recordset);
             WriteResultSets(recordsAffected, bOneResult);
         }
     }
 
 private:
-    bool Stopped() const { return m_frame.m_bStop != 0; }
+    bool Stopped() const { return m_host.IsStopped(); }
 
     long ReadState(const ADODB::Recordset& recordset)
     {
-        m_frame.m_bCollectInfoMessages = 1;
+        m_host.SetCollectInfoMessages(true);
         const long state = recordset.State();
-        m_frame.UpdateCollectInfoMessages();
+        m_host.UpdateCollectInfoMessages();
         return state;
     }
 
     void ReplaceText(const QString& text)
     {
-        CSafeLock lock(m_frame.m_lock);
-        m_frame.m_strTextResults = text;
+        CHostLock lock(m_host);
+        m_host.TextResults() = text;
     }
 
     void ReadProcedureDefinition()
     {
         const CSchemaObjectInfo& object = m_params.m_objectInfo;
         QString name = object.m_strName;
-        const int separator = m_frame.m_bDbmsMySql && !m_frame.m_strCatalogSeparator.isEmpty()
-                                  ? name.indexOf(m_frame.m_strCatalogSeparator)
+        const int separator = m_facts.bDbmsMySql && !m_facts.strCatalogSeparator.isEmpty()
+                                  ? name.indexOf(m_facts.strCatalogSeparator)
                                   : -1;
         if (separator >= 0)
-            name = name.mid(separator + m_frame.m_strCatalogSeparator.size());
+            name = name.mid(separator + m_facts.strCatalogSeparator.size());
         auto restriction = [](const QString& text)
         { return text.isEmpty() ? _variant_t() : _variant_t(text); };
         std::vector<_variant_t> restrictions;
@@ -128,7 +130,7 @@ private:
     void ReadFileDatabaseDefinition()
     {
         const DefinitionRequest request = ParseDefinitionRequest(m_params.m_strBatch);
-        if (!m_frame.m_strDbmsName.contains(QStringLiteral("SQLITE"), Qt::CaseInsensitive))
+        if (!m_facts.strDbmsName.contains(QStringLiteral("SQLITE"), Qt::CaseInsensitive))
             throw CDefinitionError(
                 QStringLiteral("The definition of \"%1\" cannot be read: this database keeps no "
                                "catalog of %2 that can be read here.")
@@ -161,10 +163,10 @@ private:
 
     ADODB::FieldPtr ChooseShownField(const ADODB::Fields& fields) const
     {
-        if (!m_frame.m_bDbmsMySql)
+        if (!m_facts.bDbmsMySql)
             return fields.Item(0);
-        if (!m_frame.m_strDefinitionColumn.isEmpty())
-            return fields.Item(_variant_t(m_frame.m_strDefinitionColumn));
+        if (!m_facts.strDefinitionColumn.isEmpty())
+            return fields.Item(_variant_t(m_facts.strDefinitionColumn));
         static const QString kDefinitionColumns[] = {
             QStringLiteral("Create Table"), QStringLiteral("Create View"),
             QStringLiteral("Create Function"), QStringLiteral("Create Procedure")};
@@ -183,12 +185,12 @@ private:
         const long count = RecordsAffectedOf(recordsAffected);
         if (count == -1 || Stopped())
             return;
-        CSafeLock lock(m_frame.m_lock);
+        CHostLock lock(m_host);
         if (Stopped())
             return;
-        if (!m_frame.m_strTextResults.isEmpty())
-            m_frame.m_strTextResults += QStringLiteral("\n\n");
-        m_frame.m_strTextResults += QStringLiteral("[%1 row(s) affected]").arg(count);
+        if (!m_host.TextResults().isEmpty())
+            m_host.TextResults() += QStringLiteral("\n\n");
+        m_host.TextResults() += QStringLiteral("[%1 row(s) affected]").arg(count);
     }
 
     void WriteResultSets(_variant_t& recordsAffected, bool bOneResult)
@@ -201,7 +203,7 @@ private:
                 WriteRecordsAffected(recordsAffected);
             else if (state & ADODB::adStateOpen)
                 WriteResultSet(*recordset);
-            if (Stopped() || bOneResult || !m_frame.m_bMultipleResults)
+            if (Stopped() || bOneResult || !m_facts.bMultipleResults)
                 return;
             recordset = recordset->NextRecordset(&recordsAffected);
         }
@@ -217,8 +219,8 @@ private:
         const QString name = field->Name();
         const bool bNoRows = recordset.BOF();
         {
-            CSafeLock lock(m_frame.m_lock);
-            QString& text = m_frame.m_strTextResults;
+            CHostLock lock(m_host);
+            QString& text = m_host.TextResults();
             if (!text.isEmpty())
                 text += QStringLiteral("\n\n");
             text += name;
@@ -255,20 +257,21 @@ private:
             if (!bConverted)
                 value = VariantToText(field->Value());
             {
-                CSafeLock lock(m_frame.m_lock);
-                m_frame.m_strTextResults += value;
+                CHostLock lock(m_host);
+                m_host.TextResults() += value;
                 if (bConverted)
-                    m_frame.m_strTextResults += lineEnd;
+                    m_host.TextResults() += lineEnd;
             }
             if (Stopped())
                 break;
-            m_frame.m_bCollectInfoMessages = 1;
+            m_host.SetCollectInfoMessages(true);
             recordset.MoveNext();
         }
     }
 
     BatchWorkerParams& m_params;
-    CChildFrame& m_frame;
+    CWorkerHost& m_host;
+    const WorkerFacts m_facts;
     ADODB::ConnectionPtr m_connection;
 };
 } // namespace
@@ -289,17 +292,17 @@ void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
 {
     ADODB::ThreadScope adoThread;
     BatchWorkerParams& params = *pParams;
-    CChildFrame& frame = *params.m_pFrame;
+    CWorkerHost& host = *params.m_pFrame;
     WPARAM bError = 0;
     const ADODB::ConnectionPtr connection = params.m_pConnectionStream;
     CTextRun run(params, connection);
 
     auto report = [&](const QString& text)
     {
-        if (frame.m_bStop)
+        if (host.IsStopped())
             return;
         bError = 1;
-        frame.AppendBatchError(text.trimmed().isEmpty() ? kUnknownError : text);
+        host.AppendBatchError(text.trimmed().isEmpty() ? kUnknownError : text);
     };
     try
     {
@@ -311,7 +314,7 @@ void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     {
         // A cancelled statement fails here; once the cancel has ended the
         // stop flag tells it apart from a real error.
-        CChildFrame::WaitForCancelToFinish(&frame);
+        host.WaitForCancelEnd();
         QString text = GetAdoErrorsText(connection);
         if (text.isEmpty())
             text = GetComErrorText(e);
@@ -329,13 +332,13 @@ void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     {
         report(kUnknownError);
     }
-    CChildFrame::WaitForCancelToFinish(&frame);
-    frame.SetExecutingRecordset(nullptr);
+    host.WaitForCancelEnd();
+    host.SetExecutingRecordset(nullptr);
     try
     {
         if (run.m_recordset)
         {
-            frame.m_bCollectInfoMessages = 1;
+            host.SetCollectInfoMessages(true);
             if (run.m_recordset->State() != ADODB::adStateClosed)
                 run.m_recordset->Close();
         }
@@ -344,7 +347,7 @@ void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     {
         // A recordset that cannot close goes with its connection.
     }
-    frame.UpdateCollectInfoMessages();
+    host.UpdateCollectInfoMessages();
     run.m_recordset.reset();
     PostMessage(hWnd, UWM_TEXT_BATCH_DONE, bError, 0);
 }

@@ -201,7 +201,7 @@ void CChildFrame::ResetThreadParams()
     m_batchParams.m_bFetchAbort = 0;
     m_batchParams.m_bExecFlag = 0;
 
-    m_cancelParams = CancelThreadParams{this, nullptr, 0};
+    m_cancelParams = CancelThreadParams{nullptr, 0};
 
     static_cast<ExportOptions&>(m_saveParams) = ExportOptions{};
     m_saveParams.m_strText.clear();

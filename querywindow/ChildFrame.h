@@ -23,7 +23,8 @@
 // as those features come.
 #pragma once
 
-#include "execution/ExportOptions.h"
+#include "execution/WorkerHost.h"
+#include "execution/WorkerParams.h"
 #include "explorer/SchemaObjectInfo.h"
 #include "platform/ado/Variant.h"
 #include "platform/com/ComTypes.h"
@@ -115,67 +116,7 @@ constexpr UINT ID_TOGGLE_RESULTS_IN_TEXT = 32827;
 constexpr UINT ID_RECONNECT_ALL = 33196;
 constexpr UINT ID_DISCONNECT_ALL = 33195;
 
-// What a batch does (BatchWorkerParams::m_nBatchKind).
-enum BatchKind : int
-{
-    BatchKindSql = -1,
-    BatchKindDefinition = 16,
-    BatchKindProviderKeywords = 30,
-    BatchKindProviderLiterals = 31
-};
-
-// ADO objects cross threads here as shared pointers: the data layer lets a
-// connection and its recordsets be handed to another thread, so the
-// "streams" of the records hold the objects themselves.
-
-// Parameter record of the grid and text workers.
-struct BatchWorkerParams
-{
-    QString m_strBatch;
-    QString m_strError;
-    BYTE m_bGridFatalError = 0;
-    CChildFrame* m_pFrame = nullptr;
-    CMSHFlexGrid* m_pGrid = nullptr;
-    ADODB::RecordsetPtr m_pRecordsetStream;
-    ADODB::ConnectionPtr m_pConnectionStream;
-    _variant_t m_vRecordsAffected;
-    int m_nBatchKind = BatchKindSql;
-    int m_nEditorPos = 0;
-    int m_nRowsFetched = 0; // under the window lock
-    int m_bWidthsApplied = 0;
-    CSchemaObjectInfo m_objectInfo;
-    BYTE m_bFileDbDefinition = 0;
-    BYTE m_bFetchAbort = 0;
-    BYTE m_bExecFlag = 0;
-};
-
-// Parameter record of the cancel thread.
-struct CancelThreadParams
-{
-    CChildFrame* m_pFrame = nullptr;
-    ADODB::RecordsetPtr m_pRecordsetStream;
-    int m_nReserved = 0;
-};
-
-// Parameter record of the execute-and-save worker and the publishing thread.
-struct SaveWorkerParams : ExportOptions
-{
-    QString m_strText;
-    CChildFrame* m_pFrame = nullptr;
-    ADODB::RecordsetPtr m_pRecordsetStream;
-    ADODB::ConnectionPtr m_pConnectionStream;
-    _variant_t m_vRecordsAffected;
-    QString m_strBatch;
-    int m_nColumnsWritten = -1;
-    int m_nRowsWritten = -1;
-    QString m_strText1;
-    QString m_strText2;
-    QString m_strText3;
-    QString m_strText4;
-    int m_nEditorPos = 0;
-};
-
-class CChildFrame : public CMDIChildWnd
+class CChildFrame : public CMDIChildWnd, public CWorkerHost
 {
 public:
     // Reads the window's options from the profile and resets the connection
@@ -186,12 +127,33 @@ public:
     // The document template's frame factory.
     static CMDIChildWnd* CreateObject();
 
+    // What the workers reach of the window (ChildFrameWorkerHost.cpp); the
+    // threading rules are CWorkerHost's.
+    WorkerFacts GetWorkerFacts() const override;
+    bool IsStopped() const override;
+    bool IsCancelRequested() const override;
+    bool WantsInfoMessages() const override;
+    void SetCollectInfoMessages(bool bCollect) override;
+    void LockHost() override;
+    void UnlockHost() override;
+    QString& Messages() override;
+    QString& TextResults() override;
+    int NextErrorBatchNumber() override;
+    void AddErrorBatch(const QString& taggedText, int nEditorPos) override;
+    bool BatchHasMessages() const override;
+    void SetBatchHasMessages() override;
+    void SetBatchFailed() override;
+    void WaitForCancelEnd() override;
+    void GetMemorySnapshot(QString& text) const override;
+    CResultView* GetResultView() const override;
+    QObject* GetHostObject() override;
+
     // With bInitial while m_bCreated is 0, (re)reads the connection options;
     // otherwise clears every connection fact. Both ways the run flags they
     // share are cleared and the thread records reset.
     void ResetConnectionState(BOOL bInitial);
     void ResetThreadParams();
-    void UpdateCollectInfoMessages();
+    void UpdateCollectInfoMessages() override;
     // The prompt of a command, as the main frame gives it.
     QString GetMessageString(UINT nID) const;
 
@@ -480,11 +442,11 @@ public:
     LRESULT OnGridBatchDone(WPARAM wParam, LPARAM lParam);
     void ShowCurrentResultGrid();
     // Any thread: the recordset a cancel interrupts, under m_lock.
-    void SetExecutingRecordset(const ADODB::RecordsetPtr& recordset);
+    void SetExecutingRecordset(const ADODB::RecordsetPtr& recordset) override;
     // Whether the batch being started is opened on the window's recordset
     // with an asynchronous Open (the provider allows it and the batch is
     // ordinary SQL); its worker then only fetches.
-    BOOL IsBatchOpenedAsynchronously() const;
+    BOOL IsBatchOpenedAsynchronously() const override;
     // Stores the editor position of m_strBatchText, searching from
     // m_nEditorSearchPos, and moves that position past the batch.
     void LocateBatchInEditor();
@@ -492,7 +454,7 @@ public:
     // starts the batch's worker, or ends the batch as failed.
     void OnExecuteComplete(LONG nRecordsAffected, BOOL bFailed, const QString& errorText,
                            const ADODB::RecordsetPtr& recordset,
-                           const ADODB::ConnectionPtr& connection);
+                           const ADODB::ConnectionPtr& connection) override;
     // The completion routine of the window's output mode (save, text or
     // grid) with wParam bError.
     void CompleteBatch(WPARAM bError);
@@ -554,7 +516,7 @@ public:
     // Any thread: appends the next error batch of the run, with the editor
     // position of the current batch, to the text results (results-in-text
     // mode) or the messages.
-    void AppendBatchError(const QString& text);
+    void AppendBatchError(const QString& text) override;
     // Any thread: appends an untagged text (none: the system's last error
     // text) to the text results or the messages.
     void AppendFatalError(const std::optional<QString>& text = std::nullopt);

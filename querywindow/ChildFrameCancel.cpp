@@ -24,10 +24,9 @@ namespace
 // batch (the recordset handed over in the cancel record, and the
 // connection), raises the stop flag and tells the window. Batches that read
 // the provider's catalog are left to the stop flag.
-UINT CancelBatchThreadProc(CancelThreadParams* pParams, ADODB::ConnectionPtr connection,
-                           CWndHandle hWnd)
+UINT CancelBatchThreadProc(CChildFrame* pFrame, CancelThreadParams* pParams,
+                           ADODB::ConnectionPtr connection, CWndHandle hWnd)
 {
-    CChildFrame* pFrame = pParams->m_pFrame;
     try
     {
         ADODB::ThreadScope adoThread;
@@ -174,7 +173,6 @@ BOOL CChildFrame::CancelQuery()
             m_cancelParams.m_pRecordsetStream =
                 m_pExecutingRecordset ? m_pExecutingRecordset : m_pRecordset;
         }
-        m_cancelParams.m_pFrame = this;
         // The stop flag goes up before the provider is asked, so the worker
         // reports nothing of the interruption it is about to see.
         m_bStop = 1;
@@ -183,8 +181,8 @@ BOOL CChildFrame::CancelQuery()
         {
             CancelThreadParams* pParams = &m_cancelParams;
             m_pCancelThread = std::make_unique<std::jthread>(
-                [pParams, connection = m_pConnection, hWnd = GetSafeHandle()]
-                { CancelBatchThreadProc(pParams, connection, hWnd); });
+                [this, pParams, connection = m_pConnection, hWnd = GetSafeHandle()]
+                { CancelBatchThreadProc(this, pParams, connection, hWnd); });
         }
         catch (...)
         {

@@ -1,0 +1,123 @@
+// CWorkerHost: what a query window offers the threads that run its batches
+// (the grid, text and execute-and-save workers) and its connection-events
+// sink. CChildFrame implements it; the workers know their window only
+// through this interface and the window handle they are given, so a test
+// can run them against a small fake host.
+//
+// Threads and ownership:
+// - The host lives on the user-interface thread and outlives every worker
+//   it starts (it joins them before it goes). Workers call in from their
+//   own threads, the events sink from whatever thread raised the event.
+// - The host lock (LockHost/UnlockHost, held through CHostLock) is
+//   recursive. It guards Messages(), TextResults(), the error-batch list
+//   (NextErrorBatchNumber, AddErrorBatch), the saved-result-set count, the
+//   batch record's rows-fetched count and the results view's column sets and
+//   long cell texts. A holder sends no window message while it holds it:
+//   the window's thread may be waiting for the lock.
+// - The stop and cancel flags are atomics, polled without the lock. The
+//   collect-info-messages flag is written by the worker and read by the sink
+//   without the lock, as a plain flag.
+// - GetWorkerFacts() answers the connection facts and options of the run:
+//   they are set on the user-interface thread before a worker starts and do
+//   not change while it runs, so a worker reads them once without the lock.
+// - Grid requests (make a grid, set its rows, redraw it, abort the batch)
+//   and the end of a worker are window messages through the handle, never
+//   calls here.
+// Methods that append to the host's texts or lists never throw.
+#pragma once
+
+#include "platform/ado/Ado.h"
+#include "platform/ui/WinTypes.h"
+
+#include <QString>
+
+class CResultView;
+class QObject;
+
+// The connection facts and options a worker reads.
+struct WorkerFacts
+{
+    bool bMultipleResults = false;
+    bool bAsyncSupported = false;
+    bool bMaxRecords = false;
+    int nMaxRecords = 100;
+    int nVisibleGridRows = 7;
+    int nQueryThreadPriority = 0;
+    bool bResultsInText = false;
+    bool bMsdasqlProvider = false;
+    bool bSybase15 = false;
+    bool bDbmsMySql = false;
+    bool bTrimTrailingWhitespace = true;
+    QString strCatalogSeparator;
+    QString strDefinitionColumn;
+    QString strDbmsName;
+    QString strFatalErrorAdvice;
+};
+
+class CWorkerHost
+{
+public:
+    virtual ~CWorkerHost() = default;
+
+    virtual WorkerFacts GetWorkerFacts() const = 0;
+
+    // Flags polled without the lock.
+    virtual bool IsStopped() const = 0;
+    virtual bool IsCancelRequested() const = 0;
+    // Provider messages are collected while a batch runs, the collect flag
+    // is on and the batch's error has not been selected yet.
+    virtual bool WantsInfoMessages() const = 0;
+    virtual void SetCollectInfoMessages(bool bCollect) = 0;
+    // Sets the collect flag by the provider's rule (off for a provider that
+    // repeats its messages as errors).
+    virtual void UpdateCollectInfoMessages() = 0;
+
+    // The host lock; never throws, and Unlock is called on every path.
+    virtual void LockHost() = 0;
+    virtual void UnlockHost() = 0;
+
+    // Under the lock.
+    virtual QString& Messages() = 0;
+    virtual QString& TextResults() = 0;
+    virtual int NextErrorBatchNumber() = 0;
+    virtual void AddErrorBatch(const QString& taggedText, int nEditorPos) = 0;
+    // Without the lock (the caller of AppendProviderMessages holds it).
+    virtual bool BatchHasMessages() const = 0;
+    virtual void SetBatchHasMessages() = 0;
+    virtual void SetBatchFailed() = 0;
+
+    // Appends text as the next error batch of the run, to the text results
+    // or the messages; takes the lock itself.
+    virtual void AppendBatchError(const QString& text) = 0;
+    // The recordset a cancel interrupts; takes the lock itself.
+    virtual void SetExecutingRecordset(const ADODB::RecordsetPtr& recordset) = 0;
+    virtual BOOL IsBatchOpenedAsynchronously() const = 0;
+    // While a cancel was requested, waits until the cancel thread has ended.
+    virtual void WaitForCancelEnd() = 0;
+    // The memory figures that a fatal fetch error reports; any thread.
+    virtual void GetMemorySnapshot(QString& text) const = 0;
+    // The results view whose column sets and long texts the grid worker
+    // fills (under the lock).
+    virtual CResultView* GetResultView() const = 0;
+
+    // The object whose thread takes an asynchronously executed batch: the
+    // sink queues OnExecuteComplete to it, and a host gone meanwhile drops
+    // the call.
+    virtual QObject* GetHostObject() = 0;
+    virtual void OnExecuteComplete(LONG nRecordsAffected, BOOL bFailed, const QString& errorText,
+                                   const ADODB::RecordsetPtr& recordset,
+                                   const ADODB::ConnectionPtr& connection) = 0;
+};
+
+// Holds the host lock for one scope; the unlock runs on every path.
+class CHostLock
+{
+public:
+    explicit CHostLock(CWorkerHost& host) : m_host(host) { m_host.LockHost(); }
+    ~CHostLock() { m_host.UnlockHost(); }
+    CHostLock(const CHostLock&) = delete;
+    CHostLock& operator=(const CHostLock&) = delete;
+
+private:
+    CWorkerHost& m_host;
+};

@@ -1,0 +1,87 @@
+// The parameter records of a query window's worker threads: the grid and
+// text workers (BatchWorkerParams), the cancel thread (CancelThreadParams)
+// and the execute-and-save worker (SaveWorkerParams). The window owns one of
+// each and fills it on the user-interface thread before it starts the
+// thread; the thread then owns the record until it ends, except the fields
+// marked as under the host lock, which both sides touch only while holding
+// it, and the flags the other side polls without the lock.
+//
+// ADO objects cross threads here as shared pointers: the data layer lets a
+// connection and its recordsets be handed to another thread, so the
+// "streams" of the records hold the objects themselves.
+#pragma once
+
+#include "execution/ExportOptions.h"
+#include "explorer/SchemaObjectInfo.h"
+#include "platform/ado/Variant.h"
+#include "platform/ui/WinTypes.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace ADODB
+{
+class Connection;
+class Recordset;
+using ConnectionPtr = std::shared_ptr<Connection>;
+using RecordsetPtr = std::shared_ptr<Recordset>;
+} // namespace ADODB
+
+class CMSHFlexGrid;
+class CWorkerHost;
+
+// What a batch does (BatchWorkerParams::m_nBatchKind).
+enum BatchKind : int
+{
+    BatchKindSql = -1,
+    BatchKindDefinition = 16,
+    BatchKindProviderKeywords = 30,
+    BatchKindProviderLiterals = 31
+};
+
+// Parameter record of the grid and text workers.
+struct BatchWorkerParams
+{
+    QString m_strBatch;
+    QString m_strError;
+    BYTE m_bGridFatalError = 0;
+    CWorkerHost* m_pFrame = nullptr;
+    CMSHFlexGrid* m_pGrid = nullptr;
+    ADODB::RecordsetPtr m_pRecordsetStream;
+    ADODB::ConnectionPtr m_pConnectionStream;
+    _variant_t m_vRecordsAffected;
+    int m_nBatchKind = BatchKindSql;
+    int m_nEditorPos = 0;
+    int m_nRowsFetched = 0; // under the host lock
+    int m_bWidthsApplied = 0;
+    CSchemaObjectInfo m_objectInfo;
+    BYTE m_bFileDbDefinition = 0;
+    BYTE m_bFetchAbort = 0;
+    BYTE m_bExecFlag = 0;
+};
+
+// Parameter record of the cancel thread, which belongs to the window itself.
+struct CancelThreadParams
+{
+    ADODB::RecordsetPtr m_pRecordsetStream;
+    int m_nReserved = 0;
+};
+
+// Parameter record of the execute-and-save worker and the publishing thread.
+struct SaveWorkerParams : ExportOptions
+{
+    QString m_strText;
+    CWorkerHost* m_pFrame = nullptr;
+    ADODB::RecordsetPtr m_pRecordsetStream;
+    ADODB::ConnectionPtr m_pConnectionStream;
+    _variant_t m_vRecordsAffected;
+    QString m_strBatch;
+    int m_nColumnsWritten = -1;
+    int m_nRowsWritten = -1;
+    QString m_strText1;
+    QString m_strText2;
+    QString m_strText3;
+    QString m_strText4;
+    int m_nEditorPos = 0;
+};
