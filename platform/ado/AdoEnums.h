@@ -75,6 +75,14 @@ enum ObjectStateEnum : int
     adStateFetching = 8
 };
 
+// The file formats of Recordset::Save: ADO's binary Advanced Data TableGram
+// and its XML persistence format.
+enum PersistFormatEnum : int
+{
+    adPersistADTG = 0,
+    adPersistXML = 1
+};
+
 // ADO's own error numbers. An ADO failure raises the HRESULT of the number
 // in FACILITY_CONTROL (AdoErrorHResult).
 enum ErrorValueEnum : int

@@ -39,6 +39,8 @@
 #include <mutex>
 #include <thread>
 
+class QIODevice;
+
 namespace ADODB
 {
 
@@ -143,6 +145,21 @@ public:
     virtual void PutCacheSize(long cacheSize);
     virtual CursorTypeEnum CursorType() const { return adOpenForwardOnly; }
     virtual LockTypeEnum LockType() const { return adLockReadOnly; }
+
+    // Persists the result: the columns, then every row from the current one
+    // to the end, read one at a time from the cursor, so a result of any
+    // size is written in constant memory; the recordset is left at its end
+    // (a forward-only cursor cannot go back). XML is ADO's persistence
+    // format (rowset schema and rs:data rows, NULL values left out), ADTG
+    // its binary TableGram. The path form writes a temporary file beside
+    // the destination and replaces the destination only once the whole
+    // result is written, so a failure leaves an existing file as it was.
+    // Raises _com_error: a closed recordset, a fetch failure, or a file
+    // that cannot be written (source "ADODB.Recordset").
+    virtual void Save(const QString& destination, PersistFormatEnum format = adPersistADTG);
+    // The same into an open device (ADO's Stream destination); the device
+    // is written from its current position and left open.
+    void Save(QIODevice& destination, PersistFormatEnum format);
 
     // Opens the recordset over rows held in memory (the schema rowsets).
     void OpenRowset(const ConnectionPtr& connection, detail::RowsetData data);
