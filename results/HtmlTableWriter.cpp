@@ -1,0 +1,265 @@
+#include "results/HtmlTableWriter.h"
+
+#include "common/ErrorText.h"
+#include "execution/WorkerValues.h"
+#include "results/AtomicFileWriter.h"
+#include "results/LongCellText.h"
+#include "results/MSHFlexGrid.h"
+#include "results/ResultView.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <algorithm>
+
+const char kHtmlPageOpening[] = "<!DOCTYPE HTML>\r\n<HTML>\r\n<META charset=\"UTF-8\">\r\n"
+                                "<FONT Face=\"Verdana\" size=\"2\">\r\n";
+const char kHtmlPageClosing[] = "\r\n</FONT>\r\n</HTML>";
+
+namespace
+{
+
+const char kTableStart[] = "<TABLE BORDER=1>\r\n";
+const char kTableEnd[] = "</TABLE>";
+const char kRowStart[] = "<TR>\r\n";
+const char kRowEnd[] = "</TR>\r\n";
+
+QString CaptionLine(const QString& caption)
+{
+    return QStringLiteral("<TH align=\"left\">") + EscapeHtmlCell(caption) +
+           QStringLiteral("</TH>\r\n");
+}
+
+QString CellLine(const QString& cell)
+{
+    return QStringLiteral("<TD valign=\"top\">") + EscapeHtmlCell(cell) +
+           QStringLiteral("</TD>\r\n");
+}
+
+// The text of one field of the current record as the page shows it.
+QString FieldText(const ADODB::Field& field)
+{
+    try
+    {
+        const _variant_t value = field.Value();
+        if (value.vt == VT_NULL)
+            return QString();
+        switch (field.Type())
+        {
+        case ADODB::adBinary:
+        case ADODB::adVarBinary:
+        case ADODB::adLongVarBinary:
+            return FieldBytesToText(field);
+        case ADODB::adBoolean:
+            return VariantToText(value);
+        default:
+            return ConvertVariantToText(value);
+        }
+    }
+    catch (const _com_error&)
+    {
+        const _variant_t value = field.Value();
+        return value.vt == VT_NULL ? QString() : VariantToText(value);
+    }
+}
+
+// A grid caption without the sort mark the grid adds after a sort.
+QString CaptionWithoutSortMark(const QString& caption)
+{
+    qsizetype mark = caption.indexOf(QLatin1String(" >"));
+    if (mark < 0)
+        mark = caption.indexOf(QLatin1String(" <"));
+    return mark < 0 ? caption : caption.left(mark);
+}
+
+// Shows the wait cursor while a grid is written.
+class WaitCursor
+{
+public:
+    WaitCursor()
+    {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_bSet = true;
+        }
+    }
+    ~WaitCursor()
+    {
+        if (m_bSet)
+            QApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_bSet = false;
+};
+
+} // namespace
+
+QString EscapeHtmlCell(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("&nbsp;");
+    QString escaped;
+    escaped.reserve(text.size() + text.size() / 8);
+    for (qsizetype i = 0; i < text.size(); ++i)
+    {
+        const QChar c = text[i];
+        switch (c.unicode())
+        {
+        case u'&':
+            escaped += QLatin1String("&amp;");
+            break;
+        case u'<':
+            escaped += QLatin1String("&lt;");
+            break;
+        case u'>':
+            escaped += QLatin1String("&gt;");
+            break;
+        case u'"':
+            escaped += QLatin1String("&quot;");
+            break;
+        case u'\r':
+            // A CR LF already in the text stays one line end.
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            escaped += QLatin1String("\r\n");
+            break;
+        case u'\n':
+            escaped += QLatin1String("\r\n");
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+QString ConvertVariantToText(const VARIANT& value)
+{
+    QString text;
+    if (!ADODB::TryValueToText(value, text))
+        throw _com_error(DISP_E_TYPEMISMATCH);
+    return text;
+}
+
+bool ExportRecordsetToHtml(ADODB::Recordset& recordset, const QString& path,
+                           const std::function<bool()>& isStopped, long& fieldCount)
+{
+    CAtomicFileWriter file(path);
+    file.Open();
+    const ADODB::FieldsPtr fields = recordset.Fields();
+    fieldCount = fields ? fields->Count() : 0;
+    bool stopped = isStopped();
+    if (!stopped && fieldCount > 0)
+    {
+        std::vector<ADODB::FieldPtr> items;
+        items.reserve(static_cast<std::size_t>(fieldCount));
+        for (long i = 0; i < fieldCount; ++i)
+            items.push_back(fields->Item(i));
+        file.Write(QByteArray(kHtmlPageOpening) + kTableStart + kRowStart);
+        for (const ADODB::FieldPtr& field : items)
+        {
+            if ((stopped = isStopped()))
+                break;
+            file.Write(CaptionLine(field->Name()));
+        }
+        file.Write(QByteArray(kRowEnd));
+        if (!stopped && !recordset.BOF())
+        {
+            QString row;
+            while (!(stopped = isStopped()) && !recordset.EndOfFile())
+            {
+                row = QString::fromLatin1(kRowStart);
+                for (const ADODB::FieldPtr& field : items)
+                {
+                    row += CellLine(FieldText(*field));
+                    if ((stopped = isStopped()))
+                        break;
+                }
+                row += QLatin1String(kRowEnd);
+                file.Write(row);
+                if (stopped)
+                    break;
+                recordset.MoveNext();
+            }
+        }
+        file.Write(QByteArray(kTableEnd) + kHtmlPageClosing);
+    }
+    if (stopped)
+    {
+        file.Discard();
+        return false;
+    }
+    file.Commit();
+    return true;
+}
+
+QString ExportGridToHtmlTable(const CResultView& view, bool selection, CAtomicFileWriter* file)
+{
+    WaitCursor wait;
+    const CMSHFlexGrid* grid = view.m_pGrid;
+    if (!grid)
+        return QString();
+    long firstRow = 1;
+    long lastRow = grid->GetRows() - 1;
+    long firstCol = 1;
+    long lastCol = grid->GetCols() - 1;
+    if (selection)
+    {
+        const CMSHFlexGridCtrl* control = grid->GetControl();
+        firstRow = std::min(control->GetRow(), control->GetRowSel());
+        lastRow = std::max(control->GetRow(), control->GetRowSel());
+        firstCol = std::min(control->GetCol(), control->GetColSel());
+        lastCol = std::max(control->GetCol(), control->GetColSel());
+    }
+
+    // Without a file the pieces make up the answer; with one they go to the
+    // file as they are made and the answer keeps only the first two.
+    QString text = QString::fromLatin1(kTableStart) + QLatin1String(kRowStart);
+    QString pending = text;
+    const auto put = [&](const QString& piece)
+    {
+        if (file)
+        {
+            pending += piece;
+            if (pending.size() >= 64 * 1024)
+            {
+                file->Write(pending);
+                pending.clear();
+            }
+        }
+        else
+        {
+            text += piece;
+        }
+    };
+    for (long col = firstCol; col <= lastCol; ++col)
+        put(CaptionLine(CaptionWithoutSortMark(grid->GetTextMatrix(0, col))));
+    put(QString::fromLatin1(kRowEnd));
+    QString row;
+    for (long r = firstRow; r <= lastRow; ++r)
+    {
+        row = QString::fromLatin1(kRowStart);
+        for (long col = firstCol; col <= lastCol; ++col)
+            row += CellLine(FullCellText(view, grid->GetTextMatrix(r, col)));
+        row += QLatin1String(kRowEnd);
+        put(row);
+    }
+    put(QString::fromLatin1(kTableEnd));
+    if (file)
+        file->Write(pending);
+    return text;
+}
+
+void ExportGridToHtmlFile(const CResultView& view, bool selection, const QString& path)
+{
+    CAtomicFileWriter file(path);
+    file.Open();
+    file.Write(QByteArray(kHtmlPageOpening));
+    ExportGridToHtmlTable(view, selection, &file);
+    file.Write(QByteArray(kHtmlPageClosing));
+    file.Commit();
+}

@@ -1,0 +1,57 @@
+// HTML export: a result set as one bordered table whose first row holds the
+// column names, inside a FONT element of a small page, in UTF-8 with CR LF
+// line ends (line ends inside values too). Two writers make the same
+// mark-up: ExportRecordsetToHtml writes a whole page from a recordset (the
+// execute-and-save worker), ExportGridToHtmlTable the table of the visible
+// grid or its selection (grid export and the HTML copy), from the grid's
+// full cell texts.
+//
+// Cell texts are escaped (&, <, >, " and an empty text as &nbsp;) so any
+// value shows as the text it is. Files are written whole or not at all
+// (CAtomicFileWriter): a failure or a stop leaves an existing file as it
+// was and nothing under a new name.
+//
+// ExportRecordsetToHtml runs on the save worker and polls the stop
+// callback between cells and rows; the grid writers run on the
+// user-interface thread. Failures raise CFileException (the file) or
+// _com_error (the recordset, a value that cannot be converted).
+#pragma once
+
+#include "platform/ado/Ado.h"
+
+#include <QString>
+
+#include <functional>
+
+class CAtomicFileWriter;
+class CResultView;
+
+// The page around the table.
+extern const char kHtmlPageOpening[];
+extern const char kHtmlPageClosing[];
+
+// A caption or cell text as the table shows it.
+QString EscapeHtmlCell(const QString& text);
+
+// The value as text by the standard conversion; raises _com_error
+// (DISP_E_TYPEMISMATCH) for a value without a text form.
+QString ConvertVariantToText(const VARIANT& value);
+
+// Writes the recordset's rows from the current one to its end as a page at
+// path. fieldCount gets the field count. A recordset without fields writes
+// an empty file. Answers true when the page was written whole, false when
+// stopped (then no file is left in place of the target).
+bool ExportRecordsetToHtml(ADODB::Recordset& recordset, const QString& path,
+                           const std::function<bool()>& isStopped, long& fieldCount);
+
+// The table of the view's visible grid: the selection (ordered corners)
+// when selection is set, else every data row and column; row 0 gives the
+// captions (without a sort mark), column 0 (row numbers) is left out. With
+// a file every piece goes to the file as it is made and the text answered
+// holds only the table start and the opening of the caption row; without
+// one the answer is the whole table.
+QString ExportGridToHtmlTable(const CResultView& view, bool selection,
+                              CAtomicFileWriter* file = nullptr);
+
+// The whole page of the visible grid (or its selection) written to path.
+void ExportGridToHtmlFile(const CResultView& view, bool selection, const QString& path);
