@@ -1,16 +1,21 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- Renders a recordset persisted as XML (rowset schema with z:row elements)
-     as an HTML table: one header row of field names, one row per record. -->
+     as an HTML table: one header row of field names, one row per record.
+     The program puts the result set's title in place of the title below in
+     the copy it makes beside each published XML file. A field whose name is
+     not an XML name is stored under a made-up attribute name with its own
+     name in rs:name, which the header shows. -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:s="uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882"
     xmlns:rs="urn:schemas-microsoft-com:rowset"
-    xmlns:z="#RowsetSchema">
+    xmlns:z="#RowsetSchema"
+    exclude-result-prefixes="s rs z">
   <xsl:output method="html" encoding="UTF-8"/>
   <xsl:template match="/">
     <html>
       <head>
-        <title>Orvane (using ADO) 6.1</title>
+        <title>RowsetSchema</title>
         <style>
           table { border-collapse: collapse; font-family: sans-serif; font-size: 10pt; }
           th, td { border: 1px solid #999; padding: 2px 6px; }
@@ -21,7 +26,12 @@
         <table>
           <tr>
             <xsl:for-each select="xml/s:Schema/s:ElementType/s:AttributeType">
-              <th><xsl:value-of select="@name"/></th>
+              <th>
+                <xsl:choose>
+                  <xsl:when test="@rs:name"><xsl:value-of select="@rs:name"/></xsl:when>
+                  <xsl:otherwise><xsl:value-of select="@name"/></xsl:otherwise>
+                </xsl:choose>
+              </th>
             </xsl:for-each>
           </tr>
           <xsl:variable name="fields" select="xml/s:Schema/s:ElementType/s:AttributeType"/>

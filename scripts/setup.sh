@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6svg6 libgl-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
-  postgresql sqlite3 shared-mime-info
+  postgresql sqlite3 shared-mime-info xsltproc
   libgtest-dev libgmock-dev
 )
 missing=()

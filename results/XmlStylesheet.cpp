@@ -1,0 +1,86 @@
+#include "results/XmlStylesheet.h"
+
+#include "common/FileHelpers.h"
+#include "results/AtomicFileWriter.h"
+#include "results/FileException.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cerrno>
+
+namespace
+{
+
+QString EscapeXmlText(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(u'&', QLatin1String("&amp;"));
+    escaped.replace(u'<', QLatin1String("&lt;"));
+    escaped.replace(u'>', QLatin1String("&gt;"));
+    escaped.replace(u'"', QLatin1String("&quot;"));
+    escaped.replace(u'\'', QLatin1String("&apos;"));
+    return escaped;
+}
+
+} // namespace
+
+bool SaveRecordsetToFile(const QString& path, ADODB::Recordset& recordset, bool xml)
+{
+    recordset.Save(path, xml ? ADODB::adPersistXML : ADODB::adPersistADTG);
+    return true;
+}
+
+bool CreateXslStylesheet(QString& stylesheetPath, const QString& xmlPath, const QString& title,
+                         const QString& programFolder)
+{
+    stylesheetPath.clear();
+    const QString source = programFolder + QStringLiteral("/OVADO61.xsl");
+    QString folder, name, extension;
+    SplitPath(xmlPath, folder, name, extension);
+    // A name without an extension keeps its whole name; SplitPath gives no
+    // name then only for a path ending in '/'.
+    const QString target = folder + name + QStringLiteral(".xsl");
+
+    QString text, error;
+    if (!ReadTextFile(source, text, error))
+        throw CFileException(FileExceptionCause::fileNotFound, source, error);
+    text.replace(kStylesheetTitlePlaceholder,
+                 QStringLiteral("<title>") + EscapeXmlText(title) + QStringLiteral("</title>"));
+
+    CAtomicFileWriter file(target);
+    file.Open();
+    file.Write(text.trimmed());
+    file.Commit();
+    stylesheetPath = target;
+    return true;
+}
+
+bool InsertXmlStylesheetReference(const QString& xmlPath, const QString& stylesheetPath)
+{
+    QFile xml(xmlPath);
+    errno = 0;
+    if (!xml.open(QIODevice::ReadOnly))
+        throw CFileException(errno != 0 ? FileExceptionCauseFromErrno(errno)
+                                        : FileExceptionCause::fileNotFound,
+                             xmlPath, xml.errorString());
+    // The reference is a URI: a name with spaces, '#' or '%' must reach the
+    // browser and the XSLT processor as that name.
+    const QByteArray href = QUrl::toPercentEncoding(QFileInfo(stylesheetPath).fileName());
+
+    CAtomicFileWriter rewritten(xmlPath);
+    rewritten.Open();
+    rewritten.Write(QByteArray("<?xml-stylesheet type=\"text/xsl\" href=\"") + href +
+                    QByteArray("\"?>\r\n"));
+    while (!xml.atEnd())
+    {
+        const QByteArray block = xml.read(64 * 1024);
+        if (block.isEmpty() && xml.error() != QFileDevice::NoError)
+            throw CFileException(FileExceptionCause::hardIO, xmlPath, xml.errorString());
+        rewritten.Write(block);
+    }
+    xml.close();
+    rewritten.Commit();
+    return true;
+}
