@@ -470,6 +470,35 @@ Tablegram WalkTablegram(const QByteArray& bytes)
                 case 128: // DBTYPE_BYTES
                     pos += u32();
                     break;
+                case 2:  // DBTYPE_I2
+                case 11: // DBTYPE_BOOL
+                case 18: // DBTYPE_UI2
+                    value = QString::number(u16());
+                    break;
+                case 4:  // DBTYPE_R4
+                case 19: // DBTYPE_UI4
+                    pos += 4;
+                    break;
+                case 5:  // DBTYPE_R8
+                case 6:  // DBTYPE_CY
+                case 7:  // DBTYPE_DATE
+                case 21: // DBTYPE_UI8
+                    pos += 8;
+                    break;
+                case 16: // DBTYPE_I1
+                case 17: // DBTYPE_UI1
+                    pos += 1;
+                    break;
+                case 131: // DBTYPE_NUMERIC: precision, scale, sign, 16 value bytes
+                    pos += 19;
+                    break;
+                case 133: // DBTYPE_DBDATE
+                case 134: // DBTYPE_DBTIME
+                    pos += 6;
+                    break;
+                case 135: // DBTYPE_DBTIMESTAMP
+                    pos += 16;
+                    break;
                 default:
                     throw QStringLiteral("a column type the test does not walk");
                 }
@@ -516,6 +545,34 @@ TEST_F(RecordsetSaveTest, AdtgHeaderCountsAndRowsFollowThePublishedGrammar)
     EXPECT_EQ(gram.firstColumnValues[0], QStringLiteral("1"));
     EXPECT_EQ(gram.firstColumnValues[9], QStringLiteral("NULL"));
     EXPECT_EQ(gram.firstColumnValues[2498], QStringLiteral("2499"));
+}
+
+TEST_F(RecordsetSaveTest, AdtgFromPostgresLaysEveryTypeOutByItsColumn)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const ADODB::ConnectionPtr pg = adotest::Open(adotest::PgConnectionString());
+    ASSERT_TRUE(pg);
+    const ADODB::RecordsetPtr recordset = pg->Execute(QStringLiteral(
+        "SELECT i AS id, (i * 1.5)::numeric(38,10) AS n, i::smallint AS si, i::real AS re, "
+        "i::float8 AS dbl, i::bigint AS big, DATE '2024-01-01' + i AS d, "
+        "TIME '10:00' + i * INTERVAL '1 second' AS tm, "
+        "TIMESTAMP '2024-01-01 10:00:00.25' + i * INTERVAL '1 minute' AS ts, "
+        "decode(lpad(to_hex(i), 8, '0'), 'hex') AS by, "
+        "CASE WHEN i % 3 = 0 THEN NULL ELSE 'text ' || i END AS tx "
+        "FROM generate_series(1, 1000) AS i"));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_EQ(adotest::ErrorOf([&] { recordset->Save(buffer, ADODB::adPersistADTG); }), QString());
+    const Tablegram gram = WalkTablegram(buffer.data());
+    ASSERT_TRUE(gram.error.isEmpty()) << gram.error.toStdString();
+    EXPECT_EQ(gram.columnNames,
+              QStringList({"id", "n", "si", "re", "dbl", "big", "d", "tm", "ts", "by", "tx"}));
+    EXPECT_EQ(gram.columnTypes[1], 131) << "numeric(38,10) travels as a NUMERIC";
+    EXPECT_EQ(gram.rowCount, 1000u);
+    EXPECT_EQ(gram.rowOperations, 1000);
+    EXPECT_TRUE(gram.done);
+    ASSERT_EQ(gram.firstColumnValues.size(), 1000);
+    EXPECT_EQ(gram.firstColumnValues[999], QStringLiteral("1000"));
 }
 
 TEST_F(RecordsetSaveTest, AdtgOfAnEmptyResultCountsNoRows)
