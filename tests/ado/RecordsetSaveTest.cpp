@@ -188,24 +188,24 @@ TEST_F(RecordsetSaveTest, XmlFromSqliteCarriesEveryRowAndValueAndLeavesNullsOut)
 
 TEST_F(RecordsetSaveTest, ColumnNamesThatAreNoXmlNamesKeepTheirNameInRsName)
 {
-    const ADODB::RecordsetPtr recordset =
-        Query(QStringLiteral("SELECT 1 AS \"order id\", 2 AS \"2nd\", 3 AS a, 4 AS a, 5 AS c1"));
+    const ADODB::RecordsetPtr recordset = Query(QStringLiteral(
+        "SELECT 1 AS \"order id\", 2 AS \"2nd\", 3 AS a, 4 AS a, 5 AS c1, 6 AS xmlns"));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     recordset->Save(buffer, ADODB::adPersistXML);
     const XmlRowset rowset = ParseXml(buffer.data());
     ASSERT_TRUE(rowset.error.isEmpty()) << rowset.error.toStdString();
-    ASSERT_EQ(rowset.columns.size(), 5u);
-    const QStringList names{"order id", "2nd", "a", "a", "c1"};
+    ASSERT_EQ(rowset.columns.size(), 6u);
+    const QStringList names{"order id", "2nd", "a", "a", "c1", "xmlns"};
     std::set<QString> attributes;
-    for (std::size_t c = 0; c < 5; ++c)
+    for (std::size_t c = 0; c < 6; ++c)
     {
         EXPECT_EQ(rowset.columns[c].name, names[static_cast<int>(c)]);
         attributes.insert(rowset.columns[c].attribute);
     }
-    EXPECT_EQ(attributes.size(), 5u) << "every column has an attribute of its own";
+    EXPECT_EQ(attributes.size(), 6u) << "every column has an attribute of its own";
     ASSERT_EQ(rowset.rows.size(), 1u);
-    for (std::size_t c = 0; c < 5; ++c)
+    for (std::size_t c = 0; c < 6; ++c)
         EXPECT_EQ(rowset.rows[0].at(rowset.columns[c].attribute), QString::number(c + 1));
 }
 

@@ -42,10 +42,11 @@ struct XmlColumn
 };
 
 // An XML name without a colon: a letter or '_' first, then letters,
-// digits, '.', '-' or '_'.
+// digits, '.', '-' or '_'. Names beginning with "xml" are reserved (an
+// attribute "xmlns" would even declare a namespace instead of holding data).
 bool IsXmlName(const QString& name)
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive))
         return false;
     const QChar first = name.front();
     if (!first.isLetter() && first != u'_')
