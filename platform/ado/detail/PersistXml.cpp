@@ -387,6 +387,8 @@ std::vector<XmlColumn> WriteSchema(QByteArray& out, const std::vector<RowsetColu
             out += " rs:nullable='true'";
         if ((column.attributes & adFldMayDefer) != 0)
             out += " rs:maydefer='true'";
+        if ((column.attributes & adFldUnknownUpdatable) != 0)
+            out += " rs:writeunknown='true'";
         out += ">\n\t\t\t<s:datatype dt:type='";
         const char* dtType = nullptr;
         const char* dbType = nullptr;
