@@ -3,7 +3,7 @@
 // once everything is written and flushed, so a failed or abandoned write
 // (an exception, a stop, a full disk) never touches an existing file and
 // leaves nothing under the target's name. Writes are collected in a buffer
-// and handed to the file in large pieces.
+// and handed to the file in large blocks.
 //
 // One writer per file, used by one thread. Open, Write and Commit raise
 // CFileException (cause and target path) on failure; the destructor

@@ -216,15 +216,15 @@ QString ExportGridToHtmlTable(const CResultView& view, bool selection, CAtomicFi
         lastCol = std::max(control->GetCol(), control->GetColSel());
     }
 
-    // Without a file the pieces make up the answer; with one they go to the
+    // Without a file the parts make up the answer; with one they go to the
     // file as they are made and the answer keeps only the first two.
     QString text = QString::fromLatin1(kTableStart) + QLatin1String(kRowStart);
     QString pending = text;
-    const auto put = [&](const QString& piece)
+    const auto put = [&](const QString& part)
     {
         if (file)
         {
-            pending += piece;
+            pending += part;
             if (pending.size() >= 64 * 1024)
             {
                 file->Write(pending);
@@ -233,7 +233,7 @@ QString ExportGridToHtmlTable(const CResultView& view, bool selection, CAtomicFi
         }
         else
         {
-            text += piece;
+            text += part;
         }
     };
     for (long col = firstCol; col <= lastCol; ++col)

@@ -518,7 +518,7 @@ Tablegram WalkTablegram(const QByteArray& bytes)
 
 TEST_F(RecordsetSaveTest, AdtgHeaderCountsAndRowsFollowThePublishedGrammar)
 {
-    // Enough rows of long text that the file is written in several pieces
+    // Enough rows of long text that the file is written in several blocks
     // before the row count is filled in.
     const ADODB::RecordsetPtr recordset = Query(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) "
@@ -528,7 +528,7 @@ TEST_F(RecordsetSaveTest, AdtgHeaderCountsAndRowsFollowThePublishedGrammar)
     ASSERT_EQ(adotest::ErrorOf([&] { recordset->Save(path); }), QString())
         << "ADTG is the default format";
     const QByteArray bytes = ReadFile(path);
-    ASSERT_GT(bytes.size(), 1000000) << "the test wants a file written in several pieces";
+    ASSERT_GT(bytes.size(), 1000000) << "the test wants a file written in several blocks";
 
     const Tablegram gram = WalkTablegram(bytes);
     ASSERT_TRUE(gram.error.isEmpty()) << gram.error.toStdString();
