@@ -466,14 +466,16 @@ TEST_F(WindowCommandsTest, TransactionCommandsRunOnceFromTheirMenuItemsButtonsAn
                 window->OnToggleOutput();
             window->m_pQryView->setFocus();
             SettleEvents();
-            const int before = Observe(count).toInt();
+            const QString before = Observe(count);
+            ASSERT_FALSE(before.startsWith(QStringLiteral("error"))) << before.toStdString();
             spy->m_runs.clear();
             testsupport::ScopedModalScript noDialog({});
             ASSERT_TRUE(Reach(window, c.nID, way, c.key));
             SettleEvents();
             EXPECT_TRUE(noDialog.Requests().empty());
             EXPECT_EQ(spy->m_runs[c.nID], 1);
-            EXPECT_EQ(Observe(count).toInt() - before, c.committed);
+            const QString after = Observe(count);
+            EXPECT_EQ(after.toInt() - before.toInt(), c.committed) << after.toStdString();
             EXPECT_EQ(window->m_bTransactionPending, 0);
             EXPECT_EQ(window->m_bInTransaction, 1) << "the next transaction begins";
         }
