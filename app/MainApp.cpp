@@ -3,8 +3,8 @@
 #include "app/MainFrame.h"
 #include "app/OVTaskDialog.h"
 #include "app/SingleInstance.h"
-#include "common/ErrorText.h"
 #include "common/ComHelpers.h"
+#include "common/ErrorText.h"
 #include "common/FileHelpers.h"
 #include "dialogs/ImportFromV5Dlg.h"
 #include "platform/com/ComRuntime.h"
@@ -81,6 +81,8 @@ CMainApp::~CMainApp()
             }
         });
     Contained([&] { SaveRecentLists(); });
+    // Nothing the program changed may wait for a turn of a loop that is gone.
+    Contained([] { CRegistryStore::Default().SetSaveAtEndOfTurn(false); });
 }
 
 CMainFrame* CMainApp::GetMainFrame() const
@@ -120,6 +122,9 @@ BOOL CMainApp::InitInstance()
     const BOOL offerV5Import = ShouldOfferV5Import();
     SetRegistryKey(QString::fromLatin1(kCompanyKey));
     SetProfileName(QString::fromLatin1(kProductTitle));
+    // A command that changes many settings saves them in one write when it
+    // returns to the loop, not one file write each.
+    CRegistryStore::Default().SetSaveAtEndOfTurn(true);
     const QString storeProblem = CRegistryStore::Default().LastLoadProblem();
     if (!storeProblem.isEmpty())
         AfxMessageBox(storeProblem, MB_ICONEXCLAMATION);
@@ -311,6 +316,9 @@ void ShowCommandLineUsage(const QString& prefix)
 int CMainApp::ExitInstance()
 {
     Contained([&] { WriteStateFileAtExit(); });
+    // The loop has ended: what its last turn changed is saved here, before a
+    // restart starts another instance that reads the file.
+    Contained([] { CRegistryStore::Default().Flush(); });
     Contained([&] { RestartIfPending(); });
     int code = 0;
     Contained([&] { code = CWinApp::ExitInstance(); });

@@ -3,6 +3,7 @@
 // locations remembered per connection.
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/ui/WaitCursor.h"
 
 void CMainApp::BuildStateFilePaths()
@@ -51,6 +52,7 @@ void CMainApp::SaveRecentLists()
 {
     if (!IsSavingAllowed())
         return;
+    const CRegistryBatch oneWrite;
     for (CMruFileManager* list : {&m_recentFiles, &m_recentDataLinks, &m_recentDataLinkFiles,
                                   &m_recentOdbcDataSources, &m_recentDsnLessLogins})
         list->WriteLists();
@@ -61,6 +63,8 @@ BOOL CMainApp::SaveAllSettingsNow(QString& error)
     error.clear();
     if (!IsSavingAllowed())
         return TRUE;
+    // Everything changed so far, this turn's changes too, goes in one write.
+    const CRegistryBatch oneWrite;
     SaveRecentLists();
     const BOOL written = WriteStateFile(error);
     if (CMainFrame* frame = GetMainFrame())

@@ -1,6 +1,7 @@
 #include "common/LogFontProfile.h"
 
 #include "platform/registry/Profile.h"
+#include "platform/registry/RegistryStore.h"
 
 #include <cstdint>
 
@@ -38,6 +39,7 @@ bool WriteLogFont(const LOGFONT* logFont, const QString& section, bool extra, co
 {
     if (!logFont)
         return false;
+    CRegistryBatch oneWrite;
     bool saved =
         WriteProfileInt(section, QStringLiteral("Height"), logFont->lfHeight) &&
         WriteProfileInt(section, QStringLiteral("Weight"), logFont->lfWeight) &&
@@ -49,7 +51,7 @@ bool WriteLogFont(const LOGFONT* logFont, const QString& section, bool extra, co
     if (saved && extra)
         saved = WriteProfileInt(section, QStringLiteral("Bold"), bold ? *bold : 0) &&
                 WriteProfileInt(section, QStringLiteral("Size"), size ? *size : 0);
-    return saved;
+    return oneWrite.Commit() == ERROR_SUCCESS && saved;
 }
 
 bool ReadStoredLogFont(const QString& section, LOGFONT* logFont, bool extra, int* bold, int* size)

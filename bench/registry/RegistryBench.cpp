@@ -1,6 +1,7 @@
-// Loading settings files of 50 MB in several shapes, and saving 200 values
-// (one by one, and in a batch, which must take under 50 ms). Each load must stay well under 2 s
-// whatever the shape; run on demand: build/bench/bench_registry [--megabytes N]
+// Loading settings files of 50 MB in several shapes, each of which must stay
+// under 2 s, and saving 200 values one by one, in a batch and in one turn of
+// the event loop (each of the last two under 50 ms). Run on demand:
+// build/bench/bench_registry [--megabytes N]
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
 
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -127,26 +129,41 @@ int main(int argc, char** argv)
             QFile::remove(folder.filePath(name));
     }
 
-    // Many values set in a row, one save each and in one batch (as writing
-    // the recent lists or an import does).
+    // Many values set in a row: one save each, in one batch (as writing the
+    // recent lists or an import does), and in one turn of the event loop with
+    // the store saving at its end, as the program's store does; the time
+    // includes the one save.
     CRegistryStore store(file);
     CRegKey key;
     if (key.Create(store.CurrentUser(), QStringLiteral("Software\\Bench")) != ERROR_SUCCESS)
         return 1;
-    for (const bool batched : {false, true})
+    enum class Saving
     {
+        EachValue,
+        Batch,
+        EndOfTurn
+    };
+    const std::pair<Saving, const char*> modes[] = {
+        {Saving::EachValue, "200 values set one by one"},
+        {Saving::Batch, "200 values set in one batch"},
+        {Saving::EndOfTurn, "200 values set in one turn of the loop"},
+    };
+    DWORD round = 0;
+    for (const auto& [saving, name] : modes)
+    {
+        ++round;
+        store.SetSaveAtEndOfTurn(saving == Saving::EndOfTurn);
         QElapsedTimer timer;
         timer.start();
         {
             std::optional<CRegistryBatch> batch;
-            if (batched)
+            if (saving == Saving::Batch)
                 batch.emplace(store);
             for (int i = 0; i < 200; ++i)
-                key.SetDWORDValue(QStringLiteral("v%1").arg(i), DWORD(i + batched));
+                key.SetDWORDValue(QStringLiteral("v%1").arg(i), DWORD(i) + round);
         }
-        std::printf("%-40s %8s %8.3f\n",
-                    batched ? "200 values set in one batch" : "200 values set one by one", "",
-                    timer.elapsed() / 1000.0);
+        QCoreApplication::sendPostedEvents();
+        std::printf("%-40s %8s %8.3f\n", name, "", timer.elapsed() / 1000.0);
     }
     return 0;
 }

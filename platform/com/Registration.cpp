@@ -1,6 +1,7 @@
 #include "platform/com/Registration.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -138,6 +139,7 @@ HRESULT RegisterInprocServer(const InprocServerRegistration& r)
     const bool hasAppId = r.appId != GUID_NULL;
     const QString appIdText = GuidToString(r.appId);
 
+    CRegistryBatch oneWrite;
     KeyWriter writer;
     if (hasAppId)
     {
@@ -173,13 +175,15 @@ HRESULT RegisterInprocServer(const InprocServerRegistration& r)
                  {{QStringLiteral("ThreadingModel"), r.threadingModel}});
     if (r.typeLib != GUID_NULL)
         writer.Write(classKey + QStringLiteral("\\TypeLib"), GuidToString(r.typeLib));
-    return ToHresult(writer.result);
+    const LONG saved = oneWrite.Commit();
+    return ToHresult(writer.result != ERROR_SUCCESS ? writer.result : saved);
 }
 
 HRESULT UnregisterInprocServer(const InprocServerRegistration& r)
 {
     if (r.clsid == GUID_NULL)
         return E_INVALIDARG;
+    CRegistryBatch oneWrite;
     KeyWriter writer;
     for (const QString& progId : {r.progId, r.versionIndependentProgId})
     {
@@ -194,7 +198,8 @@ HRESULT UnregisterInprocServer(const InprocServerRegistration& r)
         if (!r.libraryPath.isEmpty())
             writer.DeleteTree(QStringLiteral("AppID\\") + QFileInfo(r.libraryPath).fileName());
     }
-    return ToHresult(writer.result);
+    const LONG saved = oneWrite.Commit();
+    return ToHresult(writer.result != ERROR_SUCCESS ? writer.result : saved);
 }
 
 QString ModulePathOf(const void* address)

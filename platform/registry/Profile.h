@@ -11,7 +11,8 @@
 //   with create access, so both exist afterwards.
 // - Until SetRegistryKey and SetProfileName have named the key, reads give
 //   their defaults and writes fail.
-// - Writes answer whether they were saved; nothing throws. Any thread may call.
+// - Writes answer whether they were saved, or kept for a later save in one
+//   write (RegistryStore.h); nothing throws. Any thread may call.
 #pragma once
 
 #include "platform/registry/Registry.h"

@@ -14,7 +14,9 @@
 //   byte. REG_DWORD data is four bytes, little-endian.
 // - Every change is saved to the settings file before the call returns; a
 //   change that cannot be saved is not made, and the call answers the error
-//   (ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_CANTWRITE).
+//   (ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_CANTWRITE). Inside a batch,
+//   or when the store saves at the end of the event loop's turn, changes are
+//   saved together later (RegistryStore.h).
 // - Handles check their access rights as on Windows; a handle whose key was
 //   deleted answers ERROR_KEY_DELETED. Every key of HKEY_LOCAL_MACHINE
 //   refuses changes with ERROR_ACCESS_DENIED.

@@ -81,6 +81,16 @@ QString CRegistryStore::TakeSaveProblem()
     return m_store->TakeSaveProblem();
 }
 
+void CRegistryStore::SetSaveAtEndOfTurn(bool on)
+{
+    m_store->SetSaveAtEndOfTurn(on);
+}
+
+LONG CRegistryStore::Flush()
+{
+    return m_store->Flush();
+}
+
 CRegistryBatch::CRegistryBatch(CRegistryStore& store) : m_store(store.m_store)
 {
     m_store->BeginBatch();

@@ -20,6 +20,13 @@
 // - Changes made while a CRegistryBatch lives (writing a list of recent
 //   files, an import) are saved once, when it ends, in the same way; other
 //   instances see them all at once, and their own changes wait for the end.
+// - With SetSaveAtEndOfTurn on (the program's own store), a change made
+//   outside a batch on the thread of the application's event loop is kept
+//   the same way until control returns to that loop, and everything changed
+//   in that turn is saved in one write. Until then the lock is held: other
+//   instances read the file as it was and their changes wait, so nothing of
+//   theirs is lost and nothing stays unsaved past the turn. This store reads
+//   its kept changes at once.
 // - A file that cannot be parsed, or that holds a key nested deeper than
 //   512 levels (reg::detail::kMaxKeyDepth), is renamed aside to
 //   "<file>.damaged-YYYYMMDD-HHMMSS" under the lock and the store starts
@@ -75,6 +82,15 @@ public:
     // kept."), answered once; empty when there was none or it was taken.
     QString TakeSaveProblem();
 
+    // Turns saving at the end of the event loop's turn on or off (off at
+    // first); turning it off saves what is kept. A kept change's call answers
+    // ERROR_SUCCESS, so a save that fails later is told by TakeSaveProblem.
+    void SetSaveAtEndOfTurn(bool on);
+    // Saves the changes kept for the end of the turn now (before the program
+    // ends or starts another instance); inside an open batch nothing happens,
+    // its end saves them. Answers the save's result.
+    LONG Flush();
+
 private:
     friend class CRegistryBatch;
     struct DefaultTag
@@ -89,7 +105,8 @@ private:
 };
 
 // Saves the changes made to a store while it lives (from any thread) in one
-// write, when it ends or at Commit(). Batches nest; the outermost one saves.
+// write, when it ends or at Commit(), together with changes kept for the end
+// of the turn before it began. Batches nest; the outermost one saves.
 // A save that fails drops the batch's changes, leaves the file as it was and
 // is answered by Commit() (the destructor cannot report it). Do not make
 // changes through another store on the same file while one lives: they wait

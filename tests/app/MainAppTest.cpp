@@ -250,3 +250,40 @@ TEST(MainAppIdle, SettingsThatCannotBeSavedAreToldOnce)
     app.OnIdle(0);
     EXPECT_EQ(script.Requests().size(), 1U);
 }
+
+TEST(MainAppExit, SettingsWaitingForTheEndOfTheTurnAreSavedAtExitAndWhenTheAppEnds)
+{
+    SetRegistryKey(QString::fromLatin1(kCompanyKey));
+    SetProfileName(kTitle);
+    const QString file = CRegistryStore::Default().UserFile();
+    const auto savedValue = [&](const char* entry)
+    {
+        CRegistryStore reader(file); // another instance, reading the file
+        CRegKey key;
+        DWORD value = 0;
+        if (key.Open(reader.CurrentUser(), GetProfileKeyPath() + "\\Tests\\Exit", KEY_READ) !=
+                ERROR_SUCCESS ||
+            key.QueryDWORDValue(entry, value) != ERROR_SUCCESS)
+            return -1;
+        return int(value);
+    };
+    {
+        CRegKey tests(GetSectionKey("Tests"));
+        RegDeleteTree(tests, "Exit");
+    }
+    {
+        CMainApp app;
+        CRegistryStore::Default().SetSaveAtEndOfTurn(true); // as the start does
+        ASSERT_TRUE(WriteProfileInt("Tests\\Exit", "A", 1));
+        EXPECT_EQ(savedValue("A"), -1);
+        // The loop has ended; the exit path saves before anything else starts.
+        app.ExitInstance();
+        EXPECT_EQ(savedValue("A"), 1);
+        ASSERT_TRUE(WriteProfileInt("Tests\\Exit", "B", 2));
+        EXPECT_EQ(savedValue("B"), -1);
+    }
+    EXPECT_EQ(savedValue("B"), 2);
+    // Without the application each change is saved before its call returns.
+    ASSERT_TRUE(WriteProfileInt("Tests\\Exit", "C", 3));
+    EXPECT_EQ(savedValue("C"), 3);
+}

@@ -2,9 +2,11 @@
 
 #include "platform/registry/detail/RegFileFormat.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -67,6 +69,12 @@ HiveStore::HiveStore(const QString& userFile, const QString& machineFile)
     RemoveStaleTemporaryFiles();
     LoadMachineHive();
     RefreshUserHive(false);
+}
+
+HiveStore::~HiveStore()
+{
+    std::lock_guard guard(m_mutex);
+    SaveKeptChanges();
 }
 
 void HiveStore::RemoveStaleTemporaryFiles()
@@ -228,7 +236,9 @@ LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const Ch
     if (hive == Hive::LocalMachine)
         return ERROR_ACCESS_DENIED;
     std::lock_guard guard(m_mutex);
-    std::unique_ptr<FileLock> ownLock; // for a change outside a batch
+    // A change joins those already kept, so that they are saved in order.
+    const bool keep = m_batchDepth > 0 || m_beforeBatch || SavesAtEndOfTurnHere();
+    std::unique_ptr<FileLock> ownLock; // for a change saved at once
     if (!m_batchLock)
     {
         int error = 0;
@@ -238,21 +248,27 @@ LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const Ch
             return SaveFailed(error);
         if (const LONG result = RefreshUserHive(true); result != ERROR_SUCCESS)
             return result;
-        (m_batchDepth > 0 ? m_batchLock : ownLock) = std::move(lock);
+        (keep ? m_batchLock : ownLock) = std::move(lock);
     }
 
     KeyNode changedHive = m_user;
     bool changed = false;
     KeyNode* node = create ? &changedHive.Ensure(path, changed) : changedHive.Find(path);
-    if (!node)
-        return ERROR_KEY_DELETED;
-    if (const LONG result = change(*node, changed); result != ERROR_SUCCESS || !changed)
+    LONG result = node ? change(*node, changed) : ERROR_KEY_DELETED;
+    if (result != ERROR_SUCCESS || !changed)
+    {
+        // Outside a batch, a lock taken for nothing must not wait for a save.
+        if (m_batchDepth == 0 && !m_beforeBatch)
+            m_batchLock.reset();
         return result;
-    if (m_batchDepth > 0)
+    }
+    if (keep)
     {
         if (!m_beforeBatch)
             m_beforeBatch = std::move(m_user);
         m_user = std::move(changedHive);
+        if (m_batchDepth == 0)
+            QueueFlush();
         return ERROR_SUCCESS;
     }
     int error = 0;
@@ -274,6 +290,50 @@ LONG HiveStore::EndBatch()
     std::lock_guard guard(m_mutex);
     if (--m_batchDepth > 0)
         return ERROR_SUCCESS;
+    return SaveKeptChanges();
+}
+
+void HiveStore::SetSaveAtEndOfTurn(bool on)
+{
+    std::lock_guard guard(m_mutex);
+    m_bSaveAtEndOfTurn = on;
+    if (!on && m_batchDepth == 0)
+        SaveKeptChanges();
+}
+
+LONG HiveStore::Flush()
+{
+    std::lock_guard guard(m_mutex);
+    m_bFlushQueued = false;
+    return m_batchDepth > 0 ? ERROR_SUCCESS : SaveKeptChanges();
+}
+
+bool HiveStore::SavesAtEndOfTurnHere() const
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return m_bSaveAtEndOfTurn && app && QThread::currentThread() == app->thread();
+}
+
+void HiveStore::QueueFlush()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (m_bFlushQueued || !app)
+        return;
+    m_bFlushQueued = true;
+    // Runs when the loop (the main one or a dialog's) next handles posted
+    // events, that is once the code that made the change has returned to it.
+    QMetaObject::invokeMethod(
+        app,
+        [weak = weak_from_this()]
+        {
+            if (const std::shared_ptr<HiveStore> store = weak.lock())
+                store->Flush();
+        },
+        Qt::QueuedConnection);
+}
+
+LONG HiveStore::SaveKeptChanges()
+{
     LONG result = ERROR_SUCCESS;
     if (m_beforeBatch)
     {

@@ -1,7 +1,8 @@
 // The two hives of one store in memory, kept in step with their files as
 // RegistryStore.h describes. All members lock the store's one mutex, so any
 // thread may call them; callbacks run under that lock and must not call back
-// into the store.
+// into the store. Made only by std::make_shared: a save queued for the end of
+// the event loop's turn holds a weak reference.
 #pragma once
 
 #include "platform/registry/Registry.h"
@@ -25,10 +26,14 @@ enum class Hive
     LocalMachine
 };
 
-class HiveStore
+class HiveStore : public std::enable_shared_from_this<HiveStore>
 {
 public:
     HiveStore(const QString& userFile, const QString& machineFile);
+    // Saves the changes still waiting (its result cannot be told any more).
+    ~HiveStore();
+    HiveStore(const HiveStore&) = delete;
+    HiveStore& operator=(const HiveStore&) = delete;
 
     const QString& UserFile() const { return m_userFile; }
     QString LastLoadProblem() const;
@@ -49,12 +54,22 @@ public:
     LONG Change(Hive hive, const QStringList& path, bool create, const ChangeFn& change);
 
     // Between these, changes are kept in memory and saved together when the
-    // outermost batch ends (nesting counts). The first change takes the file
-    // lock and holds it to the end, so the hive stays in step with the file
-    // and other instances' changes wait. EndBatch answers the save's result;
-    // a failed save drops the batch's changes and leaves the file as it was.
+    // outermost batch ends (nesting counts), with any kept for the end of the
+    // turn before it began. The first kept change takes the file lock and
+    // holds it to the save, so the hive stays in step with the file and other
+    // instances' changes wait. EndBatch answers the save's result; a failed
+    // save drops the kept changes and leaves the file as it was.
     void BeginBatch();
     LONG EndBatch();
+
+    // While on, a change made outside a batch on the thread of the
+    // application's event loop is kept as a batch's is, and a queued call
+    // saves it with every change kept after it when control returns to that
+    // loop. Turning it off saves what is kept.
+    void SetSaveAtEndOfTurn(bool on);
+    // Saves the kept changes now, unless a batch is open (its end saves
+    // them); answers the save's result.
+    LONG Flush();
 
 private:
     void RemoveStaleTemporaryFiles();
@@ -67,6 +82,14 @@ private:
     LONG KeepDamagedFileAside(const FileIdentity& identity);
     void LoadMachineHive();
 
+    // Whether a change made now on this thread outside a batch waits for the
+    // end of the event loop's turn.
+    bool SavesAtEndOfTurnHere() const;
+    void QueueFlush();
+    // Writes the kept changes (if any) and gives up the file lock; a failure
+    // drops them. Called with the mutex held and no batch open.
+    LONG SaveKeptChanges();
+
     const QString m_userFile;
     const QString m_machineFile;
     mutable std::mutex m_mutex;
@@ -78,8 +101,10 @@ private:
     QString m_saveProblem;
     bool m_bSaveProblemTaken = false;
     int m_batchDepth = 0;
-    std::unique_ptr<FileLock> m_batchLock; // held from a batch's first change
-    std::optional<KeyNode> m_beforeBatch;  // the saved hive, while a batch has changed it
+    bool m_bSaveAtEndOfTurn = false;
+    bool m_bFlushQueued = false;
+    std::unique_ptr<FileLock> m_batchLock; // held from the first kept change to their save
+    std::optional<KeyNode> m_beforeBatch;  // the saved hive, while changes are kept unsaved
 };
 
 // The registry's result for a failed file operation.

@@ -1,0 +1,254 @@
+// Saving at the end of the event loop's turn: everything a turn changes goes
+// to the file in one write when control returns to the loop, other instances
+// lose nothing, and nothing waits past the store's end or a failed save.
+#include "platform/registry/detail/FileIO.h"
+#include "tests/registry/RegistryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+using reg::detail::FileStep;
+using reg::detail::ScopedFileFault;
+using regtest::Dword;
+using regtest::GetValue;
+using regtest::SetValue;
+
+namespace
+{
+// Counts the temporary files written, one per save, through the file-step seam.
+class WriteCounter
+{
+public:
+    WriteCounter()
+        : m_fault(
+              [this](FileStep step)
+              {
+                  if (step == FileStep::CreateTemporary)
+                      ++m_writes;
+                  return 0;
+              })
+    {
+    }
+    int Writes() const { return m_writes; }
+
+private:
+    std::atomic<int> m_writes{0};
+    ScopedFileFault m_fault;
+};
+
+// Whether another instance could take the store's file lock now.
+bool LockIsFree(const QString& storeFile)
+{
+    const int fd = ::open(QFile::encodeName(storeFile + ".lock").constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// Lets the loop run the calls queued for the end of the turn.
+void EndTurn()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
+LONG SetMany(HKEY root, const QString& path, int count, DWORD offset = 0)
+{
+    CRegKey key;
+    if (const LONG result = key.Create(root, path); result != ERROR_SUCCESS)
+        return result;
+    for (int i = 0; i < count; ++i)
+        if (const LONG result = key.SetDWORDValue(QStringLiteral("v%1").arg(i), DWORD(i) + offset);
+            result != ERROR_SUCCESS)
+            return result;
+    return ERROR_SUCCESS;
+}
+
+TEST(RegistryEndOfTurnTest, TwoHundredValuesSetInOneTurnAreSavedInOneWrite)
+{
+    const QString file = regtest::FreshStoreFile();
+    CRegistryStore store(file);
+    store.SetSaveAtEndOfTurn(true);
+    WriteCounter counter;
+
+    ASSERT_EQ(SetMany(store.CurrentUser(), "Many", 200), ERROR_SUCCESS);
+    // This store reads its own values at once; nothing is written yet, and
+    // another instance reads the file as it was.
+    EXPECT_EQ(GetValue(store.CurrentUser(), "Many", "v199").data, Dword(199));
+    EXPECT_EQ(counter.Writes(), 0);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(LockIsFree(file));
+    EXPECT_EQ(GetValue(CRegistryStore(file).CurrentUser(), "Many", "v0").result,
+              ERROR_FILE_NOT_FOUND);
+
+    EndTurn();
+    EXPECT_EQ(counter.Writes(), 1);
+    EXPECT_TRUE(LockIsFree(file));
+    CRegistryStore reader(file);
+    for (int i : {0, 100, 199})
+        EXPECT_EQ(GetValue(reader.CurrentUser(), "Many", QStringLiteral("v%1").arg(i)).data,
+                  Dword(DWORD(i)))
+            << i;
+
+    // The next turn's change is the next write; a turn that changes nothing writes nothing.
+    ASSERT_EQ(SetValue(store.CurrentUser(), "Many", "v0", REG_DWORD, Dword(7)), ERROR_SUCCESS);
+    ASSERT_EQ(SetValue(store.CurrentUser(), "Many", "v1", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+    EndTurn();
+    EndTurn();
+    EXPECT_EQ(counter.Writes(), 2);
+    EXPECT_EQ(GetValue(reader.CurrentUser(), "Many", "v0").data, Dword(7));
+}
+
+TEST(RegistryEndOfTurnTest, KeptValuesAreSavedWhenTheStoreEndsOrStopsKeeping)
+{
+    const QString file = regtest::FreshStoreFile();
+    {
+        // The program ends before its loop turns again: the store's end saves.
+        CRegistryStore store(file);
+        store.SetSaveAtEndOfTurn(true);
+        ASSERT_EQ(SetMany(store.CurrentUser(), "Exit", 10), ERROR_SUCCESS);
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    EndTurn(); // the queued save finds its store gone
+    EXPECT_EQ(GetValue(CRegistryStore(file).CurrentUser(), "Exit", "v9").data, Dword(9));
+
+    CRegistryStore store(file);
+    store.SetSaveAtEndOfTurn(true);
+    ASSERT_EQ(SetValue(store.CurrentUser(), "Exit", "flushed", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+    EXPECT_EQ(store.Flush(), ERROR_SUCCESS);
+    EXPECT_TRUE(LockIsFree(file));
+    EXPECT_EQ(GetValue(CRegistryStore(file).CurrentUser(), "Exit", "flushed").data, Dword(1));
+
+    ASSERT_EQ(SetValue(store.CurrentUser(), "Exit", "off", REG_DWORD, Dword(2)), ERROR_SUCCESS);
+    store.SetSaveAtEndOfTurn(false);
+    EXPECT_EQ(GetValue(CRegistryStore(file).CurrentUser(), "Exit", "off").data, Dword(2));
+    // Off again, each change is saved before its call returns.
+    ASSERT_EQ(SetValue(store.CurrentUser(), "Exit", "now", REG_DWORD, Dword(3)), ERROR_SUCCESS);
+    EXPECT_TRUE(LockIsFree(file));
+    EXPECT_EQ(GetValue(CRegistryStore(file).CurrentUser(), "Exit", "now").data, Dword(3));
+}
+
+TEST(RegistryEndOfTurnTest, AnotherInstanceWaitsForTheSaveAndNoValueIsLost)
+{
+    const QString file = regtest::FreshStoreFile();
+    CRegistryStore first(file);
+    CRegistryStore second(file);
+    first.SetSaveAtEndOfTurn(true);
+    ASSERT_EQ(SetValue(first.CurrentUser(), "A", "first", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+    EXPECT_EQ(GetValue(second.CurrentUser(), "A", "first").result, ERROR_FILE_NOT_FOUND);
+
+    // The other instance's change waits for the lock the kept change holds,
+    // then reads the saved file and adds its own value to it.
+    std::thread other(
+        [&] {
+            EXPECT_EQ(SetValue(second.CurrentUser(), "A", "second", REG_DWORD, Dword(2)),
+                      ERROR_SUCCESS);
+        });
+    EndTurn();
+    other.join();
+    EXPECT_EQ(GetValue(second.CurrentUser(), "A", "first").data, Dword(1));
+
+    // The first instance's next turn starts from the file the other saved.
+    ASSERT_EQ(SetValue(first.CurrentUser(), "A", "third", REG_DWORD, Dword(3)), ERROR_SUCCESS);
+    EXPECT_EQ(GetValue(first.CurrentUser(), "A", "second").data, Dword(2));
+    EndTurn();
+    CRegistryStore reader(file);
+    EXPECT_EQ(GetValue(reader.CurrentUser(), "A", "first").data, Dword(1));
+    EXPECT_EQ(GetValue(reader.CurrentUser(), "A", "second").data, Dword(2));
+    EXPECT_EQ(GetValue(reader.CurrentUser(), "A", "third").data, Dword(3));
+}
+
+TEST(RegistryEndOfTurnTest, ABatchEndSavesTheTurnsChangesWithItsOwnInOneWrite)
+{
+    const QString file = regtest::FreshStoreFile();
+    CRegistryStore store(file);
+    store.SetSaveAtEndOfTurn(true);
+    WriteCounter counter;
+    ASSERT_EQ(SetValue(store.CurrentUser(), "A", "before", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+    {
+        CRegistryBatch batch(store);
+        ASSERT_EQ(SetMany(store.CurrentUser(), "A\\Batch", 50), ERROR_SUCCESS);
+        EndTurn(); // a turn ending inside the batch leaves the save to its end
+        EXPECT_EQ(counter.Writes(), 0);
+        EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(counter.Writes(), 1);
+    EXPECT_TRUE(LockIsFree(file));
+    CRegistryStore reader(file);
+    EXPECT_EQ(GetValue(reader.CurrentUser(), "A", "before").data, Dword(1));
+    EXPECT_EQ(GetValue(reader.CurrentUser(), "A\\Batch", "v49").data, Dword(49));
+    EndTurn();
+    EXPECT_EQ(counter.Writes(), 1);
+}
+
+TEST(RegistryEndOfTurnTest, ATurnThatCannotBeSavedIsToldOnceAndDropsItsChanges)
+{
+    const QString file = regtest::FreshStoreFile();
+    CRegistryStore store(file);
+    ASSERT_EQ(SetValue(store.CurrentUser(), "A", "old", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+    const QByteArray before = regtest::ReadFileBytes(file);
+    store.SetSaveAtEndOfTurn(true);
+
+    int attempts = 0;
+    {
+        const ScopedFileFault diskFull(
+            [&](FileStep step)
+            {
+                if (step != FileStep::CreateTemporary)
+                    return 0;
+                ++attempts;
+                return ENOSPC;
+            });
+        ASSERT_EQ(SetMany(store.CurrentUser(), "A", 200, 10), ERROR_SUCCESS);
+        EXPECT_EQ(store.TakeSaveProblem(), QString()); // nothing failed yet
+        EndTurn();
+    }
+    EXPECT_EQ(attempts, 1);
+    const QString problem = store.TakeSaveProblem();
+    EXPECT_TRUE(problem.startsWith("The settings could not be saved to '" + file + "' ("))
+        << problem.toStdString();
+    EXPECT_EQ(store.TakeSaveProblem(), QString());
+    EXPECT_EQ(regtest::ReadFileBytes(file), before);
+    EXPECT_EQ(GetValue(store.CurrentUser(), "A", "old").data, Dword(1));
+    EXPECT_EQ(GetValue(store.CurrentUser(), "A", "v0").result, ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(LockIsFree(file));
+
+    // The next turn saves again.
+    ASSERT_EQ(SetValue(store.CurrentUser(), "A", "new", REG_DWORD, Dword(2)), ERROR_SUCCESS);
+    EndTurn();
+    EXPECT_EQ(GetValue(CRegistryStore(file).CurrentUser(), "A", "new").data, Dword(2));
+}
+
+TEST(RegistryEndOfTurnTest, AChangeOnAnotherThreadIsSavedAtOnceUnlessTheTurnKeepsChanges)
+{
+    const QString file = regtest::FreshStoreFile();
+    CRegistryStore store(file);
+    store.SetSaveAtEndOfTurn(true);
+    // A worker has no loop of its own to return to.
+    std::thread([&] { SetValue(store.CurrentUser(), "A", "worker", REG_DWORD, Dword(1)); }).join();
+    EXPECT_TRUE(LockIsFree(file));
+    EXPECT_EQ(GetValue(CRegistryStore(file).CurrentUser(), "A", "worker").data, Dword(1));
+
+    // Beside changes this turn keeps, it joins them and is saved with them.
+    ASSERT_EQ(SetValue(store.CurrentUser(), "A", "loop", REG_DWORD, Dword(2)), ERROR_SUCCESS);
+    std::thread([&] { SetValue(store.CurrentUser(), "A", "worker", REG_DWORD, Dword(3)); }).join();
+    EXPECT_EQ(GetValue(CRegistryStore(file).CurrentUser(), "A", "worker").data, Dword(1));
+    EndTurn();
+    CRegistryStore reader(file);
+    EXPECT_EQ(GetValue(reader.CurrentUser(), "A", "loop").data, Dword(2));
+    EXPECT_EQ(GetValue(reader.CurrentUser(), "A", "worker").data, Dword(3));
+}
+
+} // namespace
