@@ -16,14 +16,14 @@ using Items = std::vector<ConnectionStringItem>;
 
 const QString kOdbcPrefix = QStringLiteral("ODBC;");
 
-bool SameKey(const QString& a, const char* b)
+bool SameKey(QStringView a, const char* b)
 {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
 // "Mask Password" and "Encrypt Password" are OLE DB switches, not secrets:
 // taking them out would change how the string connects.
-bool IsCredentialKey(const QString& key)
+bool IsCredentialKey(QStringView key)
 {
     if (SameKey(key, "Mask Password") || SameKey(key, "Encrypt Password"))
         return false;
@@ -97,19 +97,26 @@ enum class CredentialAction
 // not the text reads in a grammar; -1 when none does. The key runs back from
 // "pwd" or "password" to the nearest ';', so only an OLE DB switch standing
 // as a whole entry is passed over; one inside a value counts, which errs on
-// the safe side.
+// the safe side. The text is walked once, however many keys it holds.
 qsizetype FindCredentialKey(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("(pwd|password)\\s*="),
                                             QRegularExpression::CaseInsensitiveOption);
+    qsizetype scanned = 0;  // where the search for ';' stands
+    qsizetype keyStart = 0; // the first non-blank after the last ';' before it
     for (auto matches = pattern.globalMatch(text); matches.hasNext();)
     {
         const QRegularExpressionMatch match = matches.next();
-        qsizetype keyStart = match.capturedStart();
-        while (keyStart > 0 && text.at(keyStart - 1) != QLatin1Char(';'))
-            --keyStart;
-        if (IsCredentialKey(text.mid(keyStart, match.capturedEnd(1) - keyStart).trimmed()))
-            return match.capturedStart();
+        const qsizetype found = match.capturedStart();
+        for (; scanned < found; ++scanned)
+        {
+            if (text.at(scanned) == QLatin1Char(';'))
+                keyStart = scanned + 1;
+            else if (keyStart == scanned && text.at(scanned).isSpace())
+                ++keyStart;
+        }
+        if (IsCredentialKey(QStringView(text).sliced(keyStart, match.capturedEnd(1) - keyStart)))
+            return found;
     }
     return -1;
 }
@@ -149,28 +156,28 @@ QString RewriteCredentials(const QString& text, CredentialAction action);
 
 // Credentials of an OLE DB string: the entries themselves, then those inside
 // any value that is a connection string of its own; every other entry stays
-// as written.
-QString RewriteOleDbCredentials(const QString& text, const Items& items, CredentialAction action)
+// as written. One pass over the text, however many entries change.
+QString RewriteOleDbCredentials(const QString& text, CredentialAction action)
 {
-    QString result = text;
-    for (const ConnectionStringItem& item : items)
-    {
-        if (IsCredentialKey(item.key))
+    using ADODB::ConnectionStringEdit;
+    return ADODB::EditConnectionString(
+        text,
+        [&](const ConnectionStringItem& item)
         {
-            result = action == CredentialAction::Mask
-                         ? ADODB::SetConnectionStringValue(result, item.key, QString())
-                         : ADODB::RemoveConnectionStringKey(result, item.key);
-        }
-        else if (item.value.contains(QLatin1Char('=')))
-        {
-            // Setting the entry also drops the key's other occurrences, which
-            // may hide a credential the winning value no longer shows.
-            const QString nested = RewriteCredentials(item.value, action);
-            if (nested != item.value || FindCredentialKey(item.value) >= 0)
-                result = ADODB::SetConnectionStringValue(result, item.key, nested);
-        }
-    }
-    return result;
+            if (IsCredentialKey(item.key))
+                return action == CredentialAction::Mask
+                           ? ConnectionStringEdit{ConnectionStringEdit::Set, QString()}
+                           : ConnectionStringEdit{ConnectionStringEdit::Remove, QString()};
+            if (item.value.contains(QLatin1Char('=')))
+            {
+                // Setting the entry also drops the key's other occurrences,
+                // which may hide a credential the winning value no longer shows.
+                const QString nested = RewriteCredentials(item.value, action);
+                if (nested != item.value || FindCredentialKey(item.value) >= 0)
+                    return ConnectionStringEdit{ConnectionStringEdit::Set, nested};
+            }
+            return ConnectionStringEdit{};
+        });
 }
 
 QString RewriteOdbcCredentials(const QString& text, Items items, CredentialAction action)
@@ -207,7 +214,7 @@ QString RewriteCredentials(const QString& text, CredentialAction action)
     Items items;
     QString error;
     if (ADODB::ParseConnectionString(text, items, error))
-        return RewriteOleDbCredentials(text, items, action);
+        return RewriteOleDbCredentials(text, action);
     if (ADODB::ParseOdbcConnectString(text, items, error))
         return RewriteOdbcCredentials(text, std::move(items), action);
     return CutAtCredential(text);

@@ -1,5 +1,6 @@
 #include "platform/ado/ConnectionString.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -174,19 +175,43 @@ bool FirstValueWins(Grammar grammar, const QString& key)
     return grammar == Grammar::Odbc || SameKey(key, QStringLiteral("Provider"));
 }
 
+// Each key's entries in the text, found through its folded name so that a
+// string of many keys is read in one pass.
+struct KeyOccurrences
+{
+    std::size_t first = 0;  // index of the first raw entry with the key
+    std::size_t winner = 0; // index of the entry whose value counts
+};
+
+std::vector<KeyOccurrences> GroupByKey(const std::vector<RawEntry>& entries, Grammar grammar,
+                                       std::vector<std::size_t>* keyOfEntry = nullptr)
+{
+    std::vector<KeyOccurrences> keys;
+    QHash<QString, std::size_t> byFolded;
+    if (keyOfEntry)
+        keyOfEntry->clear();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        const QString folded = entries[i].key.toCaseFolded();
+        auto it = byFolded.constFind(folded);
+        if (it == byFolded.cend())
+        {
+            it = byFolded.insert(folded, keys.size());
+            keys.push_back({i, i});
+        }
+        else if (!FirstValueWins(grammar, entries[i].key))
+            keys[*it].winner = i;
+        if (keyOfEntry)
+            keyOfEntry->push_back(*it);
+    }
+    return keys;
+}
+
 std::vector<ConnectionStringItem> Collapse(const std::vector<RawEntry>& entries, Grammar grammar)
 {
     std::vector<ConnectionStringItem> items;
-    for (const RawEntry& entry : entries)
-    {
-        const auto found =
-            std::find_if(items.begin(), items.end(),
-                         [&](const auto& item) { return SameKey(item.key, entry.key); });
-        if (found == items.end())
-            items.push_back({entry.key, entry.value});
-        else if (!FirstValueWins(grammar, entry.key))
-            found->value = entry.value;
-    }
+    for (const KeyOccurrences& key : GroupByKey(entries, grammar))
+        items.push_back({entries[key.first].key, entries[key.winner].value});
     return items;
 }
 
@@ -262,24 +287,6 @@ qsizetype WinningEntry(const std::vector<RawEntry>& entries, Grammar grammar, co
             break;
     }
     return winner;
-}
-
-// Drops entry index of text with one separator: the one after it, or, for the
-// last entry, the one before it.
-QString EraseEntry(const QString& text, const std::vector<RawEntry>& entries, qsizetype index)
-{
-    QString result = text;
-    if (index + 1 < qsizetype(entries.size()))
-    {
-        const qsizetype from = entries[index].keyStart;
-        return result.remove(from, entries[index + 1].keyStart - from);
-    }
-    if (index > 0)
-    {
-        const qsizetype from = entries[index - 1].valueEnd;
-        return result.remove(from, result.size() - from);
-    }
-    return QString();
 }
 
 std::optional<QString> FindItem(const std::vector<ConnectionStringItem>& items, const QString& key)
@@ -617,48 +624,79 @@ QString SetConnectionStringValue(const QString& text, const QString& key, const 
         return result + ComposeOleDbEntry(name, value);
     }
 
-    // The first occurrence takes the new value; the later ones go, so that the
-    // new value counts whichever occurrence used to win.
-    QString result = text;
-    result.replace(first->keyStart, first->valueEnd - first->keyStart,
-                   ComposeOleDbEntry(first->key, value));
-    for (;;)
-    {
-        ParseRaw(result, Grammar::OleDb, entries, error);
-        qsizetype later = -1;
-        bool seenFirst = false;
-        for (qsizetype i = 0; i < qsizetype(entries.size()) && later < 0; ++i)
-        {
-            if (!SameKey(entries[i].key, name))
-                continue;
-            if (seenFirst)
-                later = i;
-            seenFirst = true;
-        }
-        if (later < 0)
-            return result;
-        result = EraseEntry(result, entries, later);
-    }
+    return EditConnectionString(text,
+                                [&](const ConnectionStringItem& item)
+                                {
+                                    if (!SameKey(item.key, name))
+                                        return ConnectionStringEdit{};
+                                    return ConnectionStringEdit{ConnectionStringEdit::Set, value};
+                                });
 }
 
 QString RemoveConnectionStringKey(const QString& text, const QString& key)
 {
+    const QString name = key.trimmed();
+    return EditConnectionString(text,
+                                [&](const ConnectionStringItem& item)
+                                {
+                                    return ConnectionStringEdit{SameKey(item.key, name)
+                                                                    ? ConnectionStringEdit::Remove
+                                                                    : ConnectionStringEdit::Keep,
+                                                                QString()};
+                                });
+}
+
+QString
+EditConnectionString(const QString& text,
+                     const std::function<ConnectionStringEdit(const ConnectionStringItem&)>& edit)
+{
     std::vector<RawEntry> entries;
     QString error;
-    if (!ParseRaw(text, Grammar::OleDb, entries, error))
+    if (!ParseRaw(text, Grammar::OleDb, entries, error) || entries.empty())
         return text;
-    const QString name = key.trimmed();
-    QString result = text;
-    for (;;)
+    std::vector<std::size_t> keyOfEntry;
+    const std::vector<KeyOccurrences> keys = GroupByKey(entries, Grammar::OleDb, &keyOfEntry);
+    std::vector<ConnectionStringEdit> edits;
+    edits.reserve(keys.size());
+    for (const KeyOccurrences& key : keys)
+        edits.push_back(edit({entries[key.first].key, entries[key.winner].value}));
+
+    // An entry set keeps its first occurrence, written afresh; the later ones
+    // go, so the new value counts whichever occurrence used to win.
+    const auto kept = [&](std::size_t i)
     {
-        const auto found =
-            std::find_if(entries.begin(), entries.end(),
-                         [&](const RawEntry& entry) { return SameKey(entry.key, name); });
-        if (found == entries.end())
-            return result;
-        result = EraseEntry(result, entries, found - entries.begin());
-        ParseRaw(result, Grammar::OleDb, entries, error);
+        const ConnectionStringEdit& change = edits[keyOfEntry[i]];
+        return change.action == ConnectionStringEdit::Keep ||
+               (change.action == ConnectionStringEdit::Set && keys[keyOfEntry[i]].first == i);
+    };
+    std::size_t lastKept = entries.size();
+    for (std::size_t i = entries.size(); i-- > 0;)
+        if (kept(i))
+        {
+            lastKept = i;
+            break;
+        }
+    if (lastKept == entries.size())
+        return QString();
+
+    // An entry goes with the separator after it; the entries after the last
+    // one kept go with the separator before them.
+    QString result = text.left(entries.front().keyStart);
+    for (std::size_t i = 0; i <= lastKept; ++i)
+    {
+        if (!kept(i))
+            continue;
+        const RawEntry& entry = entries[i];
+        const ConnectionStringEdit& change = edits[keyOfEntry[i]];
+        if (change.action == ConnectionStringEdit::Set)
+            result += ComposeOleDbEntry(entry.key, change.value);
+        else
+            result += QStringView(text).sliced(entry.keyStart, entry.valueEnd - entry.keyStart);
+        const qsizetype tailEnd = i + 1 < entries.size() ? entries[i + 1].keyStart : text.size();
+        if (i < lastKept || lastKept + 1 == entries.size())
+            result += QStringView(text).sliced(entry.valueEnd, tailEnd - entry.valueEnd);
     }
+    return result;
 }
 
 bool ParseOdbcConnectString(const QString& text, std::vector<ConnectionStringItem>& items,

@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace ADODB
@@ -59,6 +60,29 @@ QString GetConnectionStringValue(const QString& text, const QString& key);
 // that does not parse comes back unchanged.
 QString SetConnectionStringValue(const QString& text, const QString& key, const QString& value);
 QString RemoveConnectionStringKey(const QString& text, const QString& key);
+
+// What EditConnectionString does with one key.
+struct ConnectionStringEdit
+{
+    enum Action
+    {
+        Keep,
+        Remove,
+        Set
+    };
+    Action action = Keep;
+    QString value; // the new value, for Set
+};
+
+// Rewrites any number of keys of an OLE DB string in one pass, with the
+// result of SetConnectionStringValue and RemoveConnectionStringKey applied
+// one key after the other: `edit` is asked once per key, in the order of
+// first appearance, with the key's first spelling and winning value. Every
+// entry kept stays as written. A text that does not parse comes back
+// unchanged. The time taken grows with the text's length only.
+QString
+EditConnectionString(const QString& text,
+                     const std::function<ConnectionStringEdit(const ConnectionStringItem&)>& edit);
 
 // The same pair for ODBC connect strings: values in braces, '}' doubled
 // inside; the first value of a repeated key counts. Compose braces a value

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
+#include <random>
+#include <vector>
 
 // Readable failure messages; internal to this file, so other test files in
 // the same executable may print these types their own way.
@@ -768,3 +771,50 @@ TEST(ConnectionStringTest, TranslatedStringsOpenTheSqliteDriverAgainAndAgain)
 }
 
 } // namespace
+
+// Many keys changed in one pass give what changing them one after the other
+// gives, separators and the text kept as written included.
+TEST(ConnectionStringTest, EditingManyKeysAtOnceMatchesEditingThemOneByOne)
+{
+    const char* const pieces[] = {
+        "A=1", "a = 2 ", "B='x;y'", "C={z}",      "Provider=MSDASQL", "provider=Other",
+        ";",   " ",      ";;",      "D=\"p=q;r\""};
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<int> length(1, 9);
+    std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
+    std::uniform_int_distribution<int> action(0, 2);
+    int compared = 0;
+    for (int round = 0; round < 5000; ++round)
+    {
+        QString text;
+        for (int n = length(random); n > 0; --n)
+            text += QString::fromUtf8(pieces[piece(random)]);
+        std::vector<ADODB::ConnectionStringItem> items;
+        QString error;
+        if (!ADODB::ParseConnectionString(text, items, error))
+            continue;
+        std::vector<ADODB::ConnectionStringEdit> edits;
+        QString oneByOne = text;
+        for (const ADODB::ConnectionStringItem& item : items)
+        {
+            const auto kind = ADODB::ConnectionStringEdit::Action(action(random));
+            edits.push_back({kind, QStringLiteral("n;") + item.key});
+            if (kind == ADODB::ConnectionStringEdit::Remove)
+                oneByOne = ADODB::RemoveConnectionStringKey(oneByOne, item.key);
+            else if (kind == ADODB::ConnectionStringEdit::Set)
+                oneByOne = ADODB::SetConnectionStringValue(oneByOne, item.key, edits.back().value);
+        }
+        std::size_t asked = 0;
+        const QString atOnce =
+            ADODB::EditConnectionString(text,
+                                        [&](const ADODB::ConnectionStringItem& item)
+                                        {
+                                            EXPECT_EQ(item, items[asked]) << text.toStdString();
+                                            return edits[asked++];
+                                        });
+        ASSERT_EQ(asked, items.size()) << text.toStdString();
+        ASSERT_EQ(atOnce.toStdString(), oneByOne.toStdString()) << text.toStdString();
+        ++compared;
+    }
+    EXPECT_GT(compared, 1000); // most strings read
+}

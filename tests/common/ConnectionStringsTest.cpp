@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <iterator>
 #include <random>
@@ -399,4 +400,51 @@ TEST(ConnectionStringsTest, EightyCharactersOfNestedKeysAreRefusedNotExpanded)
         EXPECT_LE(stripped.size(), hostile.size()) << Show(stripped);
         EXPECT_EQ(RemoveConnectionStringPassword(hostile), stripped);
     }
+}
+
+// A string of 20,000 entries, a quarter of them credentials and a quarter
+// holding a nested credential, is masked and stripped entry by entry in one
+// pass over the text (each change used to read the whole string again).
+TEST(ConnectionStringsTest, TwentyThousandEntriesAreMaskedAndStrippedEachOneRight)
+{
+    constexpr int kEntries = 20000;
+    QStringList text{QStringLiteral("Provider=MSDASQL"), QStringLiteral("Mask Password=True")};
+    QStringList masked = text;
+    QStringList stripped = text;
+    for (int i = 0; i < kEntries; ++i)
+    {
+        const QString n = QString::number(i);
+        switch (i % 4)
+        {
+        case 0:
+            text << "K" + n + "=v" + n;
+            masked << text.back();
+            stripped << text.back();
+            break;
+        case 1:
+            text << "K" + n + "Password=s" + n;
+            masked << "K" + n + "Password=";
+            break;
+        case 2:
+            text << "K" + n + "=\"a=b;c" + n + "PWD=s" + n + "\"";
+            masked << "K" + n + "=\"a=b;c" + n + "PWD=\"";
+            stripped << "K" + n + "=\"a=b\"";
+            break;
+        default:
+            text << "K" + n + "PWD=s" + n;
+            masked << "K" + n + "PWD=";
+            break;
+        }
+    }
+    text << QStringLiteral("PWD=top");
+    masked << QStringLiteral("PWD=");
+
+    QString maskedResult;
+    QString strippedResult;
+    QString password;
+    SplitConnectionStringPassword(text.join(';'), maskedResult, strippedResult, password);
+    EXPECT_EQ(maskedResult, masked.join(';'));
+    EXPECT_EQ(strippedResult, stripped.join(';'));
+    EXPECT_EQ(password, QStringLiteral("top"));
+    EXPECT_EQ(RemoveConnectionStringPassword(text.join(';')), stripped.join(';'));
 }
