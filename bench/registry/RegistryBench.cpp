@@ -1,7 +1,7 @@
 // Loading settings files of 50 MB in several shapes, each of which must stay
 // under 2 s, and saving 200 values one by one, in a batch and in one turn of
 // the event loop (each of the last two under 50 ms). Run on demand:
-// build/bench/bench_registry [--megabytes N]
+// build/bench/bench_registry [--megabytes N] [--only <part of a shape's name>]
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
 
@@ -69,9 +69,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     qsizetype megabytes = 50;
+    QString only; // runs only the shapes whose names hold it, for profiling
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == u"--megabytes")
-        megabytes = args[2].toLongLong();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2)
+    {
+        if (args[i] == u"--megabytes")
+            megabytes = args[i + 1].toLongLong();
+        else if (args[i] == u"--only")
+            only = args[i + 1];
+    }
     const qsizetype bytes = megabytes * 1024 * 1024;
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("registry.reg"));
@@ -91,6 +97,18 @@ int main(int argc, char** argv)
                          [](long i) {
                              return "[HKEY_CURRENT_USER\\Many\\k" +
                                     QByteArray::number(99999999 - i) + "]\r\n";
+                         });
+         }},
+        {"subkeys of one key, scattered order",
+         [](qsizetype size)
+         {
+             // Multiplying by an odd number modulo a power of two visits
+             // every number once, in no useful order.
+             return Fill(kHeader, size,
+                         [](long i)
+                         {
+                             return "[HKEY_CURRENT_USER\\Many\\k" +
+                                    QByteArray::number((i * 2654435761L) % (1L << 30)) + "]\r\n";
                          });
          }},
         {"one hex value over many lines",
@@ -119,6 +137,8 @@ int main(int argc, char** argv)
     std::printf("%-40s %8s %8s %8s  %s\n", "shape", "MB", "load s", "cpu s", "problem");
     for (const Shape& shape : shapes)
     {
+        if (!QString::fromLatin1(shape.name).contains(only))
+            continue;
         const QByteArray text = shape.make(bytes);
         QString problem;
         const Load load = TimeLoad(file, text, problem);

@@ -15,10 +15,31 @@ template <typename Subkeys> auto LowerBound(Subkeys& subkeys, const QString& fol
 
 bool HasForbiddenCharacter(const QString& name)
 {
-    return name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')) ||
-           name.contains(QChar(0));
+    return std::any_of(name.begin(), name.end(),
+                       [](QChar ch) { return ch == u'\n' || ch == u'\r' || ch == u'\0'; });
 }
 } // namespace
+
+size_t qHash(const FoldedName& key, size_t seed) noexcept
+{
+    // Folded a code point at a time, as the comparison folds them.
+    size_t hash = seed ^ 0x9E3779B97F4A7C15ULL;
+    const QString& name = key.name;
+    for (qsizetype i = 0; i < name.size(); ++i)
+    {
+        char32_t code = name[i].unicode();
+        if (code < 0x80)
+            code = code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code;
+        else
+        {
+            if (QChar::isHighSurrogate(code) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+                code = QChar::surrogateToUcs4(char16_t(code), name[++i].unicode());
+            code = QChar::toCaseFolded(code);
+        }
+        hash = (hash ^ code) * 0x100000001B3ULL;
+    }
+    return hash ^ (hash >> 29);
+}
 
 const KeyNode* KeyNode::FindSubkey(const QString& subkeyName) const
 {
@@ -57,38 +78,40 @@ bool KeyNode::RemoveSubkey(const QString& subkeyName)
 
 const RegValue* KeyNode::FindValue(const QString& valueName) const
 {
-    const auto it = m_valueIndex.constFind(valueName.toCaseFolded());
-    return it == m_valueIndex.cend() ? nullptr : &values[*it];
+    const std::size_t place = m_valueIndex.value(FoldedName{valueName});
+    return place == 0 ? nullptr : &values[place - 1];
 }
 
 bool KeyNode::SetValue(const QString& valueName, std::uint32_t type, const QByteArray& data)
 {
-    const QString folded = valueName.toCaseFolded();
-    if (const auto it = m_valueIndex.constFind(folded); it != m_valueIndex.cend())
+    // One look-up finds the value or makes its place (0 until set), which
+    // matters when a file holds a great many values.
+    std::size_t& place = m_valueIndex[FoldedName{valueName}];
+    if (place != 0)
     {
-        RegValue& value = values[*it];
+        RegValue& value = values[place - 1];
         if (value.type == type && value.data == data)
             return false;
         value.type = type;
         value.data = data;
         return true;
     }
-    m_valueIndex.insert(folded, values.size());
     values.push_back(RegValue{valueName, type, data});
+    place = values.size();
     return true;
 }
 
 bool KeyNode::RemoveValue(const QString& valueName)
 {
-    const auto it = m_valueIndex.constFind(valueName.toCaseFolded());
+    const auto it = m_valueIndex.constFind(FoldedName{valueName});
     if (it == m_valueIndex.cend())
         return false;
     const std::size_t removed = *it;
     m_valueIndex.erase(it);
-    values.erase(values.begin() + qsizetype(removed));
-    for (auto& position : m_valueIndex)
-        if (position > removed)
-            --position;
+    values.erase(values.begin() + qsizetype(removed - 1));
+    for (auto& place : m_valueIndex)
+        if (place > removed)
+            --place;
     return true;
 }
 

@@ -26,6 +26,23 @@ namespace reg::detail
 // be.
 inline constexpr qsizetype kMaxKeyDepth = 512;
 
+// A name as a hash key that compares ignoring case without a folded copy of
+// its own: the key shares the name's text, which matters for a key holding a
+// great many values.
+struct FoldedName
+{
+    QString name;
+
+    // Folding keeps a text's length, so most names that differ are told
+    // apart by their lengths alone.
+    bool operator==(const FoldedName& other) const
+    {
+        return name.size() == other.name.size() &&
+               name.compare(other.name, Qt::CaseInsensitive) == 0;
+    }
+};
+size_t qHash(const FoldedName& key, size_t seed = 0) noexcept;
+
 struct RegValue
 {
     QString name;
@@ -59,7 +76,7 @@ struct KeyNode
     KeyNode& Ensure(const QStringList& path, bool& created);
 
 private:
-    QHash<QString, std::size_t> m_valueIndex; // case-folded name -> position in values
+    QHash<FoldedName, std::size_t> m_valueIndex; // name -> 1 + position in values
 };
 
 // Splits a backslash path into key names. A single trailing backslash is

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <utility>
 
 namespace reg::detail
@@ -146,35 +147,29 @@ class TreeBuilder
 public:
     TreeBuilder() : m_nodes(1) {}
 
-    // The key at `path`, created with its missing parents; an index into the
-    // builder's nodes.
-    std::size_t Ensure(const QStringList& path)
+    // The key whose path is the first `shared` keys of the previous path
+    // followed by `names`, created with its missing parents; an index into
+    // the builder's nodes. `shared` is at most the previous path's length.
+    std::size_t Ensure(qsizetype shared, const QStringList& names)
     {
-        // Sections usually follow their parent, so the keys of the names this
-        // path shares with the previous one are known without folding them.
-        qsizetype level = 0;
-        while (level < path.size() && level < m_lastPath.size() && path[level] == m_lastPath[level])
-            ++level;
-        m_lastNodes.resize(std::size_t(level));
-        for (const QString& name : path.sliced(level))
+        m_lastNodes.resize(std::size_t(shared));
+        for (const QString& name : names)
         {
             const std::size_t parent = m_lastNodes.empty() ? 0 : m_lastNodes.back();
             QString folded = name.toCaseFolded();
-            if (const auto it = m_nodes[parent].childByFolded.constFind(folded);
-                it != m_nodes[parent].childByFolded.cend())
+            // One look-up finds the key or makes its place; no key is a child
+            // of another at index 0 (the root), so 0 means a new one.
+            std::size_t& child = m_nodes[parent].childByFolded[folded];
+            if (child == 0)
             {
-                m_lastNodes.push_back(*it);
-                continue;
+                child = m_nodes.size();
+                m_nodes[parent].children.push_back(child);
+                m_nodes.emplace_back();
+                m_nodes.back().key.name = name;
+                m_nodes.back().key.folded = std::move(folded);
             }
-            const std::size_t child = m_nodes.size();
-            m_nodes[parent].childByFolded.insert(folded, child);
-            m_nodes[parent].children.push_back(child);
-            m_nodes.emplace_back();
-            m_nodes.back().key.name = name;
-            m_nodes.back().key.folded = std::move(folded);
             m_lastNodes.push_back(child);
         }
-        m_lastPath = path;
         return m_lastNodes.empty() ? 0 : m_lastNodes.back();
     }
 
@@ -185,17 +180,36 @@ public:
     {
         root = std::move(m_nodes[0].key);
         std::vector<std::pair<KeyNode*, std::size_t>> stack{{&root, 0}};
+        std::vector<std::pair<std::u16string_view, std::size_t>> order;
         while (!stack.empty())
         {
             const auto [target, index] = stack.back();
             stack.pop_back();
             std::vector<std::size_t>& children = m_nodes[index].children;
-            std::sort(children.begin(), children.end(),
-                      [this](std::size_t a, std::size_t b)
-                      { return m_nodes[a].key.folded < m_nodes[b].key.folded; });
-            target->subkeys.reserve(children.size());
+            // Sorted by names held beside their nodes, so comparing touches
+            // only the names (in UTF-16 code units, as QString orders them).
+            // A file this store wrote is in order already; one written in
+            // reverse order is turned round.
+            order.clear();
             for (std::size_t child : children)
-                target->subkeys.push_back(std::move(m_nodes[child].key));
+            {
+                const QString& folded = m_nodes[child].key.folded;
+                order.emplace_back(
+                    std::u16string_view(reinterpret_cast<const char16_t*>(folded.utf16()),
+                                        std::size_t(folded.size())),
+                    child);
+            }
+            const auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
+            if (std::is_sorted(order.rbegin(), order.rend(), byName))
+                std::reverse(order.begin(), order.end());
+            else if (!std::is_sorted(order.begin(), order.end(), byName))
+                std::sort(order.begin(), order.end(), byName);
+            target->subkeys.reserve(order.size());
+            for (std::size_t i = 0; i < order.size(); ++i)
+            {
+                children[i] = order[i].second;
+                target->subkeys.push_back(std::move(m_nodes[children[i]].key));
+            }
             // The subkeys are all in place before their addresses are taken.
             for (std::size_t i = 0; i < children.size(); ++i)
                 stack.emplace_back(&target->subkeys[i], children[i]);
@@ -211,8 +225,7 @@ private:
         QHash<QString, std::size_t> childByFolded;
     };
     std::vector<Node> m_nodes;
-    QStringList m_lastPath;               // the path Ensure was given last
-    std::vector<std::size_t> m_lastNodes; // its keys, one for each of its names
+    std::vector<std::size_t> m_lastNodes; // the previous path's keys, one for each of its names
 };
 
 // Reads a quoted text starting at `pos` (on the opening quote); leaves `pos`
@@ -343,27 +356,74 @@ bool ParseValueData(QStringView text, std::uint32_t& type, QByteArray& data)
     return false;
 }
 
-bool MapSection(QStringView section, const std::vector<HiveMapping>& mappings, QStringList& path)
+// Reads section names into a path of keys below the root. Sections usually
+// follow one another with a long path in common (a key's subkeys follow it),
+// so the keys of the text a section shares with the previous one, up to a
+// backslash, are taken from that one and only the rest is split and checked.
+class SectionReader
 {
-    for (const HiveMapping& mapping : mappings)
+public:
+    explicit SectionReader(const std::vector<HiveMapping>& mappings) : m_mappings(mappings) {}
+
+    // On success, the path is the first `shared` keys of the previous path
+    // followed by `names`; `depth` is the whole path's length.
+    bool Read(QStringView section, qsizetype& shared, QStringList& names, qsizetype& depth)
     {
-        QString rest;
-        if (section.compare(mapping.hiveName, Qt::CaseInsensitive) == 0)
-            rest.clear();
-        else if (section.startsWith(mapping.hiveName, Qt::CaseInsensitive) &&
-                 section.size() > mapping.hiveName.size() &&
-                 section[mapping.hiveName.size()] == QLatin1Char('\\'))
-            rest = section.mid(mapping.hiveName.size() + 1).toString();
-        else
-            continue;
-        QStringList names;
-        if (!SplitKeyPath(rest, names))
+        const qsizetype common = std::mismatch(section.begin(), section.end(),
+                                               m_lastSection.begin(), m_lastSection.end())
+                                     .first -
+                                 section.begin();
+        const qsizetype split = section.first(common).lastIndexOf(QLatin1Char('\\'));
+        if (split >= 0)
+        {
+            shared = m_lastHiveLevels + section.first(split).count(QLatin1Char('\\'));
+            const QStringView rest = section.sliced(split + 1);
+            // Most often one name differs: no list to split it into.
+            if (!rest.isEmpty() && !rest.contains(QLatin1Char('\\')))
+            {
+                names = QStringList{rest.toString()};
+                if (!IsValidValueName(names.front()))
+                    return false;
+            }
+            else if (!SplitKeyPath(rest.toString(), names))
+                return false;
+        }
+        else if (!MapWhole(section, shared, names))
             return false;
-        path = mapping.pathInTree + names;
+        depth = shared + names.size();
+        m_lastSection = section;
         return true;
     }
-    return false;
-}
+
+private:
+    bool MapWhole(QStringView section, qsizetype& shared, QStringList& names)
+    {
+        for (const HiveMapping& mapping : m_mappings)
+        {
+            QString rest;
+            if (section.compare(mapping.hiveName, Qt::CaseInsensitive) == 0)
+                rest.clear();
+            else if (section.startsWith(mapping.hiveName, Qt::CaseInsensitive) &&
+                     section.size() > mapping.hiveName.size() &&
+                     section[mapping.hiveName.size()] == QLatin1Char('\\'))
+                rest = section.mid(mapping.hiveName.size() + 1).toString();
+            else
+                continue;
+            QStringList below;
+            if (!SplitKeyPath(rest, below))
+                return false;
+            shared = 0;
+            names = mapping.pathInTree + below;
+            m_lastHiveLevels = mapping.pathInTree.size();
+            return true;
+        }
+        return false;
+    }
+
+    const std::vector<HiveMapping>& m_mappings;
+    QStringView m_lastSection;      // the previous section read, a view into the file's text
+    qsizetype m_lastHiveLevels = 0; // the keys its hive name stands for
+};
 
 QStringView TrimRight(QStringView line)
 {
@@ -421,6 +481,7 @@ bool ParseRegFile(const QByteArray& bytes, const std::vector<HiveMapping>& mappi
         return false;
     }
     TreeBuilder tree;
+    SectionReader sections(mappings);
     KeyNode* current = nullptr;
     while (!lines.AtEnd())
     {
@@ -435,14 +496,16 @@ bool ParseRegFile(const QByteArray& bytes, const std::vector<HiveMapping>& mappi
             continue;
         if (line.startsWith(QLatin1Char('[')))
         {
-            QStringList path;
+            qsizetype shared = 0;
+            QStringList names;
+            qsizetype depth = 0;
             if (!line.endsWith(QLatin1Char(']')) || line.size() < 3 ||
-                !MapSection(line.mid(1, line.size() - 2), mappings, path))
+                !sections.Read(line.mid(1, line.size() - 2), shared, names, depth))
                 return fail("bad key line");
-            if (path.size() > kMaxKeyDepth)
+            if (depth > kMaxKeyDepth)
                 return fail("key nested too deep");
             // Good until the next key line, the only thing that adds keys.
-            current = &tree.Key(tree.Ensure(path));
+            current = &tree.Key(tree.Ensure(shared, names));
             continue;
         }
         if (!current)
@@ -458,8 +521,8 @@ bool ParseRegFile(const QByteArray& bytes, const std::vector<HiveMapping>& mappi
             return fail("'=' expected");
         QStringView data = line.sliced(pos + 1);
         QString continued; // a hex value's lines joined, when it has more than one
-        if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive) &&
-            data.endsWith(QLatin1Char('\\')))
+        if (data.endsWith(QLatin1Char('\\')) &&
+            data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive))
         {
             continued = data.toString();
             while (continued.endsWith(QLatin1Char('\\')))
