@@ -194,4 +194,55 @@ TEST(RegistryFileShapeTest, SectionsInAnyOrderMergeWithoutCaseAndEnumerateSorted
     EXPECT_EQ(deep.Open(store.CurrentUser(), "S\\B\\Deep"), ERROR_SUCCESS);
 }
 
+// A section takes the keys whose text it shares with the section before it,
+// up to a backslash, from that one: only whole names are shared, the hive's
+// own place counts, and the rest is checked as any path is.
+TEST(RegistryFileShapeTest, SectionsSharingTextWithTheOneBeforeReadAsTheirWholePaths)
+{
+    const QByteArray text = kHeader + "[HKEY_CURRENT_USER\\A\\B]\r\n"
+                                      "[HKEY_CURRENT_USER\\A\\B\\C]\r\n\"v\"=dword:00000001\r\n"
+                                      "[HKEY_CURRENT_USER\\A\\Bx]\r\n\"v\"=dword:00000002\r\n"
+                                      "[HKEY_CURRENT_USER\\A\\]\r\n\"v\"=dword:00000003\r\n"
+                                      "[HKEY_CLASSES_ROOT\\A\\B]\r\n\"v\"=dword:00000004\r\n"
+                                      "[HKEY_CLASSES_ROOT\\A\\C]\r\n\"v\"=dword:00000005\r\n"
+                                      "[HKEY_CURRENT_USER\\A\\B\\C]\r\n\"w\"=dword:00000006\r\n";
+    const QString file = StoreWithFile(text);
+    CRegistryStore store(file);
+    ASSERT_TRUE(store.LastLoadProblem().isEmpty()) << store.LastLoadProblem().toStdString();
+    const struct
+    {
+        const char* path;
+        const char* name;
+        DWORD value;
+    } values[] = {
+        {"A\\B\\C", "v", 1},
+        {"A\\Bx", "v", 2},
+        {"A", "v", 3},
+        {"Software\\Classes\\A\\B", "v", 4},
+        {"Software\\Classes\\A\\C", "v", 5},
+        {"A\\B\\C", "w", 6},
+    };
+    for (const auto& v : values)
+        EXPECT_EQ(GetValue(store.CurrentUser(), v.path, v.name).data, Dword(v.value)) << v.path;
+    CRegKey missing;
+    EXPECT_EQ(missing.Open(store.CurrentUser(), "A\\B\\x"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(missing.Open(store.CurrentUser(), "A\\B\\Bx"), ERROR_FILE_NOT_FOUND);
+
+    // What the earlier section shares does not excuse the rest.
+    const QByteArray refused[] = {
+        "[HKEY_CURRENT_USER\\A\\B]\r\n[HKEY_CURRENT_USER\\A\\\\C]\r\n",
+        "[HKEY_CURRENT_USER\\A\\B]\r\n[HKEY_CURRENT_USER\\A\\B\\C\\\\]\r\n",
+        "[HKEY_CURRENT_USER\\" + DeepPath(512).toUtf8() + "]\r\n[HKEY_CURRENT_USER\\" +
+            DeepPath(512).toUtf8() + "\\x]\r\n",
+        "[HKEY_CLASSES_ROOT\\" + DeepPath(510).toUtf8() + "]\r\n[HKEY_CLASSES_ROOT\\" +
+            DeepPath(510).toUtf8() + "\\x]\r\n",
+    };
+    for (const QByteArray& sections : refused)
+    {
+        const QString damagedFile = StoreWithFile(kHeader + sections);
+        CRegistryStore damaged(damagedFile);
+        EXPECT_EQ(DamagedCopies(damagedFile).size(), 1) << sections.left(80).toStdString();
+    }
+}
+
 } // namespace
