@@ -139,6 +139,37 @@ void AppendKeys(QByteArray& out, const KeyNode& root, const QString& hiveName)
     }
 }
 
+// A key's place in its parent's sorted subkeys. The first eight code units
+// of its folded name are held in two numbers that compare as the units do
+// (names hold no NUL, so the zeros padding a short name sort first), so most
+// comparisons of a great many keys in no order never reach the names' text.
+struct SortEntry
+{
+    std::uint64_t head[2] = {0, 0};
+    std::u16string_view name;
+    std::size_t node = 0;
+
+    static SortEntry For(const QString& folded, std::size_t node)
+    {
+        SortEntry entry;
+        entry.name = std::u16string_view(reinterpret_cast<const char16_t*>(folded.utf16()),
+                                         std::size_t(folded.size()));
+        for (std::size_t i = 0; i < 8 && i < entry.name.size(); ++i)
+            entry.head[i / 4] |= std::uint64_t(entry.name[i]) << (48 - 16 * (i % 4));
+        entry.node = node;
+        return entry;
+    }
+
+    bool operator<(const SortEntry& other) const
+    {
+        if (head[0] != other.head[0])
+            return head[0] < other.head[0];
+        if (head[1] != other.head[1])
+            return head[1] < other.head[1];
+        return name < other.name;
+    }
+};
+
 // The tree as it is read: sections come in any order, so keys are found
 // through a hash and appended, and only sorted once the whole file is read
 // (inserting each into a sorted list would be quadratic in a key's subkeys).
@@ -180,34 +211,26 @@ public:
     {
         root = std::move(m_nodes[0].key);
         std::vector<std::pair<KeyNode*, std::size_t>> stack{{&root, 0}};
-        std::vector<std::pair<std::u16string_view, std::size_t>> order;
+        std::vector<SortEntry> order;
         while (!stack.empty())
         {
             const auto [target, index] = stack.back();
             stack.pop_back();
             std::vector<std::size_t>& children = m_nodes[index].children;
-            // Sorted by names held beside their nodes, so comparing touches
-            // only the names (in UTF-16 code units, as QString orders them).
-            // A file this store wrote is in order already; one written in
-            // reverse order is turned round.
+            // Sorted by names held beside their nodes (in UTF-16 code units,
+            // as QString orders them). A file this store wrote is in order
+            // already; one written in reverse order is turned round.
             order.clear();
             for (std::size_t child : children)
-            {
-                const QString& folded = m_nodes[child].key.folded;
-                order.emplace_back(
-                    std::u16string_view(reinterpret_cast<const char16_t*>(folded.utf16()),
-                                        std::size_t(folded.size())),
-                    child);
-            }
-            const auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
-            if (std::is_sorted(order.rbegin(), order.rend(), byName))
+                order.push_back(SortEntry::For(m_nodes[child].key.folded, child));
+            if (std::is_sorted(order.rbegin(), order.rend()))
                 std::reverse(order.begin(), order.end());
-            else if (!std::is_sorted(order.begin(), order.end(), byName))
-                std::sort(order.begin(), order.end(), byName);
+            else if (!std::is_sorted(order.begin(), order.end()))
+                std::sort(order.begin(), order.end());
             target->subkeys.reserve(order.size());
             for (std::size_t i = 0; i < order.size(); ++i)
             {
-                children[i] = order[i].second;
+                children[i] = order[i].node;
                 target->subkeys.push_back(std::move(m_nodes[children[i]].key));
             }
             // The subkeys are all in place before their addresses are taken.
