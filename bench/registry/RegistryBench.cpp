@@ -152,11 +152,8 @@ int main(int argc, char** argv)
     // Many values set in a row: one save each, in one batch (as writing the
     // recent lists or an import does), and in one turn of the event loop with
     // the store saving at its end, as the program's store does; the time
-    // includes the one save.
-    CRegistryStore store(file);
-    CRegKey key;
-    if (key.Create(store.CurrentUser(), QStringLiteral("Software\\Bench")) != ERROR_SUCCESS)
-        return 1;
+    // includes the one save. Then the same in a store that already holds
+    // 10,000 other values (a settings file of about 370 KB).
     enum class Saving
     {
         EachValue,
@@ -164,26 +161,44 @@ int main(int argc, char** argv)
         EndOfTurn
     };
     const std::pair<Saving, const char*> modes[] = {
-        {Saving::EachValue, "200 values set one by one"},
-        {Saving::Batch, "200 values set in one batch"},
-        {Saving::EndOfTurn, "200 values set in one turn of the loop"},
+        {Saving::EachValue, "200 values, one save each"},
+        {Saving::Batch, "200 values in one batch"},
+        {Saving::EndOfTurn, "200 values in one turn of the loop"},
     };
-    DWORD round = 0;
-    for (const auto& [saving, name] : modes)
+    for (const int stored : {0, 10000})
     {
-        ++round;
-        store.SetSaveAtEndOfTurn(saving == Saving::EndOfTurn);
-        QElapsedTimer timer;
-        timer.start();
+        QFile::remove(file);
+        if (stored > 0)
         {
-            std::optional<CRegistryBatch> batch;
-            if (saving == Saving::Batch)
-                batch.emplace(store);
-            for (int i = 0; i < 200; ++i)
-                key.SetDWORDValue(QStringLiteral("v%1").arg(i), DWORD(i) + round);
+            QByteArray text = kHeader + "[HKEY_CURRENT_USER\\Stored]\r\n";
+            for (int i = 0; i < stored; ++i)
+                text += "\"Value" + QByteArray::number(i) + "\"=\"some text of a setting\"\r\n";
+            QFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
+                return 1;
         }
-        QCoreApplication::sendPostedEvents();
-        std::printf("%-40s %8s %8.3f\n", name, "", timer.elapsed() / 1000.0);
+        CRegistryStore store(file);
+        CRegKey key;
+        if (key.Create(store.CurrentUser(), QStringLiteral("Software\\Bench")) != ERROR_SUCCESS)
+            return 1;
+        DWORD round = 0;
+        for (const auto& [saving, name] : modes)
+        {
+            ++round;
+            store.SetSaveAtEndOfTurn(saving == Saving::EndOfTurn);
+            QElapsedTimer timer;
+            timer.start();
+            {
+                std::optional<CRegistryBatch> batch;
+                if (saving == Saving::Batch)
+                    batch.emplace(store);
+                for (int i = 0; i < 200; ++i)
+                    key.SetDWORDValue(QStringLiteral("v%1").arg(i), DWORD(i) + round);
+            }
+            QCoreApplication::sendPostedEvents();
+            const QByteArray label = QByteArray(name) + (stored > 0 ? ", 10,000 stored" : "");
+            std::printf("%-49s %8.3f\n", label.constData(), timer.elapsed() / 1000.0);
+        }
     }
     return 0;
 }

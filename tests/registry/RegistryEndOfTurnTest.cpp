@@ -211,7 +211,11 @@ TEST(RegistryEndOfTurnTest, ATurnThatCannotBeSavedIsToldOnceAndDropsItsChanges)
                 ++attempts;
                 return ENOSPC;
             });
+        ASSERT_EQ(SetValue(store.CurrentUser(), "A", "old", REG_DWORD, Dword(9)), ERROR_SUCCESS);
         ASSERT_EQ(SetMany(store.CurrentUser(), "A", 200, 10), ERROR_SUCCESS);
+        // A change that fails alters nothing of what the turn keeps.
+        EXPECT_EQ(RegDeleteTree(store.CurrentUser(), "A\\Missing"), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(GetValue(store.CurrentUser(), "A", "old").data, Dword(9));
         EXPECT_EQ(store.TakeSaveProblem(), QString()); // nothing failed yet
         EndTurn();
     }

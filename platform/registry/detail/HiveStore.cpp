@@ -251,9 +251,21 @@ LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const Ch
         (keep ? m_batchLock : ownLock) = std::move(lock);
     }
 
-    KeyNode changedHive = m_user;
+    // A kept change to an existing key is made in place: the hive as saved
+    // is copied once, at the first of them, not for every change (a change
+    // that fails has altered nothing).
+    KeyNode* existing = keep ? m_user.Find(path) : nullptr;
+    std::optional<KeyNode> changedHive;
     bool changed = false;
-    KeyNode* node = create ? &changedHive.Ensure(path, changed) : changedHive.Find(path);
+    KeyNode* node = existing;
+    if (!node)
+    {
+        changedHive = m_user;
+        node = create ? &changedHive->Ensure(path, changed) : changedHive->Find(path);
+    }
+    std::optional<KeyNode> saved;
+    if (existing && !m_beforeBatch)
+        saved = m_user;
     LONG result = node ? change(*node, changed) : ERROR_KEY_DELETED;
     if (result != ERROR_SUCCESS || !changed)
     {
@@ -265,16 +277,17 @@ LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const Ch
     if (keep)
     {
         if (!m_beforeBatch)
-            m_beforeBatch = std::move(m_user);
-        m_user = std::move(changedHive);
+            m_beforeBatch = existing ? std::move(saved) : std::move(m_user);
+        if (changedHive)
+            m_user = std::move(*changedHive);
         if (m_batchDepth == 0)
             QueueFlush();
         return ERROR_SUCCESS;
     }
     int error = 0;
-    if (!WriteFileAtomically(m_userFile, FormatRegFile(changedHive, kCurrentUser), error))
+    if (!WriteFileAtomically(m_userFile, FormatRegFile(*changedHive, kCurrentUser), error))
         return SaveFailed(error);
-    m_user = std::move(changedHive);
+    m_user = std::move(*changedHive);
     m_userIdentity = StatFile(m_userFile);
     return ERROR_SUCCESS;
 }

@@ -42,6 +42,8 @@ public:
     QString TakeSaveProblem();
 
     using ReadFn = std::function<LONG(const KeyNode&)>;
+    // A change that answers an error must have altered nothing: kept changes
+    // are made in place.
     using ChangeFn = std::function<LONG(KeyNode&, bool& changed)>;
 
     // Runs `read` on the key at `path`. A missing key answers
