@@ -64,6 +64,31 @@ TEST_F(RegistryKeyTest, NamesMatchWithoutCaseAndKeepTheirFirstSpelling)
     EXPECT_EQ(ValueNames(reloaded.CurrentUser(), "software\\velkora"), QStringList{"Tab Size"});
 }
 
+TEST_F(RegistryKeyTest, ValueNamesBeyondAsciiMatchWithoutCase)
+{
+    const struct
+    {
+        const char* written;
+        const char* read;
+        bool same;
+    } cases[] = {
+        {"\xC3\x84rger", "\xC3\xA4RGER", true}, // Ärger, äRGER
+        {"\xCE\xA3\xCE\xAF\xCE\xB3\xCE\xBC\xCE\xB1", "\xCF\x83\xCE\xAF\xCE\xB3\xCE\xBC\xCE\xB1",
+         true},                                             // Σίγμα, σίγμα
+        {"x\xF0\x90\x90\x80y", "X\xF0\x90\x90\xA8Y", true}, // Deseret capital and small long I
+        {"\xC3\x84rger", "Arger", false},
+        {"ab\xC3\xA9", "AB\xC3\xA8", false}, // é, è
+    };
+    for (const auto& c : cases)
+    {
+        const QString written = QString::fromUtf8(c.written);
+        const QString read = QString::fromUtf8(c.read);
+        ASSERT_EQ(SetValue(m_hkcu, "Unicode", written, REG_DWORD, Dword(1)), ERROR_SUCCESS);
+        EXPECT_EQ(GetValue(m_hkcu, "Unicode", read).result == ERROR_SUCCESS, c.same) << c.read;
+        ASSERT_EQ(RegDeleteTree(m_hkcu, "Unicode"), ERROR_SUCCESS);
+    }
+}
+
 TEST_F(RegistryKeyTest, SubkeysEnumerateSortedAndValuesInTheOrderFirstSet)
 {
     for (const char* name : {"beta", "Gamma", "alpha", "Delta"})

@@ -41,6 +41,27 @@ size_t qHash(const FoldedName& key, size_t seed) noexcept
     return hash ^ (hash >> 29);
 }
 
+bool FoldedName::SameFoldedText(const QString& a, const QString& b)
+{
+    // ASCII, which most names are, is compared here; anything else as Qt
+    // compares it.
+    for (qsizetype i = 0; i < a.size(); ++i)
+    {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return QStringView(a).sliced(i).compare(QStringView(b).sliced(i),
+                                                    Qt::CaseInsensitive) == 0;
+        if (x >= u'A' && x <= u'Z')
+            x += u'a' - u'A';
+        if (y >= u'A' && y <= u'Z')
+            y += u'a' - u'A';
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 const KeyNode* KeyNode::FindSubkey(const QString& subkeyName) const
 {
     const QString folded = subkeyName.toCaseFolded();

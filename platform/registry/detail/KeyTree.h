@@ -37,9 +37,10 @@ struct FoldedName
     // apart by their lengths alone.
     bool operator==(const FoldedName& other) const
     {
-        return name.size() == other.name.size() &&
-               name.compare(other.name, Qt::CaseInsensitive) == 0;
+        return name.size() == other.name.size() && SameFoldedText(name, other.name);
     }
+    // Equal ignoring case, for texts of one length.
+    static bool SameFoldedText(const QString& a, const QString& b);
 };
 size_t qHash(const FoldedName& key, size_t seed = 0) noexcept;
 

@@ -288,6 +288,23 @@ bool ParseQuoted(QStringView line, qsizetype& pos, QString& text)
     return false;
 }
 
+// Whether text starts with `word` (lower-case ASCII) in any case; done
+// inline, since every value line asks it.
+bool StartsWithWord(QStringView text, std::string_view word)
+{
+    if (text.size() < qsizetype(word.size()))
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+    {
+        char16_t ch = text[qsizetype(i)].unicode();
+        if (ch >= u'A' && ch <= u'Z')
+            ch += u'a' - u'A';
+        if (ch != char16_t(word[i]))
+            return false;
+    }
+    return true;
+}
+
 bool IsHexDigits(QStringView text, qsizetype maxDigits)
 {
     if (text.isEmpty() || text.size() > maxDigits)
@@ -341,7 +358,7 @@ bool ParseValueData(QStringView text, std::uint32_t& type, QByteArray& data)
         data = EncodeStoredString(value);
         return true;
     }
-    if (text.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive))
+    if (StartsWithWord(text, "dword:"))
     {
         const QStringView digits = text.mid(6);
         if (!IsHexDigits(digits, 8))
@@ -353,12 +370,12 @@ bool ParseValueData(QStringView text, std::uint32_t& type, QByteArray& data)
             data[i] = char((number >> (8 * i)) & 0xFF);
         return true;
     }
-    if (text.startsWith(QLatin1String("hex:"), Qt::CaseInsensitive))
+    if (StartsWithWord(text, "hex:"))
     {
         type = REG_BINARY;
         return ParseHexBytes(text.mid(4), data);
     }
-    if (text.startsWith(QLatin1String("hex("), Qt::CaseInsensitive))
+    if (StartsWithWord(text, "hex("))
     {
         const qsizetype close = text.indexOf(QLatin1String("):"));
         if (close < 0)
@@ -544,8 +561,7 @@ bool ParseRegFile(const QByteArray& bytes, const std::vector<HiveMapping>& mappi
             return fail("'=' expected");
         QStringView data = line.sliced(pos + 1);
         QString continued; // a hex value's lines joined, when it has more than one
-        if (data.endsWith(QLatin1Char('\\')) &&
-            data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive))
+        if (data.endsWith(QLatin1Char('\\')) && StartsWithWord(data, "hex"))
         {
             continued = data.toString();
             while (continued.endsWith(QLatin1Char('\\')))
