@@ -20,11 +20,9 @@ bool HasForbiddenCharacter(const QString& name)
 }
 } // namespace
 
-size_t qHash(const FoldedName& key, size_t seed) noexcept
+std::uint32_t FoldedNameHash(const QString& name)
 {
-    // Folded a code point at a time, as the comparison folds them.
-    size_t hash = seed ^ 0x9E3779B97F4A7C15ULL;
-    const QString& name = key.name;
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
     for (qsizetype i = 0; i < name.size(); ++i)
     {
         char32_t code = name[i].unicode();
@@ -38,13 +36,16 @@ size_t qHash(const FoldedName& key, size_t seed) noexcept
         }
         hash = (hash ^ code) * 0x100000001B3ULL;
     }
-    return hash ^ (hash >> 29);
+    return std::uint32_t(hash ^ (hash >> 32));
 }
 
-bool FoldedName::SameFoldedText(const QString& a, const QString& b)
+bool SameFoldedName(const QString& a, const QString& b)
 {
+    // Folding keeps a text's length, so names that differ in length differ.
     // ASCII, which most names are, is compared here; anything else as Qt
     // compares it.
+    if (a.size() != b.size())
+        return false;
     for (qsizetype i = 0; i < a.size(); ++i)
     {
         char16_t x = a[i].unicode();
@@ -60,6 +61,22 @@ bool FoldedName::SameFoldedText(const QString& a, const QString& b)
             return false;
     }
     return true;
+}
+
+void NameIndex::Grow()
+{
+    std::vector<std::uint64_t> old = std::move(m_slots);
+    m_slots.assign(std::max<std::size_t>(16, old.size() * 2), 0);
+    const std::size_t mask = m_slots.size() - 1;
+    for (const std::uint64_t slot : old)
+    {
+        if (slot == 0)
+            continue;
+        std::size_t i = std::uint32_t(slot >> 32) & mask;
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
 }
 
 const KeyNode* KeyNode::FindSubkey(const QString& subkeyName) const
@@ -99,18 +116,19 @@ bool KeyNode::RemoveSubkey(const QString& subkeyName)
 
 const RegValue* KeyNode::FindValue(const QString& valueName) const
 {
-    const std::size_t place = m_valueIndex.value(FoldedName{valueName});
-    return place == 0 ? nullptr : &values[place - 1];
+    const std::size_t position = m_valueIndex.Find(
+        valueName, [this](std::size_t i) -> const QString& { return ValueNameAt(i); });
+    return position == NameIndex::npos ? nullptr : &values[position];
 }
 
 bool KeyNode::SetValue(const QString& valueName, std::uint32_t type, const QByteArray& data)
 {
-    // One look-up finds the value or makes its place (0 until set), which
-    // matters when a file holds a great many values.
-    std::size_t& place = m_valueIndex[FoldedName{valueName}];
-    if (place != 0)
+    const std::size_t position = m_valueIndex.FindOrAdd(
+        valueName, [this](std::size_t i) -> const QString& { return ValueNameAt(i); },
+        values.size());
+    if (position != NameIndex::npos)
     {
-        RegValue& value = values[place - 1];
+        RegValue& value = values[position];
         if (value.type == type && value.data == data)
             return false;
         value.type = type;
@@ -118,28 +136,29 @@ bool KeyNode::SetValue(const QString& valueName, std::uint32_t type, const QByte
         return true;
     }
     values.push_back(RegValue{valueName, type, data});
-    place = values.size();
     return true;
 }
 
 bool KeyNode::RemoveValue(const QString& valueName)
 {
-    const auto it = m_valueIndex.constFind(FoldedName{valueName});
-    if (it == m_valueIndex.cend())
+    const std::size_t position = m_valueIndex.Find(
+        valueName, [this](std::size_t i) -> const QString& { return ValueNameAt(i); });
+    if (position == NameIndex::npos)
         return false;
-    const std::size_t removed = *it;
-    m_valueIndex.erase(it);
-    values.erase(values.begin() + qsizetype(removed - 1));
-    for (auto& place : m_valueIndex)
-        if (place > removed)
-            --place;
+    values.erase(values.begin() + qsizetype(position));
+    // Later values moved up one place.
+    m_valueIndex.Clear();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        m_valueIndex.FindOrAdd(
+            values[i].name, [this](std::size_t at) -> const QString& { return ValueNameAt(at); },
+            i);
     return true;
 }
 
 void KeyNode::ClearValues()
 {
     values.clear();
-    m_valueIndex.clear();
+    m_valueIndex.Clear();
 }
 
 const KeyNode* KeyNode::Find(const QStringList& path) const

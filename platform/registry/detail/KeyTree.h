@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -26,23 +25,74 @@ namespace reg::detail
 // be.
 inline constexpr qsizetype kMaxKeyDepth = 512;
 
-// A name as a hash key that compares ignoring case without a folded copy of
-// its own: the key shares the name's text, which matters for a key holding a
-// great many values.
-struct FoldedName
-{
-    QString name;
+// Hashes a name as Qt's comparison ignoring case folds it, a code point at
+// a time; names that SameFoldedName finds equal hash alike.
+std::uint32_t FoldedNameHash(const QString& name);
+// Equal ignoring case, as QString::compare with Qt::CaseInsensitive.
+bool SameFoldedName(const QString& a, const QString& b);
 
-    // Folding keeps a text's length, so most names that differ are told
-    // apart by their lengths alone.
-    bool operator==(const FoldedName& other) const
+// Names ignoring case, each standing for a position (of a value in its key,
+// of a key being read): an open-addressing table of slots holding a name's
+// hash and its position, so looking up, inserting and growing touch the
+// table alone, and a name's text only when the hashes agree. The names
+// themselves stay with their owner; `nameAt(position)` gives one. A great
+// many names are indexed in linear time without a copy of any.
+class NameIndex
+{
+public:
+    static constexpr std::size_t npos = std::size_t(-1);
+
+    // The position of `name`, or npos.
+    template <typename NameAt> std::size_t Find(const QString& name, NameAt nameAt) const
     {
-        return name.size() == other.name.size() && SameFoldedText(name, other.name);
+        if (m_count == 0)
+            return npos;
+        const std::uint64_t slot = m_slots[Probe(FoldedNameHash(name), name, nameAt)];
+        return slot == 0 ? npos : std::uint32_t(slot) - 1;
     }
-    // Equal ignoring case, for texts of one length.
-    static bool SameFoldedText(const QString& a, const QString& b);
+
+    // The position of `name`; when it has none, records `next` as its
+    // position and answers npos.
+    template <typename NameAt>
+    std::size_t FindOrAdd(const QString& name, NameAt nameAt, std::size_t next)
+    {
+        // At most half full, so a probe ends soon.
+        if (2 * (m_count + 1) > m_slots.size())
+            Grow();
+        const std::uint32_t hash = FoldedNameHash(name);
+        std::uint64_t& slot = m_slots[Probe(hash, name, nameAt)];
+        if (slot != 0)
+            return std::uint32_t(slot) - 1;
+        slot = std::uint64_t(hash) << 32 | std::uint64_t(next + 1);
+        ++m_count;
+        return npos;
+    }
+
+    void Clear()
+    {
+        m_slots.clear();
+        m_count = 0;
+    }
+
+private:
+    // The slot holding `name`, or the empty slot where it would go.
+    template <typename NameAt>
+    std::size_t Probe(std::uint32_t hash, const QString& name, NameAt nameAt) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+        {
+            const std::uint64_t slot = m_slots[i];
+            if (slot == 0 || (std::uint32_t(slot >> 32) == hash &&
+                              SameFoldedName(nameAt(std::uint32_t(slot) - 1), name)))
+                return i;
+        }
+    }
+    void Grow();
+
+    std::vector<std::uint64_t> m_slots; // hash << 32 | (1 + position); 0 when empty
+    std::size_t m_count = 0;
 };
-size_t qHash(const FoldedName& key, size_t seed = 0) noexcept;
 
 struct RegValue
 {
@@ -77,7 +127,9 @@ struct KeyNode
     KeyNode& Ensure(const QStringList& path, bool& created);
 
 private:
-    QHash<FoldedName, std::size_t> m_valueIndex; // name -> 1 + position in values
+    const QString& ValueNameAt(std::size_t position) const { return values[position].name; }
+
+    NameIndex m_valueIndex;
 };
 
 // Splits a backslash path into key names. A single trailing backslash is

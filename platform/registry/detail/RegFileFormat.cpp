@@ -2,7 +2,6 @@
 
 #include "platform/registry/Registry.h"
 
-#include <QHash>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -184,20 +183,19 @@ public:
     std::size_t Ensure(qsizetype shared, const QStringList& names)
     {
         m_lastNodes.resize(std::size_t(shared));
+        const auto nameAt = [this](std::size_t node) -> const QString&
+        { return m_nodes[node].key.name; };
         for (const QString& name : names)
         {
             const std::size_t parent = m_lastNodes.empty() ? 0 : m_lastNodes.back();
-            QString folded = name.toCaseFolded();
-            // One look-up finds the key or makes its place; no key is a child
-            // of another at index 0 (the root), so 0 means a new one.
-            std::size_t& child = m_nodes[parent].childByFolded[folded];
-            if (child == 0)
+            std::size_t child = m_nodes[parent].children.FindOrAdd(name, nameAt, m_nodes.size());
+            if (child == NameIndex::npos)
             {
                 child = m_nodes.size();
-                m_nodes[parent].children.push_back(child);
+                m_nodes[parent].childList.push_back(child);
                 m_nodes.emplace_back();
                 m_nodes.back().key.name = name;
-                m_nodes.back().key.folded = std::move(folded);
+                m_nodes.back().key.folded = name.toCaseFolded();
             }
             m_lastNodes.push_back(child);
         }
@@ -216,7 +214,7 @@ public:
         {
             const auto [target, index] = stack.back();
             stack.pop_back();
-            std::vector<std::size_t>& children = m_nodes[index].children;
+            std::vector<std::size_t>& children = m_nodes[index].childList;
             // Sorted by names held beside their nodes (in UTF-16 code units,
             // as QString orders them). A file this store wrote is in order
             // already; one written in reverse order is turned round.
@@ -243,9 +241,9 @@ public:
 private:
     struct Node
     {
-        KeyNode key; // name, folded name and values; subkeys come at the end
-        std::vector<std::size_t> children;
-        QHash<QString, std::size_t> childByFolded;
+        KeyNode key;                        // name, folded name and values; subkeys come at the end
+        std::vector<std::size_t> childList; // in the order first read
+        NameIndex children;
     };
     std::vector<Node> m_nodes;
     std::vector<std::size_t> m_lastNodes; // the previous path's keys, one for each of its names
