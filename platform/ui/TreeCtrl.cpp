@@ -43,6 +43,7 @@ public:
     int m_image = 0;
     int m_selectedImage = 0;
     int m_children = 0;
+    bool m_expandedOnce = false;
 };
 
 namespace
@@ -318,6 +319,9 @@ unsigned CTreeCtrl::GetItemState(HTREEITEM hItem, unsigned nStateMask) const
         state |= TVIS_EXPANDED;
     if (item->font(0).bold())
         state |= TVIS_BOLD;
+    if (const CTreeCtrlItem* treeItem = AsTreeItem(const_cast<QTreeWidgetItem*>(item));
+        treeItem && treeItem->m_expandedOnce)
+        state |= TVIS_EXPANDEDONCE;
     return state & nStateMask;
 }
 
@@ -335,6 +339,11 @@ bool CTreeCtrl::SetItemState(HTREEITEM hItem, unsigned nState, unsigned nStateMa
         QFont font = item->font(0);
         font.setBold((nState & TVIS_BOLD) != 0);
         item->setFont(0, font);
+    }
+    if (nStateMask & TVIS_EXPANDEDONCE)
+    {
+        if (CTreeCtrlItem* treeItem = AsTreeItem(item))
+            treeItem->m_expandedOnce = (nState & TVIS_EXPANDEDONCE) != 0;
     }
     return true;
 }

@@ -65,6 +65,9 @@ constexpr unsigned TVIF_CHILDREN = 0x0040;
 constexpr unsigned TVIS_SELECTED = 0x0002;
 constexpr unsigned TVIS_BOLD = 0x0010;
 constexpr unsigned TVIS_EXPANDED = 0x0020;
+// The item's children were loaded once. The control only keeps the bit; its
+// owner sets it after loading and clears it to load again.
+constexpr unsigned TVIS_EXPANDEDONCE = 0x0040;
 
 // A children count asking the owner later; shown with an expand button.
 constexpr int I_CHILDRENCALLBACK = -1;
