@@ -1,8 +1,77 @@
+// The explorer's creation, its tree of root and folders, the expansion that
+// loads nodes, and the typed reading of node records.
 #include "explorer/SchemaView.h"
 
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "common/LogFontProfile.h"
+#include "common/TreeHelpers.h"
+#include "explorer/ConnectionCaption.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/CmdUI.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WaitCursor.h"
+#include "querywindow/ChildFrame.h"
 
-CSchemaView::CSchemaView(QWidget* parent) : CTreeCtrl(parent), CView(this) {}
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
+
+#include <optional>
+
+namespace
+{
+constexpr char kExplorerSection[] = "Options\\Object Explorer";
+
+// The folders under the root, in their order.
+struct FolderEntry
+{
+    const char* text;
+    int nKind;
+};
+constexpr FolderEntry kFolders[] = {{"Tables", kindTablesFolder},
+                                    {"Views", kindViewsFolder},
+                                    {"System Tables", kindSystemTablesFolder},
+                                    {"Aliases/Synonyms", kindSynonymsFolder},
+                                    {"Temporary Tables", kindTempTablesFolder},
+                                    {"Packages/Procedures/Functions", kindProceduresFolder}};
+} // namespace
+
+CSchemaView::CSchemaView(QWidget* parent) : COVTreeView(parent)
+{
+    const QString section = QString::fromLatin1(kExplorerSection);
+    m_bExpandAll = GetProfileInt(section, QStringLiteral("Expand All"), 0);
+    m_bIncludeColNames = GetProfileInt(section, QStringLiteral("Include Col Names in SQL"), 1);
+    m_bIncludeSchemaInCopy =
+        GetProfileInt(section, QStringLiteral("Include Schema and TN when Copy Cols"), 1);
+    if (CMainApp* app = GetMainApp())
+        m_pMainFrame = app->GetMainFrame();
+
+    ModifyStyle(0, TVS_HASBUTTONS | TVS_DISABLEDRAGDROP | TVS_SHOWSELALWAYS);
+    const BOOL bVista = GetMainApp() ? GetMainApp()->m_bVistaOrLater : TRUE;
+    const int bShowLines = GetProfileInt(section, QStringLiteral("Show Lines"), 0);
+    SetTreeStyle(TVS_HASLINES, bShowLines);
+    SetTreeStyle(TVS_FULLROWSELECT,
+                 !bShowLines && GetProfileInt(section, QStringLiteral("Full Row Select"), bVista));
+
+    // A stored explorer font becomes the main frame's shared one; without
+    // one the tree keeps the default font until the user picks one.
+    LOGFONT logFont{};
+    if (ReadStoredLogFont(QStringLiteral("Options\\Object Explorer\\Font"), &logFont, false,
+                          nullptr, nullptr))
+    {
+        if (m_pMainFrame && m_pMainFrame->m_fontExplorer == QFont())
+            m_pMainFrame->m_fontExplorer = LogFontToQFont(logFont);
+        setFont(m_pMainFrame ? m_pMainFrame->m_fontExplorer : LogFontToQFont(logFont));
+    }
+    setIconSize(QSize(18, 16));
+    SetImageList(SchemaImageList());
+
+    connect(this, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* item) { OnItemExpanded(item); });
+    RegisterCommands();
+}
 
 CSchemaView::~CSchemaView() = default;
 
@@ -11,9 +80,262 @@ QWidget* CSchemaView::CreatePane(QWidget* parent, CCreateContext* /*pContext*/)
     return new CSchemaView(parent);
 }
 
+void CSchemaView::RegisterCommands()
+{
+    ON_COMMAND(ID_EXPLORER_REFRESH, [this] { OnRefresh(); });
+    ON_UPDATE_COMMAND_UI(ID_EXPLORER_REFRESH, [this](CCmdUI* pCmdUI) { OnUpdateRefresh(pCmdUI); });
+    ON_COMMAND(ID_EXPLORER_EXPAND_ALL, [this] { OnExpandAll(); });
+    ON_UPDATE_COMMAND_UI(ID_EXPLORER_EXPAND_ALL,
+                         [this](CCmdUI* pCmdUI) { OnUpdateExpandAll(pCmdUI); });
+    ON_COMMAND(ID_EXPLORER_COLLAPSE_ALL, [this] { OnCollapseAll(); });
+    ON_COMMAND(ID_EXPLORER_FONT, [this] { OnChangeFont(); });
+}
+
 void CSchemaView::focusInEvent(QFocusEvent* event)
 {
-    CTreeCtrl::focusInEvent(event);
+    COVTreeView::focusInEvent(event);
     if (CFrameWnd* frame = GetParentFrame())
         frame->SetActiveView(this);
+}
+
+QMenu* CSchemaView::GetContextMenu()
+{
+    const int nKind = GetItemKind(GetSelectedItem());
+    if (!m_pMainFrame || (nKind != kindRoot && !IsFolderKind(nKind)))
+        return nullptr;
+    CCommandManager& commands = m_pMainFrame->Commands();
+    auto* menu = new QMenu(this);
+    if (nKind == kindRoot)
+    {
+        menu->addAction(commands.AddCommand(ID_EXPLORER_EXPAND_ALL, QStringLiteral("&Expand All")));
+        menu->addAction(
+            commands.AddCommand(ID_EXPLORER_COLLAPSE_ALL, QStringLiteral("C&ollapse All")));
+        menu->addSeparator();
+    }
+    menu->addAction(commands.AddCommand(ID_EXPLORER_REFRESH, QStringLiteral("Refres&h")));
+    commands.UpdateMenu(menu);
+    return menu;
+}
+
+void CSchemaView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::unique_ptr<QMenu> menu(GetContextMenu());
+    if (menu)
+        menu->exec(event->globalPos());
+}
+
+void CSchemaView::SetTreeStyle(unsigned nStyleBit, BOOL bOn)
+{
+    ModifyStyle(bOn ? 0 : nStyleBit, bOn ? nStyleBit : 0);
+    if (nStyleBit == TVS_FULLROWSELECT)
+        setAllColumnsShowFocus(bOn != FALSE);
+}
+
+void CSchemaView::ApplyExplorerFont(const QFont& font)
+{
+    setFont(font);
+    viewport()->update();
+}
+
+QString CSchemaView::RootCaption() const
+{
+    return FormatConnectionCaption(m_pChildFrame, TRUE, FALSE);
+}
+
+void CSchemaView::SetStatusText(const QString& text)
+{
+    if (m_pMainFrame)
+        COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, text);
+}
+
+void CSchemaView::OnInitialUpdate()
+{
+    CWaitCursor wait;
+    if (!m_pChildFrame)
+        return;
+    m_strQuotePrefix = m_pChildFrame->m_strQuotePrefix;
+    m_strQuoteSuffix = m_pChildFrame->m_strQuoteSuffix;
+    if (!m_pChildFrame->m_bDisconnected)
+        ResetTree();
+}
+
+void CSchemaView::ClearNodeData()
+{
+    m_columnOrders.clear();
+    m_columns.clear();
+    m_tables.clear();
+    m_views.clear();
+    m_systemTables.clear();
+    m_synonyms.clear();
+    m_tempTables.clear();
+    m_procedures.clear();
+}
+
+void CSchemaView::ResetTree()
+{
+    setUpdatesEnabled(false);
+    // The nodes go before their records, so no node outlives its record.
+    DeleteAllItems();
+    ClearNodeData();
+    m_hAnchor = HTREEITEM();
+    m_hClickItem = HTREEITEM();
+    m_hSelectionParent = HTREEITEM();
+    const HTREEITEM hRoot =
+        InsertTreeItem(this, RootCaption(), TVI_ROOT, kindRoot, 1, -1, TVI_LAST);
+    SetItemState(hRoot, TVIS_BOLD, TVIS_BOLD);
+    SelectItem(hRoot);
+    m_hAnchor = hRoot;
+    ExpandItem(hRoot);
+    setUpdatesEnabled(true);
+    viewport()->update();
+}
+
+void CSchemaView::UpdateRootCaption()
+{
+    if (const HTREEITEM hRoot = GetRootItem())
+        SetItemText(hRoot, RootCaption());
+}
+
+void CSchemaView::InsertFolders(HTREEITEM hRoot)
+{
+    m_filters.clear();
+    for (const FolderEntry& folder : kFolders)
+        InsertTreeItem(this, QString::fromLatin1(folder.text), hRoot, folder.nKind, 1, -1,
+                       TVI_LAST);
+}
+
+int CSchemaView::GetItemKind(HTREEITEM hItem) const
+{
+    int nImage = -1;
+    int nSelected = -1;
+    if (!hItem || !GetItemImage(hItem, nImage, nSelected))
+        return -1;
+    return nImage;
+}
+
+CSchemaObjectInfo* CSchemaView::GetObjectInfo(HTREEITEM hItem) const
+{
+    if (!IsObjectKind(GetItemKind(hItem)))
+        return nullptr;
+    return reinterpret_cast<CSchemaObjectInfo*>(GetItemData(hItem));
+}
+
+CSchemaColumnInfo* CSchemaView::GetColumnInfo(HTREEITEM hItem) const
+{
+    if (!IsColumnLikeKind(GetItemKind(hItem)))
+        return nullptr;
+    return reinterpret_cast<CSchemaColumnInfo*>(GetItemData(hItem));
+}
+
+BOOL CSchemaView::ExpandItem(HTREEITEM hItem)
+{
+    QTreeWidgetItem* item = ItemFromHandle(hItem);
+    if (!item)
+        return FALSE;
+    if (!item->isExpanded())
+        item->setExpanded(true);
+    else if (!GetItemState(hItem, TVIS_EXPANDEDONCE))
+        OnItemExpanded(item);
+    // A refused expansion closed the node again, or deleted it with its
+    // parent's reload.
+    item = ItemFromHandle(hItem);
+    return item && item->isExpanded() && GetItemState(hItem, TVIS_EXPANDEDONCE);
+}
+
+void CSchemaView::OnItemExpanded(QTreeWidgetItem* item)
+{
+    const HTREEITEM hItem = HandleFromItem(item);
+    if (!hItem || GetItemState(hItem, TVIS_EXPANDEDONCE))
+        return;
+    if (OnItemExpanding(hItem) != 0)
+    {
+        if (QTreeWidgetItem* still = ItemFromHandle(hItem))
+            still->setExpanded(false);
+        return;
+    }
+    SetItemState(hItem, TVIS_EXPANDEDONCE, TVIS_EXPANDEDONCE);
+}
+
+int CSchemaView::OnItemExpanding(HTREEITEM hItem)
+{
+    const int nKind = GetItemKind(hItem);
+    if (nKind == kindRoot)
+    {
+        InsertFolders(hItem);
+        return 0;
+    }
+    if (!IsFolderKind(nKind) && !IsObjectKind(nKind))
+        return 0;
+    if (m_pChildFrame && m_pChildFrame->m_bRunning)
+    {
+        // Loading would meet the running query on the connection; the node
+        // stays unloaded so that a later expansion loads it.
+        SetStatusText(QStringLiteral("Objects cannot be loaded while a query is executing."));
+        return 1;
+    }
+    const bool bQuiet = m_bRefreshing || m_bSearching || m_bExpandingAll;
+    std::optional<CWaitCursor> wait;
+    if (!m_bSearching)
+        wait.emplace();
+    if (!bQuiet)
+    {
+        SetStatusText(QStringLiteral("Please wait..."));
+        setUpdatesEnabled(false);
+    }
+    const int nLoaded = LoadChildren(hItem, nKind, FALSE);
+    if (!bQuiet)
+    {
+        SetStatusText(QString());
+        setUpdatesEnabled(true);
+        viewport()->update();
+        horizontalScrollBar()->setValue(0);
+    }
+    return nLoaded ? 0 : 1;
+}
+
+int CSchemaView::LoadChildren(HTREEITEM hItem, int nKind, BOOL bMark)
+{
+    QString refusal;
+    if (!CheckResourceUsage(refusal, GetMainApp()))
+    {
+        EndBusyState();
+        AfxMessageBox(refusal, MB_ICONERROR);
+        return 0;
+    }
+    int nResult = 0;
+    const int nBase = BaseSchemaKind(nKind);
+    switch (nBase)
+    {
+    case kindTablesFolder:
+    case kindViewsFolder:
+    case kindSystemTablesFolder:
+    case kindSynonymsFolder:
+    case kindTempTablesFolder:
+        nResult = LoadTableFolder(nBase, hItem);
+        break;
+    case kindProceduresFolder:
+        nResult = LoadProcedureFolder(hItem);
+        break;
+    case kindTable:
+    case kindView:
+    case kindSystemTable:
+    case kindSynonym:
+    case kindTempTable:
+        nResult = FillColumns(hItem);
+        break;
+    case kindProcedure:
+        nResult = FillProcedureParameters(hItem);
+        break;
+    default:
+        return 0;
+    }
+    if (nResult && bMark)
+        SetItemState(hItem, TVIS_EXPANDEDONCE, TVIS_EXPANDEDONCE);
+    return nResult;
+}
+
+void CSchemaView::EndBusyState()
+{
+    setUpdatesEnabled(true);
+    viewport()->update();
 }

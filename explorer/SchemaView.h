@@ -1,20 +1,68 @@
 // CSchemaView: the object explorer of a query window, in pane (0,0) of the
-// window's inner splitter. For now it is an empty tree (platform/ui/
-// TreeCtrl.h) with its frame and the copies of the window's identifier
-// quote characters that the window empties when it forgets its connection;
-// loading the tree, its SQL and its commands come with the object explorer.
-// It becomes its frame's active view when it gets the focus. UI thread only.
+// window's inner splitter. A tree of the connection's objects: the root (the
+// connection caption, bold) with six folders (Tables, Views, System Tables,
+// Aliases/Synonyms, Temporary Tables, Packages/Procedures/Functions), loaded
+// from the connection's schema rowsets the first time a node opens: objects
+// under the folders, columns with their key marks under tables and views,
+// parameters and result columns under procedures. Refresh reloads a folder
+// or the whole tree and opens again what was open; Expand All loads and
+// opens everything, Collapse All rebuilds the tree.
+//
+// Node data: a node's kind is its image index (SchemaNodeKind.h). Object
+// nodes name a CSchemaObjectInfo and column-like nodes a CSchemaColumnInfo
+// through their item data, every other node -1; GetObjectInfo and
+// GetColumnInfo read the record the kind says is there, and nothing else
+// casts item data. The records live in the view's lists, whose elements
+// never move; a folder's list is emptied when the folder is refreshed, all
+// lists when the tree is rebuilt (a column node of a reloaded table keeps
+// its old record until then).
+//
+// While the window runs a query nothing is loaded: an expansion that would
+// load is refused with a status text and the node stays unloaded, so the
+// next expansion loads it. A failed load reports its error in a message box
+// and also leaves the node closed and unloaded.
+//
+// UI thread only. Loads run inside the expansion and keep redraw off; a
+// failure never leaves an exception.
 #pragma once
 
-#include "platform/ui/TreeCtrl.h"
-#include "platform/ui/View.h"
+#include "explorer/OVTreeView.h"
+#include "explorer/SchemaColumnInfo.h"
+#include "explorer/SchemaNodeKind.h"
+#include "explorer/SchemaObjectInfo.h"
+#include "platform/com/ComTypes.h"
 
 #include <QString>
 
+#include <exception>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace ADODB
+{
+class Recordset;
+}
+
 struct CCreateContext;
 class CChildFrame;
+class CCmdUI;
+class CMainFrame;
+class QMenu;
 
-class CSchemaView : public CTreeCtrl, public CView
+// Commands of the explorer.
+constexpr UINT ID_EXPLORER_REFRESH = 32830;
+constexpr UINT ID_EXPLORER_EXPAND_ALL = 33018;
+constexpr UINT ID_EXPLORER_COLLAPSE_ALL = 33019;
+constexpr UINT ID_EXPLORER_FONT = 32806;
+
+// Texts of the leaves that stand for no object.
+inline constexpr char kExceptionItemText[] = "<Exception occurred>";
+inline constexpr char kNotCapableItemText[] = "<Provider not capable>";
+
+class CSchemaView : public COVTreeView
 {
 public:
     explicit CSchemaView(QWidget* parent);
@@ -23,10 +71,112 @@ public:
     // The view factory of the splitter.
     static QWidget* CreatePane(QWidget* parent, CCreateContext* pContext);
 
+    // Takes the window's quote characters and builds the tree unless the
+    // window is disconnected.
+    void OnInitialUpdate();
+    // Deletes every node and record and inserts and opens the root again.
+    void ResetTree();
+    // The root's text again, after the window's connection state changed.
+    void UpdateRootCaption();
+    // Loads the children of a node of the given kind; with bMark the node
+    // is marked loaded without being opened. Non-zero on success.
+    int LoadChildren(HTREEITEM hItem, int nKind, BOOL bMark);
+    // Refreshes the selected node (the root or a folder); non-zero on
+    // success.
+    int RefreshItem();
+    // Loads a node again and reopens the children that were open.
+    int ReloadChildren(HTREEITEM hItem);
+    // Opens and loads every node; 0 when an expansion failed.
+    int ExpandAll();
+    void ClearNodeData();
+    void SetTreeStyle(unsigned nStyleBit, BOOL bOn);
+    void ApplyExplorerFont(const QFont& font);
+
+    // The popup of the selected root or folder with the tree's own
+    // commands (Expand All, Collapse All, Refresh), refreshed; null for
+    // other nodes. The caller owns it.
+    QMenu* GetContextMenu();
+
+    // The node's kind (its image), or -1 for no node.
+    int GetItemKind(HTREEITEM hItem) const;
+    // The record the node's kind says it has, or null.
+    CSchemaObjectInfo* GetObjectInfo(HTREEITEM hItem) const;
+    CSchemaColumnInfo* GetColumnInfo(HTREEITEM hItem) const;
+
+    // The window's identifier quotes, copied at the initial update.
     CChildFrame* m_pChildFrame = nullptr; // set by the frame that made the view
+    CMainFrame* m_pMainFrame = nullptr;
     QString m_strQuotePrefix;
     QString m_strQuoteSuffix;
 
+    int m_bExpandAll = 0;
+    int m_bIncludeColNames = 1;
+    int m_bIncludeSchemaInCopy = 1;
+    std::map<QString, QString> m_filters;
+    int m_bSearching = 0;
+    int m_bRestoreGridMode = 0;
+    int m_bRestoreTextMode = 0;
+    HTREEITEM m_hSelectionParent;
+    int m_bExpandingAll = 0;
+    std::list<CSchemaObjectInfo> m_tables;
+    std::list<CSchemaObjectInfo> m_views;
+    std::list<CSchemaObjectInfo> m_systemTables;
+    std::list<CSchemaObjectInfo> m_synonyms;
+    std::list<CSchemaObjectInfo> m_tempTables;
+    std::list<CSchemaObjectInfo> m_procedures;
+    std::list<CSchemaColumnInfo> m_columns;
+    int m_bRefreshing = 0;
+    BYTE m_bRestoringOrder = 0;
+    // Remembered column orders, keyed by CSchemaObjectInfo::GetColumnOrderKey.
+    std::map<QString, std::vector<QString>> m_columnOrders;
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void RegisterCommands();
+    // The expansion handler: 0 allows, 1 refuses (the node closes again).
+    int OnItemExpanding(HTREEITEM hItem);
+    void OnItemExpanded(QTreeWidgetItem* item);
+    // Opens a node through the expansion handler; TRUE when it is open.
+    BOOL ExpandItem(HTREEITEM hItem);
+    void InsertFolders(HTREEITEM hRoot);
+    void EndBusyState();
+    void SetStatusText(const QString& text);
+    // The root's caption.
+    QString RootCaption() const;
+
+    // Table folders and procedures (SchemaViewFolders.cpp).
+    int LoadTableFolder(int nFolderKind, HTREEITEM hFolder);
+    int FillTableFolder(int nFolderKind, HTREEITEM hFolder);
+    int LoadProcedureFolder(HTREEITEM hFolder);
+    int FillProcedureFolder(HTREEITEM hFolder);
+    std::list<CSchemaObjectInfo>* FolderList(int nFolderKind);
+    void CloseConnectionAfterUnknownError();
+
+    // Columns, keys and parameters (SchemaViewColumns.cpp).
+    int FillColumns(HTREEITEM hItem);
+    int FillProcedureParameters(HTREEITEM hItem);
+    void ReadPrimaryKeyColumns(const CSchemaObjectInfo& object, std::set<QString>& keys);
+    void ReadForeignKeyColumns(const CSchemaObjectInfo& object, std::set<QString>& keys);
+    bool FormatColumnInfo(const ADODB::Recordset& rowset, CSchemaColumnInfo& info, bool bParameter,
+                          bool bResultColumn) const;
+    HTREEITEM InsertColumnNode(HTREEITEM hParent, const QString& text, CSchemaColumnInfo info);
+    // The error of a failed load, in a message box after EndBusyState.
+    void ReportLoadError(std::exception_ptr error);
+    static bool IsUnknownError(std::exception_ptr error);
+    void RemoveChildren(HTREEITEM hItem);
+
+    // Refresh and Expand All (SchemaViewRefresh.cpp).
+    void OnRefresh();
+    void OnUpdateRefresh(CCmdUI* pCmdUI);
+    void OnExpandAll();
+    void OnCollapseAll();
+    void OnUpdateExpandAll(CCmdUI* pCmdUI);
+    void OnChangeFont();
+    // The folder after a failed reload: one "<Exception occurred>" child.
+    void MarkFailed(HTREEITEM hItem);
+
+    int m_bInExpansion = 0;
 };

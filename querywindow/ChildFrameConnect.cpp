@@ -10,6 +10,7 @@
 #include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "common/WindowHelpers.h"
+#include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/WaitCursor.h"
@@ -437,6 +438,9 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
         }
         GetTransactionInfoText();
         result = TRUE;
+        // The explorer always shows the connection just opened.
+        if (m_pSchemaView)
+            m_pSchemaView->ResetTree();
     }
 
     if (m_pMainFrame)

@@ -12,6 +12,7 @@
 #include "common/ErrorText.h"
 #include "dialogs/ConnectConnectionStringDlg.h"
 #include "explorer/ConnectionCaption.h"
+#include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
@@ -306,6 +307,8 @@ BOOL CChildFrame::Reconnect(BOOL bChangeAttributes, BOOL bAutomatic,
 
         m_bDisconnected = 0;
         UpdateTitle();
+        if (m_pSchemaView)
+            m_pSchemaView->UpdateRootCaption();
         SuspendObjectExplorer(FALSE);
         if (m_pMainFrame)
             m_pMainFrame->OnConnected(this, FALSE);
