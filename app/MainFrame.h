@@ -204,6 +204,8 @@ public:
     // still waits, and is dropped when it stayed open.
     void ResumeExitAfterCancel(BOOL bWindowClosed);
     void OnOpenFilesWithConnection();
+    // Tools > Options > Object Explorer (MainFrameExplorerOptions.cpp).
+    void OnOptionsObjectExplorer();
     // Opens a window connected by a data link file, asking for the file when
     // path is empty; file, when given, is loaded into the window. Reports
     // its own failures; answers the window or null.

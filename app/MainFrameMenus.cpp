@@ -156,6 +156,7 @@ void CMainFrame::BuildMenus()
     BuildQueryMenu();
     ON_COMMAND_RANGE(res::ID_WINDOW_ITEM_FIRST, res::ID_WINDOW_ITEM_LAST,
                      [this](UINT nID) { OnOpenConnection(nID); });
+    ON_COMMAND(res::ID_OPTIONS_OBJECT_EXPLORER, [this] { OnOptionsObjectExplorer(); });
     for (QMenu* menu : m_frameMenus + m_queryMenus)
         m_commands.WatchMenu(menu);
     // Files with Connection answers its key anywhere in the main window.
