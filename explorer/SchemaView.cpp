@@ -73,7 +73,11 @@ CSchemaView::CSchemaView(QWidget* parent) : COVTreeView(parent)
     RegisterCommands();
 }
 
-CSchemaView::~CSchemaView() = default;
+CSchemaView::~CSchemaView()
+{
+    // The worker reads through the window's connection and posts here.
+    EndFolderLoad();
+}
 
 QWidget* CSchemaView::CreatePane(QWidget* parent, CCreateContext* /*pContext*/)
 {
@@ -173,6 +177,7 @@ void CSchemaView::ClearNodeData()
 
 void CSchemaView::ResetTree()
 {
+    EndFolderLoad();
     setUpdatesEnabled(false);
     // The nodes go before their records, so no node outlives its record.
     DeleteAllItems();
@@ -274,6 +279,28 @@ int CSchemaView::OnItemExpanding(HTREEITEM hItem)
         return 1;
     }
     const bool bQuiet = m_bRefreshing || m_bSearching || m_bExpandingAll;
+    if (m_pFolderLoad)
+    {
+        // One load at a time: the worker holds the connection.
+        SetStatusText(
+            QStringLiteral("Please wait: \"%1\" is still loading.").arg(m_strLoadingFolder));
+        return 1;
+    }
+    const bool bSlowFolder =
+        IsFolderKind(nKind) && !(BaseSchemaKind(nKind) == kindProceduresFolder && m_pChildFrame &&
+                                 !m_pChildFrame->m_bStoredProcedures);
+    if (!bQuiet && bSlowFolder && m_pChildFrame && m_pChildFrame->m_pConnection)
+    {
+        QString refusal;
+        if (!CheckResourceUsage(refusal, GetMainApp()))
+        {
+            AfxMessageBox(refusal, MB_ICONERROR);
+            return 1;
+        }
+        // The expansion waits for the rows; the folder opens when whole.
+        StartFolderLoad(hItem, nKind);
+        return 1;
+    }
     std::optional<CWaitCursor> wait;
     if (!m_bSearching)
         wait.emplace();

@@ -28,6 +28,7 @@
 
 #include "explorer/OVTreeView.h"
 #include "explorer/SchemaColumnInfo.h"
+#include "explorer/SchemaFolderLoad.h"
 #include "explorer/SchemaNodeKind.h"
 #include "explorer/SchemaObjectInfo.h"
 #include "platform/com/ComTypes.h"
@@ -35,6 +36,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -97,6 +99,20 @@ public:
     // other nodes. The caller owns it.
     QMenu* GetContextMenu();
 
+    // A folder the user opens is read on a worker and filled in slices from
+    // the event loop; it opens once it is whole. IsLoading tells whether
+    // such a load runs; StopLoading ends it (waiting for the worker) and
+    // takes back what it inserted, so the folder stays unloaded. Esc in the
+    // tree stops it too. Whoever uses the connection on the window's thread
+    // stops the load first.
+    BOOL IsLoading() const { return m_pFolderLoad != nullptr; }
+    void StopLoading();
+    // The nodes a running load has put into its folder so far.
+    size_t LoadedNodeCount() const { return m_bInserting ? m_nLoadNext : 0; }
+    // Told after each slice that left the folder part filled (nodes in, of
+    // how many), before the next slice is due.
+    std::function<void(size_t, size_t)> m_onLoadProgress;
+
     // The node's kind (its image), or -1 for no node.
     int GetItemKind(HTREEITEM hItem) const;
     // The record the node's kind says it has, or null.
@@ -133,6 +149,7 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void RegisterCommands();
@@ -153,6 +170,17 @@ private:
     int LoadProcedureFolder(HTREEITEM hFolder);
     int FillProcedureFolder(HTREEITEM hFolder);
     std::list<CSchemaObjectInfo>* FolderList(int nFolderKind);
+    SchemaFolderRequest FolderRequest(int nFolderKind) const;
+    // Appends rows nFrom to nTo (sorted) to the folder's list and tree.
+    void InsertFolderRows(HTREEITEM hFolder, int nFolderKind, std::vector<SchemaFolderRow>& rows,
+                          size_t nFrom, size_t nTo);
+
+    // Loading on a worker (SchemaViewAsync.cpp).
+    void StartFolderLoad(HTREEITEM hFolder, int nFolderKind);
+    void OnFolderRowsRead();
+    void InsertFolderSlice();
+    void PostFolderSlice();
+    void EndFolderLoad();
     void CloseConnectionAfterUnknownError();
 
     // Columns, keys and parameters (SchemaViewColumns.cpp).
@@ -178,5 +206,12 @@ private:
     // The folder after a failed reload: one "<Exception occurred>" child.
     void MarkFailed(HTREEITEM hItem);
 
-    int m_bInExpansion = 0;
+    std::unique_ptr<CSchemaFolderLoad> m_pFolderLoad;
+    HTREEITEM m_hLoadingFolder;
+    QString m_strLoadingFolder;
+    size_t m_nLoadNext = 0;
+    size_t m_nRecordsBefore = 0;
+    bool m_bInserting = false;
+    // Tells the slices of a load that ended from those of a new one.
+    unsigned m_nLoadGeneration = 0;
 };

@@ -1,81 +1,18 @@
-// Loading the explorer's folders: the five table-like folders from the
-// TABLES schema rowset, the procedures folder from PROCEDURES. A load that
-// fails reports its error and takes back what it inserted, so the folder
-// stays unloaded and the next expansion loads it whole.
+// Loading the explorer's folders in one go (a refresh, Expand All): the
+// five table-like folders from the TABLES schema rowset, the procedures
+// folder from PROCEDURES (see SchemaFolderLoad.h). A load that fails
+// reports its error and takes back what it inserted, so the folder stays
+// unloaded and the next expansion loads it whole. A folder the user opens is
+// read on a worker instead (SchemaViewAsync.cpp).
 #include "explorer/SchemaView.h"
 
 #include "app/MainApp.h"
 #include "common/ComHelpers.h"
 #include "common/ErrorText.h"
 #include "common/TreeHelpers.h"
-#include "explorer/SchemaRowText.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/MessageBox.h"
 #include "querywindow/ChildFrame.h"
-
-#include <QStringList>
-
-namespace
-{
-// The TABLE_TYPE values a folder shows, compared ignoring case, and the
-// kind of its object nodes.
-struct FolderTypes
-{
-    int nFolderKind;
-    QStringList types;
-    int nObjectKind;
-    const char* restriction; // what the ODBC provider's type list adds to 'TABLE'
-};
-
-const FolderTypes* TypesOf(int nFolderKind)
-{
-    static const FolderTypes kTypes[] = {
-        {kindTablesFolder, {QStringLiteral("TABLE")}, kindTable, ""},
-        {kindViewsFolder, {QStringLiteral("VIEW")}, kindView, ",'VIEW'"},
-        {kindSystemTablesFolder,
-         {QStringLiteral("SYSTEM TABLE")},
-         kindSystemTable,
-         ",'SYSTEM TABLE'"},
-        {kindSynonymsFolder,
-         {QStringLiteral("SYNONYM"), QStringLiteral("ALIAS")},
-         kindSynonym,
-         ",'ALIAS','SYNONYM'"},
-        {kindTempTablesFolder,
-         {QStringLiteral("GLOBAL TEMPORARY"), QStringLiteral("LOCAL TEMPORARY")},
-         kindTempTable,
-         ",'GLOBAL TEMPORARY','LOCAL TEMPORARY'"}};
-    for (const FolderTypes& entry : kTypes)
-    {
-        if (entry.nFolderKind == nFolderKind)
-            return &entry;
-    }
-    return nullptr;
-}
-
-// The node text of an object: its name, and its schema in parentheses.
-QString ObjectNodeText(const QString& name, const QString& schema)
-{
-    return schema.isEmpty() ? name : name + QStringLiteral(" (") + schema + QLatin1Char(')');
-}
-
-// The procedure type text of a PROCEDURE_TYPE value.
-QString ProcedureTypeText(int nType, const QString& name, bool bOracle)
-{
-    if (bOracle && (nType == 1 || name.contains(QLatin1Char('.'))))
-        return QStringLiteral("PACKAGE");
-    switch (nType)
-    {
-    case 1:
-        return QStringLiteral("<Unknown>");
-    case 2:
-        return QStringLiteral("Procedure");
-    case 3:
-        return QStringLiteral("Function");
-    default:
-        return QString();
-    }
-}
-} // namespace
 
 std::list<CSchemaObjectInfo>* CSchemaView::FolderList(int nFolderKind)
 {
@@ -98,6 +35,30 @@ std::list<CSchemaObjectInfo>* CSchemaView::FolderList(int nFolderKind)
     }
 }
 
+SchemaFolderRequest CSchemaView::FolderRequest(int nFolderKind) const
+{
+    SchemaFolderRequest request;
+    request.nFolderKind = BaseSchemaKind(nFolderKind);
+    request.bMsdasql =
+        m_pChildFrame && m_pChildFrame->m_strProviderName.compare(QStringLiteral("MSDASQL.DLL"),
+                                                                  Qt::CaseInsensitive) == 0;
+    request.bOracle = m_pChildFrame && m_pChildFrame->m_bDbmsOracle;
+    return request;
+}
+
+void CSchemaView::InsertFolderRows(HTREEITEM hFolder, int nFolderKind,
+                                   std::vector<SchemaFolderRow>& rows, size_t nFrom, size_t nTo)
+{
+    std::list<CSchemaObjectInfo>& records = *FolderList(nFolderKind);
+    for (size_t i = nFrom; i < nTo; ++i)
+    {
+        records.push_back(std::move(rows[i].record));
+        // The rows come in the tree's order, so each goes in last.
+        InsertTreeItem(this, rows[i].text, hFolder, records.back().m_nKind, 1,
+                       reinterpret_cast<std::intptr_t>(&records.back()), TVI_LAST);
+    }
+}
+
 int CSchemaView::LoadTableFolder(int nFolderKind, HTREEITEM hFolder)
 {
     try
@@ -117,43 +78,13 @@ int CSchemaView::LoadTableFolder(int nFolderKind, HTREEITEM hFolder)
 
 int CSchemaView::FillTableFolder(int nFolderKind, HTREEITEM hFolder)
 {
-    const FolderTypes* folder = TypesOf(nFolderKind);
-    if (!folder)
-        return 1;
-    std::vector<_variant_t> values(4);
-    if (m_pChildFrame && m_pChildFrame->m_strProviderName.compare(QStringLiteral("MSDASQL.DLL"),
-                                                                  Qt::CaseInsensitive) == 0)
-        values[3] =
-            _variant_t(QStringLiteral("'TABLE'") + QString::fromLatin1(folder->restriction));
-    std::vector<_variant_t> restrictions;
-    const HRESULT hr = BuildRestrictionArray(values, restrictions);
-    if (FAILED(hr))
-        _com_raise_error(hr);
-    if (!m_pChildFrame || !m_pChildFrame->m_pConnection)
+    if (!m_pChildFrame)
         _com_raise_error(E_POINTER);
-    const ADODB::RecordsetPtr rowset =
-        m_pChildFrame->m_pConnection->OpenSchema(ADODB::adSchemaTables, restrictions);
-    std::list<CSchemaObjectInfo>& records = *FolderList(nFolderKind);
-    int nInserted = 0;
-    if (rowset && !rowset->BOF() && rowset->Fields())
-    {
-        for (; !rowset->EndOfFile(); rowset->MoveNext())
-        {
-            const QString type = RowText(*rowset, "TABLE_TYPE");
-            if (!folder->types.contains(type, Qt::CaseInsensitive))
-                continue;
-            QString name = RowText(*rowset, "TABLE_NAME");
-            if (name.isEmpty())
-                name = QStringLiteral("<Unknown>");
-            const QString schema = RowText(*rowset, "TABLE_SCHEMA");
-            records.emplace_back(name, type, RowText(*rowset, "TABLE_CATALOG"), schema,
-                                 RowText(*rowset, "DESCRIPTION"), folder->nObjectKind, false);
-            InsertTreeItem(this, ObjectNodeText(name, schema), hFolder, folder->nObjectKind, 1,
-                           reinterpret_cast<std::intptr_t>(&records.back()), TVI_SORT);
-            ++nInserted;
-        }
-    }
-    if (nInserted == 0)
+    bool bDefinitionSeen = false;
+    std::vector<SchemaFolderRow> rows =
+        ReadFolderRows(m_pChildFrame->m_pConnection, FolderRequest(nFolderKind), bDefinitionSeen);
+    InsertFolderRows(hFolder, nFolderKind, rows, 0, rows.size());
+    if (rows.empty())
         InsertTreeItem(this, std::nullopt, hFolder, kindNoData, 0, -1, TVI_SORT);
     return 1;
 }
@@ -173,42 +104,15 @@ int CSchemaView::FillProcedureFolder(HTREEITEM hFolder)
 {
     try
     {
-        std::vector<_variant_t> restrictions;
-        const HRESULT hr = BuildRestrictionArray(std::vector<_variant_t>(4), restrictions);
-        if (FAILED(hr))
-            _com_raise_error(hr);
-        if (!m_pChildFrame || !m_pChildFrame->m_pConnection)
+        if (!m_pChildFrame)
             _com_raise_error(E_POINTER);
-        const ADODB::RecordsetPtr rowset =
-            m_pChildFrame->m_pConnection->OpenSchema(ADODB::adSchemaProcedures, restrictions);
-        const bool bOracle = m_pChildFrame->m_bDbmsOracle != 0;
         bool bDefinitionSeen = false;
-        int nInserted = 0;
-        if (rowset && !rowset->BOF() && rowset->Fields())
-        {
-            for (; !rowset->EndOfFile(); rowset->MoveNext())
-            {
-                QString name = RowText(*rowset, "PROCEDURE_NAME");
-                if (name.isEmpty())
-                    name = QStringLiteral("<Unknown>");
-                const QString schema = RowText(*rowset, "PROCEDURE_SCHEMA");
-                const int nType = RowInt(*rowset, "PROCEDURE_TYPE", 1);
-                if (!bDefinitionSeen &&
-                    !RowText(*rowset, "PROCEDURE_DEFINITION").trimmed().isEmpty())
-                {
-                    bDefinitionSeen = true;
-                    m_pChildFrame->m_bCanShowProcedureDefinition = 1;
-                }
-                m_procedures.emplace_back(name, ProcedureTypeText(nType, name, bOracle),
-                                          RowText(*rowset, "PROCEDURE_CATALOG"), schema,
-                                          RowText(*rowset, "DESCRIPTION"), kindProcedure,
-                                          bDefinitionSeen);
-                InsertTreeItem(this, ObjectNodeText(name, schema), hFolder, kindProcedure, 1,
-                               reinterpret_cast<std::intptr_t>(&m_procedures.back()), TVI_SORT);
-                ++nInserted;
-            }
-        }
-        if (nInserted == 0)
+        std::vector<SchemaFolderRow> rows = ReadFolderRows(
+            m_pChildFrame->m_pConnection, FolderRequest(kindProceduresFolder), bDefinitionSeen);
+        if (bDefinitionSeen)
+            m_pChildFrame->m_bCanShowProcedureDefinition = 1;
+        InsertFolderRows(hFolder, kindProceduresFolder, rows, 0, rows.size());
+        if (rows.empty())
             InsertTreeItem(this, std::nullopt, hFolder, kindNoData, 0, -1, TVI_SORT);
         return 1;
     }

@@ -105,6 +105,7 @@ int CSchemaView::ReloadChildren(HTREEITEM hItem)
 int CSchemaView::RefreshItem()
 {
     CWaitCursor wait;
+    EndFolderLoad();
     m_bRefreshing = 1;
     SetStatusText(QStringLiteral("Please wait..."));
     int nResult = 1;
@@ -151,6 +152,7 @@ int CSchemaView::RefreshItem()
 int CSchemaView::ExpandAll()
 {
     CWaitCursor wait;
+    EndFolderLoad();
     SetStatusText(QStringLiteral("Please wait..."));
     m_bExpandingAll = 1;
     int nResult = 1;

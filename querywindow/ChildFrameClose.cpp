@@ -16,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "app/OVStatusBar.h"
 #include "common/ComHelpers.h"
+#include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
@@ -222,6 +223,9 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     const bool destroying = !bReconnect;
     try
     {
+        // A folder the explorer is reading holds the connection.
+        if (m_pSchemaView)
+            m_pSchemaView->StopLoading();
         if (destroying)
         {
             SetMainStatus(m_pMainFrame, QStringLiteral("Please wait..."));

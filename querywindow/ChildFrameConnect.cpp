@@ -265,6 +265,9 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
 {
     CWaitCursor wait;
     EnsureAdoThread();
+    // A folder the explorer is reading holds the connection about to go.
+    if (m_pSchemaView)
+        m_pSchemaView->StopLoading();
     CMainApp* app = GetMainApp();
     QWidget* mainWindow = MainWidget();
     const bool mainWasEnabled = !mainWindow || mainWindow->isEnabled();

@@ -13,6 +13,7 @@
 #include "execution/BatchSplitter.h"
 #include "execution/ExecutionMessages.h"
 #include "execution/GridBatchWorker.h"
+#include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Document.h"
@@ -204,6 +205,9 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
         setMainStatus(QString());
         return;
     }
+    // A folder the explorer is reading holds the connection.
+    if (m_pSchemaView)
+        m_pSchemaView->StopLoading();
     const bool bQueryRun = !bFindInFiles;
     QString errorText;
     try

@@ -6,6 +6,7 @@
 #include "explorer/SchemaView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 
 #include <vector>
@@ -47,13 +48,25 @@ inline void SendKey(QWidget* target, int nKey, Qt::KeyboardModifiers modifiers =
     QApplication::sendEvent(target, &release);
 }
 
-// Selects the node and presses Right in the tree, which opens it; true when
-// it ended open and loaded.
+// Lets events run until the explorer's folder load has ended (or 30 s
+// passed); false when it still runs.
+inline bool WaitForLoad(CSchemaView* view)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (view->IsLoading() && timer.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QApplication::processEvents();
+    return !view->IsLoading();
+}
+
+// Selects the node and presses Right in the tree, which opens it, and waits
+// for a folder's load; true when it ended open and loaded.
 inline bool OpenByKey(CSchemaView* view, HTREEITEM hItem)
 {
     view->SelectItem(hItem);
     SendKey(view, Qt::Key_Right);
-    QApplication::processEvents();
+    WaitForLoad(view);
     return view->GetItemState(hItem, TVIS_EXPANDED | TVIS_EXPANDEDONCE) ==
            (TVIS_EXPANDED | TVIS_EXPANDEDONCE);
 }

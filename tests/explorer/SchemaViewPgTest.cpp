@@ -38,6 +38,11 @@ const QStringList kSetup = {
     QStringLiteral("CREATE FUNCTION exp_sch.f_tab(n integer) RETURNS TABLE(x integer, y text) "
                    "LANGUAGE sql AS $$ SELECT n, 'y' $$"),
     QStringLiteral("CREATE PROCEDURE exp_sch.p_none() LANGUAGE sql AS $$ SELECT 1 $$"),
+    // Enough tables that their nodes go into the tree over several slices.
+    QStringLiteral("DROP SCHEMA IF EXISTS exp_many CASCADE"),
+    QStringLiteral("CREATE SCHEMA exp_many"),
+    QStringLiteral("DO $$ BEGIN FOR i IN 1..4000 LOOP EXECUTE format('CREATE TABLE exp_many.m%s "
+                   "(id integer)', i); IF i % 500 = 0 THEN COMMIT; END IF; END LOOP; END $$"),
 };
 
 class SchemaViewPgTest : public testsupport::QueryWindowHost
@@ -207,5 +212,80 @@ TEST_F(SchemaViewPgTest, FolderOpenedWhileAQueryRunsIsRefusedAndLoadsAfterwards)
     ASSERT_TRUE(WaitForEnd(window, 30000));
     EXPECT_TRUE(OpenByKey(view, tables));
     EXPECT_FALSE(OwnChildren(tables).empty());
+}
+TEST_F(SchemaViewPgTest, FolderOpensOnlyWhenWholeAndEscStopsItLeavingNothingBehind)
+{
+    const HTREEITEM tables = Folder("Tables");
+    view->SelectItem(tables);
+    SendKey(view, Qt::Key_Right);
+    ASSERT_TRUE(view->IsLoading());
+    // Stopped while the worker reads.
+    SendKey(view, Qt::Key_Escape);
+    EXPECT_FALSE(view->IsLoading());
+    EXPECT_EQ(view->GetItemState(tables, TVIS_EXPANDED | TVIS_EXPANDEDONCE), 0u);
+    EXPECT_EQ(view->GetChildItem(tables), HTREEITEM());
+    EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0),
+              QStringLiteral("Loading of \"Tables\" stopped."));
+    testsupport::SettleEvents();
+
+    // Stopped while its nodes go in: the folder is closed while it fills
+    // and is emptied again.
+    // Esc comes while the folder is part filled: it is posted after the
+    // first slice, so it arrives before the next one.
+    bool bEscPosted = false;
+    size_t nInAtEsc = 0;
+    size_t nTotal = 0;
+    QString progressText;
+    view->m_onLoadProgress = [&](size_t nIn, size_t nOf)
+    {
+        if (bEscPosted)
+            return;
+        bEscPosted = true;
+        nInAtEsc = nIn;
+        nTotal = nOf;
+        progressText = frame->m_wndStatusBar.GetPaneText(0);
+        EXPECT_FALSE(view->GetItemState(tables, TVIS_EXPANDED)); // closed while it fills
+        QApplication::postEvent(view,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    };
+    SendKey(view, Qt::Key_Right);
+    ASSERT_TRUE(WaitForLoad(view));
+    view->m_onLoadProgress = nullptr;
+    ASSERT_GT(nInAtEsc, 0u);
+    ASSERT_LT(nInAtEsc, nTotal);
+    EXPECT_TRUE(progressText.startsWith(QStringLiteral("Loading \"Tables\": ")))
+        << progressText.toStdString();
+    EXPECT_FALSE(view->IsLoading());
+    EXPECT_EQ(view->GetItemState(tables, TVIS_EXPANDED | TVIS_EXPANDEDONCE), 0u);
+    EXPECT_EQ(view->GetChildItem(tables), HTREEITEM());
+    EXPECT_TRUE(view->m_tables.empty());
+
+    // The next expansion loads it whole and opens it.
+    ASSERT_TRUE(OpenByKey(view, tables));
+    EXPECT_EQ(view->m_tables.size(), ChildTexts(view, tables).size());
+    EXPECT_GE(view->m_tables.size(), 4000u);
+    EXPECT_TRUE(frame->m_wndStatusBar.GetPaneText(0).isEmpty());
+}
+
+TEST_F(SchemaViewPgTest, OneFolderLoadsAtATimeAndARunStopsTheLoad)
+{
+    const HTREEITEM tables = Folder("Tables");
+    const HTREEITEM views = Folder("Views");
+    view->SelectItem(tables);
+    SendKey(view, Qt::Key_Right);
+    ASSERT_TRUE(view->IsLoading());
+    view->SelectItem(views);
+    SendKey(view, Qt::Key_Right);
+    EXPECT_FALSE(view->GetItemState(views, TVIS_EXPANDED | TVIS_EXPANDEDONCE));
+    EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0),
+              QStringLiteral("Please wait: \"Tables\" is still loading."));
+
+    // Executing takes the connection back from the loading folder.
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
+    EXPECT_FALSE(view->IsLoading());
+    EXPECT_EQ(view->GetItemState(tables, TVIS_EXPANDED | TVIS_EXPANDEDONCE), 0u);
+    EXPECT_EQ(view->GetChildItem(tables), HTREEITEM());
+    EXPECT_FALSE(window->m_bBatchFailed);
+    EXPECT_TRUE(OpenByKey(view, views));
 }
 } // namespace

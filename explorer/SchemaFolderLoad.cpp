@@ -1,0 +1,194 @@
+#include "explorer/SchemaFolderLoad.h"
+
+#include "common/ComHelpers.h"
+#include "explorer/SchemaNodeKind.h"
+#include "explorer/SchemaRowText.h"
+#include "platform/ado/Ado.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace
+{
+// The TABLE_TYPE values a folder shows, compared ignoring case, the kind of
+// its object nodes, and what the ODBC provider's type list adds to 'TABLE'.
+struct FolderTypes
+{
+    int nFolderKind;
+    QStringList types;
+    int nObjectKind;
+    const char* restriction;
+};
+
+const FolderTypes* TypesOf(int nFolderKind)
+{
+    static const FolderTypes kTypes[] = {
+        {kindTablesFolder, {QStringLiteral("TABLE")}, kindTable, ""},
+        {kindViewsFolder, {QStringLiteral("VIEW")}, kindView, ",'VIEW'"},
+        {kindSystemTablesFolder,
+         {QStringLiteral("SYSTEM TABLE")},
+         kindSystemTable,
+         ",'SYSTEM TABLE'"},
+        {kindSynonymsFolder,
+         {QStringLiteral("SYNONYM"), QStringLiteral("ALIAS")},
+         kindSynonym,
+         ",'ALIAS','SYNONYM'"},
+        {kindTempTablesFolder,
+         {QStringLiteral("GLOBAL TEMPORARY"), QStringLiteral("LOCAL TEMPORARY")},
+         kindTempTable,
+         ",'GLOBAL TEMPORARY','LOCAL TEMPORARY'"}};
+    for (const FolderTypes& entry : kTypes)
+    {
+        if (entry.nFolderKind == nFolderKind)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// The node text of an object: its name, and its schema in parentheses.
+QString ObjectNodeText(const QString& name, const QString& schema)
+{
+    return schema.isEmpty() ? name : name + QStringLiteral(" (") + schema + QLatin1Char(')');
+}
+
+QString NameOrUnknown(QString name)
+{
+    return name.isEmpty() ? QStringLiteral("<Unknown>") : name;
+}
+
+// The procedure type text of a PROCEDURE_TYPE value.
+QString ProcedureTypeText(long long nType, const QString& name, bool bOracle)
+{
+    if (bOracle && (nType == 1 || name.contains(QLatin1Char('.'))))
+        return QStringLiteral("PACKAGE");
+    switch (nType)
+    {
+    case 1:
+        return QStringLiteral("<Unknown>");
+    case 2:
+        return QStringLiteral("Procedure");
+    case 3:
+        return QStringLiteral("Function");
+    default:
+        return QString();
+    }
+}
+
+ADODB::RecordsetPtr OpenRowset(const ADODB::ConnectionPtr& connection, int schema,
+                               const std::vector<_variant_t>& values)
+{
+    std::vector<_variant_t> restrictions;
+    const HRESULT hr = BuildRestrictionArray(values, restrictions);
+    if (FAILED(hr))
+        _com_raise_error(hr);
+    if (!connection)
+        _com_raise_error(E_POINTER);
+    return connection->OpenSchema(schema, restrictions);
+}
+
+bool Stopped(const std::atomic<bool>* pStop)
+{
+    return pStop && pStop->load();
+}
+} // namespace
+
+std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connection,
+                                            const SchemaFolderRequest& request,
+                                            bool& bDefinitionSeen, const std::atomic<bool>* pStop)
+{
+    std::vector<SchemaFolderRow> rows;
+    bDefinitionSeen = false;
+    if (BaseSchemaKind(request.nFolderKind) == kindProceduresFolder)
+    {
+        const ADODB::RecordsetPtr rowset =
+            OpenRowset(connection, ADODB::adSchemaProcedures, std::vector<_variant_t>(4));
+        if (!rowset || rowset->BOF() || !rowset->Fields())
+            return rows;
+        for (; !rowset->EndOfFile() && !Stopped(pStop); rowset->MoveNext())
+        {
+            const QString name = NameOrUnknown(RowText(*rowset, "PROCEDURE_NAME"));
+            const QString schema = RowText(*rowset, "PROCEDURE_SCHEMA");
+            const long long nType = RowInt(*rowset, "PROCEDURE_TYPE", 1);
+            const QString catalog = RowText(*rowset, "PROCEDURE_CATALOG");
+            if (!bDefinitionSeen)
+            {
+                try
+                {
+                    bDefinitionSeen = !RowText(*rowset, "PROCEDURE_DEFINITION").trimmed().isEmpty();
+                }
+                catch (...)
+                {
+                    // A definition that cannot be read is no definition.
+                }
+            }
+            rows.push_back({ObjectNodeText(name, schema),
+                            CSchemaObjectInfo(name, ProcedureTypeText(nType, name, request.bOracle),
+                                              catalog, schema, RowText(*rowset, "DESCRIPTION"),
+                                              kindProcedure, bDefinitionSeen)});
+        }
+    }
+    else if (const FolderTypes* folder = TypesOf(BaseSchemaKind(request.nFolderKind)))
+    {
+        std::vector<_variant_t> values(4);
+        if (request.bMsdasql)
+            values[3] =
+                _variant_t(QStringLiteral("'TABLE'") + QString::fromLatin1(folder->restriction));
+        const ADODB::RecordsetPtr rowset = OpenRowset(connection, ADODB::adSchemaTables, values);
+        if (!rowset || rowset->BOF() || !rowset->Fields())
+            return rows;
+        for (; !rowset->EndOfFile() && !Stopped(pStop); rowset->MoveNext())
+        {
+            const QString type = RowText(*rowset, "TABLE_TYPE");
+            if (!folder->types.contains(type, Qt::CaseInsensitive))
+                continue;
+            const QString name = NameOrUnknown(RowText(*rowset, "TABLE_NAME"));
+            const QString schema = RowText(*rowset, "TABLE_SCHEMA");
+            rows.push_back(
+                {ObjectNodeText(name, schema),
+                 CSchemaObjectInfo(name, type, RowText(*rowset, "TABLE_CATALOG"), schema,
+                                   RowText(*rowset, "DESCRIPTION"), folder->nObjectKind, false)});
+        }
+    }
+    // The tree's own order, so the rows can go in at the end one by one.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const SchemaFolderRow& a, const SchemaFolderRow& b)
+                     { return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0; });
+    return rows;
+}
+
+CSchemaFolderLoad::CSchemaFolderLoad(ADODB::ConnectionPtr connection, SchemaFolderRequest request,
+                                     std::function<void()> onDone)
+    : m_connection(std::move(connection)), m_request(request)
+{
+    m_thread = std::thread(
+        [this, onDone = std::move(onDone)]
+        {
+            {
+                const ADODB::ThreadScope adoThread;
+                try
+                {
+                    m_rows = ReadFolderRows(m_connection, m_request, m_bDefinitionSeen, &m_bStop);
+                }
+                catch (...)
+                {
+                    m_error = std::current_exception();
+                }
+            }
+            m_bDone = true;
+            if (onDone)
+                onDone();
+        });
+}
+
+CSchemaFolderLoad::~CSchemaFolderLoad()
+{
+    Stop();
+    Join();
+}
+
+void CSchemaFolderLoad::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
