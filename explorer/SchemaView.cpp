@@ -76,7 +76,7 @@ CSchemaView::CSchemaView(QWidget* parent) : COVTreeView(parent)
 CSchemaView::~CSchemaView()
 {
     // The worker reads through the window's connection and posts here.
-    EndFolderLoad();
+    EndNodeLoad();
 }
 
 QWidget* CSchemaView::CreatePane(QWidget* parent, CCreateContext* /*pContext*/)
@@ -177,7 +177,7 @@ void CSchemaView::ClearNodeData()
 
 void CSchemaView::ResetTree()
 {
-    EndFolderLoad();
+    EndNodeLoad();
     setUpdatesEnabled(false);
     // The nodes go before their records, so no node outlives its record.
     DeleteAllItems();
@@ -279,17 +279,18 @@ int CSchemaView::OnItemExpanding(HTREEITEM hItem)
         return 1;
     }
     const bool bQuiet = m_bRefreshing || m_bSearching || m_bExpandingAll;
-    if (m_pFolderLoad)
+    if (m_pNodeLoad)
     {
         // One load at a time: the worker holds the connection.
         SetStatusText(
-            QStringLiteral("Please wait: \"%1\" is still loading.").arg(m_strLoadingFolder));
+            QStringLiteral("Please wait: \"%1\" is still loading.").arg(m_strLoadingNode));
         return 1;
     }
-    const bool bSlowFolder =
-        IsFolderKind(nKind) && !(BaseSchemaKind(nKind) == kindProceduresFolder && m_pChildFrame &&
-                                 !m_pChildFrame->m_bStoredProcedures);
-    if (!bQuiet && bSlowFolder && m_pChildFrame && m_pChildFrame->m_pConnection)
+    // Every node that reads a rowset loads on a worker when the user opens
+    // it; the provider's "not capable" leaf needs no read.
+    const bool bReads = !(BaseSchemaKind(nKind) == kindProceduresFolder && m_pChildFrame &&
+                          !m_pChildFrame->m_bStoredProcedures);
+    if (!bQuiet && bReads && m_pChildFrame && m_pChildFrame->m_pConnection)
     {
         QString refusal;
         if (!CheckResourceUsage(refusal, GetMainApp()))
@@ -297,8 +298,21 @@ int CSchemaView::OnItemExpanding(HTREEITEM hItem)
             AfxMessageBox(refusal, MB_ICONERROR);
             return 1;
         }
-        // The expansion waits for the rows; the folder opens when whole.
-        StartFolderLoad(hItem, nKind);
+        SchemaLoadRequest request = FolderRequest(nKind);
+        if (!IsFolderKind(nKind))
+        {
+            try
+            {
+                request = ObjectRequest(hItem);
+            }
+            catch (...)
+            {
+                ReportLoadError(std::current_exception());
+                return 1;
+            }
+        }
+        // The expansion waits for the rows; the node opens when whole.
+        StartNodeLoad(hItem, request);
         return 1;
     }
     std::optional<CWaitCursor> wait;
@@ -351,7 +365,7 @@ int CSchemaView::LoadChildren(HTREEITEM hItem, int nKind, BOOL bMark)
         nResult = FillColumns(hItem);
         break;
     case kindProcedure:
-        nResult = FillProcedureParameters(hItem);
+        nResult = FillColumns(hItem);
         break;
     default:
         return 0;

@@ -28,8 +28,8 @@
 
 #include "explorer/OVTreeView.h"
 #include "explorer/SchemaColumnInfo.h"
-#include "explorer/SchemaFolderLoad.h"
 #include "explorer/SchemaNodeKind.h"
+#include "explorer/SchemaNodeLoad.h"
 #include "explorer/SchemaObjectInfo.h"
 #include "platform/com/ComTypes.h"
 
@@ -99,13 +99,13 @@ public:
     // other nodes. The caller owns it.
     QMenu* GetContextMenu();
 
-    // A folder the user opens is read on a worker and filled in slices from
-    // the event loop; it opens once it is whole. IsLoading tells whether
+    // A folder, table, view or procedure the user opens is read on a worker
+    // and filled in slices from the event loop; it opens once it is whole. IsLoading tells whether
     // such a load runs; StopLoading ends it (waiting for the worker) and
     // takes back what it inserted, so the folder stays unloaded. Esc in the
     // tree stops it too. Whoever uses the connection on the window's thread
     // stops the load first.
-    BOOL IsLoading() const { return m_pFolderLoad != nullptr; }
+    BOOL IsLoading() const { return m_pNodeLoad != nullptr; }
     void StopLoading();
     // The nodes a running load has put into its folder so far.
     size_t LoadedNodeCount() const { return m_bInserting ? m_nLoadNext : 0; }
@@ -170,27 +170,27 @@ private:
     int LoadProcedureFolder(HTREEITEM hFolder);
     int FillProcedureFolder(HTREEITEM hFolder);
     std::list<CSchemaObjectInfo>* FolderList(int nFolderKind);
-    SchemaFolderRequest FolderRequest(int nFolderKind) const;
+    SchemaLoadRequest FolderRequest(int nFolderKind) const;
     // Appends rows nFrom to nTo (sorted) to the folder's list and tree.
     void InsertFolderRows(HTREEITEM hFolder, int nFolderKind, std::vector<SchemaFolderRow>& rows,
                           size_t nFrom, size_t nTo);
 
     // Loading on a worker (SchemaViewAsync.cpp).
-    void StartFolderLoad(HTREEITEM hFolder, int nFolderKind);
-    void OnFolderRowsRead();
-    void InsertFolderSlice();
-    void PostFolderSlice();
-    void EndFolderLoad();
+    void StartNodeLoad(HTREEITEM hItem, const SchemaLoadRequest& request);
+    void OnNodeRowsRead();
+    void InsertLoadSlice();
+    void PostLoadSlice();
+    void EndNodeLoad();
+    // The records of the loading node's list (its folder's, or the columns).
+    size_t LoadRecordCount() const;
     void CloseConnectionAfterUnknownError();
 
-    // Columns, keys and parameters (SchemaViewColumns.cpp).
+    // Columns, keys and parameters (SchemaViewColumns.cpp): of a table-like
+    // node, a view or a procedure.
     int FillColumns(HTREEITEM hItem);
-    int FillProcedureParameters(HTREEITEM hItem);
-    void ReadPrimaryKeyColumns(const CSchemaObjectInfo& object, std::set<QString>& keys);
-    void ReadForeignKeyColumns(const CSchemaObjectInfo& object, std::set<QString>& keys);
-    bool FormatColumnInfo(const ADODB::Recordset& rowset, CSchemaColumnInfo& info, bool bParameter,
-                          bool bResultColumn) const;
-    HTREEITEM InsertColumnNode(HTREEITEM hParent, const QString& text, CSchemaColumnInfo info);
+    SchemaLoadRequest ObjectRequest(HTREEITEM hItem) const;
+    void InsertColumnRows(HTREEITEM hParent, std::vector<SchemaColumnRow>& rows, size_t nFrom,
+                          size_t nTo);
     // The error of a failed load, in a message box after EndBusyState.
     void ReportLoadError(std::exception_ptr error);
     static bool IsUnknownError(std::exception_ptr error);
@@ -206,9 +206,9 @@ private:
     // The folder after a failed reload: one "<Exception occurred>" child.
     void MarkFailed(HTREEITEM hItem);
 
-    std::unique_ptr<CSchemaFolderLoad> m_pFolderLoad;
-    HTREEITEM m_hLoadingFolder;
-    QString m_strLoadingFolder;
+    std::unique_ptr<CSchemaNodeLoad> m_pNodeLoad;
+    HTREEITEM m_hLoadingNode;
+    QString m_strLoadingNode;
     size_t m_nLoadNext = 0;
     size_t m_nRecordsBefore = 0;
     bool m_bInserting = false;

@@ -1,10 +1,10 @@
-// A folder the user opens, loaded without stalling the window: its rowset
-// is read on a worker (CSchemaFolderLoad), its nodes go into the closed
-// folder in slices of a few milliseconds from the event loop, with the
-// progress in the status bar, and the folder opens once it is whole. Esc
-// stops the load; a stopped or failed load takes back every node and record
-// it added, so the folder is never left half filled and the next expansion
-// loads it again.
+// A node the user opens (a folder, a table-like node, a view or a
+// procedure), loaded without stalling the window: its rowsets are read on a
+// worker (CSchemaNodeLoad), its children go into the closed node in slices
+// of a few milliseconds from the event loop, with the progress in the
+// status bar, and the node opens once it is whole. Esc stops the load; a
+// stopped or failed load takes back every node and record it added, so the
+// node is never left half filled and the next expansion loads it again.
 #include "explorer/SchemaView.h"
 
 #include "app/MainFrame.h"
@@ -17,6 +17,13 @@
 
 namespace
 {
+// Drops the records a load appended to a list.
+template <typename Record> void EraseTail(std::list<Record>& records, size_t nKeep)
+{
+    if (records.size() > nKeep)
+        records.erase(std::next(records.begin(), static_cast<long>(nKeep)), records.end());
+}
+
 // How long one slice of insertions may hold the event loop.
 constexpr qint64 kSliceMs = 8;
 // Nodes put in between two looks at the clock, and at most in one slice.
@@ -24,48 +31,48 @@ constexpr size_t kBatchRows = 64;
 constexpr size_t kMaxSliceRows = 1024;
 } // namespace
 
-void CSchemaView::StartFolderLoad(HTREEITEM hFolder, int nFolderKind)
+void CSchemaView::StartNodeLoad(HTREEITEM hItem, const SchemaLoadRequest& request)
 {
-    m_hLoadingFolder = hFolder;
-    m_strLoadingFolder = GetItemText(hFolder);
+    m_hLoadingNode = hItem;
+    m_strLoadingNode = GetItemText(hItem);
     m_nLoadNext = 0;
     m_bInserting = false;
-    SetStatusText(QStringLiteral("Loading \"%1\"... (Esc stops)").arg(m_strLoadingFolder));
+    SetStatusText(QStringLiteral("Loading \"%1\"... (Esc stops)").arg(m_strLoadingNode));
     // The worker's last act posts to this view; the view joins the worker
     // before it goes, so the view is there to receive it.
-    m_pFolderLoad = std::make_unique<CSchemaFolderLoad>(
-        m_pChildFrame->m_pConnection, FolderRequest(nFolderKind),
-        [this]
-        {
-            QMetaObject::invokeMethod(
-                this, [this] { OnFolderRowsRead(); }, Qt::QueuedConnection);
-        });
+    m_pNodeLoad = std::make_unique<CSchemaNodeLoad>(m_pChildFrame->m_pConnection, request,
+                                                    [this]
+                                                    {
+                                                        QMetaObject::invokeMethod(
+                                                            this, [this] { OnNodeRowsRead(); },
+                                                            Qt::QueuedConnection);
+                                                    });
 }
 
-void CSchemaView::OnFolderRowsRead()
+void CSchemaView::OnNodeRowsRead()
 {
-    if (!m_pFolderLoad || !m_pFolderLoad->IsDone() || m_bInserting)
+    if (!m_pNodeLoad || !m_pNodeLoad->IsDone() || m_bInserting)
         return;
-    m_pFolderLoad->Join();
-    if (!ItemFromHandle(m_hLoadingFolder))
+    m_pNodeLoad->Join();
+    if (!ItemFromHandle(m_hLoadingNode))
     {
-        EndFolderLoad();
+        EndNodeLoad();
         return;
     }
-    if (m_pFolderLoad->m_error)
+    if (m_pNodeLoad->m_error)
     {
-        const std::exception_ptr error = m_pFolderLoad->m_error;
-        EndFolderLoad();
+        const std::exception_ptr error = m_pNodeLoad->m_error;
+        EndNodeLoad();
         SetStatusText(QString());
         ReportLoadError(error);
         return;
     }
-    m_nRecordsBefore = FolderList(m_pFolderLoad->Request().nFolderKind)->size();
+    m_nRecordsBefore = LoadRecordCount();
     m_bInserting = true;
-    PostFolderSlice();
+    PostLoadSlice();
 }
 
-void CSchemaView::PostFolderSlice()
+void CSchemaView::PostLoadSlice()
 {
     // One slice per round of the event loop: a posted call made while the
     // loop delivers posted calls waits for the next round, so input and
@@ -75,89 +82,106 @@ void CSchemaView::PostFolderSlice()
         [this, nLoad = m_nLoadGeneration]
         {
             if (nLoad == m_nLoadGeneration)
-                InsertFolderSlice();
+                InsertLoadSlice();
         },
         Qt::QueuedConnection);
 }
 
-void CSchemaView::InsertFolderSlice()
+size_t CSchemaView::LoadRecordCount() const
 {
-    if (!m_pFolderLoad || !m_bInserting)
+    const int nKind = m_pNodeLoad->Request().nFolderKind;
+    return IsFolderKind(nKind) ? const_cast<CSchemaView*>(this)->FolderList(nKind)->size()
+                               : m_columns.size();
+}
+
+void CSchemaView::InsertLoadSlice()
+{
+    if (!m_pNodeLoad || !m_bInserting)
         return;
-    std::vector<SchemaFolderRow>& rows = m_pFolderLoad->m_rows;
-    const int nFolderKind = m_pFolderLoad->Request().nFolderKind;
+    if (!ItemFromHandle(m_hLoadingNode))
+    {
+        // The node went (its parent was reloaded): its records go too.
+        EndNodeLoad();
+        return;
+    }
+    const int nKind = m_pNodeLoad->Request().nFolderKind;
+    const bool bFolder = IsFolderKind(nKind);
+    const size_t nRows = bFolder ? m_pNodeLoad->m_rows.size() : m_pNodeLoad->m_columns.size();
     QElapsedTimer slice;
     slice.start();
     // Every slice puts in at least one batch, so the load goes on however
     // late the slice starts.
-    const size_t nSliceEnd = std::min(rows.size(), m_nLoadNext + kMaxSliceRows);
+    const size_t nSliceEnd = std::min(nRows, m_nLoadNext + kMaxSliceRows);
     do
     {
         const size_t nTo = std::min(nSliceEnd, m_nLoadNext + kBatchRows);
-        InsertFolderRows(m_hLoadingFolder, nFolderKind, rows, m_nLoadNext, nTo);
+        if (bFolder)
+            InsertFolderRows(m_hLoadingNode, nKind, m_pNodeLoad->m_rows, m_nLoadNext, nTo);
+        else
+            InsertColumnRows(m_hLoadingNode, m_pNodeLoad->m_columns, m_nLoadNext, nTo);
         m_nLoadNext = nTo;
     } while (m_nLoadNext < nSliceEnd && slice.elapsed() < kSliceMs);
-    if (m_nLoadNext < rows.size())
+    if (m_nLoadNext < nRows)
     {
         const QLocale locale;
         SetStatusText(QStringLiteral("Loading \"%1\": %2 of %3 (Esc stops)")
-                          .arg(m_strLoadingFolder, locale.toString(qulonglong(m_nLoadNext)),
-                               locale.toString(qulonglong(rows.size()))));
+                          .arg(m_strLoadingNode, locale.toString(qulonglong(m_nLoadNext)),
+                               locale.toString(qulonglong(nRows))));
         if (m_onLoadProgress)
-            m_onLoadProgress(m_nLoadNext, rows.size());
-        PostFolderSlice();
+            m_onLoadProgress(m_nLoadNext, nRows);
+        PostLoadSlice();
         return;
     }
-    // Whole: the folder counts as loaded and opens.
-    const HTREEITEM hFolder = m_hLoadingFolder;
-    if (rows.empty())
-        InsertTreeItem(this, std::nullopt, hFolder, kindNoData, 0, -1, TVI_SORT);
-    if (m_pFolderLoad->m_bDefinitionSeen && m_pChildFrame)
+    // Whole: the node counts as loaded and opens.
+    const HTREEITEM hItem = m_hLoadingNode;
+    if (nRows == 0)
+        InsertTreeItem(this, std::nullopt, hItem, kindNoData, 0, -1, TVI_SORT);
+    if (m_pNodeLoad->m_bDefinitionSeen && m_pChildFrame)
         m_pChildFrame->m_bCanShowProcedureDefinition = 1;
     m_bInserting = false;
     ++m_nLoadGeneration;
-    m_pFolderLoad.reset();
-    m_hLoadingFolder = HTREEITEM();
-    SetItemState(hFolder, TVIS_EXPANDEDONCE, TVIS_EXPANDEDONCE);
-    Expand(hFolder, TVE_EXPAND);
+    m_pNodeLoad.reset();
+    m_hLoadingNode = HTREEITEM();
+    SetItemState(hItem, TVIS_EXPANDEDONCE, TVIS_EXPANDEDONCE);
+    Expand(hItem, TVE_EXPAND);
     SetStatusText(QString());
 }
 
-void CSchemaView::EndFolderLoad()
+void CSchemaView::EndNodeLoad()
 {
     ++m_nLoadGeneration;
-    if (m_pFolderLoad)
+    if (m_pNodeLoad)
     {
-        m_pFolderLoad->Stop();
-        m_pFolderLoad->Join();
+        m_pNodeLoad->Stop();
+        m_pNodeLoad->Join();
         if (m_bInserting)
         {
             // Take back what went in: the nodes first, then their records.
-            if (ItemFromHandle(m_hLoadingFolder))
-                RemoveChildren(m_hLoadingFolder);
-            std::list<CSchemaObjectInfo>& records =
-                *FolderList(m_pFolderLoad->Request().nFolderKind);
-            if (records.size() > m_nRecordsBefore)
-                records.erase(std::next(records.begin(), static_cast<long>(m_nRecordsBefore)),
-                              records.end());
+            if (ItemFromHandle(m_hLoadingNode))
+                RemoveChildren(m_hLoadingNode);
+            const int nKind = m_pNodeLoad->Request().nFolderKind;
+            if (IsFolderKind(nKind))
+                EraseTail(*FolderList(nKind), m_nRecordsBefore);
+            else
+                EraseTail(m_columns, m_nRecordsBefore);
         }
     }
     m_bInserting = false;
-    m_pFolderLoad.reset();
-    m_hLoadingFolder = HTREEITEM();
+    m_pNodeLoad.reset();
+    m_hLoadingNode = HTREEITEM();
 }
 
 void CSchemaView::StopLoading()
 {
-    if (!m_pFolderLoad)
+    if (!m_pNodeLoad)
         return;
-    EndFolderLoad();
-    SetStatusText(QStringLiteral("Loading of \"%1\" stopped.").arg(m_strLoadingFolder));
+    EndNodeLoad();
+    SetStatusText(QStringLiteral("Loading of \"%1\" stopped.").arg(m_strLoadingNode));
 }
 
 void CSchemaView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && m_pFolderLoad)
+    if (event->key() == Qt::Key_Escape && m_pNodeLoad)
     {
         StopLoading();
         event->accept();

@@ -1,6 +1,6 @@
 // Loading the explorer's folders in one go (a refresh, Expand All): the
 // five table-like folders from the TABLES schema rowset, the procedures
-// folder from PROCEDURES (see SchemaFolderLoad.h). A load that fails
+// folder from PROCEDURES (see SchemaNodeLoad.h). A load that fails
 // reports its error and takes back what it inserted, so the folder stays
 // unloaded and the next expansion loads it whole. A folder the user opens is
 // read on a worker instead (SchemaViewAsync.cpp).
@@ -35,14 +35,17 @@ std::list<CSchemaObjectInfo>* CSchemaView::FolderList(int nFolderKind)
     }
 }
 
-SchemaFolderRequest CSchemaView::FolderRequest(int nFolderKind) const
+SchemaLoadRequest CSchemaView::FolderRequest(int nFolderKind) const
 {
-    SchemaFolderRequest request;
+    SchemaLoadRequest request;
     request.nFolderKind = BaseSchemaKind(nFolderKind);
     request.bMsdasql =
         m_pChildFrame && m_pChildFrame->m_strProviderName.compare(QStringLiteral("MSDASQL.DLL"),
                                                                   Qt::CaseInsensitive) == 0;
     request.bOracle = m_pChildFrame && m_pChildFrame->m_bDbmsOracle;
+    request.bMySql = m_pChildFrame && m_pChildFrame->m_bDbmsMySql;
+    if (m_pChildFrame)
+        request.strCatalogSeparator = m_pChildFrame->m_strCatalogSeparator;
     return request;
 }
 

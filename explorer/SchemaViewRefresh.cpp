@@ -105,7 +105,7 @@ int CSchemaView::ReloadChildren(HTREEITEM hItem)
 int CSchemaView::RefreshItem()
 {
     CWaitCursor wait;
-    EndFolderLoad();
+    EndNodeLoad();
     m_bRefreshing = 1;
     SetStatusText(QStringLiteral("Please wait..."));
     int nResult = 1;
@@ -152,7 +152,7 @@ int CSchemaView::RefreshItem()
 int CSchemaView::ExpandAll()
 {
     CWaitCursor wait;
-    EndFolderLoad();
+    EndNodeLoad();
     SetStatusText(QStringLiteral("Please wait..."));
     m_bExpandingAll = 1;
     int nResult = 1;

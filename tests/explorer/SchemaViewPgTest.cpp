@@ -43,6 +43,9 @@ const QStringList kSetup = {
     QStringLiteral("CREATE SCHEMA exp_many"),
     QStringLiteral("DO $$ BEGIN FOR i IN 1..4000 LOOP EXECUTE format('CREATE TABLE exp_many.m%s "
                    "(id integer)', i); IF i % 500 = 0 THEN COMMIT; END IF; END LOOP; END $$"),
+    QStringLiteral("DO $$ BEGIN EXECUTE 'CREATE TABLE exp_many.wide (' || (SELECT "
+                   "string_agg(format('c%s integer', i), ', ') FROM generate_series(1, 1500) i) "
+                   "|| ')'; END $$"),
 };
 
 class SchemaViewPgTest : public testsupport::QueryWindowHost
@@ -287,5 +290,38 @@ TEST_F(SchemaViewPgTest, OneFolderLoadsAtATimeAndARunStopsTheLoad)
     EXPECT_EQ(view->GetChildItem(tables), HTREEITEM());
     EXPECT_FALSE(window->m_bBatchFailed);
     EXPECT_TRUE(OpenByKey(view, views));
+}
+TEST_F(SchemaViewPgTest, TableStoppedWhilePartFilledKeepsNoColumnsOrRecords)
+{
+    const HTREEITEM tables = Folder("Tables");
+    ASSERT_TRUE(OpenByKey(view, tables));
+    const HTREEITEM wide = FindChild(view, tables, QStringLiteral("wide (exp_many)"));
+    ASSERT_TRUE(wide);
+    const size_t nColumnsBefore = view->m_columns.size();
+    bool bEscPosted = false;
+    view->m_onLoadProgress = [&](size_t nIn, size_t nOf)
+    {
+        if (bEscPosted)
+            return;
+        bEscPosted = nIn > 0 && nIn < nOf;
+        EXPECT_EQ(view->m_columns.size(), nColumnsBefore + nIn);
+        QApplication::postEvent(view,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    };
+    view->SelectItem(wide);
+    SendKey(view, Qt::Key_Right);
+    ASSERT_TRUE(WaitForLoad(view));
+    view->m_onLoadProgress = nullptr;
+    ASSERT_TRUE(bEscPosted);
+    EXPECT_EQ(view->GetItemState(wide, TVIS_EXPANDED | TVIS_EXPANDEDONCE), 0u);
+    EXPECT_EQ(view->GetChildItem(wide), HTREEITEM());
+    EXPECT_EQ(view->m_columns.size(), nColumnsBefore);
+
+    ASSERT_TRUE(OpenByKey(view, wide));
+    const std::vector<QString> columns = ChildTexts(view, wide);
+    ASSERT_EQ(columns.size(), 1500u);
+    EXPECT_EQ(columns.front(), QStringLiteral("c1"));
+    EXPECT_EQ(columns.back(), QStringLiteral("c1500"));
+    EXPECT_EQ(view->m_columns.size(), nColumnsBefore + 1500);
 }
 } // namespace

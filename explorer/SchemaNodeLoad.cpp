@@ -1,4 +1,4 @@
-#include "explorer/SchemaFolderLoad.h"
+#include "explorer/SchemaNodeLoad.h"
 
 #include "common/ComHelpers.h"
 #include "explorer/SchemaNodeKind.h"
@@ -94,8 +94,8 @@ bool Stopped(const std::atomic<bool>* pStop)
 } // namespace
 
 std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connection,
-                                            const SchemaFolderRequest& request,
-                                            bool& bDefinitionSeen, const std::atomic<bool>* pStop)
+                                            const SchemaLoadRequest& request, bool& bDefinitionSeen,
+                                            const std::atomic<bool>* pStop)
 {
     std::vector<SchemaFolderRow> rows;
     bDefinitionSeen = false;
@@ -157,8 +157,8 @@ std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connecti
     return rows;
 }
 
-CSchemaFolderLoad::CSchemaFolderLoad(ADODB::ConnectionPtr connection, SchemaFolderRequest request,
-                                     std::function<void()> onDone)
+CSchemaNodeLoad::CSchemaNodeLoad(ADODB::ConnectionPtr connection, SchemaLoadRequest request,
+                                 std::function<void()> onDone)
     : m_connection(std::move(connection)), m_request(request)
 {
     m_thread = std::thread(
@@ -168,7 +168,11 @@ CSchemaFolderLoad::CSchemaFolderLoad(ADODB::ConnectionPtr connection, SchemaFold
                 const ADODB::ThreadScope adoThread;
                 try
                 {
-                    m_rows = ReadFolderRows(m_connection, m_request, m_bDefinitionSeen, &m_bStop);
+                    if (IsFolderKind(m_request.nFolderKind))
+                        m_rows =
+                            ReadFolderRows(m_connection, m_request, m_bDefinitionSeen, &m_bStop);
+                    else
+                        m_columns = ReadColumnRows(m_connection, m_request);
                 }
                 catch (...)
                 {
@@ -181,13 +185,13 @@ CSchemaFolderLoad::CSchemaFolderLoad(ADODB::ConnectionPtr connection, SchemaFold
         });
 }
 
-CSchemaFolderLoad::~CSchemaFolderLoad()
+CSchemaNodeLoad::~CSchemaNodeLoad()
 {
     Stop();
     Join();
 }
 
-void CSchemaFolderLoad::Join()
+void CSchemaNodeLoad::Join()
 {
     if (m_thread.joinable())
         m_thread.join();

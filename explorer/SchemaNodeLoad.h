@@ -1,0 +1,116 @@
+// Reading what goes under an explorer node, and doing so on a worker
+// thread.
+//
+// ReadFolderRows reads the TABLES rowset (the five table-like folders,
+// keeping the rows of the folder's types) or the PROCEDURES rowset and
+// answers the folder's rows in the order the tree shows them: by node text
+// ignoring case, rows of equal text in the provider's order. ReadColumnRows
+// reads an object's columns (COLUMNS, marked from PRIMARY_KEYS and
+// FOREIGN_KEYS) or a procedure's parameters and result columns
+// (PROCEDURE_PARAMETERS, PROCEDURE_COLUMNS) in the provider's order. Names
+// reach the rowsets as restriction values, never as patterns or SQL. Both
+// throw what the provider throws for the main rowset; the key and result-
+// column reads never fail the load. They run on any thread that has
+// initialised the data layer; the caller keeps every other thread but a
+// canceller off the connection meanwhile.
+//
+// CSchemaNodeLoad runs one of them on a thread of its own, so a large
+// folder or table never stalls the window while its catalog is read. When
+// the thread is done it calls onDone on that thread (a caller posts from
+// there to its own thread). Stop asks it to end early; the rows are then
+// dropped. The destructor stops and joins it. Its results are read after
+// done.
+#pragma once
+
+#include "explorer/SchemaColumnInfo.h"
+#include "explorer/SchemaObjectInfo.h"
+
+#include <QString>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace ADODB
+{
+class Connection;
+using ConnectionPtr = std::shared_ptr<Connection>;
+} // namespace ADODB
+
+// One node of a folder: its text and its record.
+struct SchemaFolderRow
+{
+    QString text;
+    CSchemaObjectInfo record;
+};
+
+// One column, parameter or result column: its node text and its record.
+struct SchemaColumnRow
+{
+    QString text;
+    CSchemaColumnInfo record;
+};
+
+// What is read: the node's kind (a folder, an object or a procedure),
+// whether the connection goes through the OLE DB provider for ODBC (which
+// takes a list of table types), whether the DBMS is Oracle (whose packages
+// get their own type text) or MySQL (whose names may hold the catalog
+// separator), and for an object its record.
+struct SchemaLoadRequest
+{
+    int nFolderKind = 0; // the node's kind
+    bool bMsdasql = false;
+    bool bOracle = false;
+    bool bMySql = false;
+    QString strCatalogSeparator;
+    CSchemaObjectInfo object;
+};
+
+// The folder's rows; bDefinitionSeen tells whether a procedure came with
+// its definition text. pStop, when given and set, ends the reading early.
+std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connection,
+                                            const SchemaLoadRequest& request, bool& bDefinitionSeen,
+                                            const std::atomic<bool>* pStop = nullptr);
+
+// The columns of the object named in the request, or the parameters and
+// result columns of a procedure (kind 8).
+std::vector<SchemaColumnRow> ReadColumnRows(const ADODB::ConnectionPtr& connection,
+                                            const SchemaLoadRequest& request);
+
+// The name an object is restricted by: on MySQL a name that holds the
+// catalog separator is restricted by its part behind the first one.
+QString RestrictionName(const SchemaLoadRequest& request);
+
+class CSchemaNodeLoad
+{
+public:
+    CSchemaNodeLoad(ADODB::ConnectionPtr connection, SchemaLoadRequest request,
+                    std::function<void()> onDone);
+    ~CSchemaNodeLoad();
+    CSchemaNodeLoad(const CSchemaNodeLoad&) = delete;
+    CSchemaNodeLoad& operator=(const CSchemaNodeLoad&) = delete;
+
+    void Stop() { m_bStop = true; }
+    bool IsStopped() const { return m_bStop; }
+    bool IsDone() const { return m_bDone; }
+    // Waits for the thread to end.
+    void Join();
+
+    const SchemaLoadRequest& Request() const { return m_request; }
+    // Valid once done: the rows of a folder or of an object, or the
+    // failure.
+    std::vector<SchemaFolderRow> m_rows;
+    std::vector<SchemaColumnRow> m_columns;
+    std::exception_ptr m_error;
+    bool m_bDefinitionSeen = false;
+
+private:
+    ADODB::ConnectionPtr m_connection;
+    SchemaLoadRequest m_request;
+    std::atomic<bool> m_bStop = false;
+    std::atomic<bool> m_bDone = false;
+    std::thread m_thread;
+};
