@@ -22,8 +22,10 @@
 // next expansion loads it. A failed load reports its error in a message box
 // and also leaves the node closed and unloaded.
 //
-// UI thread only. Loads run inside the expansion and keep redraw off; a
-// failure never leaves an exception.
+// A node the user opens is read on a worker and filled in slices from the
+// event loop (SchemaViewAsync.cpp); a refresh and Expand All load in one go
+// with redraw off. UI thread only, but for that worker; a failure never
+// leaves an exception.
 #pragma once
 
 #include "explorer/OVTreeView.h"

@@ -6,11 +6,14 @@
 // open nodes open, Collapse All, Expand All, and a failed load.
 #include "explorer/ConnectionCaption.h"
 #include "platform/ado/Ado.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/Modal.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/support/QueryWindowHost.h"
 
 #include <QAction>
+#include <QFontDialog>
 #include <QMenu>
 
 #include <memory>
@@ -303,6 +306,33 @@ TEST_F(SchemaViewSqliteTest, ReconnectRebuildsTheTreeUnderTheConnectedCaption)
     EXPECT_FALSE(view->GetItemText(root).startsWith(QLatin1Char('[')));
     EXPECT_FALSE(view->GetItemState(Folder("Tables"), TVIS_EXPANDEDONCE));
     EXPECT_TRUE(view->m_tables.empty());
+}
+
+TEST_F(SchemaViewSqliteTest, FontCommandGivesEveryExplorerTheFontAndStoresIt)
+{
+    CChildFrame* second = OpenWindowConnectingTo(fixture->ConnectionString());
+    ASSERT_NE(second, nullptr);
+    window->ActivateExplorerPane();
+    QFont chosen(QStringLiteral("Monospace"));
+    chosen.setPointSize(17);
+    QString caption;
+    const ui::ModalAnswerer previous = ui::SetModalAnswerer(
+        [&](const ui::ModalRequest& request)
+        {
+            caption = request.caption;
+            if (auto* dialog = qobject_cast<QFontDialog*>(request.dialog))
+                dialog->setCurrentFont(chosen);
+            return IDOK;
+        });
+    frame->Commands().AddCommand(ID_EXPLORER_FONT, QStringLiteral("&Font..."))->trigger();
+    ui::SetModalAnswerer(previous);
+    EXPECT_EQ(caption, QStringLiteral("Object Explorer Font"));
+    EXPECT_EQ(frame->m_fontExplorer.pointSize(), 17);
+    for (CChildFrame* each : {window, second})
+        EXPECT_EQ(each->m_pSchemaView->font(), frame->m_fontExplorer);
+    EXPECT_NE(GetProfileInt(QStringLiteral("Options\\Object Explorer\\Font"),
+                            QStringLiteral("Height"), 0),
+              0);
 }
 
 TEST_F(SchemaViewSqliteTest, FailedLoadReportsAndLeavesTheFolderClosedAndUnloaded)
