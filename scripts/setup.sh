@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6svg6 libgl-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
   postgresql sqlite3 shared-mime-info xsltproc
+  libreoffice-calc-nogui
   libgtest-dev libgmock-dev
 )
 missing=()
