@@ -38,15 +38,11 @@ namespace
 const QString kTextSection = QStringLiteral("Options\\Results\\Text");
 const QString kGridCaptionMark = QStringLiteral("Results grid #");
 
-// Commands of the pane whose work is not part of it yet (copying, export,
+// Commands of the pane whose work is not part of it yet (export,
 // find, sorting, column sizing, cell contents, result-line files,
 // printing, saving): they stay disabled. Paste, Cut, Replace and Save All
 // Queries never apply to the read-only output.
-constexpr UINT kDisabledCommands[] = {ID_EDIT_COPY,
-                                      ID_COPY_COLUMN_NAMES,
-                                      ID_COPY_COLUMN_NAMES_AND_DATA,
-                                      ID_COPY_HTML,
-                                      ID_SAVE_SELECTION_AS,
+constexpr UINT kDisabledCommands[] = {ID_SAVE_SELECTION_AS,
                                       ID_SAVE_SELECTION_AS_HTML,
                                       ID_EDIT_FIND,
                                       ID_EDIT_REPEAT,
@@ -310,6 +306,13 @@ void CResultView::RegisterCommands()
     ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &CResultView::OnUpdateFileSave);
     ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, &CResultView::OnUpdateFileSave);
     ON_UPDATE_COMMAND_UI(ID_RESULTS_REFRESH, &CResultView::OnUpdateRefresh);
+    ON_COMMAND(ID_EDIT_COPY, &CResultView::OnEditCopy);
+    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, &CResultView::OnUpdateEditCopy);
+    ON_COMMAND(ID_COPY_COLUMN_NAMES, &CResultView::OnCopyColumnNames);
+    ON_COMMAND(ID_COPY_COLUMN_NAMES_AND_DATA, &CResultView::OnCopyColumnNamesAndData);
+    ON_COMMAND(ID_COPY_HTML, &CResultView::OnCopyHtml);
+    for (const UINT nID : {ID_COPY_COLUMN_NAMES, ID_COPY_COLUMN_NAMES_AND_DATA, ID_COPY_HTML})
+        ON_UPDATE_COMMAND_UI(nID, &CResultView::OnUpdateGridCopy);
 }
 
 CMSHFlexGrid* CResultView::VisibleGrid() const
@@ -414,6 +417,12 @@ BOOL CResultView::PreTranslateGridKey(CMSHFlexGrid* pGrid, int nKey,
     try
     {
         const BOOL bHasRows = GridHasRows(pGrid);
+        // The grid's own copy would take the current cell's shown text only.
+        if ((nKey == Qt::Key_C || nKey == Qt::Key_Insert) && bCtrl && !bShift)
+        {
+            RunCommand(ID_EDIT_COPY);
+            return TRUE;
+        }
         if (nKey == Qt::Key_F && bCtrl && !bShift && bHasRows)
         {
             RunCommand(ID_EDIT_FIND);

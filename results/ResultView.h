@@ -103,6 +103,18 @@ public:
     void OnFileSaveAs();
     void OnUpdateFileSave(CCmdUI* pCmdUI);
 
+    // The copy commands. With a grid shown (and no fatal grid error) they
+    // copy its selection: Copy the cells, Copy Column Name(s) the quoted
+    // names, Copy Column Name(s) and Data both, Copy in HTML Format a table;
+    // with the text shown Copy copies the selected text. Every cell is
+    // copied whole, also a long one the grid shows shortened.
+    void OnEditCopy();
+    void OnUpdateEditCopy(CCmdUI* pCmdUI);
+    void OnCopyColumnNames();
+    void OnCopyColumnNamesAndData();
+    void OnCopyHtml();
+    void OnUpdateGridCopy(CCmdUI* pCmdUI);
+
     // The context menu: the "Grid" popup while a grid is shown, else the
     // "Result" popup of the text, its items enabled by the commands' update
     // handlers through the query window. From the mouse (at point, in the
@@ -155,6 +167,10 @@ public:
     int m_nFindAnchorRow = -1;
     int m_bKeyboardContextMenu = 0;
     unsigned char m_bPreviewingGrid = 0;
+    // The copy mode of the grid copy under way: exactly one is 1.
+    unsigned char m_bCopyData = 0;
+    unsigned char m_bCopyNames = 0;
+    unsigned char m_bCopyNamesAndData = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -172,6 +188,14 @@ private:
     // The grid shown, when one is visible in the pane.
     CMSHFlexGrid* VisibleGrid() const;
     BOOL GridHasRows(const CMSHFlexGrid* pGrid) const;
+    // The grid shown when its cells may be copied (no fatal grid error).
+    CMSHFlexGrid* CopyableGrid() const;
+    // Sets the copy mode and copies the selection as text; failures are
+    // shown with the stop icon.
+    void CopyGridToClipboard(unsigned char bData, unsigned char bNames,
+                             unsigned char bNamesAndData);
+    void CopyGridText();
+    void CopyGridAsHtml();
     BOOL PreTranslateGridKey(CMSHFlexGrid* pGrid, int nKey, Qt::KeyboardModifiers modifiers);
     BOOL PreTranslateTextKey(int nKey, Qt::KeyboardModifiers modifiers);
     // Runs command nID through the query window when its update handlers

@@ -85,17 +85,12 @@ protected:
 TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
 {
     Deliver({Numbers(3, 2)});
-    const UINT later[] = {ID_EDIT_COPY,
-                          ID_GO_TO_ERROR_BATCH,
-                          ID_OPEN_FILE_CURRENT_CONNECTION,
-                          ID_OPEN_FILE_CHANGED_CONNECTION,
-                          ID_OPEN_FILE_DISCONNECTED,
+    const UINT later[] = {ID_GO_TO_ERROR_BATCH, ID_OPEN_FILE_CURRENT_CONNECTION,
+                          ID_OPEN_FILE_CHANGED_CONNECTION, ID_OPEN_FILE_DISCONNECTED,
                           ID_OPEN_FILE_LOCATION};
-    const UINT gridLater[] = {ID_EDIT_COPY,
-                              ID_COPY_COLUMN_NAMES,
-                              ID_COPY_COLUMN_NAMES_AND_DATA,
-                              ID_COPY_HTML,
-                              ID_SAVE_SELECTION_AS,
+    const UINT gridCopies[] = {ID_EDIT_COPY, ID_COPY_COLUMN_NAMES, ID_COPY_COLUMN_NAMES_AND_DATA,
+                               ID_COPY_HTML};
+    const UINT gridLater[] = {ID_SAVE_SELECTION_AS,
                               ID_SAVE_SELECTION_AS_HTML,
                               ID_EDIT_FIND,
                               ID_SORT_ASCENDING,
@@ -114,11 +109,19 @@ TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
         const char* title;
         bool selectAll;
         bool refresh; // only in the text's menu
+        bool copy;    // the grid's four copies, or the text's Copy
     };
     const Case cases[] = {
         {"text, idle", [&] { ShowMessages(QStringLiteral("[3 row(s) affected]")); }, "Result", true,
-         false},
-        {"empty text", [&] { ShowMessages(QString()); }, "Result", false, false},
+         false, false},
+        {"text with a selection",
+         [&]
+         {
+             ShowMessages(QStringLiteral("[3 row(s) affected]"));
+             View()->GetRichEditCtrl().SetSel(0, 2);
+         },
+         "Result", true, false, true},
+        {"empty text", [&] { ShowMessages(QString()); }, "Result", false, false, false},
         {"text while a connected run goes on",
          [&]
          {
@@ -126,7 +129,7 @@ TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
              window->m_nConnectionState = 1;
              window->m_bRunning = 1;
          },
-         "Result", true, true},
+         "Result", true, true, false},
         {"text while a run goes on without a connection",
          [&]
          {
@@ -134,8 +137,8 @@ TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
              window->m_nConnectionState = 0;
              window->m_bRunning = 1;
          },
-         "Result", true, false},
-        {"grid shown", [&] { window->GoToGrid(1); }, "Grid", true, false},
+         "Result", true, false, false},
+        {"grid shown", [&] { window->GoToGrid(1); }, "Grid", true, false, true},
         {"grid shown while running",
          [&]
          {
@@ -143,14 +146,14 @@ TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
              window->m_nConnectionState = 1;
              window->m_bRunning = 1;
          },
-         "Grid", true, false},
+         "Grid", true, false, true},
         {"grid shown after a fatal grid error",
          [&]
          {
              window->GoToGrid(1);
              window->m_batchParams.m_bGridFatalError = 1;
          },
-         "Grid", false, false},
+         "Grid", false, false, false},
     };
     for (const Case& c : cases)
     {
@@ -170,7 +173,15 @@ TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
         {
             ASSERT_TRUE(states.count(ID_RESULTS_REFRESH)) << c.name;
             EXPECT_EQ(states.at(ID_RESULTS_REFRESH), c.refresh) << c.name;
+            ASSERT_TRUE(states.count(ID_EDIT_COPY)) << c.name;
+            EXPECT_EQ(states.at(ID_EDIT_COPY), c.copy) << c.name;
         }
+        else
+            for (const UINT nID : gridCopies)
+            {
+                ASSERT_TRUE(states.count(nID)) << c.name << ": item " << nID << " missing";
+                EXPECT_EQ(states.at(nID), c.copy) << c.name << ": item " << nID;
+            }
         for (const UINT nID : bGrid ? std::vector<UINT>(std::begin(gridLater), std::end(gridLater))
                                     : std::vector<UINT>(std::begin(later), std::end(later)))
         {

@@ -1,0 +1,211 @@
+// The results pane's copy commands: the grid selection as text or as an
+// HTML table on the clipboard, or the selected messages text.
+#include "results/ResultView.h"
+
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "app/OVStatusBar.h"
+#include "common/ErrorText.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
+#include "querywindow/ChildFrame.h"
+#include "results/GridClipboard.h"
+#include "results/HtmlTableWriter.h"
+#include "results/LongCellText.h"
+#include "results/MSHFlexGrid.h"
+
+#include <exception>
+#include <optional>
+
+namespace
+{
+// "Please wait..." in the main frame's status pane for one copy; the
+// grid is repainted around it while a run still fills it.
+class CCopyInProgress
+{
+public:
+    CCopyInProgress(CMainFrame* pMainFrame, CMSHFlexGrid* pGrid, bool bRunning)
+        : m_pMainFrame(pMainFrame), m_pGrid(bRunning ? pGrid : nullptr)
+    {
+        SetStatus(QStringLiteral("Please wait..."));
+        Repaint();
+    }
+    ~CCopyInProgress()
+    {
+        Repaint();
+        SetStatus(QString());
+    }
+    CCopyInProgress(const CCopyInProgress&) = delete;
+    CCopyInProgress& operator=(const CCopyInProgress&) = delete;
+
+private:
+    void SetStatus(const QString& text)
+    {
+        if (m_pMainFrame)
+            COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, text);
+    }
+    void Repaint()
+    {
+        if (m_pGrid)
+            m_pGrid->repaint();
+    }
+
+    CMainFrame* m_pMainFrame;
+    CMSHFlexGrid* m_pGrid;
+    CWaitCursor m_wait;
+};
+
+void ShowCopyFailure(const QString& text)
+{
+    AfxMessageBox(text.trimmed().isEmpty() ? QString::fromLatin1(kUnknownErrorText)
+                                           : text.trimmed(),
+                  MB_ICONSTOP);
+}
+} // namespace
+
+CMSHFlexGrid* CResultView::CopyableGrid() const
+{
+    if (!IsGridShown() || !VisibleGrid())
+        return nullptr;
+    if (m_pChildFrame && m_pChildFrame->m_batchParams.m_bGridFatalError)
+        return nullptr;
+    return m_pGrid;
+}
+
+void CResultView::OnEditCopy()
+{
+    if (!VisibleGrid())
+    {
+        copy();
+        return;
+    }
+    if (CopyableGrid())
+        CopyGridToClipboard(1, 0, 0);
+}
+
+void CResultView::OnUpdateEditCopy(CCmdUI* pCmdUI)
+{
+    if (VisibleGrid())
+        pCmdUI->Enable(CopyableGrid() && GridHasRows(m_pGrid));
+    else
+        pCmdUI->Enable(textCursor().hasSelection());
+}
+
+void CResultView::OnCopyColumnNames()
+{
+    if (CopyableGrid())
+        CopyGridToClipboard(0, 1, 0);
+}
+
+void CResultView::OnCopyColumnNamesAndData()
+{
+    if (CopyableGrid())
+        CopyGridToClipboard(0, 0, 1);
+}
+
+void CResultView::OnCopyHtml()
+{
+    if (CopyableGrid())
+        CopyGridAsHtml();
+}
+
+void CResultView::OnUpdateGridCopy(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CopyableGrid() != nullptr);
+}
+
+void CResultView::CopyGridToClipboard(unsigned char bData, unsigned char bNames,
+                                      unsigned char bNamesAndData)
+{
+    m_bCopyData = bData;
+    m_bCopyNames = bNames;
+    m_bCopyNamesAndData = bNamesAndData;
+    QString refusal;
+    if (!CheckResourceUsage(refusal, GetMainApp()))
+    {
+        AfxMessageBox(refusal, MB_ICONSTOP);
+        return;
+    }
+    try
+    {
+        CCopyInProgress progress(m_pMainFrame, m_pGrid, m_pChildFrame && m_pChildFrame->m_bRunning);
+        CopyGridText();
+    }
+    catch (const _com_error& error)
+    {
+        ShowCopyFailure(GetComErrorText(error));
+    }
+    catch (const std::exception& exception)
+    {
+        ShowCopyFailure(QString::fromLocal8Bit(exception.what()));
+    }
+    catch (...)
+    {
+        ShowCopyFailure(GetLastErrorText());
+    }
+}
+
+void CResultView::CopyGridText()
+{
+    const CMSHFlexGrid* pGrid = CopyableGrid();
+    if (!pGrid)
+        throw _com_error(E_POINTER);
+    const GridCopyMode mode = m_bCopyNames          ? GridCopyMode::Names
+                              : m_bCopyNamesAndData ? GridCopyMode::NamesAndData
+                                                    : GridCopyMode::Data;
+    const QString quotePrefix = m_pChildFrame ? m_pChildFrame->m_strQuotePrefix : QString();
+    const QString quoteSuffix = m_pChildFrame ? m_pChildFrame->m_strQuoteSuffix : QString();
+    auto cellText = [this, pGrid](long row, long col)
+    {
+        const QString shown = pGrid->GetTextMatrix(row, col);
+        if (!shown.startsWith(kLongTextPrefix))
+            return shown;
+        // A running batch adds long texts under the window lock.
+        std::optional<CSafeLock> lock;
+        if (m_pChildFrame)
+            lock.emplace(m_pChildFrame->m_lock);
+        return FullCellText(*this, shown);
+    };
+    PutTextOnClipboard(BuildGridCopyText(mode, GetGridSelection(*pGrid->GetControl()), cellText,
+                                         quotePrefix, quoteSuffix));
+}
+
+void CResultView::CopyGridAsHtml()
+{
+    QString refusal;
+    if (!CheckResourceUsage(refusal, GetMainApp()))
+    {
+        AfxMessageBox(refusal, MB_ICONSTOP);
+        return;
+    }
+    QString error;
+    try
+    {
+        CCopyInProgress progress(m_pMainFrame, nullptr, false);
+        QString table;
+        {
+            // A running batch adds long texts under the window lock.
+            std::optional<CSafeLock> lock;
+            if (m_pChildFrame)
+                lock.emplace(m_pChildFrame->m_lock);
+            table = ExportGridToHtmlTable(*this, true).trimmed();
+        }
+        if (!table.isEmpty())
+            PutHtmlOnClipboard(table);
+        return;
+    }
+    catch (const _com_error& comError)
+    {
+        error = GetComErrorText(comError);
+    }
+    catch (const std::exception& exception)
+    {
+        error = QString::fromLocal8Bit(exception.what());
+    }
+    catch (...)
+    {
+        error = GetLastErrorText();
+    }
+    ShowCopyFailure(error);
+}

@@ -1,0 +1,181 @@
+// The copy commands of the results pane as the user reaches them: the
+// grid's context menu, Ctrl+C on the grid, and the messages text's menu.
+// What lands on the clipboard: whole cell texts (also of long cells the
+// grid shows shortened), quoted names, and the HTML table with its
+// container.
+#include "platform/ui/Commands.h"
+#include "results/GridClipboard.h"
+#include "tests/results/ResultWindowFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTableView>
+
+#include <memory>
+
+namespace
+{
+using resultstest::ResultSet;
+using testsupport::SettleEvents;
+
+const QString kLongKey = QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+const QString kLongText = QString(40000, u'z') + QStringLiteral(" & the end");
+
+class GridCopyTest : public resultstest::ResultWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ResultWindowTest::SetUp());
+        Deliver({ResultSet{{"id", "name <", "note"},
+                           {{"1", "Ada", "a < b & \"c\""},
+                            {"2", "Chlo\u00e9", QString()},
+                            {"3", "Brian", "(double-click to view the contents) | " + kLongKey}}}});
+        View()->m_longTexts[kLongKey] = kLongText;
+        window->GoToGrid(1);
+        SettleEvents();
+        ASSERT_TRUE(View()->IsGridShown());
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+
+    CResultView* View() const { return window->m_pResultView; }
+    CMSHFlexGridCtrl* Control() const { return window->m_gridList.front()->GetControl(); }
+
+    void Select(long row, long col, long rowSel, long colSel)
+    {
+        Control()->SetRow(row);
+        Control()->SetCol(col);
+        Control()->SetRowSel(rowSel);
+        Control()->SetColSel(colSel);
+    }
+
+    // Triggers the item of the pane's context menu, as a click on it does;
+    // false when the item is missing or disabled.
+    bool ChooseFromMenu(UINT nID)
+    {
+        std::unique_ptr<QMenu> menu(View()->GetContextMenu(true, QPoint()));
+        if (!menu)
+            return false;
+        for (QAction* action : menu->actions())
+            if (CCommandManager::GetCommandId(action) == nID)
+            {
+                if (!action->isEnabled())
+                    return false;
+                action->trigger();
+                SettleEvents();
+                return true;
+            }
+        return false;
+    }
+
+    static QString ClipboardText() { return QGuiApplication::clipboard()->text(); }
+};
+} // namespace
+
+TEST_F(GridCopyTest, GridMenuCopiesTheSelectionInEachMode)
+{
+    struct Case
+    {
+        const char* name;
+        UINT nID;
+        long row, col, rowSel, colSel;
+        QString text;
+    };
+    const Case cases[] = {
+        {"one cell", ID_EDIT_COPY, 2, 2, 2, 2, "Chlo\u00e9"},
+        {"2 x 2 cells, selected upwards", ID_EDIT_COPY, 2, 2, 1, 1, "1\tAda\r\n2\tChlo\u00e9"},
+        {"a long cell copies whole", ID_EDIT_COPY, 3, 3, 3, 3, kLongText},
+        {"one name, without its sort mark, in quotes", ID_COPY_COLUMN_NAMES, 1, 2, 3, 2,
+         "\"name\"\r\n"},
+        {"two names", ID_COPY_COLUMN_NAMES, 1, 1, 1, 2, "\"id\", \"name\"\r\n"},
+        {"names and data", ID_COPY_COLUMN_NAMES_AND_DATA, 1, 2, 2, 3,
+         "name\tnote\r\nAda\ta < b & \"c\"\r\nChlo\u00e9\t"},
+    };
+    window->m_strQuotePrefix = QStringLiteral("\"");
+    window->m_strQuoteSuffix = QStringLiteral("\"");
+    for (const Case& c : cases)
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        Select(c.row, c.col, c.rowSel, c.colSel);
+        ASSERT_TRUE(ChooseFromMenu(c.nID)) << c.name;
+        EXPECT_EQ(ClipboardText(), c.text) << c.name;
+        EXPECT_EQ(View()->m_bCopyData, c.nID == ID_EDIT_COPY ? 1 : 0) << c.name;
+        EXPECT_EQ(View()->m_bCopyNames, c.nID == ID_COPY_COLUMN_NAMES ? 1 : 0) << c.name;
+        EXPECT_EQ(View()->m_bCopyNamesAndData, c.nID == ID_COPY_COLUMN_NAMES_AND_DATA ? 1 : 0)
+            << c.name;
+    }
+}
+
+TEST_F(GridCopyTest, CtrlCOnTheGridCopiesTheSelectedCells)
+{
+    Select(1, 1, 2, 2);
+    QTableView* gridView = Control()->View();
+    gridView->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+    QCoreApplication::sendEvent(gridView, &press);
+    SettleEvents();
+    EXPECT_EQ(ClipboardText(), "1\tAda\r\n2\tChlo\u00e9");
+}
+
+TEST_F(GridCopyTest, CopyInHtmlFormatPutsTheEscapedTableItsContainerAndItsSource)
+{
+    Select(1, 2, 3, 3);
+    ASSERT_TRUE(ChooseFromMenu(ID_COPY_HTML));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QString table = "<TABLE BORDER=1>\r\n<TR>\r\n"
+                          "<TH align=\"left\">name</TH>\r\n<TH align=\"left\">note</TH>\r\n"
+                          "</TR>\r\n<TR>\r\n"
+                          "<TD valign=\"top\">Ada</TD>\r\n"
+                          "<TD valign=\"top\">a &lt; b &amp; &quot;c&quot;</TD>\r\n"
+                          "</TR>\r\n<TR>\r\n"
+                          "<TD valign=\"top\">Chlo\u00e9</TD>\r\n"
+                          "<TD valign=\"top\">&nbsp;</TD>\r\n"
+                          "</TR>\r\n<TR>\r\n"
+                          "<TD valign=\"top\">Brian</TD>\r\n"
+                          "<TD valign=\"top\">" +
+                          QString(40000, u'z') +
+                          " &amp; the end</TD>\r\n"
+                          "</TR>\r\n</TABLE>";
+    EXPECT_EQ(data->text(), table);
+    EXPECT_EQ(data->html(), table);
+    EXPECT_EQ(data->data(ClipboardHtmlFormat()), BuildClipboardHtml(table.toUtf8()));
+    EXPECT_TRUE(data->data(ClipboardHtmlFormat()).contains("Chlo\xc3\xa9"));
+}
+
+TEST_F(GridCopyTest, AFatalGridErrorOffersNoCopyAndCopiesNothing)
+{
+    Select(1, 1, 2, 2);
+    window->m_batchParams.m_bGridFatalError = 1;
+    for (const UINT nID :
+         {ID_EDIT_COPY, ID_COPY_COLUMN_NAMES, ID_COPY_COLUMN_NAMES_AND_DATA, ID_COPY_HTML})
+        EXPECT_FALSE(ChooseFromMenu(nID)) << nID;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+    QCoreApplication::sendEvent(Control()->View(), &press);
+    SettleEvents();
+    EXPECT_EQ(ClipboardText(), "before");
+    window->m_batchParams.m_bGridFatalError = 0;
+}
+
+TEST_F(GridCopyTest, CopyOfTheMessagesTextNeedsASelection)
+{
+    window->m_lock.Lock();
+    window->m_strMessages = QStringLiteral("[3 row(s) affected]");
+    window->m_lock.Unlock();
+    window->ShowMessagesPane();
+    SettleEvents();
+    ASSERT_FALSE(View()->IsGridShown());
+    CRichEditCtrl edit = View()->GetRichEditCtrl();
+    edit.SetSel(0, 0);
+    EXPECT_FALSE(ChooseFromMenu(ID_EDIT_COPY)) << "an empty selection offers no copy";
+    edit.SetSel(1, 2);
+    ASSERT_TRUE(ChooseFromMenu(ID_EDIT_COPY));
+    EXPECT_EQ(ClipboardText(), "3");
+}
