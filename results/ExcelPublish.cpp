@@ -109,6 +109,17 @@ QString GetWorkbookSheetName(const QString& csvPath)
     return MakeSafeFileName(name);
 }
 
+QString WorkbookLimitNote(const QString& path, int nLines, int nColumns)
+{
+    if (nLines <= kWorkbookMaxRows && nColumns <= kWorkbookMaxColumns)
+        return QString();
+    return QStringLiteral("The workbook holds only the first %1 lines and %2 columns of '%3'; "
+                          "the rest did not fit in its sheet.")
+        .arg(kWorkbookMaxRows)
+        .arg(kWorkbookMaxColumns)
+        .arg(path);
+}
+
 bool PublishCsvInExcel(const QString& path, BOOL /*bFreeze*/, const QString& qualifier,
                        const QString& delimiter, const std::set<int>& numericColumns,
                        int nColumnCount, QString& error, const std::function<bool()>& stopRequested)

@@ -51,6 +51,17 @@ QString GetWorkbookPath(const QString& csvPath);
 // a letter or digit as "_".
 QString GetWorkbookSheetName(const QString& csvPath);
 
+// The most rows and columns a sheet of the workbook format holds; the
+// conversion drops what lies beyond them.
+constexpr int kWorkbookMaxRows = 65536;
+constexpr int kWorkbookMaxColumns = 256;
+
+// What the user is told besides the success when the delimited file of
+// path had more lines (nLines, the field-name line included) or more
+// columns than a sheet holds, so the workbook lacks the rest; empty when it
+// all fits or a count is unknown (-1).
+QString WorkbookLimitNote(const QString& path, int nLines, int nColumns);
+
 // Makes the workbook of the delimited file at path and opens it. True when
 // the workbook was made and handed to the desktop; false with the reason in
 // error (the workbook stays when only the opening failed). bFreeze tells

@@ -131,6 +131,29 @@ TEST(ExcelPublishFormats, WorkbookAndSheetNamesComeFromTheDelimitedFile)
               "abcdefghijklmnopqrstuvwxy_csv");
 }
 
+TEST(ExcelPublishFormats, ALongerOrWiderFileThanASheetHoldsIsNoted)
+{
+    // A sheet holds 65,536 rows and 256 columns.
+    struct Case
+    {
+        int nLines;
+        int nColumns;
+        bool bNoted;
+    };
+    const Case cases[] = {{65536, 256, false}, {65537, 1, true}, {10, 257, true},
+                          {-1, -1, false},     {-1, 300, true},  {1, 0, false}};
+    for (const Case& c : cases)
+    {
+        const QString note = WorkbookLimitNote("/d/out.csv", c.nLines, c.nColumns);
+        EXPECT_EQ(!note.isEmpty(), c.bNoted) << c.nLines << " x " << c.nColumns;
+        if (c.bNoted)
+        {
+            EXPECT_EQ(note, "The workbook holds only the first 65536 lines and 256 columns of "
+                            "'/d/out.csv'; the rest did not fit in its sheet.");
+        }
+    }
+}
+
 TEST_F(ExcelPublishTest, WorkbookKeepsLeadingZeroCodesAsTextAndNumbersAsNumbers)
 {
     ASSERT_FALSE(shell::FindCalcProgram().isEmpty()) << "LibreOffice Calc is part of the set-up";
