@@ -16,6 +16,7 @@
 #include "platform/ado/Variant.h"
 #include "platform/ui/WinTypes.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <memory>
@@ -69,19 +70,33 @@ struct CancelThreadParams
 };
 
 // Parameter record of the execute-and-save worker and the publishing thread.
+// Its leading part is the run's export choices. The worker fills the paths
+// to publish, the counts and the time-stamped path; they stay until the
+// publishing thread or the next run uses them.
 struct SaveWorkerParams : ExportOptions
 {
-    QString m_strText;
+    QString m_strBatch;
     CWorkerHost* m_pFrame = nullptr;
     ADODB::RecordsetPtr m_pRecordsetStream;
     ADODB::ConnectionPtr m_pConnectionStream;
     _variant_t m_vRecordsAffected;
-    QString m_strBatch;
-    int m_nColumnsWritten = -1;
-    int m_nRowsWritten = -1;
-    QString m_strText1;
-    QString m_strText2;
-    QString m_strText3;
-    QString m_strText4;
+    // The delimited file of the run to publish as a spreadsheet; empty for none.
+    QString m_strExcelFile;
+    // Field count and lines written of the delimited file written last; -1
+    // when none was counted.
+    int m_nFieldCount = -1;
+    int m_nLinesWritten = -1;
+    // The HTML file of the run to open in the browser.
+    QString m_strHtmlFile;
+    // The XML file of the run to show as a table, and the stylesheet beside it.
+    QString m_strXmlFile;
+    QString m_strStylesheetFile;
+    // The title a published XML table gets.
+    QString m_strPublishTitle;
     int m_nEditorPos = 0;
+    // The command line's request for time-stamped file names, with the
+    // batch run's start time that the stamp shows.
+    int m_bTimestampedFileNames = 0;
+    QDateTime m_batchStartTime;
+    int m_nBatchStartMilliseconds = 0;
 };

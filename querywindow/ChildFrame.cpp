@@ -203,20 +203,9 @@ void CChildFrame::ResetThreadParams()
 
     m_cancelParams = CancelThreadParams{nullptr, 0};
 
-    static_cast<ExportOptions&>(m_saveParams) = ExportOptions{};
-    m_saveParams.m_strText.clear();
+    m_saveParams = SaveWorkerParams{};
     m_saveParams.m_pFrame = this;
-    m_saveParams.m_pRecordsetStream.reset();
-    m_saveParams.m_pConnectionStream.reset();
     m_saveParams.m_vRecordsAffected = _variant_t(static_cast<LONG>(-1), VT_I4);
-    m_saveParams.m_strBatch.clear();
-    m_saveParams.m_nColumnsWritten = -1;
-    m_saveParams.m_nRowsWritten = -1;
-    m_saveParams.m_strText1.clear();
-    m_saveParams.m_strText2.clear();
-    m_saveParams.m_strText3.clear();
-    m_saveParams.m_strText4.clear();
-    m_saveParams.m_nEditorPos = 0;
 }
 
 void CChildFrame::UpdateCollectInfoMessages()

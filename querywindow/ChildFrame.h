@@ -460,6 +460,11 @@ public:
     void CompleteBatch(WPARAM bError);
     LRESULT OnTextBatchDone(WPARAM wParam, LPARAM lParam);
     LRESULT OnSaveBatchDone(WPARAM wParam, LPARAM lParam);
+    // At the end of a successful execute-and-save run with a publish choice
+    // whose file was written: starts the publishing thread (m_bPublishing)
+    // and answers TRUE; the thread's done message ends the run. A thread
+    // that cannot start fails the run with the reason as an error batch.
+    BOOL StartPublishing();
     // Pane 0 of the status bar and its tooltip show text, kept in
     // m_strStatusText.
     void SetRunStatusText(const QString& text);

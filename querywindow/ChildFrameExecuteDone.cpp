@@ -51,6 +51,7 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     // A worker posts this as its last act, so it is ending now.
     JoinThreadObject(m_pQueryThread);
     JoinThreadObject(m_pCancelThread);
+    JoinThreadObject(m_pPublishThread);
     std::optional<CWaitCursor> wait;
     if (!m_batchParams.m_strError.isEmpty())
         wait.emplace();
@@ -63,6 +64,8 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     const bool bConnectionLost = wParam && IsConnectionLost();
 
     if (!m_bAbortPending && !bConnectionLost && RunNextQueuedBatch(wParam))
+        return 0;
+    if (StartPublishing())
         return 0;
 
     if (m_bBatchCompleted)

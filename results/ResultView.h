@@ -153,6 +153,9 @@ public:
     std::map<const CMSHFlexGrid*, std::set<int>> m_integerColumns;
     std::map<const CMSHFlexGrid*, std::set<int>> m_decimalColumns;
     std::map<const CMSHFlexGrid*, std::set<int>> m_dateColumns;
+    // The 0-based positions, among the columns of the last delimited export,
+    // of those a spreadsheet is to read as numbers.
+    std::set<int> m_excelNumericColumns;
     // Non-zero while a grid holds data rows; -1 for a new grid, 0 for the
     // placeholder grid of an empty result.
     std::map<const CMSHFlexGrid*, int> m_gridHasRows;

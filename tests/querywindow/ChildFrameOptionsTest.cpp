@@ -94,7 +94,7 @@ TEST_F(ChildFrameOptionsTest, MissingValuesGiveTheDefaults)
                              "It is recommended that you save your work."));
     EXPECT_EQ(window.m_batchParams.m_pFrame, &window);
     EXPECT_EQ(window.m_saveParams.m_strQualifier, QStringLiteral("\""));
-    EXPECT_EQ(window.m_saveParams.m_nRowsWritten, -1);
+    EXPECT_EQ(window.m_saveParams.m_nLinesWritten, -1);
 }
 
 TEST_F(ChildFrameOptionsTest, ResetOfACreatedWindowClearsTheFactsWithoutReadingOptions)
