@@ -20,6 +20,13 @@
 
 #include <memory>
 
+// The step of a real key press that offers the key to the shortcuts of the
+// focused window before the widget sees it (as Qt's own test tools do).
+extern Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                                      Qt::KeyboardModifiers mods,
+                                                      const QString& text, bool autorep,
+                                                      ushort count);
+
 namespace
 {
 using resultstest::ResultSet;
@@ -76,6 +83,22 @@ protected:
     }
 
     static QString ClipboardText() { return QGuiApplication::clipboard()->text(); }
+
+    // Ctrl+C as the keyboard delivers it to the focused grid: the window's
+    // shortcuts first, then the grid.
+    void PressCtrlC()
+    {
+        QTableView* gridView = Control()->View();
+        gridView->setFocus();
+        SettleEvents();
+        if (!qt_sendShortcutOverrideEvent(gridView, 0, Qt::Key_C, Qt::ControlModifier, "c", false,
+                                          1))
+        {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+            QCoreApplication::sendEvent(gridView, &press);
+        }
+        SettleEvents();
+    }
 };
 } // namespace
 
@@ -116,11 +139,7 @@ TEST_F(GridCopyTest, GridMenuCopiesTheSelectionInEachMode)
 TEST_F(GridCopyTest, CtrlCOnTheGridCopiesTheSelectedCells)
 {
     Select(1, 1, 2, 2);
-    QTableView* gridView = Control()->View();
-    gridView->setFocus();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
-    QCoreApplication::sendEvent(gridView, &press);
-    SettleEvents();
+    PressCtrlC();
     EXPECT_EQ(ClipboardText(), "1\tAda\r\n2\tChlo\u00e9");
 }
 
@@ -157,9 +176,7 @@ TEST_F(GridCopyTest, AFatalGridErrorOffersNoCopyAndCopiesNothing)
     for (const UINT nID :
          {ID_EDIT_COPY, ID_COPY_COLUMN_NAMES, ID_COPY_COLUMN_NAMES_AND_DATA, ID_COPY_HTML})
         EXPECT_FALSE(ChooseFromMenu(nID)) << nID;
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
-    QCoreApplication::sendEvent(Control()->View(), &press);
-    SettleEvents();
+    PressCtrlC();
     EXPECT_EQ(ClipboardText(), "before");
     window->m_batchParams.m_bGridFatalError = 0;
 }
