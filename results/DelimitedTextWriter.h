@@ -1,0 +1,74 @@
+// Delimited text export: a result set as lines of values, each value
+// between two copies of the text qualifier and the delimiter between two
+// values, optionally after a first line of column names. Two writers make
+// the same lines: ExportRecordsetToCsv from an open recordset (the
+// execute-and-save worker, one result set per file) and ExportGridToCsv
+// from the visible result grid or its selection.
+//
+// The file is UTF-8 without a byte-order mark, every line ended by CR LF;
+// a line feed inside a value reaches the file as CR LF too (a CR LF in a
+// value stays as it is). With a qualifier, a qualifier inside a value is
+// written twice, so a reader can tell it from the value's end; with no
+// qualifier values are written as they are. Values are written whole: a
+// long grid cell gives the text it stands for, never its shortened form.
+//
+// Files are written whole or not at all (CAtomicFileWriter): a failure or
+// a stop leaves an existing file as it was and nothing under a new name.
+//
+// Spreadsheet publishing: with the publish flag the writers list the
+// columns a spreadsheet is to read as numbers; with a delimiter of two or
+// more characters an empty column name is written as "<No name>" and an
+// empty value as "<NULL>", since the spreadsheet then reads consecutive
+// delimiters as one.
+//
+// ExportRecordsetToCsv runs on the save worker and polls the stop callback
+// between values; ExportGridToCsv runs on the user-interface thread.
+// Failures raise CFileException (the file) or _com_error (the recordset).
+#pragma once
+
+#include "execution/ExportOptions.h"
+#include "platform/ado/Ado.h"
+#include "platform/ui/WinTypes.h"
+
+#include <QString>
+
+#include <functional>
+#include <set>
+
+class CAtomicFileWriter;
+class CResultView;
+
+// What a recordset export tells besides the file.
+struct DelimitedExportResult
+{
+    long nFieldCount = 0;   // the recordset's fields: the published columns
+    long nLinesWritten = 0; // lines written, the column-name line included
+    // Filled with the publish flag: 0-based positions of numeric columns.
+    std::set<int> numericColumns;
+};
+
+// Whether a column of this ADO type is read as a number by a spreadsheet.
+bool IsExcelNumericType(int type);
+
+// Appends qualifier + text + qualifier to line by the rules above.
+void AppendDelimitedValue(QString& line, const QString& text, const QString& qualifier);
+
+// Writes the recordset's rows from the current one to its end into path,
+// with the qualifier, delimiter, column-name and publish choices of
+// options. Answers true when the file was written whole, false when
+// isStopped answered true (then nothing is left in place of the target).
+// A recordset without fields writes an empty file.
+bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& recordset,
+                          const QString& path, const std::function<bool()>& isStopped,
+                          DelimitedExportResult& result);
+
+// Writes the view's visible grid, or with bSelection its selection (rows
+// and columns between the current cell and the selection's end), into the
+// opened file and puts the file in place. Row 0 gives the column names
+// without their sort marks; column 0 (row numbers) is never written. Data
+// rows are separated by line ends, and the last one has none. nLines gets
+// the line ends written; with bExcel the view's m_excelNumericColumns gets
+// the numeric columns. Answers the number of columns written.
+long ExportGridToCsv(CResultView& view, CAtomicFileWriter& file, const QString& qualifier,
+                     const QString& delimiter, BOOL bFieldNames, BOOL bExcel, int& nLines,
+                     BOOL bSelection);

@@ -1,0 +1,335 @@
+// Delimited text export: the bytes the recordset and grid writers put into
+// a file for each qualifier, delimiter and value kind, what a stop and a
+// failing file system leave behind, and the numeric columns a spreadsheet
+// is told about. Recordsets come from the throwaway PostgreSQL server,
+// which has the exact numerics, byte strings and long texts to test with.
+#include "results/DelimitedTextWriter.h"
+#include "platform/ado/Ado.h"
+#include "results/AtomicFileWriter.h"
+#include "results/FileException.h"
+#include "results/LongCellText.h"
+#include "tests/results/ResultWindowFixture.h"
+#include "tests/support/ExecuteTestSupport.h"
+#include "tests/support/PgCluster.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+ExportOptions Options(const char* qualifier, const char* delimiter, int bNames = 1, int bExcel = 0)
+{
+    ExportOptions options;
+    options.m_strQualifier = QString::fromUtf8(qualifier);
+    options.m_strDelimiter = QString::fromUtf8(delimiter);
+    options.m_bFieldNames = bNames;
+    options.m_bPublishToExcel = bExcel;
+    return options;
+}
+
+class DelimitedRecordsetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OV_REQUIRE_PG_CLUSTER();
+        ASSERT_TRUE(folder.isValid());
+        connection = std::make_shared<ADODB::Connection>();
+        try
+        {
+            // Booleans as the driver's own type, not as characters.
+            connection->Open(QStringLiteral("Provider=MSDASQL;Extended Properties=\"") +
+                             testsupport::PgCluster::Shared().ConnectionString() +
+                             QStringLiteral(";BoolsAsChar=0\""));
+        }
+        catch (const _com_error& e)
+        {
+            FAIL() << e.Description().toStdString();
+        }
+    }
+
+    ADODB::RecordsetPtr Query(const QString& sql)
+    {
+        return connection->Execute(sql, nullptr, ADODB::adCmdText);
+    }
+
+    QString Path(const char* name) const { return folder.filePath(QString::fromUtf8(name)); }
+
+    // Only the target and files put there by the test: no temporary file.
+    QStringList FolderEntries() const
+    {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    ADODB::ThreadScope adoThread;
+    QTemporaryDir folder;
+    ADODB::ConnectionPtr connection;
+};
+
+TEST_F(DelimitedRecordsetTest, ValuesAreWrittenBetweenQualifiersWithTheDelimiterBetween)
+{
+    struct Case
+    {
+        const char* label;
+        ExportOptions options;
+        const char* sql;
+        QByteArray expected;
+    };
+    const QString longText = QString(100000, QLatin1Char('x'));
+    const Case cases[] = {
+        {"single quote and semicolon", Options("'", ";"), "SELECT 1 AS a, 'x' AS b",
+         "'a';'b'\r\n'1';'x'\r\n"},
+        {"no qualifier, no delimiter", Options("", ""), "SELECT 1 AS a, 'x' AS b", "ab\r\n1x\r\n"},
+        {"no column names", Options("\"", ",", 0), "SELECT 1 AS a UNION ALL SELECT 2",
+         "\"1\"\r\n\"2\"\r\n"},
+        {"qualifier inside a value is doubled", Options("\"", ","),
+         "SELECT 'say \"hi\", ok' AS \"q\"\"name\"", "\"q\"\"name\"\r\n\"say \"\"hi\"\", ok\"\r\n"},
+        {"without a qualifier values are as they are", Options("", ","), "SELECT 'a\"b,c' AS v",
+         "v\r\na\"b,c\r\n"},
+        {"line breaks inside a value end as CR LF", Options("\"", ","),
+         "SELECT E'l1\\nl2' AS v UNION ALL SELECT E'm1\\r\\nm2'",
+         "\"v\"\r\n\"l1\r\nl2\"\r\n\"m1\r\nm2\"\r\n"},
+        {"a long delimiter", Options("", "||"), "SELECT 1 AS a, 2 AS b, 3 AS c",
+         "a||b||c\r\n1||2||3\r\n"},
+        {"NULL and the empty text stay empty", Options("\"", ","),
+         "SELECT NULL::text AS a, '' AS b", "\"a\",\"b\"\r\n\"\",\"\"\r\n"},
+        {"booleans as 1 and 0", Options("", ","),
+         "SELECT true AS t, false AS f, NULL::boolean AS n", "t,f,n\r\n1,0,\r\n"},
+        {"bytes as text, or the raw mark with a zero byte", Options("", ","),
+         "SELECT '\\x414243'::bytea AS a, '\\x410042'::bytea AS b, NULL::bytea AS c",
+         "a,b,c\r\nABC,<Binary/Raw>,\r\n"},
+        {"unicode as UTF-8", Options("\"", ";"), "SELECT 'Zürich – 東京 😀' AS \"ü\"",
+         "\"ü\"\r\n\"Zürich – 東京 😀\"\r\n"},
+        {"numeric(38,10) exactly", Options("", ","),
+         "SELECT 1234567890123456789012345678.0123456789::numeric(38,10) AS n, "
+         "-0.0000000001::numeric(38,10) AS m",
+         "n,m\r\n1234567890123456789012345678.0123456789,-0.0000000001\r\n"},
+        {"100,000 characters whole", Options("'", ","), "SELECT repeat('x', 100000) AS t",
+         "'t'\r\n'" + longText.toUtf8() + "'\r\n"},
+        {"an empty result with names", Options("\"", ","), "SELECT 1 AS a WHERE false",
+         "\"a\"\r\n"},
+        {"an empty result without names", Options("\"", ",", 0), "SELECT 1 AS a WHERE false", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const QString path = Path("out.csv");
+        DelimitedExportResult result;
+        ADODB::RecordsetPtr recordset = Query(QString::fromUtf8(c.sql));
+        ASSERT_TRUE(ExportRecordsetToCsv(c.options, *recordset, path, {}, result));
+        EXPECT_EQ(ReadBytes(path), c.expected);
+        // Every line end of the file ends a line, except those written for
+        // the line feeds inside values.
+        EXPECT_EQ(result.nLinesWritten, c.expected.count("\r\n") - QByteArray(c.sql).count("\\n"))
+            << "lines";
+        EXPECT_EQ(FolderEntries(), QStringList{QStringLiteral("out.csv")});
+    }
+}
+
+TEST_F(DelimitedRecordsetTest, SpreadsheetPublishingListsNumericColumnsAndMarksEmptyValues)
+{
+    const QString sql = QStringLiteral(
+        "SELECT 1 AS i, 'x'::text AS t, 2.5::numeric AS n, NULL::text AS e, true AS b, ''::text "
+        "AS s, 3::bigint AS big, now()::date AS d");
+    struct Case
+    {
+        const char* label;
+        ExportOptions options;
+        QByteArray expected;
+        std::set<int> numeric;
+    };
+    const Case cases[] = {
+        // The spreadsheet reads consecutive delimiters of a long delimiter
+        // as one, so empty values get a text of their own.
+        {"two bars",
+         Options("", "||", 1, 1),
+         "i||t||n||e||b||s||big||d\r\n1||x||2.5||<NULL>||1||<NULL>||3||",
+         {0, 2, 4, 6}},
+        {"a comma keeps empty texts",
+         Options("", ",", 1, 1),
+         "i,t,n,e,b,s,big,d\r\n1,x,2.5,,1,,3,",
+         {0, 2, 4, 6}},
+        {"without publishing nothing is listed",
+         Options("", "||", 1, 0),
+         "i||t||n||e||b||s||big||d\r\n1||x||2.5||||1||||3||",
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const QString path = Path("pub.csv");
+        DelimitedExportResult result;
+        result.numericColumns = {99};
+        ADODB::RecordsetPtr recordset = Query(sql);
+        ASSERT_TRUE(ExportRecordsetToCsv(c.options, *recordset, path, {}, result));
+        EXPECT_TRUE(ReadBytes(path).startsWith(c.expected)) << ReadBytes(path).toStdString();
+        EXPECT_EQ(result.numericColumns, c.numeric);
+        EXPECT_EQ(result.nFieldCount, 8);
+        EXPECT_EQ(result.nLinesWritten, 2);
+    }
+}
+
+TEST_F(DelimitedRecordsetTest, StoppedExportLeavesTheOldFileAndNothingElse)
+{
+    const QString path = Path("keep.csv");
+    WriteBytes(path, "old contents\r\n");
+    for (int stopAfter : {0, 1, 500})
+    {
+        SCOPED_TRACE(stopAfter);
+        int polls = 0;
+        DelimitedExportResult result;
+        ADODB::RecordsetPtr recordset =
+            Query(QStringLiteral("SELECT g, g * 2 FROM generate_series(1, 1000) g"));
+        EXPECT_FALSE(ExportRecordsetToCsv(
+            Options("\"", ","), *recordset, path, [&] { return polls++ >= stopAfter; }, result));
+        EXPECT_EQ(ReadBytes(path), QByteArray("old contents\r\n"));
+        EXPECT_EQ(FolderEntries(), QStringList{QStringLiteral("keep.csv")});
+    }
+}
+
+TEST_F(DelimitedRecordsetTest, FolderThatRefusesTheFileGivesAClearErrorAndKeepsTheOldFile)
+{
+    const QString path = Path("locked.csv");
+    WriteBytes(path, "old contents\r\n");
+    struct Case
+    {
+        const char* label;
+        CAtomicFileWriter::Fault fault;
+        FileExceptionCause cause;
+    };
+    const Case cases[] = {
+        // What a read-only folder does to the final rename, and a full disk
+        // to the writing.
+        {"rename refused", {-1, true}, FileExceptionCause::accessDenied},
+        {"disk full", {0, false}, FileExceptionCause::diskFull},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ScopedFileFault fault(c.fault);
+        DelimitedExportResult result;
+        ADODB::RecordsetPtr recordset = Query(QStringLiteral("SELECT 1 AS a"));
+        try
+        {
+            ExportRecordsetToCsv(Options("\"", ","), *recordset, path, {}, result);
+            ADD_FAILURE() << "no error";
+        }
+        catch (const CFileException& e)
+        {
+            EXPECT_EQ(e.m_strFileName, path);
+            EXPECT_EQ(e.m_cause, static_cast<int>(c.cause));
+        }
+        EXPECT_EQ(ReadBytes(path), QByteArray("old contents\r\n"));
+        EXPECT_EQ(FolderEntries(), QStringList{QStringLiteral("locked.csv")});
+    }
+}
+
+// PostgreSQL refuses an empty column name; SQLite gives one.
+TEST(DelimitedRecordsetNamesTest, EmptyColumnNameIsMarkedForASpreadsheetWithALongDelimiter)
+{
+    ADODB::ThreadScope adoThread;
+    testsupport::ExecuteOdbcFixture odbc(QStringLiteral("OvDelimitedNames"), {});
+    ASSERT_TRUE(odbc.IsReady()) << odbc.ErrorText().toStdString();
+    QTemporaryDir folder;
+    auto connection = std::make_shared<ADODB::Connection>();
+    connection->Open(QStringLiteral("DSN=OvDelimitedNames"));
+    const QString path = folder.filePath(QStringLiteral("names.csv"));
+    struct Case
+    {
+        ExportOptions options;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {Options("", "~~", 1, 1), "<No name>~~b\r\n1~~<NULL>\r\n"},
+        {Options("", "~", 1, 1), "~b\r\n1~\r\n"},
+        {Options("", "~~", 1, 0), "~~b\r\n1~~\r\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected.toStdString());
+        DelimitedExportResult result;
+        ADODB::RecordsetPtr recordset = connection->Execute(
+            QStringLiteral("SELECT 1 AS \"\", NULL AS b"), nullptr, ADODB::adCmdText);
+        ASSERT_TRUE(ExportRecordsetToCsv(c.options, *recordset, path, {}, result));
+        EXPECT_EQ(ReadBytes(path), c.expected);
+    }
+    connection->Close();
+}
+
+class DelimitedGridTest : public resultstest::ResultWindowTest
+{
+protected:
+    QByteArray Export(const char* qualifier, const char* delimiter, BOOL bNames, BOOL bExcel,
+                      BOOL bSelection, int& nLines, long& nColumns)
+    {
+        const QString path = folder.filePath(QStringLiteral("grid.csv"));
+        CAtomicFileWriter file(path);
+        file.Open();
+        nColumns =
+            ExportGridToCsv(*window->m_pResultView, file, QString::fromUtf8(qualifier),
+                            QString::fromUtf8(delimiter), bNames, bExcel, nLines, bSelection);
+        return ReadBytes(path);
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(DelimitedGridTest, GridIsWrittenWithoutSortMarksOrRowNumbersAndWithoutAFinalLineEnd)
+{
+    const QString longText = QString(50000, QLatin1Char('L'));
+    const QString key = QStringLiteral("K1");
+    ASSERT_EQ(
+        DeliverResultSet(
+            {{QStringLiteral("a >"), QStringLiteral("b <"), QStringLiteral("c > x < y"), QString()},
+             {{QStringLiteral("1"), QStringLiteral("x"), kLongTextPrefix + key, QString()},
+              {QStringLiteral("2"), QStringLiteral("y\"z"), QStringLiteral("q"),
+               QStringLiteral("w")}}}),
+        (std::vector<LRESULT>{0, 0, 0, 0}));
+    CResultView& view = *window->m_pResultView;
+    view.m_longTexts[key] = longText;
+    view.m_integerColumns[view.m_pGrid] = {1};
+    view.m_decimalColumns[view.m_pGrid] = {4};
+    view.m_excelNumericColumns = {42};
+
+    int nLines = -1;
+    long nColumns = 0;
+    EXPECT_EQ(Export("'", ";", TRUE, FALSE, FALSE, nLines, nColumns),
+              "'a';'b';'c';''\r\n'1';'x';'" + longText.toUtf8() + "';''\r\n'2';'y\"z';'q';'w'");
+    EXPECT_EQ(nLines, 2);
+    EXPECT_EQ(nColumns, 4);
+    // Without publishing the numeric set is left alone.
+    EXPECT_EQ(view.m_excelNumericColumns, (std::set<int>{42}));
+
+    EXPECT_EQ(Export("", "||", TRUE, TRUE, FALSE, nLines, nColumns),
+              "a||b||c||<No name>\r\n1||x||" + longText.toUtf8() + "||<NULL>\r\n2||y\"z||q||w");
+    EXPECT_EQ(view.m_excelNumericColumns, (std::set<int>{0, 3}));
+
+    // The selection from the current cell to its end, in either direction.
+    CMSHFlexGridCtrl* control = view.m_pGrid->GetControl();
+    control->SetRow(2);
+    control->SetCol(3);
+    control->SetRowSel(1);
+    control->SetColSel(2);
+    EXPECT_EQ(Export("\"", ",", FALSE, TRUE, TRUE, nLines, nColumns),
+              "\"x\",\"" + longText.toUtf8() + "\"\r\n\"y\"\"z\",\"q\"");
+    EXPECT_EQ(nLines, 1);
+    EXPECT_EQ(nColumns, 2);
+    EXPECT_EQ(view.m_excelNumericColumns, (std::set<int>{}));
+}
+} // namespace
