@@ -81,6 +81,8 @@ public:
     virtual QString& TextResults() = 0;
     virtual int NextErrorBatchNumber() = 0;
     virtual void AddErrorBatch(const QString& taggedText, int nEditorPos) = 0;
+    // The files an execute-and-save run has written so far.
+    virtual int& SavedResultSets() = 0;
     // Without the lock (the caller of AppendProviderMessages holds it).
     virtual bool BatchHasMessages() const = 0;
     virtual void SetBatchHasMessages() = 0;

@@ -112,6 +112,13 @@ constexpr UINT ID_PENDING_TRANSACTIONS = 33226;
 // Results in text or in grids.
 constexpr UINT ID_TOGGLE_RESULTS_IN_TEXT = 32827;
 
+// Execute and Save As: the toolbar button and the four menu items.
+constexpr UINT ID_EXECUTE_AND_SAVE_AS = 32881;
+constexpr UINT ID_EXECUTE_AND_SAVE_CSV = 33126;
+constexpr UINT ID_EXECUTE_AND_SAVE_HTML = 33282;
+constexpr UINT ID_EXECUTE_AND_SAVE_XML = 33125;
+constexpr UINT ID_EXECUTE_AND_SAVE_ADTG = 33123;
+
 // Commands on the connections of every query window.
 constexpr UINT ID_RECONNECT_ALL = 33196;
 constexpr UINT ID_DISCONNECT_ALL = 33195;
@@ -140,6 +147,7 @@ public:
     QString& TextResults() override;
     int NextErrorBatchNumber() override;
     void AddErrorBatch(const QString& taggedText, int nEditorPos) override;
+    int& SavedResultSets() override;
     bool BatchHasMessages() const override;
     void SetBatchHasMessages() override;
     void SetBatchFailed() override;
@@ -505,6 +513,15 @@ public:
     // setting the previous batch changed (the latter only when it did not
     // fail), then runs batch as ExecuteBatch does.
     BOOL RunNextBatch(const QString& batch, BOOL bPreviousError);
+
+    // Execute and save (ChildFrameSave.cpp). Save mode lasts one run: its
+    // batches run on the save worker, in results-in-text mode (switched on
+    // for the run when it was off), and write one file per result set.
+    // SetSaveMode takes the run's export choices and clears the time-stamp
+    // request, which the command line sets afterwards when it wants one.
+    void SetSaveMode(const ExportOptions& options);
+    BOOL StartSaveWorker(const ADODB::RecordsetPtr& recordset,
+                         const ADODB::ConnectionPtr& connection, const _variant_t& recordsAffected);
 
     // Text results (ChildFrameText.cpp).
     // Results-in-text mode: the toggle warns once (task dialog, or a message

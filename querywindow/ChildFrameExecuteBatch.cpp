@@ -234,6 +234,8 @@ BOOL CChildFrame::StartBatchWorker(const ADODB::RecordsetPtr& recordset,
     if (!connection)
         throw std::runtime_error("The window has no connection.");
     JoinThreadObject(m_pQueryThread);
+    if (m_bSaveMode)
+        return StartSaveWorker(recordset, connection, recordsAffected);
     m_batchParams.m_pFrame = this;
     m_batchParams.m_pRecordsetStream = recordset;
     m_batchParams.m_pConnectionStream = connection;

@@ -73,6 +73,11 @@ void CChildFrame::AddErrorBatch(const QString& taggedText, int nEditorPos)
     m_errorBatches.emplace_back(taggedText, nEditorPos);
 }
 
+int& CChildFrame::SavedResultSets()
+{
+    return m_nSavedResultSets;
+}
+
 bool CChildFrame::BatchHasMessages() const
 {
     return m_bBatchHasMessages != 0;

@@ -33,6 +33,7 @@ public:
     {
         errorBatches.emplace_back(taggedText, nEditorPos);
     }
+    int& SavedResultSets() override { return savedResultSets; }
     bool BatchHasMessages() const override { return batchHasMessages; }
     void SetBatchHasMessages() override { batchHasMessages = true; }
     void SetBatchFailed() override { batchFailed = true; }
@@ -65,6 +66,7 @@ public:
     QString messages;
     QString textResults;
     int errorBatchCount = 0;
+    int savedResultSets = 0;
     std::vector<std::pair<QString, int>> errorBatches;
     bool batchHasMessages = false;
     bool batchFailed = false;

@@ -1,0 +1,203 @@
+// The save worker's run: execute, then one file per row-returning result
+// set through the writer of the run's format, then the done message.
+#include "execution/SaveBatchWorker.h"
+
+#include "common/ErrorText.h"
+#include "execution/ExecutionMessages.h"
+#include "execution/GridBatchWorker.h"
+#include "execution/ResultFileNames.h"
+#include "execution/WorkerHost.h"
+#include "execution/WorkerParams.h"
+#include "execution/WorkerValues.h"
+#include "results/DelimitedTextWriter.h"
+#include "results/FileException.h"
+#include "results/ResultView.h"
+
+#include <exception>
+#include <new>
+
+namespace
+{
+const QString kUnknownError = QString::fromLatin1(kUnknownErrorText);
+constexpr int kMaxExceptionText = 520;
+
+// Appends text to the host's text results after an empty line; the caller
+// holds the host lock.
+void AppendReport(CWorkerHost& host, const QString& text)
+{
+    QString& results = host.TextResults();
+    if (!results.isEmpty())
+        results += QStringLiteral("\n\n");
+    results += text;
+}
+
+// The name of the next file of the run, taken under the host lock: the
+// run's name for the first file (stamped when the command line asks for
+// it, and then kept as the run's name), that name made unique with the
+// file's number for every later one.
+QString NextFileName(SaveWorkerParams& params, CWorkerHost& host)
+{
+    CHostLock lock(host);
+    QString name = params.m_strPath;
+    const int nSaved = host.SavedResultSets();
+    if (params.m_bTimestampedFileNames && nSaved == 0)
+    {
+        MakeTimestampedResultFileName(name, params.m_batchStartTime,
+                                      params.m_nBatchStartMilliseconds);
+        params.m_strPath = name;
+    }
+    else if (nSaved > 0)
+        MakeUniqueResultFileName(nSaved, name);
+    return name;
+}
+
+bool WriteDelimitedText(SaveWorkerParams& params, CWorkerHost& host, ADODB::Recordset& recordset,
+                        const QString& name)
+{
+    DelimitedExportResult result;
+    const bool bWritten = ExportRecordsetToCsv(
+        params, recordset, name, [&host] { return host.IsStopped(); }, result);
+    params.m_nFieldCount = static_cast<int>(result.nFieldCount);
+    params.m_nLinesWritten = static_cast<int>(result.nLinesWritten);
+    // The publishing thread reads the set only after this worker has ended.
+    {
+        CHostLock lock(host);
+        if (CResultView* view = host.GetResultView())
+            view->m_excelNumericColumns = std::move(result.numericColumns);
+    }
+    if (bWritten && params.m_bPublishToExcel)
+        params.m_strExcelFile = name;
+    return bWritten;
+}
+
+// Writes one result set in the run's format; false when nothing was
+// written (stopped, or a format without a writer).
+bool WriteResultSet(SaveWorkerParams& params, CWorkerHost& host, ADODB::Recordset& recordset,
+                    const QString& name)
+{
+    switch (params.m_nFormat)
+    {
+    case ExportFormatDelimitedText:
+        return WriteDelimitedText(params, host, recordset, name);
+    default:
+        return false;
+    }
+}
+} // namespace
+
+void SaveResultSets(SaveWorkerParams& params, ADODB::RecordsetPtr& recordset)
+{
+    CWorkerHost& host = *params.m_pFrame;
+    const WorkerFacts facts = host.GetWorkerFacts();
+    _variant_t recordsAffected = params.m_vRecordsAffected;
+    while (recordset && !host.IsStopped())
+    {
+        host.SetCollectInfoMessages(true);
+        const long state = recordset->State();
+        host.UpdateCollectInfoMessages();
+        if (state == ADODB::adStateClosed)
+        {
+            const long count = RecordsAffectedOf(recordsAffected);
+            if (count != -1 && !host.IsStopped())
+            {
+                CHostLock lock(host);
+                if (!host.IsStopped())
+                    AppendReport(host, QStringLiteral("[%1 row(s) affected]").arg(count));
+            }
+        }
+        else
+        {
+            const QString name = NextFileName(params, host);
+            if (WriteResultSet(params, host, *recordset, name))
+            {
+                CHostLock lock(host);
+                ++host.SavedResultSets();
+                AppendReport(host, QStringLiteral("Saved '%1' successfully.").arg(name));
+            }
+        }
+        if (host.IsStopped() || !facts.bMultipleResults)
+            return;
+        recordset = recordset->NextRecordset(&recordsAffected);
+    }
+}
+
+void ExecuteBatchAndSaveThreadProc(SaveWorkerParams* pParams, CWndHandle hWnd)
+{
+    ADODB::ThreadScope adoThread;
+    SaveWorkerParams& params = *pParams;
+    CWorkerHost& host = *params.m_pFrame;
+    const WorkerFacts facts = host.GetWorkerFacts();
+    WPARAM bError = 0;
+    const ADODB::ConnectionPtr connection = params.m_pConnectionStream;
+    ADODB::RecordsetPtr recordset;
+
+    auto report = [&](const QString& text)
+    {
+        if (host.IsStopped())
+            return;
+        bError = 1;
+        host.AppendBatchError(text.trimmed().isEmpty() ? kUnknownError : text);
+    };
+    SetWorkerThreadPriority(facts.nQueryThreadPriority);
+    try
+    {
+        if (!connection)
+            throw std::runtime_error("The window has no connection.");
+        // A batch opened asynchronously arrives executed.
+        if (facts.bAsyncSupported && params.m_pRecordsetStream)
+            recordset = params.m_pRecordsetStream;
+        else
+        {
+            params.m_vRecordsAffected = _variant_t(static_cast<LONG>(-1));
+            recordset = connection->Execute(params.m_strBatch, &params.m_vRecordsAffected,
+                                            ADODB::adCmdText);
+        }
+        host.SetExecutingRecordset(recordset);
+        SaveResultSets(params, recordset);
+    }
+    catch (const _com_error& e)
+    {
+        // A cancelled statement fails here; once the cancel has ended the
+        // stop flag tells it apart from a real error.
+        host.WaitForCancelEnd();
+        QString text = GetAdoErrorsText(connection);
+        if (text.isEmpty())
+            text = GetComErrorText(e);
+        report(text);
+    }
+    catch (const CFileException& e)
+    {
+        report(e.m_strFileName.isEmpty()
+                   ? kUnknownError
+                   : QStringLiteral("'") + e.m_strFileName + QStringLiteral("'.\n") +
+                         GetFileExceptionText(e.m_cause));
+    }
+    catch (const std::bad_alloc&)
+    {
+        report(QStringLiteral("Memory exception occurred."));
+    }
+    catch (const std::exception& e)
+    {
+        report(QString::fromUtf8(e.what()).left(kMaxExceptionText));
+    }
+    catch (...)
+    {
+        const QString text = GetErrorText(0);
+        report(text.isEmpty() ? kUnknownError : text);
+    }
+    host.WaitForCancelEnd();
+    host.SetExecutingRecordset(nullptr);
+    try
+    {
+        host.SetCollectInfoMessages(true);
+        if (recordset && recordset->State() != ADODB::adStateClosed)
+            recordset->Close();
+    }
+    catch (...)
+    {
+        // A recordset that cannot close goes with its connection.
+    }
+    host.UpdateCollectInfoMessages();
+    recordset.reset();
+    PostMessage(hWnd, UWM_SAVE_BATCH_DONE, bError, static_cast<LPARAM>(-1));
+}

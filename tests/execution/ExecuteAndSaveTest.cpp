@@ -1,0 +1,135 @@
+// Execute and save in a query window against the throwaway PostgreSQL
+// server: every row-returning result set of every batch of a run goes into
+// a file of its own, the window reports each file and counts them, and a
+// cancelled run leaves nothing under the name it was writing.
+#include "platform/ado/Ado.h"
+#include "results/ResultView.h"
+#include "tests/support/ExecuteTestSupport.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/QueryWindowHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace
+{
+using testsupport::SettleEvents;
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Whether this process has a file open in folder (a named or an unnamed
+// temporary file alike).
+bool HasFileOpenIn(const QString& folder)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        if (QFile::symLinkTarget(fds.filePath(fd)).startsWith(folder + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
+class ExecuteAndSaveTest : public testsupport::QueryWindowHost
+{
+protected:
+    CChildFrame* OpenPgWindow(const QString& extra = QString())
+    {
+        CChildFrame* window = OpenConnectedWindow(
+            QStringLiteral("Provider=MSDASQL;Extended Properties=\"") +
+            testsupport::PgCluster::Shared().ConnectionString() + extra + QLatin1Char('"'));
+        if (window)
+            window->m_strBatchSeparator = QStringLiteral("GO");
+        return window;
+    }
+
+    ExportOptions CsvTo(const QString& name) const
+    {
+        ExportOptions options;
+        options.m_nFormat = ExportFormatDelimitedText;
+        options.m_strPath = folder.filePath(name);
+        options.m_strQualifier = QString();
+        options.m_strDelimiter = QStringLiteral(";");
+        return options;
+    }
+
+    QStringList Files() const
+    {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ExecuteAndSaveTest, EveryResultSetOfEveryBatchGoesIntoAFileOfItsOwn)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    ASSERT_TRUE(folder.isValid());
+    CChildFrame* window = OpenPgWindow();
+    ASSERT_NE(window, nullptr);
+    window->SetSaveMode(CsvTo(QStringLiteral("r.csv")));
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1 AS a; CREATE TEMP TABLE tt (i int); "
+                                           "INSERT INTO tt VALUES (5), (6); SELECT 'x' AS b\n"
+                                           "GO\n"
+                                           "SELECT i FROM tt ORDER BY i")));
+
+    const QString first = folder.filePath(QStringLiteral("r.csv"));
+    EXPECT_EQ(ReadBytes(first), QByteArray("a\r\n1\r\n"));
+    const QDir dir(folder.path());
+    const QStringList second = dir.entryList({QStringLiteral("r_1_*.csv")}, QDir::Files);
+    const QStringList third = dir.entryList({QStringLiteral("r_2_*.csv")}, QDir::Files);
+    ASSERT_EQ(second.size(), 1) << Files().join(u' ').toStdString();
+    ASSERT_EQ(third.size(), 1) << Files().join(u' ').toStdString();
+    const QRegularExpression key(QStringLiteral("^r_[12]_[0-9A-F]{32}\\.csv$"));
+    EXPECT_TRUE(key.match(second[0]).hasMatch()) << second[0].toStdString();
+    EXPECT_TRUE(key.match(third[0]).hasMatch()) << third[0].toStdString();
+    EXPECT_EQ(ReadBytes(dir.filePath(second[0])), QByteArray("b\r\nx\r\n"));
+    // The second batch goes on counting.
+    EXPECT_EQ(ReadBytes(dir.filePath(third[0])), QByteArray("i\r\n5\r\n6\r\n"));
+    EXPECT_EQ(Files().size(), 3) << Files().join(u' ').toStdString();
+
+    const QString text = window->m_pResultView->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Saved '") + first +
+                                QStringLiteral("' successfully.\n\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[2 row(s) affected]"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Saved '") + dir.filePath(third[0]) +
+                              QStringLiteral("' successfully.")))
+        << text.toStdString();
+    EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Number of result sets saved: 3"));
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+    // Save mode lasted the run, and so did the text mode it switched on.
+    EXPECT_FALSE(window->m_bSaveMode);
+    EXPECT_FALSE(window->m_bResultsInText);
+    EXPECT_TRUE(window->m_gridList.empty());
+}
+
+TEST_F(ExecuteAndSaveTest, CancelledRunLeavesNoFileUnderTheNameItWasWriting)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    ASSERT_TRUE(folder.isValid());
+    // Rows arrive a few at a time, so the file is being written while the
+    // statement still runs.
+    CChildFrame* window = OpenPgWindow(QStringLiteral(";UseDeclareFetch=1;Fetch=5"));
+    ASSERT_NE(window, nullptr);
+    window->SetSaveMode(CsvTo(QStringLiteral("slow.csv")));
+    StartRun(window, QStringLiteral("SELECT g, pg_sleep(0.01) FROM generate_series(1, 100000) g"));
+    QElapsedTimer timer;
+    timer.start();
+    while (!HasFileOpenIn(folder.path()) && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(HasFileOpenIn(folder.path()));
+    ASSERT_TRUE(window->m_bRunning);
+
+    EXPECT_TRUE(window->CancelQuery());
+    ASSERT_TRUE(WaitForEnd(window, 10000));
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+    EXPECT_TRUE(Files().isEmpty()) << Files().join(u' ').toStdString();
+    EXPECT_FALSE(HasFileOpenIn(folder.path()));
+    EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Number of result sets saved: 0"));
+}
+} // namespace
