@@ -307,6 +307,7 @@ void CChildFrame::RegisterCommands()
                        m_pMainFrame->OnNewQueryDisconnected();
                });
     RegisterTransactionHandlers();
+    RegisterSaveHandlers();
     RegisterCatalogHandlers();
     RegisterBarCommands();
     RegisterQuickWindowsHandlers();

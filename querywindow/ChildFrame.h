@@ -522,6 +522,15 @@ public:
     void SetSaveMode(const ExportOptions& options);
     BOOL StartSaveWorker(const ADODB::RecordsetPtr& recordset,
                          const ADODB::ConnectionPtr& connection, const _variant_t& recordsAffected);
+    // The commands: each asks for the file through the export dialog (its
+    // format chosen first), then runs the query in save mode.
+    void ExecuteAndSaveAs(int nFormat);
+    void ExecuteAndSaveWithDialog(const QString& defaultName, const QString& title, int nFormat);
+    void OnExecuteAndSaveCsv();
+    void OnExecuteAndSaveHtml();
+    void OnExecuteAndSaveXml();
+    void OnExecuteAndSaveAdtg();
+    void OnUpdateExecuteAndSave(CCmdUI* pCmdUI);
 
     // Text results (ChildFrameText.cpp).
     // Results-in-text mode: the toggle warns once (task dialog, or a message
@@ -844,6 +853,7 @@ private:
     void RegisterTransactionHandlers();
     void RegisterCatalogHandlers();
     void RegisterTextHandlers();
+    void RegisterSaveHandlers();
     // The window's keys (ChildFrameKeys.cpp), its bar toggles
     // (ChildFrameBars.cpp) and the Quick Windows commands
     // (ChildFrameQuickWindows.cpp).

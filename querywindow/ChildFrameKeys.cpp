@@ -25,6 +25,7 @@ const WindowKey kWindowKeys[] = {
     {QKeyCombination(Qt::Key_F5), ID_EXECUTE_QUERY},
     {Qt::CTRL | Qt::Key_E, ID_EXECUTE_QUERY},
     {Qt::ALT | Qt::Key_X, ID_EXECUTE_QUERY},
+    {Qt::CTRL | Qt::Key_F5, ID_EXECUTE_AND_SAVE_CSV},
     {Qt::CTRL | Qt::Key_N, res::ID_NEW_QUERY_CURRENT_CONNECTION},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_N, res::ID_NEW_QUERY_CHANGED_CONNECTION},
     {Qt::CTRL | Qt::Key_O, res::ID_FILE_OPEN},

@@ -1,12 +1,115 @@
-// Execute and save in the query window: save mode for one run, and the
-// start of the save worker for each of its batches. Everything here runs on
-// the user-interface thread.
+// Execute and save in the query window: the Execute and Save As commands
+// with their export dialog, save mode for one run, and the start of the
+// save worker for each of its batches. Everything here runs on the
+// user-interface thread.
 #include "querywindow/ChildFrame.h"
 
+#include "common/FileHelpers.h"
+#include "editor/QryView.h"
 #include "execution/SaveBatchWorker.h"
+#include "platform/registry/Profile.h"
+#include "platform/shell/Folders.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WaitCursor.h"
+#include "results/ExportDialogEx.h"
 #include "results/ResultView.h"
 
 #include <stdexcept>
+
+namespace
+{
+const QString kSaveFilter =
+    QStringLiteral("Export Files (*.csv;*.txt)|*.csv;*.txt|HTML Files (*.htm;*.html)|*.htm;*.html"
+                   "|XML Files (*.xml)|*.xml|ADTG Files (*.adtg)|*.adtg|");
+
+// The folder the export dialog starts in: that of the last export, else
+// the documents folder, the desktop or the temporary folder.
+QString InitialExportFolder()
+{
+    QString folder =
+        GetProfileString(QString::fromLatin1(kExportOptionsSection), QStringLiteral("InitialDir"));
+    unsigned error = 0;
+    for (shell::SpecialFolder special :
+         {shell::SpecialFolder::Personal, shell::SpecialFolder::Desktop})
+        if (folder.isEmpty())
+            shell::SHGetFolderPath(special, false, folder, error);
+    return folder.isEmpty() ? shell::GetTempPath() : folder;
+}
+} // namespace
+
+void CChildFrame::RegisterSaveHandlers()
+{
+    ON_COMMAND(ID_EXECUTE_AND_SAVE_AS, &CChildFrame::OnExecuteAndSaveCsv);
+    ON_COMMAND(ID_EXECUTE_AND_SAVE_CSV, &CChildFrame::OnExecuteAndSaveCsv);
+    ON_COMMAND(ID_EXECUTE_AND_SAVE_HTML, &CChildFrame::OnExecuteAndSaveHtml);
+    ON_COMMAND(ID_EXECUTE_AND_SAVE_XML, &CChildFrame::OnExecuteAndSaveXml);
+    ON_COMMAND(ID_EXECUTE_AND_SAVE_ADTG, &CChildFrame::OnExecuteAndSaveAdtg);
+    for (UINT nID : {ID_EXECUTE_AND_SAVE_AS, ID_EXECUTE_AND_SAVE_CSV, ID_EXECUTE_AND_SAVE_HTML,
+                     ID_EXECUTE_AND_SAVE_XML, ID_EXECUTE_AND_SAVE_ADTG})
+        ON_UPDATE_COMMAND_UI(nID, &CChildFrame::OnUpdateExecuteAndSave);
+}
+
+void CChildFrame::OnExecuteAndSaveCsv()
+{
+    ExecuteAndSaveAs(ExportFormatDelimitedText);
+}
+
+void CChildFrame::OnExecuteAndSaveHtml()
+{
+    ExecuteAndSaveAs(ExportFormatHtml);
+}
+
+void CChildFrame::OnExecuteAndSaveXml()
+{
+    ExecuteAndSaveAs(ExportFormatXml);
+}
+
+void CChildFrame::OnExecuteAndSaveAdtg()
+{
+    ExecuteAndSaveAs(ExportFormatAdtg);
+}
+
+// As Execute: a disconnected window reconnects when the run starts.
+void CChildFrame::OnUpdateExecuteAndSave(CCmdUI* pCmdUI)
+{
+    OnUpdateExecuteQuery(pCmdUI);
+}
+
+void CChildFrame::ExecuteAndSaveAs(int nFormat)
+{
+    QString name;
+    {
+        CWaitCursor wait;
+        if (!CanExecuteQuery())
+            return;
+        QString text;
+        GetQueryText(text);
+        name = MakeShortFileName(text, m_strQuotePrefix, m_strQuoteSuffix);
+    }
+    ExecuteAndSaveWithDialog(name, QStringLiteral("Execute and Save As"), nFormat);
+}
+
+void CChildFrame::ExecuteAndSaveWithDialog(const QString& defaultName, const QString& title,
+                                           int nFormat)
+{
+    CExportDialogEx dialog(kSaveFilter, defaultName, this, nFormat, TRUE);
+    dialog.setWindowTitle(title);
+    dialog.setDirectory(InitialExportFolder());
+    if (dialog.DoModal() != IDOK)
+        return;
+    ExportOptions options;
+    options.m_nFormat = dialog.GetFilterIndex();
+    options.m_strPath = dialog.m_strPath;
+    options.m_strQualifier = dialog.m_strQualifier;
+    options.m_strDelimiter = dialog.m_strDelimiter;
+    options.m_bFieldNames = dialog.m_bColumnNames;
+    options.m_bPublishToExcel = dialog.m_bExportToExcel;
+    options.m_bOpenHtml = dialog.m_bOpenHtml;
+    options.m_bXmlAsHtmlTable = dialog.m_bXmlAsHtmlTable;
+    SetSaveMode(options);
+    ExecuteQuery(FALSE);
+}
 
 void CChildFrame::SetSaveMode(const ExportOptions& options)
 {

@@ -3,15 +3,31 @@
 // a file of its own, the window reports each file and counts them, and a
 // cancelled run leaves nothing under the name it was writing.
 #include "platform/ado/Ado.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Modal.h"
+#include "results/ExportDialogEx.h"
 #include "results/ResultView.h"
 #include "tests/support/ExecuteTestSupport.h"
+#include "tests/support/MenuText.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
+
+// The step of a real key press that offers the key to the shortcuts of the
+// focused window before the widget sees it (as Qt's own test tools do).
+extern Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                                      Qt::KeyboardModifiers mods,
+                                                      const QString& text, bool autorep,
+                                                      ushort count);
 
 namespace
 {
@@ -59,7 +75,8 @@ protected:
 
     QStringList Files() const
     {
-        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+        return QDir(folder.path())
+            .entryList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
     }
 
     QTemporaryDir folder;
@@ -93,8 +110,8 @@ TEST_F(ExecuteAndSaveTest, EveryResultSetOfEveryBatchGoesIntoAFileOfItsOwn)
     EXPECT_EQ(Files().size(), 3) << Files().join(u' ').toStdString();
 
     const QString text = window->m_pResultView->toPlainText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Saved '") + first +
-                                QStringLiteral("' successfully.\n\n")))
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Saved '") + first + QStringLiteral("' successfully.\n\n")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("[2 row(s) affected]"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Saved '") + dir.filePath(third[0]) +
@@ -131,5 +148,114 @@ TEST_F(ExecuteAndSaveTest, CancelledRunLeavesNoFileUnderTheNameItWasWriting)
     EXPECT_TRUE(Files().isEmpty()) << Files().join(u' ').toStdString();
     EXPECT_FALSE(HasFileOpenIn(folder.path()));
     EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Number of result sets saved: 0"));
+}
+
+TEST_F(ExecuteAndSaveTest, CommandsAskForTheFileInTheirFormatAndRunTheQueryInSaveMode)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    ASSERT_TRUE(folder.isValid());
+    WriteProfileString(QString::fromLatin1(kExportOptionsSection), std::nullopt, std::nullopt);
+    CChildFrame* window = OpenPgWindow();
+    ASSERT_NE(window, nullptr);
+    enum class Way
+    {
+        KeyInEditor,
+        ToolBar,
+        Menu
+    };
+    struct Case
+    {
+        const char* label;
+        Way way;
+        UINT nID;
+        int format;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"Ctrl+F5", Way::KeyInEditor, ID_EXECUTE_AND_SAVE_CSV, 1, "key.csv"},
+        {"toolbar button", Way::ToolBar, ID_EXECUTE_AND_SAVE_AS, 1, "bar.csv"},
+        {"Export Files", Way::Menu, ID_EXECUTE_AND_SAVE_CSV, 1, "menu.csv"},
+        {"HTML Files", Way::Menu, ID_EXECUTE_AND_SAVE_HTML, 2, "page.htm"},
+        {"XML Files", Way::Menu, ID_EXECUTE_AND_SAVE_XML, 3, "data.xml"},
+        {"ADTG Files", Way::Menu, ID_EXECUTE_AND_SAVE_ADTG, 4, "data.adtg"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        window->m_pQryView->setPlainText(QStringLiteral("SELECT 7 AS n"));
+        const QString path = folder.filePath(QString::fromLatin1(c.file));
+        std::vector<ui::ModalRequest> requests;
+        int shownFormat = 0;
+        QString proposed;
+        const ui::ModalAnswerer previous = ui::SetModalAnswerer(
+            [&](const ui::ModalRequest& request)
+            {
+                requests.push_back(request);
+                auto* dialog = dynamic_cast<CExportDialogEx*>(request.dialog);
+                if (!dialog)
+                    return IDCANCEL;
+                shownFormat = dialog->GetFilterIndex();
+                proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+                dialog->selectFile(path);
+                return IDOK;
+            });
+        frame->Commands().UpdateIdleActions();
+        switch (c.way)
+        {
+        case Way::KeyInEditor:
+        {
+            window->m_pQryView->setFocus();
+            SettleEvents();
+            const QKeyCombination key = Qt::CTRL | Qt::Key_F5;
+            if (!qt_sendShortcutOverrideEvent(window->m_pQryView, 0, key.key(),
+                                              key.keyboardModifiers(), QString(), false, 1))
+            {
+                QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+                QApplication::sendEvent(window->m_pQryView, &press);
+            }
+            break;
+        }
+        case Way::ToolBar:
+        {
+            QToolButton* button =
+                window->m_wndToolBar.GetButton(window->m_wndToolBar.CommandToIndex(c.nID));
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isEnabled()) << "button greyed";
+            button->click();
+            break;
+        }
+        case Way::Menu:
+        {
+            QAction* item = nullptr;
+            for (QAction* top : frame->menuBar()->actions())
+                if (top->menu() && (item = testsupport::FindCommandItem(top->menu(), c.nID)))
+                    break;
+            ASSERT_NE(item, nullptr);
+            EXPECT_TRUE(item->isEnabled()) << "menu item greyed";
+            item->trigger();
+            break;
+        }
+        }
+        ASSERT_TRUE(WaitForEnd(window, 30000));
+        ui::SetModalAnswerer(previous);
+
+        ASSERT_EQ(requests.size(), 1U);
+        EXPECT_EQ(requests[0].kind, QStringLiteral("CExportDialogEx"));
+        EXPECT_EQ(requests[0].caption, QStringLiteral("Execute and Save As"));
+        EXPECT_EQ(shownFormat, c.format);
+        EXPECT_EQ(proposed, QStringLiteral("SELECT_7_AS_n"));
+        if (c.format == ExportFormatDelimitedText)
+        {
+            EXPECT_EQ(ReadBytes(path), QByteArray("\"n\"\r\n\"7\"\r\n"));
+            EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Number of result sets saved: 1"));
+        }
+        else
+        {
+            // These formats have no writer in this build: the run saves nothing.
+            EXPECT_FALSE(QFile::exists(path));
+            EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Number of result sets saved: 0"));
+        }
+        EXPECT_FALSE(window->m_bSaveMode);
+    }
 }
 } // namespace

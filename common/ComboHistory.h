@@ -1,0 +1,22 @@
+// A combo box's history kept in one string value: every entry as "<" +
+// entry + "/>", in list order ("<,/><;/><|/>"). The export dialog keeps its
+// delimiters this way. An entry must not hold "/>"; callers refuse such
+// texts before they save. User-interface thread; nothing throws.
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+
+// The history a box gets when none is stored: ",", a tab, "|", ";", "~",
+// "aaa", "bbbb" and "ZZZZZ".
+extern const char kDefaultComboHistory[];
+
+// Adds the entries of history (the default history when it is empty after
+// trimming) to the box's list, each one not already there (compared without
+// case); at most 16 entries.
+void LoadComboHistory(QComboBox* combo, const QString& history);
+
+// Puts text at the top of the box's list unless it is empty or already
+// there (compared without case), and answers the whole list as a history.
+QString SaveComboHistory(const QString& text, QComboBox* combo);
