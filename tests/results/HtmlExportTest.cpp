@@ -99,6 +99,15 @@ TEST(HtmlEscapeTest, CellTextsShowAsTheTextTheyAre)
             << c.text.toStdString();
 }
 
+// A data source name no earlier fixture of the process used: once a
+// driver has read a name, the driver manager answers that name from what it
+// read for a while, so a name used again may reach an earlier database.
+QString FreshHtmlExportDsn()
+{
+    static int nFixtures = 0;
+    return QStringLiteral("OvHtmlExport%1").arg(++nFixtures);
+}
+
 class HtmlRecordsetExportTest : public ::testing::Test
 {
 protected:
@@ -121,7 +130,7 @@ protected:
     ADODB::ThreadScope m_scope;
     QTemporaryDir m_folder;
     testsupport::OdbcFixture m_odbc{
-        QStringLiteral("OvHtmlExport"),
+        FreshHtmlExportDsn(),
         {QStringLiteral("CREATE TABLE t(id INTEGER, name TEXT, data BLOB, note TEXT)"),
          QStringLiteral("INSERT INTO t VALUES(1, 'a < b & \"c\"', X'68690A', NULL)"),
          QStringLiteral("INSERT INTO t VALUES(2, '', X'0001', 'Grüße' || char(10) || '東京')")}};
