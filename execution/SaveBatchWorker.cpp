@@ -11,7 +11,9 @@
 #include "execution/WorkerValues.h"
 #include "results/DelimitedTextWriter.h"
 #include "results/FileException.h"
+#include "results/HtmlTableWriter.h"
 #include "results/ResultView.h"
+#include "results/XmlStylesheet.h"
 
 #include <exception>
 #include <new>
@@ -70,8 +72,38 @@ bool WriteDelimitedText(SaveWorkerParams& params, CWorkerHost& host, ADODB::Reco
     return bWritten;
 }
 
+bool WriteHtml(SaveWorkerParams& params, CWorkerHost& host, ADODB::Recordset& recordset,
+               const QString& name)
+{
+    long nFieldCount = 0;
+    const bool bWritten = ExportRecordsetToHtml(
+        recordset, name, [&host] { return host.IsStopped(); }, nFieldCount);
+    if (bWritten && params.m_bOpenHtml)
+        params.m_strHtmlFile = name;
+    return bWritten;
+}
+
+// The XML file, and for a run that shows its XML as a table the stylesheet
+// made beside the first file, which every XML file of the run refers to.
+bool WriteXml(SaveWorkerParams& params, CWorkerHost& host, ADODB::Recordset& recordset,
+              const QString& name)
+{
+    if (!SaveRecordsetToFile(name, recordset, true))
+        return false;
+    if (!host.IsStopped() && params.m_bXmlAsHtmlTable)
+    {
+        if (params.m_strStylesheetFile.isEmpty())
+            CreateXslStylesheet(params.m_strStylesheetFile, name, params.m_strPublishTitle,
+                                params.m_strProgramFolder);
+        if (!host.IsStopped() && !params.m_strStylesheetFile.isEmpty() &&
+            InsertXmlStylesheetReference(name, params.m_strStylesheetFile))
+            params.m_strXmlFile = name;
+    }
+    return true;
+}
+
 // Writes one result set in the run's format; false when nothing was
-// written (stopped, or a format without a writer).
+// written (stopped, or a format the run does not know).
 bool WriteResultSet(SaveWorkerParams& params, CWorkerHost& host, ADODB::Recordset& recordset,
                     const QString& name)
 {
@@ -79,6 +111,12 @@ bool WriteResultSet(SaveWorkerParams& params, CWorkerHost& host, ADODB::Recordse
     {
     case ExportFormatDelimitedText:
         return WriteDelimitedText(params, host, recordset, name);
+    case ExportFormatHtml:
+        return WriteHtml(params, host, recordset, name);
+    case ExportFormatXml:
+        return WriteXml(params, host, recordset, name);
+    case ExportFormatAdtg:
+        return SaveRecordsetToFile(name, recordset, false);
     default:
         return false;
     }

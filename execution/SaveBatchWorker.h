@@ -8,9 +8,6 @@
 // "[n row(s) affected]", and errors as error batches. The worker notes in
 // its record the file the publishing thread is to open afterwards.
 //
-// Only the delimited-text format has a writer here; a run in another
-// format writes no file.
-//
 // The worker reaches its window only through its worker host (the lock for
 // every change of the text results and the file count, and for taking a
 // file's name; the stop flag, polled between result sets and values) and

@@ -93,6 +93,8 @@ struct SaveWorkerParams : ExportOptions
     QString m_strStylesheetFile;
     // The title a published XML table gets.
     QString m_strPublishTitle;
+    // The program's folder, which holds the stylesheet XML tables are shown with.
+    QString m_strProgramFolder;
     int m_nEditorPos = 0;
     // The command line's request for time-stamped file names, with the
     // batch run's start time that the stamp shows.

@@ -4,7 +4,9 @@
 // user-interface thread.
 #include "querywindow/ChildFrame.h"
 
+#include "app/MainApp.h"
 #include "common/FileHelpers.h"
+#include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
 #include "execution/SaveBatchWorker.h"
 #include "platform/registry/Profile.h"
@@ -35,6 +37,17 @@ QString InitialExportFolder()
         if (folder.isEmpty())
             shell::SHGetFolderPath(special, false, folder, error);
     return folder.isEmpty() ? shell::GetTempPath() : folder;
+}
+
+// The title of a table shown from saved XML: the document's title with
+// every character outside ASCII and every angle bracket as '_'.
+QString PublishTitleOf(const QString& title)
+{
+    QString result = title;
+    for (QChar& c : result)
+        if (c.unicode() >= 128 || c == QLatin1Char('<') || c == QLatin1Char('>'))
+            c = QLatin1Char('_');
+    return result;
 }
 } // namespace
 
@@ -147,6 +160,11 @@ BOOL CChildFrame::StartSaveWorker(const ADODB::RecordsetPtr& recordset,
     m_saveParams.m_vRecordsAffected = recordsAffected;
     m_saveParams.m_strBatch = std::move(m_strBatchText);
     m_strBatchText.clear();
+    if (CMainApp* app = GetMainApp())
+        m_saveParams.m_strProgramFolder = app->GetProgramFolder();
+    m_saveParams.m_strPublishTitle = PublishTitleOf(m_pQryView && m_pQryView->GetDocument()
+                                                        ? m_pQryView->GetDocument()->GetTitle()
+                                                        : QString());
     SaveWorkerParams* pParams = &m_saveParams;
     const CWndHandle hWnd = GetSafeHandle();
     m_pQueryThread = std::make_unique<std::jthread>(

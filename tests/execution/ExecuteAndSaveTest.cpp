@@ -155,6 +155,9 @@ TEST_F(ExecuteAndSaveTest, CommandsAskForTheFileInTheirFormatAndRunTheQueryInSav
     OV_REQUIRE_PG_CLUSTER();
     ASSERT_TRUE(folder.isValid());
     WriteProfileString(QString::fromLatin1(kExportOptionsSection), std::nullopt, std::nullopt);
+    // The stylesheet of XML shown as a table comes from the program's folder.
+    app.m_strProgramFolder = QString::fromLocal8Bit(qgetenv("OV_PROGRAM_DIR"));
+    ASSERT_TRUE(QFile::exists(app.m_strProgramFolder + QStringLiteral("/OVADO61.xsl")));
     CChildFrame* window = OpenPgWindow();
     ASSERT_NE(window, nullptr);
     enum class Way
@@ -245,16 +248,11 @@ TEST_F(ExecuteAndSaveTest, CommandsAskForTheFileInTheirFormatAndRunTheQueryInSav
         EXPECT_EQ(shownFormat, c.format);
         EXPECT_EQ(proposed, QStringLiteral("SELECT_7_AS_n"));
         if (c.format == ExportFormatDelimitedText)
-        {
             EXPECT_EQ(ReadBytes(path), QByteArray("\"n\"\r\n\"7\"\r\n"));
-            EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Number of result sets saved: 1"));
-        }
         else
-        {
-            // These formats have no writer in this build: the run saves nothing.
-            EXPECT_FALSE(QFile::exists(path));
-            EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Number of result sets saved: 0"));
-        }
+            EXPECT_GT(ReadBytes(path).size(), 20) << ReadBytes(path).toStdString();
+        EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Number of result sets saved: 1"))
+            << window->m_pResultView->toPlainText().toStdString();
         EXPECT_FALSE(window->m_bSaveMode);
     }
 }

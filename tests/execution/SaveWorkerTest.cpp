@@ -147,29 +147,53 @@ TEST_F(SaveWorkerTest, TimeStampRequestRenamesTheFirstFileAndTheRun)
     EXPECT_EQ(params.m_strPath, stamped);
 }
 
-TEST_F(SaveWorkerTest, StatementsWithoutRowsAndFormatsWithoutAWriterSaveNothing)
+TEST_F(SaveWorkerTest, StatementWithoutRowsSavesNothing)
 {
+    host.textResults = QStringLiteral("earlier");
+    ASSERT_EQ(Run(QStringLiteral("UPDATE t SET b = b")), 0);
+    EXPECT_EQ(host.textResults, QStringLiteral("earlier\n\n[2 row(s) affected]"));
+    EXPECT_EQ(host.savedResultSets, 0);
+    EXPECT_TRUE(Files().isEmpty());
+}
+
+TEST_F(SaveWorkerTest, EachFormatIsWrittenByItsWriterAndNotedForPublishing)
+{
+    params.m_strProgramFolder = QString::fromLocal8Bit(qgetenv("OV_PROGRAM_DIR"));
+    ASSERT_TRUE(QFile::exists(params.m_strProgramFolder + QStringLiteral("/OVADO61.xsl")))
+        << "OV_PROGRAM_DIR is not set";
+    params.m_strPublishTitle = QStringLiteral("Query <1>");
     struct Case
     {
-        const char* sql;
         int format;
-        const char* text;
+        const char* file;
+        const char* start; // what the file begins with
     };
     const Case cases[] = {
-        {"UPDATE t SET b = b", ExportFormatDelimitedText, "[2 row(s) affected]"},
-        {"SELECT a FROM t", ExportFormatHtml, ""},
-        {"SELECT a FROM t", ExportFormatAdtg, ""},
+        {ExportFormatHtml, "r.htm", "<"},
+        {ExportFormatXml, "r.xml", "<?xml-stylesheet type=\"text/xsl\" href=\"r.xsl\"?>\r\n"},
+        {ExportFormatAdtg, "r.adtg", ""},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.sql);
-        host.textResults.clear();
+        SCOPED_TRACE(c.file);
         params.m_nFormat = c.format;
-        ASSERT_EQ(Run(QString::fromUtf8(c.sql)), 0);
-        EXPECT_EQ(host.textResults.toStdString(), c.text);
-        EXPECT_EQ(host.savedResultSets, 0);
-        EXPECT_TRUE(Files().isEmpty());
+        params.m_bOpenHtml = 1;
+        params.m_bXmlAsHtmlTable = 1;
+        params.m_strPath = Path(c.file);
+        host.savedResultSets = 0;
+        ASSERT_EQ(Run(QStringLiteral("SELECT a, b FROM t ORDER BY b")), 0)
+            << (host.batchErrors.empty() ? std::string() : host.batchErrors[0].toStdString());
+        const QByteArray bytes = ReadBytes(Path(c.file));
+        EXPECT_GT(bytes.size(), 20);
+        EXPECT_TRUE(bytes.startsWith(c.start)) << bytes.left(80).toStdString();
+        EXPECT_TRUE(host.textResults.endsWith(QStringLiteral("Saved '") + Path(c.file) +
+                                              QStringLiteral("' successfully.")));
     }
+    EXPECT_EQ(params.m_strHtmlFile, Path("r.htm"));
+    EXPECT_EQ(params.m_strXmlFile, Path("r.xml"));
+    EXPECT_EQ(params.m_strStylesheetFile, Path("r.xsl"));
+    EXPECT_TRUE(ReadBytes(Path("r.xsl")).contains("Query &lt;1&gt;"));
+    EXPECT_TRUE(params.m_strExcelFile.isEmpty());
 }
 
 TEST_F(SaveWorkerTest, StoppedRunReportsNothingAndWritesNothing)
