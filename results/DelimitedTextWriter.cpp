@@ -128,14 +128,15 @@ bool IsExcelNumericType(int type)
 void AppendDelimitedValue(QString& line, const QString& text, const QString& qualifier)
 {
     line += qualifier;
-    const bool bHasLineFeed = text.contains(QLatin1Char('\n'));
-    if (qualifier.isEmpty() || !text.contains(qualifier))
-    {
-        if (bHasLineFeed)
-            AppendWithLineEnds(line, text);
-        else
-            line += text;
-    }
+    // One pass tells the common value, which holds neither a line feed nor
+    // the qualifier's first character, from the rest.
+    const QChar first = qualifier.isEmpty() ? QChar(u'\n') : qualifier.front();
+    const bool bPlain = std::none_of(text.begin(), text.end(),
+                                     [first](QChar c) { return c == u'\n' || c == first; });
+    if (bPlain)
+        line += text;
+    else if (qualifier.isEmpty() || !text.contains(qualifier))
+        AppendWithLineEnds(line, text);
     else
     {
         QString doubled = text;
@@ -192,10 +193,14 @@ bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& record
 
         if (!stopped() && !recordset.BOF())
         {
+            // Lines are gathered into pieces of some thousand characters,
+            // each converted and handed to the file at once.
+            constexpr qsizetype kPiece = 64 * 1024;
+            line.resize(0);
+            line.reserve(kPiece + kPiece / 4);
             QString text;
             while (!stopped() && !recordset.EndOfFile())
             {
-                line.resize(0);
                 for (long i = 0; i < nFields; ++i)
                 {
                     if (i > 0)
@@ -203,14 +208,17 @@ bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& record
                     ReadFieldText(*columns[i], text);
                     AppendDelimitedValue(line, text.isEmpty() && bSubstitute ? kNull : text,
                                          qualifier);
-                    if (stopped())
-                        break;
                 }
                 line += kLineEnd;
-                file.Write(line);
                 ++result.nLinesWritten;
+                if (line.size() >= kPiece)
+                {
+                    file.Write(line);
+                    line.resize(0);
+                }
                 recordset.MoveNext();
             }
+            file.Write(line);
         }
     }
     if (stopped())

@@ -22,7 +22,7 @@
 // delimiters as one.
 //
 // ExportRecordsetToCsv runs on the save worker and polls the stop callback
-// between values; ExportGridToCsv runs on the user-interface thread.
+// between records; ExportGridToCsv runs on the user-interface thread.
 // Failures raise CFileException (the file) or _com_error (the recordset).
 #pragma once
 
