@@ -10,106 +10,21 @@
 #include "platform/ado/ValueText.h"
 #include "platform/ado/VariantBytes.h"
 #include "platform/ado/detail/FetchStatement.h"
-
-#include <QProcess>
-
-#include <optional>
+#include "tests/support/ClientCsv.h"
+#include "tests/support/FetchValueCases.h"
 
 namespace
 {
 
 using ADODB::detail::kBoundValueBytes;
 using ADODB::detail::ThreadFetchTally;
+using testsupport::CsvRow;
 
 class BlockFetchTest : public ::testing::Test
 {
 protected:
     ADODB::ThreadScope m_scope;
 };
-
-// The fields of a line of the client's CSV output: none for SQL NULL.
-using CsvRow = std::vector<std::optional<QString>>;
-
-// Parses RFC 4180 text; quoted fields may hold separators, quotes and line
-// ends. An unquoted field that is nullText is SQL NULL.
-std::vector<CsvRow> ParseCsv(const QString& text, const QString& nullText)
-{
-    std::vector<CsvRow> rows;
-    CsvRow row;
-    QString field;
-    bool quoted = false;
-    bool wasQuoted = false;
-    const auto endField = [&]
-    {
-        if (!wasQuoted && field == nullText)
-            row.emplace_back();
-        else
-            row.emplace_back(field);
-        field.clear();
-        wasQuoted = false;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i)
-    {
-        const QChar c = text[i];
-        if (quoted)
-        {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
-                field += text[++i];
-            else if (c == u'"')
-                quoted = false;
-            else
-                field += c;
-        }
-        else if (c == u'"')
-            quoted = wasQuoted = true;
-        else if (c == u',')
-            endField();
-        else if (c == u'\n')
-        {
-            endField();
-            rows.push_back(std::move(row));
-            row.clear();
-        }
-        else if (c != u'\r')
-            field += c;
-    }
-    return rows;
-}
-
-std::vector<CsvRow> RunClient(const QString& program, const QStringList& arguments,
-                              const QString& nullText)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0)
-        << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return ParseCsv(QString::fromUtf8(process.readAllStandardOutput()), nullText);
-}
-
-// The lengths around the bound buffer, counted in bytes of UTF-8 (narrow
-// fetching) and of UTF-16 (wide fetching).
-QStringList BoundaryTexts()
-{
-    QStringList texts;
-    const int bytes = static_cast<int>(kBoundValueBytes);
-    for (const int length : {bytes / 2 - 1, bytes / 2, bytes / 2 + 1, bytes - 1, bytes, bytes + 1})
-        texts << QString(length, u'a');
-    // Two UTF-8 bytes or one UTF-16 unit each.
-    for (const int length : {bytes / 2 - 1, bytes / 2, bytes / 2 + 1})
-        texts << QString(length, u'ä');
-    // Three UTF-8 bytes each, at the buffer after a leading ASCII character.
-    texts << QStringLiteral("x") + QString((bytes - 1) / 3, QChar(0x6771));
-    // Four UTF-8 bytes and two UTF-16 units each.
-    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
-    for (const int count : {bytes / 4 - 1, bytes / 4, bytes / 4 + 1})
-        texts << face.repeated(count);
-    texts << QStringLiteral("Grüße 東京, \"quoted\"") << QString(100000, u'ß');
-    return texts;
-}
 
 std::size_t Utf8Bytes(const QString& text)
 {
@@ -128,7 +43,7 @@ struct Row
 std::vector<Row> TestRows()
 {
     std::vector<Row> rows;
-    const QStringList texts = BoundaryTexts();
+    const QStringList texts = testsupport::BoundaryTexts(static_cast<int>(kBoundValueBytes));
     for (qsizetype i = 0; i < texts.size(); ++i)
     {
         QByteArray binary(static_cast<qsizetype>(kBoundValueBytes) - 1 + i % 3, '\0');
@@ -142,13 +57,6 @@ std::vector<Row> TestRows()
         }
     }
     return rows;
-}
-
-QString SqlText(const QString& text)
-{
-    if (text.isNull())
-        return QStringLiteral("NULL");
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
 }
 
 // How many values overflow the bound buffer at least (on either path) and
@@ -245,23 +153,13 @@ TEST_F(BlockFetchTest, PostgreSqlTextAndByteaMatchPsqlInBlocks)
     connection->Execute(QStringLiteral("DROP TABLE IF EXISTS block_values"));
     connection->Execute(QStringLiteral("CREATE TABLE block_values(k integer, t text, b bytea)"));
     for (const Row& row : rows)
-        connection->Execute(
-            QStringLiteral("INSERT INTO block_values VALUES(%1, %2, %3)")
-                .arg(row.k)
-                .arg(SqlText(row.text), row.binary.isNull()
-                                            ? QStringLiteral("NULL")
-                                            : QStringLiteral("'\\x%1'::bytea")
-                                                  .arg(QString::fromLatin1(row.binary.toHex()))));
+        connection->Execute(QStringLiteral("INSERT INTO block_values VALUES(%1, %2, %3)")
+                                .arg(row.k)
+                                .arg(testsupport::SqlTextLiteral(row.text),
+                                     testsupport::PgBytesLiteral(row.binary)));
     const QString order = QStringLiteral(" FROM block_values ORDER BY k");
-    testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
     const std::vector<CsvRow> client =
-        RunClient(QStringLiteral("psql"),
-                  {QStringLiteral("-h"), cluster.SocketFolder(), QStringLiteral("-p"),
-                   QString::number(cluster.Port()), QStringLiteral("-U"), cluster.User(),
-                   QStringLiteral("-d"), cluster.Database(), QStringLiteral("--csv"),
-                   QStringLiteral("-P"), QStringLiteral("null=<NULL>"), QStringLiteral("-c"),
-                   QStringLiteral("SELECT k, t, encode(b, 'hex')") + order},
-                  QStringLiteral("<NULL>"));
+        testsupport::PsqlCsv(QStringLiteral("SELECT k, t, encode(b, 'hex')") + order);
     FetchAndCompare(connection, QStringLiteral("SELECT k, t, b") + order, rows, client, true);
     connection->Execute(QStringLiteral("DROP TABLE block_values"));
 }
@@ -308,26 +206,16 @@ TEST_F(BlockFetchTest, SqliteTextAndBlobMatchSqlite3)
         QStringLiteral("DROP TABLE IF EXISTS block_values;\n"
                        "CREATE TABLE block_values(k INTEGER, t TEXT, b LONGVARBINARY);\n");
     for (const Row& row : rows)
-        script +=
-            QStringLiteral("INSERT INTO block_values VALUES(%1, %2, %3);\n")
-                .arg(row.k)
-                .arg(SqlText(row.text),
-                     row.binary.isNull()
-                         ? QStringLiteral("NULL")
-                         : QStringLiteral("X'%1'").arg(QString::fromLatin1(row.binary.toHex())));
-    QProcess writer;
-    writer.start(QStringLiteral("sqlite3"), {adotest::Sqlite().DatabasePath()});
-    writer.write(script.toUtf8());
-    writer.closeWriteChannel();
-    ASSERT_TRUE(writer.waitForFinished(60000));
-    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+        script += QStringLiteral("INSERT INTO block_values VALUES(%1, %2, %3);\n")
+                      .arg(row.k)
+                      .arg(testsupport::SqlTextLiteral(row.text),
+                           testsupport::SqliteBytesLiteral(row.binary));
+    testsupport::RunSqlite3Script(adotest::Sqlite().DatabasePath(), script);
     const QString order = QStringLiteral(" FROM block_values ORDER BY k");
     // hex() of NULL is '', so NULL is kept NULL for the comparison.
-    const std::vector<CsvRow> client = RunClient(
-        QStringLiteral("sqlite3"),
-        {QStringLiteral("-csv"), QStringLiteral("-header"), adotest::Sqlite().DatabasePath(),
-         QStringLiteral("SELECT k, t, CASE WHEN b IS NULL THEN NULL ELSE hex(b) END") + order},
-        QString());
+    const std::vector<CsvRow> client = testsupport::Sqlite3Csv(
+        adotest::Sqlite().DatabasePath(),
+        QStringLiteral("SELECT k, t, CASE WHEN b IS NULL THEN NULL ELSE hex(b) END") + order);
     // The SQLite driver cannot read a row of a block again (no SQL_GD_BLOCK),
     // so a result with text comes one bound row per block.
     FetchAndCompare(connection, QStringLiteral("SELECT k, t, b") + order, rows, client, false);

@@ -23,6 +23,11 @@ QString ExecuteOdbcFixture::ErrorText() const
     return m_fixture->ErrorText();
 }
 
+QString ExecuteOdbcFixture::DatabasePath() const
+{
+    return m_fixture->DatabasePath();
+}
+
 QString PgAdoConnectionString()
 {
     return QStringLiteral("Provider=MSDASQL;Extended Properties=\"") +

@@ -21,6 +21,8 @@ public:
 
     bool IsReady() const;
     QString ErrorText() const;
+    // The SQLite file behind the data source.
+    QString DatabasePath() const;
 
 private:
     std::unique_ptr<OdbcFixture> m_fixture;

@@ -1,0 +1,124 @@
+// numeric(38,10) at its extremes (largest and smallest magnitudes, negative,
+// zero, every fraction digit, more digits than a DECIMAL variant holds)
+// through Value and ValueText, fetched in blocks and compared value by value
+// with what psql --csv and sqlite3 -csv print for the same query.
+#include "tests/ado/ConnectionTestSupport.h"
+
+#include "platform/ado/ValueText.h"
+#include "platform/ado/detail/FetchStatement.h"
+#include "tests/support/ClientCsv.h"
+#include "tests/support/FetchValueCases.h"
+
+namespace
+{
+
+using testsupport::CsvRow;
+
+class ExactNumberTest : public ::testing::Test
+{
+protected:
+    ADODB::ThreadScope m_scope;
+};
+
+QString NumbersScript()
+{
+    QString script = QStringLiteral("DROP TABLE IF EXISTS exact_numbers;\n"
+                                    "CREATE TABLE exact_numbers(k integer, n numeric(38,10));\n");
+    const QStringList numbers = testsupport::ExactNumberLiterals();
+    for (qsizetype k = 0; k < numbers.size(); ++k)
+        script +=
+            QStringLiteral("INSERT INTO exact_numbers VALUES(%1, %2);\n").arg(k).arg(numbers[k]);
+    return script;
+}
+
+const QString kQuery = QStringLiteral("SELECT k, n FROM exact_numbers ORDER BY k");
+
+// Significant digits of a decimal text.
+int Digits(const QString& text)
+{
+    int digits = 0;
+    bool leading = true;
+    for (const QChar c : text)
+    {
+        if (!c.isDigit())
+            continue;
+        leading = leading && c == u'0';
+        digits += leading ? 0 : 1;
+    }
+    return digits;
+}
+
+// Reads the query and compares each number with the client's line. An exact
+// number (PostgreSQL) shows the client's text through ValueText and
+// through Value, and is a DECIMAL variant wherever the text is a number of
+// at most 28 digits, which one holds. The SQLite driver declares the column
+// a double: its value is the client's number exactly, shown the way a
+// double always is, with 15 significant digits ("1E+28" where sqlite3
+// prints "1.0e+28").
+void CompareWithClient(const ADODB::ConnectionPtr& connection, const std::vector<CsvRow>& client,
+                       ADODB::DataTypeEnum type)
+{
+    const QStringList numbers = testsupport::ExactNumberLiterals();
+    ASSERT_EQ(client.size(), static_cast<std::size_t>(numbers.size()) + 1);
+    auto recordset = std::make_shared<ADODB::Recordset>();
+    ADODB::detail::ThreadFetchTally() = {};
+    recordset->Open(kQuery, connection);
+    std::size_t r = 0;
+    for (; !recordset->EndOfFile(); recordset->MoveNext(), ++r)
+    {
+        ASSERT_LT(r + 1, client.size());
+        const CsvRow& expected = client[r + 1];
+        SCOPED_TRACE(numbers[static_cast<qsizetype>(r)].toStdString());
+        ASSERT_EQ(expected.size(), 2u);
+        const ADODB::FieldPtr field = recordset->Fields()->Item(1L);
+        EXPECT_EQ(field->Type(), type);
+        const _variant_t value = field->Value();
+        if (!expected[1])
+        {
+            EXPECT_EQ(value.vt, VT_NULL);
+            EXPECT_EQ(field->ValueText(), QString());
+            continue;
+        }
+        QString text = *expected[1];
+        if (type == ADODB::adDouble)
+        {
+            bool ok = false;
+            const double number = text.toDouble(&ok);
+            ASSERT_TRUE(ok) << text.toStdString();
+            ASSERT_EQ(value.vt, VT_R8);
+            EXPECT_EQ(value.dblVal, number);
+            text = QString::number(number, 'G', 15);
+        }
+        else if (Digits(text) <= 28)
+        {
+            EXPECT_EQ(value.vt, VT_DECIMAL);
+        }
+        EXPECT_EQ(field->ValueText().toStdString(), text.toStdString());
+        EXPECT_EQ(ADODB::ValueToText(value).toStdString(), text.toStdString());
+    }
+    EXPECT_EQ(r, static_cast<std::size_t>(numbers.size()));
+    EXPECT_EQ(ADODB::detail::ThreadFetchTally().rows, static_cast<long>(numbers.size()));
+}
+
+TEST_F(ExactNumberTest, PostgreSqlNumericExtremesMatchPsqlInBlocks)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::PgConnectionString());
+    ASSERT_TRUE(connection);
+    testsupport::RunPsqlScript(NumbersScript());
+    CompareWithClient(connection, testsupport::PsqlCsv(kQuery), ADODB::adNumeric);
+    EXPECT_EQ(ADODB::detail::ThreadFetchTally().blocks, 1) << "rows came one per block";
+}
+
+TEST_F(ExactNumberTest, SqliteNumericExtremesMatchSqlite3)
+{
+    ASSERT_TRUE(adotest::Sqlite().IsReady()) << adotest::Sqlite().ErrorText().toStdString();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    const QString database = adotest::Sqlite().DatabasePath();
+    testsupport::RunSqlite3Script(database, NumbersScript());
+    CompareWithClient(connection, testsupport::Sqlite3Csv(database, kQuery), ADODB::adDouble);
+    EXPECT_EQ(ADODB::detail::ThreadFetchTally().blocks, 1) << "rows came one per block";
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// The grid worker's cells for the value shapes a block fetch must deliver
+// exactly (FetchValueCases.h): text around the bound buffer with non-ASCII
+// characters, NULLs and empty values in one block, bytes with zeros,
+// numeric(38,10) extremes and timestamps with microseconds. A query
+// window fills its grid offscreen and every cell is compared with what
+// psql --csv or sqlite3 -csv prints for the same query, after the grid's
+// own display rules (CellText below).
+#include "execution/GridBatchWorker.h"
+#include "platform/ado/detail/FetchTypes.h"
+#include "querywindow/ChildFrame.h"
+#include "results/MSHFlexGrid.h"
+#include "results/ResultView.h"
+#include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ClientCsv.h"
+#include "tests/support/FetchValueCases.h"
+#include "tests/support/PgCluster.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using testsupport::CsvRow;
+using testsupport::SqlDialect;
+
+using FetchValueCellsTest = testsupport::ExecuteWindowTest;
+
+const QString kLongTextPrefix = QStringLiteral("(double-click to view the contents) | ");
+
+// The client's query gives the bytes as hex and keeps NULL NULL.
+QString ClientQuery(SqlDialect dialect)
+{
+    return dialect == SqlDialect::PostgreSql
+               ? QStringLiteral("SELECT k, t, encode(b, 'hex'), n, ts FROM fetch_values ORDER BY k")
+               : QStringLiteral("SELECT k, t, CASE WHEN b IS NULL THEN NULL ELSE hex(b) END, n, "
+                                "ts FROM fetch_values ORDER BY k");
+}
+
+// A timestamp as the grid shows one: at least three fraction digits, and
+// the date alone at midnight.
+QString TimestampShown(QString text)
+{
+    const qsizetype point = text.lastIndexOf(u'.');
+    if (point >= 0)
+        while (text.size() - point - 1 < 3)
+            text += u'0';
+    if (text.endsWith(QLatin1String(" 00:00:00")))
+        text.chop(9);
+    return text;
+}
+
+// The grid's text of the client's field in a column: NULL blank, bytes as
+// their UTF-8 text unless a zero byte (or NULL) makes them "<Binary/Raw>",
+// the SQLite driver's doubles with 15 significant digits.
+QString CellText(SqlDialect dialect, int column, const std::optional<QString>& field)
+{
+    switch (column)
+    {
+    case 2:
+    {
+        const QByteArray bytes = field ? QByteArray::fromHex(field->toLatin1()) : QByteArray();
+        if (!field || bytes.contains('\0'))
+            return QStringLiteral("<Binary/Raw>");
+        return QString::fromUtf8(bytes);
+    }
+    case 3:
+        if (field && dialect == SqlDialect::Sqlite)
+            return QString::number(field->toDouble(), 'G', 15);
+        return field.value_or(QString());
+    case 4:
+        return field ? TimestampShown(*field) : QString();
+    default:
+        return field.value_or(QString());
+    }
+}
+
+void CompareCells(CChildFrame* window, SqlDialect dialect, const std::vector<CsvRow>& client,
+                  std::size_t rows)
+{
+    ASSERT_EQ(client.size(), rows + 1) << "header and one line per row";
+    ASSERT_EQ(window->m_gridList.size(), 1U) << testsupport::WindowMessages(window).toStdString();
+    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    ASSERT_EQ(grid->GetRows(), static_cast<long>(rows) + 1);
+    const auto& longTexts = window->m_pResultView->m_longTexts;
+    for (std::size_t r = 1; r < client.size(); ++r)
+    {
+        SCOPED_TRACE(r);
+        const CsvRow& line = client[r];
+        ASSERT_EQ(line.size(), 5u);
+        EXPECT_EQ(grid->GetTextMatrix(static_cast<long>(r), 0), QString::number(r));
+        for (int column = 0; column < 5; ++column)
+        {
+            SCOPED_TRACE(column);
+            const QString expected = CellText(dialect, column, line[column]);
+            QString cell = grid->GetTextMatrix(static_cast<long>(r), column + 1);
+            if (expected.size() > kLongCellTextLimit)
+            {
+                ASSERT_TRUE(cell.startsWith(kLongTextPrefix)) << cell.left(80).toStdString();
+                const auto it = longTexts.find(cell.mid(kLongTextPrefix.size()));
+                ASSERT_NE(it, longTexts.end());
+                cell = it->second;
+            }
+            EXPECT_EQ(cell.size(), expected.size());
+            EXPECT_TRUE(cell == expected)
+                << cell.left(80).toStdString() << " | " << expected.left(80).toStdString();
+        }
+    }
+}
+
+const QString kGridQuery = QStringLiteral("SELECT k, t, b, n, ts FROM fetch_values ORDER BY k");
+
+TEST_F(FetchValueCellsTest, PostgreSqlCellsMatchPsql)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const auto rows =
+        testsupport::FetchValueRows(static_cast<int>(ADODB::detail::kBoundValueBytes));
+    testsupport::RunPsqlScript(testsupport::FetchValuesScript(SqlDialect::PostgreSql, rows));
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, kGridQuery));
+    CompareCells(window, SqlDialect::PostgreSql,
+                 testsupport::PsqlCsv(ClientQuery(SqlDialect::PostgreSql)), rows.size());
+}
+
+TEST_F(FetchValueCellsTest, SqliteCellsMatchSqlite3)
+{
+    const auto rows =
+        testsupport::FetchValueRows(static_cast<int>(ADODB::detail::kBoundValueBytes));
+    const QString database = odbc.DatabasePath();
+    testsupport::RunSqlite3Script(database,
+                                  testsupport::FetchValuesScript(SqlDialect::Sqlite, rows));
+    // Reached through the driver: the driver manager keeps what it read of a
+    // data source name for a while, so the fixture's name could still lead
+    // to an earlier test's database.
+    CChildFrame* window = OpenWindow(
+        QStringLiteral("Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};Database=%1\"")
+            .arg(database));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, kGridQuery));
+    CompareCells(window, SqlDialect::Sqlite,
+                 testsupport::Sqlite3Csv(database, ClientQuery(SqlDialect::Sqlite)), rows.size());
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+#include "tests/support/ClientCsv.h"
+
+#include "tests/support/PgCluster.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace testsupport
+{
+namespace
+{
+
+const QString kPsqlNull = QStringLiteral("<NULL>");
+
+QString Psql()
+{
+    const QString psql = QStandardPaths::findExecutable(QStringLiteral("psql"));
+    return psql.isEmpty() ? QStringLiteral("/usr/lib/postgresql/15/bin/psql") : psql;
+}
+
+QStringList PsqlLogin()
+{
+    const PgCluster& cluster = PgCluster::Shared();
+    return {QStringLiteral("-X"),
+            QStringLiteral("-h"),
+            cluster.SocketFolder(),
+            QStringLiteral("-p"),
+            QString::number(cluster.Port()),
+            QStringLiteral("-U"),
+            cluster.User(),
+            QStringLiteral("-d"),
+            cluster.Database()};
+}
+
+// The client's standard output; a failure fails the running test.
+QByteArray RunClient(const QString& program, const QStringList& arguments,
+                     const QByteArray& input = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0)
+        << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+} // namespace
+
+std::vector<CsvRow> ParseCsv(const QString& text, const QString& nullText)
+{
+    std::vector<CsvRow> rows;
+    CsvRow row;
+    QString field;
+    bool quoted = false;
+    bool wasQuoted = false;
+    const auto endField = [&]
+    {
+        if (!wasQuoted && field == nullText)
+            row.emplace_back();
+        else
+            row.emplace_back(field);
+        field.clear();
+        wasQuoted = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i)
+    {
+        const QChar c = text[i];
+        if (quoted)
+        {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+                field += text[++i];
+            else if (c == u'"')
+                quoted = false;
+            else
+                field += c;
+        }
+        else if (c == u'"')
+            quoted = wasQuoted = true;
+        else if (c == u',')
+            endField();
+        else if (c == u'\n')
+        {
+            endField();
+            rows.push_back(std::move(row));
+            row.clear();
+        }
+        else if (c != u'\r')
+            field += c;
+    }
+    return rows;
+}
+
+std::vector<CsvRow> PsqlCsv(const QString& query)
+{
+    const QByteArray output =
+        RunClient(Psql(), PsqlLogin() << QStringLiteral("--csv") << QStringLiteral("-P")
+                                      << QStringLiteral("null=") + kPsqlNull << QStringLiteral("-c")
+                                      << query);
+    return ParseCsv(QString::fromUtf8(output), kPsqlNull);
+}
+
+std::vector<CsvRow> Sqlite3Csv(const QString& databasePath, const QString& query)
+{
+    const QByteArray output =
+        RunClient(QStringLiteral("sqlite3"),
+                  {QStringLiteral("-csv"), QStringLiteral("-header"), databasePath, query});
+    return ParseCsv(QString::fromUtf8(output), QString());
+}
+
+void RunPsqlScript(const QString& script)
+{
+    RunClient(Psql(),
+              PsqlLogin() << QStringLiteral("-q") << QStringLiteral("-v")
+                          << QStringLiteral("ON_ERROR_STOP=1"),
+              script.toUtf8());
+}
+
+void RunSqlite3Script(const QString& databasePath, const QString& script)
+{
+    RunClient(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), databasePath}, script.toUtf8());
+}
+
+QString SqlTextLiteral(const QString& text)
+{
+    if (text.isNull())
+        return QStringLiteral("NULL");
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+QString PgBytesLiteral(const QByteArray& bytes)
+{
+    if (bytes.isNull())
+        return QStringLiteral("NULL");
+    return QStringLiteral("'\\x%1'::bytea").arg(QString::fromLatin1(bytes.toHex()));
+}
+
+QString SqliteBytesLiteral(const QByteArray& bytes)
+{
+    if (bytes.isNull())
+        return QStringLiteral("NULL");
+    return QStringLiteral("X'%1'").arg(QString::fromLatin1(bytes.toHex()));
+}
+
+} // namespace testsupport
