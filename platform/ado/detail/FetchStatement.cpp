@@ -110,11 +110,6 @@ _variant_t TextValue(const RowsetColumn& column, QString text)
     return _variant_t(std::move(text));
 }
 
-bool IsFixedCType(SQLSMALLINT cType)
-{
-    return !IsText(cType) && cType != SQL_C_BINARY;
-}
-
 // A fixed-size value from its C representation.
 _variant_t FixedValue(SQLSMALLINT cType, const unsigned char* data)
 {
@@ -216,6 +211,27 @@ SQLLEN BoundElementBytes(SQLSMALLINT cType, SQLLEN elementBytes, bool isLong)
     if (cType == SQL_C_BINARY)
         return std::min(elementBytes, kBoundValueBytes);
     return elementBytes;
+}
+
+// A byte array's text as ValueText gives it: "0x" and two upper-case hex
+// digits a byte, nothing for no bytes.
+void HexText(const unsigned char* data, SQLLEN length, QString& text)
+{
+    if (length <= 0)
+    {
+        text.resize(0);
+        return;
+    }
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    text.resize(2 + 2 * static_cast<qsizetype>(length));
+    QChar* out = text.data();
+    *out++ = u'0';
+    *out++ = u'x';
+    for (SQLLEN i = 0; i < length; ++i)
+    {
+        *out++ = QLatin1Char(kDigits[data[i] >> 4]);
+        *out++ = QLatin1Char(kDigits[data[i] & 0x0F]);
+    }
 }
 
 // SQLGetData's first buffer; it grows to a value's announced length.
@@ -576,12 +592,10 @@ _variant_t StatementCursor::Value(std::size_t column)
 void StatementCursor::ValueText(std::size_t column, QString& text)
 {
     RequireValue(column);
-    const _variant_t* whole = WholeValue(column);
     const Binding& binding = m_bindings[column];
     const RowsetColumn& description = m_columns[column];
-    const bool plainText = IsText(binding.cType) && description.type != adNumeric &&
-                           description.type != adGUID && !IsDateType(description.type);
-    if (whole || !(plainText || IsFixedCType(binding.cType)))
+    const _variant_t* whole = WholeValue(column);
+    if (whole || description.type == adGUID)
     {
         if (!TryValueToText(whole ? *whole : BoundValue(column, m_rowInBlock), text))
             text.resize(0);
@@ -593,29 +607,43 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
         text.resize(0);
         return;
     }
+    // The text is written straight from the row arrays into the caller's
+    // string: the same text as the value's VARIANT gives, without making
+    // one or any other string on the way.
     const unsigned char* data =
         binding.buffer.data() + static_cast<std::size_t>(binding.elementBytes) * m_rowInBlock;
     if (binding.cType == SQL_C_CHAR)
     {
-        // Decoded into the caller's string: UTF-8 never needs more UTF-16
-        // units than it has bytes.
+        // UTF-8 never needs more UTF-16 units than it has bytes.
         text.resize(indicator);
         QChar* const begin = text.data();
         const QChar* const end = m_utf8.appendToBuffer(
             begin, QByteArrayView(reinterpret_cast<const char*>(data), indicator));
         text.truncate(end - begin);
-        return;
     }
-    if (binding.cType == SQL_C_WCHAR)
+    else if (binding.cType == SQL_C_WCHAR)
     {
         const qsizetype units = indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR));
         text.resize(units);
         std::memcpy(text.data(), data, static_cast<std::size_t>(units) * sizeof(SQLWCHAR));
+    }
+    else if (binding.cType == SQL_C_BINARY)
+    {
+        HexText(data, indicator, text);
         return;
     }
-    // A fixed-size value's VARIANT holds no text, so building it costs nothing.
-    if (!TryValueToText(FixedValue(binding.cType, data), text))
-        text.resize(0);
+    else
+    {
+        // A fixed-size value's VARIANT holds no text, so building it costs
+        // nothing.
+        if (!TryValueToText(FixedValue(binding.cType, data), text))
+            text.resize(0);
+        return;
+    }
+    if (description.type == adNumeric)
+        DecimalTextFromDriverText(text);
+    else if (IsDateType(description.type))
+        DateTextFromDriverText(description.type, text);
 }
 
 long StatementCursor::ActualSize(std::size_t column)

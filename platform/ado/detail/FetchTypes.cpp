@@ -2,6 +2,7 @@
 
 #include "platform/ado/AdoEnums.h"
 #include "platform/ado/TypeMapping.h"
+#include "platform/ado/ValueText.h"
 
 #include <QDate>
 
@@ -186,6 +187,13 @@ _variant_t DateValueFromText(DataTypeEnum type, QString text)
     return _variant_t(parts, date);
 }
 
+void DateTextFromDriverText(DataTypeEnum type, QString& text)
+{
+    DATEPARTS parts;
+    if (DatePartsFromText(text, type, parts))
+        TryValueToText(_variant_t(parts, DATE{}), text);
+}
+
 DATE OleDateFromParts(int year, int month, int day, int hour, int minute, int second,
                       SQLUINTEGER fraction)
 {
@@ -238,6 +246,13 @@ bool DecimalFromText(const QString& text, DECIMAL& value)
     value.Lo64 = static_cast<ULONGLONG>(number);
     value.Hi32 = static_cast<ULONG>(number >> 64);
     return true;
+}
+
+void DecimalTextFromDriverText(QString& text)
+{
+    DECIMAL value;
+    if (DecimalFromText(text, value))
+        TryValueToText(_variant_t(value), text);
 }
 
 } // namespace ADODB::detail

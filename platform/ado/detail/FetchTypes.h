@@ -95,11 +95,19 @@ bool IsDateType(DataTypeEnum type);
 // stored), so that no value is shown wrong or blank.
 _variant_t DateValueFromText(DataTypeEnum type, QString text);
 
+// The text the value of such a column shows (its VARIANT's text), from the
+// driver's text in place, without making the VARIANT: the exact parts as
+// ValueText writes them, or the driver's text where it is no date.
+void DateTextFromDriverText(DataTypeEnum type, QString& text);
+
 // An automation date from calendar parts; fraction in nanoseconds.
 DATE OleDateFromParts(int year, int month, int day, int hour, int minute, int second,
                       SQLUINTEGER fraction);
 // An exact number's text as DECIMAL; false when it has more than 28 digits
 // or is not a plain decimal number (the caller keeps the text then).
 bool DecimalFromText(const QString& text, DECIMAL& value);
+// The text an exact number's value shows, from the driver's text in place:
+// the DECIMAL's text, or the driver's text where DecimalFromText keeps it.
+void DecimalTextFromDriverText(QString& text);
 
 } // namespace ADODB::detail
