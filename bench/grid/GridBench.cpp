@@ -1,8 +1,8 @@
 // Grid fill benchmark: 1,000,000 rows x 10 columns written into a shown
 // flex-grid by a worker thread, the way the fetch fills a result grid (Rows
-// grown 7001 and then 16001 rows at a time, one TextMatrix call a cell, a
-// row-number column, the final shrink), while the user-interface thread runs
-// its event loop with a 10 ms timer. Printed for each source: the fill time,
+// grown 7001 and then 16001 rows at a time, one call a row with its row
+// number and its cells, the final shrink), while the user-interface thread
+// runs its event loop with a 10 ms timer. Printed for each source: the fill time,
 // the grid's storage and the process's resident-memory growth against the
 // text bytes (UTF-8) the grid holds (after the fill with malloc's spare
 // memory released, and at the peak, which includes the driver's own
@@ -94,8 +94,8 @@ void FillSynthetic(CMSHFlexGridCtrl& grid, long rows, FillResult& result)
     for (long n = 1; n <= rows; ++n)
     {
         Grow(grid, n, capacity);
-        grid.SetTextMatrix(n, 0, QString::number(n));
-        const QString texts[] = {
+        const QStringList texts = {
+            QString::number(n),
             QString::number(n),
             QString::number(n * 7),
             QString::number(n * 0.25),
@@ -107,8 +107,7 @@ void FillSynthetic(CMSHFlexGridCtrl& grid, long rows, FillResult& result)
             QString::number(n - 500000),
             QStringLiteral("2024-01-01"),
         };
-        for (int i = 0; i < 10; ++i)
-            grid.SetTextMatrix(n, i + 1, texts[i]);
+        grid.SetRowTextMatrix(n, 0, texts);
     }
     grid.SetRows(rows + 1);
     result.rows = rows;
@@ -133,17 +132,16 @@ void FillFromQuery(CMSHFlexGridCtrl& grid, const QString& connectString, const Q
         long capacity = 7001;
         grid.SetRows(capacity);
         long row = 0;
-        QString text;
+        // The row number and the row's texts, reused from row to row.
+        QStringList texts(qsizetype(columns.size()) + 1);
         while (!recordset->EndOfFile())
         {
             ++row;
             Grow(grid, row, capacity);
-            grid.SetTextMatrix(row, 0, QString::number(row));
+            texts[0] = QString::number(row);
             for (std::size_t i = 0; i < columns.size(); ++i)
-            {
-                columns[i]->ValueText(text);
-                grid.SetTextMatrix(row, long(i) + 1, text);
-            }
+                columns[i]->ValueText(texts[qsizetype(i) + 1]);
+            grid.SetRowTextMatrix(row, 0, texts);
             recordset->MoveNext();
         }
         grid.SetRows(row + 1);
