@@ -126,6 +126,16 @@ struct CellStore::Block
 
     std::uint32_t Append(const char* data, std::size_t n)
     {
+        char* out = nullptr;
+        const std::uint32_t position = AppendSpace(n, out);
+        std::memcpy(out, data, n);
+        return position;
+    }
+
+    // Makes room for n bytes at the end of the arena: their position, and
+    // where to write them.
+    std::uint32_t AppendSpace(std::size_t n, char*& out)
+    {
         if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < n)
         {
             if (chunks.size() >= kMaxChunks)
@@ -136,8 +146,10 @@ struct CellStore::Block
             chunks.emplace_back().reserve(std::max(n, size));
         }
         std::vector<char>& chunk = chunks.back();
-        const auto position = std::uint32_t((chunks.size() - 1) << kOffsetBits | chunk.size());
-        chunk.insert(chunk.end(), data, data + n);
+        const std::size_t offset = chunk.size();
+        const auto position = std::uint32_t((chunks.size() - 1) << kOffsetBits | offset);
+        chunk.resize(offset + n);
+        out = chunk.data() + offset;
         bytes += n;
         return position;
     }
@@ -317,9 +329,10 @@ void CellStore::StoreLocked(long row, long col, const QString& text)
                 m_blocks[m_lastAppendBlock]->TrimLastChunk();
             m_lastAppendBlock = b;
         }
-        std::vector<char> bytes(newBytes);
-        Encode(bytes.data(), text, wide);
-        const std::uint32_t newOffset = block->Append(bytes.data(), newBytes);
+        // Encoded in place at the end of the arena, with no copy on the way.
+        char* out = nullptr;
+        const std::uint32_t newOffset = block->AppendSpace(newBytes, out);
+        Encode(out, text, wide);
         block->garbage += oldBytes;
         offset = newOffset;
     }
