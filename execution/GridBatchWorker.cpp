@@ -19,6 +19,7 @@
 #include <exception>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -32,18 +33,23 @@ struct BatchErrorThrown
 {
 };
 
-QString CellText(const ADODB::Field& field)
+// The cell's text, written into text in place: the row's strings are
+// reused from row to row, as the grid keeps a copy of its own.
+void CellText(const ADODB::Field& field, QString& text)
 {
     switch (field.Type())
     {
     case ADODB::adBinary:
     case ADODB::adVarBinary:
     case ADODB::adLongVarBinary:
-        return FieldBytesToText(field);
+        text = FieldBytesToText(field);
+        break;
     case ADODB::adBoolean:
-        return VariantToText(field.Value());
+        text = VariantToText(field.Value());
+        break;
     default:
-        return field.ValueText();
+        field.ValueText(text);
+        break;
     }
 }
 
@@ -283,6 +289,10 @@ private:
         // The row number and the field texts, written to the grid at once so
         // that a reader never sees half a row.
         QStringList texts(nFields + 1);
+        // The fields are looked up once, not once a cell.
+        std::vector<ADODB::FieldPtr> columns;
+        for (long i = 0; i < nFields; ++i)
+            columns.push_back(fields.Item(i));
         while (!Stopped() && !recordset.EndOfFile())
         {
             if (nRowIndex >= nCapacity - 1)
@@ -310,7 +320,7 @@ private:
             for (; i < nFields && !Stopped(); ++i)
             {
                 QString& text = texts[i + 1];
-                text = CellText(*fields.Item(i));
+                CellText(*columns[static_cast<std::size_t>(i)], text);
                 if (Stopped())
                     break;
                 KeepLongCellText(text);
