@@ -6,6 +6,7 @@
 #include "platform/ado/detail/DataLinkOdbc.h"
 #include "platform/ado/detail/DriverPromptFields.h"
 #include "platform/ado/detail/FetchStatement.h"
+#include "platform/ado/detail/OdbcIni.h"
 #include "platform/ado/detail/OdbcProperties.h"
 #include "platform/com/ComError.h"
 
@@ -65,10 +66,13 @@ QString DataSourceDriver(const QString& dsn)
 // psqlODBC reads a whole result into memory when the statement executes
 // unless told to read through a cursor, a block of rows at a time. The keys
 // that tell it are added to what the driver hears only, so that the strings
-// the user sees and stores stay as given; a string that sets the first key
-// itself keeps its own choice.
+// the user sees and stores stay as given. A key the user set, in the string
+// or in the data source it names, under either of the names psqlODBC reads
+// it by, is the user's choice and is neither added nor taken out.
 const QString kDeclareFetchKey = QStringLiteral("UseDeclareFetch");
 const QString kFetchKey = QStringLiteral("Fetch");
+const QStringList kDeclareFetchNames = {kDeclareFetchKey, QStringLiteral("B6")};
+const QStringList kFetchNames = {kFetchKey, QStringLiteral("A7")};
 constexpr int kDeclareFetchRows = 1000;
 
 bool IsPsqlOdbc(const QString& dsn, const QString& driver)
@@ -77,14 +81,22 @@ bool IsPsqlOdbc(const QString& dsn, const QString& driver)
     return !name.isEmpty() && detail::DriverLibraryName(name).startsWith(u"psqlodbc");
 }
 
-bool HasOdbcKey(const QString& odbc, const QString& key)
+// Whether the connect string, or the data source it names, sets a key by
+// one of the names.
+bool NamesOdbcKey(const QString& odbc, const QString& dsn, const QStringList& names)
 {
     std::vector<ConnectionStringItem> items;
     QString error;
-    return ParseOdbcConnectString(odbc, items, error) &&
-           std::any_of(items.begin(), items.end(),
-                       [&](const ConnectionStringItem& item)
-                       { return item.key.compare(key, Qt::CaseInsensitive) == 0; });
+    if (ParseOdbcConnectString(odbc, items, error) &&
+        std::any_of(items.begin(), items.end(),
+                    [&](const ConnectionStringItem& item)
+                    { return names.contains(item.key.trimmed(), Qt::CaseInsensitive); }))
+        return true;
+    if (dsn.isEmpty())
+        return false;
+    const std::map<QString, QString> attributes = detail::ReadDataSourceAttributes(dsn);
+    return std::any_of(names.begin(), names.end(),
+                       [&](const QString& name) { return attributes.count(name.toLower()) != 0; });
 }
 
 bool HasState(const std::vector<detail::DiagnosticRecord>& records, const char* state)
@@ -365,10 +377,18 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
             askCredentials();
     }
 
-    const bool addsDeclareFetch =
-        IsPsqlOdbc(request.dsn, request.driver) && !HasOdbcKey(odbc, kDeclareFetchKey);
     for (int attempt = 0;; ++attempt)
     {
+        // Decided again on each attempt: a retry may have asked for another
+        // source.
+        const bool addsDeclareFetch = IsPsqlOdbc(request.dsn, request.driver) &&
+                                      !NamesOdbcKey(odbc, request.dsn, kDeclareFetchNames);
+        const bool addsFetch = addsDeclareFetch && !NamesOdbcKey(odbc, request.dsn, kFetchNames);
+        QString driverString = odbc;
+        if (addsDeclareFetch)
+            driverString = WithOdbcKey(driverString, kDeclareFetchKey, QStringLiteral("1"));
+        if (addsFetch)
+            driverString = WithOdbcKey(driverString, kFetchKey, QString::number(kDeclareFetchRows));
         detail::OdbcHandle dbc =
             detail::AllocateHandle(SQL_HANDLE_DBC, detail::SharedEnvironment());
         if (!dbc)
@@ -382,11 +402,7 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
         // UTF-8 to narrow drivers unchanged and converts it for wide ones.
         std::vector<SQLCHAR> out(8192, 0);
         SQLSMALLINT outLength = 0;
-        QByteArray in = (addsDeclareFetch
-                             ? WithOdbcKey(WithOdbcKey(odbc, kDeclareFetchKey, QStringLiteral("1")),
-                                           kFetchKey, QString::number(kDeclareFetchRows))
-                             : odbc)
-                            .toUtf8();
+        QByteArray in = driverString.toUtf8();
         const SQLRETURN rc = SQLDriverConnect(
             dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out.data(),
             static_cast<SQLSMALLINT>(out.size() - 1), &outLength, SQL_DRIVER_NOPROMPT);
@@ -412,7 +428,9 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
         }
         QString outString = QString::fromUtf8(reinterpret_cast<const char*>(out.data()));
         if (addsDeclareFetch)
-            outString = WithOdbcKey(WithOdbcKey(outString, kDeclareFetchKey, {}), kFetchKey, {});
+            outString = WithOdbcKey(outString, kDeclareFetchKey, {});
+        if (addsFetch)
+            outString = WithOdbcKey(outString, kFetchKey, {});
         {
             std::lock_guard lock(m_core->lock);
             m_core->dbc = std::move(dbc);

@@ -79,17 +79,68 @@ TEST_F(DeclareFetchTest, AddedKeysStayOutOfTheStringsTheUserSees)
     }
 }
 
-TEST_F(DeclareFetchTest, StringThatChoosesBufferingKeepsItsChoice)
+// A choice the user made (in the string, under either name psqlODBC reads
+// a key by, or in the data source) is what the driver hears, and the
+// strings the user sees keep it.
+TEST_F(DeclareFetchTest, TheUsersOwnKeysKeepTheirChoice)
 {
-    const ADODB::ConnectionPtr buffering =
-        adotest::Open(adotest::PgConnectionString() + QStringLiteral(";UseDeclareFetch=0"));
-    ASSERT_TRUE(buffering);
-    auto recordset = std::make_shared<ADODB::Recordset>();
-    recordset->Open(QStringLiteral("SELECT g FROM generate_series(1, 5000) g"), buffering);
-    EXPECT_EQ(Observe(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid <> "
-                                     "pg_backend_pid() AND datname = current_database() AND "
-                                     "query ILIKE '%fetch % in %'")),
-              QStringLiteral("0"));
+    QString error;
+    ASSERT_TRUE(adotest::Sqlite().AddPostgresDsn(
+        QStringLiteral("AdoCorePgBuffering"), testsupport::PgCluster::Shared(), error,
+        {{QStringLiteral("UseDeclareFetch"), QStringLiteral("0")}}))
+        << error.toStdString();
+    struct Case
+    {
+        const char* connect;
+        bool cursor;       // the result is read through a cursor, not whole
+        const char* shown; // in the strings the user sees
+    };
+    const Case cases[] = {
+        {"DSN=AdoCorePg;UseDeclareFetch=0", false, "UseDeclareFetch=0"},
+        {"DSN=AdoCorePg;usedeclarefetch=0", false, "UseDeclareFetch=0"},
+        {"DSN=AdoCorePg;B6=0", false, "UseDeclareFetch=0"},
+        {"DSN=AdoCorePg;Fetch=50", true, "Fetch=50"},
+        {"DSN=AdoCorePg;A7=50", true, "Fetch=50"},
+        {"DSN=AdoCorePgBuffering", false, nullptr},
+        {"DSN=AdoCorePg", true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.connect);
+        const ADODB::ConnectionPtr connection = adotest::Open(QString::fromUtf8(c.connect));
+        ASSERT_TRUE(connection);
+        const QString pid =
+            ADODB::ValueToText(connection->Execute(QStringLiteral("SELECT pg_backend_pid()"))
+                                   ->Collect(_variant_t(0L)));
+        auto recordset = std::make_shared<ADODB::Recordset>();
+        recordset->Open(QStringLiteral("SELECT g FROM generate_series(1, 5000) g"), connection);
+        // The server's last statement of the connection: the query itself,
+        // and with a cursor a fetch from it.
+        const QString lastQuery = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                                 "pid = %1 AND query ILIKE '%2'");
+        EXPECT_EQ(Observe(lastQuery.arg(pid, QStringLiteral("%fetch % in %"))),
+                  c.cursor ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!c.cursor)
+        {
+            EXPECT_EQ(Observe(lastQuery.arg(pid, QStringLiteral("%select g from%"))),
+                      QStringLiteral("1"));
+        }
+        long rows = 0;
+        for (; !recordset->EndOfFile(); recordset->MoveNext())
+            ++rows;
+        EXPECT_EQ(rows, 5000);
+        const QString shown = connection->ConnectionString();
+        if (c.shown)
+        {
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(c.shown), Qt::CaseInsensitive))
+                << shown.toStdString();
+        }
+        else
+        {
+            EXPECT_FALSE(shown.contains(QStringLiteral("UseDeclareFetch=1"), Qt::CaseInsensitive))
+                << shown.toStdString();
+        }
+    }
 }
 
 // Under autocommit, what runs after a read (while its recordset is open, or

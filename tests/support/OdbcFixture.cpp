@@ -551,7 +551,8 @@ bool OdbcFixture::AddSqliteDsn(const QString& dsn, const QStringList& setupSql, 
                          setupSql, error);
 }
 
-bool OdbcFixture::AddPostgresDsn(const QString& dsn, const PgCluster& cluster, QString& error)
+bool OdbcFixture::AddPostgresDsn(const QString& dsn, const PgCluster& cluster, QString& error,
+                                 const std::vector<std::pair<QString, QString>>& attributes)
 {
     if (!cluster.IsRunning())
     {
@@ -564,13 +565,14 @@ bool OdbcFixture::AddPostgresDsn(const QString& dsn, const PgCluster& cluster, Q
         error = QStringLiteral("the PostgreSQL Unicode ODBC driver is not installed");
         return false;
     }
-    return AddDataSource({dsn,
-                          QStringLiteral("PostgreSQL Unicode"),
-                          {{QStringLiteral("Servername"), cluster.SocketFolder()},
-                           {QStringLiteral("Port"), QString::number(cluster.Port())},
-                           {QStringLiteral("Database"), cluster.Database()},
-                           {QStringLiteral("Username"), cluster.User()}}},
-                         {}, error);
+    DataSource source{dsn,
+                      QStringLiteral("PostgreSQL Unicode"),
+                      {{QStringLiteral("Servername"), cluster.SocketFolder()},
+                       {QStringLiteral("Port"), QString::number(cluster.Port())},
+                       {QStringLiteral("Database"), cluster.Database()},
+                       {QStringLiteral("Username"), cluster.User()}}};
+    source.attributes.insert(source.attributes.end(), attributes.begin(), attributes.end());
+    return AddDataSource(std::move(source), {}, error);
 }
 
 bool OdbcFixture::AddDataSource(DataSource source, const QStringList& setupSql, QString& error)

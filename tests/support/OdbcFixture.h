@@ -154,8 +154,10 @@ public:
 
     // One more SQLite data source on a new database file; see the constructor.
     bool AddSqliteDsn(const QString& dsn, const QStringList& setupSql, QString& error);
-    // A data source for the "PostgreSQL Unicode" driver on a running cluster.
-    bool AddPostgresDsn(const QString& dsn, const PgCluster& cluster, QString& error);
+    // A data source for the "PostgreSQL Unicode" driver on a running cluster,
+    // with the driver's further attributes given.
+    bool AddPostgresDsn(const QString& dsn, const PgCluster& cluster, QString& error,
+                        const std::vector<std::pair<QString, QString>>& attributes = {});
 
     // The process-wide folder that ODBCSYSINI points at while a fixture lives.
     static QString DriverFolder();
