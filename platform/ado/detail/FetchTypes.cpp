@@ -248,8 +248,46 @@ bool DecimalFromText(const QString& text, DECIMAL& value)
     return true;
 }
 
+namespace
+{
+
+// Whether the text is a number as a DECIMAL's text writes it: an optional
+// '-' that is not on a zero, an integer part without leading zeros, and
+// fraction digits after a point. Such a text is its own value's text,
+// whether a DECIMAL holds it or the text is kept.
+bool IsDecimalText(QStringView text)
+{
+    qsizetype pos = 0;
+    const bool negative = pos < text.size() && text[pos] == u'-';
+    pos += negative ? 1 : 0;
+    const auto digitAt = [&](qsizetype i) { return text[i] >= u'0' && text[i] <= u'9'; };
+    const qsizetype integerStart = pos;
+    bool nonZero = false;
+    for (; pos < text.size() && digitAt(pos); ++pos)
+        nonZero = nonZero || text[pos] != u'0';
+    const qsizetype integerDigits = pos - integerStart;
+    if (integerDigits == 0 || (integerDigits > 1 && text[integerStart] == u'0'))
+        return false;
+    if (pos < text.size())
+    {
+        if (text[pos] != u'.' || ++pos == text.size())
+            return false;
+        for (; pos < text.size(); ++pos)
+        {
+            if (!digitAt(pos))
+                return false;
+            nonZero = nonZero || text[pos] != u'0';
+        }
+    }
+    return !negative || nonZero;
+}
+
+} // namespace
+
 void DecimalTextFromDriverText(QString& text)
 {
+    if (IsDecimalText(text))
+        return;
     DECIMAL value;
     if (DecimalFromText(text, value))
         TryValueToText(_variant_t(value), text);
