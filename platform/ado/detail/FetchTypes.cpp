@@ -187,8 +187,61 @@ _variant_t DateValueFromText(DataTypeEnum type, QString text)
     return _variant_t(parts, date);
 }
 
+namespace
+{
+
+bool DigitsAt(QStringView text, qsizetype pos, qsizetype count)
+{
+    for (qsizetype i = pos; i < pos + count; ++i)
+        if (i >= text.size() || text[i] < u'0' || text[i] > u'9')
+            return false;
+    return true;
+}
+
+// Whether "HH:MM:SS[.f]" at pos, to the end of the text, is written as the
+// parts' text writes a time: a fraction of 3 to 9 digits that is not zero
+// and ends in no zero past the third. With nonZero set the time must not be
+// midnight.
+bool IsTimeText(QStringView text, qsizetype pos, bool nonZero)
+{
+    if (text.size() < pos + 8 || !DigitsAt(text, pos, 2) || text[pos + 2] != u':' ||
+        !DigitsAt(text, pos + 3, 2) || text[pos + 5] != u':' || !DigitsAt(text, pos + 6, 2))
+        return false;
+    const QStringView clock = text.mid(pos, 8);
+    pos += 8;
+    if (pos == text.size())
+        return !nonZero || clock != u"00:00:00";
+    if (text[pos] != u'.')
+        return false;
+    const qsizetype digits = text.size() - pos - 1;
+    if (digits < 3 || digits > 9 || !DigitsAt(text, pos + 1, digits))
+        return false;
+    const QStringView fraction = text.mid(pos + 1);
+    return (digits == 3 || fraction.back() != u'0') && fraction.count(u'0') != digits;
+}
+
+// Whether the driver's text is already written as the parts' text would
+// write it (a four-digit year, a blank before the time, no midnight or day
+// zero left out), so that it is its own value's text. A text of that shape
+// that is no date is shown as given, and so is the same too.
+bool IsDateText(DataTypeEnum type, QStringView text)
+{
+    if (type == adDBTime)
+        return IsTimeText(text, 0, false);
+    if (!DigitsAt(text, 0, 4) || text.size() < 10 || text[4] != u'-' || !DigitsAt(text, 5, 2) ||
+        text[7] != u'-' || !DigitsAt(text, 8, 2) || text.left(10) == u"1899-12-30")
+        return false;
+    if (text.size() == 10)
+        return true;
+    return type == adDBTimeStamp && text[10] == u' ' && IsTimeText(text, 11, true);
+}
+
+} // namespace
+
 void DateTextFromDriverText(DataTypeEnum type, QString& text)
 {
+    if (IsDateText(type, text))
+        return;
     DATEPARTS parts;
     if (DatePartsFromText(text, type, parts))
         TryValueToText(_variant_t(parts, DATE{}), text);
