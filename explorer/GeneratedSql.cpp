@@ -1,0 +1,219 @@
+#include "explorer/GeneratedSql.h"
+
+#include "explorer/GeneratedSqlParts.h"
+
+#include "common/Identifiers.h"
+
+#include <algorithm>
+
+namespace
+{
+
+using namespace generatedsql;
+
+void WrapRowCount(const GeneratedSqlFacts& facts, int nRows, GeneratedSql& result)
+{
+    const QString sep = SeparatorFor(facts, result);
+    if (nRows == -1)
+        result.strSql =
+            QStringLiteral("SET ROWCOUNT 0\n") + sep + QLatin1Char('\n') + result.strSql;
+    else if (nRows > 0 && !facts.bSqlServer7)
+        result.strSql = QStringLiteral("SET ROWCOUNT %1\n").arg(nRows) + sep + QLatin1Char('\n') +
+                        result.strSql + QLatin1Char('\n') + sep +
+                        QStringLiteral("\nSET ROWCOUNT 0");
+}
+
+// The SELECT with its row limit; bColumns: a SELECT of chosen columns.
+void LimitSelect(const GeneratedSqlFacts& facts, const QString& list, const QString& table,
+                 int nRows, bool bColumns, GeneratedSql& result)
+{
+    QString sql = QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + table;
+    if (nRows >= 0)
+    {
+        // 64-bit: the Oracle limit is one above the largest row limit.
+        const qint64 n = nRows;
+        if (facts.bDbmsOracle)
+            sql += QStringLiteral(" WHERE ROWNUM < %1").arg(n > 0 ? n + 1 : 1);
+        else if (facts.bDbmsDb2)
+            sql += n > 0 ? QStringLiteral(" FETCH FIRST %1 ROWS ONLY").arg(n)
+                         : QStringLiteral(" WHERE 1 = 2");
+        else if (facts.bFileDatabase || facts.bDbmsVisualFoxPro || facts.bSqlServer7 ||
+                 facts.bDbmsIngres || facts.bDbmsPervasive)
+        {
+            if (n > 0)
+            {
+                sql = QStringLiteral("SELECT TOP %1 ").arg(n) + list + QStringLiteral(" FROM ") +
+                      table;
+                if (facts.bDbmsVisualFoxPro)
+                    sql += QStringLiteral(" ORDER BY 1");
+            }
+            else
+                sql += QStringLiteral(" WHERE 1 = 2");
+        }
+        else if (facts.bDbmsInformix)
+        {
+            if (n > 0)
+                sql = QStringLiteral("SELECT FIRST %1 ").arg(n) + list + QStringLiteral(" FROM ") +
+                      table;
+            else
+                sql += QStringLiteral(" WHERE 1 = 2");
+        }
+        else if (facts.bDbmsMySql)
+            sql += QStringLiteral(" LIMIT %1 ").arg(n);
+        else if (n == 0 &&
+                 (bColumns || !facts.strConnectionString.contains(QStringLiteral("PROVIDER=MSOLAP"),
+                                                                  Qt::CaseInsensitive)))
+            sql += QStringLiteral(" WHERE 1 = 2");
+    }
+    result.strSql = sql.trimmed();
+    if (facts.bTSqlFamily)
+        WrapRowCount(facts, nRows, result);
+}
+
+} // namespace
+
+std::optional<int> ParseRowLimit(const QString& text)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : digits)
+    {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = std::min<qint64>(value * 10 + (c.unicode() - '0'), qint64(kMaxRowLimit) + 1);
+    }
+    return int(std::min<qint64>(value, kMaxRowLimit));
+}
+
+QString QuoteSqlLiteral(const QString& value, bool bBackslashEscapes)
+{
+    QString inner = value;
+    if (bBackslashEscapes)
+        inner.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
+QString GeneratedObjectName(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record)
+{
+    const Quotes q = QuotesOf(facts);
+    const QString& sep = facts.strCatalogSeparator;
+    // MySQL's driver may give a table of another database as "db.table";
+    // only a leading part equal to the record's own catalog is taken for
+    // that, so a table whose own name holds the separator keeps its name.
+    if (facts.bDbmsMySql && !sep.isEmpty() && !record.m_strCatalog.isEmpty() &&
+        record.m_strName.startsWith(record.m_strCatalog + sep))
+    {
+        const QString table = record.m_strName.mid(record.m_strCatalog.size() + sep.size());
+        return QuoteQualifiedName(q.open, record.m_strSchema, record.m_strCatalog, q.close,
+                                  facts.strSchemaSeparator) +
+               sep + QuoteIdentifier(q.open, table, q.close);
+    }
+    return QuoteQualifiedName(q.open, record.m_strSchema, record.m_strName, q.close,
+                              facts.strSchemaSeparator);
+}
+
+GeneratedSql BuildTableSelectSql(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& table,
+                                 bool bIncludeColNames, const QStringList& columns, int nRows)
+{
+    GeneratedSql result;
+    const QString tableText = GeneratedObjectName(facts, table);
+    result.strObjectText = tableText;
+    QString list;
+    if (!bIncludeColNames)
+        list = QStringLiteral("*");
+    else if (columns.isEmpty())
+        list = facts.bDbmsText ? QStringLiteral("*") : tableText + QStringLiteral(".*");
+    else
+    {
+        QStringList quoted;
+        for (const QString& column : columns)
+            quoted << Quoted(facts, column);
+        list = quoted.join(QStringLiteral(", "));
+    }
+    LimitSelect(facts, list, tableText, nRows, false, result);
+    return result;
+}
+
+GeneratedSql BuildColumnSelectSql(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& table,
+                                  const QStringList& columns, int nRows)
+{
+    GeneratedSql result;
+    const QString tableText = GeneratedObjectName(facts, table);
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << Quoted(facts, column);
+    const QString list = quoted.join(QStringLiteral(", "));
+    result.strObjectText =
+        tableText + QLatin1Char('.') + (quoted.size() > 1 ? QStringLiteral("_") : list);
+    LimitSelect(facts, list, tableText, nRows, true, result);
+    return result;
+}
+
+namespace generatedsql
+{
+
+namespace
+{
+
+// SQL Server's driver names numbered procedures "name;1": the number is not
+// part of the object's name. Any other ";" belongs to the name.
+QString WithoutProcedureNumber(const QString& name)
+{
+    const qsizetype semicolon = name.lastIndexOf(QLatin1Char(';'));
+    if (semicolon < 0 || semicolon + 1 == name.size())
+        return name;
+    for (qsizetype i = semicolon + 1; i < name.size(); ++i)
+        if (!name.at(i).isDigit() || name.at(i).unicode() > 127)
+            return name;
+    return name.left(semicolon);
+}
+
+} // namespace
+
+Quotes QuotesOf(const GeneratedSqlFacts& facts)
+{
+    if (facts.strQuotePrefix.isEmpty() || facts.strQuoteSuffix.isEmpty())
+        return {QStringLiteral("\""), QStringLiteral("\"")};
+    return {facts.strQuotePrefix, facts.strQuoteSuffix};
+}
+
+QString Quoted(const GeneratedSqlFacts& facts, const QString& name)
+{
+    const Quotes q = QuotesOf(facts);
+    return QuoteIdentifier(q.open, name, q.close);
+}
+
+// A name compared as a value. PostgreSQL reads backslashes as escapes only
+// in E'' strings or with standard_conforming_strings off; an E'' string with
+// the backslashes doubled reads the same under either setting.
+QString Literal(const GeneratedSqlFacts& facts, const QString& value)
+{
+    if (facts.bDbmsPostgreSql && value.contains(QLatin1Char('\\')))
+        return QLatin1Char('E') + QuoteSqlLiteral(value, true);
+    return QuoteSqlLiteral(value, facts.bDbmsMySql);
+}
+
+// The literal naming an object to a T-SQL system procedure, which parses its
+// argument as a possibly quoted multi-part name.
+QString TSqlObjectLiteral(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record)
+{
+    const Quotes q = QuotesOf(facts);
+    return QuoteSqlLiteral(QuoteQualifiedName(q.open, record.m_strSchema,
+                                              WithoutProcedureNumber(record.m_strName), q.close,
+                                              QStringLiteral(".")));
+}
+
+// The separator the statement's batches are split by: the window's, or
+// "GO" for this run only when the window has none.
+QString SeparatorFor(const GeneratedSqlFacts& facts, GeneratedSql& result)
+{
+    if (!facts.strBatchSeparator.isEmpty())
+        return facts.strBatchSeparator;
+    result.bTempSeparator = true;
+    return QStringLiteral("GO");
+}
+
+} // namespace generatedsql

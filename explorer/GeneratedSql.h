@@ -1,0 +1,114 @@
+// The statements the object explorer writes for a node: the SELECT of a
+// table, view or of selected columns with or without a row limit, the
+// definition of a table, view or procedure and the dependencies of an object
+// or column, each in the dialect of the DBMS the query window identified when
+// it connected (GeneratedSqlFacts, tested in the order given there, first
+// match wins).
+//
+// Every statement is safe against any object name. Identifiers (catalog,
+// schema, name, column) are quoted with the connection's quote characters,
+// every closing quote inside doubled and the name never cut; where the
+// connection gives no quote characters, SQL-92 double quotes are used. Names
+// that a statement compares as values go into string literals with every
+// quote doubled (and backslashes escaped where the server reads them as
+// escapes), since the statements are shown in the editor and run as text.
+//
+// Pure functions: any thread may call them; nothing throws.
+#pragma once
+
+#include "explorer/SchemaObjectInfo.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The window's facts that decide the dialect, copied from the query window.
+struct GeneratedSqlFacts
+{
+    QString strQuotePrefix;
+    QString strQuoteSuffix;
+    QString strSchemaSeparator = QStringLiteral(".");
+    QString strCatalogSeparator = QStringLiteral(".");
+    QString strBatchSeparator;
+    QString strConnectionString;
+    bool bDbmsOracle = false;
+    bool bOracle92 = false;
+    bool bDbmsDb2 = false;
+    bool bFileDatabase = false;
+    bool bDbmsVisualFoxPro = false;
+    bool bSqlServer7 = false;
+    bool bDbmsIngres = false;
+    bool bDbmsPervasive = false;
+    bool bDbmsInformix = false;
+    bool bDbmsMySql = false;
+    bool bDbmsPostgreSql = false;
+    bool bDbmsSqlAnywhere = false;
+    bool bDbmsText = false;
+    bool bTSqlFamily = false;
+    bool bStoredProcedures = true;
+    bool bMultipleResults = false;
+};
+
+// A statement and the switches its run needs.
+struct GeneratedSql
+{
+    QString strSql; // empty when nothing applies
+    // The statement needs a batch separator and the window's was empty: it
+    // uses "GO", which the window takes for this run only.
+    bool bTempSeparator = false;
+    // MySQL definitions: the one column the text output shows.
+    QString strDefinitionColumn;
+    // The definition is shown as text (grid mode comes back after the run).
+    bool bResultsInText = false;
+    // The procedure's definition is read from the procedures rowset (the
+    // statement text only names it).
+    bool bProcedureRowsetDefinition = false;
+    // The definition of a file database's view or procedure is read through
+    // its catalog (the statement text only names it).
+    bool bAdoxDefinition = false;
+    // SELECT: the table text (Save As proposes a file name from it).
+    QString strObjectText;
+};
+
+// The largest row limit: Return Top... clamps a greater number to it.
+inline constexpr int kMaxRowLimit = 2147483647;
+
+// The row limit of a Return Top... entry: the trimmed text read as a decimal
+// number, values above kMaxRowLimit clamped to it (however many digits);
+// nullopt when the text is empty or not a number of decimal digits.
+std::optional<int> ParseRowLimit(const QString& text);
+
+// The value as a string literal: quotes doubled, and, with
+// bBackslashEscapes, backslashes doubled too.
+QString QuoteSqlLiteral(const QString& value, bool bBackslashEscapes = false);
+
+// The record's name quoted and qualified with its schema; for MySQL a name
+// the driver gave as catalog, separator and table is quoted as two parts.
+QString GeneratedObjectName(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record);
+
+// SELECT from a table or view. bIncludeColNames: list the columns, given in
+// provider or tree order; without it, or when none could be read, "*" (the
+// table's "*" unless the text driver). nRows: -1 all rows, 0 or more a limit.
+GeneratedSql BuildTableSelectSql(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& table,
+                                 bool bIncludeColNames, const QStringList& columns, int nRows);
+
+// SELECT of the selected columns (in tree order) of a table or view.
+GeneratedSql BuildColumnSelectSql(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& table,
+                                  const QStringList& columns, int nRows);
+
+// The definition of a table; empty when the DBMS has no statement for it.
+GeneratedSql BuildTableDefinitionSql(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& table,
+                                     const QStringList& indexNames);
+
+// The definition of a view or procedure; empty when the DBMS has none.
+GeneratedSql BuildDefinitionSql(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record,
+                                bool bProcedure);
+
+// The dependencies of an object, or of one of its columns when column is
+// given; empty when the DBMS has no statement for them.
+GeneratedSql BuildDependenciesSql(const GeneratedSqlFacts& facts, const QString* column,
+                                  const CSchemaObjectInfo& record);
+
+// DB2's dependency script for a view, an alias or (any other type) a table.
+QString BuildDb2DependenciesSql(const CSchemaObjectInfo& record);
