@@ -87,7 +87,8 @@ void FillOpenMenu(CMainFrame& frame, QMenu* popup, bool bWindowItems, bool bFill
         AppendDriverMenu(frame, newConnection, QStringLiteral("ODBC \"DSN-&less\" Logins"),
                          frame.m_openFileDrivers, bFillNow);
     }
-    AppendCommandItems(frame, popup, {{33208, "File &Disconnected..."}});
+    AppendCommandItems(frame, newConnection, {{0, nullptr}, {33208, "Connection &String..."}});
+    AppendCommandItems(frame, popup, {{33186, "File &Disconnected..."}});
 }
 
 void FillSaveMenu(CMainFrame& frame, QMenu* popup)

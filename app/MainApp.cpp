@@ -16,6 +16,7 @@
 #include "platform/shell/SystemInfo.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
 
@@ -66,6 +67,7 @@ CMainApp::CMainApp() : CWinApp(QString::fromLatin1(kProductTitle))
                    if (CMainFrame* frame = GetMainFrame())
                        frame->PostMessage(WM_CLOSE);
                });
+    RegisterOpenCommands();
 }
 
 CMainApp::~CMainApp()
@@ -93,6 +95,17 @@ CMainFrame* CMainApp::GetMainFrame() const
 BOOL CMainApp::InitInstance()
 {
     CWaitCursor wait;
+    // A command-line run without a display answers what nobody can see.
+    if (m_bUnattended)
+        ui::SetModalAnswerer(
+            [this](const ui::ModalRequest& request)
+            {
+                // A dialog is cancelled; a message box gets the
+                // answer of its buttons.
+                return AnswerUnattended(request.text, request.kind == QLatin1String("MessageBox")
+                                                          ? request.type
+                                                          : MB_OKCANCEL);
+            });
 
     if (!CheckWindowsVersion())
     {
@@ -160,24 +173,26 @@ BOOL CMainApp::InitInstance()
     m_pMainWnd = frame.release();
     GetMainFrame()->setAcceptDrops(true);
 
+    // The shell's open requests go to an instance a user works with.
+    const bool shellStart =
+        m_commandLine.isEmpty() || (m_commandLine.size() == 1 && !m_commandLine[0].startsWith('-'));
+    if (shellStart)
+    {
+        m_pSingleInstance = std::make_unique<CSingleInstance>(
+            [this](const QString& command)
+            {
+                if (CMainFrame* mainFrame = GetMainFrame())
+                    mainFrame->OnDDEExecute(command);
+            });
+        // Without the socket (another instance holds it) this instance still
+        // runs; only later starts cannot reach it.
+        QString listenError;
+        m_pSingleInstance->Listen(listenError);
+    }
+    if (!m_commandLine.isEmpty())
+        return ProcessCommandLine(m_commandLine);
     GetMainFrame()->RestoreWindowPlacement(SW_SHOWNORMAL);
-    m_pSingleInstance = std::make_unique<CSingleInstance>(
-        [this](const QString& command)
-        {
-            if (CMainFrame* mainFrame = GetMainFrame())
-                mainFrame->OnDDEExecute(command);
-        });
-    // Without the socket (another instance holds it) this instance still
-    // runs; only later starts cannot reach it.
-    QString listenError;
-    m_pSingleInstance->Listen(listenError);
-
-    // A lone file name opens that file in place of the start-up item.
-    const QString file = CSingleInstance::LoneFileArgument(QCoreApplication::arguments());
-    if (!file.isEmpty())
-        GetMainFrame()->CreateQueryWindow(QString(), file);
-    else
-        PerformStartupItem();
+    PerformStartupItem();
     return TRUE;
 }
 
@@ -214,105 +229,6 @@ void CMainApp::PerformStartupItem()
     }
 }
 
-BOOL CMainApp::OnDDECommand(const QString& command)
-{
-    try
-    {
-        const QString openPrefix = QStringLiteral("[open(\"");
-        if (!command.startsWith(openPrefix))
-        {
-            ShowCommandLineUsage(QStringLiteral("An unsupported DDE command received.\n\n"));
-            return FALSE;
-        }
-        const int end = command.indexOf('"', openPrefix.size());
-        if (end < 0)
-            return FALSE;
-        const QString file = command.mid(openPrefix.size(), end - openPrefix.size());
-        if (CMainFrame* frame = GetMainFrame())
-        {
-            if (frame->isMinimized())
-                frame->showNormal();
-            else
-                frame->show();
-            frame->raise();
-            frame->activateWindow();
-        }
-        OpenFileFromShell(file);
-        return TRUE;
-    }
-    catch (const std::exception& error)
-    {
-        const QString text = QString::fromUtf8(error.what());
-        AfxMessageBox(text.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : text, MB_ICONERROR);
-        return TRUE;
-    }
-    catch (...)
-    {
-        AfxMessageBox(QString::fromLatin1(kUnknownErrorText), MB_ICONERROR);
-        return TRUE;
-    }
-}
-
-void CMainApp::OpenFileFromShell(const QString& path)
-{
-    CMainFrame* frame = GetMainFrame();
-    if (!frame)
-        return;
-    if (!frame->m_queryWindows.empty())
-    {
-        auto* active = dynamic_cast<CChildFrame*>(frame->GetActiveFrame());
-        if (!active)
-            active = frame->m_queryWindows.back();
-        if (active->m_bDisconnected)
-            frame->CreateQueryWindow(QString(), path, QString(), TRUE);
-        else
-            frame->NewWindowWithCurrentConnection(active, path);
-        return;
-    }
-    if (CChildFrame* window = frame->CreateQueryWindow())
-    {
-        if (CDocument* document = window->GetActiveDocument())
-            document->OnOpenDocument(path);
-    }
-}
-
-void ShowCommandLineUsage(const QString& prefix)
-{
-    QString usage = QStringLiteral(
-        "Usage: OVADO61\n\t[-c <data link file name or ADO connection string>]\n\t[-f <file list "
-        "to load separated by pipe (|)>]\n\t[-e <file list to load and execute separated by pipe "
-        "(|)>]\n\t[-i <input file>]\n\t[-o <output file>]\n\t[-k <qualifier>]\n\t[-d "
-        "<delimiter>]\n\t[-nf <no field names flag>\n\t[-q <auto-publish flag>]\n\t[-g <log "
-        "file>]\n\t[-t <batch start date and time flag>]\n\nSupported combinations:\n\t-c "
-        "-f\n\t-c -e -g [optional] -t [optional]*\n\t-c -i -o -k [optional] -d [optional] -nf "
-        "[optional] -q [optional] -g [optional] -t [optional]*\n\n*Application runs in minimized "
-        "state and exits after the query execution, if: 1. The autocommit transaction mode is on; "
-        "2. There are no errors or if -g <log file> is present; 3. The contents of the loaded "
-        "file(s) is/are not modified; and 4. The application maintains the minimized "
-        "state.\n\nNote: 1. When -nf <no field names flag> is present, field names will not be "
-        "exported (CSV and text data only); 2. When -q <auto-publish flag> is present, the "
-        "resulting CSV or HTML/XML data will be published in Excel or in a browser, respectively, "
-        "if there are no errors; 3. When -t <batch start date and time flag> is present, batch "
-        "start date and time values will be appended to the output and log file names.");
-    usage.replace('\t', QStringLiteral("            "));
-    const QString text = prefix + usage;
-    CMainApp* app = GetMainApp();
-    if (!app || !app->IsTaskDialogAvailable())
-    {
-        AfxMessageBox(text + QStringLiteral("\n\nMore information can be found in the Readme.htm."),
-                      MB_ICONINFORMATION);
-        return;
-    }
-    const QString link = QStringLiteral("<a href=\"file://%1/readme.htm#CmdLineOptsUsage\">"
-                                        "Command Line Options and Usage</a>")
-                             .arg(app->GetProgramFolder());
-    COVTaskDialog dialog(text + QStringLiteral("\n\nSee also ") + link + QStringLiteral("."),
-                         QString(), QString::fromLatin1(kProductTitle), TDCBF_OK_BUTTON, QString());
-    dialog.SetMainIcon(TD_INFORMATION_ICON);
-    dialog.SetDialogWidth(322);
-    dialog.DoModal(QApplication::activeWindow());
-}
-
 int CMainApp::ExitInstance()
 {
     Contained([&] { WriteStateFileAtExit(); });
@@ -322,7 +238,9 @@ int CMainApp::ExitInstance()
     Contained([&] { RestartIfPending(); });
     int code = 0;
     Contained([&] { code = CWinApp::ExitInstance(); });
-    return code;
+    if (m_bUnattended)
+        ui::SetModalAnswerer({});
+    return m_nExitStatus != 0 ? m_nExitStatus : code;
 }
 
 void CMainApp::WriteStateFileAtExit()

@@ -17,6 +17,7 @@
 
 #include "app/MruFileManager.h"
 #include "app/StateFile.h"
+#include "execution/ExportOptions.h"
 #include "platform/ui/WinApp.h"
 
 #include <QDateTime>
@@ -28,6 +29,9 @@
 #include <map>
 #include <memory>
 
+class CBatchCommandLineInfo;
+class CChildFrame;
+class CDocument;
 class CMainFrame;
 class CMultiDocTemplate;
 class CSingleInstance;
@@ -73,10 +77,82 @@ public:
     // over: [open("path")] opens the file (OpenFileFromShell); any other
     // command shows the usage text. FALSE when nothing was opened.
     BOOL OnDDECommand(const QString& command);
+
+    // Command line and batch mode (MainAppCommandLine.cpp, MainAppBatch.cpp).
+    // The dispatch of a start with arguments: batch mode, a lone file name
+    // opened as the shell asks, or the usage text and the end (exit status
+    // 2). Its answer is InitInstance's.
+    BOOL ProcessCommandLine(const QStringList& arguments);
+    // Shows the usage text after prefix (on standard error too) and marks
+    // the run refused: exit status 2.
+    void RefuseCommandLine(const QString& prefix);
+    // A switch's value that batch mode cannot use: the message (on standard
+    // error too) and exit status 2.
+    void RefuseBatchSwitch(const QString& text, UINT icon);
+    BOOL RunBatchMode(const CBatchCommandLineInfo& info);
+    // Opens one query window per file (the first with connection, each
+    // later one like the window before it) and, in an executing run, starts
+    // them; the document of the first window, or null.
+    CDocument* OpenBatchFiles(const QString& connection, const QStringList& files,
+                              const ExportOptions& exportRecord);
+    // Appends text to the open batch log, unchanged; nothing when no log is
+    // open. Never throws.
+    void WriteBatchLog(const QString& text);
+    // A failure of a command-line run: an "[Exception(s)]" block in the log
+    // when it is open, and exit status 1 (unless 2 was set).
+    void NoteBatchFailure(const QString& text = QString());
+    void InitBatchStartTime(const CBatchCommandLineInfo& info);
+    // The connection string a data link file holds, or empty after the
+    // failure was logged or shown.
+    QString LoadBatchDataLinkFile(const QString& path);
+    // The answer an unattended run gives to a dialog or message box it
+    // cannot show: the choice that does nothing (OK, Cancel, No or Abort);
+    // the text goes to standard error and, as a failure, to the log.
+    int AnswerUnattended(const QString& text, UINT type);
     // Opens a file the shell asked for: with the active window's connection
     // (disconnected when that window is), or in a new window connected
     // through the Data Link Properties dialog when there is none.
     void OpenFileFromShell(const QString& path);
+
+    // Opening files (MainAppOpen.cpp). The modes of the File menu's Open
+    // commands: where the file chosen in the Open dialog opens.
+    enum OpenMode
+    {
+        OpenModeActiveWindow = 0,      // the active window, or a new one (Data Link Properties)
+        OpenModeCurrentConnection = 1, // a new window connected like the active one
+        OpenModeChangedConnection = 2, // the active window's connection, offered for change
+        OpenModeDataLink = 3,          // a new window through Data Link Properties
+        OpenModeDataLinkFile = 4,      // a new window through a data link file
+        OpenModeOdbcDataSources = 5,   // a new window through the ODBC data sources
+        OpenModeOdbcDriver = 6,        // a new window with connectionString (a driver item)
+        OpenModeConnectionString = 7,  // a new window through the connection-string dialog
+        OpenModeDisconnected = 8,      // a new window opened disconnected
+    };
+    // Asks for a file and opens it as mode says; the document it is in, or
+    // null. Failures other than the file's own are shown.
+    CDocument* OpenFileWithMode(int mode, const QString& connectionString = QString());
+    // The shell's and the recent file list's open: the file replaces the text
+    // of the active window (after its save prompt), or opens in a new window
+    // connected through the Data Link Properties dialog when there is none.
+    // The same file unmodified is left as it is. Null on failure or cancel.
+    CDocument* OpenDocumentFile(const QString& path);
+    // A new window with the active window's connection offered for change;
+    // null without an active window.
+    CDocument* OpenFileWithActiveConnection(const QString& path);
+    // The initial folder of the Open and Save As dialogs: the document's
+    // folder (useDocumentFolder), the folder remembered for the window's
+    // connection, "File Open Initial Dir", else GetDefaultFolder(true).
+    QString GetFileDialogFolder(CChildFrame* window, bool useDocumentFolder);
+    // The documents folder, else the desktop, else (allowTemp) the temporary one.
+    QString GetDefaultFolder(bool allowTemp);
+    // The openings of the recently used lists. Each clears m_bConnectRetried
+    // first; the texts are empty when no connected window resulted.
+    QString OpenRecentDataLink(const QString& connectionString);
+    CChildFrame* OpenRecentDataLinkFile(const QString& path);
+    QString OpenRecentOdbcDataSource(const QString& connectionString);
+    QString OpenRecentDsnLessLogin(const QString& loginText);
+    // Commands go to the five recently used lists first.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     // Cached folders: filled on first use; a failed lookup leaves the member
     // empty so the next call tries again. Paths have no trailing '/' except
@@ -108,6 +184,14 @@ public:
 
     // Members, in the order the rest of the program knows them.
     bool m_bRestartPending = false;
+    // The arguments after the program's name, as main() received them.
+    QStringList m_commandLine;
+    // A command-line run without a display: nobody can answer a dialog.
+    bool m_bUnattended = false;
+    // 0 every batch completed, 1 connecting or a batch failed, 2 the
+    // command line was refused; what the program exits with.
+    int m_nExitStatus = 0;
+    QString m_strBatchLogPath;
     QFile m_fileBatchLog;
     int m_bBatchExecute = 0;
     int m_bBatchLogOpen = 0;
@@ -152,6 +236,7 @@ public:
     std::unique_ptr<CSingleInstance> m_pSingleInstance;
 
 private:
+    void RegisterOpenCommands();
     void WriteStateFileAtExit();
     void RestartIfPending();
 };
@@ -183,6 +268,12 @@ void SetMemoryStatusFiles(const QString& meminfoPath, const QString& overcommitP
 bool CheckGuiResourceUsage(CMainApp* app, QString& message);
 bool CheckResourceUsage(QString& message, CMainApp* app);
 
+// The text of the exception being handled (call inside a catch): its
+// message, or the last error's text, or "An unknown error has occurred.".
+QString HandledExceptionText();
+
+// The usage text of the command line, tabs as 12 blanks.
+QString CommandLineUsageText();
 // Shows prefix followed by the command-line usage text.
 void ShowCommandLineUsage(const QString& prefix);
 

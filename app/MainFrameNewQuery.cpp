@@ -287,6 +287,9 @@ CChildFrame* CMainFrame::NewQueryFromDataLinkFile(const QString& path, const QSt
             if (FAILED(hr))
                 _com_issue_error(hr);
             window = CreateQueryWindow(connection, file, QString(), FALSE, FALSE, FALSE);
+            if (window)
+                if (CMainApp* app = GetMainApp())
+                    app->m_recentDataLinkFiles.AddEntry(chosen);
             if (window &&
                 GetProfileString(kStartupSection, "UDL Location", QString()).trimmed().isEmpty())
                 WriteProfileString(kStartupSection, QStringLiteral("UDL Location"),

@@ -4,8 +4,10 @@
 #include "app/MainFrame.h"
 
 #include "app/MainApp.h"
+#include "common/ConnectionStrings.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
+#include "explorer/ConnectionCaption.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/WaitCursor.h"
@@ -172,10 +174,52 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
     return window;
 }
 
-void CMainFrame::OnConnected(CChildFrame* /*window*/, BOOL /*bSkip*/)
+void CMainFrame::OnConnected(CChildFrame* window, BOOL bSkip)
 {
-    // The connection is recorded in the recently used lists once those lists
-    // hold entries; what is left is to end the pending connection.
+    CMainApp* app = GetMainApp();
+    if (window && app && !bSkip)
+    {
+        try
+        {
+            const QString caption = FormatConnectionCaption(window, FALSE, FALSE).trimmed();
+            if (!window->m_bMsdasqlProvider)
+            {
+                // The data link file command records its file instead.
+                QString description = window->m_strProviderFriendlyName.trimmed();
+                if (description.isEmpty())
+                    description = (window->m_strProviderName + QLatin1Char(' ') +
+                                   window->m_strProviderVersion)
+                                      .trimmed();
+                if (!m_bOpeningDataLinkFile && !caption.isEmpty() && !description.isEmpty())
+                    app->m_recentDataLinks.AddEntry(MakeDsnLessRecentEntry(
+                        caption, description, window->m_strConnStringNoPassword));
+            }
+            else
+            {
+                if (IsDsnLessOdbcConnectionString(window->m_strConnStringNoPassword))
+                {
+                    if (m_strPendingDriverName.isEmpty())
+                    {
+                        if (const QString extended = window->m_strExtendedProperties.trimmed();
+                            !extended.isEmpty())
+                            ExtractDriverName(extended);
+                        if (m_strPendingDriverName.isEmpty())
+                            ExtractDriverName(window->m_strConnStringNoPassword);
+                    }
+                    m_strPendingDriverName = m_strPendingDriverName.trimmed();
+                    if (!caption.isEmpty() && !m_strPendingDriverName.isEmpty())
+                        app->m_recentDsnLessLogins.AddEntry(MakeDsnLessRecentEntry(
+                            caption, m_strPendingDriverName, window->m_strConnStringNoPassword));
+                }
+                if (!window->m_strDataSourceEntry.isEmpty())
+                    app->m_recentOdbcDataSources.AddEntry(window->m_strDataSourceEntry);
+            }
+        }
+        catch (...)
+        {
+            // A list that cannot take the entry leaves the connection as it is.
+        }
+    }
     ResetPendingConnection();
 }
 

@@ -1,14 +1,27 @@
-// CMruFileManager: one recently used list of the program (SQL files or
-// connections), with its command-id range, registry section and entry
-// names. Only the list's shape exists so far: CreateList records it, the
-// list starts empty, and nothing is written back, so the entries stored in
-// the registry stay untouched.
+// CMruFileManager: the owner of one recently used list and the command
+// target of its 16 command ids. The application offers every command to its
+// five managers before its own routing; a manager answers only the ids of
+// the list it holds (none when it holds no list, as the two ODBC managers
+// without the ODBC provider).
+//
+// Choosing an entry opens it through the application object (a file, a data
+// link file, or a new query window connected through the entry); when the
+// entry could not be opened, and the file is gone or the user retried the
+// connection in vain, the user is asked whether to remove it.
+//
+// UI thread only.
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "app/ConnRecentList.h"
+#include "platform/ui/CmdTarget.h"
 
-class CMruFileManager
+#include <QString>
+
+#include <memory>
+
+class CCmdUI;
+
+class CMruFileManager : public CCmdTarget
 {
 public:
     enum ListKind
@@ -17,26 +30,31 @@ public:
         FilePaths = 1,
     };
 
-    // Creates (or re-creates) the list; any earlier list is dropped.
-    void CreateList(int baseCommandId, const QString& section, const QString& entryFormat,
-                    int size, int kind);
-    // Writes the list back when saving is allowed.
+    CMruFileManager();
+    ~CMruFileManager() override;
+
+    // Drops the list held (unwritten) and makes a new one read from the
+    // registry; answers it.
+    CConnRecentList* CreateList(UINT nBaseId, const QString& section, const QString& entryFormat,
+                                int nSize, int nKind);
+    // The list whose id range holds nID, or null.
+    CConnRecentList* FindList(UINT nID) const;
+    CConnRecentList* GetList() const { return m_pList.get(); }
+    // Puts text at the top of the list; FALSE without a list or text.
+    BOOL AddEntry(const QString& text);
+    // Writes the list unless saving is blocked (settings suppressed or a
+    // batch run).
     void WriteLists();
 
-    bool IsCreated() const { return m_bCreated; }
-    int GetBaseCommandId() const { return m_nBaseId; }
-    QString GetSection() const { return m_strSection; }
-    QString GetEntryFormat() const { return m_strEntryFormat; }
-    int GetSize() const { return m_nSize; }
-    int GetKind() const { return m_nKind; }
-    const QStringList& GetEntries() const { return m_entries; }
-
 private:
-    bool m_bCreated = false;
-    int m_nBaseId = 0;
-    QString m_strSection;
-    QString m_strEntryFormat;
-    int m_nSize = 0;
-    int m_nKind = 0;
-    QStringList m_entries;
+    BOOL OnOpenRecentFile(UINT nID);
+    BOOL OnOpenRecentDataLink(UINT nID);
+    BOOL OnOpenRecentDataLinkFile(UINT nID);
+    BOOL OnOpenRecentOdbcDataSource(UINT nID);
+    BOOL OnOpenRecentDsnLessLogin(UINT nID);
+    void OnUpdateRecentList(CCmdUI* pCmdUI);
+    // Yes/No question; Yes removes entry index.
+    void OfferRemoval(int index, const QString& question);
+
+    std::unique_ptr<CConnRecentList> m_pList;
 };

@@ -1,5 +1,7 @@
 // The program's entry point: the Qt application, the one application
-// object, and the message loop. A start with a lone file name while the
+// object, and the message loop. A command line with switches and no display
+// runs on the offscreen platform, unattended: its dialogs are answered
+// without being shown. A start with a lone file name while the
 // program already runs for this user hands the file to the running program
 // and ends. SIGTERM and SIGINT ask the main window to close as a user would,
 // so a session ending or a job stopping the program still writes its
@@ -13,8 +15,10 @@
 #include "platform/shell/FileVersion.h"
 #include "platform/ui/Application.h"
 
+#include <QGuiApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
@@ -66,6 +70,14 @@ int main(int argc, char** argv)
     // program with all its unsaved work.
     ::signal(SIGXFSZ, SIG_IGN);
     const bool catching = CatchTerminationSignals();
+    // A command-line run needs no display: without one it runs offscreen,
+    // unattended.
+    const bool switches =
+        std::any_of(argv + 1, argv + argc, [](const char* argument) { return argument[0] == '-'; });
+    if (switches && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     CApplication qapp(argc, argv);
     // A name the open command cannot carry (a double quote ends it) is
     // opened by this start itself.
@@ -77,6 +89,8 @@ int main(int argc, char** argv)
         return 0;
 
     CMainApp app;
+    app.m_commandLine = QCoreApplication::arguments().mid(1);
+    app.m_bUnattended = switches && QGuiApplication::platformName() == QLatin1String("offscreen");
 
     std::unique_ptr<QSocketNotifier> notifier;
     if (catching)

@@ -124,6 +124,8 @@ void COrvaneDoc::SetBareTitle(const QString& /*lpszTitle*/)
 void COrvaneDoc::SetPathName(const QString& lpszPathName, BOOL bAddToMRU)
 {
     CDocument::SetPathName(lpszPathName, bAddToMRU);
+    if (CMainApp* app = GetMainApp(); app && bAddToMRU && !lpszPathName.isEmpty())
+        app->m_recentFiles.AddEntry(lpszPathName);
 }
 
 BOOL COrvaneDoc::OnNewDocument()

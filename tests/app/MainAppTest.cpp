@@ -194,12 +194,12 @@ TEST(MainAppStartup, RecentListSizeIsClampedToOneThroughSixteen)
     {
         WriteProfileInt("Recently Used Lists", "Max Items", c.stored);
         app.SetUpRecentLists();
-        EXPECT_EQ(app.m_recentFiles.GetSize(), c.size) << "stored " << c.stored;
-        EXPECT_EQ(app.m_recentDsnLessLogins.GetSize(), c.size);
+        ASSERT_NE(app.m_recentFiles.GetList(), nullptr);
+        EXPECT_EQ(app.m_recentFiles.GetList()->GetSize(), c.size) << "stored " << c.stored;
+        ASSERT_NE(app.m_recentDsnLessLogins.GetList(), nullptr);
+        EXPECT_EQ(app.m_recentDsnLessLogins.GetList()->GetSize(), c.size);
     }
     EXPECT_EQ(GetProfileInt("Recently Used Lists", "Max Items", 0), 7);
-    EXPECT_EQ(app.m_recentDsnLessLogins.GetSection(),
-              "Recently Used Lists\\Recent ODBC \"DSN-less\" Logins");
 }
 
 TEST(MainAppStartup, VersionFiveImportIsOfferedOnlyWhenOnlyTheOldSettingsExist)

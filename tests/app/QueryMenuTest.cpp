@@ -109,7 +109,7 @@ TEST_F(QueryMenuTest, QueryMenusHoldTheWindowsCommandsInOrder)
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(MenuText(SubMenu(file, "&Open")),
               QString("57601 33211 - 33184 33189 - [File with &New Connection: 33203 33204 - 33207 "
-                      "[ODBC \"DSN-&less\" Logins: \"(Empty)\"]] 33208"));
+                      "[ODBC \"DSN-&less\" Logins: \"(Empty)\"] - 33208] 33186"));
     EXPECT_EQ(MenuText(SubMenu(file, "&New")),
               QString("32805 33245 - [&Query with New Connection: 32776 32884 - 33106 [ODBC "
                       "\"DSN-&less\" Logins: \"(Empty)\"] - 33110] 33243"));
@@ -153,16 +153,16 @@ TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
         EXPECT_EQ(item->text(), QString::fromLatin1(k.text)) << k.nID;
     }
 
-    // Nobody handles these yet: open-file modes, printing, export, options,
-    // Find in Files, Go to Line, the readme.
-    for (const UINT nID : {57601u, 33184u, 33189u, 33203u, 33204u, 33208u, 57608u, 57609u, 33126u,
-                           32874u, 33014u, 32809u, 32808u})
+    // Nobody handles these yet: printing, export, options, Find in Files,
+    // Go to Line, the readme.
+    for (const UINT nID : {57608u, 57609u, 33126u, 32874u, 33014u, 32809u, 32808u})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;
         EXPECT_FALSE(item->isEnabled()) << nID;
     }
-    for (const UINT nID : {33243u, 59392u, 59393u, 57665u, 33110u, 33158u})
+    for (const UINT nID : {33243u, 59392u, 59393u, 57665u, 33110u, 33158u, 57601u, 33184u, 33189u,
+                           33203u, 33204u, 33208u, 33186u})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;

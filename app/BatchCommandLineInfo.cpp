@@ -1,0 +1,182 @@
+#include "app/BatchCommandLineInfo.h"
+
+#include <array>
+
+namespace
+{
+struct SwitchName
+{
+    const char* name;
+    const char* twin; // the other case of a switch known in both, else null
+    const char* usage;
+};
+
+// Every switch the program knows, with its line of the usage text.
+constexpr std::array<SwitchName, 14> kSwitches{{
+    {"c", "C", "-c <data link file name or ADO connection string>"},
+    {"C", "c", "-c <data link file name or ADO connection string>"},
+    {"f", "F", "-f <file list to load separated by pipe (|)>"},
+    {"F", "f", "-f <file list to load separated by pipe (|)>"},
+    {"e", "E", "-e <file list to load and execute separated by pipe (|)>"},
+    {"E", "e", "-e <file list to load and execute separated by pipe (|)>"},
+    {"i", nullptr, "-i <input file>"},
+    {"o", nullptr, "-o <output file>"},
+    {"k", nullptr, "-k <qualifier>"},
+    {"d", nullptr, "-d <delimiter>"},
+    {"nf", nullptr, "-nf <no field names flag>"},
+    {"q", nullptr, "-q <auto-publish flag>"},
+    {"g", nullptr, "-g <log file>"},
+    {"t", nullptr, "-t <batch start date and time flag>"},
+}};
+
+const SwitchName* FindSwitch(const QString& name)
+{
+    for (const SwitchName& known : kSwitches)
+        if (name == QLatin1String(known.name))
+            return &known;
+    return nullptr;
+}
+
+QString Usage(const char* name)
+{
+    const SwitchName* known = FindSwitch(QLatin1String(name));
+    return known ? QString::fromLatin1(known->usage) : QString();
+}
+} // namespace
+
+bool IsFlagSwitchOn(const QString& value, bool* bad)
+{
+    if (bad)
+        *bad = false;
+    const QString trimmed = value.trimmed();
+    if (trimmed == QLatin1String(kNoValueMarker))
+        return true;
+    bool ok = false;
+    const long long number = trimmed.toLongLong(&ok);
+    if (!ok)
+    {
+        if (bad)
+            *bad = true;
+        return false;
+    }
+    return number > 0;
+}
+
+void SplitFileList(QStringList& files, const QString& text)
+{
+    files.clear();
+    const QStringList pieces = text.split(QLatin1Char('|'));
+    // The piece after the last "|" is not followed by one.
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+    {
+        const QString piece = pieces[i].trimmed();
+        if (!piece.isEmpty() && piece.compare(QLatin1String(kNoValueMarker), Qt::CaseInsensitive))
+            files.append(piece);
+    }
+}
+
+void CBatchCommandLineInfo::ParseCommandLine(const QStringList& arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+    {
+        const QString& argument = arguments[i];
+        const bool bFlag = argument.startsWith(QLatin1Char('-'));
+        ParseParam(bFlag ? argument.mid(1) : argument, bFlag, i + 1 == arguments.size());
+    }
+}
+
+void CBatchCommandLineInfo::ParseParam(const QString& param, bool bFlag, bool bLast)
+{
+    if (bFlag)
+    {
+        const SwitchName* known = FindSwitch(param);
+        if (!known)
+            m_unknownSwitches.append(param);
+        else if (m_switches.contains(param) ||
+                 (known->twin && m_switches.contains(QLatin1String(known->twin))))
+            m_repeatedSwitches.append(param);
+        m_switches[param] = QString::fromLatin1(kNoValueMarker);
+        m_strPendingSwitch = param;
+    }
+    else if (!m_strPendingSwitch.isEmpty())
+    {
+        m_switches[m_strPendingSwitch] = param;
+        m_strPendingSwitch.clear();
+    }
+    else
+    {
+        m_plainArguments.append(param);
+        if (m_strFileName.isEmpty())
+            m_strFileName = param;
+    }
+    if (bLast)
+        m_nShellCommand =
+            m_plainArguments.size() == 1 && !m_strFileName.isEmpty() && m_switches.isEmpty()
+                ? FileOpen
+                : FileNew;
+}
+
+QString CBatchCommandLineInfo::ValueOf(const QString& name, const QString& otherName) const
+{
+    if (Has(name))
+        return Value(name);
+    return Value(otherName);
+}
+
+bool CBatchCommandLineInfo::IsBatchSwitchPresent() const
+{
+    for (const QChar letter : QStringLiteral("cCfFeEiokdqgt"))
+        if (m_switches.contains(QString(letter)))
+            return true;
+    return false;
+}
+
+QString CBatchCommandLineInfo::CheckSwitchUse() const
+{
+    const QString end = QStringLiteral("\n\n");
+    if (!m_unknownSwitches.isEmpty())
+        return QLatin1Char('-') + m_unknownSwitches.first() + QStringLiteral("\nUnknown switch.") +
+               end;
+    if (!m_repeatedSwitches.isEmpty())
+        return FindSwitch(m_repeatedSwitches.first())->usage +
+               QStringLiteral("\nThe switch is given more than once.") + end;
+    if (m_switches.isEmpty())
+        return m_plainArguments.size() > 1
+                   ? QLatin1Char('\'') + m_plainArguments[1] +
+                         QStringLiteral("'\nOnly one file can be opened this way.") + end
+                   : QString();
+    if (!m_plainArguments.isEmpty())
+        return QLatin1Char('\'') + m_plainArguments.first() +
+               QStringLiteral("'\nThe argument is no switch's value.") + end;
+
+    const bool f = Has("f") || Has("F");
+    const bool e = Has("e") || Has("E");
+    const bool i = Has("i");
+    if (f && (e || i))
+        return Usage(e ? "e" : "i") + QStringLiteral("\nCannot be combined with ") + Usage("f") +
+               QLatin1Char('.') + end;
+    if (e && i)
+        return Usage("i") + QStringLiteral("\nCannot be combined with ") + Usage("e") +
+               QLatin1Char('.') + end;
+    for (const char* name : {"o", "k", "d", "nf", "q"})
+        if (Has(QLatin1String(name)) && !i)
+            return Usage(name) + QStringLiteral("\nUsed only with ") + Usage("i") +
+                   QLatin1Char('.') + end;
+    if (Has("g") && !e && !i)
+        return Usage("g") + QStringLiteral("\nUsed only with ") + Usage("e") +
+               QStringLiteral(" or ") + Usage("i") + QLatin1Char('.') + end;
+    if (Has("t") && !Has("g"))
+        return Usage("t") + QStringLiteral("\nUsed only with ") + Usage("g") + QLatin1Char('.') +
+               end;
+    for (const char* name : {"nf", "q", "t"})
+    {
+        bool bad = false;
+        if (Has(QLatin1String(name)))
+            IsFlagSwitchOn(Value(QLatin1String(name)), &bad);
+        if (bad)
+            return Usage(name) + QStringLiteral("\nInvalid parameter value.\n'") +
+                   Value(QLatin1String(name)) +
+                   QStringLiteral("'\nValid values are: none, or a number.") + end;
+    }
+    return QString();
+}

@@ -1,0 +1,72 @@
+// CBatchCommandLineInfo: the program's command line read into switches and
+// their values, for batch mode and for the shell's way to open a file.
+//
+// An argument that begins with '-' is a switch (its name is the rest, case
+// kept); here '/' begins every absolute path, so it never starts a switch.
+// A plain argument is the value of the switch before it, when that switch
+// has none yet; a switch given without a value holds kNoValueMarker. The
+// first plain argument of a command line without switches is the file the
+// shell asks to open.
+//
+// The program refuses what it would otherwise ignore: an unknown switch
+// (every switch but -c, -f and -e is lower case only), a switch given twice
+// (as -c and -C too), a plain argument that is no switch's value, and a
+// switch that only counts together with another one (CheckSwitchUse).
+//
+// One object lives for one parse on the user-interface thread.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// The value of a switch given without one.
+inline constexpr char kNoValueMarker[] = "{A1DC2D6B-AFBC-4769-8A33-97C1D437DC4B}";
+
+class CBatchCommandLineInfo
+{
+public:
+    // What the shell asked for, as far as the command line tells it.
+    enum ShellCommand
+    {
+        FileNew,  // nothing to open: the start-up item
+        FileOpen, // a lone file name
+        FileNothing
+    };
+
+    // Reads the arguments after the program name.
+    void ParseCommandLine(const QStringList& arguments);
+    // One argument; bFlag when it is a switch (param without its '-').
+    void ParseParam(const QString& param, bool bFlag, bool bLast);
+
+    // The switch is present (with or without a value).
+    bool Has(const QString& name) const { return m_switches.contains(name); }
+    // The switch's value, kNoValueMarker when it has none, empty when absent.
+    QString Value(const QString& name) const { return m_switches.value(name); }
+    // The value of the first of the names present.
+    QString ValueOf(const QString& name, const QString& otherName) const;
+
+    // Any one-letter switch of "cCfFeEiokdqgt" is present ("nf" is not one).
+    bool IsBatchSwitchPresent() const;
+    // The reason the command line cannot be run as written, as the prefix
+    // of the usage text; empty when nothing would be ignored. Checks do not
+    // depend on files or on the output format (batch mode checks those).
+    QString CheckSwitchUse() const;
+
+    QHash<QString, QString> m_switches;
+    QString m_strPendingSwitch;
+    ShellCommand m_nShellCommand = FileNew;
+    QString m_strFileName;          // the first plain argument that is no value
+    QStringList m_unknownSwitches;  // in the order given
+    QStringList m_repeatedSwitches; // the second occurrence of each
+    QStringList m_plainArguments;   // the plain arguments that are no switch's value
+};
+
+// True when a value stands for "given": no value, or a number above 0. A
+// value that is no number at all gives false and sets bad.
+bool IsFlagSwitchOn(const QString& value, bool* bad = nullptr);
+
+// The pieces of text that are followed by "|", trimmed, without empty ones
+// and without the no-value marker (compared ignoring case). A piece after
+// the last "|" is not taken; callers append one.
+void SplitFileList(QStringList& files, const QString& text);

@@ -1,0 +1,547 @@
+// Batch mode: the switches of a command-line run checked and turned into
+// the connection, the file list and the export record; the batch log with
+// its header; and the query windows opened (and, for -e and -i, started).
+// The run of each window, its record in the log and its closing belong to
+// the query window. Everything here runs on the user-interface thread.
+//
+// The log is written in CR LF lines, each block with one write that is
+// flushed at once, so a log read while the run goes on holds whole blocks.
+// Its header never shows a password: the -c value is masked first.
+#include "app/MainApp.h"
+
+#include "app/BatchCommandLineInfo.h"
+#include "app/MainFrame.h"
+#include "common/ConnectionStrings.h"
+#include "common/ErrorText.h"
+#include "common/FileHelpers.h"
+#include "platform/ui/Document.h"
+#include "querywindow/ChildFrame.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QUuid>
+
+#include <sys/file.h>
+
+namespace
+{
+const QString kMarker = QString::fromLatin1(kNoValueMarker);
+
+bool IsMissing(const QString& value)
+{
+    return value.isEmpty() || value == kMarker;
+}
+
+// folder (absolute, ending in '/'), name and extension with its dot, as the
+// switch's path names them; a path without a folder is in the current one.
+void ResolvePath(const QString& path, QString& folder, QString& name, QString& extension)
+{
+    SplitPath(path, folder, name, extension);
+    if (!extension.isEmpty())
+        extension.prepend(QLatin1Char('.'));
+    folder = QDir::current().absoluteFilePath(folder.isEmpty() ? QStringLiteral(".") : folder);
+    folder = QDir::cleanPath(folder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+}
+
+QString Quoted(QString value)
+{
+    value.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+// The path with "_" and the start time before its extension; a unique name
+// when a file of that name exists already.
+QString TimestampedName(const QString& path, const QDateTime& start, int milliseconds)
+{
+    QString folder, name, extension;
+    SplitPath(path, folder, name, extension);
+    const QString stamp = start.toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss-")) +
+                          QStringLiteral("%1").arg(milliseconds, 3, 10, QLatin1Char('0'));
+    const QString result = folder + name + QLatin1Char('_') + stamp + QLatin1Char('.') + extension;
+    if (!QFileInfo::exists(result))
+        return result;
+    return folder + name + QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128).toUpper() +
+           QLatin1Char('.') + extension;
+}
+
+QString UniqueName(const QString& path)
+{
+    QString folder, name, extension;
+    SplitPath(path, folder, name, extension);
+    return folder + name + QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128).toUpper() +
+           QLatin1Char('.') + extension;
+}
+
+int OutputFormatOf(const QString& extension)
+{
+    const QString lower = extension.toLower();
+    if (lower == QLatin1String(".csv") || lower == QLatin1String(".txt"))
+        return ExportFormatDelimitedText;
+    if (lower == QLatin1String(".htm") || lower == QLatin1String(".html"))
+        return ExportFormatHtml;
+    if (lower == QLatin1String(".xml"))
+        return ExportFormatXml;
+    if (lower == QLatin1String(".adtg"))
+        return ExportFormatAdtg;
+    return 0;
+}
+} // namespace
+
+void CMainApp::WriteBatchLog(const QString& text)
+{
+    if (!m_bBatchLogOpen || !m_fileBatchLog.isOpen())
+        return;
+    try
+    {
+        QString lines = text;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        m_fileBatchLog.write(lines.toUtf8());
+        m_fileBatchLog.flush();
+    }
+    catch (...)
+    {
+    }
+}
+
+void CMainApp::NoteBatchFailure(const QString& text)
+{
+    if (m_nExitStatus == 0)
+        m_nExitStatus = 1;
+    if (!text.isEmpty())
+        WriteBatchLog(QStringLiteral("[Exception(s)]\n") + text + QStringLiteral("\n\n"));
+}
+
+void CMainApp::InitBatchStartTime(const CBatchCommandLineInfo& info)
+{
+    m_dtBatchStart = QDateTime::currentDateTime();
+    m_stBatchStartMilliseconds = m_dtBatchStart.time().msec();
+    if (!m_bBatchTimestamp && info.Has(QStringLiteral("t")) &&
+        IsFlagSwitchOn(info.Value(QStringLiteral("t"))))
+        m_bBatchTimestamp = 1;
+}
+
+QString CMainApp::LoadBatchDataLinkFile(const QString& path)
+{
+    QString connection;
+    QString error;
+    try
+    {
+        LoadDataLinkFile(path, connection);
+        connection = connection.trimmed();
+        if (connection.isEmpty())
+            error = QString::fromLatin1(kUnknownErrorText);
+    }
+    catch (...)
+    {
+        error = HandledExceptionText();
+    }
+    if (error.isEmpty())
+        return connection;
+    if (m_bBatchLogOpen || m_bUnattended)
+    {
+        NoteBatchFailure(error);
+        if (CMainFrame* frame = GetMainFrame(); frame && IsWindowAliveAndEnabled(frame))
+            PostCloseOnce(frame);
+    }
+    else
+    {
+        NoteBatchFailure();
+        AfxMessageBox(error, MB_ICONERROR);
+    }
+    return QString();
+}
+
+BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
+{
+    const QString end = QStringLiteral("\n\n");
+    if (!info.Has(QStringLiteral("c")) && !info.Has(QStringLiteral("C")))
+    {
+        RefuseCommandLine(QString());
+        return FALSE;
+    }
+    QString connection = info.ValueOf(QStringLiteral("c"), QStringLiteral("C")).trimmed();
+    if (IsMissing(connection))
+    {
+        RefuseCommandLine(
+            QStringLiteral("-c <data link file name or ADO connection string>\nMissing parameter "
+                           "value.\n\n"));
+        return FALSE;
+    }
+
+    m_bBatchExecute = 0;
+    m_bBatchLogOpen = 0;
+    m_bBatchTimestamp = 0;
+    QStringList files;
+    ExportOptions exportRecord;
+    exportRecord.m_strPath.clear();
+    QString commandLine;
+
+    const bool listToLoad = info.Has(QStringLiteral("f")) || info.Has(QStringLiteral("F"));
+    const bool listToRun = info.Has(QStringLiteral("e")) || info.Has(QStringLiteral("E"));
+    if (listToLoad || listToRun)
+    {
+        const QString value =
+            listToLoad ? info.ValueOf(QStringLiteral("f"), QStringLiteral("F")).trimmed()
+                       : info.ValueOf(QStringLiteral("e"), QStringLiteral("E")).trimmed();
+        if (!IsMissing(value))
+            SplitFileList(files, value + QLatin1Char('|'));
+        if (files.isEmpty())
+        {
+            RefuseCommandLine(
+                listToLoad
+                    ? QStringLiteral("-f <file list to load separated by pipe (|)>\nMissing or "
+                                     "invalid parameter value.\n\n")
+                    : QStringLiteral("-e <file list to load and execute separated by pipe (|)>\n"
+                                     "Missing or invalid parameter value.\n\n"));
+            return FALSE;
+        }
+        if (listToRun)
+        {
+            commandLine = QStringLiteral("-e ") + Quoted(value) + QLatin1Char(' ');
+            m_bBatchExecute = 1;
+        }
+    }
+    else if (info.Has(QStringLiteral("i")))
+    {
+        const QString input = info.Value(QStringLiteral("i")).trimmed();
+        if (IsMissing(input))
+        {
+            RefuseCommandLine(
+                QStringLiteral("-i <input file>\nMissing or invalid parameter value.") + end);
+            return FALSE;
+        }
+        files.append(input);
+        const QString output = info.Value(QStringLiteral("o")).trimmed();
+        if (IsMissing(output))
+        {
+            RefuseCommandLine(
+                QStringLiteral("-o <output file>\nMissing or invalid parameter value. "
+                               "Required when -i <input file> is specified.") +
+                end);
+            return FALSE;
+        }
+        QString folder, name, extension;
+        ResolvePath(output, folder, name, extension);
+        exportRecord.m_strPath = folder + name + extension;
+        const QString invalid = QStringLiteral("-o <output file>\nInvalid parameter value.\n\n'") +
+                                exportRecord.m_strPath + QLatin1Char('\'');
+        exportRecord.m_nFormat = OutputFormatOf(extension);
+        if (exportRecord.m_nFormat == 0)
+        {
+            RefuseBatchSwitch(invalid + QStringLiteral("\nMissing or invalid file extension. Valid "
+                                                       "file extensions are: .csv, .txt, .htm, "
+                                                       ".html, .xml, or .adtg."),
+                              MB_ICONERROR);
+            return FALSE;
+        }
+        QString error;
+        ValidateFileName(name + extension, error);
+        if (error.isEmpty())
+            CreateFolderPath(folder, error);
+        if (!error.isEmpty())
+        {
+            RefuseBatchSwitch(invalid + QStringLiteral("\n\n") + error, MB_ICONERROR);
+            return FALSE;
+        }
+
+        const bool delimited = exportRecord.m_nFormat == ExportFormatDelimitedText;
+        if (!delimited)
+        {
+            // These shape delimited text alone; with another format they
+            // would be ignored.
+            for (const char* option : {"k", "d", "nf"})
+                if (info.Has(QLatin1String(option)))
+                {
+                    RefuseCommandLine(QLatin1Char('-') + QLatin1String(option) +
+                                      QStringLiteral(" is used only with delimited text output "
+                                                     "(.csv or .txt).\n\n"));
+                    return FALSE;
+                }
+            exportRecord.m_strQualifier.clear();
+            exportRecord.m_strDelimiter.clear();
+        }
+        else
+        {
+            if (info.Has(QStringLiteral("k")))
+            {
+                QString qualifier = info.Value(QStringLiteral("k")).trimmed();
+                const bool noValue = qualifier == kMarker;
+                if (noValue)
+                    qualifier.clear();
+                if (noValue || qualifier.size() > 1 ||
+                    (qualifier.size() == 1 && !QStringLiteral("\"'`").contains(qualifier)))
+                {
+                    RefuseBatchSwitch(
+                        QStringLiteral("-k <qualifier>\nInvalid parameter value.\n\n") +
+                            (qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('\n')) +
+                            QStringLiteral("Valid values are:\nDouble quote (\"); Single quote "
+                                           "('); Back quote (`); or an empty string."),
+                        MB_ICONERROR);
+                    return FALSE;
+                }
+                exportRecord.m_strQualifier = qualifier;
+            }
+            if (info.Has(QStringLiteral("d")))
+            {
+                QString delimiter = info.Value(QStringLiteral("d")).trimmed();
+                const bool noValue = delimiter == kMarker;
+                delimiter.replace(QStringLiteral("\\t"), QStringLiteral("\t"), Qt::CaseInsensitive);
+                if (noValue || !IsSingleCharRepeated(delimiter))
+                {
+                    RefuseBatchSwitch(
+                        QStringLiteral("-d <delimiter>\nInvalid parameter value.\n\n") +
+                            (noValue ? QString()
+                                     : delimiter +
+                                           QStringLiteral("\nCannot contain mixed characters.")),
+                        MB_ICONERROR);
+                    return FALSE;
+                }
+                exportRecord.m_strDelimiter = delimiter;
+            }
+            exportRecord.m_bFieldNames = !(info.Has(QStringLiteral("nf")) &&
+                                           IsFlagSwitchOn(info.Value(QStringLiteral("nf"))));
+        }
+
+        exportRecord.m_bPublishToExcel = 0;
+        exportRecord.m_bOpenHtml = 0;
+        exportRecord.m_bXmlAsHtmlTable = 0;
+        if (info.Has(QStringLiteral("q")) && IsFlagSwitchOn(info.Value(QStringLiteral("q"))))
+        {
+            switch (exportRecord.m_nFormat)
+            {
+            case ExportFormatDelimitedText:
+                if (exportRecord.m_strQualifier.contains(QLatin1Char('`')))
+                {
+                    RefuseBatchSwitch(QStringLiteral("-k <qualifier>\nParameter value back quote "
+                                                     "(`) cannot be combined with -q "
+                                                     "<auto-publish flag> parameter."),
+                                      MB_ICONINFORMATION);
+                    return FALSE;
+                }
+                exportRecord.m_bPublishToExcel = 1;
+                break;
+            case ExportFormatHtml:
+                exportRecord.m_bOpenHtml = 1;
+                break;
+            case ExportFormatXml:
+                exportRecord.m_bXmlAsHtmlTable = 1;
+                break;
+            default:
+                RefuseCommandLine(QStringLiteral("-q <auto-publish flag>\nADTG output cannot be "
+                                                 "published.\n\n"));
+                return FALSE;
+            }
+        }
+
+        commandLine = QStringLiteral("-i ") + Quoted(input) + QStringLiteral(" -o ") +
+                      Quoted(exportRecord.m_strPath) + QLatin1Char(' ');
+        if (!exportRecord.m_strQualifier.isEmpty())
+            commandLine +=
+                QStringLiteral("-k ") + Quoted(exportRecord.m_strQualifier) + QLatin1Char(' ');
+        if (!exportRecord.m_strDelimiter.isEmpty())
+        {
+            QString shown = exportRecord.m_strDelimiter;
+            shown.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+            commandLine += QStringLiteral("-d ") + Quoted(shown) + QLatin1Char(' ');
+        }
+        if (exportRecord.m_bPublishToExcel || exportRecord.m_bOpenHtml ||
+            exportRecord.m_bXmlAsHtmlTable)
+            commandLine += QStringLiteral("-q ");
+        m_bBatchExecute = 1;
+    }
+
+    // Without a display nobody can work with windows that are only opened.
+    if (m_bUnattended && !m_bBatchExecute)
+    {
+        RefuseCommandLine(QStringLiteral("Without -e or -i the program opens windows for a user; "
+                                         "no display is available.\n\n"));
+        return FALSE;
+    }
+
+    if (m_bBatchExecute && info.Has(QStringLiteral("g")))
+    {
+        const QString given = info.Value(QStringLiteral("g")).trimmed();
+        if (given.isEmpty() || !given.compare(kMarker, Qt::CaseInsensitive))
+        {
+            RefuseCommandLine(QStringLiteral("-g <log file>\nMissing or invalid parameter value.") +
+                              end);
+            return FALSE;
+        }
+        QString folder, name, extension;
+        ResolvePath(given, folder, name, extension);
+        const QString resolved = folder + name + extension;
+        QString error;
+        ValidateFileName(name + extension, error);
+        if (error.isEmpty())
+            CreateFolderPath(folder, error);
+        if (!error.isEmpty())
+        {
+            RefuseBatchSwitch(QStringLiteral("-g <log file>\nInvalid parameter value.\n\n'") +
+                                  resolved + QStringLiteral("'\n\n") + error,
+                              MB_ICONERROR);
+            return FALSE;
+        }
+
+        InitBatchStartTime(info);
+        QString logPath = resolved;
+        if (m_bBatchTimestamp)
+            logPath = TimestampedName(logPath, m_dtBatchStart, m_stBatchStartMilliseconds);
+        auto openLog = [this](const QString& path)
+        {
+            m_fileBatchLog.setFileName(path);
+            if (!m_fileBatchLog.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            // Other processes are kept from writing while the run has it.
+            if (::flock(m_fileBatchLog.handle(), LOCK_EX | LOCK_NB) != 0)
+            {
+                m_fileBatchLog.close();
+                return false;
+            }
+            return true;
+        };
+        bool opened = openLog(logPath);
+        if (!opened && m_bBatchTimestamp && QFileInfo::exists(logPath))
+        {
+            logPath = UniqueName(logPath);
+            opened = openLog(logPath);
+        }
+        if (!opened)
+        {
+            const FileExceptionCause cause = m_fileBatchLog.error() == QFileDevice::OpenError
+                                                 ? FileExceptionCauseFromErrno(errno)
+                                                 : FileExceptionCause::sharingViolation;
+            RefuseBatchSwitch(QStringLiteral("'%1'\n").arg(logPath) + GetFileExceptionText(cause),
+                              MB_ICONERROR);
+            return FALSE;
+        }
+        m_bBatchLogOpen = 1;
+        m_strBatchLogPath = logPath;
+
+        QString masked, stripped, password;
+        SplitConnectionStringPassword(connection, masked, stripped, password);
+        QLocale english = QLocale::c();
+        QString header =
+            QStringLiteral("[Batch Start Date and Time]\n") +
+            english.toString(m_dtBatchStart, QStringLiteral("dddd, MMMM dd, yyyy HH:mm:ss")) +
+            QStringLiteral(".%1").arg(m_stBatchStartMilliseconds, 3, 10, QLatin1Char('0')) + end;
+        const QString workingFolder = QDir::currentPath();
+        if (!workingFolder.isEmpty())
+            header += QStringLiteral("[Working Folder]\n") + workingFolder + end;
+        if (!GetProgramFolder().isEmpty())
+            header += QStringLiteral("[Module File Name]\n") + GetProgramFolder() +
+                      QStringLiteral("/OVADO61") + end;
+        header += QStringLiteral("[Command Line]\n-c ") + Quoted(masked) + QLatin1Char(' ') +
+                  commandLine + QStringLiteral("-g ") + Quoted(resolved) + QLatin1Char(' ') +
+                  (m_bBatchTimestamp ? QStringLiteral("-t") : QString()) + end;
+        WriteBatchLog(header);
+    }
+
+    // The execute-and-save run that -i needs is not part of the program yet.
+    if (!exportRecord.m_strPath.isEmpty())
+    {
+        RefuseCommandLine(QStringLiteral("-i <input file>\nExecuting a file and saving its results "
+                                         "is not available in this version.\n\n"));
+        return FALSE;
+    }
+
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return FALSE;
+    frame->RestoreWindowPlacement(m_bBatchLogOpen ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+
+    QString dataLinkFile;
+    const int fileNameAt = connection.indexOf(QStringLiteral("FILE NAME="));
+    if (fileNameAt >= 0)
+    {
+        dataLinkFile = connection.mid(fileNameAt + 10).trimmed();
+        connection = LoadBatchDataLinkFile(dataLinkFile);
+        if (connection.isEmpty())
+            return TRUE;
+    }
+
+    m_bConnectionStringAsTyped = true;
+    frame->m_bOpeningDataLinkFile = !dataLinkFile.isEmpty();
+    bool opened = false;
+    if (!files.isEmpty())
+        opened = OpenBatchFiles(connection, files, exportRecord) != nullptr;
+    else
+        opened = frame->CreateQueryWindow(connection) != nullptr;
+    m_bConnectionStringAsTyped = false;
+    frame->m_bOpeningDataLinkFile = false;
+
+    if (opened && !dataLinkFile.isEmpty())
+        m_recentDataLinkFiles.AddEntry(dataLinkFile);
+    if (!opened)
+    {
+        NoteBatchFailure();
+        // Nobody is there to close what is left open.
+        if ((m_bUnattended || m_bBatchLogOpen) && IsWindowAliveAndEnabled(frame))
+            PostCloseOnce(frame);
+    }
+    return TRUE;
+}
+
+CDocument* CMainApp::OpenBatchFiles(const QString& connection, const QStringList& files,
+                                    const ExportOptions& /*exportRecord*/)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return nullptr;
+    CChildFrame* first = nullptr;
+    try
+    {
+        for (const QString& file : files)
+        {
+            CChildFrame* window = nullptr;
+            if (!first)
+                window = frame->CreateQueryWindow(connection, file);
+            else if (auto* active = dynamic_cast<CChildFrame*>(frame->GetActiveFrame()))
+                window = frame->NewWindowWithCurrentConnection(active, file);
+            if (!window || frame->m_bOpenDocumentFailed)
+                return nullptr;
+            if (!first)
+                first = window;
+            if (!m_bBatchExecute && frame->m_queryWindows.size() >= 2 && frame->m_wndMDIClient)
+                MDICascade(frame->m_wndMDIClient);
+        }
+    }
+    catch (...)
+    {
+        const QString text = HandledExceptionText();
+        if (m_bBatchLogOpen)
+        {
+            NoteBatchFailure(text);
+            if (IsWindowAliveAndEnabled(frame))
+                PostCloseOnce(frame);
+        }
+        else
+        {
+            NoteBatchFailure();
+            AfxMessageBox(text, MB_ICONERROR);
+        }
+        return nullptr;
+    }
+
+    if (m_bBatchExecute)
+    {
+        auto start = [this](CChildFrame* window)
+        {
+            window->m_bBatchCloseMode = m_bBatchExecute;
+            // Without a display a failed run cannot wait for a user either.
+            window->m_bBatchRunMode = m_bBatchLogOpen || m_bUnattended;
+            if (window->CanExecuteQuery())
+                window->ExecuteQuery();
+            window->update();
+        };
+        const std::list<CChildFrame*> windows = frame->m_queryWindows;
+        for (CChildFrame* window : windows)
+            start(window);
+        if (!m_bBatchLogOpen)
+            frame->showMinimized();
+    }
+    return first ? first->GetActiveDocument() : nullptr;
+}

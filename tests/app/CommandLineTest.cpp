@@ -1,0 +1,279 @@
+// The command line: switches and their values, what the program refuses,
+// the file lists, and the dispatch with its exit status.
+#include "app/BatchCommandLineInfo.h"
+#include "app/MainApp.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <map>
+
+namespace
+{
+const QString kNone = QString::fromLatin1(kNoValueMarker);
+
+struct ParseCase
+{
+    QStringList arguments;
+    std::map<QString, QString> switches; // every switch expected, with its value
+    bool batch;                          // a batch switch is present
+    QString fileName;                    // the shell's file, when it opens one
+    QString refusal;                     // first line of the refusal; empty: accepted
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.arguments.join(QLatin1Char(' ')).toStdString();
+}
+
+class CommandLineParse : public testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P(CommandLineParse, ReadsSwitchesValuesAndRefusesWhatWouldBeIgnored)
+{
+    const ParseCase& c = GetParam();
+    CBatchCommandLineInfo info;
+    info.ParseCommandLine(c.arguments);
+    EXPECT_EQ(info.m_switches.size(), static_cast<qsizetype>(c.switches.size()));
+    for (const auto& [name, value] : c.switches)
+    {
+        EXPECT_TRUE(info.Has(name)) << name.toStdString();
+        EXPECT_EQ(info.Value(name), value) << name.toStdString();
+    }
+    EXPECT_EQ(info.IsBatchSwitchPresent(), c.batch);
+    const bool opensFile = !c.fileName.isEmpty();
+    EXPECT_EQ(info.m_nShellCommand == CBatchCommandLineInfo::FileOpen, opensFile);
+    if (opensFile)
+    {
+        EXPECT_EQ(info.m_strFileName, c.fileName);
+    }
+    const QString refusal = info.CheckSwitchUse();
+    if (c.refusal.isEmpty())
+    {
+        EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+    }
+    else
+    {
+        EXPECT_EQ(refusal.section(QLatin1Char('\n'), 0, 1), c.refusal) << refusal.toStdString();
+        EXPECT_TRUE(refusal.endsWith(QStringLiteral("\n\n")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineParse,
+    testing::Values(
+        // Every switch with a value.
+        ParseCase{{"-c", "DSN=a", "-i", "/q/in.sql", "-o", "out.csv", "-k", "'", "-d", ";;", "-nf",
+                   "1", "-q", "0", "-g", "/logs/run.log", "-t", "2"},
+                  {{"c", "DSN=a"},
+                   {"i", "/q/in.sql"},
+                   {"o", "out.csv"},
+                   {"k", "'"},
+                   {"d", ";;"},
+                   {"nf", "1"},
+                   {"q", "0"},
+                   {"g", "/logs/run.log"},
+                   {"t", "2"}},
+                  true,
+                  "",
+                  ""},
+        // Upper-case -C, -F and -E are the same switches.
+        ParseCase{{"-C", "DSN=a", "-F", "a.sql|b.sql"},
+                  {{"C", "DSN=a"}, {"F", "a.sql|b.sql"}},
+                  true,
+                  "",
+                  ""},
+        ParseCase{{"-C", "DSN=a", "-E", "a.sql"}, {{"C", "DSN=a"}, {"E", "a.sql"}}, true, "", ""},
+        // A value holding blanks, '=' and ';' arrives as one argument.
+        ParseCase{{"-c", "Provider=MSDASQL;Extended Properties=\"DSN=x y\"", "-e", "a b.sql"},
+                  {{"c", "Provider=MSDASQL;Extended Properties=\"DSN=x y\""}, {"e", "a b.sql"}},
+                  true,
+                  "",
+                  ""},
+        // Switches without values hold the marker; -k directly followed by
+        // -d leaves -k without one.
+        ParseCase{{"-c", "DSN=a", "-i", "in.sql", "-o", "o.csv", "-k", "-d", ";", "-nf", "-q"},
+                  {{"c", "DSN=a"},
+                   {"i", "in.sql"},
+                   {"o", "o.csv"},
+                   {"k", kNone},
+                   {"d", ";"},
+                   {"nf", kNone},
+                   {"q", kNone}},
+                  true,
+                  "",
+                  ""},
+        // An empty argument is a value: no qualifier.
+        ParseCase{{"-c", "DSN=a", "-i", "in.sql", "-o", "o.csv", "-k", ""},
+                  {{"c", "DSN=a"}, {"i", "in.sql"}, {"o", "o.csv"}, {"k", ""}},
+                  true,
+                  "",
+                  ""},
+        ParseCase{{"-c"}, {{"c", kNone}}, true, "", ""},
+        ParseCase{{"-e", "-g", "log.txt"}, {{"e", kNone}, {"g", "log.txt"}}, true, "", ""},
+        // Paths beginning with '/' are files and values, never switches.
+        ParseCase{{"/home/u/a.sql"}, {}, false, "/home/u/a.sql", ""},
+        ParseCase{{"-c", "/home/u/x.udl", "-f", "/home/u/a.sql"},
+                  {{"c", "/home/u/x.udl"}, {"f", "/home/u/a.sql"}},
+                  true,
+                  "",
+                  ""},
+        ParseCase{{"relative/b.sql"}, {}, false, "relative/b.sql", ""},
+        // Unknown switches, shell switches and lower-case-only switches in
+        // capitals.
+        ParseCase{{"-x"}, {{"x", kNone}}, false, "", "-x\nUnknown switch."},
+        ParseCase{{"-p", "a.sql"}, {{"p", "a.sql"}}, false, "", "-p\nUnknown switch."},
+        ParseCase{{"-c", "DSN=a", "-I", "in.sql", "-o", "o.csv"},
+                  {{"c", "DSN=a"}, {"I", "in.sql"}, {"o", "o.csv"}},
+                  true,
+                  "",
+                  "-I\nUnknown switch."},
+        ParseCase{{"-"}, {{"", kNone}}, false, "", "-\nUnknown switch."},
+        // Given twice, also in both cases: the earlier one would be ignored.
+        ParseCase{{"-c", "DSN=a", "-c", "DSN=b", "-f", "a.sql"},
+                  {{"c", "DSN=b"}, {"f", "a.sql"}},
+                  true,
+                  "",
+                  "-c <data link file name or ADO connection string>\nThe switch is given more "
+                  "than once."},
+        ParseCase{{"-c", "DSN=a", "-C", "DSN=b", "-f", "a.sql"},
+                  {{"c", "DSN=a"}, {"C", "DSN=b"}, {"f", "a.sql"}},
+                  true,
+                  "",
+                  "-c <data link file name or ADO connection string>\nThe switch is given more "
+                  "than once."},
+        // Plain arguments that are no switch's value.
+        ParseCase{{"a.sql", "-c", "DSN=a"},
+                  {{"c", "DSN=a"}},
+                  true,
+                  "",
+                  "'a.sql'\nThe argument is no switch's value."},
+        ParseCase{{"-c", "DSN=a", "-e", "a.sql", "b.sql"},
+                  {{"c", "DSN=a"}, {"e", "a.sql"}},
+                  true,
+                  "",
+                  "'b.sql'\nThe argument is no switch's value."},
+        ParseCase{
+            {"a.sql", "b.sql"}, {}, false, "", "'b.sql'\nOnly one file can be opened this way."},
+        // Switches that count only together with another one.
+        ParseCase{{"-c", "DSN=a", "-f", "a.sql", "-e", "b.sql"},
+                  {{"c", "DSN=a"}, {"f", "a.sql"}, {"e", "b.sql"}},
+                  true,
+                  "",
+                  "-e <file list to load and execute separated by pipe (|)>\nCannot be combined "
+                  "with -f <file list to load separated by pipe (|)>."},
+        ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-i", "b.sql", "-o", "o.csv"},
+                  {{"c", "DSN=a"}, {"e", "a.sql"}, {"i", "b.sql"}, {"o", "o.csv"}},
+                  true,
+                  "",
+                  "-i <input file>\nCannot be combined with -e <file list to load and execute "
+                  "separated by pipe (|)>."},
+        ParseCase{{"-c", "DSN=a", "-o", "o.csv"},
+                  {{"c", "DSN=a"}, {"o", "o.csv"}},
+                  true,
+                  "",
+                  "-o <output file>\nUsed only with -i <input file>."},
+        ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-d", ";"},
+                  {{"c", "DSN=a"}, {"e", "a.sql"}, {"d", ";"}},
+                  true,
+                  "",
+                  "-d <delimiter>\nUsed only with -i <input file>."},
+        ParseCase{{"-nf"},
+                  {{"nf", kNone}},
+                  false,
+                  "",
+                  "-nf <no field names flag>\nUsed only with -i <input file>."},
+        ParseCase{{"-c", "DSN=a", "-f", "a.sql", "-g", "log.txt"},
+                  {{"c", "DSN=a"}, {"f", "a.sql"}, {"g", "log.txt"}},
+                  true,
+                  "",
+                  "-g <log file>\nUsed only with -e <file list to load and execute separated by "
+                  "pipe (|)> or -i <input file>."},
+        ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-t"},
+                  {{"c", "DSN=a"}, {"e", "a.sql"}, {"t", kNone}},
+                  true,
+                  "",
+                  "-t <batch start date and time flag>\nUsed only with -g <log file>."},
+        ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-g", "l.txt", "-t", "yes"},
+                  {{"c", "DSN=a"}, {"e", "a.sql"}, {"g", "l.txt"}, {"t", "yes"}},
+                  true,
+                  "",
+                  "-t <batch start date and time flag>\nInvalid parameter value."}));
+
+TEST(CommandLineFlags, NoValueOrANumberAboveZeroSwitchesOn)
+{
+    const struct
+    {
+        QString value;
+        bool on;
+        bool bad;
+    } cases[] = {{kNone, true, false}, {"1", true, false},   {"12", true, false},
+                 {"0", false, false},  {"-3", false, false}, {" 2 ", true, false},
+                 {"x", false, true},   {"", false, true}};
+    for (const auto& c : cases)
+    {
+        bool bad = false;
+        EXPECT_EQ(IsFlagSwitchOn(c.value, &bad), c.on) << c.value.toStdString();
+        EXPECT_EQ(bad, c.bad) << c.value.toStdString();
+    }
+}
+
+TEST(CommandLineFileList, TakesTrimmedPiecesFollowedByABar)
+{
+    const struct
+    {
+        QString text;
+        QStringList files;
+    } cases[] = {
+        {"a.sql|", {"a.sql"}},
+        {" a.sql | /x/b c.sql |", {"a.sql", "/x/b c.sql"}},
+        {"a.sql||b.sql||", {"a.sql", "b.sql"}},
+        {"a.sql|b.sql", {"a.sql"}}, // the piece after the last bar is not taken
+        {"|", {}},
+        {kNone.toLower() + "|a.sql|", {"a.sql"}},
+    };
+    for (const auto& c : cases)
+    {
+        QStringList files{"left over"};
+        SplitFileList(files, c.text);
+        EXPECT_EQ(files, c.files) << c.text.toStdString();
+    }
+}
+
+// A refused command line shows the usage text after the reason and ends the
+// program with exit status 2; a lone -nf is no batch run and is refused too.
+TEST(CommandLineDispatch, ARefusedCommandLineShowsTheUsageAndEndsWithStatusTwo)
+{
+    const struct
+    {
+        QStringList arguments;
+        QString prefix;
+    } cases[] = {
+        {{"-x"}, "-x\nUnknown switch.\n\n"},
+        {{"-nf"}, "-nf <no field names flag>\nUsed only with -i <input file>.\n\n"},
+        {{"-e", "a.sql"}, ""}, // batch switches without -c
+        {{"-c", "", "-e", "a.sql"},
+         "-c <data link file name or ADO connection string>\nMissing parameter value.\n\n"},
+        {{"-c", "DSN=a", "-e", "|"},
+         "-e <file list to load and execute separated by pipe (|)>\nMissing or invalid "
+         "parameter value.\n\n"},
+        {{"-c", "DSN=a", "-i", "in.sql"},
+         "-o <output file>\nMissing or invalid parameter value. Required when -i <input file> "
+         "is specified.\n\n"},
+    };
+    for (const auto& c : cases)
+    {
+        CMainApp app;
+        testsupport::ScopedModalScript script({IDOK});
+        EXPECT_FALSE(app.ProcessCommandLine(c.arguments)) << c.prefix.toStdString();
+        EXPECT_EQ(app.m_nExitStatus, 2);
+        ASSERT_EQ(script.Requests().size(), 1u);
+        EXPECT_EQ(script.Requests()[0].text,
+                  c.prefix + CommandLineUsageText() +
+                      QStringLiteral("\n\nMore information can be found in the Readme.htm."));
+    }
+}
+} // namespace
