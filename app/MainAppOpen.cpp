@@ -173,7 +173,8 @@ CDocument* CMainApp::OpenDocumentFile(const QString& path)
         const QString title = document->GetTitle();
         if (!document->SaveModified())
             return nullptr;
-        if (!COrvaneDoc::LoadFile(path, document, FALSE))
+        // The same file with changes the user dropped is read again.
+        if (!COrvaneDoc::LoadFile(path, document, document->GetPathName() == path))
         {
             document->SetTitle(title);
             return nullptr;
