@@ -189,6 +189,8 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
                        : info.ValueOf(QStringLiteral("e"), QStringLiteral("E")).trimmed();
         if (!IsMissing(value))
             SplitFileList(files, value + QLatin1Char('|'));
+        for (QString& file : files)
+            file = QDir::current().absoluteFilePath(file);
         if (files.isEmpty())
         {
             RefuseCommandLine(
@@ -214,7 +216,7 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
                 QStringLiteral("-i <input file>\nMissing or invalid parameter value.") + end);
             return FALSE;
         }
-        files.append(input);
+        files.append(QDir::current().absoluteFilePath(input));
         const QString output = info.Value(QStringLiteral("o")).trimmed();
         if (IsMissing(output))
         {

@@ -329,12 +329,7 @@ void COrvaneDoc::ReportLoadFailure(const QString& message)
     CMainApp* app = GetMainApp();
     if (app && app->m_bBatchLogOpen)
     {
-        if (app->m_fileBatchLog.isOpen())
-        {
-            app->m_fileBatchLog.write(
-                (QStringLiteral("[Exception(s)]\n") + message + QStringLiteral("\n\n")).toUtf8());
-            app->m_fileBatchLog.flush();
-        }
+        app->NoteBatchFailure(message);
         CMainFrame* frame = MainFrame();
         if (frame && IsWindowAliveAndEnabled(frame))
             PostCloseOnce(frame);

@@ -466,6 +466,10 @@ public:
     // The completion routine of the window's output mode (save, text or
     // grid) with wParam bError.
     void CompleteBatch(WPARAM bError);
+    // The end of a command-line run in the batch log: the document's path,
+    // the final status, the output, the status panes and the transaction
+    // note (ChildFrameBatchRecord.cpp).
+    void WriteBatchRunRecord();
     LRESULT OnTextBatchDone(WPARAM wParam, LPARAM lParam);
     LRESULT OnSaveBatchDone(WPARAM wParam, LPARAM lParam);
     // At the end of a successful execute-and-save run with a publish choice

@@ -132,15 +132,6 @@ private:
     bool m_bMainEnabled = true;
 };
 
-// Appends a record to the open batch log of a command-line run.
-void WriteToBatchLog(CMainApp& app, const QString& text)
-{
-    if (!app.m_fileBatchLog.isOpen())
-        return;
-    app.m_fileBatchLog.write(text.toUtf8());
-    app.m_fileBatchLog.flush();
-}
-
 // The connection object of a Data Link Properties answer: a new connection
 // holding the composed string.
 ADODB::ConnectionPtr ConnectionFromDataLink(const QString& connectionString)
@@ -640,8 +631,7 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
             QString logged = errorText;
             while (!logged.isEmpty() && logged.back().isSpace())
                 logged.chop(1);
-            WriteToBatchLog(*app,
-                            QStringLiteral("[Exception(s)]\n") + logged + QStringLiteral("\n\n"));
+            app->NoteBatchFailure(logged);
             if (m_pMainFrame && IsWindowAliveAndEnabled(m_pMainFrame))
                 PostCloseOnce(m_pMainFrame);
         }

@@ -135,6 +135,9 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     // A window of a command-line run that failed or was cancelled stays
     // open for the user, in front.
     const bool bFailed = m_bBatchFailed != 0;
+    if ((m_bBatchCloseMode || m_bBatchRunMode) && (bStopped || bFailed))
+        if (CMainApp* app = GetMainApp())
+            app->NoteBatchFailure();
     if (m_bBatchCloseMode && !m_bBatchRunMode && (bStopped || bFailed))
     {
         m_bBatchCloseMode = 0;
@@ -173,6 +176,9 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     StopExecTimer();
     if (bConnectionLost)
         DisconnectLostConnection();
+
+    if (m_bBatchRunMode)
+        WriteBatchRunRecord();
 
     if (m_bBeep)
         QApplication::beep();

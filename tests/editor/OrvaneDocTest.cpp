@@ -542,10 +542,10 @@ TEST_F(EditorWindowTest, InABatchRunALoadFailureGoesToTheBatchLogAndEndsTheRun)
     EXPECT_FALSE(COrvaneDoc::LoadFile(missing, Doc(window), TRUE)); // no message box
     app.m_fileBatchLog.close();
     app.m_bBatchLogOpen = 0;
-    EXPECT_EQ(
-        ReadBytes(logPath),
-        (QStringLiteral("[Exception(s)]\n'%1'\nCannot open file. File not found.\n\n").arg(missing))
-            .toUtf8());
+    EXPECT_EQ(ReadBytes(logPath),
+              (QStringLiteral("[Exception(s)]\r\n'%1'\r\nCannot open file. File not found.\r\n\r\n")
+                   .arg(missing))
+                  .toUtf8());
     EXPECT_TRUE(frame->m_bClosePosted);
 }
 

@@ -229,10 +229,12 @@ TEST_F(ConnectTest, FailedOpenOfACommandLineRunGoesToTheBatchLogWithoutAMessage)
     QFile log(app.m_fileBatchLog.fileName());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(text.startsWith(QStringLiteral("[Exception(s)]\n"))) << text.toStdString();
+    // The log's lines end in CR LF.
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Exception(s)]\r\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("nosuchdb"))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("\n\n")));
-    EXPECT_FALSE(text.endsWith(QStringLiteral("\n\n\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n\r\n")));
+    EXPECT_FALSE(text.endsWith(QStringLiteral("\r\n\r\n\r\n")));
+    EXPECT_EQ(app.m_nExitStatus, 1);
 }
 
 TEST_F(ConnectTest, WithoutAStringTheDataLinkDialogChoosesTheConnection)

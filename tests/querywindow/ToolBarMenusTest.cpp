@@ -57,7 +57,7 @@ TEST_F(ToolBarMenusTest, DropDownsHoldTheirItemsWithTheDriversFromTheMainFrame)
         {32805, "32805 33245 - [&Query with New Connection: 32776 32884 - 33106 [ODBC "
                 "\"DSN-&less\" Logins: 50000 50001] - 33110] 33243"},
         {57601, "57601 33211 - 33184 33189 - [File with &New Connection: 33203 33204 - 33207 "
-                "[ODBC \"DSN-&less\" Logins: 52500 52501]] 33208"},
+                "[ODBC \"DSN-&less\" Logins: 52500 52501] - 33208] 33186"},
         {57603, "57603 57604 33147"},
         {33173, "33173 33174 - 33196 33195 - [&Change Connection: 33181 33278]"},
         {32881, "33126 33282 33125 33123"},
