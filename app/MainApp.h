@@ -90,6 +90,12 @@ public:
     // error too) and exit status 2.
     void RefuseBatchSwitch(const QString& text, UINT icon);
     BOOL RunBatchMode(const CBatchCommandLineInfo& info);
+    // The output switches of -i (-o, -k, -d, -nf, -q) checked and read into
+    // exportRecord, their part of the logged command line appended to
+    // commandLine; FALSE after the refusal was shown. Without -k and -d the
+    // qualifier and delimiter are a double quote and a comma.
+    BOOL ReadBatchOutput(const CBatchCommandLineInfo& info, const QString& input,
+                         ExportOptions& exportRecord, QString& commandLine);
     // Opens one query window per file (the first with connection, each
     // later one like the window before it) and, in an executing run, starts
     // them; the document of the first window, or null.

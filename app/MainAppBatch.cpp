@@ -155,6 +155,148 @@ QString CMainApp::LoadBatchDataLinkFile(const QString& path)
     return QString();
 }
 
+BOOL CMainApp::ReadBatchOutput(const CBatchCommandLineInfo& info, const QString& input,
+                               ExportOptions& exportRecord, QString& commandLine)
+{
+    const QString end = QStringLiteral("\n\n");
+    const QString output = info.Value(QStringLiteral("o")).trimmed();
+    if (IsMissing(output))
+    {
+        RefuseCommandLine(QStringLiteral("-o <output file>\nMissing or invalid parameter value. "
+                                         "Required when -i <input file> is specified.") +
+                          end);
+        return FALSE;
+    }
+    QString folder, name, extension;
+    ResolvePath(output, folder, name, extension);
+    exportRecord.m_strPath = folder + name + extension;
+    const QString invalid = QStringLiteral("-o <output file>\nInvalid parameter value.\n\n'") +
+                            exportRecord.m_strPath + QLatin1Char('\'');
+    exportRecord.m_nFormat = OutputFormatOf(extension);
+    if (exportRecord.m_nFormat == 0)
+    {
+        RefuseBatchSwitch(invalid + QStringLiteral("\nMissing or invalid file extension. Valid "
+                                                   "file extensions are: .csv, .txt, .htm, "
+                                                   ".html, .xml, or .adtg."),
+                          MB_ICONERROR);
+        return FALSE;
+    }
+    QString error;
+    ValidateFileName(name + extension, error);
+    if (error.isEmpty())
+        CreateFolderPath(folder, error);
+    if (!error.isEmpty())
+    {
+        RefuseBatchSwitch(invalid + QStringLiteral("\n\n") + error, MB_ICONERROR);
+        return FALSE;
+    }
+
+    const bool delimited = exportRecord.m_nFormat == ExportFormatDelimitedText;
+    if (!delimited)
+    {
+        // These shape delimited text alone; with another format they
+        // would be ignored.
+        for (const char* option : {"k", "d", "nf"})
+            if (info.Has(QLatin1String(option)))
+            {
+                RefuseCommandLine(QLatin1Char('-') + QLatin1String(option) +
+                                  QStringLiteral(" is used only with delimited text output "
+                                                 "(.csv or .txt).\n\n"));
+                return FALSE;
+            }
+        exportRecord.m_strQualifier.clear();
+        exportRecord.m_strDelimiter.clear();
+    }
+    else
+    {
+        if (info.Has(QStringLiteral("k")))
+        {
+            QString qualifier = info.Value(QStringLiteral("k")).trimmed();
+            const bool noValue = qualifier == kMarker;
+            if (noValue)
+                qualifier.clear();
+            if (noValue || qualifier.size() > 1 ||
+                (qualifier.size() == 1 && !QStringLiteral("\"'`").contains(qualifier)))
+            {
+                RefuseBatchSwitch(
+                    QStringLiteral("-k <qualifier>\nInvalid parameter value.\n\n") +
+                        (qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('\n')) +
+                        QStringLiteral("Valid values are:\nDouble quote (\"); Single quote "
+                                       "('); Back quote (`); or an empty string."),
+                    MB_ICONERROR);
+                return FALSE;
+            }
+            exportRecord.m_strQualifier = qualifier;
+        }
+        if (info.Has(QStringLiteral("d")))
+        {
+            QString delimiter = info.Value(QStringLiteral("d")).trimmed();
+            const bool noValue = delimiter == kMarker;
+            delimiter.replace(QStringLiteral("\\t"), QStringLiteral("\t"), Qt::CaseInsensitive);
+            if (noValue || !IsSingleCharRepeated(delimiter))
+            {
+                RefuseBatchSwitch(
+                    QStringLiteral("-d <delimiter>\nInvalid parameter value.\n\n") +
+                        (noValue
+                             ? QString()
+                             : delimiter + QStringLiteral("\nCannot contain mixed characters.")),
+                    MB_ICONERROR);
+                return FALSE;
+            }
+            exportRecord.m_strDelimiter = delimiter;
+        }
+        exportRecord.m_bFieldNames =
+            !(info.Has(QStringLiteral("nf")) && IsFlagSwitchOn(info.Value(QStringLiteral("nf"))));
+    }
+
+    exportRecord.m_bPublishToExcel = 0;
+    exportRecord.m_bOpenHtml = 0;
+    exportRecord.m_bXmlAsHtmlTable = 0;
+    if (info.Has(QStringLiteral("q")) && IsFlagSwitchOn(info.Value(QStringLiteral("q"))))
+    {
+        switch (exportRecord.m_nFormat)
+        {
+        case ExportFormatDelimitedText:
+            if (exportRecord.m_strQualifier.contains(QLatin1Char('`')))
+            {
+                RefuseBatchSwitch(QStringLiteral("-k <qualifier>\nParameter value back quote "
+                                                 "(`) cannot be combined with -q "
+                                                 "<auto-publish flag> parameter."),
+                                  MB_ICONINFORMATION);
+                return FALSE;
+            }
+            exportRecord.m_bPublishToExcel = 1;
+            break;
+        case ExportFormatHtml:
+            exportRecord.m_bOpenHtml = 1;
+            break;
+        case ExportFormatXml:
+            exportRecord.m_bXmlAsHtmlTable = 1;
+            break;
+        default:
+            RefuseCommandLine(QStringLiteral("-q <auto-publish flag>\nADTG output cannot be "
+                                             "published.\n\n"));
+            return FALSE;
+        }
+    }
+
+    commandLine = QStringLiteral("-i ") + Quoted(input) + QStringLiteral(" -o ") +
+                  Quoted(exportRecord.m_strPath) + QLatin1Char(' ');
+    if (!exportRecord.m_strQualifier.isEmpty())
+        commandLine +=
+            QStringLiteral("-k ") + Quoted(exportRecord.m_strQualifier) + QLatin1Char(' ');
+    if (!exportRecord.m_strDelimiter.isEmpty())
+    {
+        QString shown = exportRecord.m_strDelimiter;
+        shown.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+        commandLine += QStringLiteral("-d ") + Quoted(shown) + QLatin1Char(' ');
+    }
+    if (exportRecord.m_bPublishToExcel || exportRecord.m_bOpenHtml ||
+        exportRecord.m_bXmlAsHtmlTable)
+        commandLine += QStringLiteral("-q ");
+    return TRUE;
+}
+
 BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
 {
     const QString end = QStringLiteral("\n\n");
@@ -217,142 +359,8 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
             return FALSE;
         }
         files.append(QDir::current().absoluteFilePath(input));
-        const QString output = info.Value(QStringLiteral("o")).trimmed();
-        if (IsMissing(output))
-        {
-            RefuseCommandLine(
-                QStringLiteral("-o <output file>\nMissing or invalid parameter value. "
-                               "Required when -i <input file> is specified.") +
-                end);
+        if (!ReadBatchOutput(info, input, exportRecord, commandLine))
             return FALSE;
-        }
-        QString folder, name, extension;
-        ResolvePath(output, folder, name, extension);
-        exportRecord.m_strPath = folder + name + extension;
-        const QString invalid = QStringLiteral("-o <output file>\nInvalid parameter value.\n\n'") +
-                                exportRecord.m_strPath + QLatin1Char('\'');
-        exportRecord.m_nFormat = OutputFormatOf(extension);
-        if (exportRecord.m_nFormat == 0)
-        {
-            RefuseBatchSwitch(invalid + QStringLiteral("\nMissing or invalid file extension. Valid "
-                                                       "file extensions are: .csv, .txt, .htm, "
-                                                       ".html, .xml, or .adtg."),
-                              MB_ICONERROR);
-            return FALSE;
-        }
-        QString error;
-        ValidateFileName(name + extension, error);
-        if (error.isEmpty())
-            CreateFolderPath(folder, error);
-        if (!error.isEmpty())
-        {
-            RefuseBatchSwitch(invalid + QStringLiteral("\n\n") + error, MB_ICONERROR);
-            return FALSE;
-        }
-
-        const bool delimited = exportRecord.m_nFormat == ExportFormatDelimitedText;
-        if (!delimited)
-        {
-            // These shape delimited text alone; with another format they
-            // would be ignored.
-            for (const char* option : {"k", "d", "nf"})
-                if (info.Has(QLatin1String(option)))
-                {
-                    RefuseCommandLine(QLatin1Char('-') + QLatin1String(option) +
-                                      QStringLiteral(" is used only with delimited text output "
-                                                     "(.csv or .txt).\n\n"));
-                    return FALSE;
-                }
-            exportRecord.m_strQualifier.clear();
-            exportRecord.m_strDelimiter.clear();
-        }
-        else
-        {
-            if (info.Has(QStringLiteral("k")))
-            {
-                QString qualifier = info.Value(QStringLiteral("k")).trimmed();
-                const bool noValue = qualifier == kMarker;
-                if (noValue)
-                    qualifier.clear();
-                if (noValue || qualifier.size() > 1 ||
-                    (qualifier.size() == 1 && !QStringLiteral("\"'`").contains(qualifier)))
-                {
-                    RefuseBatchSwitch(
-                        QStringLiteral("-k <qualifier>\nInvalid parameter value.\n\n") +
-                            (qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('\n')) +
-                            QStringLiteral("Valid values are:\nDouble quote (\"); Single quote "
-                                           "('); Back quote (`); or an empty string."),
-                        MB_ICONERROR);
-                    return FALSE;
-                }
-                exportRecord.m_strQualifier = qualifier;
-            }
-            if (info.Has(QStringLiteral("d")))
-            {
-                QString delimiter = info.Value(QStringLiteral("d")).trimmed();
-                const bool noValue = delimiter == kMarker;
-                delimiter.replace(QStringLiteral("\\t"), QStringLiteral("\t"), Qt::CaseInsensitive);
-                if (noValue || !IsSingleCharRepeated(delimiter))
-                {
-                    RefuseBatchSwitch(
-                        QStringLiteral("-d <delimiter>\nInvalid parameter value.\n\n") +
-                            (noValue ? QString()
-                                     : delimiter +
-                                           QStringLiteral("\nCannot contain mixed characters.")),
-                        MB_ICONERROR);
-                    return FALSE;
-                }
-                exportRecord.m_strDelimiter = delimiter;
-            }
-            exportRecord.m_bFieldNames = !(info.Has(QStringLiteral("nf")) &&
-                                           IsFlagSwitchOn(info.Value(QStringLiteral("nf"))));
-        }
-
-        exportRecord.m_bPublishToExcel = 0;
-        exportRecord.m_bOpenHtml = 0;
-        exportRecord.m_bXmlAsHtmlTable = 0;
-        if (info.Has(QStringLiteral("q")) && IsFlagSwitchOn(info.Value(QStringLiteral("q"))))
-        {
-            switch (exportRecord.m_nFormat)
-            {
-            case ExportFormatDelimitedText:
-                if (exportRecord.m_strQualifier.contains(QLatin1Char('`')))
-                {
-                    RefuseBatchSwitch(QStringLiteral("-k <qualifier>\nParameter value back quote "
-                                                     "(`) cannot be combined with -q "
-                                                     "<auto-publish flag> parameter."),
-                                      MB_ICONINFORMATION);
-                    return FALSE;
-                }
-                exportRecord.m_bPublishToExcel = 1;
-                break;
-            case ExportFormatHtml:
-                exportRecord.m_bOpenHtml = 1;
-                break;
-            case ExportFormatXml:
-                exportRecord.m_bXmlAsHtmlTable = 1;
-                break;
-            default:
-                RefuseCommandLine(QStringLiteral("-q <auto-publish flag>\nADTG output cannot be "
-                                                 "published.\n\n"));
-                return FALSE;
-            }
-        }
-
-        commandLine = QStringLiteral("-i ") + Quoted(input) + QStringLiteral(" -o ") +
-                      Quoted(exportRecord.m_strPath) + QLatin1Char(' ');
-        if (!exportRecord.m_strQualifier.isEmpty())
-            commandLine +=
-                QStringLiteral("-k ") + Quoted(exportRecord.m_strQualifier) + QLatin1Char(' ');
-        if (!exportRecord.m_strDelimiter.isEmpty())
-        {
-            QString shown = exportRecord.m_strDelimiter;
-            shown.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
-            commandLine += QStringLiteral("-d ") + Quoted(shown) + QLatin1Char(' ');
-        }
-        if (exportRecord.m_bPublishToExcel || exportRecord.m_bOpenHtml ||
-            exportRecord.m_bXmlAsHtmlTable)
-            commandLine += QStringLiteral("-q ");
         m_bBatchExecute = 1;
     }
 

@@ -277,3 +277,181 @@ TEST(CommandLineDispatch, ARefusedCommandLineShowsTheUsageAndEndsWithStatusTwo)
     }
 }
 } // namespace
+
+namespace
+{
+struct OutputCase
+{
+    QStringList arguments; // after -i in.sql
+    int format;
+    QString qualifier;
+    QString delimiter;
+    int fieldNames;
+    int publish; // 1 Excel, 2 HTML, 3 XML as HTML table
+    QString logged;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os)
+{
+    *os << c.arguments.join(QLatin1Char(' ')).toStdString();
+}
+
+class BatchOutputSwitches : public testing::TestWithParam<OutputCase>
+{
+};
+
+TEST_P(BatchOutputSwitches, FillTheExportRecordAndTheLoggedCommandLine)
+{
+    const OutputCase& c = GetParam();
+    const QString folder = testsupport::MakeTempFolder("batchout");
+    CBatchCommandLineInfo info;
+    QStringList arguments = c.arguments;
+    arguments.replaceInStrings(QStringLiteral("<dir>"), folder);
+    info.ParseCommandLine(QStringList{"-c", "DSN=x", "-i", "in.sql"} + arguments);
+    ASSERT_TRUE(info.CheckSwitchUse().isEmpty());
+    CMainApp app;
+    ExportOptions record;
+    QString commandLine;
+    testsupport::ScopedModalScript noDialog({});
+    ASSERT_TRUE(app.ReadBatchOutput(info, "/w/in.sql", record, commandLine));
+    EXPECT_EQ(record.m_nFormat, c.format);
+    EXPECT_EQ(record.m_strQualifier, c.qualifier);
+    EXPECT_EQ(record.m_strDelimiter, c.delimiter);
+    EXPECT_EQ(record.m_bFieldNames, c.fieldNames);
+    EXPECT_EQ(record.m_bPublishToExcel, c.publish == 1 ? 1 : 0);
+    EXPECT_EQ(record.m_bOpenHtml, c.publish == 2 ? 1 : 0);
+    EXPECT_EQ(record.m_bXmlAsHtmlTable, c.publish == 3 ? 1 : 0);
+    QString logged = c.logged;
+    EXPECT_EQ(commandLine, logged.replace(QStringLiteral("<dir>"), folder));
+    EXPECT_EQ(app.m_nExitStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BatchOutputSwitches,
+    testing::Values(
+        // A delimited file without -k and -d: double quotes and commas.
+        OutputCase{{"-o", "<dir>/a.csv"},
+                   1,
+                   "\"",
+                   ",",
+                   1,
+                   0,
+                   "-i \"/w/in.sql\" -o \"<dir>/a.csv\" -k \"\"\"\" -d \",\" "},
+        // The extension in capitals; a folder that does not exist is made.
+        OutputCase{{"-o", "<dir>/new/sub/A.CSV", "-k", "", "-d", ""},
+                   1,
+                   "",
+                   "",
+                   1,
+                   0,
+                   "-i \"/w/in.sql\" -o \"<dir>/new/sub/A.CSV\" "},
+        OutputCase{{"-o", "<dir>/a.txt", "-k", "'", "-d", ";;;", "-nf", "0"},
+                   1,
+                   "'",
+                   ";;;",
+                   1,
+                   0,
+                   "-i \"/w/in.sql\" -o \"<dir>/a.txt\" -k \"'\" -d \";;;\" "},
+        OutputCase{{"-o", "<dir>/a.txt", "-k", "`", "-d", "\\T", "-nf"},
+                   1,
+                   "`",
+                   "\t",
+                   0,
+                   0,
+                   "-i \"/w/in.sql\" -o \"<dir>/a.txt\" -k \"`\" -d \"\\t\" "},
+        OutputCase{{"-o", "<dir>/a.csv", "-nf", "2", "-q"},
+                   1,
+                   "\"",
+                   ",",
+                   0,
+                   1,
+                   "-i \"/w/in.sql\" -o \"<dir>/a.csv\" -k \"\"\"\" -d \",\" -q "},
+        OutputCase{{"-o", "<dir>/a.html", "-q", "1"},
+                   2,
+                   "",
+                   "",
+                   1,
+                   2,
+                   "-i \"/w/in.sql\" -o \"<dir>/a.html\" -q "},
+        OutputCase{{"-o", "<dir>/a.htm", "-q", "0"},
+                   2,
+                   "",
+                   "",
+                   1,
+                   0,
+                   "-i \"/w/in.sql\" -o \"<dir>/a.htm\" "},
+        OutputCase{{"-o", "<dir>/a.xml", "-q"},
+                   3,
+                   "",
+                   "",
+                   1,
+                   3,
+                   "-i \"/w/in.sql\" -o \"<dir>/a.xml\" -q "},
+        OutputCase{
+            {"-o", "<dir>/a.adtg"}, 4, "", "", 1, 0, "-i \"/w/in.sql\" -o \"<dir>/a.adtg\" "}));
+
+// Values of the output switches that cannot be used are refused with their
+// message, and the program ends with status 2.
+TEST(BatchOutputRefusals, ShowTheSwitchesMessageAndEndWithTwo)
+{
+    const QString folder = testsupport::MakeTempFolder("batchrefuse");
+    const struct
+    {
+        QStringList arguments;
+        QString text;
+        UINT icon;
+    } cases[] = {
+        {{"-o", "<dir>/a.xls"},
+         "-o <output file>\nInvalid parameter value.\n\n'<dir>/a.xls'\nMissing or invalid file "
+         "extension. Valid file extensions are: .csv, .txt, .htm, .html, .xml, or .adtg.",
+         MB_ICONERROR},
+        {{"-o", "<dir>/noextension"},
+         "-o <output file>\nInvalid parameter value.\n\n'<dir>/noextension'\nMissing or invalid "
+         "file extension. Valid file extensions are: .csv, .txt, .htm, .html, .xml, or .adtg.",
+         MB_ICONERROR},
+        {{"-o", "<dir>/a*b.csv"},
+         "-o <output file>\nInvalid parameter value.\n\n'<dir>/a*b.csv'\n\n",
+         MB_ICONERROR},
+        {{"-o", "<dir>/a.csv", "-k"},
+         "-k <qualifier>\nInvalid parameter value.\n\nValid values are:\nDouble quote (\"); Single "
+         "quote ('); Back quote (`); or an empty string.",
+         MB_ICONERROR},
+        {{"-o", "<dir>/a.csv", "-k", "x"},
+         "-k <qualifier>\nInvalid parameter value.\n\nx\nValid values are:\nDouble quote (\"); "
+         "Single quote ('); Back quote (`); or an empty string.",
+         MB_ICONERROR},
+        {{"-o", "<dir>/a.csv", "-k", "\"\""},
+         "-k <qualifier>\nInvalid parameter value.\n\n\"\"\nValid values are:\nDouble quote (\"); "
+         "Single quote ('); Back quote (`); or an empty string.",
+         MB_ICONERROR},
+        {{"-o", "<dir>/a.csv", "-d"}, "-d <delimiter>\nInvalid parameter value.\n\n", MB_ICONERROR},
+        {{"-o", "<dir>/a.csv", "-d", ";,"},
+         "-d <delimiter>\nInvalid parameter value.\n\n;,\nCannot contain mixed characters.",
+         MB_ICONERROR},
+        {{"-o", "<dir>/a.csv", "-k", "`", "-q"},
+         "-k <qualifier>\nParameter value back quote (`) cannot be combined with -q "
+         "<auto-publish flag> parameter.",
+         MB_ICONINFORMATION},
+    };
+    for (const auto& c : cases)
+    {
+        QStringList arguments = c.arguments;
+        arguments.replaceInStrings(QStringLiteral("<dir>"), folder);
+        QString text = c.text;
+        text.replace(QStringLiteral("<dir>"), folder);
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        CBatchCommandLineInfo info;
+        info.ParseCommandLine(QStringList{"-c", "DSN=x", "-i", "in.sql"} + arguments);
+        CMainApp app;
+        ExportOptions record;
+        QString commandLine;
+        testsupport::ScopedModalScript script({IDOK});
+        EXPECT_FALSE(app.ReadBatchOutput(info, "/w/in.sql", record, commandLine));
+        EXPECT_EQ(app.m_nExitStatus, 2);
+        ASSERT_EQ(script.Requests().size(), 1u);
+        EXPECT_TRUE(script.Requests()[0].text.startsWith(text))
+            << script.Requests()[0].text.toStdString();
+        EXPECT_EQ(script.Requests()[0].type & MB_ICONMASK, c.icon);
+    }
+}
+} // namespace
