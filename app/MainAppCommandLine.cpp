@@ -103,14 +103,17 @@ BOOL CMainApp::ProcessCommandLine(const QStringList& arguments)
 void CMainApp::RefuseCommandLine(const QString& prefix)
 {
     m_nExitStatus = 2;
-    WriteToStandardError(prefix + CommandLineUsageText());
+    // Unattended, the dialog's answer writes the text there itself.
+    if (!m_bUnattended)
+        WriteToStandardError(prefix + CommandLineUsageText());
     ShowCommandLineUsage(prefix);
 }
 
 void CMainApp::RefuseBatchSwitch(const QString& text, UINT icon)
 {
     m_nExitStatus = 2;
-    WriteToStandardError(text);
+    if (!m_bUnattended)
+        WriteToStandardError(text);
     AfxMessageBox(text, icon);
 }
 

@@ -1,6 +1,7 @@
 // Unattended command-line runs of the real program, without a display: the
 // batch log, the exit status and the refusals, on SQLite and PostgreSQL.
 // A run that does not end by itself is killed and fails its test.
+#include "platform/ado/Udl.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -263,4 +264,33 @@ TEST_F(BatchRunTest, PostgresRunStopsAtTheFailingBatchAndExitsWithOne)
         << records.toStdString();
     EXPECT_TRUE(records.contains("no_such_relation")) << records.toStdString();
     EXPECT_FALSE(records.contains("[1 row(s) affected]")) << records.toStdString();
+}
+
+// A connection kept in a data link file: the run connects through it; a
+// file that cannot be read ends the run with status 1 and the reason logged.
+TEST_F(BatchRunTest, ADataLinkFileCarriesTheConnection)
+{
+    const QString udl = home + "/work/private.udl";
+    QString error;
+    ASSERT_TRUE(ADODB::WriteUdlFile(udl, SqliteString(database), error)) << error.toStdString();
+    QFile::setPermissions(udl, QFile::ReadOwner | QFile::WriteOwner);
+    WriteFile(home + "/work/a.sql", "CREATE TABLE t(a INTEGER)\nGO\n");
+    const RunResult run =
+        RunProgram(home, {"-c", "FILE NAME=" + udl, "-e", "a.sql", "-g", "udl.log"});
+    ASSERT_TRUE(run.finished) << "the run did not end by itself";
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const QString records = CheckedRecords(ReadAll(home + "/work/udl.log"), home, "no password");
+    EXPECT_TRUE(records.startsWith("[" + home + "/work/a.sql]\nQuery batch completed\n\n"))
+        << records.toStdString();
+    EXPECT_TRUE(QFile::exists(database));
+    // A batch run saves no settings: the file joins no recently used list.
+    EXPECT_FALSE(ReadAll(home + "/config/Velkora/registry.reg").contains("private.udl"));
+
+    const RunResult missing = RunProgram(
+        home, {"-c", "FILE NAME=" + home + "/work/none.udl", "-e", "a.sql", "-g", "none.log"});
+    ASSERT_TRUE(missing.finished) << "the run did not end by itself";
+    EXPECT_EQ(missing.exitCode, 1);
+    const QString failure = CheckedRecords(ReadAll(home + "/work/none.log"), home, "no password");
+    EXPECT_EQ(failure, "[Exception(s)]\n'" + home +
+                           "/work/none.udl'\nCannot open file. File not found.\n\n");
 }
