@@ -310,3 +310,45 @@ TEST_F(OpenFilesTest, TheShellsOpenRequestFollowsTheActiveWindow)
     }
     EXPECT_EQ(frame->m_queryWindows.size(), 4u);
 }
+
+// -f opens each listed file in a window of its own, all connected alike,
+// and runs nothing; -c alone opens one connected window.
+TEST_F(OpenFilesTest, TheCommandLineOpensListedFilesWithoutRunningThem)
+{
+    const QString second = folder + "/second.sql";
+    {
+        QFile file(second);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("SELECT 8;\n");
+    }
+    const QString connection = "Provider=MSDASQL;DSN=" + QString(kDsn);
+    {
+        ScopedDialogAnswerer answerer{Answers()};
+        EXPECT_TRUE(app.ProcessCommandLine({"-c", connection, "-f", sqlFile + "| " + second}));
+        SettleEvents();
+    }
+    ASSERT_EQ(frame->m_queryWindows.size(), 2u);
+    EXPECT_EQ(PathOf(frame->m_queryWindows.front()), sqlFile);
+    EXPECT_EQ(PathOf(frame->m_queryWindows.back()), second);
+    for (CChildFrame* window : frame->m_queryWindows)
+    {
+        EXPECT_TRUE(IsOpen(window));
+        EXPECT_FALSE(window->m_bRunning);
+        EXPECT_EQ(window->m_bBatchCloseMode, 0);
+    }
+    EXPECT_EQ(app.m_bBatchExecute, 0);
+    EXPECT_EQ(app.m_bBatchLogOpen, 0);
+    EXPECT_EQ(app.m_nExitStatus, 0);
+    for (CChildFrame* window : std::list<CChildFrame*>(frame->m_queryWindows))
+        window->DestroyWindow();
+    SettleEvents();
+
+    {
+        ScopedDialogAnswerer answerer{Answers()};
+        EXPECT_TRUE(app.ProcessCommandLine({"-C", connection}));
+        SettleEvents();
+    }
+    ASSERT_EQ(frame->m_queryWindows.size(), 1u);
+    EXPECT_TRUE(IsOpen(frame->m_queryWindows.back()));
+    EXPECT_TRUE(PathOf(frame->m_queryWindows.back()).isEmpty());
+}
