@@ -320,3 +320,24 @@ TEST_F(RecentListsTest, AFailedConnectionIsOfferedForRemovalOnlyAfterARetry)
         EXPECT_FALSE(app.m_bConnectRetried);
     }
 }
+
+// A data link file that is gone is reported, then offered for removal.
+TEST_F(RecentListsTest, AGoneDataLinkFileIsReportedAndOfferedForRemoval)
+{
+    const QString gone = testsupport::MakeTempFolder("recentudl") + "/gone.udl";
+    app.m_recentDataLinkFiles.AddEntry(gone);
+    QMenu* popup = RecentMenu("Recent Data Link F&iles");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(ItemTexts(popup), QStringList({"&1 " + gone}));
+    testsupport::ScopedModalScript script({IDOK, IDYES});
+    Choose(popup, 0);
+    ASSERT_EQ(script.Requests().size(), 2u);
+    EXPECT_EQ(script.Requests()[0].text, "'" + gone + "'\nCannot open file. File not found.");
+    EXPECT_EQ(script.Requests()[0].type & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(script.Requests()[1].text,
+              "A connection could not be established using the Data Link File:\n\n'" + gone +
+                  "'\n\nDo you want to remove the Data Link File from the Recent Data Link Files "
+                  "list?");
+    EXPECT_TRUE(app.m_recentDataLinkFiles.GetList()->Entry(0).isEmpty());
+    EXPECT_TRUE(frame->m_queryWindows.empty());
+}
