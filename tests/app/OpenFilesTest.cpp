@@ -5,10 +5,13 @@
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
 #include "app/SingleInstance.h"
+#include "app/StateFile.h"
 #include "dialogs/ConnectConnectionStringDlg.h"
+#include "explorer/ConnectionCaption.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/DataLinkDialog.h"
 #include "platform/ado/Udl.h"
+#include "platform/registry/Profile.h"
 #include "platform/ui/Document.h"
 #include "tests/ado/DataLinkTestSupport.h"
 #include "tests/app/NewQueryTestSupport.h"
@@ -351,4 +354,42 @@ TEST_F(OpenFilesTest, TheCommandLineOpensListedFilesWithoutRunningThem)
     ASSERT_EQ(frame->m_queryWindows.size(), 1u);
     EXPECT_TRUE(IsOpen(frame->m_queryWindows.back()));
     EXPECT_TRUE(PathOf(frame->m_queryWindows.back()).isEmpty());
+}
+
+// The Open dialog starts in the document's folder, else the folder last used
+// with the window's connection, else "File Open Initial Dir", else the
+// documents folder.
+TEST_F(OpenFilesTest, TheOpenDialogStartsInTheFolderOfTheDocumentOrTheConnection)
+{
+    CChildFrame* window = OpenWindowConnectingTo("Provider=MSDASQL;DSN=" + QString(kDsn));
+    ASSERT_NE(window, nullptr);
+    const QString remembered = testsupport::MakeTempFolder("remembered");
+    statefile::RememberFileFolder(app.m_state, remembered + "/x.sql",
+                                  FormatConnectionCaption(window, TRUE, FALSE));
+    const QString initial = testsupport::MakeTempFolder("initialdir");
+    WriteProfileString("General", QStringLiteral("File Open Initial Dir"), initial);
+
+    auto startFolder = [&]
+    {
+        QString shown;
+        ScopedDialogAnswerer answerer{
+            Answers().On("FileDialog",
+                         [&](const ui::ModalRequest& request)
+                         {
+                             auto* dialog = qobject_cast<QFileDialog*>(request.dialog);
+                             if (dialog)
+                                 shown = dialog->directory().absolutePath();
+                             return IDCANCEL;
+                         })};
+        EXPECT_TRUE(frame->Commands().Execute(res::ID_FILE_OPEN));
+        SettleEvents();
+        return shown;
+    };
+    EXPECT_EQ(startFolder(), remembered);
+    ASSERT_TRUE(QDir(remembered).removeRecursively());
+    EXPECT_EQ(startFolder(), initial);
+    WriteProfileString("General", QStringLiteral("File Open Initial Dir"), QString());
+    EXPECT_EQ(startFolder(), app.GetDocumentsFolder());
+    ASSERT_NE(app.OpenDocumentFile(sqlFile), nullptr);
+    EXPECT_EQ(startFolder(), folder);
 }
