@@ -162,6 +162,13 @@ TEST_F(BatchRunTest, AFailingBatchEndsTheRunLogsItAndExitsWithOne)
                     .match(records)
                     .hasMatch())
         << records.toStdString();
+
+    // Without a log, and without anyone to look at the failed window, the
+    // program ends the same way.
+    QFile::remove(database);
+    const RunResult unlogged = RunProgram(home, {"-c", SqliteString(database), "-e", "three.sql"});
+    ASSERT_TRUE(unlogged.finished) << "the run did not end by itself";
+    EXPECT_EQ(unlogged.exitCode, 1) << unlogged.standardError.toStdString();
 }
 
 TEST_F(BatchRunTest, EveryBatchCompletedEndsWithZeroAndTimeStampsTheLogName)
