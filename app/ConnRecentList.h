@@ -51,7 +51,6 @@ public:
 
     int GetSize() const { return m_nSize; }
     UINT GetBaseId() const { return m_nBaseId; }
-    bool IsFileList() const { return m_bFileList; }
     // The stored text of entry index, escape undone; empty past the end.
     QString Entry(int index) const;
     // The stored text as kept (with the escape), for tests of the stored form.

@@ -197,7 +197,6 @@ public:
     // 0 every batch completed, 1 connecting or a batch failed, 2 the
     // command line was refused; what the program exits with.
     int m_nExitStatus = 0;
-    QString m_strBatchLogPath;
     QFile m_fileBatchLog;
     int m_bBatchExecute = 0;
     int m_bBatchLogOpen = 0;

@@ -429,7 +429,6 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
             return FALSE;
         }
         m_bBatchLogOpen = 1;
-        m_strBatchLogPath = logPath;
 
         QString masked, stripped, password;
         SplitConnectionStringPassword(connection, masked, stripped, password);
