@@ -14,13 +14,13 @@
 #include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
+#include "execution/ResultFileNames.h"
 #include "platform/ui/Document.h"
 #include "querywindow/ChildFrame.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QUuid>
 
 #include <sys/file.h>
 
@@ -50,29 +50,6 @@ QString Quoted(QString value)
 {
     value.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + value + QLatin1Char('"');
-}
-
-// The path with "_" and the start time before its extension; a unique name
-// when a file of that name exists already.
-QString TimestampedName(const QString& path, const QDateTime& start, int milliseconds)
-{
-    QString folder, name, extension;
-    SplitPath(path, folder, name, extension);
-    const QString stamp = start.toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss-")) +
-                          QStringLiteral("%1").arg(milliseconds, 3, 10, QLatin1Char('0'));
-    const QString result = folder + name + QLatin1Char('_') + stamp + QLatin1Char('.') + extension;
-    if (!QFileInfo::exists(result))
-        return result;
-    return folder + name + QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128).toUpper() +
-           QLatin1Char('.') + extension;
-}
-
-QString UniqueName(const QString& path)
-{
-    QString folder, name, extension;
-    SplitPath(path, folder, name, extension);
-    return folder + name + QLatin1Char('_') + QUuid::createUuid().toString(QUuid::Id128).toUpper() +
-           QLatin1Char('.') + extension;
 }
 
 int OutputFormatOf(const QString& extension)
@@ -399,7 +376,7 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
         InitBatchStartTime(info);
         QString logPath = resolved;
         if (m_bBatchTimestamp)
-            logPath = TimestampedName(logPath, m_dtBatchStart, m_stBatchStartMilliseconds);
+            MakeTimestampedResultFileName(logPath, m_dtBatchStart, m_stBatchStartMilliseconds);
         auto openLog = [this](const QString& path)
         {
             m_fileBatchLog.setFileName(path);
@@ -416,7 +393,7 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
         bool opened = openLog(logPath);
         if (!opened && m_bBatchTimestamp && QFileInfo::exists(logPath))
         {
-            logPath = UniqueName(logPath);
+            MakeUniqueResultFileName(-1, logPath);
             opened = openLog(logPath);
         }
         if (!opened)
@@ -447,14 +424,6 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
                   commandLine + QStringLiteral("-g ") + Quoted(resolved) + QLatin1Char(' ') +
                   (m_bBatchTimestamp ? QStringLiteral("-t") : QString()) + end;
         WriteBatchLog(header);
-    }
-
-    // The execute-and-save run that -i needs is not part of the program yet.
-    if (!exportRecord.m_strPath.isEmpty())
-    {
-        RefuseCommandLine(QStringLiteral("-i <input file>\nExecuting a file and saving its results "
-                                         "is not available in this version.\n\n"));
-        return FALSE;
     }
 
     CMainFrame* frame = GetMainFrame();
@@ -495,7 +464,7 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
 }
 
 CDocument* CMainApp::OpenBatchFiles(const QString& connection, const QStringList& files,
-                                    const ExportOptions& /*exportRecord*/)
+                                    const ExportOptions& exportRecord)
 {
     CMainFrame* frame = GetMainFrame();
     if (!frame)
@@ -546,9 +515,23 @@ CDocument* CMainApp::OpenBatchFiles(const QString& connection, const QStringList
                 window->ExecuteQuery();
             window->update();
         };
-        const std::list<CChildFrame*> windows = frame->m_queryWindows;
-        for (CChildFrame* window : windows)
-            start(window);
+        if (!exportRecord.m_strPath.isEmpty())
+        {
+            if (auto* active = dynamic_cast<CChildFrame*>(frame->GetActiveFrame()))
+            {
+                active->SetSaveMode(exportRecord);
+                active->m_saveParams.m_bTimestampedFileNames = m_bBatchTimestamp;
+                active->m_saveParams.m_batchStartTime = m_dtBatchStart;
+                active->m_saveParams.m_nBatchStartMilliseconds = m_stBatchStartMilliseconds;
+                start(active);
+            }
+        }
+        else
+        {
+            const std::list<CChildFrame*> windows = frame->m_queryWindows;
+            for (CChildFrame* window : windows)
+                start(window);
+        }
         if (!m_bBatchLogOpen)
             frame->showMinimized();
     }
