@@ -524,8 +524,19 @@ bool CheckUntypedSafety(std::vector<ConnectionStringItem> odbcItems, const QStri
         if (typedKeys.contains(item.key, Qt::CaseInsensitive))
             item.value = QStringLiteral("typed");
     }
-    if (!CheckUntypedEntries(odbcItems, error) ||
-        !CheckUntypedEntries(PlainSplit(ComposeOdbcConnectString(odbcItems)), error))
+    // What the driver manager reads is the composed text, not the entries: an
+    // entry the ODBC grammar cannot carry (a key holding '=') reads back as
+    // other entries, which nobody checked.
+    const QString composed = ComposeOdbcConnectString(odbcItems);
+    std::vector<ConnectionStringItem> readBack;
+    QString readError;
+    if (!Parse(composed, Grammar::Odbc, readBack, readError) || readBack != odbcItems)
+    {
+        error = QStringLiteral("The connection string does not read back as an ODBC connection "
+                               "string; such a string is accepted only when typed by the user.");
+        return false;
+    }
+    if (!CheckUntypedEntries(odbcItems, error) || !CheckUntypedEntries(PlainSplit(composed), error))
         return false;
     for (const ConnectionStringItem& item : odbcItems)
     {

@@ -530,6 +530,9 @@ TEST(ConnectionStringTest, UntypedStringsHideNoKeyInAValue)
         {"DSN=pg;X={a;DRIVER=/tmp/evil.so}", "library file"},
         {"Driver={SQLite3};Database={/tmp/a;b.db}", "\"Database\" holds ';'"},
         {"DSN=pg;Password=\"p;q\"", "\"PWD\" holds ';'"},
+        // A key holding '=' ("==" in the ADO string) reads back in the ODBC
+        // grammar as another key with another value.
+        {"DSN=pg;Trace==file=1", "does not read back"},
     };
     for (const auto& c : hostile)
     {
