@@ -67,8 +67,13 @@ std::optional<QString> FindValueOrNested(const Items& items, const char* key)
     const auto nestedText = FindValue(items, "Extended Properties");
     if (!nestedText)
         return std::nullopt;
-    const auto nested = ReadEntries(*nestedText);
-    return nested ? FindValue(*nested, key) : std::nullopt;
+    // Read as the provider reads them when it connects: an ODBC string, in
+    // which quotes are part of a value.
+    Items nested;
+    QString error;
+    if (!ADODB::ParseOdbcConnectString(StripOdbcPrefix(*nestedText), nested, error))
+        return std::nullopt;
+    return FindValue(nested, key);
 }
 
 bool HasNonEmptyValue(const Items& items, const char* key)

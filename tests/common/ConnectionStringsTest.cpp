@@ -79,6 +79,34 @@ TEST(ConnectionStringsTest, GetDsnReadsTheKeyNotASubstring)
             << c.text << (c.dsn ? " (DSN)" : " (FILEDSN)");
 }
 
+// The helpers name the data source the provider connects to: inside
+// Extended Properties a value in quotes keeps them, as in every ODBC string.
+TEST(ConnectionStringsTest, NestedDataSourceIsTheOneTheProviderOpens)
+{
+    const struct
+    {
+        const char* text;
+        const char* dsn;
+        bool dsnLess;
+    } cases[] = {
+        {"Provider=MSDASQL;Extended Properties='DSN=\"Sales\";UID=u'", "\"Sales\"", false},
+        {"Provider=MSDASQL;Extended Properties='DSN=\"\";DRIVER={SQLite3}'", "\"\"", false},
+        {"Provider=MSDASQL;Extended Properties=\"DSN='x y'\"", "'x y'", false},
+        {"Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};DSN={}\"", "", true},
+    };
+    for (const auto& c : cases)
+    {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(Show(GetDsnFromConnectionString(text, true)), c.dsn) << c.text;
+        EXPECT_EQ(IsDsnLessOdbcConnectionString(text), c.dsnLess) << c.text;
+        ADODB::OdbcConnectRequest request;
+        QString error;
+        ASSERT_TRUE(ADODB::TranslateToOdbc(text, QString(), QString(), false, request, error))
+            << c.text << ": " << Show(error);
+        EXPECT_EQ(Show(request.dsn), c.dsn) << c.text;
+    }
+}
+
 TEST(ConnectionStringsTest, DsnLessNeedsTheOdbcProviderADriverAndNoDataSource)
 {
     const struct
