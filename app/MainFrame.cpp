@@ -17,6 +17,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -54,6 +55,21 @@ BOOL ParseWindowPlacement(const QString& text, WINDOWPLACEMENT& p)
     for (int i = 0; i < 4; ++i)
         p.rcNormalPosition[i] = static_cast<int>(numbers[6 + i]);
     return TRUE;
+}
+
+BOOL PlacementNormalRect(const WINDOWPLACEMENT& p, const QRect& available, QRect& normal)
+{
+    // The stored numbers are anything a settings file holds: the last
+    // included pixel is worked out wide, and a size a QRect cannot hold
+    // refused.
+    const auto [left, top, right, bottom] = p.rcNormalPosition;
+    constexpr long long kMaxSide = std::numeric_limits<int>::max();
+    if (right <= left || bottom <= top || static_cast<long long>(right) - left > kMaxSide ||
+        static_cast<long long>(bottom) - top > kMaxSide)
+        return FALSE;
+    normal = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    // A placement on a screen that is gone would leave the window out of reach.
+    return normal.intersects(available) ? TRUE : FALSE;
 }
 
 CMdiClientWnd::CMdiClientWnd(QWidget* parent) : QMdiArea(parent)
@@ -304,11 +320,8 @@ void CMainFrame::RestoreWindowPlacement(UINT show)
     {
         if (show == SW_SHOWNORMAL)
             show = placement.showCmd;
-        const QRect normal(
-            QPoint(placement.rcNormalPosition[0], placement.rcNormalPosition[1]),
-            QPoint(placement.rcNormalPosition[2] - 1, placement.rcNormalPosition[3] - 1));
-        // A placement on a screen that is gone would leave the window out of reach.
-        if (normal.isValid() && normal.intersects(available))
+        QRect normal;
+        if (PlacementNormalRect(placement, available, normal))
         {
             setGeometry(normal);
             placed = true;

@@ -59,6 +59,10 @@ struct WINDOWPLACEMENT
 QString FormatWindowPlacement(const WINDOWPLACEMENT& placement);
 // FALSE unless the text holds exactly ten numbers.
 BOOL ParseWindowPlacement(const QString& text, WINDOWPLACEMENT& placement);
+// The rectangle a placement restores the window to (its right and bottom
+// edges excluded): FALSE for one that is empty, lies wholly off the
+// available screen area, or whose edges cannot be told apart in a QRect.
+BOOL PlacementNormalRect(const WINDOWPLACEMENT& placement, const QRect& available, QRect& normal);
 
 // The document template of query windows: document COrvaneDoc, frame
 // CChildFrame, view CQryView, resource 129.

@@ -67,16 +67,34 @@ TEST(WindowPlacementText, HoldsExactlyTenNumbers)
     }
 }
 
-TEST_F(MainFrameTest, MalformedPlacementGivesThreeQuartersOfTheScreenCentred)
+// A settings file may hold any numbers: a placement that is malformed,
+// empty, off the screen, or wider than a window can be (its edges more than
+// 2,147,483,647 pixels apart, or its right edge at the lowest number, whose
+// last pixel lies below it) restores nothing.
+TEST_F(MainFrameTest, UnusablePlacementGivesThreeQuartersOfTheScreenCentred)
 {
-    WriteProfileString("Settings", QStringLiteral("WindowPos"), QStringLiteral("0,1,-1,-1,-1,-1,10,20,810"));
-    CMainFrame* frame = MakeFrame();
-    frame->RestoreWindowPlacement(SW_SHOWNORMAL);
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(frame->width(), screen.width() * 3 / 4);
-    EXPECT_EQ(frame->height(), screen.height() * 3 / 4);
-    EXPECT_NEAR(frame->geometry().center().x(), screen.center().x(), 2);
-    EXPECT_NEAR(frame->geometry().center().y(), screen.center().y(), 2);
+    const char* placements[] = {
+        "0,1,-1,-1,-1,-1,10,20,810",
+        "0,1,-1,-1,-1,-1,10,20,10,620",
+        "0,1,-1,-1,-1,-1,90000,90000,90800,90600",
+        "0,1,-1,-1,-1,-1,0,0,-2147483648,600",
+        "0,1,-1,-1,-1,-1,-2147483648,0,2147483647,600",
+        "0,1,-1,-1,-1,-1,0,-2147483648,800,2147483647",
+    };
+    for (const char* placement : placements)
+    {
+        SCOPED_TRACE(placement);
+        WriteProfileString("Settings", QStringLiteral("WindowPos"), QString::fromLatin1(placement));
+        CMainFrame* frame = MakeFrame();
+        frame->RestoreWindowPlacement(SW_SHOWNORMAL);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_EQ(frame->width(), screen.width() * 3 / 4);
+        EXPECT_EQ(frame->height(), screen.height() * 3 / 4);
+        EXPECT_NEAR(frame->geometry().center().x(), screen.center().x(), 2);
+        EXPECT_NEAR(frame->geometry().center().y(), screen.center().y(), 2);
+        delete frame;
+        app.m_pMainWnd = nullptr;
+    }
 }
 
 TEST_F(MainFrameTest, PlacementRoundTripsAndMaximisedIsRemembered)
