@@ -3,6 +3,7 @@
 // shell's open command handed over by a later start; and the answers an
 // unattended run gives in place of the dialogs nobody can see.
 #include "app/MainApp.h"
+#include "app/SingleInstance.h"
 
 #include "app/BatchCommandLineInfo.h"
 #include "app/MainFrame.h"
@@ -141,16 +142,14 @@ BOOL CMainApp::OnDDECommand(const QString& command)
 {
     try
     {
-        const QString openPrefix = QStringLiteral("[open(\"");
-        if (!command.startsWith(openPrefix))
+        if (!CSingleInstance::IsOpenCommand(command))
         {
             ShowCommandLineUsage(QStringLiteral("An unsupported DDE command received.\n\n"));
             return FALSE;
         }
-        const int end = command.indexOf('"', openPrefix.size());
-        if (end < 0)
+        QString file;
+        if (!CSingleInstance::ParseOpenCommand(command, file))
             return FALSE;
-        const QString file = command.mid(openPrefix.size(), end - openPrefix.size());
         if (CMainFrame* frame = GetMainFrame())
         {
             if (frame->isMinimized())

@@ -15,6 +15,7 @@
 namespace
 {
 constexpr char kAcknowledgement = 'A';
+const QString kOpenPrefix = QStringLiteral("[open(\"");
 
 // The user id of the process at the other end of a connected local socket,
 // or -1 when it cannot be told.
@@ -68,7 +69,24 @@ QString CSingleInstance::LoneFileArgument(const QStringList& arguments)
 
 QString CSingleInstance::MakeOpenCommand(const QString& path)
 {
-    return QStringLiteral("[open(\"") + path + QStringLiteral("\")]");
+    return kOpenPrefix + path + QStringLiteral("\")]");
+}
+
+bool CSingleInstance::IsOpenCommand(const QString& command)
+{
+    return command.startsWith(kOpenPrefix);
+}
+
+bool CSingleInstance::ParseOpenCommand(const QString& command, QString& path)
+{
+    path.clear();
+    if (!IsOpenCommand(command))
+        return false;
+    const qsizetype end = command.indexOf(u'"', kOpenPrefix.size());
+    if (end < 0)
+        return false;
+    path = command.mid(kOpenPrefix.size(), end - kOpenPrefix.size());
+    return true;
 }
 
 bool CSingleInstance::Listen(QString& error, const QString& socketPath)

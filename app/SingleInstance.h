@@ -51,6 +51,12 @@ public:
     static QString LoneFileArgument(const QStringList& arguments);
     // The shell's open command for a file: [open("path")].
     static QString MakeOpenCommand(const QString& path);
+    // True for a command that begins as an open command ([open(").
+    static bool IsOpenCommand(const QString& command);
+    // The file of an open command: the text from its opening quote to the
+    // next '"' (a name holding '"' cannot be sent). False, path emptied,
+    // for any other command and for one whose quote is never closed.
+    static bool ParseOpenCommand(const QString& command, QString& path);
     // Hands command to the instance listening at socketPath (empty: the
     // default); true once it acknowledged within timeoutMs.
     static bool SendToRunningInstance(const QString& command, int timeoutMs, QString& error,

@@ -97,6 +97,38 @@ TEST(SingleInstance, LoneFileArgumentIsTheOnlyPlainArgument)
             << c.arguments.join(' ').toStdString();
 }
 
+TEST(SingleInstance, OpenCommandGivesTheTextBetweenItsQuotes)
+{
+    const struct
+    {
+        QString command;
+        bool isOpen;
+        bool parsed;
+        QString path;
+    } cases[] = {
+        {"[open(\"/data/q.sql\")]", true, true, "/data/q.sql"},
+        {"[open(\"/data/ä b;c.sql\")]", true, true, "/data/ä b;c.sql"},
+        {"[open(\"\")]", true, true, ""},
+        {"[open(\"/a\"b\")]", true, true, "/a"},
+        {"[open(\"/data/q.sql", true, false, ""},
+        {"[open(/data/q.sql)]", false, false, ""},
+        {"[print(\"/data/q.sql\")]", false, false, ""},
+        {"", false, false, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.command.toStdString());
+        QString path = QStringLiteral("left over");
+        EXPECT_EQ(CSingleInstance::IsOpenCommand(c.command), c.isOpen);
+        EXPECT_EQ(CSingleInstance::ParseOpenCommand(c.command, path), c.parsed);
+        EXPECT_EQ(path, c.path);
+    }
+    QString path;
+    ASSERT_TRUE(CSingleInstance::ParseOpenCommand(
+        CSingleInstance::MakeOpenCommand(QStringLiteral("/tmp/x y.sql")), path));
+    EXPECT_EQ(path, QStringLiteral("/tmp/x y.sql"));
+}
+
 TEST(SingleInstance, DefaultSocketIsPerUserInTheRuntimeFolder)
 {
     const QString path = CSingleInstance::DefaultSocketPath();
