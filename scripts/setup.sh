@@ -12,6 +12,7 @@ packages=(
   postgresql sqlite3 shared-mime-info xsltproc
   libreoffice-calc-nogui
   libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
