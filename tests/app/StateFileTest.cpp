@@ -110,22 +110,28 @@ TEST_F(StateFileTest, WritesEveryKindInItsOrderAndReadsItBack)
     EXPECT_EQ(back.filesWithConnections, data.filesWithConnections);
 }
 
-TEST_F(StateFileTest, LinesPastAKindsLimitAreSkippedWhileLaterLinesOfOtherKindsAreRead)
+// The documented limits are 512 folder locations and 1,024 files with
+// connections: a file at the limit is read whole, one line over loses that
+// line, and the other kinds of line after the surplus are still read.
+TEST_F(StateFileTest, ReadingTakes512FolderLocationsAnd1024FilesWithConnections)
 {
     struct Case
     {
         const char* name;
         int lines;
-        int limit;
+        int kept;
         QString (*line)(int);
         QStringList StateFileData::*list;
     };
+    const auto folderLine = [](int i) { return "k" + QString::number(i) + F + "/f"; };
+    const auto fileLine = [](int i)
+    { return "/f" + QString::number(i) + ".sql" + C + "cap" + C + "DSN=d"; };
     const Case cases[] = {
-        {"folder locations", 600, kMaxFolderLocations,
-         [](int i) { return "k" + QString::number(i) + F + "/f"; },
-         &StateFileData::folderLocations},
-        {"files with connections", 1100, kMaxFilesWithConnections,
-         [](int i) { return "/f" + QString::number(i) + ".sql" + C + "cap" + C + "DSN=d"; },
+        {"512 folder locations", 512, 512, folderLine, &StateFileData::folderLocations},
+        {"513 folder locations", 513, 512, folderLine, &StateFileData::folderLocations},
+        {"1,024 files with connections", 1024, 1024, fileLine,
+         &StateFileData::filesWithConnections},
+        {"1,025 files with connections", 1025, 1024, fileLine,
          &StateFileData::filesWithConnections},
     };
     for (const Case& c : cases)
@@ -140,9 +146,9 @@ TEST_F(StateFileTest, LinesPastAKindsLimitAreSkippedWhileLaterLinesOfOtherKindsA
 
         const StateFileData data = ReadBack(bytes);
         const QStringList& list = data.*c.list;
-        ASSERT_EQ(list.size(), c.limit);
+        ASSERT_EQ(list.size(), c.kept);
         EXPECT_EQ(list.front(), c.line(0));
-        EXPECT_EQ(list.back(), c.line(c.limit - 1));
+        EXPECT_EQ(list.back(), c.line(c.kept - 1));
         EXPECT_EQ(data.stateValues, (std::map<QString, QString>{{"after", "2"}, {"first", "1"}}));
         // The other kind's line after the surplus is still taken.
         const QStringList& other = c.list == &StateFileData::folderLocations
@@ -152,18 +158,35 @@ TEST_F(StateFileTest, LinesPastAKindsLimitAreSkippedWhileLaterLinesOfOtherKindsA
     }
 }
 
-TEST_F(StateFileTest, WritingStopsAtEachKindsLimit)
+TEST_F(StateFileTest, WritingStopsAt512FolderLocationsAnd1024FilesWithConnections)
 {
-    StateFileData data;
-    for (int i = 0; i < 600; ++i)
-        data.folderLocations.append("k" + QString::number(i) + F + "/f");
-    for (int i = 0; i < 1100; ++i)
-        data.filesWithConnections.append("/f" + QString::number(i) + ".sql" + C + "c" + C + "d");
-    const QList<QByteArray> lines = WriteOut(data).split('\n');
-    ASSERT_EQ(lines.size(), kMaxFolderLocations + kMaxFilesWithConnections + 1);
-    EXPECT_EQ(QString::fromUtf8(lines[kMaxFolderLocations - 1]),
-              data.folderLocations[kMaxFolderLocations - 1]);
-    EXPECT_EQ(QString::fromUtf8(lines[kMaxFolderLocations]), data.filesWithConnections[0]);
+    const struct
+    {
+        int folders;
+        int files;
+        int foldersWritten;
+        int filesWritten;
+    } cases[] = {
+        {512, 1024, 512, 1024},
+        {513, 1025, 512, 1024},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.folders);
+        StateFileData data;
+        for (int i = 0; i < c.folders; ++i)
+            data.folderLocations.append("k" + QString::number(i) + F + "/f");
+        for (int i = 0; i < c.files; ++i)
+            data.filesWithConnections.append("/f" + QString::number(i) + ".sql" + C + "c" + C +
+                                             "d");
+        const QList<QByteArray> lines = WriteOut(data).split('\n');
+        ASSERT_EQ(lines.size(), c.foldersWritten + c.filesWritten + 1);
+        EXPECT_EQ(QString::fromUtf8(lines[c.foldersWritten - 1]),
+                  data.folderLocations[c.foldersWritten - 1]);
+        EXPECT_EQ(QString::fromUtf8(lines[c.foldersWritten]), data.filesWithConnections[0]);
+        EXPECT_EQ(QString::fromUtf8(lines[c.foldersWritten + c.filesWritten - 1]),
+                  data.filesWithConnections[c.filesWritten - 1]);
+    }
 }
 
 TEST_F(StateFileTest, FirstOfTwoEqualKeysWinsAndOnlyItIsWrittenBack)
