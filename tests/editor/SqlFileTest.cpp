@@ -131,6 +131,39 @@ TEST(SqlFileTest, MissingAndOversizedFilesAreRefusedWithTheirMessages)
     EXPECT_EQ(error, QStringLiteral("'%1'\nThe file size is too large to open.").arg(large));
 }
 
+// The documented largest SQL file is 268,435,454 bytes (2 to the 28th less
+// two): one byte more is refused unread.
+TEST(SqlFileTest, FilesOf268435454BytesAreReadAndLargerOnesRefused)
+{
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("sqlfile"));
+    const struct
+    {
+        qint64 size;
+        bool read;
+    } cases[] = {
+        {268435454, true},
+        {268435455, false},
+        {268435456, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        const QString path = folder + QStringLiteral("/%1.sql").arg(c.size);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(c.size)); // sparse
+        }
+        QString text;
+        QString error;
+        bool bCrLf = false;
+        EXPECT_EQ(ReadSqlFile(path, text, bCrLf, error), c.read) << error.toStdString();
+        EXPECT_EQ(text.size(), c.read ? c.size : 0);
+        EXPECT_EQ(error.isEmpty(), c.read);
+        QFile::remove(path);
+    }
+}
+
 TEST(SqlFileTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
 {
     const QString folder = testsupport::MakeTempFolder(QStringLiteral("sqlfile"));
