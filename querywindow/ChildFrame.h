@@ -39,8 +39,10 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -372,6 +374,12 @@ public:
     // once the last such thread has ended.
     void KeepUntilThreadsEnd();
     static constexpr int kThreadStopBoundMs = 1000;
+    // A stand-in for the wait for one thread's end in StopThreadsWithin,
+    // for tests: when set it is asked, with the time the thread is given,
+    // instead of waiting, and the thread counts as outliving the bound
+    // unless it answers true (only true for a thread that has ended). UI
+    // thread only.
+    static inline std::function<bool(std::chrono::milliseconds)> s_threadStopWaitForTest;
 
     // Closing and releasing the ADO objects (ChildFrameRelease.cpp); none of
     // these throws or reports anything. Cleanup (ChildFrameClose.cpp) stops

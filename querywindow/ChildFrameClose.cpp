@@ -58,8 +58,8 @@ std::map<const CChildFrame*, std::vector<std::shared_ptr<ThreadEnding>>>& LateTh
 
 // Hands thread to a joiner and waits until deadline for it to end. Null
 // when it ended (or there was none); else the ending to watch.
-std::shared_ptr<ThreadEnding> JoinUntil(std::unique_ptr<std::jthread>& thread,
-                                        std::chrono::steady_clock::time_point deadline)
+std::shared_ptr<ThreadEnding> JoinWithin(std::unique_ptr<std::jthread>& thread,
+                                         std::chrono::milliseconds bound)
 {
     if (!thread)
         return nullptr;
@@ -85,8 +85,10 @@ std::shared_ptr<ThreadEnding> JoinUntil(std::unique_ptr<std::jthread>& thread,
                 onLateEnd();
         });
     joiner.detach();
+    if (CChildFrame::s_threadStopWaitForTest)
+        return CChildFrame::s_threadStopWaitForTest(bound) ? nullptr : ending;
     std::unique_lock lock(ending->mutex);
-    if (ending->ended.wait_until(lock, deadline, [&] { return ending->bEnded; }))
+    if (ending->ended.wait_for(lock, bound, [&] { return ending->bEnded; }))
         return nullptr;
     return ending;
 }
@@ -156,9 +158,7 @@ BOOL CChildFrame::StopThreadsWithin(BOOL bReleaseSends)
     for (std::unique_ptr<std::jthread>* thread :
          {&m_pPublishThread, &m_pCancelThread, &m_pQueryThread})
     {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kThreadStopBoundMs);
-        if (auto ending = JoinUntil(*thread, deadline))
+        if (auto ending = JoinWithin(*thread, std::chrono::milliseconds(kThreadStopBoundMs)))
             late.push_back(std::move(ending));
     }
     if (late.empty())

@@ -11,7 +11,9 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -193,6 +195,47 @@ TEST_F(CloseTest, AThreadThatOutlivesTheBoundKeepsTheWindowObjectUntilItEnds)
     release = true;
     EXPECT_TRUE(WaitUntil([&alive] { return alive.isNull(); }, 5000));
     EXPECT_TRUE(touched);
+}
+
+// The documented bound: each of the window's threads is given 1,000 ms to
+// end, and one still running after it keeps the window object until it ends.
+TEST_F(CloseTest, EachThreadIsGiven1000MillisecondsToEnd)
+{
+    CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
+    ASSERT_NE(window, nullptr);
+    QPointer<CChildFrame> alive(window);
+    std::atomic<bool> release = false;
+    const auto stuck = [&release]
+    {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    window->m_pPublishThread = std::make_unique<std::jthread>(stuck);
+    window->m_pCancelThread = std::make_unique<std::jthread>(stuck);
+    window->m_pQueryThread = std::make_unique<std::jthread>(stuck);
+    std::vector<std::chrono::milliseconds> bounds;
+    struct Seam
+    {
+        explicit Seam(std::vector<std::chrono::milliseconds>& bounds)
+        {
+            CChildFrame::s_threadStopWaitForTest = [&bounds](std::chrono::milliseconds bound)
+            {
+                bounds.push_back(bound);
+                return false;
+            };
+        }
+        ~Seam() { CChildFrame::s_threadStopWaitForTest = nullptr; }
+    };
+    {
+        Seam seam(bounds);
+        window->DestroyWindow();
+    }
+    EXPECT_EQ(bounds, std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(1000)));
+    SettleEvents();
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_FALSE(alive->isVisible());
+    release = true;
+    EXPECT_TRUE(WaitUntil([&alive] { return alive.isNull(); }, 5000));
 }
 
 TEST_F(CloseTest, WorkInProgressRefusesTheClose)
