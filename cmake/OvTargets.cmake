@@ -34,6 +34,6 @@ function(ov_test area)
   target_link_libraries(${target} PRIVATE ov_testsupport ${ARG_LIBS})
   add_test(NAME ${area} COMMAND ${target})
   set_tests_properties(${area} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OV_PROGRAM_DIR=${OV_PROGRAM_DIR}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OV_PROGRAM_DIR=${OV_PROGRAM_DIR};${OV_SANITIZER_ENVIRONMENT}"
     TIMEOUT 600)
 endfunction()

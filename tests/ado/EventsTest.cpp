@@ -8,6 +8,7 @@
 #include "platform/ado/detail/OdbcConnection.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -26,7 +27,8 @@ public:
     bool openHadReturned = false;
     std::atomic<bool> openReturned{false};
     std::thread::id completeThread;
-    ADODB::RecordsetPtr completedRecordset;
+    // Weak: the recordset holds its connection, which holds this sink.
+    std::weak_ptr<ADODB::Recordset> completedRecordset;
     LONG completedCount = 0;
     ADODB::EventStatusEnum completedStatus = ADODB::adStatusOK;
     bool refuseCommit = false;
@@ -64,7 +66,7 @@ public:
         ++executeCompletes;
         openHadReturned = openReturned.load();
         completeThread = std::this_thread::get_id();
-        completedRecordset = std::move(recordset);
+        completedRecordset = recordset;
         completedCount = count;
         completedStatus = status;
         changed.notify_all();
@@ -131,7 +133,7 @@ TEST_F(EventsTest, AsyncOpenCompletesAfterOpenReturned)
     EXPECT_TRUE(m_sink->openHadReturned);
     EXPECT_NE(m_sink->completeThread, std::this_thread::get_id());
     EXPECT_EQ(m_sink->completedStatus, ADODB::adStatusOK);
-    EXPECT_EQ(m_sink->completedRecordset, recordset);
+    EXPECT_EQ(m_sink->completedRecordset.lock(), recordset);
     EXPECT_EQ(m_sink->completedCount, -1);
     EXPECT_EQ(ADODB::ValueToText(recordset->Collect(_variant_t("answer"))), QStringLiteral("42"));
 }
