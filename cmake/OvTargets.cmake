@@ -35,5 +35,5 @@ function(ov_test area)
   add_test(NAME ${area} COMMAND ${target})
   set_tests_properties(${area} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OV_PROGRAM_DIR=${OV_PROGRAM_DIR};${OV_SANITIZER_ENVIRONMENT}"
-    TIMEOUT 600)
+    TIMEOUT ${OV_TEST_TIMEOUT})
 endfunction()
