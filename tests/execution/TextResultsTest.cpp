@@ -66,6 +66,10 @@ protected:
     void TearDown() override
     {
         doneHandle.Destroy();
+        // A worker that a failed wait left running ends before its window
+        // goes; it writes into the window to its last step.
+        if (worker.joinable())
+            worker.join();
         QueryWindowHost::TearDown();
     }
 
