@@ -205,8 +205,9 @@ void CSchemaView::InsertFolders(HTREEITEM hRoot)
 {
     m_filters.clear();
     for (const FolderEntry& folder : kFolders)
-        InsertTreeItem(this, QString::fromLatin1(folder.text), hRoot, folder.nKind, 1, -1,
-                       TVI_LAST);
+        UpdateFolderFilterText(InsertTreeItem(this, QString::fromLatin1(folder.text), hRoot,
+                                              folder.nKind, 1, -1, TVI_LAST),
+                               TRUE);
 }
 
 int CSchemaView::GetItemKind(HTREEITEM hItem) const

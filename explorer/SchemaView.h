@@ -29,6 +29,7 @@
 #pragma once
 
 #include "explorer/OVTreeView.h"
+#include "explorer/ObjectFilter.h"
 #include "explorer/SchemaColumnInfo.h"
 #include "explorer/SchemaNodeKind.h"
 #include "explorer/SchemaNodeLoad.h"
@@ -115,6 +116,18 @@ public:
     // how many), before the next slice is due.
     std::function<void(size_t, size_t)> m_onLoadProgress;
 
+    // The object filter of a folder (SchemaViewFilter.cpp): its two stored
+    // halves from the view's map, parsed; storing writes the view's map and
+    // the application's. UpdateFolderFilterText sets or removes the folder's
+    // " (filtered)" suffix, taking the halves from the application's map
+    // into the view's first when asked.
+    void GetFolderFilter(int nFolderKind, QString& nameFilter, QString& schemaFilter) const;
+    void ParseObjectFilter(int nFolderKind, ParsedObjectFilter& nameFilter,
+                           ParsedObjectFilter& schemaFilter) const;
+    void StoreObjectFilter(int nFolderKind, const ObjectFilterString& nameFilter,
+                           const ObjectFilterString& schemaFilter);
+    void UpdateFolderFilterText(HTREEITEM hFolder, BOOL bFromApplication);
+
     // The node's kind (its image), or -1 for no node.
     int GetItemKind(HTREEITEM hItem) const;
     // The record the node's kind says it has, or null.
@@ -173,6 +186,8 @@ private:
     int FillProcedureFolder(HTREEITEM hFolder);
     std::list<CSchemaObjectInfo>* FolderList(int nFolderKind);
     SchemaLoadRequest FolderRequest(int nFolderKind) const;
+    // Drops the rows the folder's filter does not let through.
+    void FilterFolderRows(int nFolderKind, std::vector<SchemaFolderRow>& rows) const;
     // Appends rows nFrom to nTo (sorted) to the folder's list and tree.
     void InsertFolderRows(HTREEITEM hFolder, int nFolderKind, std::vector<SchemaFolderRow>& rows,
                           size_t nFrom, size_t nTo);

@@ -67,6 +67,8 @@ void CSchemaView::OnNodeRowsRead()
         ReportLoadError(error);
         return;
     }
+    if (IsFolderKind(m_pNodeLoad->Request().nFolderKind))
+        FilterFolderRows(m_pNodeLoad->Request().nFolderKind, m_pNodeLoad->m_rows);
     m_nRecordsBefore = LoadRecordCount();
     m_bInserting = true;
     PostLoadSlice();

@@ -86,6 +86,7 @@ int CSchemaView::FillTableFolder(int nFolderKind, HTREEITEM hFolder)
     bool bDefinitionSeen = false;
     std::vector<SchemaFolderRow> rows =
         ReadFolderRows(m_pChildFrame->m_pConnection, FolderRequest(nFolderKind), bDefinitionSeen);
+    FilterFolderRows(nFolderKind, rows);
     InsertFolderRows(hFolder, nFolderKind, rows, 0, rows.size());
     if (rows.empty())
         InsertTreeItem(this, std::nullopt, hFolder, kindNoData, 0, -1, TVI_SORT);
@@ -114,6 +115,7 @@ int CSchemaView::FillProcedureFolder(HTREEITEM hFolder)
             m_pChildFrame->m_pConnection, FolderRequest(kindProceduresFolder), bDefinitionSeen);
         if (bDefinitionSeen)
             m_pChildFrame->m_bCanShowProcedureDefinition = 1;
+        FilterFolderRows(kindProceduresFolder, rows);
         InsertFolderRows(hFolder, kindProceduresFolder, rows, 0, rows.size());
         if (rows.empty())
             InsertTreeItem(this, std::nullopt, hFolder, kindNoData, 0, -1, TVI_SORT);

@@ -127,6 +127,7 @@ int CSchemaView::RefreshItem()
             for (HTREEITEM hFolder = GetChildItem(hItem); hFolder;
                  hFolder = GetNextSiblingItem(hFolder))
             {
+                UpdateFolderFilterText(hFolder, FALSE);
                 if (!bFailed && ReloadChildren(hFolder))
                     continue;
                 // This folder and every later one lose what they held.
@@ -142,6 +143,7 @@ int CSchemaView::RefreshItem()
         {
             FolderList(nKind)->clear();
             nResult = ReloadChildren(hItem);
+            UpdateFolderFilterText(hItem, FALSE);
         }
     }
     m_bRefreshing = 0;

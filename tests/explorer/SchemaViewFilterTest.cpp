@@ -1,0 +1,167 @@
+// The object filter on a window connected to SQLite through ODBC: a filter
+// kept in the application's state reaches a new tree (folder text and
+// contents as the user opens the folder), a filter stored in the view
+// filters the folder's refresh, and a folder without filter shows every
+// object under its plain text again.
+#include "explorer/ObjectFilter.h"
+#include "tests/explorer/ExplorerOdbcSupport.h"
+#include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/support/QueryWindowHost.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <memory>
+
+using namespace explorertest;
+
+namespace
+{
+const QStringList kSetup = {
+    QStringLiteral("CREATE TABLE ORDER_ITEMS (id INTEGER)"),
+    QStringLiteral("CREATE TABLE orders (id INTEGER)"),
+    QStringLiteral("CREATE TABLE reorder (id INTEGER)"),
+    QStringLiteral("CREATE TABLE customer (id INTEGER)"),
+    QStringLiteral("CREATE TABLE \"semi;order\" (id INTEGER)"),
+    QStringLiteral("CREATE VIEW order_view AS SELECT id FROM orders"),
+};
+
+class SchemaViewFilterTest : public testsupport::QueryWindowHost
+{
+protected:
+    void SetUp() override
+    {
+        QueryWindowHost::SetUp();
+        static int s_nSource = 0;
+        fixture = std::make_unique<SqliteSource>(
+            QStringLiteral("OvExplorerFilter%1").arg(++s_nSource), kSetup);
+        ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
+        window = OpenWindowConnectingTo(fixture->ConnectionString());
+        ASSERT_NE(window, nullptr);
+        view = window->m_pSchemaView;
+        ASSERT_NE(view, nullptr);
+    }
+
+    void TearDown() override
+    {
+        QueryWindowHost::TearDown();
+        fixture.reset();
+    }
+
+    HTREEITEM FolderOfKind(int nKind) const
+    {
+        for (HTREEITEM h = view->GetChildItem(view->GetRootItem()); h;
+             h = view->GetNextSiblingItem(h))
+            if (view->GetItemKind(h) == nKind)
+                return h;
+        return HTREEITEM();
+    }
+
+    void RunMenuCommand(HTREEITEM hItem, const QString& text)
+    {
+        view->SelectItem(hItem);
+        window->ActivateExplorerPane();
+        const std::unique_ptr<QMenu> menu(view->GetContextMenu());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text() == text && action->isEnabled())
+            {
+                action->trigger();
+                testsupport::SettleEvents();
+                return;
+            }
+        FAIL() << "no enabled menu item " << text.toStdString();
+    }
+
+    std::unique_ptr<SqliteSource> fixture;
+    CChildFrame* window = nullptr;
+    CSchemaView* view = nullptr;
+};
+
+TEST_F(SchemaViewFilterTest, FilterKeptByTheApplicationFiltersTheFolderOfANewTree)
+{
+    QString nameKey;
+    QString schemaKey;
+    GetObjectFilterKeys(kindTablesFolder, window, nameKey, schemaKey);
+    // Contains ORDER as a whole word, case folded.
+    app.m_stateValues[nameKey] =
+        FormatObjectFilterString({filterContains, false, true, QStringLiteral("order")});
+    app.m_stateValues[schemaKey] = FormatObjectFilterString({});
+    view->ResetTree();
+
+    const HTREEITEM tables = FolderOfKind(kindTablesFolder);
+    ASSERT_TRUE(tables);
+    EXPECT_EQ(view->GetItemText(tables), QStringLiteral("Tables (filtered)"));
+    EXPECT_EQ(view->GetItemText(FolderOfKind(kindViewsFolder)), QStringLiteral("Views"));
+    ASSERT_TRUE(OpenByKey(view, tables));
+    EXPECT_EQ(ChildTexts(view, tables), Texts({"ORDER_ITEMS", "semi;order"}));
+    EXPECT_EQ(view->m_tables.size(), 2u);
+    // The view took the application's strings into its own map.
+    QString name;
+    QString schema;
+    view->GetFolderFilter(kindTablesFolder, name, schema);
+    EXPECT_EQ(name, app.m_stateValues[nameKey]);
+    // Another folder is not filtered.
+    const HTREEITEM views = FolderOfKind(kindViewsFolder);
+    ASSERT_TRUE(OpenByKey(view, views));
+    EXPECT_EQ(ChildTexts(view, views), Texts({"order_view"}));
+}
+
+TEST_F(SchemaViewFilterTest, RefreshAppliesTheStoredFilterAndItsFolderText)
+{
+    const HTREEITEM tables = FolderOfKind(kindTablesFolder);
+    ASSERT_TRUE(OpenByKey(view, tables));
+    ASSERT_EQ(ChildTexts(view, tables).size(), 5u);
+
+    struct Case
+    {
+        ObjectFilterString name;
+        ObjectFilterString schema;
+        std::vector<QString> expected;
+        const char* folderText;
+    };
+    const Case cases[] = {
+        {{filterEquals, false, false, QStringLiteral("ORDERS; customer")},
+         {},
+         Texts({"customer", "orders"}),
+         "Tables (filtered)"},
+        {{filterContains, true, false, QStringLiteral("order")},
+         {},
+         Texts({"orders", "reorder", "semi;order"}),
+         "Tables (filtered)"},
+        {{filterDoesNotContain, false, false, QStringLiteral("ORDER")},
+         {},
+         Texts({"customer"}),
+         "Tables (filtered)"},
+        // SQLite gives no schema: a schema filter lets nothing through.
+        {{}, {filterContains, false, false, QStringLiteral("main")}, {}, "Tables (filtered)"},
+        // No text in either half: no filter.
+        {{filterEquals, true, true, QString()},
+         {},
+         Texts({"customer", "ORDER_ITEMS", "orders", "reorder", "semi;order"}),
+         "Tables"},
+    };
+    for (const Case& c : cases)
+    {
+        view->StoreObjectFilter(kindTablesFolder, c.name, c.schema);
+        RunMenuCommand(tables, QStringLiteral("Refres&h"));
+        std::vector<QString> texts = ChildTexts(view, tables);
+        if (c.expected.empty())
+        {
+            // Only the leaf that stands for no object.
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(view->GetItemKind(view->GetChildItem(tables)), kindNoData);
+        }
+        else
+            EXPECT_EQ(texts, c.expected) << c.name.text.toStdString();
+        EXPECT_EQ(view->GetItemText(tables), QLatin1String(c.folderText));
+        EXPECT_EQ(view->m_tables.size(), c.expected.size());
+        // The application keeps it for the next window of this connection.
+        QString nameKey;
+        QString schemaKey;
+        GetObjectFilterKeys(kindTablesFolder, window, nameKey, schemaKey);
+        EXPECT_EQ(app.m_stateValues[nameKey], FormatObjectFilterString(c.name));
+        EXPECT_EQ(app.m_stateValues[schemaKey], FormatObjectFilterString(c.schema));
+    }
+}
+} // namespace
