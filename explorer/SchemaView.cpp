@@ -93,6 +93,7 @@ void CSchemaView::RegisterCommands()
                          [this](CCmdUI* pCmdUI) { OnUpdateExpandAll(pCmdUI); });
     ON_COMMAND(ID_EXPLORER_COLLAPSE_ALL, [this] { OnCollapseAll(); });
     ON_COMMAND(ID_EXPLORER_FONT, [this] { OnChangeFont(); });
+    RegisterSortCommands();
 }
 
 void CSchemaView::focusInEvent(QFocusEvent* event)
@@ -114,6 +115,16 @@ QMenu* CSchemaView::GetContextMenu()
         menu->addAction(commands.AddCommand(ID_EXPLORER_EXPAND_ALL, QStringLiteral("&Expand All")));
         menu->addAction(
             commands.AddCommand(ID_EXPLORER_COLLAPSE_ALL, QStringLiteral("C&ollapse All")));
+        menu->addSeparator();
+    }
+    else
+    {
+        menu->addAction(
+            commands.AddCommand(ID_EXPLORER_SORT_ASCENDING, QStringLiteral("Sor&t Ascending")));
+        menu->addAction(
+            commands.AddCommand(ID_EXPLORER_SORT_DESCENDING, QStringLiteral("Sort D&escending")));
+        menu->addAction(commands.AddCommand(ID_EXPLORER_RESTORE_FOLDER_ORDER,
+                                            QStringLiteral("Restore Ori&ginal Order")));
         menu->addSeparator();
     }
     menu->addAction(commands.AddCommand(ID_EXPLORER_REFRESH, QStringLiteral("Refres&h")));

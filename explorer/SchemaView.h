@@ -62,6 +62,15 @@ constexpr UINT ID_EXPLORER_REFRESH = 32830;
 constexpr UINT ID_EXPLORER_EXPAND_ALL = 33018;
 constexpr UINT ID_EXPLORER_COLLAPSE_ALL = 33019;
 constexpr UINT ID_EXPLORER_FONT = 32806;
+constexpr UINT ID_EXPLORER_SORT_ASCENDING = 33032;
+constexpr UINT ID_EXPLORER_SORT_DESCENDING = 33035;
+constexpr UINT ID_EXPLORER_RESTORE_FOLDER_ORDER = 33036;
+constexpr UINT ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING = 33025;
+constexpr UINT ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING = 33026;
+constexpr UINT ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER = 33027;
+constexpr UINT ID_EXPLORER_SORT_VIEW_COLUMNS_ASCENDING = 33028;
+constexpr UINT ID_EXPLORER_SORT_VIEW_COLUMNS_DESCENDING = 33029;
+constexpr UINT ID_EXPLORER_RESTORE_VIEW_COLUMN_ORDER = 33030;
 
 // Texts of the leaves that stand for no object.
 inline constexpr char kExceptionItemText[] = "<Exception occurred>";
@@ -128,6 +137,18 @@ public:
                            const ObjectFilterString& schemaFilter);
     void UpdateFolderFilterText(HTREEITEM hFolder, BOOL bFromApplication);
 
+    // Sorting (SchemaViewSort.cpp). SortFolder loads a folder never opened,
+    // sorts its objects, gives it its sorted kind and opens it; 0 when the
+    // load failed. SortColumns does the same for a table's (bView off) or a
+    // view's columns, remembering their first order; RestoreColumnOrder
+    // brings back the selected table's remembered order and kind, and
+    // RestoreFolderOrder reloads the selected folder unsorted.
+    int SortFolder(HTREEITEM hItem, BOOL bAscending);
+    void SortColumns(HTREEITEM hItem, BOOL bAscending, BOOL bView);
+    void RememberColumnOrder(HTREEITEM hItem);
+    void RestoreColumnOrder();
+    void RestoreFolderOrder();
+
     // The node's kind (its image), or -1 for no node.
     int GetItemKind(HTREEITEM hItem) const;
     // The record the node's kind says it has, or null.
@@ -158,8 +179,9 @@ public:
     std::list<CSchemaColumnInfo> m_columns;
     int m_bRefreshing = 0;
     BYTE m_bRestoringOrder = 0;
-    // Remembered column orders, keyed by CSchemaObjectInfo::GetColumnOrderKey.
-    std::map<QString, std::vector<QString>> m_columnOrders;
+    // Remembered column orders, keyed by CSchemaObjectInfo::GetColumnOrderKey:
+    // the column records in the order of the table's first sort.
+    std::map<QString, std::vector<const CSchemaColumnInfo*>> m_columnOrders;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -168,6 +190,13 @@ protected:
 
 private:
     void RegisterCommands();
+    void RegisterSortCommands();
+    // Runs a sort command with a wait cursor and "Please wait..."; a
+    // failure gives up silently.
+    void RunSortCommand(const std::function<void()>& command);
+    void SortChildNodes(HTREEITEM hItem, BOOL bAscending);
+    // A refreshed folder of a sorted kind is sorted again.
+    void SortAgainAfterReload(HTREEITEM hItem);
     // The expansion handler: 0 allows, 1 refuses (the node closes again).
     int OnItemExpanding(HTREEITEM hItem);
     void OnItemExpanded(QTreeWidgetItem* item);

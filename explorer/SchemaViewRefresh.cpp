@@ -129,7 +129,10 @@ int CSchemaView::RefreshItem()
             {
                 UpdateFolderFilterText(hFolder, FALSE);
                 if (!bFailed && ReloadChildren(hFolder))
+                {
+                    SortAgainAfterReload(hFolder);
                     continue;
+                }
                 // This folder and every later one lose what they held.
                 bFailed = true;
                 const bool bOpen = GetItemState(hFolder, TVIS_EXPANDED) != 0;
@@ -143,6 +146,8 @@ int CSchemaView::RefreshItem()
         {
             FolderList(nKind)->clear();
             nResult = ReloadChildren(hItem);
+            if (nResult)
+                SortAgainAfterReload(hItem);
             UpdateFolderFilterText(hItem, FALSE);
         }
     }

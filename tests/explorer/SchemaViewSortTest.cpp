@@ -1,0 +1,177 @@
+// Sorting in the object explorer of a window connected to SQLite through
+// ODBC, through the commands the user picks: a folder sorted before it was
+// ever opened, descending by name, ascending again, kept by a refresh and
+// reloaded unsorted by Restore Original Order (which shows objects created
+// meanwhile); a table's columns sorted both ways and restored to the
+// provider's order of the first load.
+#include "tests/explorer/ExplorerOdbcSupport.h"
+#include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/support/QueryWindowHost.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <memory>
+
+using namespace explorertest;
+
+namespace
+{
+const QStringList kSetup = {
+    QStringLiteral("CREATE TABLE Mango (zeta INTEGER, Alpha TEXT, mid REAL, beta INTEGER)"),
+    QStringLiteral("CREATE TABLE apple (id INTEGER)"),
+    QStringLiteral("CREATE TABLE Zucchini (id INTEGER)"),
+    QStringLiteral("CREATE TABLE banana (id INTEGER)"),
+    QStringLiteral("CREATE VIEW v_mango AS SELECT zeta, Alpha FROM Mango"),
+};
+
+class SchemaViewSortTest : public testsupport::QueryWindowHost
+{
+protected:
+    void SetUp() override
+    {
+        QueryWindowHost::SetUp();
+        static int s_nSource = 0;
+        fixture = std::make_unique<SqliteSource>(
+            QStringLiteral("OvExplorerSort%1").arg(++s_nSource), kSetup);
+        ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
+        window = OpenWindowConnectingTo(fixture->ConnectionString());
+        ASSERT_NE(window, nullptr);
+        view = window->m_pSchemaView;
+        ASSERT_NE(view, nullptr);
+        tables = FindChild(view, view->GetRootItem(), QStringLiteral("Tables"));
+        ASSERT_TRUE(tables);
+    }
+
+    void TearDown() override
+    {
+        QueryWindowHost::TearDown();
+        fixture.reset();
+    }
+
+    // Picks an item of the selected folder's popup.
+    void RunMenuCommand(HTREEITEM hItem, const QString& text)
+    {
+        view->SelectItem(hItem);
+        window->ActivateExplorerPane();
+        const std::unique_ptr<QMenu> menu(view->GetContextMenu());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+            {
+                ASSERT_TRUE(action->isEnabled()) << text.toStdString();
+                action->trigger();
+                testsupport::SettleEvents();
+                return;
+            }
+        FAIL() << "no menu item " << text.toStdString();
+    }
+
+    // Runs a command on the selected node through its action.
+    void RunCommand(HTREEITEM hItem, UINT nId)
+    {
+        view->SelectItem(hItem);
+        window->ActivateExplorerPane();
+        frame->Commands().AddCommand(nId, QString())->trigger();
+        testsupport::SettleEvents();
+    }
+
+    std::unique_ptr<SqliteSource> fixture;
+    CChildFrame* window = nullptr;
+    CSchemaView* view = nullptr;
+    HTREEITEM tables;
+};
+
+TEST_F(SchemaViewSortTest, FolderSortsBothWaysKeepsItsSortOnRefreshAndRestoresByReloading)
+{
+    ASSERT_FALSE(view->GetItemState(tables, TVIS_EXPANDEDONCE));
+    RunMenuCommand(tables, QStringLiteral("Sort D&escending"));
+    // Loaded, sorted and opened in one step.
+    EXPECT_TRUE(view->GetItemState(tables, TVIS_EXPANDED));
+    EXPECT_EQ(ChildTexts(view, tables), Texts({"Zucchini", "Mango", "banana", "apple"}));
+    EXPECT_EQ(view->GetItemKind(tables), kindTablesFolderSortedDesc);
+
+    RunMenuCommand(tables, QStringLiteral("Refres&h"));
+    EXPECT_EQ(ChildTexts(view, tables), Texts({"Zucchini", "Mango", "banana", "apple"}));
+    EXPECT_EQ(view->GetItemKind(tables), kindTablesFolderSortedDesc);
+
+    RunMenuCommand(tables, QStringLiteral("Sor&t Ascending"));
+    EXPECT_EQ(ChildTexts(view, tables), Texts({"apple", "banana", "Mango", "Zucchini"}));
+    EXPECT_EQ(view->GetItemKind(tables), kindTablesFolderSortedAsc);
+
+    RunMenuCommand(tables, QStringLiteral("Sort D&escending"));
+    QString error;
+    ASSERT_TRUE(RunStatements(fixture->ConnectionString(),
+                              {QStringLiteral("CREATE TABLE cherry (id INTEGER)")}, error))
+        << error.toStdString();
+    RunMenuCommand(tables, QStringLiteral("Restore Ori&ginal Order"));
+    EXPECT_EQ(ChildTexts(view, tables), Texts({"apple", "banana", "cherry", "Mango", "Zucchini"}));
+    EXPECT_EQ(view->GetItemKind(tables), kindTablesFolder);
+    EXPECT_TRUE(view->GetItemState(tables, TVIS_EXPANDED));
+}
+
+TEST_F(SchemaViewSortTest, ColumnsSortedTwiceRestoreToTheFirstLoadsOrder)
+{
+    ASSERT_TRUE(OpenByKey(view, tables));
+    const HTREEITEM mango = FindChild(view, tables, QStringLiteral("Mango"));
+    ASSERT_TRUE(mango);
+    const std::vector<QString> provider = Texts({"zeta", "Alpha", "mid", "beta"});
+
+    // Never opened: the command loads the columns first.
+    RunCommand(mango, ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING);
+    EXPECT_TRUE(view->GetItemState(mango, TVIS_EXPANDED));
+    EXPECT_EQ(ChildTexts(view, mango), Texts({"Alpha", "beta", "mid", "zeta"}));
+    EXPECT_EQ(view->GetItemKind(mango), kindTableSortedAsc);
+
+    RunCommand(mango, ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING);
+    EXPECT_EQ(ChildTexts(view, mango), Texts({"zeta", "mid", "beta", "Alpha"}));
+    EXPECT_EQ(view->GetItemKind(mango), kindTableSortedDesc);
+
+    RunCommand(mango, ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER);
+    EXPECT_EQ(ChildTexts(view, mango), provider);
+    EXPECT_EQ(view->GetItemKind(mango), kindTable);
+    for (HTREEITEM h = view->GetChildItem(mango); h; h = view->GetNextSiblingItem(h))
+    {
+        const CSchemaColumnInfo* column = view->GetColumnInfo(h);
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->m_strName, view->GetItemText(h));
+    }
+    EXPECT_TRUE(view->m_columnOrders.empty());
+
+    // A view's columns take the view kinds.
+    const HTREEITEM views = FindChild(view, view->GetRootItem(), QStringLiteral("Views"));
+    ASSERT_TRUE(OpenByKey(view, views));
+    const HTREEITEM vMango = view->GetChildItem(views);
+    RunCommand(vMango, ID_EXPLORER_SORT_VIEW_COLUMNS_DESCENDING);
+    EXPECT_EQ(ChildTexts(view, vMango), Texts({"zeta", "Alpha"}));
+    EXPECT_EQ(view->GetItemKind(vMango), kindViewSortedDesc);
+    RunCommand(vMango, ID_EXPLORER_SORT_VIEW_COLUMNS_ASCENDING);
+    EXPECT_EQ(ChildTexts(view, vMango), Texts({"Alpha", "zeta"}));
+    RunCommand(vMango, ID_EXPLORER_RESTORE_VIEW_COLUMN_ORDER);
+    EXPECT_EQ(ChildTexts(view, vMango), Texts({"zeta", "Alpha"}));
+    EXPECT_EQ(view->GetItemKind(vMango), kindView);
+}
+
+TEST_F(SchemaViewSortTest, SameNamedTablesOfTwoCatalogsKeepTheirOwnColumnOrders)
+{
+    ASSERT_TRUE(OpenByKey(view, tables));
+    const HTREEITEM mango = FindChild(view, tables, QStringLiteral("Mango"));
+    RunCommand(mango, ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING);
+    ASSERT_EQ(view->m_columnOrders.size(), 1u);
+    // The same type, schema and name under another catalog is another
+    // table: its first sort remembers its own order.
+    CSchemaObjectInfo* record = view->GetObjectInfo(mango);
+    ASSERT_NE(record, nullptr);
+    const QString catalog = record->m_strCatalog;
+    record->m_strCatalog = catalog + QStringLiteral("_other");
+    RunCommand(mango, ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING);
+    EXPECT_EQ(view->m_columnOrders.size(), 2u);
+    // Restoring the other one brings back what it saw: the ascending order.
+    RunCommand(mango, ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER);
+    EXPECT_EQ(ChildTexts(view, mango), Texts({"Alpha", "beta", "mid", "zeta"}));
+    record->m_strCatalog = catalog;
+    RunCommand(mango, ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER);
+    EXPECT_EQ(ChildTexts(view, mango), Texts({"zeta", "Alpha", "mid", "beta"}));
+    EXPECT_TRUE(view->m_columnOrders.empty());
+}
+} // namespace
