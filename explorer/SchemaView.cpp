@@ -94,6 +94,7 @@ void CSchemaView::RegisterCommands()
     ON_COMMAND(ID_EXPLORER_COLLAPSE_ALL, [this] { OnCollapseAll(); });
     ON_COMMAND(ID_EXPLORER_FONT, [this] { OnChangeFont(); });
     RegisterSortCommands();
+    RegisterFilterCommands();
 }
 
 void CSchemaView::focusInEvent(QFocusEvent* event)
@@ -119,6 +120,11 @@ QMenu* CSchemaView::GetContextMenu()
     }
     else
     {
+        QMenu* filter = menu->addMenu(QStringLiteral("Filter"));
+        filter->addAction(
+            commands.AddCommand(ID_EXPLORER_FILTER_SETTINGS, QStringLiteral("Settings...")));
+        filter->addAction(commands.AddCommand(ID_EXPLORER_REMOVE_FILTER, QStringLiteral("Remove")));
+        commands.UpdateMenu(filter);
         menu->addAction(
             commands.AddCommand(ID_EXPLORER_SORT_ASCENDING, QStringLiteral("Sor&t Ascending")));
         menu->addAction(

@@ -62,6 +62,8 @@ constexpr UINT ID_EXPLORER_REFRESH = 32830;
 constexpr UINT ID_EXPLORER_EXPAND_ALL = 33018;
 constexpr UINT ID_EXPLORER_COLLAPSE_ALL = 33019;
 constexpr UINT ID_EXPLORER_FONT = 32806;
+constexpr UINT ID_EXPLORER_FILTER_SETTINGS = 33051;
+constexpr UINT ID_EXPLORER_REMOVE_FILTER = 33052;
 constexpr UINT ID_EXPLORER_SORT_ASCENDING = 33032;
 constexpr UINT ID_EXPLORER_SORT_DESCENDING = 33035;
 constexpr UINT ID_EXPLORER_RESTORE_FOLDER_ORDER = 33036;
@@ -136,6 +138,8 @@ public:
     void StoreObjectFilter(int nFolderKind, const ObjectFilterString& nameFilter,
                            const ObjectFilterString& schemaFilter);
     void UpdateFolderFilterText(HTREEITEM hFolder, BOOL bFromApplication);
+    // Reloads the selected folder through its filter.
+    void ApplyFilter();
 
     // Sorting (SchemaViewSort.cpp). SortFolder loads a folder never opened,
     // sorts its objects, gives it its sorted kind and opens it; 0 when the
@@ -191,6 +195,14 @@ protected:
 private:
     void RegisterCommands();
     void RegisterSortCommands();
+    void RegisterFilterCommands();
+    // Filter > Settings... and Filter > Remove of the selected folder.
+    void OnFilterSettings();
+    void OnRemoveFilter();
+    // Whether the filter and sort commands of a folder can run: the
+    // connection is open, nothing runs, and a procedures folder needs a
+    // provider with procedures.
+    BOOL CanUseFolderCommands(HTREEITEM hItem) const;
     // Runs a sort command with a wait cursor and "Please wait..."; a
     // failure gives up silently.
     void RunSortCommand(const std::function<void()>& command);

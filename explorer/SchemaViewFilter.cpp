@@ -7,6 +7,10 @@
 
 #include "app/MainApp.h"
 #include "explorer/ObjectFilter.h"
+#include "explorer/ObjectFilterSettingsDlg.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/WaitCursor.h"
+#include "querywindow/ChildFrame.h"
 
 #include <algorithm>
 
@@ -100,4 +104,91 @@ void CSchemaView::UpdateFolderFilterText(HTREEITEM hFolder, BOOL bFromApplicatio
         SetItemText(hFolder, text + kFilteredSuffix);
     else if (!bFiltered && nSuffix >= 0)
         SetItemText(hFolder, text.left(nSuffix));
+}
+
+void CSchemaView::RegisterFilterCommands()
+{
+    ON_COMMAND(ID_EXPLORER_FILTER_SETTINGS, [this] { OnFilterSettings(); });
+    ON_COMMAND(ID_EXPLORER_REMOVE_FILTER, [this] { OnRemoveFilter(); });
+    for (const UINT nId : {ID_EXPLORER_FILTER_SETTINGS, ID_EXPLORER_SORT_ASCENDING,
+                           ID_EXPLORER_SORT_DESCENDING, ID_EXPLORER_RESTORE_FOLDER_ORDER})
+        ON_UPDATE_COMMAND_UI(nId, [this](CCmdUI* pCmdUI)
+                             { pCmdUI->Enable(CanUseFolderCommands(GetSelectedItem())); });
+    ON_UPDATE_COMMAND_UI(ID_EXPLORER_REMOVE_FILTER,
+                         [this](CCmdUI* pCmdUI)
+                         {
+                             const HTREEITEM hItem = GetSelectedItem();
+                             QString name;
+                             QString schema;
+                             if (CanUseFolderCommands(hItem))
+                                 GetFolderFilter(GetItemKind(hItem), name, schema);
+                             pCmdUI->Enable(!ObjectFilterText(name).isEmpty() ||
+                                            !ObjectFilterText(schema).isEmpty());
+                         });
+}
+
+BOOL CSchemaView::CanUseFolderCommands(HTREEITEM hItem) const
+{
+    const int nKind = GetItemKind(hItem);
+    if (!m_pChildFrame || !IsFolderKind(nKind) || m_pChildFrame->m_nConnectionState != 1 ||
+        m_pChildFrame->m_bRunning)
+        return FALSE;
+    return BaseSchemaKind(nKind) != kindProceduresFolder || m_pChildFrame->m_bStoredProcedures;
+}
+
+void CSchemaView::ApplyFilter()
+{
+    CWaitCursor wait;
+    SetStatusText(QStringLiteral("Please wait..."));
+    try
+    {
+        const HTREEITEM hItem = GetSelectedItem();
+        const int nKind = GetItemKind(hItem);
+        if (IsFolderKind(nKind))
+        {
+            if (GetItemState(hItem, TVIS_EXPANDEDONCE))
+                // Reloads through the filter, sorts again and updates the text.
+                RefreshItem();
+            else if (LoadChildren(hItem, nKind, TRUE))
+            {
+                SortAgainAfterReload(hItem);
+                if (!GetItemState(hItem, TVIS_EXPANDED))
+                {
+                    setUpdatesEnabled(false);
+                    Expand(hItem, TVE_EXPAND);
+                    setUpdatesEnabled(true);
+                }
+                viewport()->update();
+            }
+            UpdateFolderFilterText(hItem, FALSE);
+        }
+    }
+    catch (...)
+    {
+    }
+    SetStatusText(QString());
+}
+
+void CSchemaView::OnFilterSettings()
+{
+    CObjectFilterSettingsDlg dialog(m_pChildFrame);
+    if (dialog.DoModal() == IDOK)
+        ApplyFilter();
+}
+
+void CSchemaView::OnRemoveFilter()
+{
+    const int nKind = GetItemKind(GetSelectedItem());
+    if (!IsFolderKind(nKind))
+        return;
+    QString name;
+    QString schema;
+    GetFolderFilter(nKind, name, schema);
+    // Each half keeps its operator; texts and flags go.
+    ObjectFilterString nameFilter{name.isEmpty() ? 0 : ReadObjectFilterString(name).nOperator,
+                                  false, false, QString()};
+    ObjectFilterString schemaFilter{schema.isEmpty() ? 0 : ReadObjectFilterString(schema).nOperator,
+                                    false, false, QString()};
+    StoreObjectFilter(nKind, nameFilter, schemaFilter);
+    ApplyFilter();
 }

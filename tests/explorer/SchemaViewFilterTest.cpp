@@ -4,11 +4,16 @@
 // filters the folder's refresh, and a folder without filter shows every
 // object under its plain text again.
 #include "explorer/ObjectFilter.h"
+#include "explorer/ObjectFilterSettingsDlg.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/Modal.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/support/QueryWindowHost.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
 
 #include <memory>
@@ -71,6 +76,23 @@ protected:
                 return;
             }
         FAIL() << "no enabled menu item " << text.toStdString();
+    }
+
+    // The Filter submenu's item of the selected folder's popup; null when
+    // there is none.
+    QAction* FilterItem(HTREEITEM hItem, const QString& text, std::unique_ptr<QMenu>& menu)
+    {
+        view->SelectItem(hItem);
+        window->ActivateExplorerPane();
+        menu.reset(view->GetContextMenu());
+        if (!menu)
+            return nullptr;
+        for (QAction* action : menu->actions())
+            if (action->menu() && action->text() == QLatin1String("Filter"))
+                for (QAction* item : action->menu()->actions())
+                    if (item->text() == text)
+                        return item;
+        return nullptr;
     }
 
     std::unique_ptr<SqliteSource> fixture;
@@ -163,5 +185,68 @@ TEST_F(SchemaViewFilterTest, RefreshAppliesTheStoredFilterAndItsFolderText)
         EXPECT_EQ(app.m_stateValues[nameKey], FormatObjectFilterString(c.name));
         EXPECT_EQ(app.m_stateValues[schemaKey], FormatObjectFilterString(c.schema));
     }
+}
+TEST_F(SchemaViewFilterTest, SettingsDialogStoresTheFilterAndRemoveTakesItAway)
+{
+    const HTREEITEM tables = FolderOfKind(kindTablesFolder);
+    std::unique_ptr<QMenu> menu;
+    QAction* remove = FilterItem(tables, QStringLiteral("Remove"), menu);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_FALSE(remove->isEnabled()); // nothing to remove yet
+
+    QString caption;
+    bool bWordEnabledWithEquals = true;
+    const ui::ModalAnswerer previous = ui::SetModalAnswerer(
+        [&](const ui::ModalRequest& request)
+        {
+            auto* dialog = dynamic_cast<CObjectFilterSettingsDlg*>(request.dialog);
+            if (!dialog)
+                return IDCANCEL;
+            caption = request.caption;
+            auto* op = qobject_cast<QComboBox*>(dialog->Control(1117));
+            op->setCurrentIndex(filterEquals);
+            emit op->activated(filterEquals);
+            bWordEnabledWithEquals = dialog->Control(1146)->isEnabled();
+            op->setCurrentIndex(filterContains);
+            emit op->activated(filterContains);
+            qobject_cast<QComboBox*>(dialog->Control(1120))
+                ->setCurrentText(QStringLiteral("order"));
+            qobject_cast<QCheckBox*>(dialog->Control(1146))->setChecked(true);
+            // "*" in the schema box means no schema filter.
+            qobject_cast<QComboBox*>(dialog->Control(1118))->setCurrentText(QStringLiteral("*"));
+            return IDOK;
+        });
+    QAction* settings = FilterItem(tables, QStringLiteral("Settings..."), menu);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->isEnabled());
+    settings->trigger();
+    testsupport::SettleEvents();
+    ui::SetModalAnswerer(previous);
+
+    EXPECT_EQ(caption, QStringLiteral("Tables - Object Explorer Filter Settings"));
+    EXPECT_FALSE(bWordEnabledWithEquals);
+    EXPECT_EQ(view->GetItemText(tables), QStringLiteral("Tables (filtered)"));
+    EXPECT_TRUE(view->GetItemState(tables, TVIS_EXPANDED));
+    EXPECT_EQ(ChildTexts(view, tables), Texts({"ORDER_ITEMS", "semi;order"}));
+    QString name;
+    QString schema;
+    view->GetFolderFilter(kindTablesFolder, name, schema);
+    EXPECT_EQ(ReadObjectFilterString(name),
+              (ObjectFilterString{filterContains, false, true, QStringLiteral("order")}));
+    EXPECT_EQ(ObjectFilterText(schema), QString());
+    EXPECT_EQ(GetProfileString(QStringLiteral("Object Explorer\\Filter Strings"),
+                               QStringLiteral("Name_Filter_String_0")),
+              QStringLiteral("order"));
+
+    remove = FilterItem(tables, QStringLiteral("Remove"), menu);
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(remove->isEnabled());
+    remove->trigger();
+    testsupport::SettleEvents();
+    EXPECT_EQ(view->GetItemText(tables), QStringLiteral("Tables"));
+    EXPECT_EQ(ChildTexts(view, tables).size(), 5u);
+    view->GetFolderFilter(kindTablesFolder, name, schema);
+    // The operator stays; text and flags go.
+    EXPECT_EQ(ReadObjectFilterString(name), (ObjectFilterString{filterContains, false, false, {}}));
 }
 } // namespace
