@@ -90,12 +90,17 @@ int CSchemaView::ReloadChildren(HTREEITEM hItem)
         if (found == saved.end())
             continue;
         const bool bChildOpen = found->m_bExpanded != 0;
+        const int nSavedKind = found->m_nKind;
         saved.erase(found);
         if (!ExpandItem(hChild))
         {
             MarkFailed(hChild);
             break;
         }
+        // Columns that were sorted are sorted again.
+        if (nSavedKind >= kindTableSortedAsc && nSavedKind <= kindViewSortedDesc)
+            SortColumns(hChild, nSavedKind == kindTableSortedAsc || nSavedKind == kindViewSortedAsc,
+                        nSavedKind >= kindViewSortedAsc);
         if (!bChildOpen)
             Expand(hChild, TVE_COLLAPSE);
     }

@@ -127,10 +127,18 @@ TEST_F(SchemaViewSortTest, ColumnsSortedTwiceRestoreToTheFirstLoadsOrder)
     EXPECT_EQ(ChildTexts(view, mango), Texts({"zeta", "mid", "beta", "Alpha"}));
     EXPECT_EQ(view->GetItemKind(mango), kindTableSortedDesc);
 
-    RunCommand(mango, ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER);
-    EXPECT_EQ(ChildTexts(view, mango), provider);
-    EXPECT_EQ(view->GetItemKind(mango), kindTable);
-    for (HTREEITEM h = view->GetChildItem(mango); h; h = view->GetNextSiblingItem(h))
+    // A refresh of the folder reloads the columns and sorts them again.
+    RunMenuCommand(tables, QStringLiteral("Refres&h"));
+    const HTREEITEM reloaded = FindChild(view, tables, QStringLiteral("Mango"));
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(ChildTexts(view, reloaded), Texts({"zeta", "mid", "beta", "Alpha"}));
+    EXPECT_EQ(view->GetItemKind(reloaded), kindTableSortedDesc);
+
+    RunCommand(reloaded, ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER);
+    EXPECT_EQ(ChildTexts(view, reloaded), provider);
+    EXPECT_EQ(view->GetItemKind(reloaded), kindTable);
+    const HTREEITEM mangoNow = reloaded;
+    for (HTREEITEM h = view->GetChildItem(mangoNow); h; h = view->GetNextSiblingItem(h))
     {
         const CSchemaColumnInfo* column = view->GetColumnInfo(h);
         ASSERT_NE(column, nullptr);
