@@ -9,8 +9,6 @@
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
 #include "execution/SaveBatchWorker.h"
-#include "platform/registry/Profile.h"
-#include "platform/shell/Folders.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
@@ -24,20 +22,6 @@ namespace
 const QString kSaveFilter =
     QStringLiteral("Export Files (*.csv;*.txt)|*.csv;*.txt|HTML Files (*.htm;*.html)|*.htm;*.html"
                    "|XML Files (*.xml)|*.xml|ADTG Files (*.adtg)|*.adtg|");
-
-// The folder the export dialog starts in: that of the last export, else
-// the documents folder, the desktop or the temporary folder.
-QString InitialExportFolder()
-{
-    QString folder =
-        GetProfileString(QString::fromLatin1(kExportOptionsSection), QStringLiteral("InitialDir"));
-    unsigned error = 0;
-    for (shell::SpecialFolder special :
-         {shell::SpecialFolder::Personal, shell::SpecialFolder::Desktop})
-        if (folder.isEmpty())
-            shell::SHGetFolderPath(special, false, folder, error);
-    return folder.isEmpty() ? shell::GetTempPath() : folder;
-}
 
 // The title of a table shown from saved XML: the document's title with
 // every character outside ASCII and every angle bracket as '_'.
@@ -108,7 +92,7 @@ void CChildFrame::ExecuteAndSaveWithDialog(const QString& defaultName, const QSt
 {
     CExportDialogEx dialog(kSaveFilter, defaultName, this, nFormat, TRUE);
     dialog.setWindowTitle(title);
-    dialog.setDirectory(InitialExportFolder());
+    dialog.setDirectory(GetInitialExportFolder());
     if (dialog.DoModal() != IDOK)
         return;
     ExportOptions options;

@@ -5,6 +5,7 @@
 #include "dialogs/ValidatedModal.h"
 #include "execution/ExportOptions.h"
 #include "platform/registry/Profile.h"
+#include "platform/shell/Folders.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinApp.h"
 
@@ -77,6 +78,17 @@ bool IsSingleCharacterDelimiter(const QString& delimiter)
                        [&delimiter](QChar c) { return c == delimiter.front(); });
 }
 } // namespace
+
+QString GetInitialExportFolder()
+{
+    QString folder = GetProfileString(kSection, QStringLiteral("InitialDir"));
+    unsigned error = 0;
+    for (shell::SpecialFolder special :
+         {shell::SpecialFolder::Personal, shell::SpecialFolder::Desktop})
+        if (folder.isEmpty())
+            shell::SHGetFolderPath(special, false, folder, error);
+    return folder.isEmpty() ? shell::GetTempPath() : folder;
+}
 
 CExportDialogEx::CExportDialogEx(const QString& filter, const QString& defaultName, QWidget* parent,
                                  int nFilterIndex, BOOL bWithXmlOption)

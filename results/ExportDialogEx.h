@@ -31,6 +31,10 @@ class QLabel;
 // The profile section of the export choices.
 inline constexpr char kExportOptionsSection[] = "Grid\\Export Options";
 
+// The folder an export dialog starts in: that of the last export, else the
+// documents folder, the desktop or the temporary folder.
+QString GetInitialExportFolder();
+
 class CExportDialogEx : public QFileDialog
 {
 public:

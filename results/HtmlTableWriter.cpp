@@ -258,6 +258,11 @@ void ExportGridToHtmlFile(const CResultView& view, bool selection, const QString
 {
     CAtomicFileWriter file(path);
     file.Open();
+    ExportGridToHtmlFile(view, selection, file);
+}
+
+void ExportGridToHtmlFile(const CResultView& view, bool selection, CAtomicFileWriter& file)
+{
     file.Write(QByteArray(kHtmlPageOpening));
     ExportGridToHtmlTable(view, selection, &file);
     file.Write(QByteArray(kHtmlPageClosing));

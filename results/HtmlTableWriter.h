@@ -53,5 +53,7 @@ bool ExportRecordsetToHtml(ADODB::Recordset& recordset, const QString& path,
 QString ExportGridToHtmlTable(const CResultView& view, bool selection,
                               CAtomicFileWriter* file = nullptr);
 
-// The whole page of the visible grid (or its selection) written to path.
+// The whole page of the visible grid (or its selection) written to path,
+// or into the opened file, which is then put in place.
 void ExportGridToHtmlFile(const CResultView& view, bool selection, const QString& path);
+void ExportGridToHtmlFile(const CResultView& view, bool selection, CAtomicFileWriter& file);

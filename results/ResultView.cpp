@@ -7,6 +7,7 @@
 #include "common/RichEditHelpers.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
+#include "execution/ExportOptions.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
@@ -38,13 +39,11 @@ namespace
 const QString kTextSection = QStringLiteral("Options\\Results\\Text");
 const QString kGridCaptionMark = QStringLiteral("Results grid #");
 
-// Commands of the pane whose work is not part of it yet (export,
-// find, sorting, column sizing, cell contents, result-line files,
-// printing, saving): they stay disabled. Paste, Cut, Replace and Save All
+// Commands of the pane whose work is not part of it yet (find, sorting,
+// column sizing, cell contents, result-line files, printing): they stay
+// disabled. Paste, Cut, Replace and Save All
 // Queries never apply to the read-only output.
-constexpr UINT kDisabledCommands[] = {ID_SAVE_SELECTION_AS,
-                                      ID_SAVE_SELECTION_AS_HTML,
-                                      ID_EDIT_FIND,
+constexpr UINT kDisabledCommands[] = {ID_EDIT_FIND,
                                       ID_EDIT_REPEAT,
                                       ID_FIND_PREVIOUS,
                                       ID_SORT_ASCENDING,
@@ -63,8 +62,6 @@ constexpr UINT kDisabledCommands[] = {ID_SAVE_SELECTION_AS,
                                       ID_FILE_PRINT,
                                       ID_FILE_PRINT_DIRECT,
                                       ID_FILE_PRINT_PREVIEW,
-                                      ID_FILE_SAVE,
-                                      ID_FILE_SAVE_AS,
                                       ID_EDIT_PASTE,
                                       ID_EDIT_CUT,
                                       ID_EDIT_REPLACE,
@@ -306,12 +303,15 @@ void CResultView::RegisterCommands()
     ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &CResultView::OnUpdateFileSave);
     ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, &CResultView::OnUpdateFileSave);
     ON_UPDATE_COMMAND_UI(ID_RESULTS_REFRESH, &CResultView::OnUpdateRefresh);
+    ON_COMMAND(ID_SAVE_SELECTION_AS, &CResultView::OnSaveSelectionAs);
+    ON_COMMAND(ID_SAVE_SELECTION_AS_HTML, &CResultView::OnSaveSelectionAsHtml);
     ON_COMMAND(ID_EDIT_COPY, &CResultView::OnEditCopy);
     ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, &CResultView::OnUpdateEditCopy);
     ON_COMMAND(ID_COPY_COLUMN_NAMES, &CResultView::OnCopyColumnNames);
     ON_COMMAND(ID_COPY_COLUMN_NAMES_AND_DATA, &CResultView::OnCopyColumnNamesAndData);
     ON_COMMAND(ID_COPY_HTML, &CResultView::OnCopyHtml);
-    for (const UINT nID : {ID_COPY_COLUMN_NAMES, ID_COPY_COLUMN_NAMES_AND_DATA, ID_COPY_HTML})
+    for (const UINT nID : {ID_COPY_COLUMN_NAMES, ID_COPY_COLUMN_NAMES_AND_DATA, ID_COPY_HTML,
+                           ID_SAVE_SELECTION_AS, ID_SAVE_SELECTION_AS_HTML})
         ON_UPDATE_COMMAND_UI(nID, &CResultView::OnUpdateGridCopy);
 }
 
@@ -398,7 +398,13 @@ BOOL CResultView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
         bHandled = PreTranslateTextKey(nKey, modifiers);
     if (bHandled || !m_pChildFrame)
         return bHandled;
-    // Keys of either state.
+    // Keys of either state. Ctrl+S is Save of the pane, as the editor's is
+    // of its document.
+    if (nKey == Qt::Key_S && modifiers == Qt::ControlModifier)
+    {
+        RunCommand(ID_FILE_SAVE);
+        return TRUE;
+    }
     if (nKey == Qt::Key_Escape && m_pChildFrame->m_bRunning && !m_pChildFrame->m_bCancelRequested)
     {
         m_pChildFrame->OnCancelQuery();
@@ -753,8 +759,7 @@ void CResultView::UpdateMenuItems(QMenu* pMenu)
 
 void CResultView::OnUpdateFileSave(CCmdUI* pCmdUI)
 {
-    // A grid is saved through the export of its cells, which comes later.
-    pCmdUI->Enable(!IsGridShown() && !m_bPreviewingGrid && GetRichEditCtrl().GetTextLength() > 0);
+    pCmdUI->Enable(IsGridShown() || m_bPreviewingGrid || GetRichEditCtrl().GetTextLength() > 0);
 }
 
 void CResultView::OnFileSaveAs()
@@ -771,7 +776,13 @@ void CResultView::OnFileSaveAs()
             return;
         }
         if (IsGridShown() || m_bPreviewingGrid)
+        {
+            BOOL bRefocus = FALSE;
+            ExportGrid(bRefocus, FALSE, ExportFormatDelimitedText);
+            if (bRefocus && m_pChildFrame)
+                m_pChildFrame->setFocus();
             return;
+        }
         SaveTextResults();
     }
     catch (const std::exception& e)

@@ -26,8 +26,10 @@
 #include <QString>
 #include <QTextEdit>
 
+#include <list>
 #include <map>
 #include <set>
+#include <thread>
 
 struct CCreateContext;
 class CChildFrame;
@@ -97,11 +99,32 @@ public:
     void OnUpdateEditSelectAll(CCmdUI* pCmdUI);
     void OnRefresh();
     void OnUpdateRefresh(CCmdUI* pCmdUI);
-    // Save and Save As of the pane: the text, asked for a file name
+    // Save and Save As of the pane: with a grid shown its export (as
+    // ExportGrid, the whole grid); else the text, asked for a file name
     // ("Save Text Results As") and written whole or not at all; a failure
-    // is shown with the stop icon. Offered while the text shows something.
+    // is shown with the stop icon. Offered while a grid is shown or the
+    // text shows something.
     void OnFileSaveAs();
     void OnUpdateFileSave(CCmdUI* pCmdUI);
+    // Grid > Save Selection As > Export Files... and HTML Files...: the
+    // grid selection's export, the dialog opened on delimited text or HTML.
+    void OnSaveSelectionAs();
+    void OnSaveSelectionAsHtml();
+
+    // Exports the grid shown, or its selection, into a file picked in the
+    // export dialog opened on file type nFirstType (ExportFormat: delimited
+    // text or HTML), from the cells' whole texts, written whole or not at
+    // all, and publishes it when the dialog asks: the HTML page opens in the
+    // desktop's program for it, the delimited file becomes a workbook on a
+    // publishing thread of its own, whose failure is shown when it ends, so
+    // the pane never waits for the spreadsheet program. TRUE when the file
+    // was written (and an HTML page to open handed to the desktop).
+    // bRefocus is set when nothing else takes the foreground, so the caller
+    // gives the focus back to the query window. A fatal grid error of the
+    // window, before or after the dialog, stops it without a message.
+    BOOL ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType);
+    // True while a workbook publishing thread of this pane has not ended.
+    bool IsPublishingWorkbook() const { return !m_publishThreads.empty(); }
 
     // The copy commands. With a grid shown (and no fatal grid error) they
     // copy its selection: Copy the cells, Copy Column Name(s) the quoted
@@ -113,6 +136,8 @@ public:
     void OnCopyColumnNames();
     void OnCopyColumnNamesAndData();
     void OnCopyHtml();
+    // Enables the grid copies and Save Selection As while a grid is shown
+    // without a fatal grid error.
     void OnUpdateGridCopy(CCmdUI* pCmdUI);
 
     // The context menu: the "Grid" popup while a grid is shown, else the
@@ -188,6 +213,16 @@ private:
     // Writes the text to a file the user picks; FALSE when nothing was
     // written (cancelled or failed, the failure shown).
     BOOL SaveTextResults();
+    BOOL GridFatalError() const;
+    // Save Selection As on file type nFirstType.
+    void SaveSelection(int nFirstType);
+    // Starts the publishing thread of a delimited grid export written to
+    // path with nColumns columns; a thread that cannot start is reported.
+    void StartWorkbookPublishing(const QString& path, BOOL bFreeze, const QString& qualifier,
+                                 const QString& delimiter, long nColumns);
+    // The end of the publishing thread id, back on the user-interface
+    // thread: the thread is joined and a failure shown.
+    void OnWorkbookPublished(std::thread::id id, const QString& error);
     // The grid shown, when one is visible in the pane.
     CMSHFlexGrid* VisibleGrid() const;
     BOOL GridHasRows(const CMSHFlexGrid* pGrid) const;
@@ -210,4 +245,7 @@ private:
     QMenu* BuildResultMenu();
 
     std::map<const void*, CMSHFlexGrid*> m_gridMap;
+    // Running workbook publishing threads; the pane's end stops and joins
+    // them (a conversion ends within its time limit).
+    std::list<std::jthread> m_publishThreads;
 };

@@ -88,11 +88,10 @@ TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
     const UINT later[] = {ID_GO_TO_ERROR_BATCH, ID_OPEN_FILE_CURRENT_CONNECTION,
                           ID_OPEN_FILE_CHANGED_CONNECTION, ID_OPEN_FILE_DISCONNECTED,
                           ID_OPEN_FILE_LOCATION};
+    // The copies and the selection's export follow a grid that may be read.
     const UINT gridCopies[] = {ID_EDIT_COPY, ID_COPY_COLUMN_NAMES, ID_COPY_COLUMN_NAMES_AND_DATA,
-                               ID_COPY_HTML};
-    const UINT gridLater[] = {ID_SAVE_SELECTION_AS,
-                              ID_SAVE_SELECTION_AS_HTML,
-                              ID_EDIT_FIND,
+                               ID_COPY_HTML, ID_SAVE_SELECTION_AS, ID_SAVE_SELECTION_AS_HTML};
+    const UINT gridLater[] = {ID_EDIT_FIND,
                               ID_SORT_ASCENDING,
                               ID_SORT_DESCENDING,
                               ID_SORT_SELECTION_ASCENDING,
@@ -479,7 +478,7 @@ TEST_F(ResultPaneTest, SaveWritesTheTextWithTabsAsTheOptionSays)
     EXPECT_FALSE(QFile::exists(missing));
 }
 
-TEST_F(ResultPaneTest, SaveIsOfferedForTextOnly)
+TEST_F(ResultPaneTest, SaveIsOfferedForAGridOrText)
 {
     Deliver({Numbers(2, 2)});
     struct Case
@@ -491,7 +490,7 @@ TEST_F(ResultPaneTest, SaveIsOfferedForTextOnly)
     const Case cases[] = {
         {"text", [&] { ShowMessages(QStringLiteral("done")); }, true},
         {"empty text", [&] { ShowMessages(QString()); }, false},
-        {"grid", [&] { window->GoToGrid(1); }, false},
+        {"grid", [&] { window->GoToGrid(1); }, true},
     };
     for (const Case& c : cases)
     {

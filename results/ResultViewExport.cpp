@@ -1,0 +1,258 @@
+// The results pane's grid export: Save and Save As while a grid is shown and
+// Grid > Save Selection As write the grid, or its selection, as delimited
+// text or an HTML page through the export dialog, then publish it when the
+// dialog asks. Everything here runs on the user-interface thread except the
+// body of the workbook publishing thread.
+#include "results/ResultView.h"
+
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "app/OVStatusBar.h"
+#include "common/ErrorText.h"
+#include "common/FileHelpers.h"
+#include "execution/ExportOptions.h"
+#include "platform/shell/DesktopOpen.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WaitCursor.h"
+#include "querywindow/ChildFrame.h"
+#include "results/AtomicFileWriter.h"
+#include "results/DelimitedTextWriter.h"
+#include "results/ExcelPublish.h"
+#include "results/ExportDialogEx.h"
+#include "results/FileException.h"
+#include "results/HtmlTableWriter.h"
+#include "results/MSHFlexGrid.h"
+
+#include <QMetaObject>
+
+#include <exception>
+#include <set>
+#include <system_error>
+
+namespace
+{
+const QString kGridExportFilter = QStringLiteral(
+    "Export Files (*.csv;*.txt)|*.csv;*.txt|HTML Files (*.htm;*.html)|*.htm;*.html|");
+
+// "Please wait..." in the main frame's status pane while an export writes.
+class CExportStatus
+{
+public:
+    explicit CExportStatus(CMainFrame* pMainFrame) : m_pMainFrame(pMainFrame)
+    {
+        SetStatus(QStringLiteral("Please wait..."));
+    }
+    ~CExportStatus() { SetStatus(QString()); }
+    CExportStatus(const CExportStatus&) = delete;
+    CExportStatus& operator=(const CExportStatus&) = delete;
+
+private:
+    void SetStatus(const QString& text)
+    {
+        if (m_pMainFrame)
+            COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, text);
+    }
+
+    CMainFrame* m_pMainFrame;
+    CWaitCursor m_wait;
+};
+
+QString ErrorTextOf(const std::exception& e)
+{
+    const QString text = QString::fromUtf8(e.what()).trimmed();
+    return text.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : text;
+}
+} // namespace
+
+BOOL CResultView::GridFatalError() const
+{
+    return m_pChildFrame && m_pChildFrame->m_batchParams.m_bGridFatalError ? TRUE : FALSE;
+}
+
+void CResultView::OnSaveSelectionAs()
+{
+    SaveSelection(ExportFormatDelimitedText);
+}
+
+void CResultView::OnSaveSelectionAsHtml()
+{
+    SaveSelection(ExportFormatHtml);
+}
+
+void CResultView::SaveSelection(int nFirstType)
+{
+    try
+    {
+        QString refusal;
+        if (!CheckResourceUsage(refusal, GetMainApp()))
+        {
+            AfxMessageBox(refusal, MB_ICONSTOP);
+            return;
+        }
+        if (GridFatalError() || !VisibleGrid())
+            return;
+        // A grid a run still fills shows its latest rows before and after.
+        const bool bRunning = m_pChildFrame && m_pChildFrame->m_bRunning;
+        if (bRunning)
+            m_pGrid->repaint();
+        BOOL bRefocus = FALSE;
+        ExportGrid(bRefocus, TRUE, nFirstType);
+        if (bRunning && !GridFatalError() && VisibleGrid())
+            m_pGrid->repaint();
+        if (bRefocus && m_pChildFrame)
+            m_pChildFrame->setFocus();
+    }
+    catch (const std::exception& e)
+    {
+        AfxMessageBox(ErrorTextOf(e), MB_ICONSTOP);
+    }
+    catch (...)
+    {
+        AfxMessageBox(QString::fromLatin1(kUnknownErrorText), MB_ICONSTOP);
+    }
+}
+
+BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
+{
+    bRefocus = FALSE;
+    QString defaultName;
+    {
+        CWaitCursor wait;
+        repaint();
+        if (m_pChildFrame)
+        {
+            m_pChildFrame->repaint();
+            defaultName =
+                MakeShortFileName(m_pChildFrame->m_strQueryText, m_pChildFrame->m_strQuotePrefix,
+                                  m_pChildFrame->m_strQuoteSuffix);
+        }
+    }
+    if (!m_pGrid || !FindGrid(m_pGrid) || GridFatalError())
+        return FALSE;
+
+    CExportDialogEx dialog(kGridExportFilter, defaultName, this, nFirstType, FALSE);
+    dialog.setWindowTitle(bSelection ? QStringLiteral("Save Selection")
+                                     : QStringLiteral("Save Grid Results As"));
+    dialog.setDirectory(GetInitialExportFolder());
+    // The run may have failed fatally while the dialog was up.
+    if (dialog.DoModal() != IDOK || GridFatalError() || !m_pGrid || !FindGrid(m_pGrid))
+        return FALSE;
+    if (m_pMainFrame)
+        m_pMainFrame->repaint();
+
+    const QString path = dialog.m_strPath;
+    const int nFormat = dialog.GetFilterIndex();
+    const bool bHtml = nFormat == ExportFormatHtml;
+    bRefocus = bHtml ? !dialog.m_bOpenHtml : !dialog.m_bExportToExcel;
+
+    CAtomicFileWriter file(path);
+    try
+    {
+        file.Open();
+    }
+    catch (const CFileException& e)
+    {
+        AfxMessageBox(QStringLiteral("'%1'\n").arg(path) + GetFileExceptionText(e.m_cause),
+                      MB_ICONERROR);
+        return FALSE;
+    }
+
+    BOOL bResult = FALSE;
+    QString error;
+    {
+        CExportStatus status(m_pMainFrame);
+        try
+        {
+            if (bHtml)
+            {
+                ExportGridToHtmlFile(*this, bSelection != FALSE, file);
+                bResult = TRUE;
+                unsigned code = 0;
+                if (dialog.m_bOpenHtml && !shell::OpenFileWithDesktop(path, code))
+                {
+                    bResult = FALSE;
+                    error = GetErrorText(static_cast<std::int32_t>(code));
+                }
+            }
+            else
+            {
+                int nLines = 0;
+                const long nColumns = ExportGridToCsv(*this, file, dialog.m_strQualifier,
+                                                      dialog.m_strDelimiter, dialog.m_bColumnNames,
+                                                      dialog.m_bExportToExcel, nLines, bSelection);
+                bResult = TRUE;
+                if (dialog.m_bExportToExcel)
+                    StartWorkbookPublishing(path, dialog.m_bColumnNames, dialog.m_strQualifier,
+                                            dialog.m_strDelimiter, nColumns);
+            }
+        }
+        catch (const CFileException& e)
+        {
+            error =
+                QStringLiteral("'%1'.\n\n").arg(e.m_strFileName) + GetFileExceptionText(e.m_cause);
+        }
+        catch (const std::exception& e)
+        {
+            error = ErrorTextOf(e);
+        }
+        catch (...)
+        {
+            error = GetLastErrorText();
+            if (error.isEmpty())
+                error = QString::fromLatin1(kUnknownErrorText);
+        }
+    }
+    if (!error.isEmpty())
+        AfxMessageBox(error, MB_ICONERROR);
+    return bResult;
+}
+
+void CResultView::StartWorkbookPublishing(const QString& path, BOOL bFreeze,
+                                          const QString& qualifier, const QString& delimiter,
+                                          long nColumns)
+{
+    const std::set<int> numericColumns = m_excelNumericColumns;
+    try
+    {
+        m_publishThreads.emplace_back(
+            [this, path, bFreeze, qualifier, delimiter, numericColumns,
+             nColumns](std::stop_token stop)
+            {
+                QString error;
+                const bool bPublished = PublishCsvInExcel(
+                    path, bFreeze, qualifier, delimiter, numericColumns, static_cast<int>(nColumns),
+                    error, [&stop] { return stop.stop_requested(); });
+                // Only the pane's end stops the thread: then nobody is told.
+                if (stop.stop_requested())
+                    return;
+                const std::thread::id id = std::this_thread::get_id();
+                if (bPublished)
+                    error.clear();
+                else if (error.isEmpty())
+                    error = QString::fromLatin1(kUnknownErrorText);
+                QMetaObject::invokeMethod(
+                    this, [this, id, error] { OnWorkbookPublished(id, error); },
+                    Qt::QueuedConnection);
+            });
+    }
+    catch (const std::system_error& e)
+    {
+        AfxMessageBox(QStringLiteral("The workbook of '%1' was not made: %2")
+                          .arg(path, QString::fromLocal8Bit(e.what())),
+                      MB_ICONERROR);
+    }
+}
+
+void CResultView::OnWorkbookPublished(std::thread::id id, const QString& error)
+{
+    for (auto it = m_publishThreads.begin(); it != m_publishThreads.end(); ++it)
+        if (it->get_id() == id)
+        {
+            // The thread's last act was to post this call.
+            it->join();
+            m_publishThreads.erase(it);
+            break;
+        }
+    if (!error.isEmpty())
+        AfxMessageBox(error, MB_ICONERROR);
+}

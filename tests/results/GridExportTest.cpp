@@ -1,0 +1,421 @@
+// The grid export as the user reaches it: Grid > Save Selection As from the
+// grid's context menu and Ctrl+S on the focused grid, through the export
+// dialog. What lands in the file (whole cell texts, the selection in either
+// direction), what the desktop is asked to open, and the workbook made on a
+// thread of its own while the window goes on.
+#include "platform/shell/CalcConversion.h"
+#include "platform/shell/DesktopOpen.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/MessageBox.h"
+#include "results/AtomicFileWriter.h"
+#include "results/ExportDialogEx.h"
+#include "results/HtmlTableWriter.h"
+#include "tests/results/ResultWindowFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
+
+#include <deque>
+#include <memory>
+
+extern Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                                      Qt::KeyboardModifiers mods,
+                                                      const QString& text, bool autorep,
+                                                      ushort count);
+
+namespace
+{
+using resultstest::ResultSet;
+using testsupport::SettleEvents;
+
+const QString kLongKey = QStringLiteral("6b1d7c2e-0a9f-4e38-b5c1-d2e3f4a5b6c7");
+const QString kLongText = QString(30000, u'y') + QStringLiteral(" \"end\"");
+
+// Answers the modal requests in turn; a request beyond the steps is
+// cancelled. Every request is kept.
+class ExportScript
+{
+public:
+    using Step = std::function<int(const ui::ModalRequest&)>;
+    explicit ExportScript(std::deque<Step> steps) : m_steps(std::move(steps))
+    {
+        m_previous = ui::SetModalAnswerer(
+            [this](const ui::ModalRequest& request)
+            {
+                requests.push_back(request);
+                if (m_steps.empty())
+                    return IDCANCEL;
+                Step step = std::move(m_steps.front());
+                m_steps.pop_front();
+                return step(request);
+            });
+    }
+    ~ExportScript() { ui::SetModalAnswerer(std::move(m_previous)); }
+
+    std::vector<ui::ModalRequest> requests;
+
+private:
+    std::deque<Step> m_steps;
+    ui::ModalAnswerer m_previous;
+};
+
+// The step that picks path and file type nFormat in the export dialog and
+// lets setup change the choices before OK.
+ExportScript::Step Choose(const QString& path, int nFormat,
+                          std::function<void(CExportDialogEx&)> setup = {})
+{
+    return [path, nFormat, setup](const ui::ModalRequest& request)
+    {
+        auto* dialog = dynamic_cast<CExportDialogEx*>(request.dialog);
+        if (!dialog)
+            return IDCANCEL;
+        dialog->selectNameFilter(dialog->nameFilters().value(nFormat - 1));
+        emit dialog->filterSelected(dialog->selectedNameFilter());
+        dialog->selectFile(path);
+        if (setup)
+            setup(*dialog);
+        return IDOK;
+    };
+}
+
+// Double-quote qualifier, delimiter text, field names and the workbook
+// choice as given.
+std::function<void(CExportDialogEx&)> Delimited(const QString& delimiter, bool names,
+                                                bool workbook = false)
+{
+    return [=](CExportDialogEx& dialog)
+    {
+        dialog.QualifierBox()->setCurrentIndex(0);
+        dialog.DelimiterBox()->setEditText(delimiter);
+        dialog.ColumnNamesBox()->setChecked(names);
+        dialog.ExcelBox()->setChecked(workbook);
+    };
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class GridExportTest : public resultstest::ResultWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ResultWindowTest::SetUp());
+        folder = testsupport::MakeTempFolder(QStringLiteral("gridExport"));
+        WriteProfileString(QString::fromLatin1(kExportOptionsSection), std::nullopt, std::nullopt);
+        previousOpener = shell::SetDesktopOpener(
+            [this](const QUrl& url)
+            {
+                opened.push_back(url);
+                return true;
+            });
+        Deliver({ResultSet{{"id", "name", "note"},
+                           {{"1", "Ada", "say \"hi\"|x"},
+                            {"2", "Chlo\u00e9", QString()},
+                            {"3", "Brian", "(double-click to view the contents) | " + kLongKey}}}});
+        View()->m_longTexts[kLongKey] = kLongText;
+        window->GoToGrid(1);
+        SettleEvents();
+        ASSERT_TRUE(View()->IsGridShown());
+    }
+    void TearDown() override
+    {
+        WaitForPublishing();
+        shell::SetDesktopOpener(std::move(previousOpener));
+        shell::SetCalcLocator(nullptr);
+        ResultWindowTest::TearDown();
+    }
+
+    CResultView* View() const { return window->m_pResultView; }
+    CMSHFlexGridCtrl* Control() const { return window->m_gridList.front()->GetControl(); }
+    QString Path(const QString& name) const { return QDir(folder).filePath(name); }
+
+    void Select(long row, long col, long rowSel, long colSel)
+    {
+        Control()->SetRow(row);
+        Control()->SetCol(col);
+        Control()->SetRowSel(rowSel);
+        Control()->SetColSel(colSel);
+    }
+
+    static QAction* FindItem(QMenu* menu, UINT nID)
+    {
+        for (QAction* action : menu->actions())
+        {
+            if (action->menu())
+                if (QAction* found = FindItem(action->menu(), nID))
+                    return found;
+            if (CCommandManager::GetCommandId(action) == nID)
+                return action;
+        }
+        return nullptr;
+    }
+
+    // Clicks the item of the grid's context menu; false when it is missing
+    // or disabled.
+    bool ChooseFromMenu(UINT nID)
+    {
+        std::unique_ptr<QMenu> menu(View()->GetContextMenu(true, QPoint()));
+        QAction* item = menu ? FindItem(menu.get(), nID) : nullptr;
+        if (!item || !item->isEnabled())
+            return false;
+        item->trigger();
+        SettleEvents();
+        return true;
+    }
+
+    // Ctrl+S as the keyboard delivers it to the focused grid.
+    void PressCtrlS()
+    {
+        QTableView* gridView = Control()->View();
+        gridView->setFocus();
+        SettleEvents();
+        if (!qt_sendShortcutOverrideEvent(gridView, 0, Qt::Key_S, Qt::ControlModifier, "s", false,
+                                          1))
+        {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, QStringLiteral("s"));
+            QCoreApplication::sendEvent(gridView, &press);
+        }
+        SettleEvents();
+    }
+
+    // Lets events run until the pane's publishing threads ended (a
+    // conversion ends within its own time limit).
+    void WaitForPublishing()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (View() && View()->IsPublishingWorkbook() && timer.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        SettleEvents();
+    }
+
+    std::vector<QString> Messages(const ExportScript& script) const
+    {
+        std::vector<QString> texts;
+        for (const ui::ModalRequest& request : script.requests)
+            if (request.kind == QStringLiteral("MessageBox"))
+                texts.push_back(request.text);
+        return texts;
+    }
+
+    QString folder;
+    std::vector<QUrl> opened;
+    shell::DesktopOpener previousOpener;
+};
+} // namespace
+
+TEST_F(GridExportTest, SaveSelectionAsWritesTheSelectionWholeInEitherDirection)
+{
+    struct Case
+    {
+        const char* name;
+        long row, col, rowSel, colSel;
+        QString delimiter;
+        bool names;
+        QByteArray bytes;
+    };
+    const QByteArray longCell = "\"" + QByteArray(30000, 'y') + " \"\"end\"\"\"";
+    const Case cases[] = {
+        {"top left to bottom right", 1, 2, 2, 3, "|", true,
+         "\"name\"|\"note\"\r\n\"Ada\"|\"say \"\"hi\"\"|x\"\r\n\"Chlo\xc3\xa9\"|\"\""},
+        {"bottom right to top left", 2, 3, 1, 2, "|", true,
+         "\"name\"|\"note\"\r\n\"Ada\"|\"say \"\"hi\"\"|x\"\r\n\"Chlo\xc3\xa9\"|\"\""},
+        {"a long cell is written whole", 3, 3, 2, 2, ",", false,
+         "\"Chlo\xc3\xa9\",\"\"\r\n\"Brian\"," + longCell},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const QString path = Path(QStringLiteral("sel%1.csv").arg(++n));
+        Select(c.row, c.col, c.rowSel, c.colSel);
+        ExportScript script({Choose(path, 1, Delimited(c.delimiter, c.names))});
+        ASSERT_TRUE(ChooseFromMenu(ID_SAVE_SELECTION_AS)) << c.name;
+        ASSERT_FALSE(script.requests.empty()) << c.name;
+        EXPECT_EQ(script.requests.front().caption, QStringLiteral("Save Selection")) << c.name;
+        EXPECT_TRUE(Messages(script).empty()) << c.name;
+        EXPECT_EQ(ReadFile(path), c.bytes) << c.name;
+    }
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(GridExportTest, CtrlSOnTheGridSavesTheWholeGrid)
+{
+    Select(2, 2, 2, 2); // the selection does not limit Save
+    const QString path = Path(QStringLiteral("all.txt"));
+    ExportScript script({Choose(path, 1, Delimited(QStringLiteral("\t"), true))});
+    PressCtrlS();
+    ASSERT_EQ(script.requests.size(), 1u);
+    EXPECT_EQ(script.requests.front().caption, QStringLiteral("Save Grid Results As"));
+    EXPECT_EQ(ReadFile(path), "\"id\"\t\"name\"\t\"note\"\r\n"
+                              "\"1\"\t\"Ada\"\t\"say \"\"hi\"\"|x\"\r\n"
+                              "\"2\"\t\"Chlo\xc3\xa9\"\t\"\"\r\n"
+                              "\"3\"\t\"Brian\"\t\"" +
+                                  QByteArray(30000, 'y') + " \"\"end\"\"\"");
+}
+
+TEST_F(GridExportTest, HtmlFilesWritesThePageAndOpensItWhenAsked)
+{
+    struct Case
+    {
+        const char* name;
+        bool open;
+    };
+    for (const Case c : {Case{"kept", false}, Case{"opened", true}})
+    {
+        opened.clear();
+        const QString path = Path(QStringLiteral("my page %1.htm").arg(QString::fromUtf8(c.name)));
+        Select(3, 3, 2, 1);
+        ExportScript script({Choose(
+            path, 2, [&](CExportDialogEx& dialog) { dialog.OpenHtmlBox()->setChecked(c.open); })});
+        ASSERT_TRUE(ChooseFromMenu(ID_SAVE_SELECTION_AS_HTML)) << c.name;
+        EXPECT_TRUE(Messages(script).empty()) << c.name;
+        const QByteArray expected =
+            QByteArray(kHtmlPageOpening) +
+            "<TABLE BORDER=1>\r\n<TR>\r\n<TH align=\"left\">id</TH>\r\n"
+            "<TH align=\"left\">name</TH>\r\n<TH align=\"left\">note</TH>\r\n</TR>\r\n"
+            "<TR>\r\n<TD valign=\"top\">2</TD>\r\n<TD valign=\"top\">Chlo\xc3\xa9</TD>\r\n"
+            "<TD valign=\"top\">&nbsp;</TD>\r\n</TR>\r\n"
+            "<TR>\r\n<TD valign=\"top\">3</TD>\r\n<TD valign=\"top\">Brian</TD>\r\n"
+            "<TD valign=\"top\">" +
+            QByteArray(30000, 'y') + " &quot;end&quot;</TD>\r\n</TR>\r\n</TABLE>" +
+            QByteArray(kHtmlPageClosing);
+        EXPECT_EQ(ReadFile(path), expected) << c.name;
+        if (c.open)
+        {
+            ASSERT_EQ(opened.size(), 1u) << c.name;
+            EXPECT_EQ(opened.front(), QUrl::fromLocalFile(path)) << c.name;
+        }
+        else
+        {
+            EXPECT_TRUE(opened.empty()) << c.name;
+        }
+    }
+}
+
+TEST_F(GridExportTest, AnHtmlPageTheDesktopCannotOpenStaysWrittenAndTheFailureIsShown)
+{
+    shell::SetDesktopOpener([](const QUrl&) { return false; });
+    const QString path = Path(QStringLiteral("refused.htm"));
+    ExportScript script(
+        {Choose(path, 2, [](CExportDialogEx& dialog) { dialog.OpenHtmlBox()->setChecked(true); }),
+         [](const ui::ModalRequest&) { return IDOK; }});
+    ASSERT_TRUE(ChooseFromMenu(ID_SAVE_SELECTION_AS_HTML));
+    const std::vector<QString> messages = Messages(script);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(messages.front().isEmpty());
+    EXPECT_TRUE(ReadFile(path).startsWith(QByteArray(kHtmlPageOpening)));
+}
+
+TEST_F(GridExportTest, CancelFatalErrorAndUnwritableFolderWriteNothing)
+{
+    const QString path = Path(QStringLiteral("never.csv"));
+    {
+        ExportScript script({}); // the dialog is cancelled
+        ASSERT_TRUE(ChooseFromMenu(ID_SAVE_SELECTION_AS));
+        EXPECT_EQ(script.requests.size(), 1u);
+    }
+    {
+        // A fatal grid error: Save Selection As asks nothing and writes
+        // nothing, nor does Save.
+        window->m_batchParams.m_bGridFatalError = 1;
+        ExportScript script({Choose(path, 1, Delimited(QStringLiteral("|"), true))});
+        ChooseFromMenu(ID_SAVE_SELECTION_AS);
+        PressCtrlS();
+        EXPECT_TRUE(script.requests.empty());
+        window->m_batchParams.m_bGridFatalError = 0;
+    }
+    EXPECT_FALSE(QFile::exists(path));
+
+    // A write that fails part way is told with the file's name and leaves
+    // the file there before as it was.
+    const QString old = Path(QStringLiteral("old.csv"));
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    Select(1, 1, 3, 3);
+    ScopedFileFault fault({/*failAfterBytes=*/20, /*failCommit=*/false});
+    ExportScript script({Choose(old, 1, Delimited(QStringLiteral("|"), true)),
+                         [](const ui::ModalRequest&) { return IDYES; }, // replace it
+                         [](const ui::ModalRequest&) { return IDOK; }});
+    ASSERT_TRUE(ChooseFromMenu(ID_SAVE_SELECTION_AS));
+    // The dialog, the question before replacing, the failure.
+    ASSERT_EQ(script.requests.size(), 3u);
+    const std::vector<QString> messages = Messages(script);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(script.requests.back().kind, QStringLiteral("MessageBox"));
+    const QString prefix = QLatin1Char('\'') + old + QStringLiteral("'.\n\n");
+    EXPECT_TRUE(messages.back().startsWith(prefix)) << messages.back().toStdString();
+    EXPECT_GT(messages.back().size(), prefix.size());
+    EXPECT_EQ(ReadFile(old), "old");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("old.csv")});
+}
+
+TEST_F(GridExportTest, WorkbookIsMadeOnItsOwnThreadWhileTheWindowGoesOn)
+{
+    // A spreadsheet program that works until the test lets it end, then
+    // fails: the command returns first, and the failure is shown after.
+    const QString gate = Path(QStringLiteral("gate"));
+    const QString fakeCalc = Path(QStringLiteral("soffice"));
+    {
+        QFile script(fakeCalc);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nwhile [ ! -e '" + gate.toUtf8() +
+                      "' ]; do sleep 0.05; done\necho 'Error: no luck' >&2\nexit 1\n"));
+    }
+    QFile::setPermissions(fakeCalc, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = Path(QStringLiteral("slow.csv"));
+    ExportScript script({Choose(path, 1,
+                                [&](CExportDialogEx& dialog)
+                                {
+                                    dialog.m_bExcelAvailable = 1;
+                                    Delimited(QStringLiteral(","), true, true)(dialog);
+                                    shell::SetCalcLocator([fakeCalc] { return fakeCalc; });
+                                }),
+                         [](const ui::ModalRequest&) { return IDOK; }});
+    Select(1, 1, 2, 1);
+    ASSERT_TRUE(ChooseFromMenu(ID_SAVE_SELECTION_AS));
+    EXPECT_EQ(ReadFile(path), "\"id\"\r\n\"1\"\r\n\"2\"");
+    EXPECT_TRUE(View()->IsPublishingWorkbook());
+    EXPECT_TRUE(Messages(script).empty());
+
+    QFile(gate).open(QIODevice::WriteOnly);
+    WaitForPublishing();
+    EXPECT_FALSE(View()->IsPublishingWorkbook());
+    const std::vector<QString> messages = Messages(script);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages.front().contains(QStringLiteral("Error: no luck")))
+        << messages.front().toStdString();
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".xls")));
+    EXPECT_EQ(ReadFile(path), "\"id\"\r\n\"1\"\r\n\"2\"") << "the delimited file stays";
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(GridExportTest, WorkbookOfTheExportOpensWithTheDesktop)
+{
+    if (shell::FindCalcProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    const QString path = Path(QStringLiteral("book.csv"));
+    ExportScript script({Choose(path, 1, Delimited(QStringLiteral(","), true, true))});
+    ASSERT_TRUE(ChooseFromMenu(ID_SAVE_SELECTION_AS));
+    WaitForPublishing();
+    EXPECT_TRUE(Messages(script).empty());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(), QUrl::fromLocalFile(path + QStringLiteral(".xls")));
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".xls")));
+}
