@@ -484,14 +484,18 @@ void CQryView::AddWindowItems(QMenu* menu)
                    ID_CHANGE_ATTRIBUTES_CONNECTION_STRING, w && !bRunning);
     menu->addSeparator();
 
-    AddCommandItem(menu, this, QStringLiteral("&Execute\tF5"), ID_EXECUTE_QUERY,
-                   w && !document()->isEmpty() && !bRunning && !w->m_bFindInFilesMode);
-    // Saving a run's results to files is not offered by this program.
+    // A run that saves its results may start whenever a plain run may.
+    const bool bExecutable = w && !document()->isEmpty() && !bRunning && !w->m_bFindInFilesMode;
+    AddCommandItem(menu, this, QStringLiteral("&Execute\tF5"), ID_EXECUTE_QUERY, bExecutable);
     QMenu* save = menu->addMenu(QStringLiteral("Execute and Sa&ve As"));
-    AddGreyedItem(save, QStringLiteral("&Export Files...\tCtrl+F5"));
-    AddGreyedItem(save, QStringLiteral("&HTML Files..."));
-    AddGreyedItem(save, QStringLiteral("&XML Files..."));
-    AddGreyedItem(save, QStringLiteral("&ADTG Files..."));
+    AddCommandItem(save, this, QStringLiteral("&Export Files...\tCtrl+F5"), ID_EXECUTE_AND_SAVE_CSV,
+                   bExecutable);
+    AddCommandItem(save, this, QStringLiteral("&HTML Files..."), ID_EXECUTE_AND_SAVE_HTML,
+                   bExecutable);
+    AddCommandItem(save, this, QStringLiteral("&XML Files..."), ID_EXECUTE_AND_SAVE_XML,
+                   bExecutable);
+    AddCommandItem(save, this, QStringLiteral("&ADTG Files..."), ID_EXECUTE_AND_SAVE_ADTG,
+                   bExecutable);
     AddCommandItem(menu, this, QStringLiteral("C&ancel Executing Query\tAlt+Break"),
                    ID_CANCEL_QUERY, bConnected && bRunning && !w->m_bCancelRequested);
     menu->addSeparator();

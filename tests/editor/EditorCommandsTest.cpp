@@ -6,6 +6,8 @@
 #include "platform/ado/Ado.h"
 #include "platform/ado/ValueText.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/Modal.h"
+#include "results/ExportDialogEx.h"
 #include "tests/execution/ExecuteWindowFixture.h"
 
 #include <QAction>
@@ -351,9 +353,13 @@ TEST_F(EditorCommandsTest, ContextMenuGreysTheWindowItemsByTheWindowState)
          {true, false, false, true, true, false, true, true}},
         {{"Execute"}, {true, false, false, true, true, false, false, false}},
         {{"Execute and Save As", "Export Files..."},
-         {false, false, false, false, false, false, false, false}},
+         {true, false, false, true, true, false, false, false}},
+        {{"Execute and Save As", "HTML Files..."},
+         {true, false, false, true, true, false, false, false}},
+        {{"Execute and Save As", "XML Files..."},
+         {true, false, false, true, true, false, false, false}},
         {{"Execute and Save As", "ADTG Files..."},
-         {false, false, false, false, false, false, false, false}},
+         {true, false, false, true, true, false, false, false}},
         {{"Cancel Executing Query"}, {false, true, false, false, false, true, false, false}},
         {{"Transactions", "Commit"}, {false, false, false, false, true, false, false, false}},
         {{"Transactions", "Rollback"}, {false, false, false, false, true, false, false, false}},
@@ -418,6 +424,63 @@ TEST_F(EditorCommandsTest, ContextMenuItemsRunTheirWindowCommand)
     EXPECT_EQ(window->m_bDisconnected, 0);
     EXPECT_EQ(window->m_nConnectionState, 1);
     EXPECT_TRUE(noDialog.Requests().empty());
+}
+
+TEST_F(EditorCommandsTest, ExecuteAndSaveAsFromTheEditorAsksForTheFileOfItsFormat)
+{
+    CChildFrame* window = OpenEditorWindow(true);
+    ASSERT_NE(window, nullptr);
+    CQryView* view = window->m_pQryView;
+    view->setPlainText(QStringLiteral("SELECT id FROM t"));
+
+    struct Case
+    {
+        const char* name;
+        const char* item; // empty: Ctrl+F5 pressed in the editor
+        int nFormat;
+    };
+    const Case cases[] = {{"Ctrl+F5", "", 1},
+                          {"Export Files", "Export Files...", 1},
+                          {"HTML Files", "HTML Files...", 2},
+                          {"XML Files", "XML Files...", 3},
+                          {"ADTG Files", "ADTG Files...", 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<ui::ModalRequest> requests;
+        int nShownFormat = 0;
+        const ui::ModalAnswerer previous = ui::SetModalAnswerer(
+            [&](const ui::ModalRequest& request)
+            {
+                requests.push_back(request);
+                if (auto* dialog = dynamic_cast<CExportDialogEx*>(request.dialog))
+                    nShownFormat = dialog->GetFilterIndex();
+                return IDCANCEL;
+            });
+        view->setFocus();
+        SettleEvents();
+        if (*c.item == '\0')
+        {
+            Press(view, Qt::Key_F5, Qt::ControlModifier);
+        }
+        else
+        {
+            std::unique_ptr<QMenu> menu(view->GetContextMenu());
+            QAction* action = FindItem(
+                menu.get(), {QStringLiteral("Execute and Save As"), QString::fromLatin1(c.item)});
+            ASSERT_NE(action, nullptr);
+            ASSERT_TRUE(action->isEnabled());
+            action->trigger();
+        }
+        SettleEvents();
+        ui::SetModalAnswerer(previous);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests.front().kind, QStringLiteral("CExportDialogEx"));
+        EXPECT_EQ(requests.front().caption, QStringLiteral("Execute and Save As"));
+        EXPECT_EQ(nShownFormat, c.nFormat);
+        EXPECT_FALSE(window->m_bRunning) << "cancelled: nothing runs";
+        EXPECT_FALSE(window->m_bSaveMode);
+    }
 }
 
 TEST_F(EditorCommandsTest, EscCancelsARunOnceAndNeverAFindInFilesRun)
