@@ -217,12 +217,14 @@ private:
     // Save Selection As on file type nFirstType.
     void SaveSelection(int nFirstType);
     // Starts the publishing thread of a delimited grid export written to
-    // path with nColumns columns; a thread that cannot start is reported.
+    // path with nColumns columns in nLines lines; a thread that cannot start
+    // is reported.
     void StartWorkbookPublishing(const QString& path, BOOL bFreeze, const QString& qualifier,
-                                 const QString& delimiter, long nColumns);
+                                 const QString& delimiter, long nColumns, int nLines);
     // The end of the publishing thread id, back on the user-interface
-    // thread: the thread is joined and a failure shown.
-    void OnWorkbookPublished(std::thread::id id, const QString& error);
+    // thread: the thread is joined, and a failure shown, or else the note
+    // that the workbook lacks what did not fit in its sheet.
+    void OnWorkbookPublished(std::thread::id id, const QString& error, const QString& note);
     // The grid shown, when one is visible in the pane.
     CMSHFlexGrid* VisibleGrid() const;
     BOOL GridHasRows(const CMSHFlexGrid* pGrid) const;

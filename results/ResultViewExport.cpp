@@ -183,7 +183,7 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
                 bResult = TRUE;
                 if (dialog.m_bExportToExcel)
                     StartWorkbookPublishing(path, dialog.m_bColumnNames, dialog.m_strQualifier,
-                                            dialog.m_strDelimiter, nColumns);
+                                            dialog.m_strDelimiter, nColumns, nLines + 1);
             }
         }
         catch (const CFileException& e)
@@ -209,14 +209,14 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
 
 void CResultView::StartWorkbookPublishing(const QString& path, BOOL bFreeze,
                                           const QString& qualifier, const QString& delimiter,
-                                          long nColumns)
+                                          long nColumns, int nLines)
 {
     const std::set<int> numericColumns = m_excelNumericColumns;
     try
     {
         m_publishThreads.emplace_back(
-            [this, path, bFreeze, qualifier, delimiter, numericColumns,
-             nColumns](std::stop_token stop)
+            [this, path, bFreeze, qualifier, delimiter, numericColumns, nColumns,
+             nLines](std::stop_token stop)
             {
                 QString error;
                 const bool bPublished = PublishCsvInExcel(
@@ -226,12 +226,18 @@ void CResultView::StartWorkbookPublishing(const QString& path, BOOL bFreeze,
                 if (stop.stop_requested())
                     return;
                 const std::thread::id id = std::this_thread::get_id();
+                QString note;
                 if (bPublished)
+                {
                     error.clear();
+                    note = WorkbookLimitNote(path, nLines, static_cast<int>(nColumns));
+                }
                 else if (error.isEmpty())
+                {
                     error = QString::fromLatin1(kUnknownErrorText);
+                }
                 QMetaObject::invokeMethod(
-                    this, [this, id, error] { OnWorkbookPublished(id, error); },
+                    this, [this, id, error, note] { OnWorkbookPublished(id, error, note); },
                     Qt::QueuedConnection);
             });
     }
@@ -243,7 +249,7 @@ void CResultView::StartWorkbookPublishing(const QString& path, BOOL bFreeze,
     }
 }
 
-void CResultView::OnWorkbookPublished(std::thread::id id, const QString& error)
+void CResultView::OnWorkbookPublished(std::thread::id id, const QString& error, const QString& note)
 {
     for (auto it = m_publishThreads.begin(); it != m_publishThreads.end(); ++it)
         if (it->get_id() == id)
@@ -255,4 +261,6 @@ void CResultView::OnWorkbookPublished(std::thread::id id, const QString& error)
         }
     if (!error.isEmpty())
         AfxMessageBox(error, MB_ICONERROR);
+    else if (!note.isEmpty())
+        AfxMessageBox(note, MB_ICONINFORMATION);
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/Commands.h"
 #include "platform/ui/MessageBox.h"
 #include "results/AtomicFileWriter.h"
+#include "results/ExcelPublish.h"
 #include "results/ExportDialogEx.h"
 #include "results/HtmlTableWriter.h"
 #include "tests/results/ResultWindowFixture.h"
@@ -320,7 +321,7 @@ TEST_F(GridExportTest, AnHtmlPageTheDesktopCannotOpenStaysWrittenAndTheFailureIs
     EXPECT_TRUE(ReadFile(path).startsWith(QByteArray(kHtmlPageOpening)));
 }
 
-TEST_F(GridExportTest, CancelFatalErrorAndUnwritableFolderWriteNothing)
+TEST_F(GridExportTest, CancelFatalErrorAndAFailedWriteLeaveTheFilesAsTheyWere)
 {
     const QString path = Path(QStringLiteral("never.csv"));
     {
@@ -418,4 +419,34 @@ TEST_F(GridExportTest, WorkbookOfTheExportOpensWithTheDesktop)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.front(), QUrl::fromLocalFile(path + QStringLiteral(".xls")));
     EXPECT_TRUE(QFile::exists(path + QStringLiteral(".xls")));
+}
+
+TEST_F(GridExportTest, AWorkbookOfMoreColumnsThanASheetHoldsIsNoted)
+{
+    if (shell::FindCalcProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice Calc is not installed";
+    // A sheet holds 256 columns; the grid has 300.
+    ASSERT_EQ(kWorkbookMaxColumns, 256);
+    ResultSet wide;
+    wide.rows.resize(2);
+    for (int col = 1; col <= 300; ++col)
+    {
+        wide.captions << QStringLiteral("c%1").arg(col);
+        wide.rows[0] << QString::number(col);
+        wide.rows[1] << QStringLiteral("x");
+    }
+    Deliver({wide});
+    window->GoToGrid(2);
+    SettleEvents();
+    ASSERT_TRUE(View()->IsGridShown());
+    const QString path = Path(QStringLiteral("wide.csv"));
+    ExportScript script({Choose(path, 1, Delimited(QStringLiteral(","), true, true)),
+                         [](const ui::ModalRequest&) { return IDOK; }});
+    PressCtrlS();
+    WaitForPublishing();
+    const std::vector<QString> messages = Messages(script);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front(), WorkbookLimitNote(path, 3, 300));
+    EXPECT_EQ(script.requests.back().type & MB_ICONMASK, MB_ICONINFORMATION);
+    EXPECT_EQ(opened.size(), 1u);
 }
