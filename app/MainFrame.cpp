@@ -129,6 +129,13 @@ CMainFrame::CMainFrame() : QMainWindow(nullptr), CFrameWnd(this), m_commands(thi
     m_bDisplayInfoMessages =
         GetProfileInt("Options\\Environment\\Find and Replace", "Display Info Messages", 1);
 
+    m_strSchemaFind = GetProfileString("Options\\Object Explorer\\Find", "Find_0", QString());
+    m_bSchemaFindWholeWord =
+        GetProfileInt("Options\\Object Explorer\\Find", "Match Whole Word Only", 0);
+    m_bSchemaFindMatchCase = GetProfileInt("Options\\Object Explorer\\Find", "Match Case", 0);
+    m_bSchemaFindColumns =
+        GetProfileInt("Options\\Object Explorer\\Find", "Include Columns and Parameters", 0);
+
     m_strEditorFindText = GetProfileString("General\\Find", "Find_0", QString());
     m_bEditorFindMatchCase = GetProfileInt("General\\Find", "Match Case", 0);
     m_bEditorFindWholeWord = GetProfileInt("General\\Find", "Match Whole Word Only", 0);

@@ -272,6 +272,11 @@ public:
     int m_bPopulateFindWhat = 1;
     int m_bCloseFindDialog = 0;
     int m_bDisplayInfoMessages = 1;
+    // The explorer search of every query window.
+    QString m_strSchemaFind;
+    int m_bSchemaFindWholeWord = 0;
+    int m_bSchemaFindMatchCase = 0;
+    int m_bSchemaFindColumns = 0;
     double m_dUIFontSize = 0;
     QString m_strUIFontFace;
     QString m_strConsolasFace;

@@ -7,6 +7,7 @@
 #include "common/LogFontProfile.h"
 #include "common/TreeHelpers.h"
 #include "explorer/ConnectionCaption.h"
+#include "explorer/SearchProgressDlg.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/FrameWnd.h"
@@ -95,6 +96,7 @@ void CSchemaView::RegisterCommands()
     ON_COMMAND(ID_EXPLORER_FONT, [this] { OnChangeFont(); });
     RegisterSortCommands();
     RegisterFilterCommands();
+    RegisterFindCommands();
 }
 
 void CSchemaView::focusInEvent(QFocusEvent* event)
@@ -195,6 +197,7 @@ void CSchemaView::ClearNodeData()
 void CSchemaView::ResetTree()
 {
     EndNodeLoad();
+    ResetFindState();
     setUpdatesEnabled(false);
     // The nodes go before their records, so no node outlives its record.
     DeleteAllItems();

@@ -36,6 +36,7 @@
 #include "explorer/SchemaObjectInfo.h"
 #include "platform/com/ComTypes.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <exception>
@@ -55,7 +56,12 @@ struct CCreateContext;
 class CChildFrame;
 class CCmdUI;
 class CMainFrame;
+class CSearchProgressDlg;
 class QMenu;
+
+// Whether the nLength characters of text at nAt stand as a word of their
+// own: no letter, digit or underscore touches them on either side.
+bool IsWholeWordAt(const QString& text, qsizetype nAt, qsizetype nLength);
 
 // Commands of the explorer.
 constexpr UINT ID_EXPLORER_REFRESH = 32830;
@@ -153,6 +159,17 @@ public:
     void RestoreColumnOrder();
     void RestoreFolderOrder();
 
+    // Find in the explorer (SchemaFind.cpp): Find asks for the text and
+    // searches from the selected node; Find Next goes on from there. The
+    // walk loads what it meets unloaded (tables and procedures only when
+    // columns are searched), wraps to the top once, and ends a cycle at
+    // its first hit or where it began. ResetFindState begins a new cycle.
+    void OnEditFind();
+    void OnFindNext();
+    void ResetFindState();
+    // The progress window of a running search, or null.
+    CSearchProgressDlg* SearchProgress() const { return m_pSearchDlg.get(); }
+
     // The node's kind (its image), or -1 for no node.
     int GetItemKind(HTREEITEM hItem) const;
     // The record the node's kind says it has, or null.
@@ -170,6 +187,10 @@ public:
     int m_bIncludeSchemaInCopy = 1;
     std::map<QString, QString> m_filters;
     int m_bSearching = 0;
+    int m_bFindReset = 1;
+    int m_bShowFindHint = 0;
+    HTREEITEM m_hFirstMatch;
+    HTREEITEM m_hSearchStart;
     int m_bRestoreGridMode = 0;
     int m_bRestoreTextMode = 0;
     HTREEITEM m_hSelectionParent;
@@ -263,6 +284,31 @@ private:
     void OnChangeFont();
     // The folder after a failed reload: one "<Exception occurred>" child.
     void MarkFailed(HTREEITEM hItem);
+
+    // Search (SchemaFind.cpp).
+    struct SearchPass
+    {
+        CSearchProgressDlg& progress;
+        const QString& text;
+        bool bWholeWord;
+        bool bMatchCase;
+    };
+    void RegisterFindCommands();
+    BOOL CanFind() const;
+    void RunFind();
+    HTREEITEM FindFromCurrent(CSearchProgressDlg& progress, const QString& text, bool& bLoadFailed,
+                              bool bWholeWord, bool bMatchCase);
+    HTREEITEM FindInSubtree(HTREEITEM hItem, HTREEITEM hStart, const SearchPass& pass, bool& bPast,
+                            bool& bLoadFailed, HTREEITEM hStopAt);
+    bool ShouldLoadWhileSearching(int nKind) const;
+    // The user pressed Stop in a running search's progress window: its load
+    // puts in nothing more and is taken back.
+    bool IsSearchStopped() const;
+    // Loads a node met by the search without opening it; 0 when the load
+    // failed or the search was stopped meanwhile.
+    int LoadWhileSearching(HTREEITEM hItem, int nKind);
+    QElapsedTimer m_dwLastPump;
+    std::unique_ptr<CSearchProgressDlg> m_pSearchDlg;
 
     std::unique_ptr<CSchemaNodeLoad> m_pNodeLoad;
     HTREEITEM m_hLoadingNode;

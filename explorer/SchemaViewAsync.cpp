@@ -51,7 +51,7 @@ void CSchemaView::StartNodeLoad(HTREEITEM hItem, const SchemaLoadRequest& reques
 
 void CSchemaView::OnNodeRowsRead()
 {
-    if (!m_pNodeLoad || !m_pNodeLoad->IsDone() || m_bInserting)
+    if (!m_pNodeLoad || !m_pNodeLoad->IsDone() || m_bInserting || IsSearchStopped())
         return;
     m_pNodeLoad->Join();
     if (!ItemFromHandle(m_hLoadingNode))
@@ -98,7 +98,7 @@ size_t CSchemaView::LoadRecordCount() const
 
 void CSchemaView::InsertLoadSlice()
 {
-    if (!m_pNodeLoad || !m_bInserting)
+    if (!m_pNodeLoad || !m_bInserting || IsSearchStopped())
         return;
     if (!ItemFromHandle(m_hLoadingNode))
     {
@@ -145,7 +145,9 @@ void CSchemaView::InsertLoadSlice()
     m_pNodeLoad.reset();
     m_hLoadingNode = HTREEITEM();
     SetItemState(hItem, TVIS_EXPANDEDONCE, TVIS_EXPANDEDONCE);
-    Expand(hItem, TVE_EXPAND);
+    // What a search loads stays closed.
+    if (!m_bSearching)
+        Expand(hItem, TVE_EXPAND);
     SetStatusText(QString());
 }
 
@@ -183,6 +185,11 @@ void CSchemaView::StopLoading()
 
 void CSchemaView::keyPressEvent(QKeyEvent* event)
 {
+    // Any key but F3 (and the modifiers alone) begins a new search cycle.
+    const int nKey = event->key();
+    if (nKey != Qt::Key_F3 && nKey != Qt::Key_Shift && nKey != Qt::Key_Control &&
+        nKey != Qt::Key_Alt && nKey != Qt::Key_Meta)
+        ResetFindState();
     if (event->key() == Qt::Key_Escape && m_pNodeLoad)
     {
         StopLoading();

@@ -1,0 +1,337 @@
+// Find in the object explorer: the Find and Find Next commands of the tree,
+// the walk over the nodes depth first from the selected one with a wrap to
+// the top, and the loading of what was never opened on the way. Folders
+// are always loaded; tables, views and procedures only when columns and
+// parameters are searched too. Loads go through the explorer's worker, and
+// the walk lets the event loop run while it waits for them and at least
+// once a second, so the progress window's Stop is heard and the screen
+// keeps painting while a large schema is searched.
+#include "explorer/SchemaView.h"
+
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "explorer/EditDatabaseObjFindDlg.h"
+#include "explorer/SearchProgressDlg.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/CommandIds.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Modal.h"
+#include "querywindow/ChildFrame.h"
+
+#include <QApplication>
+
+namespace
+{
+// How often the walk lets pending events run.
+constexpr qint64 kPumpIntervalMs = 999;
+
+bool IsWordChar(QChar ch)
+{
+    return ch.isLetterOrNumber() || ch == QLatin1Char('_');
+}
+} // namespace
+
+bool IsWholeWordAt(const QString& text, qsizetype nAt, qsizetype nLength)
+{
+    if (nAt < 0 || nLength <= 0 || nAt + nLength > text.size())
+        return false;
+    if (nAt > 0 && IsWordChar(text[nAt - 1]))
+        return false;
+    return nAt + nLength == text.size() || !IsWordChar(text[nAt + nLength]);
+}
+
+void CSchemaView::RegisterFindCommands()
+{
+    ON_COMMAND(ID_EDIT_FIND, [this] { OnEditFind(); });
+    ON_UPDATE_COMMAND_UI(ID_EDIT_FIND, [this](CCmdUI* pCmdUI) { pCmdUI->Enable(CanFind()); });
+    ON_COMMAND(ID_EDIT_REPEAT, [this] { OnFindNext(); });
+    ON_UPDATE_COMMAND_UI(
+        ID_EDIT_REPEAT, [this](CCmdUI* pCmdUI)
+        { pCmdUI->Enable(CanFind() && m_pMainFrame && !m_pMainFrame->m_strSchemaFind.isEmpty()); });
+    // A click on a node starts a new search cycle.
+    connect(this, &QTreeWidget::itemPressed, this, [this] { ResetFindState(); });
+}
+
+BOOL CSchemaView::CanFind() const
+{
+    return !m_bSearching && !(m_pChildFrame && m_pChildFrame->m_bRunning) && GetSelectedItem() &&
+           GetSelectedCount() == 1;
+}
+
+void CSchemaView::OnEditFind()
+{
+    try
+    {
+        if (!m_pMainFrame)
+            return;
+        m_pMainFrame->SetStatusText(QString());
+        m_bShowFindHint = 0;
+        CEditDatabaseObjFindDlg dialog(m_pChildFrame, window());
+        const HTREEITEM hSelected = GetSelectedItem();
+        dialog.InitFind(m_pMainFrame->m_bPopulateFindWhat != 0, GetItemKind(hSelected),
+                        hSelected ? GetItemText(hSelected) : QString());
+        if (ui::RunDialogModal(dialog, QStringLiteral("CEditDatabaseObjFindDlg"),
+                               QStringLiteral("Fi&nd what:")) != IDOK)
+            return;
+        dialog.TakeValues();
+        if (dialog.m_strFind.isEmpty())
+            return;
+        m_bShowFindHint = 1;
+        m_pMainFrame->m_strSchemaFind = dialog.m_strFind;
+        m_pMainFrame->m_bSchemaFindWholeWord = dialog.m_bWholeWord;
+        m_pMainFrame->m_bSchemaFindMatchCase = dialog.m_bMatchCase;
+        m_pMainFrame->m_bSchemaFindColumns = dialog.m_bIncludeColumns;
+        ResetFindState();
+        RunFind();
+    }
+    catch (...)
+    {
+    }
+}
+
+void CSchemaView::OnFindNext()
+{
+    try
+    {
+        if (m_pMainFrame && !m_pMainFrame->m_strSchemaFind.isEmpty())
+            RunFind();
+        else
+            OnEditFind();
+    }
+    catch (...)
+    {
+    }
+}
+
+void CSchemaView::ResetFindState()
+{
+    if (m_bFindReset)
+        return;
+    m_hFirstMatch = HTREEITEM();
+    m_hSearchStart = HTREEITEM();
+    if (m_pMainFrame)
+        m_pMainFrame->SetStatusText(QString());
+    m_bFindReset = 1;
+}
+
+void CSchemaView::RunFind()
+{
+    if (!m_pMainFrame)
+        return;
+    const QString strFind = m_pMainFrame->m_strSchemaFind;
+    m_pMainFrame->SetStatusText(QString());
+    m_dwLastPump.start();
+    m_bSearching = 1;
+    m_bFindReset = 0;
+    viewport()->update();
+    try
+    {
+        m_pSearchDlg = std::make_unique<CSearchProgressDlg>(this, m_pMainFrame);
+        PumpMessagesUntilIdle();
+        PumpMessagesUntilIdle();
+        bool bLoadFailed = false;
+        const HTREEITEM hHit = FindFromCurrent(*m_pSearchDlg, strFind, bLoadFailed,
+                                               m_pMainFrame->m_bSchemaFindWholeWord != 0,
+                                               m_pMainFrame->m_bSchemaFindMatchCase != 0);
+        setUpdatesEnabled(true);
+        viewport()->update();
+        if (hHit)
+        {
+            EnsureVisible(hHit);
+            ClearSelection();
+            SelectItem(hHit);
+            m_hAnchor = hHit;
+            if (m_bShowFindHint)
+            {
+                m_pMainFrame->SetStatusText(
+                    QStringLiteral("Press F3 to find the subsequent occurrence(s)"));
+                m_bShowFindHint = 0;
+            }
+        }
+        else if (!m_pSearchDlg->m_bStop && !bLoadFailed)
+        {
+            m_pSearchDlg->Close();
+            const bool bInfo = m_pMainFrame->m_bDisplayInfoMessages != 0;
+            const QString message = QStringLiteral("Finished searching for: ") +
+                                    (bInfo ? QStringLiteral("\n") : QString()) +
+                                    QStringLiteral("'") + strFind + QStringLiteral("'");
+            if (bInfo)
+            {
+                AfxMessageBox(message, MB_ICONINFORMATION);
+            }
+            else
+            {
+                QApplication::beep();
+                m_pMainFrame->SetStatusText(message);
+            }
+        }
+    }
+    catch (const std::exception& error)
+    {
+        EndBusyState();
+        const QString text = QString::fromLocal8Bit(error.what()).left(520);
+        AfxMessageBox(text.isEmpty() ? QStringLiteral("An unknown error has occurred.") : text,
+                      MB_ICONERROR);
+    }
+    catch (...)
+    {
+        EndBusyState();
+        AfxMessageBox(QStringLiteral("An unknown error has occurred."), MB_ICONERROR);
+    }
+    if (m_pSearchDlg)
+        m_pSearchDlg->Close();
+    m_pSearchDlg.reset();
+    m_bSearching = 0;
+}
+
+HTREEITEM CSchemaView::FindFromCurrent(CSearchProgressDlg& progress, const QString& text,
+                                       bool& bLoadFailed, bool bWholeWord, bool bMatchCase)
+{
+    const HTREEITEM hRoot = GetRootItem();
+    const HTREEITEM hCurrent = GetSelectedItem();
+    if (!m_hSearchStart)
+        m_hSearchStart = hCurrent;
+    const SearchPass pass{progress, text, bWholeWord, bMatchCase};
+    bool bPast = false;
+    HTREEITEM hHit = FindInSubtree(hRoot, hCurrent, pass, bPast, bLoadFailed, HTREEITEM());
+    if (!hHit && !bLoadFailed && !progress.m_bStop && hRoot != m_hSearchStart)
+    {
+        // Wrap around: from the top down to where this cycle began.
+        bPast = false;
+        hHit = FindInSubtree(hRoot, hRoot, pass, bPast, bLoadFailed, m_hSearchStart);
+    }
+    if (hHit && (hHit == m_hFirstMatch || hHit == m_hSearchStart))
+        hHit = HTREEITEM();
+    else if (hHit && !m_hFirstMatch)
+        m_hFirstMatch = hHit;
+    if (!hHit)
+        ResetFindState();
+    return hHit;
+}
+
+HTREEITEM CSchemaView::FindInSubtree(HTREEITEM hItem, HTREEITEM hStart, const SearchPass& pass,
+                                     bool& bPast, bool& bLoadFailed, HTREEITEM hStopAt)
+{
+    if (pass.progress.m_bStop || !hItem)
+        return HTREEITEM();
+    if (hItem == hStart && !bPast)
+        bPast = true;
+    const bool bColumns = m_pMainFrame && m_pMainFrame->m_bSchemaFindColumns;
+    for (HTREEITEM hChild = GetChildItem(hItem); hChild; hChild = GetNextSiblingItem(hChild))
+    {
+        if (m_dwLastPump.elapsed() > kPumpIntervalMs)
+        {
+            m_dwLastPump.start();
+            PumpMessagesUntilIdle();
+            if (pass.progress.m_bStop)
+                return HTREEITEM();
+        }
+        if (hStopAt && hChild == hStopAt)
+            return hStopAt;
+        if (hChild == hStart && !bPast)
+            bPast = true;
+        const int nKind = GetItemKind(hChild);
+        if (bPast && hChild != hStart)
+        {
+            const QString nodeText = GetItemText(hChild);
+            if (nodeText.compare(QLatin1String(kExceptionItemText), Qt::CaseInsensitive) == 0)
+            {
+                pass.progress.m_bStop = 1;
+                return HTREEITEM();
+            }
+            if (!IsColumnLikeKind(nKind) || bColumns)
+            {
+                // Only the first occurrence counts, also for a whole word.
+                const qsizetype nAt = pass.bMatchCase
+                                          ? nodeText.indexOf(pass.text, 0, Qt::CaseSensitive)
+                                          : nodeText.toLower().indexOf(pass.text.toLower());
+                if (nAt >= 0 &&
+                    (!pass.bWholeWord || IsWholeWordAt(nodeText.toLower(), nAt, pass.text.size())))
+                    return hChild;
+            }
+        }
+        if (bPast && ItemHasChildren(hChild) && !GetItemState(hChild, TVIS_EXPANDEDONCE) &&
+            ShouldLoadWhileSearching(nKind))
+        {
+            if (!LoadWhileSearching(hChild, nKind))
+            {
+                if (!pass.progress.m_bStop && ItemFromHandle(hChild))
+                {
+                    // The loader has told its error; the node it failed on
+                    // is shown.
+                    EnsureVisible(hChild);
+                    ClearSelection();
+                    SelectItem(hChild);
+                    m_hAnchor = hChild;
+                    bLoadFailed = true;
+                }
+                pass.progress.m_bStop = 1;
+                return HTREEITEM();
+            }
+        }
+        const HTREEITEM hFound = FindInSubtree(hChild, hStart, pass, bPast, bLoadFailed, hStopAt);
+        if (hFound)
+            return hFound;
+        if (pass.progress.m_bStop)
+            return HTREEITEM();
+    }
+    return HTREEITEM();
+}
+
+bool CSchemaView::IsSearchStopped() const
+{
+    return m_pSearchDlg && m_pSearchDlg->m_bStop;
+}
+
+bool CSchemaView::ShouldLoadWhileSearching(int nKind) const
+{
+    switch (nKind)
+    {
+    case kindTable:
+    case kindView:
+    case kindProcedure:
+    case kindSystemTable:
+    case kindSynonym:
+    case kindTempTable:
+        return m_pMainFrame && m_pMainFrame->m_bSchemaFindColumns;
+    default:
+        return true;
+    }
+}
+
+int CSchemaView::LoadWhileSearching(HTREEITEM hItem, int nKind)
+{
+    if (!IsFolderKind(nKind) && !IsObjectKind(nKind))
+        return LoadChildren(hItem, nKind, TRUE);
+    const bool bReads = !(BaseSchemaKind(nKind) == kindProceduresFolder && m_pChildFrame &&
+                          !m_pChildFrame->m_bStoredProcedures);
+    if (!bReads || !m_pChildFrame || !m_pChildFrame->m_pConnection || m_pNodeLoad)
+        return LoadChildren(hItem, nKind, TRUE);
+    SchemaLoadRequest request = FolderRequest(nKind);
+    if (!IsFolderKind(nKind))
+    {
+        try
+        {
+            request = ObjectRequest(hItem);
+        }
+        catch (...)
+        {
+            ReportLoadError(std::current_exception());
+            return 0;
+        }
+    }
+    // The worker reads while the event loop runs; the node is filled in
+    // slices and marked loaded, and stays closed.
+    StartNodeLoad(hItem, request);
+    while (m_pNodeLoad && !IsSearchStopped())
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (m_pNodeLoad)
+    {
+        // Stopped: what went in goes again, and the node stays unloaded.
+        EndNodeLoad();
+        SetStatusText(QString());
+        return 0;
+    }
+    m_dwLastPump.start();
+    return ItemFromHandle(hItem) && GetItemState(hItem, TVIS_EXPANDEDONCE) ? 1 : 0;
+}

@@ -1,0 +1,366 @@
+// Find in the object explorer of a window connected to SQLite through ODBC,
+// reached through the main window's Find and Find Next commands with the
+// explorer active, the find dialog answered by a script: names with quotes,
+// non-ASCII letters and the catalog pattern characters '_' and '%' (each
+// next to a name its pattern would match), columns on and off, match case
+// and whole word, the cycle of Find Next, the start node that never counts,
+// and Stop, before the walk and during the load of a large folder.
+#include "app/MainFrame.h"
+#include "explorer/EditDatabaseObjFindDlg.h"
+#include "explorer/SearchProgressDlg.h"
+#include "platform/ui/CommandIds.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/Modal.h"
+#include "tests/explorer/ExplorerOdbcSupport.h"
+#include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/support/QueryWindowHost.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+
+using namespace explorertest;
+
+namespace
+{
+const QStringList kSetup = {
+    QStringLiteral("CREATE TABLE parent (id INTEGER PRIMARY KEY, name TEXT NOT NULL)"),
+    QStringLiteral("CREATE TABLE a_b (id INTEGER PRIMARY KEY, note TEXT)"),
+    QStringLiteral("CREATE TABLE aXb (other INTEGER)"),
+    QStringLiteral("CREATE TABLE \"p%q\" (percent_col INTEGER)"),
+    QStringLiteral("CREATE TABLE pzq (zed INTEGER)"),
+    QStringLiteral("CREATE TABLE \"quote\"\"d\" (\"col\"\"q\" INTEGER)"),
+    QStringLiteral("CREATE TABLE \"semi;colon\" (\"a;b\" INTEGER)"),
+    QStringLiteral("CREATE TABLE \"qqzz zz\" (k INTEGER)"),
+    QStringLiteral("CREATE TABLE \"Ünïcødé 表\" (\"列\" INTEGER)"),
+    QStringLiteral("CREATE VIEW v_a_b AS SELECT id, note FROM a_b"),
+};
+
+struct FindOptions
+{
+    QString text;
+    bool bColumns = false;
+    bool bWholeWord = false;
+    bool bMatchCase = false;
+};
+
+class SchemaFindTest : public testsupport::QueryWindowHost
+{
+protected:
+    void SetUp() override { Open(kSetup); }
+
+    void Open(const QStringList& setup)
+    {
+        QueryWindowHost::SetUp();
+        static int s_nSource = 0;
+        fixture = std::make_unique<SqliteSource>(
+            QStringLiteral("OvExplorerFind%1").arg(++s_nSource), setup);
+        ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
+        window = OpenWindowConnectingTo(fixture->ConnectionString());
+        ASSERT_NE(window, nullptr);
+        view = window->m_pSchemaView;
+        ASSERT_NE(view, nullptr);
+        root = view->GetRootItem();
+        ASSERT_TRUE(root);
+        previous = ui::SetModalAnswerer([this](const ui::ModalRequest& request)
+                                        { return Answer(request); });
+    }
+
+    void TearDown() override
+    {
+        ui::SetModalAnswerer(previous);
+        QueryWindowHost::TearDown();
+        fixture.reset();
+    }
+
+    int Answer(const ui::ModalRequest& request)
+    {
+        if (request.kind == QLatin1String("CEditDatabaseObjFindDlg"))
+        {
+            ++nFindDialogs;
+            auto* dialog = dynamic_cast<CEditDatabaseObjFindDlg*>(request.dialog);
+            if (!dialog)
+                return IDCANCEL;
+            populated = dialog->m_comboFind->currentText();
+            dialog->m_comboFind->setEditText(options.text);
+            dialog->m_checkColumns->setChecked(options.bColumns);
+            dialog->m_checkWholeWord->setChecked(options.bWholeWord);
+            dialog->m_checkMatchCase->setChecked(options.bMatchCase);
+            if (bStopAtOnce)
+            {
+                // The search pumps events before it walks: Stop is pressed then.
+                QTimer::singleShot(0, view,
+                                   [this]
+                                   {
+                                       if (CSearchProgressDlg* progress = view->SearchProgress())
+                                           progress->m_buttonStop->click();
+                                   });
+            }
+            return IDOK;
+        }
+        messages.push_back(request.text);
+        return IDOK;
+    }
+
+    // Runs a command of the main window with the explorer active, as its
+    // menu item or key does.
+    void RunCommand(UINT nID)
+    {
+        window->ActivateExplorerPane();
+        QAction* action = frame->Commands().GetAction(nID);
+        ASSERT_NE(action, nullptr);
+        frame->Commands().UpdateIdleActions();
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        testsupport::SettleEvents();
+    }
+
+    // Find from the selected node; the text of the node selected after it.
+    QString Find(const FindOptions& find)
+    {
+        options = find;
+        RunCommand(ID_EDIT_FIND);
+        return view->GetItemText(view->GetSelectedItem());
+    }
+
+    QString FindNext()
+    {
+        RunCommand(ID_EDIT_REPEAT);
+        return view->GetItemText(view->GetSelectedItem());
+    }
+
+    HTREEITEM Folder(const char* text) const
+    {
+        return FindChild(view, root, QString::fromLatin1(text));
+    }
+
+    static QString Finished(const QString& text)
+    {
+        return QStringLiteral("Finished searching for: \n'") + text + QStringLiteral("'");
+    }
+
+    std::unique_ptr<SqliteSource> fixture;
+    CChildFrame* window = nullptr;
+    CSchemaView* view = nullptr;
+    HTREEITEM root;
+    ui::ModalAnswerer previous;
+    FindOptions options;
+    bool bStopAtOnce = false;
+    int nFindDialogs = 0;
+    QString populated;
+    std::vector<QString> messages;
+};
+
+struct FindCase
+{
+    const char* text;
+    bool bColumns;
+    bool bWholeWord;
+    bool bMatchCase;
+    const char* found;  // the node text selected, or null when nothing is found
+    const char* parent; // the found node's parent text
+};
+
+TEST_F(SchemaFindTest, FindsTheFirstNodeContainingTheTextAsPlainTextFromTheRoot)
+{
+    const FindCase cases[] = {
+        {"a_b", false, false, false, "a_b", "Tables"},
+        {"A_B", false, false, false, "a_b", "Tables"},
+        {"A_B", false, false, true, nullptr, nullptr},
+        {"p%q", false, false, false, "p%q", "Tables"},
+        {"quote\"d", false, false, false, "quote\"d", "Tables"},
+        {"表", false, false, false, "Ünïcødé 表", "Tables"},
+        {"ÜNÏCØDÉ", false, false, false, "Ünïcødé 表", "Tables"},
+        {"ÜNÏCØDÉ", false, false, true, nullptr, nullptr},
+        {"brack", false, false, false, nullptr, nullptr},
+        {"semi", false, true, false, "semi;colon", "Tables"},
+        {"zz", false, false, false, "qqzz zz", "Tables"},
+        // The first occurrence is inside "qqzz"; the later whole word does not count.
+        {"zz", false, true, false, nullptr, nullptr},
+        {"note", false, false, false, nullptr, nullptr},
+        {"percent_col", true, false, false, "percent_col", "p%q"},
+        {"列", true, false, false, "列", "Ünïcødé 表"},
+        {"col\"q", true, false, false, "col\"q", "quote\"d"},
+    };
+    for (const FindCase& findCase : cases)
+    {
+        SCOPED_TRACE(findCase.text);
+        view->ClearSelection();
+        view->SelectItem(root);
+        messages.clear();
+        const QString text = QString::fromUtf8(findCase.text);
+        const QString selected =
+            Find({text, findCase.bColumns, findCase.bWholeWord, findCase.bMatchCase});
+        EXPECT_EQ(frame->m_strSchemaFind, text);
+        EXPECT_EQ(frame->m_bSchemaFindColumns, findCase.bColumns ? 1 : 0);
+        if (findCase.found)
+        {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_TRUE(selected.startsWith(QString::fromUtf8(findCase.found)))
+                << selected.toStdString();
+            EXPECT_EQ(view->GetItemText(view->GetParentItem(view->GetSelectedItem())),
+                      QString::fromUtf8(findCase.parent));
+            EXPECT_EQ(view->GetSelectedCount(), 1);
+        }
+        else
+        {
+            EXPECT_EQ(messages, std::vector<QString>{Finished(text)});
+            EXPECT_EQ(view->GetSelectedItem(), root);
+        }
+        EXPECT_EQ(view->SearchProgress(), nullptr);
+        EXPECT_TRUE(frame->isEnabled());
+    }
+}
+
+TEST_F(SchemaFindTest, ColumnsOffLoadsEveryFolderButNoTableAndSkipsColumns)
+{
+    EXPECT_EQ(Find({QStringLiteral("note")}), view->GetItemText(root));
+    EXPECT_EQ(messages, std::vector<QString>{Finished(QStringLiteral("note"))});
+    for (HTREEITEM hFolder = view->GetChildItem(root); hFolder;
+         hFolder = view->GetNextSiblingItem(hFolder))
+    {
+        SCOPED_TRACE(view->GetItemText(hFolder).toStdString());
+        EXPECT_TRUE(view->GetItemState(hFolder, TVIS_EXPANDEDONCE));
+        // What the search loads stays closed.
+        EXPECT_FALSE(view->GetItemState(hFolder, TVIS_EXPANDED));
+    }
+    const HTREEITEM hTable = FindChild(view, Folder("Tables"), QStringLiteral("a_b"));
+    ASSERT_TRUE(hTable);
+    EXPECT_FALSE(view->GetItemState(hTable, TVIS_EXPANDEDONCE));
+    EXPECT_TRUE(view->m_columns.empty());
+
+    messages.clear();
+    view->SelectItem(root);
+    const QString selected = Find({QStringLiteral("note"), true});
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(selected.startsWith(QStringLiteral("note"))) << selected.toStdString();
+    EXPECT_EQ(view->GetParentItem(view->GetSelectedItem()), hTable);
+    EXPECT_TRUE(view->GetItemState(hTable, TVIS_EXPANDEDONCE));
+}
+
+TEST_F(SchemaFindTest, FindNextVisitsEveryHitInTreeOrderThenReportsTheEndAndStartsAgain)
+{
+    EXPECT_EQ(Find({QStringLiteral("a_b")}), QStringLiteral("a_b"));
+    EXPECT_EQ(frame->m_strFindStatusText,
+              QStringLiteral("Press F3 to find the subsequent occurrence(s)"));
+    EXPECT_EQ(FindNext(), QStringLiteral("v_a_b"));
+    EXPECT_TRUE(messages.empty());
+    // Back at the first hit: the cycle is complete.
+    EXPECT_EQ(FindNext(), QStringLiteral("v_a_b"));
+    EXPECT_EQ(messages, std::vector<QString>{Finished(QStringLiteral("a_b"))});
+    // A new cycle from the selected node wraps to the top.
+    messages.clear();
+    EXPECT_EQ(FindNext(), QStringLiteral("a_b"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(nFindDialogs, 1);
+}
+
+TEST_F(SchemaFindTest, TheNodeTheSearchStartsFromIsNeverAHit)
+{
+    ASSERT_TRUE(OpenByKey(view, Folder("Tables")));
+    const HTREEITEM hSemi = FindChild(view, Folder("Tables"), QStringLiteral("semi;colon"));
+    ASSERT_TRUE(hSemi);
+    view->ClearSelection();
+    view->SelectItem(hSemi);
+    frame->m_bPopulateFindWhat = 1;
+    EXPECT_EQ(Find({QStringLiteral("semi")}), QStringLiteral("semi;colon"));
+    EXPECT_EQ(populated, QStringLiteral("semi")); // the text before ";" was offered
+    EXPECT_EQ(messages, std::vector<QString>{Finished(QStringLiteral("semi"))});
+    EXPECT_EQ(view->GetSelectedItem(), hSemi);
+}
+
+TEST_F(SchemaFindTest, WithInfoMessagesOffTheEndIsTheStatusText)
+{
+    frame->m_bDisplayInfoMessages = 0;
+    Find({QStringLiteral("nowhere")});
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(frame->m_strFindStatusText, QStringLiteral("Finished searching for: 'nowhere'"));
+}
+
+TEST_F(SchemaFindTest, StopEndsTheSearchWithoutMessageOrLoad)
+{
+    bStopAtOnce = true;
+    EXPECT_EQ(Find({QStringLiteral("a_b")}), view->GetItemText(root));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(view->GetItemState(Folder("Tables"), TVIS_EXPANDEDONCE));
+    EXPECT_EQ(view->SearchProgress(), nullptr);
+    EXPECT_TRUE(frame->isEnabled());
+}
+
+TEST(SchemaFindTexts, PopulatedNameIsTheNodeTextBeforeItsDetails)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"proc;1", "proc"}, {"col (INTEGER, null)", "col"}, {"@param [in]", "param"},
+        {"a;b (x)", "a"},   {"  plain  ", "plain"},
+    };
+    for (const auto& [text, name] : cases)
+        EXPECT_EQ(CEditDatabaseObjFindDlg::NameFromNodeText(QString::fromUtf8(text)),
+                  QString::fromUtf8(name))
+            << text;
+}
+
+TEST(SchemaFindTexts, WholeWordNeedsNoWordCharacterOnEitherSide)
+{
+    const struct
+    {
+        const char* text;
+        int nAt;
+        int nLength;
+        bool bWhole;
+    } cases[] = {
+        {"ab", 0, 2, true},    {"xab ab", 1, 2, false},    {"xab ab", 4, 2, true},
+        {"a_b", 0, 1, false},  {"semi;colon", 0, 4, true}, {"[brack]et", 1, 5, true},
+        {"é表 x", 0, 2, true}, {"ab", 1, 2, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWholeWordAt(QString::fromUtf8(c.text), c.nAt, c.nLength), c.bWhole) << c.text;
+}
+
+TEST(SchemaFindTexts, ElapsedTimeShowsWholeSecondsWithHoursWithinADay)
+{
+    EXPECT_EQ(CSearchProgressDlg::ElapsedText(999), QStringLiteral("Elapsed time: 00:00:00"));
+    EXPECT_EQ(CSearchProgressDlg::ElapsedText(3723999), QStringLiteral("Elapsed time: 01:02:03"));
+    EXPECT_EQ(CSearchProgressDlg::ElapsedText(86401000), QStringLiteral("Elapsed time: 00:00:01"));
+}
+
+// A Tables folder of 1,500 tables loads in several slices; Stop pressed
+// while it loads ends the search and leaves the folder unloaded.
+class SchemaFindLargeTest : public SchemaFindTest
+{
+protected:
+    void SetUp() override
+    {
+        QStringList setup;
+        for (int i = 0; i < 1500; ++i)
+            setup.push_back(
+                QStringLiteral("CREATE TABLE t%1 (c INTEGER)").arg(i, 4, 10, QChar('0')));
+        Open(setup);
+    }
+};
+
+TEST_F(SchemaFindLargeTest, StopDuringTheLoadOfALargeFolderEndsTheSearchAndTakesTheLoadBack)
+{
+    ASSERT_FALSE(view->GetItemState(Folder("Tables"), TVIS_EXPANDEDONCE));
+    size_t nProgress = 0;
+    view->m_onLoadProgress = [&](size_t, size_t)
+    {
+        if (++nProgress == 1)
+            view->SearchProgress()->m_buttonStop->click();
+    };
+    EXPECT_EQ(Find({QStringLiteral("t1499")}), view->GetItemText(root));
+    EXPECT_EQ(nProgress, 1u);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(view->GetItemState(Folder("Tables"), TVIS_EXPANDEDONCE));
+    EXPECT_TRUE(view->m_tables.empty());
+    EXPECT_FALSE(view->IsLoading());
+
+    // Unhindered, the same search loads the folder and finds the last table.
+    view->m_onLoadProgress = nullptr;
+    EXPECT_EQ(Find({QStringLiteral("t1499")}), QStringLiteral("t1499"));
+    EXPECT_EQ(view->m_tables.size(), 1500u);
+}
+} // namespace
