@@ -19,6 +19,7 @@
 #include "querywindow/ChildFrame.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 namespace
 {
@@ -50,6 +51,27 @@ void CSchemaView::RegisterFindCommands()
         { pCmdUI->Enable(CanFind() && m_pMainFrame && !m_pMainFrame->m_strSchemaFind.isEmpty()); });
     // A click on a node starts a new search cycle.
     connect(this, &QTreeWidget::itemPressed, this, [this] { ResetFindState(); });
+}
+
+BOOL CSchemaView::OnFindKey(QKeyEvent* event)
+{
+    const int nKey = event->key();
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (nKey != Qt::Key_F3 && nKey != Qt::Key_Shift && nKey != Qt::Key_Control &&
+        nKey != Qt::Key_Alt && nKey != Qt::Key_Meta)
+        ResetFindState();
+    UINT nID = 0;
+    if (nKey == Qt::Key_F && modifiers == Qt::ControlModifier)
+        nID = ID_EDIT_FIND;
+    else if (nKey == Qt::Key_F3 && modifiers == Qt::NoModifier)
+        nID = ID_EDIT_REPEAT;
+    if (!nID || !m_pMainFrame)
+        return FALSE;
+    event->accept();
+    // Executed through the commands, so a disabled one does not run.
+    m_pMainFrame->Commands().Execute(nID);
+    return TRUE;
 }
 
 BOOL CSchemaView::CanFind() const

@@ -294,6 +294,10 @@ private:
         bool bMatchCase;
     };
     void RegisterFindCommands();
+    // Ctrl+F and F3 run Find and Find Next when they are enabled; any other
+    // key but a modifier alone begins a new search cycle. TRUE when the key
+    // was taken.
+    BOOL OnFindKey(QKeyEvent* event);
     BOOL CanFind() const;
     void RunFind();
     HTREEITEM FindFromCurrent(CSearchProgressDlg& progress, const QString& text, bool& bLoadFailed,

@@ -185,11 +185,8 @@ void CSchemaView::StopLoading()
 
 void CSchemaView::keyPressEvent(QKeyEvent* event)
 {
-    // Any key but F3 (and the modifiers alone) begins a new search cycle.
-    const int nKey = event->key();
-    if (nKey != Qt::Key_F3 && nKey != Qt::Key_Shift && nKey != Qt::Key_Control &&
-        nKey != Qt::Key_Alt && nKey != Qt::Key_Meta)
-        ResetFindState();
+    if (OnFindKey(event))
+        return;
     if (event->key() == Qt::Key_Escape && m_pNodeLoad)
     {
         StopLoading();

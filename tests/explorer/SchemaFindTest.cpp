@@ -259,6 +259,33 @@ TEST_F(SchemaFindTest, FindNextVisitsEveryHitInTreeOrderThenReportsTheEndAndStar
     EXPECT_EQ(nFindDialogs, 1);
 }
 
+TEST_F(SchemaFindTest, CtrlFAndF3InTheTreeFindAndAnotherKeyBeginsANewCycle)
+{
+    options = {QStringLiteral("a_b")};
+    window->ActivateExplorerPane();
+    SendKey(view, Qt::Key_F, Qt::ControlModifier);
+    testsupport::SettleEvents();
+    EXPECT_EQ(nFindDialogs, 1);
+    EXPECT_EQ(view->GetItemText(view->GetSelectedItem()), QStringLiteral("a_b"));
+    SendKey(view, Qt::Key_F3);
+    testsupport::SettleEvents();
+    EXPECT_EQ(view->GetItemText(view->GetSelectedItem()), QStringLiteral("v_a_b"));
+    EXPECT_EQ(nFindDialogs, 1);
+    // Home moves to the root and begins a new cycle from there, so the
+    // hit "a_b" counts again instead of ending the cycle.
+    const HTREEITEM hTables = Folder("Tables");
+    view->ClearSelection();
+    view->SelectItem(hTables);
+    SendKey(view, Qt::Key_Home);
+    testsupport::SettleEvents();
+    ASSERT_EQ(view->GetSelectedItem(), root);
+    SendKey(view, Qt::Key_F3);
+    testsupport::SettleEvents();
+    EXPECT_EQ(view->GetItemText(view->GetSelectedItem()), QStringLiteral("a_b"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(nFindDialogs, 1);
+}
+
 TEST_F(SchemaFindTest, TheNodeTheSearchStartsFromIsNeverAHit)
 {
     ASSERT_TRUE(OpenByKey(view, Folder("Tables")));
