@@ -545,8 +545,17 @@ QString OdbcFixture::DatabasePath(const QString& dsn) const
 
 bool OdbcFixture::AddSqliteDsn(const QString& dsn, const QStringList& setupSql, QString& error)
 {
-    const QString database =
-        m_folder + QStringLiteral("/database%1.sqlite3").arg(m_sources.size() + 1);
+    // The driver manager may answer a data source's attributes from what it
+    // read of an earlier fixture's odbc.ini under the same name, for one
+    // connection and not the next. A file named after the data source, made
+    // afresh here, is then the same file whichever odbc.ini was read.
+    const QString folder = TestHome() + QStringLiteral("/odbc-databases");
+    QDir().mkpath(folder);
+    const QString database = folder + QStringLiteral("/%1-%2.sqlite3")
+                                          .arg(QString::fromLatin1(dsn.toUtf8().toHex()))
+                                          .arg(m_sources.size() + 1);
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(database + QLatin1String(suffix));
     return AddDataSource({dsn, QStringLiteral("SQLite3"), {{QStringLiteral("Database"), database}}},
                          setupSql, error);
 }
