@@ -28,6 +28,7 @@
 // leaves an exception.
 #pragma once
 
+#include "explorer/GeneratedSql.h"
 #include "explorer/OVTreeView.h"
 #include "explorer/ObjectFilter.h"
 #include "explorer/SchemaColumnInfo.h"
@@ -176,6 +177,24 @@ public:
     CSchemaObjectInfo* GetObjectInfo(HTREEITEM hItem) const;
     CSchemaColumnInfo* GetColumnInfo(HTREEITEM hItem) const;
 
+    // The SQL commands (SchemaViewCommands.cpp). The window's DBMS facts
+    // that decide the generated statements' dialect.
+    GeneratedSqlFacts GetGeneratedSqlFacts() const;
+    // Appends sql to the editor (after a blank line when it holds text,
+    // with the DBMS's ";" and the window's separator line) and selects it;
+    // sql is changed in place to what was appended.
+    void AppendSqlToEditor(QString& sql);
+    // Appends sql and runs it when the window can run.
+    void AppendAndRun(QString& sql);
+    // Selects from the selected table, view or columns: nRows -1 all rows,
+    // 0 or more a limit. Nothing while the window runs.
+    void SelectRows(int nRows);
+    // The SELECT for the selected node, empty when none applies or the
+    // window runs; pObjectText receives the table text when given.
+    QString BuildSelectSql(int nRows, QString* pObjectText);
+    // Double click and Enter on a node (null: the selected one).
+    void OnDblClk(HTREEITEM hItem);
+
     // The window's identifier quotes, copied at the initial update.
     CChildFrame* m_pChildFrame = nullptr; // set by the frame that made the view
     CMainFrame* m_pMainFrame = nullptr;
@@ -212,8 +231,14 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // True while a run or a Find in Files run goes on (or no window).
+    BOOL IsWindowBusy() const;
+    // The column names to list in a table's SELECT: a sorted table's in
+    // tree order, else the provider's; empty when unreadable.
+    QStringList ReadSelectColumns(HTREEITEM hItem, int nKind);
     void RegisterCommands();
     void RegisterSortCommands();
     void RegisterFilterCommands();

@@ -193,5 +193,12 @@ void CSchemaView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    {
+        // Enter acts as a double click on the selected node.
+        OnDblClk(HTREEITEM());
+        event->accept();
+        return;
+    }
     COVTreeView::keyPressEvent(event);
 }
