@@ -217,3 +217,14 @@ QString SeparatorFor(const GeneratedSqlFacts& facts, GeneratedSql& result)
 }
 
 } // namespace generatedsql
+
+QString GeneratedColumnNames(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& table,
+                             const QStringList& columns, bool bIncludeTable)
+{
+    const QString prefix =
+        bIncludeTable ? GeneratedObjectName(facts, table) + QLatin1Char('.') : QString();
+    QStringList names;
+    for (const QString& column : columns)
+        names.append(prefix + Quoted(facts, column));
+    return names.join(QStringLiteral(", "));
+}

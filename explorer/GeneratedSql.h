@@ -112,3 +112,9 @@ GeneratedSql BuildDependenciesSql(const GeneratedSqlFacts& facts, const QString*
 
 // DB2's dependency script for a view, an alias or (any other type) a table.
 QString BuildDb2DependenciesSql(const CSchemaObjectInfo& record);
+
+// The text Copy puts on the clipboard for columns of a table: each column
+// quoted, prefixed with the table's qualified name and "." when
+// bIncludeTable, joined by ", ".
+QString GeneratedColumnNames(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& table,
+                             const QStringList& columns, bool bIncludeTable);

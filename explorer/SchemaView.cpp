@@ -97,6 +97,7 @@ void CSchemaView::RegisterCommands()
     RegisterSortCommands();
     RegisterFilterCommands();
     RegisterFindCommands();
+    RegisterSqlCommands();
 }
 
 void CSchemaView::focusInEvent(QFocusEvent* event)
@@ -109,8 +110,10 @@ void CSchemaView::focusInEvent(QFocusEvent* event)
 QMenu* CSchemaView::GetContextMenu()
 {
     const int nKind = GetItemKind(GetSelectedItem());
-    if (!m_pMainFrame || (nKind != kindRoot && !IsFolderKind(nKind)))
+    if (!m_pMainFrame || nKind < 0 || IsNoDataKind(nKind))
         return nullptr;
+    if (nKind != kindRoot && !IsFolderKind(nKind))
+        return GetObjectContextMenu(nKind);
     CCommandManager& commands = m_pMainFrame->Commands();
     auto* menu = new QMenu(this);
     if (nKind == kindRoot)

@@ -80,6 +80,12 @@ constexpr UINT ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER = 33027;
 constexpr UINT ID_EXPLORER_SORT_VIEW_COLUMNS_ASCENDING = 33028;
 constexpr UINT ID_EXPLORER_SORT_VIEW_COLUMNS_DESCENDING = 33029;
 constexpr UINT ID_EXPLORER_RESTORE_VIEW_COLUMN_ORDER = 33030;
+// Return Top... and Return All Rows, under "&Open" of objects and under
+// "Selec&t" of columns.
+constexpr UINT ID_EXPLORER_SELECT_TOP_ROWS = 32863;
+constexpr UINT ID_EXPLORER_SELECT_ALL_ROWS = 32864;
+constexpr UINT ID_EXPLORER_OPEN_ALL_ROWS = 32865;
+constexpr UINT ID_EXPLORER_OPEN_TOP_ROWS = 32866;
 
 // Texts of the leaves that stand for no object.
 inline constexpr char kExceptionItemText[] = "<Exception occurred>";
@@ -194,6 +200,13 @@ public:
     QString BuildSelectSql(int nRows, QString* pObjectText);
     // Double click and Enter on a node (null: the selected one).
     void OnDblClk(HTREEITEM hItem);
+    // Return Top...: asks for the row limit, then selects that many rows.
+    void OnReturnTop();
+    // Copy: the selected object's qualified name, the selected columns'
+    // names (with their table's unless the option is off), a procedure's
+    // or a procedure column's name. GetCopyText is empty for other nodes.
+    QString GetCopyText() const;
+    void OnEditCopy();
 
     // The window's identifier quotes, copied at the initial update.
     CChildFrame* m_pChildFrame = nullptr; // set by the frame that made the view
@@ -236,6 +249,14 @@ protected:
 private:
     // True while a run or a Find in Files run goes on (or no window).
     BOOL IsWindowBusy() const;
+    // The popups and commands of objects and columns (SchemaViewMenus.cpp).
+    void RegisterSqlCommands();
+    QMenu* GetObjectContextMenu(int nKind);
+    BOOL CanSelectRows() const;
+    BOOL CanCopy() const;
+    // The texts of the selected columns under hItem's parent in tree order,
+    // or hItem's alone when fewer than two are selected.
+    QStringList SelectedColumnTexts(HTREEITEM hItem) const;
     // The column names to list in a table's SELECT: a sorted table's in
     // tree order, else the provider's; empty when unreadable.
     QStringList ReadSelectColumns(HTREEITEM hItem, int nKind);

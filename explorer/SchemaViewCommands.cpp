@@ -132,6 +132,22 @@ QStringList CSchemaView::ReadSelectColumns(HTREEITEM hItem, int nKind)
     return columns;
 }
 
+QStringList CSchemaView::SelectedColumnTexts(HTREEITEM hItem) const
+{
+    QStringList columns;
+    if (GetSelectedCount() < 2)
+    {
+        columns.append(GetItemText(hItem));
+        return columns;
+    }
+    for (HTREEITEM h = GetChildItem(GetParentItem(hItem)); h; h = GetNextSiblingItem(h))
+    {
+        if (GetItemState(h, TVIS_SELECTED))
+            columns.append(GetItemText(h));
+    }
+    return columns;
+}
+
 QString CSchemaView::BuildSelectSql(int nRows, QString* pObjectText)
 {
     if (IsWindowBusy())
@@ -156,20 +172,7 @@ QString CSchemaView::BuildSelectSql(int nRows, QString* pObjectText)
         const CSchemaObjectInfo* table = GetObjectInfo(hParent);
         if (!table)
             return QString();
-        QStringList columns;
-        if (GetSelectedCount() >= 2)
-        {
-            for (HTREEITEM h = GetChildItem(hParent); h; h = GetNextSiblingItem(h))
-            {
-                if (GetItemState(h, TVIS_SELECTED))
-                    columns.append(GetItemText(h));
-            }
-        }
-        else
-        {
-            columns.append(GetItemText(hItem));
-        }
-        generated = BuildColumnSelectSql(facts, *table, columns, nRows);
+        generated = BuildColumnSelectSql(facts, *table, SelectedColumnTexts(hItem), nRows);
     }
     if (pObjectText)
         *pObjectText = generated.strObjectText;

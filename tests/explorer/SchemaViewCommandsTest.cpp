@@ -1,16 +1,26 @@
-// The explorer's SELECT commands reached the way a user does, against SQLite:
-// a double click on a table or view, Enter on a table or on selected
-// columns. The editor receives the generated statement as its selection, the
+// The explorer's SELECT and Copy commands reached the way a user does,
+// against SQLite: a double click on a table or view, Enter on a table or on
+// selected columns, Return Top... and Return All Rows and Copy of the
+// context menus. The editor receives the generated statement as its selection, the
 // run shows exactly the named object's rows, and names holding quotes, ';'
 // and '--' stay inside their quotes. Enter on a folder opens or closes it.
+#include "explorer/RowCountDlg.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Modal.h"
 #include "results/MSHFlexGrid.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/support/QueryWindowHost.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 
+#include <deque>
 #include <memory>
 
 using namespace explorertest;
@@ -56,6 +66,7 @@ protected:
 
     void TearDown() override
     {
+        menu.reset(); // a child of the view, which goes with the window
         QueryWindowHost::TearDown();
         fixture.reset();
     }
@@ -115,6 +126,42 @@ protected:
         return rows;
     }
 
+    // The item nID of the selected node's popup (or of its submenus), or
+    // null; the popup is kept in menu meanwhile.
+    QAction* MenuItem(HTREEITEM hItem, UINT nID)
+    {
+        view->SelectItem(hItem);
+        window->ActivateExplorerPane();
+        menu.reset(view->GetContextMenu());
+        if (!menu)
+            return nullptr;
+        std::deque<QMenu*> menus{menu.get()};
+        while (!menus.empty())
+        {
+            QMenu* current = menus.front();
+            menus.pop_front();
+            for (QAction* action : current->actions())
+            {
+                if (action->menu())
+                    menus.push_back(action->menu());
+                else if (CCommandManager::GetCommandId(action) == nID)
+                    return action;
+            }
+        }
+        return nullptr;
+    }
+
+    // Triggers the enabled item nID of the node's popup and waits for the run.
+    void Choose(HTREEITEM hItem, UINT nID)
+    {
+        QAction* action = MenuItem(hItem, nID);
+        ASSERT_NE(action, nullptr) << nID;
+        ASSERT_TRUE(action->isEnabled()) << nID;
+        action->trigger();
+        ASSERT_TRUE(WaitForEnd(window, 30000));
+    }
+
+    std::unique_ptr<QMenu> menu;
     std::unique_ptr<SqliteSource> fixture;
     CChildFrame* window = nullptr;
     CSchemaView* view = nullptr;
@@ -216,5 +263,143 @@ TEST_F(SchemaViewCommandsTest, NothingIsAppendedOrRunWhileTheWindowRuns)
     SendKey(view, Qt::Key_Return);
     window->m_bRunning = 0;
     EXPECT_TRUE(window->m_pQryView->toPlainText().isEmpty());
+}
+
+// Answers the "Number of Rows" dialog with the typed texts in turn, and
+// message boxes with OK, recording what each showed.
+class RowCountScript
+{
+public:
+    explicit RowCountScript(std::deque<QString> typed) : m_typed(std::move(typed))
+    {
+        m_previous = ui::SetModalAnswerer(
+            [this](const ui::ModalRequest& request)
+            {
+                if (request.kind == QStringLiteral("MessageBox"))
+                {
+                    m_messages.push_back(request.text);
+                    return IDOK;
+                }
+                auto* dialog = dynamic_cast<CRowCountDlg*>(request.dialog);
+                if (!dialog || m_typed.empty())
+                {
+                    ADD_FAILURE() << "unexpected " << request.kind.toStdString();
+                    return IDCANCEL;
+                }
+                m_initial.push_back(dialog->RowsEdit()->text());
+                dialog->RowsEdit()->setText(m_typed.front());
+                m_typed.pop_front();
+                return IDOK;
+            });
+    }
+    ~RowCountScript() { ui::SetModalAnswerer(std::move(m_previous)); }
+
+    std::deque<QString> m_typed;
+    std::vector<QString> m_initial;
+    std::vector<QString> m_messages;
+
+private:
+    ui::ModalAnswerer m_previous;
+};
+
+TEST_F(SchemaViewCommandsTest, ReturnTopLimitsTheRowsAndRemembersTheLimit)
+{
+    const HTREEITEM tables = OpenFolder("Tables");
+    const HTREEITEM plain = FindChild(view, tables, QStringLiteral("plain"));
+    {
+        // An empty text is refused with the message and asked again.
+        RowCountScript script({QString(), QStringLiteral(" 1 ")});
+        Choose(plain, ID_EXPLORER_OPEN_TOP_ROWS);
+        EXPECT_EQ(script.m_initial,
+                  (std::vector<QString>{QStringLiteral("100"), QStringLiteral("")}));
+        EXPECT_EQ(script.m_messages, (std::vector<QString>{QStringLiteral(
+                                         "Maximum number of rows to fetch is a required field.")}));
+    }
+    EXPECT_EQ(EditorSelection(), "SELECT \"id\", \"name\" FROM \"plain\"\nGO");
+    EXPECT_EQ(GridRows(), (std::vector<std::string>{"id|name", "1|one"}));
+    EXPECT_EQ(window->m_nMaxRecords, 1);
+    EXPECT_EQ(window->m_bMaxRecords, 0); // the limit held for that run only
+
+    // A column's Return Top... starts from the last limit; a number past
+    // 2147483647 is clamped to it instead of wrapping.
+    ASSERT_TRUE(OpenByKey(view, plain));
+    const HTREEITEM name = FindChild(view, plain, QStringLiteral("name"));
+    {
+        RowCountScript script({QStringLiteral("9999999999")});
+        Choose(name, ID_EXPLORER_SELECT_TOP_ROWS);
+        EXPECT_EQ(script.m_initial, std::vector<QString>{QStringLiteral("1")});
+    }
+    EXPECT_EQ(window->m_nMaxRecords, 2147483647);
+    EXPECT_EQ(GridRows(), (std::vector<std::string>{"name", "one", "two"}));
+}
+
+TEST_F(SchemaViewCommandsTest, ReturnAllRowsOfTheMenusSelectsEveryRow)
+{
+    const HTREEITEM tables = OpenFolder("Tables");
+    const HTREEITEM hostile = FindChild(view, tables, kHostile);
+    Choose(hostile, ID_EXPLORER_OPEN_ALL_ROWS);
+    EXPECT_EQ(GridRows(), (std::vector<std::string>{"c\"1|d;--", "7|seven"}));
+    ASSERT_TRUE(OpenByKey(view, hostile));
+    Choose(view->GetChildItem(hostile), ID_EXPLORER_SELECT_ALL_ROWS);
+    EXPECT_EQ(EditorSelection(), "SELECT \"c\"\"1\" FROM \"x\"\"; DROP TABLE plain; --\"\nGO");
+    EXPECT_EQ(GridRows(), (std::vector<std::string>{"c\"1", "7"}));
+}
+
+TEST_F(SchemaViewCommandsTest, RowItemsAreGreyedWhileTheWindowRunsAndCopyStaysEnabled)
+{
+    const HTREEITEM tables = OpenFolder("Tables");
+    const HTREEITEM plain = FindChild(view, tables, QStringLiteral("plain"));
+    window->m_bRunning = 1;
+    for (UINT nID : {ID_EXPLORER_OPEN_ALL_ROWS, ID_EXPLORER_OPEN_TOP_ROWS})
+    {
+        QAction* action = MenuItem(plain, nID);
+        ASSERT_NE(action, nullptr);
+        EXPECT_FALSE(action->isEnabled()) << nID;
+    }
+    QAction* copy = MenuItem(plain, ID_EDIT_COPY);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isEnabled());
+    window->m_bRunning = 0;
+    EXPECT_TRUE(MenuItem(plain, ID_EXPLORER_OPEN_ALL_ROWS)->isEnabled());
+}
+
+TEST_F(SchemaViewCommandsTest, CopyPutsQuotedNamesOnTheClipboard)
+{
+    const HTREEITEM tables = OpenFolder("Tables");
+    const HTREEITEM hostile = FindChild(view, tables, kHostile);
+    ASSERT_TRUE(OpenByKey(view, hostile));
+    const HTREEITEM first = view->GetChildItem(hostile);
+    const HTREEITEM second = view->GetNextSiblingItem(first);
+    const HTREEITEM views = OpenFolder("Views");
+    const HTREEITEM vPlain = FindChild(view, views, QStringLiteral("v_plain"));
+
+    const auto copy = [this](HTREEITEM hItem)
+    {
+        QString errorText;
+        EXPECT_TRUE(ui::SetClipboardText(QStringLiteral("before"), errorText));
+        QAction* action = MenuItem(hItem, ID_EDIT_COPY);
+        EXPECT_NE(action, nullptr);
+        if (!action)
+            return std::string();
+        EXPECT_TRUE(action->isEnabled());
+        action->trigger();
+        testsupport::SettleEvents();
+        return ui::GetClipboardText().toStdString();
+    };
+    EXPECT_EQ(copy(hostile), "\"x\"\"; DROP TABLE plain; --\"");
+    EXPECT_EQ(copy(vPlain), "\"v_plain\"");
+    EXPECT_EQ(copy(second), "\"x\"\"; DROP TABLE plain; --\".\"d;--\"");
+    // Two columns, with and without their table.
+    view->SelectItem(hostile);
+    SendKey(view, Qt::Key_Down);
+    SendKey(view, Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_EQ(view->GetSelectedCount(), 2);
+    const QString both = view->GetCopyText();
+    EXPECT_EQ(both.toStdString(), "\"x\"\"; DROP TABLE plain; --\".\"c\"\"1\", "
+                                  "\"x\"\"; DROP TABLE plain; --\".\"d;--\"");
+    view->m_bIncludeSchemaInCopy = 0;
+    EXPECT_EQ(view->GetCopyText().toStdString(), "\"c\"\"1\", \"d;--\"");
+    // A folder copies nothing: its menu has no Copy.
+    EXPECT_EQ(MenuItem(tables, ID_EDIT_COPY), nullptr);
 }
 } // namespace
