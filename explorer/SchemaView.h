@@ -86,6 +86,9 @@ constexpr UINT ID_EXPLORER_SELECT_TOP_ROWS = 32863;
 constexpr UINT ID_EXPLORER_SELECT_ALL_ROWS = 32864;
 constexpr UINT ID_EXPLORER_OPEN_ALL_ROWS = 32865;
 constexpr UINT ID_EXPLORER_OPEN_TOP_ROWS = 32866;
+// "&Definition" of a view or procedure, and of a table.
+constexpr UINT ID_EXPLORER_VIEW_DEFINITION = 32847;
+constexpr UINT ID_EXPLORER_TABLE_DEFINITION = 33096;
 
 // Texts of the leaves that stand for no object.
 inline constexpr char kExceptionItemText[] = "<Exception occurred>";
@@ -207,6 +210,12 @@ public:
     // or a procedure column's name. GetCopyText is empty for other nodes.
     QString GetCopyText() const;
     void OnEditCopy();
+    // Definition of the selected table, view or procedure
+    // (SchemaViewDefinitions.cpp).
+    void OnDefinition();
+    // Called by the window when a run has ended: gives back the results
+    // mode and the separator a generated statement's run borrowed.
+    void OnRunDone();
 
     // The window's identifier quotes, copied at the initial update.
     CChildFrame* m_pChildFrame = nullptr; // set by the frame that made the view
@@ -225,6 +234,7 @@ public:
     HTREEITEM m_hSearchStart;
     int m_bRestoreGridMode = 0;
     int m_bRestoreTextMode = 0;
+    int m_bTempSeparator = 0;
     HTREEITEM m_hSelectionParent;
     int m_bExpandingAll = 0;
     std::list<CSchemaObjectInfo> m_tables;
@@ -254,6 +264,9 @@ private:
     QMenu* GetObjectContextMenu(int nKind);
     BOOL CanSelectRows() const;
     BOOL CanCopy() const;
+    BOOL CanShowDefinition() const;
+    // Runs a definition's statement with the switches it asks for.
+    void RunGenerated(const GeneratedSql& generated, const CSchemaObjectInfo& record);
     // The texts of the selected columns under hItem's parent in tree order,
     // or hItem's alone when fewer than two are selected.
     QStringList SelectedColumnTexts(HTREEITEM hItem) const;

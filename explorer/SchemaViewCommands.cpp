@@ -209,6 +209,8 @@ void CSchemaView::OnDblClk(HTREEITEM hItem)
     const int nKind = GetItemKind(hItem);
     if (IsTableLikeKind(nKind) || IsViewKind(nKind) || IsTableColumnKind(nKind))
         SelectRows(-1);
+    else if (nKind == kindProcedure)
+        OnDefinition();
     else
         Expand(hItem, TVE_TOGGLE);
 }

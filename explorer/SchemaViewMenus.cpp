@@ -27,6 +27,10 @@ void CSchemaView::RegisterSqlCommands()
     for (UINT nID : {ID_EXPLORER_OPEN_ALL_ROWS, ID_EXPLORER_SELECT_ALL_ROWS,
                      ID_EXPLORER_OPEN_TOP_ROWS, ID_EXPLORER_SELECT_TOP_ROWS})
         ON_UPDATE_COMMAND_UI(nID, updateSelect);
+    ON_COMMAND(ID_EXPLORER_TABLE_DEFINITION, [this] { OnDefinition(); });
+    ON_COMMAND(ID_EXPLORER_VIEW_DEFINITION, [this] { OnDefinition(); });
+    for (UINT nID : {ID_EXPLORER_TABLE_DEFINITION, ID_EXPLORER_VIEW_DEFINITION})
+        ON_UPDATE_COMMAND_UI(nID, [this](CCmdUI* pCmdUI) { pCmdUI->Enable(CanShowDefinition()); });
     ON_COMMAND(ID_EDIT_COPY, [this] { OnEditCopy(); });
     ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, [this](CCmdUI* pCmdUI) { pCmdUI->Enable(CanCopy()); });
 }
@@ -130,6 +134,13 @@ QMenu* CSchemaView::GetObjectContextMenu(int nKind)
             commands.AddCommand(bColumn ? ID_EXPLORER_SELECT_ALL_ROWS : ID_EXPLORER_OPEN_ALL_ROWS,
                                 QStringLiteral("Return &All Rows")));
         commands.UpdateMenu(rows);
+        menu->addSeparator();
+    }
+    if (IsObjectKind(nKind))
+    {
+        menu->addAction(commands.AddCommand(IsTableLikeKind(nKind) ? ID_EXPLORER_TABLE_DEFINITION
+                                                                   : ID_EXPLORER_VIEW_DEFINITION,
+                                            QStringLiteral("&Definition")));
         menu->addSeparator();
     }
     menu->addAction(commands.AddCommand(ID_EDIT_COPY, QStringLiteral("&Copy")));

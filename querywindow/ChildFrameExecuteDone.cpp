@@ -8,6 +8,7 @@
 #include "app/OVStatusBar.h"
 #include "common/RichEditHelpers.h"
 #include "execution/BatchSplitter.h"
+#include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/WaitCursor.h"
@@ -165,6 +166,10 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     if (m_bDbmsMySql)
         m_strDefinitionColumn.clear();
     m_batchParams.m_bFileDbDefinition = 0;
+    // The explorer's statements borrow the results mode and a separator for
+    // their run.
+    if (m_pSchemaView)
+        m_pSchemaView->OnRunDone();
     m_batchParams.m_bFetchAbort = 0;
     m_bAbortPending = 0;
     m_batchParams.m_bExecFlag = 0;
