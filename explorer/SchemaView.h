@@ -89,6 +89,11 @@ constexpr UINT ID_EXPLORER_OPEN_TOP_ROWS = 32866;
 // "&Definition" of a view or procedure, and of a table.
 constexpr UINT ID_EXPLORER_VIEW_DEFINITION = 32847;
 constexpr UINT ID_EXPLORER_TABLE_DEFINITION = 33096;
+// Save As of a table, view or columns, per export format.
+constexpr UINT ID_EXPLORER_SAVE_EXPORT = 33129;
+constexpr UINT ID_EXPLORER_SAVE_HTML = 33284;
+constexpr UINT ID_EXPLORER_SAVE_XML = 33130;
+constexpr UINT ID_EXPLORER_SAVE_ADTG = 33131;
 
 // Texts of the leaves that stand for no object.
 inline constexpr char kExceptionItemText[] = "<Exception occurred>";
@@ -210,6 +215,9 @@ public:
     // or a procedure column's name. GetCopyText is empty for other nodes.
     QString GetCopyText() const;
     void OnEditCopy();
+    // Save As: the SELECT of all rows, run in save mode into the file the
+    // export dialog names (nFormat an ExportFormat).
+    void SaveObjectAs(int nFormat);
     // Definition of the selected table, view or procedure
     // (SchemaViewDefinitions.cpp).
     void OnDefinition();

@@ -6,6 +6,7 @@
 #include "explorer/SchemaView.h"
 
 #include "app/MainFrame.h"
+#include "common/FileHelpers.h"
 #include "explorer/GeneratedSql.h"
 #include "explorer/RowCountDlg.h"
 #include "platform/ui/Clipboard.h"
@@ -31,6 +32,15 @@ void CSchemaView::RegisterSqlCommands()
     ON_COMMAND(ID_EXPLORER_VIEW_DEFINITION, [this] { OnDefinition(); });
     for (UINT nID : {ID_EXPLORER_TABLE_DEFINITION, ID_EXPLORER_VIEW_DEFINITION})
         ON_UPDATE_COMMAND_UI(nID, [this](CCmdUI* pCmdUI) { pCmdUI->Enable(CanShowDefinition()); });
+    const std::pair<UINT, int> saves[] = {{ID_EXPLORER_SAVE_EXPORT, 1},
+                                          {ID_EXPLORER_SAVE_HTML, 2},
+                                          {ID_EXPLORER_SAVE_XML, 3},
+                                          {ID_EXPLORER_SAVE_ADTG, 4}};
+    for (const auto& [nID, nFormat] : saves)
+    {
+        ON_COMMAND(nID, [this, nFormat = nFormat] { SaveObjectAs(nFormat); });
+        ON_UPDATE_COMMAND_UI(nID, updateSelect);
+    }
     ON_COMMAND(ID_EDIT_COPY, [this] { OnEditCopy(); });
     ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, [this](CCmdUI* pCmdUI) { pCmdUI->Enable(CanCopy()); });
 }
@@ -109,6 +119,25 @@ QString CSchemaView::GetCopyText() const
     return QString();
 }
 
+void CSchemaView::SaveObjectAs(int nFormat)
+{
+    if (!CanSelectRows())
+        return;
+    QString name;
+    const QString sql = BuildSelectSql(-1, &name);
+    if (sql.isEmpty())
+        return;
+    const GeneratedSqlFacts facts = GetGeneratedSqlFacts();
+    for (const QString& quote : {facts.strQuotePrefix, facts.strQuoteSuffix, QStringLiteral("\"")})
+    {
+        if (!quote.isEmpty())
+            name.remove(quote);
+    }
+    name = MakeSafeFileName(name);
+    m_pChildFrame->ExecuteAndSaveWithDialog(
+        name, QStringLiteral("Save ") + name + QStringLiteral(" As"), nFormat, &sql);
+}
+
 void CSchemaView::OnEditCopy()
 {
     const QString text = GetCopyText();
@@ -144,6 +173,19 @@ QMenu* CSchemaView::GetObjectContextMenu(int nKind)
         menu->addSeparator();
     }
     menu->addAction(commands.AddCommand(ID_EDIT_COPY, QStringLiteral("&Copy")));
+    if (IsTableLikeKind(nKind) || IsViewKind(nKind) || bColumn)
+    {
+        menu->addSeparator();
+        QMenu* save = menu->addMenu(QStringLiteral("Save &As"));
+        save->addAction(
+            commands.AddCommand(ID_EXPLORER_SAVE_EXPORT, QStringLiteral("&Export Files...")));
+        save->addAction(
+            commands.AddCommand(ID_EXPLORER_SAVE_HTML, QStringLiteral("&HTML Files...")));
+        save->addAction(commands.AddCommand(ID_EXPLORER_SAVE_XML, QStringLiteral("&XML Files...")));
+        save->addAction(
+            commands.AddCommand(ID_EXPLORER_SAVE_ADTG, QStringLiteral("&ADTG Files...")));
+        commands.UpdateMenu(save);
+    }
     commands.UpdateMenu(menu);
     return menu;
 }

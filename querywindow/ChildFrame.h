@@ -537,7 +537,10 @@ public:
     // The commands: each asks for the file through the export dialog (its
     // format chosen first), then runs the query in save mode.
     void ExecuteAndSaveAs(int nFormat);
-    void ExecuteAndSaveWithDialog(const QString& defaultName, const QString& title, int nFormat);
+    // With pSql the explorer puts that statement into the editor on OK,
+    // and it is what runs.
+    void ExecuteAndSaveWithDialog(const QString& defaultName, const QString& title, int nFormat,
+                                  const QString* pSql = nullptr);
     void OnExecuteAndSaveCsv();
     void OnExecuteAndSaveHtml();
     void OnExecuteAndSaveXml();

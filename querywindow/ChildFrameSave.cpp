@@ -4,6 +4,8 @@
 // user-interface thread.
 #include "querywindow/ChildFrame.h"
 
+#include "explorer/SchemaView.h"
+
 #include "app/MainApp.h"
 #include "common/FileHelpers.h"
 #include "editor/OrvaneDoc.h"
@@ -88,7 +90,7 @@ void CChildFrame::ExecuteAndSaveAs(int nFormat)
 }
 
 void CChildFrame::ExecuteAndSaveWithDialog(const QString& defaultName, const QString& title,
-                                           int nFormat)
+                                           int nFormat, const QString* pSql)
 {
     CExportDialogEx dialog(kSaveFilter, defaultName, this, nFormat, TRUE);
     dialog.setWindowTitle(title);
@@ -105,6 +107,11 @@ void CChildFrame::ExecuteAndSaveWithDialog(const QString& defaultName, const QSt
     options.m_bOpenHtml = dialog.m_bOpenHtml;
     options.m_bXmlAsHtmlTable = dialog.m_bXmlAsHtmlTable;
     SetSaveMode(options);
+    if (pSql && m_pSchemaView)
+    {
+        QString sql = *pSql;
+        m_pSchemaView->AppendSqlToEditor(sql);
+    }
     ExecuteQuery(FALSE);
 }
 

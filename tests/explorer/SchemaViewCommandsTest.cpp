@@ -9,6 +9,7 @@
 #include "platform/ui/Commands.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
+#include "results/ExportDialogEx.h"
 #include "results/MSHFlexGrid.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
@@ -16,9 +17,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 
 #include <deque>
 #include <memory>
@@ -401,5 +404,46 @@ TEST_F(SchemaViewCommandsTest, CopyPutsQuotedNamesOnTheClipboard)
     EXPECT_EQ(view->GetCopyText().toStdString(), "\"c\"\"1\", \"d;--\"");
     // A folder copies nothing: its menu has no Copy.
     EXPECT_EQ(MenuItem(tables, ID_EDIT_COPY), nullptr);
+}
+
+TEST_F(SchemaViewCommandsTest, SaveAsWritesTheObjectsRowsIntoTheChosenFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const HTREEITEM tables = OpenFolder("Tables");
+    const HTREEITEM hostile = FindChild(view, tables, kHostile);
+    const QString path = folder.filePath(QStringLiteral("saved.csv"));
+    QString proposed;
+    QString title;
+    const ui::ModalAnswerer previous = ui::SetModalAnswerer(
+        [&](const ui::ModalRequest& request)
+        {
+            auto* dialog = dynamic_cast<CExportDialogEx*>(request.dialog);
+            if (!dialog)
+            {
+                ADD_FAILURE() << "unexpected " << request.kind.toStdString();
+                return IDCANCEL;
+            }
+            proposed = dialog->selectedFiles().value(0);
+            title = dialog->windowTitle();
+            dialog->selectFile(path);
+            return IDOK;
+        });
+    Choose(hostile, ID_EXPLORER_SAVE_EXPORT);
+    ui::SetModalAnswerer(previous);
+
+    // The proposed name is the table's without its quotes, made safe.
+    EXPECT_TRUE(title.startsWith(QStringLiteral("Save x"))) << title.toStdString();
+    EXPECT_TRUE(title.endsWith(QStringLiteral(" As"))) << title.toStdString();
+    EXPECT_FALSE(proposed.contains(QLatin1Char('"'))) << proposed.toStdString();
+    EXPECT_EQ(EditorSelection(),
+              "SELECT \"c\"\"1\", \"d;--\" FROM \"x\"\"; DROP TABLE plain; --\"\nGO");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly))
+        << testsupport::WindowMessages(window).toStdString();
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("seven")) << bytes.toStdString();
+    EXPECT_FALSE(bytes.contains("99")) << bytes.toStdString();
+    EXPECT_TRUE(window->m_gridList.empty());
 }
 } // namespace
