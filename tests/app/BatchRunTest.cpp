@@ -4,6 +4,7 @@
 #include "platform/ado/Udl.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/UnattendedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -14,69 +15,15 @@
 
 namespace
 {
-struct RunResult
-{
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray standardError;
-};
+using RunResult = testsupport::UnattendedResult;
+using testsupport::ReadWholeFile;
+using testsupport::RunUnattended;
+using testsupport::UnattendedProgramFolder;
+using testsupport::WriteWholeFile;
 
-QString ProgramFolder()
-{
-    return QString::fromLocal8Bit(qgetenv("OV_PROGRAM_DIR"));
-}
-
-// A home of its own for the program, and a working folder in it.
 QString MakeHome()
 {
-    const QString home = testsupport::MakeTempFolder("batchhome");
-    for (const char* sub : {"config", "data", "runtime", "work"})
-        QDir().mkpath(home + '/' + sub);
-    QFile::setPermissions(home + "/runtime",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return home;
-}
-
-// Runs the program as a scheduler would: no display, no platform chosen.
-RunResult RunProgram(const QString& home, const QStringList& arguments)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(home + "/work");
-    program.start(ProgramFolder() + "/OVADO61", arguments);
-    RunResult result;
-    if (!program.waitForStarted(10000))
-        return result;
-    result.finished = program.waitForFinished(60000);
-    if (!result.finished)
-    {
-        program.kill();
-        program.waitForFinished(5000);
-    }
-    result.exitCode = program.exitCode();
-    result.standardError = program.readAllStandardError();
-    return result;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
+    return testsupport::MakeUnattendedHome("batchhome");
 }
 
 QString SqliteString(const QString& database, const QString& extra = QString())
@@ -107,7 +54,7 @@ QString CheckedRecords(const QByteArray& bytes, const QString& home, const QStri
                     .hasMatch())
         << log.toStdString();
     EXPECT_TRUE(log.contains("[Working Folder]\n" + home + "/work\n\n")) << log.toStdString();
-    EXPECT_TRUE(log.contains("[Module File Name]\n" + ProgramFolder() + "/OVADO61\n\n"));
+    EXPECT_TRUE(log.contains("[Module File Name]\n" + UnattendedProgramFolder() + "/OVADO61\n\n"));
     EXPECT_TRUE(log.endsWith("// _EOF")) << log.toStdString();
     const qsizetype commandLine = log.indexOf("[Command Line]\n");
     EXPECT_GE(commandLine, 0);
@@ -121,7 +68,7 @@ class BatchRunTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(ProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
+        ASSERT_FALSE(UnattendedProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
         home = MakeHome();
         database = home + "/batch.db";
     }
@@ -134,14 +81,15 @@ protected:
 // the second, the log tells it and the program ends with status 1.
 TEST_F(BatchRunTest, AFailingBatchEndsTheRunLogsItAndExitsWithOne)
 {
-    WriteFile(home + "/work/three.sql", "CREATE TABLE t(a INTEGER)\nGO\nSELECT * FROM nosuch\nGO\n"
-                                        "INSERT INTO t VALUES(3)\nGO\n");
-    const RunResult run = RunProgram(
+    WriteWholeFile(home + "/work/three.sql",
+                   "CREATE TABLE t(a INTEGER)\nGO\nSELECT * FROM nosuch\nGO\n"
+                   "INSERT INTO t VALUES(3)\nGO\n");
+    const RunResult run = RunUnattended(
         home, {"-c", SqliteString(database, ";PWD=Sesame-41"), "-e", "three.sql", "-g", "run.log"});
     ASSERT_TRUE(run.finished) << "the run did not end by itself";
     EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
 
-    const QByteArray bytes = ReadAll(home + "/work/run.log");
+    const QByteArray bytes = ReadWholeFile(home + "/work/run.log");
     const QString log = QString::fromUtf8(bytes).replace("\r\n", "\n");
     EXPECT_TRUE(log.contains("[Command Line]\n-c \"Provider=MSDASQL;Extended "
                              "Properties=\"\"DRIVER={SQLite3};Database=" +
@@ -166,17 +114,20 @@ TEST_F(BatchRunTest, AFailingBatchEndsTheRunLogsItAndExitsWithOne)
     // Without a log, and without anyone to look at the failed window, the
     // program ends the same way.
     QFile::remove(database);
-    const RunResult unlogged = RunProgram(home, {"-c", SqliteString(database), "-e", "three.sql"});
+    const RunResult unlogged =
+        RunUnattended(home, {"-c", SqliteString(database), "-e", "three.sql"});
     ASSERT_TRUE(unlogged.finished) << "the run did not end by itself";
     EXPECT_EQ(unlogged.exitCode, 1) << unlogged.standardError.toStdString();
 }
 
 TEST_F(BatchRunTest, EveryBatchCompletedEndsWithZeroAndTimeStampsTheLogName)
 {
-    WriteFile(home + "/work/a.sql", "CREATE TABLE t(a INTEGER)\nGO\nINSERT INTO t VALUES(1)\nGO\n");
-    WriteFile(home + "/work/b.sql", "SELECT 1\nGO\n");
-    const RunResult run = RunProgram(home, {"-c", SqliteString(database), "-e", " a.sql || b.sql |",
-                                            "-g", home + "/logs/day.log", "-t"});
+    WriteWholeFile(home + "/work/a.sql",
+                   "CREATE TABLE t(a INTEGER)\nGO\nINSERT INTO t VALUES(1)\nGO\n");
+    WriteWholeFile(home + "/work/b.sql", "SELECT 1\nGO\n");
+    const RunResult run =
+        RunUnattended(home, {"-c", SqliteString(database), "-e", " a.sql || b.sql |", "-g",
+                             home + "/logs/day.log", "-t"});
     ASSERT_TRUE(run.finished) << "the run did not end by itself";
     EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
     // The folder of the log is made; the name carries the start time.
@@ -186,7 +137,7 @@ TEST_F(BatchRunTest, EveryBatchCompletedEndsWithZeroAndTimeStampsTheLogName)
                     .match(logs[0])
                     .hasMatch())
         << logs[0].toStdString();
-    const QByteArray bytes = ReadAll(home + "/logs/" + logs[0]);
+    const QByteArray bytes = ReadWholeFile(home + "/logs/" + logs[0]);
     const QString records = CheckedRecords(bytes, home, "no password here");
     const QString log = QString::fromUtf8(bytes).replace("\r\n", "\n");
     EXPECT_TRUE(log.contains("-g \"" + home + "/logs/day.log\" -t\n\n")) << log.toStdString();
@@ -201,7 +152,7 @@ TEST_F(BatchRunTest, EveryBatchCompletedEndsWithZeroAndTimeStampsTheLogName)
 // on standard error; no display and no dialog holds them.
 TEST_F(BatchRunTest, RefusedCommandLinesEndWithTwoAndTellWhyOnStandardError)
 {
-    WriteFile(home + "/work/a.sql", "SELECT 1\n");
+    WriteWholeFile(home + "/work/a.sql", "SELECT 1\n");
     const struct
     {
         QStringList arguments;
@@ -225,7 +176,7 @@ TEST_F(BatchRunTest, RefusedCommandLinesEndWithTwoAndTellWhyOnStandardError)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const RunResult run = RunProgram(home, c.arguments);
+        const RunResult run = RunUnattended(home, c.arguments);
         ASSERT_TRUE(run.finished) << "the program did not end by itself";
         EXPECT_EQ(run.exitCode, 2);
         const QString error = QString::fromLocal8Bit(run.standardError);
@@ -238,16 +189,17 @@ TEST_F(BatchRunTest, RefusedCommandLinesEndWithTwoAndTellWhyOnStandardError)
 // when there is one, else onto standard error.
 TEST_F(BatchRunTest, AFailedConnectionEndsWithOne)
 {
-    WriteFile(home + "/work/a.sql", "SELECT 1\n");
+    WriteWholeFile(home + "/work/a.sql", "SELECT 1\n");
     const QString unreachable = SqliteString(home + "/no/such/folder/x.db", ";PWD=Hidden-9");
-    const RunResult logged = RunProgram(home, {"-c", unreachable, "-e", "a.sql", "-g", "fail.log"});
+    const RunResult logged =
+        RunUnattended(home, {"-c", unreachable, "-e", "a.sql", "-g", "fail.log"});
     ASSERT_TRUE(logged.finished) << "the run did not end by itself";
     EXPECT_EQ(logged.exitCode, 1);
-    const QByteArray bytes = ReadAll(home + "/work/fail.log");
+    const QByteArray bytes = ReadWholeFile(home + "/work/fail.log");
     const QString records = CheckedRecords(bytes, home, "Hidden-9");
     EXPECT_TRUE(records.startsWith("[Exception(s)]\n")) << records.toStdString();
 
-    const RunResult shown = RunProgram(home, {"-c", unreachable, "-e", "a.sql"});
+    const RunResult shown = RunUnattended(home, {"-c", unreachable, "-e", "a.sql"});
     ASSERT_TRUE(shown.finished) << "the run did not end by itself";
     EXPECT_EQ(shown.exitCode, 1);
     EXPECT_FALSE(shown.standardError.isEmpty());
@@ -260,13 +212,14 @@ TEST_F(BatchRunTest, PostgresRunStopsAtTheFailingBatchAndExitsWithOne)
     OV_REQUIRE_PG_CLUSTER();
     const QString connection = "Provider=MSDASQL;Extended Properties=\"" +
                                testsupport::PgCluster::Shared().ConnectionString() + "\"";
-    WriteFile(home + "/work/pg.sql",
-              "CREATE TEMPORARY TABLE b1(a integer)\nGO\nSELECT * FROM no_such_relation\nGO\n"
-              "INSERT INTO b1 VALUES(3)\nGO\n");
-    const RunResult run = RunProgram(home, {"-c", connection, "-e", "pg.sql", "-g", "pg.log"});
+    WriteWholeFile(home + "/work/pg.sql",
+                   "CREATE TEMPORARY TABLE b1(a integer)\nGO\nSELECT * FROM no_such_relation\nGO\n"
+                   "INSERT INTO b1 VALUES(3)\nGO\n");
+    const RunResult run = RunUnattended(home, {"-c", connection, "-e", "pg.sql", "-g", "pg.log"});
     ASSERT_TRUE(run.finished) << "the run did not end by itself";
     EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
-    const QString records = CheckedRecords(ReadAll(home + "/work/pg.log"), home, "no password");
+    const QString records =
+        CheckedRecords(ReadWholeFile(home + "/work/pg.log"), home, "no password");
     EXPECT_TRUE(records.startsWith("[" + home + "/work/pg.sql]\nQuery batch completed with errors"))
         << records.toStdString();
     EXPECT_TRUE(records.contains("no_such_relation")) << records.toStdString();
@@ -281,23 +234,25 @@ TEST_F(BatchRunTest, ADataLinkFileCarriesTheConnection)
     QString error;
     ASSERT_TRUE(ADODB::WriteUdlFile(udl, SqliteString(database), error)) << error.toStdString();
     QFile::setPermissions(udl, QFile::ReadOwner | QFile::WriteOwner);
-    WriteFile(home + "/work/a.sql", "CREATE TABLE t(a INTEGER)\nGO\n");
+    WriteWholeFile(home + "/work/a.sql", "CREATE TABLE t(a INTEGER)\nGO\n");
     const RunResult run =
-        RunProgram(home, {"-c", "FILE NAME=" + udl, "-e", "a.sql", "-g", "udl.log"});
+        RunUnattended(home, {"-c", "FILE NAME=" + udl, "-e", "a.sql", "-g", "udl.log"});
     ASSERT_TRUE(run.finished) << "the run did not end by itself";
     EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
-    const QString records = CheckedRecords(ReadAll(home + "/work/udl.log"), home, "no password");
+    const QString records =
+        CheckedRecords(ReadWholeFile(home + "/work/udl.log"), home, "no password");
     EXPECT_TRUE(records.startsWith("[" + home + "/work/a.sql]\nQuery batch completed\n\n"))
         << records.toStdString();
     EXPECT_TRUE(QFile::exists(database));
     // A batch run saves no settings: the file joins no recently used list.
-    EXPECT_FALSE(ReadAll(home + "/config/Velkora/registry.reg").contains("private.udl"));
+    EXPECT_FALSE(ReadWholeFile(home + "/config/Velkora/registry.reg").contains("private.udl"));
 
-    const RunResult missing = RunProgram(
+    const RunResult missing = RunUnattended(
         home, {"-c", "FILE NAME=" + home + "/work/none.udl", "-e", "a.sql", "-g", "none.log"});
     ASSERT_TRUE(missing.finished) << "the run did not end by itself";
     EXPECT_EQ(missing.exitCode, 1);
-    const QString failure = CheckedRecords(ReadAll(home + "/work/none.log"), home, "no password");
+    const QString failure =
+        CheckedRecords(ReadWholeFile(home + "/work/none.log"), home, "no password");
     EXPECT_EQ(failure, "[Exception(s)]\n'" + home +
                            "/work/none.udl'\nCannot open file. File not found.\n\n");
 }

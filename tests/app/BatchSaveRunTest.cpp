@@ -3,6 +3,7 @@
 // delimited text compared with what psql --csv writes of the same query.
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/UnattendedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -14,67 +15,15 @@
 
 namespace
 {
-struct RunResult
-{
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray standardError;
-};
-
-QString ProgramFolder()
-{
-    return QString::fromLocal8Bit(qgetenv("OV_PROGRAM_DIR"));
-}
+using RunResult = testsupport::UnattendedResult;
+using testsupport::ReadWholeFile;
+using testsupport::RunUnattended;
+using testsupport::UnattendedProgramFolder;
+using testsupport::WriteWholeFile;
 
 QString MakeHome()
 {
-    const QString home = testsupport::MakeTempFolder("savehome");
-    for (const char* sub : {"config", "data", "runtime", "work"})
-        QDir().mkpath(home + '/' + sub);
-    QFile::setPermissions(home + "/runtime",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return home;
-}
-
-RunResult RunProgram(const QString& home, const QStringList& arguments)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(home + "/work");
-    program.start(ProgramFolder() + "/OVADO61", arguments);
-    RunResult result;
-    if (!program.waitForStarted(10000))
-        return result;
-    result.finished = program.waitForFinished(60000);
-    if (!result.finished)
-    {
-        program.kill();
-        program.waitForFinished(5000);
-    }
-    result.exitCode = program.exitCode();
-    result.standardError = program.readAllStandardError();
-    return result;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
+    return testsupport::MakeUnattendedHome("savehome");
 }
 
 // Delimited text read as RFC 4180 records: fields split at commas, quoted
@@ -147,10 +96,10 @@ class BatchSaveRunTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(ProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
+        ASSERT_FALSE(UnattendedProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
         home = MakeHome();
         database = home + "/save.db";
-        WriteFile(home + "/work/one.sql", "SELECT 1 AS a, 'x,y' AS b\nGO\n");
+        WriteWholeFile(home + "/work/one.sql", "SELECT 1 AS a, 'x,y' AS b\nGO\n");
     }
 
     QString home;
@@ -179,14 +128,14 @@ TEST_F(BatchSaveRunTest, EachOutputFormatIsWritten)
         SCOPED_TRACE(c.name);
         const QString output = home + "/out/" + c.name;
         const RunResult run =
-            RunProgram(home, {"-c", SqliteString(database), "-i", "one.sql", "-o", output});
+            RunUnattended(home, {"-c", SqliteString(database), "-i", "one.sql", "-o", output});
         ASSERT_TRUE(run.finished) << "the run did not end by itself";
         EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
-        const QByteArray bytes = ReadAll(output);
+        const QByteArray bytes = ReadWholeFile(output);
         EXPECT_TRUE(bytes.contains(c.contains)) << bytes.toStdString();
     }
-    EXPECT_TRUE(ReadAll(home + "/out/out.xml").startsWith("<xml "));
-    EXPECT_TRUE(ReadAll(home + "/out/out.adtg").startsWith("\x01\x07TG"));
+    EXPECT_TRUE(ReadWholeFile(home + "/out/out.xml").startsWith("<xml "));
+    EXPECT_TRUE(ReadWholeFile(home + "/out/out.adtg").startsWith("\x01\x07TG"));
 }
 
 // -k, -d and -nf shape the delimited text.
@@ -207,12 +156,12 @@ TEST_F(BatchSaveRunTest, QualifierDelimiterAndFieldNameSwitchesShapeTheText)
         SCOPED_TRACE(c.switches.join(' ').toStdString());
         const QString output = home + "/work/shaped.csv";
         QFile::remove(output);
-        const RunResult run = RunProgram(
+        const RunResult run = RunUnattended(
             home,
             QStringList{"-c", SqliteString(database), "-i", "one.sql", "-o", output} + c.switches);
         ASSERT_TRUE(run.finished) << "the run did not end by itself";
         EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
-        EXPECT_EQ(ReadAll(output), c.text);
+        EXPECT_EQ(ReadWholeFile(output), c.text);
     }
 }
 
@@ -221,10 +170,11 @@ TEST_F(BatchSaveRunTest, QualifierDelimiterAndFieldNameSwitchesShapeTheText)
 // output and log names carry the start time.
 TEST_F(BatchSaveRunTest, AFailingBatchKeepsWhatWasSavedAndTimeStampsTheNames)
 {
-    WriteFile(home + "/work/three.sql",
-              "SELECT 1 AS a\nGO\nSELECT * FROM nosuch\nGO\nSELECT 3 AS c\nGO\n");
-    const RunResult run = RunProgram(home, {"-c", SqliteString(database), "-i", "three.sql", "-o",
-                                            home + "/res/r.csv", "-g", home + "/res/r.log", "-t"});
+    WriteWholeFile(home + "/work/three.sql",
+                   "SELECT 1 AS a\nGO\nSELECT * FROM nosuch\nGO\nSELECT 3 AS c\nGO\n");
+    const RunResult run =
+        RunUnattended(home, {"-c", SqliteString(database), "-i", "three.sql", "-o",
+                             home + "/res/r.csv", "-g", home + "/res/r.log", "-t"});
     ASSERT_TRUE(run.finished) << "the run did not end by itself";
     EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
     const QRegularExpression stamped(
@@ -235,8 +185,9 @@ TEST_F(BatchSaveRunTest, AFailingBatchKeepsWhatWasSavedAndTimeStampsTheNames)
         EXPECT_TRUE(stamped.match(file).hasMatch()) << file.toStdString();
     // Output and log share the stamp.
     EXPECT_EQ(files[0].chopped(4), files[1].chopped(4));
-    EXPECT_EQ(ReadAll(home + "/res/" + files[0]), "\"a\"\r\n\"1\"\r\n");
-    const QString log = QString::fromUtf8(ReadAll(home + "/res/" + files[1])).replace("\r\n", "\n");
+    EXPECT_EQ(ReadWholeFile(home + "/res/" + files[0]), "\"a\"\r\n\"1\"\r\n");
+    const QString log =
+        QString::fromUtf8(ReadWholeFile(home + "/res/" + files[1])).replace("\r\n", "\n");
     EXPECT_TRUE(
         log.contains("[" + home + "/work/three.sql]\nQuery batch completed with errors\n\n"))
         << log.toStdString();
@@ -279,16 +230,16 @@ TEST_F(BatchSaveRunTest, PostgresCsvHoldsWhatPsqlWrites)
     const QString read = psql({"--csv", "-c", query}, expected);
     ASSERT_TRUE(read.isEmpty()) << read.toStdString();
 
-    WriteFile(home + "/work/pg.sql", query.toUtf8() + "\nGO\n");
+    WriteWholeFile(home + "/work/pg.sql", query.toUtf8() + "\nGO\n");
     const QString output = home + "/work/pg.csv";
-    const RunResult run = RunProgram(
+    const RunResult run = RunUnattended(
         home, {"-c", "Provider=MSDASQL;Extended Properties=\"" + cluster.ConnectionString() + "\"",
                "-i", "pg.sql", "-o", output});
     psql({"-c", "DROP TABLE " + table}, ignored);
     ASSERT_TRUE(run.finished) << "the run did not end by itself";
     ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
 
-    const QByteArray saved = ReadAll(output);
+    const QByteArray saved = ReadWholeFile(output);
     // Every record ends in CR LF; psql ends them in LF.
     EXPECT_TRUE(saved.endsWith("\r\n"));
     const QList<QStringList> ours = ReadCsv(QString::fromUtf8(saved).replace("\r\n", "\n"));
