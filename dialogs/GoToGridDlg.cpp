@@ -4,11 +4,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinApp.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 #include <cstdint>
 #include <limits>
@@ -24,24 +20,8 @@ CGoToGridDlg::CGoToGridDlg(QWidget* parent, int nCurrentGrid)
       m_strGrid(QString::number(m_nGrid))
 {
     setWindowTitle(QStringLiteral("Go To Grid"));
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout();
-    m_editGrid = new QLineEdit(m_strGrid, this);
-    m_editGrid->setMaxLength(kMaxGridChars);
-    m_editGrid->selectAll();
-    auto* label = new QLabel(QStringLiteral("&Grid number:"), this);
-    label->setBuddy(m_editGrid);
-    form->addRow(label, m_editGrid);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this,
-            [this]
-            {
-                if (OnOK())
-                    accept();
-            });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_editGrid = BuildSingleEditLayout(*this, QStringLiteral("&Grid number:"), m_strGrid,
+                                       kMaxGridChars, [this] { return OnOK(); });
 }
 
 int CGoToGridDlg::DoModal()

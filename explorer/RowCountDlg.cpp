@@ -4,12 +4,8 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinApp.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <QVBoxLayout>
 
 namespace
 {
@@ -21,26 +17,10 @@ CRowCountDlg::CRowCountDlg(QWidget* parent, int nMaxRecords)
     : QDialog(parent), m_strRows(QString::number(nMaxRecords))
 {
     setWindowTitle(QStringLiteral("Number of Rows"));
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout();
-    m_editRows = new QLineEdit(m_strRows, this);
-    m_editRows->setMaxLength(kMaxRowsChars);
+    m_editRows = BuildSingleEditLayout(*this, QStringLiteral("&Maximum number of rows to fetch:"),
+                                       m_strRows, kMaxRowsChars, [this] { return OnOK(); });
     m_editRows->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_editRows));
-    m_editRows->selectAll();
-    auto* label = new QLabel(QStringLiteral("&Maximum number of rows to fetch:"), this);
-    label->setBuddy(m_editRows);
-    form->addRow(label, m_editRows);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this,
-            [this]
-            {
-                if (OnOK())
-                    accept();
-            });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 int CRowCountDlg::DoModal()
