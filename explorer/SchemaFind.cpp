@@ -49,8 +49,6 @@ void CSchemaView::RegisterFindCommands()
     ON_UPDATE_COMMAND_UI(
         ID_EDIT_REPEAT, [this](CCmdUI* pCmdUI)
         { pCmdUI->Enable(CanFind() && m_pMainFrame && !m_pMainFrame->m_strSchemaFind.isEmpty()); });
-    // A click on a node starts a new search cycle.
-    connect(this, &QTreeWidget::itemPressed, this, [this] { ResetFindState(); });
 }
 
 BOOL CSchemaView::OnFindKey(QKeyEvent* event)

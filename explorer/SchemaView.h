@@ -263,8 +263,22 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Selection rules and the tree's own keys (SchemaViewSelection.cpp).
+    // Several nodes are selected together only when they are columns of
+    // m_hSelectionParent; every other click or key selects one node.
+    void SelectOneItem(HTREEITEM hItem);
+    // A node selected by other means (a Find hit, a right click) counts as
+    // the last selected one.
+    void AdoptOutsideSelection();
+    void OnTreeLButtonDown(unsigned nFlags, QPoint point);
+    void OnTreeRButtonDown(QPoint point);
+    // Enter, Esc, Shift+F3 and Ctrl+C; TRUE when the key was taken.
+    BOOL PreTranslateTreeKey(QKeyEvent* event);
+    void OnTreeKeyPress(QKeyEvent* event);
+
     // True while a run or a Find in Files run goes on (or no window).
     BOOL IsWindowBusy() const;
     // The popups and commands of objects and columns (SchemaViewMenus.cpp).

@@ -12,7 +12,6 @@
 #include "querywindow/ChildFrame.h"
 
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLocale>
 
 namespace
@@ -181,24 +180,4 @@ void CSchemaView::StopLoading()
         return;
     EndNodeLoad();
     SetStatusText(QStringLiteral("Loading of \"%1\" stopped.").arg(m_strLoadingNode));
-}
-
-void CSchemaView::keyPressEvent(QKeyEvent* event)
-{
-    if (OnFindKey(event))
-        return;
-    if (event->key() == Qt::Key_Escape && m_pNodeLoad)
-    {
-        StopLoading();
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-    {
-        // Enter acts as a double click on the selected node.
-        OnDblClk(HTREEITEM());
-        event->accept();
-        return;
-    }
-    COVTreeView::keyPressEvent(event);
 }

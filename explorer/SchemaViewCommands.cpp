@@ -217,8 +217,12 @@ void CSchemaView::OnDblClk(HTREEITEM hItem)
 
 void CSchemaView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    const HTREEITEM hItem = HitTest(event->position().toPoint());
-    if (!hItem)
+    unsigned hitFlags = 0;
+    const HTREEITEM hItem = HitTest(event->position().toPoint(), &hitFlags);
+    // The button's press has opened or closed the node already; with
+    // whole-row selection the rest of the row counts as the node.
+    const unsigned nOnNode = (GetStyle() & TVS_FULLROWSELECT) ? ~TVHT_ONITEMBUTTON : TVHT_ONITEM;
+    if (!hItem || !(hitFlags & nOnNode))
     {
         COVTreeView::mouseDoubleClickEvent(event);
         return;
