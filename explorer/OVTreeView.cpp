@@ -19,7 +19,12 @@ COVTreeView::COVTreeView(QWidget* parent) : CTreeCtrl(parent), CView(this), m_pT
     m_pEditTimer->setSingleShot(true);
     connect(m_pEditTimer, &QTimer::timeout, this, [this] { OnEditTimer(); });
     connect(this, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem* item) { ClearHiddenSelection(HandleFromItem(item)); });
+            [this](QTreeWidgetItem* item)
+            {
+                const HTREEITEM hItem = HandleFromItem(item);
+                ClearHiddenSelection(hItem);
+                KeepCaretInSight(hItem);
+            });
 }
 
 COVTreeView::~COVTreeView() = default;
@@ -243,6 +248,21 @@ void COVTreeView::ClearHiddenSelection(HTREEITEM hItem)
             child->setSelected(false);
         for (int i = 0; i < child->childCount(); ++i)
             pending.append(child->child(i));
+    }
+}
+
+void COVTreeView::KeepCaretInSight(HTREEITEM hCollapsed)
+{
+    // As the control does: a caret hidden by the collapse moves to the
+    // collapsed item, so the keys go on from where the user sees them.
+    const HTREEITEM hCaret = GetSelectedItem();
+    for (HTREEITEM h = hCaret ? GetParentItem(hCaret) : HTREEITEM(); h; h = GetParentItem(h))
+    {
+        if (h == hCollapsed)
+        {
+            MoveCaret(hCollapsed);
+            return;
+        }
     }
 }
 

@@ -4,7 +4,7 @@
 // bits, which may be set on several items. Only visible items (those not
 // hidden under a collapsed parent) are ever walked, and collapsing a node
 // clears the bits of its descendants, so a hidden item is never left
-// selected.
+// selected; a caret it hides moves to the collapsed node.
 //
 // Mouse: a plain click selects one item and makes it the anchor; Ctrl+click
 // toggles an item and keeps the rest (the caret stays where it is); Shift+
@@ -91,6 +91,8 @@ protected:
 
     // Clears the selection bits under an item that collapses.
     void ClearHiddenSelection(HTREEITEM hItem);
+    // Moves a caret that the collapse of hCollapsed hid to hCollapsed.
+    void KeepCaretInSight(HTREEITEM hCollapsed);
 
     static unsigned MouseFlags(Qt::KeyboardModifiers modifiers);
 

@@ -244,6 +244,24 @@ TEST_F(OVTreeViewTest, CollapsingClearsTheSelectionOfHiddenItems)
     EXPECT_EQ(Selected(), Texts({"a", "c"}));
 }
 
+TEST_F(OVTreeViewTest, CollapsingAboveTheCaretMovesItToTheCollapsedItem)
+{
+    view->Expand(items[1], TVE_EXPAND);
+    Click(child);
+    Click(items[3], Qt::ControlModifier);
+    ASSERT_EQ(view->GetSelectedItem(), child);
+    view->Expand(items[1], TVE_COLLAPSE);
+    EXPECT_EQ(view->GetSelectedItem(), items[1]);
+    EXPECT_EQ(Selected(), Texts({"b", "d"}));
+    // The keys go on from there.
+    Key(view.get(), Qt::Key_Down);
+    EXPECT_EQ(Selected(), Texts({"c"}));
+    // A collapse beside the caret leaves it.
+    view->Expand(items[1], TVE_EXPAND);
+    view->Expand(items[1], TVE_COLLAPSE);
+    EXPECT_EQ(view->GetSelectedItem(), items[2]);
+}
+
 TEST_F(OVTreeViewTest, SelectedCountCountsUpToTwo)
 {
     EXPECT_EQ(view->GetSelectedCount(), 1);

@@ -318,6 +318,20 @@ TEST_F(SchemaViewSelectionTest, ShiftArrowsExtendAmongColumnsAndSelectOneNodeEls
     }
 }
 
+TEST_F(SchemaViewSelectionTest, ClosingATableWithSelectedColumnsSelectsTheTable)
+{
+    Click(Customer());
+    Click(Note(), Qt::ControlModifier);
+    Click(orders, Qt::NoModifier, Qt::LeftButton, Spot::Button);
+    ASSERT_FALSE(view->GetItemState(orders, TVIS_EXPANDED));
+    EXPECT_EQ(view->GetSelectedItem(), orders);
+    EXPECT_EQ(Names(Selected()), Names({orders}));
+    const HTREEITEM next = view->GetNextVisibleItem(orders);
+    ASSERT_TRUE(next);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(Names(Selected()), Names({next}));
+}
+
 TEST_F(SchemaViewSelectionTest, CtrlCCopiesTheSelectedColumnsInTreeOrder)
 {
     struct Case
