@@ -216,7 +216,9 @@ TEST_F(SchemaViewSelectionTest, CtrlAndShiftClicksExtendOnlyAmongColumnsOfOneTab
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.what);
+        view->m_bFindReset = 0;
         Click(step.hItem, step.modifiers);
+        EXPECT_EQ(view->m_bFindReset, 1); // a new search cycle
         EXPECT_EQ(Names(Selected()), Names(step.selected));
         EXPECT_EQ(view->GetSelectedCount(), std::min<int>(step.selected.size(), 2));
     }
@@ -322,7 +324,10 @@ TEST_F(SchemaViewSelectionTest, ClosingATableWithSelectedColumnsSelectsTheTable)
 {
     Click(Customer());
     Click(Note(), Qt::ControlModifier);
+    // The button keeps the search cycle going.
+    view->m_bFindReset = 0;
     Click(orders, Qt::NoModifier, Qt::LeftButton, Spot::Button);
+    EXPECT_EQ(view->m_bFindReset, 0);
     ASSERT_FALSE(view->GetItemState(orders, TVIS_EXPANDED));
     EXPECT_EQ(view->GetSelectedItem(), orders);
     EXPECT_EQ(Names(Selected()), Names({orders}));
