@@ -1,6 +1,7 @@
 #include "explorer/GeneratedSql.h"
 
 #include "explorer/GeneratedSqlParts.h"
+#include "explorer/SchemaNodeKind.h"
 
 #include "common/Identifiers.h"
 
@@ -96,6 +97,22 @@ QString QuoteSqlLiteral(const QString& value, bool bBackslashEscapes)
     return QLatin1Char('\'') + inner + QLatin1Char('\'');
 }
 
+QString GeneratedProcedureName(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record)
+{
+    const QString& name = record.m_strName;
+    if (!facts.bTSqlFamily || record.m_nKind != kindProcedure)
+        return name;
+    const qsizetype semicolon = name.lastIndexOf(QLatin1Char(';'));
+    if (semicolon < 0 || semicolon + 1 == name.size())
+        return name;
+    for (qsizetype i = semicolon + 1; i < name.size(); ++i)
+    {
+        if (name.at(i) < QLatin1Char('0') || name.at(i) > QLatin1Char('9'))
+            return name;
+    }
+    return name.left(semicolon);
+}
+
 QString GeneratedObjectName(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record)
 {
     const Quotes q = QuotesOf(facts);
@@ -155,24 +172,6 @@ GeneratedSql BuildColumnSelectSql(const GeneratedSqlFacts& facts, const CSchemaO
 namespace generatedsql
 {
 
-namespace
-{
-
-// SQL Server's driver names numbered procedures "name;1": the number is not
-// part of the object's name. Any other ";" belongs to the name.
-QString WithoutProcedureNumber(const QString& name)
-{
-    const qsizetype semicolon = name.lastIndexOf(QLatin1Char(';'));
-    if (semicolon < 0 || semicolon + 1 == name.size())
-        return name;
-    for (qsizetype i = semicolon + 1; i < name.size(); ++i)
-        if (!name.at(i).isDigit() || name.at(i).unicode() > 127)
-            return name;
-    return name.left(semicolon);
-}
-
-} // namespace
-
 Quotes QuotesOf(const GeneratedSqlFacts& facts)
 {
     if (facts.strQuotePrefix.isEmpty() || facts.strQuoteSuffix.isEmpty())
@@ -202,7 +201,7 @@ QString TSqlObjectLiteral(const GeneratedSqlFacts& facts, const CSchemaObjectInf
 {
     const Quotes q = QuotesOf(facts);
     return QuoteSqlLiteral(QuoteQualifiedName(q.open, record.m_strSchema,
-                                              WithoutProcedureNumber(record.m_strName), q.close,
+                                              GeneratedProcedureName(facts, record), q.close,
                                               QStringLiteral(".")));
 }
 

@@ -83,6 +83,12 @@ std::optional<int> ParseRowLimit(const QString& text);
 // bBackslashEscapes, backslashes doubled too.
 QString QuoteSqlLiteral(const QString& value, bool bBackslashEscapes = false);
 
+// The name a T-SQL server knows a procedure by. Its drivers list a procedure
+// as "name;n", n the procedure's group number, which is cut off; any other
+// ";" belongs to the name, so "a;b;1" names "a;b". Tables, views and the
+// names of every other DBMS stay whole.
+QString GeneratedProcedureName(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record);
+
 // The record's name quoted and qualified with its schema; for MySQL a name
 // the driver gave as catalog, separator and table is quoted as two parts.
 QString GeneratedObjectName(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record);
@@ -98,6 +104,8 @@ GeneratedSql BuildColumnSelectSql(const GeneratedSqlFacts& facts, const CSchemaO
                                   const QStringList& columns, int nRows);
 
 // The definition of a table; empty when the DBMS has no statement for it.
+// Oracle adds one statement per index, each name once, in ascending byte
+// order of the names' UTF-8 text.
 GeneratedSql BuildTableDefinitionSql(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& table,
                                      const QStringList& indexNames);
 

@@ -6,6 +6,8 @@
 #include "common/Identifiers.h"
 #include "explorer/GeneratedSqlParts.h"
 
+#include <map>
+
 namespace
 {
 
@@ -190,13 +192,14 @@ GeneratedSql BuildTableDefinitionSql(const GeneratedSqlFacts& facts, const CSche
     {
         result.bResultsInText = true;
         result.strSql = OracleDdl(facts, QStringLiteral("TABLE"), name, schema);
-        QStringList indexes = indexNames;
-        indexes.sort();
-        indexes.removeDuplicates();
-        if (!indexes.isEmpty())
+        // Byte order of the UTF-8 text, each name once.
+        std::map<QByteArray, QString> indexes;
+        for (const QString& index : indexNames)
+            indexes.emplace(index.toUtf8(), index);
+        if (!indexes.empty())
         {
             const QString sep = SeparatorFor(facts, result);
-            for (const QString& index : indexes)
+            for (const auto& [key, index] : indexes)
                 result.strSql += QLatin1Char('\n') + sep + QLatin1Char('\n') +
                                  OracleDdl(facts, QStringLiteral("INDEX"), index, schema);
         }

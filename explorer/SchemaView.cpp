@@ -98,6 +98,7 @@ void CSchemaView::RegisterCommands()
     RegisterFilterCommands();
     RegisterFindCommands();
     RegisterSqlCommands();
+    RegisterSaveCommands();
 }
 
 void CSchemaView::focusInEvent(QFocusEvent* event)

@@ -215,9 +215,16 @@ public:
     // or a procedure column's name. GetCopyText is empty for other nodes.
     QString GetCopyText() const;
     void OnEditCopy();
-    // Save As: the SELECT of all rows, run in save mode into the file the
-    // export dialog names (nFormat an ExportFormat).
+    // Save As (SchemaViewSave.cpp): the SELECT of all rows, run in save mode
+    // into the file the export dialog names (nFormat an ExportFormat). Save
+    // and Save As of the File menu do the same in export format while the
+    // explorer has the focus, enabled by CanSaveSelection: a table, view or
+    // selected columns, the connection open and nothing running.
     void SaveObjectAs(int nFormat);
+    BOOL CanSaveSelection() const;
+    // The names of the table's indexes from the indexes rowset, each once,
+    // in ascending byte order; provider failures are thrown.
+    void ReadIndexNames(const CSchemaObjectInfo& table, QStringList& indexNames);
     // Definition of the selected table, view or procedure
     // (SchemaViewDefinitions.cpp).
     void OnDefinition();
@@ -283,6 +290,7 @@ private:
     BOOL IsWindowBusy() const;
     // The popups and commands of objects and columns (SchemaViewMenus.cpp).
     void RegisterSqlCommands();
+    void RegisterSaveCommands();
     QMenu* GetObjectContextMenu(int nKind);
     BOOL CanSelectRows() const;
     BOOL CanCopy() const;

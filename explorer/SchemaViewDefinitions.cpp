@@ -2,13 +2,21 @@
 // appended and run with the switches it needs for that one run (text
 // results, a temporary separator, the definition column, the batch kind);
 // OnRunDone, called by the window when the run has ended, puts back the
-// results mode and the separator that the run borrowed.
+// results mode and the separator that the run borrowed. An Oracle table's
+// definition reads the names of its indexes from the indexes rowset and adds
+// one statement for each.
 #include "explorer/SchemaView.h"
 
+#include "common/ComHelpers.h"
+#include "common/ErrorText.h"
 #include "explorer/GeneratedSql.h"
+#include "explorer/SchemaRowText.h"
+#include "platform/ado/Ado.h"
 #include "querywindow/ChildFrame.h"
 
-#include <set>
+#include <map>
+#include <optional>
+#include <vector>
 
 BOOL CSchemaView::CanShowDefinition() const
 {
@@ -34,12 +42,70 @@ void CSchemaView::OnDefinition()
     if (!record)
         return;
     const GeneratedSqlFacts facts = GetGeneratedSqlFacts();
-    const GeneratedSql generated = IsTableLikeKind(nKind)
-                                       ? BuildTableDefinitionSql(facts, *record, QStringList())
-                                       : BuildDefinitionSql(facts, *record, nKind == kindProcedure);
+    GeneratedSql generated;
+    if (IsTableLikeKind(nKind))
+    {
+        SetStatusText(QStringLiteral("Please wait..."));
+        QStringList indexNames;
+        if (facts.bOracle92)
+        {
+            try
+            {
+                ReadIndexNames(*record, indexNames);
+            }
+            catch (...)
+            {
+                // Without its indexes the table's own statement still runs.
+                indexNames.clear();
+            }
+        }
+        generated = BuildTableDefinitionSql(facts, *record, indexNames);
+        SetStatusText(QString());
+    }
+    else
+        generated = BuildDefinitionSql(facts, *record, nKind == kindProcedure);
     if (generated.strSql.isEmpty())
         return;
     RunGenerated(generated, *record);
+}
+
+void CSchemaView::ReadIndexNames(const CSchemaObjectInfo& table, QStringList& indexNames)
+{
+    indexNames.clear();
+    // The connection serves one caller at a time.
+    StopLoading();
+    QString name = table.m_strName;
+    const QString& sep = m_pChildFrame->m_strCatalogSeparator;
+    if (m_pChildFrame->m_bDbmsMySql && !sep.isEmpty() && name.contains(sep))
+        name = name.mid(name.indexOf(sep) + sep.size());
+    const auto textOrEmpty = [](const QString& text)
+    { return text.isEmpty() ? _variant_t() : _variant_t(text); };
+    std::vector<_variant_t> restrictions;
+    const HRESULT hr =
+        BuildRestrictionArray({textOrEmpty(table.m_strCatalog), textOrEmpty(table.m_strSchema),
+                               _variant_t(), _variant_t(), _variant_t(name)},
+                              restrictions);
+    if (FAILED(hr))
+        _com_raise_error(hr);
+    const ADODB::RecordsetPtr rowset =
+        m_pChildFrame->m_pConnection->OpenSchema(ADODB::adSchemaIndexes, restrictions);
+    if (!rowset || rowset->BOF())
+        return;
+    // Byte order of the UTF-8 text, each name once; a row of another table
+    // the provider let through is not this table's index.
+    std::map<QByteArray, QString> names;
+    for (; !rowset->EndOfFile(); rowset->MoveNext())
+    {
+        if (RowText(*rowset, "INDEX_CATALOG") != table.m_strCatalog ||
+            RowText(*rowset, "INDEX_SCHEMA") != table.m_strSchema ||
+            RowText(*rowset, "TABLE_NAME") != name)
+            continue;
+        const std::optional<_variant_t> index = RowValue(*rowset, "INDEX_NAME");
+        const QString text = index ? VariantToText(*index) : QString();
+        names.emplace(text.toUtf8(), text);
+    }
+    for (const auto& [key, text] : names)
+        indexNames.append(text);
 }
 
 void CSchemaView::RunGenerated(const GeneratedSql& generated, const CSchemaObjectInfo& record)

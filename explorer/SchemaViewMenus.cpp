@@ -6,7 +6,6 @@
 #include "explorer/SchemaView.h"
 
 #include "app/MainFrame.h"
-#include "common/FileHelpers.h"
 #include "explorer/GeneratedSql.h"
 #include "explorer/RowCountDlg.h"
 #include "platform/ui/Clipboard.h"
@@ -104,38 +103,16 @@ QString CSchemaView::GetCopyText() const
         const CSchemaObjectInfo* record = GetObjectInfo(hItem);
         if (!record)
             return QString();
-        QString name = record->m_strName;
+        QString name = GeneratedProcedureName(facts, *record);
         const QString& sep = facts.strCatalogSeparator;
         if (facts.bDbmsMySql && !sep.isEmpty() && name.contains(sep))
             name = record->m_strCatalog + facts.strQuoteSuffix + sep + facts.strQuotePrefix +
                    name.mid(name.indexOf(sep) + sep.size());
-        // T-SQL's driver gives a procedure's number after ";".
-        if (facts.bTSqlFamily && name.contains(QLatin1Char(';')))
-            name.truncate(name.indexOf(QLatin1Char(';')));
         return name;
     }
     if (nKind == kindProcedureColumn)
         return GetItemText(hItem);
     return QString();
-}
-
-void CSchemaView::SaveObjectAs(int nFormat)
-{
-    if (!CanSelectRows())
-        return;
-    QString name;
-    const QString sql = BuildSelectSql(-1, &name);
-    if (sql.isEmpty())
-        return;
-    const GeneratedSqlFacts facts = GetGeneratedSqlFacts();
-    for (const QString& quote : {facts.strQuotePrefix, facts.strQuoteSuffix, QStringLiteral("\"")})
-    {
-        if (!quote.isEmpty())
-            name.remove(quote);
-    }
-    name = MakeSafeFileName(name);
-    m_pChildFrame->ExecuteAndSaveWithDialog(
-        name, QStringLiteral("Save ") + name + QStringLiteral(" As"), nFormat, &sql);
 }
 
 void CSchemaView::OnEditCopy()

@@ -3,6 +3,7 @@
 // lexer check that no part of a hostile name ever lands outside its quotes
 // or literal in any statement of any kind; the Return Top... row limits.
 #include "explorer/GeneratedSql.h"
+#include "explorer/SchemaNodeKind.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,12 @@ CSchemaObjectInfo Record(const QString& name, const QString& schema,
                          const QString& catalog = QString())
 {
     return CSchemaObjectInfo(name, type, catalog, schema, QString(), 3, false);
+}
+
+CSchemaObjectInfo Procedure(const QString& name)
+{
+    return CSchemaObjectInfo(name, QStringLiteral("Procedure"), QString(), QStringLiteral("dbo"),
+                             QString(), kindProcedure, false);
 }
 
 struct TextCase
@@ -176,11 +183,7 @@ TEST(GeneratedSqlTest, StatementTextPerDbmsKindQuotesEveryName)
          },
          QStringLiteral("exec sp_help '[dbo].[o''b]];DROP]'")},
         {"SQL Server numbered procedure text",
-         [&]
-         {
-             return BuildDefinitionSql(SqlServer(),
-                                       Record(QStringLiteral("p;12"), QStringLiteral("dbo")), true);
-         },
+         [&] { return BuildDefinitionSql(SqlServer(), Procedure(QStringLiteral("p;12")), true); },
          QStringLiteral("exec sp_helptext '[dbo].[p]'")},
         {"SQL Server column dependencies",
          [&]
@@ -205,6 +208,71 @@ TEST(GeneratedSqlTest, StatementTextPerDbmsKindQuotesEveryName)
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(c.build().strSql, c.expected) << c.label;
+}
+
+// SQL Server's driver lists a procedure as "name;n". Copy, Definition and
+// Dependencies all name the procedure without that number, and only that:
+// a ";" inside the name, a table's ";1" and other DBMSs' names stay.
+TEST(GeneratedSqlTest, TSqlProcedureNamesLoseOnlyTheirGroupNumber)
+{
+    struct Case
+    {
+        const char* name;
+        int nKind;
+        bool bTSql;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"p;1", kindProcedure, true, "p"},
+        {"p;12", kindProcedure, true, "p"},
+        {"a;b;1", kindProcedure, true, "a;b"},
+        {"p;", kindProcedure, true, "p;"},
+        {"p;x1", kindProcedure, true, "p;x1"},
+        {"p;1x", kindProcedure, true, "p;1x"},
+        {"p;\u0661", kindProcedure, true, "p;\u0661"}, // a digit, but not an ASCII one
+        {"p", kindProcedure, true, "p"},
+        {"t;1", kindTable, true, "t;1"},
+        {"p;1", kindProcedure, false, "p;1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GeneratedSqlFacts facts = SqlServer();
+        facts.bTSqlFamily = c.bTSql;
+        CSchemaObjectInfo record = Procedure(QString::fromUtf8(c.name));
+        record.m_nKind = c.nKind;
+        const QString expected = QString::fromUtf8(c.expected);
+        EXPECT_EQ(GeneratedProcedureName(facts, record), expected);
+        if (!c.bTSql)
+            continue;
+        const QString literal = QStringLiteral("'[dbo].[") + expected + QStringLiteral("]'");
+        EXPECT_EQ(BuildDefinitionSql(facts, record, c.nKind == kindProcedure).strSql,
+                  QStringLiteral("exec sp_helptext ") + literal);
+        EXPECT_EQ(BuildDependenciesSql(facts, nullptr, record).strSql,
+                  QStringLiteral("exec sp_depends ") + literal);
+    }
+}
+
+TEST(GeneratedSqlTest, OracleIndexStatementsFollowTheNamesByteOrderOnce)
+{
+    // UTF-16 would put the emoji (a surrogate pair) before U+FF21; its UTF-8
+    // bytes come after.
+    const QString fullWidth = QString::fromUtf8("\uFF21");
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    GeneratedSqlFacts facts = Oracle92();
+    facts.strBatchSeparator = QStringLiteral("/");
+    const GeneratedSql sql =
+        BuildTableDefinitionSql(facts, Record(QStringLiteral("T"), QString()),
+                                {emoji, fullWidth, QStringLiteral("B"), emoji});
+    EXPECT_EQ(sql.strSql,
+              QStringLiteral("SELECT SYS.DBMS_METADATA.GET_DDL('TABLE', 'T') FROM DUAL\n/\n"
+                             "SELECT SYS.DBMS_METADATA.GET_DDL('INDEX', 'B') FROM DUAL\n/\n"
+                             "SELECT SYS.DBMS_METADATA.GET_DDL('INDEX', '") +
+                  fullWidth +
+                  QStringLiteral("') FROM DUAL\n/\n"
+                                 "SELECT SYS.DBMS_METADATA.GET_DDL('INDEX', '") +
+                  emoji + QStringLiteral("') FROM DUAL"));
+    EXPECT_FALSE(sql.bTempSeparator);
 }
 
 TEST(GeneratedSqlTest, DefinitionSwitchesFollowTheDbms)

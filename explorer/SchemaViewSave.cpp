@@ -1,0 +1,68 @@
+// Save As of a table, view or selected columns: the SELECT of all their rows
+// goes through the window's execute-and-save, which asks for the file under
+// "Save <name> As" and, on OK, appends the statement to the editor and runs
+// it into that file. The File menu's Save and Save As mean the same while the
+// explorer has the focus, since the editor's document is not what the user
+// is looking at.
+#include "explorer/SchemaView.h"
+
+#include "app/MainApp.h"
+#include "common/FileHelpers.h"
+#include "editor/OrvaneDoc.h"
+#include "execution/ExportOptions.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WaitCursor.h"
+#include "querywindow/ChildFrame.h"
+
+void CSchemaView::RegisterSaveCommands()
+{
+    for (UINT nID : {ID_FILE_SAVE, ID_FILE_SAVE_AS})
+    {
+        ON_COMMAND(nID, [this] { SaveObjectAs(ExportFormatDelimitedText); });
+        ON_UPDATE_COMMAND_UI(nID, [this](CCmdUI* pCmdUI) { pCmdUI->Enable(CanSaveSelection()); });
+    }
+}
+
+BOOL CSchemaView::CanSaveSelection() const
+{
+    const CChildFrame* frame = m_pChildFrame;
+    if (!frame || !frame->m_bObjectExplorerVisible || frame->m_nConnectionState != 1 ||
+        frame->m_bRunning)
+        return FALSE;
+    const int nKind = GetItemKind(GetSelectedItem());
+    if (IsTableColumnKind(nKind))
+        return GetSelectedCount() > 0;
+    return IsTableLikeKind(nKind) || IsViewKind(nKind);
+}
+
+void CSchemaView::SaveObjectAs(int nFormat)
+{
+    if (!m_pChildFrame)
+        return;
+    QString name;
+    QString sql;
+    {
+        CWaitCursor wait;
+        if (m_pChildFrame->IsIconic())
+            m_pChildFrame->MDIRestore();
+        QString refusal;
+        if (!CheckResourceUsage(refusal, GetMainApp()))
+        {
+            AfxMessageBox(refusal, MB_ICONERROR);
+            return;
+        }
+        sql = BuildSelectSql(-1, &name);
+        if (sql.isEmpty())
+            return;
+        // The quotes the statement used go; without the connection's own,
+        // names were quoted SQL-92 style.
+        const bool bOwnQuotes = !m_strQuotePrefix.isEmpty() && !m_strQuoteSuffix.isEmpty();
+        for (const QString& quote : bOwnQuotes ? QStringList{m_strQuotePrefix, m_strQuoteSuffix}
+                                               : QStringList{QStringLiteral("\"")})
+            name.remove(quote);
+        name = MakeSafeFileName(name);
+    }
+    m_pChildFrame->ExecuteAndSaveWithDialog(
+        name, QStringLiteral("Save ") + name + QStringLiteral(" As"), nFormat, &sql);
+}
