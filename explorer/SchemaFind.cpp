@@ -134,6 +134,11 @@ void CSchemaView::ResetFindState()
     m_bFindReset = 1;
 }
 
+void CSchemaView::OnDeleteItem(HTREEITEM /*hItem*/)
+{
+    ResetFindState();
+}
+
 void CSchemaView::RunFind()
 {
     if (!m_pMainFrame)

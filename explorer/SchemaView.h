@@ -271,6 +271,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A deleted node ends the search cycle, which may have begun or hit there.
+    void OnDeleteItem(HTREEITEM hItem) override;
 
 private:
     // Selection rules and the tree's own keys (SchemaViewSelection.cpp).

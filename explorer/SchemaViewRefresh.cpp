@@ -213,9 +213,13 @@ void CSchemaView::OnRefresh()
 void CSchemaView::OnUpdateRefresh(CCmdUI* pCmdUI)
 {
     const int nKind = GetItemKind(GetSelectedItem());
+    // A procedures folder of a provider without procedures holds only its
+    // "not capable" leaf: there is nothing to read again.
     pCmdUI->Enable(m_pChildFrame && m_pChildFrame->m_bObjectExplorerVisible &&
-                   (nKind == kindRoot || IsFolderKind(nKind)) &&
-                   m_pChildFrame->m_nConnectionState == 1 && !m_pChildFrame->m_bRunning);
+                   m_pChildFrame->m_nConnectionState == 1 && !m_pChildFrame->m_bRunning &&
+                   (nKind == kindRoot ||
+                    (IsFolderKind(nKind) && (BaseSchemaKind(nKind) != kindProceduresFolder ||
+                                             m_pChildFrame->m_bStoredProcedures))));
 }
 
 void CSchemaView::OnExpandAll()

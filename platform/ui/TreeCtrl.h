@@ -197,10 +197,20 @@ public:
     QTreeWidgetItem* ItemFromHandle(HTREEITEM hItem) const;
     HTREEITEM HandleFromItem(const QTreeWidgetItem* item) const;
 
+protected:
+    // TVN_DELETEITEM: told of each item that goes, a parent before its
+    // children, while its handle still answers. Not told while the tree
+    // itself is destroyed. The base does nothing.
+    virtual void OnDeleteItem(HTREEITEM /*hItem*/) {}
+
 private:
     friend class CTreeCtrlItem;
 
-    void Forget(quint64 id) { m_items.remove(id); }
+    void Forget(quint64 id)
+    {
+        OnDeleteItem(HTREEITEM(id));
+        m_items.remove(id);
+    }
     QTreeWidgetItem* ParentFor(HTREEITEM hParent, bool& ok) const;
     QIcon ItemIcon(int nImage, int nSelectedImage) const;
     void ApplyStyles();

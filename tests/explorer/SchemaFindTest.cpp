@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -389,5 +390,56 @@ TEST_F(SchemaFindLargeTest, StopDuringTheLoadOfALargeFolderEndsTheSearchAndTakes
     view->m_onLoadProgress = nullptr;
     EXPECT_EQ(Find({QStringLiteral("t1499")}), QStringLiteral("t1499"));
     EXPECT_EQ(view->m_tables.size(), 1500u);
+}
+// Two tables whose names hold the text, as do three folders' names.
+class SchemaFindRefreshTest : public SchemaFindTest
+{
+protected:
+    void SetUp() override
+    {
+        Open({QStringLiteral("CREATE TABLE tab_x (c INTEGER)"),
+              QStringLiteral("CREATE TABLE tab_y (c INTEGER)")});
+    }
+};
+
+TEST_F(SchemaFindRefreshTest, ARefreshThatDeletesNodesDuringACycleStartsANewOne)
+{
+    const HTREEITEM tables = Folder("Tables");
+    ASSERT_TRUE(OpenByKey(view, tables));
+    view->SelectItem(FindChild(view, tables, QStringLiteral("tab_x")));
+    // The cycle begins at tab_x, and wraps around to the Tables folder.
+    EXPECT_EQ(Find({QStringLiteral("tab")}), QStringLiteral("tab_y"));
+    EXPECT_EQ(FindNext(), QStringLiteral("System Tables"));
+    EXPECT_EQ(FindNext(), QStringLiteral("Temporary Tables"));
+    EXPECT_EQ(FindNext(), QStringLiteral("Tables"));
+    ASSERT_EQ(view->GetSelectedItem(), tables);
+    ASSERT_TRUE(messages.empty());
+
+    // Refresh of the found folder from its menu, with no click or key that
+    // would begin a new cycle: the node the cycle began at and its first hit
+    // are deleted with the folder's old nodes.
+    window->ActivateExplorerPane();
+    const std::unique_ptr<QMenu> menu(view->GetContextMenu());
+    ASSERT_NE(menu, nullptr);
+    QAction* refresh = nullptr;
+    for (QAction* action : menu->actions())
+    {
+        if (CCommandManager::GetCommandId(action) == ID_EXPLORER_REFRESH)
+            refresh = action;
+    }
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_TRUE(refresh->isEnabled());
+    refresh->trigger();
+    testsupport::SettleEvents();
+    ASSERT_EQ(view->GetSelectedItem(), tables);
+
+    // A new cycle from the Tables folder: every hit once, then the end.
+    EXPECT_EQ(FindNext(), QStringLiteral("tab_x"));
+    EXPECT_EQ(FindNext(), QStringLiteral("tab_y"));
+    EXPECT_EQ(FindNext(), QStringLiteral("System Tables"));
+    EXPECT_EQ(FindNext(), QStringLiteral("Temporary Tables"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(FindNext(), QStringLiteral("Temporary Tables"));
+    EXPECT_EQ(messages, std::vector<QString>{Finished(QStringLiteral("tab"))});
 }
 } // namespace

@@ -260,6 +260,35 @@ TEST_F(SchemaViewSqliteTest, RefreshOfAFolderReloadsOnlyThatFolder)
     EXPECT_EQ(view->m_columns.size(), nColumns + 1);
 }
 
+TEST_F(SchemaViewSqliteTest, RefreshIsGreyedForTheProceduresFolderOfAProviderWithoutProcedures)
+{
+    const auto refreshEnabled = [this](HTREEITEM hItem)
+    {
+        view->SelectItem(hItem);
+        window->ActivateExplorerPane();
+        const std::unique_ptr<QMenu> menu(view->GetContextMenu());
+        EXPECT_NE(menu, nullptr);
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+        {
+            if (action->text() == QStringLiteral("Refres&h"))
+                return action->isEnabled();
+        }
+        ADD_FAILURE() << "no Refresh item";
+        return false;
+    };
+    const HTREEITEM procedures = Folder("Packages/Procedures/Functions");
+    ASSERT_TRUE(OpenByKey(view, procedures));
+    ASSERT_EQ(view->GetItemText(view->GetChildItem(procedures)),
+              QString::fromLatin1(kNotCapableItemText));
+    ASSERT_EQ(window->m_bStoredProcedures, 0);
+    EXPECT_FALSE(refreshEnabled(procedures));
+    EXPECT_TRUE(refreshEnabled(Folder("Tables")));
+    EXPECT_TRUE(refreshEnabled(root));
+    // A provider with procedures refreshes the folder.
+    window->m_bStoredProcedures = 1;
+    EXPECT_TRUE(refreshEnabled(procedures));
+}
+
 TEST_F(SchemaViewSqliteTest, CollapseAllRebuildsTheRootAndUnloadsEverything)
 {
     const HTREEITEM tables = Folder("Tables");

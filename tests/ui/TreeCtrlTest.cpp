@@ -77,6 +77,50 @@ TEST(TreeCtrlTest, HandlesDieWithTheirItemsAndAreNotReused)
     EXPECT_TRUE(tree.GetItemText(fresh).isEmpty());
 }
 
+// A tree that writes down what it is told of deleted items: the text each
+// handle still answers with.
+class CDeleteLogTree : public CTreeCtrl
+{
+public:
+    ~CDeleteLogTree() override { m_pLog = nullptr; }
+    QStringList* m_pLog = nullptr;
+
+protected:
+    void OnDeleteItem(HTREEITEM hItem) override
+    {
+        if (m_pLog)
+            m_pLog->append(GetItemText(hItem));
+    }
+};
+
+TEST(TreeCtrlTest, EachDeletedItemIsToldParentFirstWhileItsHandleAnswers)
+{
+    QStringList log;
+    {
+        CDeleteLogTree tree;
+        tree.m_pLog = &log;
+        const HTREEITEM parent = tree.InsertItem("parent");
+        const HTREEITEM child = tree.InsertItem("child", parent);
+        tree.InsertItem("grandchild", child);
+        tree.InsertItem("other", parent);
+        const HTREEITEM second = tree.InsertItem("second");
+
+        ASSERT_TRUE(tree.DeleteItem(child));
+        EXPECT_EQ(log, QStringList({"child", "grandchild"}));
+        log.clear();
+        ASSERT_TRUE(tree.Expand(parent, TVE_COLLAPSE | TVE_COLLAPSERESET));
+        EXPECT_EQ(log, QStringList({"other"}));
+        log.clear();
+        tree.InsertItem("again", second);
+        ASSERT_TRUE(tree.DeleteAllItems());
+        EXPECT_EQ(log, QStringList({"parent", "second", "again"}));
+        log.clear();
+        tree.InsertItem("left at the end");
+    }
+    // The tree's own end tells nothing.
+    EXPECT_TRUE(log.isEmpty());
+}
+
 TEST(TreeCtrlTest, NavigationFollowsTheTree)
 {
     CTreeCtrl tree;
