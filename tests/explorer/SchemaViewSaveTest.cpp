@@ -213,7 +213,15 @@ TEST_F(SchemaViewSaveTest, EachFormatOfTheSaveAsPopupWritesTheTablesRowsIntoTheC
         QAction* item = MenuItem(hostile, c.nID);
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isEnabled());
+        // A minimised window comes back for its Save As.
+        window->GetMDISubWindow()->showMinimized();
+        window->MDIActivate();
+        testsupport::SettleEvents();
+        ASSERT_TRUE(window->IsIconic());
+        window->SetActiveView(view);
+        ASSERT_EQ(frame->GetActiveFrame(), window);
         const DialogSeen seen = SaveInto(QString::fromLatin1(c.file), [item] { item->trigger(); });
+        EXPECT_FALSE(window->IsIconic());
         // The table's name without its quotes, made safe.
         EXPECT_EQ(seen.title, QStringLiteral("Save x__DROP_TABLE_plain____ As"));
         EXPECT_TRUE(seen.proposed.startsWith(QStringLiteral("x__DROP_TABLE_plain____")))
