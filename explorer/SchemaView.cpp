@@ -76,6 +76,9 @@ CSchemaView::CSchemaView(QWidget* parent) : COVTreeView(parent)
 
 CSchemaView::~CSchemaView()
 {
+    // Nodes taken back now end no search cycle: the main frame may be
+    // going too.
+    m_bFindReset = 1;
     // The worker reads through the window's connection and posts here.
     EndNodeLoad();
 }
