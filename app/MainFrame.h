@@ -257,6 +257,10 @@ public:
     // keeps its number and id. With pParent the popup is first appended to
     // it as "&Open Connections".
     void BuildOpenConnectionsMenu(QMenu* pParent, QMenu* pPopup, int nStart, BOOL bConnectedOnly);
+    // With the option "Display OC in CM" on: a separator and the
+    // "&Open Connections" submenu of the connected windows at the end of a
+    // context menu.
+    void AppendOpenConnectionsMenu(QMenu* pMenu);
     // Activates the window of item nID (65280 + its place in the list),
     // maximised like the active one; FALSE when there is none.
     BOOL OnOpenConnection(UINT nID);

@@ -403,6 +403,16 @@ void CMainFrame::BuildOpenConnectionsMenu(QMenu* pParent, QMenu* pPopup, int nSt
     }
 }
 
+void CMainFrame::AppendOpenConnectionsMenu(QMenu* pMenu)
+{
+    if (!m_bDisplayOpenConnections || !pMenu)
+        return;
+    auto* pPopup = new QMenu(pMenu);
+    pPopup->addAction(QStringLiteral("(Empty)"));
+    pMenu->addSeparator();
+    BuildOpenConnectionsMenu(pMenu, pPopup, 0, TRUE);
+}
+
 BOOL CMainFrame::OnOpenConnection(UINT nID)
 {
     CWaitCursor wait;

@@ -15,8 +15,6 @@
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
 
-#include <QContextMenuEvent>
-#include <QMenu>
 #include <QScrollBar>
 
 #include <optional>
@@ -109,49 +107,6 @@ void CSchemaView::focusInEvent(QFocusEvent* event)
     COVTreeView::focusInEvent(event);
     if (CFrameWnd* frame = GetParentFrame())
         frame->SetActiveView(this);
-}
-
-QMenu* CSchemaView::GetContextMenu()
-{
-    const int nKind = GetItemKind(GetSelectedItem());
-    if (!m_pMainFrame || nKind < 0 || IsNoDataKind(nKind))
-        return nullptr;
-    if (nKind != kindRoot && !IsFolderKind(nKind))
-        return GetObjectContextMenu(nKind);
-    CCommandManager& commands = m_pMainFrame->Commands();
-    auto* menu = new QMenu(this);
-    if (nKind == kindRoot)
-    {
-        menu->addAction(commands.AddCommand(ID_EXPLORER_EXPAND_ALL, QStringLiteral("&Expand All")));
-        menu->addAction(
-            commands.AddCommand(ID_EXPLORER_COLLAPSE_ALL, QStringLiteral("C&ollapse All")));
-        menu->addSeparator();
-    }
-    else
-    {
-        QMenu* filter = menu->addMenu(QStringLiteral("Filter"));
-        filter->addAction(
-            commands.AddCommand(ID_EXPLORER_FILTER_SETTINGS, QStringLiteral("Settings...")));
-        filter->addAction(commands.AddCommand(ID_EXPLORER_REMOVE_FILTER, QStringLiteral("Remove")));
-        commands.UpdateMenu(filter);
-        menu->addAction(
-            commands.AddCommand(ID_EXPLORER_SORT_ASCENDING, QStringLiteral("Sor&t Ascending")));
-        menu->addAction(
-            commands.AddCommand(ID_EXPLORER_SORT_DESCENDING, QStringLiteral("Sort D&escending")));
-        menu->addAction(commands.AddCommand(ID_EXPLORER_RESTORE_FOLDER_ORDER,
-                                            QStringLiteral("Restore Ori&ginal Order")));
-        menu->addSeparator();
-    }
-    menu->addAction(commands.AddCommand(ID_EXPLORER_REFRESH, QStringLiteral("Refres&h")));
-    commands.UpdateMenu(menu);
-    return menu;
-}
-
-void CSchemaView::contextMenuEvent(QContextMenuEvent* event)
-{
-    const std::unique_ptr<QMenu> menu(GetContextMenu());
-    if (menu)
-        menu->exec(event->globalPos());
 }
 
 void CSchemaView::SetTreeStyle(unsigned nStyleBit, BOOL bOn)

@@ -94,6 +94,17 @@ constexpr UINT ID_EXPLORER_SAVE_EXPORT = 33129;
 constexpr UINT ID_EXPLORER_SAVE_HTML = 33284;
 constexpr UINT ID_EXPLORER_SAVE_XML = 33130;
 constexpr UINT ID_EXPLORER_SAVE_ADTG = 33131;
+// "Dependencie&s" of an object or column.
+constexpr UINT ID_EXPLORER_DEPENDENCIES = 33116;
+// The items that open the schema property sheet on one of its pages. This
+// program has no schema property sheet, so the popups show them greyed.
+constexpr UINT ID_EXPLORER_PROPERTIES = 32845;
+constexpr UINT ID_EXPLORER_CONNECTION_STRING = 181;
+constexpr UINT ID_EXPLORER_RELATIONSHIPS = 178;
+constexpr UINT ID_EXPLORER_INDEXES = 179;
+constexpr UINT ID_EXPLORER_CONSTRAINTS = 180;
+constexpr UINT ID_EXPLORER_TABLE_PERMISSIONS = 185;
+constexpr UINT ID_EXPLORER_COLUMN_PERMISSIONS = 186;
 
 // Texts of the leaves that stand for no object.
 inline constexpr char kExceptionItemText[] = "<Exception occurred>";
@@ -129,9 +140,11 @@ public:
     void SetTreeStyle(unsigned nStyleBit, BOOL bOn);
     void ApplyExplorerFont(const QFont& font);
 
-    // The popup of the selected root or folder with the tree's own
-    // commands (Expand All, Collapse All, Refresh), refreshed; null for
-    // other nodes. The caller owns it.
+    // The popup of the selected node's kind with its items greyed by the
+    // window's state as it is now, and the open connections appended when
+    // the main frame shows them; null when no node is selected. Its items
+    // run their commands through the view. The caller owns it
+    // (SchemaViewContextMenu.cpp).
     QMenu* GetContextMenu();
 
     // A folder, table, view or procedure the user opens is read on a worker
@@ -228,6 +241,10 @@ public:
     // Definition of the selected table, view or procedure
     // (SchemaViewDefinitions.cpp).
     void OnDefinition();
+    // Dependencies of the selected object or column: appends and runs the
+    // DBMS's statement for them; nothing while the window runs or when the
+    // DBMS has none.
+    void OnDependencies();
     // Called by the window when a run has ended: gives back the results
     // mode and the separator a generated statement's run borrowed.
     void OnRunDone();
@@ -290,10 +307,14 @@ private:
 
     // True while a run or a Find in Files run goes on (or no window).
     BOOL IsWindowBusy() const;
-    // The popups and commands of objects and columns (SchemaViewMenus.cpp).
+    // The commands of objects and columns (SchemaViewMenus.cpp).
     void RegisterSqlCommands();
     void RegisterSaveCommands();
-    QMenu* GetObjectContextMenu(int nKind);
+    // The context menu (SchemaViewContextMenu.cpp): the popup of a kind
+    // with every item enabled, then greyed by the window's state.
+    QMenu* BuildContextMenu(int nKind);
+    void UpdateFilterMenu(QMenu* pPopup, int nKind);
+    void GreyContextMenu(QMenu* pPopup, int nKind);
     BOOL CanSelectRows() const;
     BOOL CanCopy() const;
     BOOL CanShowDefinition() const;

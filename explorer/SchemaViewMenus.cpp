@@ -1,8 +1,9 @@
-// The popups of the explorer's objects and columns and the commands they
-// hold that select rows and copy names. Items that cannot act now are
-// greyed by their update handlers, which the popup runs before it shows:
-// nothing selects while the window runs or is not connected, and columns
-// need a selected item.
+// The commands of the explorer's objects and columns that select rows,
+// copy names, save rows and show dependencies. Their update handlers refuse
+// them where they cannot act: nothing selects while the window runs or is
+// not connected, and columns need a selected item. The context menu that
+// offers them is SchemaViewContextMenu.cpp; Shift+F10 opens it as the Menu
+// key does.
 #include "explorer/SchemaView.h"
 
 #include "app/MainFrame.h"
@@ -15,7 +16,8 @@
 #include "platform/ui/MessageBox.h"
 #include "querywindow/ChildFrame.h"
 
-#include <QMenu>
+#include <QContextMenuEvent>
+#include <QShortcut>
 
 void CSchemaView::RegisterSqlCommands()
 {
@@ -42,6 +44,19 @@ void CSchemaView::RegisterSqlCommands()
     }
     ON_COMMAND(ID_EDIT_COPY, [this] { OnEditCopy(); });
     ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, [this](CCmdUI* pCmdUI) { pCmdUI->Enable(CanCopy()); });
+    ON_COMMAND(ID_EXPLORER_DEPENDENCIES, [this] { OnDependencies(); });
+
+    // The window system here sends a keyboard context menu for the Menu key
+    // only; Shift+F10 is the other key users know for it.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    menuKey->setContext(Qt::WidgetShortcut);
+    connect(menuKey, &QShortcut::activated, this,
+            [this]
+            {
+                QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(),
+                                        mapToGlobal(QPoint()));
+                contextMenuEvent(&event);
+            });
 }
 
 BOOL CSchemaView::CanSelectRows() const
@@ -125,44 +140,36 @@ void CSchemaView::OnEditCopy()
     ui::SetClipboardText(text, errorText);
 }
 
-QMenu* CSchemaView::GetObjectContextMenu(int nKind)
+void CSchemaView::OnDependencies()
 {
-    CCommandManager& commands = m_pMainFrame->Commands();
-    auto* menu = new QMenu(this);
-    const bool bColumn = IsTableColumnKind(nKind);
-    if (IsTableLikeKind(nKind) || IsViewKind(nKind) || bColumn)
+    if (IsWindowBusy())
+        return;
+    const CChildFrame& frame = *m_pChildFrame;
+    if (!frame.m_bCanShowDependencies && !frame.m_bCanShowDependenciesEx &&
+        !frame.m_bDbmsInformix && !frame.m_bDbmsDb2)
+        return;
+    const HTREEITEM hItem = GetSelectedItem();
+    const int nKind = GetItemKind(hItem);
+    const CSchemaColumnInfo* column = nullptr;
+    const CSchemaObjectInfo* record = nullptr;
+    if (IsTableColumnKind(nKind))
     {
-        QMenu* rows = menu->addMenu(bColumn ? QStringLiteral("Selec&t") : QStringLiteral("&Open"));
-        rows->addAction(
-            commands.AddCommand(bColumn ? ID_EXPLORER_SELECT_TOP_ROWS : ID_EXPLORER_OPEN_TOP_ROWS,
-                                QStringLiteral("Return &Top...")));
-        rows->addAction(
-            commands.AddCommand(bColumn ? ID_EXPLORER_SELECT_ALL_ROWS : ID_EXPLORER_OPEN_ALL_ROWS,
-                                QStringLiteral("Return &All Rows")));
-        commands.UpdateMenu(rows);
-        menu->addSeparator();
+        column = GetColumnInfo(hItem);
+        record = column ? GetObjectInfo(GetParentItem(hItem)) : nullptr;
     }
-    if (IsObjectKind(nKind))
+    else if (IsObjectKind(nKind))
+        record = GetObjectInfo(hItem);
+    if (!record)
+        return;
+    SetStatusText(QStringLiteral("Please wait..."));
+    const GeneratedSql generated = BuildDependenciesSql(
+        GetGeneratedSqlFacts(), column ? &column->m_strName : nullptr, *record);
+    // A DBMS without a dependency statement appends nothing.
+    if (generated.strSql.isEmpty())
     {
-        menu->addAction(commands.AddCommand(IsTableLikeKind(nKind) ? ID_EXPLORER_TABLE_DEFINITION
-                                                                   : ID_EXPLORER_VIEW_DEFINITION,
-                                            QStringLiteral("&Definition")));
-        menu->addSeparator();
+        SetStatusText(QString());
+        return;
     }
-    menu->addAction(commands.AddCommand(ID_EDIT_COPY, QStringLiteral("&Copy")));
-    if (IsTableLikeKind(nKind) || IsViewKind(nKind) || bColumn)
-    {
-        menu->addSeparator();
-        QMenu* save = menu->addMenu(QStringLiteral("Save &As"));
-        save->addAction(
-            commands.AddCommand(ID_EXPLORER_SAVE_EXPORT, QStringLiteral("&Export Files...")));
-        save->addAction(
-            commands.AddCommand(ID_EXPLORER_SAVE_HTML, QStringLiteral("&HTML Files...")));
-        save->addAction(commands.AddCommand(ID_EXPLORER_SAVE_XML, QStringLiteral("&XML Files...")));
-        save->addAction(
-            commands.AddCommand(ID_EXPLORER_SAVE_ADTG, QStringLiteral("&ADTG Files...")));
-        commands.UpdateMenu(save);
-    }
-    commands.UpdateMenu(menu);
-    return menu;
+    QString sql = generated.strSql;
+    AppendAndRun(sql);
 }

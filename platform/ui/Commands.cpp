@@ -50,6 +50,12 @@ UINT CCommandManager::GetCommandId(const QAction* action)
     return action ? action->property(kCommandIdProperty).toUInt() : 0;
 }
 
+void CCommandManager::SetCommandId(QAction* action, UINT nID)
+{
+    if (action)
+        action->setProperty(kCommandIdProperty, nID);
+}
+
 void CCommandManager::SetRoutingTarget(std::function<CCmdTarget*()> target)
 {
     m_target = std::move(target);

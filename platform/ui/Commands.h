@@ -45,6 +45,10 @@ public:
     QAction* GetAction(UINT nID) const;
     // The command id of an action of any manager; 0 for other actions.
     static UINT GetCommandId(const QAction* action);
+    // Marks an action that a window made and runs itself (a popup whose
+    // items it enables by its own rules) with the command id it stands for,
+    // so GetCommandId reads it; the manager neither updates nor runs it.
+    static void SetCommandId(QAction* action, UINT nID);
 
     // Where routing starts; an empty function restores the default.
     void SetRoutingTarget(std::function<CCmdTarget*()> target);

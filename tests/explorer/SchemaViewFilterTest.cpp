@@ -88,7 +88,7 @@ protected:
         if (!menu)
             return nullptr;
         for (QAction* action : menu->actions())
-            if (action->menu() && action->text() == QLatin1String("Filter"))
+            if (action->menu() && action->text() == QLatin1String("F&ilter"))
                 for (QAction* item : action->menu()->actions())
                     if (item->text() == text)
                         return item;
@@ -190,7 +190,7 @@ TEST_F(SchemaViewFilterTest, SettingsDialogStoresTheFilterAndRemoveTakesItAway)
 {
     const HTREEITEM tables = FolderOfKind(kindTablesFolder);
     std::unique_ptr<QMenu> menu;
-    QAction* remove = FilterItem(tables, QStringLiteral("Remove"), menu);
+    QAction* remove = FilterItem(tables, QStringLiteral("&Remove"), menu);
     ASSERT_NE(remove, nullptr);
     EXPECT_FALSE(remove->isEnabled()); // nothing to remove yet
 
@@ -216,7 +216,7 @@ TEST_F(SchemaViewFilterTest, SettingsDialogStoresTheFilterAndRemoveTakesItAway)
             qobject_cast<QComboBox*>(dialog->Control(1118))->setCurrentText(QStringLiteral("*"));
             return IDOK;
         });
-    QAction* settings = FilterItem(tables, QStringLiteral("Settings..."), menu);
+    QAction* settings = FilterItem(tables, QStringLiteral("Sett&ings..."), menu);
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(settings->isEnabled());
     settings->trigger();
@@ -238,7 +238,7 @@ TEST_F(SchemaViewFilterTest, SettingsDialogStoresTheFilterAndRemoveTakesItAway)
                                QStringLiteral("Name_Filter_String_0")),
               QStringLiteral("order"));
 
-    remove = FilterItem(tables, QStringLiteral("Remove"), menu);
+    remove = FilterItem(tables, QStringLiteral("&Remove"), menu);
     ASSERT_NE(remove, nullptr);
     ASSERT_TRUE(remove->isEnabled());
     remove->trigger();
