@@ -469,6 +469,32 @@ TEST_F(SchemaViewContextMenuTest, AClosedConnectionGreysWhatNeedsItAndKeepsTheTr
                       {ID_EXPLORER_SAVE_HTML, false}}));
 }
 
+TEST_F(SchemaViewContextMenuTest, AFindInFilesRunGreysOnlyWhatWouldRunSql)
+{
+    window->m_bCanShowTableDefinition = 1;
+    window->m_bCanShowDependencies = 1;
+    ASSERT_TRUE(OpenByKey(view, tables));
+    const HTREEITEM plain = Child(tables, "plain");
+    window->m_bFindInFilesMode = 1;
+    EXPECT_EQ(
+        States(root, {ID_EXPLORER_EXPAND_ALL, ID_EDIT_FIND, ID_EXPLORER_REFRESH}),
+        Expect(
+            {{ID_EXPLORER_EXPAND_ALL, true}, {ID_EDIT_FIND, true}, {ID_EXPLORER_REFRESH, true}}));
+    EXPECT_EQ(States(plain, {ID_EXPLORER_OPEN_TOP_ROWS, ID_EXPLORER_TABLE_DEFINITION,
+                             ID_EXPLORER_DEPENDENCIES, ID_EDIT_COPY, ID_EDIT_FIND,
+                             ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, ID_EXPLORER_SAVE_XML}),
+              Expect({{ID_EXPLORER_OPEN_TOP_ROWS, false},
+                      {ID_EXPLORER_TABLE_DEFINITION, false},
+                      {ID_EXPLORER_DEPENDENCIES, false},
+                      {ID_EDIT_COPY, true},
+                      {ID_EDIT_FIND, true},
+                      {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, true},
+                      {ID_EXPLORER_SAVE_XML, false}}));
+    window->m_bFindInFilesMode = 0;
+    EXPECT_EQ(States(plain, {ID_EXPLORER_TABLE_DEFINITION, ID_EXPLORER_DEPENDENCIES}),
+              Expect({{ID_EXPLORER_TABLE_DEFINITION, true}, {ID_EXPLORER_DEPENDENCIES, true}}));
+}
+
 TEST_F(SchemaViewContextMenuTest, TheSortInForceAndAnUnchangedOrderAreGreyed)
 {
     ASSERT_TRUE(OpenByKey(view, tables));
