@@ -10,6 +10,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6svg6 libgl-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
   postgresql sqlite3 shared-mime-info xsltproc
+  # MariaDB's server programs without the system service: the tests start
+  # a throwaway server of their own.
+  mariadb-server-core mariadb-client-core odbc-mariadb
   libreoffice-calc-nogui
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev

@@ -164,6 +164,7 @@ struct KnownDriver
 const KnownDriver kKnownDrivers[] = {
     {"SQLite3", "libsqlite3odbc.so", "SQLite3 ODBC Driver", true},
     {"PostgreSQL Unicode", "psqlodbcw.so", "PostgreSQL ODBC driver (Unicode version)", false},
+    {"MariaDB Unicode", "libmaodbc.so", "MariaDB Connector/ODBC (Unicode)", false},
 };
 
 struct DriverList

@@ -162,7 +162,8 @@ public:
     // The process-wide folder that ODBCSYSINI points at while a fixture lives.
     static QString DriverFolder();
     // The library declared for a driver in that folder ("SQLite3",
-    // "PostgreSQL Unicode"), or empty when the driver is not installed.
+    // "PostgreSQL Unicode", "MariaDB Unicode"), or empty when the driver is
+    // not installed.
     static QString DriverLibrary(const QString& driver);
 
 private:
