@@ -131,6 +131,8 @@ std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connecti
     else if (const FolderTypes* folder = TypesOf(BaseSchemaKind(request.nFolderKind)))
     {
         std::vector<_variant_t> values(4);
+        if (!request.strCatalog.isEmpty())
+            values[0] = _variant_t(request.strCatalog);
         if (request.bMsdasql)
             values[3] =
                 _variant_t(QStringLiteral("'TABLE'") + QString::fromLatin1(folder->restriction));

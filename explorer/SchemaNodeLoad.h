@@ -58,7 +58,8 @@ struct SchemaColumnRow
 // whether the connection goes through the OLE DB provider for ODBC (which
 // takes a list of table types), whether the DBMS is Oracle (whose packages
 // get their own type text) or MySQL (whose names may hold the catalog
-// separator), and for an object its record.
+// separator), the catalog a table-like folder is restricted to, and for an
+// object its record.
 struct SchemaLoadRequest
 {
     int nFolderKind = 0; // the node's kind
@@ -66,6 +67,12 @@ struct SchemaLoadRequest
     bool bOracle = false;
     bool bMySql = false;
     QString strCatalogSeparator;
+    // Empty for no restriction. MySQL's catalogs are its databases, and
+    // MariaDB's driver answers an unrestricted TABLES rowset with the tables
+    // and views of every database (its procedures come from the current one
+    // only); the tree shows the window's current database's, which the
+    // generated statements name without a database.
+    QString strCatalog;
     CSchemaObjectInfo object;
 };
 

@@ -46,6 +46,8 @@ SchemaLoadRequest CSchemaView::FolderRequest(int nFolderKind) const
     request.bMySql = m_pChildFrame && m_pChildFrame->m_bDbmsMySql;
     if (m_pChildFrame)
         request.strCatalogSeparator = m_pChildFrame->m_strCatalogSeparator;
+    if (request.bMySql)
+        request.strCatalog = m_pChildFrame->m_strCurrentCatalog;
     return request;
 }
 

@@ -1,0 +1,332 @@
+// The explorer of a window connected to a MariaDB server through MariaDB's
+// own ODBC driver, which the window takes for MySQL: the folders list the
+// current database's objects only (the driver would answer with every
+// database's), Definition of a table, a view, a procedure and a function
+// writes the SHOW CREATE statement with the name in backticks and shows the
+// CREATE text alone, and Return All Rows and Return Top... read exactly the
+// named table's rows. The names hold ', ", `, ], ;, -- and non-ASCII
+// letters, one of them spelling a DROP of a sibling table, which keeps its
+// row; a same-named table and procedure in another database never answer.
+#include "explorer/RowCountDlg.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/Modal.h"
+#include "results/MSHFlexGrid.h"
+#include "results/ResultView.h"
+#include "tests/explorer/ExplorerOdbcSupport.h"
+#include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/support/MariaDbServer.h"
+#include "tests/support/QueryWindowHost.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <deque>
+#include <memory>
+
+using namespace explorertest;
+
+namespace
+{
+const QString kTable = QStringLiteral("t'\"`]; DROP TABLE victim; --ü表");
+const QString kView = QStringLiteral("v'\"`];--ü表");
+const QString kProcedure = QStringLiteral("p'\"`];--ü表");
+const QString kFunction = QStringLiteral("f'\"`];--ü表");
+
+// The same names in backticks, every backtick doubled, as MySQL reads them.
+const QStringList kSetup = {
+    QStringLiteral("DROP DATABASE IF EXISTS other"),
+    QStringLiteral("DROP VIEW IF EXISTS `v'\"``];--ü表`"),
+    QStringLiteral("DROP TABLE IF EXISTS `t'\"``]; DROP TABLE victim; --ü表`, victim"),
+    QStringLiteral("DROP PROCEDURE IF EXISTS `p'\"``];--ü表`"),
+    QStringLiteral("DROP FUNCTION IF EXISTS `f'\"``];--ü表`"),
+    QStringLiteral("CREATE TABLE victim (v VARCHAR(20))"),
+    QStringLiteral("INSERT INTO victim VALUES ('kept')"),
+    QStringLiteral("CREATE TABLE `t'\"``]; DROP TABLE victim; --ü表` (`c'1` INT, `d\"``;--` "
+                   "VARCHAR(20))"),
+    QStringLiteral("INSERT INTO `t'\"``]; DROP TABLE victim; --ü表` VALUES (1, 'one'), "
+                   "(2, 'two'), (3, 'three')"),
+    QStringLiteral("CREATE VIEW `v'\"``];--ü表` AS SELECT `d\"``;--` AS w FROM "
+                   "`t'\"``]; DROP TABLE victim; --ü表` WHERE `c'1` = 2"),
+    QStringLiteral("CREATE PROCEDURE `p'\"``];--ü表`() SELECT 4242 AS answer"),
+    QStringLiteral("CREATE FUNCTION `f'\"``];--ü表`() RETURNS INT RETURN 5151"),
+    // Another database with objects of the same names.
+    QStringLiteral("CREATE DATABASE other"),
+    QStringLiteral("CREATE TABLE other.`t'\"``]; DROP TABLE victim; --ü表` (`c'1` INT, "
+                   "`d\"``;--` VARCHAR(20))"),
+    QStringLiteral(
+        "INSERT INTO other.`t'\"``]; DROP TABLE victim; --ü表` VALUES (99, 'elsewhere')"),
+    QStringLiteral("CREATE TABLE other.stranger (s INT)"),
+    QStringLiteral("CREATE PROCEDURE other.`p'\"``];--ü表`() SELECT 7777 AS answer"),
+};
+
+// Answers the "Number of Rows" dialog with one typed text.
+class RowCountAnswer
+{
+public:
+    explicit RowCountAnswer(QString typed) : m_typed(std::move(typed))
+    {
+        m_previous = ui::SetModalAnswerer(
+            [this](const ui::ModalRequest& request)
+            {
+                auto* dialog = dynamic_cast<CRowCountDlg*>(request.dialog);
+                if (!dialog || m_bAnswered)
+                {
+                    ADD_FAILURE() << "unexpected " << request.kind.toStdString() << ": "
+                                  << request.text.toStdString();
+                    return IDCANCEL;
+                }
+                m_bAnswered = true;
+                dialog->RowsEdit()->setText(m_typed);
+                return IDOK;
+            });
+    }
+    ~RowCountAnswer() { ui::SetModalAnswerer(std::move(m_previous)); }
+
+private:
+    QString m_typed;
+    bool m_bAnswered = false;
+    ui::ModalAnswerer m_previous;
+};
+
+class MySqlGeneratedSqlTest : public testsupport::QueryWindowHost
+{
+protected:
+    // The default options: column names listed in a SELECT.
+    MySqlGeneratedSqlTest() : QueryWindowHost({.clearOptions = true}) {}
+
+    void SetUp() override
+    {
+        OV_REQUIRE_MARIADB_SERVER();
+        QueryWindowHost::SetUp();
+        const testsupport::MariaDbServer& server = testsupport::MariaDbServer::Shared();
+        QString error;
+        ASSERT_TRUE(RunStatements(server.ConnectionString(), kSetup, error)) << error.toStdString();
+        window = OpenWindowConnectingTo(server.AdoConnectionString());
+        ASSERT_NE(window, nullptr);
+        // MariaDB's driver names its DBMS "MariaDB": it is MySQL to the window.
+        ASSERT_EQ(window->m_bDbmsMySql, 1) << window->m_strDbmsName.toStdString();
+        ASSERT_EQ(window->m_strQuotePrefix, QStringLiteral("`"));
+        ASSERT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
+        view = window->m_pSchemaView;
+        ASSERT_NE(view, nullptr);
+        root = view->GetRootItem();
+        ASSERT_TRUE(root);
+    }
+
+    void TearDown() override
+    {
+        menu.reset(); // a child of the view, which goes with the window
+        QueryWindowHost::TearDown();
+    }
+
+    HTREEITEM OpenFolder(const char* text)
+    {
+        const HTREEITEM folder = FindChild(view, root, QString::fromLatin1(text));
+        EXPECT_TRUE(folder) << text;
+        EXPECT_TRUE(OpenByKey(view, folder)) << text;
+        return folder;
+    }
+
+    HTREEITEM Node(const char* folderText, const QString& text)
+    {
+        const HTREEITEM node = FindChild(view, OpenFolder(folderText), text);
+        EXPECT_TRUE(node) << text.toStdString();
+        return node;
+    }
+
+    // The item nID of the node's popup or of its submenus, or null; the
+    // popup is kept in menu meanwhile.
+    QAction* MenuItem(HTREEITEM hItem, UINT nID)
+    {
+        view->SelectItem(hItem);
+        window->ActivateExplorerPane();
+        menu.reset(view->GetContextMenu());
+        if (!menu)
+            return nullptr;
+        std::deque<QMenu*> menus{menu.get()};
+        while (!menus.empty())
+        {
+            QMenu* current = menus.front();
+            menus.pop_front();
+            for (QAction* action : current->actions())
+            {
+                if (action->menu())
+                    menus.push_back(action->menu());
+                else if (CCommandManager::GetCommandId(action) == nID)
+                    return action;
+            }
+        }
+        return nullptr;
+    }
+
+    // Triggers the enabled item nID of the node's popup and waits for the run.
+    void Choose(HTREEITEM hItem, UINT nID)
+    {
+        QAction* action = MenuItem(hItem, nID);
+        ASSERT_NE(action, nullptr) << nID;
+        ASSERT_TRUE(action->isEnabled()) << nID;
+        action->trigger();
+        ASSERT_TRUE(WaitForEnd(window, 30000));
+    }
+
+    std::string EditorSelection() const
+    {
+        return window->m_pQryView->GetRichEditCtrl().GetSelText().toStdString();
+    }
+
+    // The rows of the run's one grid, cells joined by '|', captions first.
+    std::vector<std::string> GridRows() const
+    {
+        std::vector<std::string> rows;
+        if (window->m_gridList.size() != 1)
+            return rows;
+        CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+        for (int row = 0; row < grid->GetRows(); ++row)
+        {
+            QStringList cells;
+            for (int col = 1; col < grid->GetCols(); ++col)
+                cells.append(grid->GetTextMatrix(row, col));
+            rows.push_back(cells.join(QLatin1Char('|')).toStdString());
+        }
+        return rows;
+    }
+
+    // The rows the statement gives when the user runs it in the editor.
+    std::vector<std::string> RunRows(const QString& sql)
+    {
+        EXPECT_TRUE(Run(window, sql)) << sql.toStdString();
+        return GridRows();
+    }
+
+    std::unique_ptr<QMenu> menu;
+    CChildFrame* window = nullptr;
+    CSchemaView* view = nullptr;
+    HTREEITEM root;
+};
+
+// The node texts of a folder, one a line, so a failure shows them readably.
+std::string FolderText(const CSchemaView* view, HTREEITEM hFolder)
+{
+    QStringList texts;
+    for (const QString& text : ChildTexts(view, hFolder))
+        texts << text;
+    return texts.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MySqlGeneratedSqlTest, FoldersListTheCurrentDatabasesObjectsOnly)
+{
+    const HTREEITEM tables = OpenFolder("Tables");
+    EXPECT_EQ(FolderText(view, tables), (kTable + QStringLiteral("\nvictim")).toStdString());
+    const CSchemaObjectInfo* record = view->GetObjectInfo(FindChild(view, tables, kTable));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_strName, kTable);
+    EXPECT_EQ(record->m_strCatalog, QStringLiteral("ovtest"));
+    EXPECT_TRUE(record->m_strSchema.isEmpty());
+    EXPECT_EQ(FolderText(view, OpenFolder("Views")), kView.toStdString());
+    EXPECT_EQ(FolderText(view, OpenFolder("Packages/Procedures/Functions")),
+              (kFunction + QLatin1Char('\n') + kProcedure).toStdString());
+}
+
+TEST_F(MySqlGeneratedSqlTest, DefinitionShowsTheNamedObjectsCreateStatementAsText)
+{
+    struct Case
+    {
+        const char* folder;
+        QString node;
+        UINT nID;
+        const char* sql;
+        const char* column; // the one column shown
+        const char* shown;
+        const char* notShown;
+    };
+    const Case cases[] = {
+        {"Tables", kTable, ID_EXPLORER_TABLE_DEFINITION,
+         "SHOW CREATE TABLE `t'\"``]; DROP TABLE victim; --ü表`;\nGO", "Create Table",
+         "CREATE TABLE `t'\"``]; DROP TABLE victim; --ü表` (\n  `c'1` int(11) DEFAULT NULL,\n"
+         "  `d\"``;--` varchar(20) DEFAULT NULL\n)",
+         "elsewhere"},
+        {"Views", kView, ID_EXPLORER_VIEW_DEFINITION, "SHOW CREATE VIEW `v'\"``];--ü表`;\nGO",
+         "Create View", "VIEW `v'\"``];--ü表` AS select", "character_set_client"},
+        {"Packages/Procedures/Functions", kProcedure, ID_EXPLORER_VIEW_DEFINITION,
+         "SHOW CREATE PROCEDURE `p'\"``];--ü表`;\nGO", "Create Procedure",
+         "PROCEDURE `p'\"``];--ü表`()\nSELECT 4242 AS answer", "7777"},
+        {"Packages/Procedures/Functions", kFunction, ID_EXPLORER_VIEW_DEFINITION,
+         "SHOW CREATE FUNCTION `f'\"``];--ü表`;\nGO", "Create Function",
+         "FUNCTION `f'\"``];--ü表`() RETURNS int(11)\nRETURN 5151", "sql_mode"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.sql);
+        const HTREEITEM node = Node(test.folder, test.node);
+        ASSERT_EQ(window->m_bResultsInText, 0);
+        Choose(node, test.nID);
+        EXPECT_EQ(EditorSelection(), test.sql);
+        const QString text = window->m_pResultView->toPlainText();
+        EXPECT_TRUE(text.startsWith(QString::fromLatin1(test.column) + QLatin1Char('\n')))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(test.shown))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromUtf8(test.notShown))) << text.toStdString();
+        EXPECT_TRUE(window->m_gridList.empty());
+        // Grid mode is back for the next run, and the column choice is gone.
+        EXPECT_EQ(window->m_bResultsInText, 0);
+        EXPECT_TRUE(window->m_strDefinitionColumn.isEmpty());
+    }
+    EXPECT_EQ(RunRows(QStringLiteral("SELECT v FROM victim")),
+              (std::vector<std::string>{"v", "kept"}));
+}
+
+TEST_F(MySqlGeneratedSqlTest, EnterOnAProcedureShowsItsDefinition)
+{
+    const HTREEITEM node = Node("Packages/Procedures/Functions", kProcedure);
+    view->SelectItem(node);
+    SendKey(view, Qt::Key_Return);
+    ASSERT_TRUE(WaitForEnd(window, 30000));
+    EXPECT_EQ(EditorSelection(), "SHOW CREATE PROCEDURE `p'\"``];--ü表`;\nGO");
+    const QString text = window->m_pResultView->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("SELECT 4242 AS answer"))) << text.toStdString();
+}
+
+TEST_F(MySqlGeneratedSqlTest, ReturnAllRowsAndReturnTopReadOnlyTheNamedTable)
+{
+    const HTREEITEM table = Node("Tables", kTable);
+    Choose(table, ID_EXPLORER_OPEN_ALL_ROWS);
+    EXPECT_EQ(EditorSelection(),
+              "SELECT `c'1`, `d\"``;--` FROM `t'\"``]; DROP TABLE victim; --ü表`;\nGO");
+    EXPECT_EQ(GridRows(), (std::vector<std::string>{"c'1|d\"`;--", "1|one", "2|two", "3|three"}))
+        << testsupport::WindowMessages(window).toStdString();
+
+    {
+        RowCountAnswer answer(QStringLiteral("2"));
+        Choose(table, ID_EXPLORER_OPEN_TOP_ROWS);
+    }
+    EXPECT_EQ(EditorSelection(),
+              "SELECT `c'1`, `d\"``;--` FROM `t'\"``]; DROP TABLE victim; --ü表` LIMIT 2;\nGO");
+    EXPECT_EQ(GridRows(), (std::vector<std::string>{"c'1|d\"`;--", "1|one", "2|two"}));
+
+    // One column of the table under "Selec&t", and the view by Enter.
+    ASSERT_TRUE(OpenByKey(view, table));
+    const HTREEITEM column = FindChild(view, table, QStringLiteral("d\"`;--"));
+    ASSERT_TRUE(column);
+    {
+        RowCountAnswer answer(QStringLiteral("1"));
+        Choose(column, ID_EXPLORER_SELECT_TOP_ROWS);
+    }
+    EXPECT_EQ(EditorSelection(),
+              "SELECT `d\"``;--` FROM `t'\"``]; DROP TABLE victim; --ü表` LIMIT 1;\nGO");
+    EXPECT_EQ(GridRows(), (std::vector<std::string>{"d\"`;--", "one"}));
+    view->SelectItem(Node("Views", kView));
+    SendKey(view, Qt::Key_Return);
+    ASSERT_TRUE(WaitForEnd(window, 30000));
+    EXPECT_EQ(EditorSelection(), "SELECT `w` FROM `v'\"``];--ü表`;\nGO");
+    EXPECT_EQ(GridRows(), (std::vector<std::string>{"w", "two"}));
+
+    // The name that spells a DROP dropped nothing, and the other database's
+    // same-named table kept its row.
+    EXPECT_EQ(RunRows(QStringLiteral("SELECT v FROM victim")),
+              (std::vector<std::string>{"v", "kept"}));
+    EXPECT_EQ(
+        RunRows(QStringLiteral("SELECT `c'1` FROM other.`t'\"``]; DROP TABLE victim; --ü表`")),
+        (std::vector<std::string>{"c'1", "99"}));
+}
+} // namespace
