@@ -33,13 +33,14 @@ const QString kView = QStringLiteral("v'\"`];--ü表");
 const QString kProcedure = QStringLiteral("p'\"`];--ü表");
 const QString kFunction = QStringLiteral("f'\"`];--ü表");
 
-// The same names in backticks, every backtick doubled, as MySQL reads them.
+// The window's database, made afresh for each test, and its objects: the
+// same names in backticks, every backtick doubled, as MySQL reads them.
+const QString kDatabase = QStringLiteral("ovwindow");
 const QStringList kSetup = {
     QStringLiteral("DROP DATABASE IF EXISTS other"),
-    QStringLiteral("DROP VIEW IF EXISTS `v'\"``];--ü表`"),
-    QStringLiteral("DROP TABLE IF EXISTS `t'\"``]; DROP TABLE victim; --ü表`, victim"),
-    QStringLiteral("DROP PROCEDURE IF EXISTS `p'\"``];--ü表`"),
-    QStringLiteral("DROP FUNCTION IF EXISTS `f'\"``];--ü表`"),
+    QStringLiteral("DROP DATABASE IF EXISTS ovwindow"),
+    QStringLiteral("CREATE DATABASE ovwindow"),
+    QStringLiteral("USE ovwindow"),
     QStringLiteral("CREATE TABLE victim (v VARCHAR(20))"),
     QStringLiteral("INSERT INTO victim VALUES ('kept')"),
     QStringLiteral("CREATE TABLE `t'\"``]; DROP TABLE victim; --ü表` (`c'1` INT, `d\"``;--` "
@@ -102,7 +103,7 @@ protected:
         const testsupport::MariaDbServer& server = testsupport::MariaDbServer::Shared();
         QString error;
         ASSERT_TRUE(RunStatements(server.ConnectionString(), kSetup, error)) << error.toStdString();
-        window = OpenWindowConnectingTo(server.AdoConnectionString());
+        window = OpenWindowConnectingTo(server.AdoConnectionString(kDatabase));
         ASSERT_NE(window, nullptr);
         // MariaDB's driver names its DBMS "MariaDB": it is MySQL to the window.
         ASSERT_EQ(window->m_bDbmsMySql, 1) << window->m_strDbmsName.toStdString();
@@ -221,7 +222,7 @@ TEST_F(MySqlGeneratedSqlTest, FoldersListTheCurrentDatabasesObjectsOnly)
     const CSchemaObjectInfo* record = view->GetObjectInfo(FindChild(view, tables, kTable));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->m_strName, kTable);
-    EXPECT_EQ(record->m_strCatalog, QStringLiteral("ovtest"));
+    EXPECT_EQ(record->m_strCatalog, kDatabase);
     EXPECT_TRUE(record->m_strSchema.isEmpty());
     EXPECT_EQ(FolderText(view, OpenFolder("Views")), kView.toStdString());
     EXPECT_EQ(FolderText(view, OpenFolder("Packages/Procedures/Functions")),

@@ -254,15 +254,16 @@ QString MariaDbServer::SocketPath() const
     return QString::fromStdString(m_folder + "/mysqld.sock");
 }
 
-QString MariaDbServer::ConnectionString() const
+QString MariaDbServer::ConnectionString(const QString& database) const
 {
     return QStringLiteral("Driver={%1};Socket=%2;Database=%3;Uid=%4")
-        .arg(DriverName(), SocketPath(), Database(), User());
+        .arg(DriverName(), SocketPath(), database.isEmpty() ? Database() : database, User());
 }
 
-QString MariaDbServer::AdoConnectionString() const
+QString MariaDbServer::AdoConnectionString(const QString& database) const
 {
-    return QStringLiteral("Provider=MSDASQL;Extended Properties=\"") + ConnectionString() + u'"';
+    return QStringLiteral("Provider=MSDASQL;Extended Properties=\"") + ConnectionString(database) +
+           u'"';
 }
 
 int MariaDbServer::RemoveStaleServers()

@@ -62,10 +62,11 @@ public:
     QString Database() const { return QStringLiteral("ovtest"); }
     // The name the MariaDB ODBC driver is declared under.
     static QString DriverName() { return QStringLiteral("MariaDB Unicode"); }
-    // For SQLDriverConnect with the MariaDB driver.
-    QString ConnectionString() const;
+    // For SQLDriverConnect with the MariaDB driver, to Database() or to a
+    // database that a test made for itself.
+    QString ConnectionString(const QString& database = QString()) const;
     // The same through ADO's OLE DB provider for ODBC, as a window connects.
-    QString AdoConnectionString() const;
+    QString AdoConnectionString(const QString& database = QString()) const;
     // How long mariadb-install-db and the server start took.
     qint64 StartMilliseconds() const { return m_startMilliseconds; }
 
