@@ -22,21 +22,10 @@ bool IsDelimiter(const QString& text, qsizetype nAt)
     if (nAt >= text.size())
         return true;
     const QChar ch = text.at(nAt);
-    if (ch == QLatin1Char(' ') || ch == QLatin1Char('\t') || ch == QLatin1Char('\r') ||
-        ch == QLatin1Char('\n'))
+    if (ch.isNull() || ch == QLatin1Char(' ') || ch == QLatin1Char('\t') ||
+        ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
         return true;
     return ch.unicode() < 128 && std::ispunct(ch.unicode()) != 0;
-}
-
-bool IsWholeWord(const QString& text, qsizetype nAt, qsizetype nLength)
-{
-    if (nAt == 0 && nLength == text.size())
-        return true;
-    if (nAt + nLength > text.size())
-        return false;
-    if (nAt > 0 && !IsDelimiter(text, nAt - 1))
-        return false;
-    return IsDelimiter(text, nAt + nLength);
 }
 
 // Whether an entry occurs in the text under the flags; with whole word on
@@ -47,9 +36,20 @@ bool Occurs(const QString& text, const QString& entry, bool bMatchCase, bool bWh
         text.indexOf(entry, 0, bMatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
     if (nAt < 0)
         return false;
-    return !bWholeWord || IsWholeWord(text, nAt, entry.size());
+    return !bWholeWord || IsWholeWordAt(text, nAt, entry.size());
 }
 } // namespace
+
+bool IsWholeWordAt(const QString& text, qsizetype nAt, qsizetype nLength)
+{
+    if (nAt == 0 && nLength == text.size())
+        return true;
+    if (nAt < 0 || nLength <= 0 || nAt + nLength > text.size())
+        return false;
+    if (nAt > 0 && !IsDelimiter(text, nAt - 1))
+        return false;
+    return IsDelimiter(text, nAt + nLength);
+}
 
 QString FormatObjectFilterString(const ObjectFilterString& filter)
 {

@@ -25,21 +25,7 @@ namespace
 {
 // How often the walk lets pending events run.
 constexpr qint64 kPumpIntervalMs = 999;
-
-bool IsWordChar(QChar ch)
-{
-    return ch.isLetterOrNumber() || ch == QLatin1Char('_');
-}
 } // namespace
-
-bool IsWholeWordAt(const QString& text, qsizetype nAt, qsizetype nLength)
-{
-    if (nAt < 0 || nLength <= 0 || nAt + nLength > text.size())
-        return false;
-    if (nAt > 0 && IsWordChar(text[nAt - 1]))
-        return false;
-    return nAt + nLength == text.size() || !IsWordChar(text[nAt + nLength]);
-}
 
 void CSchemaView::RegisterFindCommands()
 {

@@ -60,10 +60,6 @@ class CMainFrame;
 class CSearchProgressDlg;
 class QMenu;
 
-// Whether the nLength characters of text at nAt stand as a word of their
-// own: no letter, digit or underscore touches them on either side.
-bool IsWholeWordAt(const QString& text, qsizetype nAt, qsizetype nLength);
-
 // Commands of the explorer.
 constexpr UINT ID_EXPLORER_REFRESH = 32830;
 constexpr UINT ID_EXPLORER_EXPAND_ALL = 33018;

@@ -7,6 +7,7 @@
 // and Stop, before the walk and during the load of a large folder.
 #include "app/MainFrame.h"
 #include "explorer/EditDatabaseObjFindDlg.h"
+#include "explorer/ObjectFilter.h"
 #include "explorer/SearchProgressDlg.h"
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
@@ -179,6 +180,8 @@ TEST_F(SchemaFindTest, FindsTheFirstNodeContainingTheTextAsPlainTextFromTheRoot)
         {"ÜNÏCØDÉ", false, false, true, nullptr, nullptr},
         {"brack", false, false, false, nullptr, nullptr},
         {"semi", false, true, false, "semi;colon", "Tables"},
+        // "_" separates words: "a" stands alone in "a_b", not in "aXb".
+        {"a", false, true, false, "a_b", "Tables"},
         {"zz", false, false, false, "qqzz zz", "Tables"},
         // The first occurrence is inside "qqzz"; the later whole word does not count.
         {"zz", false, true, false, nullptr, nullptr},
@@ -331,7 +334,7 @@ TEST(SchemaFindTexts, PopulatedNameIsTheNodeTextBeforeItsDetails)
             << text;
 }
 
-TEST(SchemaFindTexts, WholeWordNeedsNoWordCharacterOnEitherSide)
+TEST(SchemaFindTexts, WholeWordNeedsADelimiterOrTheEndOnEitherSide)
 {
     const struct
     {
@@ -341,8 +344,9 @@ TEST(SchemaFindTexts, WholeWordNeedsNoWordCharacterOnEitherSide)
         bool bWhole;
     } cases[] = {
         {"ab", 0, 2, true},    {"xab ab", 1, 2, false},    {"xab ab", 4, 2, true},
-        {"a_b", 0, 1, false},  {"semi;colon", 0, 4, true}, {"[brack]et", 1, 5, true},
-        {"é表 x", 0, 2, true}, {"ab", 1, 2, false},
+        {"a_b", 0, 1, true},   {"a_b", 2, 1, true},        {"x$a.b", 2, 1, true},
+        {"aXb", 0, 1, false},  {"semi;colon", 0, 4, true}, {"[brack]et", 1, 5, true},
+        {"é表 x", 0, 2, true}, {"表x", 0, 1, false},       {"ab", 1, 2, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsWholeWordAt(QString::fromUtf8(c.text), c.nAt, c.nLength), c.bWhole) << c.text;
