@@ -120,8 +120,10 @@ bool MatchesObjectFilter(const QString& text, int nOperator, bool bMatchCase, bo
 {
     if (entries.empty())
         return true;
+    // An empty text (an object without a schema) equals and contains none
+    // of the entries: it passes only Does not contain.
     if (text.isEmpty())
-        return false;
+        return nOperator == filterDoesNotContain;
     switch (nOperator)
     {
     case filterEquals:

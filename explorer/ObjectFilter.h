@@ -64,9 +64,9 @@ void SplitFilterList(const QString& text, std::set<QString>& entries);
 ParsedObjectFilter ParseObjectFilterString(const QString& stored);
 
 // Whether a text passes one half. A half without entries passes every
-// text; an empty text passes no half that has entries (it equals and
-// contains none of them, and an object without a schema is not let through
-// by a schema filter it cannot meet).
+// text; an empty text equals and contains none of the entries, so an object
+// without a schema passes a schema filter with entries only when its
+// operator is Does not contain.
 bool MatchesObjectFilter(const QString& text, int nOperator, bool bMatchCase, bool bWholeWord,
                          const std::set<QString>& entries);
 bool MatchesObjectFilter(const QString& text, const ParsedObjectFilter& filter);

@@ -87,10 +87,11 @@ TEST(ObjectFilterTest, MatchingTable)
         // No entries: everything passes, an empty text too.
         {"anything", 2, false, false, {}, true},
         {"", 0, false, false, {}, true},
-        // An empty text meets no filter that has entries, not even Does not contain.
+        // An empty text equals and contains no entry: it passes only Does not contain.
         {"", 0, false, false, order, false},
         {"", 1, false, false, order, false},
-        {"", 2, false, false, order, false},
+        {"", 2, false, false, order, true},
+        {"", 2, true, true, order, true},
         // Equals: whole text, case folded unless asked; whole word plays no part.
         {"order", 0, false, false, order, true},
         {"order", 0, true, false, order, false},

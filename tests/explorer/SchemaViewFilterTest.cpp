@@ -155,8 +155,13 @@ TEST_F(SchemaViewFilterTest, RefreshAppliesTheStoredFilterAndItsFolderText)
          {},
          Texts({"customer"}),
          "Tables (filtered)"},
-        // SQLite gives no schema: a schema filter lets nothing through.
+        // SQLite gives no schema: a schema filter lets nothing through,
+        // but a schema that does not contain "main" is every schema here.
         {{}, {filterContains, false, false, QStringLiteral("main")}, {}, "Tables (filtered)"},
+        {{},
+         {filterDoesNotContain, false, false, QStringLiteral("main")},
+         Texts({"customer", "ORDER_ITEMS", "orders", "reorder", "semi;order"}),
+         "Tables (filtered)"},
         // No text in either half: no filter.
         {{filterEquals, true, true, QString()},
          {},
