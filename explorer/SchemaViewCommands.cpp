@@ -174,6 +174,13 @@ QString CSchemaView::BuildSelectSql(int nRows, QString* pObjectText)
             return QString();
         generated = BuildColumnSelectSql(facts, *table, SelectedColumnTexts(hItem), nRows);
     }
+    if (generated.bTempSeparator && m_pChildFrame->m_strBatchSeparator.isEmpty())
+    {
+        // The SET ROWCOUNT lines stand in batches of their own: the window
+        // splits at "GO" until this statement's run has ended.
+        m_pChildFrame->m_strBatchSeparator = QStringLiteral("GO");
+        m_bTempSeparator = 1;
+    }
     if (pObjectText)
         *pObjectText = generated.strObjectText;
     return generated.strSql;

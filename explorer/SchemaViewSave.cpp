@@ -65,4 +65,11 @@ void CSchemaView::SaveObjectAs(int nFormat)
     }
     m_pChildFrame->ExecuteAndSaveWithDialog(
         name, QStringLiteral("Save ") + name + QStringLiteral(" As"), nFormat, &sql);
+    // A file dialog cancelled runs nothing: a separator the statement
+    // borrowed goes back at once.
+    if (m_bTempSeparator && !m_pChildFrame->m_bRunning)
+    {
+        m_pChildFrame->m_strBatchSeparator.clear();
+        m_bTempSeparator = 0;
+    }
 }

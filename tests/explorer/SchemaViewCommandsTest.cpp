@@ -348,6 +348,35 @@ TEST_F(SchemaViewCommandsTest, ReturnAllRowsOfTheMenusSelectsEveryRow)
     EXPECT_EQ(GridRows(), (std::vector<std::string>{"c\"1", "7"}));
 }
 
+// T-SQL's facts on the SQLite window whose batch separator is empty: the
+// SET ROWCOUNT line needs a separator before the SELECT, so the window
+// splits at "GO" for this run only and has no separator again afterwards;
+// a Save As whose file dialog is cancelled keeps none either.
+TEST_F(SchemaViewCommandsTest, TSqlReturnAllRowsSplitsAtAGoOfItsOwnWhenTheWindowHasNoSeparator)
+{
+    // The export dialog of Save As is cancelled.
+    testsupport::ScopedModalScript script({IDCANCEL});
+    window->m_bTSqlFamily = 1;
+    window->m_strBatchSeparator.clear();
+    const HTREEITEM tables = OpenFolder("Tables");
+    const HTREEITEM plain = FindChild(view, tables, QStringLiteral("plain"));
+    // Save As cancelled runs nothing and gives the separator back at once.
+    QAction* save = MenuItem(plain, ID_EXPLORER_SAVE_EXPORT);
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    ASSERT_EQ(script.Requests().size(), 1u);
+    EXPECT_FALSE(window->m_bRunning);
+    EXPECT_TRUE(window->m_strBatchSeparator.isEmpty());
+    EXPECT_TRUE(window->m_pQryView->toPlainText().isEmpty());
+
+    Choose(plain, ID_EXPLORER_OPEN_ALL_ROWS);
+    EXPECT_EQ(EditorSelection(), "SET ROWCOUNT 0\nGO\nSELECT \"id\", \"name\" FROM \"plain\"\nGO");
+    // The run split there: SQLite refused the first batch, the SET line.
+    EXPECT_TRUE(testsupport::WindowMessages(window).contains(QStringLiteral("near \"SET\"")))
+        << testsupport::WindowMessages(window).toStdString();
+    EXPECT_TRUE(window->m_strBatchSeparator.isEmpty());
+}
+
 TEST_F(SchemaViewCommandsTest, RowItemsAreGreyedWhileTheWindowRunsAndCopyStaysEnabled)
 {
     const HTREEITEM tables = OpenFolder("Tables");
