@@ -210,15 +210,15 @@ void CSchemaView::OnDblClk(HTREEITEM hItem)
     if (!hItem)
         return;
     const CWaitCursorScope wait;
-    // Nothing starts, loads or opens while the window runs a query.
-    if (IsWindowBusy())
-        return;
     const int nKind = GetItemKind(hItem);
+    // No statement starts while the window runs a query or a Find in Files;
+    // a node opens or closes unless a query runs, since only a query holds
+    // the connection a load would need.
     if (IsTableLikeKind(nKind) || IsViewKind(nKind) || IsTableColumnKind(nKind))
         SelectRows(-1);
     else if (nKind == kindProcedure)
         OnDefinition();
-    else
+    else if (m_pChildFrame && !m_pChildFrame->m_bRunning)
         Expand(hItem, TVE_TOGGLE);
 }
 

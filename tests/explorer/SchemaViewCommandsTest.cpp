@@ -245,7 +245,7 @@ TEST_F(SchemaViewCommandsTest, EnterOnSelectedColumnsSelectsThemInTreeOrder)
     EXPECT_EQ(GridRows(), (std::vector<std::string>{"c\"1|d;--", "7|seven"}));
 }
 
-TEST_F(SchemaViewCommandsTest, EnterOnAFolderOpensAndClosesItWithoutRunning)
+TEST_F(SchemaViewCommandsTest, EnterOnAFolderOpensAndClosesItWithoutRunningUnlessAQueryRuns)
 {
     const HTREEITEM tables = OpenFolder("Tables");
     view->SelectItem(tables);
@@ -253,6 +253,16 @@ TEST_F(SchemaViewCommandsTest, EnterOnAFolderOpensAndClosesItWithoutRunning)
     EXPECT_FALSE(view->GetItemState(tables, TVIS_EXPANDED));
     SendKey(view, Qt::Key_Return);
     EXPECT_TRUE(view->GetItemState(tables, TVIS_EXPANDED));
+    // A Find in Files run leaves the connection alone: Enter still opens
+    // and closes; a query run does not let it.
+    window->m_bFindInFilesMode = 1;
+    SendKey(view, Qt::Key_Return);
+    EXPECT_FALSE(view->GetItemState(tables, TVIS_EXPANDED));
+    window->m_bFindInFilesMode = 0;
+    window->m_bRunning = 1;
+    SendKey(view, Qt::Key_Return);
+    window->m_bRunning = 0;
+    EXPECT_FALSE(view->GetItemState(tables, TVIS_EXPANDED));
     EXPECT_TRUE(window->m_pQryView->toPlainText().isEmpty());
     EXPECT_TRUE(window->m_gridList.empty());
 }
