@@ -40,7 +40,7 @@ void CAtomicFileWriter::Open()
     m_buffer.reserve(kWriteChunk + kWriteChunk / 4);
 }
 
-void CAtomicFileWriter::Write(const QByteArray& bytes)
+void CAtomicFileWriter::Write(QByteArrayView bytes)
 {
     m_buffer += bytes;
     if (m_buffer.size() >= kWriteChunk)

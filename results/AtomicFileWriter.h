@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QSaveFile>
 #include <QString>
 
@@ -30,7 +31,8 @@ public:
     const QString& Path() const { return m_strPath; }
 
     void Open();
-    void Write(const QByteArray& bytes);
+    void Write(QByteArrayView bytes);
+    void Write(const QByteArray& bytes) { Write(QByteArrayView(bytes)); }
     void Write(const QString& text) { Write(text.toUtf8()); }
     // Flushes, syncs and puts the file in place of the target.
     void Commit();

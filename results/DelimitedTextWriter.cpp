@@ -5,6 +5,7 @@
 #include "common/ErrorText.h"
 #include "execution/WorkerValues.h"
 #include "results/AtomicFileWriter.h"
+#include "results/DelimitedTextLine.h"
 #include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
@@ -90,6 +91,33 @@ void ReadFieldText(const ADODB::Field& field, QString& text)
     }
 }
 
+// Appends the field's value on the current record: the row's own UTF-8
+// where it is the value's text, else the text ReadFieldText makes.
+void AppendFieldValue(CDelimitedTextLine& line, const ADODB::Field& field, QString& text,
+                      bool bSubstitute)
+{
+    switch (field.Type())
+    {
+    case ADODB::adBinary:
+    case ADODB::adVarBinary:
+    case ADODB::adLongVarBinary:
+    case ADODB::adBoolean:
+        break;
+    default:
+    {
+        QByteArrayView bytes;
+        if (field.ValueUtf8(bytes) && !(bytes.isEmpty() && bSubstitute))
+        {
+            line.AppendUtf8Value(bytes);
+            return;
+        }
+        break;
+    }
+    }
+    ReadFieldText(field, text);
+    line.AppendValue(text.isEmpty() && bSubstitute ? kNull : text);
+}
+
 // The caption of a grid column without the sort mark the grid adds.
 QString CaptionWithoutSortMark(const QString& caption)
 {
@@ -158,10 +186,8 @@ bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& record
     result.nFieldCount = nFields;
     result.nLinesWritten = 0;
     result.numericColumns.clear();
-    const QString& qualifier = options.m_strQualifier;
-    const QString& delimiter = options.m_strDelimiter;
     const bool bExcel = options.m_bPublishToExcel != 0;
-    const bool bSubstitute = SubstitutesEmpty(options.m_bPublishToExcel, delimiter);
+    const bool bSubstitute = SubstitutesEmpty(options.m_bPublishToExcel, options.m_strDelimiter);
 
     if (!stopped() && nFields > 0)
     {
@@ -170,56 +196,52 @@ bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& record
         for (long i = 0; i < nFields; ++i)
             columns.push_back(fields->Item(i));
 
-        QString line;
+        // Lines are made as UTF-8 and handed to the file in pieces of some
+        // hundred kilobytes.
+        constexpr qsizetype kPiece = 256 * 1024;
+        CDelimitedTextLine line(options.m_strQualifier, options.m_strDelimiter);
+        line.Reserve(kPiece + kPiece / 4);
         for (long i = 0; i < nFields && !stopped(); ++i)
         {
             if (options.m_bFieldNames)
             {
                 if (i > 0)
-                    line += delimiter;
+                    line.AppendDelimiter();
                 const QString name = columns[i]->Name();
-                AppendDelimitedValue(line, name.isEmpty() && bSubstitute ? kNoName : name,
-                                     qualifier);
+                line.AppendValue(name.isEmpty() && bSubstitute ? kNoName : name);
             }
             if (bExcel && IsExcelNumericType(columns[i]->Type()))
                 result.numericColumns.insert(static_cast<int>(i));
         }
         if (options.m_bFieldNames && !stopped())
         {
-            line += kLineEnd;
-            file.Write(line);
+            line.AppendLineEnd();
             ++result.nLinesWritten;
         }
 
         if (!stopped() && !recordset.BOF())
         {
-            // Lines are gathered into pieces of some thousand characters,
-            // each converted and handed to the file at once.
-            constexpr qsizetype kPiece = 64 * 1024;
-            line.resize(0);
-            line.reserve(kPiece + kPiece / 4);
             QString text;
             while (!stopped() && !recordset.EndOfFile())
             {
                 for (long i = 0; i < nFields; ++i)
                 {
                     if (i > 0)
-                        line += delimiter;
-                    ReadFieldText(*columns[i], text);
-                    AppendDelimitedValue(line, text.isEmpty() && bSubstitute ? kNull : text,
-                                         qualifier);
+                        line.AppendDelimiter();
+                    AppendFieldValue(line, *columns[i], text, bSubstitute);
                 }
-                line += kLineEnd;
+                line.AppendLineEnd();
                 ++result.nLinesWritten;
-                if (line.size() >= kPiece)
+                if (line.Size() >= kPiece)
                 {
-                    file.Write(line);
-                    line.resize(0);
+                    file.Write(line.Bytes());
+                    line.Clear();
                 }
                 recordset.MoveNext();
             }
-            file.Write(line);
         }
+        if (!stopped())
+            file.Write(line.Bytes());
     }
     if (stopped())
     {

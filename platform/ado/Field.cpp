@@ -32,4 +32,9 @@ void Field::ValueText(QString& text) const
     m_cursor->ValueText(m_index, text);
 }
 
+bool Field::ValueUtf8(QByteArrayView& bytes) const
+{
+    return m_cursor->ValueUtf8(m_index, bytes);
+}
+
 } // namespace ADODB

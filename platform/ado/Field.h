@@ -57,6 +57,15 @@ public:
     // allocates no memory for most of them. Same errors as Value.
     QString ValueText() const;
     void ValueText(QString& text) const;
+    // Where the fetched row holds the value's text as UTF-8 that ValueText
+    // would only decode, true and a view of those bytes, valid until the
+    // recordset moves (empty for NULL): QString::fromUtf8(bytes) is then
+    // exactly ValueText's text, and a writer of UTF-8 copies the bytes
+    // without decoding and encoding them again. False where the text has
+    // to be made (numbers, dates, bytes, values read again whole, text the
+    // decoder would change); ValueText gives it then. May raise the errors
+    // of Value.
+    bool ValueUtf8(QByteArrayView& bytes) const;
 
 private:
     const detail::RowsetColumn& Column() const { return m_cursor->Columns()[m_index]; }

@@ -12,6 +12,8 @@
 #include "platform/ado/Variant.h"
 #include "platform/ado/detail/RowsetData.h"
 
+#include <QByteArrayView>
+
 #include <memory>
 #include <vector>
 
@@ -37,6 +39,11 @@ public:
     // ValueToText(Value(column)) into text, reusing its storage; the same
     // errors as Value.
     virtual void ValueText(std::size_t column, QString& text) = 0;
+    // Where the row holds the value's text as UTF-8 that ValueText would
+    // only decode, a view of those bytes (empty for NULL), valid until the
+    // cursor moves, and true; false where the text has to be made. May
+    // raise the errors of Value.
+    virtual bool ValueUtf8(std::size_t /*column*/, QByteArrayView& /*bytes*/) { return false; }
     // The length of the current value (characters of text, bytes of binary,
     // the type's size otherwise).
     virtual long ActualSize(std::size_t column) = 0;

@@ -646,6 +646,40 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
         DateTextFromDriverText(description.type, text);
 }
 
+bool StatementCursor::ValueUtf8(std::size_t column, QByteArrayView& bytes)
+{
+    // Only text bound narrow is held as UTF-8; other columns answer at once
+    // (ValueText then raises what there is to raise).
+    if (column < m_bindings.size() && m_bindings[column].cType != SQL_C_CHAR)
+        return false;
+    RequireValue(column);
+    const Binding& binding = m_bindings[column];
+    const DataTypeEnum type = m_columns[column].type;
+    // Exact numbers, dates and GUIDs are rewritten by ValueText; values read
+    // again whole are held as VARIANTs.
+    if (type == adNumeric || type == adGUID || IsDateType(type) || WholeValue(column))
+        return false;
+    const SQLLEN indicator = binding.indicators[m_rowInBlock];
+    if (indicator == SQL_NULL_DATA)
+    {
+        bytes = {};
+        return true;
+    }
+    const unsigned char* const data =
+        binding.buffer.data() + static_cast<std::size_t>(binding.elementBytes) * m_rowInBlock;
+    bytes = QByteArrayView(reinterpret_cast<const char*>(data), indicator);
+    // ValueText's decoder drops a byte-order mark at the start of a value
+    // and replaces malformed sequences: such text is not its bytes. ASCII,
+    // the common text, needs no closer look.
+    unsigned char high = 0;
+    for (SQLLEN i = 0; i < indicator; ++i)
+        high |= data[i];
+    if (high < 0x80)
+        return true;
+    return !(indicator >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) &&
+           bytes.isValidUtf8();
+}
+
 long StatementCursor::ActualSize(std::size_t column)
 {
     const _variant_t value = Value(column);

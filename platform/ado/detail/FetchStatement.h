@@ -90,6 +90,7 @@ public:
     void MoveNext() override;
     _variant_t Value(std::size_t column) override;
     void ValueText(std::size_t column, QString& text) override;
+    bool ValueUtf8(std::size_t column, QByteArrayView& bytes) override;
     long ActualSize(std::size_t column) override;
 
     // Unbinds the columns and the row arrays so the statement can move on
