@@ -42,6 +42,12 @@ void CAtomicFileWriter::Open()
 
 void CAtomicFileWriter::Write(QByteArrayView bytes)
 {
+    // A block as large as the buffer's goes to the file as it is.
+    if (m_buffer.isEmpty() && bytes.size() >= kWriteChunk)
+    {
+        WriteOut(bytes);
+        return;
+    }
     m_buffer += bytes;
     if (m_buffer.size() >= kWriteChunk)
         WriteOut();
@@ -49,16 +55,21 @@ void CAtomicFileWriter::Write(QByteArrayView bytes)
 
 void CAtomicFileWriter::WriteOut()
 {
-    if (m_buffer.isEmpty())
+    WriteOut(m_buffer);
+    m_buffer.resize(0); // keeps the buffer's memory for the next block
+}
+
+void CAtomicFileWriter::WriteOut(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
         return;
     const Fault* fault = g_fault.load();
-    if (fault && fault->failAfterBytes >= 0 && m_nWritten + m_buffer.size() > fault->failAfterBytes)
+    if (fault && fault->failAfterBytes >= 0 && m_nWritten + bytes.size() > fault->failAfterBytes)
         Raise(ENOSPC);
     errno = 0;
-    if (m_file.write(m_buffer) != m_buffer.size())
+    if (m_file.write(bytes.data(), bytes.size()) != bytes.size())
         Raise(errno);
-    m_nWritten += m_buffer.size();
-    m_buffer.clear();
+    m_nWritten += bytes.size();
 }
 
 void CAtomicFileWriter::Commit()

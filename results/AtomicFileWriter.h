@@ -48,6 +48,7 @@ public:
 
 private:
     void WriteOut();
+    void WriteOut(QByteArrayView bytes);
     [[noreturn]] void Raise(int err);
 
     QString m_strPath;

@@ -115,7 +115,7 @@ void CDelimitedTextLine::AppendUtf8Value(QByteArrayView utf8)
     CopyShort(out + utf8.size(), m_qualifier);
 }
 
-void CDelimitedTextLine::AppendDelimiter()
+void CDelimitedTextLine::AppendDelimiterSlowly()
 {
     if (m_bDelimiterBytes)
     {
@@ -126,13 +126,6 @@ void CDelimitedTextLine::AppendDelimiter()
     }
     else
         m_text += m_strDelimiter;
-}
-
-void CDelimitedTextLine::AppendLineEnd()
-{
-    char* const out = Extend(2);
-    out[0] = '\r';
-    out[1] = '\n';
 }
 
 QByteArrayView CDelimitedTextLine::Bytes()

@@ -30,9 +30,20 @@ public:
     // makes of it.
     void AppendUtf8Value(QByteArrayView utf8);
     // The delimiter between two values.
-    void AppendDelimiter();
+    void AppendDelimiter()
+    {
+        if (m_delimiter.size() == 1 && m_bDelimiterBytes)
+            *Extend(1) = m_delimiter.front();
+        else
+            AppendDelimiterSlowly();
+    }
     // CR LF.
-    void AppendLineEnd();
+    void AppendLineEnd()
+    {
+        char* const out = Extend(2);
+        out[0] = '\r';
+        out[1] = '\n';
+    }
 
     // The bytes written so far, about: text not yet encoded counts a byte a
     // code unit.
@@ -54,6 +65,7 @@ private:
         return at;
     }
     char* ExtendSlowly(qsizetype n);
+    void AppendDelimiterSlowly();
     void EncodeText();
     void AppendTextValue(const QString& text);
 

@@ -56,11 +56,11 @@ public:
 // The value of the field on the current record as the export writes it:
 // bytes as text, booleans as 1 or 0, everything else by the one value
 // conversion; a value that conversion refuses by its display text.
-void ReadFieldText(const ADODB::Field& field, QString& text)
+void ReadFieldText(const ADODB::Field& field, ADODB::DataTypeEnum type, QString& text)
 {
     try
     {
-        switch (field.Type())
+        switch (type)
         {
         case ADODB::adBinary:
         case ADODB::adVarBinary:
@@ -93,10 +93,10 @@ void ReadFieldText(const ADODB::Field& field, QString& text)
 
 // Appends the field's value on the current record: the row's own UTF-8
 // where it is the value's text, else the text ReadFieldText makes.
-void AppendFieldValue(CDelimitedTextLine& line, const ADODB::Field& field, QString& text,
-                      bool bSubstitute)
+void AppendFieldValue(CDelimitedTextLine& line, const ADODB::Field& field, ADODB::DataTypeEnum type,
+                      QString& text, bool bSubstitute)
 {
-    switch (field.Type())
+    switch (type)
     {
     case ADODB::adBinary:
     case ADODB::adVarBinary:
@@ -114,7 +114,7 @@ void AppendFieldValue(CDelimitedTextLine& line, const ADODB::Field& field, QStri
         break;
     }
     }
-    ReadFieldText(field, text);
+    ReadFieldText(field, type, text);
     line.AppendValue(text.isEmpty() && bSubstitute ? kNull : text);
 }
 
@@ -192,9 +192,13 @@ bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& record
     if (!stopped() && nFields > 0)
     {
         std::vector<ADODB::FieldPtr> columns;
+        std::vector<ADODB::DataTypeEnum> types;
         columns.reserve(static_cast<std::size_t>(nFields));
         for (long i = 0; i < nFields; ++i)
+        {
             columns.push_back(fields->Item(i));
+            types.push_back(columns.back()->Type());
+        }
 
         // Lines are made as UTF-8 and handed to the file in pieces of some
         // hundred kilobytes.
@@ -210,7 +214,7 @@ bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& record
                 const QString name = columns[i]->Name();
                 line.AppendValue(name.isEmpty() && bSubstitute ? kNoName : name);
             }
-            if (bExcel && IsExcelNumericType(columns[i]->Type()))
+            if (bExcel && IsExcelNumericType(types[i]))
                 result.numericColumns.insert(static_cast<int>(i));
         }
         if (options.m_bFieldNames && !stopped())
@@ -228,7 +232,7 @@ bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& record
                 {
                     if (i > 0)
                         line.AppendDelimiter();
-                    AppendFieldValue(line, *columns[i], text, bSubstitute);
+                    AppendFieldValue(line, *columns[i], types[i], text, bSubstitute);
                 }
                 line.AppendLineEnd();
                 ++result.nLinesWritten;

@@ -6,7 +6,9 @@
 // the same query to a file. Each round's ratios and their medians are
 // printed, with each layer run's resident growth from the open connection
 // to its peak: the memory the fetch or the export itself takes, which must
-// stay flat whatever the row count.
+// stay flat whatever the row count. Each layer run's processor time (user
+// and system) is printed too: on a busy machine its ratio shows what the
+// export itself adds where the wall-clock ratio also holds the waits.
 //
 // The layer's runs are child processes (this program started again with
 // --child MODE), so each one's peak is its own. The layer connects with
@@ -29,6 +31,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -46,6 +50,15 @@ long StatusKb(const char* key)
         if (line.startsWith(key))
             return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// The processor time the process has used so far, user and system.
+double ProcessSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The save worker's window: nothing but the lock and the texts it writes.
@@ -87,7 +100,7 @@ public:
     int m_nSaved = 0;
 };
 
-// One layer run: prints "<seconds> <growth KB> <file bytes>".
+// One layer run: prints "<seconds> <growth KB> <file bytes> <processor seconds>".
 int RunChild(const QString& mode, const QString& connect, const QString& output)
 {
     ADODB::ThreadScope scope;
@@ -96,6 +109,7 @@ int RunChild(const QString& mode, const QString& connect, const QString& output)
         const auto connection = std::make_shared<ADODB::Connection>();
         connection->Open(connect);
         const long base = StatusKb("VmRSS:");
+        const double processStart = ProcessSeconds();
         QElapsedTimer timer;
         timer.start();
         qint64 bytes = 0;
@@ -137,8 +151,8 @@ int RunChild(const QString& mode, const QString& connect, const QString& output)
             bytes = QFileInfo(output).size();
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
-        std::printf("%.3f %ld %lld\n", seconds, StatusKb("VmHWM:") - base,
-                    static_cast<long long>(bytes));
+        std::printf("%.3f %ld %lld %.3f\n", seconds, StatusKb("VmHWM:") - base,
+                    static_cast<long long>(bytes), ProcessSeconds() - processStart);
         connection->Close();
         return 0;
     }
@@ -154,6 +168,7 @@ struct Figures
     double seconds = 0;
     long growthKb = 0;
     qint64 bytes = 0;
+    double processSeconds = 0;
 };
 
 bool RunLayer(const QString& mode, const QString& connect, const QString& output, Figures& out)
@@ -170,6 +185,7 @@ bool RunLayer(const QString& mode, const QString& connect, const QString& output
     out.seconds = parts.value(0).toDouble();
     out.growthKb = parts.value(1).toLong();
     out.bytes = parts.value(2).toLongLong();
+    out.processSeconds = parts.value(3).toDouble();
     return true;
 }
 
@@ -244,8 +260,12 @@ int main(int argc, char** argv)
 
     std::printf("%ld rows x 10 columns, PostgreSQL, %s\n", rows, qPrintable(keys));
     std::printf("round  fetch s  export s  psql s  export/fetch  export/psql  fetch growth KB  "
-                "export growth KB\n");
+                "export growth KB  fetch cpu s  export cpu s  cpu export/fetch\n");
     std::vector<double> exportToFetch;
+    std::vector<double> processExportToFetch;
+    std::vector<double> fetchSeconds;
+    std::vector<double> exportSeconds;
+    std::vector<double> psqlSeconds;
     std::vector<double> exportToPsql;
     long maxGrowth = 0;
     for (long round = 1; round <= rounds; ++round)
@@ -259,17 +279,26 @@ int main(int argc, char** argv)
             return 1;
         exportToFetch.push_back(exported.seconds / fetch.seconds);
         exportToPsql.push_back(exported.seconds / client.seconds);
+        processExportToFetch.push_back(exported.processSeconds / fetch.processSeconds);
+        fetchSeconds.push_back(fetch.seconds);
+        exportSeconds.push_back(exported.seconds);
+        psqlSeconds.push_back(client.seconds);
         maxGrowth = std::max(maxGrowth, exported.growthKb);
-        std::printf("%5ld  %7.3f  %8.3f  %6.3f  %12.3f  %11.3f  %15ld  %16ld\n", round,
-                    fetch.seconds, exported.seconds, client.seconds, exportToFetch.back(),
-                    exportToPsql.back(), fetch.growthKb, exported.growthKb);
+        std::printf("%5ld  %7.3f  %8.3f  %6.3f  %12.3f  %11.3f  %15ld  %16ld  %11.3f  %12.3f  "
+                    "%16.3f\n",
+                    round, fetch.seconds, exported.seconds, client.seconds, exportToFetch.back(),
+                    exportToPsql.back(), fetch.growthKb, exported.growthKb, fetch.processSeconds,
+                    exported.processSeconds, processExportToFetch.back());
         if (round == 1)
             std::printf("       files: export %lld bytes, psql --csv %lld bytes\n",
                         static_cast<long long>(exported.bytes),
                         static_cast<long long>(client.bytes));
     }
-    std::printf("median export/fetch %.3f (target 1.15), export/psql %.3f; "
-                "largest export growth %ld KB (target under 65536)\n",
-                Median(exportToFetch), Median(exportToPsql), maxGrowth);
+    std::printf("medians: fetch %.3f s, export %.3f s, psql %.3f s\n", Median(fetchSeconds),
+                Median(exportSeconds), Median(psqlSeconds));
+    std::printf("median export/fetch %.3f (target 1.15), export/psql %.3f, processor time "
+                "export/fetch %.3f; largest export growth %ld KB (target under 65536)\n",
+                Median(exportToFetch), Median(exportToPsql), Median(processExportToFetch),
+                maxGrowth);
     return 0;
 }

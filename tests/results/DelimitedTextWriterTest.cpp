@@ -212,19 +212,30 @@ TEST_F(DelimitedRecordsetTest, FolderThatRefusesTheFileGivesAClearErrorAndKeepsT
         const char* label;
         CAtomicFileWriter::Fault fault;
         FileExceptionCause cause;
+        const char* sql;
     };
+    // About 1.6 MB: written in blocks that go to the file as they are.
+    const char* const kLargeResult = "SELECT g, repeat('v', 20) FROM generate_series(1, 50000) g";
     const Case cases[] = {
         // What a read-only folder does to the final rename, and a full disk
         // to the writing.
-        {"rename refused", {-1, true}, FileExceptionCause::accessDenied},
-        {"disk full", {0, false}, FileExceptionCause::diskFull},
+        {"rename refused", {-1, true}, FileExceptionCause::accessDenied, "SELECT 1 AS a"},
+        {"disk full", {0, false}, FileExceptionCause::diskFull, "SELECT 1 AS a"},
+        {"rename refused after a large result",
+         {-1, true},
+         FileExceptionCause::accessDenied,
+         kLargeResult},
+        {"disk full within a large result",
+         {1000000, false},
+         FileExceptionCause::diskFull,
+         kLargeResult},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
         ScopedFileFault fault(c.fault);
         DelimitedExportResult result;
-        ADODB::RecordsetPtr recordset = Query(QStringLiteral("SELECT 1 AS a"));
+        ADODB::RecordsetPtr recordset = Query(QString::fromUtf8(c.sql));
         try
         {
             ExportRecordsetToCsv(Options("\"", ","), *recordset, path, {}, result);
