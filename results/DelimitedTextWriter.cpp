@@ -91,28 +91,35 @@ void ReadFieldText(const ADODB::Field& field, ADODB::DataTypeEnum type, QString&
     }
 }
 
+// Whether a column of this type may hold its values as the row's own UTF-8
+// (Field::ValueUtf8): text. Values of other columns are made as text.
+bool IsTextType(ADODB::DataTypeEnum type)
+{
+    switch (type)
+    {
+    case ADODB::adBSTR:
+    case ADODB::adChar:
+    case ADODB::adVarChar:
+    case ADODB::adLongVarChar:
+    case ADODB::adWChar:
+    case ADODB::adVarWChar:
+    case ADODB::adLongVarWChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Appends the field's value on the current record: the row's own UTF-8
 // where it is the value's text, else the text ReadFieldText makes.
 void AppendFieldValue(CDelimitedTextLine& line, const ADODB::Field& field, ADODB::DataTypeEnum type,
                       QString& text, bool bSubstitute)
 {
-    switch (type)
+    QByteArrayView bytes;
+    if (IsTextType(type) && field.ValueUtf8(bytes) && !(bytes.isEmpty() && bSubstitute))
     {
-    case ADODB::adBinary:
-    case ADODB::adVarBinary:
-    case ADODB::adLongVarBinary:
-    case ADODB::adBoolean:
-        break;
-    default:
-    {
-        QByteArrayView bytes;
-        if (field.ValueUtf8(bytes) && !(bytes.isEmpty() && bSubstitute))
-        {
-            line.AppendUtf8Value(bytes);
-            return;
-        }
-        break;
-    }
+        line.AppendUtf8Value(bytes);
+        return;
     }
     ReadFieldText(field, type, text);
     line.AppendValue(text.isEmpty() && bSubstitute ? kNull : text);
