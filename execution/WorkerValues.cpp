@@ -17,5 +17,5 @@ QString FieldBytesToText(const ADODB::Field& field)
     const QByteArray bytes = VariantBytes(value);
     if (bytes.contains('\0'))
         return QStringLiteral("<Binary/Raw>");
-    return QString::fromUtf8(bytes);
+    return Utf8ValueText(bytes);
 }

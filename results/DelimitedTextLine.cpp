@@ -104,7 +104,7 @@ void CDelimitedTextLine::AppendUtf8Value(QByteArrayView utf8)
         bPlain = !utf8.contains('\n') && !utf8.contains(QByteArrayView(m_qualifier));
     if (!bPlain)
     {
-        AppendTextValue(QString::fromUtf8(utf8));
+        AppendTextValue(Utf8ValueText(utf8));
         return;
     }
     const qsizetype nQualifier = m_qualifier.size();

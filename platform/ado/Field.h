@@ -59,7 +59,7 @@ public:
     void ValueText(QString& text) const;
     // Where the fetched row holds the value's text as UTF-8 that ValueText
     // would only decode, true and a view of those bytes, valid until the
-    // recordset moves (empty for NULL): QString::fromUtf8(bytes) is then
+    // recordset moves (empty for NULL): Utf8ValueText(bytes) is then
     // exactly ValueText's text, and a writer of UTF-8 copies the bytes
     // without decoding and encoding them again. False where the text has
     // to be made (numbers, dates, bytes, values read again whole, text the

@@ -1,5 +1,7 @@
 #include "platform/ado/Variant.h"
 
+#include <QStringDecoder>
+
 _variant_t::_variant_t(SHORT value, VARTYPE vtSrc)
 {
     if (vtSrc == VT_BOOL)
@@ -148,4 +150,11 @@ _variant_t _variant_t::Null()
     _variant_t value;
     value.vt = VT_NULL;
     return value;
+}
+
+QString Utf8ValueText(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }

@@ -19,6 +19,7 @@
 
 #include "platform/com/ComTypes.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 using VARTYPE = unsigned short;
@@ -189,3 +190,8 @@ public:
     // A database NULL (VT_NULL).
     static _variant_t Null();
 };
+
+// A fetched value's UTF-8 bytes as its text. A U+FEFF at the start is the
+// value's own character, not a mark of the encoding, so it is kept (Qt's
+// decoders drop it by default).
+QString Utf8ValueText(QByteArrayView bytes);

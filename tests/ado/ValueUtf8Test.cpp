@@ -2,8 +2,9 @@
 // every value kind of PostgreSQL and for bytes SQLite keeps unchecked, the
 // bytes it hands out decode to exactly ValueText's text, value by value, and
 // the values whose text ValueText makes or changes (numbers, dates, bytes,
-// GUIDs, a value read again whole, a leading byte-order mark, malformed
-// UTF-8) are left to ValueText.
+// GUIDs, a value read again whole, malformed UTF-8) are left to ValueText.
+// A U+FEFF that begins a value is the value's own character: every route
+// keeps it.
 #include "tests/ado/ConnectionTestSupport.h"
 
 #include <QStringList>
@@ -55,7 +56,7 @@ void CompareRoutes(const QString& connectionString, const QString& rowSource,
             EXPECT_EQ(bBytes, cases[i].route == Route::Bytes) << "row " << rows;
             if (bBytes)
             {
-                EXPECT_EQ(QString::fromUtf8(bytes).toStdString(), field->ValueText().toStdString())
+                EXPECT_EQ(Utf8ValueText(bytes).toStdString(), field->ValueText().toStdString())
                     << "row " << rows;
             }
         }
@@ -75,7 +76,7 @@ TEST(ValueUtf8Test, PostgreSqlTextBytesAreExactlyTheTextOfTheValue)
         {"varchar", "('x' || n)::varchar(10)", Route::Bytes},
         {"padded char", "'ab'::char(5)", Route::Bytes},
         {"byte-order mark in the middle", "U&'a\\FEFFb'", Route::Bytes},
-        {"byte-order mark first", "U&'\\FEFFab'", Route::Made},
+        {"byte-order mark first", "U&'\\FEFFab'", Route::Bytes},
         {"text longer than the bound buffer", "repeat('ä', 5000)", Route::Made},
         {"integer", "n", Route::Made},
         {"double", "n * 0.1::float8", Route::Made},
@@ -101,10 +102,34 @@ TEST(ValueUtf8Test, SqliteBytesThatAreNoUtf8TextAreLeftToTheDecoder)
         {"an overlong slash", "CAST(x'C0AF' AS TEXT)", Route::Made},
         {"an encoded surrogate", "CAST(x'EDA080' AS TEXT)", Route::Made},
         {"beyond U+10FFFF", "CAST(x'F4908080' AS TEXT)", Route::Made},
-        {"a byte-order mark first", "CAST(x'EFBBBF41' AS TEXT)", Route::Made},
+        {"a byte-order mark first", "CAST(x'EFBBBF41' AS TEXT)", Route::Bytes},
         {"integer", "id", Route::Made},
     };
     CompareRoutes(adotest::Sqlite().ConnectionString(), QStringLiteral("t"), cases);
+}
+
+// A value that begins with U+FEFF keeps it through the value, its text and
+// its bytes, also when it is too long for the bound buffer and is read again
+// whole.
+TEST(ValueUtf8Test, AValuesLeadingFeffIsKeptByEveryRoute)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    ADODB::ThreadScope scope;
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::PgConnectionString());
+    ASSERT_TRUE(connection);
+    const ADODB::RecordsetPtr recordset =
+        connection->Execute(QStringLiteral("SELECT U&'\\FEFFab', U&'\\FEFF' || repeat('x', 5000)"),
+                            nullptr, ADODB::adCmdText);
+    const ADODB::FieldsPtr fields = recordset->Fields();
+    const QString shortText = QChar(0xFEFF) + QStringLiteral("ab");
+    const QString longText = QChar(0xFEFF) + QString(5000, QLatin1Char('x'));
+    EXPECT_EQ(fields->Item(0L)->ValueText(), shortText);
+    EXPECT_EQ(fields->Item(0L)->Value().bstrVal, shortText);
+    QByteArrayView bytes;
+    ASSERT_TRUE(fields->Item(0L)->ValueUtf8(bytes));
+    EXPECT_EQ(bytes.toByteArray(), shortText.toUtf8());
+    EXPECT_EQ(fields->Item(1L)->ValueText(), longText);
+    EXPECT_EQ(fields->Item(1L)->Value().bstrVal, longText);
 }
 
 } // namespace

@@ -89,7 +89,7 @@ SQLLEN TextUnit(SQLSMALLINT cType)
 QString DecodeText(SQLSMALLINT cType, const unsigned char* data, SQLLEN bytes)
 {
     if (cType == SQL_C_CHAR)
-        return QString::fromUtf8(reinterpret_cast<const char*>(data), bytes);
+        return Utf8ValueText(QByteArrayView(reinterpret_cast<const char*>(data), bytes));
     return FromSqlWChar(reinterpret_cast<const SQLWCHAR*>(data),
                         bytes / static_cast<SQLLEN>(sizeof(SQLWCHAR)));
 }
@@ -668,16 +668,14 @@ bool StatementCursor::ValueUtf8(std::size_t column, QByteArrayView& bytes)
     const unsigned char* const data =
         binding.buffer.data() + static_cast<std::size_t>(binding.elementBytes) * m_rowInBlock;
     bytes = QByteArrayView(reinterpret_cast<const char*>(data), indicator);
-    // ValueText's decoder drops a byte-order mark at the start of a value
-    // and replaces malformed sequences: such text is not its bytes. ASCII,
-    // the common text, needs no closer look.
+    // ValueText's decoder replaces malformed sequences: such text is not
+    // its bytes. ASCII, the common text, needs no closer look.
     unsigned char high = 0;
     for (SQLLEN i = 0; i < indicator; ++i)
         high |= data[i];
     if (high < 0x80)
         return true;
-    return !(indicator >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) &&
-           bytes.isValidUtf8();
+    return bytes.isValidUtf8();
 }
 
 long StatementCursor::ActualSize(std::size_t column)

@@ -122,7 +122,8 @@ private:
     std::shared_ptr<Statement> m_statement;
     std::vector<RowsetColumn> m_columns;
     std::vector<Binding> m_bindings;
-    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                    QStringDecoder::Flag::ConvertInitialBom};
     bool m_blockMode = true;
     SQLULEN m_blockRows = 1;
     SQLULEN m_rowsFetched = 0;
