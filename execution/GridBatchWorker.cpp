@@ -8,6 +8,7 @@
 #include "execution/WorkerParams.h"
 #include "execution/WorkerValues.h"
 #include "platform/ado/Ado.h"
+#include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 
@@ -24,7 +25,6 @@
 namespace
 {
 const QString kUnknownError = QStringLiteral("An unknown error has occurred.");
-const QString kLongTextPrefix = QStringLiteral("(double-click to view the contents) | ");
 constexpr long kFirstCapacity = 7001;
 
 // The batch error text thrown out of the fetch; the grid handlers have
