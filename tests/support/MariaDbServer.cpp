@@ -3,30 +3,26 @@
 #include "tests/support/OdbcFixture.h"
 
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace testsupport
 {
 namespace
 {
 namespace fs = std::filesystem;
+using throwaway::IsExecutable;
+using throwaway::LogTail;
+using throwaway::Spawn;
+using throwaway::WaitFor;
 
 const char kServerPrefix[] = "server-";
 constexpr auto kStartTimeout = std::chrono::seconds(60);
@@ -39,34 +35,12 @@ struct Programs
     std::string installDb;   // mariadb-install-db
 };
 
-bool IsExecutable(const fs::path& path)
-{
-    return ::access(path.c_str(), X_OK) == 0;
-}
-
 // The first of the names found on the PATH or in the usual folders (the
 // server lives in /usr/sbin, which a user's PATH may lack).
 std::string FindProgram(std::initializer_list<const char*> names)
 {
-    std::vector<std::string> folders;
-    const char* path = std::getenv("PATH");
-    std::stringstream list(path ? path : "");
-    std::string folder;
-    while (std::getline(list, folder, ':'))
-    {
-        if (!folder.empty())
-            folders.push_back(folder);
-    }
-    folders.insert(folders.end(), {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"});
-    for (const char* name : names)
-    {
-        for (const std::string& candidate : folders)
-        {
-            if (IsExecutable(fs::path(candidate) / name))
-                return (fs::path(candidate) / name).string();
-        }
-    }
-    return {};
+    return throwaway::FindProgram(names,
+                                  {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"});
 }
 
 Programs FindPrograms()
@@ -92,70 +66,9 @@ const Programs& GetPrograms()
     return programs;
 }
 
-// Starts a program with its output appended to a log file; answers its
-// process id, or 0 when it could not start. No shell is involved.
-pid_t Spawn(std::vector<std::string> args, const std::string& folder, const std::string& log)
-{
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? child : 0;
-}
-
-// Waits for a child; its exit status, or -1.
-int WaitFor(pid_t child)
-{
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-    {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string LogTail(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string all = text.str();
-    return all.size() > 2000 ? all.substr(all.size() - 2000) : all;
-}
-
 fs::path BaseFolder()
 {
-    std::error_code ec;
-    fs::path temp = fs::temp_directory_path(ec);
-    if (ec)
-        temp = "/tmp";
-    return temp / ("ovado61-mariadb-" + std::to_string(::geteuid()));
-}
-
-bool EnsureBaseFolder(const fs::path& base, std::string& error)
-{
-    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
-    {
-        error = "cannot create " + base.string();
-        return false;
-    }
-    struct stat info = {};
-    if (::lstat(base.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-    {
-        error = base.string() + " is not a folder owned by this user";
-        return false;
-    }
-    return true;
+    return throwaway::BaseFolder("mariadb");
 }
 
 // True once the server accepts connections on its socket.
@@ -234,9 +147,7 @@ MariaDbServer::MariaDbServer()
 
 MariaDbServer::~MariaDbServer()
 {
-    // A child forked by a death test inherits this object; only the process
-    // that started the server stops it.
-    if (m_owner == ::getpid())
+    if (IsOwner())
         Stop();
 }
 
@@ -268,31 +179,13 @@ QString MariaDbServer::AdoConnectionString(const QString& database) const
 
 int MariaDbServer::RemoveStaleServers()
 {
-    int removed = 0;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(BaseFolder(), ec))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(kServerPrefix, 0) != 0)
-            continue;
-        const pid_t owner = pid_t(std::atol(name.c_str() + sizeof(kServerPrefix) - 1));
-        if (owner == ::getpid() || ProcessIsAlive(owner))
-            continue;
-        const pid_t server = ReadPidFile(entry.path());
-        if (server > 0 && IsServerProcess(server))
-            EndServer(server, false);
-        std::error_code removeError;
-        fs::remove_all(entry.path(), removeError);
-        ++removed;
-    }
-    return removed;
-}
-
-bool MariaDbServer::Fail(State state, const QString& error)
-{
-    m_state = state;
-    m_error = error;
-    return false;
+    return throwaway::RemoveStaleFolders(BaseFolder(), kServerPrefix,
+                                         [](const fs::path& folder)
+                                         {
+                                             const pid_t server = ReadPidFile(folder);
+                                             if (server > 0 && IsServerProcess(server))
+                                                 EndServer(server, false);
+                                         });
 }
 
 void MariaDbServer::Start()
@@ -313,33 +206,19 @@ void MariaDbServer::Start()
     }
     const fs::path base = BaseFolder();
     std::string error;
-    if (!EnsureBaseFolder(base, error))
+    if (!throwaway::EnsureBaseFolder(base, 0700, error))
     {
         Fail(State::Failed, QString::fromStdString(error));
         return;
     }
     RemoveStaleServers();
 
-    // The process id leads the name: stale servers are found by it.
-    const fs::path folder = base / (kServerPrefix + std::to_string(::getpid()));
+    const fs::path folder = throwaway::ProcessFolder(base, kServerPrefix);
     std::error_code ec;
     fs::remove_all(folder, ec); // left by an earlier process that had this process id
-    const std::string socket = (folder / "mysqld.sock").string();
-    if (socket.size() >= sizeof(sockaddr_un::sun_path))
-    {
-        Fail(State::Failed, QStringLiteral("the socket path %1 is too long for a Unix socket; "
-                                           "set TMPDIR to a shorter folder")
-                                .arg(QString::fromStdString(socket)));
+    if (!MakeFolder(folder, "mysqld.sock", "the MariaDB server"))
         return;
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0)
-    {
-        Fail(State::Failed, QStringLiteral("cannot create %1 for the MariaDB server")
-                                .arg(QString::fromStdString(folder.string())));
-        return;
-    }
-    m_folder = folder.string();
-    m_owner = ::getpid();
+    const std::string socket = m_folder + "/mysqld.sock";
     const std::string data = m_folder + "/data";
     // The server refuses to run as root unless it is told to.
     const bool root = ::geteuid() == 0;
@@ -414,11 +293,7 @@ void MariaDbServer::Start()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    m_state = State::Running;
-    m_error.clear();
-    m_startMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now() - started)
-                              .count();
+    Started(started);
 }
 
 } // namespace testsupport

@@ -18,11 +18,9 @@
 // afterwards. Nothing here throws.
 #pragma once
 
-#include "tests/support/PgCluster.h"
+#include "tests/support/ThrowawayServer.h"
 
 #include <QString>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <sys/types.h>
@@ -30,28 +28,14 @@
 namespace testsupport
 {
 
-class MariaDbServer
+// Unavailable: the server programs or the ODBC driver are not installed.
+class MariaDbServer : public ThrowawayServer
 {
 public:
-    enum class State
-    {
-        Running,
-        Unavailable, // the server programs are not installed
-        Failed       // the programs are there but the server did not start
-    };
-
     // The process's server, started on the first call.
     static MariaDbServer& Shared();
 
     ~MariaDbServer();
-    MariaDbServer(const MariaDbServer&) = delete;
-    MariaDbServer& operator=(const MariaDbServer&) = delete;
-
-    State Status() const { return m_state; }
-    bool IsRunning() const { return m_state == State::Running; }
-    // Why the server is not running, with the tail of the failing program's
-    // output.
-    QString ErrorText() const { return m_error; }
 
     // The server's folder: data/, the socket, the pid file and the logs.
     QString Folder() const { return QString::fromStdString(m_folder); }
@@ -67,9 +51,6 @@ public:
     QString ConnectionString(const QString& database = QString()) const;
     // The same through ADO's OLE DB provider for ODBC, as a window connects.
     QString AdoConnectionString(const QString& database = QString()) const;
-    // How long mariadb-install-db and the server start took.
-    qint64 StartMilliseconds() const { return m_startMilliseconds; }
-
     // Stops and removes servers whose process has ended without removing
     // them; answers how many it removed.
     static int RemoveStaleServers();
@@ -77,15 +58,9 @@ public:
 private:
     MariaDbServer();
     void Start();
-    bool Fail(State state, const QString& error);
     void Stop();
 
-    State m_state = State::Failed;
-    QString m_error;
-    std::string m_folder; // the server folder: data/, the socket and the logs
-    pid_t m_owner = 0;    // the process that started the server and must stop it
-    pid_t m_server = 0;   // the server, a child of m_owner
-    qint64 m_startMilliseconds = 0;
+    pid_t m_server = 0; // the server, a child of the process that started it
 };
 
 } // namespace testsupport
@@ -93,11 +68,4 @@ private:
 // In a test body or SetUp(): makes sure the shared server runs, or skips the
 // test (MariaDB unavailable outside CI) or fails it.
 #define OV_REQUIRE_MARIADB_SERVER()                                                                \
-    do                                                                                             \
-    {                                                                                              \
-        const ::testsupport::MariaDbServer& ovMariaDb = ::testsupport::MariaDbServer::Shared();    \
-        if (ovMariaDb.Status() == ::testsupport::MariaDbServer::State::Unavailable &&              \
-            !::testsupport::PgCluster::RunningInCi())                                              \
-            GTEST_SKIP() << ovMariaDb.ErrorText().toStdString();                                   \
-        ASSERT_TRUE(ovMariaDb.IsRunning()) << ovMariaDb.ErrorText().toStdString();                 \
-    } while (false)
+    OV_REQUIRE_RUNNING_SERVER(::testsupport::MariaDbServer::Shared())

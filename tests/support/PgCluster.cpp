@@ -1,30 +1,21 @@
 #include "tests/support/PgCluster.h"
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
-#include <spawn.h>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace testsupport
 {
 namespace
 {
 namespace fs = std::filesystem;
+using throwaway::IsExecutable;
+using throwaway::LogTail;
 
 const char kClusterPrefix[] = "cluster-";
 
@@ -38,24 +29,6 @@ struct Launcher
     uid_t uid = 0;           // owner of the cluster folder
     gid_t gid = 0;
 };
-
-bool IsExecutable(const fs::path& path)
-{
-    return ::access(path.c_str(), X_OK) == 0;
-}
-
-std::string FindInPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-    {
-        if (!folder.empty() && IsExecutable(fs::path(folder) / program))
-            return (fs::path(folder) / program).string();
-    }
-    return {};
-}
 
 // PostgreSQL 15 where Debian puts it, else the newest installed version,
 // else initdb on the PATH.
@@ -74,7 +47,7 @@ std::string FindServerPrograms()
     }
     if (newest > 0)
         return (fs::path("/usr/lib/postgresql") / std::to_string(newest) / "bin").string();
-    const std::string initdb = FindInPath("initdb");
+    const std::string initdb = throwaway::FindProgram({"initdb"});
     return initdb.empty() ? std::string() : fs::path(initdb).parent_path().string();
 }
 
@@ -108,7 +81,7 @@ Launcher MakeLauncher()
             launcher.runuser = candidate;
     }
     if (launcher.runuser.empty())
-        launcher.runuser = FindInPath("runuser");
+        launcher.runuser = throwaway::FindProgram({"runuser"});
     if (launcher.runuser.empty())
         launcher.unavailable = "running as root, and runuser is missing to run the PostgreSQL "
                                "server as the postgres user";
@@ -129,29 +102,8 @@ int Run(std::vector<std::string> args, bool asServerUser, const std::string& fol
     const Launcher& launcher = GetLauncher();
     if (asServerUser && !launcher.runuser.empty())
         args.insert(args.begin(), {launcher.runuser, "-u", "postgres", "--"});
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-    {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const pid_t child = throwaway::Spawn(std::move(args), folder, log);
+    return child == 0 ? -1 : throwaway::WaitFor(child);
 }
 
 std::string Program(const std::string& name)
@@ -159,41 +111,9 @@ std::string Program(const std::string& name)
     return GetLauncher().bin + "/" + name;
 }
 
-std::string LogTail(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string all = text.str();
-    return all.size() > 2000 ? all.substr(all.size() - 2000) : all;
-}
-
 fs::path BaseFolder()
 {
-    std::error_code ec;
-    fs::path temp = fs::temp_directory_path(ec);
-    if (ec)
-        temp = "/tmp";
-    return temp / ("ovado61-pg-" + std::to_string(::geteuid()));
-}
-
-// The base folder is shared by this user's test processes; the server user
-// needs to pass through it, nobody else needs more.
-bool EnsureBaseFolder(const fs::path& base, std::string& error)
-{
-    if (::mkdir(base.c_str(), 0711) != 0 && errno != EEXIST)
-    {
-        error = "cannot create " + base.string();
-        return false;
-    }
-    struct stat info = {};
-    if (::lstat(base.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-    {
-        error = base.string() + " is not a folder owned by this user";
-        return false;
-    }
-    ::chmod(base.c_str(), 0711);
-    return true;
+    return throwaway::BaseFolder("pg");
 }
 
 void StopAndRemove(const fs::path& folder, const char* mode)
@@ -221,23 +141,6 @@ std::string ConfQuoted(const std::string& value)
 
 } // namespace
 
-bool ProcessIsAlive(pid_t pid)
-{
-    if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM))
-        return false;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return true;
-    // The state follows the command name, which is in parentheses and may
-    // itself hold spaces and parentheses.
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size())
-        return true;
-    const char state = line[close + 2];
-    return state != 'Z' && state != 'X';
-}
-
 PgCluster& PgCluster::Shared()
 {
     static PgCluster cluster(Authentication::Trust);
@@ -257,9 +160,7 @@ PgCluster::PgCluster(Authentication authentication) : m_authentication(authentic
 
 PgCluster::~PgCluster()
 {
-    // A child forked by a death test inherits this object; only the process
-    // that started the server stops it.
-    if (m_owner == ::getpid() && !m_folder.empty())
+    if (IsOwner())
         StopAndRemove(m_folder, "fast");
 }
 
@@ -284,37 +185,13 @@ QString PgCluster::ConnectionString() const
         .arg(Database(), User());
 }
 
-bool PgCluster::RunningInCi()
-{
-    const char* ci = std::getenv("CI");
-    return ci && *ci && std::string(ci) != "false" && std::string(ci) != "0";
-}
-
 int PgCluster::RemoveStaleClusters()
 {
     if (!GetLauncher().unavailable.empty())
         return 0;
-    int removed = 0;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(BaseFolder(), ec))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(kClusterPrefix, 0) != 0)
-            continue;
-        const pid_t pid = pid_t(std::atol(name.c_str() + sizeof(kClusterPrefix) - 1));
-        if (pid == ::getpid() || ProcessIsAlive(pid))
-            continue;
-        StopAndRemove(entry.path(), "immediate");
-        ++removed;
-    }
-    return removed;
-}
-
-bool PgCluster::Fail(State state, const QString& error)
-{
-    m_state = state;
-    m_error = error;
-    return false;
+    return throwaway::RemoveStaleFolders(BaseFolder(), kClusterPrefix,
+                                         [](const fs::path& folder)
+                                         { StopAndRemove(folder, "immediate"); });
 }
 
 // The first line of pg_hba.conf that matches a connection decides, so the
@@ -345,36 +222,22 @@ void PgCluster::Start()
     }
     const fs::path base = BaseFolder();
     std::string error;
-    if (!EnsureBaseFolder(base, error))
+    // The base folder is shared by this user's test processes; the server
+    // user needs to pass through it, nobody else needs more.
+    if (!throwaway::EnsureBaseFolder(base, 0711, error))
     {
         Fail(State::Failed, QString::fromStdString(error));
         return;
     }
     RemoveStaleClusters();
 
-    // The process id leads the name: stale clusters are found by it.
-    const fs::path folder =
-        base / (kClusterPrefix + std::to_string(::getpid()) +
-                (m_authentication == Authentication::RolePassword ? "-password" : ""));
+    const fs::path folder = throwaway::ProcessFolder(
+        base, kClusterPrefix, m_authentication == Authentication::RolePassword ? "-password" : "");
     // Left by an earlier process that had this process id.
     StopAndRemove(folder, "immediate");
-    const std::string socket = (folder / ".s.PGSQL.").string() + std::to_string(kPort);
-    if (socket.size() >= sizeof(sockaddr_un::sun_path))
-    {
-        Fail(State::Failed, QStringLiteral("the socket path %1 is too long for a Unix socket; "
-                                           "set TMPDIR to a shorter folder")
-                                .arg(QString::fromStdString(socket)));
+    if (!MakeFolder(folder, ".s.PGSQL." + std::to_string(kPort), "the PostgreSQL cluster",
+                    launcher.uid, launcher.gid))
         return;
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 ||
-        ::chown(folder.c_str(), launcher.uid, launcher.gid) != 0)
-    {
-        Fail(State::Failed, QStringLiteral("cannot create %1 for the PostgreSQL cluster")
-                                .arg(QString::fromStdString(folder.string())));
-        return;
-    }
-    m_folder = folder.string();
-    m_owner = ::getpid();
 
     const std::string data = m_folder + "/data";
     auto step = [&](std::vector<std::string> args, bool asServerUser, const char* logName)
@@ -411,8 +274,8 @@ void PgCluster::Start()
                m_folder + "/server.log"},
               true, "pg_ctl.log"))
     {
-        m_error += QStringLiteral("\nserver log:\n") +
-                   QString::fromStdString(LogTail(m_folder + "/server.log"));
+        Fail(State::Failed, ErrorText() + QStringLiteral("\nserver log:\n") +
+                                QString::fromStdString(LogTail(m_folder + "/server.log")));
         return;
     }
     if (!step({Program("createdb"), "-h", m_folder, "-p", std::to_string(kPort), "-U", "postgres",
@@ -427,11 +290,7 @@ void PgCluster::Start()
                    Password().toStdString() + "'"},
               false, "psql.log"))
         return;
-    m_state = State::Running;
-    m_error.clear();
-    m_startMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now() - started)
-                              .count();
+    Started(started);
 }
 
 } // namespace testsupport

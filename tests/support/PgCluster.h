@@ -21,26 +21,19 @@
 // read-only afterwards. Nothing here throws.
 #pragma once
 
+#include "tests/support/ThrowawayServer.h"
+
 #include <QString>
 
-#include <gtest/gtest.h>
-
 #include <string>
-#include <sys/types.h>
 
 namespace testsupport
 {
 
-class PgCluster
+// Unavailable: no PostgreSQL programs or no user to run them as.
+class PgCluster : public ThrowawayServer
 {
 public:
-    enum class State
-    {
-        Running,
-        Unavailable, // no PostgreSQL programs or no user to run them as
-        Failed       // the programs are there but the cluster did not start
-    };
-
     enum class Authentication
     {
         Trust,       // every local connection is trusted
@@ -53,14 +46,6 @@ public:
     static PgCluster& SharedWithPassword();
 
     ~PgCluster();
-    PgCluster(const PgCluster&) = delete;
-    PgCluster& operator=(const PgCluster&) = delete;
-
-    State Status() const { return m_state; }
-    bool IsRunning() const { return m_state == State::Running; }
-    // Why the cluster is not running, with the tail of the failing program's
-    // output.
-    QString ErrorText() const { return m_error; }
 
     QString SocketFolder() const;
     int Port() const { return kPort; }
@@ -72,14 +57,9 @@ public:
     QString Password() const { return QStringLiteral("Ov-login-7"); }
     // For SQLDriverConnect with the "PostgreSQL Unicode" driver.
     QString ConnectionString() const;
-    // How long initdb, the server start and the database creation took.
-    qint64 StartMilliseconds() const { return m_startMilliseconds; }
-
     // Stops and removes clusters whose process has ended without removing
     // them; answers how many it removed.
     static int RemoveStaleClusters();
-    // True when the CI variable asks for missing PostgreSQL to fail tests.
-    static bool RunningInCi();
 
 private:
     static constexpr int kPort = 5432;
@@ -87,35 +67,15 @@ private:
     explicit PgCluster(Authentication authentication);
     void Start();
     bool RequirePasswordForRole(const std::string& data);
-    bool Fail(State state, const QString& error);
 
     Authentication m_authentication = Authentication::Trust;
-    State m_state = State::Failed;
-    QString m_error;
-    std::string m_folder; // the cluster folder: data/, the socket and the logs
-    pid_t m_owner = 0;    // the process that started the server and must stop it
-    qint64 m_startMilliseconds = 0;
 };
-
-// True while a process with this id exists and has not ended (a zombie that
-// its parent has not collected yet counts as ended).
-bool ProcessIsAlive(pid_t pid);
 
 } // namespace testsupport
 
 // In a test body or SetUp(): makes sure the shared cluster runs, or skips the
 // test (PostgreSQL unavailable outside CI) or fails it.
-#define OV_REQUIRE_PG_CLUSTER() OV_REQUIRE_RUNNING_PG_CLUSTER(::testsupport::PgCluster::Shared())
+#define OV_REQUIRE_PG_CLUSTER() OV_REQUIRE_RUNNING_SERVER(::testsupport::PgCluster::Shared())
 // The same for the cluster with a password role.
 #define OV_REQUIRE_PG_PASSWORD_CLUSTER()                                                           \
-    OV_REQUIRE_RUNNING_PG_CLUSTER(::testsupport::PgCluster::SharedWithPassword())
-
-#define OV_REQUIRE_RUNNING_PG_CLUSTER(cluster)                                                     \
-    do                                                                                             \
-    {                                                                                              \
-        const ::testsupport::PgCluster& ovPgCluster = (cluster);                                   \
-        if (ovPgCluster.Status() == ::testsupport::PgCluster::State::Unavailable &&                \
-            !::testsupport::PgCluster::RunningInCi())                                              \
-            GTEST_SKIP() << ovPgCluster.ErrorText().toStdString();                                 \
-        ASSERT_TRUE(ovPgCluster.IsRunning()) << ovPgCluster.ErrorText().toStdString();             \
-    } while (false)
+    OV_REQUIRE_RUNNING_SERVER(::testsupport::PgCluster::SharedWithPassword())
