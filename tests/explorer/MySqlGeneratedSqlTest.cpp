@@ -8,21 +8,15 @@
 // letters, one of them spelling a DROP of a sibling table, which keeps its
 // row; a same-named table and procedure in another database never answer.
 #include "explorer/RowCountDlg.h"
-#include "platform/ui/Commands.h"
 #include "platform/ui/Modal.h"
-#include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/support/MariaDbServer.h"
-#include "tests/support/QueryWindowHost.h"
 
 #include <QAction>
 #include <QLineEdit>
-#include <QMenu>
-
-#include <deque>
-#include <memory>
 
 using namespace explorertest;
 
@@ -90,11 +84,11 @@ private:
     ui::ModalAnswerer m_previous;
 };
 
-class MySqlGeneratedSqlTest : public testsupport::QueryWindowHost
+class MySqlGeneratedSqlTest : public ExplorerWindowTest
 {
 protected:
     // The default options: column names listed in a SELECT.
-    MySqlGeneratedSqlTest() : QueryWindowHost({.clearOptions = true}) {}
+    MySqlGeneratedSqlTest() : ExplorerWindowTest({.clearOptions = true}) {}
 
     void SetUp() override
     {
@@ -109,24 +103,7 @@ protected:
         ASSERT_EQ(window->m_bDbmsMySql, 1) << window->m_strDbmsName.toStdString();
         ASSERT_EQ(window->m_strQuotePrefix, QStringLiteral("`"));
         ASSERT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
-        view = window->m_pSchemaView;
-        ASSERT_NE(view, nullptr);
-        root = view->GetRootItem();
-        ASSERT_TRUE(root);
-    }
-
-    void TearDown() override
-    {
-        menu.reset(); // a child of the view, which goes with the window
-        QueryWindowHost::TearDown();
-    }
-
-    HTREEITEM OpenFolder(const char* text)
-    {
-        const HTREEITEM folder = FindChild(view, root, QString::fromLatin1(text));
-        EXPECT_TRUE(folder) << text;
-        EXPECT_TRUE(OpenByKey(view, folder)) << text;
-        return folder;
+        ASSERT_NO_FATAL_FAILURE(TakeExplorer());
     }
 
     HTREEITEM Node(const char* folderText, const QString& text)
@@ -136,74 +113,12 @@ protected:
         return node;
     }
 
-    // The item nID of the node's popup or of its submenus, or null; the
-    // popup is kept in menu meanwhile.
-    QAction* MenuItem(HTREEITEM hItem, UINT nID)
-    {
-        view->SelectItem(hItem);
-        window->ActivateExplorerPane();
-        menu.reset(view->GetContextMenu());
-        if (!menu)
-            return nullptr;
-        std::deque<QMenu*> menus{menu.get()};
-        while (!menus.empty())
-        {
-            QMenu* current = menus.front();
-            menus.pop_front();
-            for (QAction* action : current->actions())
-            {
-                if (action->menu())
-                    menus.push_back(action->menu());
-                else if (CCommandManager::GetCommandId(action) == nID)
-                    return action;
-            }
-        }
-        return nullptr;
-    }
-
-    // Triggers the enabled item nID of the node's popup and waits for the run.
-    void Choose(HTREEITEM hItem, UINT nID)
-    {
-        QAction* action = MenuItem(hItem, nID);
-        ASSERT_NE(action, nullptr) << nID;
-        ASSERT_TRUE(action->isEnabled()) << nID;
-        action->trigger();
-        ASSERT_TRUE(WaitForEnd(window, 30000));
-    }
-
-    std::string EditorSelection() const
-    {
-        return window->m_pQryView->GetRichEditCtrl().GetSelText().toStdString();
-    }
-
-    // The rows of the run's one grid, cells joined by '|', captions first.
-    std::vector<std::string> GridRows() const
-    {
-        std::vector<std::string> rows;
-        if (window->m_gridList.size() != 1)
-            return rows;
-        CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
-        for (int row = 0; row < grid->GetRows(); ++row)
-        {
-            QStringList cells;
-            for (int col = 1; col < grid->GetCols(); ++col)
-                cells.append(grid->GetTextMatrix(row, col));
-            rows.push_back(cells.join(QLatin1Char('|')).toStdString());
-        }
-        return rows;
-    }
-
     // The rows the statement gives when the user runs it in the editor.
     std::vector<std::string> RunRows(const QString& sql)
     {
         EXPECT_TRUE(Run(window, sql)) << sql.toStdString();
         return GridRows();
     }
-
-    std::unique_ptr<QMenu> menu;
-    CChildFrame* window = nullptr;
-    CSchemaView* view = nullptr;
-    HTREEITEM root;
 };
 
 // The node texts of a folder, one a line, so a failure shows them readably.

@@ -6,20 +6,17 @@
 // and '--' stay inside their quotes. Enter on a folder opens or closes it.
 #include "explorer/RowCountDlg.h"
 #include "platform/ui/Clipboard.h"
-#include "platform/ui/Commands.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "results/ExportDialogEx.h"
-#include "results/MSHFlexGrid.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
-#include "tests/support/QueryWindowHost.h"
+#include "tests/explorer/ExplorerWindowTest.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -43,11 +40,11 @@ const QStringList kSetup = {
 
 const QString kHostile = QStringLiteral("x\"; DROP TABLE plain; --");
 
-class SchemaViewCommandsTest : public testsupport::QueryWindowHost
+class SchemaViewCommandsTest : public ExplorerWindowTest
 {
 protected:
     // The default options: column names listed in a SELECT.
-    SchemaViewCommandsTest() : QueryWindowHost({.clearOptions = true}) {}
+    SchemaViewCommandsTest() : ExplorerWindowTest({.clearOptions = true}) {}
 
     void SetUp() override
     {
@@ -60,26 +57,14 @@ protected:
         ASSERT_NE(window, nullptr);
         // The statements end in the window's separator line.
         ASSERT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
-        view = window->m_pSchemaView;
-        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(TakeExplorer());
         ASSERT_EQ(view->m_bIncludeColNames, 1);
-        root = view->GetRootItem();
-        ASSERT_TRUE(root);
     }
 
     void TearDown() override
     {
-        menu.reset(); // a child of the view, which goes with the window
-        QueryWindowHost::TearDown();
+        ExplorerWindowTest::TearDown();
         fixture.reset();
-    }
-
-    HTREEITEM OpenFolder(const char* text)
-    {
-        const HTREEITEM folder = FindChild(view, root, QString::fromLatin1(text));
-        EXPECT_TRUE(folder) << text;
-        EXPECT_TRUE(OpenByKey(view, folder)) << text;
-        return folder;
     }
 
     void DoubleClick(HTREEITEM hItem)
@@ -107,68 +92,7 @@ protected:
         ASSERT_TRUE(WaitForEnd(window, 30000));
     }
 
-    std::string EditorSelection() const
-    {
-        return window->m_pQryView->GetRichEditCtrl().GetSelText().toStdString();
-    }
-
-    // The rows of the run's one grid, cells joined by '|', captions first.
-    std::vector<std::string> GridRows() const
-    {
-        std::vector<std::string> rows;
-        if (window->m_gridList.size() != 1)
-            return rows;
-        CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
-        for (int row = 0; row < grid->GetRows(); ++row)
-        {
-            QStringList cells;
-            for (int col = 1; col < grid->GetCols(); ++col)
-                cells.append(grid->GetTextMatrix(row, col));
-            rows.push_back(cells.join(QLatin1Char('|')).toStdString());
-        }
-        return rows;
-    }
-
-    // The item nID of the selected node's popup (or of its submenus), or
-    // null; the popup is kept in menu meanwhile.
-    QAction* MenuItem(HTREEITEM hItem, UINT nID)
-    {
-        view->SelectItem(hItem);
-        window->ActivateExplorerPane();
-        menu.reset(view->GetContextMenu());
-        if (!menu)
-            return nullptr;
-        std::deque<QMenu*> menus{menu.get()};
-        while (!menus.empty())
-        {
-            QMenu* current = menus.front();
-            menus.pop_front();
-            for (QAction* action : current->actions())
-            {
-                if (action->menu())
-                    menus.push_back(action->menu());
-                else if (CCommandManager::GetCommandId(action) == nID)
-                    return action;
-            }
-        }
-        return nullptr;
-    }
-
-    // Triggers the enabled item nID of the node's popup and waits for the run.
-    void Choose(HTREEITEM hItem, UINT nID)
-    {
-        QAction* action = MenuItem(hItem, nID);
-        ASSERT_NE(action, nullptr) << nID;
-        ASSERT_TRUE(action->isEnabled()) << nID;
-        action->trigger();
-        ASSERT_TRUE(WaitForEnd(window, 30000));
-    }
-
-    std::unique_ptr<QMenu> menu;
     std::unique_ptr<SqliteSource> fixture;
-    CChildFrame* window = nullptr;
-    CSchemaView* view = nullptr;
-    HTREEITEM root;
 };
 
 TEST_F(SchemaViewCommandsTest, DoubleClickOnTablesAndViewsSelectsTheirColumnsInProviderOrder)

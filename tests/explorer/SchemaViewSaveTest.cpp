@@ -14,6 +14,7 @@
 #include "results/ExportDialogEx.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/support/QueryWindowHost.h"
 
 #include <QAction>
@@ -25,7 +26,6 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
-#include <deque>
 #include <map>
 #include <memory>
 
@@ -86,20 +86,7 @@ protected:
         view->SelectItem(hItem);
         window->ActivateExplorerPane();
         menu.reset(view->GetContextMenu());
-        std::deque<QMenu*> menus{menu.get()};
-        while (menu && !menus.empty())
-        {
-            QMenu* current = menus.front();
-            menus.pop_front();
-            for (QAction* action : current->actions())
-            {
-                if (action->menu())
-                    menus.push_back(action->menu());
-                else if (CCommandManager::GetCommandId(action) == nID)
-                    return action;
-            }
-        }
-        return nullptr;
+        return FindMenuItem(menu.get(), nID);
     }
 
     // Runs command with the export dialog answered by saving into file
