@@ -81,6 +81,30 @@ std::map<UINT, QAction*> ItemsById(QMenu* menu)
     return items;
 }
 
+// Command items and whether each should be enabled, in the order checked.
+using ItemStates = std::vector<std::pair<UINT, bool>>;
+
+// Whether each item of expected is there and enabled or greyed as expected
+// says; a failure lists every item as "id:1", "id:0" or "id:missing".
+testing::AssertionResult ItemsHaveStates(const std::map<UINT, QAction*>& items,
+                                         const ItemStates& expected)
+{
+    std::string actualText;
+    std::string expectedText;
+    bool bMatch = true;
+    for (const auto& [nID, bEnabled] : expected)
+    {
+        const auto it = items.find(nID);
+        const char* state = it == items.end() ? ":missing" : it->second->isEnabled() ? ":1" : ":0";
+        bMatch = bMatch && it != items.end() && it->second->isEnabled() == bEnabled;
+        actualText += " " + std::to_string(nID) + state;
+        expectedText += " " + std::to_string(nID) + (bEnabled ? ":1" : ":0");
+    }
+    if (bMatch)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "items:  " << actualText << "\nexpected:" << expectedText;
+}
+
 class SchemaViewContextMenuTest : public testsupport::QueryWindowHost
 {
 protected:
@@ -131,27 +155,11 @@ protected:
         return menu ? ItemsById(menu.get()) : std::map<UINT, QAction*>();
     }
 
-    // Which of ids are enabled in the node's popup, as "id:1" or "id:0".
-    std::vector<std::string> States(HTREEITEM hItem, std::initializer_list<UINT> ids)
+    // Whether the node's popup has each item of expected enabled or greyed
+    // as expected says.
+    testing::AssertionResult HasStates(HTREEITEM hItem, const ItemStates& expected)
     {
-        const std::map<UINT, QAction*> items = Popup(hItem);
-        std::vector<std::string> states;
-        for (const UINT nID : ids)
-        {
-            const auto it = items.find(nID);
-            states.push_back(std::to_string(nID) + (it == items.end()         ? ":missing"
-                                                    : it->second->isEnabled() ? ":1"
-                                                                              : ":0"));
-        }
-        return states;
-    }
-
-    static std::vector<std::string> Expect(std::initializer_list<std::pair<UINT, bool>> states)
-    {
-        std::vector<std::string> texts;
-        for (const auto& [nID, bEnabled] : states)
-            texts.push_back(std::to_string(nID) + (bEnabled ? ":1" : ":0"));
-        return texts;
+        return ItemsHaveStates(Popup(hItem), expected);
     }
 
     // Triggers item nID of the node's popup and waits for a run it starts.
@@ -300,28 +308,17 @@ TEST_F(SchemaViewContextMenuTest, TwoSelectedColumnsKeepSelectCopyAndSaveAsAndGr
     ASSERT_TRUE(OpenByKey(view, quoted));
     const HTREEITEM first = view->GetChildItem(quoted);
     const HTREEITEM second = view->GetNextSiblingItem(first);
-    const std::initializer_list<UINT> ids = {ID_EXPLORER_SELECT_TOP_ROWS,
-                                             ID_EXPLORER_SELECT_ALL_ROWS,
-                                             ID_EXPLORER_DEPENDENCIES,
-                                             ID_EDIT_COPY,
-                                             ID_EDIT_FIND,
-                                             ID_EXPLORER_SAVE_EXPORT,
-                                             ID_EXPLORER_SAVE_HTML,
-                                             ID_EXPLORER_SAVE_XML,
-                                             ID_EXPLORER_SAVE_ADTG,
-                                             ID_EXPLORER_COLUMN_PERMISSIONS,
-                                             ID_EXPLORER_PROPERTIES};
-    EXPECT_EQ(States(second, ids), Expect({{ID_EXPLORER_SELECT_TOP_ROWS, true},
-                                           {ID_EXPLORER_SELECT_ALL_ROWS, true},
-                                           {ID_EXPLORER_DEPENDENCIES, true},
-                                           {ID_EDIT_COPY, true},
-                                           {ID_EDIT_FIND, true},
-                                           {ID_EXPLORER_SAVE_EXPORT, true},
-                                           {ID_EXPLORER_SAVE_HTML, true},
-                                           {ID_EXPLORER_SAVE_XML, true},
-                                           {ID_EXPLORER_SAVE_ADTG, true},
-                                           {ID_EXPLORER_COLUMN_PERMISSIONS, false},
-                                           {ID_EXPLORER_PROPERTIES, false}}));
+    EXPECT_TRUE(HasStates(second, {{ID_EXPLORER_SELECT_TOP_ROWS, true},
+                                   {ID_EXPLORER_SELECT_ALL_ROWS, true},
+                                   {ID_EXPLORER_DEPENDENCIES, true},
+                                   {ID_EDIT_COPY, true},
+                                   {ID_EDIT_FIND, true},
+                                   {ID_EXPLORER_SAVE_EXPORT, true},
+                                   {ID_EXPLORER_SAVE_HTML, true},
+                                   {ID_EXPLORER_SAVE_XML, true},
+                                   {ID_EXPLORER_SAVE_ADTG, true},
+                                   {ID_EXPLORER_COLUMN_PERMISSIONS, false},
+                                   {ID_EXPLORER_PROPERTIES, false}}));
 
     view->SelectItem(first);
     SendKey(view, Qt::Key_Down, Qt::ShiftModifier);
@@ -331,20 +328,17 @@ TEST_F(SchemaViewContextMenuTest, TwoSelectedColumnsKeepSelectCopyAndSaveAsAndGr
     menu.reset(view->GetContextMenu());
     ASSERT_NE(menu, nullptr);
     const std::map<UINT, QAction*> items = ItemsById(menu.get());
-    std::vector<std::string> states;
-    for (const UINT nID : ids)
-        states.push_back(std::to_string(nID) + (items.at(nID)->isEnabled() ? ":1" : ":0"));
-    EXPECT_EQ(states, Expect({{ID_EXPLORER_SELECT_TOP_ROWS, true},
-                              {ID_EXPLORER_SELECT_ALL_ROWS, true},
-                              {ID_EXPLORER_DEPENDENCIES, false},
-                              {ID_EDIT_COPY, true},
-                              {ID_EDIT_FIND, false},
-                              {ID_EXPLORER_SAVE_EXPORT, true},
-                              {ID_EXPLORER_SAVE_HTML, true},
-                              {ID_EXPLORER_SAVE_XML, true},
-                              {ID_EXPLORER_SAVE_ADTG, true},
-                              {ID_EXPLORER_COLUMN_PERMISSIONS, false},
-                              {ID_EXPLORER_PROPERTIES, false}}));
+    EXPECT_TRUE(ItemsHaveStates(items, {{ID_EXPLORER_SELECT_TOP_ROWS, true},
+                                        {ID_EXPLORER_SELECT_ALL_ROWS, true},
+                                        {ID_EXPLORER_DEPENDENCIES, false},
+                                        {ID_EDIT_COPY, true},
+                                        {ID_EDIT_FIND, false},
+                                        {ID_EXPLORER_SAVE_EXPORT, true},
+                                        {ID_EXPLORER_SAVE_HTML, true},
+                                        {ID_EXPLORER_SAVE_XML, true},
+                                        {ID_EXPLORER_SAVE_ADTG, true},
+                                        {ID_EXPLORER_COLUMN_PERMISSIONS, false},
+                                        {ID_EXPLORER_PROPERTIES, false}}));
     // Both columns are still selected, and Select picks both.
     items.at(ID_EXPLORER_SELECT_ALL_ROWS)->trigger();
     ASSERT_TRUE(WaitForEnd(window, 30000));
@@ -369,73 +363,56 @@ TEST_F(SchemaViewContextMenuTest, ARunGreysTheItemsThatWouldUseTheConnection)
                                     "FROM c WHERE n < 100000000) SELECT count(*) FROM c"));
     ASSERT_EQ(window->m_bRunning, 1);
 
-    EXPECT_EQ(States(root, {ID_EXPLORER_EXPAND_ALL, ID_EXPLORER_COLLAPSE_ALL, ID_EDIT_FIND,
-                            ID_EXPLORER_REFRESH}),
-              Expect({{ID_EXPLORER_EXPAND_ALL, false},
-                      {ID_EXPLORER_COLLAPSE_ALL, true},
-                      {ID_EDIT_FIND, false},
-                      {ID_EXPLORER_REFRESH, false}}));
-    const std::initializer_list<UINT> objectIds = {ID_EXPLORER_OPEN_TOP_ROWS,
-                                                   ID_EXPLORER_OPEN_ALL_ROWS,
-                                                   ID_EXPLORER_TABLE_DEFINITION,
-                                                   ID_EXPLORER_DEPENDENCIES,
-                                                   ID_EDIT_COPY,
-                                                   ID_EDIT_FIND,
-                                                   ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING,
-                                                   ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING,
-                                                   ID_EXPLORER_SAVE_EXPORT,
-                                                   ID_EXPLORER_SAVE_ADTG};
+    EXPECT_TRUE(HasStates(root, {{ID_EXPLORER_EXPAND_ALL, false},
+                                 {ID_EXPLORER_COLLAPSE_ALL, true},
+                                 {ID_EDIT_FIND, false},
+                                 {ID_EXPLORER_REFRESH, false}}));
     // An opened table can still sort its columns; one never opened cannot.
-    EXPECT_EQ(States(plain, objectIds), Expect({{ID_EXPLORER_OPEN_TOP_ROWS, false},
-                                                {ID_EXPLORER_OPEN_ALL_ROWS, false},
-                                                {ID_EXPLORER_TABLE_DEFINITION, false},
-                                                {ID_EXPLORER_DEPENDENCIES, false},
-                                                {ID_EDIT_COPY, true},
-                                                {ID_EDIT_FIND, false},
-                                                {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, true},
-                                                {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, true},
-                                                {ID_EXPLORER_SAVE_EXPORT, false},
-                                                {ID_EXPLORER_SAVE_ADTG, false}}));
-    EXPECT_EQ(States(quoted, objectIds), Expect({{ID_EXPLORER_OPEN_TOP_ROWS, false},
-                                                 {ID_EXPLORER_OPEN_ALL_ROWS, false},
-                                                 {ID_EXPLORER_TABLE_DEFINITION, false},
-                                                 {ID_EXPLORER_DEPENDENCIES, false},
-                                                 {ID_EDIT_COPY, true},
-                                                 {ID_EDIT_FIND, false},
-                                                 {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, false},
-                                                 {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, false},
-                                                 {ID_EXPLORER_SAVE_EXPORT, false},
-                                                 {ID_EXPLORER_SAVE_ADTG, false}}));
-    EXPECT_EQ(States(column, {ID_EXPLORER_SELECT_TOP_ROWS, ID_EXPLORER_SELECT_ALL_ROWS,
-                              ID_EXPLORER_DEPENDENCIES, ID_EDIT_COPY, ID_EXPLORER_SAVE_XML}),
-              Expect({{ID_EXPLORER_SELECT_TOP_ROWS, false},
-                      {ID_EXPLORER_SELECT_ALL_ROWS, false},
-                      {ID_EXPLORER_DEPENDENCIES, false},
-                      {ID_EDIT_COPY, true},
-                      {ID_EXPLORER_SAVE_XML, false}}));
+    EXPECT_TRUE(HasStates(plain, {{ID_EXPLORER_OPEN_TOP_ROWS, false},
+                                  {ID_EXPLORER_OPEN_ALL_ROWS, false},
+                                  {ID_EXPLORER_TABLE_DEFINITION, false},
+                                  {ID_EXPLORER_DEPENDENCIES, false},
+                                  {ID_EDIT_COPY, true},
+                                  {ID_EDIT_FIND, false},
+                                  {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, true},
+                                  {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, true},
+                                  {ID_EXPLORER_SAVE_EXPORT, false},
+                                  {ID_EXPLORER_SAVE_ADTG, false}}));
+    EXPECT_TRUE(HasStates(quoted, {{ID_EXPLORER_OPEN_TOP_ROWS, false},
+                                   {ID_EXPLORER_OPEN_ALL_ROWS, false},
+                                   {ID_EXPLORER_TABLE_DEFINITION, false},
+                                   {ID_EXPLORER_DEPENDENCIES, false},
+                                   {ID_EDIT_COPY, true},
+                                   {ID_EDIT_FIND, false},
+                                   {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, false},
+                                   {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, false},
+                                   {ID_EXPLORER_SAVE_EXPORT, false},
+                                   {ID_EXPLORER_SAVE_ADTG, false}}));
+    EXPECT_TRUE(HasStates(column, {{ID_EXPLORER_SELECT_TOP_ROWS, false},
+                                   {ID_EXPLORER_SELECT_ALL_ROWS, false},
+                                   {ID_EXPLORER_DEPENDENCIES, false},
+                                   {ID_EDIT_COPY, true},
+                                   {ID_EXPLORER_SAVE_XML, false}}));
     // An opened folder sorts; one never opened does not; neither restores
     // nor filters.
-    const std::initializer_list<UINT> folderIds = {
-        ID_EXPLORER_FILTER_SETTINGS, ID_EXPLORER_SORT_ASCENDING, ID_EXPLORER_SORT_DESCENDING,
-        ID_EXPLORER_RESTORE_FOLDER_ORDER, ID_EXPLORER_REFRESH};
-    EXPECT_EQ(States(views, folderIds), Expect({{ID_EXPLORER_FILTER_SETTINGS, false},
-                                                {ID_EXPLORER_SORT_ASCENDING, false},
-                                                {ID_EXPLORER_SORT_DESCENDING, false},
-                                                {ID_EXPLORER_RESTORE_FOLDER_ORDER, false},
-                                                {ID_EXPLORER_REFRESH, false}}));
+    EXPECT_TRUE(HasStates(views, {{ID_EXPLORER_FILTER_SETTINGS, false},
+                                  {ID_EXPLORER_SORT_ASCENDING, false},
+                                  {ID_EXPLORER_SORT_DESCENDING, false},
+                                  {ID_EXPLORER_RESTORE_FOLDER_ORDER, false},
+                                  {ID_EXPLORER_REFRESH, false}}));
 
     ASSERT_TRUE(window->CancelQuery());
     ASSERT_TRUE(WaitForEnd(window, 60000));
-    EXPECT_EQ(States(plain, objectIds), Expect({{ID_EXPLORER_OPEN_TOP_ROWS, true},
-                                                {ID_EXPLORER_OPEN_ALL_ROWS, true},
-                                                {ID_EXPLORER_TABLE_DEFINITION, true},
-                                                {ID_EXPLORER_DEPENDENCIES, true},
-                                                {ID_EDIT_COPY, true},
-                                                {ID_EDIT_FIND, true},
-                                                {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, true},
-                                                {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, true},
-                                                {ID_EXPLORER_SAVE_EXPORT, true},
-                                                {ID_EXPLORER_SAVE_ADTG, true}}));
+    EXPECT_TRUE(HasStates(plain, {{ID_EXPLORER_OPEN_TOP_ROWS, true},
+                                  {ID_EXPLORER_OPEN_ALL_ROWS, true},
+                                  {ID_EXPLORER_TABLE_DEFINITION, true},
+                                  {ID_EXPLORER_DEPENDENCIES, true},
+                                  {ID_EDIT_COPY, true},
+                                  {ID_EDIT_FIND, true},
+                                  {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, true},
+                                  {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, true},
+                                  {ID_EXPLORER_SAVE_EXPORT, true},
+                                  {ID_EXPLORER_SAVE_ADTG, true}}));
 }
 
 TEST_F(SchemaViewContextMenuTest, AClosedConnectionGreysWhatNeedsItAndKeepsTheTreeCommands)
@@ -446,27 +423,20 @@ TEST_F(SchemaViewContextMenuTest, AClosedConnectionGreysWhatNeedsItAndKeepsTheTr
     window->CloseConnection();
     ASSERT_EQ(window->m_nConnectionState, 0);
 
-    EXPECT_EQ(States(root, {ID_EXPLORER_EXPAND_ALL, ID_EDIT_FIND, ID_EXPLORER_REFRESH,
-                            ID_EXPLORER_CONNECTION_STRING}),
-              Expect({{ID_EXPLORER_EXPAND_ALL, true},
-                      {ID_EDIT_FIND, true},
-                      {ID_EXPLORER_REFRESH, false},
-                      {ID_EXPLORER_CONNECTION_STRING, false}}));
-    EXPECT_EQ(States(tables, {ID_EXPLORER_FILTER_SETTINGS, ID_EDIT_FIND, ID_EXPLORER_SORT_ASCENDING,
-                              ID_EXPLORER_REFRESH}),
-              Expect({{ID_EXPLORER_FILTER_SETTINGS, false},
-                      {ID_EDIT_FIND, true},
-                      {ID_EXPLORER_SORT_ASCENDING, false},
-                      {ID_EXPLORER_REFRESH, false}}));
-    EXPECT_EQ(States(plain, {ID_EXPLORER_OPEN_ALL_ROWS, ID_EXPLORER_TABLE_DEFINITION, ID_EDIT_COPY,
-                             ID_EDIT_FIND, ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING,
-                             ID_EXPLORER_SAVE_HTML}),
-              Expect({{ID_EXPLORER_OPEN_ALL_ROWS, false},
-                      {ID_EXPLORER_TABLE_DEFINITION, false},
-                      {ID_EDIT_COPY, true},
-                      {ID_EDIT_FIND, true},
-                      {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, true},
-                      {ID_EXPLORER_SAVE_HTML, false}}));
+    EXPECT_TRUE(HasStates(root, {{ID_EXPLORER_EXPAND_ALL, true},
+                                 {ID_EDIT_FIND, true},
+                                 {ID_EXPLORER_REFRESH, false},
+                                 {ID_EXPLORER_CONNECTION_STRING, false}}));
+    EXPECT_TRUE(HasStates(tables, {{ID_EXPLORER_FILTER_SETTINGS, false},
+                                   {ID_EDIT_FIND, true},
+                                   {ID_EXPLORER_SORT_ASCENDING, false},
+                                   {ID_EXPLORER_REFRESH, false}}));
+    EXPECT_TRUE(HasStates(plain, {{ID_EXPLORER_OPEN_ALL_ROWS, false},
+                                  {ID_EXPLORER_TABLE_DEFINITION, false},
+                                  {ID_EDIT_COPY, true},
+                                  {ID_EDIT_FIND, true},
+                                  {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, true},
+                                  {ID_EXPLORER_SAVE_HTML, false}}));
 }
 
 TEST_F(SchemaViewContextMenuTest, AFindInFilesRunGreysOnlyWhatWouldRunSql)
@@ -476,61 +446,51 @@ TEST_F(SchemaViewContextMenuTest, AFindInFilesRunGreysOnlyWhatWouldRunSql)
     ASSERT_TRUE(OpenByKey(view, tables));
     const HTREEITEM plain = Child(tables, "plain");
     window->m_bFindInFilesMode = 1;
-    EXPECT_EQ(
-        States(root, {ID_EXPLORER_EXPAND_ALL, ID_EDIT_FIND, ID_EXPLORER_REFRESH}),
-        Expect(
-            {{ID_EXPLORER_EXPAND_ALL, true}, {ID_EDIT_FIND, true}, {ID_EXPLORER_REFRESH, true}}));
-    EXPECT_EQ(States(plain, {ID_EXPLORER_OPEN_TOP_ROWS, ID_EXPLORER_TABLE_DEFINITION,
-                             ID_EXPLORER_DEPENDENCIES, ID_EDIT_COPY, ID_EDIT_FIND,
-                             ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, ID_EXPLORER_SAVE_XML}),
-              Expect({{ID_EXPLORER_OPEN_TOP_ROWS, false},
-                      {ID_EXPLORER_TABLE_DEFINITION, false},
-                      {ID_EXPLORER_DEPENDENCIES, false},
-                      {ID_EDIT_COPY, true},
-                      {ID_EDIT_FIND, true},
-                      {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, true},
-                      {ID_EXPLORER_SAVE_XML, false}}));
+    EXPECT_TRUE(HasStates(
+        root, {{ID_EXPLORER_EXPAND_ALL, true}, {ID_EDIT_FIND, true}, {ID_EXPLORER_REFRESH, true}}));
+    EXPECT_TRUE(HasStates(plain, {{ID_EXPLORER_OPEN_TOP_ROWS, false},
+                                  {ID_EXPLORER_TABLE_DEFINITION, false},
+                                  {ID_EXPLORER_DEPENDENCIES, false},
+                                  {ID_EDIT_COPY, true},
+                                  {ID_EDIT_FIND, true},
+                                  {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, true},
+                                  {ID_EXPLORER_SAVE_XML, false}}));
     window->m_bFindInFilesMode = 0;
-    EXPECT_EQ(States(plain, {ID_EXPLORER_TABLE_DEFINITION, ID_EXPLORER_DEPENDENCIES}),
-              Expect({{ID_EXPLORER_TABLE_DEFINITION, true}, {ID_EXPLORER_DEPENDENCIES, true}}));
+    EXPECT_TRUE(
+        HasStates(plain, {{ID_EXPLORER_TABLE_DEFINITION, true}, {ID_EXPLORER_DEPENDENCIES, true}}));
 }
 
 TEST_F(SchemaViewContextMenuTest, TheSortInForceAndAnUnchangedOrderAreGreyed)
 {
     ASSERT_TRUE(OpenByKey(view, tables));
     const HTREEITEM plain = Child(tables, "plain");
-    const std::initializer_list<UINT> tableIds = {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING,
-                                                  ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING,
-                                                  ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER};
-    EXPECT_EQ(States(plain, tableIds), Expect({{ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, true},
-                                               {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, true},
-                                               {ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER, false}}));
+    EXPECT_TRUE(HasStates(plain, {{ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, true},
+                                  {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, true},
+                                  {ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER, false}}));
     Choose(plain, ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING);
     ASSERT_EQ(view->GetItemKind(plain), kindTableSortedAsc);
-    EXPECT_EQ(States(plain, tableIds), Expect({{ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, false},
-                                               {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, true},
-                                               {ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER, true}}));
+    EXPECT_TRUE(HasStates(plain, {{ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, false},
+                                  {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, true},
+                                  {ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER, true}}));
     Choose(plain, ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING);
     ASSERT_EQ(view->GetItemKind(plain), kindTableSortedDesc);
-    EXPECT_EQ(States(plain, tableIds), Expect({{ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, true},
-                                               {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, false},
-                                               {ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER, true}}));
+    EXPECT_TRUE(HasStates(plain, {{ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, true},
+                                  {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, false},
+                                  {ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER, true}}));
 
-    const std::initializer_list<UINT> folderIds = {
-        ID_EXPLORER_SORT_ASCENDING, ID_EXPLORER_SORT_DESCENDING, ID_EXPLORER_RESTORE_FOLDER_ORDER};
-    EXPECT_EQ(States(tables, folderIds), Expect({{ID_EXPLORER_SORT_ASCENDING, true},
-                                                 {ID_EXPLORER_SORT_DESCENDING, true},
-                                                 {ID_EXPLORER_RESTORE_FOLDER_ORDER, false}}));
+    EXPECT_TRUE(HasStates(tables, {{ID_EXPLORER_SORT_ASCENDING, true},
+                                   {ID_EXPLORER_SORT_DESCENDING, true},
+                                   {ID_EXPLORER_RESTORE_FOLDER_ORDER, false}}));
     Choose(tables, ID_EXPLORER_SORT_DESCENDING);
     ASSERT_EQ(view->GetItemKind(tables), kindTablesFolderSortedDesc);
-    EXPECT_EQ(States(tables, folderIds), Expect({{ID_EXPLORER_SORT_ASCENDING, true},
-                                                 {ID_EXPLORER_SORT_DESCENDING, false},
-                                                 {ID_EXPLORER_RESTORE_FOLDER_ORDER, true}}));
+    EXPECT_TRUE(HasStates(tables, {{ID_EXPLORER_SORT_ASCENDING, true},
+                                   {ID_EXPLORER_SORT_DESCENDING, false},
+                                   {ID_EXPLORER_RESTORE_FOLDER_ORDER, true}}));
     Choose(tables, ID_EXPLORER_SORT_ASCENDING);
     ASSERT_EQ(view->GetItemKind(tables), kindTablesFolderSortedAsc);
-    EXPECT_EQ(States(tables, folderIds), Expect({{ID_EXPLORER_SORT_ASCENDING, false},
-                                                 {ID_EXPLORER_SORT_DESCENDING, true},
-                                                 {ID_EXPLORER_RESTORE_FOLDER_ORDER, true}}));
+    EXPECT_TRUE(HasStates(tables, {{ID_EXPLORER_SORT_ASCENDING, false},
+                                   {ID_EXPLORER_SORT_DESCENDING, true},
+                                   {ID_EXPLORER_RESTORE_FOLDER_ORDER, true}}));
 }
 
 TEST_F(SchemaViewContextMenuTest, DependenciesFollowTheDbmsOfTheWindow)
