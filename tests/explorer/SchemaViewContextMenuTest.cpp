@@ -7,7 +7,7 @@
 #include "platform/ui/Commands.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
-#include "tests/support/QueryWindowHost.h"
+#include "tests/explorer/ExplorerWindowTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -105,10 +105,11 @@ testing::AssertionResult ItemsHaveStates(const std::map<UINT, QAction*>& items,
     return testing::AssertionFailure() << "items:  " << actualText << "\nexpected:" << expectedText;
 }
 
-class SchemaViewContextMenuTest : public testsupport::QueryWindowHost
+class SchemaViewContextMenuTest : public ExplorerWindowTest
 {
 protected:
-    SchemaViewContextMenuTest() : QueryWindowHost({.frameSize = {700, 500}, .clearOptions = true})
+    SchemaViewContextMenuTest()
+        : ExplorerWindowTest({.frameSize = {700, 500}, .clearOptions = true})
     {
     }
 
@@ -121,23 +122,19 @@ protected:
         ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
         window = OpenWindowConnectingTo(fixture->ConnectionString());
         ASSERT_NE(window, nullptr);
-        view = window->m_pSchemaView;
-        ASSERT_NE(view, nullptr);
-        root = view->GetRootItem();
-        ASSERT_TRUE(root);
+        ASSERT_NO_FATAL_FAILURE(TakeExplorer());
         tables = FindChild(view, root, QStringLiteral("Tables"));
         ASSERT_TRUE(tables);
     }
 
     void TearDown() override
     {
-        menu.reset();
         if (window && window->m_bRunning)
         {
             window->CancelQuery();
             WaitForEnd(window, 60000);
         }
-        QueryWindowHost::TearDown();
+        ExplorerWindowTest::TearDown();
         fixture.reset();
     }
 
@@ -162,27 +159,7 @@ protected:
         return ItemsHaveStates(Popup(hItem), expected);
     }
 
-    // Triggers item nID of the node's popup and waits for a run it starts.
-    void Choose(HTREEITEM hItem, UINT nID)
-    {
-        const std::map<UINT, QAction*> items = Popup(hItem);
-        const auto it = items.find(nID);
-        ASSERT_NE(it, items.end()) << nID;
-        ASSERT_TRUE(it->second->isEnabled()) << nID;
-        it->second->trigger();
-        ASSERT_TRUE(WaitForEnd(window, 30000));
-    }
-
-    std::string EditorSelection() const
-    {
-        return window->m_pQryView->GetRichEditCtrl().GetSelText().toStdString();
-    }
-
-    std::unique_ptr<QMenu> menu;
     std::unique_ptr<SqliteSource> fixture;
-    CChildFrame* window = nullptr;
-    CSchemaView* view = nullptr;
-    HTREEITEM root;
     HTREEITEM tables;
 };
 
