@@ -11,8 +11,8 @@
 // "streams" of the records hold the objects themselves.
 #pragma once
 
+#include "common/SchemaObjectInfo.h"
 #include "execution/ExportOptions.h"
-#include "explorer/SchemaObjectInfo.h"
 #include "platform/ado/Variant.h"
 #include "platform/ui/WinTypes.h"
 

@@ -16,7 +16,7 @@
 // Pure functions: any thread may call them; nothing throws.
 #pragma once
 
-#include "explorer/SchemaObjectInfo.h"
+#include "common/SchemaObjectInfo.h"
 
 #include <QString>
 #include <QStringList>

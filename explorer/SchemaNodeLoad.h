@@ -22,8 +22,8 @@
 // done.
 #pragma once
 
+#include "common/SchemaObjectInfo.h"
 #include "explorer/SchemaColumnInfo.h"
-#include "explorer/SchemaObjectInfo.h"
 
 #include <QString>
 

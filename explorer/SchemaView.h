@@ -28,13 +28,13 @@
 // leaves an exception.
 #pragma once
 
+#include "common/SchemaObjectInfo.h"
 #include "explorer/GeneratedSql.h"
 #include "explorer/OVTreeView.h"
 #include "explorer/ObjectFilter.h"
 #include "explorer/SchemaColumnInfo.h"
 #include "explorer/SchemaNodeKind.h"
 #include "explorer/SchemaNodeLoad.h"
-#include "explorer/SchemaObjectInfo.h"
 #include "platform/com/ComTypes.h"
 
 #include <QElapsedTimer>

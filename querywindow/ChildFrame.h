@@ -23,9 +23,9 @@
 // as those features come.
 #pragma once
 
+#include "common/SchemaObjectInfo.h"
 #include "execution/WorkerHost.h"
 #include "execution/WorkerParams.h"
-#include "explorer/SchemaObjectInfo.h"
 #include "platform/ado/Variant.h"
 #include "platform/com/ComTypes.h"
 #include "platform/ui/MDIChildWnd.h"

@@ -1,9 +1,9 @@
 // The node kinds of the object explorer and their records: the kind groups
 // (sorted kinds counting as their base), the records' construction, copy
 // and keys, and one image per kind.
+#include "common/SchemaObjectInfo.h"
 #include "explorer/SchemaColumnInfo.h"
 #include "explorer/SchemaNodeKind.h"
-#include "explorer/SchemaObjectInfo.h"
 
 #include <gtest/gtest.h>
 
