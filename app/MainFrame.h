@@ -16,6 +16,7 @@
 #include "platform/ui/Commands.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/LogFont.h"
+#include "results/ResultViewProgramHost.h"
 
 #include <QFont>
 #include <QList>
@@ -120,7 +121,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-class CMainFrame : public QMainWindow, public CFrameWnd
+class CMainFrame : public QMainWindow, public CFrameWnd, public CResultViewProgramHost
 {
 public:
     CMainFrame();
@@ -144,6 +145,18 @@ public:
 
     // Status text of the message pane, remembered for the find operations.
     void SetStatusText(const QString& text);
+
+    // What the results panes reach of the main window and the application
+    // (MainFrameResultHost.cpp).
+    QFont& GetResultsTextFont() override;
+    void SetStatusMessage(const QString& text) override;
+    void SetStatusPaneText(const QString& text) override;
+    bool IsCreatingQueryWindow() const override;
+    CCommandManager& GetCommandManager() override;
+    bool CheckResources(QString& refusal) override;
+    QString GetDocumentsFolder() override;
+    void RepaintMainWindow() override;
+
     // The counts pane: "Connections: %d; Windows: %d".
     void UpdateCountsPane();
     void OnUpdateFrameTitle(BOOL bAddToTitle);

@@ -20,8 +20,10 @@
 // the document its former path.
 #pragma once
 
+#include "common/CommandIds.h"
 #include "editor/SqlFile.h"
 #include "editor/SqlFileLoader.h"
+#include "platform/ui/CommandIds.h"
 #include "platform/ui/Document.h"
 
 #include <QPointer>
@@ -32,11 +34,6 @@ class CChildFrame;
 class CCmdUI;
 class CFrameWnd;
 class CQryView;
-
-// The document's commands.
-constexpr UINT ID_FILE_SAVE = 57603;
-constexpr UINT ID_FILE_SAVE_AS = 57604;
-constexpr UINT ID_SAVE_ALL_QUERIES = 33147;
 
 class COrvaneDoc : public CDocument
 {

@@ -35,6 +35,7 @@
 #include "querywindow/HideableSplitterWnd.h"
 #include "querywindow/SafeCriticalSection.h"
 #include "querywindow/WrappingToolBar.h"
+#include "results/ResultViewHost.h"
 
 #include <QString>
 
@@ -125,7 +126,7 @@ constexpr UINT ID_EXECUTE_AND_SAVE_ADTG = 33123;
 constexpr UINT ID_RECONNECT_ALL = 33196;
 constexpr UINT ID_DISCONNECT_ALL = 33195;
 
-class CChildFrame : public CMDIChildWnd, public CWorkerHost
+class CChildFrame : public CMDIChildWnd, public CWorkerHost, public CResultViewHost
 {
 public:
     // Reads the window's options from the profile and resets the connection
@@ -157,6 +158,24 @@ public:
     void GetMemorySnapshot(QString& text) const override;
     CResultView* GetResultView() const override;
     QObject* GetHostObject() override;
+
+    // What the results pane reaches of the window
+    // (ChildFrameResultHost.cpp).
+    QString GetOutputCaption() const override;
+    QString GetQueryText() const override;
+    QString GetQuotePrefix() const override;
+    QString GetQuoteSuffix() const override;
+    bool IsConnectionOpen() const override;
+    bool IsBatchRunning() const override;
+    bool HasGridFatalError() const override;
+    CWorkerHost& GetWorkerHost() override;
+    void CancelBatch() override;
+    void ShowMessages(int nSelStart, int nSelEnd) override;
+    CCmdTarget* GetCommandTarget() override;
+    void SetActivePane(CView* pView) override;
+    void RestoreIfMinimized() override;
+    void FocusWindow() override;
+    void RepaintWindow() override;
 
     // With bInitial while m_bCreated is 0, (re)reads the connection options;
     // otherwise clears every connection fact. Both ways the run flags they

@@ -77,9 +77,12 @@ BOOL CChildFrame::OnCreateClient(CCreateContext* pContext)
 
     const CSplitterWnd::PaneFactory editorFactory =
         pContext && pContext->m_pNewViewClass ? pContext->m_pNewViewClass : &CQryView::CreatePane;
+    // The output pane knows this window and the main window only as its hosts.
+    const CSplitterWnd::PaneFactory outputFactory = [this](QWidget* parent, CCreateContext*)
+    { return new CResultView(parent, this, m_pMainFrame); };
     if (!m_wndInnerSplitter.CreateView(0, 0, &CSchemaView::CreatePane, QSize(0, 0), pContext) ||
         !m_wndInnerSplitter.CreateView(0, 1, editorFactory, QSize(0, 0), pContext) ||
-        !m_wndSplitter.CreateView(1, 0, &CResultView::CreatePane, QSize(0, 0), pContext))
+        !m_wndSplitter.CreateView(1, 0, outputFactory, QSize(0, 0), pContext))
         return FALSE;
 
     m_pSchemaView = dynamic_cast<CSchemaView*>(m_wndInnerSplitter.GetPane(0, 0));
@@ -94,8 +97,6 @@ BOOL CChildFrame::OnCreateClient(CCreateContext* pContext)
     if (m_pQryView)
         m_pQryView->m_pChildFrame = this;
     m_pResultView = dynamic_cast<CResultView*>(m_wndSplitter.GetPane(1, 0));
-    if (m_pResultView)
-        m_pResultView->m_pChildFrame = this;
     if (!m_pSchemaView || !m_pQryView || !m_pResultView)
         return FALSE;
     // Files dropped on the explorer or the output pane open in new windows

@@ -1,13 +1,11 @@
 #include "results/ResultView.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
+#include "common/CommandIds.h"
 #include "common/ErrorText.h"
 #include "common/LogFontProfile.h"
 #include "common/RichEditHelpers.h"
-#include "editor/OrvaneDoc.h"
-#include "editor/QryView.h"
 #include "execution/ExportOptions.h"
+#include "execution/WorkerHost.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
@@ -15,8 +13,9 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
-#include "querywindow/ChildFrame.h"
 #include "results/MSHFlexGrid.h"
+#include "results/ResultViewHost.h"
+#include "results/ResultViewProgramHost.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -80,10 +79,10 @@ QFont BuiltInResultsFont()
 }
 } // namespace
 
-CResultView::CResultView(QWidget* parent) : QTextEdit(parent), CView(this)
+CResultView::CResultView(QWidget* parent, CResultViewHost* pHost,
+                         CResultViewProgramHost* pProgramHost)
+    : QTextEdit(parent), CView(this), m_pHost(pHost), m_pProgramHost(pProgramHost)
 {
-    if (CMainApp* app = GetMainApp())
-        m_pMainFrame = app->GetMainFrame();
     m_bSizeColsToFit = GetProfileInt("Options\\Results\\Grid", "Size Cols to Fit", 1);
     m_nTabSize = GetProfileInt(kTextSection, "Tab Size", 4);
 
@@ -111,29 +110,30 @@ CResultView::~CResultView()
         disconnect(entry.second, &QObject::destroyed, this, nullptr);
 }
 
-QWidget* CResultView::CreatePane(QWidget* parent, CCreateContext* /*pContext*/)
-{
-    return new CResultView(parent);
-}
-
 void CResultView::SetUpTextFont()
 {
     CRichEditCtrl edit = GetRichEditCtrl();
-    if (!m_pMainFrame)
+    if (!m_pProgramHost)
     {
         edit.SetFont(BuiltInResultsFont());
         return;
     }
     // The first pane after the start decides the font of all panes.
-    if (m_pMainFrame->m_fontResultsText == QFont())
+    QFont& sharedFont = m_pProgramHost->GetResultsTextFont();
+    if (sharedFont == QFont())
     {
         LOGFONT logFont{};
-        m_pMainFrame->m_fontResultsText = ReadStoredLogFont(kTextSection + QStringLiteral("\\Font"),
-                                                            &logFont, false, nullptr, nullptr)
-                                              ? LogFontToQFont(logFont)
-                                              : BuiltInResultsFont();
+        sharedFont = ReadStoredLogFont(kTextSection + QStringLiteral("\\Font"), &logFont, false,
+                                       nullptr, nullptr)
+                         ? LogFontToQFont(logFont)
+                         : BuiltInResultsFont();
     }
-    edit.SetFont(m_pMainFrame->m_fontResultsText);
+    edit.SetFont(sharedFont);
+}
+
+bool CResultView::CheckResources(QString& refusal) const
+{
+    return !m_pProgramHost || m_pProgramHost->CheckResources(refusal);
 }
 
 void CResultView::ShowCurrentGrid()
@@ -151,8 +151,8 @@ void CResultView::ShowCurrentGrid()
 
 BOOL CResultView::IsGridShown() const
 {
-    return m_pGrid && FindGrid(m_pGrid) && m_pChildFrame &&
-                   m_pChildFrame->m_strOutputCaption.contains(QStringLiteral("Results grid #"))
+    return m_pGrid && FindGrid(m_pGrid) && m_pHost &&
+                   m_pHost->GetOutputCaption().contains(QStringLiteral("Results grid #"))
                ? TRUE
                : FALSE;
 }
@@ -160,8 +160,8 @@ BOOL CResultView::IsGridShown() const
 void CResultView::ResetStatusIfFocused()
 {
     QWidget* focus = QApplication::focusWidget();
-    if (m_pMainFrame && focus && (focus == this || isAncestorOf(focus)))
-        m_pMainFrame->SetStatusText(QString());
+    if (m_pProgramHost && focus && (focus == this || isAncestorOf(focus)))
+        m_pProgramHost->SetStatusMessage(QString());
 }
 
 void CResultView::SetWordWrap(BOOL bWrap)
@@ -274,9 +274,10 @@ void CResultView::resizeEvent(QResizeEvent* event)
     try
     {
         // A window being laid out for the first time sizes its grid itself.
-        if (!m_pMainFrame || m_pMainFrame->m_bCreatingQueryWindow || !m_pGrid || !FindGrid(m_pGrid))
+        if (!m_pProgramHost || m_pProgramHost->IsCreatingQueryWindow() || !m_pGrid ||
+            !FindGrid(m_pGrid))
             return;
-        if (m_pChildFrame && m_pChildFrame->m_batchParams.m_bGridFatalError)
+        if (m_pHost && m_pHost->HasGridFatalError())
             return;
         m_pGrid->setGeometry(rect());
         m_pGrid->SetRedraw(TRUE);
@@ -337,7 +338,7 @@ void CResultView::OnEditSelectAll()
         GetRichEditCtrl().SetSel(0, -1);
         return;
     }
-    if (m_pChildFrame && m_pChildFrame->m_batchParams.m_bGridFatalError)
+    if (m_pHost && m_pHost->HasGridFatalError())
         return;
     CMSHFlexGridCtrl* pControl = m_pGrid->GetControl();
     pControl->SetRow(1);
@@ -350,41 +351,38 @@ void CResultView::OnEditSelectAll()
 void CResultView::OnUpdateEditSelectAll(CCmdUI* pCmdUI)
 {
     if (IsGridShown())
-        pCmdUI->Enable(!m_pChildFrame || !m_pChildFrame->m_batchParams.m_bGridFatalError);
+        pCmdUI->Enable(!m_pHost || !m_pHost->HasGridFatalError());
     else
         pCmdUI->Enable(GetRichEditCtrl().GetTextLength() > 0);
 }
 
 void CResultView::OnRefresh()
 {
-    if (!m_pChildFrame)
+    if (!m_pHost)
         return;
     long nStart = 0;
     long nEnd = 0;
     GetRichEditCtrl().GetSel(nStart, nEnd);
-    m_pChildFrame->m_nMessagesSelStart = static_cast<int>(nStart);
-    m_pChildFrame->m_nMessagesSelEnd = static_cast<int>(nEnd);
-    m_pChildFrame->ShowMessagesPane();
+    m_pHost->ShowMessages(static_cast<int>(nStart), static_cast<int>(nEnd));
 }
 
 void CResultView::OnUpdateRefresh(CCmdUI* pCmdUI)
 {
     bool bEnable = false;
-    if (m_pChildFrame && !IsGridShown() && m_pChildFrame->m_nConnectionState == 1 &&
-        m_pChildFrame->m_bRunning)
+    if (m_pHost && !IsGridShown() && m_pHost->IsConnectionOpen() && m_pHost->IsBatchRunning())
     {
-        CSafeLock lock(m_pChildFrame->m_lock);
-        bEnable = !m_pChildFrame->m_strMessages.isEmpty();
+        CWorkerHost& window = m_pHost->GetWorkerHost();
+        CHostLock lock(window);
+        bEnable = !window.Messages().isEmpty();
     }
     pCmdUI->Enable(bEnable ? TRUE : FALSE);
 }
 
 void CResultView::RunCommand(UINT nID)
 {
-    CCmdTarget* pTarget =
-        m_pChildFrame ? static_cast<CCmdTarget*>(m_pChildFrame) : static_cast<CCmdTarget*>(this);
-    if (m_pChildFrame)
-        m_pChildFrame->SetActiveView(this);
+    CCmdTarget* pTarget = m_pHost ? m_pHost->GetCommandTarget() : static_cast<CCmdTarget*>(this);
+    if (m_pHost)
+        m_pHost->SetActivePane(this);
     if (IsCommandEnabled(pTarget, nID))
         pTarget->OnCmdMsg(nID, CN_COMMAND, nullptr, nullptr);
 }
@@ -396,7 +394,7 @@ BOOL CResultView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
         bHandled = PreTranslateGridKey(pGrid, nKey, modifiers);
     else
         bHandled = PreTranslateTextKey(nKey, modifiers);
-    if (bHandled || !m_pChildFrame)
+    if (bHandled || !m_pHost)
         return bHandled;
     // Keys of either state. Ctrl+S is Save of the pane, as the editor's is
     // of its document.
@@ -405,9 +403,10 @@ BOOL CResultView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
         RunCommand(ID_FILE_SAVE);
         return TRUE;
     }
-    if (nKey == Qt::Key_Escape && m_pChildFrame->m_bRunning && !m_pChildFrame->m_bCancelRequested)
+    if (nKey == Qt::Key_Escape && m_pHost->IsBatchRunning() &&
+        !m_pHost->GetWorkerHost().IsCancelRequested())
     {
-        m_pChildFrame->OnCancelQuery();
+        m_pHost->CancelBatch();
         return TRUE;
     }
     return FALSE;
@@ -638,9 +637,9 @@ void CResultView::contextMenuEvent(QContextMenuEvent* event)
 
 QMenu* CResultView::GetContextMenu(bool bKeyboard, QPoint point)
 {
-    if (!m_pMainFrame)
+    if (!m_pProgramHost)
         return nullptr;
-    if (m_pChildFrame && m_pChildFrame->m_strOutputCaption.contains(kGridCaptionMark))
+    if (m_pHost && m_pHost->GetOutputCaption().contains(kGridCaptionMark))
     {
         if (!IsGridShown())
             return nullptr;
@@ -668,7 +667,7 @@ QMenu* CResultView::GetContextMenu(bool bKeyboard, QPoint point)
 
 QMenu* CResultView::BuildResultMenu()
 {
-    CCommandManager& commands = m_pMainFrame->Commands();
+    CCommandManager& commands = m_pProgramHost->GetCommandManager();
     auto* menu = new QMenu(this);
     menu->setTitle(QStringLiteral("Result"));
     menu->addAction(commands.AddCommand(ID_EDIT_COPY, QStringLiteral("&Copy")));
@@ -692,7 +691,7 @@ QMenu* CResultView::BuildResultMenu()
 
 QMenu* CResultView::BuildGridMenu()
 {
-    CCommandManager& commands = m_pMainFrame->Commands();
+    CCommandManager& commands = m_pProgramHost->GetCommandManager();
     auto* menu = new QMenu(this);
     menu->setTitle(QStringLiteral("Grid"));
     menu->addAction(commands.AddCommand(ID_EDIT_COPY, QStringLiteral("&Copy")));
@@ -731,10 +730,9 @@ void CResultView::UpdateMenuItems(QMenu* pMenu)
 {
     // The pane is the window's active view while its menu is up, so the
     // window routes the updates here first.
-    CCmdTarget* pTarget =
-        m_pChildFrame ? static_cast<CCmdTarget*>(m_pChildFrame) : static_cast<CCmdTarget*>(this);
-    if (m_pChildFrame)
-        m_pChildFrame->SetActiveView(this);
+    CCmdTarget* pTarget = m_pHost ? m_pHost->GetCommandTarget() : static_cast<CCmdTarget*>(this);
+    if (m_pHost)
+        m_pHost->SetActivePane(this);
     const QList<QAction*> actions = pMenu->actions();
     for (int i = 0; i < actions.size(); ++i)
     {
@@ -767,10 +765,10 @@ void CResultView::OnFileSaveAs()
     try
     {
         CWaitCursor wait;
-        if (m_pChildFrame && m_pChildFrame->IsIconic())
-            m_pChildFrame->MDIRestore();
+        if (m_pHost)
+            m_pHost->RestoreIfMinimized();
         QString refusal;
-        if (!CheckResourceUsage(refusal, GetMainApp()))
+        if (!CheckResources(refusal))
         {
             AfxMessageBox(refusal, MB_ICONSTOP);
             return;
@@ -779,8 +777,8 @@ void CResultView::OnFileSaveAs()
         {
             BOOL bRefocus = FALSE;
             ExportGrid(bRefocus, FALSE, ExportFormatDelimitedText);
-            if (bRefocus && m_pChildFrame)
-                m_pChildFrame->setFocus();
+            if (bRefocus && m_pHost)
+                m_pHost->FocusWindow();
             return;
         }
         SaveTextResults();
@@ -800,9 +798,8 @@ BOOL CResultView::SaveTextResults()
 {
     const QString section = QStringLiteral("Grid\\Export Options");
     QString folder = GetProfileString(section, QStringLiteral("InitialDir"), QString());
-    if (folder.isEmpty())
-        if (CMainApp* app = GetMainApp())
-            folder = app->GetDocumentsFolder();
+    if (folder.isEmpty() && m_pProgramHost)
+        folder = m_pProgramHost->GetDocumentsFolder();
     const QString title = QStringLiteral("Save Text Results As");
     QFileDialog dialog(AfxGetSafeOwner(this), title,
                        folder.isEmpty() ? QStringLiteral("Untitled")
@@ -829,8 +826,8 @@ BOOL CResultView::SaveTextResults()
                       MB_ICONSTOP);
         return FALSE;
     }
-    if (m_pMainFrame)
-        m_pMainFrame->SetStatusText(QStringLiteral("Please wait..."));
+    if (m_pProgramHost)
+        m_pProgramHost->SetStatusMessage(QStringLiteral("Please wait..."));
     QString text = GetRichEditCtrl().GetWindowText();
     if (GetProfileInt(kTextSection, "Save Tabs As Spaces", 0) != 0)
         text.replace(QLatin1Char('\t'), QString(std::max(m_nTabSize, 0), QLatin1Char(' ')));
@@ -838,8 +835,8 @@ BOOL CResultView::SaveTextResults()
     errno = 0;
     const bool bWritten = file.write(bytes) == bytes.size() && file.commit();
     const int err = errno;
-    if (m_pMainFrame)
-        m_pMainFrame->SetStatusText(QString());
+    if (m_pProgramHost)
+        m_pProgramHost->SetStatusMessage(QString());
     if (!bWritten)
     {
         file.cancelWriting();

@@ -5,10 +5,14 @@
 // the user sees either the text or one grid. The query window's output
 // caption ("Messages" or "Results grid #...") records which.
 //
+// The pane reaches its query window through CResultViewHost and the main
+// window through CResultViewProgramHost, both given when the window makes
+// it; without them (a pane made alone) it keeps to its own text.
+//
 // The grids are child widgets of the pane but belong to the query window's
-// grid list (CChildFrame::m_gridList), which destroys them; the pane keeps
-// the grid shown (m_pGrid), the map from a grid's window to its wrapper and
-// per-grid facts, and forgets them through ClearGridState. The text font is
+// grid list, which destroys them; the pane keeps the grid shown (m_pGrid),
+// the map from a grid's window to its wrapper and per-grid facts, and
+// forgets them through ClearGridState. The text font is
 // shared by every pane through the main frame, which the first pane made
 // after the program started decides.
 //
@@ -31,11 +35,10 @@
 #include <set>
 #include <thread>
 
-struct CCreateContext;
-class CChildFrame;
 class CCmdUI;
-class CMainFrame;
 class CMSHFlexGrid;
+class CResultViewHost;
+class CResultViewProgramHost;
 class QMenu;
 
 // Commands of the results pane and its context menus.
@@ -66,11 +69,10 @@ constexpr UINT ID_OPEN_FILE_LOCATION = 34220;
 class CResultView : public QTextEdit, public CView
 {
 public:
-    explicit CResultView(QWidget* parent);
+    // pHost is the query window making the pane and pProgramHost the main
+    // window; either may be null. Both outlive the pane.
+    CResultView(QWidget* parent, CResultViewHost* pHost, CResultViewProgramHost* pProgramHost);
     ~CResultView() override;
-
-    // The view factory of the splitter.
-    static QWidget* CreatePane(QWidget* parent, CCreateContext* pContext);
 
     CRichEditCtrl GetRichEditCtrl() { return CRichEditCtrl(this); }
 
@@ -169,9 +171,6 @@ public:
     void ClearGridState();
     void ResetFindState();
 
-    CChildFrame* m_pChildFrame = nullptr; // set by the frame that made the view
-    CMainFrame* m_pMainFrame = nullptr;
-
     std::map<QString, QString> m_longTexts; // key -> whole text of a long cell
     int m_bFindInFilesResults = 0;
     QString m_strCurrentLine; // the result line selected last
@@ -209,6 +208,9 @@ protected:
 
 private:
     void SetUpTextFont();
+    // The main window's guard before a long operation; on false refusal
+    // says why. A pane without the main window runs no guard.
+    bool CheckResources(QString& refusal) const;
     void RegisterCommands();
     // Writes the text to a file the user picks; FALSE when nothing was
     // written (cancelled or failed, the failure shown).
@@ -246,6 +248,8 @@ private:
     QMenu* BuildGridMenu();
     QMenu* BuildResultMenu();
 
+    CResultViewHost* m_pHost;
+    CResultViewProgramHost* m_pProgramHost;
     std::map<const void*, CMSHFlexGrid*> m_gridMap;
     // Running workbook publishing threads; the pane's end stops and joins
     // them (a conversion ends within its time limit).

@@ -2,18 +2,17 @@
 // HTML table on the clipboard, or the selected messages text.
 #include "results/ResultView.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
-#include "app/OVStatusBar.h"
 #include "common/ErrorText.h"
+#include "execution/WorkerHost.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
-#include "querywindow/ChildFrame.h"
 #include "results/GridClipboard.h"
 #include "results/HtmlTableWriter.h"
 #include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
+#include "results/ResultViewHost.h"
+#include "results/ResultViewProgramHost.h"
 
 #include <exception>
 #include <optional>
@@ -25,8 +24,8 @@ namespace
 class CCopyInProgress
 {
 public:
-    CCopyInProgress(CMainFrame* pMainFrame, CMSHFlexGrid* pGrid, bool bRunning)
-        : m_pMainFrame(pMainFrame), m_pGrid(bRunning ? pGrid : nullptr)
+    CCopyInProgress(CResultViewProgramHost* pProgramHost, CMSHFlexGrid* pGrid, bool bRunning)
+        : m_pProgramHost(pProgramHost), m_pGrid(bRunning ? pGrid : nullptr)
     {
         SetStatus(QStringLiteral("Please wait..."));
         Repaint();
@@ -42,8 +41,8 @@ public:
 private:
     void SetStatus(const QString& text)
     {
-        if (m_pMainFrame)
-            COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, text);
+        if (m_pProgramHost)
+            m_pProgramHost->SetStatusPaneText(text);
     }
     void Repaint()
     {
@@ -51,7 +50,7 @@ private:
             m_pGrid->repaint();
     }
 
-    CMainFrame* m_pMainFrame;
+    CResultViewProgramHost* m_pProgramHost;
     CMSHFlexGrid* m_pGrid;
     CWaitCursor m_wait;
 };
@@ -68,7 +67,7 @@ CMSHFlexGrid* CResultView::CopyableGrid() const
 {
     if (!IsGridShown() || !VisibleGrid())
         return nullptr;
-    if (m_pChildFrame && m_pChildFrame->m_batchParams.m_bGridFatalError)
+    if (m_pHost && m_pHost->HasGridFatalError())
         return nullptr;
     return m_pGrid;
 }
@@ -122,14 +121,14 @@ void CResultView::CopyGridToClipboard(unsigned char bData, unsigned char bNames,
     m_bCopyNames = bNames;
     m_bCopyNamesAndData = bNamesAndData;
     QString refusal;
-    if (!CheckResourceUsage(refusal, GetMainApp()))
+    if (!CheckResources(refusal))
     {
         AfxMessageBox(refusal, MB_ICONSTOP);
         return;
     }
     try
     {
-        CCopyInProgress progress(m_pMainFrame, m_pGrid, m_pChildFrame && m_pChildFrame->m_bRunning);
+        CCopyInProgress progress(m_pProgramHost, m_pGrid, m_pHost && m_pHost->IsBatchRunning());
         CopyGridText();
     }
     catch (const _com_error& error)
@@ -154,17 +153,17 @@ void CResultView::CopyGridText()
     const GridCopyMode mode = m_bCopyNames          ? GridCopyMode::Names
                               : m_bCopyNamesAndData ? GridCopyMode::NamesAndData
                                                     : GridCopyMode::Data;
-    const QString quotePrefix = m_pChildFrame ? m_pChildFrame->m_strQuotePrefix : QString();
-    const QString quoteSuffix = m_pChildFrame ? m_pChildFrame->m_strQuoteSuffix : QString();
+    const QString quotePrefix = m_pHost ? m_pHost->GetQuotePrefix() : QString();
+    const QString quoteSuffix = m_pHost ? m_pHost->GetQuoteSuffix() : QString();
     auto cellText = [this, pGrid](long row, long col)
     {
         const QString shown = pGrid->GetTextMatrix(row, col);
         if (!shown.startsWith(kLongTextPrefix))
             return shown;
         // A running batch adds long texts under the window lock.
-        std::optional<CSafeLock> lock;
-        if (m_pChildFrame)
-            lock.emplace(m_pChildFrame->m_lock);
+        std::optional<CHostLock> lock;
+        if (m_pHost)
+            lock.emplace(m_pHost->GetWorkerHost());
         return FullCellText(*this, shown);
     };
     PutTextOnClipboard(BuildGridCopyText(mode, GetGridSelection(*pGrid->GetControl()), cellText,
@@ -174,7 +173,7 @@ void CResultView::CopyGridText()
 void CResultView::CopyGridAsHtml()
 {
     QString refusal;
-    if (!CheckResourceUsage(refusal, GetMainApp()))
+    if (!CheckResources(refusal))
     {
         AfxMessageBox(refusal, MB_ICONSTOP);
         return;
@@ -182,13 +181,13 @@ void CResultView::CopyGridAsHtml()
     QString error;
     try
     {
-        CCopyInProgress progress(m_pMainFrame, nullptr, false);
+        CCopyInProgress progress(m_pProgramHost, nullptr, false);
         QString table;
         {
             // A running batch adds long texts under the window lock.
-            std::optional<CSafeLock> lock;
-            if (m_pChildFrame)
-                lock.emplace(m_pChildFrame->m_lock);
+            std::optional<CHostLock> lock;
+            if (m_pHost)
+                lock.emplace(m_pHost->GetWorkerHost());
             table = ExportGridToHtmlTable(*this, true).trimmed();
         }
         if (!table.isEmpty())

@@ -5,16 +5,13 @@
 // body of the workbook publishing thread.
 #include "results/ResultView.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
-#include "app/OVStatusBar.h"
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
 #include "execution/ExportOptions.h"
 #include "platform/shell/DesktopOpen.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
-#include "querywindow/ChildFrame.h"
+#include "platform/ui/WinApp.h"
 #include "results/AtomicFileWriter.h"
 #include "results/DelimitedTextWriter.h"
 #include "results/ExcelPublish.h"
@@ -22,6 +19,8 @@
 #include "results/FileException.h"
 #include "results/HtmlTableWriter.h"
 #include "results/MSHFlexGrid.h"
+#include "results/ResultViewHost.h"
+#include "results/ResultViewProgramHost.h"
 
 #include <QMetaObject>
 
@@ -38,7 +37,7 @@ const QString kGridExportFilter = QStringLiteral(
 class CExportStatus
 {
 public:
-    explicit CExportStatus(CMainFrame* pMainFrame) : m_pMainFrame(pMainFrame)
+    explicit CExportStatus(CResultViewProgramHost* pProgramHost) : m_pProgramHost(pProgramHost)
     {
         SetStatus(QStringLiteral("Please wait..."));
     }
@@ -49,11 +48,11 @@ public:
 private:
     void SetStatus(const QString& text)
     {
-        if (m_pMainFrame)
-            COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, text);
+        if (m_pProgramHost)
+            m_pProgramHost->SetStatusPaneText(text);
     }
 
-    CMainFrame* m_pMainFrame;
+    CResultViewProgramHost* m_pProgramHost;
     CWaitCursor m_wait;
 };
 
@@ -66,7 +65,7 @@ QString ErrorTextOf(const std::exception& e)
 
 BOOL CResultView::GridFatalError() const
 {
-    return m_pChildFrame && m_pChildFrame->m_batchParams.m_bGridFatalError ? TRUE : FALSE;
+    return m_pHost && m_pHost->HasGridFatalError() ? TRUE : FALSE;
 }
 
 void CResultView::OnSaveSelectionAs()
@@ -84,7 +83,7 @@ void CResultView::SaveSelection(int nFirstType)
     try
     {
         QString refusal;
-        if (!CheckResourceUsage(refusal, GetMainApp()))
+        if (!CheckResources(refusal))
         {
             AfxMessageBox(refusal, MB_ICONSTOP);
             return;
@@ -92,15 +91,15 @@ void CResultView::SaveSelection(int nFirstType)
         if (GridFatalError() || !VisibleGrid())
             return;
         // A grid a run still fills shows its latest rows before and after.
-        const bool bRunning = m_pChildFrame && m_pChildFrame->m_bRunning;
+        const bool bRunning = m_pHost && m_pHost->IsBatchRunning();
         if (bRunning)
             m_pGrid->repaint();
         BOOL bRefocus = FALSE;
         ExportGrid(bRefocus, TRUE, nFirstType);
         if (bRunning && !GridFatalError() && VisibleGrid())
             m_pGrid->repaint();
-        if (bRefocus && m_pChildFrame)
-            m_pChildFrame->setFocus();
+        if (bRefocus && m_pHost)
+            m_pHost->FocusWindow();
     }
     catch (const std::exception& e)
     {
@@ -119,12 +118,11 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
     {
         CWaitCursor wait;
         repaint();
-        if (m_pChildFrame)
+        if (m_pHost)
         {
-            m_pChildFrame->repaint();
-            defaultName =
-                MakeShortFileName(m_pChildFrame->m_strQueryText, m_pChildFrame->m_strQuotePrefix,
-                                  m_pChildFrame->m_strQuoteSuffix);
+            m_pHost->RepaintWindow();
+            defaultName = MakeShortFileName(m_pHost->GetQueryText(), m_pHost->GetQuotePrefix(),
+                                            m_pHost->GetQuoteSuffix());
         }
     }
     if (!m_pGrid || !FindGrid(m_pGrid) || GridFatalError())
@@ -137,8 +135,8 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
     // The run may have failed fatally while the dialog was up.
     if (dialog.DoModal() != IDOK || GridFatalError() || !m_pGrid || !FindGrid(m_pGrid))
         return FALSE;
-    if (m_pMainFrame)
-        m_pMainFrame->repaint();
+    if (m_pProgramHost)
+        m_pProgramHost->RepaintMainWindow();
 
     const QString path = dialog.m_strPath;
     const int nFormat = dialog.GetFilterIndex();
@@ -160,7 +158,7 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
     BOOL bResult = FALSE;
     QString error;
     {
-        CExportStatus status(m_pMainFrame);
+        CExportStatus status(m_pProgramHost);
         try
         {
             if (bHtml)

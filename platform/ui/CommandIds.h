@@ -1,5 +1,5 @@
 // The class library's standard command ids that several windows handle:
-// the editing commands of text views and the bar toggles of frames. Each
+// the file and editing commands of views and the bar toggles of frames. Each
 // window registers its own handlers for them; the ids are the same in every
 // menu, toolbar and context menu so the command reaches whichever view or
 // frame is active.
@@ -7,6 +7,8 @@
 
 #include "platform/ui/WinTypes.h"
 
+constexpr UINT ID_FILE_SAVE = 57603;
+constexpr UINT ID_FILE_SAVE_AS = 57604;
 constexpr UINT ID_EDIT_COPY = 57634;
 constexpr UINT ID_EDIT_CUT = 57635;
 constexpr UINT ID_EDIT_FIND = 57636;

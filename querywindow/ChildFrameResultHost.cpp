@@ -1,0 +1,82 @@
+// What the window's results pane reaches of it, as CResultViewHost declares
+// it: the run state, the output caption and quoting, the messages and the
+// window operations the pane's commands need.
+#include "querywindow/ChildFrame.h"
+
+QString CChildFrame::GetOutputCaption() const
+{
+    return m_strOutputCaption;
+}
+
+QString CChildFrame::GetQueryText() const
+{
+    return m_strQueryText;
+}
+
+QString CChildFrame::GetQuotePrefix() const
+{
+    return m_strQuotePrefix;
+}
+
+QString CChildFrame::GetQuoteSuffix() const
+{
+    return m_strQuoteSuffix;
+}
+
+bool CChildFrame::IsConnectionOpen() const
+{
+    return m_nConnectionState == 1;
+}
+
+bool CChildFrame::IsBatchRunning() const
+{
+    return m_bRunning != 0;
+}
+
+bool CChildFrame::HasGridFatalError() const
+{
+    return m_batchParams.m_bGridFatalError != 0;
+}
+
+CWorkerHost& CChildFrame::GetWorkerHost()
+{
+    return *this;
+}
+
+void CChildFrame::CancelBatch()
+{
+    OnCancelQuery();
+}
+
+void CChildFrame::ShowMessages(int nSelStart, int nSelEnd)
+{
+    m_nMessagesSelStart = nSelStart;
+    m_nMessagesSelEnd = nSelEnd;
+    ShowMessagesPane();
+}
+
+CCmdTarget* CChildFrame::GetCommandTarget()
+{
+    return this;
+}
+
+void CChildFrame::SetActivePane(CView* pView)
+{
+    SetActiveView(pView);
+}
+
+void CChildFrame::RestoreIfMinimized()
+{
+    if (IsIconic())
+        MDIRestore();
+}
+
+void CChildFrame::FocusWindow()
+{
+    setFocus();
+}
+
+void CChildFrame::RepaintWindow()
+{
+    repaint();
+}

@@ -1,0 +1,52 @@
+// CResultViewHost: what the results pane (CResultView) needs of the query
+// window it sits in: the window's run state, output caption and quoting,
+// its messages, its command routing and a few window operations.
+// CChildFrame implements it and hands itself to the pane it makes; the
+// pane knows its window only through this interface, so the results code
+// never depends on the query window's.
+//
+// UI thread only. The messages (GetWorkerHost().Messages()) are read under
+// the host lock (CHostLock on GetWorkerHost()), as the workers that fill
+// them write them; the run flags are read without it.
+#pragma once
+
+#include <QString>
+
+class CCmdTarget;
+class CView;
+class CWorkerHost;
+
+class CResultViewHost
+{
+public:
+    virtual ~CResultViewHost() = default;
+
+    // The caption of the output row: "Messages" or "Results grid #...".
+    virtual QString GetOutputCaption() const = 0;
+    // The text of the window's current run and the quote characters of its
+    // connection, around names in copies and file names.
+    virtual QString GetQueryText() const = 0;
+    virtual QString GetQuotePrefix() const = 0;
+    virtual QString GetQuoteSuffix() const = 0;
+
+    virtual bool IsConnectionOpen() const = 0;
+    virtual bool IsBatchRunning() const = 0;
+    // A fatal error of the run's grid: its grids may no longer be read.
+    virtual bool HasGridFatalError() const = 0;
+    // The window as the workers see it: the host lock, the messages and the
+    // cancel flag.
+    virtual CWorkerHost& GetWorkerHost() = 0;
+    // Cancels the running batch, as the window's Cancel command does.
+    virtual void CancelBatch() = 0;
+    // Shows the messages gathered so far with nSelStart..nSelEnd selected.
+    virtual void ShowMessages(int nSelStart, int nSelEnd) = 0;
+
+    // The target the pane's commands and their update handlers route
+    // through, once the pane is the window's active view.
+    virtual CCmdTarget* GetCommandTarget() = 0;
+    virtual void SetActivePane(CView* pView) = 0;
+    // A minimized window comes back to its size.
+    virtual void RestoreIfMinimized() = 0;
+    virtual void FocusWindow() = 0;
+    virtual void RepaintWindow() = 0;
+};

@@ -1,0 +1,36 @@
+// CResultViewProgramHost: what the results pane (CResultView) needs of the
+// program's main window and application: the text font every pane shares,
+// the status bar, the shared command actions of its menus, the resource
+// guard run before long operations and the folder its dialogs start in.
+// CMainFrame implements it; a query window hands its main frame to the
+// pane it makes, so the results code never depends on the program's main
+// window. UI thread only.
+#pragma once
+
+#include <QString>
+
+class CCommandManager;
+class QFont;
+
+class CResultViewProgramHost
+{
+public:
+    virtual ~CResultViewProgramHost() = default;
+
+    // The font of every pane's text; the default font until the first pane
+    // after the start decides it.
+    virtual QFont& GetResultsTextFont() = 0;
+    // The status text of the message pane, remembered for the find
+    // operations.
+    virtual void SetStatusMessage(const QString& text) = 0;
+    // The message pane's text alone, for the length of one operation.
+    virtual void SetStatusPaneText(const QString& text) = 0;
+    // True while a query window is being made and laid out.
+    virtual bool IsCreatingQueryWindow() const = 0;
+    virtual CCommandManager& GetCommandManager() = 0;
+    // The guard before a long operation; on false refusal says why and the
+    // caller shows it and does not start.
+    virtual bool CheckResources(QString& refusal) = 0;
+    virtual QString GetDocumentsFolder() = 0;
+    virtual void RepaintMainWindow() = 0;
+};
