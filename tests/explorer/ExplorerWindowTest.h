@@ -2,12 +2,14 @@
 // a user does: open a folder by key, pick an item of a node's context menu by
 // its command and wait for the run it starts, then read what the editor
 // selected and the rows of the run's grid. The derived fixture opens the
-// window and calls TakeExplorer(). Test main thread only.
+// window, on a SQLite data source of its own by OpenSqliteExplorer() or on
+// another connection followed by TakeExplorer(). Test main thread only.
 #pragma once
 
 #include "platform/ui/Commands.h"
 #include "querywindow/ChildFrame.h"
 #include "results/MSHFlexGrid.h"
+#include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/support/QueryWindowHost.h"
 
@@ -51,6 +53,22 @@ protected:
     {
         menu.reset(); // a child of the view, which goes with the window
         QueryWindowHost::TearDown();
+        fixture.reset(); // after the window, which is connected to it
+    }
+
+    // Makes a SQLite data source from the statements of setupSql, opens a
+    // window connected to it and takes its explorer. Each data source gets a
+    // name of its own, prefix and a number: the driver manager keeps what it
+    // read of a data source name for a while.
+    void OpenSqliteExplorer(const char* prefix, const QStringList& setupSql)
+    {
+        static int s_nSource = 0;
+        fixture = std::make_unique<SqliteSource>(
+            QString::fromLatin1(prefix) + QString::number(++s_nSource), setupSql);
+        ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
+        window = OpenWindowConnectingTo(fixture->ConnectionString());
+        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(TakeExplorer());
     }
 
     // Takes the explorer and its root of the window the fixture opened.
@@ -112,6 +130,7 @@ protected:
         return rows;
     }
 
+    std::unique_ptr<SqliteSource> fixture; // the data source of OpenSqliteExplorer()
     std::unique_ptr<QMenu> menu;
     CChildFrame* window = nullptr;
     CSchemaView* view = nullptr;

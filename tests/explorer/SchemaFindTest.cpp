@@ -12,9 +12,8 @@
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/Modal.h"
-#include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
-#include "tests/support/QueryWindowHost.h"
+#include "tests/explorer/ExplorerWindowTest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -50,7 +49,7 @@ struct FindOptions
     bool bMatchCase = false;
 };
 
-class SchemaFindTest : public testsupport::QueryWindowHost
+class SchemaFindTest : public ExplorerWindowTest
 {
 protected:
     void SetUp() override { Open(kSetup); }
@@ -58,16 +57,7 @@ protected:
     void Open(const QStringList& setup)
     {
         QueryWindowHost::SetUp();
-        static int s_nSource = 0;
-        fixture = std::make_unique<SqliteSource>(
-            QStringLiteral("OvExplorerFind%1").arg(++s_nSource), setup);
-        ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
-        window = OpenWindowConnectingTo(fixture->ConnectionString());
-        ASSERT_NE(window, nullptr);
-        view = window->m_pSchemaView;
-        ASSERT_NE(view, nullptr);
-        root = view->GetRootItem();
-        ASSERT_TRUE(root);
+        ASSERT_NO_FATAL_FAILURE(OpenSqliteExplorer("OvExplorerFind", setup));
         previous = ui::SetModalAnswerer([this](const ui::ModalRequest& request)
                                         { return Answer(request); });
     }
@@ -75,8 +65,7 @@ protected:
     void TearDown() override
     {
         ui::SetModalAnswerer(previous);
-        QueryWindowHost::TearDown();
-        fixture.reset();
+        ExplorerWindowTest::TearDown();
     }
 
     int Answer(const ui::ModalRequest& request)
@@ -145,10 +134,6 @@ protected:
         return QStringLiteral("Finished searching for: \n'") + text + QStringLiteral("'");
     }
 
-    std::unique_ptr<SqliteSource> fixture;
-    CChildFrame* window = nullptr;
-    CSchemaView* view = nullptr;
-    HTREEITEM root;
     ui::ModalAnswerer previous;
     FindOptions options;
     bool bStopAtOnce = false;

@@ -9,7 +9,6 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "results/ExportDialogEx.h"
-#include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
 
@@ -49,22 +48,10 @@ protected:
     void SetUp() override
     {
         QueryWindowHost::SetUp();
-        static int s_nSource = 0;
-        fixture = std::make_unique<SqliteSource>(QStringLiteral("OvExplorerCmd%1").arg(++s_nSource),
-                                                 kSetup);
-        ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
-        window = OpenWindowConnectingTo(fixture->ConnectionString());
-        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenSqliteExplorer("OvExplorerCmd", kSetup));
         // The statements end in the window's separator line.
         ASSERT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
-        ASSERT_NO_FATAL_FAILURE(TakeExplorer());
         ASSERT_EQ(view->m_bIncludeColNames, 1);
-    }
-
-    void TearDown() override
-    {
-        ExplorerWindowTest::TearDown();
-        fixture.reset();
     }
 
     void DoubleClick(HTREEITEM hItem)
@@ -91,8 +78,6 @@ protected:
         SendKey(view, Qt::Key_Return);
         ASSERT_TRUE(WaitForEnd(window, 30000));
     }
-
-    std::unique_ptr<SqliteSource> fixture;
 };
 
 TEST_F(SchemaViewCommandsTest, DoubleClickOnTablesAndViewsSelectsTheirColumnsInProviderOrder)

@@ -5,7 +5,6 @@
 // the keyboard at the selected node's text, against SQLite.
 #include "common/TreeHelpers.h"
 #include "platform/ui/Commands.h"
-#include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
 
@@ -116,13 +115,7 @@ protected:
     void SetUp() override
     {
         QueryWindowHost::SetUp();
-        static int s_nSource = 0;
-        fixture = std::make_unique<SqliteSource>(
-            QStringLiteral("OvExplorerMenu%1").arg(++s_nSource), SetupSql());
-        ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
-        window = OpenWindowConnectingTo(fixture->ConnectionString());
-        ASSERT_NE(window, nullptr);
-        ASSERT_NO_FATAL_FAILURE(TakeExplorer());
+        ASSERT_NO_FATAL_FAILURE(OpenSqliteExplorer("OvExplorerMenu", SetupSql()));
         tables = FindChild(view, root, QStringLiteral("Tables"));
         ASSERT_TRUE(tables);
     }
@@ -135,7 +128,6 @@ protected:
             WaitForEnd(window, 60000);
         }
         ExplorerWindowTest::TearDown();
-        fixture.reset();
     }
 
     HTREEITEM Child(HTREEITEM hParent, const char* text) const
@@ -159,7 +151,6 @@ protected:
         return ItemsHaveStates(Popup(hItem), expected);
     }
 
-    std::unique_ptr<SqliteSource> fixture;
     HTREEITEM tables;
 };
 

@@ -7,9 +7,8 @@
 #include "explorer/ObjectFilterSettingsDlg.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/Modal.h"
-#include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
-#include "tests/support/QueryWindowHost.h"
+#include "tests/explorer/ExplorerWindowTest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,26 +30,13 @@ const QStringList kSetup = {
     QStringLiteral("CREATE VIEW order_view AS SELECT id FROM orders"),
 };
 
-class SchemaViewFilterTest : public testsupport::QueryWindowHost
+class SchemaViewFilterTest : public ExplorerWindowTest
 {
 protected:
     void SetUp() override
     {
         QueryWindowHost::SetUp();
-        static int s_nSource = 0;
-        fixture = std::make_unique<SqliteSource>(
-            QStringLiteral("OvExplorerFilter%1").arg(++s_nSource), kSetup);
-        ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
-        window = OpenWindowConnectingTo(fixture->ConnectionString());
-        ASSERT_NE(window, nullptr);
-        view = window->m_pSchemaView;
-        ASSERT_NE(view, nullptr);
-    }
-
-    void TearDown() override
-    {
-        QueryWindowHost::TearDown();
-        fixture.reset();
+        ASSERT_NO_FATAL_FAILURE(OpenSqliteExplorer("OvExplorerFilter", kSetup));
     }
 
     HTREEITEM FolderOfKind(int nKind) const
@@ -94,10 +80,6 @@ protected:
                         return item;
         return nullptr;
     }
-
-    std::unique_ptr<SqliteSource> fixture;
-    CChildFrame* window = nullptr;
-    CSchemaView* view = nullptr;
 };
 
 TEST_F(SchemaViewFilterTest, FilterKeptByTheApplicationFiltersTheFolderOfANewTree)

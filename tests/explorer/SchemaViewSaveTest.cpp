@@ -12,10 +12,8 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "results/ExportDialogEx.h"
-#include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
-#include "tests/support/QueryWindowHost.h"
 
 #include <QAction>
 #include <QDir>
@@ -53,40 +51,18 @@ struct DialogSeen
     int nFormat = 0;
 };
 
-class SchemaViewSaveTest : public testsupport::QueryWindowHost
+class SchemaViewSaveTest : public ExplorerWindowTest
 {
 protected:
-    SchemaViewSaveTest() : QueryWindowHost({.clearOptions = true}) {}
+    SchemaViewSaveTest() : ExplorerWindowTest({.clearOptions = true}) {}
 
     void SetUp() override
     {
         QueryWindowHost::SetUp();
         ASSERT_TRUE(folder.isValid());
-        static int s_nSource = 0;
-        fixture = std::make_unique<SqliteSource>(
-            QStringLiteral("OvExplorerSave%1").arg(++s_nSource), kSetup);
-        ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
-        window = OpenWindowConnectingTo(fixture->ConnectionString());
-        ASSERT_NE(window, nullptr);
-        view = window->m_pSchemaView;
-        tables = FindChild(view, view->GetRootItem(), QStringLiteral("Tables"));
+        ASSERT_NO_FATAL_FAILURE(OpenSqliteExplorer("OvExplorerSave", kSetup));
+        tables = FindChild(view, root, QStringLiteral("Tables"));
         ASSERT_TRUE(OpenByKey(view, tables));
-    }
-
-    void TearDown() override
-    {
-        menu.reset();
-        QueryWindowHost::TearDown();
-        fixture.reset();
-    }
-
-    // The item nID of the selected node's popup or its submenus, or null.
-    QAction* MenuItem(HTREEITEM hItem, UINT nID)
-    {
-        view->SelectItem(hItem);
-        window->ActivateExplorerPane();
-        menu.reset(view->GetContextMenu());
-        return FindMenuItem(menu.get(), nID);
     }
 
     // Runs command with the export dialog answered by saving into file
@@ -128,10 +104,6 @@ protected:
     }
 
     QTemporaryDir folder;
-    std::unique_ptr<QMenu> menu;
-    std::unique_ptr<SqliteSource> fixture;
-    CChildFrame* window = nullptr;
-    CSchemaView* view = nullptr;
     HTREEITEM tables;
 };
 

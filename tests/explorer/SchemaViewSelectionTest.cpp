@@ -9,9 +9,8 @@
 // runs and Esc cancels it.
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Modal.h"
-#include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
-#include "tests/support/QueryWindowHost.h"
+#include "tests/explorer/ExplorerWindowTest.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -45,23 +44,15 @@ enum class Spot
     Nowhere, // below every node
 };
 
-class SchemaViewSelectionTest : public testsupport::QueryWindowHost
+class SchemaViewSelectionTest : public ExplorerWindowTest
 {
 protected:
-    SchemaViewSelectionTest() : QueryWindowHost({.clearOptions = true}) {}
+    SchemaViewSelectionTest() : ExplorerWindowTest({.clearOptions = true}) {}
 
     void SetUp() override
     {
         QueryWindowHost::SetUp();
-        static int s_nSource = 0;
-        fixture = std::make_unique<SqliteSource>(
-            QStringLiteral("OvExplorerSelect%1").arg(++s_nSource), kSetup);
-        ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
-        window = OpenWindowConnectingTo(fixture->ConnectionString());
-        ASSERT_NE(window, nullptr);
-        view = window->m_pSchemaView;
-        ASSERT_NE(view, nullptr);
-        const HTREEITEM root = view->GetRootItem();
+        ASSERT_NO_FATAL_FAILURE(OpenSqliteExplorer("OvExplorerSelect", kSetup));
         tables = FindChild(view, root, QStringLiteral("Tables"));
         ASSERT_TRUE(OpenByKey(view, tables));
         orders = FindChild(view, tables, QStringLiteral("orders"));
@@ -79,12 +70,6 @@ protected:
         ASSERT_TRUE(view->GetItemText(itemColumns[1]).startsWith(QStringLiteral("sku")));
         window->ActivateExplorerPane();
         SettleEvents();
-    }
-
-    void TearDown() override
-    {
-        QueryWindowHost::TearDown();
-        fixture.reset();
     }
 
     HTREEITEM Customer() const { return orderColumns[1]; }
@@ -171,9 +156,6 @@ protected:
         return names.join(QLatin1Char(',')).toStdString();
     }
 
-    std::unique_ptr<SqliteSource> fixture;
-    CChildFrame* window = nullptr;
-    CSchemaView* view = nullptr;
     HTREEITEM tables;
     HTREEITEM orders;
     HTREEITEM items;

@@ -6,7 +6,7 @@
 // provider's order of the first load.
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
-#include "tests/support/QueryWindowHost.h"
+#include "tests/explorer/ExplorerWindowTest.h"
 
 #include <QAction>
 #include <QMenu>
@@ -25,28 +25,15 @@ const QStringList kSetup = {
     QStringLiteral("CREATE VIEW v_mango AS SELECT zeta, Alpha FROM Mango"),
 };
 
-class SchemaViewSortTest : public testsupport::QueryWindowHost
+class SchemaViewSortTest : public ExplorerWindowTest
 {
 protected:
     void SetUp() override
     {
         QueryWindowHost::SetUp();
-        static int s_nSource = 0;
-        fixture = std::make_unique<SqliteSource>(
-            QStringLiteral("OvExplorerSort%1").arg(++s_nSource), kSetup);
-        ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
-        window = OpenWindowConnectingTo(fixture->ConnectionString());
-        ASSERT_NE(window, nullptr);
-        view = window->m_pSchemaView;
-        ASSERT_NE(view, nullptr);
-        tables = FindChild(view, view->GetRootItem(), QStringLiteral("Tables"));
+        ASSERT_NO_FATAL_FAILURE(OpenSqliteExplorer("OvExplorerSort", kSetup));
+        tables = FindChild(view, root, QStringLiteral("Tables"));
         ASSERT_TRUE(tables);
-    }
-
-    void TearDown() override
-    {
-        QueryWindowHost::TearDown();
-        fixture.reset();
     }
 
     // Picks an item of the selected folder's popup.
@@ -76,9 +63,6 @@ protected:
         testsupport::SettleEvents();
     }
 
-    std::unique_ptr<SqliteSource> fixture;
-    CChildFrame* window = nullptr;
-    CSchemaView* view = nullptr;
     HTREEITEM tables;
 };
 

@@ -10,7 +10,7 @@
 #include "platform/ui/Modal.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
-#include "tests/support/QueryWindowHost.h"
+#include "tests/explorer/ExplorerWindowTest.h"
 
 #include <QAction>
 #include <QFontDialog>
@@ -37,30 +37,13 @@ const QStringList kSetup = {
     QStringLiteral("CREATE VIEW v_a_b AS SELECT id, note FROM a_b"),
 };
 
-class SchemaViewSqliteTest : public testsupport::QueryWindowHost
+class SchemaViewSqliteTest : public ExplorerWindowTest
 {
 protected:
     void SetUp() override
     {
         QueryWindowHost::SetUp();
-        // A name of its own per test: the driver manager keeps what it read
-        // of a data source name for a while.
-        static int s_nSource = 0;
-        fixture = std::make_unique<SqliteSource>(
-            QStringLiteral("OvExplorerLite%1").arg(++s_nSource), kSetup);
-        ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
-        window = OpenWindowConnectingTo(fixture->ConnectionString());
-        ASSERT_NE(window, nullptr);
-        view = window->m_pSchemaView;
-        ASSERT_NE(view, nullptr);
-        root = view->GetRootItem();
-        ASSERT_TRUE(root);
-    }
-
-    void TearDown() override
-    {
-        QueryWindowHost::TearDown();
-        fixture.reset();
+        ASSERT_NO_FATAL_FAILURE(OpenSqliteExplorer("OvExplorerLite", kSetup));
     }
 
     HTREEITEM Folder(const char* text) const
@@ -90,11 +73,6 @@ protected:
         }
         FAIL() << "no menu item " << text.toStdString();
     }
-
-    std::unique_ptr<SqliteSource> fixture;
-    CChildFrame* window = nullptr;
-    CSchemaView* view = nullptr;
-    HTREEITEM root;
 };
 
 TEST_F(SchemaViewSqliteTest, RootShowsTheCaptionAndTheSixFoldersInOrder)

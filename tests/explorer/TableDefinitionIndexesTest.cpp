@@ -6,9 +6,8 @@
 // that run only when the window has none). A failing index read leaves the
 // table's statement alone. Only the DBMS facts are faked; the rowset is the
 // driver's.
-#include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
-#include "tests/support/QueryWindowHost.h"
+#include "tests/explorer/ExplorerWindowTest.h"
 
 #include "platform/ui/Commands.h"
 
@@ -31,36 +30,23 @@ const QStringList kSetup = {
 
 const char kTable[] = "SELECT SYS.DBMS_METADATA.GET_DDL('TABLE', 'ot') FROM DUAL";
 
-class TableDefinitionIndexesTest : public testsupport::QueryWindowHost
+class TableDefinitionIndexesTest : public ExplorerWindowTest
 {
 protected:
-    TableDefinitionIndexesTest() : QueryWindowHost({.clearOptions = true}) {}
+    TableDefinitionIndexesTest() : ExplorerWindowTest({.clearOptions = true}) {}
 
     void SetUp() override
     {
         QueryWindowHost::SetUp();
-        static int s_nSource = 0;
-        fixture = std::make_unique<SqliteSource>(
-            QStringLiteral("OvExplorerIndexes%1").arg(++s_nSource), kSetup);
-        ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
-        window = OpenWindowConnectingTo(fixture->ConnectionString());
-        ASSERT_NE(window, nullptr);
-        view = window->m_pSchemaView;
+        ASSERT_NO_FATAL_FAILURE(OpenSqliteExplorer("OvExplorerIndexes", kSetup));
         // What the window would have found on an Oracle 9.2 server.
         window->m_bDbmsOracle = 1;
         window->m_bOracle92 = 1;
         window->m_bCanShowTableDefinition = 1;
-        const HTREEITEM tables = FindChild(view, view->GetRootItem(), QStringLiteral("Tables"));
+        const HTREEITEM tables = FindChild(view, root, QStringLiteral("Tables"));
         ASSERT_TRUE(OpenByKey(view, tables));
         table = FindChild(view, tables, QStringLiteral("ot"));
         ASSERT_TRUE(table);
-    }
-
-    void TearDown() override
-    {
-        menu.reset();
-        QueryWindowHost::TearDown();
-        fixture.reset();
     }
 
     // "&Definition" of the table's popup; the statement is appended and run
@@ -89,10 +75,6 @@ protected:
         return window->m_pQryView->GetRichEditCtrl().GetSelText().toStdString();
     }
 
-    std::unique_ptr<QMenu> menu;
-    std::unique_ptr<SqliteSource> fixture;
-    CChildFrame* window = nullptr;
-    CSchemaView* view = nullptr;
     HTREEITEM table;
 };
 
