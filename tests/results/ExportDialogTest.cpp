@@ -6,6 +6,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "results/ExportDialogEx.h"
+#include "tests/results/ExportTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCheckBox>
@@ -21,39 +22,13 @@
 
 namespace
 {
+using resultstest::Choose;
+using resultstest::ExportScript;
+
 const QString kSection = QString::fromLatin1(kExportOptionsSection);
 const QString kFilter =
     QStringLiteral("Export Files (*.csv;*.txt)|*.csv;*.txt|HTML Files (*.htm;*.html)|*.htm;*.html"
                    "|XML Files (*.xml)|*.xml|ADTG Files (*.adtg)|*.adtg|");
-
-// Answers the modal requests in turn with the given steps; a request
-// beyond them is cancelled.
-class ScriptedAnswers
-{
-public:
-    using Step = std::function<int(const ui::ModalRequest&)>;
-    explicit ScriptedAnswers(std::deque<Step> steps) : m_steps(std::move(steps))
-    {
-        m_previous = ui::SetModalAnswerer(
-            [this](const ui::ModalRequest& request)
-            {
-                m_requests.push_back(request);
-                if (m_steps.empty())
-                    return IDCANCEL;
-                Step step = std::move(m_steps.front());
-                m_steps.pop_front();
-                return step(request);
-            });
-    }
-    ~ScriptedAnswers() { ui::SetModalAnswerer(std::move(m_previous)); }
-
-    const std::vector<ui::ModalRequest>& Requests() const { return m_requests; }
-
-private:
-    std::deque<Step> m_steps;
-    std::vector<ui::ModalRequest> m_requests;
-    ui::ModalAnswerer m_previous;
-};
 
 CExportDialogEx* DialogOf(const ui::ModalRequest& request)
 {
@@ -73,26 +48,7 @@ protected:
 
     QString Path(const QString& name) const { return QDir(folder).filePath(name); }
 
-    // A step that types name, picks the file type and lets setup change the
-    // choices before OK.
-    static ScriptedAnswers::Step Choose(const QString& path, int nFormat,
-                                        std::function<void(CExportDialogEx&)> setup = {})
-    {
-        return [path, nFormat, setup](const ui::ModalRequest& request)
-        {
-            CExportDialogEx* dialog = DialogOf(request);
-            if (!dialog)
-                return IDCANCEL;
-            dialog->selectNameFilter(dialog->nameFilters().value(nFormat - 1));
-            emit dialog->filterSelected(dialog->selectedNameFilter());
-            dialog->selectFile(path);
-            if (setup)
-                setup(*dialog);
-            return IDOK;
-        };
-    }
-
-    static ScriptedAnswers::Step Answer(int id)
+    static ExportScript::Step Answer(int id)
     {
         return [id](const ui::ModalRequest&) { return id; };
     }
@@ -122,7 +78,7 @@ TEST_F(ExportDialogTest, ChosenNameGetsTheExtensionOfItsFormat)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.typed);
-        ScriptedAnswers answers({Choose(Path(QString::fromUtf8(c.typed)), c.format)});
+        ExportScript answers({Choose(Path(QString::fromUtf8(c.typed)), c.format)});
         CExportDialogEx dialog(kFilter, QStringLiteral("x"), nullptr, 1, c.withXml);
         ASSERT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(dialog.GetFilterIndex(), c.format);
@@ -152,17 +108,17 @@ TEST_F(ExportDialogTest, EachFormatEnablesOnlyItsOwnChoices)
         SCOPED_TRACE(c.format);
         CExportDialogEx* seen = nullptr;
         bool delimited = false, excel = false, html = false, xml = false;
-        ScriptedAnswers answers({[&](const ui::ModalRequest& request)
-                                 {
-                                     seen = DialogOf(request);
-                                     delimited = seen->QualifierBox()->isEnabled() &&
-                                                 seen->DelimiterBox()->isEnabled() &&
-                                                 seen->ColumnNamesBox()->isEnabled();
-                                     excel = seen->ExcelBox()->isEnabled();
-                                     html = seen->OpenHtmlBox()->isEnabled();
-                                     xml = seen->XmlBox()->isEnabled();
-                                     return IDCANCEL;
-                                 }});
+        ExportScript answers({[&](const ui::ModalRequest& request)
+                              {
+                                  seen = DialogOf(request);
+                                  delimited = seen->QualifierBox()->isEnabled() &&
+                                              seen->DelimiterBox()->isEnabled() &&
+                                              seen->ColumnNamesBox()->isEnabled();
+                                  excel = seen->ExcelBox()->isEnabled();
+                                  html = seen->OpenHtmlBox()->isEnabled();
+                                  xml = seen->XmlBox()->isEnabled();
+                                  return IDCANCEL;
+                              }});
         CExportDialogEx dialog(kFilter, QStringLiteral("x"), nullptr, c.format, TRUE);
         dialog.m_bExcelAvailable = 1;
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -196,10 +152,10 @@ TEST_F(ExportDialogTest, DelimiterMustBeOneCharacterRepeatedWithoutMarkupCharact
         const QString delimiter = QString::fromUtf8(c.delimiter);
         auto type = [delimiter](CExportDialogEx& dialog)
         { dialog.DelimiterBox()->setEditText(delimiter); };
-        std::deque<ScriptedAnswers::Step> steps{Choose(Path("d.csv"), 1, type)};
+        std::deque<ExportScript::Step> steps{Choose(Path("d.csv"), 1, type)};
         if (!c.refusal.isEmpty())
             steps.push_back(Answer(IDOK)); // the refusal's message box
-        ScriptedAnswers answers(steps);
+        ExportScript answers(steps);
         CExportDialogEx dialog(kFilter, QStringLiteral("x"), nullptr, 1, TRUE);
         if (c.refusal.isEmpty())
         {
@@ -207,17 +163,17 @@ TEST_F(ExportDialogTest, DelimiterMustBeOneCharacterRepeatedWithoutMarkupCharact
             EXPECT_EQ(dialog.m_strDelimiter, delimiter);
             EXPECT_EQ(GetProfileString(kSection, QStringLiteral("Format")),
                       QString::fromUtf8(c.stored));
-            ASSERT_EQ(answers.Requests().size(), 1U);
+            ASSERT_EQ(answers.requests.size(), 1U);
         }
         else
         {
             // Refused: the message, then the dialog again (cancelled here).
             EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-            ASSERT_EQ(answers.Requests().size(), 3U);
-            EXPECT_EQ(answers.Requests()[1].kind, QStringLiteral("MessageBox"));
-            EXPECT_EQ(answers.Requests()[1].text, c.refusal);
-            EXPECT_EQ(answers.Requests()[1].type & MB_ICONMASK, MB_ICONINFORMATION);
-            EXPECT_EQ(answers.Requests()[2].kind, QStringLiteral("CExportDialogEx"));
+            ASSERT_EQ(answers.requests.size(), 3U);
+            EXPECT_EQ(answers.requests[1].kind, QStringLiteral("MessageBox"));
+            EXPECT_EQ(answers.requests[1].text, c.refusal);
+            EXPECT_EQ(answers.requests[1].type & MB_ICONMASK, MB_ICONINFORMATION);
+            EXPECT_EQ(answers.requests[2].kind, QStringLiteral("CExportDialogEx"));
             EXPECT_TRUE(GetProfileString(kSection, QStringLiteral("Format")).isEmpty());
         }
     }
@@ -226,11 +182,11 @@ TEST_F(ExportDialogTest, DelimiterMustBeOneCharacterRepeatedWithoutMarkupCharact
     // a stored one as the field's text, and new ones head the history.
     WriteProfileString(kSection, QStringLiteral("Format"), QStringLiteral("<None>"));
     QString shown = QStringLiteral("unset");
-    ScriptedAnswers answers({[&](const ui::ModalRequest& request)
-                             {
-                                 shown = DialogOf(request)->DelimiterBox()->currentText();
-                                 return IDCANCEL;
-                             }});
+    ExportScript answers({[&](const ui::ModalRequest& request)
+                          {
+                              shown = DialogOf(request)->DelimiterBox()->currentText();
+                              return IDCANCEL;
+                          }});
     CExportDialogEx dialog(kFilter, QStringLiteral("x"), nullptr, 1, TRUE);
     dialog.DoModal();
     EXPECT_EQ(shown, QString());
@@ -239,14 +195,13 @@ TEST_F(ExportDialogTest, DelimiterMustBeOneCharacterRepeatedWithoutMarkupCharact
 TEST_F(ExportDialogTest, ChoicesAreKeptForTheNextExport)
 {
     {
-        ScriptedAnswers answers({Choose(Path("k.csv"), 1,
-                                        [](CExportDialogEx& dialog)
-                                        {
-                                            dialog.QualifierBox()->setCurrentIndex(1);
-                                            dialog.DelimiterBox()->setEditText(
-                                                QStringLiteral("##"));
-                                            dialog.ColumnNamesBox()->setChecked(false);
-                                        })});
+        ExportScript answers({Choose(Path("k.csv"), 1,
+                                     [](CExportDialogEx& dialog)
+                                     {
+                                         dialog.QualifierBox()->setCurrentIndex(1);
+                                         dialog.DelimiterBox()->setEditText(QStringLiteral("##"));
+                                         dialog.ColumnNamesBox()->setChecked(false);
+                                     })});
         CExportDialogEx dialog(kFilter, QStringLiteral("x"), nullptr, 1, TRUE);
         ASSERT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(dialog.m_strQualifier, QStringLiteral("'"));
@@ -258,14 +213,14 @@ TEST_F(ExportDialogTest, ChoicesAreKeptForTheNextExport)
     int qualifier = -1;
     QString delimiter;
     bool names = true;
-    ScriptedAnswers answers({[&](const ui::ModalRequest& request)
-                             {
-                                 CExportDialogEx* dialog = DialogOf(request);
-                                 qualifier = dialog->QualifierBox()->currentIndex();
-                                 delimiter = dialog->DelimiterBox()->currentText();
-                                 names = dialog->ColumnNamesBox()->isChecked();
-                                 return IDCANCEL;
-                             }});
+    ExportScript answers({[&](const ui::ModalRequest& request)
+                          {
+                              CExportDialogEx* dialog = DialogOf(request);
+                              qualifier = dialog->QualifierBox()->currentIndex();
+                              delimiter = dialog->DelimiterBox()->currentText();
+                              names = dialog->ColumnNamesBox()->isChecked();
+                              return IDCANCEL;
+                          }});
     CExportDialogEx dialog(kFilter, QStringLiteral("x"), nullptr, 1, TRUE);
     dialog.DoModal();
     EXPECT_EQ(qualifier, 1);
@@ -275,7 +230,7 @@ TEST_F(ExportDialogTest, ChoicesAreKeptForTheNextExport)
 
 TEST_F(ExportDialogTest, HtmlExportKeepsTheDelimitedDefaultsAndNoFieldNames)
 {
-    ScriptedAnswers answers({Choose(Path("p.htm"), 2)});
+    ExportScript answers({Choose(Path("p.htm"), 2)});
     CExportDialogEx dialog(kFilter, QStringLiteral("x"), nullptr, 2, TRUE);
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.m_strQualifier, QStringLiteral("\""));
@@ -291,13 +246,13 @@ TEST_F(ExportDialogTest, SpreadsheetChoiceFollowsTheQualifierAndTheInstalledProg
     WriteProfileInt(kSection, QStringLiteral("ExportToExcel"), 1);
     {
         bool enabled = true;
-        ScriptedAnswers answers({Choose(Path("b.csv"), 1,
-                                        [&](CExportDialogEx& dialog)
-                                        {
-                                            dialog.QualifierBox()->setCurrentIndex(2);
-                                            enabled = dialog.ExcelBox()->isEnabled();
-                                            dialog.ExcelBox()->setChecked(false);
-                                        })});
+        ExportScript answers({Choose(Path("b.csv"), 1,
+                                     [&](CExportDialogEx& dialog)
+                                     {
+                                         dialog.QualifierBox()->setCurrentIndex(2);
+                                         enabled = dialog.ExcelBox()->isEnabled();
+                                         dialog.ExcelBox()->setChecked(false);
+                                     })});
         CExportDialogEx dialog(kFilter, QStringLiteral("x"), nullptr, 1, TRUE);
         dialog.m_bExcelAvailable = 1;
         ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -309,7 +264,7 @@ TEST_F(ExportDialogTest, SpreadsheetChoiceFollowsTheQualifierAndTheInstalledProg
     // No spreadsheet program: never enabled, never written.
     WriteProfileString(kSection, QStringLiteral("ExportToExcel"), std::nullopt);
     bool enabled = true;
-    ScriptedAnswers answers(
+    ExportScript answers(
         {Choose(Path("n.csv"), 1,
                 [&](CExportDialogEx& dialog) { enabled = dialog.ExcelBox()->isEnabled(); })});
     CExportDialogEx dialog(kFilter, QStringLiteral("x"), nullptr, 1, TRUE);
@@ -333,15 +288,15 @@ TEST_F(ExportDialogTest, ExistingFileAndWorkbookAreNamedInOneQuestionAndNoKeepsT
         dialog.QualifierBox()->setCurrentIndex(0);
         dialog.ExcelBox()->setChecked(true);
     };
-    ScriptedAnswers answers({Choose(csv, 1, excelOn), Answer(IDNO), Answer(IDCANCEL)});
+    ExportScript answers({Choose(csv, 1, excelOn), Answer(IDNO), Answer(IDCANCEL)});
     CExportDialogEx dialog(kFilter, QStringLiteral("x"), nullptr, 1, TRUE);
     dialog.m_bExcelAvailable = 1;
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    ASSERT_EQ(answers.Requests().size(), 3U);
-    EXPECT_EQ(answers.Requests()[1].text,
+    ASSERT_EQ(answers.requests.size(), 3U);
+    EXPECT_EQ(answers.requests[1].text,
               QStringLiteral("'") + csv + QStringLiteral("'\n'") + csv +
                   QStringLiteral(".xls'\nThese files already exist. Replace existing files?"));
-    EXPECT_EQ(answers.Requests()[2].kind, QStringLiteral("CExportDialogEx"));
+    EXPECT_EQ(answers.requests[2].kind, QStringLiteral("CExportDialogEx"));
     for (const QString& path : {csv, csv + QStringLiteral(".xls")})
     {
         QFile file(path);
@@ -350,7 +305,7 @@ TEST_F(ExportDialogTest, ExistingFileAndWorkbookAreNamedInOneQuestionAndNoKeepsT
     }
 
     // Yes accepts; the files stay until the export replaces them.
-    ScriptedAnswers yes({Choose(csv, 1, excelOn), Answer(IDYES)});
+    ExportScript yes({Choose(csv, 1, excelOn), Answer(IDYES)});
     CExportDialogEx again(kFilter, QStringLiteral("x"), nullptr, 1, TRUE);
     again.m_bExcelAvailable = 1;
     EXPECT_EQ(again.DoModal(), IDOK);

@@ -10,22 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
-#include <QTableView>
-
-#include <memory>
-
-// The step of a real key press that offers the key to the shortcuts of the
-// focused window before the widget sees it (as Qt's own test tools do).
-extern Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
-                                                      Qt::KeyboardModifiers mods,
-                                                      const QString& text, bool autorep,
-                                                      ushort count);
 
 namespace
 {
@@ -41,64 +28,16 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(ResultWindowTest::SetUp());
-        Deliver({ResultSet{{"id", "name <", "note"},
-                           {{"1", "Ada", "a < b & \"c\""},
-                            {"2", "Chlo\u00e9", QString()},
-                            {"3", "Brian", "(double-click to view the contents) | " + kLongKey}}}});
-        View()->m_longTexts[kLongKey] = kLongText;
-        window->GoToGrid(1);
-        SettleEvents();
-        ASSERT_TRUE(View()->IsGridShown());
+        ASSERT_NO_FATAL_FAILURE(ShowGrid(
+            ResultSet{{"id", "name <", "note"},
+                      {{"1", "Ada", "a < b & \"c\""},
+                       {"2", "Chlo\u00e9", QString()},
+                       {"3", "Brian", "(double-click to view the contents) | " + kLongKey}}},
+            kLongKey, kLongText));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
 
-    CResultView* View() const { return window->m_pResultView; }
-    CMSHFlexGridCtrl* Control() const { return window->m_gridList.front()->GetControl(); }
-
-    void Select(long row, long col, long rowSel, long colSel)
-    {
-        Control()->SetRow(row);
-        Control()->SetCol(col);
-        Control()->SetRowSel(rowSel);
-        Control()->SetColSel(colSel);
-    }
-
-    // Triggers the item of the pane's context menu, as a click on it does;
-    // false when the item is missing or disabled.
-    bool ChooseFromMenu(UINT nID)
-    {
-        std::unique_ptr<QMenu> menu(View()->GetContextMenu(true, QPoint()));
-        if (!menu)
-            return false;
-        for (QAction* action : menu->actions())
-            if (CCommandManager::GetCommandId(action) == nID)
-            {
-                if (!action->isEnabled())
-                    return false;
-                action->trigger();
-                SettleEvents();
-                return true;
-            }
-        return false;
-    }
-
     static QString ClipboardText() { return QGuiApplication::clipboard()->text(); }
-
-    // Ctrl+C as the keyboard delivers it to the focused grid: the window's
-    // shortcuts first, then the grid.
-    void PressCtrlC()
-    {
-        QTableView* gridView = Control()->View();
-        gridView->setFocus();
-        SettleEvents();
-        if (!qt_sendShortcutOverrideEvent(gridView, 0, Qt::Key_C, Qt::ControlModifier, "c", false,
-                                          1))
-        {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
-            QCoreApplication::sendEvent(gridView, &press);
-        }
-        SettleEvents();
-    }
 };
 } // namespace
 
@@ -139,7 +78,7 @@ TEST_F(GridCopyTest, GridMenuCopiesTheSelectionInEachMode)
 TEST_F(GridCopyTest, CtrlCOnTheGridCopiesTheSelectedCells)
 {
     Select(1, 1, 2, 2);
-    PressCtrlC();
+    PressCtrlOnGrid(Qt::Key_C, QStringLiteral("c"));
     EXPECT_EQ(ClipboardText(), "1\tAda\r\n2\tChlo\u00e9");
 }
 
@@ -176,7 +115,7 @@ TEST_F(GridCopyTest, AFatalGridErrorOffersNoCopyAndCopiesNothing)
     for (const UINT nID :
          {ID_EDIT_COPY, ID_COPY_COLUMN_NAMES, ID_COPY_COLUMN_NAMES_AND_DATA, ID_COPY_HTML})
         EXPECT_FALSE(ChooseFromMenu(nID)) << nID;
-    PressCtrlC();
+    PressCtrlOnGrid(Qt::Key_C, QStringLiteral("c"));
     EXPECT_EQ(ClipboardText(), "before");
     window->m_batchParams.m_bGridFatalError = 0;
 }

@@ -11,83 +11,28 @@
 #include "results/ExcelPublish.h"
 #include "results/ExportDialogEx.h"
 #include "results/HtmlTableWriter.h"
+#include "tests/results/ExportTestSupport.h"
 #include "tests/results/ResultWindowFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QTableView>
-
-#include <deque>
-#include <memory>
-
-extern Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
-                                                      Qt::KeyboardModifiers mods,
-                                                      const QString& text, bool autorep,
-                                                      ushort count);
 
 namespace
 {
+using resultstest::Choose;
+using resultstest::ExportScript;
+using resultstest::ReadFile;
 using resultstest::ResultSet;
 using testsupport::SettleEvents;
 
 const QString kLongKey = QStringLiteral("6b1d7c2e-0a9f-4e38-b5c1-d2e3f4a5b6c7");
 const QString kLongText = QString(30000, u'y') + QStringLiteral(" \"end\"");
-
-// Answers the modal requests in turn; a request beyond the steps is
-// cancelled. Every request is kept.
-class ExportScript
-{
-public:
-    using Step = std::function<int(const ui::ModalRequest&)>;
-    explicit ExportScript(std::deque<Step> steps) : m_steps(std::move(steps))
-    {
-        m_previous = ui::SetModalAnswerer(
-            [this](const ui::ModalRequest& request)
-            {
-                requests.push_back(request);
-                if (m_steps.empty())
-                    return IDCANCEL;
-                Step step = std::move(m_steps.front());
-                m_steps.pop_front();
-                return step(request);
-            });
-    }
-    ~ExportScript() { ui::SetModalAnswerer(std::move(m_previous)); }
-
-    std::vector<ui::ModalRequest> requests;
-
-private:
-    std::deque<Step> m_steps;
-    ui::ModalAnswerer m_previous;
-};
-
-// The step that picks path and file type nFormat in the export dialog and
-// lets setup change the choices before OK.
-ExportScript::Step Choose(const QString& path, int nFormat,
-                          std::function<void(CExportDialogEx&)> setup = {})
-{
-    return [path, nFormat, setup](const ui::ModalRequest& request)
-    {
-        auto* dialog = dynamic_cast<CExportDialogEx*>(request.dialog);
-        if (!dialog)
-            return IDCANCEL;
-        dialog->selectNameFilter(dialog->nameFilters().value(nFormat - 1));
-        emit dialog->filterSelected(dialog->selectedNameFilter());
-        dialog->selectFile(path);
-        if (setup)
-            setup(*dialog);
-        return IDOK;
-    };
-}
 
 // Double-quote qualifier, delimiter text, field names and the workbook
 // choice as given.
@@ -101,12 +46,6 @@ std::function<void(CExportDialogEx&)> Delimited(const QString& delimiter, bool n
         dialog.ColumnNamesBox()->setChecked(names);
         dialog.ExcelBox()->setChecked(workbook);
     };
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 class GridExportTest : public resultstest::ResultWindowTest
@@ -123,14 +62,12 @@ protected:
                 opened.push_back(url);
                 return true;
             });
-        Deliver({ResultSet{{"id", "name", "note"},
-                           {{"1", "Ada", "say \"hi\"|x"},
-                            {"2", "Chlo\u00e9", QString()},
-                            {"3", "Brian", "(double-click to view the contents) | " + kLongKey}}}});
-        View()->m_longTexts[kLongKey] = kLongText;
-        window->GoToGrid(1);
-        SettleEvents();
-        ASSERT_TRUE(View()->IsGridShown());
+        ASSERT_NO_FATAL_FAILURE(ShowGrid(
+            ResultSet{{"id", "name", "note"},
+                      {{"1", "Ada", "say \"hi\"|x"},
+                       {"2", "Chlo\u00e9", QString()},
+                       {"3", "Brian", "(double-click to view the contents) | " + kLongKey}}},
+            kLongKey, kLongText));
     }
     void TearDown() override
     {
@@ -140,58 +77,7 @@ protected:
         ResultWindowTest::TearDown();
     }
 
-    CResultView* View() const { return window->m_pResultView; }
-    CMSHFlexGridCtrl* Control() const { return window->m_gridList.front()->GetControl(); }
     QString Path(const QString& name) const { return QDir(folder).filePath(name); }
-
-    void Select(long row, long col, long rowSel, long colSel)
-    {
-        Control()->SetRow(row);
-        Control()->SetCol(col);
-        Control()->SetRowSel(rowSel);
-        Control()->SetColSel(colSel);
-    }
-
-    static QAction* FindItem(QMenu* menu, UINT nID)
-    {
-        for (QAction* action : menu->actions())
-        {
-            if (action->menu())
-                if (QAction* found = FindItem(action->menu(), nID))
-                    return found;
-            if (CCommandManager::GetCommandId(action) == nID)
-                return action;
-        }
-        return nullptr;
-    }
-
-    // Clicks the item of the grid's context menu; false when it is missing
-    // or disabled.
-    bool ChooseFromMenu(UINT nID)
-    {
-        std::unique_ptr<QMenu> menu(View()->GetContextMenu(true, QPoint()));
-        QAction* item = menu ? FindItem(menu.get(), nID) : nullptr;
-        if (!item || !item->isEnabled())
-            return false;
-        item->trigger();
-        SettleEvents();
-        return true;
-    }
-
-    // Ctrl+S as the keyboard delivers it to the focused grid.
-    void PressCtrlS()
-    {
-        QTableView* gridView = Control()->View();
-        gridView->setFocus();
-        SettleEvents();
-        if (!qt_sendShortcutOverrideEvent(gridView, 0, Qt::Key_S, Qt::ControlModifier, "s", false,
-                                          1))
-        {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, QStringLiteral("s"));
-            QCoreApplication::sendEvent(gridView, &press);
-        }
-        SettleEvents();
-    }
 
     // Lets events run until the pane's publishing threads ended (a
     // conversion ends within its own time limit).
@@ -258,7 +144,7 @@ TEST_F(GridExportTest, CtrlSOnTheGridSavesTheWholeGrid)
     Select(2, 2, 2, 2); // the selection does not limit Save
     const QString path = Path(QStringLiteral("all.txt"));
     ExportScript script({Choose(path, 1, Delimited(QStringLiteral("\t"), true))});
-    PressCtrlS();
+    PressCtrlOnGrid(Qt::Key_S, QStringLiteral("s"));
     ASSERT_EQ(script.requests.size(), 1u);
     EXPECT_EQ(script.requests.front().caption, QStringLiteral("Save Grid Results As"));
     EXPECT_EQ(ReadFile(path), "\"id\"\t\"name\"\t\"note\"\r\n"
@@ -335,7 +221,7 @@ TEST_F(GridExportTest, CancelFatalErrorAndAFailedWriteLeaveTheFilesAsTheyWere)
         window->m_batchParams.m_bGridFatalError = 1;
         ExportScript script({Choose(path, 1, Delimited(QStringLiteral("|"), true))});
         ChooseFromMenu(ID_SAVE_SELECTION_AS);
-        PressCtrlS();
+        PressCtrlOnGrid(Qt::Key_S, QStringLiteral("s"));
         EXPECT_TRUE(script.requests.empty());
         window->m_batchParams.m_bGridFatalError = 0;
     }
@@ -442,7 +328,7 @@ TEST_F(GridExportTest, AWorkbookOfMoreColumnsThanASheetHoldsIsNoted)
     const QString path = Path(QStringLiteral("wide.csv"));
     ExportScript script({Choose(path, 1, Delimited(QStringLiteral(","), true, true)),
                          [](const ui::ModalRequest&) { return IDOK; }});
-    PressCtrlS();
+    PressCtrlOnGrid(Qt::Key_S, QStringLiteral("s"));
     WaitForPublishing();
     const std::vector<QString> messages = Messages(script);
     ASSERT_EQ(messages.size(), 1u);

@@ -11,6 +11,7 @@
 #include "results/FileException.h"
 #include "results/HtmlTableWriter.h"
 #include "results/LongCellText.h"
+#include "tests/results/ExportTestSupport.h"
 #include "tests/results/ResultWindowFixture.h"
 #include "tests/support/PgCluster.h"
 
@@ -27,19 +28,8 @@
 
 namespace
 {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using resultstest::ReadFile;
+using resultstest::WriteFile;
 
 QString ErrorOf(const std::function<void()>& call)
 {

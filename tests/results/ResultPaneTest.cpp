@@ -56,8 +56,6 @@ ResultSet Numbers(int nRows, int nCols)
 class ResultPaneTest : public resultstest::ResultWindowTest
 {
 protected:
-    CResultView* View() const { return window->m_pResultView; }
-
     void ShowMessages(const QString& text)
     {
         window->m_lock.Lock();

@@ -4,14 +4,29 @@
 #pragma once
 
 #include "execution/ExecutionMessages.h"
+#include "platform/ui/Commands.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
+#include "tests/support/MenuText.h"
 #include "tests/support/QueryWindowHost.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
+
+// The step of a real key press that offers the key to the shortcuts of the
+// focused window before the widget sees it (as Qt's own test tools do).
+extern Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                                      Qt::KeyboardModifiers mods,
+                                                      const QString& text, bool autorep,
+                                                      ushort count);
 
 namespace resultstest
 {
@@ -93,6 +108,56 @@ protected:
     bool IsShown(const CMSHFlexGrid* grid) const
     {
         return grid && grid->isVisible() && grid->geometry() == window->m_pResultView->rect();
+    }
+
+    CResultView* View() const { return window->m_pResultView; }
+    CMSHFlexGridCtrl* Control() const { return window->m_gridList.front()->GetControl(); }
+
+    // Delivers set as the only grid, keeps longText as the whole text of its
+    // cell shortened to longKey, and shows the grid.
+    void ShowGrid(const ResultSet& set, const QString& longKey, const QString& longText)
+    {
+        Deliver({set});
+        View()->m_longTexts[longKey] = longText;
+        window->GoToGrid(1);
+        testsupport::SettleEvents();
+        ASSERT_TRUE(View()->IsGridShown());
+    }
+
+    void Select(long row, long col, long rowSel, long colSel)
+    {
+        Control()->SetRow(row);
+        Control()->SetCol(col);
+        Control()->SetRowSel(rowSel);
+        Control()->SetColSel(colSel);
+    }
+
+    // Triggers the item of command nID in the pane's context menu or its
+    // submenus, as a click on it does; false when it is missing or disabled.
+    bool ChooseFromMenu(UINT nID)
+    {
+        std::unique_ptr<QMenu> menu(View()->GetContextMenu(true, QPoint()));
+        QAction* item = menu ? testsupport::FindCommandItem(menu.get(), nID) : nullptr;
+        if (!item || !item->isEnabled())
+            return false;
+        item->trigger();
+        testsupport::SettleEvents();
+        return true;
+    }
+
+    // Ctrl with key as the keyboard delivers it to the focused grid: the
+    // window's shortcuts first, then the grid.
+    void PressCtrlOnGrid(Qt::Key key, const QString& text)
+    {
+        QTableView* gridView = Control()->View();
+        gridView->setFocus();
+        testsupport::SettleEvents();
+        if (!qt_sendShortcutOverrideEvent(gridView, 0, key, Qt::ControlModifier, text, false, 1))
+        {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier, text);
+            QCoreApplication::sendEvent(gridView, &press);
+        }
+        testsupport::SettleEvents();
     }
 
     CChildFrame* window = nullptr;

@@ -5,6 +5,7 @@
 #include "results/XmlStylesheet.h"
 #include "platform/ado/Ado.h"
 #include "results/FileException.h"
+#include "tests/results/ExportTestSupport.h"
 
 // The driver manager's headers declare a ULONG that differs from COM's.
 #define ULONG OdbcHeaderULong
@@ -22,23 +23,12 @@
 
 namespace
 {
+using resultstest::ReadFile;
+using resultstest::WriteFile;
 
 QString ProgramFolder()
 {
     return QString::fromLocal8Bit(qgetenv("OV_PROGRAM_DIR"));
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
 }
 
 class XmlStylesheetTest : public ::testing::Test
