@@ -198,8 +198,8 @@ bool TakeLine(const QByteArray& bytes, StateFileData& data, QSet<QString>& seenF
 }
 
 // Whether a line written now reads back as the same text: a line break or a
-// zero byte would split or cut it, and reading takes a CR before the line end
-// as part of a CR LF end.
+// zero byte would split or cut it, and reading takes CRs before the line end
+// as part of the end.
 bool LineReadsBack(const QString& line)
 {
     return !line.contains('\n') && !line.contains(QChar(0)) && !line.endsWith('\r');
@@ -314,8 +314,10 @@ bool ReadStateFile(const QString& path, StateFileData& data, QString& error, QSt
         qsizetype start = 0;
         for (qsizetype end; intact && (end = pending.indexOf('\n', start)) >= 0; start = end + 1)
         {
+            // CRs before the line end belong to the end: the writer never
+            // ends a line with one, so what is read here can be written back.
             qsizetype length = end - start;
-            if (length > 0 && pending.at(end - 1) == '\r')
+            while (length > 0 && pending.at(start + length - 1) == '\r')
                 --length;
             intact = TakeLine(pending.mid(start, length), data, seenFiles);
         }
@@ -323,7 +325,7 @@ bool ReadStateFile(const QString& path, StateFileData& data, QString& error, QSt
     }
     if (intact && !pending.isEmpty())
     {
-        if (pending.endsWith('\r'))
+        while (pending.endsWith('\r'))
             pending.chop(1);
         intact = TakeLine(pending, data, seenFiles);
     }

@@ -252,6 +252,22 @@ TEST_F(StateFileTest, CrLfLineEndsAreAccepted)
     EXPECT_EQ(data.filesWithConnections, QStringList{"/q.sql" + C + "c" + C + "DSN=d"});
 }
 
+// Several CRs before a line end belong to the end as one does, so what a
+// hand-edited file gives is written back and reads back the same.
+TEST_F(StateFileTest, SeveralCrsBeforeALineEndAreTheLineEnd)
+{
+    const StateFileData data =
+        ReadBack(("||v\r\r\nk|w\r\r\r\nkey" + F + "/f\r\r\nlast|x\r\r").toUtf8());
+    EXPECT_EQ(data.stateValues,
+              (std::map<QString, QString>{{"", "|v"}, {"k", "w"}, {"last", "x"}}));
+    EXPECT_EQ(data.folderLocations, QStringList{"key" + F + "/f"});
+    const QByteArray written = WriteOut(data);
+    EXPECT_EQ(written, ("||v\nk|w\nlast|x\nkey" + F + "/f\n").toUtf8());
+    const StateFileData back = ReadBack(written);
+    EXPECT_EQ(back.stateValues, data.stateValues);
+    EXPECT_EQ(back.folderLocations, data.folderLocations);
+}
+
 // Every entry the containers hold either comes back unchanged from a write
 // and a read, or is left out of the file; none comes back changed.
 TEST_F(StateFileTest, EveryWrittenEntryReadsBackUnchanged)
