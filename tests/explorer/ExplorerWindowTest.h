@@ -11,6 +11,8 @@
 #include "results/MSHFlexGrid.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/support/ExecuteTestSupport.h"
+#include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
 
 #include <QAction>
@@ -67,6 +69,21 @@ protected:
             QString::fromLatin1(prefix) + QString::number(++s_nSource), setupSql);
         ASSERT_TRUE(fixture->IsReady()) << fixture->ErrorText().toStdString();
         window = OpenWindowConnectingTo(fixture->ConnectionString());
+        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(TakeExplorer());
+    }
+
+    // Runs the statements of setupSql (none: nothing) on the shared
+    // PostgreSQL cluster, opens a window connected to it and takes its
+    // explorer. The caller requires the cluster first (OV_REQUIRE_PG_CLUSTER).
+    void OpenPgExplorer(const QStringList& setupSql)
+    {
+        QString error;
+        ASSERT_TRUE(
+            setupSql.isEmpty() ||
+            RunStatements(testsupport::PgCluster::Shared().ConnectionString(), setupSql, error))
+            << error.toStdString();
+        window = OpenWindowConnectingTo(testsupport::PgAdoConnectionString());
         ASSERT_NE(window, nullptr);
         ASSERT_NO_FATAL_FAILURE(TakeExplorer());
     }

@@ -4,18 +4,15 @@
 // number and nothing else; other DBMSs copy the name whole.
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
 
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/CommandIds.h"
-#include "platform/ui/Commands.h"
 
 #include <QAction>
-#include <QMenu>
-
-#include <memory>
 
 using namespace explorertest;
 
@@ -32,29 +29,16 @@ const QStringList kSetup = {
                    "$$ SELECT 3 $$"),
 };
 
-class ProcedureCopyPgTest : public testsupport::QueryWindowHost
+class ProcedureCopyPgTest : public ExplorerWindowTest
 {
 protected:
     void SetUp() override
     {
         OV_REQUIRE_PG_CLUSTER();
-        QueryWindowHost::SetUp();
-        QString error;
-        ASSERT_TRUE(
-            RunStatements(testsupport::PgCluster::Shared().ConnectionString(), kSetup, error))
-            << error.toStdString();
-        window = OpenWindowConnectingTo(testsupport::PgAdoConnectionString());
-        ASSERT_NE(window, nullptr);
-        view = window->m_pSchemaView;
-        procedures =
-            FindChild(view, view->GetRootItem(), QStringLiteral("Packages/Procedures/Functions"));
+        ExplorerWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenPgExplorer(kSetup));
+        procedures = FindChild(view, root, QStringLiteral("Packages/Procedures/Functions"));
         ASSERT_TRUE(OpenByKey(view, procedures));
-    }
-
-    void TearDown() override
-    {
-        menu.reset();
-        QueryWindowHost::TearDown();
     }
 
     // Copy of the node's popup; the clipboard's text after it.
@@ -62,16 +46,7 @@ protected:
     {
         const HTREEITEM hItem = FindChild(view, procedures, QString::fromUtf8(node));
         EXPECT_TRUE(hItem) << node;
-        view->SelectItem(hItem);
-        window->ActivateExplorerPane();
-        menu.reset(view->GetContextMenu());
-        EXPECT_NE(menu, nullptr);
-        QAction* copy = nullptr;
-        for (QAction* action : menu ? menu->actions() : QList<QAction*>())
-        {
-            if (CCommandManager::GetCommandId(action) == ID_EDIT_COPY)
-                copy = action;
-        }
+        QAction* copy = MenuItem(hItem, ID_EDIT_COPY);
         EXPECT_NE(copy, nullptr);
         if (!copy)
             return std::string();
@@ -83,9 +58,6 @@ protected:
         return ui::GetClipboardText().toStdString();
     }
 
-    std::unique_ptr<QMenu> menu;
-    CChildFrame* window = nullptr;
-    CSchemaView* view = nullptr;
     HTREEITEM procedures;
 };
 

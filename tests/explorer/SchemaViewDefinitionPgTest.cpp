@@ -5,6 +5,7 @@
 // quote, ';' and '--'.
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
@@ -12,9 +13,6 @@
 #include "results/ResultView.h"
 
 #include <QAction>
-#include <QMenu>
-
-#include <memory>
 
 using namespace explorertest;
 
@@ -33,28 +31,14 @@ const QStringList kSetup = {
                    "$$ SELECT 8888 $$"),
 };
 
-class SchemaViewDefinitionPgTest : public testsupport::QueryWindowHost
+class SchemaViewDefinitionPgTest : public ExplorerWindowTest
 {
 protected:
     void SetUp() override
     {
         OV_REQUIRE_PG_CLUSTER();
-        QueryWindowHost::SetUp();
-        QString error;
-        ASSERT_TRUE(
-            RunStatements(testsupport::PgCluster::Shared().ConnectionString(), kSetup, error))
-            << error.toStdString();
-        window = OpenWindowConnectingTo(testsupport::PgAdoConnectionString());
-        ASSERT_NE(window, nullptr);
-        view = window->m_pSchemaView;
-        root = view->GetRootItem();
-        ASSERT_TRUE(root);
-    }
-
-    void TearDown() override
-    {
-        menu.reset(); // a child of the view, which goes with the window
-        QueryWindowHost::TearDown();
+        ExplorerWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenPgExplorer(kSetup));
     }
 
     // Picks "&Definition" of the node's popup and waits for the run.
@@ -76,11 +60,6 @@ protected:
         }
         FAIL() << "no Definition item";
     }
-
-    std::unique_ptr<QMenu> menu;
-    CChildFrame* window = nullptr;
-    CSchemaView* view = nullptr;
-    HTREEITEM root;
 };
 
 TEST_F(SchemaViewDefinitionPgTest, DefinitionShowsTheNamedSchemasObjectAsText)

@@ -7,6 +7,7 @@
 #include "platform/ado/Ado.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
@@ -48,26 +49,15 @@ const QStringList kSetup = {
                    "|| ')'; END $$"),
 };
 
-class SchemaViewPgTest : public testsupport::QueryWindowHost
+class SchemaViewPgTest : public ExplorerWindowTest
 {
 protected:
     void SetUp() override
     {
         OV_REQUIRE_PG_CLUSTER();
-        QueryWindowHost::SetUp();
-        if (!s_bSchemaMade)
-        {
-            QString error;
-            ASSERT_TRUE(
-                RunStatements(testsupport::PgCluster::Shared().ConnectionString(), kSetup, error))
-                << error.toStdString();
-            s_bSchemaMade = true;
-        }
-        window = OpenWindowConnectingTo(testsupport::PgAdoConnectionString());
-        ASSERT_NE(window, nullptr);
-        view = window->m_pSchemaView;
-        root = view->GetRootItem();
-        ASSERT_TRUE(root);
+        ExplorerWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenPgExplorer(s_bSchemaMade ? QStringList() : kSetup));
+        s_bSchemaMade = true;
     }
 
     HTREEITEM Folder(const char* text) const
@@ -89,9 +79,6 @@ protected:
     }
 
     static bool s_bSchemaMade;
-    CChildFrame* window = nullptr;
-    CSchemaView* view = nullptr;
-    HTREEITEM root;
 };
 
 bool SchemaViewPgTest::s_bSchemaMade = false;
