@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -52,12 +53,38 @@ CSingleInstance::~CSingleInstance()
         m_server->close(); // removes the socket file
 }
 
+QString CSingleInstance::DisplayKey(const QString& waylandDisplay, const QString& x11Display)
+{
+    QString display = waylandDisplay;
+    if (display.isEmpty())
+    {
+        // "host:number.screen": every screen of one X display is one desktop.
+        display = x11Display;
+        const qsizetype colon = display.lastIndexOf(u':');
+        const qsizetype dot = display.indexOf(u'.', colon + 1);
+        if (colon >= 0 && dot > colon)
+            display.truncate(dot);
+    }
+    if (display.isEmpty())
+        return QStringLiteral("none");
+    // Percent-encoded, so that two displays never share a name; a long one
+    // (a Wayland socket given by path) is hashed to keep the socket path
+    // within the kernel's limit.
+    const QByteArray encoded = display.toUtf8().toPercentEncoding();
+    if (encoded.size() <= 40)
+        return QString::fromLatin1(encoded);
+    return QString::fromLatin1(
+        QCryptographicHash::hash(display.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
 QString CSingleInstance::DefaultSocketPath()
 {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QDir(folder).filePath(QStringLiteral("ovado61-%1").arg(::getuid()));
+    const QString display =
+        DisplayKey(qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    return QDir(folder).filePath(QStringLiteral("ovado61-%1-").arg(::getuid()) + display);
 }
 
 QString CSingleInstance::LoneFileArgument(const QStringList& arguments)

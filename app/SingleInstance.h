@@ -1,9 +1,10 @@
 // CSingleInstance: the running program's ear for open requests of a later
 // start, in place of the shell's DDE conversation. The first instance
-// listens on a local socket of its user ("ovado61-<uid>" in the user's
-// runtime folder, mode 0600); a second start with a file name connects,
-// sends the shell's command text ([open("path")]) and ends once the first
-// has acknowledged it.
+// listens on a local socket of its user and display
+// ("ovado61-<uid>-<display>" in the user's runtime folder, mode 0600); a
+// second start with a file name on the same display connects, sends the
+// shell's command text ([open("path")]) and ends once the first has
+// acknowledged it.
 //
 // Only a peer running as the same user is heard: the server checks the
 // connecting process's user id (SO_PEERCRED) and drops any other. A request
@@ -42,9 +43,13 @@ public:
     bool Listen(QString& error, const QString& socketPath = QString());
     QString SocketPath() const { return m_strSocketPath; }
 
-    // "<runtime folder>/ovado61-<uid>": XDG_RUNTIME_DIR, else Qt's runtime
-    // folder for the user.
+    // "<runtime folder>/ovado61-<uid>-<display>": XDG_RUNTIME_DIR, else Qt's
+    // runtime folder for the user; one instance per user and display, so a
+    // file opened on another desktop never lands in this one's windows.
     static QString DefaultSocketPath();
+    // The display part of that name: WAYLAND_DISPLAY when set, else DISPLAY
+    // without its screen number, percent-encoded ("none" without either).
+    static QString DisplayKey(const QString& waylandDisplay, const QString& x11Display);
     // The file of a command line that holds a lone file name (arguments as
     // QCoreApplication::arguments gives them, the program first), as an
     // absolute path; empty for any other command line.

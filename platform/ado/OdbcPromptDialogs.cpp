@@ -209,7 +209,13 @@ OdbcDriverConnectDialog::OdbcDriverConnectDialog(const QString& dataSource, cons
         field.edit->setText(InitialValue(keys, items, stored));
         shown += keys;
         if (field.file)
-            form->addRow(asked.label, FileRow(this, field.edit));
+        {
+            // A label beside a row of several widgets gets no buddy of its
+            // own, and without one its '&' would be shown, not underlined.
+            auto* label = new QLabel(asked.label, this);
+            label->setBuddy(field.edit);
+            form->addRow(label, FileRow(this, field.edit));
+        }
         else
             form->addRow(asked.label, field.edit);
         m_fields.push_back(field);

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -163,6 +164,10 @@ TEST_F(OdbcPromptTest, DriverPromptAsksForWhatTheDriverNeeds)
         {
             EXPECT_EQ(password->echoMode(), QLineEdit::Password);
         }
+        // A label shows its '&' as written unless it has a buddy to move to.
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->text().contains(u'&'))
+                EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
     }
 }
 

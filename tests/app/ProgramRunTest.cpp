@@ -1,6 +1,7 @@
 // Starts the real program offscreen in a home of its own and ends it as a
 // session end would, checking that start-up reached the main window and
 // that exit wrote the settings.
+#include "app/SingleInstance.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -243,7 +244,10 @@ TEST(ProgramRun, ASignalDuringAHungStartIsKeptAndASecondOneEndsAtOnce)
         const QString home = MakeProgramHome();
         // Listens, so the program connects and sends, but never answers.
         QLocalServer silent;
-        ASSERT_TRUE(silent.listen(home + "/runtime/ovado61-" + QString::number(::getuid())));
+        const QProcessEnvironment environment = EnvironmentIn(home);
+        ASSERT_TRUE(silent.listen(home + "/runtime/ovado61-" + QString::number(::getuid()) + u'-' +
+                                  CSingleInstance::DisplayKey(environment.value("WAYLAND_DISPLAY"),
+                                                              environment.value("DISPLAY"))));
         const QString sqlFile = home + "/q.sql";
         {
             QFile file(sqlFile);
@@ -251,7 +255,7 @@ TEST(ProgramRun, ASignalDuringAHungStartIsKeptAndASecondOneEndsAtOnce)
         }
 
         QProcess program;
-        program.setProcessEnvironment(EnvironmentIn(home));
+        program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(ProgramFolder() + "/OVADO61", {sqlFile});
         ASSERT_TRUE(program.waitForStarted(10000));

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <cstring>
@@ -129,11 +130,57 @@ TEST(SingleInstance, OpenCommandGivesTheTextBetweenItsQuotes)
     EXPECT_EQ(path, QStringLiteral("/tmp/x y.sql"));
 }
 
-TEST(SingleInstance, DefaultSocketIsPerUserInTheRuntimeFolder)
+TEST(SingleInstance, DefaultSocketIsPerUserAndDisplayInTheRuntimeFolder)
 {
-    const QString path = CSingleInstance::DefaultSocketPath();
-    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("ovado61-%1").arg(::getuid()));
-    EXPECT_EQ(QFileInfo(path).absolutePath(), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray x11 = qgetenv("DISPLAY");
+    const bool hadWayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    const bool hadX11 = qEnvironmentVariableIsSet("DISPLAY");
+    const auto restore = qScopeGuard(
+        [&]
+        {
+            hadWayland ? qputenv("WAYLAND_DISPLAY", wayland) : qunsetenv("WAYLAND_DISPLAY");
+            hadX11 ? qputenv("DISPLAY", x11) : qunsetenv("DISPLAY");
+        });
+    qunsetenv("WAYLAND_DISPLAY");
+    qputenv("DISPLAY", ":0");
+    const QString first = CSingleInstance::DefaultSocketPath();
+    EXPECT_EQ(QFileInfo(first).fileName(),
+              QStringLiteral("ovado61-%1-").arg(::getuid()) + QStringLiteral("%3A0"));
+    EXPECT_EQ(QFileInfo(first).absolutePath(), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    qputenv("DISPLAY", ":1");
+    EXPECT_NE(CSingleInstance::DefaultSocketPath(), first);
+    qputenv("DISPLAY", ":0.1");
+    EXPECT_EQ(CSingleInstance::DefaultSocketPath(), first);
+
+    struct Case
+    {
+        const char* wayland;
+        const char* x11;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"", ":0", "%3A0"},
+        {"", ":0.0", "%3A0"},
+        {"", "localhost:10.0", "localhost%3A10"},
+        {"", "host.example:2", "host.example%3A2"},
+        {"wayland-0", ":0", "wayland-0"},
+        {"wayland-1", "", "wayland-1"},
+        {"", "", "none"},
+        {"", "a_b:0", "a_b%3A0"},
+        {"", "a%3Ab:0", "a%253Ab%3A0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.wayland) + " / " + c.x11);
+        EXPECT_EQ(
+            CSingleInstance::DisplayKey(QString::fromUtf8(c.wayland), QString::fromUtf8(c.x11)),
+            QString::fromUtf8(c.key));
+    }
+    const QString longPath = QStringLiteral("/run/user/1000/") + QString(80, u'w');
+    const QString hashed = CSingleInstance::DisplayKey(longPath, QString());
+    EXPECT_EQ(hashed.size(), 32);
+    EXPECT_NE(hashed, CSingleInstance::DisplayKey(longPath + u'x', QString()));
 }
 
 TEST(SingleInstance, RequestIsAcknowledgedThenHandedToTheHandler)
