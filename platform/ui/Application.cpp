@@ -29,10 +29,30 @@ void EnsureUtf8CharacterSet()
     ::setenv("LC_CTYPE", utf8, 1);
 }
 
+namespace
+{
+QtMessageHandler g_previousMessageHandler = nullptr;
+
+// Qt's offscreen platform warns once or twice for every window whose size
+// limits change; a run without a display would fill standard error with it
+// and hide what the program itself says there.
+void DropOffscreenSizeHintWarnings(QtMsgType type, const QMessageLogContext& context,
+                                   const QString& message)
+{
+    if (type == QtWarningMsg &&
+        message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    if (g_previousMessageHandler)
+        g_previousMessageHandler(type, context, message);
+}
+} // namespace
+
 CApplication::CApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     // QApplication has just taken the locale from the environment.
     EnsureUtf8CharacterSet();
+    if (platformName() == QLatin1String("offscreen"))
+        g_previousMessageHandler = qInstallMessageHandler(DropOffscreenSizeHintWarnings);
 }
 
 bool CApplication::notify(QObject* receiver, QEvent* event)

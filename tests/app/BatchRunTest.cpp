@@ -130,6 +130,9 @@ TEST_F(BatchRunTest, EveryBatchCompletedEndsWithZeroAndTimeStampsTheLogName)
                              home + "/logs/day.log", "-t"});
     ASSERT_TRUE(run.finished) << "the run did not end by itself";
     EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    // A run that went well says nothing on standard error, not even the
+    // offscreen platform's remarks about window sizes.
+    EXPECT_EQ(run.standardError, QByteArray()) << run.standardError.toStdString();
     // The folder of the log is made; the name carries the start time.
     const QStringList logs = QDir(home + "/logs").entryList(QDir::Files);
     ASSERT_EQ(logs.size(), 1);
