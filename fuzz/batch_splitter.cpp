@@ -13,6 +13,14 @@
 
 namespace
 {
+// Compiled once: a pattern compiled per input would make each input cost
+// more than the split it checks.
+const QRegularExpression& LineEnd()
+{
+    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+    return lineEnd;
+}
+
 bool IsSeparatorLine(QStringView line, const QString& separator)
 {
     return line.trimmed().compare(separator, Qt::CaseInsensitive) == 0;
@@ -20,7 +28,7 @@ bool IsSeparatorLine(QStringView line, const QString& separator)
 
 QString FirstLineEnd(const QString& text)
 {
-    const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    const qsizetype at = text.indexOf(LineEnd());
     if (at < 0)
         return QStringLiteral("\r");
     return text.mid(at, 2) == QStringLiteral("\r\n") ? QStringLiteral("\r\n") : text.mid(at, 1);
@@ -55,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     for (const QString& batch : batches)
     {
-        for (QStringView line :
-             QStringView(batch).split(QRegularExpression(QStringLiteral("[\r\n]"))))
+        for (QStringView line : QStringView(batch).split(LineEnd()))
         {
             if (IsSeparatorLine(line, separator))
                 std::abort();

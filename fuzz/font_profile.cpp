@@ -43,7 +43,11 @@ QByteArray StringValue(const QString& text)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_home = new QTemporaryDir;
+    // Every input writes the settings file, and each write is flushed to
+    // its disk: in memory that costs nothing, on a real disk most of the run.
+    const QString memory = QStringLiteral("/dev/shm");
+    g_home = new QTemporaryDir((QDir(memory).exists() ? memory : QDir::tempPath()) +
+                               QStringLiteral("/ovado61-fuzz-XXXXXX"));
     qputenv("XDG_CONFIG_HOME", g_home->path().toUtf8());
     SetRegistryKey(kCompany);
     SetProfileName(kProfile);
