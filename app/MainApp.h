@@ -104,8 +104,9 @@ public:
     // Appends text to the open batch log, unchanged; nothing when no log is
     // open. Never throws.
     void WriteBatchLog(const QString& text);
-    // A failure of a command-line run: an "[Exception(s)]" block in the log
-    // when it is open, and exit status 1 (unless 2 was set).
+    // A failure of a command-line run: the text on standard error and, in an
+    // "[Exception(s)]" block, in the log when it is open; exit status 1
+    // (unless 2 was set).
     void NoteBatchFailure(const QString& text = QString());
     void InitBatchStartTime(const CBatchCommandLineInfo& info);
     // The connection string a data link file holds, or empty after the
@@ -276,6 +277,9 @@ bool CheckResourceUsage(QString& message, CMainApp* app);
 // The text of the exception being handled (call inside a catch): its
 // message, or the last error's text, or "An unknown error has occurred.".
 QString HandledExceptionText();
+
+// Writes text and a line end to standard error at once. Any thread.
+void WriteToStandardError(const QString& text);
 
 // The usage text of the command line, tabs as 12 blanks.
 QString CommandLineUsageText();

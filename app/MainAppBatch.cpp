@@ -84,14 +84,6 @@ void CMainApp::WriteBatchLog(const QString& text)
     }
 }
 
-void CMainApp::NoteBatchFailure(const QString& text)
-{
-    if (m_nExitStatus == 0)
-        m_nExitStatus = 1;
-    if (!text.isEmpty())
-        WriteBatchLog(QStringLiteral("[Exception(s)]\n") + text + QStringLiteral("\n\n"));
-}
-
 void CMainApp::InitBatchStartTime(const CBatchCommandLineInfo& info)
 {
     m_dtBatchStart = QDateTime::currentDateTime();
@@ -231,6 +223,13 @@ BOOL CMainApp::ReadBatchOutput(const CBatchCommandLineInfo& info, const QString&
     exportRecord.m_bXmlAsHtmlTable = 0;
     if (info.Has(QStringLiteral("q")) && IsFlagSwitchOn(info.Value(QStringLiteral("q"))))
     {
+        // Publishing opens the file for a user to look at.
+        if (m_bUnattended)
+        {
+            RefuseCommandLine(QStringLiteral("-q <auto-publish flag>\nPublishing shows the output "
+                                             "to a user; no display is available.\n\n"));
+            return FALSE;
+        }
         switch (exportRecord.m_nFormat)
         {
         case ExportFormatDelimitedText:
