@@ -6,7 +6,9 @@
 //
 // The log is written in CR LF lines, each block with one write that is
 // flushed at once, so a log read while the run goes on holds whole blocks.
-// Its header never shows a password: the -c value is masked first.
+// Its header never shows a password: the -c value is masked first. A
+// command-line run writes no file through a symbolic link: the log is opened
+// without following one, and an output file that is a link is refused.
 #include "app/MainApp.h"
 
 #include "app/BatchCommandLineInfo.h"
@@ -22,7 +24,10 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -376,30 +381,43 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
         QString logPath = resolved;
         if (m_bBatchTimestamp)
             MakeTimestampedResultFileName(logPath, m_dtBatchStart, m_stBatchStartMilliseconds);
+        // The errno of a failed open; EWOULDBLOCK when another run has the
+        // log. The lock comes before the file is emptied, so a run refused
+        // that way leaves the other run's log as it is; and a link is never
+        // followed, so a planted one cannot send the log elsewhere.
         auto openLog = [this](const QString& path)
         {
-            m_fileBatchLog.setFileName(path);
-            if (!m_fileBatchLog.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return false;
-            // Other processes are kept from writing while the run has it.
-            if (::flock(m_fileBatchLog.handle(), LOCK_EX | LOCK_NB) != 0)
+            const int fd = ::open(QFile::encodeName(path).constData(),
+                                  O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0)
+                return errno;
+            const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            const int lockError = errno;
+            if (!locked || ::ftruncate(fd, 0) != 0 ||
+                !m_fileBatchLog.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
             {
-                m_fileBatchLog.close();
-                return false;
+                const int error = locked ? errno : lockError;
+                ::close(fd);
+                return error != 0 ? error : EIO;
             }
-            return true;
+            return 0;
         };
-        bool opened = openLog(logPath);
-        if (!opened && m_bBatchTimestamp && QFileInfo::exists(logPath))
+        int openError = openLog(logPath);
+        if (openError != 0 && openError != ELOOP && m_bBatchTimestamp && QFileInfo::exists(logPath))
         {
             MakeUniqueResultFileName(-1, logPath);
-            opened = openLog(logPath);
+            openError = openLog(logPath);
         }
-        if (!opened)
+        if (openError == ELOOP && IsSymbolicLink(logPath))
         {
-            const FileExceptionCause cause = m_fileBatchLog.error() == QFileDevice::OpenError
-                                                 ? FileExceptionCauseFromErrno(errno)
-                                                 : FileExceptionCause::sharingViolation;
+            NoteBatchFailure(SymbolicLinkRefusalText(logPath));
+            return FALSE;
+        }
+        if (openError != 0)
+        {
+            const FileExceptionCause cause = openError == EWOULDBLOCK
+                                                 ? FileExceptionCause::sharingViolation
+                                                 : FileExceptionCauseFromErrno(openError);
             RefuseBatchSwitch(QStringLiteral("'%1'\n").arg(logPath) + GetFileExceptionText(cause),
                               MB_ICONERROR);
             return FALSE;
@@ -423,6 +441,14 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
                   commandLine + QStringLiteral("-g ") + Quoted(resolved) + QLatin1Char(' ') +
                   (m_bBatchTimestamp ? QStringLiteral("-t") : QString()) + end;
         WriteBatchLog(header);
+    }
+
+    // A link where the output goes would take an unattended job's file
+    // wherever it points.
+    if (!exportRecord.m_strPath.isEmpty() && IsSymbolicLink(exportRecord.m_strPath))
+    {
+        NoteBatchFailure(SymbolicLinkRefusalText(exportRecord.m_strPath));
+        return FALSE;
     }
 
     CMainFrame* frame = GetMainFrame();
@@ -522,6 +548,7 @@ CDocument* CMainApp::OpenBatchFiles(const QString& connection, const QStringList
                 active->m_saveParams.m_bTimestampedFileNames = m_bBatchTimestamp;
                 active->m_saveParams.m_batchStartTime = m_dtBatchStart;
                 active->m_saveParams.m_nBatchStartMilliseconds = m_stBatchStartMilliseconds;
+                active->m_saveParams.m_bRefuseLinkTargets = 1;
                 start(active);
             }
         }

@@ -37,6 +37,38 @@ QString SqliteString(const QString& database, const QString& extra = QString())
            "\"";
 }
 
+QString PostgresString()
+{
+    return "Provider=MSDASQL;Extended Properties=\"" +
+           testsupport::PgCluster::Shared().ConnectionString() + "\"";
+}
+
+// Waits until the count the query answers on the server is above zero (true),
+// or the program has ended, or half a minute has passed.
+bool WaitForServerCount(const QString& countQuery, const QProcess& program)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (program.state() == QProcess::Running && waited.elapsed() < 30000)
+    {
+        const std::vector<testsupport::CsvRow> rows = testsupport::PsqlCsv(countQuery);
+        if (rows.size() == 2 && rows[1].size() == 1 && rows[1][0] && *rows[1][0] != "0")
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// Waits until the server runs a statement holding `text` for another
+// session, or the program has ended; true in the first case.
+bool WaitForServerStatement(const QString& text, const QProcess& program)
+{
+    return WaitForServerCount(
+        "SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND state = "
+        "'active' AND query LIKE " +
+            testsupport::SqlTextLiteral("%" + text + "%"),
+        program);
+}
 } // namespace
 
 class UnattendedSafetyTest : public ::testing::Test
@@ -85,3 +117,121 @@ TEST_F(UnattendedSafetyTest, FailuresAreToldOnStandardErrorWithoutALog)
     }
 }
 
+// A run refused because another run holds the log (here the test holds its
+// lock as a run does) leaves that log exactly as it was.
+TEST_F(UnattendedSafetyTest, ARunRefusedForALogInUseLeavesThatLogWhole)
+{
+    WriteWholeFile(home + "/work/a.sql", "SELECT 1\nGO\n");
+    const QString logPath = home + "/work/shared.log";
+    const QByteArray firstRun = "[Batch Start Date and Time]\r\nthe first run's records\r\n";
+    WriteWholeFile(logPath, firstRun);
+    const int fd = ::open(QFile::encodeName(logPath).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const RunResult run =
+        RunUnattended(home, {"-c", SqliteString(database), "-e", "a.sql", "-g", logPath});
+    ::close(fd);
+    ASSERT_TRUE(run.finished) << "the run did not end by itself";
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains("'" + logPath + "'\n"))
+        << run.standardError.toStdString();
+    EXPECT_EQ(ReadWholeFile(logPath), firstRun);
+    EXPECT_FALSE(QFile::exists(database)) << "the refused run connected";
+}
+
+// An output or log file that is a symbolic link, to a file or to nothing,
+// is refused with status 1 before anything runs: the link stays, and what
+// it points at is neither written nor made.
+TEST_F(UnattendedSafetyTest, OutputAndLogFilesThatAreLinksAreRefused)
+{
+    WriteWholeFile(home + "/work/one.sql", "SELECT 1 AS a\nGO\n");
+    const QString elsewhere = home + "/elsewhere";
+    QDir().mkpath(elsewhere);
+    const QByteArray kept = "not to be overwritten\n";
+    WriteWholeFile(elsewhere + "/existing.txt", kept);
+    const struct
+    {
+        const char* linkName;
+        const char* target;
+        bool asLog;
+    } cases[] = {
+        {"out.csv", "existing.txt", false},
+        {"dangling.csv", "made.csv", false},
+        {"run.log", "existing.txt", true},
+        {"dangling.log", "made.log", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.linkName);
+        const QString link = home + "/work/" + c.linkName;
+        const QString target = elsewhere + "/" + c.target;
+        ASSERT_TRUE(QFile::link(target, link));
+        QStringList arguments{"-c", SqliteString(database), "-i", "one.sql", "-o"};
+        arguments << (c.asLog ? home + "/work/result.csv" : link);
+        if (c.asLog)
+            arguments << "-g" << link;
+        const RunResult run = RunUnattended(home, arguments);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError)
+                        .contains("'" + link + "'\nThe file is a symbolic link."))
+            << run.standardError.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(ReadWholeFile(elsewhere + "/existing.txt"), kept);
+        EXPECT_FALSE(QFile::exists(elsewhere + "/made.csv"));
+        EXPECT_FALSE(QFile::exists(elsewhere + "/made.log"));
+        EXPECT_FALSE(QFile::exists(database)) << "the refused run connected";
+    }
+}
+
+// A link put where the output goes while the batch runs (after the start's
+// check) is refused when the result set's turn comes: the batch fails with
+// status 1 and what the link points at is not written. The batch waits on a
+// table lock the test holds until the link is in place.
+TEST_F(UnattendedSafetyTest, AnOutputFileThatBecomesALinkDuringTheRunIsRefused)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    const QString table = QStringLiteral("link_gate_%1").arg(QCoreApplication::applicationPid());
+    testsupport::RunPsqlScript("CREATE TABLE " + table + "(a integer); INSERT INTO " + table +
+                               " VALUES (7);");
+    QProcess gate;
+    gate.start("psql",
+               {"-X", "-q", "-h", cluster.SocketFolder(), "-p", QString::number(cluster.Port()),
+                "-U", cluster.User(), "-d", cluster.Database(), "-v", "ON_ERROR_STOP=1"});
+    ASSERT_TRUE(gate.waitForStarted(10000));
+    gate.write(("BEGIN;\nLOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE;\n").toUtf8());
+    ASSERT_TRUE(gate.waitForBytesWritten(10000));
+    ASSERT_TRUE(WaitForServerCount("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = "
+                                   "l.relation WHERE l.granted AND l.mode = "
+                                   "'AccessExclusiveLock' AND c.relname = " +
+                                       testsupport::SqlTextLiteral(table),
+                                   gate))
+        << gate.readAllStandardError().toStdString();
+
+    WriteWholeFile(home + "/work/gated.sql", ("SELECT a FROM " + table + "\nGO\n").toUtf8());
+    const QString output = home + "/work/gated.csv";
+    const QString elsewhere = home + "/elsewhere.txt";
+    const QByteArray kept = "not to be overwritten\n";
+    WriteWholeFile(elsewhere, kept);
+    QProcess program;
+    ASSERT_TRUE(testsupport::StartUnattended(
+        program, home, {"-c", PostgresString(), "-i", "gated.sql", "-o", output}));
+    const bool waiting = WaitForServerStatement("FROM " + table, program);
+    if (waiting)
+        QFile::link(elsewhere, output);
+    gate.write("COMMIT;\n\\q\n");
+    gate.waitForBytesWritten(10000);
+    gate.closeWriteChannel();
+    gate.waitForFinished(10000);
+    const RunResult run = testsupport::FinishUnattended(program, 60000);
+    testsupport::RunPsqlScript("DROP TABLE " + table + ";");
+    ASSERT_TRUE(waiting) << "the batch never ran: " << run.standardError.toStdString();
+    ASSERT_TRUE(run.finished) << "the run did not end by itself";
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(run.standardError)
+                    .contains("'" + output + "'\nThe file is a symbolic link."))
+        << run.standardError.toStdString();
+    EXPECT_TRUE(QFileInfo(output).isSymLink());
+    EXPECT_EQ(ReadWholeFile(elsewhere), kept);
+}
