@@ -466,7 +466,9 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
             return TRUE;
     }
 
-    m_bConnectionStringAsTyped = true;
+    // What a data link file holds was not typed here: it may not load code
+    // or name files, as through the data-link route.
+    m_bConnectionStringAsTyped = dataLinkFile.isEmpty();
     frame->m_bOpeningDataLinkFile = !dataLinkFile.isEmpty();
     bool opened = false;
     if (!files.isEmpty())

@@ -43,6 +43,11 @@ QString PostgresString()
            testsupport::PgCluster::Shared().ConnectionString() + "\"";
 }
 
+QString LogText(const QString& path)
+{
+    return QString::fromUtf8(ReadWholeFile(path)).replace("\r\n", "\n");
+}
+
 // Waits until the count the query answers on the server is above zero (true),
 // or the program has ended, or half a minute has passed.
 bool WaitForServerCount(const QString& countQuery, const QProcess& program)
@@ -137,6 +142,57 @@ TEST_F(UnattendedSafetyTest, ARunRefusedForALogInUseLeavesThatLogWhole)
         << run.standardError.toStdString();
     EXPECT_EQ(ReadWholeFile(logPath), firstRun);
     EXPECT_FALSE(QFile::exists(database)) << "the refused run connected";
+}
+
+// What a data link file holds was not typed by the user: keys that load
+// code or name files are refused as through the data-link route, also
+// hidden in a braced value that a driver reading no braces splits, and the
+// driver is never asked (the database file is not made).
+TEST_F(UnattendedSafetyTest, ADataLinkFileMayNotLoadCode)
+{
+    WriteWholeFile(home + "/work/a.sql", "SELECT 1\nGO\n");
+    const QString library = home + "/work/planted.so";
+    const struct
+    {
+        QString extra;
+    } cases[] = {
+        {";LoadExt=" + library},
+        {";X={;LoadExt=" + library + ";}"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.extra.toStdString());
+        const QString udl = home + "/work/link.udl";
+        QString error;
+        ASSERT_TRUE(ADODB::WriteUdlFile(udl, SqliteString(database, c.extra), error))
+            << error.toStdString();
+        const RunResult run = RunUnattended(
+            home, {"-c", "FILE NAME=" + udl, "-e", "a.sql", "-g", home + "/work/udl.log"});
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        const QString log = LogText(home + "/work/udl.log");
+        EXPECT_TRUE(log.contains("\"LoadExt\", which is accepted only in a connection string "
+                                 "typed by the user."))
+            << log.toStdString();
+        EXPECT_FALSE(QFile::exists(database)) << "the driver was asked to load the library";
+    }
+}
+
+// A connection typed on the command line that fails is retried as not
+// typed; what is reported is why the connection failed, not that the retry
+// refused a key only typing may use.
+TEST_F(UnattendedSafetyTest, AFailedTypedConnectionReportsItsOwnError)
+{
+    WriteWholeFile(home + "/work/a.sql", "SELECT 1\nGO\n");
+    const QString unreachable = home + "/no/such/folder/x.db";
+    const RunResult run =
+        RunUnattended(home, {"-c", SqliteString(unreachable, ";LoadExt=" + home + "/work/none.so"),
+                             "-e", "a.sql"});
+    ASSERT_TRUE(run.finished) << "the run did not end by itself";
+    EXPECT_EQ(run.exitCode, 1);
+    const QString error = QString::fromLocal8Bit(run.standardError);
+    EXPECT_FALSE(error.contains("typed by the user")) << error.toStdString();
+    EXPECT_TRUE(error.contains("[SQLite]connect failed")) << error.toStdString();
 }
 
 // An output or log file that is a symbolic link, to a file or to nothing,
