@@ -183,11 +183,18 @@ public:
     bool IsSavingAllowed() const { return !m_bSuppressSaving && !m_bBatchExecute; }
     CMainFrame* GetMainFrame() const;
 
-    // SIGTERM or SIGINT, handled on the user-interface thread: the main
-    // window closes as a user would close it; before it exists, start-up
-    // stops: an open message box or dialog closes, no other one opens, and
-    // InitInstance ends so that the exit path saves what it may.
-    void OnTerminationRequest();
+    // SIGTERM or SIGINT (signalNumber), handled on the user-interface
+    // thread: the main window closes as a user would close it; before it
+    // exists, start-up stops: an open message box or dialog closes, no other
+    // one opens, and InitInstance ends so that the exit path saves what it
+    // may. A command-line run nobody watches (no display, or a log) is
+    // stopped instead (StopBatchRun).
+    void OnTerminationRequest(int signalNumber);
+    // Ends a command-line run on a signal: the failure logged, every running
+    // batch cancelled as the Cancel command does, without the question a
+    // close asks, and the program closed once no window runs any more. A
+    // second signal while that goes on ends the program at once.
+    void StopBatchRun(CMainFrame* frame, int signalNumber);
 
     // Members, in the order the rest of the program knows them.
     bool m_bRestartPending = false;
@@ -206,6 +213,9 @@ public:
     int m_stBatchStartMilliseconds = 0;
     bool m_bSuppressSaving = false;
     bool m_bStopStartUp = false; // a termination signal came before the main window
+    // A signal is stopping a command-line run: no batch starts any more, and
+    // an unattended question whether to keep pending work is answered No.
+    bool m_bTerminating = false;
     bool m_bConnectionStringAsTyped = false;
     int m_nExplorerTheme = 0;
     int m_nOpenConnections = 0;

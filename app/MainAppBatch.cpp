@@ -538,7 +538,7 @@ CDocument* CMainApp::OpenBatchFiles(const QString& connection, const QStringList
             window->m_bBatchCloseMode = m_bBatchExecute;
             // Without a display a failed run cannot wait for a user either.
             window->m_bBatchRunMode = m_bBatchLogOpen || m_bUnattended;
-            if (window->CanExecuteQuery())
+            if (!m_bTerminating && window->CanExecuteQuery())
                 window->ExecuteQuery();
             window->update();
         };

@@ -134,6 +134,10 @@ int CMainApp::AnswerUnattended(const QString& text, UINT type)
         WriteToStandardError(text);
         WriteBatchLog(QStringLiteral("[Exception(s)]\n") + text + QStringLiteral("\n\n"));
     }
+    // A signal ends the run: pending work nobody confirmed is not kept, and
+    // the close goes on.
+    if (m_bTerminating && (type & MB_TYPEMASK) == MB_YESNOCANCEL)
+        return IDNO;
     switch (type & MB_TYPEMASK)
     {
     case MB_OK:

@@ -90,6 +90,53 @@ protected:
     QString database;
 };
 
+// SIGTERM or SIGINT while a batch runs cancels it without the question a
+// close would ask, and the program ends with status 1 long before the
+// minute the batch would take; the log, or without one standard error, says
+// what stopped it, and the cancelled run still has its record.
+TEST_F(UnattendedSafetyTest, ASignalCancelsTheRunningBatchAndEndsTheRunWithOne)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    WriteWholeFile(home + "/work/sleep.sql", "SELECT pg_sleep(60)\nGO\n");
+    const struct
+    {
+        int signalNumber;
+        const char* name;
+        bool logged;
+    } cases[] = {{SIGTERM, "SIGTERM", true}, {SIGINT, "SIGINT", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString logPath = home + "/work/" + c.name + ".log";
+        QStringList arguments{"-c", PostgresString(), "-e", "sleep.sql"};
+        if (c.logged)
+            arguments << "-g" << logPath;
+        QProcess program;
+        ASSERT_TRUE(testsupport::StartUnattended(program, home, arguments));
+        ASSERT_TRUE(WaitForServerStatement("pg_sleep(60)", program))
+            << "the batch never ran: " << program.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(program.processId()), c.signalNumber);
+        // Generous against the 60 s the batch would take.
+        const RunResult run = testsupport::FinishUnattended(program, 20000);
+        ASSERT_TRUE(run.finished) << "the program ran on after the signal";
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        const QString reason = QStringLiteral("The run was stopped by the signal %1; running query "
+                                              "batches were canceled.")
+                                   .arg(c.name);
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(reason))
+            << run.standardError.toStdString();
+        if (c.logged)
+        {
+            const QString log = LogText(logPath);
+            EXPECT_TRUE(log.contains("[Exception(s)]\n" + reason + "\n\n")) << log.toStdString();
+            EXPECT_TRUE(log.contains("[" + home + "/work/sleep.sql]\nQuery batch canceled\n\n"))
+                << log.toStdString();
+            EXPECT_TRUE(log.endsWith("// _EOF")) << log.toStdString();
+        }
+    }
+}
+
 // Without -g a failing run still tells why, on standard error: a failed
 // batch of -e and of -i with its file's name, and a data link file that
 // cannot be read.
