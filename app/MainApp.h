@@ -104,8 +104,9 @@ public:
     // Appends text to the open batch log, unchanged; nothing when no log is
     // open. Never throws.
     void WriteBatchLog(const QString& text);
-    // A failure of a command-line run: an "[Exception(s)]" block in the log
-    // when it is open, and exit status 1 (unless 2 was set).
+    // A failure of a command-line run: the text on standard error and, in an
+    // "[Exception(s)]" block, in the log when it is open; exit status 1
+    // (unless 2 was set).
     void NoteBatchFailure(const QString& text = QString());
     void InitBatchStartTime(const CBatchCommandLineInfo& info);
     // The connection string a data link file holds, or empty after the
@@ -182,11 +183,18 @@ public:
     bool IsSavingAllowed() const { return !m_bSuppressSaving && !m_bBatchExecute; }
     CMainFrame* GetMainFrame() const;
 
-    // SIGTERM or SIGINT, handled on the user-interface thread: the main
-    // window closes as a user would close it; before it exists, start-up
-    // stops: an open message box or dialog closes, no other one opens, and
-    // InitInstance ends so that the exit path saves what it may.
-    void OnTerminationRequest();
+    // SIGTERM or SIGINT (signalNumber), handled on the user-interface
+    // thread: the main window closes as a user would close it; before it
+    // exists, start-up stops: an open message box or dialog closes, no other
+    // one opens, and InitInstance ends so that the exit path saves what it
+    // may. A command-line run nobody watches (no display, or a log) is
+    // stopped instead (StopBatchRun).
+    void OnTerminationRequest(int signalNumber);
+    // Ends a command-line run on a signal: the failure logged, every running
+    // batch cancelled as the Cancel command does, without the question a
+    // close asks, and the program closed once no window runs any more. A
+    // second signal while that goes on ends the program at once.
+    void StopBatchRun(CMainFrame* frame, int signalNumber);
 
     // Members, in the order the rest of the program knows them.
     bool m_bRestartPending = false;
@@ -205,6 +213,9 @@ public:
     int m_stBatchStartMilliseconds = 0;
     bool m_bSuppressSaving = false;
     bool m_bStopStartUp = false; // a termination signal came before the main window
+    // A signal is stopping a command-line run: no batch starts any more, and
+    // an unattended question whether to keep pending work is answered No.
+    bool m_bTerminating = false;
     bool m_bConnectionStringAsTyped = false;
     int m_nExplorerTheme = 0;
     int m_nOpenConnections = 0;
@@ -276,6 +287,9 @@ bool CheckResourceUsage(QString& message, CMainApp* app);
 // The text of the exception being handled (call inside a catch): its
 // message, or the last error's text, or "An unknown error has occurred.".
 QString HandledExceptionText();
+
+// Writes text and a line end to standard error at once. Any thread.
+void WriteToStandardError(const QString& text);
 
 // The usage text of the command line, tabs as 12 blanks.
 QString CommandLineUsageText();

@@ -6,7 +6,9 @@
 //
 // The log is written in CR LF lines, each block with one write that is
 // flushed at once, so a log read while the run goes on holds whole blocks.
-// Its header never shows a password: the -c value is masked first.
+// Its header never shows a password: the -c value is masked first. A
+// command-line run writes no file through a symbolic link: the log is opened
+// without following one, and an output file that is a link is refused.
 #include "app/MainApp.h"
 
 #include "app/BatchCommandLineInfo.h"
@@ -22,7 +24,10 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -82,14 +87,6 @@ void CMainApp::WriteBatchLog(const QString& text)
     catch (...)
     {
     }
-}
-
-void CMainApp::NoteBatchFailure(const QString& text)
-{
-    if (m_nExitStatus == 0)
-        m_nExitStatus = 1;
-    if (!text.isEmpty())
-        WriteBatchLog(QStringLiteral("[Exception(s)]\n") + text + QStringLiteral("\n\n"));
 }
 
 void CMainApp::InitBatchStartTime(const CBatchCommandLineInfo& info)
@@ -231,6 +228,13 @@ BOOL CMainApp::ReadBatchOutput(const CBatchCommandLineInfo& info, const QString&
     exportRecord.m_bXmlAsHtmlTable = 0;
     if (info.Has(QStringLiteral("q")) && IsFlagSwitchOn(info.Value(QStringLiteral("q"))))
     {
+        // Publishing opens the file for a user to look at.
+        if (m_bUnattended)
+        {
+            RefuseCommandLine(QStringLiteral("-q <auto-publish flag>\nPublishing shows the output "
+                                             "to a user; no display is available.\n\n"));
+            return FALSE;
+        }
         switch (exportRecord.m_nFormat)
         {
         case ExportFormatDelimitedText:
@@ -377,30 +381,43 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
         QString logPath = resolved;
         if (m_bBatchTimestamp)
             MakeTimestampedResultFileName(logPath, m_dtBatchStart, m_stBatchStartMilliseconds);
+        // The errno of a failed open; EWOULDBLOCK when another run has the
+        // log. The lock comes before the file is emptied, so a run refused
+        // that way leaves the other run's log as it is; and a link is never
+        // followed, so a planted one cannot send the log elsewhere.
         auto openLog = [this](const QString& path)
         {
-            m_fileBatchLog.setFileName(path);
-            if (!m_fileBatchLog.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return false;
-            // Other processes are kept from writing while the run has it.
-            if (::flock(m_fileBatchLog.handle(), LOCK_EX | LOCK_NB) != 0)
+            const int fd = ::open(QFile::encodeName(path).constData(),
+                                  O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0)
+                return errno;
+            const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            const int lockError = errno;
+            if (!locked || ::ftruncate(fd, 0) != 0 ||
+                !m_fileBatchLog.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
             {
-                m_fileBatchLog.close();
-                return false;
+                const int error = locked ? errno : lockError;
+                ::close(fd);
+                return error != 0 ? error : EIO;
             }
-            return true;
+            return 0;
         };
-        bool opened = openLog(logPath);
-        if (!opened && m_bBatchTimestamp && QFileInfo::exists(logPath))
+        int openError = openLog(logPath);
+        if (openError != 0 && openError != ELOOP && m_bBatchTimestamp && QFileInfo::exists(logPath))
         {
             MakeUniqueResultFileName(-1, logPath);
-            opened = openLog(logPath);
+            openError = openLog(logPath);
         }
-        if (!opened)
+        if (openError == ELOOP && IsSymbolicLink(logPath))
         {
-            const FileExceptionCause cause = m_fileBatchLog.error() == QFileDevice::OpenError
-                                                 ? FileExceptionCauseFromErrno(errno)
-                                                 : FileExceptionCause::sharingViolation;
+            NoteBatchFailure(SymbolicLinkRefusalText(logPath));
+            return FALSE;
+        }
+        if (openError != 0)
+        {
+            const FileExceptionCause cause = openError == EWOULDBLOCK
+                                                 ? FileExceptionCause::sharingViolation
+                                                 : FileExceptionCauseFromErrno(openError);
             RefuseBatchSwitch(QStringLiteral("'%1'\n").arg(logPath) + GetFileExceptionText(cause),
                               MB_ICONERROR);
             return FALSE;
@@ -426,6 +443,14 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
         WriteBatchLog(header);
     }
 
+    // A link where the output goes would take an unattended job's file
+    // wherever it points.
+    if (!exportRecord.m_strPath.isEmpty() && IsSymbolicLink(exportRecord.m_strPath))
+    {
+        NoteBatchFailure(SymbolicLinkRefusalText(exportRecord.m_strPath));
+        return FALSE;
+    }
+
     CMainFrame* frame = GetMainFrame();
     if (!frame)
         return FALSE;
@@ -441,7 +466,9 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
             return TRUE;
     }
 
-    m_bConnectionStringAsTyped = true;
+    // What a data link file holds was not typed here: it may not load code
+    // or name files, as through the data-link route.
+    m_bConnectionStringAsTyped = dataLinkFile.isEmpty();
     frame->m_bOpeningDataLinkFile = !dataLinkFile.isEmpty();
     bool opened = false;
     if (!files.isEmpty())
@@ -511,7 +538,7 @@ CDocument* CMainApp::OpenBatchFiles(const QString& connection, const QStringList
             window->m_bBatchCloseMode = m_bBatchExecute;
             // Without a display a failed run cannot wait for a user either.
             window->m_bBatchRunMode = m_bBatchLogOpen || m_bUnattended;
-            if (window->CanExecuteQuery())
+            if (!m_bTerminating && window->CanExecuteQuery())
                 window->ExecuteQuery();
             window->update();
         };
@@ -523,6 +550,7 @@ CDocument* CMainApp::OpenBatchFiles(const QString& connection, const QStringList
                 active->m_saveParams.m_bTimestampedFileNames = m_bBatchTimestamp;
                 active->m_saveParams.m_batchStartTime = m_dtBatchStart;
                 active->m_saveParams.m_nBatchStartMilliseconds = m_stBatchStartMilliseconds;
+                active->m_saveParams.m_bRefuseLinkTargets = 1;
                 start(active);
             }
         }

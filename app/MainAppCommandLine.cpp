@@ -16,16 +16,12 @@
 
 #include <cstdio>
 
-namespace
-{
 void WriteToStandardError(const QString& text)
 {
     const QByteArray bytes = (text + QLatin1Char('\n')).toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
 }
-
-} // namespace
 
 QString HandledExceptionText()
 {
@@ -118,13 +114,30 @@ void CMainApp::RefuseBatchSwitch(const QString& text, UINT icon)
     AfxMessageBox(text, icon);
 }
 
+void CMainApp::NoteBatchFailure(const QString& text)
+{
+    if (m_nExitStatus == 0)
+        m_nExitStatus = 1;
+    if (text.isEmpty())
+        return;
+    // Whoever started the run reads why it failed there, with or without a log.
+    WriteToStandardError(text);
+    WriteBatchLog(QStringLiteral("[Exception(s)]\n") + text + QStringLiteral("\n\n"));
+}
+
 int CMainApp::AnswerUnattended(const QString& text, UINT type)
 {
-    WriteToStandardError(text);
     if ((type & MB_ICONMASK) == MB_ICONERROR)
         NoteBatchFailure(text);
     else
+    {
+        WriteToStandardError(text);
         WriteBatchLog(QStringLiteral("[Exception(s)]\n") + text + QStringLiteral("\n\n"));
+    }
+    // A signal ends the run: pending work nobody confirmed is not kept, and
+    // the close goes on.
+    if (m_bTerminating && (type & MB_TYPEMASK) == MB_YESNOCANCEL)
+        return IDNO;
     switch (type & MB_TYPEMASK)
     {
     case MB_OK:

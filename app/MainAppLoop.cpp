@@ -6,9 +6,13 @@
 #include "platform/com/LastError.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/shell/SystemInfo.h"
+#include "querywindow/ChildFrame.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QTimer>
+
+#include <csignal>
 
 namespace
 {
@@ -202,11 +206,14 @@ bool CheckResourceUsage(QString& message, CMainApp* app)
     return CheckGuiResourceUsage(app, message);
 }
 
-void CMainApp::OnTerminationRequest()
+void CMainApp::OnTerminationRequest(int signalNumber)
 {
     if (CMainFrame* frame = GetMainFrame())
     {
-        PostCloseOnce(frame);
+        if (m_bBatchExecute && (m_bUnattended || m_bBatchLogOpen))
+            StopBatchRun(frame, signalNumber);
+        else
+            PostCloseOnce(frame);
         return;
     }
     m_bStopStartUp = true;
@@ -217,6 +224,44 @@ void CMainApp::OnTerminationRequest()
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
             dialog->done(QDialog::Rejected);
     }
+}
+
+void CMainApp::StopBatchRun(CMainFrame* frame, int signalNumber)
+{
+    if (m_bTerminating)
+    {
+        // The first one is still being honoured; the sender insists.
+        ::signal(signalNumber, SIG_DFL);
+        ::raise(signalNumber);
+        return;
+    }
+    m_bTerminating = true;
+    const QString name = signalNumber == SIGINT    ? QStringLiteral("SIGINT")
+                         : signalNumber == SIGTERM ? QStringLiteral("SIGTERM")
+                                                   : QString::number(signalNumber);
+    NoteBatchFailure(QStringLiteral("The run was stopped by the signal %1; running query batches "
+                                    "were canceled.")
+                         .arg(name));
+    // Closing a running window would ask whether to cancel, and nobody is
+    // there to say yes: the runs are cancelled first, and the program
+    // closes once none runs. Each cancelled run still logs its record.
+    for (CChildFrame* window : frame->m_queryWindows)
+        if (window && !window->IsDestroyed() && window->m_bRunning && !window->m_bCancelRequested)
+            window->CancelQuery();
+    // A run ends through its window's own message, which tells the
+    // application nothing, so the end is looked for on a short timer that
+    // lives as long as the main window.
+    auto* waitForRuns = new QTimer(frame);
+    QObject::connect(waitForRuns, &QTimer::timeout, frame,
+                     [frame, waitForRuns]
+                     {
+                         for (const CChildFrame* window : frame->m_queryWindows)
+                             if (window && !window->IsDestroyed() && window->m_bRunning)
+                                 return;
+                         waitForRuns->stop();
+                         PostCloseOnce(frame);
+                     });
+    waitForRuns->start(50);
 }
 
 void PostCloseOnce(CMainFrame* frame)

@@ -5,7 +5,8 @@
 // program already runs for this user hands the file to the running program
 // and ends. SIGTERM and SIGINT ask the main window to close as a user would,
 // so a session ending or a job stopping the program still writes its
-// settings; one that comes before the main window stops start-up, also from
+// settings (a command-line run nobody watches is cancelled and ends with a
+// failure); one that comes before the main window stops start-up, also from
 // inside a start-up message. They are caught from the first moment and kept
 // until an event loop runs; a second one while the first still waits (a
 // start that hangs outside any loop) ends the program at once.
@@ -41,7 +42,8 @@ void OnTerminationSignal(int signalNumber)
         ::raise(signalNumber);
         return;
     }
-    const char byte = 1;
+    // The byte names the signal; nothing but the write happens here.
+    const char byte = static_cast<char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
 }
 
@@ -102,7 +104,7 @@ int main(int argc, char** argv)
                              char byte = 0;
                              [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
                              g_signalPending = false;
-                             app.OnTerminationRequest();
+                             app.OnTerminationRequest(static_cast<unsigned char>(byte));
                          });
     }
     return AfxWinMain(app);

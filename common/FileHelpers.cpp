@@ -276,6 +276,20 @@ void CreateFolderPath(const QString& path, QString& error)
     }
 }
 
+bool IsSymbolicLink(const QString& path)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+QString SymbolicLinkRefusalText(const QString& path)
+{
+    return QuotedPath(path) + "The file is a symbolic link. A command-line run writes no file "
+                              "through a link; name the file itself.";
+}
+
 void ValidateFileName(const QString& name, QString& error)
 {
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");

@@ -1,7 +1,7 @@
 // The program's small services around files, folders, the desktop and
 // plain text: safe file names made from any text, splitting a path,
 // renaming and creating folders with the program's own error wording,
-// checking a file name, reading a whole text file, opening documents,
+// telling a symbolic link, checking a file name, reading a whole text file, opening documents,
 // programs and addresses, finding the program registered for a document,
 // showing a file's folder, collecting registry subkeys, and a few text
 // tests and a replace-all.
@@ -47,6 +47,14 @@ bool RenameFile(const QString& oldName, const QString& newName, QString& error);
 // Creates the folder with all missing parents; nothing to do when the path
 // exists (as a folder or a file). The path must be absolute.
 void CreateFolderPath(const QString& path, QString& error);
+
+// True when the path's last part is a symbolic link, whether or not what it
+// points at exists; the link is not followed.
+bool IsSymbolicLink(const QString& path);
+
+// Why a command-line run does not write the file at path, a symbolic link:
+// "'<path>'" and the reason on the next line.
+QString SymbolicLinkRefusalText(const QString& path);
 
 // Sets error when the name holds one of \ / : * ? " < > |, else empties it.
 void ValidateFileName(const QString& name, QString& error);

@@ -3,6 +3,7 @@
 #include "execution/SaveBatchWorker.h"
 
 #include "common/ErrorText.h"
+#include "common/FileHelpers.h"
 #include "execution/ExecutionMessages.h"
 #include "execution/GridBatchWorker.h"
 #include "execution/ResultFileNames.h"
@@ -17,6 +18,7 @@
 
 #include <exception>
 #include <new>
+#include <stdexcept>
 
 namespace
 {
@@ -146,6 +148,8 @@ void SaveResultSets(SaveWorkerParams& params, ADODB::RecordsetPtr& recordset)
         else
         {
             const QString name = NextFileName(params, host);
+            if (params.m_bRefuseLinkTargets && IsSymbolicLink(name))
+                throw std::runtime_error(SymbolicLinkRefusalText(name).toStdString());
             if (WriteResultSet(params, host, *recordset, name))
             {
                 CHostLock lock(host);

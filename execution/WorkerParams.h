@@ -101,4 +101,8 @@ struct SaveWorkerParams : ExportOptions
     int m_bTimestampedFileNames = 0;
     QDateTime m_batchStartTime;
     int m_nBatchStartMilliseconds = 0;
+    // A command-line run: a file name that is a symbolic link when its
+    // turn comes is refused, so a link planted while the run goes on does
+    // not take the file elsewhere.
+    int m_bRefuseLinkTargets = 0;
 };

@@ -557,7 +557,8 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
                 if ((prompted || (!useActive && !bReconnect)) && AdjustDb2ConnectionString(text))
                     m_pConnection->PutConnectionString(text);
             }
-            m_pConnection->PutStringTypedByUser(app && app->m_bConnectionStringAsTyped);
+            const bool typed = app && app->m_bConnectionStringAsTyped;
+            m_pConnection->PutStringTypedByUser(typed);
 
             const QString password = m_strPendingPassword;
             std::exception_ptr openError;
@@ -603,6 +604,14 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
                     raise(hr);
                 const bool exempt = IsRetryPromptExempt(text);
                 text = ApplyRetryRewrite(text);
+                // The retry takes the string as not typed by the user; one
+                // that only the user's own typing may use would fail it for
+                // that alone, hiding why the connection really failed.
+                ADODB::OdbcConnectRequest untyped;
+                QString refusal;
+                if (!exempt && typed &&
+                    !ADODB::TranslateToOdbc(text, QString(), password, false, untyped, refusal))
+                    raise(hr);
                 if (!exempt)
                 {
                     RestoreAndActivate();

@@ -183,7 +183,7 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
         DisconnectLostConnection();
 
     if (m_bBatchRunMode)
-        WriteBatchRunRecord();
+        WriteBatchRunRecord(bStopped || bFailed);
 
     if (m_bBeep)
         QApplication::beep();

@@ -130,6 +130,7 @@ void CChildFrame::SetSaveMode(const ExportOptions& options)
     m_saveParams.m_nFieldCount = -1;
     m_saveParams.m_nLinesWritten = -1;
     m_saveParams.m_bTimestampedFileNames = 0;
+    m_saveParams.m_bRefuseLinkTargets = 0;
     if (m_pResultView)
         m_pResultView->m_excelNumericColumns.clear();
     if (!m_bResultsInText)

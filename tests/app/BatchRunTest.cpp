@@ -173,6 +173,9 @@ TEST_F(BatchRunTest, RefusedCommandLinesEndWithTwoAndTellWhyOnStandardError)
          "-k is used only with delimited text output (.csv or .txt)."},
         {{"-c", SqliteString(database), "-f", "a.sql"},
          "Without -e or -i the program opens windows for a user; no display is available."},
+        {{"-c", SqliteString(database), "-i", "a.sql", "-o", "out.csv", "-q"},
+         "-q <auto-publish flag>\nPublishing shows the output to a user; no display is "
+         "available."},
         {{"-c", SqliteString(database), "-e", "a.sql", "-g", "bad:name.log"},
          "-g <log file>\nInvalid parameter value."},
     };

@@ -1,6 +1,7 @@
 // Runs the real program as a scheduler would: a home of its own with a
 // working folder, no display and no platform chosen. A run that does not end
-// by itself within a minute is killed and reported as not finished.
+// by itself within a minute is killed and reported as not finished; a test
+// that acts on a running program starts it and waits for its end itself.
 #pragma once
 
 #include "tests/support/TestEnvironment.h"
@@ -20,6 +21,8 @@ namespace testsupport
 struct UnattendedResult
 {
     bool finished = false;
+    // The program ended by returning, not by a signal.
+    bool exitedNormally = false;
     int exitCode = -1;
     QByteArray standardError;
 };
@@ -39,7 +42,8 @@ inline QString MakeUnattendedHome(const QString& prefix)
     return home;
 }
 
-inline UnattendedResult RunUnattended(const QString& home, const QStringList& arguments)
+// Starts the program without waiting for its end; false when it did not start.
+inline bool StartUnattended(QProcess& program, const QString& home, const QStringList& arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
@@ -49,22 +53,35 @@ inline UnattendedResult RunUnattended(const QString& home, const QStringList& ar
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
-    QProcess program;
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(home + "/work");
     program.start(UnattendedProgramFolder() + "/OVADO61", arguments);
+    return program.waitForStarted(10000);
+}
+
+// Waits for a started program's end; one still running after milliseconds
+// is killed and reported as not finished.
+inline UnattendedResult FinishUnattended(QProcess& program, int milliseconds)
+{
     UnattendedResult result;
-    if (!program.waitForStarted(10000))
-        return result;
-    result.finished = program.waitForFinished(60000);
+    result.finished = program.waitForFinished(milliseconds);
     if (!result.finished)
     {
         program.kill();
         program.waitForFinished(5000);
     }
+    result.exitedNormally = program.exitStatus() == QProcess::NormalExit;
     result.exitCode = program.exitCode();
     result.standardError = program.readAllStandardError();
     return result;
+}
+
+inline UnattendedResult RunUnattended(const QString& home, const QStringList& arguments)
+{
+    QProcess program;
+    if (!StartUnattended(program, home, arguments))
+        return UnattendedResult{};
+    return FinishUnattended(program, 60000);
 }
 
 inline QByteArray ReadWholeFile(const QString& path)

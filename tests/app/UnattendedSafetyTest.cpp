@@ -1,0 +1,340 @@
+// Unattended command-line runs of the real program where nobody is there to
+// help: a signal that stops a run, failures told on standard error without a
+// log, a log another run holds, connection strings nobody typed (a data link
+// file's), and output or log files that are symbolic links.
+#include "platform/ado/Udl.h"
+#include "tests/support/ClientCsv.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/UnattendedRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace
+{
+using RunResult = testsupport::UnattendedResult;
+using testsupport::ReadWholeFile;
+using testsupport::RunUnattended;
+using testsupport::UnattendedProgramFolder;
+using testsupport::WriteWholeFile;
+
+QString SqliteString(const QString& database, const QString& extra = QString())
+{
+    return "Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};Database=" + database + extra +
+           "\"";
+}
+
+QString PostgresString()
+{
+    return "Provider=MSDASQL;Extended Properties=\"" +
+           testsupport::PgCluster::Shared().ConnectionString() + "\"";
+}
+
+QString LogText(const QString& path)
+{
+    return QString::fromUtf8(ReadWholeFile(path)).replace("\r\n", "\n");
+}
+
+// Waits until the count the query answers on the server is above zero (true),
+// or the program has ended, or half a minute has passed.
+bool WaitForServerCount(const QString& countQuery, const QProcess& program)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (program.state() == QProcess::Running && waited.elapsed() < 30000)
+    {
+        const std::vector<testsupport::CsvRow> rows = testsupport::PsqlCsv(countQuery);
+        if (rows.size() == 2 && rows[1].size() == 1 && rows[1][0] && *rows[1][0] != "0")
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// Waits until the server runs a statement holding `text` for another
+// session, or the program has ended; true in the first case.
+bool WaitForServerStatement(const QString& text, const QProcess& program)
+{
+    return WaitForServerCount(
+        "SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND state = "
+        "'active' AND query LIKE " +
+            testsupport::SqlTextLiteral("%" + text + "%"),
+        program);
+}
+} // namespace
+
+class UnattendedSafetyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(UnattendedProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
+        home = testsupport::MakeUnattendedHome("safehome");
+        database = home + "/safe.db";
+    }
+
+    QString home;
+    QString database;
+};
+
+// SIGTERM or SIGINT while a batch runs cancels it without the question a
+// close would ask, and the program ends with status 1 long before the
+// minute the batch would take; the log, or without one standard error, says
+// what stopped it, and the cancelled run still has its record.
+TEST_F(UnattendedSafetyTest, ASignalCancelsTheRunningBatchAndEndsTheRunWithOne)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    WriteWholeFile(home + "/work/sleep.sql", "SELECT pg_sleep(60)\nGO\n");
+    const struct
+    {
+        int signalNumber;
+        const char* name;
+        bool logged;
+    } cases[] = {{SIGTERM, "SIGTERM", true}, {SIGINT, "SIGINT", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString logPath = home + "/work/" + c.name + ".log";
+        QStringList arguments{"-c", PostgresString(), "-e", "sleep.sql"};
+        if (c.logged)
+            arguments << "-g" << logPath;
+        QProcess program;
+        ASSERT_TRUE(testsupport::StartUnattended(program, home, arguments));
+        ASSERT_TRUE(WaitForServerStatement("pg_sleep(60)", program))
+            << "the batch never ran: " << program.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(program.processId()), c.signalNumber);
+        // Generous against the 60 s the batch would take.
+        const RunResult run = testsupport::FinishUnattended(program, 20000);
+        ASSERT_TRUE(run.finished) << "the program ran on after the signal";
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        const QString reason = QStringLiteral("The run was stopped by the signal %1; running query "
+                                              "batches were canceled.")
+                                   .arg(c.name);
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(reason))
+            << run.standardError.toStdString();
+        if (c.logged)
+        {
+            const QString log = LogText(logPath);
+            EXPECT_TRUE(log.contains("[Exception(s)]\n" + reason + "\n\n")) << log.toStdString();
+            EXPECT_TRUE(log.contains("[" + home + "/work/sleep.sql]\nQuery batch canceled\n\n"))
+                << log.toStdString();
+            EXPECT_TRUE(log.endsWith("// _EOF")) << log.toStdString();
+        }
+    }
+}
+
+// Without -g a failing run still tells why, on standard error: a failed
+// batch of -e and of -i with its file's name, and a data link file that
+// cannot be read.
+TEST_F(UnattendedSafetyTest, FailuresAreToldOnStandardErrorWithoutALog)
+{
+    WriteWholeFile(home + "/work/bad.sql", "SELECT 1\nGO\nSELECT * FROM nosuch\nGO\n");
+    const struct
+    {
+        QStringList arguments;
+        QStringList told;
+    } cases[] = {
+        {{"-c", SqliteString(database), "-e", "bad.sql"},
+         {"[" + home + "/work/bad.sql]\nQuery batch completed with errors",
+          "no such table: nosuch"}},
+        {{"-c", SqliteString(database), "-i", "bad.sql", "-o", "out.csv"},
+         {"[" + home + "/work/bad.sql]\nQuery batch completed with errors",
+          "no such table: nosuch"}},
+        {{"-c", "FILE NAME=" + home + "/work/none.udl", "-e", "bad.sql"},
+         {"'" + home + "/work/none.udl'\nCannot open file. File not found."}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const RunResult run = RunUnattended(home, c.arguments);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 1);
+        const QString error = QString::fromLocal8Bit(run.standardError);
+        for (const QString& text : c.told)
+            EXPECT_TRUE(error.contains(text)) << error.toStdString();
+    }
+}
+
+// A run refused because another run holds the log (here the test holds its
+// lock as a run does) leaves that log exactly as it was.
+TEST_F(UnattendedSafetyTest, ARunRefusedForALogInUseLeavesThatLogWhole)
+{
+    WriteWholeFile(home + "/work/a.sql", "SELECT 1\nGO\n");
+    const QString logPath = home + "/work/shared.log";
+    const QByteArray firstRun = "[Batch Start Date and Time]\r\nthe first run's records\r\n";
+    WriteWholeFile(logPath, firstRun);
+    const int fd = ::open(QFile::encodeName(logPath).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const RunResult run =
+        RunUnattended(home, {"-c", SqliteString(database), "-e", "a.sql", "-g", logPath});
+    ::close(fd);
+    ASSERT_TRUE(run.finished) << "the run did not end by itself";
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains("'" + logPath + "'\n"))
+        << run.standardError.toStdString();
+    EXPECT_EQ(ReadWholeFile(logPath), firstRun);
+    EXPECT_FALSE(QFile::exists(database)) << "the refused run connected";
+}
+
+// What a data link file holds was not typed by the user: keys that load
+// code or name files are refused as through the data-link route, also
+// hidden in a braced value that a driver reading no braces splits, and the
+// driver is never asked (the database file is not made).
+TEST_F(UnattendedSafetyTest, ADataLinkFileMayNotLoadCode)
+{
+    WriteWholeFile(home + "/work/a.sql", "SELECT 1\nGO\n");
+    const QString library = home + "/work/planted.so";
+    const struct
+    {
+        QString extra;
+    } cases[] = {
+        {";LoadExt=" + library},
+        {";X={;LoadExt=" + library + ";}"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.extra.toStdString());
+        const QString udl = home + "/work/link.udl";
+        QString error;
+        ASSERT_TRUE(ADODB::WriteUdlFile(udl, SqliteString(database, c.extra), error))
+            << error.toStdString();
+        const RunResult run = RunUnattended(
+            home, {"-c", "FILE NAME=" + udl, "-e", "a.sql", "-g", home + "/work/udl.log"});
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        const QString log = LogText(home + "/work/udl.log");
+        EXPECT_TRUE(log.contains("\"LoadExt\", which is accepted only in a connection string "
+                                 "typed by the user."))
+            << log.toStdString();
+        EXPECT_FALSE(QFile::exists(database)) << "the driver was asked to load the library";
+    }
+}
+
+// A connection typed on the command line that fails is retried as not
+// typed; what is reported is why the connection failed, not that the retry
+// refused a key only typing may use.
+TEST_F(UnattendedSafetyTest, AFailedTypedConnectionReportsItsOwnError)
+{
+    WriteWholeFile(home + "/work/a.sql", "SELECT 1\nGO\n");
+    const QString unreachable = home + "/no/such/folder/x.db";
+    const RunResult run =
+        RunUnattended(home, {"-c", SqliteString(unreachable, ";LoadExt=" + home + "/work/none.so"),
+                             "-e", "a.sql"});
+    ASSERT_TRUE(run.finished) << "the run did not end by itself";
+    EXPECT_EQ(run.exitCode, 1);
+    const QString error = QString::fromLocal8Bit(run.standardError);
+    EXPECT_FALSE(error.contains("typed by the user")) << error.toStdString();
+    EXPECT_TRUE(error.contains("[SQLite]connect failed")) << error.toStdString();
+}
+
+// An output or log file that is a symbolic link, to a file or to nothing,
+// is refused with status 1 before anything runs: the link stays, and what
+// it points at is neither written nor made.
+TEST_F(UnattendedSafetyTest, OutputAndLogFilesThatAreLinksAreRefused)
+{
+    WriteWholeFile(home + "/work/one.sql", "SELECT 1 AS a\nGO\n");
+    const QString elsewhere = home + "/elsewhere";
+    QDir().mkpath(elsewhere);
+    const QByteArray kept = "not to be overwritten\n";
+    WriteWholeFile(elsewhere + "/existing.txt", kept);
+    const struct
+    {
+        const char* linkName;
+        const char* target;
+        bool asLog;
+    } cases[] = {
+        {"out.csv", "existing.txt", false},
+        {"dangling.csv", "made.csv", false},
+        {"run.log", "existing.txt", true},
+        {"dangling.log", "made.log", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.linkName);
+        const QString link = home + "/work/" + c.linkName;
+        const QString target = elsewhere + "/" + c.target;
+        ASSERT_TRUE(QFile::link(target, link));
+        QStringList arguments{"-c", SqliteString(database), "-i", "one.sql", "-o"};
+        arguments << (c.asLog ? home + "/work/result.csv" : link);
+        if (c.asLog)
+            arguments << "-g" << link;
+        const RunResult run = RunUnattended(home, arguments);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError)
+                        .contains("'" + link + "'\nThe file is a symbolic link."))
+            << run.standardError.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(ReadWholeFile(elsewhere + "/existing.txt"), kept);
+        EXPECT_FALSE(QFile::exists(elsewhere + "/made.csv"));
+        EXPECT_FALSE(QFile::exists(elsewhere + "/made.log"));
+        EXPECT_FALSE(QFile::exists(database)) << "the refused run connected";
+    }
+}
+
+// A link put where the output goes while the batch runs (after the start's
+// check) is refused when the result set's turn comes: the batch fails with
+// status 1 and what the link points at is not written. The batch waits on a
+// table lock the test holds until the link is in place.
+TEST_F(UnattendedSafetyTest, AnOutputFileThatBecomesALinkDuringTheRunIsRefused)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    const QString table = QStringLiteral("link_gate_%1").arg(QCoreApplication::applicationPid());
+    testsupport::RunPsqlScript("CREATE TABLE " + table + "(a integer); INSERT INTO " + table +
+                               " VALUES (7);");
+    QProcess gate;
+    gate.start("psql",
+               {"-X", "-q", "-h", cluster.SocketFolder(), "-p", QString::number(cluster.Port()),
+                "-U", cluster.User(), "-d", cluster.Database(), "-v", "ON_ERROR_STOP=1"});
+    ASSERT_TRUE(gate.waitForStarted(10000));
+    gate.write(("BEGIN;\nLOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE;\n").toUtf8());
+    ASSERT_TRUE(gate.waitForBytesWritten(10000));
+    ASSERT_TRUE(WaitForServerCount("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = "
+                                   "l.relation WHERE l.granted AND l.mode = "
+                                   "'AccessExclusiveLock' AND c.relname = " +
+                                       testsupport::SqlTextLiteral(table),
+                                   gate))
+        << gate.readAllStandardError().toStdString();
+
+    WriteWholeFile(home + "/work/gated.sql", ("SELECT a FROM " + table + "\nGO\n").toUtf8());
+    const QString output = home + "/work/gated.csv";
+    const QString elsewhere = home + "/elsewhere.txt";
+    const QByteArray kept = "not to be overwritten\n";
+    WriteWholeFile(elsewhere, kept);
+    QProcess program;
+    ASSERT_TRUE(testsupport::StartUnattended(
+        program, home, {"-c", PostgresString(), "-i", "gated.sql", "-o", output}));
+    const bool waiting = WaitForServerStatement("FROM " + table, program);
+    if (waiting)
+        QFile::link(elsewhere, output);
+    gate.write("COMMIT;\n\\q\n");
+    gate.waitForBytesWritten(10000);
+    gate.closeWriteChannel();
+    gate.waitForFinished(10000);
+    const RunResult run = testsupport::FinishUnattended(program, 60000);
+    testsupport::RunPsqlScript("DROP TABLE " + table + ";");
+    ASSERT_TRUE(waiting) << "the batch never ran: " << run.standardError.toStdString();
+    ASSERT_TRUE(run.finished) << "the run did not end by itself";
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(run.standardError)
+                    .contains("'" + output + "'\nThe file is a symbolic link."))
+        << run.standardError.toStdString();
+    EXPECT_TRUE(QFileInfo(output).isSymLink());
+    EXPECT_EQ(ReadWholeFile(elsewhere), kept);
+}
