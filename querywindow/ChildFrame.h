@@ -388,6 +388,15 @@ public:
     // every thread ended; a thread still running is left to finish on its
     // own, and the window object then stays until it has (see OnDestroy).
     BOOL StopThreadsWithin(BOOL bReleaseSends);
+    // The stop part of StopThreadsWithin: the window's handle ends (a worker
+    // waiting in a sent message is answered at once) and, while work runs,
+    // the stop flag is raised and the running statement cancelled.
+    void RaiseStopForThreads();
+    // Before any member or child window goes: stops every thread the window
+    // still owns and waits for each to end, however long that takes (a
+    // window deleted without being destroyed first, as when the main frame
+    // goes with it).
+    void StopAndJoinThreads();
     // At the end of the window's destruction: when a thread outlived the
     // bound, the frame leaves its sub-window and is deleted on this thread
     // once the last such thread has ended.

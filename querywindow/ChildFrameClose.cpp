@@ -113,47 +113,78 @@ void SetMainStatus(CMainFrame* mainFrame, const QString& text)
 }
 } // namespace
 
+void CChildFrame::RaiseStopForThreads()
+{
+    CWndHandle hWnd = GetSafeHandle();
+    hWnd.Destroy();
+    if (!m_bRunning && !m_pQueryThread && !m_pPublishThread)
+        return;
+    // A statement may run on a worker or, opened asynchronously, on the
+    // window's own recordset; each cancel is tried on its own.
+    m_bStop = 1;
+    ADODB::RecordsetPtr executing;
+    {
+        CSafeLock lock(m_lock);
+        executing = m_pExecutingRecordset;
+    }
+    ADODB::ThreadScope adoThread;
+    for (const ADODB::RecordsetPtr& recordset : {executing, m_pRecordset})
+    {
+        try
+        {
+            if (recordset)
+                recordset->Cancel();
+        }
+        catch (...)
+        {
+        }
+    }
+    try
+    {
+        if (m_pConnection)
+            m_pConnection->Cancel();
+    }
+    catch (...)
+    {
+        // The stop flag ends the fetch anyway.
+    }
+}
+
+void CChildFrame::StopAndJoinThreads()
+{
+    if (!m_pQueryThread && !m_pCancelThread && !m_pPublishThread)
+        return;
+    try
+    {
+        RaiseStopForThreads();
+    }
+    catch (...)
+    {
+        // The stop flag alone still ends every thread of the window.
+        m_bStop = 1;
+    }
+    // No bound here: the members and child windows these threads write go
+    // right after, so waiting is the only safe way on.
+    for (std::unique_ptr<std::jthread>* thread :
+         {&m_pPublishThread, &m_pCancelThread, &m_pQueryThread})
+    {
+        try
+        {
+            JoinThreadObject(*thread);
+        }
+        catch (...)
+        {
+            // A join refused by the system leaves nothing else to wait for.
+        }
+    }
+}
+
 BOOL CChildFrame::StopThreadsWithin(BOOL bReleaseSends)
 {
     // Threads of a window that stays (a reconnect) have ended their work and
     // only need joining; the stop flag would refuse the window's next close.
     if (bReleaseSends)
-    {
-        CWndHandle hWnd = GetSafeHandle();
-        hWnd.Destroy();
-    }
-    if (bReleaseSends && (m_bRunning || m_pQueryThread || m_pPublishThread))
-    {
-        // A statement may run on a worker or, opened asynchronously, on the
-        // window's own recordset; each cancel is tried on its own.
-        m_bStop = 1;
-        ADODB::RecordsetPtr executing;
-        {
-            CSafeLock lock(m_lock);
-            executing = m_pExecutingRecordset;
-        }
-        ADODB::ThreadScope adoThread;
-        for (const ADODB::RecordsetPtr& recordset : {executing, m_pRecordset})
-        {
-            try
-            {
-                if (recordset)
-                    recordset->Cancel();
-            }
-            catch (...)
-            {
-            }
-        }
-        try
-        {
-            if (m_pConnection)
-                m_pConnection->Cancel();
-        }
-        catch (...)
-        {
-            // The stop flag ends the fetch anyway.
-        }
-    }
+        RaiseStopForThreads();
     std::vector<std::shared_ptr<ThreadEnding>> late;
     for (std::unique_ptr<std::jthread>* thread :
          {&m_pPublishThread, &m_pCancelThread, &m_pQueryThread})
