@@ -393,37 +393,86 @@ void CChildFrame::OnClose()
                 m_bStop = 1;
         }
 
-        if (m_bRunning || m_bFindInFilesMode || m_bCancelRequested || m_bStop)
+        if (!IsIdleForClose())
             return;
-        // Pending work is committed or rolled back as the user says; Cancel
-        // keeps the window.
-        if (!AskCommitPending())
-            return;
-
-        m_bCloseRequested = 1;
-        try
+        // Every question first; Cancel to either leaves the pending work and
+        // the window as they were.
+        int nCommitAnswer = 0;
+        if (!AskCloseQuestions(nCommitAnswer))
         {
-            if (CDocument* document = GetActiveDocument(); document && document->IsModified())
-                RestoreAndActivate();
-        }
-        catch (...)
-        {
-        }
-        try
-        {
-            CMDIChildWnd::OnClose();
-        }
-        catch (...)
-        {
-        }
-        // The object outlives its destruction until the event loop deletes
-        // it, so the flag can be read here.
-        if (!IsDestroyed())
             ResumeAfterCloseRefused();
+            return;
+        }
+        CloseAsAnswered(nCommitAnswer);
     }
     catch (...)
     {
     }
+}
+
+BOOL CChildFrame::IsIdleForClose() const
+{
+    return !m_bRunning && !m_bFindInFilesMode && !m_bCancelRequested && !m_bStop;
+}
+
+BOOL CChildFrame::AskCloseQuestions(int& nCommitAnswer)
+{
+    nCommitAnswer = 0;
+    if (HasPendingTransaction())
+    {
+        RestoreAndActivate();
+        const int answer = AfxMessageBox(
+            QStringLiteral("Do you want to commit pending transactions (if any) before ") +
+                QStringLiteral("performing the requested operation?"),
+            MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer != IDYES && answer != IDNO)
+            return FALSE;
+        nCommitAnswer = answer;
+    }
+    m_bCloseRequested = 1;
+    CDocument* document = GetActiveDocument();
+    try
+    {
+        if (document && document->IsModified())
+            RestoreAndActivate();
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        return !document || document->CanCloseFrame(this);
+    }
+    catch (...)
+    {
+        // A save question that failed keeps the window, as a cancel does.
+        return FALSE;
+    }
+}
+
+BOOL CChildFrame::CloseAsAnswered(int nCommitAnswer)
+{
+    // A commit or rollback that failed has been shown; the window stays so
+    // the pending work is not lost with the connection.
+    if (nCommitAnswer != 0 && HasPendingTransaction() &&
+        !EndTransaction(nCommitAnswer == IDYES, TRUE))
+    {
+        ResumeAfterCloseRefused();
+        return FALSE;
+    }
+    try
+    {
+        DestroyWindow();
+    }
+    catch (...)
+    {
+    }
+    // The object outlives its destruction until the event loop deletes it,
+    // so the flag can be read here.
+    if (IsDestroyed())
+        return TRUE;
+    ResumeAfterCloseRefused();
+    return FALSE;
 }
 
 void CChildFrame::ResumeCloseAfterCancel()
