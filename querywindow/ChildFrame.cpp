@@ -45,6 +45,9 @@ CChildFrame::CChildFrame()
 
 CChildFrame::~CChildFrame()
 {
+    // The members and child windows go after this body; no thread may still
+    // write them then.
+    StopAndJoinThreads();
     // A window deleted without being destroyed first (its main frame went)
     // must not stay listed.
     if (m_pMainFrame)

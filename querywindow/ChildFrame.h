@@ -374,6 +374,19 @@ public:
     // WM_CLOSE: refuses while work runs (asking to cancel it), asks about a
     // pending transaction, then lets the document's save question decide.
     void OnClose() override;
+    // The questions of a close, asked before anything is done: the commit
+    // question for pending work (nCommitAnswer IDYES or IDNO; 0 when none was
+    // asked), then the document's save question (Yes saves at once). FALSE
+    // when the user cancelled one or the save failed; the pending work is
+    // then untouched and the caller resumes the window.
+    BOOL AskCloseQuestions(int& nCommitAnswer);
+    // The acts of a close whose questions were answered: the pending work
+    // is committed or rolled back as answered, then the window is destroyed.
+    // FALSE when the window stays (the commit or rollback failed and was
+    // shown, so the work is not lost with the connection).
+    BOOL CloseAsAnswered(int nCommitAnswer);
+    // No work under way that a close must first ask about or wait for.
+    BOOL IsIdleForClose() const;
     // After a refused close: the window goes on as before, with a new
     // transaction when it does not autocommit.
     void ResumeAfterCloseRefused();
@@ -388,6 +401,15 @@ public:
     // every thread ended; a thread still running is left to finish on its
     // own, and the window object then stays until it has (see OnDestroy).
     BOOL StopThreadsWithin(BOOL bReleaseSends);
+    // The stop part of StopThreadsWithin: the window's handle ends (a worker
+    // waiting in a sent message is answered at once) and, while work runs,
+    // the stop flag is raised and the running statement cancelled.
+    void RaiseStopForThreads();
+    // Before any member or child window goes: stops every thread the window
+    // still owns and waits for each to end, however long that takes (a
+    // window deleted without being destroyed first, as when the main frame
+    // goes with it).
+    void StopAndJoinThreads();
     // At the end of the window's destruction: when a thread outlived the
     // bound, the frame leaves its sub-window and is deleted on this thread
     // once the last such thread has ended.

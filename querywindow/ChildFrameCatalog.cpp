@@ -583,7 +583,16 @@ BOOL CChildFrame::SwitchCatalogByReconnect(const QString& name)
 {
     QString rewritten;
     BOOL result = FALSE;
-    if (ReplaceDatabaseKeyword(m_strConnectionString, m_strCurrentCatalog, name, rewritten) &&
+    const bool replaced =
+        ReplaceDatabaseKeyword(m_strConnectionString, m_strCurrentCatalog, name, rewritten);
+    // The provider's "Initial Catalog" wins over the driver's DATABASE=, so a
+    // login that named one would land on the old database again.
+    QString initialCatalog;
+    if (replaced && ADODB::FindConnectionStringValue(rewritten, QStringLiteral("Initial Catalog"),
+                                                     initialCatalog))
+        rewritten =
+            ADODB::SetConnectionStringValue(rewritten, QStringLiteral("Initial Catalog"), name);
+    if (replaced &&
         (!m_pMainFrame || !m_pMainFrame->m_bDisplayDisconnectPrompt ||
          AfxMessageBox(QStringLiteral("The requested operation will disconnect the current "
                                       "connection. Do you want to continue?"),
@@ -641,7 +650,8 @@ void CChildFrame::OnCatalogSelEndOk()
         try
         {
             BOOL switched = FALSE;
-            if (m_bPostgreSqlViaMsdasql)
+            const bool byReconnect = m_bPostgreSqlViaMsdasql != 0;
+            if (byReconnect)
                 switched = SwitchCatalogByReconnect(name);
             else
             {
@@ -657,9 +667,12 @@ void CChildFrame::OnCatalogSelEndOk()
             }
             if (switched)
             {
-                m_strCurrentCatalog = name;
+                // A new session has read the database it is on; the selector
+                // and the title show that one, never merely the name chosen.
+                if (!byReconnect)
+                    m_strCurrentCatalog = name;
                 UpdateTitle();
-                if (SelectComboBoxExItem(m_wndCatalogCombo, name) < 0)
+                if (SelectComboBoxExItem(m_wndCatalogCombo, m_strCurrentCatalog) < 0)
                     ClearComboBoxExSelection(m_wndCatalogCombo);
             }
         }

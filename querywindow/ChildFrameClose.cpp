@@ -113,47 +113,78 @@ void SetMainStatus(CMainFrame* mainFrame, const QString& text)
 }
 } // namespace
 
+void CChildFrame::RaiseStopForThreads()
+{
+    CWndHandle hWnd = GetSafeHandle();
+    hWnd.Destroy();
+    if (!m_bRunning && !m_pQueryThread && !m_pPublishThread)
+        return;
+    // A statement may run on a worker or, opened asynchronously, on the
+    // window's own recordset; each cancel is tried on its own.
+    m_bStop = 1;
+    ADODB::RecordsetPtr executing;
+    {
+        CSafeLock lock(m_lock);
+        executing = m_pExecutingRecordset;
+    }
+    ADODB::ThreadScope adoThread;
+    for (const ADODB::RecordsetPtr& recordset : {executing, m_pRecordset})
+    {
+        try
+        {
+            if (recordset)
+                recordset->Cancel();
+        }
+        catch (...)
+        {
+        }
+    }
+    try
+    {
+        if (m_pConnection)
+            m_pConnection->Cancel();
+    }
+    catch (...)
+    {
+        // The stop flag ends the fetch anyway.
+    }
+}
+
+void CChildFrame::StopAndJoinThreads()
+{
+    if (!m_pQueryThread && !m_pCancelThread && !m_pPublishThread)
+        return;
+    try
+    {
+        RaiseStopForThreads();
+    }
+    catch (...)
+    {
+        // The stop flag alone still ends every thread of the window.
+        m_bStop = 1;
+    }
+    // No bound here: the members and child windows these threads write go
+    // right after, so waiting is the only safe way on.
+    for (std::unique_ptr<std::jthread>* thread :
+         {&m_pPublishThread, &m_pCancelThread, &m_pQueryThread})
+    {
+        try
+        {
+            JoinThreadObject(*thread);
+        }
+        catch (...)
+        {
+            // A join refused by the system leaves nothing else to wait for.
+        }
+    }
+}
+
 BOOL CChildFrame::StopThreadsWithin(BOOL bReleaseSends)
 {
     // Threads of a window that stays (a reconnect) have ended their work and
     // only need joining; the stop flag would refuse the window's next close.
     if (bReleaseSends)
-    {
-        CWndHandle hWnd = GetSafeHandle();
-        hWnd.Destroy();
-    }
-    if (bReleaseSends && (m_bRunning || m_pQueryThread || m_pPublishThread))
-    {
-        // A statement may run on a worker or, opened asynchronously, on the
-        // window's own recordset; each cancel is tried on its own.
-        m_bStop = 1;
-        ADODB::RecordsetPtr executing;
-        {
-            CSafeLock lock(m_lock);
-            executing = m_pExecutingRecordset;
-        }
-        ADODB::ThreadScope adoThread;
-        for (const ADODB::RecordsetPtr& recordset : {executing, m_pRecordset})
-        {
-            try
-            {
-                if (recordset)
-                    recordset->Cancel();
-            }
-            catch (...)
-            {
-            }
-        }
-        try
-        {
-            if (m_pConnection)
-                m_pConnection->Cancel();
-        }
-        catch (...)
-        {
-            // The stop flag ends the fetch anyway.
-        }
-    }
+        RaiseStopForThreads();
     std::vector<std::shared_ptr<ThreadEnding>> late;
     for (std::unique_ptr<std::jthread>* thread :
          {&m_pPublishThread, &m_pCancelThread, &m_pQueryThread})
@@ -362,37 +393,86 @@ void CChildFrame::OnClose()
                 m_bStop = 1;
         }
 
-        if (m_bRunning || m_bFindInFilesMode || m_bCancelRequested || m_bStop)
+        if (!IsIdleForClose())
             return;
-        // Pending work is committed or rolled back as the user says; Cancel
-        // keeps the window.
-        if (!AskCommitPending())
-            return;
-
-        m_bCloseRequested = 1;
-        try
+        // Every question first; Cancel to either leaves the pending work and
+        // the window as they were.
+        int nCommitAnswer = 0;
+        if (!AskCloseQuestions(nCommitAnswer))
         {
-            if (CDocument* document = GetActiveDocument(); document && document->IsModified())
-                RestoreAndActivate();
-        }
-        catch (...)
-        {
-        }
-        try
-        {
-            CMDIChildWnd::OnClose();
-        }
-        catch (...)
-        {
-        }
-        // The object outlives its destruction until the event loop deletes
-        // it, so the flag can be read here.
-        if (!IsDestroyed())
             ResumeAfterCloseRefused();
+            return;
+        }
+        CloseAsAnswered(nCommitAnswer);
     }
     catch (...)
     {
     }
+}
+
+BOOL CChildFrame::IsIdleForClose() const
+{
+    return !m_bRunning && !m_bFindInFilesMode && !m_bCancelRequested && !m_bStop;
+}
+
+BOOL CChildFrame::AskCloseQuestions(int& nCommitAnswer)
+{
+    nCommitAnswer = 0;
+    if (HasPendingTransaction())
+    {
+        RestoreAndActivate();
+        const int answer = AfxMessageBox(
+            QStringLiteral("Do you want to commit pending transactions (if any) before ") +
+                QStringLiteral("performing the requested operation?"),
+            MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer != IDYES && answer != IDNO)
+            return FALSE;
+        nCommitAnswer = answer;
+    }
+    m_bCloseRequested = 1;
+    CDocument* document = GetActiveDocument();
+    try
+    {
+        if (document && document->IsModified())
+            RestoreAndActivate();
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        return !document || document->CanCloseFrame(this);
+    }
+    catch (...)
+    {
+        // A save question that failed keeps the window, as a cancel does.
+        return FALSE;
+    }
+}
+
+BOOL CChildFrame::CloseAsAnswered(int nCommitAnswer)
+{
+    // A commit or rollback that failed has been shown; the window stays so
+    // the pending work is not lost with the connection.
+    if (nCommitAnswer != 0 && HasPendingTransaction() &&
+        !EndTransaction(nCommitAnswer == IDYES, TRUE))
+    {
+        ResumeAfterCloseRefused();
+        return FALSE;
+    }
+    try
+    {
+        DestroyWindow();
+    }
+    catch (...)
+    {
+    }
+    // The object outlives its destruction until the event loop deletes it,
+    // so the flag can be read here.
+    if (IsDestroyed())
+        return TRUE;
+    ResumeAfterCloseRefused();
+    return FALSE;
 }
 
 void CChildFrame::ResumeCloseAfterCancel()

@@ -123,7 +123,9 @@ public:
     // was written (and an HTML page to open handed to the desktop).
     // bRefocus is set when nothing else takes the foreground, so the caller
     // gives the focus back to the query window. A fatal grid error of the
-    // window, before or after the dialog, stops it without a message.
+    // window, before or after the dialog, stops it without a message. The
+    // file is written under the window lock, since a run still filling the
+    // grid adds long texts and column sets under it.
     BOOL ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType);
     // True while a workbook publishing thread of this pane has not ended.
     bool IsPublishingWorkbook() const { return !m_publishThreads.empty(); }
@@ -219,10 +221,11 @@ private:
     // Save Selection As on file type nFirstType.
     void SaveSelection(int nFirstType);
     // Starts the publishing thread of a delimited grid export written to
-    // path with nColumns columns in nLines lines; a thread that cannot start
-    // is reported.
+    // path with nColumns columns in nLines lines, numericColumns of them read
+    // as numbers; a thread that cannot start is reported.
     void StartWorkbookPublishing(const QString& path, BOOL bFreeze, const QString& qualifier,
-                                 const QString& delimiter, long nColumns, int nLines);
+                                 const QString& delimiter, const std::set<int>& numericColumns,
+                                 long nColumns, int nLines);
     // The end of the publishing thread id, back on the user-interface
     // thread: the thread is joined, and a failure shown, or else the note
     // that the workbook lacks what did not fit in its sheet.

@@ -8,6 +8,7 @@
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
 #include "execution/ExportOptions.h"
+#include "execution/WorkerHost.h"
 #include "platform/shell/DesktopOpen.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
@@ -25,6 +26,7 @@
 #include <QMetaObject>
 
 #include <exception>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -54,6 +56,22 @@ private:
 
     CResultViewProgramHost* m_pProgramHost;
     CWaitCursor m_wait;
+};
+
+// The window lock around a writer's reads of the pane's long cell texts and
+// column sets, which the window's grid worker writes under it while a run
+// fills the grid; nothing without a window.
+class CGridFactsLock
+{
+public:
+    explicit CGridFactsLock(CResultViewHost* pHost)
+    {
+        if (pHost)
+            m_lock.emplace(pHost->GetWorkerHost());
+    }
+
+private:
+    std::optional<CHostLock> m_lock;
 };
 
 QString ErrorTextOf(const std::exception& e)
@@ -163,7 +181,10 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
         {
             if (bHtml)
             {
-                ExportGridToHtmlFile(*this, bSelection != FALSE, file);
+                {
+                    CGridFactsLock lock(m_pHost);
+                    ExportGridToHtmlFile(*this, bSelection != FALSE, file);
+                }
                 bResult = TRUE;
                 unsigned code = 0;
                 if (dialog.m_bOpenHtml && !shell::OpenFileWithDesktop(path, code))
@@ -175,13 +196,20 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
             else
             {
                 int nLines = 0;
-                const long nColumns = ExportGridToCsv(*this, file, dialog.m_strQualifier,
-                                                      dialog.m_strDelimiter, dialog.m_bColumnNames,
-                                                      dialog.m_bExportToExcel, nLines, bSelection);
+                long nColumns = 0;
+                std::set<int> numericColumns;
+                {
+                    CGridFactsLock lock(m_pHost);
+                    nColumns = ExportGridToCsv(*this, file, dialog.m_strQualifier,
+                                               dialog.m_strDelimiter, dialog.m_bColumnNames,
+                                               dialog.m_bExportToExcel, nLines, bSelection);
+                    numericColumns = m_excelNumericColumns;
+                }
                 bResult = TRUE;
                 if (dialog.m_bExportToExcel)
                     StartWorkbookPublishing(path, dialog.m_bColumnNames, dialog.m_strQualifier,
-                                            dialog.m_strDelimiter, nColumns, nLines + 1);
+                                            dialog.m_strDelimiter, numericColumns, nColumns,
+                                            nLines + 1);
             }
         }
         catch (const CFileException& e)
@@ -207,9 +235,9 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
 
 void CResultView::StartWorkbookPublishing(const QString& path, BOOL bFreeze,
                                           const QString& qualifier, const QString& delimiter,
-                                          long nColumns, int nLines)
+                                          const std::set<int>& numericColumns, long nColumns,
+                                          int nLines)
 {
-    const std::set<int> numericColumns = m_excelNumericColumns;
     try
     {
         m_publishThreads.emplace_back(

@@ -6,6 +6,7 @@
 // SQL sent for the current name, the list and a switch (names quoted, never
 // spliced), the fallbacks, the selector's contents and SelectCurrentCatalog.
 #include "platform/ui/MessageBox.h"
+#include "results/MSHFlexGrid.h"
 #include "tests/querywindow/TransactionTestSupport.h"
 
 #include <QKeyEvent>
@@ -656,6 +657,14 @@ protected:
                 ->Collect(_variant_t(0L)));
     }
 
+    // What the window's own run of sql shows in its first cell.
+    static QString FirstCellOfRun(CChildFrame* window, const QString& sql)
+    {
+        if (!Run(window, sql) || window->m_gridList.empty())
+            return QStringLiteral("<no result>");
+        return window->m_gridList.back()->GetControl()->GetTextMatrix(1, 1);
+    }
+
     const QStringList kDatabases = {QStringLiteral("ov_cat_a"), QStringLiteral("Ov_Cat_A"),
                                     QStringLiteral("ov cat")};
 };
@@ -730,6 +739,56 @@ TEST_F(PgCatalogTest, ChoosingADatabaseReconnectsToItWhenTheUserAgrees)
         EXPECT_EQ(ServerDatabase(window), expected);
         window->DestroyWindow();
         testsupport::SettleEvents();
+    }
+}
+
+TEST_F(PgCatalogTest, ChosenDatabaseIsTheOneTheWindowRunsOnAndStaysActive)
+{
+    // A login whose provider keyword names the database, as the data-link
+    // dialog's initial catalog does, and two more windows opened after it.
+    CChildFrame* window =
+        OpenWindow(PgDsnLess() + QStringLiteral(";Initial Catalog=ov_cat_a"), true);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->m_bPostgreSqlViaMsdasql, 1);
+    ASSERT_EQ(window->m_strCurrentCatalog, QStringLiteral("ov_cat_a"));
+    ASSERT_NE(OpenPgWindow(), nullptr);
+    ASSERT_NE(OpenPgWindow(), nullptr);
+    window->MDIActivate();
+    testsupport::SettleEvents();
+    ASSERT_EQ(frame->GetActiveFrame(), window);
+    CCatalogComboBox& combo = window->m_wndCatalogCombo;
+    combo.setFocus();
+    testsupport::SettleEvents();
+
+    const auto choose = [&combo](const QString& text)
+    {
+        const int index = combo.findText(text, Qt::MatchExactly);
+        if (index < 0)
+            return false;
+        combo.setCurrentIndex(index);
+        emit combo.activated(index);
+        testsupport::SettleEvents();
+        return true;
+    };
+    for (const QString& target :
+         {QStringLiteral("postgres"), QStringLiteral("ov cat"), QStringLiteral("ov_cat_a")})
+    {
+        SCOPED_TRACE(target.toStdString());
+        {
+            testsupport::ScopedModalScript yes({IDYES});
+            ASSERT_TRUE(choose(target));
+            EXPECT_EQ(yes.Requests().size(), 1U);
+        }
+        EXPECT_EQ(frame->GetActiveFrame(), window) << "another window came to the front";
+        EXPECT_EQ(window->m_strCurrentCatalog, target);
+        EXPECT_EQ(combo.currentText(), target);
+        testsupport::ScopedModalScript noDialog({});
+        EXPECT_EQ(FirstCellOfRun(window, QStringLiteral("SELECT current_database()")), target);
+        // Refresh lists the server's databases again and still selects the
+        // one the session is on.
+        ASSERT_TRUE(choose(QStringLiteral("<Refresh>")));
+        EXPECT_EQ(combo.currentText(), target);
+        EXPECT_EQ(window->m_strCurrentCatalog, target);
     }
 }
 

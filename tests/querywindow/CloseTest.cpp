@@ -2,11 +2,19 @@
 // stop of a slow query within the bound with no session left behind, and a
 // thread that outlives the bound keeping the window object until it ends.
 #include "app/Resource.h"
+#include "platform/shell/CalcConversion.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Modal.h"
+#include "results/ExportDialogEx.h"
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/CloseTestWindow.h"
 #include "tests/support/PgCluster.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
 
@@ -236,6 +244,115 @@ TEST_F(CloseTest, EachThreadIsGiven1000MillisecondsToEnd)
     EXPECT_FALSE(alive->isVisible());
     release = true;
     EXPECT_TRUE(WaitUntil([&alive] { return alive.isNull(); }, 5000));
+}
+
+// A window that goes while its execute-and-save run still has its workbook
+// made by the spreadsheet program: the publishing thread is stopped (the
+// program ended) and joined before anything of the window goes, also when
+// the window is deleted with the main frame at the program's end.
+TEST_F(CloseTest, AWindowEndsItsPublishingThreadBeforeItsMembersGo)
+{
+    enum class Way
+    {
+        DestroyWindow,
+        ProgramEnd
+    };
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("closepublish"));
+    const QString gate = folder + QStringLiteral("/gate");
+    const QString pidFile = folder + QStringLiteral("/calc.pid");
+    const QString fakeCalc = folder + QStringLiteral("/soffice");
+    {
+        QFile script(fakeCalc);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\nwhile [ ! -e '" +
+                     gate.toUtf8() +
+                     "' ]; do sleep 0.05; done\necho 'Error: no luck' >&2\nexit 1\n");
+    }
+    QFile::setPermissions(fakeCalc, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct Locator
+    {
+        explicit Locator(const QString& path)
+        {
+            shell::SetCalcLocator([path] { return path; });
+        }
+        ~Locator() { shell::SetCalcLocator(nullptr); }
+    } locator(fakeCalc);
+    WriteProfileString(QString::fromLatin1(kExportOptionsSection), std::nullopt, std::nullopt);
+
+    struct Case
+    {
+        const char* name;
+        Way way;
+        bool gateOpensAsItGoes; // the program ends its work right then
+    };
+    const Case cases[] = {
+        {"window destroyed", Way::DestroyWindow, false},
+        {"program ends", Way::ProgramEnd, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QFile::remove(gate);
+        QFile::remove(pidFile);
+        CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
+        ASSERT_NE(window, nullptr);
+        QPointer<CChildFrame> alive(window);
+        window->m_pQryView->setPlainText(QStringLiteral("SELECT id FROM t"));
+        const QString path = folder + QStringLiteral("/%1.csv").arg(static_cast<int>(c.way));
+        const ui::ModalAnswerer previous = ui::SetModalAnswerer(
+            [&path](const ui::ModalRequest& request)
+            {
+                auto* dialog = dynamic_cast<CExportDialogEx*>(request.dialog);
+                if (!dialog)
+                    return IDCANCEL;
+                dialog->selectFile(path);
+                dialog->QualifierBox()->setCurrentIndex(0);
+                dialog->DelimiterBox()->setEditText(QStringLiteral(","));
+                dialog->m_bExcelAvailable = 1;
+                dialog->ExcelBox()->setEnabled(true);
+                dialog->ExcelBox()->setChecked(true);
+                return IDOK;
+            });
+        struct Restore
+        {
+            ui::ModalAnswerer answerer;
+            ~Restore() { ui::SetModalAnswerer(std::move(answerer)); }
+        } restore{previous};
+        frame->Commands().UpdateIdleActions();
+        QAction* command = frame->Commands().GetAction(ID_EXECUTE_AND_SAVE_CSV);
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->isEnabled());
+        command->trigger();
+        ASSERT_TRUE(WaitUntil([window] { return window->m_bPublishing == 1; }, 30000));
+        ASSERT_TRUE(WaitUntil([&pidFile] { return QFile::exists(pidFile); }, 30000));
+        QFile pid(pidFile);
+        ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+        const QString calcProcess =
+            QStringLiteral("/proc/") + QString::fromLatin1(pid.readAll()).trimmed();
+        ASSERT_TRUE(QFileInfo::exists(calcProcess));
+
+        if (c.gateOpensAsItGoes)
+            QFile(gate).open(QIODevice::WriteOnly);
+        if (c.way == Way::DestroyWindow)
+            window->DestroyWindow();
+        else
+        {
+            delete frame;
+            frame = nullptr;
+        }
+        SettleEvents();
+        EXPECT_TRUE(alive.isNull());
+        // Ended: gone, or a zombie its parent has not collected yet.
+        const auto ended = [&calcProcess]
+        {
+            QFile stat(calcProcess + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray line = stat.readAll();
+            return line.mid(line.lastIndexOf(')') + 1).trimmed().startsWith('Z');
+        };
+        EXPECT_TRUE(WaitUntil(ended, 5000)) << "the spreadsheet program outlived its window";
+    }
 }
 
 TEST_F(CloseTest, WorkInProgressRefusesTheClose)

@@ -5,9 +5,14 @@
 // explicit mode, and so does the commit question; a begin that fails leaves
 // the window truthfully in autocommit mode; Commit All ends every window's
 // work.
+#include "app/Resource.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/querywindow/TransactionTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
 
 namespace
 {
@@ -209,6 +214,103 @@ TEST_F(PgTransactionTest, CommitQuestionEndsOrKeepsThePendingWorkByTheAnswer)
         EXPECT_EQ(window->m_bInTransaction, c.inTransactionAfter);
         window->m_pConnection->Close();
         window->DestroyWindow();
+        testsupport::SettleEvents();
+    }
+}
+
+// File > Exit asks every question of every window before it does anything:
+// a Cancel to any of them leaves every window open with its pending work
+// still uncommitted, as a second connection sees; only an exit that goes on
+// commits or rolls back as answered.
+TEST_F(PgTransactionTest, ExitAsksEveryQuestionFirstAndActsOnlyWhenItGoesOn)
+{
+    const QString commitQuestion =
+        QStringLiteral("Do you want to commit pending transactions (if any) before performing "
+                       "the requested operation?");
+    struct Case
+    {
+        const char* name;
+        bool editedSecondWindow; // a second window whose text was typed into
+        bool editedFirstWindow;
+        std::vector<int> answers;
+        bool exits;
+        const char* rowsSeenByOthers;
+    };
+    const Case cases[] = {
+        {"no to commit, cancel to save", false, true, {IDNO, IDCANCEL}, false, "0"},
+        {"cancel to commit", false, true, {IDCANCEL}, false, "0"},
+        {"yes to commit, cancel to the next window's save",
+         true,
+         false,
+         {IDYES, IDCANCEL},
+         false,
+         "0"},
+        {"yes to commit, no to save", false, true, {IDYES, IDNO}, true, "1"},
+        {"no to commit, no to save", false, true, {IDNO, IDNO}, true, "0"},
+    };
+    const auto type = [](CChildFrame* window)
+    {
+        window->m_pQryView->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(window->m_pQryView, &press);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Exec(PgDsnLess(),
+             {QStringLiteral("DELETE FROM child"), QStringLiteral("DELETE FROM parent")});
+        frame->show();
+        testsupport::SettleEvents();
+        CChildFrame* window = OpenWindow(PgDsnLess(), false);
+        ASSERT_NE(window, nullptr);
+        {
+            testsupport::ScopedModalScript noDialog({});
+            ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO parent VALUES (1)")));
+        }
+        ASSERT_TRUE(window->HasPendingTransaction());
+        if (c.editedFirstWindow)
+            type(window);
+        CChildFrame* second = nullptr;
+        if (c.editedSecondWindow)
+        {
+            second = OpenWindow(PgDsnLess(), true);
+            ASSERT_NE(second, nullptr);
+            type(second);
+        }
+        {
+            testsupport::ScopedModalScript script(c.answers);
+            frame->Commands().GetAction(res::ID_APP_EXIT)->trigger();
+            QElapsedTimer timer;
+            timer.start();
+            while (script.Requests().size() < c.answers.size() && timer.elapsed() < 5000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            testsupport::SettleEvents();
+            ASSERT_EQ(script.Requests().size(), c.answers.size());
+            EXPECT_EQ(script.Requests()[0].text, commitQuestion);
+            if (c.answers.size() > 1)
+            {
+                EXPECT_TRUE(script.Requests()[1].text.startsWith(QStringLiteral("Save changes")))
+                    << script.Requests()[1].text.toStdString();
+            }
+        }
+        EXPECT_EQ(frame->isVisible(), !c.exits);
+        ASSERT_EQ(frame->m_queryWindows.size(), c.exits ? 0U : (second ? 2U : 1U));
+        EXPECT_EQ(Rows(QStringLiteral("parent")), QString::fromLatin1(c.rowsSeenByOthers));
+        if (c.exits)
+            continue;
+        // The work is still the window's own, pending, and can still be
+        // committed.
+        EXPECT_TRUE(window->HasPendingTransaction());
+        EXPECT_TRUE(window->GetActiveDocument()->IsModified() == c.editedFirstWindow);
+        window->OnCommitTransaction();
+        EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("1"));
+        for (CChildFrame* open : {window, second})
+        {
+            if (!open)
+                continue;
+            open->GetActiveDocument()->SetModifiedFlag(FALSE);
+            open->DestroyWindow();
+        }
         testsupport::SettleEvents();
     }
 }

@@ -3,6 +3,7 @@
 // dialog. What lands in the file (whole cell texts, the selection in either
 // direction), what the desktop is asked to open, and the workbook made on a
 // thread of its own while the window goes on.
+#include "execution/WorkerHost.h"
 #include "platform/shell/CalcConversion.h"
 #include "platform/shell/DesktopOpen.h"
 #include "platform/ui/Commands.h"
@@ -22,6 +23,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -152,6 +160,86 @@ TEST_F(GridExportTest, CtrlSOnTheGridSavesTheWholeGrid)
                               "\"2\"\t\"Chlo\xc3\xa9\"\t\"\"\r\n"
                               "\"3\"\t\"Brian\"\t\"" +
                                   QByteArray(30000, 'y') + " \"\"end\"\"\"");
+}
+
+// Whether thread tid of this process sleeps (as one waiting for a lock does).
+bool ThreadSleeps(long tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && line.mid(end + 1).trimmed().startsWith('S');
+}
+
+// A run still filling the grid changes the pane's long cell texts under the
+// window lock; an export (Save Selection As and Save alike, delimited or
+// HTML) reads them under that lock too, so it writes what the run left
+// there, never what it finds half-way through a change.
+TEST_F(GridExportTest, ExportWaitsForTheRunsChangeOfTheLongTexts)
+{
+    struct Case
+    {
+        const char* name;
+        int format;
+        bool whole; // Ctrl+S on the grid, else Save Selection As
+    };
+    const Case cases[] = {
+        {"save selection as delimited text", 1, false},
+        {"save selection as HTML", 2, false},
+        {"save the whole grid", 1, true},
+    };
+    const long uiThread = static_cast<long>(syscall(SYS_gettid));
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString path =
+            Path(QStringLiteral("during%1.%2")
+                     .arg(++n)
+                     .arg(c.format == 1 ? QStringLiteral("csv") : QStringLiteral("htm")));
+        Select(3, 3, 3, 3);
+        std::atomic<bool> held{false};
+        std::atomic<bool> exporting{false};
+        // A worker that has begun to change the long texts under the window
+        // lock: the cell's text is gone from the map until it is done, which
+        // is once the export waits for the lock, or has written without it.
+        std::thread worker(
+            [&]
+            {
+                CHostLock lock(*window);
+                View()->m_longTexts.erase(kLongKey);
+                held = true;
+                while (!exporting)
+                    std::this_thread::yield();
+                while (!QFile::exists(path) && !ThreadSleeps(uiThread))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                View()->m_longTexts[kLongKey] = kLongText;
+            });
+        while (!held)
+            std::this_thread::yield();
+        ExportScript script({Choose(path, c.format,
+                                    [&](CExportDialogEx& dialog)
+                                    {
+                                        if (c.format == 1)
+                                            Delimited(QStringLiteral(","), false)(dialog);
+                                        else
+                                            dialog.OpenHtmlBox()->setChecked(false);
+                                        exporting = true;
+                                    })});
+        if (c.whole)
+            PressCtrlOnGrid(Qt::Key_S, QStringLiteral("s"));
+        else
+            EXPECT_TRUE(
+                ChooseFromMenu(c.format == 1 ? ID_SAVE_SELECTION_AS : ID_SAVE_SELECTION_AS_HTML));
+        exporting = true;
+        worker.join();
+        EXPECT_TRUE(Messages(script).empty());
+        const QByteArray written = ReadFile(path);
+        EXPECT_TRUE(written.contains(QByteArray(30000, 'y'))) << written.left(300).toStdString();
+        EXPECT_FALSE(written.contains(kLongKey.toUtf8()));
+    }
 }
 
 TEST_F(GridExportTest, HtmlFilesWritesThePageAndOpensItWhenAsked)
