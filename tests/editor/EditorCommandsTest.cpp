@@ -449,7 +449,7 @@ TEST_F(EditorCommandsTest, ExecuteAndSaveAsFromTheEditorAsksForTheFileOfItsForma
         SCOPED_TRACE(c.name);
         std::vector<ui::ModalRequest> requests;
         int nShownFormat = 0;
-        const ui::ModalAnswerer previous = ui::SetModalAnswerer(
+        testsupport::ModalAnswererScope answering(
             [&](const ui::ModalRequest& request)
             {
                 requests.push_back(request);
@@ -473,7 +473,7 @@ TEST_F(EditorCommandsTest, ExecuteAndSaveAsFromTheEditorAsksForTheFileOfItsForma
             action->trigger();
         }
         SettleEvents();
-        ui::SetModalAnswerer(previous);
+        answering.Restore();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests.front().kind, QStringLiteral("CExportDialogEx"));
         EXPECT_EQ(requests.front().caption, QStringLiteral("Execute and Save As"));

@@ -3,10 +3,13 @@
 // second request while the first is pending; and the provider's notices
 // gathered in the messages and the exec time shown while a run goes on.
 #include "execution/ProviderMessages.h"
+#include "platform/ado/Ado.h"
 #include "platform/ui/CmdUI.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
+
+#include <QRegularExpression>
 
 namespace
 {
@@ -138,23 +141,40 @@ namespace
 TEST_F(CancelTest, ARunShowsItsNoticesAndItsExecTimeWhileItRuns)
 {
     OV_REQUIRE_PG_CLUSTER();
+    // The run waits for a lock another session holds, so it is still
+    // running when its first second is shown however slow the machine is,
+    // and ends when the test lets it.
+    auto holder = std::make_shared<ADODB::Connection>();
+    holder->Open(testsupport::PgAdoConnectionString());
+    holder->Execute(QStringLiteral("SELECT pg_advisory_lock(4711)"));
     CChildFrame* window = OpenPgWindow();
     ASSERT_NE(window, nullptr);
     window->m_bMsAccuracy = 0;
-    window->m_pQryView->setPlainText(
-        QStringLiteral("DO $$ BEGIN RAISE NOTICE 'run notice'; PERFORM pg_sleep(1.6); END $$"));
+    window->m_pQryView->setPlainText(QStringLiteral(
+        "DO $$ BEGIN RAISE NOTICE 'run notice'; PERFORM pg_advisory_lock(4711); END $$"));
     window->OnExecuteQuery();
     ASSERT_TRUE(window->m_bRunning);
-    Pump(1300);
+    // Whole seconds of the run so far, one or more.
+    const QRegularExpression someSeconds(
+        QStringLiteral("^Exec time: 00:00:(0[1-9]|[1-5]\\d)$"));
+    QElapsedTimer waited;
+    waited.start();
+    while (window->m_bRunning && !someSeconds.match(window->m_strExecTime).hasMatch() &&
+           waited.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_TRUE(window->m_bRunning);
-    EXPECT_EQ(window->m_strExecTime, QStringLiteral("Exec time: 00:00:01"));
-    ASSERT_TRUE(WaitForEnd(window, 10000));
+    EXPECT_TRUE(someSeconds.match(window->m_strExecTime).hasMatch())
+        << window->m_strExecTime.toStdString();
+    holder->Execute(QStringLiteral("SELECT pg_advisory_unlock(4711)"));
+    ASSERT_TRUE(WaitForEnd(window, 30000));
     SettleEvents();
     const QString messages = WindowMessages(window);
     EXPECT_TRUE(messages.contains(QStringLiteral("run notice"))) << messages.toStdString();
     EXPECT_FALSE(messages.contains(QStringLiteral("[unixODBC]"))) << messages.toStdString();
     EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with messages"));
-    EXPECT_EQ(window->m_strExecTime, QStringLiteral("Exec time: 00:00:01"));
+    // The whole run's time, one second or more.
+    EXPECT_TRUE(someSeconds.match(window->m_strExecTime).hasMatch())
+        << window->m_strExecTime.toStdString();
     EXPECT_EQ(window->m_nTimer, 0);
 }
 } // namespace

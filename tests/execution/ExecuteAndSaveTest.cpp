@@ -155,6 +155,9 @@ TEST_F(ExecuteAndSaveTest, CommandsAskForTheFileInTheirFormatAndRunTheQueryInSav
     OV_REQUIRE_PG_CLUSTER();
     ASSERT_TRUE(folder.isValid());
     WriteProfileString(QString::fromLatin1(kExportOptionsSection), std::nullopt, std::nullopt);
+    // Publishing a workbook is not what this test is about, and each one
+    // would start LibreOffice.
+    WriteProfileInt(QString::fromLatin1(kExportOptionsSection), QStringLiteral("ExportToExcel"), 0);
     // The stylesheet of XML shown as a table comes from the program's folder.
     app.m_strProgramFolder = QString::fromLocal8Bit(qgetenv("OV_PROGRAM_DIR"));
     ASSERT_TRUE(QFile::exists(app.m_strProgramFolder + QStringLiteral("/OVADO61.xsl")));
@@ -190,7 +193,7 @@ TEST_F(ExecuteAndSaveTest, CommandsAskForTheFileInTheirFormatAndRunTheQueryInSav
         std::vector<ui::ModalRequest> requests;
         int shownFormat = 0;
         QString proposed;
-        const ui::ModalAnswerer previous = ui::SetModalAnswerer(
+        testsupport::ModalAnswererScope answering(
             [&](const ui::ModalRequest& request)
             {
                 requests.push_back(request);
@@ -240,7 +243,7 @@ TEST_F(ExecuteAndSaveTest, CommandsAskForTheFileInTheirFormatAndRunTheQueryInSav
         }
         }
         ASSERT_TRUE(WaitForEnd(window, 30000));
-        ui::SetModalAnswerer(previous);
+        answering.Restore();
 
         ASSERT_EQ(requests.size(), 1U);
         EXPECT_EQ(requests[0].kind, QStringLiteral("CExportDialogEx"));

@@ -183,7 +183,7 @@ TEST_F(SchemaViewFilterTest, SettingsDialogStoresTheFilterAndRemoveTakesItAway)
 
     QString caption;
     bool bWordEnabledWithEquals = true;
-    const ui::ModalAnswerer previous = ui::SetModalAnswerer(
+    testsupport::ModalAnswererScope answering(
         [&](const ui::ModalRequest& request)
         {
             auto* dialog = dynamic_cast<CObjectFilterSettingsDlg*>(request.dialog);
@@ -208,7 +208,7 @@ TEST_F(SchemaViewFilterTest, SettingsDialogStoresTheFilterAndRemoveTakesItAway)
     ASSERT_TRUE(settings->isEnabled());
     settings->trigger();
     testsupport::SettleEvents();
-    ui::SetModalAnswerer(previous);
+    answering.Restore();
 
     EXPECT_EQ(caption, QStringLiteral("Tables - Object Explorer Filter Settings"));
     EXPECT_FALSE(bWordEnabledWithEquals);

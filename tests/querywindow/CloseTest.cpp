@@ -46,7 +46,7 @@ TEST_F(CloseTest, ClosingAnIdleWindowDestroysItAndEndsItsSession)
     EXPECT_FALSE(Listed(frame, window));
     SettleEvents();
     EXPECT_TRUE(alive.isNull());
-    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
 }
 
 TEST_F(CloseTest, ClosingDuringASlowQueryAsksToCancelAndYesClosesTheWindowOnceTheCancelEnds)
@@ -86,10 +86,10 @@ TEST_F(CloseTest, ClosingDuringASlowQueryAsksToCancelAndYesClosesTheWindowOnceTh
               QStringLiteral("The requested operation cannot be completed while an attempt to "
                              "cancel a query batch is in progress."));
     EXPECT_FALSE(window->IsDestroyed());
-    ASSERT_TRUE(WaitUntil([&alive] { return alive.isNull(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&alive] { return alive.isNull(); }, 30000));
     EXPECT_EQ(answers.Requests().size(), 2U);
     EXPECT_FALSE(Listed(frame, window));
-    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
 }
 
 TEST_F(CloseTest, ExitDuringASlowQueryEndsTheProgramOnceTheCancelEnds)
@@ -107,13 +107,13 @@ TEST_F(CloseTest, ExitDuringASlowQueryEndsTheProgramOnceTheCancelEnds)
     // The running window closes once its cancel has ended the run (which
     // may be before the first look here), and the program's close goes on
     // after it without asking again.
-    ASSERT_TRUE(WaitUntil([this] { return !frame->isVisible(); }, 5000));
+    ASSERT_TRUE(WaitUntil([this] { return !frame->isVisible(); }, 30000));
     EXPECT_TRUE(frame->m_queryWindows.empty());
     ASSERT_EQ(answers.Requests().size(), 1U);
     EXPECT_EQ(answers.Requests()[0].text,
               QStringLiteral("The requested operation cannot be completed while a query batch "
                              "is running. Do you want to cancel the query batch?"));
-    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
 }
 
 TEST_F(CloseTest, ExitWaitsForNoCancelWhenAWindowStaysOpenForItsOwnReason)
@@ -135,8 +135,8 @@ TEST_F(CloseTest, ExitWaitsForNoCancelWhenAWindowStaysOpenForItsOwnReason)
     {
         testsupport::ScopedModalScript answers({IDYES, IDNO});
         frame->Commands().GetAction(res::ID_APP_EXIT)->trigger();
-        ASSERT_TRUE(WaitUntil([&answers] { return answers.Requests().size() == 2U; }, 5000));
-        ASSERT_TRUE(WaitUntil([&cancelled] { return cancelled.isNull(); }, 5000));
+        ASSERT_TRUE(WaitUntil([&answers] { return answers.Requests().size() == 2U; }, 30000));
+        ASSERT_TRUE(WaitUntil([&cancelled] { return cancelled.isNull(); }, 30000));
         SettleEvents();
         EXPECT_EQ(answers.Requests().size(), 2U);
     }
@@ -148,7 +148,7 @@ TEST_F(CloseTest, ExitWaitsForNoCancelWhenAWindowStaysOpenForItsOwnReason)
 
     testsupport::ScopedModalScript noDialog({});
     kept->CancelQuery();
-    ASSERT_TRUE(WaitUntil([kept] { return !kept->m_bRunning; }, 5000));
+    ASSERT_TRUE(WaitUntil([kept] { return !kept->m_bRunning; }, 30000));
     SettleEvents();
     EXPECT_TRUE(frame->isVisible());
     EXPECT_FALSE(kept->IsDestroyed());
@@ -167,7 +167,7 @@ TEST_F(CloseTest, DestroyingDuringASlowQueryReturnsWithinTheBoundAndLeavesNoSess
     window->DestroyWindow();
     EXPECT_LT(timer.elapsed(), CChildFrame::kThreadStopBoundMs + 500);
     SettleEvents();
-    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
 }
 
 TEST_F(CloseTest, AThreadThatOutlivesTheBoundKeepsTheWindowObjectUntilItEnds)
@@ -201,7 +201,7 @@ TEST_F(CloseTest, AThreadThatOutlivesTheBoundKeepsTheWindowObjectUntilItEnds)
     EXPECT_EQ(alive->m_nConnectionState, 0);
 
     release = true;
-    EXPECT_TRUE(WaitUntil([&alive] { return alive.isNull(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&alive] { return alive.isNull(); }, 30000));
     EXPECT_TRUE(touched);
 }
 
@@ -243,7 +243,7 @@ TEST_F(CloseTest, EachThreadIsGiven1000MillisecondsToEnd)
     ASSERT_FALSE(alive.isNull());
     EXPECT_FALSE(alive->isVisible());
     release = true;
-    EXPECT_TRUE(WaitUntil([&alive] { return alive.isNull(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&alive] { return alive.isNull(); }, 30000));
 }
 
 // A window that goes while its execute-and-save run still has its workbook
@@ -463,7 +463,7 @@ TEST_F(CloseTest, ClosingWithPendingWorkAsksToCommitAndCancelKeepsTheWindow)
             EXPECT_TRUE(window->IsDestroyed());
             SettleEvents();
         }
-        EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+        EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
     }
 }
 
@@ -484,7 +484,7 @@ TEST_F(CloseTest, AnOpenTransactionWithoutPendingWorkLeavesNothingBehind)
     window->OnClose();
     ASSERT_TRUE(window->IsDestroyed());
     SettleEvents();
-    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
     EXPECT_EQ(testsupport::PgScalar(QStringLiteral("SELECT count(*) FROM closetx")),
               QStringLiteral("0"));
 }

@@ -37,4 +37,31 @@ private:
     ui::ModalAnswerer m_previous;
 };
 
+// Puts a test's own modal answerer in place and the previous one back at
+// Restore() or when the scope ends, whichever comes first, so a failed
+// ASSERT that leaves early never leaves an answerer behind that captures the
+// test's dead locals.
+class ModalAnswererScope
+{
+public:
+    explicit ModalAnswererScope(ui::ModalAnswerer answerer)
+        : m_previous(ui::SetModalAnswerer(std::move(answerer)))
+    {
+    }
+    ~ModalAnswererScope() { Restore(); }
+    ModalAnswererScope(const ModalAnswererScope&) = delete;
+    ModalAnswererScope& operator=(const ModalAnswererScope&) = delete;
+
+    void Restore()
+    {
+        if (m_active)
+            ui::SetModalAnswerer(std::move(m_previous));
+        m_active = false;
+    }
+
+private:
+    ui::ModalAnswerer m_previous;
+    bool m_active = true;
+};
+
 } // namespace testsupport

@@ -78,14 +78,24 @@ TEST(Idle, InputDuringIdleStartsCountingAgain)
 
 TEST(Idle, PaintsAndLayoutAreNotInput)
 {
+    struct PaintCounter : QWidget
+    {
+        void paintEvent(QPaintEvent*) override { ++paints; }
+        int paints = 0;
+    };
     IdleApp app;
-    PumpFor(30);
-    app.counts.clear();
-    QWidget widget;
+    PaintCounter widget;
     widget.show();
-    PumpFor(30);
+    // Shown and painted, and an idle cycle run to its end after that: from
+    // here on only new input may start one.
+    ASSERT_TRUE(PumpUntil([&] { return widget.paints > 0; }));
+    QObject target;
+    PostInput(&target);
+    ASSERT_TRUE(PumpUntil([&] { return !app.counts.empty() && app.counts.back() == 3; }));
     app.counts.clear();
+    const int painted = widget.paints;
     widget.update();
+    ASSERT_TRUE(PumpUntil([&] { return widget.paints > painted; }));
     PumpFor(50);
     EXPECT_TRUE(app.counts.empty());
 }
