@@ -4,7 +4,10 @@
 // by line once and count its separator lines: a plain std::getline loop over
 // its UTF-8 bytes in this process, and grep -c over the script as a file.
 // Printed per size: the times, the splitter's time per MB (flat when the
-// splitter is linear) and the splitter's time against each peer.
+// splitter is linear) and the splitter's time against each peer; then the
+// time the data layer's PostgreSQL lexer (platform/ado/detail/
+// StatementSplitter.h) takes to cut the same script into statements, and its
+// time per MB, which must be flat as well.
 //
 // The script is what a query window hands over: LF line ends, the separator
 // GO in upper and lower case, some with blanks and tabs around it, and lines
@@ -12,6 +15,7 @@
 //
 // Usage: bench_split [--sizes 10,50,100]
 #include "execution/BatchSplitter.h"
+#include "platform/ado/detail/StatementSplitter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -92,6 +96,16 @@ Measure RunSplitter(const QString& text)
     return measure;
 }
 
+// Every ';' of the script ends a statement (none is in a comment or a
+// constant), and the separator line at its end is one more.
+Measure RunStatementLexer(const QString& text)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const std::vector<ADODB::detail::PgStatement> statements = ADODB::detail::SplitStatements(text);
+    return Measure{Milliseconds(timer), static_cast<long>(statements.size())};
+}
+
 Measure RunGetline(const QByteArray& script)
 {
     std::istringstream stream(script.toStdString());
@@ -142,8 +156,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No temporary folder.\n");
         return 1;
     }
-    std::printf("%8s %11s %11s %9s %11s %10s %9s %9s\n", "MB", "separators", "split ms", "ms/MB",
-                "getline ms", "grep ms", "/getline", "/grep");
+    std::printf("%8s %11s %11s %9s %11s %10s %9s %9s %11s %9s %9s\n", "MB", "separators",
+                "split ms", "ms/MB", "getline ms", "grep ms", "/getline", "/grep", "statements",
+                "pg ms", "pg ms/MB");
     int result = 0;
     for (const int nMegabytes : sizes)
     {
@@ -162,10 +177,19 @@ int main(int argc, char** argv)
         const Measure split = RunSplitter(text);
         const Measure getline = RunGetline(script);
         const Measure grep = RunGrep(path);
+        const Measure statements = RunStatementLexer(text);
+        const long nStatements = static_cast<long>(script.count(';')) + 1;
         const double megabytes = static_cast<double>(script.size()) / 1e6;
-        std::printf("%8.1f %11ld %11.1f %9.2f %11.1f %10.1f %9.2f %9.2f\n", megabytes, nSeparators,
-                    split.ms, split.ms / megabytes, getline.ms, grep.ms, split.ms / getline.ms,
-                    grep.ms > 0 ? split.ms / grep.ms : 0.0);
+        std::printf("%8.1f %11ld %11.1f %9.2f %11.1f %10.1f %9.2f %9.2f %11ld %9.1f %9.2f\n",
+                    megabytes, nSeparators, split.ms, split.ms / megabytes, getline.ms, grep.ms,
+                    split.ms / getline.ms, grep.ms > 0 ? split.ms / grep.ms : 0.0, statements.count,
+                    statements.ms, statements.ms / megabytes);
+        if (statements.count != nStatements)
+        {
+            std::fprintf(stderr, "Statement counts differ: made %ld, lexed %ld\n", nStatements,
+                         statements.count);
+            result = 1;
+        }
         if (split.count != nSeparators || getline.count != nSeparators || grep.count != nSeparators)
         {
             std::fprintf(stderr,

@@ -75,6 +75,16 @@ const QStringList kDeclareFetchNames = {kDeclareFetchKey, QStringLiteral("B6")};
 const QStringList kFetchNames = {kFetchKey, QStringLiteral("A7")};
 constexpr int kDeclareFetchRows = 1000;
 
+// psqlODBC's default runs each statement inside a transaction block behind
+// a savepoint of its own and rolls back to it on error: statements such as
+// SET TRANSACTION then fail, and after an error the block goes on where
+// psql's would stay aborted until the user ends it. "7.4-0" sends the
+// user's statements alone and rolls nothing back, as psql does (what it
+// leaves of the driver's own cursor transaction is ended in PgSession.cpp).
+const QString kProtocolKey = QStringLiteral("Protocol");
+const QStringList kProtocolNames = {kProtocolKey, QStringLiteral("A1")};
+const QString kProtocolWithoutRollback = QStringLiteral("7.4-0");
+
 bool IsPsqlOdbc(const QString& dsn, const QString& driver)
 {
     const QString name = dsn.isEmpty() ? driver : DataSourceDriver(dsn);
@@ -381,14 +391,18 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
     {
         // Decided again on each attempt: a retry may have asked for another
         // source.
-        const bool addsDeclareFetch = IsPsqlOdbc(request.dsn, request.driver) &&
-                                      !NamesOdbcKey(odbc, request.dsn, kDeclareFetchNames);
+        const bool psqlOdbc = IsPsqlOdbc(request.dsn, request.driver);
+        const bool addsDeclareFetch =
+            psqlOdbc && !NamesOdbcKey(odbc, request.dsn, kDeclareFetchNames);
         const bool addsFetch = addsDeclareFetch && !NamesOdbcKey(odbc, request.dsn, kFetchNames);
+        const bool addsProtocol = psqlOdbc && !NamesOdbcKey(odbc, request.dsn, kProtocolNames);
         QString driverString = odbc;
         if (addsDeclareFetch)
             driverString = WithOdbcKey(driverString, kDeclareFetchKey, QStringLiteral("1"));
         if (addsFetch)
             driverString = WithOdbcKey(driverString, kFetchKey, QString::number(kDeclareFetchRows));
+        if (addsProtocol)
+            driverString = WithOdbcKey(driverString, kProtocolKey, kProtocolWithoutRollback);
         detail::OdbcHandle dbc =
             detail::AllocateHandle(SQL_HANDLE_DBC, detail::SharedEnvironment());
         if (!dbc)
@@ -431,6 +445,8 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
             outString = WithOdbcKey(outString, kDeclareFetchKey, {});
         if (addsFetch)
             outString = WithOdbcKey(outString, kFetchKey, {});
+        if (addsProtocol)
+            outString = WithOdbcKey(outString, kProtocolKey, {});
         {
             std::lock_guard lock(m_core->lock);
             m_core->dbc = std::move(dbc);
@@ -444,6 +460,7 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
             m_core->initialCatalog = request.initialCatalog;
             m_core->persistSecurityInfo = request.persistSecurityInfo;
             m_core->transactionLevel = 0;
+            m_core->pg = detail::StartPgSession(m_core->dbc.Get());
         }
         if (rc == SQL_SUCCESS_WITH_INFO)
             m_core->ReportInfo(records);
@@ -534,6 +551,7 @@ void Connection::CommitTrans()
                                        detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),
                                        QStringLiteral("The transaction could not be committed."));
         m_core->transactionLevel = 0;
+        m_core->pg.transactionBlock = false;
         SetTransactionMode(true, "Autocommit could not be restored.");
     }
     m_core->events.Fire(detail::EventHub::CommitTransComplete, adStatusOK,
@@ -556,6 +574,7 @@ void Connection::RollbackTrans()
                                        detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),
                                        QStringLiteral("The transaction could not be rolled back."));
         m_core->transactionLevel = 0;
+        m_core->pg.transactionBlock = false;
         SetTransactionMode(true, "Autocommit could not be restored.");
     }
     m_core->events.Fire(detail::EventHub::RollbackTransComplete, adStatusOK,

@@ -4,7 +4,7 @@
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/ado/detail/FetchTypes.h"
 #include "platform/ado/detail/OdbcProperties.h"
-#include "platform/ado/detail/StatementSplitter.h"
+#include "platform/ado/detail/PgSession.h"
 #include "platform/com/ComError.h"
 
 namespace ADODB
@@ -135,17 +135,18 @@ void Recordset::Execute(const QString& source, long)
         if (m_maxRecords > 0)
             SQLSetStmtAttr(stmt, SQL_ATTR_MAX_ROWS,
                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_maxRecords)), 0);
-        std::vector<QString> statements;
         if (traits.statementsOneByOne)
-            statements = detail::SplitStatements(source);
-        if (statements.size() > 1)
         {
-            m_pendingStatements.assign(std::make_move_iterator(statements.begin() + 1),
-                                       std::make_move_iterator(statements.end()));
-            RunStatement(statements.front());
+            m_batch = std::make_unique<detail::PgBatch>(m_core, source);
+            if (m_batch->Next())
+            {
+                RunBatchStatement();
+                return;
+            }
+            // Nothing but white space and comments: the driver answers it.
+            m_batch.reset();
         }
-        else
-            RunStatement(source);
+        RunStatement(source);
     }
     catch (...)
     {
@@ -165,6 +166,21 @@ void Recordset::RunStatement(const QString& text)
     if (rc == SQL_SUCCESS_WITH_INFO)
         detail::ReportStatementInfo(*m_core, *m_statement);
     AttachResult(rc != SQL_NO_DATA);
+}
+
+void Recordset::RunBatchStatement()
+{
+    const QString text = m_batch->Prepare();
+    try
+    {
+        RunStatement(text);
+    }
+    catch (...)
+    {
+        m_batch->Failed();
+        throw;
+    }
+    m_batch->Completed();
 }
 
 void Recordset::AttachResult(bool mayHaveRows)
@@ -219,7 +235,7 @@ void Recordset::ReleaseStatement()
         cursor->Detach();
     m_cursor.reset();
     m_fields.reset();
-    m_pendingStatements.clear();
+    m_batch.reset();
     std::shared_ptr<detail::Statement> statement;
     {
         std::lock_guard lock(m_asyncLock);
@@ -274,7 +290,15 @@ RecordsetPtr Recordset::NextRecordset(_variant_t* recordsAffected)
     m_fields.reset();
     m_core->errors->Clear();
     const SQLRETURN rc = SQLMoreResults(m_statement->Handle());
-    if (rc == SQL_NO_DATA && m_pendingStatements.empty())
+    if (rc == SQL_NO_DATA && m_batch)
+    {
+        // The statement's results are closed before the next is lexed: the
+        // lexing follows what the statement did to the session.
+        SQLFreeStmt(m_statement->Handle(), SQL_CLOSE);
+        if (!m_batch->Next())
+            m_batch.reset();
+    }
+    if (rc == SQL_NO_DATA && !m_batch)
     {
         ReleaseStatement();
         m_state = adStateClosed;
@@ -288,10 +312,7 @@ RecordsetPtr Recordset::NextRecordset(_variant_t* recordsAffected)
             // cancel ends the text here.
             if (m_statement->Cancelled())
                 detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_CANCELED);
-            SQLFreeStmt(m_statement->Handle(), SQL_CLOSE);
-            const QString next = std::move(m_pendingStatements.front());
-            m_pendingStatements.pop_front();
-            RunStatement(next);
+            RunBatchStatement();
         }
         else
         {

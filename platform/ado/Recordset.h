@@ -34,7 +34,6 @@
 #include <QString>
 
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -96,6 +95,7 @@ namespace detail
 {
 class Statement;
 class ConnectionCore;
+class PgBatch;
 } // namespace detail
 
 class Recordset : public std::enable_shared_from_this<Recordset>
@@ -170,6 +170,8 @@ private:
     void Execute(const QString& source, long options);
     // Executes text on the recordset's statement and takes its first result.
     void RunStatement(const QString& text);
+    // Runs the current statement of m_batch.
+    void RunBatchStatement();
     void CompleteAsync(long options);
     void AttachResult(bool hasRows);
     void WaitForExecution() const;
@@ -187,10 +189,10 @@ private:
     long m_maxRecords = 0;
     long m_cacheSize = 1;
     long m_recordsAffected = -1;
-    // Statements of the source still to run, for a driver that is given
-    // one statement at a time; NextRecordset runs the next when the
-    // current one has no more results.
-    std::deque<QString> m_pendingStatements;
+    // The source, where the driver is given one statement at a time;
+    // NextRecordset runs the next statement when the current one has no
+    // more results.
+    std::unique_ptr<detail::PgBatch> m_batch;
     mutable std::mutex m_asyncLock; // guards m_asyncThread
     mutable std::thread m_asyncThread;
 };

@@ -125,6 +125,11 @@ void RunPsqlScript(const QString& script)
               script.toUtf8());
 }
 
+void RunPsqlScriptPastErrors(const QString& script)
+{
+    RunClient(Psql(), PsqlLogin() << QStringLiteral("-q"), script.toUtf8());
+}
+
 void RunSqlite3Script(const QString& databasePath, const QString& script)
 {
     RunClient(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), databasePath}, script.toUtf8());

@@ -32,6 +32,8 @@ std::vector<CsvRow> Sqlite3Csv(const QString& databasePath, const QString& query
 // Runs an SQL script through psql (stopping at the first error) on the
 // shared test server, or through sqlite3 on the database file.
 void RunPsqlScript(const QString& script);
+// The same through psql running every statement, failing or not.
+void RunPsqlScriptPastErrors(const QString& script);
 void RunSqlite3Script(const QString& databasePath, const QString& script);
 
 // The text of a value as an SQL literal, NULL for a null text; the same

@@ -174,6 +174,11 @@ QString PgCluster::DataFolder() const
     return QString::fromStdString(m_folder + "/data");
 }
 
+QString PgCluster::ServerLog() const
+{
+    return QString::fromStdString(m_folder + "/server.log");
+}
+
 QString PgCluster::ConnectionString() const
 {
     // psqlODBC hands Servername to libpq as the host, and a host that starts

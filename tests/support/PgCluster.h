@@ -52,6 +52,8 @@ public:
     QString User() const { return QStringLiteral("postgres"); }
     QString Database() const { return QStringLiteral("ovtest"); }
     QString DataFolder() const;
+    // The server's log (pg_ctl -l), where log_statement writes.
+    QString ServerLog() const;
     // The role that must log in with a password (RolePassword clusters only).
     QString PasswordRole() const { return QStringLiteral("ovlogin"); }
     QString Password() const { return QStringLiteral("Ov-login-7"); }

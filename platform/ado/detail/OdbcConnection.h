@@ -4,14 +4,16 @@
 // Close). Recordsets hold it by shared pointer, so a recordset that
 // outlives its Connection object never touches a freed handle.
 //
-// Locks: `lock` guards the connection handle's lifetime and the texts;
-// `statementsLock` the running statements; EventHub has its own lock and
-// never calls a sink while holding it. Raise* functions throw _com_error.
+// Locks: `lock` guards the connection handle's lifetime, the texts and the
+// session state; `statementsLock` the running statements; EventHub has its
+// own lock and never calls a sink while holding it. Raise* functions throw
+// _com_error.
 #pragma once
 
 #include "platform/ado/AdoErrors.h"
 #include "platform/ado/ConnectionEvents.h"
 #include "platform/ado/detail/OdbcHandles.h"
+#include "platform/ado/detail/PgSession.h"
 
 #include <QString>
 
@@ -115,6 +117,7 @@ public:
     long isolationLevel = 0x1000;
     long mode = 0;
     long transactionLevel = 0;
+    PgSessionState pg; // psqlODBC connections only (PgSession.h)
 
     std::atomic<long> state{0};
     std::atomic<long> commandTimeout{30};

@@ -1,190 +1,623 @@
 #include "platform/ado/detail/StatementSplitter.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace ADODB::detail
 {
 namespace
 {
 
-bool IsWordStart(QChar c)
+bool IsSpace(char16_t c)
 {
-    return c.isLetter() || c == u'_' || c.unicode() >= 0x80;
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
-bool IsWordPart(QChar c)
+bool IsNewline(char16_t c)
 {
-    return IsWordStart(c) || c.isDigit() || c == u'$';
+    return c == u'\n' || c == u'\r';
 }
 
-class Splitter
+bool IsDigit(char16_t c)
 {
-public:
-    explicit Splitter(const QString& text) : m_text(text), m_size(text.size()) {}
+    return c >= u'0' && c <= u'9';
+}
 
-    std::vector<QString> Run()
+// Every character outside ASCII is a letter to psql, which sees the bytes of
+// its UTF-8 (all 0x80 and above).
+bool IsIdentStart(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0x80;
+}
+
+bool IsIdentPart(char16_t c)
+{
+    return IsIdentStart(c) || IsDigit(c) || c == u'$';
+}
+
+bool IsTagPart(char16_t c)
+{
+    return IsIdentStart(c) || IsDigit(c);
+}
+
+// ASCII case-insensitive comparison with an upper-case keyword, as psql's
+// pg_strcasecmp.
+bool IsWord(QStringView word, const char* keyword)
+{
+    const auto length = static_cast<qsizetype>(std::strlen(keyword));
+    if (word.size() != length)
+        return false;
+    for (qsizetype i = 0; i < length; ++i)
     {
-        qsizetype start = 0;
-        for (m_pos = 0; m_pos < m_size;)
-        {
-            const QChar c = m_text[m_pos];
-            if (c == u';' && m_depth == 0 && m_parens == 0)
-            {
-                Close(start, m_pos);
-                start = ++m_pos;
-            }
-            else if (c == u'-' && Next() == u'-')
-                SkipLineComment();
-            else if (c == u'/' && Next() == u'*')
-                SkipBlockComment();
-            else if (c == u'\'')
-                SkipQuoted(u'\'', false);
-            else if (c == u'"')
-                SkipQuoted(u'"', false);
-            else if (c == u'$' && SkipDollarQuote())
-                m_content = true;
-            else if (IsWordStart(c) && !AfterWord())
-                ReadWord();
-            else
-            {
-                if (c == u'(')
-                    ++m_parens;
-                else if (c == u')' && m_parens > 0)
-                    --m_parens;
-                if (!c.isSpace())
-                    m_content = true;
-                ++m_pos;
-            }
-        }
-        Close(start, m_size);
-        return std::move(m_statements);
-    }
-
-private:
-    QChar Next() const { return m_pos + 1 < m_size ? m_text[m_pos + 1] : QChar(); }
-    bool AfterWord() const { return m_pos > 0 && IsWordPart(m_text[m_pos - 1]); }
-
-    void Close(qsizetype from, qsizetype to)
-    {
-        if (m_content)
-            m_statements.push_back(m_text.mid(from, to - from).trimmed());
-        m_content = false;
-        m_words = 0;
-        m_create = false;
-        m_depth = 0;
-        m_parens = 0;
-    }
-
-    void SkipLineComment()
-    {
-        while (m_pos < m_size && m_text[m_pos] != u'\n')
-            ++m_pos;
-    }
-
-    void SkipBlockComment()
-    {
-        int nesting = 0;
-        while (m_pos < m_size)
-        {
-            if (m_text[m_pos] == u'/' && Next() == u'*')
-            {
-                ++nesting;
-                m_pos += 2;
-            }
-            else if (m_text[m_pos] == u'*' && Next() == u'/')
-            {
-                m_pos += 2;
-                if (--nesting == 0)
-                    return;
-            }
-            else
-                ++m_pos;
-        }
-    }
-
-    // From the opening quote at m_pos to past the closing one; a doubled
-    // quote stands for itself, and in an E'' string so does a backslash
-    // and the character after it.
-    void SkipQuoted(QChar quote, bool backslashEscapes)
-    {
-        m_content = true;
-        for (++m_pos; m_pos < m_size; ++m_pos)
-        {
-            const QChar c = m_text[m_pos];
-            if (backslashEscapes && c == u'\\')
-                ++m_pos;
-            else if (c == quote)
-            {
-                if (Next() != quote)
-                {
-                    ++m_pos;
-                    return;
-                }
-                ++m_pos;
-            }
-        }
-    }
-
-    // A dollar quote starts with $tag$ (the tag empty or a name that does
-    // not begin with a digit) where the '$' does not continue a name;
-    // otherwise the '$' is ordinary ($1 is a parameter, a$b a name).
-    bool SkipDollarQuote()
-    {
-        if (AfterWord())
+        char16_t c = word[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - u'a' + u'A');
+        if (c != static_cast<unsigned char>(keyword[i]))
             return false;
-        qsizetype end = m_pos + 1;
-        if (end < m_size && IsWordStart(m_text[end]))
-            while (end < m_size && m_text[end] != u'$' && IsWordPart(m_text[end]))
-                ++end;
-        if (end >= m_size || m_text[end] != u'$')
-            return false;
-        const QString tag = m_text.mid(m_pos, end - m_pos + 1);
-        const qsizetype close = m_text.indexOf(tag, end + 1);
-        m_pos = close < 0 ? m_size : close + tag.size();
-        return true;
     }
+    return true;
+}
 
-    // Words matter for E'' strings and for the body of a CREATE FUNCTION
-    // or PROCEDURE written as BEGIN ATOMIC ... END, whose statements end
-    // with ';' too: inside it BEGIN and CASE open a level and END closes one.
-    void ReadWord()
-    {
-        const qsizetype from = m_pos;
-        while (m_pos < m_size && IsWordPart(m_text[m_pos]))
-            ++m_pos;
-        m_content = true;
-        const QStringView word = QStringView(m_text).mid(from, m_pos - from);
-        if (word.compare(u"E", Qt::CaseInsensitive) == 0 && m_pos < m_size &&
-            m_text[m_pos] == u'\'')
-        {
-            SkipQuoted(u'\'', true);
-            return;
-        }
-        if (m_words++ == 0)
-            m_create = word.compare(u"CREATE", Qt::CaseInsensitive) == 0;
-        else if (!m_create)
-            return;
-        else if (word.compare(u"BEGIN", Qt::CaseInsensitive) == 0 ||
-                 (m_depth > 0 && word.compare(u"CASE", Qt::CaseInsensitive) == 0))
-            ++m_depth;
-        else if (m_depth > 0 && word.compare(u"END", Qt::CaseInsensitive) == 0)
-            --m_depth;
-    }
-
-    const QString& m_text;
-    const qsizetype m_size;
-    qsizetype m_pos = 0;
-    std::vector<QString> m_statements;
-    bool m_content = false; // the current piece has more than space and comments
-    int m_words = 0;        // words of the current piece so far
-    bool m_create = false;  // the current piece begins with CREATE
-    int m_depth = 0;        // open BEGIN / CASE levels of a routine body
-    int m_parens = 0;       // open parentheses: a rule's actions end with ';' inside
+// String constants differ in what ends them.
+enum class Quote
+{
+    Standard, // '...' with standard_conforming_strings on, U&'...'
+    Escape,   // E'...', and '...' with the setting off: backslash escapes
+    Bits      // B'...', X'...': neither escapes nor doubled quotes
 };
 
 } // namespace
 
-std::vector<QString> SplitStatements(const QString& text)
+// The state of the statement being read: psql's parenthesis and BEGIN
+// counts, what its words say, and where its text begins and ends.
+struct PgStatementLexer::Scan
 {
-    return Splitter(text).Run();
+    const char16_t* d = nullptr;
+    qsizetype n = 0;
+    qsizetype pos = 0;
+
+    int parenDepth = 0;
+    int beginDepth = 0;
+    // psql's test for CREATE [OR REPLACE] FUNCTION / PROCEDURE: the first
+    // letters of those words among the first four words, by position.
+    char identifiers[4] = {};
+    int identifierCount = 0;
+
+    qsizetype textBegin = -1; // -1 until the first token psql keeps
+    qsizetype textEnd = -1;
+    bool content = false; // a token other than a comment
+    bool endsInLineComment = false;
+
+    // The first words (after leading parentheses) and a few facts of all.
+    qsizetype tokens = 0; // tokens other than '(' before the first word
+    QStringView firstWord;
+    QStringView secondWord;
+    int words = 0;
+    bool blocksCursor = false;
+    bool sawTo = false;
+    bool sawChain = false;
+    bool sawNo = false;
+    bool sawPrepared = false;
+    bool copyIn = false;
+    bool copyOut = false;
+    QStringView lastTopWord; // the token before, when it was a word outside parentheses
+    bool questionMark = false;
+
+    void Reset()
+    {
+        parenDepth = 0;
+        beginDepth = 0;
+        identifierCount = 0;
+        textBegin = -1;
+        textEnd = -1;
+        content = false;
+        endsInLineComment = false;
+        tokens = 0;
+        firstWord = {};
+        secondWord = {};
+        words = 0;
+        blocksCursor = false;
+        sawTo = sawChain = sawNo = sawPrepared = false;
+        copyIn = copyOut = false;
+        lastTopWord = {};
+        questionMark = false;
+    }
+
+    char16_t At(qsizetype i) const { return i < n ? d[i] : u'\0'; }
+
+    // A token from..to that psql keeps in the statement.
+    void Token(qsizetype from, qsizetype to, bool isContent)
+    {
+        if (textBegin < 0)
+            textBegin = from;
+        textEnd = to;
+        endsInLineComment = false;
+        if (isContent)
+            content = true;
+    }
+
+    // A token that is neither a word nor a comment.
+    void Other(qsizetype from, qsizetype to)
+    {
+        Token(from, to, true);
+        lastTopWord = {};
+        if (words == 0 && !(to - from == 1 && d[from] == u'('))
+            ++tokens;
+    }
+
+    void LineComment()
+    {
+        qsizetype end = pos + 2;
+        while (end < n && !IsNewline(d[end]))
+            ++end;
+        // psql drops a line comment before the statement's first token.
+        if (textBegin >= 0)
+        {
+            textEnd = end;
+            endsInLineComment = true;
+        }
+        pos = end;
+    }
+
+    void BlockComment()
+    {
+        const qsizetype from = pos;
+        qsizetype end = pos + 2;
+        int depth = 0;
+        while (end < n)
+        {
+            if (d[end] == u'/' && At(end + 1) == u'*')
+            {
+                ++depth;
+                end += 2;
+            }
+            else if (d[end] == u'*' && At(end + 1) == u'/')
+            {
+                end += 2;
+                if (depth-- == 0)
+                    break;
+            }
+            else
+                ++end;
+        }
+        pos = std::min(end, n);
+        Token(from, pos, false);
+    }
+
+    // Where a string constant that closed just before `after` goes on, past
+    // the quote that continues it, or 0 where it does not. The server
+    // continues a constant over white space (line comments allowed) that
+    // holds a line end; psql lexes a line at a time without its line feed,
+    // so for psql that line end can only be a carriage return, on one line:
+    // the line the constant closed on, or the next that is not empty when
+    // it closed at the very end of its line.
+    qsizetype Continuation(qsizetype after) const
+    {
+        while (after < n && d[after] == u'\n')
+            ++after;
+        bool newline = false;
+        while (after < n)
+        {
+            const char16_t c = d[after];
+            if (c == u'\r')
+            {
+                newline = true;
+                ++after;
+            }
+            else if (c == u' ' || c == u'\t' || c == u'\f')
+                ++after;
+            else if (c == u'-' && At(after + 1) == u'-')
+            {
+                // The comment must end on this line, at a carriage return.
+                after += 2;
+                while (after < n && !IsNewline(d[after]))
+                    ++after;
+                if (At(after) != u'\r')
+                    return 0;
+            }
+            else
+                break;
+        }
+        return newline && At(after) == u'\'' ? after + 1 : 0;
+    }
+
+    // From the opening quote at pos to past the closing one; a continued
+    // constant goes on in the kind it began as.
+    void QuotedString(qsizetype from, Quote kind)
+    {
+        qsizetype i = pos + 1;
+        while (i < n)
+        {
+            const char16_t c = d[i];
+            if (c == u'\\' && kind == Quote::Escape)
+            {
+                i += 2;
+                continue;
+            }
+            if (c != u'\'')
+            {
+                ++i;
+                continue;
+            }
+            if (kind != Quote::Bits && At(i + 1) == u'\'')
+            {
+                i += 2;
+                continue;
+            }
+            if (const qsizetype continued = Continuation(i + 1); continued > 0)
+            {
+                i = continued;
+                continue;
+            }
+            i += 1;
+            break;
+        }
+        pos = std::min(i, n);
+        Other(from, pos);
+    }
+
+    // A quoted identifier from the '"' at pos; "" stands for itself.
+    void QuotedIdentifier(qsizetype from)
+    {
+        qsizetype i = pos + 1;
+        while (i < n)
+        {
+            if (d[i] != u'"')
+                ++i;
+            else if (At(i + 1) == u'"')
+                i += 2;
+            else
+            {
+                ++i;
+                break;
+            }
+        }
+        pos = std::min(i, n);
+        Other(from, pos);
+    }
+
+    // $tag$ at pos (the tag empty or a name without '$'): its length, or 0.
+    qsizetype DollarTag() const
+    {
+        qsizetype i = pos + 1;
+        if (i < n && IsIdentStart(d[i]))
+            while (i < n && IsTagPart(d[i]))
+                ++i;
+        return i < n && d[i] == u'$' ? i + 1 - pos : 0;
+    }
+
+    void DollarQuote(qsizetype tagLength)
+    {
+        const QStringView all(d, n);
+        const QStringView tag = all.mid(pos, tagLength);
+        const qsizetype close = all.indexOf(tag, pos + tagLength);
+        const qsizetype from = pos;
+        pos = close < 0 ? n : close + tagLength;
+        Other(from, pos);
+    }
+
+    // An integer, decimal or real; what follows starts a token of its own
+    // (1E'x' is 1 and an E'' string).
+    void Number()
+    {
+        const qsizetype from = pos;
+        qsizetype i = pos;
+        while (i < n && IsDigit(d[i]))
+            ++i;
+        // "1..10" is 1, "..", 10.
+        if (i < n && d[i] == u'.' && !(i > from && At(i + 1) == u'.'))
+        {
+            ++i;
+            while (i < n && IsDigit(d[i]))
+                ++i;
+        }
+        if (i < n && (d[i] == u'e' || d[i] == u'E'))
+        {
+            qsizetype exponent = i + 1;
+            if (At(exponent) == u'+' || At(exponent) == u'-')
+                ++exponent;
+            if (IsDigit(At(exponent)))
+            {
+                while (exponent < n && IsDigit(d[exponent]))
+                    ++exponent;
+                i = exponent;
+            }
+        }
+        pos = i;
+        Other(from, pos);
+    }
+
+    void Word()
+    {
+        const qsizetype from = pos;
+        while (pos < n && IsIdentPart(d[pos]))
+            ++pos;
+        Token(from, pos, true);
+        const QStringView word(d + from, pos - from);
+        TrackRoutineBody(word);
+        Classify(word);
+    }
+
+    // psql's rule: in a statement that begins CREATE [OR REPLACE] FUNCTION
+    // or PROCEDURE, BEGIN outside parentheses opens a body whose ';' end no
+    // statement, CASE inside it nests, END closes.
+    void TrackRoutineBody(QStringView word)
+    {
+        if (identifierCount == 0)
+            std::memset(identifiers, 0, sizeof identifiers);
+        if (IsWord(word, "CREATE") || IsWord(word, "FUNCTION") || IsWord(word, "PROCEDURE") ||
+            IsWord(word, "OR") || IsWord(word, "REPLACE"))
+        {
+            if (identifierCount < static_cast<int>(sizeof identifiers))
+            {
+                char16_t first = word[0].unicode();
+                if (first >= u'A' && first <= u'Z')
+                    first = static_cast<char16_t>(first - u'A' + u'a');
+                identifiers[identifierCount] = static_cast<char>(first);
+            }
+        }
+        ++identifierCount;
+        const bool routine =
+            identifiers[0] == 'c' && (identifiers[1] == 'f' || identifiers[1] == 'p' ||
+                                      (identifiers[1] == 'o' && identifiers[2] == 'r' &&
+                                       (identifiers[3] == 'f' || identifiers[3] == 'p')));
+        if (!routine || parenDepth != 0)
+            return;
+        if (IsWord(word, "BEGIN"))
+            ++beginDepth;
+        else if (IsWord(word, "CASE"))
+        {
+            if (beginDepth >= 1)
+                ++beginDepth;
+        }
+        else if (IsWord(word, "END") && beginDepth > 0)
+            --beginDepth;
+    }
+
+    void Classify(QStringView word)
+    {
+        if (words == 0 && tokens == 0)
+            firstWord = word;
+        else if (words == 1 && tokens == 0)
+            secondWord = word;
+        ++words;
+        if (IsWord(word, "INTO") || IsWord(word, "INSERT") || IsWord(word, "UPDATE") ||
+            IsWord(word, "DELETE") || IsWord(word, "MERGE") || IsWord(word, "SHARE"))
+            blocksCursor = true;
+        if (parenDepth == 0)
+        {
+            sawTo = sawTo || IsWord(word, "TO");
+            sawChain = sawChain || IsWord(word, "CHAIN");
+            sawNo = sawNo || IsWord(word, "NO");
+            sawPrepared = sawPrepared || IsWord(word, "PREPARED");
+            if (IsWord(firstWord, "COPY") && !lastTopWord.isEmpty())
+            {
+                copyIn = copyIn || (IsWord(lastTopWord, "FROM") && IsWord(word, "STDIN"));
+                copyOut = copyOut || (IsWord(lastTopWord, "TO") && IsWord(word, "STDOUT"));
+            }
+            lastTopWord = word;
+        }
+        else
+            lastTopWord = {};
+    }
+
+    // The end of the data block of a COPY FROM STDIN whose ';' ends at
+    // from: past the rest of that line and the lines after it up to a line
+    // "\." (psql reads the data a line at a time from the next line on), or
+    // the end of the text.
+    qsizetype CopyDataEnd(qsizetype from) const
+    {
+        const QStringView all(d, n);
+        qsizetype line = all.indexOf(u'\n', from);
+        while (line >= 0)
+        {
+            const qsizetype start = line + 1;
+            if (At(start) == u'\\' && At(start + 1) == u'.')
+            {
+                if (At(start + 2) == u'\n')
+                    return start + 3;
+                if (At(start + 2) == u'\r' && At(start + 3) == u'\n')
+                    return start + 4;
+                if (start + 2 == n)
+                    return n;
+            }
+            line = all.indexOf(u'\n', start);
+        }
+        return n;
+    }
+};
+
+PgStatementLexer::PgStatementLexer(QString text) : m_text(std::move(text)) {}
+
+bool PgStatementLexer::Next(bool standardStrings, PgStatement& statement)
+{
+    m_latestSetting = standardStrings;
+    if (!m_started)
+    {
+        m_started = true;
+        m_lineSetting = standardStrings;
+    }
+    Scan s;
+    s.d = QStringView(m_text).utf16();
+    s.n = m_text.size();
+    s.pos = m_pos;
+    s.Reset();
+    const qsizetype pieceBegin = m_pos;
+    // psql takes the setting anew for each line; a line end inside a token
+    // counts as well (the token is lexed by then).
+    auto adoptAfter = [&](qsizetype from)
+    {
+        if (m_lineSetting != m_latestSetting &&
+            QStringView(s.d + from, s.pos - from).contains(u'\n'))
+            m_lineSetting = m_latestSetting;
+    };
+    while (s.pos < s.n)
+    {
+        const qsizetype from = s.pos;
+        const char16_t c = s.d[s.pos];
+        const char16_t next = s.At(s.pos + 1);
+        if (IsSpace(c))
+        {
+            if (c == u'\n')
+                m_lineSetting = m_latestSetting;
+            ++s.pos;
+        }
+        else if (c == u'-' && next == u'-')
+            s.LineComment();
+        else if (c == u'/' && next == u'*')
+        {
+            s.BlockComment();
+            adoptAfter(from);
+        }
+        else if (c == u'\'')
+        {
+            s.QuotedString(from, m_lineSetting ? Quote::Standard : Quote::Escape);
+            adoptAfter(from);
+        }
+        else if (c == u'"')
+        {
+            s.QuotedIdentifier(from);
+            adoptAfter(from);
+        }
+        else if (c == u'$' && IsDigit(next))
+        {
+            // A parameter ($1): no dollar quote.
+            ++s.pos;
+            while (s.pos < s.n && IsDigit(s.d[s.pos]))
+                ++s.pos;
+            s.Other(from, s.pos);
+        }
+        else if (c == u'$' && s.DollarTag() > 0)
+        {
+            s.DollarQuote(s.DollarTag());
+            adoptAfter(from);
+        }
+        else if (IsDigit(c) || (c == u'.' && IsDigit(next)))
+            s.Number();
+        else if (IsIdentStart(c))
+        {
+            if ((c == u'b' || c == u'B' || c == u'x' || c == u'X') && next == u'\'')
+            {
+                ++s.pos;
+                s.QuotedString(from, Quote::Bits);
+                adoptAfter(from);
+            }
+            else if ((c == u'e' || c == u'E') && next == u'\'')
+            {
+                ++s.pos;
+                s.QuotedString(from, Quote::Escape);
+                adoptAfter(from);
+            }
+            else if ((c == u'u' || c == u'U') && next == u'&')
+            {
+                // U&'...' and U&"..."; a U& before anything else is the
+                // letter alone, which psql does not count as a word.
+                const char16_t quote = s.At(s.pos + 2);
+                if (quote == u'\'')
+                {
+                    s.pos += 2;
+                    s.QuotedString(from, Quote::Standard);
+                    adoptAfter(from);
+                }
+                else if (quote == u'"')
+                {
+                    s.pos += 2;
+                    s.QuotedIdentifier(from);
+                    adoptAfter(from);
+                }
+                else
+                {
+                    ++s.pos;
+                    s.Other(from, s.pos);
+                }
+            }
+            else if ((c == u'n' || c == u'N') && next == u'\'')
+            {
+                // N'...' is the letter, then a plain constant.
+                ++s.pos;
+                s.Other(from, s.pos);
+            }
+            else
+                s.Word();
+        }
+        else if (c == u';' && s.parenDepth == 0 && s.beginDepth == 0)
+        {
+            ++s.pos;
+            if (!s.content)
+            {
+                // An empty statement: nothing to run; its text joins the
+                // piece of the next.
+                s.Reset();
+                continue;
+            }
+            qsizetype end = s.pos;
+            if (s.copyIn)
+            {
+                end = s.CopyDataEnd(s.pos);
+                const qsizetype dataFrom = s.pos;
+                s.pos = end;
+                adoptAfter(dataFrom);
+            }
+            m_pos = end;
+            break;
+        }
+        else
+        {
+            if (c == u'(')
+                ++s.parenDepth;
+            else if (c == u')' && s.parenDepth > 0)
+                --s.parenDepth;
+            else if (c == u'?')
+                s.questionMark = true;
+            ++s.pos;
+            s.Other(from, s.pos);
+        }
+    }
+    if (s.pos >= s.n)
+        m_pos = s.n;
+    if (!s.content)
+        return false;
+
+    statement = PgStatement();
+    statement.begin = pieceBegin;
+    statement.end = m_pos;
+    statement.textBegin = s.textBegin;
+    statement.textEnd = s.textEnd;
+    statement.endsInLineComment = s.endsInLineComment;
+    statement.questionMark = s.questionMark;
+    statement.clientCopy = s.copyIn || s.copyOut;
+    statement.query =
+        !s.blocksCursor && (IsWord(s.firstWord, "SELECT") || IsWord(s.firstWord, "WITH") ||
+                            IsWord(s.firstWord, "VALUES") || IsWord(s.firstWord, "TABLE"));
+    if (IsWord(s.firstWord, "BEGIN") || IsWord(s.firstWord, "START"))
+        statement.transaction = PgStatement::Transaction::Begins;
+    else if ((IsWord(s.firstWord, "COMMIT") || IsWord(s.firstWord, "END") ||
+              IsWord(s.firstWord, "ROLLBACK") || IsWord(s.firstWord, "ABORT")) &&
+             !s.sawTo && !s.sawPrepared && !(s.sawChain && !s.sawNo))
+        statement.transaction = PgStatement::Transaction::Ends;
+    else if (IsWord(s.firstWord, "PREPARE") && IsWord(s.secondWord, "TRANSACTION"))
+        statement.transaction = PgStatement::Transaction::Ends;
+    return true;
+}
+
+std::vector<PgStatement> SplitStatements(const QString& text, bool standardStrings)
+{
+    std::vector<PgStatement> statements;
+    PgStatementLexer lexer(text);
+    PgStatement statement;
+    while (lexer.Next(standardStrings, statement))
+        statements.push_back(statement);
+    if (!statements.empty())
+        statements.back().end = text.size();
+    return statements;
+}
+
+QString StatementText(const QString& text, const PgStatement& statement)
+{
+    QString sent = text.mid(statement.textBegin, statement.textEnd - statement.textBegin);
+    if (statement.endsInLineComment)
+        sent += u'\n';
+    return sent;
 }
 
 } // namespace ADODB::detail

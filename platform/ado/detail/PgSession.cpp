@@ -1,0 +1,155 @@
+#include "platform/ado/detail/PgSession.h"
+
+#include "platform/ado/detail/FetchTypes.h"
+#include "platform/ado/detail/OdbcConnection.h"
+
+namespace ADODB::detail
+{
+namespace
+{
+
+// psqlODBC's connection attribute for UseDeclareFetch, read when a
+// statement executes (SQL_ATTR_PGOPT_USE_DECLAREFETCH).
+constexpr SQLINTEGER kUseDeclareFetchAttribute = 65539;
+
+// With standard_conforming_strings on the backslash is plain, so the
+// constant ends before the '?' (one marker); off, it escapes the quote and
+// the '?' is inside the constant (none).
+const QString kSettingProbe = QStringLiteral("SELECT 'a\\'?'");
+
+// The statement as the user will recognise it in a message: its first line,
+// shortened.
+QString StatementHead(const QString& text)
+{
+    QString head = text.section(u'\n', 0, 0).trimmed();
+    constexpr qsizetype kMost = 80;
+    if (head.size() > kMost || head.size() < text.trimmed().size())
+        head = head.left(kMost) + QStringLiteral("...");
+    return head;
+}
+
+[[noreturn]] void RaiseRefused(ConnectionCore& core, const char* sqlState, const QString& message)
+{
+    RaiseProviderError(*core.errors, DB_E_ERRORSINCOMMAND,
+                       {{QString::fromLatin1(sqlState), 0, message}}, message);
+}
+
+bool HasSqlState(const Errors& errors, const QString& sqlState)
+{
+    for (LONG i = 0; i < errors.Count(); ++i)
+        if (errors.Item(_variant_t(static_cast<LONG>(i)))->SQLState() == sqlState)
+            return true;
+    return false;
+}
+
+} // namespace
+
+PgSessionState StartPgSession(SQLHDBC dbc)
+{
+    PgSessionState state;
+    state.active = ReadDriverFetchTraits(dbc).statementsOneByOne;
+    if (!state.active)
+        return state;
+    SQLULEN value = 0;
+    if (Succeeded(SQLGetConnectAttrW(dbc, kUseDeclareFetchAttribute, &value, 0, nullptr)))
+        state.declareFetch = value != 0;
+    state.declareFetchNow = state.declareFetch;
+    return state;
+}
+
+bool StandardConformingStrings(SQLHDBC dbc)
+{
+    const OdbcHandle probe = AllocateHandle(SQL_HANDLE_STMT, dbc);
+    if (!probe)
+        return true;
+    QString text = kSettingProbe;
+    SQLSMALLINT markers = 1;
+    if (!Succeeded(
+            SQLPrepareW(probe.Get(), ToSqlWChar(text), static_cast<SQLINTEGER>(text.size()))) ||
+        !Succeeded(SQLNumParams(probe.Get(), &markers)))
+        return true;
+    return markers != 0;
+}
+
+void EndDriverTransactionAfterFailure(ConnectionCore& core)
+{
+    std::lock_guard lock(core.lock);
+    if (!core.pg.active || !core.dbc || core.transactionLevel > 0 || core.pg.transactionBlock)
+        return;
+    // Leaving autocommit commits what the driver has open: its own
+    // transaction, failed, so the server rolls it back.
+    const SQLHDBC dbc = core.dbc.Get();
+    SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                       0);
+    SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                       0);
+}
+
+PgBatch::PgBatch(std::shared_ptr<ConnectionCore> core, QString text)
+    : m_core(std::move(core)), m_lexer(std::move(text))
+{
+}
+
+bool PgBatch::Next()
+{
+    bool standardStrings = true;
+    {
+        std::lock_guard lock(m_core->lock);
+        if (m_core->dbc)
+            standardStrings = StandardConformingStrings(m_core->dbc.Get());
+    }
+    return m_lexer.Next(standardStrings, m_statement);
+}
+
+QString PgBatch::Prepare()
+{
+    const QString text = StatementText(m_lexer.Text(), m_statement);
+    if (m_statement.clientCopy)
+        RaiseRefused(*m_core, "0A000",
+                     QStringLiteral("COPY with STDIN or STDOUT is not run here: its data would "
+                                    "travel between this program and the server, which the ODBC "
+                                    "driver cannot carry (statement: %1). Use COPY with a file "
+                                    "the server reads or writes, or psql's \\copy.")
+                         .arg(StatementHead(text)));
+    std::lock_guard lock(m_core->lock);
+    PgSessionState& pg = m_core->pg;
+    const bool cursor = pg.declareFetch && m_statement.query;
+    if (m_core->dbc && cursor != pg.declareFetchNow &&
+        Succeeded(SQLSetConnectAttrW(m_core->dbc.Get(), kUseDeclareFetchAttribute,
+                                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(cursor)),
+                                     0)))
+        pg.declareFetchNow = cursor;
+    return text;
+}
+
+void PgBatch::Completed()
+{
+    TrackTransaction(true);
+}
+
+void PgBatch::Failed()
+{
+    TrackTransaction(false);
+    // The driver's own words for this ("The # of binded parameters < the #
+    // of parameter markers") name neither the cause nor the way out.
+    if (m_statement.questionMark && HasSqlState(*m_core->errors, QStringLiteral("07002")))
+        RaiseRefused(*m_core, "07002",
+                     QStringLiteral("The statement holds a ? outside quotes and comments (an "
+                                    "operator such as jsonb's ?, ?| or ?&), which the ODBC "
+                                    "driver takes for a parameter marker; nothing was run "
+                                    "(statement: %1). Write the operator's function instead: "
+                                    "jsonb_exists(a, b) for ?, jsonb_exists_any(a, b) for ?| "
+                                    "and jsonb_exists_all(a, b) for ?&.")
+                         .arg(StatementHead(StatementText(m_lexer.Text(), m_statement))));
+}
+
+void PgBatch::TrackTransaction(bool succeeded)
+{
+    std::lock_guard lock(m_core->lock);
+    if (m_statement.transaction == PgStatement::Transaction::Begins && succeeded)
+        m_core->pg.transactionBlock = true;
+    else if (m_statement.transaction == PgStatement::Transaction::Ends)
+        m_core->pg.transactionBlock = false;
+}
+
+} // namespace ADODB::detail

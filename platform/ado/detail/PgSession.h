@@ -1,0 +1,100 @@
+// PostgreSQL through psqlODBC, run the way psql runs a script, so that the
+// server runs what the user wrote and it has the effect it has in psql.
+//
+// A text is run one statement at a time (StatementSplitter.h). Each next
+// statement is lexed just before it runs, with standard_conforming_strings
+// as the session has it then: psqlODBC keeps the value the server reports
+// (on connect, and whenever a SET, a role or database setting or a ROLLBACK
+// changes it) and answers a parameter count for an unexecuted statement from
+// its own scan of the text, which follows that value, so one such count on a
+// scratch statement tells the setting without sending anything.
+//
+// The driver reads a query through a cursor of its own (UseDeclareFetch) so
+// that a large result never sits whole in memory; a statement the cursor
+// would change or refuse (data-modifying WITH, SELECT INTO, locking clauses,
+// anything but a query) is run without it, decided per statement. Under
+// autocommit the driver opens a transaction for its cursor; when the
+// statement or a fetch of it fails it would leave that transaction open
+// (the connection runs with psql's rollback rule, see Connection.cpp, where
+// the driver rolls nothing back itself), so the layer ends it, and only
+// when no transaction block of the user's is open: the user's stays aborted
+// until the user ends it, as in psql.
+//
+// Statements the driver cannot run are refused before anything is sent:
+// COPY FROM STDIN and COPY TO STDOUT (the driver cannot carry client COPY
+// data). A '?' outside quotes and comments is a parameter marker to the
+// driver, which then refuses the statement; the error says what to write
+// instead.
+//
+// Threads: the owner of a recordset; the connection's lock is taken for the
+// connection handle and the session state. Raise* and Failed throw
+// _com_error.
+#pragma once
+
+#include "platform/ado/detail/OdbcHandles.h"
+#include "platform/ado/detail/StatementSplitter.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace ADODB::detail
+{
+
+class ConnectionCore;
+
+// What a psqlODBC connection keeps between statements: a member of
+// ConnectionCore, guarded by its lock.
+struct PgSessionState
+{
+    bool active = false;          // the connection's driver is psqlODBC
+    bool declareFetch = false;    // the connection reads queries through a cursor
+    bool declareFetchNow = false; // what the driver's attribute says now
+    // A BEGIN of the user's is open, as the statements run here tell.
+    bool transactionBlock = false;
+};
+
+// Fills the state for a connection just opened (inactive unless its driver
+// is psqlODBC).
+PgSessionState StartPgSession(SQLHDBC dbc);
+
+// standard_conforming_strings as the driver knows it now (on when it cannot
+// tell); sends nothing to the server.
+bool StandardConformingStrings(SQLHDBC dbc);
+
+// After a statement or a fetch failed: ends the transaction psqlODBC opened
+// for its cursor under autocommit, unless a transaction block of the user's
+// (or ADO's own, BeginTrans) is open. Without such a transaction it sends
+// nothing.
+void EndDriverTransactionAfterFailure(ConnectionCore& core);
+
+// The statements of one text, run one after another on a psqlODBC
+// connection.
+class PgBatch
+{
+public:
+    PgBatch(std::shared_ptr<ConnectionCore> core, QString text);
+
+    // Lexes the next statement with the session's setting as it is now;
+    // false when the rest of the text holds none. Call once the statement
+    // before has run and its results are closed.
+    bool Next();
+    // The text to send for the current statement, with the driver's cursor
+    // set for it. Raises, sending nothing, for a statement the driver
+    // cannot run.
+    QString Prepare();
+    // The current statement's outcome: Completed once it ran, Failed inside
+    // the handler of its error (it raises a clearer error where there is
+    // one).
+    void Completed();
+    void Failed();
+
+private:
+    void TrackTransaction(bool succeeded);
+
+    std::shared_ptr<ConnectionCore> m_core;
+    PgStatementLexer m_lexer;
+    PgStatement m_statement;
+};
+
+} // namespace ADODB::detail
