@@ -37,6 +37,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace ADODB::detail
 {
@@ -62,11 +63,12 @@ PgSessionState StartPgSession(SQLHDBC dbc);
 // tell); sends nothing to the server.
 bool StandardConformingStrings(SQLHDBC dbc);
 
-// After a statement or a fetch failed: ends the transaction psqlODBC opened
-// for its cursor under autocommit, unless a transaction block of the user's
-// (or ADO's own, BeginTrans) is open. Without such a transaction it sends
-// nothing.
-void EndDriverTransactionAfterFailure(ConnectionCore& core);
+// After a statement or a fetch failed with the records: where the server
+// reported an error, ends the transaction psqlODBC opened for its cursor
+// under autocommit, unless a transaction block of the user's (or ADO's own,
+// BeginTrans) is open. Without such a transaction it sends nothing.
+void EndDriverTransactionAfterFailure(ConnectionCore& core,
+                                      const std::vector<DiagnosticRecord>& records);
 
 // The statements of one text, run one after another on a psqlODBC
 // connection.
