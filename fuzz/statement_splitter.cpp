@@ -2,12 +2,13 @@
 // off, and changing from statement to statement as the input's first field
 // says: the pieces follow each other over the whole text and joined give it
 // back; each holds its statement's text, which is never empty or white
-// space alone; and a piece lexed on its own gives the same statement again.
-// The fuzzer's time limit per input catches a lexer that is slow anywhere.
+// space alone (as psql counts white space); and a piece lexed on its own gives the same statement
+// again. The fuzzer's time limit per input catches a lexer that is slow anywhere.
 #include "FuzzInput.h"
 
 #include "platform/ado/detail/StatementSplitter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -26,8 +27,10 @@ void CheckStatement(const QString& text, const PgStatement& statement, qsizetype
     Check(statement.begin == pieceBegin);
     Check(statement.begin <= statement.textBegin && statement.textBegin < statement.textEnd &&
           statement.textEnd <= statement.end && statement.end <= text.size());
+    // White space as psql has it: a vertical tab, say, is a token to psql.
     const QString sent = ADODB::detail::StatementText(text, statement);
-    Check(!sent.trimmed().isEmpty());
+    Check(std::any_of(sent.begin(), sent.end(),
+                      [](QChar c) { return !QStringView(u" \t\n\r\f").contains(c); }));
 }
 
 void CheckSplit(const QString& text, bool standardStrings)
