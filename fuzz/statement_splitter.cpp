@@ -1,13 +1,15 @@
 // Any PostgreSQL command text, lexed with standard_conforming_strings on,
 // off, and changing from statement to statement as the input's first field
-// says: the pieces follow each other over the whole text and joined give it
+// says: the spans follow each other over the whole text and joined give it
 // back; each holds its statement's text, which is never empty or white
-// space alone; and a piece lexed on its own gives the same statement again.
-// The fuzzer's time limit per input catches a lexer that is slow anywhere.
+// space alone (as psql counts white space); and a span lexed on its own
+// gives the same statement again. The fuzzer's time limit per input catches
+// a lexer that is slow anywhere.
 #include "FuzzInput.h"
 
 #include "platform/ado/detail/StatementSplitter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -21,13 +23,15 @@ void Check(bool condition)
         std::abort();
 }
 
-void CheckStatement(const QString& text, const PgStatement& statement, qsizetype pieceBegin)
+void CheckStatement(const QString& text, const PgStatement& statement, qsizetype spanBegin)
 {
-    Check(statement.begin == pieceBegin);
+    Check(statement.begin == spanBegin);
     Check(statement.begin <= statement.textBegin && statement.textBegin < statement.textEnd &&
           statement.textEnd <= statement.end && statement.end <= text.size());
+    // White space as psql has it: a vertical tab, say, is a token to psql.
     const QString sent = ADODB::detail::StatementText(text, statement);
-    Check(!sent.trimmed().isEmpty());
+    Check(std::any_of(sent.begin(), sent.end(),
+                      [](QChar c) { return !QStringView(u" \t\n\r\f").contains(c); }));
 }
 
 void CheckSplit(const QString& text, bool standardStrings)
@@ -42,9 +46,9 @@ void CheckSplit(const QString& text, bool standardStrings)
         joined += QStringView(text).mid(statement.begin, statement.end - statement.begin);
         at = statement.end;
 
-        const QString piece = text.mid(statement.begin, statement.end - statement.begin);
+        const QString span = text.mid(statement.begin, statement.end - statement.begin);
         const std::vector<PgStatement> again =
-            ADODB::detail::SplitStatements(piece, standardStrings);
+            ADODB::detail::SplitStatements(span, standardStrings);
         Check(again.size() == 1);
         Check(again[0].textBegin == statement.textBegin - statement.begin &&
               again[0].textEnd == statement.textEnd - statement.begin);

@@ -1,8 +1,9 @@
 // psqlODBC connections read results through a cursor, a block of rows at a
 // time, instead of whole into memory at execute: the keys that ask for it
-// reach the driver but never the strings the user sees, and statements keep
-// their meaning under it (autocommit, transactions, statements that refuse
-// a transaction block), as a second connection sees them.
+// (and for psql's rollback rule) reach the driver but never the strings the
+// user sees, a key the user set keeps its choice, and statements keep their
+// meaning under it (autocommit, transactions, statements that refuse a
+// transaction block), as a second connection sees them.
 #include "tests/ado/ConnectionTestSupport.h"
 
 #include "platform/ado/ValueText.h"
@@ -75,6 +76,7 @@ TEST_F(DeclareFetchTest, AddedKeysStayOutOfTheStringsTheUserSees)
         SCOPED_TRACE(text.toStdString());
         EXPECT_FALSE(text.contains(QStringLiteral("UseDeclareFetch"), Qt::CaseInsensitive));
         EXPECT_FALSE(text.contains(QStringLiteral(";Fetch="), Qt::CaseInsensitive));
+        EXPECT_FALSE(text.contains(QStringLiteral("Protocol=7.4-0"), Qt::CaseInsensitive));
         EXPECT_TRUE(text.contains(QStringLiteral("DSN=AdoCorePg"), Qt::CaseInsensitive));
     }
 }
@@ -139,6 +141,44 @@ TEST_F(DeclareFetchTest, TheUsersOwnKeysKeepTheirChoice)
         {
             EXPECT_FALSE(shown.contains(QStringLiteral("UseDeclareFetch=1"), Qt::CaseInsensitive))
                 << shown.toStdString();
+        }
+    }
+}
+
+// The rollback rule the layer asks for (none, as in psql) gives way to the
+// user's: with statement rollback (7.4-2) the driver wraps each statement
+// of a block in a savepoint, and a block goes on after an error.
+TEST_F(DeclareFetchTest, TheUsersOwnRollbackRuleKeepsItsChoice)
+{
+    struct Case
+    {
+        const char* connect;
+        bool blockGoesOn;
+    };
+    const Case cases[] = {{"DSN=AdoCorePg", false},
+                          {"DSN=AdoCorePg;Protocol=7.4-2", true},
+                          {"DSN=AdoCorePg;A1=7.4-2", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.connect);
+        const ADODB::ConnectionPtr connection = adotest::Open(QString::fromUtf8(c.connect));
+        ASSERT_TRUE(connection);
+        m_connection->Execute(QStringLiteral("TRUNCATE declare_fetch"));
+        connection->Execute(QStringLiteral("BEGIN"));
+        EXPECT_NE(adotest::ErrorOf([&] { connection->Execute(QStringLiteral("SELECT 1/0")); }),
+                  QString());
+        EXPECT_EQ(
+            adotest::ErrorOf(
+                [&]
+                { connection->Execute(QStringLiteral("INSERT INTO declare_fetch VALUES (1)")); })
+                .isEmpty(),
+            c.blockGoesOn);
+        connection->Execute(QStringLiteral("COMMIT"));
+        EXPECT_EQ(CountSeenByObserver(), c.blockGoesOn ? QStringLiteral("1") : QStringLiteral("0"));
+        if (c.blockGoesOn)
+        {
+            EXPECT_TRUE(connection->ConnectionString().contains(QStringLiteral("7.4-2")))
+                << connection->ConnectionString().toStdString();
         }
     }
 }

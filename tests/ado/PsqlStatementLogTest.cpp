@@ -63,6 +63,20 @@ SELECT length('ü;é') AS v;
 SELECT 'tab	inside;' AS v;
 SELECT 'n' AS v WHERE 'a;' <> 'b;';
 SELECT 'a' AS v; SELECT 'b' AS w; SELECT 'c;' AS x;
+SELECT 'ä;ö;ü' AS v, 'ß' AS w;
+SELECT '日本語;テキスト' AS v;
+SELECT 'emoji 😀;' AS v;
+SELECT 'a''''b' AS v;
+SELECT ''';''' AS v;
+SELECT 'x' AS v UNION ALL SELECT 'y;';
+SELECT 'semi;colon' || ';' AS v;
+SELECT quote_literal('it''s;') AS v;
+SELECT 'line1
+line2;
+line3' AS v;
+SELECT "v;w" FROM (SELECT 1 AS "v;w") q;
+SELECT 1 AS """";
+SELECT 1 AS "select", 2 AS "begin", 3 AS "end";
 )sql"},
     {"E'' with backslash escapes", R"sql(SELECT E'\';\'' AS v;
 SELECT e'a\\' AS v;
@@ -77,6 +91,14 @@ SELECT 1.5e3 AS v, 'x;' AS w;
 SELECT E'\\\'' AS v;
 SELECT E'\'' AS v -- E'
 ;
+SELECT E'\\\\;' AS v;
+SELECT E'\n\r\t\b\f;' AS v;
+SELECT E'\u00e4\U0001F600;' AS v;
+SELECT E'\'\'\';' AS v;
+SELECT E'''' AS v;
+SELECT E'a\
+b;' AS v;
+SELECT 'a' AS e, E'b;' AS f, 'c' AS g;
 )sql"},
     {"U&, B, X and N constants", R"sql(SELECT U&'d\0061t\+000061;' AS v;
 SELECT U&'a!0041;' UESCAPE '!' AS v;
@@ -89,6 +111,10 @@ SELECT b'10'{CR}'01' AS v;
 SELECT N'national;' AS v;
 SELECT n'x''y;' AS v;
 SELECT x'0a' AS v;
+SELECT x'ff' AS v, B'' AS w;
+SELECT U&'\00e4;' AS v;
+SELECT U&'\+01F600;' AS v;
+SELECT U&"d\0061t" FROM (SELECT 1 AS dat) q;
 )sql"},
     {"dollar quotes", R"sql(SELECT $$a;b$$ AS v;
 SELECT $tag$ $$ ; $tag$ AS v;
@@ -108,6 +134,32 @@ SELECT 1 AS a$b;
 SELECT 1 AS x$y$;
 CREATE FUNCTION dq_nested() RETURNS text LANGUAGE plpgsql AS $outer$ BEGIN RETURN $inner$;'$inner$; END $outer$;
 SELECT dq_nested() AS v;
+SELECT $$$$ AS v;
+SELECT $$ $ $$ AS v;
+SELECT $x$ $y$ ; $y$ $x$ AS v;
+SELECT $TAG$;$TAG$ AS v;
+SELECT $t1$;$t1$ AS v;
+SELECT $$
+multi;
+line
+$$ AS v;
+DO $do$
+BEGIN
+  PERFORM 1;
+  RAISE NOTICE 'inside; a body';
+END
+$do$;
+CREATE FUNCTION plpgsql_semi() RETURNS int LANGUAGE plpgsql AS $$
+DECLARE
+  x int := 1;
+BEGIN
+  IF x = 1 THEN
+    RETURN 1;
+  END IF;
+  RETURN 0;
+END;
+$$;
+SELECT plpgsql_semi() AS v;
 )sql"},
     {"comments", R"sql(-- a leading comment; with a semicolon
 SELECT 1 AS v;
@@ -127,6 +179,22 @@ SELECT 12 AS v, 3 --1 AS w;
 ;
 SELECT 13 AS v;;;
 ;
+SELECT 1 AS v -- comment with 'quote
+;
+SELECT 1 AS v -- comment with "dquote
+;
+SELECT 1 AS v -- comment with $$dollar
+;
+SELECT 1 AS v /* comment with 'quote */;
+SELECT 1 /* multi
+line; comment */ AS v;
+SELECT 1 /**/ AS v;
+SELECT 1 /***/ AS v;
+SELECT 2 /* a /* b /* c */ d */ e */ AS v;
+SELECT 3 - -1 AS v;
+SELECT 4 -- -1
+AS v;
+SELECT 5 */* comment */ 1 AS v;
 )sql"},
     {"parentheses", R"sql(SELECT (1 + (2 * 3)) AS v;
 CREATE RULE notes_log AS ON INSERT TO victim DO ALSO (INSERT INTO notes(t) VALUES ('rule;1'); INSERT INTO notes(t) VALUES ('rule;2'));
@@ -136,6 +204,14 @@ DROP RULE notes_log ON victim;
 SELECT (ARRAY[1, 2])[1] AS v;
 SELECT (SELECT 1) AS v;
 SELECT 1 AS v WHERE (1 = 1);
+SELECT ((((1)))) AS v;
+SELECT (SELECT (SELECT 1)) AS v;
+SELECT count(*) FROM (VALUES (1), (2)) AS t(x) WHERE x IN (1, (2));
+SELECT ARRAY[(1), (2)] AS v;
+SELECT ROW(1, 'a;') AS v;
+CREATE TABLE paren_default (a int DEFAULT (1 + 2), b text DEFAULT ';');
+INSERT INTO paren_default DEFAULT VALUES;
+SELECT * FROM paren_default;
 )sql"},
     {"routine bodies", R"sql(CREATE TABLE periods (begin date, "end" date);
 INSERT INTO periods VALUES ('2020-01-01', '2020-02-01');
@@ -155,6 +231,16 @@ BEGIN;
 SELECT 1 AS v;
 END;
 SELECT CASE WHEN true THEN 'a;' END AS v;
+CREATE OR REPLACE FUNCTION body_case(x int) RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT CASE x WHEN 1 THEN 10 ELSE 20 END; END;
+CREATE OR REPLACE FUNCTION body_two(x int) RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; SELECT CASE WHEN x > 0 THEN 2 END; END;
+create function lower_case_body() returns int language sql begin atomic select 7; end;
+SELECT body_case(1), body_two(1), lower_case_body();
+CREATE PROCEDURE proc_two(a int, b int) LANGUAGE sql BEGIN ATOMIC INSERT INTO notes(t) VALUES ('p;' || a); INSERT INTO notes(t) VALUES ('p;' || b); END;
+CALL proc_two(1, 2);
+CREATE FUNCTION sql_string_body() RETURNS text LANGUAGE sql AS 'SELECT ''a;b''';
+SELECT sql_string_body();
+CREATE TRIGGER never BEFORE INSERT ON paren_default FOR EACH ROW WHEN (false) EXECUTE FUNCTION suppress_redundant_updates_trigger();
+DROP TRIGGER never ON paren_default;
 )sql"},
     {"transaction blocks", R"sql(BEGIN;
 SET TRANSACTION ISOLATION LEVEL SERIALIZABLE;
@@ -172,6 +258,17 @@ SELECT id FROM victim FOR SHARE;
 SELECT id FROM victim FOR NO KEY UPDATE;
 COMMIT AND CHAIN;
 ROLLBACK;
+BEGIN TRANSACTION;
+SAVEPOINT a;
+RELEASE SAVEPOINT a;
+COMMIT WORK;
+START TRANSACTION READ ONLY;
+SELECT 1 AS v;
+ROLLBACK WORK;
+BEGIN;
+COMMIT AND NO CHAIN;
+BEGIN;
+ABORT;
 )sql"},
     {"what a cursor cannot hold",
      R"sql(WITH w AS (INSERT INTO notes(t) VALUES ('cte;') RETURNING id) SELECT count(*) AS v FROM w;
@@ -207,6 +304,13 @@ SELECT 'in\'side;' AS v;
 ROLLBACK;
 SELECT 'out\' AS v;
 SELECT count(*) AS v FROM victim;
+SET standard_conforming_strings TO off;
+SELECT 'x\\y;' AS v;
+SELECT 'x\';y' AS v;
+SELECT E'e\';' AS v;
+SELECT 'q''\'r;' AS v;
+RESET standard_conforming_strings;
+SELECT 'back\' AS v;
 )sql"},
     {"COPY FROM STDIN", R"sql(COPY notes(t) FROM stdin;
 copied;one
@@ -232,6 +336,22 @@ SELECT E'e'
 SELECT u&1;
 SELECT 'a' -- c
 'b;' AS v;
+SELECT 1 AS x;; ;
+CREATE OR REPLACE FUNCTION f_ret2() RETURNS int LANGUAGE sql RETURN 1 + begin; SELECT 11; END;
+SELECT $1 $a$; SELECT 12; $a$;
+SELECT a.begin FROM t; SELECT 13;
+SELECT ''' ; SELECT 14;';
+SELECT B'1''0;'; SELECT 15;
+SELECT X'1'{CR}'2;'; SELECT 16;
+SELECT 'a'{CR}'b;'; SELECT 17;
+SELECT U&'a' UESCAPE '!'; SELECT 18;
+SELECT 1 ---; SELECT 19
+;
+SELECT /* unclosed; SELECT 20;
+*/ 1;
+SELECT e'\\'; SELECT 21;
+SELECT 1.e'x;'; SELECT 22;
+SELECT 1..2; SELECT 23;
 SELECT $tag$ never closed; SELECT 10;
 )sql";
 
@@ -391,7 +511,8 @@ TEST(PsqlStatementLogTest, TheServerRunsTheStatementsPsqlRuns)
     const QString psqlMarker = Marker("psql");
     testsupport::RunPsqlScript(
         QStringLiteral("SET log_statement = 'all';\nSELECT '%1';\n").arg(psqlMarker) + script);
-    const std::vector<QString> psql = PsqlStatements(SessionStatements(psqlMarker));
+    const std::vector<QString> psqlLogged = SessionStatements(psqlMarker);
+    const std::vector<QString> psql = PsqlStatements(psqlLogged);
     const ADODB::ConnectionPtr checker = adotest::Open(adotest::PgConnectionString());
     ASSERT_TRUE(checker);
     const QString psqlNotes = Notes(checker);
@@ -409,7 +530,8 @@ TEST(PsqlStatementLogTest, TheServerRunsTheStatementsPsqlRuns)
             {
             }
         });
-    const std::vector<QString> ours = LayerStatements(SessionStatements(layerMarker));
+    const std::vector<QString> oursLogged = SessionStatements(layerMarker);
+    const std::vector<QString> ours = LayerStatements(oursLogged);
 
     // The one statement that differs: COPY FROM STDIN, the last, which this
     // layer refuses before sending.
@@ -424,8 +546,9 @@ TEST(PsqlStatementLogTest, TheServerRunsTheStatementsPsqlRuns)
         ADODB::ValueToText(checker->Execute(QStringLiteral("SELECT count(*) FROM lexcmp.victim"))
                                ->Collect(_variant_t(0L))),
         QStringLiteral("3"));
-    std::cout << "[          ] psql sent " << psql.size() << " statements, this layer "
-              << ours.size() << "; equal up to the refused COPY FROM STDIN\n";
+    std::cout << "[          ] psql: " << psqlLogged.size() << " logged, " << psql.size()
+              << " statements; this layer: " << oursLogged.size() << " logged, " << ours.size()
+              << " statements; equal up to the refused COPY FROM STDIN\n";
 }
 
 TEST(PsqlStatementLogTest, TextsTheServerRefusesAreCutAsPsqlCutsThem)

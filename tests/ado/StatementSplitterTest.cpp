@@ -1,5 +1,5 @@
 // The statements of a PostgreSQL command text as psql cuts them: what is
-// sent for each (from its first kept token to before its ';'), the pieces
+// sent for each (from its first kept token to before its ';'), the spans
 // that tile the text, what the lexer tells of each statement, the setting of
 // standard_conforming_strings taken a line at a time, and which driver files
 // are given their batches one statement at a time.
@@ -19,9 +19,9 @@ struct Case
     std::vector<const char*> statements;
 };
 
-// The pieces follow each other over the whole text, each holding its
+// The spans follow each other over the whole text, each holding its
 // statement's text.
-void ExpectPiecesTileTheText(const QString& text, const std::vector<PgStatement>& statements)
+void ExpectSpansTileTheText(const QString& text, const std::vector<PgStatement>& statements)
 {
     qsizetype at = 0;
     for (const PgStatement& statement : statements)
@@ -42,7 +42,7 @@ std::vector<QString> Sent(const QString& text, bool standardStrings)
 {
     const std::vector<PgStatement> statements =
         ADODB::detail::SplitStatements(text, standardStrings);
-    ExpectPiecesTileTheText(text, statements);
+    ExpectSpansTileTheText(text, statements);
     std::vector<QString> sent;
     for (const PgStatement& statement : statements)
         sent.push_back(ADODB::detail::StatementText(text, statement));
@@ -239,12 +239,12 @@ TEST(StatementSplitterTest, TheDataOfACopyFromStdinBelongsToItsStatement)
                                         "COPY t FROM stdin;\n"
                                         "unended; SELECT 2\n");
     const std::vector<PgStatement> statements = ADODB::detail::SplitStatements(text);
-    ExpectPiecesTileTheText(text, statements);
+    ExpectSpansTileTheText(text, statements);
     struct Expected
     {
         const char* text;
         bool clientCopy;
-        const char* pieceEnd; // what the piece ends with
+        const char* spanEnd; // what the span ends with
     };
     const Expected expected[] = {
         {"COPY t FROM stdin", true, "\\.\n"},
@@ -260,7 +260,7 @@ TEST(StatementSplitterTest, TheDataOfACopyFromStdinBelongsToItsStatement)
         EXPECT_EQ(ADODB::detail::StatementText(text, statements[i]),
                   QString::fromUtf8(expected[i].text));
         EXPECT_EQ(statements[i].clientCopy, expected[i].clientCopy);
-        EXPECT_TRUE(text.left(statements[i].end).endsWith(QString::fromUtf8(expected[i].pieceEnd)));
+        EXPECT_TRUE(text.left(statements[i].end).endsWith(QString::fromUtf8(expected[i].spanEnd)));
     }
 }
 

@@ -262,7 +262,7 @@ void Statement::Free()
 void RaiseStatementError(ConnectionCore& core, const Statement& statement, HRESULT hr)
 {
     std::vector<DiagnosticRecord> records = ReadDiagnostics(SQL_HANDLE_STMT, statement.Handle());
-    EndDriverTransactionAfterFailure(core);
+    EndDriverTransactionAfterFailure(core, records);
     if (statement.Cancelled() || IsCancelState(records))
     {
         if (records.empty())

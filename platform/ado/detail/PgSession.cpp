@@ -3,6 +3,8 @@
 #include "platform/ado/detail/FetchTypes.h"
 #include "platform/ado/detail/OdbcConnection.h"
 
+#include <algorithm>
+
 namespace ADODB::detail
 {
 namespace
@@ -71,8 +73,24 @@ bool StandardConformingStrings(SQLHDBC dbc)
     return markers != 0;
 }
 
-void EndDriverTransactionAfterFailure(ConnectionCore& core)
+void EndDriverTransactionAfterFailure(ConnectionCore& core,
+                                      const std::vector<DiagnosticRecord>& records)
 {
+    // Only an error of the server aborts the transaction. The driver's own
+    // refusals (nothing sent) and the layer's cancel between two blocks
+    // leave it, and its cursor, intact for the recordset to close; a commit
+    // there would have the server compute the rest of the cursor's rows.
+    const bool serverError = std::any_of(records.begin(), records.end(),
+                                         [](const DiagnosticRecord& record)
+                                         {
+                                             return record.sqlState.size() == 5 &&
+                                                    !record.sqlState.startsWith(u"01") &&
+                                                    !record.sqlState.startsWith(u"07") &&
+                                                    !record.sqlState.startsWith(u"HY") &&
+                                                    !record.sqlState.startsWith(u"IM");
+                                         });
+    if (!serverError)
+        return;
     std::lock_guard lock(core.lock);
     if (!core.pg.active || !core.dbc || core.transactionLevel > 0 || core.pg.transactionBlock)
         return;

@@ -13,12 +13,12 @@
 // that a large result never sits whole in memory; a statement the cursor
 // would change or refuse (data-modifying WITH, SELECT INTO, locking clauses,
 // anything but a query) is run without it, decided per statement. Under
-// autocommit the driver opens a transaction for its cursor; when the
-// statement or a fetch of it fails it would leave that transaction open
-// (the connection runs with psql's rollback rule, see Connection.cpp, where
-// the driver rolls nothing back itself), so the layer ends it, and only
-// when no transaction block of the user's is open: the user's stays aborted
-// until the user ends it, as in psql.
+// autocommit the driver opens a transaction for its cursor; when the server
+// fails the statement or a fetch of it the driver would leave that
+// transaction open and aborted (the connection runs with psql's rollback
+// rule, see Connection.cpp, where the driver rolls nothing back itself), so
+// the layer ends it, and only when no transaction block of the user's is
+// open: the user's stays aborted until the user ends it, as in psql.
 //
 // Statements the driver cannot run are refused before anything is sent:
 // COPY FROM STDIN and COPY TO STDOUT (the driver cannot carry client COPY
@@ -27,7 +27,7 @@
 // instead.
 //
 // Threads: the owner of a recordset; the connection's lock is taken for the
-// connection handle and the session state. Raise* and Failed throw
+// connection handle and the session state. Prepare and Failed throw
 // _com_error.
 #pragma once
 
@@ -37,6 +37,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace ADODB::detail
 {
@@ -62,11 +63,12 @@ PgSessionState StartPgSession(SQLHDBC dbc);
 // tell); sends nothing to the server.
 bool StandardConformingStrings(SQLHDBC dbc);
 
-// After a statement or a fetch failed: ends the transaction psqlODBC opened
-// for its cursor under autocommit, unless a transaction block of the user's
-// (or ADO's own, BeginTrans) is open. Without such a transaction it sends
-// nothing.
-void EndDriverTransactionAfterFailure(ConnectionCore& core);
+// After a statement or a fetch failed with the records: where the server
+// reported an error, ends the transaction psqlODBC opened for its cursor
+// under autocommit, unless a transaction block of the user's (or ADO's own,
+// BeginTrans) is open. Without such a transaction it sends nothing.
+void EndDriverTransactionAfterFailure(ConnectionCore& core,
+                                      const std::vector<DiagnosticRecord>& records);
 
 // The statements of one text, run one after another on a psqlODBC
 // connection.

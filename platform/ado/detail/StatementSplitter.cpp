@@ -442,7 +442,7 @@ bool PgStatementLexer::Next(bool standardStrings, PgStatement& statement)
     s.n = m_text.size();
     s.pos = m_pos;
     s.Reset();
-    const qsizetype pieceBegin = m_pos;
+    const qsizetype spanBegin = m_pos;
     // psql takes the setting anew for each line; a line end inside a token
     // counts as well (the token is lexed by then).
     auto adoptAfter = [&](qsizetype from)
@@ -546,7 +546,7 @@ bool PgStatementLexer::Next(bool standardStrings, PgStatement& statement)
             if (!s.content)
             {
                 // An empty statement: nothing to run; its text joins the
-                // piece of the next.
+                // span of the next.
                 s.Reset();
                 continue;
             }
@@ -579,7 +579,7 @@ bool PgStatementLexer::Next(bool standardStrings, PgStatement& statement)
         return false;
 
     statement = PgStatement();
-    statement.begin = pieceBegin;
+    statement.begin = spanBegin;
     statement.end = m_pos;
     statement.textBegin = s.textBegin;
     statement.textEnd = s.textEnd;

@@ -37,11 +37,11 @@ namespace ADODB::detail
 // One statement of a text, as positions in it.
 struct PgStatement
 {
-    // The piece of the text the statement owns: from the end of the piece
+    // The span of the text the statement owns: from the end of the span
     // before (white space, comments and empty statements before it are its
     // own) to past its ';', the data block of a COPY FROM STDIN included.
-    // The pieces of a text follow each other without gap or overlap; white
-    // space and comments after the last statement belong to the last piece.
+    // The spans of a text follow each other without gap or overlap; white
+    // space and comments after the last statement belong to the last span.
     qsizetype begin = 0;
     qsizetype end = 0;
     // What psql sends but its ';': from the first token that is not white
@@ -99,7 +99,7 @@ private:
 };
 
 // Every statement of the text, lexed with one setting throughout; the last
-// piece is extended over white space and comments after it.
+// span is extended over white space and comments after it.
 std::vector<PgStatement> SplitStatements(const QString& text, bool standardStrings = true);
 
 // The text to send for a statement: its text, with a line feed after a
