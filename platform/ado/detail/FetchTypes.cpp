@@ -38,15 +38,20 @@ FetchPlan DescribeColumn(const OdbcColumnDescription& d, RowsetColumn& column)
     return plan;
 }
 
-bool NarrowTextIsUtf8(const QString& driverFile, bool codesetIsUtf8)
+bool IsSqlite3Driver(const QString& driverFile)
 {
     // The SQLite driver names itself "sqlite3odbc.so" while its file is
     // installed as "libsqlite3odbc.so".
     const QString name = driverFile.section(u'/', -1);
-    if (name.startsWith(QLatin1String("sqlite3odbc")) ||
-        name.startsWith(QLatin1String("libsqlite3odbc")))
+    return name.startsWith(QLatin1String("sqlite3odbc")) ||
+           name.startsWith(QLatin1String("libsqlite3odbc"));
+}
+
+bool NarrowTextIsUtf8(const QString& driverFile, bool codesetIsUtf8)
+{
+    if (IsSqlite3Driver(driverFile))
         return true;
-    return codesetIsUtf8 && name.startsWith(QLatin1String("psqlodbcw"));
+    return codesetIsUtf8 && driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbcw"));
 }
 
 bool RunsStatementsOneByOne(const QString& driverFile)
@@ -67,6 +72,7 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
         traits.narrowTextIsUtf8 =
             NarrowTextIsUtf8(driverFile, codeset && qstrcmp(codeset, "UTF-8") == 0);
         traits.statementsOneByOne = RunsStatementsOneByOne(driverFile);
+        traits.namesAreNarrowUtf8 = IsSqlite3Driver(driverFile);
     }
     SQLUINTEGER extensions = 0;
     if (Succeeded(

@@ -73,6 +73,11 @@ struct DriverFetchTraits
     // the results before a failing statement (psqlODBC); such a text is
     // run one statement at a time (StatementSplitter.h).
     bool statementsOneByOne = false;
+    // The driver manager reaches the driver through its narrow calls and
+    // passes a character beyond the BMP in a column's name on to the wide
+    // call as single bytes (SQLite's): names are read through the narrow
+    // call, as the driver's own UTF-8.
+    bool namesAreNarrowUtf8 = false;
 };
 
 // Asks the connection's driver. Call with the connection's lock held.
@@ -83,6 +88,9 @@ bool NarrowTextIsUtf8(const QString& driverFile, bool codesetIsUtf8);
 // Whether the driver file (SQL_DRIVER_NAME) is one whose batches are run
 // one statement at a time.
 bool RunsStatementsOneByOne(const QString& driverFile);
+// Whether the driver file (SQL_DRIVER_NAME) is libsqliteodbc's SQLite 3
+// driver.
+bool IsSqlite3Driver(const QString& driverFile);
 
 // Dates, times and timestamps: fetched as the driver's text, which holds
 // what the ODBC structures lose (psqlODBC garbles years past 9999 in them,
