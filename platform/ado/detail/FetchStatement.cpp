@@ -237,6 +237,11 @@ void HexText(const unsigned char* data, SQLLEN length, QString& text)
 // SQLGetData's first buffer; it grows to a value's announced length.
 constexpr std::size_t kWholeBufferBytes = 65536;
 
+// The bound bytes of a number fetched as its text: room for any integer or
+// real as SQLite writes it ("-9223372036854775808", "-1.23456789012345e-308")
+// and its terminator, so only a text in a number column is read again.
+constexpr SQLLEN kStoredNumberBytes = 32;
+
 // The most characters a column's name is read with (SQLDescribeCol's
 // buffer size is a SQLSMALLINT).
 constexpr std::size_t kLongestName = 32767;
@@ -381,11 +386,16 @@ void StatementCursor::Describe()
         const FetchPlan plan = DescribeColumn(d, column);
         Binding& binding = m_bindings[i];
         binding.sqlType = d.sqlType;
-        binding.cType = plan.cType == SQL_C_WCHAR && m_statement->Traits().narrowTextIsUtf8
+        binding.typedByValue =
+            m_statement->Traits().typesEachValue && IsStoredNumberType(column.type);
+        binding.cType = binding.typedByValue || (plan.cType == SQL_C_WCHAR &&
+                                                 m_statement->Traits().narrowTextIsUtf8)
                             ? static_cast<SQLSMALLINT>(SQL_C_CHAR)
                             : plan.cType;
         binding.elementBytes = BoundElementBytes(
             binding.cType, ElementBytes(binding.cType, column, d.columnSize), plan.isLong);
+        if (binding.typedByValue)
+            binding.elementBytes = std::max(binding.elementBytes, kStoredNumberBytes);
         if (IsText(binding.cType) || binding.cType == SQL_C_BINARY)
             mayOverflow = true;
     }
@@ -572,6 +582,8 @@ _variant_t StatementCursor::ReadWhole(std::size_t column)
         }
         if (!text)
             return MakeByteArrayVariant(bytes);
+        if (binding.typedByValue)
+            return StoredValue(m_columns[column].type, ReadStoredText(bytes), bytes);
         return TextValue(m_columns[column],
                          DecodeText(binding.cType,
                                     reinterpret_cast<const unsigned char*>(bytes.constData()),
@@ -594,6 +606,11 @@ _variant_t StatementCursor::BoundValue(std::size_t column, std::size_t row) cons
         return _variant_t::Null();
     const unsigned char* data =
         binding.buffer.data() + static_cast<std::size_t>(binding.elementBytes) * row;
+    if (binding.typedByValue)
+    {
+        const QByteArrayView text(reinterpret_cast<const char*>(data), indicator);
+        return StoredValue(m_columns[column].type, ReadStoredText(text), text);
+    }
     if (IsText(binding.cType))
         return TextValue(m_columns[column], DecodeText(binding.cType, data, indicator));
     if (binding.cType == SQL_C_BINARY)
@@ -674,6 +691,23 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
     // one or any other string on the way.
     const unsigned char* data =
         binding.buffer.data() + static_cast<std::size_t>(binding.elementBytes) * m_rowInBlock;
+    if (binding.typedByValue)
+    {
+        // An integer's text is the stored text itself; any other value's is
+        // made from its VARIANT, which holds no text but for text or bytes.
+        const QByteArrayView bytes(reinterpret_cast<const char*>(data), indicator);
+        const StoredText stored = ReadStoredText(bytes);
+        if (StoredTextIsValueText(description.type, stored))
+        {
+            text.resize(bytes.size());
+            QChar* out = text.data();
+            for (const char c : bytes)
+                *out++ = QLatin1Char(c);
+        }
+        else if (!TryValueToText(StoredValue(description.type, stored, bytes), text))
+            text.resize(0);
+        return;
+    }
     if (binding.cType == SQL_C_CHAR)
     {
         // UTF-8 never needs more UTF-16 units than it has bytes.
@@ -710,9 +744,11 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
 
 bool StatementCursor::ValueUtf8(std::size_t column, QByteArrayView& bytes)
 {
-    // Only text bound narrow is held as UTF-8; other columns answer at once
-    // (ValueText then raises what there is to raise).
-    if (column < m_bindings.size() && m_bindings[column].cType != SQL_C_CHAR)
+    // Only text bound narrow is held as UTF-8 (numbers fetched as text are
+    // shown as their values); other columns answer at once (ValueText then
+    // raises what there is to raise).
+    if (column < m_bindings.size() &&
+        (m_bindings[column].cType != SQL_C_CHAR || m_bindings[column].typedByValue))
         return false;
     RequireValue(column);
     const Binding& binding = m_bindings[column];
