@@ -51,7 +51,8 @@ QString TimestampShown(QString text)
 
 // The grid's text of the client's field in a column: NULL blank, bytes as
 // their UTF-8 text unless a zero byte (or NULL) makes them "<Binary/Raw>",
-// the SQLite driver's doubles with 15 significant digits.
+// SQLite's reals with 15 significant digits (a NUMERIC column keeps a
+// number that is a whole one as an integer, shown as it is).
 QString CellText(SqlDialect dialect, int column, const std::optional<QString>& field)
 {
     switch (column)
@@ -64,7 +65,8 @@ QString CellText(SqlDialect dialect, int column, const std::optional<QString>& f
         return QString::fromUtf8(bytes);
     }
     case 3:
-        if (field && dialect == SqlDialect::Sqlite)
+        if (field && dialect == SqlDialect::Sqlite &&
+            (field->contains(u'.') || field->contains(u'e')))
             return QString::number(field->toDouble(), 'G', 15);
         return field.value_or(QString());
     case 4:

@@ -237,6 +237,77 @@ void HexText(const unsigned char* data, SQLLEN length, QString& text)
 // SQLGetData's first buffer; it grows to a value's announced length.
 constexpr std::size_t kWholeBufferBytes = 65536;
 
+// The bound bytes of a number fetched as its text: room for any integer or
+// real as SQLite writes it ("-9223372036854775808", "-1.23456789012345e-308")
+// and its terminator, so only a text in a number column is read again.
+constexpr SQLLEN kStoredNumberBytes = 32;
+
+// The most characters a column's name is read with (SQLDescribeCol's
+// buffer size is a SQLSMALLINT).
+constexpr std::size_t kLongestName = 32767;
+
+// Reads a name with describe(buffer, size, length) into buffer, made larger
+// while the length fills it (the name may have been cut short), and answers
+// the name's characters: up to its terminator, never past it. The driver
+// manager reports the length of a narrow driver's name (SQLite's) in bytes
+// of UTF-8 however it hands the name over, which is more than the name's
+// UTF-16 units when it holds non-ASCII characters.
+template <typename Char, typename Describe>
+bool ReadName(std::vector<Char>& buffer, Describe describe, qsizetype& length)
+{
+    SQLSMALLINT reported = 0;
+    for (;;)
+    {
+        if (!describe(buffer.data(), static_cast<SQLSMALLINT>(buffer.size()), reported))
+            return false;
+        if (reported < static_cast<SQLSMALLINT>(buffer.size() - 1) || buffer.size() >= kLongestName)
+            break;
+        buffer.resize(std::min(buffer.size() * 4, kLongestName));
+    }
+    const auto limit =
+        std::clamp<qsizetype>(reported, 0, static_cast<qsizetype>(buffer.size()) - 1);
+    length = std::find(buffer.begin(), buffer.begin() + limit, Char(0)) - buffer.begin();
+    return true;
+}
+
+// Describes a result column: its SQL type and sizes into d, its name into
+// name. With narrowNames the name is read through the narrow call, as the
+// driver's own UTF-8: the driver manager passes a character beyond the BMP
+// in a narrow driver's name on to the wide call as single bytes. Answers
+// false when the driver fails.
+bool DescribeResultColumn(SQLHSTMT stmt, SQLUSMALLINT number, bool narrowNames,
+                          OdbcColumnDescription& d, QString& name)
+{
+    qsizetype length = 0;
+    if (narrowNames)
+    {
+        std::vector<SQLCHAR> buffer(256);
+        if (!ReadName(
+                buffer,
+                [&](SQLCHAR* data, SQLSMALLINT size, SQLSMALLINT& reported)
+                {
+                    return Succeeded(SQLDescribeCol(stmt, number, data, size, &reported, &d.sqlType,
+                                                    &d.columnSize, &d.decimalDigits, &d.nullable));
+                },
+                length))
+            return false;
+        name = QString::fromUtf8(reinterpret_cast<const char*>(buffer.data()), length);
+        return true;
+    }
+    std::vector<SQLWCHAR> buffer(256);
+    if (!ReadName(
+            buffer,
+            [&](SQLWCHAR* data, SQLSMALLINT size, SQLSMALLINT& reported)
+            {
+                return Succeeded(SQLDescribeColW(stmt, number, data, size, &reported, &d.sqlType,
+                                                 &d.columnSize, &d.decimalDigits, &d.nullable));
+            },
+            length))
+        return false;
+    name = FromSqlWChar(buffer.data(), length);
+    return true;
+}
+
 } // namespace
 
 FetchTally& ThreadFetchTally()
@@ -302,29 +373,30 @@ void StatementCursor::Describe()
         RaiseStatementError(*m_core, *m_statement, E_FAIL);
     m_columns.resize(static_cast<std::size_t>(count));
     m_bindings.resize(static_cast<std::size_t>(count));
-    std::vector<SQLWCHAR> name(256);
     bool mayOverflow = false;
     for (SQLUSMALLINT i = 0; i < static_cast<SQLUSMALLINT>(count); ++i)
     {
         OdbcColumnDescription d;
-        SQLSMALLINT nameLength = 0;
-        if (!Succeeded(SQLDescribeColW(stmt, i + 1, name.data(),
-                                       static_cast<SQLSMALLINT>(name.size()), &nameLength,
-                                       &d.sqlType, &d.columnSize, &d.decimalDigits, &d.nullable)))
+        RowsetColumn& column = m_columns[i];
+        if (!DescribeResultColumn(stmt, i + 1, m_statement->Traits().namesAreNarrowUtf8, d,
+                                  column.name))
             RaiseStatementError(*m_core, *m_statement, E_FAIL);
         SQLLEN unsignedFlag = SQL_FALSE;
         SQLColAttributeW(stmt, i + 1, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &unsignedFlag);
         d.isUnsigned = unsignedFlag == SQL_TRUE;
-        RowsetColumn& column = m_columns[i];
-        column.name = FromSqlWChar(name.data(), std::min<qsizetype>(nameLength, 255));
         const FetchPlan plan = DescribeColumn(d, column);
         Binding& binding = m_bindings[i];
         binding.sqlType = d.sqlType;
-        binding.cType = plan.cType == SQL_C_WCHAR && m_statement->Traits().narrowTextIsUtf8
+        binding.typedByValue =
+            m_statement->Traits().typesEachValue && IsStoredNumberType(column.type);
+        binding.cType = binding.typedByValue || (plan.cType == SQL_C_WCHAR &&
+                                                 m_statement->Traits().narrowTextIsUtf8)
                             ? static_cast<SQLSMALLINT>(SQL_C_CHAR)
                             : plan.cType;
         binding.elementBytes = BoundElementBytes(
             binding.cType, ElementBytes(binding.cType, column, d.columnSize), plan.isLong);
+        if (binding.typedByValue)
+            binding.elementBytes = std::max(binding.elementBytes, kStoredNumberBytes);
         if (IsText(binding.cType) || binding.cType == SQL_C_BINARY)
             mayOverflow = true;
     }
@@ -511,6 +583,8 @@ _variant_t StatementCursor::ReadWhole(std::size_t column)
         }
         if (!text)
             return MakeByteArrayVariant(bytes);
+        if (binding.typedByValue)
+            return StoredValue(m_columns[column].type, ReadStoredText(bytes), bytes);
         return TextValue(m_columns[column],
                          DecodeText(binding.cType,
                                     reinterpret_cast<const unsigned char*>(bytes.constData()),
@@ -533,6 +607,11 @@ _variant_t StatementCursor::BoundValue(std::size_t column, std::size_t row) cons
         return _variant_t::Null();
     const unsigned char* data =
         binding.buffer.data() + static_cast<std::size_t>(binding.elementBytes) * row;
+    if (binding.typedByValue)
+    {
+        const QByteArrayView text(reinterpret_cast<const char*>(data), indicator);
+        return StoredValue(m_columns[column].type, ReadStoredText(text), text);
+    }
     if (IsText(binding.cType))
         return TextValue(m_columns[column], DecodeText(binding.cType, data, indicator));
     if (binding.cType == SQL_C_BINARY)
@@ -613,6 +692,23 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
     // one or any other string on the way.
     const unsigned char* data =
         binding.buffer.data() + static_cast<std::size_t>(binding.elementBytes) * m_rowInBlock;
+    if (binding.typedByValue)
+    {
+        // An integer's text is the stored text itself; any other value's is
+        // made from its VARIANT, which holds no text but for text or bytes.
+        const QByteArrayView bytes(reinterpret_cast<const char*>(data), indicator);
+        const StoredText stored = ReadStoredText(bytes);
+        if (StoredTextIsValueText(description.type, stored))
+        {
+            text.resize(bytes.size());
+            QChar* out = text.data();
+            for (const char c : bytes)
+                *out++ = QLatin1Char(c);
+        }
+        else if (!TryValueToText(StoredValue(description.type, stored, bytes), text))
+            text.resize(0);
+        return;
+    }
     if (binding.cType == SQL_C_CHAR)
     {
         // UTF-8 never needs more UTF-16 units than it has bytes.
@@ -649,9 +745,11 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
 
 bool StatementCursor::ValueUtf8(std::size_t column, QByteArrayView& bytes)
 {
-    // Only text bound narrow is held as UTF-8; other columns answer at once
-    // (ValueText then raises what there is to raise).
-    if (column < m_bindings.size() && m_bindings[column].cType != SQL_C_CHAR)
+    // Only text bound narrow is held as UTF-8 (numbers fetched as text are
+    // shown as their values); other columns answer at once (ValueText then
+    // raises what there is to raise).
+    if (column < m_bindings.size() &&
+        (m_bindings[column].cType != SQL_C_CHAR || m_bindings[column].typedByValue))
         return false;
     RequireValue(column);
     const Binding& binding = m_bindings[column];

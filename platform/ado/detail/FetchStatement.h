@@ -15,7 +15,9 @@
 // results with text or binary columns are fetched one row per block; where it
 // cannot read a bound column at all, every value is read whole a row at a
 // time. Text is fetched as UTF-8 where the statement says the driver hands it
-// over unconverted, else as UTF-16. ValueText renders a bound value straight
+// over unconverted, else as UTF-16. Where the driver types each value
+// (SQLite), number and boolean columns are fetched as each value's text and
+// every value typed from it. ValueText renders a bound value straight
 // from the row arrays. Raises _com_error and fills the connection's Errors on
 // driver failures.
 #pragma once
@@ -102,6 +104,8 @@ private:
     {
         SQLSMALLINT sqlType = 0;
         SQLSMALLINT cType = 0;
+        // Fetched as text and each value typed from it (StoredValue).
+        bool typedByValue = false;
         SQLLEN elementBytes = 0;
         std::vector<unsigned char> buffer;
         std::vector<SQLLEN> indicators;

@@ -3,10 +3,15 @@
 #include "platform/ado/AdoEnums.h"
 #include "platform/ado/TypeMapping.h"
 #include "platform/ado/ValueText.h"
+#include "platform/ado/VariantBytes.h"
 
 #include <QDate>
 
 #include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 #include <langinfo.h>
 
@@ -38,15 +43,20 @@ FetchPlan DescribeColumn(const OdbcColumnDescription& d, RowsetColumn& column)
     return plan;
 }
 
-bool NarrowTextIsUtf8(const QString& driverFile, bool codesetIsUtf8)
+bool IsSqlite3Driver(const QString& driverFile)
 {
     // The SQLite driver names itself "sqlite3odbc.so" while its file is
     // installed as "libsqlite3odbc.so".
     const QString name = driverFile.section(u'/', -1);
-    if (name.startsWith(QLatin1String("sqlite3odbc")) ||
-        name.startsWith(QLatin1String("libsqlite3odbc")))
+    return name.startsWith(QLatin1String("sqlite3odbc")) ||
+           name.startsWith(QLatin1String("libsqlite3odbc"));
+}
+
+bool NarrowTextIsUtf8(const QString& driverFile, bool codesetIsUtf8)
+{
+    if (IsSqlite3Driver(driverFile))
         return true;
-    return codesetIsUtf8 && name.startsWith(QLatin1String("psqlodbcw"));
+    return codesetIsUtf8 && driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbcw"));
 }
 
 bool RunsStatementsOneByOne(const QString& driverFile)
@@ -67,6 +77,8 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
         traits.narrowTextIsUtf8 =
             NarrowTextIsUtf8(driverFile, codeset && qstrcmp(codeset, "UTF-8") == 0);
         traits.statementsOneByOne = RunsStatementsOneByOne(driverFile);
+        traits.typesEachValue = IsSqlite3Driver(driverFile);
+        traits.namesAreNarrowUtf8 = IsSqlite3Driver(driverFile);
     }
     SQLUINTEGER extensions = 0;
     if (Succeeded(
@@ -344,6 +356,251 @@ void DecimalTextFromDriverText(QString& text)
     DECIMAL value;
     if (DecimalFromText(text, value))
         TryValueToText(_variant_t(value), text);
+}
+
+namespace
+{
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsUpperHexDigit(char c)
+{
+    return IsDigit(c) || (c >= 'A' && c <= 'F');
+}
+
+// "-"? then "0" or a digit 1-9 and more digits, within 64 bits.
+bool ReadIntegerText(QByteArrayView text, long long& value)
+{
+    const bool negative = !text.isEmpty() && text.front() == '-';
+    const QByteArrayView digits = text.sliced(negative ? 1 : 0);
+    if (digits.isEmpty() || digits.size() > 19 || (digits.front() == '0' && digits.size() > 1))
+        return false;
+    unsigned long long magnitude = 0;
+    for (const char c : digits)
+    {
+        if (!IsDigit(c))
+            return false;
+        magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+    }
+    const unsigned long long limit =
+        static_cast<unsigned long long>(std::numeric_limits<long long>::max()) + (negative ? 1 : 0);
+    if (magnitude > limit || (negative && magnitude == 0))
+        return false;
+    value = negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+// A real exactly as SQLite writes one with "%!.15g": at most 15
+// significant digits, a point with at least one digit after it and no
+// trailing zero but a lone one ("100.0"), exponent form (two or three
+// digits, with a sign) for exponents below -4 or from 15 on, and "Inf".
+// Any such text names the one double whose text it is, so the double
+// shows the same number; a text of any other shape is a text.
+bool ReadRealText(QByteArrayView text, double& value)
+{
+    const bool negative = !text.isEmpty() && text.front() == '-';
+    const QByteArrayView body = text.sliced(negative ? 1 : 0);
+    if (body == "Inf")
+    {
+        value = negative ? -std::numeric_limits<double>::infinity()
+                         : std::numeric_limits<double>::infinity();
+        return true;
+    }
+    qsizetype pos = 0;
+    while (pos < body.size() && IsDigit(body[pos]))
+        ++pos;
+    const qsizetype integerDigits = pos;
+    if (integerDigits == 0 || (integerDigits > 1 && body.front() == '0') || pos == body.size() ||
+        body[pos] != '.')
+        return false;
+    const qsizetype fractionStart = ++pos;
+    while (pos < body.size() && IsDigit(body[pos]))
+        ++pos;
+    const qsizetype fractionDigits = pos - fractionStart;
+    if (fractionDigits == 0 || (fractionDigits > 1 && body[pos - 1] == '0'))
+        return false;
+    const bool fractionIsZero = fractionDigits == 1 && body[fractionStart] == '0';
+    const bool integerIsZero = body.front() == '0';
+    int significant = 0;
+    if (pos < body.size())
+    {
+        // d.ddde+XX
+        if (integerDigits != 1 || integerIsZero || body[pos] != 'e' || pos + 1 >= body.size() ||
+            (body[pos + 1] != '+' && body[pos + 1] != '-'))
+            return false;
+        const QByteArrayView exponentDigits = body.sliced(pos + 2);
+        if (exponentDigits.size() < 2 || exponentDigits.size() > 3 ||
+            (exponentDigits.size() == 3 && exponentDigits.front() == '0'))
+            return false;
+        int exponent = 0;
+        for (const char c : exponentDigits)
+        {
+            if (!IsDigit(c))
+                return false;
+            exponent = exponent * 10 + (c - '0');
+        }
+        if (body[pos + 1] == '-')
+            exponent = -exponent;
+        if (exponent >= -4 && exponent < 15)
+            return false;
+        significant = 1 + (fractionIsZero ? 0 : static_cast<int>(fractionDigits));
+    }
+    else if (!integerIsZero)
+    {
+        if (integerDigits > 15)
+            return false;
+        significant = static_cast<int>(integerDigits) + (fractionIsZero ? 0 : int(fractionDigits));
+    }
+    else if (!fractionIsZero)
+    {
+        // 0.000ddd: at most three zeros before the first digit.
+        qsizetype zeros = 0;
+        while (body[fractionStart + zeros] == '0')
+            ++zeros;
+        if (zeros > 3)
+            return false;
+        significant = static_cast<int>(fractionDigits - zeros);
+    }
+    if (significant > 15)
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // Beyond the normal range fewer digits are exact; such a text stays one.
+    return error == std::errc() && end == text.data() + text.size() &&
+           (value == 0 || std::fabs(value) >= DBL_MIN);
+}
+
+bool IsBlobText(QByteArrayView text)
+{
+    if (text.size() < 3 || text.size() % 2 == 0 || text[0] != 'X' || text[1] != '\'' ||
+        text.back() != '\'')
+        return false;
+    for (qsizetype i = 2; i + 1 < text.size(); ++i)
+        if (!IsUpperHexDigit(text[i]))
+            return false;
+    return true;
+}
+
+int HexValue(char c)
+{
+    return IsDigit(c) ? c - '0' : c - 'A' + 10;
+}
+
+_variant_t IntegerValue(DataTypeEnum type, long long v)
+{
+    const auto within = [v](long long low, long long high) { return v >= low && v <= high; };
+    switch (type)
+    {
+    case adTinyInt:
+        if (within(-128, 127))
+        {
+            _variant_t value;
+            value.vt = VT_I1;
+            value.cVal = static_cast<CHAR>(v);
+            return value;
+        }
+        break;
+    case adUnsignedTinyInt:
+        if (within(0, 255))
+            return _variant_t(static_cast<BYTE>(v));
+        break;
+    case adSmallInt:
+        if (within(-32768, 32767))
+            return _variant_t(static_cast<SHORT>(v));
+        break;
+    case adUnsignedSmallInt:
+        if (within(0, 65535))
+            return _variant_t(static_cast<USHORT>(v));
+        break;
+    case adInteger:
+        if (within(std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()))
+            return _variant_t(static_cast<LONG>(v));
+        break;
+    case adUnsignedInt:
+        if (within(0, std::numeric_limits<ULONG>::max()))
+            return _variant_t(static_cast<ULONG>(v));
+        break;
+    case adUnsignedBigInt:
+        if (v >= 0)
+            return _variant_t(static_cast<unsigned long long>(v));
+        break;
+    default:
+        break;
+    }
+    return _variant_t(v);
+}
+
+} // namespace
+
+StoredText ReadStoredText(QByteArrayView text)
+{
+    StoredText stored;
+    if (ReadIntegerText(text, stored.integer))
+        stored.kind = StoredKind::integer;
+    else if (ReadRealText(text, stored.real))
+        stored.kind = StoredKind::real;
+    else if (IsBlobText(text))
+        stored.kind = StoredKind::blob;
+    return stored;
+}
+
+bool IsStoredNumberType(DataTypeEnum type)
+{
+    switch (type)
+    {
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adSmallInt:
+    case adUnsignedSmallInt:
+    case adInteger:
+    case adUnsignedInt:
+    case adBigInt:
+    case adUnsignedBigInt:
+    case adSingle:
+    case adDouble:
+    case adBoolean:
+        return true;
+    default:
+        return false;
+    }
+}
+
+_variant_t StoredValue(DataTypeEnum columnType, const StoredText& stored, QByteArrayView text)
+{
+    switch (stored.kind)
+    {
+    case StoredKind::integer:
+        if (columnType != adBoolean)
+            return IntegerValue(columnType, stored.integer);
+        if (stored.integer == 0 || stored.integer == 1)
+            return _variant_t(stored.integer == 1);
+        break;
+    case StoredKind::real:
+        if (columnType != adBoolean)
+            return _variant_t(stored.real);
+        break;
+    case StoredKind::blob:
+    {
+        // X'..': two digits a byte, held one byte a character.
+        QString bytes(text.size() / 2 - 1, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = QChar(HexValue(text[2 + 2 * i]) * 16 + HexValue(text[3 + 2 * i]));
+        _variant_t value;
+        value.vt = VT_UI1_ARRAY;
+        value.bstrVal = std::move(bytes);
+        return value;
+    }
+    case StoredKind::text:
+        break;
+    }
+    return _variant_t(Utf8ValueText(text));
+}
+
+bool StoredTextIsValueText(DataTypeEnum columnType, const StoredText& stored)
+{
+    return stored.kind == StoredKind::integer && columnType != adBoolean;
 }
 
 } // namespace ADODB::detail

@@ -73,6 +73,18 @@ struct DriverFetchTraits
     // the results before a failing statement (psqlODBC); such a text is
     // run one statement at a time (StatementSplitter.h).
     bool statementsOneByOne = false;
+    // The database keeps each value in a type of its own, whatever its
+    // column declares (SQLite), and the driver converts every value to the
+    // declared type, losing those of another (integers cut to 32 bits, text
+    // as NULL, any number but 0 as true). Number and boolean columns are
+    // then fetched as each value's own text and every value typed from it
+    // (StoredValue).
+    bool typesEachValue = false;
+    // The driver manager reaches the driver through its narrow calls and
+    // passes a character beyond the BMP in a column's name on to the wide
+    // call as single bytes (SQLite's): names are read through the narrow
+    // call, as the driver's own UTF-8.
+    bool namesAreNarrowUtf8 = false;
 };
 
 // Asks the connection's driver. Call with the connection's lock held.
@@ -83,6 +95,9 @@ bool NarrowTextIsUtf8(const QString& driverFile, bool codesetIsUtf8);
 // Whether the driver file (SQL_DRIVER_NAME) is one whose batches are run
 // one statement at a time.
 bool RunsStatementsOneByOne(const QString& driverFile);
+// Whether the driver file (SQL_DRIVER_NAME) is libsqliteodbc's SQLite 3
+// driver.
+bool IsSqlite3Driver(const QString& driverFile);
 
 // Dates, times and timestamps: fetched as the driver's text, which holds
 // what the ODBC structures lose (psqlODBC garbles years past 9999 in them,
@@ -109,5 +124,37 @@ bool DecimalFromText(const QString& text, DECIMAL& value);
 // The text an exact number's value shows, from the driver's text in place:
 // the DECIMAL's text, or the driver's text where DecimalFromText keeps it.
 void DecimalTextFromDriverText(QString& text);
+
+// A value of a database that types each value (DriverFetchTraits::
+// typesEachValue), read from the text its driver gives for it, which is
+// what sqlite3_column_text gives (a blob excepted).
+enum class StoredKind
+{
+    integer, // as SQLite writes an integer: "-12", never "+12", "012" or " 12"
+    real,    // as SQLite writes a real ("%!.15g"): "1.5", "100.0", "1.0e+20", "Inf"
+    blob,    // as the driver writes a blob: X'...' with upper-case hex digit pairs
+    text,    // anything else
+};
+struct StoredText
+{
+    StoredKind kind = StoredKind::text;
+    long long integer = 0;
+    double real = 0;
+};
+StoredText ReadStoredText(QByteArrayView text);
+
+// Whether a column of this type is fetched as each value's text where the
+// driver types each value: integers of every width, reals and booleans.
+bool IsStoredNumberType(DataTypeEnum type);
+
+// The VARIANT of such a value in a column of the given type: an integer
+// that fits the column's integer type is of that type, any other integer
+// VT_I8; a real VT_R8; a blob a byte array; any other value its text. In a
+// boolean column only 0 and 1 are booleans and every other value is its
+// text, as booleans are shown by the program as 1 or 0.
+_variant_t StoredValue(DataTypeEnum columnType, const StoredText& stored, QByteArrayView text);
+// Whether StoredValue gives a number whose text is the stored text itself
+// (ValueText can then copy it): an integer outside a boolean column.
+bool StoredTextIsValueText(DataTypeEnum columnType, const StoredText& stored);
 
 } // namespace ADODB::detail
