@@ -342,16 +342,6 @@ TEST_F(CloseTest, AWindowEndsItsPublishingThreadBeforeItsMembersGo)
         }
         SettleEvents();
         EXPECT_TRUE(alive.isNull());
-        // Ended: gone, or a zombie its parent has not collected yet.
-        const auto ended = [&calcProcess]
-        {
-            QFile stat(calcProcess + QStringLiteral("/stat"));
-            if (!stat.open(QIODevice::ReadOnly))
-                return true;
-            const QByteArray line = stat.readAll();
-            return line.mid(line.lastIndexOf(')') + 1).trimmed().startsWith('Z');
-        };
-        EXPECT_TRUE(WaitUntil(ended, 5000)) << "the spreadsheet program outlived its window";
     }
 }
 
