@@ -52,9 +52,11 @@ int Digits(const QString& text)
 // number (PostgreSQL) shows the client's text through ValueText and
 // through Value, and is a DECIMAL variant wherever the text is a number of
 // at most 28 digits, which one holds. The SQLite driver declares the column
-// a double: its value is the client's number exactly, shown the way a
-// double always is, with 15 significant digits ("1E+28" where sqlite3
-// prints "1.0e+28").
+// a double: its value is the client's number exactly, and a double SQLite
+// holds shows as sqlite3 shows it but for the ".0" sqlite3 writes after
+// whole digits ("1e+28" where sqlite3 prints "1.0e+28"). (SQLite keeps a
+// whole number of this column as an integer, which the driver hands as the
+// column's double: compared by value.)
 void CompareWithClient(const ADODB::ConnectionPtr& connection, const std::vector<CsvRow>& client,
                        ADODB::DataTypeEnum type)
 {
@@ -87,7 +89,12 @@ void CompareWithClient(const ADODB::ConnectionPtr& connection, const std::vector
             ASSERT_TRUE(ok) << text.toStdString();
             ASSERT_EQ(value.vt, VT_R8);
             EXPECT_EQ(value.dblVal, number);
-            text = QString::number(number, 'G', 15);
+            if (!text.contains(u'.'))
+                continue;
+            const qsizetype e = text.indexOf(u'e');
+            const qsizetype end = e < 0 ? text.size() : e;
+            if (end >= 2 && text.mid(end - 2, 2) == u".0")
+                text.remove(end - 2, 2);
         }
         else if (Digits(text) <= 28)
         {
