@@ -5,8 +5,12 @@
 #include <QDate>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
 
 namespace ADODB
 {
@@ -42,96 +46,146 @@ template <typename Integer> void IntegerText(Integer value, QString& text)
     AssignAscii(text, buffer, result.ptr);
 }
 
-// For a value whose rounded form shows it next to the tie between two
-// values of the digit count: true when its exact value lies below the tie,
-// false for the tie itself and above it.
-bool BelowTie(double value, int digits)
+// A finite real's decimal digits: value = digits * 10^(exponent - count + 1).
+struct RealDigits
 {
-    // A double's exact decimal expansion has at most 767 significant digits,
-    // so this precision prints it unrounded: "-d.ddd...e-308".
-    char exact[800];
-    std::to_chars(exact, exact + sizeof exact, value, std::chars_format::scientific, 780);
-    const char* const fraction = exact + (exact[0] == '-' ? 1 : 0) + 2;
-    // Next to the tie the digit after the count is a 5 (at or above it) or a
-    // 4 followed by nines (below it).
-    return fraction[digits - 1] < '5';
+    char digits[24];
+    int count = 0;
+    int exponent = 0; // of the first digit
+    bool negative = false;
+};
+
+// Reads to_chars' scientific text ("-d.ddde+XX"), dropping trailing zeros.
+void SplitScientific(const char* begin, const char* end, RealDigits& d)
+{
+    d.negative = *begin == '-';
+    const char* p = begin + (d.negative ? 1 : 0);
+    d.count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            d.digits[d.count++] = *p;
+    d.exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, d.exponent);
+    while (d.count > 1 && d.digits[d.count - 1] == '0')
+        --d.count;
 }
 
-// A floating-point value with the given number of significant digits, as
-// the VARIANT conversion shows it.
-void RealText(double value, int digits, QString& text)
+// The magnitude of a finite real as mantissa * 2^exponent, and whether the
+// gap to the next smaller magnitude is half the gap to the next larger one
+// (at a power of two).
+template <typename Real>
+void BinaryParts(Real value, std::uint64_t& mantissa, int& exponent, bool& narrowBelow)
+{
+    constexpr int kFractionBits = std::numeric_limits<Real>::digits - 1;
+    constexpr int kBias = std::numeric_limits<Real>::max_exponent - 1 + kFractionBits;
+    using Bits = std::conditional_t<sizeof(Real) == 8, std::uint64_t, std::uint32_t>;
+    const Bits bits = std::bit_cast<Bits>(value);
+    const auto exponentBits = static_cast<int>(
+        (bits >> kFractionBits) & ((Bits{1} << (sizeof(Real) * 8 - 1 - kFractionBits)) - 1));
+    const std::uint64_t fraction = bits & ((Bits{1} << kFractionBits) - 1);
+    mantissa = exponentBits == 0 ? fraction : fraction | (std::uint64_t{1} << kFractionBits);
+    exponent = (exponentBits == 0 ? 1 : exponentBits) - kBias;
+    narrowBelow = fraction == 0 && exponentBits > 1;
+}
+
+// Whether odd * 2^power equals the decimal digits exactly.
+bool DecimalEquals(const RealDigits& d, std::uint64_t odd, int power)
+{
+    std::uint64_t digits = 0;
+    for (int i = 0; i < d.count; ++i)
+        digits = digits * 10 + static_cast<std::uint64_t>(d.digits[i] - '0');
+    if (digits == 0)
+        return false;
+    // digits * 10^q = odd * 2^power: the powers of two and the rest agree.
+    const int q = d.exponent - d.count + 1;
+    const int twos = std::countr_zero(digits);
+    if (twos + q != power || q > 27 || q < -27)
+        return false;
+    unsigned __int128 left = digits >> twos;
+    unsigned __int128 right = odd;
+    for (int i = 0; i < (q < 0 ? -q : q); ++i)
+        (q < 0 ? right : left) *= 5;
+    return left == right;
+}
+
+// Whether the decimal lies exactly halfway between the value and one of
+// its neighbours: it reads back to the value (a tie goes to the even one)
+// but PostgreSQL never writes it, and writes a longer one instead.
+template <typename Real> bool OnRoundingBoundary(Real value, const RealDigits& d)
+{
+    std::uint64_t mantissa = 0;
+    int exponent = 0;
+    bool narrowBelow = false;
+    BinaryParts(value, mantissa, exponent, narrowBelow);
+    if (mantissa == 0)
+        return false;
+    return DecimalEquals(d, 2 * mantissa + 1, exponent - 1) ||
+           (narrowBelow ? DecimalEquals(d, 4 * mantissa - 1, exponent - 2)
+                        : DecimalEquals(d, 2 * mantissa - 1, exponent - 1));
+}
+
+// The shortest decimal digits of a finite real that read back to it, as
+// PostgreSQL chooses them (float8out, float4out): of the decimals strictly
+// between the value's neighbours, the shortest, and of those the nearest.
+template <typename Real> void ShortestDigits(Real value, RealDigits& d)
+{
+    char buffer[48];
+    // Without a precision to_chars gives the shortest that reads back,
+    // which may lie on a boundary that PostgreSQL leaves out.
+    const char* end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    SplitScientific(buffer, end, d);
+    if (!OnRoundingBoundary(value, d))
+        return;
+    for (int precision = d.count; precision < std::numeric_limits<Real>::max_digits10; ++precision)
+    {
+        end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
+                            precision)
+                  .ptr;
+        Real back = 0;
+        std::from_chars(buffer, end, back, std::chars_format::scientific);
+        RealDigits candidate;
+        SplitScientific(buffer, end, candidate);
+        if (back == value && !OnRoundingBoundary(value, candidate))
+        {
+            d = candidate;
+            return;
+        }
+    }
+}
+
+// The shortest text that reads back to the same value of its own type,
+// spelt as PostgreSQL writes float8 and float4: plain notation while the
+// decimal exponent is from -4 to below fixedLimit, otherwise "d.ddde+XX"
+// with at least two exponent digits. Zero keeps its sign ("-0").
+template <typename Real> void RealText(Real value, int fixedLimit, QString& text)
 {
     if (std::isnan(value))
     {
-        text = QStringLiteral("1.#QNAN");
+        text = QStringLiteral("NaN");
         return;
     }
     if (std::isinf(value))
     {
-        text = value < 0 ? QStringLiteral("-1.#INF") : QStringLiteral("1.#INF");
+        text = value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
         return;
     }
-    if (value == 0.0)
-    {
-        text = QStringLiteral("0");
-        return;
-    }
-
-    // Printed with four digits beyond the count, then rounded here: a tie
-    // is rounded away from zero, as the conversion has always done. Extra
-    // digits "5000" may also come from a value just below or above a tie,
-    // which is then looked at exactly.
-    constexpr int kExtra = 4;
-    char scientific[48];
-    const char* const sciEnd = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                             std::chars_format::scientific, digits - 1 + kExtra)
-                                   .ptr;
-    const bool negative = scientific[0] == '-';
-    const char* mantissa = scientific + (negative ? 1 : 0);
-    const char* ePos = std::find(mantissa, sciEnd, 'e');
-    int exponent = 0;
-    std::from_chars(ePos + 1 + (ePos[1] == '+' ? 1 : 0), sciEnd, exponent);
-    char significant[32];
-    int count = 0;
-    for (const char* p = mantissa; p < ePos; ++p)
-        if (*p != '.')
-            significant[count++] = *p;
-    const char* const rest = significant + digits;
-    bool roundUp =
-        rest[0] > '5' ||
-        (rest[0] == '5' && std::any_of(rest + 1, rest + kExtra, [](char c) { return c != '0'; }));
-    if (rest[0] == '5' && !roundUp)
-        roundUp = !BelowTie(value, digits);
-    count = digits;
-    if (roundUp)
-    {
-        int i = count - 1;
-        while (i >= 0 && significant[i] == '9')
-            significant[i--] = '0';
-        if (i >= 0)
-            ++significant[i];
-        else
-        {
-            significant[0] = '1';
-            ++exponent;
-        }
-    }
-    while (count > 1 && significant[count - 1] == '0')
-        --count;
-
+    RealDigits d;
+    ShortestDigits(value, d);
+    const int exponent = d.exponent;
     char out[48];
     char* o = out;
-    if (negative)
+    if (d.negative)
         *o++ = '-';
-    if (exponent < -4 || exponent >= digits)
+    if (exponent < -4 || exponent >= fixedLimit)
     {
-        *o++ = significant[0];
-        if (count > 1)
+        *o++ = d.digits[0];
+        if (d.count > 1)
         {
             *o++ = '.';
-            o = std::copy(significant + 1, significant + count, o);
+            o = std::copy(d.digits + 1, d.digits + d.count, o);
         }
-        *o++ = 'E';
+        *o++ = 'e';
         *o++ = exponent < 0 ? '-' : '+';
         const int magnitude = std::abs(exponent);
         if (magnitude < 10)
@@ -143,16 +197,16 @@ void RealText(double value, int digits, QString& text)
         *o++ = '0';
         *o++ = '.';
         o = std::fill_n(o, -exponent - 1, '0');
-        o = std::copy(significant, significant + count, o);
+        o = std::copy(d.digits, d.digits + d.count, o);
     }
     else
     {
         for (int i = 0; i <= exponent; ++i)
-            *o++ = i < count ? significant[i] : '0';
-        if (count > exponent + 1)
+            *o++ = i < d.count ? d.digits[i] : '0';
+        if (d.count > exponent + 1)
         {
             *o++ = '.';
-            o = std::copy(significant + exponent + 1, significant + count, o);
+            o = std::copy(d.digits + exponent + 1, d.digits + d.count, o);
         }
     }
     AssignAscii(text, out, o);
@@ -222,18 +276,15 @@ char* Digits(char* out, int value, int width)
     return out + width;
 }
 
-// The calendar and clock parts of a date as text: the date alone when the
-// time is midnight, the time alone on day zero (1899-12-30) or for a time
-// value, as the Windows conversion leaves out the part that is zero. The
-// fraction (nanoseconds) shows at least milliseconds and every further digit
-// that is not a trailing zero.
-void PartsText(const DATEPARTS& p, bool timeOnly, QString& text)
+// The parts of a date as text: the date for DATEPARTS_DATE, the time for
+// DATEPARTS_TIME, both for DATEPARTS_TIMESTAMP whatever their values
+// (midnight and day zero included). The fraction (nanoseconds) shows with
+// as many digits as the parts say, else with its trailing zeros left out.
+void PartsText(const DATEPARTS& p, QString& text)
 {
-    const bool dayZero = timeOnly || (p.year == 1899 && p.month == 12 && p.day == 30);
-    const bool timeZero = p.hour == 0 && p.minute == 0 && p.second == 0 && p.fraction == 0;
     char buffer[48];
     char* o = buffer;
-    if (!dayZero)
+    if (p.kind != DATEPARTS_TIME)
     {
         int year = p.year;
         if (year < 0)
@@ -246,39 +297,47 @@ void PartsText(const DATEPARTS& p, bool timeOnly, QString& text)
         o = Digits(o, p.month, 2);
         *o++ = '-';
         o = Digits(o, p.day, 2);
-        if (!timeZero)
+        if (p.kind != DATEPARTS_DATE)
             *o++ = ' ';
     }
-    if (dayZero || !timeZero)
+    if (p.kind != DATEPARTS_DATE)
     {
         o = Digits(o, p.hour, 2);
         *o++ = ':';
         o = Digits(o, p.minute, 2);
         *o++ = ':';
         o = Digits(o, p.second, 2);
-        if (p.fraction != 0)
+        const int given = std::min<int>(p.fractionDigits, 9);
+        if (p.fraction != 0 || given > 0)
         {
             *o++ = '.';
             char* const fraction = o;
             o = Digits(o, static_cast<int>(p.fraction % 1000000000U), 9);
-            while (o - fraction > 3 && o[-1] == '0')
-                --o;
+            if (given > 0)
+                o = fraction + given;
+            else
+                while (o[-1] == '0')
+                    --o;
         }
     }
     AssignAscii(text, buffer, o);
 }
 
+// A date's text from the driver's parts when it has them. An automation
+// date without them shows as the Windows conversion shows it: the date
+// alone at midnight, the time alone on day zero (1899-12-30), milliseconds
+// as ".fff" when they are not zero.
 bool DateText(const VARIANT& value, QString& text)
 {
     if (value.dateParts.kind != DATEPARTS_NONE)
     {
-        PartsText(value.dateParts, value.dateParts.kind == DATEPARTS_TIME, text);
+        PartsText(value.dateParts, text);
         return true;
     }
-    DATEPARTS parts{};
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
     if (!PartsFromDate(value.date, year, month, day, hour, minute, second, millisecond))
         return false;
+    DATEPARTS parts{};
     parts.year = static_cast<SHORT>(year);
     parts.month = static_cast<USHORT>(month);
     parts.day = static_cast<USHORT>(day);
@@ -286,7 +345,11 @@ bool DateText(const VARIANT& value, QString& text)
     parts.minute = static_cast<USHORT>(minute);
     parts.second = static_cast<USHORT>(second);
     parts.fraction = static_cast<ULONG>(millisecond) * 1000000U;
-    PartsText(parts, false, text);
+    parts.fractionDigits = millisecond != 0 ? 3 : 0;
+    const bool dayZero = year == 1899 && month == 12 && day == 30;
+    const bool timeZero = hour == 0 && minute == 0 && second == 0 && millisecond == 0;
+    parts.kind = dayZero ? DATEPARTS_TIME : timeZero ? DATEPARTS_DATE : DATEPARTS_TIMESTAMP;
+    PartsText(parts, text);
     return true;
 }
 
@@ -373,7 +436,7 @@ bool TryValueToText(const VARIANT& value, QString& text)
         IntegerText(value.ullVal, text);
         return true;
     case VT_R4:
-        RealText(value.fltVal, 7, text);
+        RealText(value.fltVal, 6, text);
         return true;
     case VT_R8:
         RealText(value.dblVal, 15, text);

@@ -1,22 +1,36 @@
 // The one conversion of a value to text that every caller uses (grid cells,
-// text results, exports, property values): what the Windows VARIANT-to-string
-// change without flags gives, made independent of the user's locale.
+// text results, exports, property values), independent of the user's
+// locale. Values read from a database show as the database's own client
+// writes them (psql, the sqlite3 shell); other values as the Windows
+// VARIANT-to-string change without flags gives them.
 //
 // - integers of every width in decimal;
 // - VT_DECIMAL exactly, with as many fraction digits as its scale ("1.50");
 //   VT_CY with up to four fraction digits, trailing zeros dropped;
-// - VT_R8 with 15 significant digits and VT_R4 with 7, trailing zeros
-//   dropped, in exponent form when the exponent is below -4 or not below
-//   the digit count: 0.1 -> "0.1", 1e20 -> "1E+20", 1.5e-7 -> "1.5E-07",
-//   123456789012345678 -> "1.23456789012346E+17"; infinities and NaN as
-//   "1.#INF", "-1.#INF" and "1.#QNAN"; the decimal point is always '.';
-// - VT_DATE as ISO "YYYY-MM-DD HH:MM:SS", with ".fff" when the milliseconds
-//   are not zero; a value with no time of day gives the date alone and a
-//   value on day zero (1899-12-30) with a time gives the time alone, as the
-//   Windows conversion leaves out the part that is zero; a date read from a
-//   database is shown from the driver's exact parts (VARIANT::dateParts):
-//   every fraction digit it gave beyond the milliseconds (".222551"), no
-//   rounding into the next second or day, and any year it gave (0001, 10000);
+// - VT_R8 as the shortest text that reads back to the same double, VT_R4
+//   the shortest that reads back to the same float, as PostgreSQL writes
+//   float8 and float4: of the decimals strictly between the value and its
+//   neighbours the shortest, and of those the nearest (a decimal exactly
+//   halfway reads back to the value too, but is never written: 1.5e10f ->
+//   "1.5000001e+10"); plain while the decimal exponent is from -4 to below
+//   15 (doubles) or 6 (floats), else in exponent form with a lower-case
+//   'e', a sign and at least two digits: 1.0 / 3 -> "0.3333333333333333",
+//   1e20 -> "1e+20", 1.5e-7 -> "1.5e-07", 1e15 -> "1e+15", 1234567.0f ->
+//   "1.234567e+06"; negative zero as "-0"; infinities and NaN as
+//   "Infinity", "-Infinity" and "NaN"; the decimal point is always '.';
+// - a VT_DATE read from a database (one with VARIANT::dateParts) as the
+//   driver wrote it: the parts its kind names, whatever their values (a
+//   timestamp at midnight shows "2024-02-29 00:00:00", a date
+//   "2024-02-29", a time "00:00:00"), ISO "YYYY-MM-DD HH:MM:SS" with as
+//   many fraction digits as the driver wrote (".5", ".500", ".222551";
+//   parts made otherwise drop the fraction's trailing zeros), no rounding
+//   into the next second or day, any year it gave (0001, 10000). A value
+//   the driver wrote that is no such date (a time zone, "BC", "infinity")
+//   is held as its text (VT_BSTR);
+// - a VT_DATE without such parts (an automation date) as ISO
+//   "YYYY-MM-DD HH:MM:SS", with ".fff" when the milliseconds are not zero;
+//   with no time of day the date alone, and on day zero (1899-12-30) the
+//   time alone, as the Windows conversion leaves out the part that is zero;
 // - VT_BOOL as "-1" (true) and "0" (false), the numeric form the conversion
 //   without flags gives;
 // - VT_BSTR unchanged; VT_EMPTY as the empty text;

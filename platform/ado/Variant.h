@@ -105,7 +105,9 @@ struct DECIMAL
 };
 
 // A date, time or timestamp as the driver gave it: the parts of an ODBC
-// timestamp, the fraction in nanoseconds, and which of them the value has.
+// timestamp, the fraction in nanoseconds, which of them the value has, and
+// how many fraction digits the driver wrote (0 when it wrote none, or for
+// parts made otherwise), so that its text can be written back as given.
 enum DATEPARTSKIND : BYTE
 {
     DATEPARTS_NONE = 0,      // the value is the double alone
@@ -124,6 +126,7 @@ struct DATEPARTS
     USHORT second;
     ULONG fraction;
     BYTE kind;
+    BYTE fractionDigits;
 };
 
 struct VARIANT

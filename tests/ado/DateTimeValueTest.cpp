@@ -1,18 +1,20 @@
-// Dates, times and timestamps through Value and ValueText, from PostgreSQL
-// (compared with what psql shows for the same expression) and from the text
-// SQLite stores: every fraction digit the driver gives, no rounding into the
-// next second or day, years outside the automation range (1, 10000) shown,
-// never blank, and a text that is no date shown as the driver gave it.
-// (psqlODBC itself turns a year past 9999 into "0000-00-00 00:00:00", so
-// those years are checked through SQLite's text.) Both the bound row arrays and the row-at-a-time
-// path (a long column in the query) are read.
+// Dates, times and timestamps through Value and ValueText, compared value
+// by value with what the database's own client prints: PostgreSQL's with
+// psql --csv, SQLite's with sqlite3 -csv. Each value shows the text the
+// driver wrote: every fraction digit as written, no rounding into the next
+// second or day, a timestamp's time of day at midnight too (the column's
+// type decides, not the value), years outside the automation range, never
+// blank, and a text that is no date as the driver gave it. Where psqlODBC
+// loses what the server wrote, a row states both texts, each one a limit
+// the README names; no value shows as a date it is not. Both the bound row
+// arrays and values read again are covered.
 #include "tests/ado/ConnectionTestSupport.h"
+#include "tests/support/ClientCsv.h"
 #include "tests/support/PgCluster.h"
 
 #include "platform/ado/ValueText.h"
 
-#include <QProcess>
-#include <QStandardPaths>
+#include <optional>
 
 namespace
 {
@@ -23,59 +25,50 @@ protected:
     ADODB::ThreadScope m_scope;
 };
 
-struct Case
-{
-    const char* expression; // SQL giving one value
-    const char* text;       // its text through Value and ValueText
-    VARTYPE type = VT_DATE; // of its Value, when it is not NULL
-};
-
-// The display rules our texts keep against the database's own text: at
-// least three fraction digits, and a timestamp at midnight as its date.
-QString AsShown(QString text)
-{
-    const qsizetype point = text.lastIndexOf(u'.');
-    if (point >= 0)
-        while (text.size() - point - 1 < 3)
-            text += u'0';
-    if (text.size() > 10 && text.endsWith(QLatin1String(" 00:00:00")))
-        text.chop(9);
-    return text;
-}
-
-// psql's text of the expression, or a test failure.
-QString PsqlText(const QString& expression)
-{
-    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
-    QString psql = QStandardPaths::findExecutable(QStringLiteral("psql"));
-    if (psql.isEmpty())
-        psql = QStringLiteral("/usr/lib/postgresql/15/bin/psql");
-    QProcess process;
-    process.start(psql,
-                  {QStringLiteral("--csv"), QStringLiteral("-t"), QStringLiteral("-h"),
-                   cluster.SocketFolder(), QStringLiteral("-p"), QString::number(cluster.Port()),
-                   QStringLiteral("-U"), cluster.User(), QStringLiteral("-d"), cluster.Database(),
-                   QStringLiteral("-c"), QStringLiteral("SELECT ") + expression});
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// Reads the one row of the query and checks the first column's value: its
-// type (VT_NULL for an empty text), and the same text through Value and
-// ValueText.
-void ExpectText(const ADODB::ConnectionPtr& connection, const QString& sql, const QString& text,
-                VARTYPE type = VT_DATE)
+// Reads every row of the query's first column and checks that Value and
+// ValueText give the expected text (VT_NULL for none).
+void ExpectColumn(const ADODB::ConnectionPtr& connection, const QString& sql,
+                  const std::vector<std::optional<QString>>& expected)
 {
     auto recordset = std::make_shared<ADODB::Recordset>();
     recordset->Open(sql, connection);
-    ASSERT_FALSE(recordset->EndOfFile());
-    const ADODB::FieldPtr field = recordset->Fields()->Item(0L);
-    const _variant_t value = field->Value();
-    EXPECT_EQ(value.vt, text.isEmpty() ? VARTYPE{VT_NULL} : type) << value.bstrVal.toStdString();
-    EXPECT_EQ(ADODB::ValueToText(value).toStdString(), text.toStdString());
-    EXPECT_EQ(field->ValueText().toStdString(), text.toStdString());
+    for (std::size_t row = 0; row < expected.size(); ++row)
+    {
+        SCOPED_TRACE(row);
+        ASSERT_FALSE(recordset->EndOfFile());
+        const ADODB::FieldPtr field = recordset->Fields()->Item(0L);
+        const _variant_t value = field->Value();
+        const std::optional<QString>& text = expected[row];
+        EXPECT_EQ(value.vt == VT_NULL, !text.has_value());
+        EXPECT_EQ(ADODB::ValueToText(value).toStdString(), text.value_or(QString()).toStdString());
+        EXPECT_EQ(field->ValueText().toStdString(), text.value_or(QString()).toStdString());
+        recordset->MoveNext();
+    }
+    EXPECT_TRUE(recordset->EndOfFile());
 }
+
+// Sets an environment variable for the scope of a test.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
 
 class PgDateTimeValueTest : public DateTimeValueTest
 {
@@ -87,95 +80,209 @@ protected:
         ASSERT_TRUE(m_connection);
     }
 
+    // A zone with an offset that is not whole hours, and one with no summer
+    // time, for the program's connection and psql alike (libpq reads it).
+    ScopedEnvironment m_zone{"PGTZ", "Asia/Kolkata"};
     ADODB::ConnectionPtr m_connection;
 };
 
-TEST_F(PgDateTimeValueTest, DatesTimesAndTimestampsShowTheDriversExactValue)
+// A value of a column type. Where psqlODBC loses what the server wrote, the
+// row states psql's text and the program's, as the README's limits say:
+// the driver drops a date's era and a timestamp with time zone's offset,
+// and keeps only the year of a value past 9999.
+struct PgCase
 {
-    const Case cases[] = {
-        {"TIMESTAMP '2024-05-06 07:08:09.222551'", "2024-05-06 07:08:09.222551"},
-        {"TIMESTAMP '2024-03-01 23:59:59.999999'", "2024-03-01 23:59:59.999999"},
-        {"TIMESTAMP '1999-12-31 23:59:59.999999'", "1999-12-31 23:59:59.999999"},
-        {"TIMESTAMP '2024-02-29 13:14:15.5'", "2024-02-29 13:14:15.500"},
-        {"TIMESTAMP '2024-02-29 13:14:15.000001'", "2024-02-29 13:14:15.000001"},
-        {"TIMESTAMP '2024-02-29 00:00:00'", "2024-02-29"},
-        {"TIMESTAMP '0001-01-01 00:00:00.000001'", "0001-01-01 00:00:00.000001"},
-        {"TIMESTAMP '9999-12-31 23:59:59.999999'", "9999-12-31 23:59:59.999999"},
-        {"DATE '2024-02-29'", "2024-02-29"},
-        {"DATE '0001-01-01'", "0001-01-01"},
-        {"DATE '9999-12-31'", "9999-12-31"},
-        {"TIME '23:59:59.123'", "23:59:59.123"},
-        {"TIME '23:59:59.999999'", "23:59:59.999999"},
-        {"TIME '07:08:09'", "07:08:09"},
-        {"TIME '00:00:00'", "00:00:00"},
-        // No automation date holds a year before Christ: the driver's text.
-        {"TIMESTAMP '0044-03-15 12:00:00 BC'", "0044-03-15 12:00:00 BC", VT_BSTR},
-        {"CAST(NULL AS timestamp)", ""},
-        {"CAST(NULL AS date)", ""},
-        {"CAST(NULL AS time)", ""},
-    };
-    for (const Case& c : cases)
+    const char* value; // a literal of the column's type, or NULL
+    const char* psql = nullptr;
+    const char* shown = nullptr;
+};
+
+struct PgColumn
+{
+    const char* type;
+    std::vector<PgCase> cases;
+};
+
+const PgColumn kPgColumns[] = {
+    {"timestamp",
+     {
+         {"'2024-05-06 07:08:09.222551'"},
+         {"'2024-03-01 23:59:59.999999'"},
+         {"'1999-12-31 23:59:59.999999'"},
+         {"'2024-02-29 13:14:15.5'"},
+         {"'2024-02-29 13:14:15.000001'"},
+         {"'2024-02-29 00:00:00'"},
+         {"'1899-12-30 00:00:00'"},
+         {"'1899-12-30 06:00:00'"},
+         {"'0001-01-01 00:00:00.000001'"},
+         {"'9999-12-31 23:59:59.999999'"},
+         {"'9999-12-31 23:59:59'"},
+         {"'infinity'"},
+         {"NULL"},
+         {"'-infinity'"},
+         {"'0044-03-15 12:00:00.25 BC'"},
+         {"'4713-01-01 00:00:00 BC'"},
+         {"'10000-01-01'", "10000-01-01 00:00:00", R"(10000-??-?? ??:??:??)"},
+         {"'294276-12-31 23:59:59.999999'", "294276-12-31 23:59:59.999999",
+          R"(294276-??-?? ??:??:??)"},
+         {"'9999-12-31 23:59:59'"},
+     }},
+    {"timestamptz",
+     {
+         {"'2024-02-29 00:00:00+05:30'", "2024-02-29 00:00:00+05:30", "2024-02-29 00:00:00"},
+         {"'2024-01-01 10:00:00.5+00'", "2024-01-01 15:30:00.5+05:30", "2024-01-01 15:30:00.5"},
+         {"'1800-01-01 00:00:00+05:53:28'", "1800-01-01 00:00:00+05:53:28", "1800-01-01 00:00:00"},
+         {"'0044-03-15 12:00:00+00 BC'", "0044-03-15 17:53:28+05:53:28 BC",
+          "0044-03-15 17:53:28 BC"},
+         {"'infinity'"},
+         {"'-infinity'"},
+         {"'10000-01-01 00:00:00+05:30'", "10000-01-01 00:00:00+05:30", R"(10000-??-?? ??:??:??)"},
+         {"NULL"},
+     }},
+    {"date",
+     {
+         {"'2024-02-29'"},
+         {"'0001-01-01'"},
+         {"'9999-12-31'"},
+         {"'1899-12-30'"},
+         {"'infinity'"},
+         {"'-infinity'"},
+         {"NULL"},
+         {"'4713-01-01 BC'", "4713-01-01 BC", "4713-01-01"},
+         {"'0001-01-01 BC'", "0001-01-01 BC", "0001-01-01"},
+         {"'10000-01-15'", "10000-01-15", R"(10000-??-??)"},
+         {"'5874897-12-31'", "5874897-12-31", R"(5874897-??-??)"},
+         {"'2024-01-01'"},
+     }},
+    {"time",
+     {
+         {"'23:59:59.123'"},
+         {"'23:59:59.999999'"},
+         {"'12:00:00.5'"},
+         {"'07:08:09'"},
+         {"'00:00:00'"},
+         {"'24:00:00'"},
+         {"NULL"},
+     }},
+    {"timetz",
+     {
+         {"'12:34:56.5+05:30'"},
+         {"'00:00:00-08'"},
+         {"NULL"},
+     }},
+};
+
+TEST_F(PgDateTimeValueTest, ValuesShowWhatPsqlShowsOrANamedLimit)
+{
+    for (const PgColumn& column : kPgColumns)
     {
-        SCOPED_TRACE(c.expression);
-        const QString expression = QString::fromUtf8(c.expression);
-        const QString text = QString::fromUtf8(c.text);
-        EXPECT_EQ(AsShown(PsqlText(expression)).toStdString(), text.toStdString());
-        // Bound into row arrays, then read whole one row at a time.
-        ExpectText(m_connection, QStringLiteral("SELECT %1").arg(expression), text, c.type);
-        ExpectText(m_connection, QStringLiteral("SELECT %1, CAST('x' AS text)").arg(expression),
-                   text, c.type);
+        SCOPED_TRACE(column.type);
+        // One column of the type, a row per case in the table's order.
+        QStringList rows;
+        for (std::size_t i = 0; i < column.cases.size(); ++i)
+            rows << QStringLiteral("(%1, CAST(%2 AS %3))")
+                        .arg(i)
+                        .arg(QString::fromUtf8(column.cases[i].value),
+                             QString::fromUtf8(column.type));
+        const QString query =
+            QStringLiteral("SELECT v FROM (VALUES %1) AS t(k, v) ORDER BY k").arg(rows.join(u','));
+        const std::vector<testsupport::CsvRow> psql = testsupport::PsqlCsv(query);
+        ASSERT_EQ(psql.size(), column.cases.size() + 1) << "a header and a line per case";
+        std::vector<std::optional<QString>> expected;
+        for (std::size_t i = 0; i < column.cases.size(); ++i)
+        {
+            const PgCase& c = column.cases[i];
+            const std::optional<QString>& client = psql[i + 1].at(0);
+            if (c.shown)
+            {
+                EXPECT_EQ(client.value_or(QStringLiteral("NULL")).toStdString(), c.psql) << c.value;
+                expected.push_back(QString::fromUtf8(c.shown));
+            }
+            else
+                expected.push_back(client);
+        }
+        ExpectColumn(m_connection, query, expected);
+        // A long column beside it: each value is read the other way.
+        ExpectColumn(m_connection,
+                     QStringLiteral("SELECT v, CAST(repeat('x', 5000) AS text) FROM (VALUES %1) AS "
+                                    "t(k, v) ORDER BY k")
+                         .arg(rows.join(u',')),
+                     expected);
     }
 }
 
-TEST_F(DateTimeValueTest, SqliteTimestampsShowTheStoredText)
+TEST_F(PgDateTimeValueTest, AnotherDateStyleShowsNoDate)
+{
+    // psqlODBC reads dates as ISO text only; in a session the user set to
+    // another style no date or timestamp survives, and none shows as a
+    // date it is not.
+    m_connection->Execute(QStringLiteral("SET DateStyle = 'SQL, MDY'"));
+    const QString query = QStringLiteral("SELECT v FROM (VALUES (1, CAST('2024-02-29' AS date)), "
+                                         "(2, CAST('10000-01-15' AS date))) AS t(k, v) ORDER BY k");
+    const QString timestamps =
+        QStringLiteral("SELECT v FROM (VALUES (1, CAST('2024-02-29 13:14:15.5' AS timestamp)), "
+                       "(2, CAST('infinity' AS timestamp))) AS t(k, v) ORDER BY k");
+    ScopedEnvironment style("PGDATESTYLE", "SQL, MDY");
+    const std::vector<testsupport::CsvRow> psql = testsupport::PsqlCsv(query);
+    ASSERT_EQ(psql.size(), 3u);
+    EXPECT_EQ(psql[1].at(0).value_or(QString()).toStdString(), "02/29/2024");
+    EXPECT_EQ(psql[2].at(0).value_or(QString()).toStdString(), "01/15/10000");
+    ExpectColumn(m_connection, query,
+                 {QStringLiteral(R"(????-??-??)"), QStringLiteral(R"(????-??-??)")});
+    const std::vector<testsupport::CsvRow> psqlTimestamps = testsupport::PsqlCsv(timestamps);
+    ASSERT_EQ(psqlTimestamps.size(), 3u);
+    EXPECT_EQ(psqlTimestamps[1].at(0).value_or(QString()).toStdString(), "02/29/2024 13:14:15.5");
+    EXPECT_EQ(psqlTimestamps[2].at(0).value_or(QString()).toStdString(), "infinity");
+    ExpectColumn(m_connection, timestamps,
+                 {QStringLiteral(R"(????-??-?? ??:??:??)"), QStringLiteral("infinity")});
+}
+
+TEST_F(DateTimeValueTest, SqliteValuesShowWhatSqlite3Shows)
 {
     const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
     ASSERT_TRUE(connection);
-    connection->Execute(QStringLiteral("DROP TABLE IF EXISTS dtv"));
-    connection->Execute(QStringLiteral("CREATE TABLE dtv(ts TIMESTAMP, d DATE, t TIME)"));
-    struct StoredCase
+    const QString database = adotest::Sqlite().DatabasePath();
+    // Texts as SQLite stores them in columns declared with each date type;
+    // a date column's text decides what it shows, as it does for sqlite3.
+    const struct
     {
-        const char* column;
-        const char* stored; // the text SQLite holds
-        const char* text;
-        VARTYPE type = VT_DATE;
+        const char* type;
+        std::vector<const char*> stored;
+    } columns[] = {
+        {"DATETIME",
+         {"2024-02-29 00:00:00", "2024-02-29 13:14:15", "2024-02-29", "2024-02-29 13:14:15.500",
+          "1899-12-30 00:00:00", "2024-01-01T12:00:00", "2024-01-01 12:00:00+02", "2460000.5"}},
+        {"TIMESTAMP",
+         {"2024-05-06 07:08:09.222551", "1999-12-31 23:59:59.999999", "2024-03-01 23:59:59.999",
+          "2024-02-29 00:00:00", "2024-02-29 00:00:00.000", "0001-01-01 12:00:00",
+          "9999-12-31 23:59:59.999999", "10000-01-01 12:00:00.5", "2024-02-30 00:00:00"}},
+        {"DATE", {"2024-02-29", "0001-01-01", "9999-12-31", "10000-01-01", "2024-01-01 12:00:00"}},
+        {"TIME", {"00:00:00", "23:59:59.123", "12:00:00.5", "07:08:09", "noon"}},
     };
-    const StoredCase cases[] = {
-        {"ts", "2024-05-06 07:08:09.222551", "2024-05-06 07:08:09.222551"},
-        {"ts", "1999-12-31 23:59:59.999999", "1999-12-31 23:59:59.999999"},
-        {"ts", "2024-03-01 23:59:59.999", "2024-03-01 23:59:59.999"},
-        {"ts", "2024-02-29 00:00:00", "2024-02-29"},
-        {"ts", "0001-01-01 12:00:00", "0001-01-01 12:00:00"},
-        {"ts", "9999-12-31 23:59:59.999999", "9999-12-31 23:59:59.999999"},
-        {"d", "0001-01-01", "0001-01-01"},
-        {"d", "9999-12-31", "9999-12-31"},
-        {"d", "10000-01-01", "10000-01-01"},
-        {"ts", "10000-01-01 12:00:00.5", "10000-01-01 12:00:00.500"},
-        // Texts that are no date of the column's kind show as stored.
-        {"ts", "2024-01-01 12:00:00+02", "2024-01-01 12:00:00+02", VT_BSTR},
-        {"d", "2024-01-01 12:00:00", "2024-01-01 12:00:00", VT_BSTR},
-        {"t", "noon", "noon", VT_BSTR},
-        {"t", "23:59:59.123", "23:59:59.123"},
-        {"t", "07:08:09", "07:08:09"},
-    };
-    for (const StoredCase& c : cases)
+    for (const auto& column : columns)
     {
-        SCOPED_TRACE(std::string(c.column) + " " + c.stored);
-        const QString column = QString::fromUtf8(c.column);
-        connection->Execute(QStringLiteral("DELETE FROM dtv"));
-        connection->Execute(QStringLiteral("INSERT INTO dtv(%1) VALUES('%2')")
-                                .arg(column, QString::fromUtf8(c.stored)));
-        const QString text = QString::fromUtf8(c.text);
-        EXPECT_EQ(AsShown(QString::fromUtf8(c.stored)).toStdString(), text.toStdString());
-        ExpectText(connection, QStringLiteral("SELECT %1 FROM dtv").arg(column), text, c.type);
-        ExpectText(connection, QStringLiteral("SELECT %1, CAST('x' AS TEXT) FROM dtv").arg(column),
-                   text, c.type);
+        SCOPED_TRACE(column.type);
+        const QString type = QString::fromUtf8(column.type);
+        QString script =
+            QStringLiteral("DROP TABLE IF EXISTS dtv;\nCREATE TABLE dtv(k INTEGER, v %1);\n")
+                .arg(type);
+        int k = 0;
+        for (const char* stored : column.stored)
+            script += QStringLiteral("INSERT INTO dtv VALUES(%1, %2);\n")
+                          .arg(k++)
+                          .arg(testsupport::SqlTextLiteral(QString::fromUtf8(stored)));
+        script += QStringLiteral("INSERT INTO dtv VALUES(%1, NULL);\n").arg(k);
+        testsupport::RunSqlite3Script(database, script);
+        const QString query = QStringLiteral("SELECT v FROM dtv ORDER BY k");
+        const std::vector<testsupport::CsvRow> client = testsupport::Sqlite3Csv(database, query);
+        ASSERT_EQ(client.size(), column.stored.size() + 2) << "a header and a line per row";
+        std::vector<std::optional<QString>> expected;
+        for (std::size_t i = 1; i < client.size(); ++i)
+            expected.push_back(client[i].at(0));
+        ExpectColumn(connection, query, expected);
+        ExpectColumn(connection, QStringLiteral("SELECT v, CAST('x' AS TEXT) FROM dtv ORDER BY k"),
+                     expected);
     }
-    connection->Execute(QStringLiteral("DELETE FROM dtv"));
-    connection->Execute(QStringLiteral("INSERT INTO dtv VALUES(NULL, NULL, NULL)"));
-    for (const char* column : {"ts", "d", "t"})
-        ExpectText(connection, QStringLiteral("SELECT %1 FROM dtv").arg(QString::fromUtf8(column)),
-                   QString());
 }
 
 } // namespace

@@ -54,8 +54,9 @@ int Digits(const QString& text)
 // at most 28 digits, which one holds. The SQLite driver declares the column
 // a double, and SQLite keeps there integers as integers and the rest as
 // reals: an integer shows the client's text, a real's value is the
-// client's number exactly, shown the way a double always is, with 15
-// significant digits ("1E+28" where sqlite3 prints "1.0e+28").
+// client's number exactly, shown as sqlite3 shows it but for the ".0"
+// sqlite3 writes after whole digits ("1e+28" where sqlite3 prints
+// "1.0e+28").
 void CompareWithClient(const ADODB::ConnectionPtr& connection, const std::vector<CsvRow>& client,
                        ADODB::DataTypeEnum type)
 {
@@ -93,7 +94,12 @@ void CompareWithClient(const ADODB::ConnectionPtr& connection, const std::vector
             ASSERT_TRUE(ok) << text.toStdString();
             ASSERT_EQ(value.vt, VT_R8);
             EXPECT_EQ(value.dblVal, number);
-            text = QString::number(number, 'G', 15);
+            if (!text.contains(u'.'))
+                continue;
+            const qsizetype e = text.indexOf(u'e');
+            const qsizetype end = e < 0 ? text.size() : e;
+            if (end >= 2 && text.mid(end - 2, 2) == u".0")
+                text.remove(end - 2, 2);
         }
         else if (Digits(text) <= 28)
         {

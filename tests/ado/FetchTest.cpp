@@ -184,7 +184,7 @@ TEST_F(FetchTest, SqliteValueTextIsTheTextOfTheValue)
         EXPECT_EQ(rows[0][6], QStringLiteral("Grüße 東京 longer than four"));
         EXPECT_EQ(rows[1].mid(0, 13).join(QString()), QString());
         EXPECT_EQ(rows[2][2], QStringLiteral("-9223372036854775808"));
-        EXPECT_EQ(rows[2][4], QStringLiteral("1E+20"));
+        EXPECT_EQ(rows[2][4], QStringLiteral("1e+20"));
         EXPECT_EQ(rows[2][7], QStringLiteral("☃"));
     }
 }
@@ -227,7 +227,8 @@ TEST_F(PgFetchTest, FieldTypesFollowTheOdbcTypes)
         {"CAST(12345678.90 AS numeric(10,2))", ADODB::adNumeric, "12345678.90"},
         {"CAST('2024-02-29' AS date)", ADODB::adDBDate, "2024-02-29"},
         {"CAST('2024-02-29 13:14:15.25' AS timestamp)", ADODB::adDBTimeStamp,
-         "2024-02-29 13:14:15.250"},
+         "2024-02-29 13:14:15.25"},
+        {"CAST('2024-02-29' AS timestamp)", ADODB::adDBTimeStamp, "2024-02-29 00:00:00"},
         {"CAST('Grüße' AS varchar(10))", ADODB::adVarWChar, "Grüße"},
         {"CAST('ab' AS char(3))", ADODB::adWChar, "ab "},
         {"CAST('東京' AS text)", ADODB::adLongVarWChar, "東京"},

@@ -1,8 +1,9 @@
 // Field::ValueUtf8, the fetched row's own UTF-8 bytes of a text value: for
 // every value kind of PostgreSQL and for bytes SQLite keeps unchecked, the
 // bytes it hands out decode to exactly ValueText's text, value by value, and
-// the values whose text ValueText makes or changes (numbers, dates, bytes,
-// GUIDs, a value read again whole, malformed UTF-8) are left to ValueText.
+// the values whose text ValueText makes or changes (numbers, bytes, GUIDs,
+// a value read again whole, a date the driver wrote a stand-in for,
+// malformed UTF-8) are left to ValueText. A date's text is the driver's.
 // A U+FEFF that begins a value is the value's own character: every route
 // keeps it.
 #include "tests/ado/ConnectionTestSupport.h"
@@ -81,8 +82,11 @@ TEST(ValueUtf8Test, PostgreSqlTextBytesAreExactlyTheTextOfTheValue)
         {"integer", "n", Route::Made},
         {"double", "n * 0.1::float8", Route::Made},
         {"numeric(38,10)", "(n * 1234.5678901234)::numeric(38,10)", Route::Made},
-        {"timestamp with a fraction", "timestamp '2024-05-06 07:08:09.222551'", Route::Made},
-        {"date", "date '2024-02-29'", Route::Made},
+        {"timestamp with a fraction", "timestamp '2024-05-06 07:08:09.222551'", Route::Bytes},
+        {"timestamp at midnight", "timestamp '2024-02-29 00:00:00'", Route::Bytes},
+        {"date", "date '2024-02-29'", Route::Bytes},
+        {"time", "time '07:08:09.5'", Route::Bytes},
+        {"timestamp the driver writes a stand-in for", "timestamp 'infinity'", Route::Made},
         {"boolean, which this data source sends as characters", "n % 2 = 0", Route::Bytes},
         {"bytea", "'\\x414243'::bytea", Route::Made},
         {"uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::uuid", Route::Made},

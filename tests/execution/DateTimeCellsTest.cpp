@@ -1,7 +1,7 @@
 // Dates, times and timestamps of a query window's run, in the grid and in
 // the text results: the driver's exact value (every fraction digit, no
-// rounding into the next day, year 1) with the display rules of a date
-// (the date alone at midnight). Against the throwaway PostgreSQL server.
+// rounding into the next day, year 1), a timestamp's time of day at
+// midnight too. Against the throwaway PostgreSQL server.
 #include "querywindow/ChildFrame.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
@@ -27,7 +27,7 @@ struct Column
 const Column kColumns[] = {
     {"timestamp",
      {"2024-05-06 07:08:09.222551", "1999-12-31 23:59:59.999999", "2024-03-01 23:59:59.999999",
-      "2024-02-29", "0001-01-01 00:00:00.000001", "9999-12-31 23:59:59.999999"}},
+      "2024-02-29 00:00:00", "0001-01-01 00:00:00.000001", "9999-12-31 23:59:59.999999"}},
     {"date", {"0001-01-01", "2024-02-29", "9999-12-31"}},
     {"time", {"23:59:59.123", "23:59:59.999999", "07:08:09"}},
 };

@@ -36,23 +36,22 @@ QString ClientQuery(SqlDialect dialect)
                                 "ts FROM fetch_values ORDER BY k");
 }
 
-// A timestamp as the grid shows one: at least three fraction digits, and
-// the date alone at midnight.
-QString TimestampShown(QString text)
+// sqlite3 writes a double with ".0" after whole digits ("1.0e+28", "42.0"),
+// which the grid leaves out.
+QString WithoutSqlite3Point(QString text)
 {
-    const qsizetype point = text.lastIndexOf(u'.');
-    if (point >= 0)
-        while (text.size() - point - 1 < 3)
-            text += u'0';
-    if (text.endsWith(QLatin1String(" 00:00:00")))
-        text.chop(9);
+    const qsizetype e = text.indexOf(u'e');
+    const qsizetype end = e < 0 ? text.size() : e;
+    if (end >= 2 && text.mid(end - 2, 2) == u".0")
+        text.remove(end - 2, 2);
     return text;
 }
 
 // The grid's text of the client's field in a column: NULL blank, bytes as
 // their UTF-8 text unless a zero byte (or NULL) makes them "<Binary/Raw>",
-// SQLite's reals with 15 significant digits (a NUMERIC column keeps a
-// number that is a whole one as an integer, shown as it is).
+// SQLite's reals without sqlite3's ".0" (a NUMERIC column keeps a number
+// that is a whole one as an integer, shown as it is), everything else as
+// the client shows it.
 QString CellText(SqlDialect dialect, int column, const std::optional<QString>& field)
 {
     switch (column)
@@ -65,12 +64,9 @@ QString CellText(SqlDialect dialect, int column, const std::optional<QString>& f
         return QString::fromUtf8(bytes);
     }
     case 3:
-        if (field && dialect == SqlDialect::Sqlite &&
-            (field->contains(u'.') || field->contains(u'e')))
-            return QString::number(field->toDouble(), 'G', 15);
+        if (field && dialect == SqlDialect::Sqlite)
+            return WithoutSqlite3Point(*field);
         return field.value_or(QString());
-    case 4:
-        return field ? TimestampShown(*field) : QString();
     default:
         return field.value_or(QString());
     }
@@ -101,6 +97,15 @@ void CompareCells(CChildFrame* window, SqlDialect dialect, const std::vector<Csv
                 const auto it = longTexts.find(cell.mid(kLongTextPrefix.size()));
                 ASSERT_NE(it, longTexts.end());
                 cell = it->second;
+            }
+            // A whole number SQLite keeps as an integer in the numeric
+            // column comes through the driver as the column's double: the
+            // same number.
+            if (dialect == SqlDialect::Sqlite && column == 3 && line[column] &&
+                !line[column]->contains(u'.') && !line[column]->contains(u'e'))
+            {
+                EXPECT_EQ(cell.toDouble(), line[column]->toDouble()) << cell.toStdString();
+                continue;
             }
             EXPECT_EQ(cell.size(), expected.size());
             EXPECT_TRUE(cell == expected)

@@ -2,6 +2,7 @@
 
 #include "platform/ado/ValueText.h"
 #include "platform/ado/VariantBytes.h"
+#include "platform/ado/detail/DateStandIns.h"
 #include "platform/ado/detail/FetchTypes.h"
 #include "platform/com/ComError.h"
 
@@ -490,7 +491,11 @@ bool StatementCursor::FetchBlock()
         m_core->ReportInfo(records);
     }
     if (m_blockMode)
+    {
         CheckTruncation();
+        if (m_statement->Traits().writesDateStandIns)
+            CheckDateStandIns();
+    }
     else
         ReadRowWhole();
     ++m_delivered;
@@ -532,6 +537,47 @@ void StatementCursor::CheckTruncation()
             }
             // Keeps the whole value in place of the bound one for this row.
             m_refetched.emplace_back(row, i, ReadWhole(i));
+        }
+    }
+}
+
+void StatementCursor::CheckDateStandIns()
+{
+    for (std::size_t i = 0; i < m_bindings.size(); ++i)
+    {
+        const Binding& binding = m_bindings[i];
+        const DataTypeEnum type = m_columns[i].type;
+        if (!IsDateType(type) || !IsText(binding.cType))
+            continue;
+        for (SQLULEN row = 0; row < m_rowsFetched; ++row)
+        {
+            // Every stand-in is ASCII of 10 to 22 characters: a value is
+            // looked at in place, without a string made for it.
+            const SQLLEN length = binding.indicators[row] / TextUnit(binding.cType);
+            if (binding.indicators[row] == SQL_NULL_DATA || length < 10 || length > 22)
+                continue;
+            const unsigned char* const data =
+                binding.buffer.data() + static_cast<std::size_t>(binding.elementBytes) * row;
+            char16_t units[22];
+            if (binding.cType == SQL_C_CHAR)
+                std::copy(data, data + length, units);
+            else
+                std::memcpy(units, data, static_cast<std::size_t>(length) * sizeof(char16_t));
+            const QStringView text(units, length);
+            if (!IsDateStandIn(type, text))
+                continue;
+            // The driver reads the number from the server's own text.
+            std::optional<double> number;
+            double value = 0;
+            SQLLEN numberIndicator = 0;
+            if ((m_blockRows == 1 ||
+                 Succeeded(SQLSetPos(m_statement->Handle(), static_cast<SQLSETPOSIROW>(row + 1),
+                                     SQL_POSITION, SQL_LOCK_NO_CHANGE))) &&
+                Succeeded(SQLGetData(m_statement->Handle(), static_cast<SQLUSMALLINT>(i + 1),
+                                     SQL_C_DOUBLE, &value, sizeof value, &numberIndicator)) &&
+                numberIndicator != SQL_NULL_DATA)
+                number = value;
+            m_refetched.emplace_back(row, i, _variant_t(DateStandInText(type, text, number)));
         }
     }
 }
@@ -739,8 +785,6 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
     }
     if (description.type == adNumeric)
         DecimalTextFromDriverText(text);
-    else if (IsDateType(description.type))
-        DateTextFromDriverText(description.type, text);
 }
 
 bool StatementCursor::ValueUtf8(std::size_t column, QByteArrayView& bytes)
@@ -754,9 +798,9 @@ bool StatementCursor::ValueUtf8(std::size_t column, QByteArrayView& bytes)
     RequireValue(column);
     const Binding& binding = m_bindings[column];
     const DataTypeEnum type = m_columns[column].type;
-    // Exact numbers, dates and GUIDs are rewritten by ValueText; values read
-    // again whole are held as VARIANTs.
-    if (type == adNumeric || type == adGUID || IsDateType(type) || WholeValue(column))
+    // Exact numbers and GUIDs are rewritten by ValueText; values read again
+    // whole (date stand-ins among them) are held as VARIANTs.
+    if (type == adNumeric || type == adGUID || WholeValue(column))
         return false;
     const SQLLEN indicator = binding.indicators[m_rowInBlock];
     if (indicator == SQL_NULL_DATA)

@@ -118,6 +118,9 @@ private:
     void Bind();
     bool FetchBlock();
     void CheckTruncation();
+    // Reads a date stand-in of the driver again as a number (DateStandIns.h)
+    // and keeps the text it shows in place of the bound one for its row.
+    void CheckDateStandIns();
     void ReadRowWhole();
     _variant_t ReadWhole(std::size_t column);
     _variant_t BoundValue(std::size_t column, std::size_t row) const;

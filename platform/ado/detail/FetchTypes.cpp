@@ -64,6 +64,11 @@ bool RunsStatementsOneByOne(const QString& driverFile)
     return driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbc"));
 }
 
+bool WritesDateStandIns(const QString& driverFile)
+{
+    return driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbc"));
+}
+
 DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
 {
     DriverFetchTraits traits;
@@ -79,6 +84,7 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
         traits.statementsOneByOne = RunsStatementsOneByOne(driverFile);
         traits.typesEachValue = IsSqlite3Driver(driverFile);
         traits.namesAreNarrowUtf8 = IsSqlite3Driver(driverFile);
+        traits.writesDateStandIns = WritesDateStandIns(driverFile);
     }
     SQLUINTEGER extensions = 0;
     if (Succeeded(
@@ -118,16 +124,20 @@ bool ReadSeparator(QStringView text, qsizetype& pos, char16_t separator)
 
 bool ReadDate(QStringView text, qsizetype& pos, DATEPARTS& parts)
 {
-    // Years of four to six digits, as PostgreSQL writes them past 9999.
+    // Years of four digits, or five without a leading zero as PostgreSQL
+    // writes them past 9999 (and as far as the parts hold them).
     qsizetype end = pos;
     while (end < text.size() && text[end].isDigit() && text[end].unicode() <= u'9')
         ++end;
+    const qsizetype yearDigits = end - pos;
+    if (yearDigits == 5 && text[pos] == u'0')
+        return false;
     int year = 0, month = 0, day = 0;
-    if (end - pos < 4 || end - pos > 5 || !ReadDigits(text, pos, int(end - pos), year) ||
+    if (yearDigits < 4 || yearDigits > 5 || !ReadDigits(text, pos, int(yearDigits), year) ||
         !ReadSeparator(text, pos, u'-') || !ReadDigits(text, pos, 2, month) ||
         !ReadSeparator(text, pos, u'-') || !ReadDigits(text, pos, 2, day))
         return false;
-    if (year < 1 || !QDate(year, month, day).isValid())
+    if (year < 1 || year > std::numeric_limits<SHORT>::max() || !QDate(year, month, day).isValid())
         return false;
     parts.year = static_cast<SHORT>(year);
     parts.month = static_cast<USHORT>(month);
@@ -143,10 +153,10 @@ bool ReadTime(QStringView text, qsizetype& pos, DATEPARTS& parts)
         !ReadDigits(text, pos, 2, second) || hour > 23 || minute > 59 || second > 59)
         return false;
     ULONG fraction = 0;
+    int digits = 0;
     if (pos < text.size() && text[pos] == u'.')
     {
         ++pos;
-        int digits = 0;
         for (; pos < text.size() && text[pos].isDigit() && text[pos].unicode() <= u'9'; ++pos)
         {
             if (++digits > 9)
@@ -155,16 +165,19 @@ bool ReadTime(QStringView text, qsizetype& pos, DATEPARTS& parts)
         }
         if (digits == 0)
             return false;
-        for (; digits < 9; ++digits)
+        for (int scaled = digits; scaled < 9; ++scaled)
             fraction *= 10;
     }
     parts.hour = static_cast<USHORT>(hour);
     parts.minute = static_cast<USHORT>(minute);
     parts.second = static_cast<USHORT>(second);
     parts.fraction = fraction;
+    parts.fractionDigits = static_cast<BYTE>(digits);
     return true;
 }
 
+// The parts of the driver's text when it is a date of the column's kind
+// written as the parts' text writes it back, character for character.
 bool DatePartsFromText(QStringView text, DataTypeEnum type, DATEPARTS& parts)
 {
     qsizetype pos = 0;
@@ -174,14 +187,15 @@ bool DatePartsFromText(QStringView text, DataTypeEnum type, DATEPARTS& parts)
         parts.kind = DATEPARTS_TIME;
         return ReadTime(text, pos, parts) && pos == text.size();
     }
-    parts.kind = type == adDBDate ? DATEPARTS_DATE : DATEPARTS_TIMESTAMP;
+    parts.kind = DATEPARTS_DATE;
     if (!ReadDate(text, pos, parts))
         return false;
-    // A timestamp stored as a date alone is that day's midnight.
+    // A timestamp column of SQLite may hold a date alone, which shows as
+    // stored.
     if (type == adDBDate || pos == text.size())
         return pos == text.size();
-    return (text[pos] == u' ' || text[pos] == u'T') && ReadTime(text, ++pos, parts) &&
-           pos == text.size();
+    parts.kind = DATEPARTS_TIMESTAMP;
+    return text[pos] == u' ' && ReadTime(text, ++pos, parts) && pos == text.size();
 }
 
 } // namespace
@@ -197,66 +211,6 @@ _variant_t DateValueFromText(DataTypeEnum type, QString text)
             : OleDateFromParts(parts.year, parts.month, parts.day, parts.hour, parts.minute,
                                parts.second, parts.fraction);
     return _variant_t(parts, date);
-}
-
-namespace
-{
-
-bool DigitsAt(QStringView text, qsizetype pos, qsizetype count)
-{
-    for (qsizetype i = pos; i < pos + count; ++i)
-        if (i >= text.size() || text[i] < u'0' || text[i] > u'9')
-            return false;
-    return true;
-}
-
-// Whether "HH:MM:SS[.f]" at pos, to the end of the text, is written as the
-// parts' text writes a time: a fraction of 3 to 9 digits that is not zero
-// and ends in no zero past the third. With nonZero set the time must not be
-// midnight.
-bool IsTimeText(QStringView text, qsizetype pos, bool nonZero)
-{
-    if (text.size() < pos + 8 || !DigitsAt(text, pos, 2) || text[pos + 2] != u':' ||
-        !DigitsAt(text, pos + 3, 2) || text[pos + 5] != u':' || !DigitsAt(text, pos + 6, 2))
-        return false;
-    const QStringView clock = text.mid(pos, 8);
-    pos += 8;
-    if (pos == text.size())
-        return !nonZero || clock != u"00:00:00";
-    if (text[pos] != u'.')
-        return false;
-    const qsizetype digits = text.size() - pos - 1;
-    if (digits < 3 || digits > 9 || !DigitsAt(text, pos + 1, digits))
-        return false;
-    const QStringView fraction = text.mid(pos + 1);
-    return (digits == 3 || fraction.back() != u'0') && fraction.count(u'0') != digits;
-}
-
-// Whether the driver's text is already written as the parts' text would
-// write it (a four-digit year, a blank before the time, no midnight or day
-// zero left out), so that it is its own value's text. A text of that shape
-// that is no date is shown as given, and so is the same too.
-bool IsDateText(DataTypeEnum type, QStringView text)
-{
-    if (type == adDBTime)
-        return IsTimeText(text, 0, false);
-    if (!DigitsAt(text, 0, 4) || text.size() < 10 || text[4] != u'-' || !DigitsAt(text, 5, 2) ||
-        text[7] != u'-' || !DigitsAt(text, 8, 2) || text.left(10) == u"1899-12-30")
-        return false;
-    if (text.size() == 10)
-        return true;
-    return type == adDBTimeStamp && text[10] == u' ' && IsTimeText(text, 11, true);
-}
-
-} // namespace
-
-void DateTextFromDriverText(DataTypeEnum type, QString& text)
-{
-    if (IsDateText(type, text))
-        return;
-    DATEPARTS parts;
-    if (DatePartsFromText(text, type, parts))
-        TryValueToText(_variant_t(parts, DATE{}), text);
 }
 
 DATE OleDateFromParts(int year, int month, int day, int hour, int minute, int second,

@@ -85,6 +85,9 @@ struct DriverFetchTraits
     // call as single bytes (SQLite's): names are read through the narrow
     // call, as the driver's own UTF-8.
     bool namesAreNarrowUtf8 = false;
+    // The driver writes stand-ins in place of dates it cannot write
+    // (psqlODBC, DateStandIns.h), which are read again as numbers.
+    bool writesDateStandIns = false;
 };
 
 // Asks the connection's driver. Call with the connection's lock held.
@@ -98,22 +101,23 @@ bool RunsStatementsOneByOne(const QString& driverFile);
 // Whether the driver file (SQL_DRIVER_NAME) is libsqliteodbc's SQLite 3
 // driver.
 bool IsSqlite3Driver(const QString& driverFile);
+// Whether the driver file (SQL_DRIVER_NAME) is psqlODBC's, which writes
+// date stand-ins.
+bool WritesDateStandIns(const QString& driverFile);
 
 // Dates, times and timestamps: fetched as the driver's text, which holds
 // what the ODBC structures lose (psqlODBC garbles years past 9999 in them,
-// and a time structure has no fraction of a second).
+// and a time structure has no fraction of a second), and shown as that
+// text.
 bool IsDateType(DataTypeEnum type);
 // The value of such a column from the driver's text: a VT_DATE keeping the
 // exact parts when the text is "YYYY-MM-DD", "HH:MM:SS[.f]" or
 // "YYYY-MM-DD HH:MM:SS[.f]" (the fraction up to nine digits) as the type
-// wants; otherwise the text itself (a time zone, "BC", a number SQLite
-// stored), so that no value is shown wrong or blank.
+// wants, written as the parts' text writes them back (a timestamp column
+// of SQLite may hold "YYYY-MM-DD" alone); otherwise the text itself (a time
+// zone, "BC", "infinity", a number SQLite stored). Either way the value's
+// text is the driver's text, so a bound date's text needs no VARIANT.
 _variant_t DateValueFromText(DataTypeEnum type, QString text);
-
-// The text the value of such a column shows (its VARIANT's text), from the
-// driver's text in place, without making the VARIANT: the exact parts as
-// ValueText writes them, or the driver's text where it is no date.
-void DateTextFromDriverText(DataTypeEnum type, QString& text);
 
 // An automation date from calendar parts; fraction in nanoseconds.
 DATE OleDateFromParts(int year, int month, int day, int hour, int minute, int second,
