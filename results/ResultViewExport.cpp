@@ -17,6 +17,7 @@
 #include "results/ExcelPublish.h"
 #include "results/ExportDialogEx.h"
 #include "results/FileException.h"
+#include "results/GridExportCells.h"
 #include "results/HtmlTableWriter.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultViewHost.h"
@@ -157,13 +158,15 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
 
     BOOL bResult = FALSE;
     QString error;
+    // What the file holds in place of binary values the grid lacks.
+    int nBinaryNotHeld = 0;
     {
         CExportStatus status(m_pProgramHost);
         try
         {
             if (bHtml)
             {
-                ExportGridToHtmlFile(*this, bSelection != FALSE, file);
+                nBinaryNotHeld = ExportGridToHtmlFile(*this, bSelection != FALSE, file);
                 bResult = TRUE;
                 unsigned code = 0;
                 if (dialog.m_bOpenHtml && !shell::OpenFileWithDesktop(path, code))
@@ -174,14 +177,15 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
             }
             else
             {
-                int nLines = 0;
-                const long nColumns = ExportGridToCsv(*this, file, dialog.m_strQualifier,
-                                                      dialog.m_strDelimiter, dialog.m_bColumnNames,
-                                                      dialog.m_bExportToExcel, nLines, bSelection);
+                const GridExportResult exported =
+                    ExportGridToCsv(*this, file, dialog.m_strQualifier, dialog.m_strDelimiter,
+                                    dialog.m_bColumnNames, dialog.m_bExportToExcel, bSelection);
                 bResult = TRUE;
+                nBinaryNotHeld = exported.nBinaryNotHeld;
                 if (dialog.m_bExportToExcel)
                     StartWorkbookPublishing(path, dialog.m_bColumnNames, dialog.m_strQualifier,
-                                            dialog.m_strDelimiter, nColumns, nLines + 1);
+                                            dialog.m_strDelimiter, exported.nColumns,
+                                            exported.nLines + 1, exported.nLongTexts);
             }
         }
         catch (const CFileException& e)
@@ -202,19 +206,21 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
     }
     if (!error.isEmpty())
         AfxMessageBox(error, MB_ICONERROR);
+    if (nBinaryNotHeld > 0)
+        AfxMessageBox(BinaryNotHeldNote(nBinaryNotHeld, path), MB_ICONINFORMATION);
     return bResult;
 }
 
 void CResultView::StartWorkbookPublishing(const QString& path, BOOL bFreeze,
                                           const QString& qualifier, const QString& delimiter,
-                                          long nColumns, int nLines)
+                                          long nColumns, int nLines, int nLongTexts)
 {
     const std::set<int> numericColumns = m_excelNumericColumns;
     try
     {
         m_publishThreads.emplace_back(
-            [this, path, bFreeze, qualifier, delimiter, numericColumns, nColumns,
-             nLines](std::stop_token stop)
+            [this, path, bFreeze, qualifier, delimiter, numericColumns, nColumns, nLines,
+             nLongTexts](std::stop_token stop)
             {
                 QString error;
                 const bool bPublished = PublishCsvInExcel(
@@ -228,7 +234,7 @@ void CResultView::StartWorkbookPublishing(const QString& path, BOOL bFreeze,
                 if (bPublished)
                 {
                     error.clear();
-                    note = WorkbookLimitNote(path, nLines, static_cast<int>(nColumns));
+                    note = WorkbookLimitNote(path, nLines, static_cast<int>(nColumns), nLongTexts);
                 }
                 else if (error.isEmpty())
                 {
