@@ -1,7 +1,8 @@
 // The command line of a start: the dispatch between batch mode, the shell's
 // open of a lone file and the usage text; the usage text itself; the
 // shell's open command handed over by a later start; and the answers an
-// unattended run gives in place of the dialogs nobody can see.
+// unattended run gives in place of the dialogs nobody can see, and the
+// failed windows' records it writes to standard error.
 #include "app/MainApp.h"
 #include "app/SingleInstance.h"
 
@@ -123,6 +124,21 @@ void CMainApp::NoteBatchFailure(const QString& text)
     // Whoever started the run reads why it failed there, with or without a log.
     WriteToStandardError(text);
     WriteBatchLog(QStringLiteral("[Exception(s)]\n") + text + QStringLiteral("\n\n"));
+}
+
+void CMainApp::NoteBatchRunFailure(const QString& file, const QString& status,
+                                   const QString& output)
+{
+    NoteBatchFailure();
+    if (!m_bUnattended)
+        return;
+    QString text = QLatin1Char('[') + file + QStringLiteral("]\n") + status;
+    if (!output.isEmpty())
+        text += QStringLiteral("\n\n") + output;
+    // Error batches hold their line ends as CR; standard error gets LF.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    WriteToStandardError(text);
 }
 
 int CMainApp::AnswerUnattended(const QString& text, UINT type)

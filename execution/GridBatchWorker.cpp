@@ -135,6 +135,7 @@ private:
         std::set<int> integers;
         std::set<int> decimals;
         std::set<int> dates;
+        std::set<int> binaries;
         for (long i = 0; i < fields.Count() && !Stopped(); ++i)
         {
             const ADODB::FieldPtr field = fields.Item(i);
@@ -167,6 +168,11 @@ private:
             case ADODB::adDBTimeStamp:
                 dates.insert(column);
                 break;
+            case ADODB::adBinary:
+            case ADODB::adVarBinary:
+            case ADODB::adLongVarBinary:
+                binaries.insert(column);
+                break;
             default:
                 break;
             }
@@ -179,6 +185,7 @@ private:
         view->m_integerColumns[m_params.m_pGrid] = std::move(integers);
         view->m_decimalColumns[m_params.m_pGrid] = std::move(decimals);
         view->m_dateColumns[m_params.m_pGrid] = std::move(dates);
+        view->m_binaryColumns[m_params.m_pGrid] = std::move(binaries);
     }
 
     void KeepLongCellText(QString& text)

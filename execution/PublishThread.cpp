@@ -95,7 +95,7 @@ void PublishSavedResultsThreadProc(SaveWorkerParams* pParams, CWndHandle hWnd)
             QString line = QStringLiteral("Published '") + params.m_strExcelFile +
                            QStringLiteral(".xls' successfully.");
             const QString note = WorkbookLimitNote(params.m_strExcelFile, params.m_nLinesWritten,
-                                                   params.m_nFieldCount);
+                                                   params.m_nFieldCount, params.m_nLongTexts);
             if (!note.isEmpty())
                 line += '\n' + note;
             AppendSuccess(host, line);

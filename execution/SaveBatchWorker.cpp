@@ -63,6 +63,7 @@ bool WriteDelimitedText(SaveWorkerParams& params, CWorkerHost& host, ADODB::Reco
         params, recordset, name, [&host] { return host.IsStopped(); }, result);
     params.m_nFieldCount = static_cast<int>(result.nFieldCount);
     params.m_nLinesWritten = static_cast<int>(result.nLinesWritten);
+    params.m_nLongTexts = static_cast<int>(result.nLongTexts);
     // The publishing thread reads the set only after this worker has ended.
     {
         CHostLock lock(host);

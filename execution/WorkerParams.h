@@ -83,9 +83,11 @@ struct SaveWorkerParams : ExportOptions
     // The delimited file of the run to publish as a spreadsheet; empty for none.
     QString m_strExcelFile;
     // Field count and lines written of the delimited file written last; -1
-    // when none was counted.
+    // when none was counted. With publishing, its values a workbook cell
+    // cannot hold (DelimitedExportResult::nLongTexts).
     int m_nFieldCount = -1;
     int m_nLinesWritten = -1;
+    int m_nLongTexts = 0;
     // The HTML file of the run to open in the browser.
     QString m_strHtmlFile;
     // The XML file of the run to show as a table, and the stylesheet beside it.

@@ -138,7 +138,16 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     const bool bFailed = m_bBatchFailed != 0;
     if ((m_bBatchCloseMode || m_bBatchRunMode) && (bStopped || bFailed))
         if (CMainApp* app = GetMainApp())
-            app->NoteBatchFailure();
+        {
+            QString output;
+            {
+                CSafeLock lock(m_lock);
+                output = m_strMessages.isEmpty() ? m_strTextResults : m_strMessages;
+            }
+            const CDocument* document = GetActiveDocument();
+            app->NoteBatchRunFailure(document ? document->GetPathName() : QString(),
+                                     m_strStatusText, output);
+        }
     if (m_bBatchCloseMode && !m_bBatchRunMode && (bStopped || bFailed))
     {
         m_bBatchCloseMode = 0;

@@ -2,6 +2,8 @@
 
 #include "results/FileException.h"
 
+#include <QFileInfo>
+
 #include <atomic>
 #include <cerrno>
 
@@ -34,7 +36,11 @@ void CAtomicFileWriter::Open()
 {
     errno = 0;
     if (!m_file.open(QIODevice::WriteOnly))
-        Raise(errno);
+    {
+        // A folder under the file's name is refused before the system is
+        // asked, so no error number tells it: it is the system's EISDIR.
+        Raise(errno == 0 && QFileInfo(m_strPath).isDir() ? EISDIR : errno);
+    }
     m_bOpen = true;
     m_nWritten = 0;
     m_buffer.reserve(kWriteChunk + kWriteChunk / 4);

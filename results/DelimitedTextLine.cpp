@@ -30,7 +30,7 @@ CDelimitedTextLine::CDelimitedTextLine(const QString& qualifier, const QString& 
     : m_strQualifier(qualifier), m_strDelimiter(delimiter), m_qualifier(qualifier.toUtf8()),
       m_delimiter(delimiter.toUtf8()), m_bQualifierBytes(!HoldsSurrogate(qualifier)),
       m_bDelimiterBytes(!HoldsSurrogate(delimiter)),
-      m_special(qualifier.isEmpty() ? u'\n' : qualifier.front().unicode())
+      m_special(qualifier.isEmpty() ? u'\x80' : qualifier.front().unicode())
 {
 }
 
@@ -72,7 +72,7 @@ void CDelimitedTextLine::AppendValue(QStringView text)
         for (const QChar c : text)
         {
             const char16_t unit = c.unicode();
-            if (unit >= 0x80 || unit == u'\n' || unit == m_special)
+            if (unit >= 0x80 || unit == m_special)
             {
                 bPlain = false;
                 break;
@@ -93,25 +93,23 @@ void CDelimitedTextLine::AppendUtf8Value(QByteArrayView utf8)
 {
     // Valid UTF-8 holds the qualifier's bytes exactly where its text holds
     // the qualifier, so the bytes tell the common value as the text would.
+    const qsizetype nQualifier = m_qualifier.size();
     bool bPlain = m_bQualifierBytes;
-    if (bPlain && m_qualifier.size() <= 1)
-    {
-        const char special = m_qualifier.isEmpty() ? '\n' : m_qualifier.front();
-        bPlain = std::none_of(utf8.begin(), utf8.end(),
-                              [special](char c) { return c == '\n' || c == special; });
-    }
-    else if (bPlain)
-        bPlain = !utf8.contains('\n') && !utf8.contains(QByteArrayView(m_qualifier));
+    if (bPlain && nQualifier == 1)
+        bPlain = !utf8.contains(m_qualifier.front());
+    else if (bPlain && nQualifier > 1)
+        bPlain = !utf8.contains(QByteArrayView(m_qualifier));
     if (!bPlain)
     {
         AppendTextValue(Utf8ValueText(utf8));
         return;
     }
-    const qsizetype nQualifier = m_qualifier.size();
     if (nQualifier == 0 && utf8.isEmpty())
         return;
     char* out = CopyShort(Extend(2 * nQualifier + utf8.size()), m_qualifier);
-    std::memcpy(out, utf8.data(), static_cast<std::size_t>(utf8.size()));
+    // An empty value may come without storage: nothing to copy then.
+    if (!utf8.isEmpty())
+        std::memcpy(out, utf8.data(), static_cast<std::size_t>(utf8.size()));
     CopyShort(out + utf8.size(), m_qualifier);
 }
 

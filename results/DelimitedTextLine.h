@@ -2,12 +2,12 @@
 // by value by the rules of AppendDelimitedValue (DelimitedTextWriter.h).
 // The bytes are exactly those of building the lines as one QString with
 // AppendDelimitedValue and encoding it as UTF-8, but the common value, one
-// without a line feed or the qualifier, is copied straight in: ASCII text
-// unit by unit, and the UTF-8 bytes of a fetched row (Field::ValueUtf8)
-// without decoding them into a QString and encoding them again. Any other
-// value, and a qualifier or delimiter holding surrogate code units, goes
-// the general way: it is kept as text and encoded when bytes follow it, so
-// the UTF-8 encoder sees every pair of code units it would see in one line.
+// without the qualifier, is copied straight in: ASCII text unit by unit,
+// and the UTF-8 bytes of a fetched row (Field::ValueUtf8) without decoding
+// them into a QString and encoding them again. Any other value, and a
+// qualifier or delimiter holding surrogate code units, goes the general
+// way: it is kept as text and encoded when bytes follow it, so the UTF-8
+// encoder sees every pair of code units it would see in one line.
 //
 // One line builder per file, used by one thread; nothing throws beyond
 // memory exhaustion.
@@ -77,8 +77,9 @@ private:
     // that their bytes never join a code unit next to them into one character.
     const bool m_bQualifierBytes;
     const bool m_bDelimiterBytes;
-    // The unit that sends an ASCII value the general way besides a line
-    // feed: the qualifier's first, or a line feed again without one.
+    // The unit that sends an ASCII value the general way: the qualifier's
+    // first; without a qualifier one beyond ASCII, which never comes to be
+    // compared, since any such unit goes the general way anyway.
     const char16_t m_special;
     QByteArray m_bytes; // its size is the room; the first m_size bytes are written
     qsizetype m_size = 0;

@@ -3,10 +3,10 @@
 #include "results/DelimitedTextWriter.h"
 
 #include "common/ErrorText.h"
-#include "execution/WorkerValues.h"
 #include "results/AtomicFileWriter.h"
 #include "results/DelimitedTextLine.h"
-#include "results/LongCellText.h"
+#include "results/ExcelPublish.h"
+#include "results/GridExportCells.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 
@@ -20,22 +20,6 @@ namespace
 const QString kLineEnd = QStringLiteral("\r\n");
 const QString kNoName = QStringLiteral("<No name>");
 const QString kNull = QStringLiteral("<NULL>");
-
-// Text appended with every lone line feed as CR LF.
-void AppendWithLineEnds(QString& line, QStringView text)
-{
-    qsizetype from = 0;
-    for (qsizetype i = text.indexOf(QLatin1Char('\n')); i >= 0;
-         i = text.indexOf(QLatin1Char('\n'), i + 1))
-    {
-        if (i > 0 && text.at(i - 1) == QLatin1Char('\r'))
-            continue;
-        line += text.mid(from, i - from);
-        line += kLineEnd;
-        from = i + 1;
-    }
-    line += text.mid(from);
-}
 
 // A spreadsheet reads consecutive delimiters of a long delimiter as one, so
 // an empty text would shift the columns after it.
@@ -54,22 +38,14 @@ public:
 };
 
 // The value of the field on the current record as the export writes it:
-// bytes as text, booleans as 1 or 0, everything else by the one value
-// conversion; a value that conversion refuses by its display text.
+// booleans as 1 or 0, everything else, bytes as hex among them, by the one
+// value conversion; a value that conversion refuses by its display text.
 void ReadFieldText(const ADODB::Field& field, ADODB::DataTypeEnum type, QString& text)
 {
     try
     {
         switch (type)
         {
-        case ADODB::adBinary:
-        case ADODB::adVarBinary:
-        case ADODB::adLongVarBinary:
-            if (field.Value().vt == VT_NULL)
-                text.resize(0);
-            else
-                text = FieldBytesToText(field);
-            break;
         case ADODB::adBoolean:
         {
             const _variant_t value = field.Value();
@@ -110,28 +86,54 @@ bool IsTextType(ADODB::DataTypeEnum type)
     }
 }
 
+// Whether a value of this text is longer than a workbook cell holds.
+bool IsLongerThanACell(QStringView text)
+{
+    return text.size() > kWorkbookMaxCellCharacters;
+}
+
+// The same for a value of valid UTF-8, counted in UTF-16 code units as the
+// workbook counts: one a character, two beyond the BMP (a four-byte form).
+// No more units than bytes, so the count is made only for a long value.
+bool IsLongerThanACell(QByteArrayView utf8)
+{
+    if (utf8.size() <= kWorkbookMaxCellCharacters)
+        return false;
+    qsizetype units = 0;
+    for (const char c : utf8)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80;
+        units += byte >= 0xF0;
+    }
+    return units > kWorkbookMaxCellCharacters;
+}
+
+// How many columns of a line a workbook's sheet holds, from the line's
+// 0-based number: none beyond its last line.
+long ColumnsInSheet(long nLine, long nColumns)
+{
+    return nLine < kWorkbookMaxRows ? std::min<long>(nColumns, kWorkbookMaxColumns) : 0;
+}
+
 // Appends the field's value on the current record: the row's own UTF-8
-// where it is the value's text, else the text ReadFieldText makes.
+// where it is the value's text, else the text ReadFieldText makes. A value
+// longer than a workbook cell holds is counted in pLongTexts when given.
 void AppendFieldValue(CDelimitedTextLine& line, const ADODB::Field& field, ADODB::DataTypeEnum type,
-                      QString& text, bool bSubstitute)
+                      QString& text, bool bSubstitute, long* pLongTexts)
 {
     QByteArrayView bytes;
     if (IsTextType(type) && field.ValueUtf8(bytes) && !(bytes.isEmpty() && bSubstitute))
     {
+        if (pLongTexts && IsLongerThanACell(bytes))
+            ++*pLongTexts;
         line.AppendUtf8Value(bytes);
         return;
     }
     ReadFieldText(field, type, text);
+    if (pLongTexts && IsLongerThanACell(text))
+        ++*pLongTexts;
     line.AppendValue(text.isEmpty() && bSubstitute ? kNull : text);
-}
-
-// The caption of a grid column without the sort mark the grid adds.
-QString CaptionWithoutSortMark(const QString& caption)
-{
-    qsizetype cut = caption.indexOf(QStringLiteral(" >"));
-    if (cut < 0)
-        cut = caption.indexOf(QStringLiteral(" <"));
-    return cut < 0 ? caption : caption.left(cut);
 }
 } // namespace
 
@@ -163,20 +165,13 @@ bool IsExcelNumericType(int type)
 void AppendDelimitedValue(QString& line, const QString& text, const QString& qualifier)
 {
     line += qualifier;
-    // One pass tells the common value, which holds neither a line feed nor
-    // the qualifier's first character, from the rest.
-    const QChar first = qualifier.isEmpty() ? QChar(u'\n') : qualifier.front();
-    const bool bPlain = std::none_of(text.begin(), text.end(),
-                                     [first](QChar c) { return c == u'\n' || c == first; });
-    if (bPlain)
+    if (qualifier.isEmpty() || !text.contains(qualifier))
         line += text;
-    else if (qualifier.isEmpty() || !text.contains(qualifier))
-        AppendWithLineEnds(line, text);
     else
     {
         QString doubled = text;
         doubled.replace(qualifier, qualifier + qualifier);
-        AppendWithLineEnds(line, doubled);
+        line += doubled;
     }
     line += qualifier;
 }
@@ -193,6 +188,7 @@ bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& record
     result.nFieldCount = nFields;
     result.nLinesWritten = 0;
     result.numericColumns.clear();
+    result.nLongTexts = 0;
     const bool bExcel = options.m_bPublishToExcel != 0;
     const bool bSubstitute = SubstitutesEmpty(options.m_bPublishToExcel, options.m_strDelimiter);
 
@@ -219,6 +215,8 @@ bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& record
                 if (i > 0)
                     line.AppendDelimiter();
                 const QString name = columns[i]->Name();
+                if (bExcel && i < kWorkbookMaxColumns && IsLongerThanACell(name))
+                    ++result.nLongTexts;
                 line.AppendValue(name.isEmpty() && bSubstitute ? kNoName : name);
             }
             if (bExcel && IsExcelNumericType(types[i]))
@@ -235,11 +233,14 @@ bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& record
             QString text;
             while (!stopped() && !recordset.EndOfFile())
             {
+                // Only values inside the workbook's sheet are counted.
+                const long nCounted = bExcel ? ColumnsInSheet(result.nLinesWritten, nFields) : 0;
                 for (long i = 0; i < nFields; ++i)
                 {
                     if (i > 0)
                         line.AppendDelimiter();
-                    AppendFieldValue(line, *columns[i], types[i], text, bSubstitute);
+                    AppendFieldValue(line, *columns[i], types[i], text, bSubstitute,
+                                     i < nCounted ? &result.nLongTexts : nullptr);
                 }
                 line.AppendLineEnd();
                 ++result.nLinesWritten;
@@ -263,9 +264,9 @@ bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& record
     return true;
 }
 
-long ExportGridToCsv(CResultView& view, CAtomicFileWriter& file, const QString& qualifier,
-                     const QString& delimiter, BOOL bFieldNames, BOOL bExcel, int& nLines,
-                     BOOL bSelection)
+GridExportResult ExportGridToCsv(CResultView& view, CAtomicFileWriter& file,
+                                 const QString& qualifier, const QString& delimiter,
+                                 BOOL bFieldNames, BOOL bExcel, BOOL bSelection)
 {
     CScopedWaitCursor waitCursor;
     const CMSHFlexGrid* pGrid = view.m_pGrid;
@@ -284,7 +285,16 @@ long ExportGridToCsv(CResultView& view, CAtomicFileWriter& file, const QString& 
         nLastCol = std::max(control.GetCol(), control.GetColSel());
     }
     const bool bSubstitute = SubstitutesEmpty(bExcel, delimiter);
-    nLines = 0;
+    GridExportResult result;
+    result.nColumns = nLastCol - nFirstCol + 1;
+    CGridExportCells cells(view);
+    // A value longer than a workbook cell holds, inside the sheet, counts.
+    auto count = [&](const QString& text, long col)
+    {
+        if (bExcel && col - nFirstCol < ColumnsInSheet(result.nLines, result.nColumns) &&
+            IsLongerThanACell(text))
+            ++result.nLongTexts;
+    };
     QString line;
     if (bFieldNames)
     {
@@ -292,14 +302,14 @@ long ExportGridToCsv(CResultView& view, CAtomicFileWriter& file, const QString& 
         {
             if (col > nFirstCol)
                 line += delimiter;
-            const QString caption = control.GetTextMatrix(0, col);
-            AppendDelimitedValue(
-                line, caption.isEmpty() && bSubstitute ? kNoName : CaptionWithoutSortMark(caption),
-                qualifier);
+            const QString caption = cells.Caption(col);
+            count(caption, col);
+            AppendDelimitedValue(line, caption.isEmpty() && bSubstitute ? kNoName : caption,
+                                 qualifier);
         }
         line += kLineEnd;
         file.Write(line);
-        ++nLines;
+        ++result.nLines;
     }
     if (bExcel)
     {
@@ -320,16 +330,18 @@ long ExportGridToCsv(CResultView& view, CAtomicFileWriter& file, const QString& 
         {
             if (col > nFirstCol)
                 line += delimiter;
-            const QString text = FullCellText(view, control.GetTextMatrix(row, col));
+            const QString text = cells.Cell(row, col);
+            count(text, col);
             AppendDelimitedValue(line, text.isEmpty() && bSubstitute ? kNull : text, qualifier);
         }
         if (row < nLastRow)
         {
             line += kLineEnd;
-            ++nLines;
+            ++result.nLines;
         }
         file.Write(line);
     }
     file.Commit();
-    return nLastCol - nFirstCol + 1;
+    result.nBinaryNotHeld = cells.BinaryValuesNotHeld();
+    return result;
 }

@@ -5,21 +5,26 @@
 // execute-and-save worker, one result set per file) and ExportGridToCsv
 // from the visible result grid or its selection.
 //
-// The file is UTF-8 without a byte-order mark, every line ended by CR LF;
-// a line feed inside a value reaches the file as CR LF too (a CR LF in a
-// value stays as it is). With a qualifier, a qualifier inside a value is
-// written twice, so a reader can tell it from the value's end; with no
-// qualifier values are written as they are. Values are written whole: a
-// long grid cell gives the text it stands for, never its shortened form.
+// The file is UTF-8 without a byte-order mark, every line ended by CR LF.
+// Values are written byte for byte, line feeds and carriage returns inside
+// them too, so a reader gets back the value the database holds. With a
+// qualifier, a qualifier inside a value is written twice, so a reader can
+// tell it from the value's end; with no qualifier values are written as
+// they are. Binary values are written as "0x" and two upper-case hex digits
+// a byte (NULL and a value without bytes as the empty text), as the one
+// value conversion gives them. Values are written whole: a long grid cell
+// gives the text it stands for, never its shortened form; a grid writes
+// its cells as CGridExportCells makes them (GridExportCells.h).
 //
 // Files are written whole or not at all (CAtomicFileWriter): a failure or
 // a stop leaves an existing file as it was and nothing under a new name.
 //
 // Spreadsheet publishing: with the publish flag the writers list the
-// columns a spreadsheet is to read as numbers; with a delimiter of two or
-// more characters an empty column name is written as "<No name>" and an
-// empty value as "<NULL>", since the spreadsheet then reads consecutive
-// delimiters as one.
+// columns a spreadsheet is to read as numbers and count the values longer
+// than a workbook cell holds (kWorkbookMaxCellCharacters) inside its sheet,
+// which the workbook cuts; with a delimiter of two or more characters an
+// empty column name is written as "<No name>" and an empty value as
+// "<NULL>", since the spreadsheet then reads consecutive delimiters as one.
 //
 // ExportRecordsetToCsv runs on the save worker and polls the stop callback
 // between records; ExportGridToCsv runs on the user-interface thread.
@@ -43,8 +48,22 @@ struct DelimitedExportResult
 {
     long nFieldCount = 0;   // the recordset's fields: the published columns
     long nLinesWritten = 0; // lines written, the column-name line included
-    // Filled with the publish flag: 0-based positions of numeric columns.
+    // Filled with the publish flag: 0-based positions of numeric columns,
+    // and the values (column names among them) inside the workbook's sheet
+    // that are longer than its cells hold.
     std::set<int> numericColumns;
+    long nLongTexts = 0;
+};
+
+// What a grid export tells besides the file.
+struct GridExportResult
+{
+    long nColumns = 0; // the columns written
+    int nLines = 0;    // the line ends written: one less than the lines
+    // With publishing, as DelimitedExportResult::nLongTexts.
+    int nLongTexts = 0;
+    // Binary values written as the placeholder (GridExportCells.h).
+    int nBinaryNotHeld = 0;
 };
 
 // Whether a column of this ADO type is read as a number by a spreadsheet.
@@ -66,9 +85,8 @@ bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& record
 // and columns between the current cell and the selection's end), into the
 // opened file and puts the file in place. Row 0 gives the column names
 // without their sort marks; column 0 (row numbers) is never written. Data
-// rows are separated by line ends, and the last one has none. nLines gets
-// the line ends written; with bExcel the view's m_excelNumericColumns gets
-// the numeric columns. Answers the number of columns written.
-long ExportGridToCsv(CResultView& view, CAtomicFileWriter& file, const QString& qualifier,
-                     const QString& delimiter, BOOL bFieldNames, BOOL bExcel, int& nLines,
-                     BOOL bSelection);
+// rows are separated by line ends, and the last one has none. With bExcel
+// the view's m_excelNumericColumns gets the numeric columns.
+GridExportResult ExportGridToCsv(CResultView& view, CAtomicFileWriter& file,
+                                 const QString& qualifier, const QString& delimiter,
+                                 BOOL bFieldNames, BOOL bExcel, BOOL bSelection);

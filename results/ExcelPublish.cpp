@@ -109,15 +109,22 @@ QString GetWorkbookSheetName(const QString& csvPath)
     return MakeSafeFileName(name);
 }
 
-QString WorkbookLimitNote(const QString& path, int nLines, int nColumns)
+QString WorkbookLimitNote(const QString& path, int nLines, int nColumns, int nLongTexts)
 {
-    if (nLines <= kWorkbookMaxRows && nColumns <= kWorkbookMaxColumns)
-        return QString();
-    return QStringLiteral("The workbook holds only the first %1 lines and %2 columns of '%3'; "
-                          "the rest did not fit in its sheet.")
-        .arg(kWorkbookMaxRows)
-        .arg(kWorkbookMaxColumns)
-        .arg(path);
+    QStringList notes;
+    if (nLines > kWorkbookMaxRows || nColumns > kWorkbookMaxColumns)
+        notes << QStringLiteral("The workbook holds only the first %1 lines and %2 columns of "
+                                "'%3'; the rest did not fit in its sheet.")
+                     .arg(kWorkbookMaxRows)
+                     .arg(kWorkbookMaxColumns)
+                     .arg(path);
+    if (nLongTexts > 0)
+        notes << QStringLiteral("The workbook holds only the first %1 characters of %2 value(s) "
+                                "of '%3'; the rest did not fit in a cell.")
+                     .arg(kWorkbookMaxCellCharacters)
+                     .arg(nLongTexts)
+                     .arg(path);
+    return notes.join(QLatin1Char('\n'));
 }
 
 bool PublishCsvInExcel(const QString& path, BOOL /*bFreeze*/, const QString& qualifier,

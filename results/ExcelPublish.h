@@ -51,16 +51,20 @@ QString GetWorkbookPath(const QString& csvPath);
 // a letter or digit as "_".
 QString GetWorkbookSheetName(const QString& csvPath);
 
-// The most rows and columns a sheet of the workbook format holds; the
-// conversion drops what lies beyond them.
+// The most rows and columns a sheet of the workbook format holds, and the
+// most characters (UTF-16 code units) a cell holds; the conversion drops
+// what lies beyond them, and keeps the first characters of a longer text.
 constexpr int kWorkbookMaxRows = 65536;
 constexpr int kWorkbookMaxColumns = 256;
+constexpr int kWorkbookMaxCellCharacters = 32767;
 
 // What the user is told besides the success when the delimited file of
 // path had more lines (nLines, the field-name line included) or more
-// columns than a sheet holds, so the workbook lacks the rest; empty when it
-// all fits or a count is unknown (-1).
-QString WorkbookLimitNote(const QString& path, int nLines, int nColumns);
+// columns than a sheet holds, so the workbook lacks the rest, and when
+// nLongTexts of its values inside the sheet were longer than a cell holds,
+// so the workbook holds only their beginnings: a line for each, the sheet's
+// first; empty when it all fits or a count is unknown (-1).
+QString WorkbookLimitNote(const QString& path, int nLines, int nColumns, int nLongTexts);
 
 // Makes the workbook of the delimited file at path and opens it. True when
 // the workbook was made and handed to the desktop; false with the reason in

@@ -1,9 +1,8 @@
 #include "results/HtmlTableWriter.h"
 
 #include "common/ErrorText.h"
-#include "execution/WorkerValues.h"
 #include "results/AtomicFileWriter.h"
-#include "results/LongCellText.h"
+#include "results/GridExportCells.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 
@@ -36,7 +35,9 @@ QString CellLine(const QString& cell)
            QStringLiteral("</TD>\r\n");
 }
 
-// The text of one field of the current record as the page shows it.
+// The text of one field of the current record as the page shows it:
+// booleans as 1 or 0, everything else, bytes as hex among them, by the one
+// value conversion.
 QString FieldText(const ADODB::Field& field)
 {
     try
@@ -44,32 +45,15 @@ QString FieldText(const ADODB::Field& field)
         const _variant_t value = field.Value();
         if (value.vt == VT_NULL)
             return QString();
-        switch (field.Type())
-        {
-        case ADODB::adBinary:
-        case ADODB::adVarBinary:
-        case ADODB::adLongVarBinary:
-            return FieldBytesToText(field);
-        case ADODB::adBoolean:
+        if (field.Type() == ADODB::adBoolean)
             return VariantToText(value);
-        default:
-            return ConvertVariantToText(value);
-        }
+        return ConvertVariantToText(value);
     }
     catch (const _com_error&)
     {
         const _variant_t value = field.Value();
         return value.vt == VT_NULL ? QString() : VariantToText(value);
     }
-}
-
-// A grid caption without the sort mark the grid adds after a sort.
-QString CaptionWithoutSortMark(const QString& caption)
-{
-    qsizetype mark = caption.indexOf(QLatin1String(" >"));
-    if (mark < 0)
-        mark = caption.indexOf(QLatin1String(" <"));
-    return mark < 0 ? caption : caption.left(mark);
 }
 
 // Shows the wait cursor while a grid is written.
@@ -107,6 +91,12 @@ QString EscapeHtmlCell(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i)
     {
         const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        {
+            escaped += c;
+            escaped += text[++i];
+            continue;
+        }
         switch (c.unicode())
         {
         case u'&':
@@ -121,17 +111,17 @@ QString EscapeHtmlCell(const QString& text)
         case u'"':
             escaped += QLatin1String("&quot;");
             break;
-        case u'\r':
-            // A CR LF already in the text stays one line end.
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            escaped += QLatin1String("\r\n");
-            break;
+        case u'\t':
         case u'\n':
-            escaped += QLatin1String("\r\n");
+        case u'\r':
+            escaped += c;
             break;
         default:
-            escaped += c;
+            if (c.unicode() < 0x20 || c.isSurrogate() || c.unicode() == 0xFFFE ||
+                c.unicode() == 0xFFFF)
+                escaped += QChar(QChar::ReplacementCharacter);
+            else
+                escaped += c;
         }
     }
     return escaped;
@@ -197,12 +187,16 @@ bool ExportRecordsetToHtml(ADODB::Recordset& recordset, const QString& path,
     return true;
 }
 
-QString ExportGridToHtmlTable(const CResultView& view, bool selection, CAtomicFileWriter* file)
+QString ExportGridToHtmlTable(const CResultView& view, bool selection, CAtomicFileWriter* file,
+                              int* pBinaryNotHeld)
 {
     WaitCursor wait;
+    if (pBinaryNotHeld)
+        *pBinaryNotHeld = 0;
     const CMSHFlexGrid* grid = view.m_pGrid;
     if (!grid)
         return QString();
+    CGridExportCells cells(view);
     long firstRow = 1;
     long lastRow = grid->GetRows() - 1;
     long firstCol = 1;
@@ -237,34 +231,38 @@ QString ExportGridToHtmlTable(const CResultView& view, bool selection, CAtomicFi
         }
     };
     for (long col = firstCol; col <= lastCol; ++col)
-        put(CaptionLine(CaptionWithoutSortMark(grid->GetTextMatrix(0, col))));
+        put(CaptionLine(cells.Caption(col)));
     put(QString::fromLatin1(kRowEnd));
     QString row;
     for (long r = firstRow; r <= lastRow; ++r)
     {
         row = QString::fromLatin1(kRowStart);
         for (long col = firstCol; col <= lastCol; ++col)
-            row += CellLine(FullCellText(view, grid->GetTextMatrix(r, col)));
+            row += CellLine(cells.Cell(r, col));
         row += QLatin1String(kRowEnd);
         put(row);
     }
     put(QString::fromLatin1(kTableEnd));
     if (file)
         file->Write(pending);
+    if (pBinaryNotHeld)
+        *pBinaryNotHeld = cells.BinaryValuesNotHeld();
     return text;
 }
 
-void ExportGridToHtmlFile(const CResultView& view, bool selection, const QString& path)
+int ExportGridToHtmlFile(const CResultView& view, bool selection, const QString& path)
 {
     CAtomicFileWriter file(path);
     file.Open();
-    ExportGridToHtmlFile(view, selection, file);
+    return ExportGridToHtmlFile(view, selection, file);
 }
 
-void ExportGridToHtmlFile(const CResultView& view, bool selection, CAtomicFileWriter& file)
+int ExportGridToHtmlFile(const CResultView& view, bool selection, CAtomicFileWriter& file)
 {
     file.Write(QByteArray(kHtmlPageOpening));
-    ExportGridToHtmlTable(view, selection, &file);
+    int nBinaryNotHeld = 0;
+    ExportGridToHtmlTable(view, selection, &file, &nBinaryNotHeld);
     file.Write(QByteArray(kHtmlPageClosing));
     file.Commit();
+    return nBinaryNotHeld;
 }

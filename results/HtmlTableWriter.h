@@ -1,15 +1,19 @@
 // HTML export: a result set as one bordered table whose first row holds the
 // column names, inside a FONT element of a small page, in UTF-8 with CR LF
-// line ends (line ends inside values too). Two writers make the same
-// mark-up: ExportRecordsetToHtml writes a whole page from a recordset (the
+// ending the mark-up's lines. Two writers make the same mark-up:
+// ExportRecordsetToHtml writes a whole page from a recordset (the
 // execute-and-save worker), ExportGridToHtmlTable the table of the visible
-// grid or its selection (grid export and the HTML copy), from the grid's
-// full cell texts.
+// grid or its selection (grid export and the HTML copy), from the cell
+// texts CGridExportCells makes (GridExportCells.h).
 //
 // Cell texts are escaped (&, <, >, " and an empty text as &nbsp;) so any
-// value shows as the text it is. Files are written whole or not at all
-// (CAtomicFileWriter): a failure or a stop leaves an existing file as it
-// was and nothing under a new name.
+// value shows as the text it is; line feeds and carriage returns inside a
+// value are kept as they are. Characters a page cannot hold, the same as
+// the XML export replaces (C0 controls other than tab, line feed and
+// carriage return, unpaired surrogates, U+FFFE and U+FFFF), become U+FFFD.
+// Binary values are written as "0x" and two upper-case hex digits a byte.
+// Files are written whole or not at all (CAtomicFileWriter): a failure or
+// a stop leaves an existing file as it was and nothing under a new name.
 //
 // ExportRecordsetToHtml runs on the save worker and polls the stop
 // callback between cells and rows; the grid writers run on the
@@ -49,11 +53,13 @@ bool ExportRecordsetToHtml(ADODB::Recordset& recordset, const QString& path,
 // captions (without a sort mark), column 0 (row numbers) is left out. With
 // a file every part goes to the file as it is made and the text answered
 // holds only the table start and the opening of the caption row; without
-// one the answer is the whole table.
+// one the answer is the whole table. pBinaryNotHeld, when given, gets the
+// binary values written as the grid's placeholder.
 QString ExportGridToHtmlTable(const CResultView& view, bool selection,
-                              CAtomicFileWriter* file = nullptr);
+                              CAtomicFileWriter* file = nullptr, int* pBinaryNotHeld = nullptr);
 
 // The whole page of the visible grid (or its selection) written to path,
-// or into the opened file, which is then put in place.
-void ExportGridToHtmlFile(const CResultView& view, bool selection, const QString& path);
-void ExportGridToHtmlFile(const CResultView& view, bool selection, CAtomicFileWriter& file);
+// or into the opened file, which is then put in place. Answer the binary
+// values written as the grid's placeholder.
+int ExportGridToHtmlFile(const CResultView& view, bool selection, const QString& path);
+int ExportGridToHtmlFile(const CResultView& view, bool selection, CAtomicFileWriter& file);

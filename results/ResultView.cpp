@@ -247,6 +247,7 @@ void CResultView::ClearGridState()
     m_integerColumns.clear();
     m_decimalColumns.clear();
     m_dateColumns.clear();
+    m_binaryColumns.clear();
     m_gridHasRows.clear();
     m_autoSizedColumns.clear();
     m_longTexts.clear();

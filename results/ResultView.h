@@ -115,11 +115,13 @@ public:
 
     // Exports the grid shown, or its selection, into a file picked in the
     // export dialog opened on file type nFirstType (ExportFormat: delimited
-    // text or HTML), from the cells' whole texts, written whole or not at
-    // all, and publishes it when the dialog asks: the HTML page opens in the
-    // desktop's program for it, the delimited file becomes a workbook on a
-    // publishing thread of its own, whose failure is shown when it ends, so
-    // the pane never waits for the spreadsheet program. TRUE when the file
+    // text or HTML), from the cells' whole texts (GridExportCells.h),
+    // written whole or not at all, and publishes it when the dialog asks;
+    // binary values the grid does not hold are noted after the file is
+    // written (BinaryNotHeldNote). The HTML page opens in the desktop's
+    // program for it, the delimited file becomes a workbook on a publishing
+    // thread of its own, whose failure is shown when it ends, so the pane
+    // never waits for the spreadsheet program. TRUE when the file
     // was written (and an HTML page to open handed to the desktop).
     // bRefocus is set when nothing else takes the foreground, so the caller
     // gives the focus back to the query window. A fatal grid error of the
@@ -134,7 +136,9 @@ public:
     // copy its selection: Copy the cells, Copy Column Name(s) the quoted
     // names, Copy Column Name(s) and Data both, Copy in HTML Format a table;
     // with the text shown Copy copies the selected text. Every cell is
-    // copied whole, also a long one the grid shows shortened.
+    // copied whole, also a long one the grid shows shortened, as the
+    // exports write it (GridExportCells.h); binary values the grid does not
+    // hold are noted after the copy.
     void OnEditCopy();
     void OnUpdateEditCopy(CCmdUI* pCmdUI);
     void OnCopyColumnNames();
@@ -179,6 +183,9 @@ public:
     std::map<const CMSHFlexGrid*, std::set<int>> m_integerColumns;
     std::map<const CMSHFlexGrid*, std::set<int>> m_decimalColumns;
     std::map<const CMSHFlexGrid*, std::set<int>> m_dateColumns;
+    // Columns of binary fields, whose cells show the text of the bytes or a
+    // placeholder (GridExportCells.h).
+    std::map<const CMSHFlexGrid*, std::set<int>> m_binaryColumns;
     // The 0-based positions, among the columns of the last delimited export,
     // of those a spreadsheet is to read as numbers.
     std::set<int> m_excelNumericColumns;
@@ -222,13 +229,14 @@ private:
     void SaveSelection(int nFirstType);
     // Starts the publishing thread of a delimited grid export written to
     // path with nColumns columns in nLines lines, numericColumns of them read
-    // as numbers; a thread that cannot start is reported.
+    // as numbers and nLongTexts of its values longer than a workbook cell
+    // holds; a thread that cannot start is reported.
     void StartWorkbookPublishing(const QString& path, BOOL bFreeze, const QString& qualifier,
                                  const QString& delimiter, const std::set<int>& numericColumns,
-                                 long nColumns, int nLines);
+                                 long nColumns, int nLines, int nLongTexts);
     // The end of the publishing thread id, back on the user-interface
     // thread: the thread is joined, and a failure shown, or else the note
-    // that the workbook lacks what did not fit in its sheet.
+    // that the workbook lacks what did not fit in its sheet or its cells.
     void OnWorkbookPublished(std::thread::id id, const QString& error, const QString& note);
     // The grid shown, when one is visible in the pane.
     CMSHFlexGrid* VisibleGrid() const;
@@ -239,7 +247,9 @@ private:
     // shown with the stop icon.
     void CopyGridToClipboard(unsigned char bData, unsigned char bNames,
                              unsigned char bNamesAndData);
-    void CopyGridText();
+    // The copies themselves; each answers the binary values it copied as
+    // the placeholder.
+    int CopyGridText();
     void CopyGridAsHtml();
     BOOL PreTranslateGridKey(CMSHFlexGrid* pGrid, int nKey, Qt::KeyboardModifiers modifiers);
     BOOL PreTranslateTextKey(int nKey, Qt::KeyboardModifiers modifiers);

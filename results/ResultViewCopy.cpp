@@ -8,6 +8,7 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "results/GridClipboard.h"
+#include "results/GridExportCells.h"
 #include "results/HtmlTableWriter.h"
 #include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
@@ -126,10 +127,11 @@ void CResultView::CopyGridToClipboard(unsigned char bData, unsigned char bNames,
         AfxMessageBox(refusal, MB_ICONSTOP);
         return;
     }
+    int nBinaryNotHeld = 0;
     try
     {
         CCopyInProgress progress(m_pProgramHost, m_pGrid, m_pHost && m_pHost->IsBatchRunning());
-        CopyGridText();
+        nBinaryNotHeld = CopyGridText();
     }
     catch (const _com_error& error)
     {
@@ -143,9 +145,11 @@ void CResultView::CopyGridToClipboard(unsigned char bData, unsigned char bNames,
     {
         ShowCopyFailure(GetLastErrorText());
     }
+    if (nBinaryNotHeld > 0)
+        AfxMessageBox(BinaryNotHeldNote(nBinaryNotHeld), MB_ICONINFORMATION);
 }
 
-void CResultView::CopyGridText()
+int CResultView::CopyGridText()
 {
     const CMSHFlexGrid* pGrid = CopyableGrid();
     if (!pGrid)
@@ -155,19 +159,28 @@ void CResultView::CopyGridText()
                                                     : GridCopyMode::Data;
     const QString quotePrefix = m_pHost ? m_pHost->GetQuotePrefix() : QString();
     const QString quoteSuffix = m_pHost ? m_pHost->GetQuoteSuffix() : QString();
-    auto cellText = [this, pGrid](long row, long col)
+    // A running batch adds long texts and the facts of new grids under the
+    // window lock.
+    std::optional<CGridExportCells> cells;
     {
-        const QString shown = pGrid->GetTextMatrix(row, col);
-        if (!shown.startsWith(kLongTextPrefix))
-            return shown;
-        // A running batch adds long texts under the window lock.
         std::optional<CHostLock> lock;
         if (m_pHost)
             lock.emplace(m_pHost->GetWorkerHost());
-        return FullCellText(*this, shown);
+        cells.emplace(*this);
+    }
+    auto cellText = [this, pGrid, &cells](long row, long col)
+    {
+        const QString shown = pGrid->GetTextMatrix(row, col);
+        if (row == 0)
+            return shown;
+        std::optional<CHostLock> lock;
+        if (m_pHost && shown.startsWith(kLongTextPrefix))
+            lock.emplace(m_pHost->GetWorkerHost());
+        return cells->Text(shown, col);
     };
     PutTextOnClipboard(BuildGridCopyText(mode, GetGridSelection(*pGrid->GetControl()), cellText,
                                          quotePrefix, quoteSuffix));
+    return cells->BinaryValuesNotHeld();
 }
 
 void CResultView::CopyGridAsHtml()
@@ -181,17 +194,22 @@ void CResultView::CopyGridAsHtml()
     QString error;
     try
     {
-        CCopyInProgress progress(m_pProgramHost, nullptr, false);
-        QString table;
+        int nBinaryNotHeld = 0;
         {
-            // A running batch adds long texts under the window lock.
-            std::optional<CHostLock> lock;
-            if (m_pHost)
-                lock.emplace(m_pHost->GetWorkerHost());
-            table = ExportGridToHtmlTable(*this, true).trimmed();
+            CCopyInProgress progress(m_pProgramHost, nullptr, false);
+            QString table;
+            {
+                // A running batch adds long texts under the window lock.
+                std::optional<CHostLock> lock;
+                if (m_pHost)
+                    lock.emplace(m_pHost->GetWorkerHost());
+                table = ExportGridToHtmlTable(*this, true, nullptr, &nBinaryNotHeld).trimmed();
+            }
+            if (!table.isEmpty())
+                PutHtmlOnClipboard(table);
         }
-        if (!table.isEmpty())
-            PutHtmlOnClipboard(table);
+        if (nBinaryNotHeld > 0)
+            AfxMessageBox(BinaryNotHeldNote(nBinaryNotHeld), MB_ICONINFORMATION);
         return;
     }
     catch (const _com_error& comError)

@@ -18,6 +18,7 @@
 #include "results/ExcelPublish.h"
 #include "results/ExportDialogEx.h"
 #include "results/FileException.h"
+#include "results/GridExportCells.h"
 #include "results/HtmlTableWriter.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultViewHost.h"
@@ -175,6 +176,8 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
 
     BOOL bResult = FALSE;
     QString error;
+    // What the file holds in place of binary values the grid lacks.
+    int nBinaryNotHeld = 0;
     {
         CExportStatus status(m_pProgramHost);
         try
@@ -183,7 +186,7 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
             {
                 {
                     CGridFactsLock lock(m_pHost);
-                    ExportGridToHtmlFile(*this, bSelection != FALSE, file);
+                    nBinaryNotHeld = ExportGridToHtmlFile(*this, bSelection != FALSE, file);
                 }
                 bResult = TRUE;
                 unsigned code = 0;
@@ -195,21 +198,22 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
             }
             else
             {
-                int nLines = 0;
-                long nColumns = 0;
+                GridExportResult exported;
                 std::set<int> numericColumns;
                 {
                     CGridFactsLock lock(m_pHost);
-                    nColumns = ExportGridToCsv(*this, file, dialog.m_strQualifier,
+                    exported = ExportGridToCsv(*this, file, dialog.m_strQualifier,
                                                dialog.m_strDelimiter, dialog.m_bColumnNames,
-                                               dialog.m_bExportToExcel, nLines, bSelection);
+                                               dialog.m_bExportToExcel, bSelection);
                     numericColumns = m_excelNumericColumns;
                 }
                 bResult = TRUE;
+                nBinaryNotHeld = exported.nBinaryNotHeld;
                 if (dialog.m_bExportToExcel)
                     StartWorkbookPublishing(path, dialog.m_bColumnNames, dialog.m_strQualifier,
-                                            dialog.m_strDelimiter, numericColumns, nColumns,
-                                            nLines + 1);
+                                            dialog.m_strDelimiter, numericColumns,
+                                            exported.nColumns, exported.nLines + 1,
+                                            exported.nLongTexts);
             }
         }
         catch (const CFileException& e)
@@ -230,19 +234,21 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
     }
     if (!error.isEmpty())
         AfxMessageBox(error, MB_ICONERROR);
+    if (nBinaryNotHeld > 0)
+        AfxMessageBox(BinaryNotHeldNote(nBinaryNotHeld, path), MB_ICONINFORMATION);
     return bResult;
 }
 
 void CResultView::StartWorkbookPublishing(const QString& path, BOOL bFreeze,
                                           const QString& qualifier, const QString& delimiter,
                                           const std::set<int>& numericColumns, long nColumns,
-                                          int nLines)
+                                          int nLines, int nLongTexts)
 {
     try
     {
         m_publishThreads.emplace_back(
-            [this, path, bFreeze, qualifier, delimiter, numericColumns, nColumns,
-             nLines](std::stop_token stop)
+            [this, path, bFreeze, qualifier, delimiter, numericColumns, nColumns, nLines,
+             nLongTexts](std::stop_token stop)
             {
                 QString error;
                 const bool bPublished = PublishCsvInExcel(
@@ -256,7 +262,7 @@ void CResultView::StartWorkbookPublishing(const QString& path, BOOL bFreeze,
                 if (bPublished)
                 {
                     error.clear();
-                    note = WorkbookLimitNote(path, nLines, static_cast<int>(nColumns));
+                    note = WorkbookLimitNote(path, nLines, static_cast<int>(nColumns), nLongTexts);
                 }
                 else if (error.isEmpty())
                 {

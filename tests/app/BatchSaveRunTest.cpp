@@ -1,6 +1,7 @@
 // Unattended -i runs of the real program: a SQL file executed and its result
 // sets saved in the output file's format, on SQLite and PostgreSQL, the
-// delimited text compared with what psql --csv writes of the same query.
+// delimited text compared with what psql --csv writes of the same query;
+// an output that cannot be written fails the run and says why.
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UnattendedRun.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -27,8 +29,9 @@ QString MakeHome()
 }
 
 // Delimited text read as RFC 4180 records: fields split at commas, quoted
-// fields unquoted with doubled quotes undone; CR LF and LF both end a record.
-QList<QStringList> ReadCsv(const QString& text)
+// fields unquoted with doubled quotes undone, every character inside quotes
+// kept as it is; recordEnd outside quotes ends a record.
+QList<QStringList> ReadCsv(const QString& text, const QString& recordEnd)
 {
     QList<QStringList> records;
     QStringList record;
@@ -61,10 +64,9 @@ QList<QStringList> ReadCsv(const QString& text)
             record << field;
             field.clear();
         }
-        else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        else if (c == '\n')
+        else if (QStringView(text).mid(i).startsWith(recordEnd))
         {
+            i += recordEnd.size() - 1;
             record << field;
             records << record;
             record.clear();
@@ -196,10 +198,11 @@ TEST_F(BatchSaveRunTest, AFailingBatchKeepsWhatWasSavedAndTimeStampsTheNames)
 }
 
 // The delimited text of a PostgreSQL table with NULLs, non-ASCII text,
-// quotes, commas and line breaks holds the same values as psql --csv writes,
-// once the documented differences are set aside: the file is written with
-// CR LF for every line break (inside values too, as text files are), every
-// value is quoted, and NULL is written as an empty value.
+// quotes, commas, line breaks and bytes holds the same values as psql --csv
+// writes, byte for byte, once the documented differences are set aside:
+// records end in CR LF (psql's in LF), every value is quoted, NULL is
+// written as an empty value, and bytes as "0x" with upper-case hex digits
+// (psql: "\x" with lower-case ones; no bytes at all as an empty value).
 TEST_F(BatchSaveRunTest, PostgresCsvHoldsWhatPsqlWrites)
 {
     OV_REQUIRE_PG_CLUSTER();
@@ -218,12 +221,15 @@ TEST_F(BatchSaveRunTest, PostgresCsvHoldsWhatPsqlWrites)
         return QString();
     };
     QByteArray ignored;
-    const QString created = psql(
-        {"-c", "CREATE TABLE " + table + "(id integer, t text, n numeric); INSERT INTO " + table +
-                   " VALUES (1, 'plain', 1.5), (2, NULL, NULL), (3, 'say \"hi\"', 0), "
-                   "(4, E'two\\nlines', -2), (5, 'ünïcödé €', 3), (6, 'comma, here', 4), "
-                   "(7, E'carriage\\r\\nreturn', 5)"},
-        ignored);
+    const QString created =
+        psql({"-c", "CREATE TABLE " + table +
+                        "(id integer, t text, n numeric, b bytea); INSERT INTO " + table +
+                        " VALUES (1, 'plain', 1.5, '\\x414243'), (2, NULL, NULL, NULL), "
+                        "(3, 'say \"hi\"', 0, '\\x00ff0a0d22'), (4, E'two\\nlines', -2, ''), "
+                        "(5, 'ünïcödé €', 3, '\\x0a'), (6, 'comma, here', 4, '\\xdeadbeef'), "
+                        "(7, E'carriage\\r\\nreturn', 5, NULL), (8, E'lone\\rcr', 6, NULL), "
+                        "(9, E'\\n', 7, NULL)"},
+             ignored);
     ASSERT_TRUE(created.isEmpty()) << created.toStdString();
     const QString query = "SELECT * FROM " + table + " ORDER BY id";
     QByteArray expected;
@@ -240,10 +246,115 @@ TEST_F(BatchSaveRunTest, PostgresCsvHoldsWhatPsqlWrites)
     ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
 
     const QByteArray saved = ReadWholeFile(output);
-    // Every record ends in CR LF; psql ends them in LF.
     EXPECT_TRUE(saved.endsWith("\r\n"));
-    const QList<QStringList> ours = ReadCsv(QString::fromUtf8(saved).replace("\r\n", "\n"));
-    const QList<QStringList> theirs = ReadCsv(QString::fromUtf8(expected).replace("\r\n", "\n"));
-    ASSERT_EQ(ours.size(), 8) << saved.toStdString();
+    const QList<QStringList> ours = ReadCsv(QString::fromUtf8(saved), "\r\n");
+    QList<QStringList> theirs = ReadCsv(QString::fromUtf8(expected), "\n");
+    for (qsizetype i = 1; i < theirs.size(); ++i)
+    {
+        QString& bytes = theirs[i].last();
+        if (bytes.startsWith("\\x"))
+            bytes = bytes.size() == 2 ? QString() : "0x" + bytes.mid(2).toUpper();
+    }
+    ASSERT_EQ(ours.size(), 10) << saved.toStdString();
     EXPECT_EQ(ours, theirs) << saved.toStdString() << "\n---\n" << expected.toStdString();
+    // The values' own line breaks reach the file as they are.
+    EXPECT_TRUE(saved.contains("\"two\nlines\"")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\"carriage\r\nreturn\"")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\"lone\rcr\"")) << saved.toStdString();
+}
+
+// An output file that cannot be written, even by root (a file in /proc, a
+// folder standing under the file's name), fails the run: status 1, the
+// reason on standard error and, with -g, in the log; nothing is left under
+// the name. The delimited and HTML writers name the file; ADO's own Save
+// (XML, ADTG) gives its description.
+TEST_F(BatchSaveRunTest, AnOutputThatCannotBeWrittenEndsWithStatusOneAndSaysWhy)
+{
+    QDir().mkpath(home + "/work/taken.csv");
+    const QString adoSave = "File could not be opened. No such file or directory";
+    const struct
+    {
+        QString output;
+        bool log;
+        QString reason;
+    } cases[] = {
+        {"/proc/ov-unwritable.csv", false,
+         "'/proc/ov-unwritable.csv'.\nThe file could not be located."},
+        {"/proc/ov-unwritable.htm", true,
+         "'/proc/ov-unwritable.htm'.\nThe file could not be located."},
+        {"/proc/ov-unwritable.xml", false, adoSave},
+        {"/proc/ov-unwritable.adtg", true, adoSave},
+        {home + "/work/taken.csv", true,
+         "'" + home + "/work/taken.csv'.\nThe file could not be accessed."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.output.toStdString());
+        QStringList arguments{"-c", SqliteString(database), "-i", "one.sql", "-o", c.output};
+        const QString log = home + "/work/unwritable.log";
+        QFile::remove(log);
+        if (c.log)
+            arguments << "-g" << log;
+        const RunResult run = RunUnattended(home, arguments);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        const QString error = QString::fromUtf8(run.standardError);
+        EXPECT_TRUE(
+            error.contains("[" + home + "/work/one.sql]\nQuery batch completed with errors"))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        if (c.log)
+        {
+            const QString written = QString::fromUtf8(ReadWholeFile(log)).replace("\r\n", "\n");
+            EXPECT_TRUE(written.contains(c.reason)) << written.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo(c.output).isFile());
+    }
+}
+
+// Execute and save from SQLite, byte for byte: bytes as hex (no bytes and
+// NULL empty), line breaks inside values as they are in delimited text and
+// HTML, and the characters a page cannot hold replaced in HTML.
+TEST_F(BatchSaveRunTest, SqliteValuesAreSavedByteForByte)
+{
+    WriteWholeFile(home + "/work/values.sql",
+                   "CREATE TABLE IF NOT EXISTS v(id INTEGER, b BLOB, t TEXT);\nGO\n"
+                   "DELETE FROM v;\nGO\n"
+                   "INSERT INTO v VALUES (1, X'414243', 'l1' || char(10) || 'l2'), "
+                   "(2, X'', 'cr' || char(13) || 'lf' || char(13, 10)), "
+                   "(3, NULL, 'bell' || char(7) || char(9) || 'tab'), (4, X'00FF', NULL);\nGO\n"
+                   "SELECT * FROM v ORDER BY id;\nGO\n");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"v.csv", "\"id\",\"b\",\"t\"\r\n"
+                  "\"1\",\"0x414243\",\"l1\nl2\"\r\n"
+                  "\"2\",\"\",\"cr\rlf\r\n\"\r\n"
+                  "\"3\",\"\",\"bell\x07\ttab\"\r\n"
+                  "\"4\",\"0x00FF\",\"\"\r\n"},
+        {"v.htm", "<TR>\r\n<TD valign=\"top\">1</TD>\r\n<TD valign=\"top\">0x414243</TD>\r\n"
+                  "<TD valign=\"top\">l1\nl2</TD>\r\n</TR>\r\n"
+                  "<TR>\r\n<TD valign=\"top\">2</TD>\r\n<TD valign=\"top\">&nbsp;</TD>\r\n"
+                  "<TD valign=\"top\">cr\rlf\r\n</TD>\r\n</TR>\r\n"
+                  "<TR>\r\n<TD valign=\"top\">3</TD>\r\n<TD valign=\"top\">&nbsp;</TD>\r\n"
+                  "<TD valign=\"top\">bell\xef\xbf\xbd\ttab</TD>\r\n</TR>\r\n"
+                  "<TR>\r\n<TD valign=\"top\">4</TD>\r\n<TD valign=\"top\">0x00FF</TD>\r\n"
+                  "<TD valign=\"top\">&nbsp;</TD>\r\n</TR>\r\n</TABLE>"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString output = home + "/work/" + c.name;
+        const RunResult run =
+            RunUnattended(home, {"-c", SqliteString(database), "-i", "values.sql", "-o", output});
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        const QByteArray bytes = ReadWholeFile(output);
+        if (QByteArray(c.name).endsWith(".csv"))
+            EXPECT_EQ(bytes, c.bytes);
+        else
+            EXPECT_TRUE(bytes.contains(c.bytes)) << bytes.toStdString();
+    }
 }

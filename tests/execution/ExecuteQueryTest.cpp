@@ -10,6 +10,8 @@
 #include "platform/registry/Profile.h"
 #include "platform/ui/DocTemplate.h"
 #include "querywindow/ChildFrame.h"
+#include "results/AtomicFileWriter.h"
+#include "results/DelimitedTextWriter.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
@@ -20,7 +22,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontMetrics>
+#include <QTemporaryDir>
 
 namespace
 {
@@ -209,6 +213,34 @@ TEST_F(ExecuteQueryTest, BinaryCellsShowTheirTextUnlessAZeroByteOrNullMakesThemR
     const char* expected[] = {"ABC", "<Binary/Raw>", "<Binary/Raw>"};
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(grid->GetTextMatrix(row, 1).toStdString(), expected[row - 1]) << row;
+}
+
+// The grid lists its binary columns, so its export writes the bytes it
+// holds as hex and the values it does not hold (a zero byte, NULL) as the
+// placeholder, which it counts.
+TEST_F(ExecuteQueryTest, TheGridsExportWritesTheBinaryValuesItHoldsAsHex)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT data, 'ABC' AS t FROM b ORDER BY rowid")));
+    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
+    CResultView& view = *window->m_pResultView;
+    const CMSHFlexGrid* grid = window->m_gridList[0];
+    EXPECT_EQ(view.m_binaryColumns[grid], std::set<int>{1});
+    ASSERT_EQ(view.m_pGrid, grid);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("grid.csv"));
+    CAtomicFileWriter file(path);
+    file.Open();
+    const GridExportResult result =
+        ExportGridToCsv(view, file, QStringLiteral("\""), QStringLiteral(","), TRUE, FALSE, FALSE);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(),
+              QByteArray("\"data\",\"t\"\r\n\"0x414243\",\"ABC\"\r\n"
+                         "\"<Binary/Raw>\",\"ABC\"\r\n\"<Binary/Raw>\",\"ABC\""));
+    EXPECT_EQ(result.nBinaryNotHeld, 2);
 }
 
 TEST_F(ExecuteQueryTest, ColumnsAreSizedByCaptionAndFirstRowsUpToTheMostCharacters)

@@ -155,15 +155,25 @@ TEST_F(PublishThreadTest, DelimitedFileIsPublishedAsAWorkbook)
     EXPECT_EQ(params.m_nFieldCount, -1);
     EXPECT_EQ(host.cancelWaits, 1);
 
-    // More lines than a sheet holds are noted after the success.
-    host.textResults.clear();
-    params.m_strExcelFile = csv;
-    params.m_nFieldCount = 2;
-    params.m_nLinesWritten = 70000;
-    EXPECT_EQ(Run().wParam, 0U);
-    EXPECT_EQ(host.textResults,
-              "Published '" + csv + ".xls' successfully.\n" + WorkbookLimitNote(csv, 70000, 2));
-    EXPECT_FALSE(WorkbookLimitNote(csv, 70000, 2).isEmpty());
+    // More lines than a sheet holds, and texts longer than a cell holds,
+    // are noted after the success.
+    struct Case
+    {
+        int nLines;
+        int nLongTexts;
+    };
+    for (const Case c : {Case{70000, 0}, Case{2, 3}, Case{70000, 1}})
+    {
+        host.textResults.clear();
+        params.m_strExcelFile = csv;
+        params.m_nFieldCount = 2;
+        params.m_nLinesWritten = c.nLines;
+        params.m_nLongTexts = c.nLongTexts;
+        EXPECT_EQ(Run().wParam, 0U);
+        const QString note = WorkbookLimitNote(csv, c.nLines, 2, c.nLongTexts);
+        EXPECT_FALSE(note.isEmpty());
+        EXPECT_EQ(host.textResults, "Published '" + csv + ".xls' successfully.\n" + note);
+    }
 }
 
 TEST_F(PublishThreadTest, FailuresBecomeErrorBatchesUnlessTheWindowIsStopped)

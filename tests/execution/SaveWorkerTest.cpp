@@ -136,6 +136,23 @@ TEST_F(SaveWorkerTest, LaterFilesOfTheRunAreNumberedAndTheLastDelimitedOneIsPubl
     EXPECT_EQ(params.m_strPath, Path("r.csv"));
 }
 
+// The publishing thread notes the texts a workbook cell cannot hold (more
+// than 32,767 characters): the worker keeps their count for it, that of
+// the file written last.
+TEST_F(SaveWorkerTest, APublishingRunKeepsTheCountOfTextsLongerThanAWorkbookCellHolds)
+{
+    params.m_bPublishToExcel = 1;
+    params.m_nLongTexts = -1;
+    ASSERT_EQ(Run(QStringLiteral("SELECT printf('%.40000c', 'x') AS a, printf('%.32767c', 'y') "
+                                 "AS b, a FROM t")),
+              0);
+    EXPECT_EQ(params.m_nLongTexts, 2);
+    EXPECT_EQ(params.m_nLinesWritten, 3);
+    EXPECT_EQ(params.m_strExcelFile, Path("r.csv"));
+    // "a","b","a" and two lines of the two texts whole and "x" or "y".
+    EXPECT_EQ(ReadBytes(Path("r.csv")).size(), 13 + 2 * (40002 + 1 + 32769 + 1 + 3 + 2));
+}
+
 TEST_F(SaveWorkerTest, TimeStampRequestRenamesTheFirstFileAndTheRun)
 {
     params.m_bTimestampedFileNames = 1;

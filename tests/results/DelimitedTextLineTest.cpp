@@ -2,7 +2,9 @@
 // (each value through AppendDelimitedValue into one QString line, the line
 // encoded as UTF-8): for every qualifier and delimiter kind, each value on
 // a line of its own and all of them on one line, given as text and, where
-// it is UTF-8 text, as its bytes, the bytes are the same.
+// it is UTF-8 text, as its bytes, the bytes are the same; and a table of
+// golden bytes of what both write: values byte for byte (line feeds and
+// carriage returns inside them too), only the qualifier doubled.
 #include "results/DelimitedTextLine.h"
 #include "results/DelimitedTextWriter.h"
 
@@ -155,7 +157,70 @@ TEST(DelimitedTextLineTest, LinesAfterClearStartEmptyAndLongLinesGrowWhole)
     EXPECT_EQ(line.Size(), 0);
     line.AppendValue(QStringLiteral("l1\nl2"));
     line.AppendLineEnd();
-    EXPECT_EQ(line.Bytes().toByteArray(), QByteArray("\"l1\r\nl2\"\r\n"));
+    EXPECT_EQ(line.Bytes().toByteArray(), QByteArray("\"l1\nl2\"\r\n"));
+}
+
+TEST(DelimitedTextLineTest, ValuesAreWrittenByteForByteWithOnlyTheQualifierDoubled)
+{
+    struct Case
+    {
+        const char* label;
+        QString qualifier;
+        QString delimiter;
+        std::vector<QString> values;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"line feed, CR LF and a lone CR inside values",
+         QStringLiteral("\""),
+         QStringLiteral(","),
+         {QStringLiteral("l1\nl2"), QStringLiteral("m1\r\nm2"), QStringLiteral("c\rr"),
+          QStringLiteral("\n"), QStringLiteral("\n\r")},
+         "\"l1\nl2\",\"m1\r\nm2\",\"c\rr\",\"\n\",\"\n\r\"\r\n"},
+        {"no qualifier: values as they are",
+         QString(),
+         QStringLiteral(","),
+         {QStringLiteral("a\nb"), QString(), QStringLiteral("x\"y,z"), QStringLiteral("\r")},
+         "a\nb,,x\"y,z,\r\r\n"},
+        {"the qualifier doubled next to a line feed",
+         QStringLiteral("'"),
+         QStringLiteral(";"),
+         {QStringLiteral("it's\n"), QString(), QStringLiteral("\n'")},
+         "'it''s\n';'';'\n'''\r\n"},
+        {"a two-character qualifier",
+         QStringLiteral("''"),
+         QStringLiteral("||"),
+         {QStringLiteral("a''b\nc"), QStringLiteral("'")},
+         "''a''''b\nc''||'''''\r\n"},
+        {"empty values between qualifiers",
+         QStringLiteral("\""),
+         QStringLiteral("\t"),
+         {QString(), QString()},
+         "\"\"\t\"\"\r\n"},
+        {"non-ASCII text with line ends",
+         QStringLiteral("\""),
+         QStringLiteral(","),
+         {QStringLiteral("Gr\u00fc\u00dfe\n\u6771\u4eac\r\n")},
+         "\"Gr\xc3\xbc\xc3\x9f"
+         "e\n\xe6\x9d\xb1\xe4\xba\xac\r\n\"\r\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const Setting setting{c.label, c.qualifier, c.delimiter};
+        EXPECT_EQ(GeneralRoute(setting, c.values), c.bytes) << "general route";
+        EXPECT_EQ(LineRoute(setting, c.values, [](std::size_t) { return false; }), c.bytes)
+            << "as text";
+        EXPECT_EQ(LineRoute(setting, c.values, [](std::size_t) { return true; }), c.bytes)
+            << "as bytes";
+    }
+    // Empty values handed over as bytes with no storage behind them, as a
+    // fetched empty text can be.
+    CDelimitedTextLine line(QStringLiteral("\""), QStringLiteral(","));
+    line.AppendUtf8Value(QByteArrayView());
+    line.AppendDelimiter();
+    line.AppendUtf8Value(QByteArrayView());
+    EXPECT_EQ(line.Bytes().toByteArray(), QByteArray("\"\",\"\""));
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // Publishing a delimited export as a workbook through LibreOffice Calc: the
 // column formats and import options given to Calc, the workbook made from a
 // real file and read back through Calc (a text column of leading-zero
-// numbers stays text, a numeric column becomes numbers), its sheet name,
-// and the failures, after which nothing new is left under the workbook name
-// and no temporary file remains.
+// numbers stays text, a numeric column becomes numbers, a cell keeps at
+// most 32,767 characters), the notes of what the workbook left out, its
+// sheet name, and the failures, after which nothing new is left under the
+// workbook name and no temporary file remains.
 #include "results/ExcelPublish.h"
 #include "platform/shell/CalcConversion.h"
 #include "platform/shell/DesktopOpen.h"
@@ -133,25 +134,37 @@ TEST(ExcelPublishFormats, WorkbookAndSheetNamesComeFromTheDelimitedFile)
 
 TEST(ExcelPublishFormats, ALongerOrWiderFileThanASheetHoldsIsNoted)
 {
-    // A sheet holds 65,536 rows and 256 columns.
+    // A sheet holds 65,536 rows and 256 columns, a cell 32,767 characters.
+    ASSERT_EQ(kWorkbookMaxRows, 65536);
+    ASSERT_EQ(kWorkbookMaxColumns, 256);
+    ASSERT_EQ(kWorkbookMaxCellCharacters, 32767);
+    const QString sheet = "The workbook holds only the first 65536 lines and 256 columns of "
+                          "'/d/out.csv'; the rest did not fit in its sheet.";
     struct Case
     {
         int nLines;
         int nColumns;
-        bool bNoted;
+        int nLongTexts;
+        QString note;
     };
-    const Case cases[] = {{65536, 256, false}, {65537, 1, true}, {10, 257, true},
-                          {-1, -1, false},     {-1, 300, true},  {1, 0, false}};
+    const Case cases[] = {
+        {65536, 256, 0, ""},
+        {65537, 1, 0, sheet},
+        {10, 257, 0, sheet},
+        {-1, -1, 0, ""},
+        {-1, 300, 0, sheet},
+        {1, 0, 0, ""},
+        {1, 0, -1, ""},
+        {2, 1, 1,
+         "The workbook holds only the first 32767 characters of 1 value(s) of '/d/out.csv'; "
+         "the rest did not fit in a cell."},
+        {70000, 2, 12,
+         sheet + "\nThe workbook holds only the first 32767 characters of 12 value(s) of "
+                 "'/d/out.csv'; the rest did not fit in a cell."},
+    };
     for (const Case& c : cases)
-    {
-        const QString note = WorkbookLimitNote("/d/out.csv", c.nLines, c.nColumns);
-        EXPECT_EQ(!note.isEmpty(), c.bNoted) << c.nLines << " x " << c.nColumns;
-        if (c.bNoted)
-        {
-            EXPECT_EQ(note, "The workbook holds only the first 65536 lines and 256 columns of "
-                            "'/d/out.csv'; the rest did not fit in its sheet.");
-        }
-    }
+        EXPECT_EQ(WorkbookLimitNote("/d/out.csv", c.nLines, c.nColumns, c.nLongTexts), c.note)
+            << c.nLines << " x " << c.nColumns << ", " << c.nLongTexts;
 }
 
 TEST_F(ExcelPublishTest, WorkbookKeepsLeadingZeroCodesAsTextAndNumbersAsNumbers)
@@ -175,6 +188,30 @@ TEST_F(ExcelPublishTest, WorkbookKeepsLeadingZeroCodesAsTextAndNumbersAsNumbers)
                                                  "\"007\",1.5,\"Ada, L\"\n"
                                                  "\"0120\",20,\"Chloé\"\n"
                                                  "\"42\",-3.25,\"<NULL>\""));
+}
+
+// The number the note names is what Calc does: a workbook cell keeps the
+// first 32,767 UTF-16 code units of a longer text (a character outside the
+// BMP is two of them and is not split).
+TEST_F(ExcelPublishTest, AWorkbookCellKeepsAtMost32767Characters)
+{
+    ASSERT_FALSE(shell::FindCalcProgram().isEmpty()) << "LibreOffice Calc is part of the set-up";
+    ASSERT_EQ(kWorkbookMaxCellCharacters, 32767);
+    const QString face = QStringLiteral("\U0001F600");
+    const QString values[] = {QString(32767, u'a'), QString(40000, u'b'),
+                              face.repeated(16383) + u'c', face.repeated(16384)};
+    QByteArray text = "\"v\"\r\n";
+    for (const QString& value : values)
+        text += "\"" + value.toUtf8() + "\"\r\n";
+    const QString csv = Write("long.csv", text);
+    QString error;
+    ASSERT_TRUE(PublishCsvInExcel(csv, TRUE, "\"", ",", {}, 1, error)) << error.toStdString();
+    const QStringList lines = ReadBack(m_folder + "/long.csv.xls").split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    const QString kept[] = {values[0], values[1].left(32767), values[2], face.repeated(16383)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(lines[i + 1] == '"' + kept[i] + '"')
+            << i << ": " << lines[i + 1].size() << " code units read back";
 }
 
 TEST_F(ExcelPublishTest, SingleQuotesAndADoubledDelimiterAreReadAsTheExportWroteThem)

@@ -1,10 +1,13 @@
 // The copy commands of the results pane as the user reaches them: the
 // grid's context menu, Ctrl+C on the grid, and the messages text's menu.
 // What lands on the clipboard: whole cell texts (also of long cells the
-// grid shows shortened), quoted names, and the HTML table with its
-// container.
+// grid shows shortened), binary values as hex where the grid holds their
+// bytes, line breaks inside values as they are, quoted names, and the HTML
+// table with its container.
 #include "platform/ui/Commands.h"
 #include "results/GridClipboard.h"
+#include "results/GridExportCells.h"
+#include "tests/results/ExportTestSupport.h"
 #include "tests/results/ResultWindowFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -134,4 +137,61 @@ TEST_F(GridCopyTest, CopyOfTheMessagesTextNeedsASelection)
     edit.SetSel(1, 2);
     ASSERT_TRUE(ChooseFromMenu(ID_EDIT_COPY));
     EXPECT_EQ(ClipboardText(), "3");
+}
+
+// The copies write a binary column's values as hex where the grid holds
+// their bytes and "<Binary/Raw>" where it does not, which they say after
+// copying; line breaks inside values are copied as they are.
+TEST_F(GridCopyTest, BinaryValuesAreCopiedAsHexWhereTheGridHoldsTheirBytes)
+{
+    Deliver({ResultSet{{"id", "data", "note"},
+                       {{"1", "ABC", "l1\nl2"}, {"2", "<Binary/Raw>", "cr\rx"}, {"3", "", "y"}}}});
+    window->GoToGrid(2);
+    SettleEvents();
+    ASSERT_TRUE(View()->IsGridShown());
+    View()->m_binaryColumns[View()->m_pGrid] = {2};
+    CMSHFlexGridCtrl* control = View()->m_pGrid->GetControl();
+    struct Case
+    {
+        const char* name;
+        UINT nID;
+        long lastRow;
+        QString text;
+        int nNotHeld;
+    };
+    const Case cases[] = {
+        {"cells", ID_EDIT_COPY, 3, "0x414243\tl1\nl2\r\n<Binary/Raw>\tcr\rx\r\n\ty", 1},
+        {"names and cells", ID_COPY_COLUMN_NAMES_AND_DATA, 1, "data\tnote\r\n0x414243\tl1\nl2", 0},
+        {"HTML", ID_COPY_HTML, 2,
+         "<TABLE BORDER=1>\r\n<TR>\r\n"
+         "<TH align=\"left\">data</TH>\r\n<TH align=\"left\">note</TH>\r\n"
+         "</TR>\r\n<TR>\r\n"
+         "<TD valign=\"top\">0x414243</TD>\r\n<TD valign=\"top\">l1\nl2</TD>\r\n"
+         "</TR>\r\n<TR>\r\n"
+         "<TD valign=\"top\">&lt;Binary/Raw&gt;</TD>\r\n<TD valign=\"top\">cr\rx</TD>\r\n"
+         "</TR>\r\n</TABLE>",
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        control->SetRow(1);
+        control->SetCol(2);
+        control->SetRowSel(c.lastRow);
+        control->SetColSel(3);
+        resultstest::ExportScript script({[](const ui::ModalRequest&) { return IDOK; }});
+        ASSERT_TRUE(ChooseFromMenu(c.nID));
+        EXPECT_EQ(ClipboardText(), c.text);
+        std::vector<QString> messages;
+        for (const ui::ModalRequest& request : script.requests)
+            messages.push_back(request.text);
+        if (c.nNotHeld == 0)
+        {
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages.front(), BinaryNotHeldNote(c.nNotHeld));
+        EXPECT_EQ(script.requests.front().type & MB_ICONMASK, MB_ICONINFORMATION);
+    }
 }

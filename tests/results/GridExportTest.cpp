@@ -1,8 +1,9 @@
 // The grid export as the user reaches it: Grid > Save Selection As from the
 // grid's context menu and Ctrl+S on the focused grid, through the export
 // dialog. What lands in the file (whole cell texts, the selection in either
-// direction), what the desktop is asked to open, and the workbook made on a
-// thread of its own while the window goes on.
+// direction, binary values as hex where the grid holds their bytes), what
+// the desktop is asked to open, the workbook made on a thread of its own
+// while the window goes on, and the notes after it.
 #include "execution/WorkerHost.h"
 #include "platform/shell/CalcConversion.h"
 #include "platform/shell/DesktopOpen.h"
@@ -11,6 +12,7 @@
 #include "results/AtomicFileWriter.h"
 #include "results/ExcelPublish.h"
 #include "results/ExportDialogEx.h"
+#include "results/GridExportCells.h"
 #include "results/HtmlTableWriter.h"
 #include "tests/results/ExportTestSupport.h"
 #include "tests/results/ResultWindowFixture.h"
@@ -420,7 +422,111 @@ TEST_F(GridExportTest, AWorkbookOfMoreColumnsThanASheetHoldsIsNoted)
     WaitForPublishing();
     const std::vector<QString> messages = Messages(script);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages.front(), WorkbookLimitNote(path, 3, 300));
+    EXPECT_EQ(messages.front(), WorkbookLimitNote(path, 3, 300, 0));
+    EXPECT_EQ(script.requests.back().type & MB_ICONMASK, MB_ICONINFORMATION);
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+// The grid does not hold the bytes of every binary value (NULL, a zero byte
+// and bytes that are not UTF-8 show as "<Binary/Raw>"): Save As writes hex
+// where it holds them and the placeholder where it does not, and says so
+// after the file is written, in either format; a grid holding every value's
+// bytes is saved without a word. Line breaks inside values stay as they are.
+TEST_F(GridExportTest, BinaryValuesTheGridDoesNotHoldAreSavedAsThePlaceholderAndNoted)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList data;
+        QString file;
+        int nFormat;
+        QByteArray table;
+        int nNotHeld;
+    };
+    const QByteArray htmlRows = "<TR>\r\n<TD valign=\"top\">1</TD>\r\n"
+                                "<TD valign=\"top\">0x414243</TD>\r\n"
+                                "<TD valign=\"top\">l1\nl2</TD>\r\n</TR>\r\n"
+                                "<TR>\r\n<TD valign=\"top\">2</TD>\r\n"
+                                "<TD valign=\"top\">&lt;Binary/Raw&gt;</TD>\r\n"
+                                "<TD valign=\"top\">cr\rx</TD>\r\n</TR>\r\n";
+    const Case cases[] = {
+        {"delimited text",
+         {"ABC", "<Binary/Raw>"},
+         "bin.csv",
+         1,
+         "\"id\",\"data\",\"note\"\r\n\"1\",\"0x414243\",\"l1\nl2\"\r\n"
+         "\"2\",\"<Binary/Raw>\",\"cr\rx\"",
+         1},
+        {"HTML",
+         {"ABC", "<Binary/Raw>"},
+         "bin.htm",
+         2,
+         QByteArray(kHtmlPageOpening) +
+             "<TABLE BORDER=1>\r\n<TR>\r\n<TH align=\"left\">id</TH>\r\n"
+             "<TH align=\"left\">data</TH>\r\n<TH align=\"left\">note</TH>\r\n</TR>\r\n" +
+             htmlRows + "</TABLE>" + QByteArray(kHtmlPageClosing),
+         1},
+        {"every value held",
+         {"ABC", ""},
+         "held.csv",
+         1,
+         "\"id\",\"data\",\"note\"\r\n\"1\",\"0x414243\",\"l1\nl2\"\r\n\"2\",\"\",\"cr\rx\"",
+         0},
+    };
+    int nGrid = 1;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Deliver({ResultSet{{"id", "data", "note"},
+                           {{"1", c.data[0], "l1\nl2"}, {"2", c.data[1], "cr\rx"}}}});
+        window->GoToGrid(++nGrid);
+        SettleEvents();
+        ASSERT_TRUE(View()->IsGridShown());
+        View()->m_binaryColumns[View()->m_pGrid] = {2};
+        const QString path = Path(c.file);
+        std::function<void(CExportDialogEx&)> setup = Delimited(QStringLiteral(","), true);
+        if (c.nFormat == 2)
+            setup = [](CExportDialogEx& dialog) { dialog.OpenHtmlBox()->setChecked(false); };
+        ExportScript script(
+            {Choose(path, c.nFormat, setup), [](const ui::ModalRequest&) { return IDOK; }});
+        PressCtrlOnGrid(Qt::Key_S, QStringLiteral("s"));
+        EXPECT_EQ(ReadFile(path), c.table);
+        const std::vector<QString> messages = Messages(script);
+        if (c.nNotHeld == 0)
+        {
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages.front(), BinaryNotHeldNote(c.nNotHeld, path));
+        EXPECT_TRUE(messages.front().contains(QStringLiteral("1 binary value(s)")))
+            << messages.front().toStdString();
+        EXPECT_EQ(script.requests.back().type & MB_ICONMASK, MB_ICONINFORMATION);
+    }
+}
+
+// A workbook cell holds at most 32,767 characters; Calc cuts a longer text,
+// and the note after the workbook says how many were cut.
+TEST_F(GridExportTest, AWorkbookWithTextsLongerThanACellHoldsIsNoted)
+{
+    ASSERT_FALSE(shell::FindCalcProgram().isEmpty()) << "LibreOffice Calc is part of the set-up";
+    ASSERT_EQ(kWorkbookMaxCellCharacters, 32767);
+    Deliver({ResultSet{{"a", "b"},
+                       {{QString(40000, u'x'), QString(32767, u'y')},
+                        {QString(32768, u'z'), QStringLiteral("short")}}}});
+    window->GoToGrid(2);
+    SettleEvents();
+    ASSERT_TRUE(View()->IsGridShown());
+    const QString path = Path(QStringLiteral("long.csv"));
+    ExportScript script({Choose(path, 1, Delimited(QStringLiteral(","), true, true)),
+                         [](const ui::ModalRequest&) { return IDOK; }});
+    PressCtrlOnGrid(Qt::Key_S, QStringLiteral("s"));
+    WaitForPublishing();
+    const std::vector<QString> messages = Messages(script);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front(), WorkbookLimitNote(path, 3, 2, 2));
+    EXPECT_TRUE(messages.front().contains(QStringLiteral("32767")))
+        << messages.front().toStdString();
     EXPECT_EQ(script.requests.back().type & MB_ICONMASK, MB_ICONINFORMATION);
     EXPECT_EQ(opened.size(), 1u);
 }

@@ -1,10 +1,12 @@
 // HTML export: the escaping of cell texts, the whole page of a recordset
-// byte for byte (NULL, empty, binary, line ends, unicode), exact numbers
+// byte for byte (NULL, empty, binary as hex, line ends as they are, control
+// characters a page cannot hold replaced, unicode), exact numbers
 // and long texts from PostgreSQL, the stop, and the file that is written
 // whole or not at all (a disk that fills, a refused rename, a missing
 // folder); then the table of a grid, whole and selected, with full long
-// texts and captions without sort marks, which matches the recordset's page
-// for the same data.
+// texts and captions without sort marks and binary columns as hex where
+// the grid holds the bytes, which matches the recordset's page for the
+// same data.
 #include "platform/ado/Ado.h"
 #include "querywindow/ChildFrame.h"
 #include "results/AtomicFileWriter.h"
@@ -67,6 +69,7 @@ QByteArray Row(const QStringList& cells)
 
 TEST(HtmlEscapeTest, CellTextsShowAsTheTextTheyAre)
 {
+    const QChar replacement(0xFFFD);
     const struct
     {
         QString text;
@@ -79,10 +82,25 @@ TEST(HtmlEscapeTest, CellTextsShowAsTheTextTheyAre)
         {"say \"hi\"", "say &quot;hi&quot;"},
         {"it's", "it's"},
         {"<script>&amp;</script>", "&lt;script&gt;&amp;amp;&lt;/script&gt;"},
-        {"one\ntwo", "one\r\ntwo"},
+        // Line breaks, tabs and carriage returns as they are.
+        {"one\ntwo", "one\ntwo"},
         {"one\r\ntwo", "one\r\ntwo"},
+        {"cr\ronly\n\r", "cr\ronly\n\r"},
+        {"tab\there", "tab\there"},
         {"Grüße 東京 😀", "Grüße 東京 😀"},
         {" ", " "},
+        // Characters a page cannot hold become U+FFFD, as in the XML export:
+        // the other C0 controls, unpaired surrogates, U+FFFE and U+FFFF.
+        {QString(QChar(0)) + "nul", QString(replacement) + "nul"},
+        {"bell\x07 vt\x0B ff\x0C"
+         " esc\x1B us\x1F",
+         QString("bell%1 vt%1 ff%1 esc%1 us%1").arg(replacement)},
+        {QString("\x01<\x02"), QString(replacement) + "&lt;" + replacement},
+        {QString("hi ") + QChar(0xD83D) + " lo " + QChar(0xDE00),
+         QString("hi ") + replacement + " lo " + replacement},
+        {QString(QChar(0xFFFE)) + QChar(0xFFFF), QString(replacement) + replacement},
+        // DEL and the C1 controls can be held, as in XML.
+        {QString("del\x7F c1") + QChar(0x85), QString("del\x7F c1") + QChar(0x85)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EscapeHtmlCell(c.text).toStdString(), c.escaped.toStdString())
@@ -123,7 +141,9 @@ protected:
         FreshHtmlExportDsn(),
         {QStringLiteral("CREATE TABLE t(id INTEGER, name TEXT, data BLOB, note TEXT)"),
          QStringLiteral("INSERT INTO t VALUES(1, 'a < b & \"c\"', X'68690A', NULL)"),
-         QStringLiteral("INSERT INTO t VALUES(2, '', X'0001', 'Grüße' || char(10) || '東京')")}};
+         QStringLiteral("INSERT INTO t VALUES(2, '', X'0001', 'Grüße' || char(10) || '東京')"),
+         QStringLiteral("INSERT INTO t VALUES(3, 'bell' || char(7) || char(9) || 'cr' || char(13) "
+                        "|| 'esc' || char(27), X'', 'a' || char(13) || char(10) || 'b')")}};
     ADODB::ConnectionPtr m_connection;
 };
 
@@ -137,8 +157,9 @@ TEST_F(HtmlRecordsetExportTest, PageHasTheExactBytesOfItsRows)
     EXPECT_EQ(fields, 4);
     const QByteArray expected =
         kPageStart + "<TABLE BORDER=1>\r\n" + Captions({"id", "name", "data", "note"}) +
-        Row({"1", "a &lt; b &amp; &quot;c&quot;", "hi\r\n", "&nbsp;"}) +
-        Row({"2", "&nbsp;", "&lt;Binary/Raw&gt;", "Grüße\r\n東京"}) + "</TABLE>" + kPageEnd;
+        Row({"1", "a &lt; b &amp; &quot;c&quot;", "0x68690A", "&nbsp;"}) +
+        Row({"2", "&nbsp;", "0x0001", "Grüße\n東京"}) +
+        Row({"3", "bell\uFFFD\tcr\resc\uFFFD", "&nbsp;", "a\r\nb"}) + "</TABLE>" + kPageEnd;
     EXPECT_EQ(ReadFile(path).toStdString(), expected.toStdString());
 }
 
@@ -251,8 +272,8 @@ TEST_F(HtmlRecordsetExportTest, PostgresNumbersStayExactAndLongTextsWhole)
     const QString longText = QString(QStringLiteral("ab&lt;")).repeated(33334) + u'x';
     const QByteArray expected =
         kPageStart + "<TABLE BORDER=1>\r\n" + Captions({"n", "long_text", "b", "nothing"}) +
-        Row({"1234567890123456789012345678.1234567890", longText, "ABC", "&nbsp;"}) + "</TABLE>" +
-        kPageEnd;
+        Row({"1234567890123456789012345678.1234567890", longText, "0x414243", "&nbsp;"}) +
+        "</TABLE>" + kPageEnd;
     const QByteArray written = ReadFile(path);
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected) << "the 100,003-character text and the 38-digit number";
@@ -285,6 +306,31 @@ TEST_F(HtmlGridExportTest, WholeGridAndSelectionUseFullTextsAndPlainCaptions)
     EXPECT_EQ(ExportGridToHtmlTable(*view, true).toUtf8(),
               QByteArray("<TABLE BORDER=1>\r\n") + Captions({"name", "note"}) +
                   Row({"&nbsp;", "plain"}) + Row({"x", "y"}) + "</TABLE>");
+}
+
+// A binary column's value is written as hex where the grid holds its bytes
+// (the text of UTF-8 bytes without a zero byte), else as the placeholder
+// the grid shows, counted; line breaks inside values stay as they are.
+TEST_F(HtmlGridExportTest, BinaryColumnsAreWrittenAsHexWhereTheGridHoldsTheBytes)
+{
+    CResultView* view = window->m_pResultView;
+    Deliver({{{"id", "data", "note"},
+              {{"1", "ABC", "l1\nl2"}, {"2", "<Binary/Raw>", "<Binary/Raw>"}, {"3", "a\nb", ""}}}});
+    ASSERT_NE(view->m_pGrid, nullptr);
+    view->m_binaryColumns[view->m_pGrid] = {2};
+    const QByteArray table = QByteArray("<TABLE BORDER=1>\r\n") + Captions({"id", "data", "note"}) +
+                             Row({"1", "0x414243", "l1\nl2"}) +
+                             Row({"2", "&lt;Binary/Raw&gt;", "&lt;Binary/Raw&gt;"}) +
+                             Row({"3", "0x610A62", "&nbsp;"}) + "</TABLE>";
+    int nNotHeld = -1;
+    EXPECT_EQ(ExportGridToHtmlTable(*view, false, nullptr, &nNotHeld).toUtf8(), table);
+    EXPECT_EQ(nNotHeld, 1);
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("binary.htm"));
+    EXPECT_EQ(ExportGridToHtmlFile(*view, false, path), 1);
+    EXPECT_EQ(ReadFile(path), kPageStart + table + kPageEnd);
 }
 
 TEST_F(HtmlGridExportTest, GridFileStreamsThePageAndAnswersOnlyItsStart)
