@@ -4,6 +4,7 @@
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/ado/detail/FetchTypes.h"
 #include "platform/ado/detail/OdbcProperties.h"
+#include "platform/ado/detail/SqliteStatementSplitter.h"
 #include "platform/ado/detail/StatementSplitter.h"
 #include "platform/com/ComError.h"
 
@@ -138,6 +139,8 @@ void Recordset::Execute(const QString& source, long)
         std::vector<QString> statements;
         if (traits.statementsOneByOne)
             statements = detail::SplitStatements(source);
+        else if (traits.sqliteStatementsOneByOne)
+            statements = detail::SqliteStatementTexts(source);
         if (statements.size() > 1)
         {
             m_pendingStatements.assign(std::make_move_iterator(statements.begin() + 1),
@@ -145,7 +148,13 @@ void Recordset::Execute(const QString& source, long)
             RunStatement(statements.front());
         }
         else
-            RunStatement(source);
+        {
+            // A lone SQLite statement goes without the comments around it:
+            // the driver refuses one after the statement's ';'.
+            RunStatement(traits.sqliteStatementsOneByOne && statements.size() == 1
+                             ? statements.front()
+                             : source);
+        }
     }
     catch (...)
     {
