@@ -5,6 +5,7 @@
 #include "platform/ado/detail/FetchTypes.h"
 #include "platform/ado/detail/OdbcProperties.h"
 #include "platform/ado/detail/PgSession.h"
+#include "platform/ado/detail/SqliteStatementSplitter.h"
 #include "platform/com/ComError.h"
 
 namespace ADODB
@@ -145,6 +146,24 @@ void Recordset::Execute(const QString& source, long)
             }
             // Nothing but white space and comments: the driver answers it.
             m_batch.reset();
+        }
+        else if (traits.sqliteStatementsOneByOne)
+        {
+            std::vector<QString> statements = detail::SqliteStatementTexts(source);
+            if (statements.size() > 1)
+            {
+                m_batch = std::make_unique<detail::StatementListBatch>(std::move(statements));
+                m_batch->Next();
+                RunBatchStatement();
+                return;
+            }
+            // A lone statement goes without the comments around it: the
+            // driver refuses one after the statement's ';'.
+            if (statements.size() == 1)
+            {
+                RunStatement(statements.front());
+                return;
+            }
         }
         RunStatement(source);
     }

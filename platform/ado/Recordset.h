@@ -95,7 +95,7 @@ namespace detail
 {
 class Statement;
 class ConnectionCore;
-class PgBatch;
+class StatementBatch;
 } // namespace detail
 
 class Recordset : public std::enable_shared_from_this<Recordset>
@@ -192,7 +192,7 @@ private:
     // The source, where the driver is given one statement at a time;
     // NextRecordset runs the next statement when the current one has no
     // more results.
-    std::unique_ptr<detail::PgBatch> m_batch;
+    std::unique_ptr<detail::StatementBatch> m_batch;
     mutable std::mutex m_asyncLock; // guards m_asyncThread
     mutable std::thread m_asyncThread;
 };

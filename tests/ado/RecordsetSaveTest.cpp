@@ -575,6 +575,25 @@ TEST_F(RecordsetSaveTest, AdtgFromPostgresLaysEveryTypeOutByItsColumn)
     EXPECT_EQ(gram.firstColumnValues[999], QStringLiteral("1000"));
 }
 
+TEST_F(RecordsetSaveTest, AdtgOfASqliteBooleanColumnHoldsEveryNonZeroNumberAsTrue)
+{
+    // SQLite keeps any value in a BOOLEAN column; a TableGram's boolean
+    // holds only true or false.
+    Query(QStringLiteral("CREATE TABLE saved_flags(k INTEGER, f BOOLEAN)"));
+    Query(QStringLiteral(
+        "INSERT INTO saved_flags VALUES(1, 0), (2, 1), (3, 2), (4, -1), (5, NULL), (6, 0.5)"));
+    const ADODB::RecordsetPtr recordset =
+        Query(QStringLiteral("SELECT f FROM saved_flags ORDER BY k"));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_EQ(adotest::ErrorOf([&] { recordset->Save(buffer, ADODB::adPersistADTG); }), QString());
+    const Tablegram gram = WalkTablegram(buffer.data());
+    ASSERT_TRUE(gram.error.isEmpty()) << gram.error.toStdString();
+    ASSERT_EQ(gram.columnTypes, std::vector<int>{11});
+    EXPECT_EQ(gram.firstColumnValues,
+              QStringList({"0", "65535", "65535", "65535", "NULL", "65535"}));
+}
+
 TEST_F(RecordsetSaveTest, AdtgOfAnEmptyResultCountsNoRows)
 {
     const ADODB::RecordsetPtr recordset =

@@ -137,7 +137,9 @@ TEST_F(ConnectionFactsTest, SqliteDataSourceFactsByEitherFormOfItsString)
         EXPECT_EQ(window->m_strQuoteSuffix, QStringLiteral("\""));
         EXPECT_EQ(window->m_strSchemaSeparator, QStringLiteral("."));
 
-        EXPECT_EQ(window->m_bMultipleResults, 0);
+        // The data layer runs a SQLite batch one statement at a time, each
+        // with a result of its own.
+        EXPECT_EQ(window->m_bMultipleResults, 1);
         EXPECT_EQ(window->m_bTransactionsSupported, 1);
         EXPECT_EQ(window->m_bFileDatabase, 0);
         EXPECT_EQ(window->m_bDbmsPostgreSql, 0);

@@ -82,6 +82,7 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
         traits.narrowTextIsUtf8 =
             NarrowTextIsUtf8(driverFile, codeset && qstrcmp(codeset, "UTF-8") == 0);
         traits.statementsOneByOne = RunsStatementsOneByOne(driverFile);
+        traits.sqliteStatementsOneByOne = IsSqlite3Driver(driverFile);
         traits.typesEachValue = IsSqlite3Driver(driverFile);
         traits.namesAreNarrowUtf8 = IsSqlite3Driver(driverFile);
         traits.writesDateStandIns = WritesDateStandIns(driverFile);

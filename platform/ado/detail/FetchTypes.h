@@ -73,6 +73,10 @@ struct DriverFetchTraits
     // the results before a failing statement (psqlODBC); such a text is
     // run one statement at a time (StatementSplitter.h).
     bool statementsOneByOne = false;
+    // The driver refuses a text of several statements ("only one SQL
+    // statement allowed": SQLite's); such a text is run one statement at a
+    // time, cut where the sqlite3 shell cuts it (SqliteStatementSplitter.h).
+    bool sqliteStatementsOneByOne = false;
     // The database keeps each value in a type of its own, whatever its
     // column declares (SQLite), and the driver converts every value to the
     // declared type, losing those of another (integers cut to 32 bits, text

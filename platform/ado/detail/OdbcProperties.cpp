@@ -1,6 +1,7 @@
 #include "platform/ado/detail/OdbcProperties.h"
 
 #include "platform/ado/ConnectionString.h"
+#include "platform/ado/detail/FetchTypes.h"
 
 #include <QVariant>
 
@@ -207,7 +208,12 @@ void AddDataSourceInfo(std::vector<PropertyPtr>& items, const std::shared_ptr<Co
     number("Maximum Tables in SELECT",
            static_cast<long>(InfoShort(dbc, SQL_MAX_TABLES_IN_SELECT, 0)));
     flag("Multiple Parameter Sets", true);
-    number("Multiple Results", InfoFlag(dbc, SQL_MULT_RESULT_SETS) ? 1 : 0);
+    // A SQLite batch of several statements is run one statement at a time,
+    // each with a result of its own, though its driver has one per text.
+    number("Multiple Results",
+           InfoFlag(dbc, SQL_MULT_RESULT_SETS) || IsSqlite3Driver(InfoText(dbc, SQL_DRIVER_NAME))
+               ? 1
+               : 0);
     flag("Multiple Storage Objects", false);
     flag("Multi-Table Update", false);
     number("NULL Collation Order", static_cast<long>(InfoShort(dbc, SQL_NULL_COLLATION, 0)));

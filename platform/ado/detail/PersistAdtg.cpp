@@ -351,8 +351,14 @@ void PutValue(QByteArray& out, const AdtgColumn& adtg, const RowsetColumn& colum
                                                      TextOf(value, column).toDouble() * 10000.0));
         return;
     case AdtgValueKind::boolean:
-        PutUShort(out, value.vt == VT_BOOL && value.boolVal != VARIANT_FALSE ? 0xFFFF : 0);
+    {
+        // A value of another type (a SQLite boolean column's 2 or -1) is
+        // true when it is a number other than zero.
+        const bool truth = value.vt == VT_BOOL ? value.boolVal != VARIANT_FALSE
+                                               : TextOf(value, column).toDouble() != 0;
+        PutUShort(out, truth ? 0xFFFF : 0);
         return;
+    }
     case AdtgValueKind::dbDate:
     case AdtgValueKind::dbTime:
     case AdtgValueKind::dbTimestamp:

@@ -32,6 +32,7 @@
 #pragma once
 
 #include "platform/ado/detail/OdbcHandles.h"
+#include "platform/ado/detail/StatementBatch.h"
 #include "platform/ado/detail/StatementSplitter.h"
 
 #include <QString>
@@ -72,7 +73,7 @@ void EndDriverTransactionAfterFailure(ConnectionCore& core,
 
 // The statements of one text, run one after another on a psqlODBC
 // connection.
-class PgBatch
+class PgBatch final : public StatementBatch
 {
 public:
     PgBatch(std::shared_ptr<ConnectionCore> core, QString text);
@@ -80,16 +81,16 @@ public:
     // Lexes the next statement with the session's setting as it is now;
     // false when the rest of the text holds none. Call once the statement
     // before has run and its results are closed.
-    bool Next();
+    bool Next() override;
     // The text to send for the current statement, with the driver's cursor
     // set for it. Raises, sending nothing, for a statement the driver
     // cannot run.
-    QString Prepare();
+    QString Prepare() override;
     // The current statement's outcome: Completed once it ran, Failed inside
     // the handler of its error (it raises a clearer error where there is
     // one).
-    void Completed();
-    void Failed();
+    void Completed() override;
+    void Failed() override;
 
 private:
     void TrackTransaction(bool succeeded);

@@ -1,0 +1,84 @@
+// A SQLite batch of several statements without a separator line in a query
+// window: each statement runs on its own, cut where the sqlite3 shell cuts
+// it, and its grid and message come in order, as sqlite3 prints them; a
+// failing statement ends the batch after the results before it, and the
+// statements after it do not run.
+#include "platform/ado/Ado.h"
+#include "results/MSHFlexGrid.h"
+#include "results/ResultView.h"
+#include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ClientCsv.h"
+
+namespace
+{
+using testsupport::WindowMessages;
+
+const QString kReturned = QStringLiteral("[1 row(s) returned (application specific)]");
+
+class SqliteBatchWindowTest : public testsupport::ExecuteWindowTest
+{
+protected:
+    CChildFrame* OpenSqliteWindow()
+    {
+        // Reached through the driver: the driver manager keeps what it read
+        // of a data source name for a while.
+        CChildFrame* window = OpenWindow(
+            QStringLiteral("Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};Database=%1\"")
+                .arg(odbc.DatabasePath()));
+        if (window)
+            window->m_strBatchSeparator.clear();
+        return window;
+    }
+};
+
+TEST_F(SqliteBatchWindowTest, ThreeStatementsShowThreeResultsInOrder)
+{
+    CChildFrame* window = OpenSqliteWindow();
+    ASSERT_NE(window, nullptr);
+    const QString batch = QStringLiteral("SELECT 1 AS a; SELECT 'two;' AS \"b;\" -- second\n;\n"
+                                         "/* third; */ SELECT 9223372036854775807 AS c");
+    ASSERT_TRUE(Run(window, batch));
+
+    // sqlite3 prints each result's header and rows one after the other.
+    const std::vector<testsupport::CsvRow> client =
+        testsupport::Sqlite3Csv(odbc.DatabasePath(), batch);
+    ASSERT_EQ(client.size(), 6u);
+    ASSERT_EQ(window->m_gridList.size(), 3U) << WindowMessages(window).toStdString();
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        CMSHFlexGridCtrl* grid = window->m_gridList[i]->GetControl();
+        ASSERT_EQ(grid->GetRows(), 2);
+        EXPECT_EQ(grid->GetTextMatrix(0, 1), client[2 * i][0].value_or(QString()));
+        EXPECT_EQ(grid->GetTextMatrix(1, 1), client[2 * i + 1][0].value_or(QString()));
+    }
+    EXPECT_EQ(WindowMessages(window).toStdString(),
+              (QStringList(3, kReturned).join(QStringLiteral("\n\n"))).toStdString());
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+}
+
+TEST_F(SqliteBatchWindowTest, AFailingSecondStatementEndsTheBatchBeforeTheThird)
+{
+    testsupport::RunSqlite3Script(
+        odbc.DatabasePath(),
+        QStringLiteral("DROP TABLE IF EXISTS ran; CREATE TABLE ran(n INTEGER);"));
+    CChildFrame* window = OpenSqliteWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO ran VALUES(1); INSERT INTO no_such_table "
+                                           "VALUES(2); INSERT INTO ran VALUES(3)")));
+
+    const QString messages = WindowMessages(window);
+    EXPECT_TRUE(messages.startsWith(QStringLiteral("[1 row(s) affected]\n\n<eb1>")))
+        << messages.toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("no such table: no_such_table")))
+        << messages.toStdString();
+    EXPECT_EQ(messages.count(QStringLiteral("row(s) affected")), 1) << messages.toStdString();
+    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
+    // The third statement did not run.
+    const std::vector<testsupport::CsvRow> rows =
+        testsupport::Sqlite3Csv(odbc.DatabasePath(), QStringLiteral("SELECT n FROM ran"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][0], QStringLiteral("1"));
+}
+
+} // namespace
