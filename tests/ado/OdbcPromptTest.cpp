@@ -166,8 +166,12 @@ TEST_F(OdbcPromptTest, DriverPromptAsksForWhatTheDriverNeeds)
         }
         // A label shows its '&' as written unless it has a buddy to move to.
         for (const QLabel* label : dialog.findChildren<QLabel*>())
+        {
             if (label->text().contains(u'&'))
+            {
                 EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+            }
+        }
     }
 }
 
