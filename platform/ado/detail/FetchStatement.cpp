@@ -309,6 +309,20 @@ bool DescribeResultColumn(SQLHSTMT stmt, SQLUSMALLINT number, bool narrowNames,
     return true;
 }
 
+// Whether a column the driver describes as a real number is of the
+// database's type money.
+bool IsMoneyColumn(SQLHSTMT stmt, SQLUSMALLINT number, const OdbcColumnDescription& d)
+{
+    if (d.sqlType != SQL_FLOAT && d.sqlType != SQL_DOUBLE && d.sqlType != SQL_REAL)
+        return false;
+    SQLWCHAR typeName[32] = {};
+    SQLSMALLINT bytes = 0;
+    if (!Succeeded(SQLColAttributeW(stmt, number, SQL_DESC_TYPE_NAME, typeName, sizeof typeName,
+                                    &bytes, nullptr)))
+        return false;
+    return FromSqlWChar(typeName, -1).compare(u"money", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 FetchTally& ThreadFetchTally()
@@ -382,6 +396,14 @@ void StatementCursor::Describe()
         if (!DescribeResultColumn(stmt, i + 1, m_statement->Traits().namesAreNarrowUtf8, d,
                                   column.name))
             RaiseStatementError(*m_core, *m_statement, E_FAIL);
+        if (m_statement->Traits().moneyAsFloat && IsMoneyColumn(stmt, i + 1, d))
+        {
+            // Read as the exact number it is: a double holds 15 to 17 of
+            // the 19 digits of money's range.
+            d.sqlType = SQL_NUMERIC;
+            d.columnSize = 19;
+            d.decimalDigits = 2;
+        }
         SQLLEN unsignedFlag = SQL_FALSE;
         SQLColAttributeW(stmt, i + 1, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &unsignedFlag);
         d.isUnsigned = unsignedFlag == SQL_TRUE;

@@ -86,6 +86,7 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
         traits.typesEachValue = IsSqlite3Driver(driverFile);
         traits.namesAreNarrowUtf8 = IsSqlite3Driver(driverFile);
         traits.writesDateStandIns = WritesDateStandIns(driverFile);
+        traits.moneyAsFloat = WritesDateStandIns(driverFile);
     }
     SQLUINTEGER extensions = 0;
     if (Succeeded(

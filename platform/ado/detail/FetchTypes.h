@@ -92,6 +92,10 @@ struct DriverFetchTraits
     // The driver writes stand-ins in place of dates it cannot write
     // (psqlODBC, DateStandIns.h), which are read again as numbers.
     bool writesDateStandIns = false;
+    // The driver describes the database's money as a real number, which
+    // cannot hold its range (psqlODBC); such a column is read as an exact
+    // number, from the driver's text.
+    bool moneyAsFloat = false;
 };
 
 // Asks the connection's driver. Call with the connection's lock held.
