@@ -120,14 +120,13 @@ QString GeneratedObjectName(const GeneratedSqlFacts& facts, const CSchemaObjectI
     // MySQL's driver may give a table of another database as "db.table";
     // only a leading part equal to the record's own catalog is taken for
     // that, so a table whose own name holds the separator keeps its name.
-    if (facts.bDbmsMySql && !sep.isEmpty() && !record.m_strCatalog.isEmpty() &&
-        record.m_strName.startsWith(record.m_strCatalog + sep))
-    {
-        const QString table = record.m_strName.mid(record.m_strCatalog.size() + sep.size());
+    const QString table = facts.bDbmsMySql
+                              ? MySqlObjectName(record.m_strName, record.m_strCatalog, sep)
+                              : record.m_strName;
+    if (table.size() != record.m_strName.size())
         return QuoteQualifiedName(q.open, record.m_strSchema, record.m_strCatalog, q.close,
                                   facts.strSchemaSeparator) +
                sep + QuoteIdentifier(q.open, table, q.close);
-    }
     return QuoteQualifiedName(q.open, record.m_strSchema, record.m_strName, q.close,
                               facts.strSchemaSeparator);
 }

@@ -7,6 +7,7 @@
 #include "explorer/SchemaView.h"
 
 #include "app/MainFrame.h"
+#include "common/Identifiers.h"
 #include "explorer/GeneratedSql.h"
 #include "explorer/RowCountDlg.h"
 #include "platform/ui/Clipboard.h"
@@ -120,9 +121,10 @@ QString CSchemaView::GetCopyText() const
             return QString();
         QString name = GeneratedProcedureName(facts, *record);
         const QString& sep = facts.strCatalogSeparator;
-        if (facts.bDbmsMySql && !sep.isEmpty() && name.contains(sep))
-            name = record->m_strCatalog + facts.strQuoteSuffix + sep + facts.strQuotePrefix +
-                   name.mid(name.indexOf(sep) + sep.size());
+        const QString own =
+            facts.bDbmsMySql ? MySqlObjectName(name, record->m_strCatalog, sep) : name;
+        if (own.size() != name.size())
+            name = record->m_strCatalog + facts.strQuoteSuffix + sep + facts.strQuotePrefix + own;
         return name;
     }
     if (nKind == kindProcedureColumn)

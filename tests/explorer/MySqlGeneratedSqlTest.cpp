@@ -7,6 +7,7 @@
 // named table's rows. The names hold ', ", `, ], ;, -- and non-ASCII
 // letters, one of them spelling a DROP of a sibling table, which keeps its
 // row; a same-named table and procedure in another database never answer.
+// A table whose name holds dots lists its own columns and key.
 #include "explorer/RowCountDlg.h"
 #include "platform/ui/Modal.h"
 #include "results/ResultView.h"
@@ -244,5 +245,49 @@ TEST_F(MySqlGeneratedSqlTest, ReturnAllRowsAndReturnTopReadOnlyTheNamedTable)
     EXPECT_EQ(
         RunRows(QStringLiteral("SELECT `c'1` FROM other.`t'\"``]; DROP TABLE victim; --ü表`")),
         (std::vector<std::string>{"c'1", "99"}));
+}
+
+TEST_F(MySqlGeneratedSqlTest, ATableWhoseNameHoldsADotListsItsOwnColumnsAndKeys)
+{
+    // Tables named by the parts behind each dot exist too, so a name cut at
+    // a dot would show their columns.
+    QString error;
+    ASSERT_TRUE(RunStatements(testsupport::MariaDbServer::Shared().ConnectionString(),
+                              {QStringLiteral("USE ovwindow"),
+                               QStringLiteral("CREATE TABLE `a.b` (x INT PRIMARY KEY, y INT)"),
+                               QStringLiteral("CREATE TABLE b (other INT PRIMARY KEY)"),
+                               QStringLiteral("CREATE TABLE `a.b.c` (z INT)"),
+                               QStringLiteral("CREATE TABLE `b.c` (wrong INT)"),
+                               QStringLiteral("CREATE TABLE c (w INT)"),
+                               QStringLiteral("CREATE TABLE `.c` (dot INT)")},
+                              error))
+        << error.toStdString();
+    struct Case
+    {
+        const char* table;
+        std::vector<std::string> columns;
+        const char* key; // the column marked as the primary key, if any
+    };
+    const Case cases[] = {
+        {"a.b", {"x", "y"}, "x"},
+        {"a.b.c", {"z"}, nullptr},
+        {".c", {"dot"}, nullptr},
+        {"b", {"other"}, "other"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.table);
+        const HTREEITEM table = Node("Tables", QString::fromUtf8(test.table));
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(OpenByKey(view, table));
+        std::vector<std::string> columns;
+        for (const QString& text : ChildTexts(view, table))
+            columns.push_back(text.toStdString());
+        EXPECT_EQ(columns, test.columns);
+        for (HTREEITEM h = view->GetChildItem(table); h; h = view->GetNextSiblingItem(h))
+            EXPECT_EQ(view->GetItemKind(h) == kindPrimaryKeyColumn,
+                      test.key && view->GetItemText(h) == QString::fromUtf8(test.key))
+                << view->GetItemText(h).toStdString();
+    }
 }
 } // namespace
