@@ -113,6 +113,12 @@ QString GeneratedProcedureName(const GeneratedSqlFacts& facts, const CSchemaObje
     return name.left(semicolon);
 }
 
+std::pair<QString, QString> GeneratedQuotes(const GeneratedSqlFacts& facts)
+{
+    const Quotes q = QuotesOf(facts);
+    return {q.open, q.close};
+}
+
 QString GeneratedObjectName(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record)
 {
     const Quotes q = QuotesOf(facts);
@@ -124,11 +130,9 @@ QString GeneratedObjectName(const GeneratedSqlFacts& facts, const CSchemaObjectI
                               ? MySqlObjectName(record.m_strName, record.m_strCatalog, sep)
                               : record.m_strName;
     if (table.size() != record.m_strName.size())
-        return QuoteQualifiedName(q.open, record.m_strSchema, record.m_strCatalog, q.close,
-                                  facts.strSchemaSeparator) +
-               sep + QuoteIdentifier(q.open, table, q.close);
-    return QuoteQualifiedName(q.open, record.m_strSchema, record.m_strName, q.close,
-                              facts.strSchemaSeparator);
+        return q.Qualified(record.m_strSchema, record.m_strCatalog, facts.strSchemaSeparator) +
+               sep + q.Name(table);
+    return q.Qualified(record.m_strSchema, record.m_strName, facts.strSchemaSeparator);
 }
 
 GeneratedSql BuildTableSelectSql(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& table,
@@ -173,15 +177,57 @@ namespace generatedsql
 
 Quotes QuotesOf(const GeneratedSqlFacts& facts)
 {
-    if (facts.strQuotePrefix.isEmpty() || facts.strQuoteSuffix.isEmpty())
-        return {QStringLiteral("\""), QStringLiteral("\"")};
-    return {facts.strQuotePrefix, facts.strQuoteSuffix};
+    if (!facts.strQuotePrefix.isEmpty() && !facts.strQuoteSuffix.isEmpty())
+        return {facts.strQuotePrefix, facts.strQuoteSuffix};
+    const QString doubleQuote = QStringLiteral("\"");
+    // MySQL reads double quotes as strings unless ANSI_QUOTES is on; its
+    // backquotes always delimit names.
+    if (facts.bDbmsMySql)
+        return {QStringLiteral("`"), QStringLiteral("`")};
+    // SQL Anywhere reads brackets as delimiters whatever QUOTED_IDENTIFIER
+    // says.
+    if (facts.bDbmsSqlAnywhere)
+        return {QStringLiteral("["), QStringLiteral("]")};
+    // Informix without DELIMIDENT and Sybase ASE with quoted_identifier off
+    // read double quotes as strings and have no other delimiter.
+    if (facts.bDbmsInformix || facts.bDbmsSybase)
+        return {doubleQuote, doubleQuote, true};
+    return {doubleQuote, doubleQuote};
+}
+
+bool IsPlainIdentifier(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    const QChar first = name.at(0);
+    if (!first.isLetter() && first != QLatin1Char('_') && first != QLatin1Char('#'))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](QChar c)
+                       {
+                           return c.isLetterOrNumber() || c == QLatin1Char('_') ||
+                                  c == QLatin1Char('$') || c == QLatin1Char('#');
+                       });
+}
+
+QString Quotes::Name(const QString& name) const
+{
+    if (bBarePlainNames && IsPlainIdentifier(name))
+        return name;
+    return QuoteIdentifier(open, name, close);
+}
+
+QString Quotes::Qualified(const QString& schema, const QString& name,
+                          const QString& separator) const
+{
+    if (schema.isEmpty())
+        return Name(name);
+    return Name(schema) + separator + Name(name);
 }
 
 QString Quoted(const GeneratedSqlFacts& facts, const QString& name)
 {
-    const Quotes q = QuotesOf(facts);
-    return QuoteIdentifier(q.open, name, q.close);
+    return QuotesOf(facts).Name(name);
 }
 
 // A name compared as a value. PostgreSQL reads backslashes as escapes only
@@ -198,10 +244,8 @@ QString Literal(const GeneratedSqlFacts& facts, const QString& value)
 // argument as a possibly quoted multi-part name.
 QString TSqlObjectLiteral(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record)
 {
-    const Quotes q = QuotesOf(facts);
-    return QuoteSqlLiteral(QuoteQualifiedName(q.open, record.m_strSchema,
-                                              GeneratedProcedureName(facts, record), q.close,
-                                              QStringLiteral(".")));
+    return QuoteSqlLiteral(QuotesOf(facts).Qualified(
+        record.m_strSchema, GeneratedProcedureName(facts, record), QStringLiteral(".")));
 }
 
 // The separator the statement's batches are split by: the window's, or

@@ -8,7 +8,10 @@
 // Every statement is safe against any object name. Identifiers (catalog,
 // schema, name, column) are quoted with the connection's quote characters,
 // every closing quote inside doubled and the name never cut; where the
-// connection gives no quote characters, SQL-92 double quotes are used. Names
+// connection gives none (quoted identifiers off), the DBMS's own: MySQL's
+// backquotes, SQL Anywhere's brackets, for Informix and Sybase ASE (which
+// then have none) plain names bare and others in double quotes, SQL-92
+// double quotes elsewhere. Names
 // that a statement compares as values go into string literals with every
 // quote doubled (and backslashes escaped where the server reads them as
 // escapes), since the statements are shown in the editor and run as text.
@@ -22,6 +25,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 // The window's facts that decide the dialect, copied from the query window.
 struct GeneratedSqlFacts
@@ -44,6 +48,7 @@ struct GeneratedSqlFacts
     bool bDbmsMySql = false;
     bool bDbmsPostgreSql = false;
     bool bDbmsSqlAnywhere = false;
+    bool bDbmsSybase = false;
     bool bDbmsText = false;
     bool bTSqlFamily = false;
     bool bStoredProcedures = true;
@@ -88,6 +93,9 @@ QString QuoteSqlLiteral(const QString& value, bool bBackslashEscapes = false);
 // ";" belongs to the name, so "a;b;1" names "a;b". Tables, views and the
 // names of every other DBMS stay whole.
 QString GeneratedProcedureName(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record);
+
+// The quote characters the statements put around names.
+std::pair<QString, QString> GeneratedQuotes(const GeneratedSqlFacts& facts);
 
 // The record's name quoted and qualified with its schema; for MySQL a name
 // the driver gave as catalog, separator and table is quoted as two parts.

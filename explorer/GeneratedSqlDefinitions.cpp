@@ -233,10 +233,9 @@ GeneratedSql BuildTableDefinitionSql(const GeneratedSqlFacts& facts, const CSche
         const Quotes q = QuotesOf(facts);
         result.strSql = Fill(facts, kInformixColumns, table) + sep +
                         QStringLiteral("\nUPDATE STATISTICS FOR TABLE ") +
-                        QuoteQualifiedName(q.open, schema, name, q.close, QStringLiteral(".")) +
-                        QStringLiteral(";\n") + sep + QLatin1Char('\n') +
-                        Fill(facts, kInformixIndexes, table) + sep + QLatin1Char('\n') +
-                        Fill(facts, kInformixIndexColumns, table);
+                        q.Qualified(schema, name, QStringLiteral(".")) + QStringLiteral(";\n") +
+                        sep + QLatin1Char('\n') + Fill(facts, kInformixIndexes, table) + sep +
+                        QLatin1Char('\n') + Fill(facts, kInformixIndexColumns, table);
     }
     else if (facts.bDbmsDb2)
         result.strSql = Fill(facts, kDb2TableDefinition, table);

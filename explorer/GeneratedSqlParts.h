@@ -7,14 +7,29 @@
 namespace generatedsql
 {
 
-// The quote characters to use: the connection's, or SQL-92 double quotes
-// when it gives none, so no name is ever spliced bare.
+// How names are quoted: with the connection's quote characters, or, where
+// it gives none (quoted identifiers off), with the DBMS's own.
 struct Quotes
 {
     QString open;
     QString close;
+    // The DBMS reads no quote as an identifier's with quoted identifiers
+    // off (Informix, Sybase ASE): a plain name goes bare, any other in
+    // double quotes, which such a server refuses as a misplaced string
+    // rather than reading part of the name as SQL.
+    bool bBarePlainNames = false;
+
+    // The name as one identifier.
+    QString Name(const QString& name) const;
+    // Name of the schema and the separator (when the schema is not empty),
+    // then Name of the name.
+    QString Qualified(const QString& schema, const QString& name, const QString& separator) const;
 };
 Quotes QuotesOf(const GeneratedSqlFacts& facts);
+
+// A name that every DBMS reads as one identifier without quotes: a letter,
+// "_" or "#", then letters, digits, "_", "$" or "#".
+bool IsPlainIdentifier(const QString& name);
 
 // The name quoted as one identifier.
 QString Quoted(const GeneratedSqlFacts& facts, const QString& name);

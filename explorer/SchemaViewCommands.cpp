@@ -55,6 +55,7 @@ GeneratedSqlFacts CSchemaView::GetGeneratedSqlFacts() const
     facts.bDbmsMySql = frame->m_bDbmsMySql != 0;
     facts.bDbmsPostgreSql = frame->m_bDbmsPostgreSql != 0;
     facts.bDbmsSqlAnywhere = frame->m_bDbmsSqlAnywhere != 0;
+    facts.bDbmsSybase = frame->m_bDbmsSybase != 0;
     facts.bDbmsText = frame->m_bDbmsText != 0;
     facts.bTSqlFamily = frame->m_bTSqlFamily != 0;
     facts.bStoredProcedures = frame->m_bStoredProcedures != 0;
