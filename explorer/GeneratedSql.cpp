@@ -4,6 +4,7 @@
 #include "explorer/SchemaNodeKind.h"
 
 #include "common/Identifiers.h"
+#include "execution/BatchSplitter.h"
 
 #include <algorithm>
 
@@ -135,6 +136,39 @@ QString GeneratedObjectName(const GeneratedSqlFacts& facts, const CSchemaObjectI
     return q.Qualified(record.m_strSchema, record.m_strName, facts.strSchemaSeparator);
 }
 
+QString BatchCuttingNameRefusal(const GeneratedSqlFacts& facts, const QStringList& names,
+                                const QString& separator)
+{
+    if (separator.isEmpty())
+        return QString();
+    const Quotes q = QuotesOf(facts);
+    for (const QString& name : names)
+    {
+        if (!name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r')))
+            continue;
+        // The splitter's own reading decides: a form it cuts in two holds
+        // a separator line (a first or last line counts too, as a name may
+        // begin or end a line of the statement).
+        const QString quoted = q.Name(name);
+        for (const QString& form : {name, quoted, Literal(facts, name), QuoteSqlLiteral(quoted),
+                                    QuoteSqlLiteral(name, true)})
+        {
+            if (SplitQueryBatches(form, separator).size() > 1)
+            {
+                QString shown = name;
+                shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                return QStringLiteral("No statement is made for the name \"%1\": one of its "
+                                      "lines is the batch separator \"%2\", which would end "
+                                      "the batch in the middle of the name and run the rest "
+                                      "of it as a batch of its own.")
+                    .arg(shown, separator);
+            }
+        }
+    }
+    return QString();
+}
+
 GeneratedSql BuildTableSelectSql(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& table,
                                  bool bIncludeColNames, const QStringList& columns, int nRows)
 {
@@ -154,7 +188,7 @@ GeneratedSql BuildTableSelectSql(const GeneratedSqlFacts& facts, const CSchemaOb
         list = quoted.join(QStringLiteral(", "));
     }
     LimitSelect(facts, list, tableText, nRows, false, result);
-    return result;
+    return RefuseBatchCuttingNames(facts, RecordNames(table) + columns, result);
 }
 
 GeneratedSql BuildColumnSelectSql(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& table,
@@ -169,7 +203,7 @@ GeneratedSql BuildColumnSelectSql(const GeneratedSqlFacts& facts, const CSchemaO
     result.strObjectText =
         tableText + QLatin1Char('.') + (quoted.size() > 1 ? QStringLiteral("_") : list);
     LimitSelect(facts, list, tableText, nRows, true, result);
-    return result;
+    return RefuseBatchCuttingNames(facts, RecordNames(table) + columns, result);
 }
 
 namespace generatedsql
@@ -246,6 +280,27 @@ QString TSqlObjectLiteral(const GeneratedSqlFacts& facts, const CSchemaObjectInf
 {
     return QuoteSqlLiteral(QuotesOf(facts).Qualified(
         record.m_strSchema, GeneratedProcedureName(facts, record), QStringLiteral(".")));
+}
+
+GeneratedSql RefuseBatchCuttingNames(const GeneratedSqlFacts& facts, const QStringList& names,
+                                     GeneratedSql result)
+{
+    if (result.strSql.isEmpty())
+        return result;
+    const QString separator = !facts.strBatchSeparator.isEmpty() ? facts.strBatchSeparator
+                              : result.bTempSeparator            ? QStringLiteral("GO")
+                                                                 : QString();
+    const QString refusal = BatchCuttingNameRefusal(facts, names, separator);
+    if (refusal.isEmpty())
+        return result;
+    GeneratedSql refused;
+    refused.strRefusal = refusal;
+    return refused;
+}
+
+QStringList RecordNames(const CSchemaObjectInfo& record)
+{
+    return {record.m_strCatalog, record.m_strSchema, record.m_strName};
 }
 
 // The separator the statement's batches are split by: the window's, or

@@ -239,7 +239,7 @@ GeneratedSql BuildTableDefinitionSql(const GeneratedSqlFacts& facts, const CSche
     }
     else if (facts.bDbmsDb2)
         result.strSql = Fill(facts, kDb2TableDefinition, table);
-    return result;
+    return RefuseBatchCuttingNames(facts, RecordNames(table) + indexNames, result);
 }
 
 GeneratedSql BuildDefinitionSql(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record,
@@ -340,7 +340,7 @@ GeneratedSql BuildDefinitionSql(const GeneratedSqlFacts& facts, const CSchemaObj
             result.strDefinitionColumn = QStringLiteral("Create Procedure");
         }
     }
-    return result;
+    return RefuseBatchCuttingNames(facts, RecordNames(record), result);
 }
 
 GeneratedSql BuildDependenciesSql(const GeneratedSqlFacts& facts, const QString* column,
@@ -357,7 +357,8 @@ GeneratedSql BuildDependenciesSql(const GeneratedSqlFacts& facts, const QString*
         result.strSql = Fill(facts, kInformixDependencies, record);
     else if (facts.bDbmsDb2)
         result.strSql = BuildDb2DependenciesSql(record);
-    return result;
+    return RefuseBatchCuttingNames(
+        facts, column ? RecordNames(record) << *column : RecordNames(record), result);
 }
 
 QString BuildDb2DependenciesSql(const CSchemaObjectInfo& record)

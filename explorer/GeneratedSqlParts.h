@@ -41,6 +41,15 @@ QString Literal(const GeneratedSqlFacts& facts, const QString& value);
 // argument as a possibly quoted multi-part name.
 QString TSqlObjectLiteral(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record);
 
+// The result, or an empty statement with its refusal when one of the
+// names would cut it into batches (BatchCuttingNameRefusal) under the
+// separator it runs with.
+GeneratedSql RefuseBatchCuttingNames(const GeneratedSqlFacts& facts, const QStringList& names,
+                                     GeneratedSql result);
+
+// The catalog, schema and name of the record.
+QStringList RecordNames(const CSchemaObjectInfo& record);
+
 // The separator the statement's batches are split by: the window's, or
 // "GO" for this run only when the window has none.
 QString SeparatorFor(const GeneratedSqlFacts& facts, GeneratedSql& result);

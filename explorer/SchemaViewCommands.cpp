@@ -9,6 +9,8 @@
 #include "editor/QryView.h"
 #include "explorer/GeneratedSql.h"
 #include "platform/ado/Ado.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WinApp.h"
 #include "querywindow/ChildFrame.h"
 
 #include <QApplication>
@@ -174,6 +176,11 @@ QString CSchemaView::BuildSelectSql(int nRows, QString* pObjectText)
         if (!table)
             return QString();
         generated = BuildColumnSelectSql(facts, *table, SelectedColumnTexts(hItem), nRows);
+    }
+    if (!generated.strRefusal.isEmpty())
+    {
+        AfxMessageBox(generated.strRefusal, MB_ICONERROR);
+        return QString();
     }
     if (generated.bTempSeparator && m_pChildFrame->m_strBatchSeparator.isEmpty())
     {

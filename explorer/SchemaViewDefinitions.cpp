@@ -13,6 +13,8 @@
 #include "explorer/GeneratedSql.h"
 #include "explorer/SchemaRowText.h"
 #include "platform/ado/Ado.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WinApp.h"
 #include "querywindow/ChildFrame.h"
 
 #include <map>
@@ -65,6 +67,8 @@ void CSchemaView::OnDefinition()
     }
     else
         generated = BuildDefinitionSql(facts, *record, nKind == kindProcedure);
+    if (!generated.strRefusal.isEmpty())
+        AfxMessageBox(generated.strRefusal, MB_ICONERROR);
     if (generated.strSql.isEmpty())
         return;
     RunGenerated(generated, *record);

@@ -15,6 +15,7 @@
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WinApp.h"
 #include "querywindow/ChildFrame.h"
 
 #include <QContextMenuEvent>
@@ -137,6 +138,14 @@ void CSchemaView::OnEditCopy()
     const QString text = GetCopyText();
     if (text.isEmpty())
         return;
+    // Pasted into the editor, the text must not end a batch in the middle.
+    const GeneratedSqlFacts facts = GetGeneratedSqlFacts();
+    const QString refusal = BatchCuttingNameRefusal(facts, {text}, facts.strBatchSeparator);
+    if (!refusal.isEmpty())
+    {
+        AfxMessageBox(refusal, MB_ICONERROR);
+        return;
+    }
     QString errorText;
     // A clipboard that refuses the text leaves the old one; nothing to tell.
     ui::SetClipboardText(text, errorText);
@@ -170,6 +179,8 @@ void CSchemaView::OnDependencies()
     if (generated.strSql.isEmpty())
     {
         SetStatusText(QString());
+        if (!generated.strRefusal.isEmpty())
+            AfxMessageBox(generated.strRefusal, MB_ICONERROR);
         return;
     }
     QString sql = generated.strSql;

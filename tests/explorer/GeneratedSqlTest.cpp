@@ -515,6 +515,77 @@ TEST(GeneratedSqlTest, BareNamesAreOnlyPlainIdentifiers)
             << test.name;
 }
 
+TEST(GeneratedSqlTest, NamesHoldingASeparatorLineInAnyWrittenFormAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        const char* separator;
+        bool bRefused;
+    };
+    const Case cases[] = {
+        {"t\nGO\nDELETE FROM victim --", "GO", true},
+        {"t\r\n  go\t\r\nx", "GO", true},
+        {"t\rGo\rx", "GO", true},
+        {"GO\nx", "GO", true}, // a name may begin a line of a statement
+        {"x\nGO", "GO", true},
+        {"t\nGOT\nx GO y", "GO", false},
+        {"t GO x", "GO", false},
+        {"t\nGO\nx", "@@", false},
+        {"t\n@@\nx", "@@", true},
+        // Doubled in the quoted or literal form only.
+        {"a\n'\nb", "''", true},
+        {"a\n\"\nb", "\"\"", true},
+        {"a\n\\\nb", "\\\\", true},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        GeneratedSqlFacts facts = PostgreSql();
+        facts.strBatchSeparator = QString::fromUtf8(test.separator);
+        const QString name = QString::fromUtf8(test.name);
+        const GeneratedSql select =
+            BuildTableSelectSql(facts, Record(name, kSchema), false, {}, -1);
+        EXPECT_EQ(select.strSql.isEmpty(), test.bRefused) << select.strSql.toStdString();
+        EXPECT_EQ(!select.strRefusal.isEmpty(), test.bRefused);
+        // Every builder and every place a name goes: schema, column, index.
+        const CSchemaObjectInfo plain = Record(QStringLiteral("t"), kSchema);
+        const std::vector<GeneratedSql> statements = {
+            BuildTableSelectSql(facts, Record(QStringLiteral("t"), name), false, {}, -1),
+            BuildTableSelectSql(facts, plain, true, {name}, -1),
+            BuildColumnSelectSql(facts, plain, {name}, 5),
+            BuildDefinitionSql(facts, Record(name, kSchema, QStringLiteral("VIEW")), false),
+            BuildDefinitionSql(facts, Procedure(name), true),
+        };
+        for (const GeneratedSql& statement : statements)
+            EXPECT_EQ(statement.strSql.isEmpty(), test.bRefused) << statement.strSql.toStdString();
+        GeneratedSqlFacts oracle = Oracle92();
+        oracle.strBatchSeparator = facts.strBatchSeparator;
+        EXPECT_EQ(BuildTableDefinitionSql(oracle, plain, {name}).strSql.isEmpty(), test.bRefused);
+        GeneratedSqlFacts tsql = Sybase();
+        tsql.strBatchSeparator = facts.strBatchSeparator;
+        tsql.strQuotePrefix = tsql.strQuoteSuffix = QStringLiteral("\"");
+        const QString column = name;
+        EXPECT_EQ(BuildDependenciesSql(tsql, &column, plain).strSql.isEmpty(), test.bRefused);
+    }
+}
+
+TEST(GeneratedSqlTest, AStatementBorrowingGoIsRefusedForANameHoldingAGoLine)
+{
+    // The window has no separator: only a statement that borrows "GO" for
+    // its run is split, so only that one is refused.
+    GeneratedSqlFacts tsql = SqlServer();
+    const CSchemaObjectInfo table = Record(QStringLiteral("t\nGO\nx"), QStringLiteral("dbo"));
+    const GeneratedSql unlimited = BuildTableSelectSql(tsql, table, false, {}, -1);
+    EXPECT_TRUE(unlimited.strSql.isEmpty()) << unlimited.strSql.toStdString();
+    EXPECT_TRUE(unlimited.strRefusal.contains(QStringLiteral("\"GO\"")));
+    EXPECT_FALSE(BuildTableSelectSql(PostgreSql(), table, false, {}, -1).strSql.isEmpty());
+    // Oracle's table definition borrows it for its index statements.
+    EXPECT_TRUE(BuildTableDefinitionSql(
+                    Oracle92(), Record(QStringLiteral("t"), QStringLiteral("s")), {table.m_strName})
+                    .strSql.isEmpty());
+}
+
 TEST(GeneratedSqlTest, RowLimitTextIsClampedTo2147483647)
 {
     const struct
