@@ -14,10 +14,10 @@
 // double quotes elsewhere. Names that a statement compares as values go
 // into string literals with every quote doubled (and backslashes escaped
 // where the server reads them as escapes), since the statements are shown
-// in the editor and run as text. A statement is not made (GeneratedSql::strRefusal says why) when a name
-// holds a line break and a line that is the batch separator: however it is
-// quoted, the window would end the batch at that line and run the rest of
-// the name as SQL of its own.
+// in the editor and run as text. A statement is not made
+// (GeneratedSql::strRefusal says why) when a name holds a line break and a
+// line that is the batch separator: however it is quoted, the window would
+// end the batch at that line and run the rest of the name as SQL of its own.
 //
 // Pure functions: any thread may call them; nothing throws.
 #pragma once
