@@ -7,16 +7,20 @@
 // named table's rows. The names hold ', ", `, ], ;, -- and non-ASCII
 // letters, one of them spelling a DROP of a sibling table, which keeps its
 // row; a same-named table and procedure in another database never answer.
-// A table whose name holds dots lists its own columns and key.
+// A table whose name holds dots lists its own columns and key. With quoted
+// identifiers off the statements still name their objects in backticks.
 #include "explorer/RowCountDlg.h"
 #include "platform/ui/Modal.h"
+#include "results/ExportDialogEx.h"
 #include "results/ResultView.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/support/MariaDbServer.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
 
 using namespace explorertest;
@@ -289,5 +293,36 @@ TEST_F(MySqlGeneratedSqlTest, ATableWhoseNameHoldsADotListsItsOwnColumnsAndKeys)
                       test.key && view->GetItemText(h) == QString::fromUtf8(test.key))
                 << view->GetItemText(h).toStdString();
     }
+}
+
+TEST_F(MySqlGeneratedSqlTest, WithQuotedIdentifiersOffReturnAllRowsAndSaveAsStillNameTheTable)
+{
+    window->SetQuoteCharacters(0);
+    ASSERT_TRUE(window->m_strQuotePrefix.isEmpty());
+    const HTREEITEM table = Node("Tables", kTable);
+    Choose(table, ID_EXPLORER_OPEN_ALL_ROWS);
+    EXPECT_EQ(EditorSelection(),
+              "SELECT `c'1`, `d\"``;--` FROM `t'\"``]; DROP TABLE victim; --ü表`;\nGO");
+    EXPECT_EQ(GridRows(), (std::vector<std::string>{"c'1|d\"`;--", "1|one", "2|two", "3|three"}))
+        << testsupport::WindowMessages(window).toStdString();
+
+    // Save As proposes the table's name without the quotes it was written in.
+    QString proposed;
+    {
+        testsupport::ModalAnswererScope answer(
+            [&proposed](const ui::ModalRequest& request)
+            {
+                if (auto* dialog = dynamic_cast<CExportDialogEx*>(request.dialog))
+                    proposed = QFileInfo(dialog->selectedFiles().value(0)).completeBaseName();
+                else
+                    ADD_FAILURE() << "unexpected " << request.kind.toStdString();
+                return IDCANCEL;
+            });
+        QAction* save = MenuItem(table, ID_EXPLORER_SAVE_EXPORT);
+        ASSERT_NE(save, nullptr);
+        save->trigger();
+    }
+    EXPECT_FALSE(proposed.contains(QLatin1Char('`'))) << proposed.toStdString();
+    EXPECT_TRUE(proposed.startsWith(QLatin1Char('t'))) << proposed.toStdString();
 }
 } // namespace
