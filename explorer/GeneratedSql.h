@@ -85,7 +85,7 @@ struct GeneratedSql
 // The refusal text when one of the names, in any form a statement writes
 // it (bare, quoted, as a literal), holds a line the batch splitter cuts at
 // separator (the window's, or "GO" for a statement that borrows it), so a
-// statement naming it would run in pieces; empty when none does or the
+// statement naming it would be split there; empty when none does or the
 // separator is empty.
 QString BatchCuttingNameRefusal(const GeneratedSqlFacts& facts, const QStringList& names,
                                 const QString& separator);
