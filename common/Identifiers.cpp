@@ -16,3 +16,10 @@ QString QuoteQualifiedName(const QString& open, const QString& schema, const QSt
         return quotedName;
     return QuoteIdentifier(open, schema, close) + separator + quotedName;
 }
+
+QString MySqlObjectName(const QString& name, const QString& catalog, const QString& separator)
+{
+    if (separator.isEmpty() || catalog.isEmpty() || !name.startsWith(catalog + separator))
+        return name;
+    return name.mid(catalog.size() + separator.size());
+}

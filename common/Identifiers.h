@@ -17,3 +17,11 @@ QString QuoteIdentifier(const QString& open, const QString& name, const QString&
 // the separator when the schema is not empty.
 QString QuoteQualifiedName(const QString& open, const QString& schema, const QString& name,
                            const QString& close, const QString& separator);
+
+// The part of a MySQL object's name that names it within its database.
+// MySQL's driver may give an object as its database, the catalog separator
+// and its name; only a leading part equal to the object's own catalog and
+// the separator is taken off, so a name that merely holds the separator
+// ("a.b", ".b") names itself whole. Names of every other DBMS stay whole:
+// pass an empty separator for them.
+QString MySqlObjectName(const QString& name, const QString& catalog, const QString& separator);

@@ -4,6 +4,7 @@
 
 #include "common/ComHelpers.h"
 #include "common/ErrorText.h"
+#include "common/Identifiers.h"
 #include "execution/ExecutionMessages.h"
 #include "execution/WorkerHost.h"
 #include "execution/WorkerParams.h"
@@ -100,12 +101,10 @@ private:
     void ReadProcedureDefinition()
     {
         const CSchemaObjectInfo& object = m_params.m_objectInfo;
-        QString name = object.m_strName;
-        const int separator = m_facts.bDbmsMySql && !m_facts.strCatalogSeparator.isEmpty()
-                                  ? name.indexOf(m_facts.strCatalogSeparator)
-                                  : -1;
-        if (separator >= 0)
-            name = name.mid(separator + m_facts.strCatalogSeparator.size());
+        const QString name = m_facts.bDbmsMySql
+                                 ? MySqlObjectName(object.m_strName, object.m_strCatalog,
+                                                   m_facts.strCatalogSeparator)
+                                 : object.m_strName;
         auto restriction = [](const QString& text)
         { return text.isEmpty() ? _variant_t() : _variant_t(text); };
         std::vector<_variant_t> restrictions;

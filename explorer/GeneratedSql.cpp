@@ -4,6 +4,7 @@
 #include "explorer/SchemaNodeKind.h"
 
 #include "common/Identifiers.h"
+#include "execution/BatchSplitter.h"
 
 #include <algorithm>
 
@@ -113,6 +114,12 @@ QString GeneratedProcedureName(const GeneratedSqlFacts& facts, const CSchemaObje
     return name.left(semicolon);
 }
 
+std::pair<QString, QString> GeneratedQuotes(const GeneratedSqlFacts& facts)
+{
+    const Quotes q = QuotesOf(facts);
+    return {q.open, q.close};
+}
+
 QString GeneratedObjectName(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record)
 {
     const Quotes q = QuotesOf(facts);
@@ -120,16 +127,46 @@ QString GeneratedObjectName(const GeneratedSqlFacts& facts, const CSchemaObjectI
     // MySQL's driver may give a table of another database as "db.table";
     // only a leading part equal to the record's own catalog is taken for
     // that, so a table whose own name holds the separator keeps its name.
-    if (facts.bDbmsMySql && !sep.isEmpty() && !record.m_strCatalog.isEmpty() &&
-        record.m_strName.startsWith(record.m_strCatalog + sep))
+    const QString table = facts.bDbmsMySql
+                              ? MySqlObjectName(record.m_strName, record.m_strCatalog, sep)
+                              : record.m_strName;
+    if (table.size() != record.m_strName.size())
+        return q.Qualified(record.m_strSchema, record.m_strCatalog, facts.strSchemaSeparator) +
+               sep + q.Name(table);
+    return q.Qualified(record.m_strSchema, record.m_strName, facts.strSchemaSeparator);
+}
+
+QString BatchCuttingNameRefusal(const GeneratedSqlFacts& facts, const QStringList& names,
+                                const QString& separator)
+{
+    if (separator.isEmpty())
+        return QString();
+    const Quotes q = QuotesOf(facts);
+    for (const QString& name : names)
     {
-        const QString table = record.m_strName.mid(record.m_strCatalog.size() + sep.size());
-        return QuoteQualifiedName(q.open, record.m_strSchema, record.m_strCatalog, q.close,
-                                  facts.strSchemaSeparator) +
-               sep + QuoteIdentifier(q.open, table, q.close);
+        if (!name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r')))
+            continue;
+        // The splitter's own reading decides: a form it cuts in two holds
+        // a separator line (a first or last line counts too, as a name may
+        // begin or end a line of the statement).
+        const QString quoted = q.Name(name);
+        for (const QString& form : {name, quoted, Literal(facts, name), QuoteSqlLiteral(quoted),
+                                    QuoteSqlLiteral(name, true)})
+        {
+            if (SplitQueryBatches(form, separator).size() > 1)
+            {
+                QString shown = name;
+                shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                return QStringLiteral("No statement is made for the name \"%1\": one of its "
+                                      "lines is the batch separator \"%2\", which would end "
+                                      "the batch in the middle of the name and run the rest "
+                                      "of it as a batch of its own.")
+                    .arg(shown, separator);
+            }
+        }
     }
-    return QuoteQualifiedName(q.open, record.m_strSchema, record.m_strName, q.close,
-                              facts.strSchemaSeparator);
+    return QString();
 }
 
 GeneratedSql BuildTableSelectSql(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& table,
@@ -151,7 +188,7 @@ GeneratedSql BuildTableSelectSql(const GeneratedSqlFacts& facts, const CSchemaOb
         list = quoted.join(QStringLiteral(", "));
     }
     LimitSelect(facts, list, tableText, nRows, false, result);
-    return result;
+    return RefuseBatchCuttingNames(facts, RecordNames(table) + columns, result);
 }
 
 GeneratedSql BuildColumnSelectSql(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& table,
@@ -166,7 +203,7 @@ GeneratedSql BuildColumnSelectSql(const GeneratedSqlFacts& facts, const CSchemaO
     result.strObjectText =
         tableText + QLatin1Char('.') + (quoted.size() > 1 ? QStringLiteral("_") : list);
     LimitSelect(facts, list, tableText, nRows, true, result);
-    return result;
+    return RefuseBatchCuttingNames(facts, RecordNames(table) + columns, result);
 }
 
 namespace generatedsql
@@ -174,15 +211,57 @@ namespace generatedsql
 
 Quotes QuotesOf(const GeneratedSqlFacts& facts)
 {
-    if (facts.strQuotePrefix.isEmpty() || facts.strQuoteSuffix.isEmpty())
-        return {QStringLiteral("\""), QStringLiteral("\"")};
-    return {facts.strQuotePrefix, facts.strQuoteSuffix};
+    if (!facts.strQuotePrefix.isEmpty() && !facts.strQuoteSuffix.isEmpty())
+        return {facts.strQuotePrefix, facts.strQuoteSuffix};
+    const QString doubleQuote = QStringLiteral("\"");
+    // MySQL reads double quotes as strings unless ANSI_QUOTES is on; its
+    // backquotes always delimit names.
+    if (facts.bDbmsMySql)
+        return {QStringLiteral("`"), QStringLiteral("`")};
+    // SQL Anywhere reads brackets as delimiters whatever QUOTED_IDENTIFIER
+    // says.
+    if (facts.bDbmsSqlAnywhere)
+        return {QStringLiteral("["), QStringLiteral("]")};
+    // Informix without DELIMIDENT and Sybase ASE with quoted_identifier off
+    // read double quotes as strings and have no other delimiter.
+    if (facts.bDbmsInformix || facts.bDbmsSybase)
+        return {doubleQuote, doubleQuote, true};
+    return {doubleQuote, doubleQuote};
+}
+
+bool IsPlainIdentifier(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    const QChar first = name.at(0);
+    if (!first.isLetter() && first != QLatin1Char('_') && first != QLatin1Char('#'))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](QChar c)
+                       {
+                           return c.isLetterOrNumber() || c == QLatin1Char('_') ||
+                                  c == QLatin1Char('$') || c == QLatin1Char('#');
+                       });
+}
+
+QString Quotes::Name(const QString& name) const
+{
+    if (bBarePlainNames && IsPlainIdentifier(name))
+        return name;
+    return QuoteIdentifier(open, name, close);
+}
+
+QString Quotes::Qualified(const QString& schema, const QString& name,
+                          const QString& separator) const
+{
+    if (schema.isEmpty())
+        return Name(name);
+    return Name(schema) + separator + Name(name);
 }
 
 QString Quoted(const GeneratedSqlFacts& facts, const QString& name)
 {
-    const Quotes q = QuotesOf(facts);
-    return QuoteIdentifier(q.open, name, q.close);
+    return QuotesOf(facts).Name(name);
 }
 
 // A name compared as a value. PostgreSQL reads backslashes as escapes only
@@ -199,10 +278,29 @@ QString Literal(const GeneratedSqlFacts& facts, const QString& value)
 // argument as a possibly quoted multi-part name.
 QString TSqlObjectLiteral(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record)
 {
-    const Quotes q = QuotesOf(facts);
-    return QuoteSqlLiteral(QuoteQualifiedName(q.open, record.m_strSchema,
-                                              GeneratedProcedureName(facts, record), q.close,
-                                              QStringLiteral(".")));
+    return QuoteSqlLiteral(QuotesOf(facts).Qualified(
+        record.m_strSchema, GeneratedProcedureName(facts, record), QStringLiteral(".")));
+}
+
+GeneratedSql RefuseBatchCuttingNames(const GeneratedSqlFacts& facts, const QStringList& names,
+                                     GeneratedSql result)
+{
+    if (result.strSql.isEmpty())
+        return result;
+    const QString separator = !facts.strBatchSeparator.isEmpty() ? facts.strBatchSeparator
+                              : result.bTempSeparator            ? QStringLiteral("GO")
+                                                                 : QString();
+    const QString refusal = BatchCuttingNameRefusal(facts, names, separator);
+    if (refusal.isEmpty())
+        return result;
+    GeneratedSql refused;
+    refused.strRefusal = refusal;
+    return refused;
+}
+
+QStringList RecordNames(const CSchemaObjectInfo& record)
+{
+    return {record.m_strCatalog, record.m_strSchema, record.m_strName};
 }
 
 // The separator the statement's batches are split by: the window's, or

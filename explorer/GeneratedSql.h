@@ -8,10 +8,16 @@
 // Every statement is safe against any object name. Identifiers (catalog,
 // schema, name, column) are quoted with the connection's quote characters,
 // every closing quote inside doubled and the name never cut; where the
-// connection gives no quote characters, SQL-92 double quotes are used. Names
-// that a statement compares as values go into string literals with every
-// quote doubled (and backslashes escaped where the server reads them as
-// escapes), since the statements are shown in the editor and run as text.
+// connection gives none (quoted identifiers off), the DBMS's own: MySQL's
+// backquotes, SQL Anywhere's brackets, for Informix and Sybase ASE (which
+// then have none) plain names bare and others in double quotes, SQL-92
+// double quotes elsewhere. Names that a statement compares as values go
+// into string literals with every quote doubled (and backslashes escaped
+// where the server reads them as escapes), since the statements are shown
+// in the editor and run as text. A statement is not made
+// (GeneratedSql::strRefusal says why) when a name holds a line break and a
+// line that is the batch separator: however it is quoted, the window would
+// end the batch at that line and run the rest of the name as SQL of its own.
 //
 // Pure functions: any thread may call them; nothing throws.
 #pragma once
@@ -22,6 +28,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 // The window's facts that decide the dialect, copied from the query window.
 struct GeneratedSqlFacts
@@ -44,6 +51,7 @@ struct GeneratedSqlFacts
     bool bDbmsMySql = false;
     bool bDbmsPostgreSql = false;
     bool bDbmsSqlAnywhere = false;
+    bool bDbmsSybase = false;
     bool bDbmsText = false;
     bool bTSqlFamily = false;
     bool bStoredProcedures = true;
@@ -69,7 +77,18 @@ struct GeneratedSql
     bool bAdoxDefinition = false;
     // SELECT: the table text (Save As proposes a file name from it).
     QString strObjectText;
+    // Why no statement was made (strSql is then empty): a name would put a
+    // line the batch splitter cuts into it. Empty otherwise.
+    QString strRefusal;
 };
+
+// The refusal text when one of the names, in any form a statement writes
+// it (bare, quoted, as a literal), holds a line the batch splitter cuts at
+// separator (the window's, or "GO" for a statement that borrows it), so a
+// statement naming it would be split there; empty when none does or the
+// separator is empty.
+QString BatchCuttingNameRefusal(const GeneratedSqlFacts& facts, const QStringList& names,
+                                const QString& separator);
 
 // The largest row limit: Return Top... clamps a greater number to it.
 inline constexpr int kMaxRowLimit = 2147483647;
@@ -88,6 +107,9 @@ QString QuoteSqlLiteral(const QString& value, bool bBackslashEscapes = false);
 // ";" belongs to the name, so "a;b;1" names "a;b". Tables, views and the
 // names of every other DBMS stay whole.
 QString GeneratedProcedureName(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record);
+
+// The quote characters the statements put around names.
+std::pair<QString, QString> GeneratedQuotes(const GeneratedSqlFacts& facts);
 
 // The record's name quoted and qualified with its schema; for MySQL a name
 // the driver gave as catalog, separator and table is quoted as two parts.

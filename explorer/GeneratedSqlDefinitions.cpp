@@ -233,14 +233,13 @@ GeneratedSql BuildTableDefinitionSql(const GeneratedSqlFacts& facts, const CSche
         const Quotes q = QuotesOf(facts);
         result.strSql = Fill(facts, kInformixColumns, table) + sep +
                         QStringLiteral("\nUPDATE STATISTICS FOR TABLE ") +
-                        QuoteQualifiedName(q.open, schema, name, q.close, QStringLiteral(".")) +
-                        QStringLiteral(";\n") + sep + QLatin1Char('\n') +
-                        Fill(facts, kInformixIndexes, table) + sep + QLatin1Char('\n') +
-                        Fill(facts, kInformixIndexColumns, table);
+                        q.Qualified(schema, name, QStringLiteral(".")) + QStringLiteral(";\n") +
+                        sep + QLatin1Char('\n') + Fill(facts, kInformixIndexes, table) + sep +
+                        QLatin1Char('\n') + Fill(facts, kInformixIndexColumns, table);
     }
     else if (facts.bDbmsDb2)
         result.strSql = Fill(facts, kDb2TableDefinition, table);
-    return result;
+    return RefuseBatchCuttingNames(facts, RecordNames(table) + indexNames, result);
 }
 
 GeneratedSql BuildDefinitionSql(const GeneratedSqlFacts& facts, const CSchemaObjectInfo& record,
@@ -341,7 +340,7 @@ GeneratedSql BuildDefinitionSql(const GeneratedSqlFacts& facts, const CSchemaObj
             result.strDefinitionColumn = QStringLiteral("Create Procedure");
         }
     }
-    return result;
+    return RefuseBatchCuttingNames(facts, RecordNames(record), result);
 }
 
 GeneratedSql BuildDependenciesSql(const GeneratedSqlFacts& facts, const QString* column,
@@ -358,7 +357,8 @@ GeneratedSql BuildDependenciesSql(const GeneratedSqlFacts& facts, const QString*
         result.strSql = Fill(facts, kInformixDependencies, record);
     else if (facts.bDbmsDb2)
         result.strSql = BuildDb2DependenciesSql(record);
-    return result;
+    return RefuseBatchCuttingNames(
+        facts, column ? RecordNames(record) << *column : RecordNames(record), result);
 }
 
 QString BuildDb2DependenciesSql(const CSchemaObjectInfo& record)

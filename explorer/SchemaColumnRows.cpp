@@ -5,6 +5,7 @@
 
 #include "common/ComHelpers.h"
 #include "common/ErrorText.h"
+#include "common/Identifiers.h"
 #include "explorer/SchemaNodeKind.h"
 #include "explorer/SchemaRowText.h"
 #include "platform/ado/Ado.h"
@@ -55,14 +56,9 @@ QString ParameterSuffix(const std::optional<_variant_t>& value)
 
 QString RestrictionName(const SchemaLoadRequest& request)
 {
-    const QString& name = request.object.m_strName;
-    if (request.bMySql && !request.strCatalogSeparator.isEmpty())
-    {
-        const qsizetype at = name.indexOf(request.strCatalogSeparator);
-        if (at >= 0)
-            return name.mid(at + 1);
-    }
-    return name;
+    return request.bMySql ? MySqlObjectName(request.object.m_strName, request.object.m_strCatalog,
+                                            request.strCatalogSeparator)
+                          : request.object.m_strName;
 }
 
 namespace

@@ -87,8 +87,9 @@ std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connecti
 std::vector<SchemaColumnRow> ReadColumnRows(const ADODB::ConnectionPtr& connection,
                                             const SchemaLoadRequest& request);
 
-// The name an object is restricted by: on MySQL a name that holds the
-// catalog separator is restricted by its part behind the first one.
+// The name an object is restricted by: the name the catalog gave, on MySQL
+// without a leading part naming the object's own database
+// (MySqlObjectName), as the generated statements name it.
 QString RestrictionName(const SchemaLoadRequest& request);
 
 class CSchemaNodeLoad

@@ -180,6 +180,10 @@ public:
     int SortFolder(HTREEITEM hItem, BOOL bAscending);
     void SortColumns(HTREEITEM hItem, BOOL bAscending, BOOL bView);
     void RememberColumnOrder(HTREEITEM hItem);
+    // Drops the node's remembered order: its columns are loaded afresh, and
+    // an order remembered from the old ones would name records that are no
+    // longer its children.
+    void ForgetColumnOrder(HTREEITEM hItem);
     void RestoreColumnOrder();
     void RestoreFolderOrder();
 
@@ -275,7 +279,8 @@ public:
     int m_bRefreshing = 0;
     BYTE m_bRestoringOrder = 0;
     // Remembered column orders, keyed by CSchemaObjectInfo::GetColumnOrderKey:
-    // the column records in the order of the table's first sort.
+    // the column records in the order of the table's first sort since its
+    // columns were last loaded.
     std::map<QString, std::vector<const CSchemaColumnInfo*>> m_columnOrders;
 
 protected:

@@ -34,6 +34,8 @@ void CSchemaView::StartNodeLoad(HTREEITEM hItem, const SchemaLoadRequest& reques
 {
     m_hLoadingNode = hItem;
     m_strLoadingNode = GetItemText(hItem);
+    if (!IsFolderKind(request.nFolderKind))
+        ForgetColumnOrder(hItem);
     m_nLoadNext = 0;
     m_bInserting = false;
     SetStatusText(QStringLiteral("Loading \"%1\"... (Esc stops)").arg(m_strLoadingNode));

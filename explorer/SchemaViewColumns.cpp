@@ -34,6 +34,7 @@ int CSchemaView::FillColumns(HTREEITEM hItem)
 {
     try
     {
+        ForgetColumnOrder(hItem);
         std::vector<SchemaColumnRow> rows = ReadColumnRows(
             m_pChildFrame ? m_pChildFrame->m_pConnection : nullptr, ObjectRequest(hItem));
         InsertColumnRows(hItem, rows, 0, rows.size());

@@ -9,6 +9,8 @@
 #include "editor/QryView.h"
 #include "explorer/GeneratedSql.h"
 #include "platform/ado/Ado.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WinApp.h"
 #include "querywindow/ChildFrame.h"
 
 #include <QApplication>
@@ -55,6 +57,7 @@ GeneratedSqlFacts CSchemaView::GetGeneratedSqlFacts() const
     facts.bDbmsMySql = frame->m_bDbmsMySql != 0;
     facts.bDbmsPostgreSql = frame->m_bDbmsPostgreSql != 0;
     facts.bDbmsSqlAnywhere = frame->m_bDbmsSqlAnywhere != 0;
+    facts.bDbmsSybase = frame->m_bDbmsSybase != 0;
     facts.bDbmsText = frame->m_bDbmsText != 0;
     facts.bTSqlFamily = frame->m_bTSqlFamily != 0;
     facts.bStoredProcedures = frame->m_bStoredProcedures != 0;
@@ -173,6 +176,11 @@ QString CSchemaView::BuildSelectSql(int nRows, QString* pObjectText)
         if (!table)
             return QString();
         generated = BuildColumnSelectSql(facts, *table, SelectedColumnTexts(hItem), nRows);
+    }
+    if (!generated.strRefusal.isEmpty())
+    {
+        AfxMessageBox(generated.strRefusal, MB_ICONERROR);
+        return QString();
     }
     if (generated.bTempSeparator && m_pChildFrame->m_strBatchSeparator.isEmpty())
     {

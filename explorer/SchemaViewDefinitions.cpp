@@ -9,9 +9,12 @@
 
 #include "common/ComHelpers.h"
 #include "common/ErrorText.h"
+#include "common/Identifiers.h"
 #include "explorer/GeneratedSql.h"
 #include "explorer/SchemaRowText.h"
 #include "platform/ado/Ado.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WinApp.h"
 #include "querywindow/ChildFrame.h"
 
 #include <map>
@@ -64,6 +67,8 @@ void CSchemaView::OnDefinition()
     }
     else
         generated = BuildDefinitionSql(facts, *record, nKind == kindProcedure);
+    if (!generated.strRefusal.isEmpty())
+        AfxMessageBox(generated.strRefusal, MB_ICONERROR);
     if (generated.strSql.isEmpty())
         return;
     RunGenerated(generated, *record);
@@ -74,10 +79,10 @@ void CSchemaView::ReadIndexNames(const CSchemaObjectInfo& table, QStringList& in
     indexNames.clear();
     // The connection serves one caller at a time.
     StopLoading();
-    QString name = table.m_strName;
-    const QString& sep = m_pChildFrame->m_strCatalogSeparator;
-    if (m_pChildFrame->m_bDbmsMySql && !sep.isEmpty() && name.contains(sep))
-        name = name.mid(name.indexOf(sep) + sep.size());
+    const QString name = m_pChildFrame->m_bDbmsMySql
+                             ? MySqlObjectName(table.m_strName, table.m_strCatalog,
+                                               m_pChildFrame->m_strCatalogSeparator)
+                             : table.m_strName;
     const auto textOrEmpty = [](const QString& text)
     { return text.isEmpty() ? _variant_t() : _variant_t(text); };
     std::vector<_variant_t> restrictions;

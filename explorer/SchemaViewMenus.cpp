@@ -7,6 +7,7 @@
 #include "explorer/SchemaView.h"
 
 #include "app/MainFrame.h"
+#include "common/Identifiers.h"
 #include "explorer/GeneratedSql.h"
 #include "explorer/RowCountDlg.h"
 #include "platform/ui/Clipboard.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WinApp.h"
 #include "querywindow/ChildFrame.h"
 
 #include <QContextMenuEvent>
@@ -120,9 +122,10 @@ QString CSchemaView::GetCopyText() const
             return QString();
         QString name = GeneratedProcedureName(facts, *record);
         const QString& sep = facts.strCatalogSeparator;
-        if (facts.bDbmsMySql && !sep.isEmpty() && name.contains(sep))
-            name = record->m_strCatalog + facts.strQuoteSuffix + sep + facts.strQuotePrefix +
-                   name.mid(name.indexOf(sep) + sep.size());
+        const QString own =
+            facts.bDbmsMySql ? MySqlObjectName(name, record->m_strCatalog, sep) : name;
+        if (own.size() != name.size())
+            name = record->m_strCatalog + facts.strQuoteSuffix + sep + facts.strQuotePrefix + own;
         return name;
     }
     if (nKind == kindProcedureColumn)
@@ -135,6 +138,14 @@ void CSchemaView::OnEditCopy()
     const QString text = GetCopyText();
     if (text.isEmpty())
         return;
+    // Pasted into the editor, the text must not end a batch in the middle.
+    const GeneratedSqlFacts facts = GetGeneratedSqlFacts();
+    const QString refusal = BatchCuttingNameRefusal(facts, {text}, facts.strBatchSeparator);
+    if (!refusal.isEmpty())
+    {
+        AfxMessageBox(refusal, MB_ICONERROR);
+        return;
+    }
     QString errorText;
     // A clipboard that refuses the text leaves the old one; nothing to tell.
     ui::SetClipboardText(text, errorText);
@@ -168,6 +179,8 @@ void CSchemaView::OnDependencies()
     if (generated.strSql.isEmpty())
     {
         SetStatusText(QString());
+        if (!generated.strRefusal.isEmpty())
+            AfxMessageBox(generated.strRefusal, MB_ICONERROR);
         return;
     }
     QString sql = generated.strSql;

@@ -55,12 +55,10 @@ void CSchemaView::SaveObjectAs(int nFormat)
         sql = BuildSelectSql(-1, &name);
         if (sql.isEmpty())
             return;
-        // The quotes the statement used go; without the connection's own,
-        // names were quoted SQL-92 style.
-        const bool bOwnQuotes = !m_strQuotePrefix.isEmpty() && !m_strQuoteSuffix.isEmpty();
-        for (const QString& quote : bOwnQuotes ? QStringList{m_strQuotePrefix, m_strQuoteSuffix}
-                                               : QStringList{QStringLiteral("\"")})
-            name.remove(quote);
+        // The quotes the statement used go.
+        const auto [open, close] = GeneratedQuotes(GetGeneratedSqlFacts());
+        name.remove(open);
+        name.remove(close);
         name = MakeSafeFileName(name);
     }
     m_pChildFrame->ExecuteAndSaveWithDialog(

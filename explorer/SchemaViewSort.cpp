@@ -4,13 +4,14 @@
 // tree's own order of node texts (the order folders load in); descending
 // orders by the records' names alone, ignoring case. A table's first
 // order is remembered (per catalog, type, schema and name) before its first
-// sort, so repeated sorts still restore the provider's order.
+// sort, so repeated sorts still restore the provider's order; a reload of
+// its columns forgets it, so the next sort remembers the new load's order.
 #include "explorer/SchemaView.h"
 
 #include "common/ErrorText.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/WinApp.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
 
 #include <QTreeWidgetItem>
 
@@ -193,6 +194,12 @@ void CSchemaView::RememberColumnOrder(HTREEITEM hItem)
             order.push_back(column);
     if (!order.empty())
         m_columnOrders.emplace(key, std::move(order));
+}
+
+void CSchemaView::ForgetColumnOrder(HTREEITEM hItem)
+{
+    if (const CSchemaObjectInfo* record = GetObjectInfo(hItem))
+        m_columnOrders.erase(record->GetColumnOrderKey());
 }
 
 void CSchemaView::RestoreColumnOrder()

@@ -1,5 +1,6 @@
 // Quoted identifiers: with every quote style, a name holding the closing
-// quote stays one identifier, and no name is cut or trimmed.
+// quote stays one identifier, and no name is cut or trimmed; a MySQL name
+// loses only a leading part naming its own database.
 #include "common/Identifiers.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,34 @@ TEST(IdentifiersTest, QualifiedNamesQuoteEveryPart)
                       .toStdString(),
                   c.expected)
             << c.schema << " " << c.name;
+}
+
+TEST(MySqlObjectNameTest, TakesOffOnlyALeadingPartNamingTheObjectsOwnDatabase)
+{
+    struct Case
+    {
+        const char* name;
+        const char* catalog;
+        const char* separator;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"shop.orders", "shop", ".", "orders"},
+        {"shop.a.b", "shop", ".", "a.b"},
+        {"a.b", "shop", ".", "a.b"},
+        {".b", "shop", ".", ".b"},
+        {"shopping.b", "shop", ".", "shopping.b"},
+        {"shop.", "shop", ".", ""},
+        {"shop.orders", "", ".", "shop.orders"},
+        {"shop.orders", "shop", "", "shop.orders"},
+        {"shop::orders", "shop", "::", "orders"},
+        {"b", "shop", ".", "b"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(MySqlObjectName(QString::fromUtf8(test.name), QString::fromUtf8(test.catalog),
+                                  QString::fromUtf8(test.separator)),
+                  QString::fromUtf8(test.expected))
+            << test.name << " in " << test.catalog;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // lexer check that no part of a hostile name ever lands outside its quotes
 // or literal in any statement of any kind; the Return Top... row limits.
 #include "explorer/GeneratedSql.h"
+#include "explorer/GeneratedSqlParts.h"
 #include "explorer/SchemaNodeKind.h"
 
 #include <gtest/gtest.h>
@@ -395,6 +396,20 @@ TEST(GeneratedSqlTest, NoStatementOfAnyKindLetsAHostileNameOutOfItsQuotes)
             f.strQuotePrefix.clear();
             f.strQuoteSuffix.clear();
         });
+    for (const Kind& quoted : std::vector<Kind>(kinds))
+    {
+        GeneratedSqlFacts facts = quoted.facts;
+        facts.strQuotePrefix.clear();
+        facts.strQuoteSuffix.clear();
+        kinds.push_back({quoted.label, facts});
+    }
+    add("Sybase ASE, no quote characters",
+        [](GeneratedSqlFacts& f)
+        {
+            f.bTSqlFamily = f.bDbmsSybase = true;
+            f.strQuotePrefix.clear();
+            f.strQuoteSuffix.clear();
+        });
 
     const QString column = kHostile;
     for (const Kind& kind : kinds)
@@ -412,10 +427,7 @@ TEST(GeneratedSqlTest, NoStatementOfAnyKindLetsAHostileNameOutOfItsQuotes)
                 BuildDependenciesSql(kind.facts, &column, record),
                 BuildDependenciesSql(kind.facts, nullptr, record),
             };
-            const QString open = kind.facts.strQuotePrefix.isEmpty() ? QStringLiteral("\"")
-                                                                     : kind.facts.strQuotePrefix;
-            const QString close = kind.facts.strQuoteSuffix.isEmpty() ? QStringLiteral("\"")
-                                                                      : kind.facts.strQuoteSuffix;
+            const auto [open, close] = GeneratedQuotes(kind.facts);
             for (const GeneratedSql& statement : statements)
             {
                 const QString outside =
@@ -428,6 +440,150 @@ TEST(GeneratedSqlTest, NoStatementOfAnyKindLetsAHostileNameOutOfItsQuotes)
         }
     EXPECT_TRUE(BuildDb2DependenciesSql(Record(kHostile, kHostile, QStringLiteral("Alias")))
                     .startsWith(QStringLiteral("/*Tables*/")));
+}
+
+TEST(GeneratedSqlTest, WithoutQuoteCharactersEachDbmsQuotesNamesAsItReadsThem)
+{
+    // Quoted identifiers off: the connection gives no quote characters. The
+    // T-SQL row count wrapping is left out; it does not touch names.
+    const auto unquoted = [](auto setFlag)
+    {
+        GeneratedSqlFacts facts;
+        setFlag(facts);
+        return facts;
+    };
+    struct Case
+    {
+        const char* label;
+        GeneratedSqlFacts facts;
+        const char* plain;  // the SELECT of table "t_1$" in schema "s"
+        const char* spaced; // the SELECT of table "a b" in schema "s"
+    };
+    const Case cases[] = {
+        {"MySQL", unquoted([](GeneratedSqlFacts& f) { f.bDbmsMySql = true; }),
+         "SELECT * FROM `s`.`t_1$`", "SELECT * FROM `s`.`a b`"},
+        {"SQL Anywhere", unquoted([](GeneratedSqlFacts& f) { f.bDbmsSqlAnywhere = true; }),
+         "SELECT * FROM [s].[t_1$]", "SELECT * FROM [s].[a b]"},
+        {"Sybase ASE", unquoted([](GeneratedSqlFacts& f) { f.bDbmsSybase = true; }),
+         "SELECT * FROM s.t_1$", "SELECT * FROM s.\"a b\""},
+        {"Informix", unquoted([](GeneratedSqlFacts& f) { f.bDbmsInformix = true; }),
+         "SELECT * FROM s.t_1$", "SELECT * FROM s.\"a b\""},
+        {"PostgreSQL", unquoted([](GeneratedSqlFacts& f) { f.bDbmsPostgreSql = true; }),
+         "SELECT * FROM \"s\".\"t_1$\"", "SELECT * FROM \"s\".\"a b\""},
+        {"Oracle", unquoted([](GeneratedSqlFacts& f) { f.bDbmsOracle = true; }),
+         "SELECT * FROM \"s\".\"t_1$\"", "SELECT * FROM \"s\".\"a b\""},
+        // The connection's own quote characters win over the DBMS's.
+        {"MySQL with ANSI quotes",
+         []
+         {
+             GeneratedSqlFacts f = Quoted("\"", "\"");
+             f.bDbmsMySql = true;
+             return f;
+         }(),
+         "SELECT * FROM \"s\".\"t_1$\"", "SELECT * FROM \"s\".\"a b\""},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.label);
+        EXPECT_EQ(BuildTableSelectSql(test.facts,
+                                      Record(QStringLiteral("t_1$"), QStringLiteral("s")), false,
+                                      {}, -1)
+                      .strSql.toStdString(),
+                  test.plain);
+        EXPECT_EQ(BuildTableSelectSql(
+                      test.facts, Record(QStringLiteral("a b"), QStringLiteral("s")), false, {}, -1)
+                      .strSql.toStdString(),
+                  test.spaced);
+    }
+}
+
+TEST(GeneratedSqlTest, BareNamesAreOnlyPlainIdentifiers)
+{
+    struct Case
+    {
+        const char* name;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"orders", true}, {"_x1", true},  {"#temp", true}, {"t$2", true},
+        {"Ünï表", true},  {"", false},    {"1st", false},  {"$x", false},
+        {"a b", false},   {"a-b", false}, {"a;b", false},  {"a'b", false},
+        {"a\"b", false},  {"a.b", false}, {"a\nb", false}, {"x--", false},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(generatedsql::IsPlainIdentifier(QString::fromUtf8(test.name)), test.plain)
+            << test.name;
+}
+
+TEST(GeneratedSqlTest, NamesHoldingASeparatorLineInAnyWrittenFormAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        const char* separator;
+        bool bRefused;
+    };
+    const Case cases[] = {
+        {"t\nGO\nDELETE FROM victim --", "GO", true},
+        {"t\r\n  go\t\r\nx", "GO", true},
+        {"t\rGo\rx", "GO", true},
+        {"GO\nx", "GO", true}, // a name may begin a line of a statement
+        {"x\nGO", "GO", true},
+        {"t\nGOT\nx GO y", "GO", false},
+        {"t GO x", "GO", false},
+        {"t\nGO\nx", "@@", false},
+        {"t\n@@\nx", "@@", true},
+        // Doubled in the quoted or literal form only.
+        {"a\n'\nb", "''", true},
+        {"a\n\"\nb", "\"\"", true},
+        {"a\n\\\nb", "\\\\", true},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        GeneratedSqlFacts facts = PostgreSql();
+        facts.strBatchSeparator = QString::fromUtf8(test.separator);
+        const QString name = QString::fromUtf8(test.name);
+        const GeneratedSql select =
+            BuildTableSelectSql(facts, Record(name, kSchema), false, {}, -1);
+        EXPECT_EQ(select.strSql.isEmpty(), test.bRefused) << select.strSql.toStdString();
+        EXPECT_EQ(!select.strRefusal.isEmpty(), test.bRefused);
+        // Every builder and every place a name goes: schema, column, index.
+        const CSchemaObjectInfo plain = Record(QStringLiteral("t"), kSchema);
+        const std::vector<GeneratedSql> statements = {
+            BuildTableSelectSql(facts, Record(QStringLiteral("t"), name), false, {}, -1),
+            BuildTableSelectSql(facts, plain, true, {name}, -1),
+            BuildColumnSelectSql(facts, plain, {name}, 5),
+            BuildDefinitionSql(facts, Record(name, kSchema, QStringLiteral("VIEW")), false),
+            BuildDefinitionSql(facts, Procedure(name), true),
+        };
+        for (const GeneratedSql& statement : statements)
+            EXPECT_EQ(statement.strSql.isEmpty(), test.bRefused) << statement.strSql.toStdString();
+        GeneratedSqlFacts oracle = Oracle92();
+        oracle.strBatchSeparator = facts.strBatchSeparator;
+        EXPECT_EQ(BuildTableDefinitionSql(oracle, plain, {name}).strSql.isEmpty(), test.bRefused);
+        GeneratedSqlFacts tsql = Sybase();
+        tsql.strBatchSeparator = facts.strBatchSeparator;
+        tsql.strQuotePrefix = tsql.strQuoteSuffix = QStringLiteral("\"");
+        const QString column = name;
+        EXPECT_EQ(BuildDependenciesSql(tsql, &column, plain).strSql.isEmpty(), test.bRefused);
+    }
+}
+
+TEST(GeneratedSqlTest, AStatementBorrowingGoIsRefusedForANameHoldingAGoLine)
+{
+    // The window has no separator: only a statement that borrows "GO" for
+    // its run is split, so only that one is refused.
+    GeneratedSqlFacts tsql = SqlServer();
+    const CSchemaObjectInfo table = Record(QStringLiteral("t\nGO\nx"), QStringLiteral("dbo"));
+    const GeneratedSql unlimited = BuildTableSelectSql(tsql, table, false, {}, -1);
+    EXPECT_TRUE(unlimited.strSql.isEmpty()) << unlimited.strSql.toStdString();
+    EXPECT_TRUE(unlimited.strRefusal.contains(QStringLiteral("\"GO\"")));
+    EXPECT_FALSE(BuildTableSelectSql(PostgreSql(), table, false, {}, -1).strSql.isEmpty());
+    // Oracle's table definition borrows it for its index statements.
+    EXPECT_TRUE(BuildTableDefinitionSql(
+                    Oracle92(), Record(QStringLiteral("t"), QStringLiteral("s")), {table.m_strName})
+                    .strSql.isEmpty());
 }
 
 TEST(GeneratedSqlTest, RowLimitTextIsClampedTo2147483647)

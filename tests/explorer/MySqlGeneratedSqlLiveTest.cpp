@@ -4,6 +4,7 @@
 // reads that table's rows in every form and leaves every other object as it
 // was; a name the driver gives as database and table reads the named
 // database's table; SHOW CREATE and DESCRIBE answer for the named object.
+// The SELECTs read the same with quoted identifiers off.
 #include "explorer/GeneratedSql.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/OdbcFixture.h"
@@ -137,38 +138,45 @@ protected:
 
 TEST_F(MySqlGeneratedSqlLiveTest, SelectsOfHostileNamesReadOnlyTheNamedTable)
 {
-    for (const HostileTable& t : kTables)
-    {
-        SCOPED_TRACE(t.name.toStdString());
-        const CSchemaObjectInfo table = Record(t.name, QStringLiteral("TABLE"), kDatabase, 3);
-        const std::string row = (QStringLiteral("row of ") + t.name).toStdString();
-        EXPECT_EQ(FirstColumn(m_connection,
-                              BuildTableSelectSql(m_facts, table, true, {t.column}, -1).strSql),
-                  row);
-        EXPECT_EQ(
-            FirstColumn(m_connection, BuildTableSelectSql(m_facts, table, true, {}, -1).strSql),
-            row);
-        EXPECT_EQ(
-            FirstColumn(m_connection, BuildTableSelectSql(m_facts, table, false, {}, 1).strSql),
-            row);
-        EXPECT_EQ(
-            FirstColumn(m_connection, BuildColumnSelectSql(m_facts, table, {t.column}, 1).strSql),
-            row);
-        EXPECT_EQ(
-            FirstColumn(m_connection, BuildTableSelectSql(m_facts, table, false, {}, 0).strSql),
-            "");
-        EXPECT_EQ(
-            FirstColumn(m_connection, BuildColumnSelectSql(m_facts, table, {t.column}, 0).strSql),
-            "");
-        // The table's definition and, without stored procedures, its columns.
-        EXPECT_EQ(FirstColumn(m_connection, BuildTableDefinitionSql(m_facts, table, {}).strSql),
-                  t.name.toStdString());
-        GeneratedSqlFacts noProcedures = m_facts;
-        noProcedures.bStoredProcedures = false;
-        EXPECT_EQ(
-            FirstColumn(m_connection, BuildTableDefinitionSql(noProcedures, table, {}).strSql),
-            t.column.toStdString());
-    }
+    // With the driver's backquotes, and with quoted identifiers off, when
+    // the window has no quote characters.
+    GeneratedSqlFacts unquoted = m_facts;
+    unquoted.strQuotePrefix.clear();
+    unquoted.strQuoteSuffix.clear();
+    for (const GeneratedSqlFacts& facts : {m_facts, unquoted})
+        for (const HostileTable& t : kTables)
+        {
+            SCOPED_TRACE(t.name.toStdString() +
+                         (facts.strQuotePrefix.isEmpty() ? " unquoted" : ""));
+            const CSchemaObjectInfo table = Record(t.name, QStringLiteral("TABLE"), kDatabase, 3);
+            const std::string row = (QStringLiteral("row of ") + t.name).toStdString();
+            EXPECT_EQ(FirstColumn(m_connection,
+                                  BuildTableSelectSql(facts, table, true, {t.column}, -1).strSql),
+                      row);
+            EXPECT_EQ(
+                FirstColumn(m_connection, BuildTableSelectSql(facts, table, true, {}, -1).strSql),
+                row);
+            EXPECT_EQ(
+                FirstColumn(m_connection, BuildTableSelectSql(facts, table, false, {}, 1).strSql),
+                row);
+            EXPECT_EQ(
+                FirstColumn(m_connection, BuildColumnSelectSql(facts, table, {t.column}, 1).strSql),
+                row);
+            EXPECT_EQ(
+                FirstColumn(m_connection, BuildTableSelectSql(facts, table, false, {}, 0).strSql),
+                "");
+            EXPECT_EQ(
+                FirstColumn(m_connection, BuildColumnSelectSql(facts, table, {t.column}, 0).strSql),
+                "");
+            // The table's definition and, without stored procedures, its columns.
+            EXPECT_EQ(FirstColumn(m_connection, BuildTableDefinitionSql(facts, table, {}).strSql),
+                      t.name.toStdString());
+            GeneratedSqlFacts noProcedures = facts;
+            noProcedures.bStoredProcedures = false;
+            EXPECT_EQ(
+                FirstColumn(m_connection, BuildTableDefinitionSql(noProcedures, table, {}).strSql),
+                t.column.toStdString());
+        }
     EXPECT_EQ(FirstColumn(m_connection, QStringLiteral("SELECT v FROM gen_y")), "kept");
 }
 

@@ -7,15 +7,20 @@
 // named table's rows. The names hold ', ", `, ], ;, -- and non-ASCII
 // letters, one of them spelling a DROP of a sibling table, which keeps its
 // row; a same-named table and procedure in another database never answer.
+// A table whose name holds dots lists its own columns and key. With quoted
+// identifiers off the statements still name their objects in backticks.
 #include "explorer/RowCountDlg.h"
 #include "platform/ui/Modal.h"
+#include "results/ExportDialogEx.h"
 #include "results/ResultView.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/support/MariaDbServer.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
 
 using namespace explorertest;
@@ -244,5 +249,80 @@ TEST_F(MySqlGeneratedSqlTest, ReturnAllRowsAndReturnTopReadOnlyTheNamedTable)
     EXPECT_EQ(
         RunRows(QStringLiteral("SELECT `c'1` FROM other.`t'\"``]; DROP TABLE victim; --ü表`")),
         (std::vector<std::string>{"c'1", "99"}));
+}
+
+TEST_F(MySqlGeneratedSqlTest, ATableWhoseNameHoldsADotListsItsOwnColumnsAndKeys)
+{
+    // Tables named by the parts behind each dot exist too, so a name cut at
+    // a dot would show their columns.
+    QString error;
+    ASSERT_TRUE(RunStatements(testsupport::MariaDbServer::Shared().ConnectionString(),
+                              {QStringLiteral("USE ovwindow"),
+                               QStringLiteral("CREATE TABLE `a.b` (x INT PRIMARY KEY, y INT)"),
+                               QStringLiteral("CREATE TABLE b (other INT PRIMARY KEY)"),
+                               QStringLiteral("CREATE TABLE `a.b.c` (z INT)"),
+                               QStringLiteral("CREATE TABLE `b.c` (wrong INT)"),
+                               QStringLiteral("CREATE TABLE c (w INT)"),
+                               QStringLiteral("CREATE TABLE `.c` (dot INT)")},
+                              error))
+        << error.toStdString();
+    struct Case
+    {
+        const char* table;
+        std::vector<std::string> columns;
+        const char* key; // the column marked as the primary key, if any
+    };
+    const Case cases[] = {
+        {"a.b", {"x", "y"}, "x"},
+        {"a.b.c", {"z"}, nullptr},
+        {".c", {"dot"}, nullptr},
+        {"b", {"other"}, "other"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.table);
+        const HTREEITEM table = Node("Tables", QString::fromUtf8(test.table));
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(OpenByKey(view, table));
+        std::vector<std::string> columns;
+        for (const QString& text : ChildTexts(view, table))
+            columns.push_back(text.toStdString());
+        EXPECT_EQ(columns, test.columns);
+        for (HTREEITEM h = view->GetChildItem(table); h; h = view->GetNextSiblingItem(h))
+            EXPECT_EQ(view->GetItemKind(h) == kindPrimaryKeyColumn,
+                      test.key && view->GetItemText(h) == QString::fromUtf8(test.key))
+                << view->GetItemText(h).toStdString();
+    }
+}
+
+TEST_F(MySqlGeneratedSqlTest, WithQuotedIdentifiersOffReturnAllRowsAndSaveAsStillNameTheTable)
+{
+    window->SetQuoteCharacters(0);
+    ASSERT_TRUE(window->m_strQuotePrefix.isEmpty());
+    const HTREEITEM table = Node("Tables", kTable);
+    Choose(table, ID_EXPLORER_OPEN_ALL_ROWS);
+    EXPECT_EQ(EditorSelection(),
+              "SELECT `c'1`, `d\"``;--` FROM `t'\"``]; DROP TABLE victim; --ü表`;\nGO");
+    EXPECT_EQ(GridRows(), (std::vector<std::string>{"c'1|d\"`;--", "1|one", "2|two", "3|three"}))
+        << testsupport::WindowMessages(window).toStdString();
+
+    // Save As proposes the table's name without the quotes it was written in.
+    QString proposed;
+    {
+        testsupport::ModalAnswererScope answer(
+            [&proposed](const ui::ModalRequest& request)
+            {
+                if (auto* dialog = dynamic_cast<CExportDialogEx*>(request.dialog))
+                    proposed = QFileInfo(dialog->selectedFiles().value(0)).completeBaseName();
+                else
+                    ADD_FAILURE() << "unexpected " << request.kind.toStdString();
+                return IDCANCEL;
+            });
+        QAction* save = MenuItem(table, ID_EXPLORER_SAVE_EXPORT);
+        ASSERT_NE(save, nullptr);
+        save->trigger();
+    }
+    EXPECT_FALSE(proposed.contains(QLatin1Char('`'))) << proposed.toStdString();
+    EXPECT_TRUE(proposed.startsWith(QLatin1Char('t'))) << proposed.toStdString();
 }
 } // namespace

@@ -11,6 +11,9 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
+#include <functional>
+
 #include <memory>
 
 using namespace explorertest;
@@ -142,6 +145,89 @@ TEST_F(SchemaViewSortTest, ColumnsSortedTwiceRestoreToTheFirstLoadsOrder)
     RunCommand(vMango, ID_EXPLORER_RESTORE_VIEW_COLUMN_ORDER);
     EXPECT_EQ(ChildTexts(view, vMango), Texts({"zeta", "Alpha"}));
     EXPECT_EQ(view->GetItemKind(vMango), kindView);
+}
+
+TEST_F(SchemaViewSortTest, RestoreAfterARefreshThatChangedTheColumnsShowsTheNewProviderOrder)
+{
+    // Each case changes the table between the sort and the refresh; the
+    // restored order is the one the refreshed load gave, every node with
+    // its own record.
+    struct Case
+    {
+        const char* table;
+        const char* create;
+        const char* change;
+        std::vector<QString> restored;
+    };
+    const Case cases[] = {
+        {"added", "CREATE TABLE added (a INTEGER, c INTEGER)",
+         "ALTER TABLE added ADD COLUMN b INTEGER", Texts({"a", "c", "b"})},
+        {"dropped", "CREATE TABLE dropped (a INTEGER, c INTEGER, b INTEGER)",
+         "ALTER TABLE dropped DROP COLUMN c", Texts({"a", "b"})},
+        {"renamed", "CREATE TABLE renamed (a INTEGER, c INTEGER)",
+         "ALTER TABLE renamed RENAME COLUMN a TO z", Texts({"z", "c"})},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.table);
+        QString error;
+        ASSERT_TRUE(
+            RunStatements(fixture->ConnectionString(), {QString::fromLatin1(test.create)}, error))
+            << error.toStdString();
+        RunMenuCommand(tables, QStringLiteral("Refres&h"));
+        ASSERT_TRUE(OpenByKey(view, tables));
+        const HTREEITEM table = FindChild(view, tables, QString::fromLatin1(test.table));
+        ASSERT_TRUE(table);
+        RunMenuCommand(table, QStringLiteral("Sort Columns D&escending"));
+
+        ASSERT_TRUE(
+            RunStatements(fixture->ConnectionString(), {QString::fromLatin1(test.change)}, error))
+            << error.toStdString();
+        RunMenuCommand(tables, QStringLiteral("Refres&h"));
+        const HTREEITEM reloaded = FindChild(view, tables, QString::fromLatin1(test.table));
+        ASSERT_TRUE(reloaded);
+        std::vector<QString> descending = test.restored;
+        std::sort(descending.begin(), descending.end(), std::greater<>());
+        EXPECT_EQ(ChildTexts(view, reloaded), descending);
+
+        RunMenuCommand(reloaded, QStringLiteral("Restore Ori&ginal Order"));
+        EXPECT_EQ(ChildTexts(view, reloaded), test.restored);
+        for (HTREEITEM h = view->GetChildItem(reloaded); h; h = view->GetNextSiblingItem(h))
+        {
+            const CSchemaColumnInfo* column = view->GetColumnInfo(h);
+            ASSERT_NE(column, nullptr);
+            EXPECT_EQ(column->m_strName, view->GetItemText(h));
+        }
+    }
+}
+
+TEST_F(SchemaViewSortTest, ATableMadeAgainAndOpenedByTheUserRestoresItsNewColumnsOrder)
+{
+    const auto run = [this](const char* sql)
+    {
+        QString error;
+        ASSERT_TRUE(RunStatements(fixture->ConnectionString(), {QString::fromLatin1(sql)}, error))
+            << error.toStdString();
+    };
+    run("CREATE TABLE remade (a INTEGER, c INTEGER)");
+    RunMenuCommand(tables, QStringLiteral("Refres&h"));
+    ASSERT_TRUE(OpenByKey(view, tables));
+    RunMenuCommand(FindChild(view, tables, QStringLiteral("remade")),
+                   QStringLiteral("Sort Columns D&escending"));
+    // Gone at one refresh, back with other columns at the next: the node
+    // is new and unopened, and the user opens it.
+    run("DROP TABLE remade");
+    RunMenuCommand(tables, QStringLiteral("Refres&h"));
+    ASSERT_FALSE(FindChild(view, tables, QStringLiteral("remade")));
+    run("CREATE TABLE remade (a INTEGER, d INTEGER, b INTEGER)");
+    RunMenuCommand(tables, QStringLiteral("Refres&h"));
+    const HTREEITEM remade = FindChild(view, tables, QStringLiteral("remade"));
+    ASSERT_TRUE(remade);
+    ASSERT_TRUE(OpenByKey(view, remade));
+    RunMenuCommand(remade, QStringLiteral("Sort Columns D&escending"));
+    EXPECT_EQ(ChildTexts(view, remade), Texts({"d", "b", "a"}));
+    RunMenuCommand(remade, QStringLiteral("Restore Ori&ginal Order"));
+    EXPECT_EQ(ChildTexts(view, remade), Texts({"a", "d", "b"}));
 }
 
 TEST_F(SchemaViewSortTest, SameNamedTablesOfTwoCatalogsKeepTheirOwnColumnOrders)
