@@ -307,6 +307,9 @@ FileExceptionCause FileExceptionCauseFromErrno(int err)
         return FileExceptionCause::lockViolation;
     case ENOSPC:
     case EDQUOT:
+    // A file past the size its file system or the process's limit allows:
+    // the system the program came from calls that a full disk too.
+    case EFBIG:
         return FileExceptionCause::diskFull;
     default:
         return FileExceptionCause::genericException;

@@ -15,6 +15,7 @@
 
 #include <QBoxLayout>
 #include <QMdiSubWindow>
+#include <QMetaObject>
 #include <QScrollBar>
 #include <QStatusBar>
 
@@ -164,7 +165,13 @@ void CChildFrame::OnSize(UINT nType, int cx, int cy)
         if (m_wndCatalogCombo.isVisible())
             m_wndCatalogCombo.view()->setMinimumWidth(
                 std::max(m_wndCatalogCombo.width(), m_wndCatalogCombo.m_nDroppedWidth));
-        UpdateBars();
+        // The bars are painted once the resize is over, not now: a maximised
+        // sub-window that its area resizes passes its new size on to this
+        // window before it counts as maximised again, and the tool bar lets
+        // the sub-window show through, which would then draw its title bar
+        // under the tool bar and leave it there.
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateBars(); }, Qt::QueuedConnection);
         RestoreFocus();
     }
     catch (...)

@@ -10,6 +10,9 @@
 
 #include <mutex>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace shell
 {
 namespace
@@ -64,8 +67,21 @@ QString WithMessages(const QString& text, const QString& messages)
     return messages.isEmpty() ? text : text + '\n' + messages;
 }
 
+// Calc's launcher runs the converter as a child of its own, so killing the
+// launcher alone would leave the converter working in a profile folder
+// about to be removed. Calc runs in a process group of its own, led by the
+// launcher, and the whole group is killed. Linux gives no new process the
+// number of a group that still has a member, so after the launcher was
+// collected the kill still reaches only what it left behind.
+void KillCalcGroup(qint64 leader)
+{
+    if (leader > 0)
+        ::kill(-static_cast<pid_t>(leader), SIGKILL);
+}
+
 void EndCalc(QProcess& process)
 {
+    KillCalcGroup(process.processId());
     process.kill();
     process.waitForFinished(kKillWaitMs);
 }
@@ -136,12 +152,14 @@ bool ConvertWithCalc(const CalcConversion& conversion, QString& output, QString&
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setWorkingDirectory(profile.path());
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     if (!process.waitForStarted())
     {
         error = QStringLiteral("LibreOffice Calc could not be started: ") + process.errorString();
         return false;
     }
+    const qint64 leader = process.processId();
     const QDeadlineTimer deadline(conversion.timeoutMs);
     while (!process.waitForFinished(kStopPollMs))
     {
@@ -163,6 +181,8 @@ bool ConvertWithCalc(const CalcConversion& conversion, QString& output, QString&
             return false;
         }
     }
+    // A converter the launcher left behind goes with it.
+    KillCalcGroup(leader);
     const QString messages = CalcMessages(process);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
     {

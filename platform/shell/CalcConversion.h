@@ -3,8 +3,9 @@
 // starts Calc with an argument list (never a shell command) and a fresh
 // user profile in a temporary folder of its own, so neither a Calc the user
 // has open nor the user's Calc settings take part, and waits for it within
-// a time limit. Tests replace the locator to stand for a machine without
-// Calc.
+// a time limit. Calc runs in a process group of its own: a conversion that
+// ends, however it ends, leaves no process of it running. Tests replace the
+// locator to stand for a machine without Calc.
 //
 // Any thread may convert (the caller's thread waits for Calc; the user-
 // interface thread should not). Nothing throws.
@@ -45,8 +46,9 @@ struct CalcConversion
 // Converts the input into the output folder, where Calc names the result
 // after the input's name with the output format's extension; answers that
 // path. False with an error text when Calc is missing, cannot start, is
-// stopped, runs past the time limit (it is killed), fails, or writes no
-// file; Calc's own complaints are added to the text.
+// stopped or runs past the time limit (it is killed with every process it
+// started), fails, or writes no file; Calc's own complaints are added to
+// the text.
 bool ConvertWithCalc(const CalcConversion& conversion, QString& output, QString& error);
 
 } // namespace shell

@@ -289,6 +289,7 @@ TEST(FileExceptionTextTest, ErrnoValuesMapToTheirCause)
         {ENOLCK, FileExceptionCause::lockViolation},
         {ENOSPC, FileExceptionCause::diskFull},
         {EDQUOT, FileExceptionCause::diskFull},
+        {EFBIG, FileExceptionCause::diskFull},
         {EHOSTDOWN, FileExceptionCause::genericException},
     };
     for (const auto& c : cases)

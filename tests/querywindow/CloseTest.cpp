@@ -6,9 +6,11 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "results/ExportDialogEx.h"
+#include "results/ResultView.h"
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/CloseTestWindow.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/ProcessEnd.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <chrono>
@@ -246,10 +249,13 @@ TEST_F(CloseTest, EachThreadIsGiven1000MillisecondsToEnd)
     EXPECT_TRUE(WaitUntil([&alive] { return alive.isNull(); }, 30000));
 }
 
-// A window that goes while its execute-and-save run still has its workbook
-// made by the spreadsheet program: the publishing thread is stopped (the
-// program ended) and joined before anything of the window goes, also when
-// the window is deleted with the main frame at the program's end.
+// A window that goes while a workbook of its results is still being made
+// by the spreadsheet program, on the publishing thread of an execute-and-
+// save run or on the thread of a grid export: the thread is stopped and
+// joined before anything of the window goes, also when the window is
+// deleted with the main frame at the program's end, and the spreadsheet
+// program (a launcher whose converter is a child of its own, as soffice's
+// is) ends with the window.
 TEST_F(CloseTest, AWindowEndsItsPublishingThreadBeforeItsMembersGo)
 {
     enum class Way
@@ -257,16 +263,21 @@ TEST_F(CloseTest, AWindowEndsItsPublishingThreadBeforeItsMembersGo)
         DestroyWindow,
         ProgramEnd
     };
+    enum class Publisher
+    {
+        ExecuteAndSave,
+        GridExport
+    };
     const QString folder = testsupport::MakeTempFolder(QStringLiteral("closepublish"));
     const QString gate = folder + QStringLiteral("/gate");
-    const QString pidFile = folder + QStringLiteral("/calc.pid");
+    const QString pidFile = folder + QStringLiteral("/converter.pid");
     const QString fakeCalc = folder + QStringLiteral("/soffice");
     {
         QFile script(fakeCalc);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\nwhile [ ! -e '" +
+        script.write("#!/bin/sh\nsh -c 'echo $$ > \"" + pidFile.toUtf8() + "\"\nwhile [ ! -e \"" +
                      gate.toUtf8() +
-                     "' ]; do sleep 0.05; done\necho 'Error: no luck' >&2\nexit 1\n");
+                     "\" ]; do sleep 0.05; done\necho Error: no luck >&2\nexit 1'\nexit $?\n");
     }
     QFile::setPermissions(fakeCalc, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     struct Locator
@@ -277,28 +288,39 @@ TEST_F(CloseTest, AWindowEndsItsPublishingThreadBeforeItsMembersGo)
         }
         ~Locator() { shell::SetCalcLocator(nullptr); }
     } locator(fakeCalc);
+    // A converter that outlived its window still ends when the test does.
+    const auto openGate = qScopeGuard([&gate] { QFile(gate).open(QIODevice::WriteOnly); });
     WriteProfileString(QString::fromLatin1(kExportOptionsSection), std::nullopt, std::nullopt);
 
     struct Case
     {
         const char* name;
+        Publisher publisher;
         Way way;
         bool gateOpensAsItGoes; // the program ends its work right then
     };
     const Case cases[] = {
-        {"window destroyed", Way::DestroyWindow, false},
-        {"program ends", Way::ProgramEnd, true},
+        {"run's publishing, window destroyed", Publisher::ExecuteAndSave, Way::DestroyWindow,
+         false},
+        {"grid export's workbook, window destroyed", Publisher::GridExport, Way::DestroyWindow,
+         false},
+        {"grid export's workbook, program ends", Publisher::GridExport, Way::ProgramEnd, false},
+        {"run's publishing, program ends", Publisher::ExecuteAndSave, Way::ProgramEnd, true},
     };
+    int nCase = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         QFile::remove(gate);
         QFile::remove(pidFile);
+        if (!frame)
+        {
+            ASSERT_NO_FATAL_FAILURE(QueryWindowHost::SetUp());
+        }
         CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
         ASSERT_NE(window, nullptr);
         QPointer<CChildFrame> alive(window);
-        window->m_pQryView->setPlainText(QStringLiteral("SELECT id FROM t"));
-        const QString path = folder + QStringLiteral("/%1.csv").arg(static_cast<int>(c.way));
+        const QString path = folder + QStringLiteral("/%1.csv").arg(++nCase);
         const ui::ModalAnswerer previous = ui::SetModalAnswerer(
             [&path](const ui::ModalRequest& request)
             {
@@ -318,18 +340,26 @@ TEST_F(CloseTest, AWindowEndsItsPublishingThreadBeforeItsMembersGo)
             ui::ModalAnswerer answerer;
             ~Restore() { ui::SetModalAnswerer(std::move(answerer)); }
         } restore{previous};
-        frame->Commands().UpdateIdleActions();
-        QAction* command = frame->Commands().GetAction(ID_EXECUTE_AND_SAVE_CSV);
-        ASSERT_NE(command, nullptr);
-        ASSERT_TRUE(command->isEnabled());
-        command->trigger();
-        ASSERT_TRUE(WaitUntil([window] { return window->m_bPublishing == 1; }, 30000));
-        ASSERT_TRUE(WaitUntil([&pidFile] { return QFile::exists(pidFile); }, 30000));
-        QFile pid(pidFile);
-        ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
-        const QString calcProcess =
-            QStringLiteral("/proc/") + QString::fromLatin1(pid.readAll()).trimmed();
-        ASSERT_TRUE(QFileInfo::exists(calcProcess));
+        if (c.publisher == Publisher::ExecuteAndSave)
+        {
+            window->m_pQryView->setPlainText(QStringLiteral("SELECT id FROM t"));
+            frame->Commands().UpdateIdleActions();
+            QAction* command = frame->Commands().GetAction(ID_EXECUTE_AND_SAVE_CSV);
+            ASSERT_NE(command, nullptr);
+            ASSERT_TRUE(command->isEnabled());
+            command->trigger();
+            ASSERT_TRUE(WaitUntil([window] { return window->m_bPublishing == 1; }, 30000));
+        }
+        else
+        {
+            ASSERT_TRUE(Run(window, QStringLiteral("SELECT id FROM t")));
+            window->m_pResultView->OnSaveSelectionAs();
+            ASSERT_TRUE(window->m_pResultView->IsPublishingWorkbook());
+        }
+        ASSERT_TRUE(
+            WaitUntil([&pidFile] { return !testsupport::ReadPidFile(pidFile).isEmpty(); }, 30000));
+        const QString converter = testsupport::ReadPidFile(pidFile);
+        ASSERT_FALSE(testsupport::ProcessEnded(converter));
 
         if (c.gateOpensAsItGoes)
             QFile(gate).open(QIODevice::WriteOnly);
@@ -342,6 +372,8 @@ TEST_F(CloseTest, AWindowEndsItsPublishingThreadBeforeItsMembersGo)
         }
         SettleEvents();
         EXPECT_TRUE(alive.isNull());
+        EXPECT_TRUE(testsupport::WaitForProcessEnd(converter, 5000))
+            << "the spreadsheet program outlived its window";
     }
 }
 

@@ -9,8 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
+#include <QStyle>
 
 namespace
 {
@@ -146,4 +150,58 @@ TEST_F(WindowLayoutTest, DroppedFilesCascadeTheWindowsInsideTheAreaAtAUsableSize
     }
     EXPECT_EQ(stacked.back(), frame->m_wndMDIClient->activeSubWindow())
         << "the active window ends on top of the cascade";
+}
+
+// A maximised window has no title bar of its own; its tool bar takes that
+// place. When the main window's size changes, nothing of a title bar may be
+// left drawn there. Under the offscreen platform the screen's picture of the
+// main window is what was painted into it over time, while grab() paints it
+// anew: any difference in that band is paint left over.
+TEST_F(WindowLayoutTest, AMaximizedWindowKeepsNoTitleBarOverItsToolBarWhenTheMainWindowResizes)
+{
+    CChildFrame* first = OpenWindow();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->IsZoomed());
+    struct Case
+    {
+        const char* name;
+        int nWindows;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"one window, main window larger", 1, QSize(1400, 900)},
+        {"one window, main window smaller", 1, QSize(1000, 700)},
+        {"two windows, main window larger", 2, QSize(1300, 850)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        while (frame->m_queryWindows.size() < static_cast<size_t>(c.nWindows))
+        {
+            CChildFrame* window = OpenWindow();
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(window->IsZoomed()) << "a new window opens maximised as the active one is";
+        }
+        frame->resize(c.size);
+        SettleEvents();
+        QMdiSubWindow* active = frame->m_wndMDIClient->activeSubWindow();
+        ASSERT_NE(active, nullptr);
+        ASSERT_TRUE(active->isMaximized());
+        const int titleHeight =
+            active->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, active);
+        const QRect band(active->mapTo(frame, QPoint(0, 0)), QSize(active->width(), titleHeight));
+        const QImage painted = QGuiApplication::primaryScreen()
+                                   ->grabWindow(frame->winId())
+                                   .toImage()
+                                   .convertToFormat(QImage::Format_RGB32)
+                                   .copy(band);
+        const QImage fresh =
+            frame->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(band);
+        ASSERT_EQ(painted.size(), band.size());
+        int nLeftOver = 0;
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x)
+                nLeftOver += painted.pixel(x, y) != fresh.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(nLeftOver, 0) << "pixels of the tool bar's band left over from an earlier paint";
+    }
 }

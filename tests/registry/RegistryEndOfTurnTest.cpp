@@ -11,8 +11,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -63,6 +67,71 @@ void EndTurn()
 {
     QCoreApplication::sendPostedEvents();
 }
+
+// How long a test waits for another instance that waits for the lock. A
+// save that never comes must fail the test, not hang the suite.
+constexpr std::chrono::seconds kOtherInstanceBound{10};
+
+// Another instance of the program, with its own store on the file, making a
+// change on a thread of its own. The thread shares the store and its answer,
+// so one still waiting for the lock when the test has given up owns all it
+// uses and is left to end on its own.
+class OtherInstance
+{
+public:
+    explicit OtherInstance(const QString& file) : m_state(std::make_shared<State>(file)) {}
+    ~OtherInstance()
+    {
+        if (m_thread.joinable() && EndsWithin(std::chrono::seconds(0)))
+            m_thread.join();
+        else if (m_thread.joinable())
+            m_thread.detach();
+    }
+    OtherInstance(const OtherInstance&) = delete;
+    OtherInstance& operator=(const OtherInstance&) = delete;
+
+    CRegistryStore& Store() { return m_state->store; }
+
+    void Start(std::function<LONG(CRegistryStore&)> change)
+    {
+        m_thread = std::thread(
+            [state = m_state, change = std::move(change)]
+            {
+                const LONG result = change(state->store);
+                std::lock_guard lock(state->mutex);
+                state->result = result;
+                state->bEnded = true;
+                state->ended.notify_all();
+            });
+    }
+
+    // Whether the change has ended within bound.
+    bool EndsWithin(std::chrono::seconds bound)
+    {
+        std::unique_lock lock(m_state->mutex);
+        return m_state->ended.wait_for(lock, bound, [this] { return m_state->bEnded; });
+    }
+
+    // The change's answer; once it has ended.
+    LONG Result()
+    {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->result;
+    }
+
+private:
+    struct State
+    {
+        explicit State(const QString& file) : store(file) {}
+        CRegistryStore store;
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool bEnded = false;
+        LONG result = ERROR_SUCCESS;
+    };
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};
 
 LONG SetMany(HKEY root, const QString& path, int count, DWORD offset = 0)
 {
@@ -143,26 +212,30 @@ TEST(RegistryEndOfTurnTest, KeptValuesAreSavedWhenTheStoreEndsOrStopsKeeping)
 TEST(RegistryEndOfTurnTest, AnotherInstanceWaitsForTheSaveAndNoValueIsLost)
 {
     const QString file = regtest::FreshStoreFile();
-    CRegistryStore first(file);
-    CRegistryStore second(file);
-    first.SetSaveAtEndOfTurn(true);
-    ASSERT_EQ(SetValue(first.CurrentUser(), "A", "first", REG_DWORD, Dword(1)), ERROR_SUCCESS);
-    EXPECT_EQ(GetValue(second.CurrentUser(), "A", "first").result, ERROR_FILE_NOT_FOUND);
+    auto first = std::make_unique<CRegistryStore>(file);
+    OtherInstance other(file);
+    first->SetSaveAtEndOfTurn(true);
+    ASSERT_EQ(SetValue(first->CurrentUser(), "A", "first", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+    EXPECT_EQ(GetValue(other.Store().CurrentUser(), "A", "first").result, ERROR_FILE_NOT_FOUND);
 
     // The other instance's change waits for the lock the kept change holds,
     // then reads the saved file and adds its own value to it.
-    std::thread other(
-        [&] {
-            EXPECT_EQ(SetValue(second.CurrentUser(), "A", "second", REG_DWORD, Dword(2)),
-                      ERROR_SUCCESS);
-        });
+    other.Start([](CRegistryStore& second)
+                { return SetValue(second.CurrentUser(), "A", "second", REG_DWORD, Dword(2)); });
     EndTurn();
-    other.join();
-    EXPECT_EQ(GetValue(second.CurrentUser(), "A", "first").data, Dword(1));
+    if (!other.EndsWithin(kOtherInstanceBound))
+    {
+        ADD_FAILURE() << "the end of the turn did not save and give up the lock";
+        first.reset(); // its end saves, which lets the other instance go on
+        ASSERT_TRUE(other.EndsWithin(kOtherInstanceBound));
+        return;
+    }
+    EXPECT_EQ(other.Result(), ERROR_SUCCESS);
+    EXPECT_EQ(GetValue(other.Store().CurrentUser(), "A", "first").data, Dword(1));
 
     // The first instance's next turn starts from the file the other saved.
-    ASSERT_EQ(SetValue(first.CurrentUser(), "A", "third", REG_DWORD, Dword(3)), ERROR_SUCCESS);
-    EXPECT_EQ(GetValue(first.CurrentUser(), "A", "second").data, Dword(2));
+    ASSERT_EQ(SetValue(first->CurrentUser(), "A", "third", REG_DWORD, Dword(3)), ERROR_SUCCESS);
+    EXPECT_EQ(GetValue(first->CurrentUser(), "A", "second").data, Dword(2));
     EndTurn();
     CRegistryStore reader(file);
     EXPECT_EQ(GetValue(reader.CurrentUser(), "A", "first").data, Dword(1));

@@ -5,6 +5,7 @@
 // the desktop is asked to open, the workbook made on a thread of its own
 // while the window goes on, and the notes after it.
 #include "execution/WorkerHost.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/shell/CalcConversion.h"
 #include "platform/shell/DesktopOpen.h"
 #include "platform/ui/Commands.h"
@@ -12,10 +13,12 @@
 #include "results/AtomicFileWriter.h"
 #include "results/ExcelPublish.h"
 #include "results/ExportDialogEx.h"
+#include "results/FileException.h"
 #include "results/GridExportCells.h"
 #include "results/HtmlTableWriter.h"
 #include "tests/results/ExportTestSupport.h"
 #include "tests/results/ResultWindowFixture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <chrono>
@@ -341,6 +345,69 @@ TEST_F(GridExportTest, CancelFatalErrorAndAFailedWriteLeaveTheFilesAsTheyWere)
     EXPECT_GT(messages.back().size(), prefix.size());
     EXPECT_EQ(ReadFile(old), "old");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("old.csv")});
+}
+
+// A write the file system refuses part-way through the file (here a file-
+// size limit below the export's size): the user is told, with the file's
+// name, an older file stays whole and no partial file is left, whether or
+// not a file was there before.
+TEST_F(GridExportTest, AWriteThatFailsPartWayIsShownAndLeavesNoPartialFile)
+{
+    // The whole grid with its long text: more than twice the limit. The
+    // settings the dialog saves stay well below it.
+    constexpr rlim_t kLimit = 12 * 1024;
+    ASSERT_GT(kLongText.size(), 2 * static_cast<qsizetype>(kLimit));
+    ASSERT_LT(QFileInfo(CRegistryStore::Default().UserFile()).size(),
+              static_cast<qint64>(kLimit / 2));
+    struct Case
+    {
+        const char* name;
+        QByteArray before; // empty: no file there before
+    };
+    const Case cases[] = {
+        {"no file before", QByteArray()},
+        {"an older file", QByteArray("id|name|note\r\nold|file|kept\r\n")},
+    };
+    int nCase = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString caseFolder = Path(QStringLiteral("limit%1").arg(++nCase));
+        ASSERT_TRUE(QDir().mkpath(caseFolder));
+        const QString path = caseFolder + QStringLiteral("/grid.csv");
+        ExportScript::Step replace;
+        if (!c.before.isEmpty())
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(c.before), c.before.size());
+            replace = [](const ui::ModalRequest&) { return IDYES; };
+        }
+        std::deque<ExportScript::Step> steps{Choose(path, 1, Delimited(QStringLiteral("|"), true))};
+        if (replace)
+            steps.push_back(replace);
+        steps.push_back([](const ui::ModalRequest&) { return IDOK; });
+        ExportScript script(std::move(steps));
+        Select(1, 1, 3, 3);
+        {
+            testsupport::ScopedFileSizeLimit limit(kLimit);
+            ASSERT_TRUE(limit.Active());
+            ASSERT_TRUE(ChooseFromMenu(ID_SAVE_SELECTION_AS));
+        }
+        // The dialog, the question before replacing a file, the failure.
+        ASSERT_EQ(script.requests.size(), c.before.isEmpty() ? 2u : 3u);
+        EXPECT_EQ(script.requests.back().kind, QStringLiteral("MessageBox"));
+        EXPECT_EQ(script.requests.back().text.toStdString(),
+                  (QLatin1Char('\'') + path + QStringLiteral("'.\n\n") +
+                   GetFileExceptionText(static_cast<int>(FileExceptionCause::diskFull)))
+                      .toStdString());
+        if (c.before.isEmpty())
+            EXPECT_FALSE(QFile::exists(path));
+        else
+            EXPECT_EQ(ReadFile(path), c.before);
+        EXPECT_EQ(QDir(caseFolder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  c.before.isEmpty() ? QStringList() : QStringList{QStringLiteral("grid.csv")});
+    }
 }
 
 TEST_F(GridExportTest, WorkbookIsMadeOnItsOwnThreadWhileTheWindowGoesOn)

@@ -4,6 +4,7 @@
 // stand-in programs found by the locator.
 #include "platform/shell/CalcConversion.h"
 
+#include "tests/support/ProcessEnd.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -160,5 +161,49 @@ TEST_F(CalcConversionTest, FailuresAnswerTheirTextAndNoFile)
         EXPECT_EQ(error, c.error) << c.name;
         EXPECT_TRUE(output.isEmpty()) << c.name;
         EXPECT_FALSE(QFileInfo::exists(m_folder + "/data.xls")) << c.name;
+    }
+}
+
+// soffice is a launcher that runs the converter as a child of its own. A
+// conversion that ends leaves neither running: stopped while both work, or
+// after the launcher went and left its converter behind.
+TEST_F(CalcConversionTest, AConversionThatEndsLeavesNoProcessOfCalcRunning)
+{
+    const QString input = Write("data.csv", "a\r\n");
+    const QString pidFile = m_folder + "/converter.pid";
+    const QByteArray converter = "sh -c 'echo $$ > \"" + pidFile.toUtf8() + "\"; exec sleep 60'";
+    struct Case
+    {
+        const char* name;
+        QByteArray script;
+        bool bStop;
+        QString error;
+    };
+    const Case cases[] = {
+        {"stopped while converting", converter, true,
+         "The conversion of '" + input + "' was stopped."},
+        {"launcher failed and left its converter",
+         converter + " >/dev/null 2>&1 &\nwhile [ ! -s '" + pidFile.toUtf8() +
+             "' ]; do sleep 0.01; done\nexit 3",
+         false, "LibreOffice Calc could not convert '" + input + "' (exit code 3)."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QFile::remove(pidFile);
+        UseScript(c.script);
+        shell::CalcConversion conversion =
+            Conversion(input, QString(), "xls:MS Excel 97", m_folder);
+        // Stops only once the converter runs.
+        if (c.bStop)
+            conversion.stopRequested = [&pidFile]
+            { return !testsupport::ReadPidFile(pidFile).isEmpty(); };
+        QString output;
+        QString error;
+        EXPECT_FALSE(shell::ConvertWithCalc(conversion, output, error));
+        EXPECT_EQ(error, c.error);
+        const QString pid = testsupport::ReadPidFile(pidFile);
+        ASSERT_FALSE(pid.isEmpty());
+        EXPECT_TRUE(testsupport::WaitForProcessEnd(pid, 5000)) << "the converter outlived Calc";
     }
 }
