@@ -28,7 +28,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <stdexcept>
@@ -110,37 +109,7 @@ BOOL AdjustDb2ConnectionString(QString& connectionString)
 {
     if (CMainApp* app = GetMainApp(); app && app->m_bConnectionStringAsTyped)
         return FALSE;
-    try
-    {
-        const QString& text = connectionString;
-        const bool namesDb2Driver = text.contains(QStringLiteral("DRIVER={IBM DB2 ODBC DRIVER")) ||
-                                    text.contains(QStringLiteral("DRIVER=IBM DB2 ODBC DRIVER"));
-        if (!IsDsnLessOdbcConnectionString(text) || !namesDb2Driver ||
-            text.contains(QStringLiteral("AUTHENTICATION=SERVER")))
-            return FALSE;
-
-        QString work = text;
-        const QString dsn = GetDsnFromConnectionString(work, true);
-        work.replace(QStringLiteral("DSN=") + dsn, QStringLiteral("DSN="));
-
-        const QString aliasKey = QStringLiteral("DBALIAS=");
-        const int aliasAt = work.indexOf(aliasKey);
-        if (aliasAt < 0)
-            return FALSE;
-        // The alias ends at its ';' or, as the last entry of quoted Extended
-        // Properties, before their closing quote, which must stay.
-        QString alias = work.mid(aliasAt + aliasKey.size());
-        static const QRegularExpression end(QStringLiteral("[;\"]"));
-        if (const int at = alias.indexOf(end); at >= 0)
-            alias.truncate(at);
-        work.replace(aliasKey + alias, aliasKey);
-        connectionString = work;
-        return TRUE;
-    }
-    catch (...)
-    {
-        return FALSE;
-    }
+    return BlankDb2DsnAndAlias(connectionString) ? TRUE : FALSE;
 }
 
 BOOL IsMsdasqlDataSourceString(const QString& connectionString)

@@ -372,3 +372,122 @@ void SplitConnectionStringPassword(const QString& text, QString& masked, QString
     if (auto found = FindLoginPassword(*items))
         password = *found;
 }
+
+bool ReplaceDatabaseKeyword(const QString& connectionString, const QString& current,
+                            const QString& name, QString& output)
+{
+    static const QString kKey = QStringLiteral("DATABASE=");
+    output.clear();
+    // Drivers that read no braces split at every ';', so a name holding one
+    // (it comes from the server, not from the user) could add keys of its own.
+    if (name.contains(u';'))
+        return false;
+    QString braced = name;
+    braced.replace(u'}', QStringLiteral("}}"));
+    braced = u'{' + braced + u'}';
+
+    bool replaced = false;
+    bool inQuotes = false;
+    int i = 0;
+    const int length = connectionString.size();
+    while (i < length)
+    {
+        const QChar c = connectionString[i];
+        if (c == u'"')
+        {
+            if (inQuotes && i + 1 < length && connectionString[i + 1] == u'"')
+            {
+                output += QStringLiteral("\"\"");
+                i += 2;
+                continue;
+            }
+            inQuotes = !inQuotes;
+            output += c;
+            ++i;
+            continue;
+        }
+        if (!connectionString.mid(i).startsWith(kKey))
+        {
+            output += c;
+            ++i;
+            continue;
+        }
+        // The value after the key: in braces ('}' doubled inside), or up to
+        // the next ';', the closing quote of the enclosing value, or the end.
+        const int start = i + kKey.size();
+        int end = start;
+        QString value;
+        if (start < length && connectionString[start] == u'{')
+        {
+            end = start + 1;
+            while (end < length)
+            {
+                if (connectionString[end] == u'}')
+                {
+                    if (end + 1 < length && connectionString[end + 1] == u'}')
+                    {
+                        value += u'}';
+                        end += 2;
+                        continue;
+                    }
+                    ++end;
+                    break;
+                }
+                value += connectionString[end++];
+            }
+        }
+        else
+        {
+            while (end < length && connectionString[end] != u';' &&
+                   !(inQuotes && connectionString[end] == u'"'))
+                value += connectionString[end++];
+        }
+        if (value == current)
+        {
+            QString replacement = braced;
+            if (inQuotes)
+                replacement.replace(u'"', QStringLiteral("\"\""));
+            output += kKey + replacement;
+            replaced = true;
+        }
+        else
+            output += connectionString.mid(i, end - i);
+        i = end;
+    }
+    return replaced;
+}
+
+bool BlankDb2DsnAndAlias(QString& connectionString)
+{
+    try
+    {
+        const QString& text = connectionString;
+        const bool namesDb2Driver = text.contains(QStringLiteral("DRIVER={IBM DB2 ODBC DRIVER")) ||
+                                    text.contains(QStringLiteral("DRIVER=IBM DB2 ODBC DRIVER"));
+        if (!IsDsnLessOdbcConnectionString(text) || !namesDb2Driver ||
+            text.contains(QStringLiteral("AUTHENTICATION=SERVER")))
+            return false;
+
+        QString work = text;
+        const QString dsn = GetDsnFromConnectionString(work, true);
+        work.replace(QStringLiteral("DSN=") + dsn, QStringLiteral("DSN="));
+
+        const QString aliasKey = QStringLiteral("DBALIAS=");
+        const int aliasAt = work.indexOf(aliasKey);
+        if (aliasAt < 0)
+            return false;
+        // The alias ends at its ';' or, as the last entry of quoted Extended
+        // Properties, before their closing quote, which must stay.
+        QString alias = work.mid(aliasAt + aliasKey.size());
+        static const QRegularExpression end(QStringLiteral("[;\"]"));
+        if (const int at = alias.indexOf(end); at >= 0)
+            alias.truncate(at);
+        work.replace(aliasKey + alias, aliasKey);
+        connectionString = work;
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}

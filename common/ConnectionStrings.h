@@ -68,3 +68,15 @@ QString RemoveConnectionStringPassword(const QString& text);
 // A text that reads in neither grammar gives masked equal to stripped.
 void SplitConnectionStringPassword(const QString& text, QString& masked, QString& stripped,
                                    QString& password);
+
+// connectionString with every DATABASE= whose value is current (bare or in
+// braces) given name in ODBC braces, '}' doubled, and '"' doubled inside a
+// quoted value; false when there was none, and for a name holding ';',
+// which no connection string can carry to every driver.
+bool ReplaceDatabaseKeyword(const QString& connectionString, const QString& current,
+                            const QString& name, QString& output);
+
+// Blanks the DSN= and DBALIAS= values of a DSN-less IBM DB2 string that
+// names an alias (and no AUTHENTICATION=SERVER), so the driver asks for
+// them; true when the string changed.
+bool BlankDb2DsnAndAlias(QString& connectionString);

@@ -13,9 +13,7 @@
 #include "FuzzInput.h"
 #include "UntypedKeys.h"
 
-#include "app/MainFrame.h"
 #include "common/ConnectionStrings.h"
-#include "querywindow/ChildFrame.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -59,7 +57,7 @@ void CheckCatalogRewrite(const Items& entries, const QString& current, const QSt
     }
     const QString odbc = ADODB::ComposeOdbcConnectString(entries);
     QString output;
-    const bool replaced = CChildFrame::ReplaceDatabaseKeyword(odbc, current, name, output);
+    const bool replaced = ReplaceDatabaseKeyword(odbc, current, name, output);
     if (name.contains(u';'))
     {
         if (replaced)
@@ -73,7 +71,7 @@ void CheckCatalogRewrite(const Items& entries, const QString& current, const QSt
     const QString ado =
         ADODB::ComposeConnectionString({{QStringLiteral("Provider"), QStringLiteral("MSDASQL")},
                                         {QStringLiteral("Extended Properties"), odbc}});
-    if (!CChildFrame::ReplaceDatabaseKeyword(ado, current, name, output) ||
+    if (!ReplaceDatabaseKeyword(ado, current, name, output) ||
         OdbcItems(ExtendedPropertiesOf(output)) != expected)
         std::abort();
     CheckSentSafely(output);
@@ -93,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GetDsnFromConnectionString(text, false);
     IsDsnLessOdbcConnectionString(text);
     QString adjusted = text;
-    if (AdjustDb2ConnectionString(adjusted))
+    if (BlankDb2DsnAndAlias(adjusted))
         CheckSentSafely(adjusted);
     QString output;
-    if (CChildFrame::ReplaceDatabaseKeyword(text, first, second, output))
+    if (ReplaceDatabaseKeyword(text, first, second, output))
     {
         if (second.contains(u';'))
             std::abort();
@@ -148,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              !(first + second + third).contains(u';') &&
                              !(first + second + third).contains(u'{') &&
                              !(first + second + third).contains(QStringLiteral("AUTHENTICATION"));
-    if (AdjustDb2ConnectionString(db2))
+    if (BlankDb2DsnAndAlias(db2))
     {
         CheckSentSafely(db2);
         if (plainValues)

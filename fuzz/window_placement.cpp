@@ -3,7 +3,7 @@
 // ten numbers survive storing and reading; and the window is put back only
 // on a rectangle that is what the numbers say and lies at least partly on
 // the screen.
-#include "app/MainFrame.h"
+#include "app/WindowPlacement.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -330,12 +330,6 @@ public:
     void UpdateTitle();
     void OnCatalogSelEndOk();
     void OnCatalogSelEndCancel();
-    // connectionString with every DATABASE= whose value is current (bare or
-    // in braces) given name in ODBC braces, '}' doubled, and '"' doubled
-    // inside a quoted value; false when there was none, and for a name
-    // holding ';', which no connection string can carry to every driver.
-    static bool ReplaceDatabaseKeyword(const QString& connectionString, const QString& current,
-                                       const QString& name, QString& output);
 
     // New windows, disconnect and reconnect (ChildFrameReconnect.cpp).
     // A new window with this window's connection (and the database its

@@ -11,6 +11,7 @@
 
 #include "app/MainFrame.h"
 #include "app/OVStatusBar.h"
+#include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "common/ImageComboBoxEx.h"
 #include "platform/ado/Ado.h"
@@ -109,90 +110,6 @@ void SetMainPaneText(CMainFrame* mainFrame, const QString& text)
         COVStatusBar::SetPaneText(mainFrame->m_wndStatusBar, 0, text);
 }
 } // namespace
-
-bool CChildFrame::ReplaceDatabaseKeyword(const QString& connectionString, const QString& current,
-                                         const QString& name, QString& output)
-{
-    static const QString kKey = QStringLiteral("DATABASE=");
-    output.clear();
-    // Drivers that read no braces split at every ';', so a name holding one
-    // (it comes from the server, not from the user) could add keys of its own.
-    if (name.contains(u';'))
-        return false;
-    QString braced = name;
-    braced.replace(u'}', QStringLiteral("}}"));
-    braced = u'{' + braced + u'}';
-
-    bool replaced = false;
-    bool inQuotes = false;
-    int i = 0;
-    const int length = connectionString.size();
-    while (i < length)
-    {
-        const QChar c = connectionString[i];
-        if (c == u'"')
-        {
-            if (inQuotes && i + 1 < length && connectionString[i + 1] == u'"')
-            {
-                output += QStringLiteral("\"\"");
-                i += 2;
-                continue;
-            }
-            inQuotes = !inQuotes;
-            output += c;
-            ++i;
-            continue;
-        }
-        if (!connectionString.mid(i).startsWith(kKey))
-        {
-            output += c;
-            ++i;
-            continue;
-        }
-        // The value after the key: in braces ('}' doubled inside), or up to
-        // the next ';', the closing quote of the enclosing value, or the end.
-        const int start = i + kKey.size();
-        int end = start;
-        QString value;
-        if (start < length && connectionString[start] == u'{')
-        {
-            end = start + 1;
-            while (end < length)
-            {
-                if (connectionString[end] == u'}')
-                {
-                    if (end + 1 < length && connectionString[end + 1] == u'}')
-                    {
-                        value += u'}';
-                        end += 2;
-                        continue;
-                    }
-                    ++end;
-                    break;
-                }
-                value += connectionString[end++];
-            }
-        }
-        else
-        {
-            while (end < length && connectionString[end] != u';' &&
-                   !(inQuotes && connectionString[end] == u'"'))
-                value += connectionString[end++];
-        }
-        if (value == current)
-        {
-            QString replacement = braced;
-            if (inQuotes)
-                replacement.replace(u'"', QStringLiteral("\"\""));
-            output += kKey + replacement;
-            replaced = true;
-        }
-        else
-            output += connectionString.mid(i, end - i);
-        i = end;
-    }
-    return replaced;
-}
 
 BOOL CChildFrame::ListCatalogsBySql(std::vector<QString>& catalogs)
 {
@@ -584,7 +501,7 @@ BOOL CChildFrame::SwitchCatalogByReconnect(const QString& name)
     QString rewritten;
     BOOL result = FALSE;
     const bool replaced =
-        ReplaceDatabaseKeyword(m_strConnectionString, m_strCurrentCatalog, name, rewritten);
+        ::ReplaceDatabaseKeyword(m_strConnectionString, m_strCurrentCatalog, name, rewritten);
     // The provider's "Initial Catalog" wins over the driver's DATABASE=, so a
     // login that named one would land on the old database again.
     QString initialCatalog;

@@ -5,6 +5,7 @@
 // objects that answer as a MySQL server or a generic ODBC source would: the
 // SQL sent for the current name, the list and a switch (names quoted, never
 // spliced), the fallbacks, the selector's contents and SelectCurrentCatalog.
+#include "common/ConnectionStrings.h"
 #include "platform/ui/MessageBox.h"
 #include "results/MSHFlexGrid.h"
 #include "tests/querywindow/TransactionTestSupport.h"
@@ -613,7 +614,7 @@ TEST(CatalogConnectionString, DatabaseKeywordIsRewrittenInBracesOnlyWhereItNames
     {
         SCOPED_TRACE(c.name);
         QString output;
-        EXPECT_EQ(CChildFrame::ReplaceDatabaseKeyword(c.input, c.current, c.next, output),
+        EXPECT_EQ(ReplaceDatabaseKeyword(c.input, c.current, c.next, output),
                   c.replaced);
         EXPECT_EQ(output, c.output);
     }
