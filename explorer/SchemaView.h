@@ -57,6 +57,7 @@ struct CCreateContext;
 class CChildFrame;
 class CCmdUI;
 class CMainFrame;
+class CSchemaChildNames;
 class CSearchProgressDlg;
 class QMenu;
 
@@ -191,6 +192,11 @@ public:
     void OnEditFind();
     void OnFindNext();
     void ResetFindState();
+    // On, a search that looks at columns and parameters reads their names
+    // for all objects of a kind in one catalog call and loads only the
+    // objects that can hold a hit; off, it loads every object it passes,
+    // one catalog call each (which is slow with thousands of objects).
+    bool m_bFindNamesInBulk = true;
     // The progress window of a running search, or null.
     CSearchProgressDlg* SearchProgress() const { return m_pSearchDlg.get(); }
 
@@ -419,6 +425,17 @@ private:
     // Loads a node met by the search without opening it; 0 when the load
     // failed or the search was stopped meanwhile.
     int LoadWhileSearching(HTREEITEM hItem, int nKind);
+    // Whether an object the search meets unloaded can hold a hit among its
+    // columns or parameters; false only when the names read in bulk for
+    // this search rule it out. May read those names, letting the event
+    // loop run meanwhile.
+    bool MayHoldFindHit(HTREEITEM hItem, const SearchPass& pass);
+    // The names for the request's kind of object, read on a worker while
+    // the event loop runs; null when the read failed or a load runs.
+    std::shared_ptr<const CSchemaChildNames> ReadFindNames(const SchemaLoadRequest& request);
+    // The names read by the running search: [false] of table-like objects
+    // and views, [true] of procedures.
+    std::map<bool, std::shared_ptr<const CSchemaChildNames>> m_findNames;
     QElapsedTimer m_dwLastPump;
     std::unique_ptr<CSearchProgressDlg> m_pSearchDlg;
 

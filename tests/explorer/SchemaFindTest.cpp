@@ -4,7 +4,11 @@
 // non-ASCII letters and the catalog pattern characters '_' and '%' (each
 // next to a name its pattern would match), columns on and off, match case
 // and whole word, the cycle of Find Next, the start node that never counts,
-// and Stop, before the walk and during the load of a large folder.
+// and Stop, before the walk and during the load of a large folder. Columns
+// off never match a column, even of a table the user opened; columns on
+// loads only the objects whose names read in bulk can match, and finds on
+// PostgreSQL what loading every object finds. The progress window opens on
+// the screen.
 #include "app/MainFrame.h"
 #include "explorer/EditDatabaseObjFindDlg.h"
 #include "explorer/ObjectFilter.h"
@@ -20,6 +24,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <memory>
@@ -81,6 +86,18 @@ protected:
             dialog->m_checkColumns->setChecked(options.bColumns);
             dialog->m_checkWholeWord->setChecked(options.bWholeWord);
             dialog->m_checkMatchCase->setChecked(options.bMatchCase);
+            if (bRecordProgress)
+            {
+                QTimer::singleShot(0, view,
+                                   [this]
+                                   {
+                                       if (CSearchProgressDlg* progress = view->SearchProgress())
+                                       {
+                                           progressFrame = progress->frameGeometry();
+                                           availableArea = progress->screen()->availableGeometry();
+                                       }
+                                   });
+            }
             if (bStopAtOnce)
             {
                 // The search pumps events before it walks: Stop is pressed then.
@@ -134,9 +151,26 @@ protected:
         return QStringLiteral("Finished searching for: \n'") + text + QStringLiteral("'");
     }
 
+    // The object nodes of a folder that have been loaded.
+    std::vector<QString> LoadedObjects(HTREEITEM hFolder) const
+    {
+        std::vector<QString> texts;
+        for (HTREEITEM h = view->GetChildItem(hFolder); h; h = view->GetNextSiblingItem(h))
+        {
+            if (view->GetItemState(h, TVIS_EXPANDEDONCE))
+                texts.push_back(view->GetItemText(h));
+        }
+        return texts;
+    }
+
     ui::ModalAnswerer previous;
     FindOptions options;
     bool bStopAtOnce = false;
+    // Where the progress window was while the search ran, and the screen's
+    // available area.
+    bool bRecordProgress = false;
+    QRect progressFrame;
+    QRect availableArea;
     int nFindDialogs = 0;
     QString populated;
     std::vector<QString> messages;
@@ -229,6 +263,123 @@ TEST_F(SchemaFindTest, ColumnsOffLoadsEveryFolderButNoTableAndSkipsColumns)
     EXPECT_TRUE(selected.startsWith(QStringLiteral("note"))) << selected.toStdString();
     EXPECT_EQ(view->GetParentItem(view->GetSelectedItem()), hTable);
     EXPECT_TRUE(view->GetItemState(hTable, TVIS_EXPANDEDONCE));
+}
+
+TEST_F(SchemaFindTest, ColumnsOnLoadsOnlyTheTablesWhoseColumnNamesCanMatch)
+{
+    // "zed" is a column of pzq alone; loading every table passed on the way
+    // loads all the tables before it too.
+    const struct
+    {
+        bool bInBulk;
+        std::vector<QString> loaded;
+    } cases[] = {
+        {true, Texts({"pzq"})},
+        {false, Texts({"a_b", "aXb", "p%q", "parent", "pzq"})},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bInBulk);
+        view->ResetTree();
+        root = view->GetRootItem();
+        view->m_bFindNamesInBulk = c.bInBulk;
+        view->SelectItem(root);
+        const QString selected = Find({QStringLiteral("zed"), true});
+        EXPECT_TRUE(selected.startsWith(QStringLiteral("zed"))) << selected.toStdString();
+        EXPECT_EQ(view->GetItemText(view->GetParentItem(view->GetSelectedItem())),
+                  QStringLiteral("pzq"));
+        EXPECT_EQ(LoadedObjects(Folder("Tables")), c.loaded);
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(SchemaFindTest, TheProgressWindowOpensOnTheScreenOverANarrowExplorerAtItsEdge)
+{
+    // The main window in the screen's top left corner, the explorer a narrow
+    // pane at its left edge: centred over the pane by its size alone, the
+    // window would stick out to the left and above.
+    frame->move(0, 0);
+    frame->resize(700, 500);
+    view->setFixedWidth(120);
+    testsupport::SettleEvents();
+    bRecordProgress = true;
+    Find({QStringLiteral("nowhere")});
+    ASSERT_FALSE(progressFrame.isNull());
+    ASSERT_FALSE(availableArea.isEmpty());
+    EXPECT_TRUE(availableArea.contains(progressFrame))
+        << progressFrame.x() << "," << progressFrame.y() << " " << progressFrame.width() << "x"
+        << progressFrame.height();
+}
+
+TEST(SchemaFindTexts, TheProgressWindowIsCentredOverItsOwnerAndKeptWithinTheScreen)
+{
+    const QRect screen(0, 0, 800, 600);
+    const QSize size(200, 100);
+    const struct
+    {
+        QRect over;
+        QPoint at;
+    } cases[] = {
+        {QRect(100, 100, 400, 300), QPoint(200, 200)}, // fits: centred
+        {QRect(0, 0, 100, 600), QPoint(0, 250)},       // would stick out to the left
+        {QRect(700, 550, 100, 50), QPoint(600, 500)},  // to the right and below
+        {QRect(-300, -200, 100, 100), QPoint(0, 0)},   // an owner off the screen
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CSearchProgressDlg::PlaceWithin(screen, c.over, size), c.at)
+            << c.over.x() << "," << c.over.y();
+    // Larger than the screen: the top left corner stays on it.
+    EXPECT_EQ(CSearchProgressDlg::PlaceWithin(screen, QRect(0, 0, 800, 600), QSize(900, 700)),
+              QPoint(0, 0));
+    // No screen known: centred.
+    EXPECT_EQ(CSearchProgressDlg::PlaceWithin(QRect(), QRect(0, 0, 100, 100), size),
+              QPoint(-50, 0));
+}
+
+// Tables whose columns are plain, primary-key and foreign-key columns.
+class SchemaFindKeysTest : public SchemaFindTest
+{
+protected:
+    void SetUp() override
+    {
+        Open({QStringLiteral("CREATE TABLE owner_t (pk_c INTEGER PRIMARY KEY, plain_c TEXT)"),
+              QStringLiteral("CREATE TABLE ref_t (fk_c INTEGER REFERENCES owner_t(pk_c))")});
+    }
+};
+
+TEST_F(SchemaFindKeysTest, ColumnsOffNeverMatchesAColumnOfAnOpenedTable)
+{
+    const HTREEITEM tables = Folder("Tables");
+    ASSERT_TRUE(OpenByKey(view, tables));
+    for (const char* table : {"owner_t", "ref_t"})
+        ASSERT_TRUE(OpenByKey(view, FindChild(view, tables, QString::fromLatin1(table)))) << table;
+    const struct
+    {
+        const char* column;
+        int nKind;
+    } cases[] = {
+        {"plain_c", kindColumn},
+        {"pk_c", kindPrimaryKeyColumn},
+        {"fk_c", kindForeignKeyColumn},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.column);
+        const QString text = QString::fromLatin1(c.column);
+        view->ClearSelection();
+        view->SelectItem(root);
+        messages.clear();
+        EXPECT_EQ(Find({text}), view->GetItemText(root));
+        EXPECT_EQ(messages, std::vector<QString>{Finished(text)});
+
+        // The same column is found when columns are looked at.
+        view->ClearSelection();
+        view->SelectItem(root);
+        messages.clear();
+        EXPECT_TRUE(Find({text, true}).startsWith(text));
+        EXPECT_EQ(view->GetItemKind(view->GetSelectedItem()), c.nKind);
+        EXPECT_TRUE(messages.empty());
+    }
 }
 
 TEST_F(SchemaFindTest, FindNextVisitsEveryHitInTreeOrderThenReportsTheEndAndStartsAgain)
