@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <set>
 
 using namespace explorertest;
 
@@ -581,5 +582,165 @@ TEST_F(SchemaFindRefreshTest, ARefreshThatDeletesNodesDuringACycleStartsANewOne)
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(FindNext(), QStringLiteral("Temporary Tables"));
     EXPECT_EQ(messages, std::vector<QString>{Finished(QStringLiteral("tab"))});
+}
+} // namespace
+
+namespace
+{
+// Two schemas the folders are filtered to (the server's own objects, and
+// those of other tests, stay out of the tree); names and parameters that hold
+// "hit" in tables, a view, overloaded functions, a function's result column
+// and a procedure's parameter, next to objects that hold none, one of them
+// named as a table of the other schema that holds one, another as a table
+// that holds one but in other case.
+const QStringList kPgSetup = {
+    QStringLiteral("DROP SCHEMA IF EXISTS find_sch CASCADE"),
+    QStringLiteral("DROP SCHEMA IF EXISTS find_two CASCADE"),
+    QStringLiteral("CREATE SCHEMA find_sch"),
+    QStringLiteral("CREATE SCHEMA find_two"),
+    QStringLiteral("CREATE TABLE find_sch.t_plain (a integer, b text)"),
+    QStringLiteral("CREATE TABLE find_two.t_plain (hit_two integer)"),
+    QStringLiteral("CREATE TABLE find_sch.t_hit (id integer PRIMARY KEY, hit_col text)"),
+    QStringLiteral("CREATE TABLE find_sch.\"T_Hit\" (other integer)"),
+    QStringLiteral("CREATE TABLE find_sch.t_ref (ref_hit integer REFERENCES find_sch.t_hit(id))"),
+    QStringLiteral("CREATE TABLE find_sch.\"HIT_table\" (x integer)"),
+    QStringLiteral("CREATE VIEW find_sch.v_hit AS SELECT hit_col AS \"Hit_View\" FROM "
+                   "find_sch.t_hit"),
+    QStringLiteral("CREATE FUNCTION find_sch.f_over(hit_arg integer) RETURNS integer LANGUAGE "
+                   "sql AS $$ SELECT 1 $$"),
+    QStringLiteral("CREATE FUNCTION find_sch.f_over(x text) RETURNS integer LANGUAGE sql AS $$ "
+                   "SELECT 2 $$"),
+    QStringLiteral("CREATE FUNCTION find_sch.f_rows(n integer) RETURNS TABLE(hit_out integer) "
+                   "LANGUAGE sql AS $$ SELECT n $$"),
+    QStringLiteral("CREATE FUNCTION find_sch.f_none() RETURNS integer LANGUAGE sql AS $$ SELECT "
+                   "3 $$"),
+    QStringLiteral("CREATE PROCEDURE find_two.p_inout(INOUT hitx integer) LANGUAGE sql AS $$ "
+                   "SELECT 1 $$"),
+};
+
+constexpr int kFolderKinds[] = {kindTablesFolder,   kindViewsFolder,      kindSystemTablesFolder,
+                                kindSynonymsFolder, kindTempTablesFolder, kindProceduresFolder};
+
+class SchemaFindPgTest : public SchemaFindTest
+{
+protected:
+    void SetUp() override
+    {
+        OV_REQUIRE_PG_CLUSTER();
+        QueryWindowHost::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenPgExplorer(s_bSchemaMade ? QStringList() : kPgSetup));
+        s_bSchemaMade = true;
+        previous = ui::SetModalAnswerer([this](const ui::ModalRequest& request)
+                                        { return Answer(request); });
+        for (const int nKind : kFolderKinds)
+            view->StoreObjectFilter(
+                nKind, ObjectFilterString{},
+                {filterEquals, false, false, QStringLiteral("find_sch;find_two")});
+    }
+
+    void TearDown() override
+    {
+        // The filters live on in the program's state, where other tests
+        // would meet them.
+        if (view)
+        {
+            for (const int nKind : kFolderKinds)
+                view->StoreObjectFilter(nKind, ObjectFilterString{}, ObjectFilterString{});
+        }
+        SchemaFindTest::TearDown();
+    }
+
+    // The hits of one cycle from the root, as "parent/node", and the
+    // objects loaded meanwhile, on a tree loaded afresh.
+    void Cycle(const FindOptions& find, bool bInBulk, std::vector<QString>& hits,
+               std::set<QString>& loaded)
+    {
+        view->ResetTree();
+        root = view->GetRootItem();
+        view->m_bFindNamesInBulk = bInBulk;
+        view->SelectItem(root);
+        messages.clear();
+        Find(find);
+        for (int i = 0; i < 100 && messages.empty(); ++i)
+        {
+            const HTREEITEM hHit = view->GetSelectedItem();
+            hits.push_back(view->GetItemText(view->GetParentItem(hHit)) + QLatin1Char('/') +
+                           view->GetItemText(hHit));
+            FindNext();
+        }
+        EXPECT_EQ(messages, std::vector<QString>{Finished(find.text)});
+        for (HTREEITEM hFolder = view->GetChildItem(root); hFolder;
+             hFolder = view->GetNextSiblingItem(hFolder))
+        {
+            for (const QString& text : LoadedObjects(hFolder))
+                loaded.insert(text);
+        }
+    }
+
+    static bool s_bSchemaMade;
+};
+
+bool SchemaFindPgTest::s_bSchemaMade = false;
+
+TEST_F(SchemaFindPgTest, NamesReadInBulkFindWhatLoadingEveryObjectFinds)
+{
+    const FindOptions finds[] = {
+        {QStringLiteral("hit"), true},
+        {QStringLiteral("HIT"), true, false, true},
+        {QStringLiteral("hit"), true, true},
+        {QStringLiteral("Hit_View"), true, true, true},
+    };
+    for (const FindOptions& find : finds)
+    {
+        SCOPED_TRACE(find.text.toStdString() + (find.bWholeWord ? " word" : "") +
+                     (find.bMatchCase ? " case" : ""));
+        std::vector<QString> bulkHits;
+        std::set<QString> bulkLoaded;
+        ASSERT_NO_FATAL_FAILURE(Cycle(find, true, bulkHits, bulkLoaded));
+        std::vector<QString> eachHits;
+        std::set<QString> eachLoaded;
+        ASSERT_NO_FATAL_FAILURE(Cycle(find, false, eachHits, eachLoaded));
+        EXPECT_FALSE(bulkHits.empty());
+        EXPECT_EQ(bulkHits, eachHits);
+        // Loaded one by one, every object of the two schemas is loaded; in
+        // bulk, the ones whose names cannot match stay unloaded.
+        EXPECT_TRUE(eachLoaded.count(QStringLiteral("t_plain (find_sch)")));
+        EXPECT_TRUE(eachLoaded.count(QStringLiteral("f_none (find_sch)")));
+        EXPECT_FALSE(bulkLoaded.count(QStringLiteral("t_plain (find_sch)")));
+        EXPECT_FALSE(bulkLoaded.count(QStringLiteral("f_none (find_sch)")));
+        for (const QString& object : bulkLoaded)
+            EXPECT_TRUE(eachLoaded.count(object)) << object.toStdString();
+    }
+}
+
+TEST_F(SchemaFindPgTest, ColumnsOffNeverMatchesAParameterOfAnOpenedFunction)
+{
+    HTREEITEM hProcedures = HTREEITEM();
+    for (HTREEITEM h = view->GetChildItem(root); h; h = view->GetNextSiblingItem(h))
+    {
+        if (view->GetItemKind(h) == kindProceduresFolder)
+            hProcedures = h;
+    }
+    ASSERT_TRUE(hProcedures);
+    ASSERT_TRUE(OpenByKey(view, hProcedures));
+    for (HTREEITEM h = view->GetChildItem(hProcedures); h; h = view->GetNextSiblingItem(h))
+        ASSERT_TRUE(OpenByKey(view, h)) << view->GetItemText(h).toStdString();
+    for (const char* parameter : {"hit_arg", "hit_out", "hitx"})
+    {
+        SCOPED_TRACE(parameter);
+        const QString text = QString::fromLatin1(parameter);
+        view->ClearSelection();
+        view->SelectItem(root);
+        messages.clear();
+        EXPECT_EQ(Find({text}), view->GetItemText(root));
+        EXPECT_EQ(messages, std::vector<QString>{Finished(text)});
+
+        view->ClearSelection();
+        view->SelectItem(root);
+        messages.clear();
+        EXPECT_TRUE(Find({text, true}).startsWith(text));
+        EXPECT_EQ(view->GetItemKind(view->GetSelectedItem()), kindProcedureColumn);
+        EXPECT_TRUE(messages.empty());
+    }
 }
 } // namespace
