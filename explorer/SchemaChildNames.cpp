@@ -2,17 +2,18 @@
 
 #include "common/ComHelpers.h"
 #include "explorer/SchemaNodeKind.h"
-#include "explorer/SchemaRowText.h"
 #include "platform/ado/Ado.h"
 
 namespace
 {
 ADODB::RecordsetPtr OpenUnrestricted(const ADODB::ConnectionPtr& connection, int schema,
-                                     const QString& catalog)
+                                     const QString& catalog, const QString& objectSchema)
 {
     std::vector<_variant_t> values(3);
     if (!catalog.isEmpty())
         values[0] = _variant_t(catalog);
+    if (!objectSchema.isEmpty())
+        values[1] = _variant_t(objectSchema);
     std::vector<_variant_t> restrictions;
     const HRESULT hr = BuildRestrictionArray(values, restrictions);
     if (FAILED(hr))
@@ -27,7 +28,7 @@ bool SameOrUnrestricted(const QString& restriction, const QString& value)
 } // namespace
 
 CSchemaChildNames CSchemaChildNames::Read(const ADODB::ConnectionPtr& connection,
-                                          const SchemaLoadRequest& request)
+                                          const SchemaLoadRequest& request, const QString& schema)
 {
     if (!connection)
         _com_raise_error(E_POINTER);
@@ -37,27 +38,45 @@ CSchemaChildNames CSchemaChildNames::Read(const ADODB::ConnectionPtr& connection
     {
         if (!rowset || rowset->BOF() || !rowset->Fields())
             return;
-        const QByteArray catalogField = QByteArray(prefix) + "_CATALOG";
-        const QByteArray schemaField = QByteArray(prefix) + "_SCHEMA";
-        const QByteArray objectField = QByteArray(prefix) + "_NAME";
+        // The fields are looked up once: by name on every row, the lookups
+        // cost more than the reading.
+        const ADODB::FieldsPtr fields = rowset->Fields();
+        const auto field = [&fields](const QString& name) -> ADODB::FieldPtr
+        {
+            try
+            {
+                return fields->Item(name);
+            }
+            catch (const _com_error&)
+            {
+                return nullptr; // the provider's rowset has no such column
+            }
+        };
+        const QString prefixText = QString::fromLatin1(prefix);
+        const ADODB::FieldPtr catalog = field(prefixText + QStringLiteral("_CATALOG"));
+        const ADODB::FieldPtr schema = field(prefixText + QStringLiteral("_SCHEMA"));
+        const ADODB::FieldPtr object = field(prefixText + QStringLiteral("_NAME"));
+        const ADODB::FieldPtr name = field(QString::fromLatin1(nameField));
+        // A name's text as the object's own load reads it (NULL empty).
+        const auto text = [](const ADODB::FieldPtr& from)
+        { return from ? from->ValueText() : QString(); };
         for (; !rowset->EndOfFile(); rowset->MoveNext())
-            names.Add(RowText(*rowset, catalogField.constData()),
-                      RowText(*rowset, schemaField.constData()),
-                      RowText(*rowset, objectField.constData()),
-                      ColumnNodeText(RowText(*rowset, nameField)));
+            names.Add(text(catalog), text(schema), text(object), ColumnNodeText(text(name)));
     };
     if (BaseSchemaKind(request.nFolderKind) != kindProcedure &&
         BaseSchemaKind(request.nFolderKind) != kindProceduresFolder)
     {
-        readAll(OpenUnrestricted(connection, ADODB::adSchemaColumns, request.strCatalog), "TABLE",
-                "COLUMN_NAME");
+        readAll(OpenUnrestricted(connection, ADODB::adSchemaColumns, request.strCatalog, schema),
+                "TABLE", "COLUMN_NAME");
         return names;
     }
-    readAll(OpenUnrestricted(connection, ADODB::adSchemaProcedureParameters, request.strCatalog),
+    readAll(OpenUnrestricted(connection, ADODB::adSchemaProcedureParameters, request.strCatalog,
+                             schema),
             "PROCEDURE", "PARAMETER_NAME");
     try
     {
-        readAll(OpenUnrestricted(connection, ADODB::adSchemaProcedureColumns, request.strCatalog),
+        readAll(OpenUnrestricted(connection, ADODB::adSchemaProcedureColumns, request.strCatalog,
+                                 schema),
                 "PROCEDURE", "COLUMN_NAME");
     }
     catch (...)

@@ -3,14 +3,16 @@
 // the explorer. Loading each object the search passes costs a catalog call
 // (three for a table) per object, which on a server with thousands of
 // system functions takes minutes; these rowsets read without an object
-// restriction take one call each, and tell the search which objects can
-// hold a hit at all, so only those are loaded.
+// restriction take one call each (per schema: a server's schema of its own
+// internals, such as PostgreSQL's pg_toast, is never read), and tell the
+// search which objects can hold a hit at all, so only those are loaded.
 //
 // What an object's own load would show is a subset of what MayHoldMatch
 // looks at: the rows of an object are grouped by name ignoring case, and a
 // catalog or schema compares only where the object has one, as the
-// restriction values of the object's load do. A false "may" only costs a
-// load; a missed hit cannot happen while the rowset is whole.
+// restriction values of the object's load do (the schema restriction of the
+// read is the same value as the object's). A false "may" only costs a load;
+// a missed hit cannot happen while the rowset is whole.
 //
 // Read runs on any thread that has initialised the data layer (the caller
 // keeps other threads off the connection meanwhile) and throws what the
@@ -32,10 +34,11 @@ class CSchemaChildNames
 public:
     // Columns of every table, view, system table, synonym and temporary
     // table (COLUMNS), or parameters and result columns of every procedure
-    // (PROCEDURE_PARAMETERS, PROCEDURE_COLUMNS), by the request's kind. The
-    // request's catalog restricts the read as it restricts the folder's.
+    // (PROCEDURE_PARAMETERS, PROCEDURE_COLUMNS), by the request's kind, of
+    // one schema (empty: of all). The request's catalog restricts the read
+    // as it restricts the folder's.
     static CSchemaChildNames Read(const ADODB::ConnectionPtr& connection,
-                                  const SchemaLoadRequest& request);
+                                  const SchemaLoadRequest& request, const QString& schema);
 
     // Whether the read gave any row: a driver that answers an unrestricted
     // catalog call with nothing cannot rule an object out.

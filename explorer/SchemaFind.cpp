@@ -7,10 +7,11 @@
 // once a second, so the progress window's Stop is heard and the screen
 // keeps painting while a large schema is searched.
 //
-// Objects are not loaded one by one blindly: the first object of a kind the
-// walk meets unloaded has the names of the columns (or parameters) of all
-// objects of that kind read in one catalog call (CSchemaChildNames), and an
-// object none of whose names can match stays unloaded. The names are read
+// Objects are not loaded one by one blindly: the first object of a kind and
+// schema the walk meets unloaded has the names of the columns (or
+// parameters) of all objects of that kind and schema read in one catalog
+// call (CSchemaChildNames), and an object none of whose names can match
+// stays unloaded. The names are read
 // again by each search, so a search never trusts what an earlier one saw.
 #include "explorer/SchemaView.h"
 
@@ -395,10 +396,11 @@ bool CSchemaView::MayHoldFindHit(HTREEITEM hItem, const SearchPass& pass)
         // The object's own load meets the same fault and reports it.
         return true;
     }
-    const bool bProcedure = BaseSchemaKind(request.nFolderKind) == kindProcedure;
-    auto found = m_findNames.find(bProcedure);
+    const std::pair<bool, QString> key(BaseSchemaKind(request.nFolderKind) == kindProcedure,
+                                       request.object.m_strSchema);
+    auto found = m_findNames.find(key);
     if (found == m_findNames.end())
-        found = m_findNames.emplace(bProcedure, ReadFindNames(request)).first;
+        found = m_findNames.emplace(key, ReadFindNames(request)).first;
     const std::shared_ptr<const CSchemaChildNames>& names = found->second;
     // Without names the object is loaded, as it always was.
     if (!names || names->IsEmpty())
@@ -432,7 +434,8 @@ CSchemaView::ReadFindNames(const SchemaLoadRequest& request)
                 const ADODB::ThreadScope adoThread;
                 try
                 {
-                    *names = CSchemaChildNames::Read(connection, request);
+                    *names =
+                        CSchemaChildNames::Read(connection, request, request.object.m_strSchema);
                 }
                 catch (...)
                 {

@@ -193,7 +193,7 @@ public:
     void OnFindNext();
     void ResetFindState();
     // On, a search that looks at columns and parameters reads their names
-    // for all objects of a kind in one catalog call and loads only the
+    // for all objects of a kind and schema in one catalog call and loads only the
     // objects that can hold a hit; off, it loads every object it passes,
     // one catalog call each (which is slow with thousands of objects).
     bool m_bFindNamesInBulk = true;
@@ -430,12 +430,13 @@ private:
     // this search rule it out. May read those names, letting the event
     // loop run meanwhile.
     bool MayHoldFindHit(HTREEITEM hItem, const SearchPass& pass);
-    // The names for the request's kind of object, read on a worker while
-    // the event loop runs; null when the read failed or a load runs.
+    // The names for the request's kind of object and its schema, read on a
+    // worker while the event loop runs; null when the read failed or a load
+    // runs.
     std::shared_ptr<const CSchemaChildNames> ReadFindNames(const SchemaLoadRequest& request);
-    // The names read by the running search: [false] of table-like objects
-    // and views, [true] of procedures.
-    std::map<bool, std::shared_ptr<const CSchemaChildNames>> m_findNames;
+    // The names read by the running search, by whether they are of
+    // procedures (else of table-like objects and views) and by schema.
+    std::map<std::pair<bool, QString>, std::shared_ptr<const CSchemaChildNames>> m_findNames;
     QElapsedTimer m_dwLastPump;
     std::unique_ptr<CSearchProgressDlg> m_pSearchDlg;
 

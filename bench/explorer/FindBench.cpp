@@ -188,24 +188,36 @@ int main(int argc, char** argv)
     const QString lastParameter = QStringLiteral("p%1").arg(nFunctions);
     const Measure deep = RunFind(host.Frame(), window, lastParameter);
 
-    // Floor: the catalog reads of the search alone.
+    // Floor: the catalog reads of the search alone, each timed.
     QElapsedTimer clock;
-    clock.start();
+    std::vector<std::pair<const char*, double>> reads;
     size_t nRows = 0;
-    for (const int schema : {ADODB::adSchemaTables, ADODB::adSchemaProcedures})
+    const std::pair<const char*, int> rowsets[] = {{"TABLES", ADODB::adSchemaTables},
+                                                   {"PROCEDURES", ADODB::adSchemaProcedures}};
+    for (const auto& [name, schema] : rowsets)
     {
+        clock.start();
         const ADODB::RecordsetPtr rowset =
             window->m_pConnection->OpenSchema(schema, std::vector<_variant_t>(4));
         for (; !rowset->EndOfFile(); rowset->MoveNext())
             ++nRows;
+        reads.emplace_back(name, bench::Milliseconds(clock));
     }
-    for (const int nKind : {kindTable, kindProcedure})
+    const std::pair<const char*, int> names[] = {{"names of columns", kindTable},
+                                                 {"names of parameters", kindProcedure}};
+    for (const auto& [name, nKind] : names)
     {
+        clock.start();
         SchemaLoadRequest request;
         request.nFolderKind = nKind;
-        nRows += CSchemaChildNames::Read(window->m_pConnection, request).RowCount();
+        for (const QString& schema : {QStringLiteral("public"), QStringLiteral("pg_catalog"),
+                                      QStringLiteral("information_schema")})
+            nRows += CSchemaChildNames::Read(window->m_pConnection, request, schema).RowCount();
+        reads.emplace_back(name, bench::Milliseconds(clock));
     }
-    const double floorMs = bench::Milliseconds(clock);
+    double floorMs = 0;
+    for (const auto& read : reads)
+        floorMs += read.second;
 
     // Peer: the server's own client reading the same names.
     clock.start();
@@ -233,6 +245,8 @@ int main(int argc, char** argv)
     if (bEach)
         Print("before: every object loaded one by one", each);
     std::printf("%-44s %10.0f   (%zu rows)\n", "floor: the catalog reads alone", floorMs, nRows);
+    for (const auto& [name, ms] : reads)
+        std::printf("  %-42s %10.0f\n", name, ms);
     if (bPeer)
         std::printf("%-44s %10.0f\n", "peer: psql --csv of the same names", peerMs);
     else
