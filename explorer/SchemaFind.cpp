@@ -448,6 +448,8 @@ CSchemaView::ReadFindNames(const SchemaLoadRequest& request)
             QMetaObject::invokeMethod(
                 this, [] {}, Qt::QueuedConnection);
         });
+    if (m_onFindNamesReading)
+        m_onFindNamesReading();
     while (!bDone)
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     reader.join();

@@ -197,6 +197,9 @@ public:
     // objects that can hold a hit; off, it loads every object it passes,
     // one catalog call each (which is slow with thousands of objects).
     bool m_bFindNamesInBulk = true;
+    // Told on the window's thread when such a read has begun, while the
+    // event loop waits for it.
+    std::function<void()> m_onFindNamesReading;
     // The progress window of a running search, or null.
     CSearchProgressDlg* SearchProgress() const { return m_pSearchDlg.get(); }
 

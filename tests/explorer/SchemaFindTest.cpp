@@ -294,6 +294,27 @@ TEST_F(SchemaFindTest, ColumnsOnLoadsOnlyTheTablesWhoseColumnNamesCanMatch)
     }
 }
 
+TEST_F(SchemaFindTest, StopDuringTheReadOfNamesEndsTheSearchWithoutLoadingAnObject)
+{
+    int nReads = 0;
+    view->m_onFindNamesReading = [&]
+    {
+        if (++nReads == 1)
+            view->SearchProgress()->m_buttonStop->click();
+    };
+    EXPECT_EQ(Find({QStringLiteral("zed"), true}), view->GetItemText(root));
+    EXPECT_EQ(nReads, 1);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(LoadedObjects(Folder("Tables")).empty());
+    EXPECT_EQ(view->SearchProgress(), nullptr);
+    EXPECT_TRUE(frame->isEnabled());
+
+    // Unhindered, the same search reads the names again and finds the column.
+    view->m_onFindNamesReading = nullptr;
+    EXPECT_TRUE(Find({QStringLiteral("zed"), true}).startsWith(QStringLiteral("zed")));
+    EXPECT_EQ(LoadedObjects(Folder("Tables")), Texts({"pzq"}));
+}
+
 TEST_F(SchemaFindTest, TheProgressWindowOpensOnTheScreenOverANarrowExplorerAtItsEdge)
 {
     // The main window in the screen's top left corner, the explorer a narrow
