@@ -54,6 +54,11 @@ QString ParameterSuffix(const std::optional<_variant_t>& value)
 }
 } // namespace
 
+QString ColumnNodeText(const QString& name)
+{
+    return name.isEmpty() ? QStringLiteral("<Unknown>") : name;
+}
+
 QString RestrictionName(const SchemaLoadRequest& request)
 {
     return request.bMySql ? MySqlObjectName(request.object.m_strName, request.object.m_strCatalog,
@@ -188,9 +193,7 @@ void ReadRecords(const ADODB::RecordsetPtr& rowset, const char* nameField, bool 
     {
         SchemaColumnRow row;
         CSchemaColumnInfo& info = row.record;
-        info.m_strName = RowText(*rowset, nameField);
-        if (info.m_strName.isEmpty())
-            info.m_strName = QStringLiteral("<Unknown>");
+        info.m_strName = ColumnNodeText(RowText(*rowset, nameField));
         if (!primaryKeys)
             info.m_nKind = kindProcedureColumn;
         else

@@ -6,11 +6,19 @@
 // the walk lets the event loop run while it waits for them and at least
 // once a second, so the progress window's Stop is heard and the screen
 // keeps painting while a large schema is searched.
+//
+// Objects are not loaded one by one blindly: the first object of a kind and
+// schema the walk meets unloaded has the names of the columns (or
+// parameters) of all objects of that kind and schema read in one catalog
+// call (CSchemaChildNames), and an object none of whose names can match
+// stays unloaded. The names are read
+// again by each search, so a search never trusts what an earlier one saw.
 #include "explorer/SchemaView.h"
 
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
 #include "explorer/EditDatabaseObjFindDlg.h"
+#include "explorer/SchemaChildNames.h"
 #include "explorer/SearchProgressDlg.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/CommandIds.h"
@@ -18,13 +26,33 @@
 #include "platform/ui/Modal.h"
 #include "querywindow/ChildFrame.h"
 
+#include "platform/ado/Ado.h"
+
 #include <QApplication>
 #include <QKeyEvent>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
 // How often the walk lets pending events run.
 constexpr qint64 kPumpIntervalMs = 999;
+
+// The node test of the search: the first occurrence of the text, with or
+// without regard to case, standing as a word of its own when asked; later
+// occurrences are not tried.
+bool MatchesFindText(const QString& nodeText, const QString& text, bool bWholeWord, bool bMatchCase)
+{
+    const qsizetype nAt = bMatchCase ? nodeText.indexOf(text, 0, Qt::CaseSensitive)
+                                     : nodeText.toLower().indexOf(text.toLower());
+    return nAt >= 0 && (!bWholeWord || IsWholeWordAt(nodeText.toLower(), nAt, text.size()));
+}
+
+bool IsExceptionText(const QString& nodeText)
+{
+    return nodeText.compare(QLatin1String(kExceptionItemText), Qt::CaseInsensitive) == 0;
+}
 } // namespace
 
 void CSchemaView::RegisterFindCommands()
@@ -134,6 +162,7 @@ void CSchemaView::RunFind()
     m_dwLastPump.start();
     m_bSearching = 1;
     m_bFindReset = 0;
+    m_findNames.clear();
     viewport()->update();
     try
     {
@@ -192,6 +221,7 @@ void CSchemaView::RunFind()
     if (m_pSearchDlg)
         m_pSearchDlg->Close();
     m_pSearchDlg.reset();
+    m_findNames.clear();
     m_bSearching = 0;
 }
 
@@ -245,25 +275,30 @@ HTREEITEM CSchemaView::FindInSubtree(HTREEITEM hItem, HTREEITEM hStart, const Se
         if (bPast && hChild != hStart)
         {
             const QString nodeText = GetItemText(hChild);
-            if (nodeText.compare(QLatin1String(kExceptionItemText), Qt::CaseInsensitive) == 0)
+            if (IsExceptionText(nodeText))
             {
                 pass.progress.m_bStop = 1;
                 return HTREEITEM();
             }
-            if (!IsColumnLikeKind(nKind) || bColumns)
-            {
-                // Only the first occurrence counts, also for a whole word.
-                const qsizetype nAt = pass.bMatchCase
-                                          ? nodeText.indexOf(pass.text, 0, Qt::CaseSensitive)
-                                          : nodeText.toLower().indexOf(pass.text.toLower());
-                if (nAt >= 0 &&
-                    (!pass.bWholeWord || IsWholeWordAt(nodeText.toLower(), nAt, pass.text.size())))
-                    return hChild;
-            }
+            // Columns and parameters are looked at only when asked, also
+            // those of an object the user has opened.
+            if ((!IsColumnLikeKind(nKind) || bColumns) &&
+                MatchesFindText(nodeText, pass.text, pass.bWholeWord, pass.bMatchCase))
+                return hChild;
         }
         if (bPast && ItemHasChildren(hChild) && !GetItemState(hChild, TVIS_EXPANDEDONCE) &&
             ShouldLoadWhileSearching(nKind))
         {
+            if (IsObjectKind(nKind) && !MayHoldFindHit(hChild, pass))
+            {
+                // Nothing under it can match: it stays unloaded, and has
+                // no children to walk.
+                if (pass.progress.m_bStop)
+                    return HTREEITEM();
+                continue;
+            }
+            if (pass.progress.m_bStop)
+                return HTREEITEM();
             if (!LoadWhileSearching(hChild, nKind))
             {
                 if (!pass.progress.m_bStop && ItemFromHandle(hChild))
@@ -345,4 +380,81 @@ int CSchemaView::LoadWhileSearching(HTREEITEM hItem, int nKind)
     }
     m_dwLastPump.start();
     return ItemFromHandle(hItem) && GetItemState(hItem, TVIS_EXPANDEDONCE) ? 1 : 0;
+}
+
+bool CSchemaView::MayHoldFindHit(HTREEITEM hItem, const SearchPass& pass)
+{
+    if (!m_bFindNamesInBulk || !m_pChildFrame || !m_pChildFrame->m_pConnection)
+        return true;
+    SchemaLoadRequest request;
+    try
+    {
+        request = ObjectRequest(hItem);
+    }
+    catch (...)
+    {
+        // The object's own load meets the same fault and reports it.
+        return true;
+    }
+    const std::pair<bool, QString> key(BaseSchemaKind(request.nFolderKind) == kindProcedure,
+                                       request.object.m_strSchema);
+    auto found = m_findNames.find(key);
+    if (found == m_findNames.end())
+        found = m_findNames.emplace(key, ReadFindNames(request)).first;
+    const std::shared_ptr<const CSchemaChildNames>& names = found->second;
+    // Without names the object is loaded, as it always was.
+    if (!names || names->IsEmpty())
+        return true;
+    // A name equal to the failure leaf's text ends the search as that leaf
+    // would, so such an object is loaded too.
+    return names->MayHoldMatch(request,
+                               [&pass](const QString& text)
+                               {
+                                   return IsExceptionText(text) ||
+                                          MatchesFindText(text, pass.text, pass.bWholeWord,
+                                                          pass.bMatchCase);
+                               });
+}
+
+std::shared_ptr<const CSchemaChildNames>
+CSchemaView::ReadFindNames(const SchemaLoadRequest& request)
+{
+    if (m_pNodeLoad)
+        return nullptr;
+    auto names = std::make_shared<CSchemaChildNames>();
+    std::atomic<bool> bDone = false;
+    bool bFailed = false;
+    // Read on a thread of its own while the event loop runs, so the
+    // progress window keeps its clock and its Stop; the catalog call itself
+    // runs to its end, and a Stop is acted on once it has.
+    std::thread reader(
+        [&, connection = m_pChildFrame->m_pConnection]
+        {
+            {
+                const ADODB::ThreadScope adoThread;
+                try
+                {
+                    *names =
+                        CSchemaChildNames::Read(connection, request, request.object.m_strSchema);
+                }
+                catch (...)
+                {
+                    bFailed = true;
+                }
+            }
+            bDone = true;
+            // Wakes the loop below; the view outlives the thread, which is
+            // joined before this function returns.
+            QMetaObject::invokeMethod(
+                this, [] {}, Qt::QueuedConnection);
+        });
+    if (m_onFindNamesReading)
+        m_onFindNamesReading();
+    while (!bDone)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    reader.join();
+    m_dwLastPump.start();
+    if (bFailed)
+        return nullptr;
+    return names;
 }

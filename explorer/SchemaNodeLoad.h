@@ -87,6 +87,9 @@ std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connecti
 std::vector<SchemaColumnRow> ReadColumnRows(const ADODB::ConnectionPtr& connection,
                                             const SchemaLoadRequest& request);
 
+// The node text of a column, parameter or result column of that name.
+QString ColumnNodeText(const QString& name);
+
 // The name an object is restricted by: the name the catalog gave, on MySQL
 // without a leading part naming the object's own database
 // (MySqlObjectName), as the generated statements name it.

@@ -57,6 +57,7 @@ struct CCreateContext;
 class CChildFrame;
 class CCmdUI;
 class CMainFrame;
+class CSchemaChildNames;
 class CSearchProgressDlg;
 class QMenu;
 
@@ -195,6 +196,14 @@ public:
     void OnEditFind();
     void OnFindNext();
     void ResetFindState();
+    // On, a search that looks at columns and parameters reads their names
+    // for all objects of a kind and schema in one catalog call and loads only the
+    // objects that can hold a hit; off, it loads every object it passes,
+    // one catalog call each (which is slow with thousands of objects).
+    bool m_bFindNamesInBulk = true;
+    // Told on the window's thread when such a read has begun, while the
+    // event loop waits for it.
+    std::function<void()> m_onFindNamesReading;
     // The progress window of a running search, or null.
     CSearchProgressDlg* SearchProgress() const { return m_pSearchDlg.get(); }
 
@@ -424,6 +433,18 @@ private:
     // Loads a node met by the search without opening it; 0 when the load
     // failed or the search was stopped meanwhile.
     int LoadWhileSearching(HTREEITEM hItem, int nKind);
+    // Whether an object the search meets unloaded can hold a hit among its
+    // columns or parameters; false only when the names read in bulk for
+    // this search rule it out. May read those names, letting the event
+    // loop run meanwhile.
+    bool MayHoldFindHit(HTREEITEM hItem, const SearchPass& pass);
+    // The names for the request's kind of object and its schema, read on a
+    // worker while the event loop runs; null when the read failed or a load
+    // runs.
+    std::shared_ptr<const CSchemaChildNames> ReadFindNames(const SchemaLoadRequest& request);
+    // The names read by the running search, by whether they are of
+    // procedures (else of table-like objects and views) and by schema.
+    std::map<std::pair<bool, QString>, std::shared_ptr<const CSchemaChildNames>> m_findNames;
     QElapsedTimer m_dwLastPump;
     std::unique_ptr<CSearchProgressDlg> m_pSearchDlg;
 

@@ -22,6 +22,10 @@ public:
     ~CSearchProgressDlg() override;
 
     void Close();
+    // Where a window of the given size goes: centred over the rectangle,
+    // moved into the available screen area where it would stick out (when
+    // that area is known).
+    static QPoint PlaceWithin(const QRect& available, const QRect& over, QSize size);
     // "Elapsed time: hh:mm:ss" of a number of milliseconds, hours 0 to 23.
     static QString ElapsedText(qint64 nMilliseconds);
 

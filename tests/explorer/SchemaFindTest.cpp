@@ -4,7 +4,11 @@
 // non-ASCII letters and the catalog pattern characters '_' and '%' (each
 // next to a name its pattern would match), columns on and off, match case
 // and whole word, the cycle of Find Next, the start node that never counts,
-// and Stop, before the walk and during the load of a large folder.
+// and Stop, before the walk and during the load of a large folder. Columns
+// off never match a column, even of a table the user opened; columns on
+// loads only the objects whose names read in bulk can match, and finds on
+// PostgreSQL what loading every object finds. The progress window opens on
+// the screen.
 #include "app/MainFrame.h"
 #include "explorer/EditDatabaseObjFindDlg.h"
 #include "explorer/ObjectFilter.h"
@@ -20,9 +24,11 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <memory>
+#include <set>
 
 using namespace explorertest;
 
@@ -81,6 +87,18 @@ protected:
             dialog->m_checkColumns->setChecked(options.bColumns);
             dialog->m_checkWholeWord->setChecked(options.bWholeWord);
             dialog->m_checkMatchCase->setChecked(options.bMatchCase);
+            if (bRecordProgress)
+            {
+                QTimer::singleShot(0, view,
+                                   [this]
+                                   {
+                                       if (CSearchProgressDlg* progress = view->SearchProgress())
+                                       {
+                                           progressFrame = progress->frameGeometry();
+                                           availableArea = progress->screen()->availableGeometry();
+                                       }
+                                   });
+            }
             if (bStopAtOnce)
             {
                 // The search pumps events before it walks: Stop is pressed then.
@@ -134,9 +152,26 @@ protected:
         return QStringLiteral("Finished searching for: \n'") + text + QStringLiteral("'");
     }
 
+    // The object nodes of a folder that have been loaded.
+    std::vector<QString> LoadedObjects(HTREEITEM hFolder) const
+    {
+        std::vector<QString> texts;
+        for (HTREEITEM h = view->GetChildItem(hFolder); h; h = view->GetNextSiblingItem(h))
+        {
+            if (view->GetItemState(h, TVIS_EXPANDEDONCE))
+                texts.push_back(view->GetItemText(h));
+        }
+        return texts;
+    }
+
     ui::ModalAnswerer previous;
     FindOptions options;
     bool bStopAtOnce = false;
+    // Where the progress window was while the search ran, and the screen's
+    // available area.
+    bool bRecordProgress = false;
+    QRect progressFrame;
+    QRect availableArea;
     int nFindDialogs = 0;
     QString populated;
     std::vector<QString> messages;
@@ -229,6 +264,144 @@ TEST_F(SchemaFindTest, ColumnsOffLoadsEveryFolderButNoTableAndSkipsColumns)
     EXPECT_TRUE(selected.startsWith(QStringLiteral("note"))) << selected.toStdString();
     EXPECT_EQ(view->GetParentItem(view->GetSelectedItem()), hTable);
     EXPECT_TRUE(view->GetItemState(hTable, TVIS_EXPANDEDONCE));
+}
+
+TEST_F(SchemaFindTest, ColumnsOnLoadsOnlyTheTablesWhoseColumnNamesCanMatch)
+{
+    // "zed" is a column of pzq alone; loading every table passed on the way
+    // loads all the tables before it too.
+    const struct
+    {
+        bool bInBulk;
+        std::vector<QString> loaded;
+    } cases[] = {
+        {true, Texts({"pzq"})},
+        {false, Texts({"a_b", "aXb", "p%q", "parent", "pzq"})},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bInBulk);
+        view->ResetTree();
+        root = view->GetRootItem();
+        view->m_bFindNamesInBulk = c.bInBulk;
+        view->SelectItem(root);
+        const QString selected = Find({QStringLiteral("zed"), true});
+        EXPECT_TRUE(selected.startsWith(QStringLiteral("zed"))) << selected.toStdString();
+        EXPECT_EQ(view->GetItemText(view->GetParentItem(view->GetSelectedItem())),
+                  QStringLiteral("pzq"));
+        EXPECT_EQ(LoadedObjects(Folder("Tables")), c.loaded);
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(SchemaFindTest, StopDuringTheReadOfNamesEndsTheSearchWithoutLoadingAnObject)
+{
+    int nReads = 0;
+    view->m_onFindNamesReading = [&]
+    {
+        if (++nReads == 1)
+            view->SearchProgress()->m_buttonStop->click();
+    };
+    EXPECT_EQ(Find({QStringLiteral("zed"), true}), view->GetItemText(root));
+    EXPECT_EQ(nReads, 1);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(LoadedObjects(Folder("Tables")).empty());
+    EXPECT_EQ(view->SearchProgress(), nullptr);
+    EXPECT_TRUE(frame->isEnabled());
+
+    // Unhindered, the same search reads the names again and finds the column.
+    view->m_onFindNamesReading = nullptr;
+    EXPECT_TRUE(Find({QStringLiteral("zed"), true}).startsWith(QStringLiteral("zed")));
+    EXPECT_EQ(LoadedObjects(Folder("Tables")), Texts({"pzq"}));
+}
+
+TEST_F(SchemaFindTest, TheProgressWindowOpensOnTheScreenOverANarrowExplorerAtItsEdge)
+{
+    // The main window in the screen's top left corner, the explorer a narrow
+    // pane at its left edge: centred over the pane by its size alone, the
+    // window would stick out to the left and above.
+    frame->move(0, 0);
+    frame->resize(700, 500);
+    view->setFixedWidth(120);
+    testsupport::SettleEvents();
+    bRecordProgress = true;
+    Find({QStringLiteral("nowhere")});
+    ASSERT_FALSE(progressFrame.isNull());
+    ASSERT_FALSE(availableArea.isEmpty());
+    EXPECT_TRUE(availableArea.contains(progressFrame))
+        << progressFrame.x() << "," << progressFrame.y() << " " << progressFrame.width() << "x"
+        << progressFrame.height();
+}
+
+TEST(SchemaFindTexts, TheProgressWindowIsCentredOverItsOwnerAndKeptWithinTheScreen)
+{
+    const QRect screen(0, 0, 800, 600);
+    const QSize size(200, 100);
+    const struct
+    {
+        QRect over;
+        QPoint at;
+    } cases[] = {
+        {QRect(100, 100, 400, 300), QPoint(200, 200)}, // fits: centred
+        {QRect(0, 0, 100, 600), QPoint(0, 250)},       // would stick out to the left
+        {QRect(700, 550, 100, 50), QPoint(600, 500)},  // to the right and below
+        {QRect(-300, -200, 100, 100), QPoint(0, 0)},   // an owner off the screen
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CSearchProgressDlg::PlaceWithin(screen, c.over, size), c.at)
+            << c.over.x() << "," << c.over.y();
+    // Larger than the screen: the top left corner stays on it.
+    EXPECT_EQ(CSearchProgressDlg::PlaceWithin(screen, QRect(0, 0, 800, 600), QSize(900, 700)),
+              QPoint(0, 0));
+    // No screen known: centred.
+    EXPECT_EQ(CSearchProgressDlg::PlaceWithin(QRect(), QRect(0, 0, 100, 100), size),
+              QPoint(-50, 0));
+}
+
+// Tables whose columns are plain, primary-key and foreign-key columns.
+class SchemaFindKeysTest : public SchemaFindTest
+{
+protected:
+    void SetUp() override
+    {
+        Open({QStringLiteral("CREATE TABLE owner_t (pk_c INTEGER PRIMARY KEY, plain_c TEXT)"),
+              QStringLiteral("CREATE TABLE ref_t (fk_c INTEGER REFERENCES owner_t(pk_c))")});
+    }
+};
+
+TEST_F(SchemaFindKeysTest, ColumnsOffNeverMatchesAColumnOfAnOpenedTable)
+{
+    const HTREEITEM tables = Folder("Tables");
+    ASSERT_TRUE(OpenByKey(view, tables));
+    for (const char* table : {"owner_t", "ref_t"})
+        ASSERT_TRUE(OpenByKey(view, FindChild(view, tables, QString::fromLatin1(table)))) << table;
+    const struct
+    {
+        const char* column;
+        int nKind;
+    } cases[] = {
+        {"plain_c", kindColumn},
+        {"pk_c", kindPrimaryKeyColumn},
+        {"fk_c", kindForeignKeyColumn},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.column);
+        const QString text = QString::fromLatin1(c.column);
+        view->ClearSelection();
+        view->SelectItem(root);
+        messages.clear();
+        EXPECT_EQ(Find({text}), view->GetItemText(root));
+        EXPECT_EQ(messages, std::vector<QString>{Finished(text)});
+
+        // The same column is found when columns are looked at.
+        view->ClearSelection();
+        view->SelectItem(root);
+        messages.clear();
+        EXPECT_TRUE(Find({text, true}).startsWith(text));
+        EXPECT_EQ(view->GetItemKind(view->GetSelectedItem()), c.nKind);
+        EXPECT_TRUE(messages.empty());
+    }
 }
 
 TEST_F(SchemaFindTest, FindNextVisitsEveryHitInTreeOrderThenReportsTheEndAndStartsAgain)
@@ -430,5 +603,165 @@ TEST_F(SchemaFindRefreshTest, ARefreshThatDeletesNodesDuringACycleStartsANewOne)
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(FindNext(), QStringLiteral("Temporary Tables"));
     EXPECT_EQ(messages, std::vector<QString>{Finished(QStringLiteral("tab"))});
+}
+} // namespace
+
+namespace
+{
+// Two schemas the folders are filtered to (the server's own objects, and
+// those of other tests, stay out of the tree); names and parameters that hold
+// "hit" in tables, a view, overloaded functions, a function's result column
+// and a procedure's parameter, next to objects that hold none, one of them
+// named as a table of the other schema that holds one, another as a table
+// that holds one but in other case.
+const QStringList kPgSetup = {
+    QStringLiteral("DROP SCHEMA IF EXISTS find_sch CASCADE"),
+    QStringLiteral("DROP SCHEMA IF EXISTS find_two CASCADE"),
+    QStringLiteral("CREATE SCHEMA find_sch"),
+    QStringLiteral("CREATE SCHEMA find_two"),
+    QStringLiteral("CREATE TABLE find_sch.t_plain (a integer, b text)"),
+    QStringLiteral("CREATE TABLE find_two.t_plain (hit_two integer)"),
+    QStringLiteral("CREATE TABLE find_sch.t_hit (id integer PRIMARY KEY, hit_col text)"),
+    QStringLiteral("CREATE TABLE find_sch.\"T_Hit\" (other integer)"),
+    QStringLiteral("CREATE TABLE find_sch.t_ref (ref_hit integer REFERENCES find_sch.t_hit(id))"),
+    QStringLiteral("CREATE TABLE find_sch.\"HIT_table\" (x integer)"),
+    QStringLiteral("CREATE VIEW find_sch.v_hit AS SELECT hit_col AS \"Hit_View\" FROM "
+                   "find_sch.t_hit"),
+    QStringLiteral("CREATE FUNCTION find_sch.f_over(hit_arg integer) RETURNS integer LANGUAGE "
+                   "sql AS $$ SELECT 1 $$"),
+    QStringLiteral("CREATE FUNCTION find_sch.f_over(x text) RETURNS integer LANGUAGE sql AS $$ "
+                   "SELECT 2 $$"),
+    QStringLiteral("CREATE FUNCTION find_sch.f_rows(n integer) RETURNS TABLE(hit_out integer) "
+                   "LANGUAGE sql AS $$ SELECT n $$"),
+    QStringLiteral("CREATE FUNCTION find_sch.f_none() RETURNS integer LANGUAGE sql AS $$ SELECT "
+                   "3 $$"),
+    QStringLiteral("CREATE PROCEDURE find_two.p_inout(INOUT hitx integer) LANGUAGE sql AS $$ "
+                   "SELECT 1 $$"),
+};
+
+constexpr int kFolderKinds[] = {kindTablesFolder,   kindViewsFolder,      kindSystemTablesFolder,
+                                kindSynonymsFolder, kindTempTablesFolder, kindProceduresFolder};
+
+class SchemaFindPgTest : public SchemaFindTest
+{
+protected:
+    void SetUp() override
+    {
+        OV_REQUIRE_PG_CLUSTER();
+        QueryWindowHost::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenPgExplorer(s_bSchemaMade ? QStringList() : kPgSetup));
+        s_bSchemaMade = true;
+        previous = ui::SetModalAnswerer([this](const ui::ModalRequest& request)
+                                        { return Answer(request); });
+        for (const int nKind : kFolderKinds)
+            view->StoreObjectFilter(
+                nKind, ObjectFilterString{},
+                {filterEquals, false, false, QStringLiteral("find_sch;find_two")});
+    }
+
+    void TearDown() override
+    {
+        // The filters live on in the program's state, where other tests
+        // would meet them.
+        if (view)
+        {
+            for (const int nKind : kFolderKinds)
+                view->StoreObjectFilter(nKind, ObjectFilterString{}, ObjectFilterString{});
+        }
+        SchemaFindTest::TearDown();
+    }
+
+    // The hits of one cycle from the root, as "parent/node", and the
+    // objects loaded meanwhile, on a tree loaded afresh.
+    void Cycle(const FindOptions& find, bool bInBulk, std::vector<QString>& hits,
+               std::set<QString>& loaded)
+    {
+        view->ResetTree();
+        root = view->GetRootItem();
+        view->m_bFindNamesInBulk = bInBulk;
+        view->SelectItem(root);
+        messages.clear();
+        Find(find);
+        for (int i = 0; i < 100 && messages.empty(); ++i)
+        {
+            const HTREEITEM hHit = view->GetSelectedItem();
+            hits.push_back(view->GetItemText(view->GetParentItem(hHit)) + QLatin1Char('/') +
+                           view->GetItemText(hHit));
+            FindNext();
+        }
+        EXPECT_EQ(messages, std::vector<QString>{Finished(find.text)});
+        for (HTREEITEM hFolder = view->GetChildItem(root); hFolder;
+             hFolder = view->GetNextSiblingItem(hFolder))
+        {
+            for (const QString& text : LoadedObjects(hFolder))
+                loaded.insert(text);
+        }
+    }
+
+    static bool s_bSchemaMade;
+};
+
+bool SchemaFindPgTest::s_bSchemaMade = false;
+
+TEST_F(SchemaFindPgTest, NamesReadInBulkFindWhatLoadingEveryObjectFinds)
+{
+    const FindOptions finds[] = {
+        {QStringLiteral("hit"), true},
+        {QStringLiteral("HIT"), true, false, true},
+        {QStringLiteral("hit"), true, true},
+        {QStringLiteral("Hit_View"), true, true, true},
+    };
+    for (const FindOptions& find : finds)
+    {
+        SCOPED_TRACE(find.text.toStdString() + (find.bWholeWord ? " word" : "") +
+                     (find.bMatchCase ? " case" : ""));
+        std::vector<QString> bulkHits;
+        std::set<QString> bulkLoaded;
+        ASSERT_NO_FATAL_FAILURE(Cycle(find, true, bulkHits, bulkLoaded));
+        std::vector<QString> eachHits;
+        std::set<QString> eachLoaded;
+        ASSERT_NO_FATAL_FAILURE(Cycle(find, false, eachHits, eachLoaded));
+        EXPECT_FALSE(bulkHits.empty());
+        EXPECT_EQ(bulkHits, eachHits);
+        // Loaded one by one, every object of the two schemas is loaded; in
+        // bulk, the ones whose names cannot match stay unloaded.
+        EXPECT_TRUE(eachLoaded.count(QStringLiteral("t_plain (find_sch)")));
+        EXPECT_TRUE(eachLoaded.count(QStringLiteral("f_none (find_sch)")));
+        EXPECT_FALSE(bulkLoaded.count(QStringLiteral("t_plain (find_sch)")));
+        EXPECT_FALSE(bulkLoaded.count(QStringLiteral("f_none (find_sch)")));
+        for (const QString& object : bulkLoaded)
+            EXPECT_TRUE(eachLoaded.count(object)) << object.toStdString();
+    }
+}
+
+TEST_F(SchemaFindPgTest, ColumnsOffNeverMatchesAParameterOfAnOpenedFunction)
+{
+    HTREEITEM hProcedures = HTREEITEM();
+    for (HTREEITEM h = view->GetChildItem(root); h; h = view->GetNextSiblingItem(h))
+    {
+        if (view->GetItemKind(h) == kindProceduresFolder)
+            hProcedures = h;
+    }
+    ASSERT_TRUE(hProcedures);
+    ASSERT_TRUE(OpenByKey(view, hProcedures));
+    for (HTREEITEM h = view->GetChildItem(hProcedures); h; h = view->GetNextSiblingItem(h))
+        ASSERT_TRUE(OpenByKey(view, h)) << view->GetItemText(h).toStdString();
+    for (const char* parameter : {"hit_arg", "hit_out", "hitx"})
+    {
+        SCOPED_TRACE(parameter);
+        const QString text = QString::fromLatin1(parameter);
+        view->ClearSelection();
+        view->SelectItem(root);
+        messages.clear();
+        EXPECT_EQ(Find({text}), view->GetItemText(root));
+        EXPECT_EQ(messages, std::vector<QString>{Finished(text)});
+
+        view->ClearSelection();
+        view->SelectItem(root);
+        messages.clear();
+        EXPECT_TRUE(Find({text, true}).startsWith(text));
+        EXPECT_EQ(view->GetItemKind(view->GetSelectedItem()), kindProcedureColumn);
+        EXPECT_TRUE(messages.empty());
+    }
 }
 } // namespace
