@@ -5,6 +5,7 @@
 #include <cstring>
 #include <langinfo.h>
 
+#include "platform/ui/ThreadHandoff.h"
 #include "platform/ui/WinApp.h"
 
 void EnsureUtf8CharacterSet()
@@ -57,6 +58,8 @@ CApplication::CApplication(int& argc, char** argv) : QApplication(argc, argv)
 
 bool CApplication::notify(QObject* receiver, QEvent* event)
 {
+    // Before any filter reads it: an event another thread posted.
+    ui::AcquireFromPoster(event);
     return AfxDeliverEvent(receiver, event,
                            [&]
                            {

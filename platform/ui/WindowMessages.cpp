@@ -1,5 +1,6 @@
 #include "platform/ui/WindowMessages.h"
 
+#include "platform/ui/ThreadHandoff.h"
 #include "platform/ui/WinApp.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,7 @@
 #include <QObject>
 #include <QThread>
 
-#include <future>
+#include <condition_variable>
 #include <mutex>
 
 namespace ui::detail
@@ -36,12 +37,42 @@ QEvent::Type MessageEventType()
     return type;
 }
 
-// A queued message. A sent one carries the sender's promise, which is kept
-// even when the message is dropped unhandled.
+// The answer to a sent message, which the sender waits for. A lock and a
+// condition rather than a promise: libstdc++ wakes a future's waiter through
+// its own futex, which ThreadSanitizer cannot see, so every sent message
+// read as a race in a sanitized build.
+class Reply
+{
+public:
+    void Set(LRESULT value)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_value = value;
+            m_done = true;
+        }
+        m_answered.notify_one();
+    }
+    LRESULT Wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_answered.wait(lock, [this] { return m_done; });
+        return m_value;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    bool m_done = false;
+    LRESULT m_value = 0;
+};
+
+// A queued message. A sent one carries the sender's reply, which is
+// answered even when the message is dropped unhandled.
 class MessageEvent : public QEvent
 {
 public:
-    MessageEvent(const MSG& msg, std::shared_ptr<std::promise<LRESULT>> reply)
+    MessageEvent(const MSG& msg, std::shared_ptr<Reply> reply)
         : QEvent(MessageEventType()), m_msg(msg), m_reply(std::move(reply))
     {
     }
@@ -52,13 +83,13 @@ public:
     void Answer(LRESULT result)
     {
         if (m_reply)
-            m_reply->set_value(result);
+            m_reply->Set(result);
         m_reply.reset();
     }
 
 private:
     MSG m_msg;
-    std::shared_ptr<std::promise<LRESULT>> m_reply;
+    std::shared_ptr<Reply> m_reply;
 };
 
 LRESULT Dispatch(const std::function<LRESULT(const MSG&)>& dispatch, const MSG& msg)
@@ -156,8 +187,9 @@ BOOL PostMessage(const CWndHandle& hWnd, UINT message, WPARAM wParam, LPARAM lPa
     std::lock_guard lock(link->mutex);
     if (!link->sink)
         return FALSE;
-    QCoreApplication::postEvent(link->sink,
-                                new MessageEvent({link->window, message, wParam, lParam}, {}));
+    auto* event = new MessageEvent({link->window, message, wParam, lParam}, {});
+    ui::ReleaseToReceiver(event);
+    QCoreApplication::postEvent(link->sink, event);
     return TRUE;
 }
 
@@ -167,19 +199,20 @@ LRESULT SendMessage(const CWndHandle& hWnd, UINT message, WPARAM wParam, LPARAM 
     if (!link)
         return 0;
     const MSG msg{link->window, message, wParam, lParam};
-    std::future<LRESULT> result;
+    std::shared_ptr<Reply> reply;
     {
         std::lock_guard lock(link->mutex);
         if (!link->sink)
             return 0;
         if (link->sink->thread() != QThread::currentThread())
         {
-            auto reply = std::make_shared<std::promise<LRESULT>>();
-            result = reply->get_future();
-            QCoreApplication::postEvent(link->sink, new MessageEvent(msg, std::move(reply)));
+            reply = std::make_shared<Reply>();
+            auto* event = new MessageEvent(msg, reply);
+            ui::ReleaseToReceiver(event);
+            QCoreApplication::postEvent(link->sink, event);
         }
     }
-    if (result.valid())
-        return result.get();
+    if (reply)
+        return reply->Wait();
     return Dispatch(link->dispatch, msg);
 }
