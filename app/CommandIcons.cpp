@@ -1,5 +1,7 @@
 #include "app/CommandIcons.h"
 
+#include "common/CommandIds.h"
+
 #include <map>
 
 namespace
@@ -9,41 +11,41 @@ namespace
 const std::map<UINT, const char*>& IconNames()
 {
     static const std::map<UINT, const char*> names = {
-        {32805, "document-new"},     // New Query with Current Connection
-        {57601, "document-open"},    // Open File
-        {33211, "folder-open"},      // Open Files with Connection
-        {57603, "document-save"},    // Save
-        {57604, "document-save-as"}, // Save As
-        {57608, "document-print"},   // Print
-        {57609, "document-print-preview"},
-        {57635, "edit-cut"},
-        {57634, "edit-copy"},
-        {57637, "edit-paste"},
-        {57643, "edit-undo"},
-        {57644, "edit-redo"},
-        {57642, "edit-select-all"},
-        {57636, "edit-find"},
-        {57641, "edit-find-replace"},
-        {33014, "system-search"},              // Find in Files
-        {33015, "process-stop"},               // Stop Find in Files
-        {32828, "network-server"},             // Object Explorer
-        {216, "text-x-generic"},               // Output
-        {33173, "view-refresh"},               // Reconnect
-        {33174, "network-offline"},            // Disconnect
-        {32773, "media-playback-start"},       // Execute Query
-        {32881, "document-save-as"},           // Execute and Save As
-        {32800, "media-playback-stop"},        // Cancel Executing Query
-        {33148, "emblem-default"},             // Commit Transaction
-        {33149, "edit-undo"},                  // Rollback Transaction
-        {32790, "go-previous"},                // Previous Result Grid
-        {32792, "go-next"},                    // Next Result Grid
-        {32796, "go-first"},                   // First Result Grid
-        {32794, "go-last"},                    // Last Result Grid
-        {32926, "go-jump"},                    // Go to Grid
-        {32809, "go-jump"},                    // Go to Line
-        {32819, "x-office-spreadsheet"},       // Messages or Results Grid
-        {33158, "preferences-system-windows"}, // Quick Windows
-        {32808, "help-browser"},               // Readme
+        {res::ID_NEW_QUERY_CURRENT_CONNECTION, "document-new"}, // New Query with Current Connection
+        {res::ID_FILE_OPEN, "document-open"},                   // Open File
+        {res::ID_OPEN_FILES_WITH_CONNECTION, "folder-open"},    // Open Files with Connection
+        {ID_FILE_SAVE, "document-save"},                        // Save
+        {ID_FILE_SAVE_AS, "document-save-as"},                  // Save As
+        {ID_FILE_PRINT_QUERY, "document-print"},                // Print
+        {ID_FILE_PRINT_PREVIEW, "document-print-preview"},
+        {ID_EDIT_CUT, "edit-cut"},
+        {ID_EDIT_COPY, "edit-copy"},
+        {ID_EDIT_PASTE, "edit-paste"},
+        {ID_EDIT_UNDO, "edit-undo"},
+        {ID_EDIT_REDO, "edit-redo"},
+        {ID_EDIT_SELECT_ALL, "edit-select-all"},
+        {ID_EDIT_FIND, "edit-find"},
+        {ID_EDIT_REPLACE, "edit-find-replace"},
+        {ID_FIND_IN_FILES, "system-search"},                  // Find in Files
+        {ID_STOP_FIND_IN_FILES, "process-stop"},              // Stop Find in Files
+        {ID_TOGGLE_OBJECT_EXPLORER, "network-server"},        // Object Explorer
+        {216, "text-x-generic"},                              // Output
+        {ID_RECONNECT, "view-refresh"},                       // Reconnect
+        {ID_DISCONNECT, "network-offline"},                   // Disconnect
+        {ID_EXECUTE_QUERY, "media-playback-start"},           // Execute Query
+        {ID_EXECUTE_AND_SAVE_AS, "document-save-as"},         // Execute and Save As
+        {ID_CANCEL_QUERY, "media-playback-stop"},             // Cancel Executing Query
+        {ID_COMMIT_TRANSACTION, "emblem-default"},            // Commit Transaction
+        {ID_ROLLBACK_TRANSACTION, "edit-undo"},               // Rollback Transaction
+        {ID_PREVIOUS_RESULT_GRID, "go-previous"},             // Previous Result Grid
+        {ID_NEXT_RESULT_GRID, "go-next"},                     // Next Result Grid
+        {ID_FIRST_RESULT_GRID, "go-first"},                   // First Result Grid
+        {ID_LAST_RESULT_GRID, "go-last"},                     // Last Result Grid
+        {ID_GO_TO_GRID, "go-jump"},                           // Go to Grid
+        {res::ID_GO_TO_LINE, "go-jump"},                      // Go to Line
+        {ID_TOGGLE_MESSAGES_OR_GRID, "x-office-spreadsheet"}, // Messages or Results Grid
+        {ID_QUICK_WINDOWS, "preferences-system-windows"},     // Quick Windows
+        {res::ID_HELP_README, "help-browser"},                // Readme
     };
     return names;
 }

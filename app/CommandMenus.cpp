@@ -3,6 +3,7 @@
 #include "app/CommandIcons.h"
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "common/CommandIds.h"
 
 #include <QMenu>
 
@@ -45,93 +46,107 @@ QMenu* AppendDriverMenu(CMainFrame& frame, QMenu* popup, const QString& text,
 void FillNewConnectionMenu(CMainFrame& frame, QMenu* popup, bool bFillNow)
 {
     AppendCommandItems(frame, popup,
-                       {{32776, "&Data Link Properties..."}, {32884, "From Data Link &File..."}});
+                       {{res::ID_NEW_QUERY_DATALINK, "&Data Link Properties..."},
+                        {res::ID_NEW_QUERY_DATALINK_FILE, "From Data Link &File..."}});
     if (OdbcProviderAvailable())
     {
-        AppendCommandItems(frame, popup, {{0, nullptr}, {33106, "&ODBC Data Sources..."}});
+        AppendCommandItems(frame, popup,
+                           {{0, nullptr}, {res::ID_NEW_QUERY_ODBC, "&ODBC Data Sources..."}});
         AppendDriverMenu(frame, popup, QStringLiteral("ODBC \"DSN-&less\" Logins"),
                          frame.m_newQueryDrivers, bFillNow);
     }
-    AppendCommandItems(frame, popup, {{0, nullptr}, {33110, "Connection &String..."}});
+    AppendCommandItems(
+        frame, popup,
+        {{0, nullptr}, {res::ID_NEW_QUERY_CONNECTION_STRING, "Connection &String..."}});
 }
 
 void FillNewMenu(CMainFrame& frame, QMenu* popup, bool bWindowItems, bool bFillNow)
 {
     if (bWindowItems)
-        AppendCommandItems(frame, popup,
-                           {{32805, "Query with &Current Connection\tCtrl+N"},
-                            {33245, "Query with C&hanged Connection Attributes\tCtrl+Shift+N"},
-                            {0, nullptr}});
+        AppendCommandItems(
+            frame, popup,
+            {{res::ID_NEW_QUERY_CURRENT_CONNECTION, "Query with &Current Connection\tCtrl+N"},
+             {res::ID_NEW_QUERY_CHANGED_CONNECTION,
+              "Query with C&hanged Connection Attributes\tCtrl+Shift+N"},
+             {0, nullptr}});
     FillNewConnectionMenu(frame, popup->addMenu(QStringLiteral("&Query with New Connection")),
                           bFillNow);
-    AppendCommandItems(frame, popup, {{33243, "Query &Disconnected"}});
+    AppendCommandItems(frame, popup, {{res::ID_NEW_QUERY_DISCONNECTED, "Query &Disconnected"}});
 }
 
 void FillOpenMenu(CMainFrame& frame, QMenu* popup, bool bWindowItems, bool bFillNow)
 {
     if (bWindowItems)
-        AppendCommandItems(frame, popup, {{57601, "&File...\tCtrl+O"}});
-    AppendCommandItems(frame, popup,
-                       {{33211, "Files with &Connection...\tCtrl+Shift+O"}, {0, nullptr}});
+        AppendCommandItems(frame, popup, {{res::ID_FILE_OPEN, "&File...\tCtrl+O"}});
+    AppendCommandItems(
+        frame, popup,
+        {{res::ID_OPEN_FILES_WITH_CONNECTION, "Files with &Connection...\tCtrl+Shift+O"},
+         {0, nullptr}});
     if (bWindowItems)
-        AppendCommandItems(frame, popup,
-                           {{33184, "File with C&urrent Connection..."},
-                            {33189, "File with C&hanged Connection Attributes..."},
-                            {0, nullptr}});
+        AppendCommandItems(
+            frame, popup,
+            {{ID_FILE_OPEN_CURRENT_CONNECTION, "File with C&urrent Connection..."},
+             {ID_FILE_OPEN_CHANGED_CONNECTION, "File with C&hanged Connection Attributes..."},
+             {0, nullptr}});
     QMenu* newConnection = popup->addMenu(QStringLiteral("File with &New Connection"));
     AppendCommandItems(frame, newConnection,
-                       {{33203, "&Data Link Properties..."}, {33204, "From Data Link &File..."}});
+                       {{ID_FILE_OPEN_DATALINK, "&Data Link Properties..."},
+                        {ID_FILE_OPEN_DATALINK_FILE, "From Data Link &File..."}});
     if (OdbcProviderAvailable())
     {
-        AppendCommandItems(frame, newConnection, {{0, nullptr}, {33207, "&ODBC Data Sources..."}});
+        AppendCommandItems(frame, newConnection,
+                           {{0, nullptr}, {res::ID_OPEN_FILE_ODBC, "&ODBC Data Sources..."}});
         AppendDriverMenu(frame, newConnection, QStringLiteral("ODBC \"DSN-&less\" Logins"),
                          frame.m_openFileDrivers, bFillNow);
     }
-    AppendCommandItems(frame, newConnection, {{0, nullptr}, {33208, "Connection &String..."}});
-    AppendCommandItems(frame, popup, {{33186, "File &Disconnected..."}});
+    AppendCommandItems(frame, newConnection,
+                       {{0, nullptr}, {ID_FILE_OPEN_CONNECTION_STRING, "Connection &String..."}});
+    AppendCommandItems(frame, popup, {{ID_FILE_OPEN_DISCONNECTED, "File &Disconnected..."}});
 }
 
 void FillSaveMenu(CMainFrame& frame, QMenu* popup)
 {
-    AppendCommandItems(
-        frame, popup,
-        {{57603, "&Save\tCtrl+S"}, {57604, "Save &As..."}, {33147, "Save A&ll\tCtrl+Shift+S"}});
+    AppendCommandItems(frame, popup,
+                       {{ID_FILE_SAVE, "&Save\tCtrl+S"},
+                        {ID_FILE_SAVE_AS, "Save &As..."},
+                        {ID_SAVE_ALL_QUERIES, "Save A&ll\tCtrl+Shift+S"}});
 }
 
 void FillConnectionMenu(CMainFrame& frame, QMenu* popup)
 {
     AppendCommandItems(frame, popup,
-                       {{33173, "&Reconnect\tF9"},
-                        {33174, "&Disconnect\tF11"},
+                       {{ID_RECONNECT, "&Reconnect\tF9"},
+                        {ID_DISCONNECT, "&Disconnect\tF11"},
                         {0, nullptr},
-                        {33196, "Reconnect A&ll\tCtrl+Shift+F9"},
-                        {33195, "Disconnect &All\tCtrl+Shift+F11"},
+                        {ID_RECONNECT_ALL, "Reconnect A&ll\tCtrl+Shift+F9"},
+                        {ID_DISCONNECT_ALL, "Disconnect &All\tCtrl+Shift+F11"},
                         {0, nullptr}});
     AppendCommandItems(
         frame, popup->addMenu(QStringLiteral("&Change Connection")),
-        {{33181, "(&Default)...\tCtrl+Shift+G"}, {33278, "Connection &String...\tCtrl+Shift+H"}});
+        {{ID_CHANGE_ATTRIBUTES, "(&Default)...\tCtrl+Shift+G"},
+         {ID_CHANGE_ATTRIBUTES_CONNECTION_STRING, "Connection &String...\tCtrl+Shift+H"}});
 }
 
 void FillExecuteAndSaveMenu(CMainFrame& frame, QMenu* popup)
 {
     AppendCommandItems(frame, popup,
-                       {{33126, "&Export Files...\tCtrl+F5"},
-                        {33282, "&HTML Files..."},
-                        {33125, "&XML Files..."},
-                        {33123, "&ADTG Files..."}});
+                       {{ID_EXECUTE_AND_SAVE_CSV, "&Export Files...\tCtrl+F5"},
+                        {ID_EXECUTE_AND_SAVE_HTML, "&HTML Files..."},
+                        {ID_EXECUTE_AND_SAVE_XML, "&XML Files..."},
+                        {ID_EXECUTE_AND_SAVE_ADTG, "&ADTG Files..."}});
 }
 
 void FillArrangeMenu(CMainFrame& frame, QMenu* popup)
 {
     AppendCommandItems(frame, popup,
-                       {{33158, "&All\tCtrl+Q"},
-                        {33222, "&Running Queries"},
-                        {33231, "&Canceled Queries"},
-                        {33226, "&Pending Transactions"},
-                        {33227, "\"&Find in Files\" Results"},
-                        {33232, "C&onnected"},
-                        {33225, "&Disconnected"},
-                        {57649, "&Icons"}});
+                       {{ID_QUICK_WINDOWS, "&All\tCtrl+Q"},
+                        {ID_QUICK_WINDOWS_RUNNING, "&Running Queries"},
+                        {ID_QUICK_WINDOWS_CANCELED, "&Canceled Queries"},
+                        {ID_PENDING_TRANSACTIONS, "&Pending Transactions"},
+                        {ID_QUICK_WINDOWS_FIND_IN_FILES, "\"&Find in Files\" Results"},
+                        {ID_QUICK_WINDOWS_CONNECTED, "C&onnected"},
+                        {ID_QUICK_WINDOWS_DISCONNECTED, "&Disconnected"},
+                        {res::ID_WINDOW_ARRANGE, "&Icons"}});
 }
 
 void FillQuickWindowsMenu(CMainFrame& frame, QMenu* popup)

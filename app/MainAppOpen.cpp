@@ -7,6 +7,7 @@
 
 #include "app/MainFrame.h"
 #include "app/Resource.h"
+#include "common/CommandIds.h"
 #include "common/FileHelpers.h"
 #include "editor/OrvaneDoc.h"
 #include "explorer/ConnectionCaption.h"
@@ -22,13 +23,6 @@
 
 namespace
 {
-constexpr UINT ID_FILE_OPEN_CURRENT_CONNECTION = 33184;
-constexpr UINT ID_FILE_OPEN_CHANGED_CONNECTION = 33189;
-constexpr UINT ID_FILE_OPEN_DATALINK = 33203;
-constexpr UINT ID_FILE_OPEN_DATALINK_FILE = 33204;
-constexpr UINT ID_FILE_OPEN_CONNECTION_STRING = 33208;
-constexpr UINT ID_FILE_OPEN_DISCONNECTED = 33186;
-
 CChildFrame* ActiveQueryWindow(CMainFrame* frame)
 {
     return frame ? dynamic_cast<CChildFrame*>(frame->GetActiveFrame()) : nullptr;

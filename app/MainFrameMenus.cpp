@@ -11,8 +11,8 @@
 #include "app/CommandIcons.h"
 #include "app/CommandMenus.h"
 #include "app/MainApp.h"
+#include "common/CommandIds.h"
 #include "editor/QryView.h"
-#include "platform/ui/CommandIds.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
@@ -181,9 +181,9 @@ void CMainFrame::BuildQueryMenu()
     FillSaveMenu(*this, file);
     AppendCommandItems(*this, file,
                        {{0, nullptr},
-                        {57608, "&Print...\tCtrl+Shift+P"},
-                        {57609, "Print Pre&view"},
-                        {57606, "P&rint Setup..."},
+                        {ID_FILE_PRINT_QUERY, "&Print...\tCtrl+Shift+P"},
+                        {ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+                        {ID_FILE_PRINT_DIRECT, "P&rint Setup..."},
                         {0, nullptr}});
     AppendRecentMenus(*this, file, true);
     AppendCommandItems(*this, file, {{0, nullptr}, {res::ID_APP_EXIT, "E&xit"}});
@@ -203,7 +203,7 @@ void CMainFrame::BuildQueryMenu()
                         {ID_EDIT_FIND, "&Find...\tCtrl+F"},
                         {ID_EDIT_REPEAT, "Find &Next\tF3"},
                         {ID_EDIT_REPLACE, "R&eplace...\tCtrl+H"},
-                        {33014, "F&ind in Files...\tCtrl+Shift+F"},
+                        {ID_FIND_IN_FILES, "F&ind in Files...\tCtrl+Shift+F"},
                         {0, nullptr},
                         {res::ID_GO_TO_LINE, "&Go to Line...\tCtrl+G"}});
     AppendCommandItems(
@@ -218,8 +218,8 @@ void CMainFrame::BuildQueryMenu()
                         {ID_TOGGLE_RESULTS_IN_TEXT, "Results in &Text\tCtrl+R"},
                         {ID_TOGGLE_MESSAGES_OR_GRID, "&Messages or Results Grid\tCtrl+Alt+M"},
                         {0, nullptr},
-                        {32941, "Ne&xt Pane\tF6"},
-                        {32942, "Pre&vious Pane\tShift+F6"},
+                        {ID_NEXT_PANE, "Ne&xt Pane\tF6"},
+                        {ID_PREVIOUS_PANE, "Pre&vious Pane\tShift+F6"},
                         {0, nullptr},
                         {ID_VIEW_TOOLBAR, "Tool&bar"},
                         {ID_VIEW_STATUS_BAR, "&Status Bar"}});
@@ -247,10 +247,14 @@ void CMainFrame::BuildQueryMenu()
                         {ID_COMMIT_ALL, "Commit A&ll"},
                         {ID_ROLLBACK_ALL, "Rollback &All"}});
     AppendCommandItems(*this, query,
-                       {{0, nullptr}, {32874, "Current Connection &Options..."}, {0, nullptr}});
-    AppendCommandItems(
-        *this, query->addMenu(QStringLiteral("Provider &Information")),
-        {{32825, "&Properties"}, {32883, "&Types"}, {32928, "&Keywords"}, {32929, "&Literals"}});
+                       {{0, nullptr},
+                        {ID_CURRENT_CONNECTION_OPTIONS, "Current Connection &Options..."},
+                        {0, nullptr}});
+    AppendCommandItems(*this, query->addMenu(QStringLiteral("Provider &Information")),
+                       {{ID_PROVIDER_PROPERTIES, "&Properties"},
+                        {ID_PROVIDER_TYPES, "&Types"},
+                        {ID_PROVIDER_KEYWORDS, "&Keywords"},
+                        {ID_PROVIDER_LITERALS, "&Literals"}});
 
     FillToolsMenu(*this, addMenu(QStringLiteral("&Tools")));
 

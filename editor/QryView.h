@@ -18,7 +18,7 @@
 // contain their own failures.
 #pragma once
 
-#include "platform/ui/CommandIds.h"
+#include "common/CommandIds.h"
 #include "platform/ui/RichEdit.h"
 #include "platform/ui/View.h"
 
@@ -33,12 +33,6 @@ class CMainFrame;
 class COrvaneDoc;
 class QMenu;
 class QMimeData;
-
-// The editor's own commands.
-constexpr UINT ID_EDIT_CLEAR_ALL = 57632;
-constexpr UINT ID_WORD_WRAP = 33045;
-constexpr UINT ID_MATCH_BRACE = 33046;
-constexpr UINT ID_EDITOR_FONT = 33047;
 
 class CQryView : public QPlainTextEdit, public CView
 {

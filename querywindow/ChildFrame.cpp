@@ -4,7 +4,7 @@
 
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
-#include "app/Resource.h"
+#include "common/CommandIds.h"
 #include "explorer/SchemaView.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"

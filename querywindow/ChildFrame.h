@@ -23,6 +23,7 @@
 // as those features come.
 #pragma once
 
+#include "common/CommandIds.h"
 #include "common/SchemaObjectInfo.h"
 #include "execution/WorkerHost.h"
 #include "execution/WorkerParams.h"
@@ -80,51 +81,6 @@ constexpr int ID_INDICATOR_LINE_COL = 115;
 
 // Control id of the catalog selector.
 constexpr int IDC_CATALOG_COMBO = 1130;
-
-// Commands of the window's layout.
-constexpr UINT ID_TOGGLE_OBJECT_EXPLORER = 32828;
-constexpr UINT ID_TOGGLE_OUTPUT = 216;
-
-// Commands of the result grids and the messages.
-constexpr UINT ID_PREVIOUS_RESULT_GRID = 32790;
-constexpr UINT ID_NEXT_RESULT_GRID = 32792;
-constexpr UINT ID_LAST_RESULT_GRID = 32794;
-constexpr UINT ID_FIRST_RESULT_GRID = 32796;
-constexpr UINT ID_TOGGLE_MESSAGES_OR_GRID = 32819;
-
-// Commands of query execution.
-constexpr UINT ID_EXECUTE_QUERY = 32773;
-constexpr UINT ID_CANCEL_QUERY = 32800;
-constexpr UINT ID_NEXT_ERROR_OR_TAG = 32945;
-constexpr UINT ID_PREVIOUS_ERROR_OR_TAG = 32947;
-constexpr UINT ID_GO_TO_GRID = 32926;
-
-// Commands of the connection: disconnect, reconnect, change attributes.
-constexpr UINT ID_DISCONNECT = 33174;
-constexpr UINT ID_RECONNECT = 33173;
-constexpr UINT ID_CHANGE_ATTRIBUTES = 33181;
-constexpr UINT ID_CHANGE_ATTRIBUTES_CONNECTION_STRING = 33278;
-
-// Commands of transactions.
-constexpr UINT ID_COMMIT_TRANSACTION = 33148;
-constexpr UINT ID_ROLLBACK_TRANSACTION = 33149;
-constexpr UINT ID_COMMIT_ALL = 33199;
-constexpr UINT ID_ROLLBACK_ALL = 33200;
-constexpr UINT ID_PENDING_TRANSACTIONS = 33226;
-
-// Results in text or in grids.
-constexpr UINT ID_TOGGLE_RESULTS_IN_TEXT = 32827;
-
-// Execute and Save As: the toolbar button and the four menu items.
-constexpr UINT ID_EXECUTE_AND_SAVE_AS = 32881;
-constexpr UINT ID_EXECUTE_AND_SAVE_CSV = 33126;
-constexpr UINT ID_EXECUTE_AND_SAVE_HTML = 33282;
-constexpr UINT ID_EXECUTE_AND_SAVE_XML = 33125;
-constexpr UINT ID_EXECUTE_AND_SAVE_ADTG = 33123;
-
-// Commands on the connections of every query window.
-constexpr UINT ID_RECONNECT_ALL = 33196;
-constexpr UINT ID_DISCONNECT_ALL = 33195;
 
 class CChildFrame : public CMDIChildWnd, public CWorkerHost, public CResultViewHost
 {

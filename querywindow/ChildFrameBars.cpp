@@ -5,9 +5,9 @@
 #include "app/CommandMenus.h"
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "common/CommandIds.h"
 #include "common/WindowHelpers.h"
 #include "platform/ui/CmdUI.h"
-#include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
 
 #include <QMenu>
@@ -18,45 +18,45 @@ namespace
 std::vector<TOOLBARBUTTON> QueryToolBarButtons()
 {
     const std::pair<UINT, const char*> buttons[] = {
-        {32805, "New Query with Current Connection (Ctrl+N)"},
+        {res::ID_NEW_QUERY_CURRENT_CONNECTION, "New Query with Current Connection (Ctrl+N)"},
         {0, nullptr},
-        {57601, "Open File (Ctrl+O)"},
-        {33211, "Open Files with Connection (Ctrl+Shift+O)"},
+        {res::ID_FILE_OPEN, "Open File (Ctrl+O)"},
+        {res::ID_OPEN_FILES_WITH_CONNECTION, "Open Files with Connection (Ctrl+Shift+O)"},
         {0, nullptr},
-        {57603, "Save (Ctrl+S)"},
+        {ID_FILE_SAVE, "Save (Ctrl+S)"},
         {0, nullptr},
-        {57608, "Print (Ctrl+Shift+P)"},
+        {ID_FILE_PRINT_QUERY, "Print (Ctrl+Shift+P)"},
         {0, nullptr},
-        {57635, "Cut (Ctrl+X)"},
-        {57634, "Copy (Ctrl+C)"},
-        {57637, "Paste (Ctrl+V)"},
+        {ID_EDIT_CUT, "Cut (Ctrl+X)"},
+        {ID_EDIT_COPY, "Copy (Ctrl+C)"},
+        {ID_EDIT_PASTE, "Paste (Ctrl+V)"},
         {0, nullptr},
-        {57636, "Find (Ctrl+F)"},
-        {33014, "Find in Files (Ctrl+Shift+F)"},
-        {33015, "Stop Find in Files (Esc)"},
+        {ID_EDIT_FIND, "Find (Ctrl+F)"},
+        {ID_FIND_IN_FILES, "Find in Files (Ctrl+Shift+F)"},
+        {ID_STOP_FIND_IN_FILES, "Stop Find in Files (Esc)"},
         {0, nullptr},
-        {32828, "Object Explorer (Ctrl+Alt+L)"},
+        {ID_TOGGLE_OBJECT_EXPLORER, "Object Explorer (Ctrl+Alt+L)"},
         {216, "Output (Ctrl+Alt+O)"},
         {0, nullptr},
-        {33173, "Reconnect (F9)"},
+        {ID_RECONNECT, "Reconnect (F9)"},
         {0, nullptr},
-        {32773, "Execute Query (F5/Ctrl+E/Alt+X)"},
-        {32881, "Execute and Save As (Ctrl+F5)"},
-        {32800, "Cancel Executing Query (Alt+Break/Esc)"},
+        {ID_EXECUTE_QUERY, "Execute Query (F5/Ctrl+E/Alt+X)"},
+        {ID_EXECUTE_AND_SAVE_AS, "Execute and Save As (Ctrl+F5)"},
+        {ID_CANCEL_QUERY, "Cancel Executing Query (Alt+Break/Esc)"},
         {0, nullptr},
-        {33148, "Commit Transaction (Ctrl+J)"},
-        {33149, "Rollback Transaction (Ctrl+Shift+J)"},
+        {ID_COMMIT_TRANSACTION, "Commit Transaction (Ctrl+J)"},
+        {ID_ROLLBACK_TRANSACTION, "Rollback Transaction (Ctrl+Shift+J)"},
         {0, nullptr},
-        {32790, "Previous Result Grid (Ctrl+1)"},
-        {32792, "Next Result Grid (Ctrl+2)"},
-        {32796, "First Result Grid (Ctrl+3)"},
-        {32794, "Last Result Grid (Ctrl+4)"},
+        {ID_PREVIOUS_RESULT_GRID, "Previous Result Grid (Ctrl+1)"},
+        {ID_NEXT_RESULT_GRID, "Next Result Grid (Ctrl+2)"},
+        {ID_FIRST_RESULT_GRID, "First Result Grid (Ctrl+3)"},
+        {ID_LAST_RESULT_GRID, "Last Result Grid (Ctrl+4)"},
         {0, nullptr},
-        {32926, "Go to Grid (Ctrl+D)"},
+        {ID_GO_TO_GRID, "Go to Grid (Ctrl+D)"},
         {0, nullptr},
-        {32819, "Messages or Results Grid (Ctrl+Alt+M)"},
+        {ID_TOGGLE_MESSAGES_OR_GRID, "Messages or Results Grid (Ctrl+Alt+M)"},
         {0, nullptr},
-        {33158, "Quick Windows (Ctrl+Q)"},
+        {ID_QUICK_WINDOWS, "Quick Windows (Ctrl+Q)"},
     };
     std::vector<TOOLBARBUTTON> result;
     for (const auto& [nID, tip] : buttons)
@@ -65,7 +65,12 @@ std::vector<TOOLBARBUTTON> QueryToolBarButtons()
 }
 
 // The buttons that carry a drop-down arrow, in the order they get it.
-constexpr UINT kDropDownButtons[] = {32805, 57601, 57603, 33173, 32881, 33158};
+constexpr UINT kDropDownButtons[] = {res::ID_NEW_QUERY_CURRENT_CONNECTION,
+                                     res::ID_FILE_OPEN,
+                                     ID_FILE_SAVE,
+                                     ID_RECONNECT,
+                                     ID_EXECUTE_AND_SAVE_AS,
+                                     ID_QUICK_WINDOWS};
 } // namespace
 
 BOOL CChildFrame::CreateToolBar()
@@ -95,22 +100,22 @@ void CChildFrame::OnToolbarDropDown(UINT nID, QMenu* pPopup)
     CMainFrame& frame = *m_pMainFrame;
     switch (nID)
     {
-    case 32805:
+    case res::ID_NEW_QUERY_CURRENT_CONNECTION:
         FillNewMenu(frame, pPopup, true, true);
         break;
-    case 57601:
+    case res::ID_FILE_OPEN:
         FillOpenMenu(frame, pPopup, true, true);
         break;
-    case 57603:
+    case ID_FILE_SAVE:
         FillSaveMenu(frame, pPopup);
         break;
-    case 33173:
+    case ID_RECONNECT:
         FillConnectionMenu(frame, pPopup);
         break;
-    case 32881:
+    case ID_EXECUTE_AND_SAVE_AS:
         FillExecuteAndSaveMenu(frame, pPopup);
         break;
-    case 33158:
+    case ID_QUICK_WINDOWS:
         // Every open window follows the Arrange submenu, disconnected ones
         // too.
         FillQuickWindowsMenu(frame, pPopup);

@@ -8,7 +8,7 @@
 #include "querywindow/ChildFrame.h"
 
 #include "app/MainFrame.h"
-#include "app/Resource.h"
+#include "common/CommandIds.h"
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -42,7 +42,7 @@ const WindowKey kWindowKeys[] = {
     {Qt::CTRL | Qt::ALT | Qt::Key_O, ID_TOGGLE_OUTPUT},
     {Qt::CTRL | Qt::ALT | Qt::Key_M, ID_TOGGLE_MESSAGES_OR_GRID},
     {Qt::CTRL | Qt::Key_G, res::ID_GO_TO_LINE},
-    {Qt::CTRL | Qt::Key_Q, 33158}, // Quick Windows
+    {Qt::CTRL | Qt::Key_Q, ID_QUICK_WINDOWS}, // Quick Windows
     {Qt::CTRL | Qt::Key_W, res::ID_WINDOW_LIST},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_F4, res::ID_CLOSE_ALL},
 };

@@ -7,6 +7,7 @@
 #include "querywindow/ChildFrame.h"
 
 #include "app/MainFrame.h"
+#include "common/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -14,8 +15,6 @@
 
 namespace
 {
-constexpr UINT ID_QUICK_WINDOWS = 33158;
-
 // A state the windows are arranged by: the command, this window's own test
 // and the selector of that state for the main frame (running, pending
 // transaction, Find in Files, disconnected, canceled, connected).
@@ -42,13 +41,16 @@ void CChildFrame::RegisterQuickWindowsHandlers()
                        m_pMainFrame->ShowMinimizedWindows(changed);
                });
     const QuickWindowsState states[] = {
-        {33222, [](const CChildFrame& w) { return w.m_bRunning != 0; }, 0},
+        {ID_QUICK_WINDOWS_RUNNING, [](const CChildFrame& w) { return w.m_bRunning != 0; }, 0},
         {ID_PENDING_TRANSACTIONS, [](const CChildFrame& w) { return !!w.HasPendingTransaction(); },
          1},
-        {33227, [](const CChildFrame& w) { return !!w.IsFindInFilesWindow(); }, 2},
-        {33225, [](const CChildFrame& w) { return w.m_bDisconnected != 0; }, 3},
-        {33231, [](const CChildFrame& w) { return !!w.IsQueryCanceled(); }, 4},
-        {33232, [](const CChildFrame& w) { return w.m_bDisconnected == 0; }, 5},
+        {ID_QUICK_WINDOWS_FIND_IN_FILES,
+         [](const CChildFrame& w) { return !!w.IsFindInFilesWindow(); }, 2},
+        {ID_QUICK_WINDOWS_DISCONNECTED, [](const CChildFrame& w) { return w.m_bDisconnected != 0; },
+         3},
+        {ID_QUICK_WINDOWS_CANCELED, [](const CChildFrame& w) { return !!w.IsQueryCanceled(); }, 4},
+        {ID_QUICK_WINDOWS_CONNECTED, [](const CChildFrame& w) { return w.m_bDisconnected == 0; },
+         5},
     };
     for (const QuickWindowsState& state : states)
     {

@@ -23,7 +23,7 @@
 // nothing here throws.
 #pragma once
 
-#include "platform/ui/CommandIds.h"
+#include "common/CommandIds.h"
 #include "platform/ui/RichEdit.h"
 #include "platform/ui/View.h"
 
@@ -42,9 +42,6 @@ class CResultViewProgramHost;
 class QMenu;
 
 // Commands of the results pane and its context menus.
-constexpr UINT ID_FILE_PRINT_DIRECT = 57606;
-constexpr UINT ID_FILE_PRINT = 57607;
-constexpr UINT ID_FILE_PRINT_PREVIEW = 57609;
 constexpr UINT ID_FIND_PREVIOUS = 34201;
 constexpr UINT ID_RESULTS_REFRESH = 34202;
 constexpr UINT ID_COPY_COLUMN_NAMES = 34203;
