@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/SingleInstance.h"
 #include "app/StateFile.h"
+#include "common/CommandIds.h"
 #include "dialogs/ConnectConnectionStringDlg.h"
 #include "explorer/ConnectionCaption.h"
 #include "platform/ado/Connection.h"
@@ -138,24 +139,24 @@ TEST_F(OpenFilesTest, EachOpenCommandOpensTheChosenFileInItsKindOfWindow)
         bool newWindow; // else the active window takes the file
         bool connected;
     } cases[] = {
-        {57601, "File", Answers().On("FileDialog", ChooseFile(sqlFile)), false, true},
-        {33184, "File with Current Connection", Answers().On("FileDialog", ChooseFile(sqlFile)),
-         true, true},
-        {33189, "File with Changed Connection Attributes",
+        {res::ID_FILE_OPEN, "File", Answers().On("FileDialog", ChooseFile(sqlFile)), false, true},
+        {ID_FILE_OPEN_CURRENT_CONNECTION, "File with Current Connection",
+         Answers().On("FileDialog", ChooseFile(sqlFile)), true, true},
+        {ID_FILE_OPEN_CHANGED_CONNECTION, "File with Changed Connection Attributes",
          Answers()
              .On("FileDialog", ChooseFile(sqlFile))
              .On("DataLinkProperties", Reply(IDOK))
              .On("OdbcDriverConnect", Reply(IDOK)),
          true, true},
-        {33203, "File with New Connection > Data Link Properties",
+        {ID_FILE_OPEN_DATALINK, "File with New Connection > Data Link Properties",
          Answers().On("FileDialog", ChooseFile(sqlFile)).On("DataLinkProperties", DataLinkByName()),
          true, true},
-        {33204, "File with New Connection > From Data Link File",
+        {ID_FILE_OPEN_DATALINK_FILE, "File with New Connection > From Data Link File",
          Answers()
              .On("FileDialog:Open File", ChooseFile(sqlFile))
              .On("FileDialog:Open Microsoft Universal Data Link (UDL) File", ChooseFile(udl)),
          true, true},
-        {33208, "File with New Connection > Connection String",
+        {ID_FILE_OPEN_CONNECTION_STRING, "File with New Connection > Connection String",
          Answers()
              .On("FileDialog", ChooseFile(sqlFile))
              .On("CConnectConnectionStringDlg",
@@ -168,7 +169,8 @@ TEST_F(OpenFilesTest, EachOpenCommandOpensTheChosenFileInItsKindOfWindow)
                      return IDOK;
                  }),
          true, true},
-        {33186, "File Disconnected", Answers().On("FileDialog", ChooseFile(sqlFile)), true, false},
+        {ID_FILE_OPEN_DISCONNECTED, "File Disconnected",
+         Answers().On("FileDialog", ChooseFile(sqlFile)), true, false},
     };
     for (const auto& c : cases)
     {

@@ -3,6 +3,7 @@
 // Window menu fifth and Help sixth from zero) while one is open, every item
 // with its key, the items of later features greyed, the bar toggles and
 // the Window menu's window items.
+#include "common/CommandIds.h"
 #include "platform/ui/Document.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/QueryWindowHost.h"
@@ -125,26 +126,27 @@ TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
         UINT nID;
         const char* text;
     } keys[] = {
-        {32805, "Query with &Current Connection\tCtrl+N"},
-        {33245, "Query with C&hanged Connection Attributes\tCtrl+Shift+N"},
-        {57601, "&File...\tCtrl+O"},
-        {32773, "&Execute\tF5"},
-        {33126, "&Export Files...\tCtrl+F5"},
-        {32800, "C&ancel Executing Query\tAlt+Break"},
-        {32945, "Ne&xt Error Batch/Tag\tF4"},
-        {33173, "&Reconnect\tF9"},
-        {33174, "&Disconnect\tF11"},
-        {33196, "Reconnect A&ll\tCtrl+Shift+F9"},
-        {33195, "Disconnect &All\tCtrl+Shift+F11"},
-        {33181, "(&Default)...\tCtrl+Shift+G"},
-        {33148, "&Commit\tCtrl+J"},
-        {33149, "&Rollback\tCtrl+Shift+J"},
-        {32828, "Object &Explorer\tCtrl+Alt+L"},
-        {216, "&Output\tCtrl+Alt+O"},
-        {32827, "Results in &Text\tCtrl+R"},
-        {32819, "&Messages or Results Grid\tCtrl+Alt+M"},
-        {32926, "&Go to Grid...\tCtrl+D"},
-        {32809, "&Go to Line...\tCtrl+G"},
+        {res::ID_NEW_QUERY_CURRENT_CONNECTION, "Query with &Current Connection\tCtrl+N"},
+        {res::ID_NEW_QUERY_CHANGED_CONNECTION,
+         "Query with C&hanged Connection Attributes\tCtrl+Shift+N"},
+        {res::ID_FILE_OPEN, "&File...\tCtrl+O"},
+        {ID_EXECUTE_QUERY, "&Execute\tF5"},
+        {ID_EXECUTE_AND_SAVE_CSV, "&Export Files...\tCtrl+F5"},
+        {ID_CANCEL_QUERY, "C&ancel Executing Query\tAlt+Break"},
+        {ID_NEXT_ERROR_OR_TAG, "Ne&xt Error Batch/Tag\tF4"},
+        {ID_RECONNECT, "&Reconnect\tF9"},
+        {ID_DISCONNECT, "&Disconnect\tF11"},
+        {ID_RECONNECT_ALL, "Reconnect A&ll\tCtrl+Shift+F9"},
+        {ID_DISCONNECT_ALL, "Disconnect &All\tCtrl+Shift+F11"},
+        {ID_CHANGE_ATTRIBUTES, "(&Default)...\tCtrl+Shift+G"},
+        {ID_COMMIT_TRANSACTION, "&Commit\tCtrl+J"},
+        {ID_ROLLBACK_TRANSACTION, "&Rollback\tCtrl+Shift+J"},
+        {ID_TOGGLE_OBJECT_EXPLORER, "Object &Explorer\tCtrl+Alt+L"},
+        {ID_TOGGLE_OUTPUT, "&Output\tCtrl+Alt+O"},
+        {ID_TOGGLE_RESULTS_IN_TEXT, "Results in &Text\tCtrl+R"},
+        {ID_TOGGLE_MESSAGES_OR_GRID, "&Messages or Results Grid\tCtrl+Alt+M"},
+        {ID_GO_TO_GRID, "&Go to Grid...\tCtrl+D"},
+        {res::ID_GO_TO_LINE, "&Go to Line...\tCtrl+G"},
     };
     for (const auto& k : keys)
     {
@@ -155,7 +157,10 @@ TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
 
     // Nobody handles these yet: printing, export, options, Find in Files,
     // Go to Line, the readme.
-    for (const UINT nID : {57608u, 57609u, 33126u, 32874u, 33014u, 32809u, 32808u})
+    for (const UINT nID :
+         std::initializer_list<UINT>{ID_FILE_PRINT_QUERY, ID_FILE_PRINT_PREVIEW,
+                                     ID_EXECUTE_AND_SAVE_CSV, ID_CURRENT_CONNECTION_OPTIONS,
+                                     ID_FIND_IN_FILES, res::ID_GO_TO_LINE, res::ID_HELP_README})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;
@@ -271,7 +276,7 @@ TEST_F(QueryMenuTest, QuickWindowsShowTheWindowsOfOneStateAndAllBringsEveryWindo
     disconnected->GetMDISubWindow()->showNormal();
     SettleEvents();
 
-    QAction* onlyDisconnected = ShownItem(33225);
+    QAction* onlyDisconnected = ShownItem(ID_QUICK_WINDOWS_DISCONNECTED);
     ASSERT_NE(onlyDisconnected, nullptr);
     ASSERT_TRUE(onlyDisconnected->isEnabled());
     onlyDisconnected->trigger();
@@ -283,7 +288,7 @@ TEST_F(QueryMenuTest, QuickWindowsShowTheWindowsOfOneStateAndAllBringsEveryWindo
     // All, from the window's toolbar button.
     frame->Commands().UpdateIdleActions();
     QToolButton* all =
-        connected->m_wndToolBar.GetButton(connected->m_wndToolBar.CommandToIndex(33158));
+        connected->m_wndToolBar.GetButton(connected->m_wndToolBar.CommandToIndex(ID_QUICK_WINDOWS));
     ASSERT_NE(all, nullptr);
     ASSERT_TRUE(all->isEnabled()) << "its drop-down opens only on an enabled button";
     all->click();

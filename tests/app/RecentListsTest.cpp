@@ -2,6 +2,7 @@
 // how their menus show them, and what choosing an entry does, down to the
 // question whether to remove an entry that could not be opened.
 #include "app/ConnRecentList.h"
+#include "common/CommandIds.h"
 #include "platform/ui/Document.h"
 #include "tests/app/NewQueryTestSupport.h"
 #include "tests/support/MenuText.h"
@@ -78,7 +79,7 @@ protected:
 
 TEST(RecentListContents, FilesMoveToTheTopAndAFullListDropsItsLast)
 {
-    CConnRecentList list(57616, kSection, "File%d", 4, true);
+    CConnRecentList list(res::ID_RECENT_FILE_FIRST, kSection, "File%d", 4, true);
     for (const char* path : {"/d/a.sql", "/d/b.sql", "/d/c.sql", "/d/A.SQL"})
         list.Add(path);
     // Paths compare exactly: /d/A.SQL is another file than /d/a.sql.
@@ -98,7 +99,7 @@ TEST(RecentListContents, FilesMoveToTheTopAndAFullListDropsItsLast)
 
 TEST(RecentListContents, ConnectionsMatchByTheirShownTextIgnoringCase)
 {
-    CConnRecentList list(33079, kSection, "DL%d", 16, false);
+    CConnRecentList list(res::ID_RECENT_DATALINK_FIRST, kSection, "DL%d", 16, false);
     list.Add("db1 | SQLite | ..." + kMarker + "DSN=one");
     list.Add("db2 | SQLite | ..." + kMarker + "DSN=two");
     list.Add("DB1 | sqlite | ..." + kMarker + "DSN=changed");
@@ -106,7 +107,7 @@ TEST(RecentListContents, ConnectionsMatchByTheirShownTextIgnoringCase)
               QStringList({"DB1 | sqlite | ..." + kMarker + "DSN=changed",
                            "db2 | SQLite | ..." + kMarker + "DSN=two", ""}));
     // Entries without the marker compare whole, ignoring case.
-    CConnRecentList sources(33054, kSection, "DSN%d", 16, false);
+    CConnRecentList sources(res::ID_RECENT_ODBC_DSN_FIRST, kSection, "DSN%d", 16, false);
     sources.Add("\\Sales");
     sources.Add("\\Other");
     sources.Add("\\SALES");
@@ -118,7 +119,7 @@ TEST(RecentListContents, StoredEntriesEscapeSlashesHoldNoPasswordAndAreNumberedW
     SetRegistryKey("Velkora");
     SetProfileName(QString::fromLatin1(kProductTitle));
     WriteProfileString(kSection, std::nullopt, std::nullopt);
-    CConnRecentList list(33079, kSection, "DL%d", 16, false);
+    CConnRecentList list(res::ID_RECENT_DATALINK_FIRST, kSection, "DL%d", 16, false);
     const QString entry = MakeDsnLessRecentEntry(
         "db", "Driver",
         "Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};Database=/t/x.db;"
@@ -138,14 +139,14 @@ TEST(RecentListContents, StoredEntriesEscapeSlashesHoldNoPasswordAndAreNumberedW
     EXPECT_EQ(GetProfileString(kSection, "DL4"), "c1");
     EXPECT_EQ(GetProfileString(kSection, "DL5", "none"), "none");
 
-    CConnRecentList read(33079, kSection, "DL%d", 16, false);
+    CConnRecentList read(res::ID_RECENT_DATALINK_FIRST, kSection, "DL%d", 16, false);
     read.ReadList();
     EXPECT_EQ(Entries(read), Entries(list));
 }
 
 TEST(RecentListContents, DisplayNamesCutAtTheMarkerAndShowDataSourcesByName)
 {
-    CConnRecentList files(57616, kSection, "File%d", 16, true);
+    CConnRecentList files(res::ID_RECENT_FILE_FIRST, kSection, "File%d", 16, true);
     files.Add("/opt/ovado61/demo.sql");
     files.Add("/home/u/q.sql");
     CConnRecentList sources(33054, kSection, "DSN%d", 16, false);

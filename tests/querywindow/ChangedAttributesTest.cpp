@@ -3,7 +3,7 @@
 // prompt; the edit takes effect in the new window only, and Cancel opens
 // none. Against SQLite databases of the test's own, reached through the
 // driver alone and through the ODBC fixture's data source.
-#include "app/Resource.h"
+#include "common/CommandIds.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Field.h"
 #include "platform/ado/Fields.h"
@@ -68,7 +68,7 @@ protected:
     static void ChooseChangedAttributes(CChildFrame* window)
     {
         QMenu menu;
-        window->OnToolbarDropDown(32805, &menu);
+        window->OnToolbarDropDown(res::ID_NEW_QUERY_CURRENT_CONNECTION, &menu);
         QAction* command = nullptr;
         for (QAction* action : menu.actions())
             if (CCommandManager::GetCommandId(action) == res::ID_NEW_QUERY_CHANGED_CONNECTION)

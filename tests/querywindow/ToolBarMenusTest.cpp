@@ -4,6 +4,7 @@
 // drop-down again leaves no submenu of the last opening behind, and every
 // button and menu item shows the same real icon, greyed while disabled.
 #include "app/CommandIcons.h"
+#include "common/CommandIds.h"
 #include "platform/ui/Document.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/QueryWindowHost.h"
@@ -72,7 +73,8 @@ TEST_F(ToolBarMenusTest, DropDownsHoldTheirItemsWithTheDriversFromTheMainFrame)
     }
     // The driver items carry the driver names and open new windows through
     // the main frame's driver commands.
-    QMenu* drivers = SubMenu(SubMenu(OpenDropDown(window, 32805), "&Query with New Connection"),
+    QMenu* drivers = SubMenu(SubMenu(OpenDropDown(window, res::ID_NEW_QUERY_CURRENT_CONNECTION),
+                                     "&Query with New Connection"),
                              "ODBC \"DSN-&less\" Logins");
     ASSERT_NE(drivers, nullptr);
     EXPECT_EQ(drivers->actions().front()->text(), "Alpha Driver...");
@@ -89,10 +91,10 @@ TEST_F(ToolBarMenusTest, QuickWindowsListsEveryOpenWindowAndItsItemsActivateThem
     // The button is enabled, so its arrow opens the drop-down.
     frame->Commands().UpdateIdleActions();
     QToolButton* button =
-        second->m_wndToolBar.GetButton(second->m_wndToolBar.CommandToIndex(33158));
+        second->m_wndToolBar.GetButton(second->m_wndToolBar.CommandToIndex(ID_QUICK_WINDOWS));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
-    QMenu* menu = OpenDropDown(second, 33158);
+    QMenu* menu = OpenDropDown(second, ID_QUICK_WINDOWS);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(MenuText(menu),
               "[&Arrange: 33158 33222 33231 33226 33227 33232 33225 57649] - 65280 65281");
@@ -108,7 +110,7 @@ TEST_F(ToolBarMenusTest, QuickWindowsListsEveryOpenWindowAndItsItemsActivateThem
 
     // A running window shows its state before its title.
     first->m_bRunning = 1;
-    menu = OpenDropDown(first, 33158);
+    menu = OpenDropDown(first, ID_QUICK_WINDOWS);
     EXPECT_EQ(menu->actions()[2]->text(),
               "&1 [Executing...] " + first->GetActiveDocument()->GetTitle());
     first->m_bRunning = 0;

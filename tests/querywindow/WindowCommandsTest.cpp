@@ -5,6 +5,7 @@
 // effect (a toggle that a second run would undo, a question per run, a new
 // window, a row written) shows that nothing ran it a second time. Against
 // the SQLite data source of the execution tests' fixture.
+#include "common/CommandIds.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/ado/ValueText.h"
@@ -495,7 +496,7 @@ TEST_F(WindowCommandsTest, KeysOfCommandsBuiltLaterReachTheirCommandOnceFromEver
     } cases[] = {
         {"Open File", res::ID_FILE_OPEN, Qt::CTRL | Qt::Key_O},
         {"Go to Line", res::ID_GO_TO_LINE, Qt::CTRL | Qt::Key_G},
-        {"Quick Windows", 33158, Qt::CTRL | Qt::Key_Q},
+        {"Quick Windows", ID_QUICK_WINDOWS, Qt::CTRL | Qt::Key_Q},
         {"Window List", res::ID_WINDOW_LIST, Qt::CTRL | Qt::Key_W},
         {"Close All", res::ID_CLOSE_ALL, Qt::CTRL | Qt::SHIFT | Qt::Key_F4},
     };
