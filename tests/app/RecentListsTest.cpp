@@ -149,7 +149,7 @@ TEST(RecentListContents, DisplayNamesCutAtTheMarkerAndShowDataSourcesByName)
     CConnRecentList files(res::ID_RECENT_FILE_FIRST, kSection, "File%d", 16, true);
     files.Add("/opt/ovado61/demo.sql");
     files.Add("/home/u/q.sql");
-    CConnRecentList sources(33054, kSection, "DSN%d", 16, false);
+    CConnRecentList sources(res::ID_RECENT_ODBC_DSN_FIRST, kSection, "DSN%d", 16, false);
     sources.Add("/home/u/x.dsnFILEDSN=");
     sources.Add("\\Sales");
     sources.Add("caption | Driver | ..." + kMarker + "DRIVER={a/b}");
