@@ -1,10 +1,12 @@
 // The program's own command ids that menus, toolbars, keys and views of
-// several subsystems share, so that each view can answer a command without
+// several folders share, so that each view can answer a command without
 // knowing the others and every menu item reaches the same handler: Save All
 // Queries belongs to the query document, and the output pane disables it
-// while it is the active view. The numbers are what menus, toolbars and
-// saved keyboard habits carry; a command keeps its number once given. Only
-// this header gives a command id its number.
+// while it is the active view. The numbers are what menus and toolbars
+// carry; a command keeps its number once given. A command used in more than
+// one folder gets its number here and nowhere else (the class library's
+// standard ones in platform/ui/CommandIds.h, included below); the explorer's
+// and the results pane's own commands stay with their views.
 #pragma once
 
 #include "platform/ui/CommandIds.h"
