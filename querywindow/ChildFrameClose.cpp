@@ -124,7 +124,7 @@ void CChildFrame::RaiseStopForThreads()
     m_bStop = 1;
     ADODB::RecordsetPtr executing;
     {
-        CSafeLock lock(m_lock);
+        CWindowLock lock(*this);
         executing = m_pExecutingRecordset;
     }
     ADODB::ThreadScope adoThread;
