@@ -360,6 +360,7 @@ void CChildFrame::ContinueQueryRun(BOOL bSplit)
     }
     catch (...)
     {
+        // No text to keep: the failure below reports it as fatal.
     }
     FailRunStart(errorText.isEmpty() ? QStringLiteral("Fatal error.") : errorText);
 }
@@ -441,6 +442,7 @@ void CChildFrame::StartBatchSplitter()
     }
     catch (...)
     {
+        // No text to keep: the failure below reports it without a reason.
     }
     // No splitter: the run ends here as failed.
     CWaitCursor wait;

@@ -48,6 +48,7 @@ void CChildFrame::OnTimer(int nIDEvent)
         }
         catch (...)
         {
+            // One failing step must not keep the next from running.
         }
     };
     step([this] { UpdateExecTime(); });

@@ -9,8 +9,9 @@
 // without a time-out, so Lock fails only without a section (its maker gave
 // none) or when the system refuses the mutex (std::system_error). A user
 // calls Unlock on every path after a TRUE Lock; Unlock from a thread that
-// does not hold the lock does nothing and answers FALSE. A holder sends no window message while it holds
-// the lock, since the window's thread may be waiting for it.
+// does not hold the lock does nothing and answers FALSE. A holder sends no
+// window message while it holds the lock, since the window's thread may be
+// waiting for it.
 //
 // Construction is the one place that throws: when the section cannot be
 // made, the error text goes to the main frame's m_strFrameCreateError (which
