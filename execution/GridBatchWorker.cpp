@@ -64,7 +64,7 @@ public:
     void Run(ADODB::RecordsetPtr recordset)
     {
         {
-            CHostLock lock(m_host);
+            CWindowLock lock(m_host);
             m_params.m_nRowsFetched = 0;
         }
         m_params.m_bWidthsApplied = 0;
@@ -88,7 +88,7 @@ public:
     {
         int nRows = 0;
         {
-            CHostLock lock(m_host);
+            CWindowLock lock(m_host);
             nRows = m_params.m_nRowsFetched;
         }
         if (m_params.m_pGrid && nRows > 1 && m_params.m_strError.isEmpty())
@@ -102,7 +102,7 @@ private:
 
     void AppendMessage(const QString& text)
     {
-        CHostLock lock(m_host);
+        CWindowLock lock(m_host);
         if (!m_host.Messages().isEmpty())
             m_host.Messages() += QStringLiteral("\n\n");
         m_host.Messages() += text;
@@ -180,7 +180,7 @@ private:
         // The view's maps are read on the user-interface thread only while no
         // grid of this run is being made, so the worker writes them under the
         // window lock before the grid is listed.
-        CHostLock lock(m_host);
+        CWindowLock lock(m_host);
         CResultView* view = m_host.GetResultView();
         view->m_integerColumns[m_params.m_pGrid] = std::move(integers);
         view->m_decimalColumns[m_params.m_pGrid] = std::move(decimals);
@@ -194,7 +194,7 @@ private:
             return;
         const QString key = CreateGuidText();
         {
-            CHostLock lock(m_host);
+            CWindowLock lock(m_host);
             m_host.GetResultView()->m_longTexts[key] = text;
         }
         text = kLongTextPrefix + key;
@@ -204,7 +204,7 @@ private:
     {
         m_params.m_pGrid = nullptr;
         {
-            CHostLock lock(m_host);
+            CWindowLock lock(m_host);
             m_params.m_nRowsFetched = 0;
         }
         m_params.m_bWidthsApplied = 0;
@@ -225,7 +225,7 @@ private:
         {
             control.SetTextMatrix(1, 0, QStringLiteral("0"));
             {
-                CHostLock lock(m_host);
+                CWindowLock lock(m_host);
                 // The grid's entry was made with the grid, so this write
                 // changes a value and never the map's shape.
                 const auto it = m_host.GetResultView()->m_gridHasRows.find(m_params.m_pGrid);
@@ -249,7 +249,7 @@ private:
         if (!m_params.m_bWidthsApplied)
             ShowGrid();
         {
-            CHostLock lock(m_host);
+            CWindowLock lock(m_host);
             m_params.m_bFetchAbort = 0;
             m_params.m_nRowsFetched = static_cast<int>(nRowsWritten) + 1;
         }
@@ -314,7 +314,7 @@ private:
             // abort request are read and written together.
             BYTE bAbort = 0;
             {
-                CHostLock lock(m_host);
+                CWindowLock lock(m_host);
                 bAbort = m_params.m_bFetchAbort;
                 if (!bAbort)
                     m_params.m_nRowsFetched = static_cast<int>(nRowIndex) + 2;
@@ -376,7 +376,7 @@ private:
     {
         int hasRows = -1;
         {
-            CHostLock lock(m_host);
+            CWindowLock lock(m_host);
             const auto it = m_host.GetResultView()->m_gridHasRows.find(m_params.m_pGrid);
             if (it != m_host.GetResultView()->m_gridHasRows.end())
                 hasRows = it->second;
@@ -386,7 +386,7 @@ private:
                               .arg(hasRows == 0 ? 0 : nRowIndex));
         else
         {
-            CHostLock lock(m_host);
+            CWindowLock lock(m_host);
             m_params.m_nRowsFetched = static_cast<int>(nRowIndex) + 1;
         }
     }
@@ -406,7 +406,7 @@ void SetFatalFetchError(BatchWorkerParams& params, const QString& text)
     host.GetMemorySnapshot(snapshot);
     QString error;
     {
-        CHostLock lock(host);
+        CWindowLock lock(host);
         params.m_bGridFatalError = 1;
         params.m_strError = text + QStringLiteral("\r\n\r\n[Application specific] Fatal error.");
         if (!snapshot.isEmpty())
@@ -496,7 +496,7 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
         // text; a stop without one still counts as failed.
         bool bReported = false;
         {
-            CHostLock lock(host);
+            CWindowLock lock(host);
             bReported = !params.m_strError.isEmpty();
         }
         if (bReported)

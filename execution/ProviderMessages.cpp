@@ -77,7 +77,7 @@ void AppendProviderMessages(const ADODB::ConnectionPtr& pConnection, CWorkerHost
 {
     if (!pFrame)
         return;
-    CHostLock lock(*pFrame);
+    CWindowLock lock(*pFrame);
     try
     {
         const WorkerFacts facts = pFrame->GetWorkerFacts();

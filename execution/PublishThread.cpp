@@ -41,7 +41,7 @@ void OpenWithDesktop(const QString& path)
 
 void AppendSuccess(CWorkerHost& host, const QString& line)
 {
-    CHostLock lock(host);
+    CWindowLock lock(host);
     QString& text = host.TextResults();
     if (!text.isEmpty())
         text += QStringLiteral("\n\n");
@@ -50,7 +50,7 @@ void AppendSuccess(CWorkerHost& host, const QString& line)
 
 std::set<int> NumericColumns(CWorkerHost& host)
 {
-    CHostLock lock(host);
+    CWindowLock lock(host);
     CResultView* view = host.GetResultView();
     return view ? view->m_excelNumericColumns : std::set<int>();
 }
@@ -140,7 +140,7 @@ void PublishSavedResultsThreadProc(SaveWorkerParams* pParams, CWndHandle hWnd)
     {
         params.m_strExcelFile.clear();
         params.m_nFieldCount = -1;
-        CHostLock lock(host);
+        CWindowLock lock(host);
         if (CResultView* view = host.GetResultView())
             view->m_excelNumericColumns.clear();
         break;

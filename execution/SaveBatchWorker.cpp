@@ -41,7 +41,7 @@ void AppendReport(CWorkerHost& host, const QString& text)
 // file's number for every later one.
 QString NextFileName(SaveWorkerParams& params, CWorkerHost& host)
 {
-    CHostLock lock(host);
+    CWindowLock lock(host);
     QString name = params.m_strPath;
     const int nSaved = host.SavedResultSets();
     if (params.m_bTimestampedFileNames && nSaved == 0)
@@ -66,7 +66,7 @@ bool WriteDelimitedText(SaveWorkerParams& params, CWorkerHost& host, ADODB::Reco
     params.m_nLongTexts = static_cast<int>(result.nLongTexts);
     // The publishing thread reads the set only after this worker has ended.
     {
-        CHostLock lock(host);
+        CWindowLock lock(host);
         if (CResultView* view = host.GetResultView())
             view->m_excelNumericColumns = std::move(result.numericColumns);
     }
@@ -141,7 +141,7 @@ void SaveResultSets(SaveWorkerParams& params, ADODB::RecordsetPtr& recordset)
             const long count = RecordsAffectedOf(recordsAffected);
             if (count != -1 && !host.IsStopped())
             {
-                CHostLock lock(host);
+                CWindowLock lock(host);
                 if (!host.IsStopped())
                     AppendReport(host, QStringLiteral("[%1 row(s) affected]").arg(count));
             }
@@ -153,7 +153,7 @@ void SaveResultSets(SaveWorkerParams& params, ADODB::RecordsetPtr& recordset)
                 throw std::runtime_error(SymbolicLinkRefusalText(name).toStdString());
             if (WriteResultSet(params, host, *recordset, name))
             {
-                CHostLock lock(host);
+                CWindowLock lock(host);
                 ++host.SavedResultSets();
                 AppendReport(host, QStringLiteral("Saved '%1' successfully.").arg(name));
             }

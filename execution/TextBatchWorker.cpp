@@ -94,7 +94,7 @@ private:
 
     void ReplaceText(const QString& text)
     {
-        CHostLock lock(m_host);
+        CWindowLock lock(m_host);
         m_host.TextResults() = text;
     }
 
@@ -184,7 +184,7 @@ private:
         const long count = RecordsAffectedOf(recordsAffected);
         if (count == -1 || Stopped())
             return;
-        CHostLock lock(m_host);
+        CWindowLock lock(m_host);
         if (Stopped())
             return;
         if (!m_host.TextResults().isEmpty())
@@ -218,7 +218,7 @@ private:
         const QString name = field->Name();
         const bool bNoRows = recordset.BOF();
         {
-            CHostLock lock(m_host);
+            CWindowLock lock(m_host);
             QString& text = m_host.TextResults();
             if (!text.isEmpty())
                 text += QStringLiteral("\n\n");
@@ -256,7 +256,7 @@ private:
             if (!bConverted)
                 value = VariantToText(field->Value());
             {
-                CHostLock lock(m_host);
+                CWindowLock lock(m_host);
                 m_host.TextResults() += value;
                 if (bConverted)
                     m_host.TextResults() += lineEnd;

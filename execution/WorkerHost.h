@@ -8,7 +8,7 @@
 // - The host lives on the user-interface thread and outlives every worker
 //   it starts (it joins them before it goes). Workers call in from their
 //   own threads, the events sink from whatever thread raised the event.
-// - The host lock (LockHost/UnlockHost, held through CHostLock) is
+// - The host lock (LockHost/UnlockHost, held through CWindowLock) is
 //   recursive. It guards Messages(), TextResults(), the error-batch list
 //   (NextErrorBatchNumber, AddErrorBatch), the saved-result-set count, the
 //   batch record's rows-fetched count and the results view's column sets and
@@ -30,6 +30,8 @@
 #include "platform/ui/WinTypes.h"
 
 #include <QString>
+
+#include <stdexcept>
 
 class CResultView;
 class QObject;
@@ -72,8 +74,9 @@ public:
     // repeats its messages as errors).
     virtual void UpdateCollectInfoMessages() = 0;
 
-    // The host lock; never throws, and Unlock is called on every path.
-    virtual void LockHost() = 0;
+    // The host lock; never throws. LockHost answers false when the lock
+    // could not be taken; UnlockHost is called only after a true answer.
+    virtual bool LockHost() = 0;
     virtual void UnlockHost() = 0;
 
     // Under the lock.
@@ -111,14 +114,28 @@ public:
                                    const ADODB::ConnectionPtr& connection) = 0;
 };
 
-// Holds the host lock for one scope; the unlock runs on every path.
-class CHostLock
+// The window lock could not be taken: the work that needs it does not run.
+class CWindowLockError : public std::runtime_error
 {
 public:
-    explicit CHostLock(CWorkerHost& host) : m_host(host) { m_host.LockHost(); }
-    ~CHostLock() { m_host.UnlockHost(); }
-    CHostLock(const CHostLock&) = delete;
-    CHostLock& operator=(const CHostLock&) = delete;
+    CWindowLockError() : std::runtime_error("The window lock could not be taken.") {}
+};
+
+// Holds the window lock (the host lock of a query window or of a test's
+// host) for one scope; the unlock runs on every path. A lock that cannot be
+// taken throws CWindowLockError, so no guarded code runs without the lock:
+// the throw reaches the caller's own error handling.
+class CWindowLock
+{
+public:
+    explicit CWindowLock(CWorkerHost& host) : m_host(host)
+    {
+        if (!m_host.LockHost())
+            throw CWindowLockError();
+    }
+    ~CWindowLock() { m_host.UnlockHost(); }
+    CWindowLock(const CWindowLock&) = delete;
+    CWindowLock& operator=(const CWindowLock&) = delete;
 
 private:
     CWorkerHost& m_host;

@@ -71,6 +71,7 @@ void CCFStatusBar::DrawItem(QPainter& painter, const QRect& rcItem, int nIndex)
     }
     catch (...)
     {
+        // An unpainted pane keeps its plain face until the next paint.
     }
 }
 
@@ -86,6 +87,7 @@ void CCFStatusBar::OnLButtonDown(unsigned /*nFlags*/, const QPoint& point)
     }
     catch (...)
     {
+        // A click whose facts cannot be shown changes nothing.
     }
 }
 
@@ -119,6 +121,7 @@ void CCFStatusBar::AttachOwnerDrawPanes()
     }
     catch (...)
     {
+        // A pane without its draw surface keeps its plain text.
     }
 }
 

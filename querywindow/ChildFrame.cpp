@@ -262,6 +262,7 @@ void CChildFrame::OnDestroy()
     }
     catch (...)
     {
+        // The window goes in any case; what Cleanup could not release goes with it.
     }
     if (m_pMainFrame)
     {
@@ -283,6 +284,7 @@ void CChildFrame::OnDestroy()
         }
         catch (...)
         {
+            // The other windows' bars catch up at their next activation.
         }
         // The frame may be gone before this window is deleted.
         m_pMainFrame = nullptr;

@@ -100,7 +100,7 @@ public:
     bool IsCancelRequested() const override;
     bool WantsInfoMessages() const override;
     void SetCollectInfoMessages(bool bCollect) override;
-    void LockHost() override;
+    bool LockHost() override;
     void UnlockHost() override;
     QString& Messages() override;
     QString& TextResults() override;

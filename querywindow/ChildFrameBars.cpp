@@ -191,6 +191,7 @@ void CChildFrame::SetExecTimePaneWidth()
     }
     catch (...)
     {
+        // The pane keeps its earlier width; only the clock text may be cut.
     }
 }
 

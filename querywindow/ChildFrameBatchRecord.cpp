@@ -17,7 +17,7 @@ void CChildFrame::WriteBatchRunRecord(bool bFailed)
         QString output;
         QString caption;
         {
-            CSafeLock lock(m_lock);
+            CWindowLock lock(*this);
             if (!m_strMessages.isEmpty())
             {
                 output = m_strMessages;

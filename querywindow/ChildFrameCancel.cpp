@@ -169,7 +169,7 @@ BOOL CChildFrame::CancelQuery()
         showCancelling();
         JoinThreadObject(m_pCancelThread);
         {
-            CSafeLock lock(m_lock);
+            CWindowLock lock(*this);
             m_cancelParams.m_pRecordsetStream =
                 m_pExecutingRecordset ? m_pExecutingRecordset : m_pRecordset;
         }
@@ -231,7 +231,7 @@ void CChildFrame::StopQueryThreads()
             m_bStop = 1;
             ADODB::RecordsetPtr recordset;
             {
-                CSafeLock lock(m_lock);
+                CWindowLock lock(*this);
                 recordset = m_pExecutingRecordset;
             }
             ADODB::ThreadScope adoThread;

@@ -139,6 +139,7 @@ BOOL CChildFrame::ListCatalogsBySql(std::vector<QString>& catalogs)
     }
     catch (...)
     {
+        // No list from this query: the caller tries the next source (ok stays false).
     }
     CloseRecordset();
     if (ok && !catalogs.empty())
@@ -171,6 +172,7 @@ BOOL CChildFrame::ListCatalogsBySchema(std::vector<QString>& catalogs)
     }
     catch (...)
     {
+        // No list from the schema rowset: ok stays false and the caller has none.
     }
     try
     {
@@ -179,6 +181,7 @@ BOOL CChildFrame::ListCatalogsBySchema(std::vector<QString>& catalogs)
     }
     catch (...)
     {
+        // A rowset that cannot close goes with its connection.
     }
     if (ok && !catalogs.empty())
         return TRUE;
@@ -260,6 +263,7 @@ QString CChildFrame::GetCurrentCatalogName(QString& name, BOOL bSync)
     }
     catch (...)
     {
+        // Without a query text the name is looked for the other ways below.
     }
     if (!sql.isEmpty())
     {
@@ -270,6 +274,7 @@ QString CChildFrame::GetCurrentCatalogName(QString& name, BOOL bSync)
         }
         catch (...)
         {
+            // An empty name sends the search to the next way below.
         }
         CloseRecordset();
     }
@@ -284,6 +289,7 @@ QString CChildFrame::GetCurrentCatalogName(QString& name, BOOL bSync)
         }
         catch (...)
         {
+            // The session keeps no current database; the name stays empty.
         }
     }
     if (name.isEmpty() && !m_bFileDatabase && !m_bDbmsDb2 && !m_bDbmsOracle && !m_bDbmsMimer &&
@@ -324,6 +330,7 @@ QString CChildFrame::GetCurrentCatalogName(QString& name, BOOL bSync)
         }
         catch (...)
         {
+            // An empty name sends the search to the next way below.
         }
         CloseRecordset();
     }
@@ -446,6 +453,7 @@ QString CChildFrame::FormatCatalogPropertyValue(const QString& name)
         }
         catch (...)
         {
+            // A string that cannot be read keeps the quoting decided above.
         }
     }
     return bracket ? QuoteIdentifier(name, QStringLiteral("["), QStringLiteral("]")) : name;

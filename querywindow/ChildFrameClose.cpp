@@ -124,7 +124,7 @@ void CChildFrame::RaiseStopForThreads()
     m_bStop = 1;
     ADODB::RecordsetPtr executing;
     {
-        CSafeLock lock(m_lock);
+        CWindowLock lock(*this);
         executing = m_pExecutingRecordset;
     }
     ADODB::ThreadScope adoThread;
@@ -137,6 +137,7 @@ void CChildFrame::RaiseStopForThreads()
         }
         catch (...)
         {
+            // A cancel that fails leaves the stop flag to end the run.
         }
     }
     try
@@ -267,6 +268,7 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     }
     catch (...)
     {
+        // Only the wait text and repaint are lost; the stop below runs anyway.
     }
     BOOL bThreadsEnded = TRUE;
     try
@@ -283,6 +285,7 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     }
     catch (...)
     {
+        // A timer of a closing window has nothing left to update.
     }
     m_nTimer = 0;
     try
@@ -303,6 +306,7 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     }
     catch (...)
     {
+        // What cannot be released here goes with the window.
     }
     try
     {
@@ -314,6 +318,7 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     }
     catch (...)
     {
+        // Closing the connection below ends the transaction on the server too.
     }
     m_bInTransaction = 0;
     m_bTransactionPending = 0;
@@ -339,6 +344,7 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     }
     catch (...)
     {
+        // The count is recomputed at the next connect or close.
     }
     try
     {
@@ -346,6 +352,7 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     }
     catch (...)
     {
+        // Unused libraries stay loaded; nothing depends on their going.
     }
     try
     {
@@ -353,6 +360,7 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     }
     catch (...)
     {
+        // The status text is replaced at the next status change.
     }
 }
 
@@ -407,6 +415,7 @@ void CChildFrame::OnClose()
     }
     catch (...)
     {
+        // A close that fails part way leaves the window open to be closed again.
     }
 }
 
@@ -438,6 +447,7 @@ BOOL CChildFrame::AskCloseQuestions(int& nCommitAnswer)
     }
     catch (...)
     {
+        // The window stays where it is; the close and its questions go on.
     }
     try
     {
@@ -466,6 +476,7 @@ BOOL CChildFrame::CloseAsAnswered(int nCommitAnswer)
     }
     catch (...)
     {
+        // A window that cannot be destroyed now goes with the main frame.
     }
     // The object outlives its destruction until the event loop deletes it,
     // so the flag can be read here.
@@ -498,5 +509,6 @@ void CChildFrame::ResumeAfterCloseRefused()
     }
     catch (...)
     {
+        // The refused close leaves the window usable; only its new transaction is missing.
     }
 }

@@ -122,6 +122,7 @@ public:
         }
         catch (...)
         {
+            // A destructor must not throw; the focus stays where it is.
         }
     }
     FocusGuard(const FocusGuard&) = delete;
@@ -170,6 +171,7 @@ void CChildFrame::SetPromptProperty(BOOL bAlways)
     }
     catch (...)
     {
+        // A provider without a Prompt property connects without prompting.
     }
 }
 
@@ -192,6 +194,7 @@ void CChildFrame::RestoreAndActivate()
     }
     catch (...)
     {
+        // The window keeps its place and state; only its activation is lost.
     }
 }
 
@@ -204,6 +207,7 @@ void CChildFrame::RecreateConnectionObject()
     }
     catch (...)
     {
+        // Only the allocation can fail; the connect that uses the object reports it.
     }
 }
 
@@ -218,6 +222,7 @@ void CChildFrame::GetTransactionInfoText()
     }
     catch (...)
     {
+        // The tip stays as it was; the pane itself is right.
     }
     m_strConnectMessages = m_strConnectMessages.trimmed();
     const QString established = m_bAutoCommit
@@ -323,6 +328,7 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
         }
         catch (...)
         {
+            // A provider without the DBMS name is identified the other ways.
         }
         m_bDbmsInformix = m_strDbmsName.contains(QStringLiteral("INFORMIX")) ? 1 : 0;
         if (!m_bDbmsInformix)
@@ -333,6 +339,7 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
         }
         catch (...)
         {
+            // The state is read again at the next status update.
         }
 
         try
@@ -342,6 +349,7 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
         }
         catch (...)
         {
+            // Without a command object the run reports its own error.
         }
         try
         {
@@ -350,6 +358,7 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
         }
         catch (...)
         {
+            // Without a connection the command's run reports its own error.
         }
         try
         {
@@ -357,6 +366,7 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
         }
         catch (...)
         {
+            // A provider without the setting keeps its own time-out.
         }
         try
         {
@@ -365,6 +375,7 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
         }
         catch (...)
         {
+            // Without a recordset object the run reports its own error.
         }
         try
         {
@@ -373,6 +384,7 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
         }
         catch (...)
         {
+            // A provider without the setting keeps its own cache size.
         }
 
         ReadConnectionProperties(initialCatalog, bChangeAttributes);
@@ -484,6 +496,7 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
                 }
                 catch (...)
                 {
+                    // An unreadable string counts as no data-source string: the editor shows.
                 }
                 if (skipEditor)
                     editSkipped = true;
@@ -518,6 +531,7 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
                 }
                 catch (...)
                 {
+                    // The version stays unknown and is tried at the next connect.
                 }
             }
             SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
@@ -596,6 +610,7 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
             }
             catch (...)
             {
+                // A provider without the setting keeps its own time-out.
             }
             HRESULT hr = open();
             if (FAILED(hr))
@@ -670,6 +685,7 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
                     }
                     catch (...)
                     {
+                        // Nothing else can be shown; the failed connect ends as it would.
                     }
                 }
                 else if (AfxMessageBox(errorText, MB_RETRYCANCEL | MB_ICONQUESTION) == IDRETRY)

@@ -10,7 +10,7 @@ void CChildFrame::ShowPendingConnectMessages()
     if (!m_pResultView || m_strConnectMessages.isEmpty())
         return;
     {
-        CSafeLock lock(m_lock);
+        CWindowLock lock(*this);
         m_strMessages = m_strConnectMessages;
     }
     m_nMessagesSelStart = 0;

@@ -121,6 +121,7 @@ QString CChildFrame::ApplyFileDataSourceRule(const QString& connectionString, BO
     }
     catch (...)
     {
+        // The string is used as it was given.
     }
     bDsnLess = IsDsnLessOdbcConnectionString(text) ? TRUE : FALSE;
     return text;
@@ -178,6 +179,7 @@ void CChildFrame::ReopenMySqlWithDatabase(HRESULT& hr)
         }
         catch (...)
         {
+            // The open below tells whether the connection can be used.
         }
         try
         {
@@ -191,5 +193,6 @@ void CChildFrame::ReopenMySqlWithDatabase(HRESULT& hr)
     }
     catch (...)
     {
+        // hr keeps the answer it had; the caller reports a failure.
     }
 }

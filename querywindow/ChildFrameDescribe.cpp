@@ -70,6 +70,7 @@ void CChildFrame::GetServerCatalogText()
         }
         catch (...)
         {
+            // A provider without the property leaves the catalog unknown.
         }
     }
     if (m_strCurrentCatalog.isEmpty())
@@ -95,6 +96,7 @@ void CChildFrame::GetServerCatalogText()
         }
         catch (...)
         {
+            // The catalog stays unknown; it only names the window.
         }
         CloseRecordset();
     }
@@ -107,6 +109,7 @@ void CChildFrame::GetServerCatalogText()
     }
     catch (...)
     {
+        // A provider without the property leaves the server name empty.
     }
     if (m_strServerName.isEmpty())
     {
@@ -151,6 +154,7 @@ void CChildFrame::ReadFileDsn()
     }
     catch (...)
     {
+        // The entry stays empty; it only names the window.
     }
     m_strDataSourceEntry = m_strDataSourceEntry.trimmed();
     m_strDataSourceTitle = m_strDataSourceTitle.trimmed();

@@ -49,7 +49,7 @@ QString AsShownText(QString text)
 
 void CChildFrame::ResetErrorBatches()
 {
-    CSafeLock lock(m_lock);
+    CWindowLock lock(*this);
     m_nErrorBatchCount = 0;
     m_errorBatches.clear();
     m_errorBatchPos = m_errorBatches.end();
@@ -66,7 +66,7 @@ void CChildFrame::ResetFileTags()
 void CChildFrame::AppendBatchError(const QString& text)
 {
     const int nEditorPos = m_bSaveMode ? m_saveParams.m_nEditorPos : m_batchParams.m_nEditorPos;
-    CSafeLock lock(m_lock);
+    CWindowLock lock(*this);
     try
     {
         QString& target = m_bResultsInText ? m_strTextResults : m_strMessages;
@@ -103,7 +103,7 @@ void CChildFrame::AppendFatalError(const std::optional<QString>& text)
         QString value = text ? *text : GetLastErrorText();
         if (value.isEmpty())
             value = QString::fromLatin1(kUnknownErrorText);
-        CSafeLock lock(m_lock);
+        CWindowLock lock(*this);
         QString& target = m_bResultsInText ? m_strTextResults : m_strMessages;
         if (!target.isEmpty())
             target += QStringLiteral("\n\n");
@@ -141,7 +141,7 @@ int CChildFrame::FindTagPosition(const QString& taggedText)
     // The results view hands its lines back with LF ends, the list keeps CR.
     QString asStored = taggedText;
     asStored.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    CSafeLock lock(m_lock);
+    CWindowLock lock(*this);
     for (auto it = m_errorBatches.begin(); it != m_errorBatches.end(); ++it)
     {
         if (it->first != taggedText && it->first != asStored)
@@ -162,7 +162,7 @@ void CChildFrame::GoToErrorBatch(const std::pair<QString, int>& entry)
     CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
     bool bHasMessages = false;
     {
-        CSafeLock lock(m_lock);
+        CWindowLock lock(*this);
         bHasMessages = !m_strMessages.isEmpty();
     }
     if (bHasMessages && edit.GetTextLength() == 0)
@@ -223,7 +223,7 @@ void StepErrorOrTag(CChildFrame& frame, bool bNext)
         std::pair<QString, int> entry;
         bool bAtStart = false;
         {
-            CSafeLock lock(frame.m_lock);
+            CWindowLock lock(frame);
             Entries* entries = nullptr;
             Entries::iterator* pos = nullptr;
             Entries::iterator* start = nullptr;
@@ -292,7 +292,7 @@ void CChildFrame::OnUpdateNextOrPreviousErrorOrTag(CCmdUI* pCmdUI)
 {
     bool bAny = !m_fileTags.empty();
     {
-        CSafeLock lock(m_lock);
+        CWindowLock lock(*this);
         bAny = bAny || !m_errorBatches.empty();
     }
     pCmdUI->Enable(bAny ? TRUE : FALSE);

@@ -45,15 +45,6 @@ void CChildFrame::RegisterExecuteHandlers()
     ON_MESSAGE(UWM_GRID_BATCH_DONE, &CChildFrame::OnGridBatchDone);
     ON_MESSAGE(UWM_TEXT_BATCH_DONE, &CChildFrame::OnTextBatchDone);
     ON_MESSAGE(UWM_SAVE_BATCH_DONE, &CChildFrame::OnSaveBatchDone);
-    // A new grid gets its column widths just before it is listed and shown.
-    ON_MESSAGE(UWM_GRID_REDRAW,
-               [this](WPARAM wParam, LPARAM lParam) -> LRESULT
-               {
-                   if (wParam && m_bNewGrid && m_pResultView)
-                       SizeNewGridColumns(
-                           m_pResultView->FindGrid(reinterpret_cast<const void*>(lParam)));
-                   return OnGridRedraw(wParam, lParam);
-               });
     ON_COMMAND(ID_EXECUTE_QUERY, &CChildFrame::OnExecuteQuery);
     ON_UPDATE_COMMAND_UI(ID_EXECUTE_QUERY, &CChildFrame::OnUpdateExecuteQuery);
 }
@@ -186,7 +177,7 @@ QString CChildFrame::RunStartStatusText() const
 
 void CChildFrame::AppendRunOutput(const QString& text)
 {
-    CSafeLock lock(m_lock);
+    CWindowLock lock(*this);
     QString& target = m_bResultsInText ? m_strTextResults : m_strMessages;
     if (!target.isEmpty())
         target += QStringLiteral("\n\n");
@@ -261,7 +252,7 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
         }
 
         {
-            CSafeLock lock(m_lock);
+            CWindowLock lock(*this);
             m_strMessages.clear();
             m_strTextResults.clear();
         }
@@ -369,6 +360,7 @@ void CChildFrame::ContinueQueryRun(BOOL bSplit)
     }
     catch (...)
     {
+        // No text to keep: the failure below reports it as fatal.
     }
     FailRunStart(errorText.isEmpty() ? QStringLiteral("Fatal error.") : errorText);
 }
@@ -450,6 +442,7 @@ void CChildFrame::StartBatchSplitter()
     }
     catch (...)
     {
+        // No text to keep: the failure below reports it without a reason.
     }
     // No splitter: the run ends here as failed.
     CWaitCursor wait;

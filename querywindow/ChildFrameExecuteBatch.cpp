@@ -248,7 +248,7 @@ BOOL CChildFrame::StartBatchWorker(const ADODB::RecordsetPtr& recordset,
     m_batchParams.m_bFetchAbort = 0;
     m_batchParams.m_bExecFlag = 0;
     {
-        CSafeLock lock(m_lock);
+        CWindowLock lock(*this);
         m_batchParams.m_nRowsFetched = 0;
     }
     m_batchParams.m_bWidthsApplied = 0;
@@ -265,6 +265,6 @@ BOOL CChildFrame::StartBatchWorker(const ADODB::RecordsetPtr& recordset,
 
 void CChildFrame::SetExecutingRecordset(const ADODB::RecordsetPtr& recordset)
 {
-    CSafeLock lock(m_lock);
+    CWindowLock lock(*this);
     m_pExecutingRecordset = recordset;
 }

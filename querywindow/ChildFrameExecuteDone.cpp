@@ -96,7 +96,7 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     {
         SetRunStatusText(m_bBatchHasMessages ? QStringLiteral("Query batch completed with messages")
                                              : QStringLiteral("Query batch completed"));
-        CSafeLock lock(m_lock);
+        CWindowLock lock(*this);
         const bool bNoOutput = m_bResultsInText ? m_strTextResults.isEmpty()
                                                 : m_gridList.empty() && m_strMessages.isEmpty();
         if (bNoOutput)
@@ -128,7 +128,7 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     m_bExcelCheckerShown = 0;
     m_bCancelRequested = 0;
     {
-        CSafeLock lock(m_lock);
+        CWindowLock lock(*this);
         m_batchParams.m_nRowsFetched = 0;
     }
     m_strSavedStatusText.clear();
@@ -141,7 +141,7 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
         {
             QString output;
             {
-                CSafeLock lock(m_lock);
+                CWindowLock lock(*this);
                 output = m_strMessages.isEmpty() ? m_strTextResults : m_strMessages;
             }
             const CDocument* document = GetActiveDocument();
@@ -320,7 +320,7 @@ void CChildFrame::ShowTextResultsOfRun()
 {
     QString text;
     {
-        CSafeLock lock(m_lock);
+        CWindowLock lock(*this);
         text = m_strTextResults;
         if (!text.isEmpty() && !m_bBatchRunMode)
             m_strTextResults.clear();

@@ -62,6 +62,7 @@ void ReadDisplayText(const ADODB::PropertiesPtr& properties, const QString& name
     }
     catch (...)
     {
+        // A property that cannot be read answers empty (false to the caller).
     }
 }
 
@@ -104,6 +105,7 @@ void ReadFlag(const ADODB::PropertiesPtr& properties, const QString& name, int& 
     }
     catch (...)
     {
+        // A property that cannot be read leaves the flag as it was.
     }
 }
 
@@ -134,6 +136,7 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
     }
     catch (...)
     {
+        // The properties are read as they stand.
     }
 
     if (ReadText(properties, QStringLiteral("Provider Name"), m_strProviderName))
@@ -153,6 +156,7 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
         }
         catch (...)
         {
+            // The provider's name stays empty; it only names the window.
         }
     }
 
@@ -186,6 +190,7 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
             }
             catch (...)
             {
+                // The data source stays as read above.
             }
             AppendExtendedProperties(m_strConnectionString, m_strExtendedProperties);
         }
@@ -194,6 +199,7 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
     }
     catch (...)
     {
+        // The data source stays as read above.
     }
 
     ReadFlag(properties, QStringLiteral("Multiple Results"), m_bMultipleResults);
@@ -219,6 +225,7 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
     }
     catch (...)
     {
+        // An unidentified DBMS is treated as a generic one (all flags off).
     }
 
     try
@@ -229,6 +236,7 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
     }
     catch (...)
     {
+        // The data source keeps its name; it only names the window.
     }
 
     try
@@ -365,6 +373,7 @@ void CChildFrame::ReadSybaseVersion()
     }
     catch (...)
     {
+        // The version stays unknown: the DBMS keeps the flags read so far.
     }
     CloseRecordset();
 }
@@ -417,6 +426,7 @@ void CChildFrame::ReadLiteralInfo()
     }
     catch (...)
     {
+        // Literals that cannot be read keep the quote characters found so far.
     }
 
     if (m_bDbmsMySql && m_strCatalogSeparator.isEmpty())
@@ -478,6 +488,7 @@ int CChildFrame::ProbeAsyncExecution()
         }
         catch (...)
         {
+            // An unreadable state counts as open (the probe is cancelled below).
         }
         if (state != ADODB::adStateClosed)
         {
@@ -487,6 +498,7 @@ int CChildFrame::ProbeAsyncExecution()
     }
     catch (...)
     {
+        // A probe that fails means no asynchronous execution (result stays 0).
     }
     try
     {
@@ -495,6 +507,7 @@ int CChildFrame::ProbeAsyncExecution()
     }
     catch (...)
     {
+        // A probe that cannot close goes when it is released below.
     }
     try
     {
@@ -502,6 +515,7 @@ int CChildFrame::ProbeAsyncExecution()
     }
     catch (...)
     {
+        // Nothing is left to do for a probe that cannot be released.
     }
     return result;
 }

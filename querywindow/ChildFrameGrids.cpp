@@ -51,19 +51,6 @@ QString ExceptionText(const std::exception& e)
     return text.isEmpty() ? kUnknownError : text;
 }
 
-// Locks the window lock for a scope; Unlock runs on every path.
-class CWindowLock
-{
-public:
-    explicit CWindowLock(CSafeCriticalSection& lock) : m_lock(lock) { m_lock.Lock(); }
-    ~CWindowLock() { m_lock.Unlock(); }
-    CWindowLock(const CWindowLock&) = delete;
-    CWindowLock& operator=(const CWindowLock&) = delete;
-
-private:
-    CSafeCriticalSection& m_lock;
-};
-
 // Puts the main frame's grid font on a new grid: the stored grid font when
 // one is kept, else the UI font's face and size.
 void ApplyGridFont(CMainFrame* pMainFrame, CMSHFlexGridCtrl* pControl)
@@ -132,7 +119,7 @@ LRESULT CChildFrame::OnCreateResultGrid(WPARAM wParam, LPARAM /*lParam*/)
     {
         int nGrids = 0;
         {
-            CWindowLock lock(m_lock);
+            CWindowLock lock(*this);
             nGrids = m_nResultGrids;
         }
         QString resourceText;
@@ -162,7 +149,7 @@ LRESULT CChildFrame::OnCreateResultGrid(WPARAM wParam, LPARAM /*lParam*/)
         failure = kUnknownError;
     }
     {
-        CWindowLock lock(m_lock);
+        CWindowLock lock(*this);
         m_batchParams.m_strError = failure;
         if (!failure.isEmpty())
             m_batchParams.m_strError += QStringLiteral("\r\n\r\n");
@@ -236,7 +223,7 @@ LRESULT CChildFrame::OnSetGridRows(WPARAM wParam, LPARAM lParam)
         FormatMemorySnapshot(snapshot);
         if (!snapshot.isEmpty())
             text += QStringLiteral("\r\n") + snapshot;
-        CWindowLock lock(m_lock);
+        CWindowLock lock(*this);
         m_batchParams.m_strError = text;
         if (bShrinkAfterAbort)
             bStoredPageFileText = true;
@@ -259,7 +246,7 @@ LRESULT CChildFrame::OnSetGridRows(WPARAM wParam, LPARAM lParam)
             pGrid->repaint();
             if (nRows == static_cast<unsigned>(m_nMaxGridRows))
             {
-                CWindowLock lock(m_lock);
+                CWindowLock lock(*this);
                 m_batchParams.m_strError = QStringLiteral(
                     "Number of grid rows exceed the maximum (signed) int value (INT_MAX).");
                 bFailed = true;
@@ -278,7 +265,7 @@ LRESULT CChildFrame::OnSetGridRows(WPARAM wParam, LPARAM lParam)
             QString snapshot;
             FormatMemorySnapshot(snapshot);
             {
-                CWindowLock lock(m_lock);
+                CWindowLock lock(*this);
                 m_batchParams.m_strError =
                     controlFailure.trimmed() +
                     QStringLiteral("\r\n\r\n[Application specific] Fatal error.");
@@ -299,7 +286,7 @@ LRESULT CChildFrame::OnSetGridRows(WPARAM wParam, LPARAM lParam)
         pGrid->SetRedraw(TRUE);
     bool bAbort = false;
     {
-        CWindowLock lock(m_lock);
+        CWindowLock lock(*this);
         if (!m_batchParams.m_strError.isEmpty())
         {
             m_batchParams.m_strError += QStringLiteral("\r\n\r\n") + m_strFatalErrorAdvice;
@@ -344,6 +331,9 @@ LRESULT CChildFrame::OnGridRedraw(WPARAM wParam, LPARAM lParam)
     if (!pGrid)
         return -1;
     const bool bOn = wParam != 0;
+    // A new grid gets its column widths just before it is listed and shown.
+    if (bOn && m_bNewGrid)
+        SizeNewGridColumns(pGrid);
     try
     {
         pGrid->SetRedraw(bOn ? TRUE : FALSE);
@@ -358,7 +348,7 @@ LRESULT CChildFrame::OnGridRedraw(WPARAM wParam, LPARAM lParam)
     {
         m_bNewGrid = 0;
         m_gridList.push_back(pGrid);
-        CWindowLock lock(m_lock);
+        CWindowLock lock(*this);
         m_nResultGrids = static_cast<int>(m_gridList.size());
     }
     if (m_gridList.size() == 1)
@@ -416,7 +406,7 @@ void CChildFrame::AbortBatch(BOOL bFromGridHandler)
         {
             QString messages;
             {
-                CWindowLock lock(m_lock);
+                CWindowLock lock(*this);
                 messages = m_strMessages;
             }
             if (m_bTrimTrailingWhitespace)
@@ -459,7 +449,7 @@ void CChildFrame::DestroyResultGrids()
         delete pGrid;
     m_gridList.clear();
     {
-        CWindowLock lock(m_lock);
+        CWindowLock lock(*this);
         m_nResultGrids = 0;
     }
     m_batchParams.m_pGrid = nullptr;
@@ -486,7 +476,7 @@ int CChildFrame::GetGridRowCount(CMSHFlexGrid* pGrid)
         return 0;
     if (m_bRunning && pGrid == m_batchParams.m_pGrid)
     {
-        CWindowLock lock(m_lock);
+        CWindowLock lock(*this);
         return std::max(m_batchParams.m_nRowsFetched - 1, 0);
     }
     if (!m_pResultView || !m_pResultView->FindGrid(pGrid))
@@ -563,7 +553,7 @@ void CChildFrame::ShowMessagesPane()
     HideResultGrids();
     QString messages;
     {
-        CWindowLock lock(m_lock);
+        CWindowLock lock(*this);
         messages = m_strMessages;
     }
     if (m_bTrimTrailingWhitespace)
@@ -649,7 +639,7 @@ void CChildFrame::OnUpdateToggleMessagesOrGrid(CCmdUI* pCmdUI)
     bool bHasMessages = false;
     if (m_bRunning)
     {
-        CWindowLock lock(m_lock);
+        CWindowLock lock(*this);
         bHasMessages = !m_strMessages.isEmpty();
     }
     else

@@ -176,6 +176,7 @@ void CChildFrame::OnSize(UINT nType, int cx, int cy)
     }
     catch (...)
     {
+        // The panes are laid out again at the next resize.
     }
 }
 
@@ -261,6 +262,7 @@ void CChildFrame::SuspendObjectExplorer(BOOL bSuspend)
     }
     catch (...)
     {
+        // The panes keep their sizes; the user may drag them.
     }
     try
     {
@@ -273,6 +275,7 @@ void CChildFrame::SuspendObjectExplorer(BOOL bSuspend)
     }
     catch (...)
     {
+        // The splitter keeps its sizes; the next resize lays it out again.
     }
     m_bExplorerSuspended = 0;
 }
@@ -295,6 +298,7 @@ void CChildFrame::UpdateBars()
     }
     catch (...)
     {
+        // The bars repaint at the next paint event anyway.
     }
 }
 
@@ -316,6 +320,7 @@ void CChildFrame::RestoreFocus()
     }
     catch (...)
     {
+        // The focus stays where it is.
     }
 }
 

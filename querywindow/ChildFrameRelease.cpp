@@ -34,6 +34,7 @@ void CChildFrame::CloseConnection()
     }
     catch (...)
     {
+        // A connection that cannot close goes with its object below.
     }
     try
     {
@@ -41,6 +42,7 @@ void CChildFrame::CloseConnection()
     }
     catch (...)
     {
+        // The events sink is dropped with the connection anyway.
     }
     try
     {
@@ -48,6 +50,7 @@ void CChildFrame::CloseConnection()
     }
     catch (...)
     {
+        // Nothing is left to do for an object that cannot be released.
     }
     m_nConnectionState = 0;
 }
@@ -72,6 +75,7 @@ void CChildFrame::CloseRecordset()
     }
     catch (...)
     {
+        // A recordset that cannot close goes when it is released.
     }
 }
 

@@ -118,7 +118,7 @@ void CChildFrame::ExecuteAndSaveWithDialog(const QString& defaultName, const QSt
 void CChildFrame::SetSaveMode(const ExportOptions& options)
 {
     {
-        CSafeLock lock(m_lock);
+        CWindowLock lock(*this);
         m_nSavedResultSets = 0;
     }
     m_bSaveMode = 1;

@@ -48,6 +48,7 @@ void CChildFrame::OnTimer(int nIDEvent)
         }
         catch (...)
         {
+            // One failing step must not keep the next from running.
         }
     };
     step([this] { UpdateExecTime(); });
@@ -63,7 +64,7 @@ void CChildFrame::OnTimer(int nIDEvent)
                     GetPageFileUsagePercent() <= m_nPageFileLimit)
                     return;
                 {
-                    CSafeLock lock(m_lock);
+                    CWindowLock lock(*this);
                     m_batchParams.m_bFetchAbort = 1;
                 }
                 if (CMainApp* app = GetMainApp())
@@ -94,7 +95,7 @@ void CChildFrame::ShowMessagesText()
             return;
         QString copy;
         {
-            CSafeLock lock(m_lock);
+            CWindowLock lock(*this);
             copy = m_bResultsInText ? m_strTextResults : m_strMessages;
         }
         if (copy == m_strShownMessages &&
@@ -161,7 +162,7 @@ void CChildFrame::RefreshResultInfoPane()
     {
         int nSaved = 0;
         {
-            CSafeLock lock(m_lock);
+            CWindowLock lock(*this);
             nSaved = m_nSavedResultSets;
         }
         m_strOutputCaption = QStringLiteral("Number of result sets saved: %1").arg(nSaved);
@@ -177,7 +178,7 @@ void CChildFrame::RefreshResultInfoPane()
             const int nRows = GetGridRowCount(pGrid);
             int nGrids = 0;
             {
-                CSafeLock lock(m_lock);
+                CWindowLock lock(*this);
                 nGrids = m_nResultGrids;
             }
             if (nRows >= 0)

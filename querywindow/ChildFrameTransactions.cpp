@@ -102,6 +102,7 @@ void CChildFrame::SwitchToAutoCommit(const QString& reason)
     }
     catch (...)
     {
+        // The tip stays as it was; the pane is drawn from the flag.
     }
 }
 

@@ -43,9 +43,9 @@ void CChildFrame::SetCollectInfoMessages(bool bCollect)
     m_bCollectInfoMessages = bCollect ? 1 : 0;
 }
 
-void CChildFrame::LockHost()
+bool CChildFrame::LockHost()
 {
-    m_lock.Lock();
+    return m_lock.Lock() != FALSE;
 }
 
 void CChildFrame::UnlockHost()

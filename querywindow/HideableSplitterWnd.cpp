@@ -68,6 +68,7 @@ void CHideableSplitterWnd::HideColumn(int colHide)
     }
     catch (...)
     {
+        // The splitter keeps what the hide got to; the next layout draws it.
     }
 }
 
@@ -109,6 +110,7 @@ void CHideableSplitterWnd::ShowColumn()
     }
     catch (...)
     {
+        // The splitter keeps what the show got to; the next layout draws it.
     }
 }
 
@@ -149,6 +151,7 @@ void CHideableSplitterWnd::HideRow(int rowHide)
     }
     catch (...)
     {
+        // The splitter keeps what the hide got to; the next layout draws it.
     }
 }
 
@@ -188,5 +191,6 @@ void CHideableSplitterWnd::ShowRow()
     }
     catch (...)
     {
+        // The splitter keeps what the show got to; the next layout draws it.
     }
 }

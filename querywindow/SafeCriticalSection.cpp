@@ -82,6 +82,7 @@ CSafeCriticalSection::~CSafeCriticalSection()
     }
     catch (...)
     {
+        // A destructor must not throw; the section goes with the window.
     }
 }
 

@@ -2,13 +2,16 @@
 // window's worker threads and its user-interface thread both write (the
 // messages text, the text results, the result-grid count and the
 // rows-fetched counter) and never lets an exception out of Lock or Unlock:
-// a thread that cannot take the lock carries on without it.
+// Lock answers FALSE instead, and the window's guard (CWindowLock) turns
+// that answer into an error, so no thread goes on without the lock.
 //
 // The lock is recursive on its owning thread and blocks other threads
-// without a time-out. Every user calls Unlock on every path, also when Lock
-// answered FALSE; Unlock from a thread that does not hold the lock does
-// nothing and answers FALSE. A holder sends no window message while it holds
-// the lock, since the window's thread may be waiting for it.
+// without a time-out, so Lock fails only without a section (its maker gave
+// none) or when the system refuses the mutex (std::system_error). A user
+// calls Unlock on every path after a TRUE Lock; Unlock from a thread that
+// does not hold the lock does nothing and answers FALSE. A holder sends no
+// window message while it holds the lock, since the window's thread may be
+// waiting for it.
 //
 // Construction is the one place that throws: when the section cannot be
 // made, the error text goes to the main frame's m_strFrameCreateError (which
@@ -57,19 +60,6 @@ public:
 
 protected:
     std::unique_ptr<CCriticalSection> m_pSection;
-};
-
-// Holds a window lock for one scope; the unlock runs on every path.
-class CSafeLock
-{
-public:
-    explicit CSafeLock(CSafeCriticalSection& lock) : m_lock(lock) { m_lock.Lock(); }
-    ~CSafeLock() { m_lock.Unlock(); }
-    CSafeLock(const CSafeLock&) = delete;
-    CSafeLock& operator=(const CSafeLock&) = delete;
-
-private:
-    CSafeCriticalSection& m_lock;
 };
 
 // Waits for a thread object of a window and drops it; nothing without one.

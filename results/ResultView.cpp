@@ -373,7 +373,7 @@ void CResultView::OnUpdateRefresh(CCmdUI* pCmdUI)
     if (m_pHost && !IsGridShown() && m_pHost->IsConnectionOpen() && m_pHost->IsBatchRunning())
     {
         CWorkerHost& window = m_pHost->GetWorkerHost();
-        CHostLock lock(window);
+        CWindowLock lock(window);
         bEnable = !window.Messages().isEmpty();
     }
     pCmdUI->Enable(bEnable ? TRUE : FALSE);

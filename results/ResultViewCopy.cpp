@@ -163,7 +163,7 @@ int CResultView::CopyGridText()
     // window lock.
     std::optional<CGridExportCells> cells;
     {
-        std::optional<CHostLock> lock;
+        std::optional<CWindowLock> lock;
         if (m_pHost)
             lock.emplace(m_pHost->GetWorkerHost());
         cells.emplace(*this);
@@ -173,7 +173,7 @@ int CResultView::CopyGridText()
         const QString shown = pGrid->GetTextMatrix(row, col);
         if (row == 0)
             return shown;
-        std::optional<CHostLock> lock;
+        std::optional<CWindowLock> lock;
         if (m_pHost && shown.startsWith(kLongTextPrefix))
             lock.emplace(m_pHost->GetWorkerHost());
         return cells->Text(shown, col);
@@ -200,7 +200,7 @@ void CResultView::CopyGridAsHtml()
             QString table;
             {
                 // A running batch adds long texts under the window lock.
-                std::optional<CHostLock> lock;
+                std::optional<CWindowLock> lock;
                 if (m_pHost)
                     lock.emplace(m_pHost->GetWorkerHost());
                 table = ExportGridToHtmlTable(*this, true, nullptr, &nBinaryNotHeld).trimmed();

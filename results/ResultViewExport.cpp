@@ -72,7 +72,7 @@ public:
     }
 
 private:
-    std::optional<CHostLock> m_lock;
+    std::optional<CWindowLock> m_lock;
 };
 
 QString ErrorTextOf(const std::exception& e)

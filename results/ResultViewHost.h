@@ -6,7 +6,7 @@
 // never depends on the query window's.
 //
 // UI thread only. The messages (GetWorkerHost().Messages()) are read under
-// the host lock (CHostLock on GetWorkerHost()), as the workers that fill
+// the host lock (CWindowLock on GetWorkerHost()), as the workers that fill
 // them write them; the run flags are read without it.
 #pragma once
 

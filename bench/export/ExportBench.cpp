@@ -71,7 +71,11 @@ public:
     bool WantsInfoMessages() const override { return false; }
     void SetCollectInfoMessages(bool) override {}
     void UpdateCollectInfoMessages() override {}
-    void LockHost() override { m_lock.lock(); }
+    bool LockHost() override
+    {
+        m_lock.lock();
+        return true;
+    }
     void UnlockHost() override { m_lock.unlock(); }
     QString& Messages() override { return m_strMessages; }
     QString& TextResults() override { return m_strTextResults; }

@@ -123,7 +123,7 @@ TEST_F(CancelTest, NoticesOfTheConnectionAreGatheredInTheMessages)
     window->m_pConnection->Execute(QStringLiteral(
         "DO $$ BEGIN RAISE NOTICE 'first notice'; RAISE NOTICE 'second notice'; END $$"));
     {
-        CSafeLock lock(window->m_lock);
+        CWindowLock lock(*window);
         window->m_strMessages.clear();
     }
     window->m_bBatchHasMessages = 0;

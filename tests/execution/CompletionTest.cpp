@@ -18,7 +18,7 @@ void MakeRunning(CChildFrame* window, const QString& messages)
     window->m_bRunning = 1;
     window->m_bBatchCompleted = 0;
     window->m_strQueryText = QStringLiteral("select 1");
-    CSafeLock lock(window->m_lock);
+    CWindowLock lock(*window);
     window->m_strMessages = messages;
 }
 

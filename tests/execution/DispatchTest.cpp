@@ -153,13 +153,13 @@ TEST_F(DispatchTest, AFetchStoppedForMemoryKeepsTheRowsWrittenAndFailsTheRun)
     while (window->m_bRunning && nFetched < 2000 && timer.elapsed() < 20000)
     {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-        CSafeLock lock(window->m_lock);
+        CWindowLock lock(*window);
         nFetched = window->m_batchParams.m_nRowsFetched;
     }
     ASSERT_TRUE(window->m_bRunning) << "the result came too fast to stop";
     {
         // What the window's memory guard does when the page file is full.
-        CSafeLock lock(window->m_lock);
+        CWindowLock lock(*window);
         window->m_nPageFileLimit = -2;
         window->m_batchParams.m_bFetchAbort = 1;
     }
@@ -195,7 +195,7 @@ TEST_F(DispatchTest, ACellTheGridRefusesEndsTheRunWithAFatalErrorAndHidesTheGrid
     while (window->m_bRunning && nFetched < 2000 && timer.elapsed() < 20000)
     {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-        CSafeLock lock(window->m_lock);
+        CWindowLock lock(*window);
         nFetched = window->m_batchParams.m_nRowsFetched;
     }
     ASSERT_TRUE(window->m_bRunning) << "the result came too fast to interrupt";
@@ -250,7 +250,7 @@ TEST_F(DispatchTest, ProviderMessagesCountOnlyWhileARunGoes)
         << WindowMessages(window).toStdString();
 
     {
-        CSafeLock lock(window->m_lock);
+        CWindowLock lock(*window);
         window->m_strMessages.clear();
     }
     window->m_pConnection->Execute(notice);

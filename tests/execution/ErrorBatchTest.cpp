@@ -21,7 +21,7 @@ const QString kUnknown = QString::fromLatin1(kUnknownErrorText);
 
 QString Messages(CChildFrame& window)
 {
-    CSafeLock lock(window.m_lock);
+    CWindowLock lock(window);
     return window.m_strMessages;
 }
 
@@ -52,7 +52,7 @@ using EntryList = std::vector<std::pair<QString, int>>;
 
 EntryList Entries(CChildFrame& window)
 {
-    CSafeLock lock(window.m_lock);
+    CWindowLock lock(window);
     return EntryList(window.m_errorBatches.begin(), window.m_errorBatches.end());
 }
 
@@ -91,7 +91,7 @@ TEST_F(ErrorBatchTest, ErrorsAreTaggedWithTheRunsCounterAndRecordedWithTheirBatc
     {
         SCOPED_TRACE(c.tagged.toStdString());
         QString output = QStringLiteral("old");
-        CSafeLock lock(window.m_lock);
+        CWindowLock lock(window);
         EXPECT_EQ(TagErrorBatch(c.text, &window, output, c.nEditorPos), c.tagged);
         EXPECT_EQ(output, c.tagged);
         expected.emplace_back(c.tagged, c.nEditorPos);
@@ -338,7 +338,7 @@ protected:
         for (const auto& batch : batches)
         {
             {
-                CSafeLock lock(window->m_lock);
+                CWindowLock lock(*window);
                 if (!window->m_strMessages.isEmpty())
                     window->m_strMessages += QStringLiteral("\n\n");
                 window->m_strMessages += QStringLiteral("[1 row(s) affected]");
@@ -464,7 +464,7 @@ TEST_F(ErrorNavigationTest, MessagesPaneGetsOnlyTheNewTailWhileTheTextGrows)
     CRichEditCtrl edit = window->m_pResultView->GetRichEditCtrl();
     auto setMessages = [this](const QString& text)
     {
-        CSafeLock lock(window->m_lock);
+        CWindowLock lock(*window);
         window->m_strMessages = text;
     };
     setMessages(QStringLiteral("first\n"));
@@ -513,7 +513,7 @@ TEST_F(ErrorNavigationTest, TimerShowsTheMessagesOfARunOnlyWhileTheyAreWhatThePa
     window->m_bRunning = 1;
     window->m_nTimer = 1;
     {
-        CSafeLock lock(window->m_lock);
+        CWindowLock lock(*window);
         window->m_strMessages = QStringLiteral("[3 row(s) affected]");
     }
     window->m_strOutputCaption = QStringLiteral("Results grid #1 of 1; 3 row(s); 1 col(s)");

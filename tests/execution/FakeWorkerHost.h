@@ -24,8 +24,22 @@ public:
     bool WantsInfoMessages() const override { return collectInfoMessages != 0; }
     void SetCollectInfoMessages(bool bCollect) override { collectInfoMessages = bCollect; }
     void UpdateCollectInfoMessages() override { collectInfoMessages = 1; }
-    void LockHost() override { lock.lock(); }
-    void UnlockHost() override { lock.unlock(); }
+    bool LockHost() override
+    {
+        if (refuseLock)
+            return false;
+        lock.lock();
+        return true;
+    }
+    void UnlockHost() override
+    {
+        if (refuseLock)
+        {
+            ++unlocksNotHeld;
+            return;
+        }
+        lock.unlock();
+    }
     QString& Messages() override { return messages; }
     QString& TextResults() override { return textResults; }
     int NextErrorBatchNumber() override { return ++errorBatchCount; }
@@ -63,6 +77,10 @@ public:
     std::atomic<int> collectInfoMessages = 1;
     std::atomic<int> cancelWaits = 0;
     std::recursive_mutex lock;
+    // Set: LockHost answers false, as a window lock without its section
+    // does; an unlock that follows is counted instead of run.
+    std::atomic<bool> refuseLock = false;
+    std::atomic<int> unlocksNotHeld = 0;
     QString messages;
     QString textResults;
     int errorBatchCount = 0;

@@ -52,7 +52,7 @@ protected:
         window->m_saveParams.m_nFormat = ExportFormatHtml;
         window->m_saveParams.m_bOpenHtml = 1;
         window->m_saveParams.m_strHtmlFile = html;
-        CSafeLock lock(window->m_lock);
+        CWindowLock lock(*window);
         window->m_strTextResults = QStringLiteral("Result set saved.");
     }
 

@@ -22,7 +22,7 @@ using testsupport::WindowMessages;
 
 QString TextResults(CChildFrame* window)
 {
-    CSafeLock lock(window->m_lock);
+    CWindowLock lock(*window);
     return window->m_strTextResults;
 }
 
@@ -86,7 +86,7 @@ protected:
         window->ResetOutput(TRUE);
         window->ResetErrorBatches();
         {
-            CSafeLock lock(window->m_lock);
+            CWindowLock lock(*window);
             window->m_strMessages.clear();
         }
         window->m_strQueryText = text;
@@ -219,7 +219,7 @@ TEST_F(SplitRunTest, ShortResourcesBetweenBatchesEndTheRunAsFailedAndSayWhy)
     {
         SCOPED_TRACE(bResultsInText);
         {
-            CSafeLock lock(window->m_lock);
+            CWindowLock lock(*window);
             window->m_strMessages = QStringLiteral("(1 row(s) affected)");
             window->m_strTextResults.clear();
         }

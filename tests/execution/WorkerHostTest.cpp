@@ -121,6 +121,26 @@ TEST_F(WorkerHostTest, GridWorkerReportsAFailedBatchToTheHostAfterTheCancelWait)
     EXPECT_TRUE(host.messages.isEmpty());
 }
 
+TEST_F(WorkerHostTest, AWindowLockThatCannotBeTakenStopsTheWorkInsteadOfRunningWithoutIt)
+{
+    host.refuseLock = true;
+    const MSG msg = Run(ExecuteBatchToTextThreadProc, QStringLiteral("SELECT a FROM t"));
+    EXPECT_EQ(msg.message, UWM_TEXT_BATCH_DONE);
+    EXPECT_TRUE(host.textResults.isEmpty()) << host.textResults.toStdString();
+    ASSERT_EQ(host.batchErrors.size(), 1U);
+    EXPECT_EQ(host.batchErrors[0], QString::fromUtf8(CWindowLockError().what()));
+    EXPECT_EQ(host.unlocksNotHeld, 0);
+
+    host.messages = QStringLiteral("kept");
+    auto withMessage = std::make_shared<ADODB::Connection>();
+    ADODB::Error::Fields fields;
+    fields.Description = QStringLiteral("not appended");
+    withMessage->Errors()->Append(std::make_shared<ADODB::Error>(fields));
+    EXPECT_THROW(AppendProviderMessages(withMessage, &host), CWindowLockError);
+    EXPECT_EQ(host.messages, QStringLiteral("kept"));
+    EXPECT_EQ(host.unlocksNotHeld, 0);
+}
+
 TEST_F(WorkerHostTest, ErrorBatchesAreNumberedAndListedByTheHost)
 {
     QString output;

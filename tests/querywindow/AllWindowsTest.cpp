@@ -446,7 +446,7 @@ TEST_F(AllWindowsTest, PendingConnectMessagesBecomeTheMessagesPaneOnce)
     {
         SCOPED_TRACE(c.name);
         {
-            CSafeLock lock(window->m_lock);
+            CWindowLock lock(*window);
             window->m_strMessages = QString::fromLatin1(c.earlierMessages);
         }
         window->m_nMessagesSelStart = window->m_nMessagesSelEnd = -1;
@@ -483,7 +483,7 @@ TEST_F(AllWindowsTest, ConnectMessagesReachTheMessagesPaneAfterCreationAndReconn
     EXPECT_FALSE(created.startsWith(QStringLiteral("[Reconnect] "))) << created.toStdString();
 
     {
-        CSafeLock lock(window->m_lock);
+        CWindowLock lock(*window);
         window->m_strMessages = QStringLiteral("output of a run");
     }
     window->ShowMessagesPane();

@@ -187,7 +187,7 @@ TEST_F(CloseTest, AThreadThatOutlivesTheBoundKeepsTheWindowObjectUntilItEnds)
         {
             while (!release)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            CSafeLock lock(window->m_lock);
+            CWindowLock lock(*window);
             window->m_strMessages += QStringLiteral("late");
             touched = window->m_bStop == 1;
         });

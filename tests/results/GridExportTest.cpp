@@ -214,7 +214,7 @@ TEST_F(GridExportTest, ExportWaitsForTheRunsChangeOfTheLongTexts)
         std::thread worker(
             [&]
             {
-                CHostLock lock(*window);
+                CWindowLock lock(*window);
                 View()->m_longTexts.erase(kLongKey);
                 held = true;
                 while (!exporting)

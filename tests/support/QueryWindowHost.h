@@ -41,7 +41,7 @@ inline void SettleEvents()
 // The window's messages, read under its lock.
 inline QString WindowMessages(CChildFrame* window)
 {
-    CSafeLock lock(window->m_lock);
+    CWindowLock lock(*window);
     return window->m_strMessages;
 }
 
