@@ -4,10 +4,10 @@
 // thread) and WaitForCancelToFinish (the splitter and the workers).
 #include "querywindow/ChildFrame.h"
 
-#include "app/OVStatusBar.h"
 #include "execution/ExecutionMessages.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/OVStatusBar.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -6,7 +6,6 @@
 
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
-#include "app/OVStatusBar.h"
 #include "app/OVTaskDialog.h"
 #include "app/StateFile.h"
 #include "common/ErrorText.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/OVStatusBar.h"
 #include "platform/ui/TaskDialog.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
