@@ -6,7 +6,6 @@
 #include "app/MainFrame.h"
 #include "common/LogFontProfile.h"
 #include "common/TreeHelpers.h"
-#include "explorer/ConnectionCaption.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/OVFontDialog.h"

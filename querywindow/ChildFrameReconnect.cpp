@@ -10,7 +10,6 @@
 #include "app/StateFile.h"
 #include "common/ErrorText.h"
 #include "dialogs/ConnectConnectionStringDlg.h"
-#include "explorer/ConnectionCaption.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/TaskDialog.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "querywindow/ConnectionCaption.h"
 
 #include <QFileInfo>
 #include <QMdiArea>
