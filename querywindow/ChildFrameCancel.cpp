@@ -217,37 +217,6 @@ LRESULT CChildFrame::OnCancelDone(WPARAM /*wParam*/, LPARAM /*lParam*/)
     return 0;
 }
 
-void CChildFrame::StopQueryThreads()
-{
-    // A worker waiting in a sent message gets its answer at once from now
-    // on, so joining it cannot hang.
-    CWndHandle hWnd = GetSafeHandle();
-    hWnd.Destroy();
-    StopExecTimer();
-    try
-    {
-        if (m_pQueryThread)
-        {
-            m_bStop = 1;
-            ADODB::RecordsetPtr recordset;
-            {
-                CSafeLock lock(m_lock);
-                recordset = m_pExecutingRecordset;
-            }
-            ADODB::ThreadScope adoThread;
-            if (recordset)
-                recordset->Cancel();
-            if (m_pConnection)
-                m_pConnection->Cancel();
-        }
-    }
-    catch (...)
-    {
-        // The stop flag ends the fetch anyway.
-    }
-    JoinThreadObject(m_pCancelThread);
-    JoinThreadObject(m_pQueryThread);
-}
 
 DWORD CChildFrame::GetRunTickCount()
 {
