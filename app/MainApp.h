@@ -184,7 +184,6 @@ public:
     void RemoveFolderLocation(QString& path, const QString& key);
     QString FindFolderLocation(const QString& key, const QString& caption);
     void SaveRecentLists();
-    BOOL SaveAllSettingsNow(QString& error);
 
     bool IsSavingAllowed() const { return !m_bSuppressSaving && !m_bBatchExecute; }
     CMainFrame* GetMainFrame() const;

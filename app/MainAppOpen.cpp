@@ -10,13 +10,13 @@
 #include "common/CommandIds.h"
 #include "common/FileHelpers.h"
 #include "editor/OrvaneDoc.h"
-#include "explorer/ConnectionCaption.h"
 #include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
+#include "querywindow/ConnectionCaption.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

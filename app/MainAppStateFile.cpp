@@ -2,7 +2,6 @@
 // start-up, writing at exit and before a settings export, and the folder
 // locations remembered per connection.
 #include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -58,16 +57,3 @@ void CMainApp::SaveRecentLists()
         list->WriteLists();
 }
 
-BOOL CMainApp::SaveAllSettingsNow(QString& error)
-{
-    error.clear();
-    if (!IsSavingAllowed())
-        return TRUE;
-    // Everything changed so far, this turn's changes too, goes in one write.
-    const CRegistryBatch oneWrite;
-    SaveRecentLists();
-    const BOOL written = WriteStateFile(error);
-    if (CMainFrame* frame = GetMainFrame())
-        frame->WriteWindowPlacement();
-    return written;
-}

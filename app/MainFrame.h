@@ -10,13 +10,13 @@
 // closes for good.
 #pragma once
 
-#include "app/OVStatusBar.h"
 #include "app/Resource.h"
 #include "app/WindowPlacement.h"
 #include "platform/com/ComTypes.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/LogFont.h"
+#include "platform/ui/OVStatusBar.h"
 #include "results/ResultViewProgramHost.h"
 
 #include <QFont>

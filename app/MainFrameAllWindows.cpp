@@ -5,9 +5,9 @@
 // by a window let other work change the list meanwhile.
 #include "app/MainFrame.h"
 
-#include "app/OVStatusBar.h"
 #include "platform/ui/MDIChildWnd.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "querywindow/ChildFrame.h"

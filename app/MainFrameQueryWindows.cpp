@@ -7,11 +7,11 @@
 #include "common/ConnectionStrings.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
-#include "explorer/ConnectionCaption.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
+#include "querywindow/ConnectionCaption.h"
 
 #include <optional>
 

@@ -5,13 +5,13 @@
 #include "common/FileHelpers.h"
 #include "editor/QryView.h"
 #include "editor/QueryTitle.h"
-#include "explorer/ConnectionCaption.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
+#include "querywindow/ConnectionCaption.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -2,7 +2,6 @@
 
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
-#include "app/OVFontDialog.h"
 #include "common/LogFontProfile.h"
 #include "common/RichEditHelpers.h"
 #include "editor/OrvaneDoc.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/OVFontDialog.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
 

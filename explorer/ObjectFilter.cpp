@@ -1,8 +1,8 @@
 #include "explorer/ObjectFilter.h"
 
 #include "common/FileHelpers.h"
-#include "explorer/ConnectionCaption.h"
 #include "explorer/SchemaNodeKind.h"
+#include "querywindow/ConnectionCaption.h"
 
 #include <cctype>
 

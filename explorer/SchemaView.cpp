@@ -6,7 +6,6 @@
 #include "app/MainFrame.h"
 #include "common/LogFontProfile.h"
 #include "common/TreeHelpers.h"
-#include "explorer/ConnectionCaption.h"
 #include "explorer/SearchProgressDlg.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
+#include "querywindow/ConnectionCaption.h"
 
 #include <QScrollBar>
 

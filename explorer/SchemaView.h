@@ -152,8 +152,6 @@ public:
     // stops the load first.
     BOOL IsLoading() const { return m_pNodeLoad != nullptr; }
     void StopLoading();
-    // The nodes a running load has put into its folder so far.
-    size_t LoadedNodeCount() const { return m_bInserting ? m_nLoadNext : 0; }
     // Told after each slice that left the folder part filled (nodes in, of
     // how many), before the next slice is due.
     std::function<void(size_t, size_t)> m_onLoadProgress;

@@ -4,12 +4,11 @@
 #include "explorer/SchemaView.h"
 
 #include "app/MainFrame.h"
-#include "app/OVFontDialog.h"
 #include "common/LogFontProfile.h"
 #include "common/TreeHelpers.h"
-#include "explorer/ConnectionCaption.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/OVFontDialog.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
 

@@ -10,7 +10,7 @@
 // frame's widget tree. UI thread only; nothing here throws.
 #pragma once
 
-#include "app/OVStatusBar.h"
+#include "platform/ui/OVStatusBar.h"
 
 #include <QColor>
 #include <QPointer>

@@ -594,9 +594,6 @@ public:
     static void WaitForCancelToFinish(CChildFrame* pFrame);
     // Posted by the cancel thread as its last act.
     LRESULT OnCancelDone(WPARAM wParam, LPARAM lParam);
-    // For closing: ends the window's messages, then stops and joins its
-    // threads. Never throws.
-    void StopQueryThreads();
     // The exec-time pane: reset (and with bStart the 1-second timer started),
     // refreshed with a text or with the time since the start, the timer
     // stopped, the ms accuracy option switched.

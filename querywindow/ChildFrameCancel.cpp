@@ -4,10 +4,10 @@
 // thread) and WaitForCancelToFinish (the splitter and the workers).
 #include "querywindow/ChildFrame.h"
 
-#include "app/OVStatusBar.h"
 #include "execution/ExecutionMessages.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/OVStatusBar.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -217,37 +217,6 @@ LRESULT CChildFrame::OnCancelDone(WPARAM /*wParam*/, LPARAM /*lParam*/)
     return 0;
 }
 
-void CChildFrame::StopQueryThreads()
-{
-    // A worker waiting in a sent message gets its answer at once from now
-    // on, so joining it cannot hang.
-    CWndHandle hWnd = GetSafeHandle();
-    hWnd.Destroy();
-    StopExecTimer();
-    try
-    {
-        if (m_pQueryThread)
-        {
-            m_bStop = 1;
-            ADODB::RecordsetPtr recordset;
-            {
-                CWindowLock lock(*this);
-                recordset = m_pExecutingRecordset;
-            }
-            ADODB::ThreadScope adoThread;
-            if (recordset)
-                recordset->Cancel();
-            if (m_pConnection)
-                m_pConnection->Cancel();
-        }
-    }
-    catch (...)
-    {
-        // The stop flag ends the fetch anyway.
-    }
-    JoinThreadObject(m_pCancelThread);
-    JoinThreadObject(m_pQueryThread);
-}
 
 DWORD CChildFrame::GetRunTickCount()
 {

@@ -10,7 +10,6 @@
 #include "querywindow/ChildFrame.h"
 
 #include "app/MainFrame.h"
-#include "app/OVStatusBar.h"
 #include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "common/ImageComboBoxEx.h"
@@ -18,6 +17,7 @@
 #include "platform/ado/ValueText.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 

@@ -14,12 +14,12 @@
 #include "querywindow/ChildFrame.h"
 
 #include "app/MainFrame.h"
-#include "app/OVStatusBar.h"
 #include "common/ComHelpers.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 

@@ -5,13 +5,13 @@
 #include "querywindow/ChildFrame.h"
 
 #include "app/MainFrame.h"
-#include "app/OVStatusBar.h"
 #include "common/ErrorText.h"
 #include "editor/QryView.h"
 #include "execution/ProviderMessages.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WinApp.h"
 #include "results/ResultView.h"
 

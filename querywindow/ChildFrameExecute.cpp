@@ -6,7 +6,6 @@
 
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
-#include "app/OVStatusBar.h"
 #include "common/ErrorText.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "results/MSHFlexGrid.h"

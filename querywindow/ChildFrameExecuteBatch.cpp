@@ -6,12 +6,12 @@
 #include "querywindow/ChildFrame.h"
 
 #include "app/MainFrame.h"
-#include "app/OVStatusBar.h"
 #include "common/ErrorText.h"
 #include "editor/QryView.h"
 #include "execution/GridBatchWorker.h"
 #include "execution/TextBatchWorker.h"
 #include "platform/ado/Ado.h"
+#include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QRegularExpression>

@@ -5,12 +5,12 @@
 
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
-#include "app/OVStatusBar.h"
 #include "common/RichEditHelpers.h"
 #include "execution/BatchSplitter.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "results/MSHFlexGrid.h"

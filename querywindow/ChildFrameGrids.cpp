@@ -6,7 +6,6 @@
 
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
-#include "app/OVStatusBar.h"
 #include "common/ErrorText.h"
 #include "common/RichEditHelpers.h"
 #include "dialogs/GoToGridDlg.h"
@@ -14,6 +13,7 @@
 #include "platform/shell/SystemInfo.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/LogFont.h"
+#include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"

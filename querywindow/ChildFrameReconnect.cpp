@@ -6,21 +6,21 @@
 
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
-#include "app/OVStatusBar.h"
 #include "app/OVTaskDialog.h"
 #include "app/StateFile.h"
 #include "common/ErrorText.h"
 #include "dialogs/ConnectConnectionStringDlg.h"
-#include "explorer/ConnectionCaption.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/OVStatusBar.h"
 #include "platform/ui/TaskDialog.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "querywindow/ConnectionCaption.h"
 
 #include <QFileInfo>
 #include <QMdiArea>

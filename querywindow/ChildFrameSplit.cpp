@@ -4,9 +4,9 @@
 #include "execution/BatchSplitter.h"
 
 #include "app/MainApp.h"
-#include "app/OVStatusBar.h"
 #include "common/ErrorText.h"
 #include "execution/ExecutionMessages.h"
+#include "platform/ui/OVStatusBar.h"
 #include "querywindow/ChildFrame.h"
 
 #include <QMetaObject>

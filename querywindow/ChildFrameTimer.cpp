@@ -5,8 +5,8 @@
 #include "querywindow/ChildFrame.h"
 
 #include "app/MainApp.h"
-#include "app/OVStatusBar.h"
 #include "common/RichEditHelpers.h"
+#include "platform/ui/OVStatusBar.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 

@@ -5,11 +5,11 @@
 #include "querywindow/ChildFrame.h"
 
 #include "app/MainFrame.h"
-#include "app/OVStatusBar.h"
 #include "common/ErrorText.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 

@@ -2,10 +2,10 @@
 // tagged and recorded with their batch's editor position, how provider
 // messages are cleaned and gathered, and how the user steps through the
 // errors of a run in the output pane and the editor.
-#include "app/OVStatusBar.h"
 #include "common/ErrorText.h"
 #include "execution/ProviderMessages.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/OVStatusBar.h"
 #include "results/ResultView.h"
 #include "tests/support/QueryWindowHost.h"
 

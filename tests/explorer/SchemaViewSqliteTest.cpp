@@ -4,10 +4,10 @@
 // pattern would also match): the root and its folders, folder contents with
 // node texts and kinds, columns with their key marks, refresh that keeps
 // open nodes open, Collapse All, Expand All, and a failed load.
-#include "explorer/ConnectionCaption.h"
 #include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/Modal.h"
+#include "querywindow/ConnectionCaption.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"

@@ -2,18 +2,16 @@
 // connection. The object explorer shows it as its root, the object filter
 // builds its keys from it, window and document titles begin with it, and the
 // state file keeps files and folders under it. It is built from the
-// connection facts the window gathered when its connection opened.
+// connection facts the window gathered when its connection opened, handed
+// over as a ConnectionCaptionFacts record.
 //
-// Pure text functions: they read the window's members and change nothing,
-// so call them on the user-interface thread that owns the window. Nothing
-// here throws.
+// A pure text function: it reads only the record it is given and keeps no
+// state, so any thread may call it. Nothing here throws.
 #pragma once
 
 #include "platform/ui/WinTypes.h"
 
 #include <QString>
-
-class CChildFrame;
 
 // The facts the caption is made of, as the query window holds them.
 struct ConnectionCaptionFacts
@@ -30,14 +28,10 @@ struct ConnectionCaptionFacts
     bool disconnected = false;
 };
 
-// The facts of a window's connection.
-ConnectionCaptionFacts GetConnectionCaptionFacts(const CChildFrame& window);
-
-// The caption of a window's connection; empty without a window. The full
-// form adds the DBMS name and version in " {" "}", and so does bWithDbms
-// alone. Titles use the short form (with the DBMS part when the window's
-// option asks for it); the state file and the explorer use the full form.
-// File paths stay whole in both forms: there are no short (8.3) names here.
-QString FormatConnectionCaption(const CChildFrame* window, BOOL bFullForm, BOOL bWithDbms);
+// The caption of a connection with these facts. The full form adds the DBMS
+// name and version in " {" "}", and so does bWithDbms alone. Titles use the
+// short form (with the DBMS part when the window's option asks for it); the
+// state file and the explorer use the full form. File paths stay whole in
+// both forms: there are no short (8.3) names here.
 QString FormatConnectionCaption(const ConnectionCaptionFacts& facts, BOOL bFullForm,
                                 BOOL bWithDbms);

@@ -1,4 +1,4 @@
-#include "app/OVFontDialog.h"
+#include "platform/ui/OVFontDialog.h"
 
 #include "platform/ui/MessageBox.h"
 #include "tests/support/TestEnvironment.h"

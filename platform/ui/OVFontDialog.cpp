@@ -1,4 +1,4 @@
-#include "app/OVFontDialog.h"
+#include "platform/ui/OVFontDialog.h"
 
 COVFontDialog::COVFontDialog(LOGFONT* logFont)
     : CFontDialog(logFont, CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT, nullptr)

@@ -1,4 +1,4 @@
-#include "app/OVStatusBar.h"
+#include "platform/ui/OVStatusBar.h"
 
 COVStatusBar::~COVStatusBar() = default;
 

@@ -1,22 +1,9 @@
-// The connection caption built from a query window's connection facts: every
-// rule for the base text (server and catalog, file databases, DB2, data
-// sources, nothing known), the user, the ODBC data source label, the DBMS
-// part of the full form, line breaks and the disconnected prefix; read from
-// the facts and from a window's own members.
-#include "explorer/ConnectionCaption.h"
-#include "tests/support/QueryWindowHost.h"
+#include "tests/support/ConnectionCaptionCases.h"
 
+namespace testsupport
+{
 namespace
 {
-struct Case
-{
-    const char* name;
-    ConnectionCaptionFacts facts;
-    BOOL bFullForm;
-    BOOL bWithDbms;
-    QString expected;
-};
-
 ConnectionCaptionFacts Facts(const char* catalog, const char* server, const char* dataSource,
                              const char* user, const char* dbms = "", const char* version = "",
                              const char* label = "")
@@ -44,8 +31,9 @@ ConnectionCaptionFacts With(ConnectionCaptionFacts facts, bool msdasql, bool db2
 // short names exist; here it stays whole.
 const QString kLongPath =
     QStringLiteral("/srv/databases/") + QString(120, QLatin1Char('x')) + QStringLiteral(".db");
+} // namespace
 
-std::vector<Case> Cases()
+std::vector<ConnectionCaptionCase> ConnectionCaptionCases()
 {
     const ConnectionCaptionFacts known =
         Facts("sales", "dbhost", "", "sa", "Microsoft SQL Server", "09.00.1399");
@@ -112,40 +100,4 @@ std::vector<Case> Cases()
     };
 }
 
-class ConnectionCaptionTest : public testsupport::QueryWindowHost
-{
-};
-} // namespace
-
-TEST(ConnectionCaption, EveryRuleOfTheCaptionFromTheFacts)
-{
-    for (const Case& c : Cases())
-    {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(FormatConnectionCaption(c.facts, c.bFullForm, c.bWithDbms), c.expected);
-    }
-}
-
-TEST_F(ConnectionCaptionTest, TheWindowsCaptionIsReadFromItsOwnMembers)
-{
-    EXPECT_EQ(FormatConnectionCaption(static_cast<const CChildFrame*>(nullptr), TRUE, TRUE),
-              QString());
-    CChildFrame* window = OpenDisconnectedWindow();
-    ASSERT_NE(window, nullptr);
-    for (const Case& c : Cases())
-    {
-        SCOPED_TRACE(c.name);
-        window->m_strCurrentCatalog = c.facts.catalog;
-        window->m_strServerName = c.facts.server;
-        window->m_strDataSource = c.facts.dataSource;
-        window->m_strUserId = c.facts.user;
-        window->m_strDbmsDisplayName = c.facts.dbms;
-        window->m_strDbmsVersion = c.facts.version;
-        window->m_strDataSourceTitle = c.facts.odbcSourceLabel;
-        window->m_bMsdasqlProvider = c.facts.msdasqlProvider ? 1 : 0;
-        window->m_bDbmsDb2 = c.facts.db2 ? 1 : 0;
-        window->m_bDisconnected = c.facts.disconnected ? 1 : 0;
-        EXPECT_EQ(FormatConnectionCaption(window, c.bFullForm, c.bWithDbms), c.expected);
-    }
-    window->m_bDisconnected = 1;
-}
+} // namespace testsupport

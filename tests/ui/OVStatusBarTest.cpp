@@ -1,4 +1,4 @@
-#include "app/OVStatusBar.h"
+#include "platform/ui/OVStatusBar.h"
 
 #include "platform/ui/CmdTarget.h"
 #include "platform/ui/CmdUI.h"
