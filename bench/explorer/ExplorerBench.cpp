@@ -9,8 +9,7 @@
 // TABLES, read to the end) on the window's connection.
 //
 // Usage: bench_explorer [--tables N] [--columns N]
-#include "bench/QueryWindowBench.h"
-#include "bench/fetch/PgServer.h"
+#include "bench/explorer/ExplorerServer.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 
@@ -20,21 +19,6 @@
 
 namespace
 {
-bool Psql(const PgServer& server, const QString& sql, QString& error)
-{
-    QProcess psql;
-    QStringList args = server.PsqlOptions();
-    args << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1") << QStringLiteral("-q")
-         << QStringLiteral("-c") << sql;
-    psql.start(QStringLiteral("psql"), args);
-    if (!psql.waitForFinished(-1) || psql.exitCode() != 0)
-    {
-        error = QStringLiteral("psql: ") + QString::fromUtf8(psql.readAllStandardError());
-        return false;
-    }
-    return true;
-}
-
 HTREEITEM FindChild(const CSchemaView* view, HTREEITEM hParent, const QString& text)
 {
     for (HTREEITEM h = view->GetChildItem(hParent); h; h = view->GetNextSiblingItem(h))
@@ -110,7 +94,7 @@ int main(int argc, char** argv)
     PgServer server;
     QString error;
     if (!server.Start(folder.filePath(QStringLiteral("pg")), error) ||
-        !Psql(
+        !bench::RunPsql(
             server,
             QStringLiteral(
                 "DO $$ BEGIN FOR i IN 1..%1 LOOP EXECUTE format('CREATE TABLE "
@@ -118,21 +102,19 @@ int main(int argc, char** argv)
                 "END LOOP; END $$")
                 .arg(nTables - 1),
             error) ||
-        !Psql(server,
-              QStringLiteral("DO $$ BEGIN EXECUTE 'CREATE TABLE wide (' || (SELECT "
-                             "string_agg(format('c%s integer', i), ', ') FROM "
-                             "generate_series(1, %1) i) || ')'; END $$")
-                  .arg(nColumns),
-              error))
+        !bench::RunPsql(server,
+                        QStringLiteral("DO $$ BEGIN EXECUTE 'CREATE TABLE wide (' || (SELECT "
+                                       "string_agg(format('c%s integer', i), ', ') FROM "
+                                       "generate_series(1, %1) i) || ')'; END $$")
+                            .arg(nColumns),
+                        error))
     {
         std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
         return 1;
     }
 
     bench::QueryWindowHost host;
-    CChildFrame* window =
-        host.OpenConnectedWindow(QStringLiteral("Provider=MSDASQL;Extended Properties=\"") +
-                                 server.OdbcConnectString() + u'"');
+    CChildFrame* window = bench::OpenServerWindow(host, server);
     if (!window || !window->m_pSchemaView)
     {
         std::fprintf(stderr, "the query window did not connect\n");

@@ -18,8 +18,7 @@
 //   as it did before the names were read in bulk (minutes at full size).
 //
 // Usage: bench_explorer_find [--tables N] [--functions N] [--each]
-#include "bench/QueryWindowBench.h"
-#include "bench/fetch/PgServer.h"
+#include "bench/explorer/ExplorerServer.h"
 #include "explorer/EditDatabaseObjFindDlg.h"
 #include "explorer/SchemaChildNames.h"
 #include "explorer/SchemaView.h"
@@ -35,22 +34,6 @@
 
 namespace
 {
-bool Psql(const PgServer& server, const QStringList& extra, const QString& sql, QString& error)
-{
-    QProcess psql;
-    QStringList args = server.PsqlOptions();
-    args << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1") << QStringLiteral("-q")
-         << extra << QStringLiteral("-c") << sql;
-    psql.setStandardOutputFile(QProcess::nullDevice());
-    psql.start(QStringLiteral("psql"), args);
-    if (!psql.waitForFinished(-1) || psql.exitCode() != 0)
-    {
-        error = QStringLiteral("psql: ") + QString::fromUtf8(psql.readAllStandardError());
-        return false;
-    }
-    return true;
-}
-
 struct Measure
 {
     double ms = 0;
@@ -152,29 +135,29 @@ int main(int argc, char** argv)
     PgServer server;
     QString error;
     if (!server.Start(folder.filePath(QStringLiteral("pg")), error) ||
-        !Psql(server, {},
-              QStringLiteral(
-                  "DO $$ BEGIN FOR i IN 1..%1 LOOP EXECUTE format('CREATE TABLE t%s (id integer "
-                  "PRIMARY KEY, name text, amount numeric)', i); IF i % 500 = 0 THEN COMMIT; END "
-                  "IF; END LOOP; END $$")
-                  .arg(nTables),
-              error) ||
-        !Psql(server, {},
-              QStringLiteral("DO $$ BEGIN FOR i IN 1..%1 LOOP EXECUTE format('CREATE FUNCTION "
-                             "f%s(a integer, b text, p%s integer) RETURNS integer LANGUAGE sql AS "
-                             "''SELECT 1''', i, i); IF i % 500 = 0 THEN COMMIT; END IF; END LOOP; "
-                             "END $$")
-                  .arg(nFunctions),
-              error))
+        !bench::RunPsql(
+            server,
+            QStringLiteral(
+                "DO $$ BEGIN FOR i IN 1..%1 LOOP EXECUTE format('CREATE TABLE t%s (id integer "
+                "PRIMARY KEY, name text, amount numeric)', i); IF i % 500 = 0 THEN COMMIT; END "
+                "IF; END LOOP; END $$")
+                .arg(nTables),
+            error) ||
+        !bench::RunPsql(
+            server,
+            QStringLiteral("DO $$ BEGIN FOR i IN 1..%1 LOOP EXECUTE format('CREATE FUNCTION "
+                           "f%s(a integer, b text, p%s integer) RETURNS integer LANGUAGE sql AS "
+                           "''SELECT 1''', i, i); IF i % 500 = 0 THEN COMMIT; END IF; END LOOP; "
+                           "END $$")
+                .arg(nFunctions),
+            error))
     {
         std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
         return 1;
     }
 
     bench::QueryWindowHost host;
-    CChildFrame* window =
-        host.OpenConnectedWindow(QStringLiteral("Provider=MSDASQL;Extended Properties=\"") +
-                                 server.OdbcConnectString() + u'"');
+    CChildFrame* window = bench::OpenServerWindow(host, server);
     if (!window || !window->m_pSchemaView)
     {
         std::fprintf(stderr, "the query window did not connect\n");
@@ -221,13 +204,13 @@ int main(int argc, char** argv)
 
     // Peer: the server's own client reading the same names.
     clock.start();
-    const bool bPeer =
-        Psql(server, {QStringLiteral("--csv")},
-             QStringLiteral("SELECT table_schema, table_name, column_name FROM "
-                            "information_schema.columns; SELECT n.nspname, p.proname, a.name FROM "
-                            "pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace LEFT JOIN "
-                            "unnest(p.proargnames) a(name) ON true"),
-             error);
+    const bool bPeer = bench::RunPsql(
+        server,
+        QStringLiteral("SELECT table_schema, table_name, column_name FROM "
+                       "information_schema.columns; SELECT n.nspname, p.proname, a.name FROM "
+                       "pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace LEFT JOIN "
+                       "unnest(p.proargnames) a(name) ON true"),
+        error, {QStringLiteral("--csv")});
     const double peerMs = bench::Milliseconds(clock);
 
     Measure each;
