@@ -2,7 +2,7 @@
 
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
-#include "dialogs/ValidatedModal.h"
+#include "platform/ui/ValidatedModal.h"
 #include "platform/ado/Connection.h"
 #include "platform/ui/MessageBox.h"
 #include "querywindow/ChildFrame.h"

@@ -1,6 +1,6 @@
 #include "explorer/RowCountDlg.h"
 
-#include "dialogs/ValidatedModal.h"
+#include "platform/ui/ValidatedModal.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinApp.h"
 

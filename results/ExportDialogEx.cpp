@@ -2,7 +2,7 @@
 
 #include "common/ComboHistory.h"
 #include "common/FileHelpers.h"
-#include "dialogs/ValidatedModal.h"
+#include "platform/ui/ValidatedModal.h"
 #include "execution/ExportOptions.h"
 #include "platform/registry/Profile.h"
 #include "platform/shell/Folders.h"

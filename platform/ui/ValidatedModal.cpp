@@ -1,4 +1,4 @@
-#include "dialogs/ValidatedModal.h"
+#include "platform/ui/ValidatedModal.h"
 
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
