@@ -22,8 +22,7 @@ bool IsPopulatedKind(int nKind)
 }
 } // namespace
 
-CEditDatabaseObjFindDlg::CEditDatabaseObjFindDlg(CChildFrame* pFrame, QWidget* parent)
-    : QDialog(parent), m_pFrame(pFrame)
+CEditDatabaseObjFindDlg::CEditDatabaseObjFindDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Find in Object Explorer"));
     m_bWholeWord = GetProfileInt(kFindSection, QStringLiteral("Match Whole Word Only"), 0);

@@ -11,7 +11,6 @@
 #include <QDialog>
 #include <QString>
 
-class CChildFrame;
 class QCheckBox;
 class QComboBox;
 class QPushButton;
@@ -19,7 +18,7 @@ class QPushButton;
 class CEditDatabaseObjFindDlg : public QDialog
 {
 public:
-    CEditDatabaseObjFindDlg(CChildFrame* pFrame, QWidget* parent);
+    explicit CEditDatabaseObjFindDlg(QWidget* parent);
 
     // Fills the combo with the history and, when populate is asked and the
     // node's kind names an object or a column, the node's name from its
@@ -36,7 +35,6 @@ public:
     int m_bWholeWord = 0;
     int m_bMatchCase = 0;
     int m_bIncludeColumns = 0;
-    CChildFrame* m_pFrame = nullptr;
     QComboBox* m_comboFind = nullptr;
     QCheckBox* m_checkMatchCase = nullptr;
     QCheckBox* m_checkWholeWord = nullptr;

@@ -1,8 +1,8 @@
 #include "explorer/ObjectFilter.h"
 
+#include "common/ConnectionCaption.h"
 #include "common/FileHelpers.h"
 #include "explorer/SchemaNodeKind.h"
-#include "querywindow/ConnectionCaption.h"
 
 #include <cctype>
 
@@ -189,9 +189,9 @@ void GetObjectFilterKeys(int nFolderKind, const QString& caption, QString& nameK
     schemaKey = prefix + QStringLiteral("Schema_") + safeCaption;
 }
 
-void GetObjectFilterKeys(int nFolderKind, const CChildFrame* window, QString& nameKey,
+void GetObjectFilterKeys(int nFolderKind, const ConnectionCaptionFacts& facts, QString& nameKey,
                          QString& schemaKey)
 {
-    GetObjectFilterKeys(nFolderKind, FormatConnectionCaption(window, TRUE, FALSE), nameKey,
+    GetObjectFilterKeys(nFolderKind, FormatConnectionCaption(facts, TRUE, FALSE), nameKey,
                         schemaKey);
 }

@@ -10,7 +10,7 @@
 
 #include <set>
 
-class CChildFrame;
+struct ConnectionCaptionFacts;
 
 // Operators of a filter half.
 enum ObjectFilterOperator : int
@@ -81,5 +81,6 @@ QString ObjectFilterFolderPrefix(int nFolderKind);
 // caption without the DBMS part, as the window shows it).
 void GetObjectFilterKeys(int nFolderKind, const QString& caption, QString& nameKey,
                          QString& schemaKey);
-void GetObjectFilterKeys(int nFolderKind, const CChildFrame* window, QString& nameKey,
+// The same for a connection with these caption facts.
+void GetObjectFilterKeys(int nFolderKind, const ConnectionCaptionFacts& facts, QString& nameKey,
                          QString& schemaKey);

@@ -6,7 +6,6 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"
-#include "querywindow/ChildFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,9 +67,9 @@ QString FilterTextOf(const QComboBox* combo)
 }
 } // namespace
 
-CObjectFilterSettingsDlg::CObjectFilterSettingsDlg(CChildFrame* window) : QDialog(window)
+CObjectFilterSettingsDlg::CObjectFilterSettingsDlg(CSchemaView* view, QWidget* parent)
+    : QDialog(parent), m_pView(view)
 {
-    m_pView = window ? window->m_pSchemaView : nullptr;
     const HTREEITEM hItem = m_pView ? m_pView->GetSelectedItem() : HTREEITEM();
     if (hItem)
         m_nFolderKind = m_pView->GetItemKind(hItem);

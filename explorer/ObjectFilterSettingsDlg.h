@@ -14,13 +14,14 @@
 
 #include <QDialog>
 
-class CChildFrame;
 class CSchemaView;
 
 class CObjectFilterSettingsDlg : public QDialog
 {
 public:
-    explicit CObjectFilterSettingsDlg(CChildFrame* window);
+    // view: the explorer whose selected folder the filter is for; parent:
+    // its query window.
+    CObjectFilterSettingsDlg(CSchemaView* view, QWidget* parent);
 
     // IDOK when the filter was stored, else IDCANCEL.
     int DoModal();

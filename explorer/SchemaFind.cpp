@@ -15,8 +15,6 @@
 // again by each search, so a search never trusts what an earlier one saw.
 #include "explorer/SchemaView.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "explorer/EditDatabaseObjFindDlg.h"
 #include "explorer/SchemaChildNames.h"
 #include "explorer/SearchProgressDlg.h"
@@ -24,7 +22,7 @@
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
-#include "querywindow/ChildFrame.h"
+#include "platform/ui/WinApp.h"
 
 #include "platform/ado/Ado.h"
 
@@ -49,6 +47,14 @@ bool MatchesFindText(const QString& nodeText, const QString& text, bool bWholeWo
     return nAt >= 0 && (!bWholeWord || IsWholeWordAt(nodeText.toLower(), nAt, text.size()));
 }
 
+// Lets pending events and idle work run, so the progress window paints and
+// its Stop is heard.
+void PumpMessagesUntilIdle()
+{
+    if (CWinApp* app = AfxGetApp())
+        app->PumpMessagesUntilIdle();
+}
+
 bool IsExceptionText(const QString& nodeText)
 {
     return nodeText.compare(QLatin1String(kExceptionItemText), Qt::CaseInsensitive) == 0;
@@ -60,9 +66,11 @@ void CSchemaView::RegisterFindCommands()
     ON_COMMAND(ID_EDIT_FIND, [this] { OnEditFind(); });
     ON_UPDATE_COMMAND_UI(ID_EDIT_FIND, [this](CCmdUI* pCmdUI) { pCmdUI->Enable(CanFind()); });
     ON_COMMAND(ID_EDIT_REPEAT, [this] { OnFindNext(); });
-    ON_UPDATE_COMMAND_UI(
-        ID_EDIT_REPEAT, [this](CCmdUI* pCmdUI)
-        { pCmdUI->Enable(CanFind() && m_pMainFrame && !m_pMainFrame->m_strSchemaFind.isEmpty()); });
+    ON_UPDATE_COMMAND_UI(ID_EDIT_REPEAT,
+                         [this](CCmdUI* pCmdUI) {
+                             pCmdUI->Enable(CanFind() && m_pHost &&
+                                            !m_pHost->GetSchemaFindOptions().strFind.isEmpty());
+                         });
 }
 
 BOOL CSchemaView::OnFindKey(QKeyEvent* event)
@@ -78,17 +86,17 @@ BOOL CSchemaView::OnFindKey(QKeyEvent* event)
         nID = ID_EDIT_FIND;
     else if (nKey == Qt::Key_F3 && modifiers == Qt::NoModifier)
         nID = ID_EDIT_REPEAT;
-    if (!nID || !m_pMainFrame)
+    if (!nID || !m_pHost)
         return FALSE;
     event->accept();
     // Executed through the commands, so a disabled one does not run.
-    m_pMainFrame->Commands().Execute(nID);
+    m_pHost->ExecuteCommand(nID);
     return TRUE;
 }
 
 BOOL CSchemaView::CanFind() const
 {
-    return !m_bSearching && !(m_pChildFrame && m_pChildFrame->m_bRunning) && GetSelectedItem() &&
+    return !m_bSearching && !(m_pHost && m_pHost->IsRunning()) && GetSelectedItem() &&
            GetSelectedCount() == 1;
 }
 
@@ -96,13 +104,13 @@ void CSchemaView::OnEditFind()
 {
     try
     {
-        if (!m_pMainFrame)
+        if (!m_pHost)
             return;
-        m_pMainFrame->SetStatusText(QString());
+        m_pHost->SetStatusText(QString());
         m_bShowFindHint = 0;
-        CEditDatabaseObjFindDlg dialog(m_pChildFrame, window());
+        CEditDatabaseObjFindDlg dialog(window());
         const HTREEITEM hSelected = GetSelectedItem();
-        dialog.InitFind(m_pMainFrame->m_bPopulateFindWhat != 0, GetItemKind(hSelected),
+        dialog.InitFind(m_pHost->GetExplorerSettings().bPopulateFindWhat, GetItemKind(hSelected),
                         hSelected ? GetItemText(hSelected) : QString());
         if (ui::RunDialogModal(dialog, QStringLiteral("CEditDatabaseObjFindDlg"),
                                QStringLiteral("Fi&nd what:")) != IDOK)
@@ -111,10 +119,9 @@ void CSchemaView::OnEditFind()
         if (dialog.m_strFind.isEmpty())
             return;
         m_bShowFindHint = 1;
-        m_pMainFrame->m_strSchemaFind = dialog.m_strFind;
-        m_pMainFrame->m_bSchemaFindWholeWord = dialog.m_bWholeWord;
-        m_pMainFrame->m_bSchemaFindMatchCase = dialog.m_bMatchCase;
-        m_pMainFrame->m_bSchemaFindColumns = dialog.m_bIncludeColumns;
+        m_pHost->StoreSchemaFindOptions(
+            SchemaFindOptions{dialog.m_strFind, dialog.m_bWholeWord != 0, dialog.m_bMatchCase != 0,
+                              dialog.m_bIncludeColumns != 0});
         ResetFindState();
         RunFind();
     }
@@ -127,7 +134,7 @@ void CSchemaView::OnFindNext()
 {
     try
     {
-        if (m_pMainFrame && !m_pMainFrame->m_strSchemaFind.isEmpty())
+        if (m_pHost && !m_pHost->GetSchemaFindOptions().strFind.isEmpty())
             RunFind();
         else
             OnEditFind();
@@ -143,8 +150,8 @@ void CSchemaView::ResetFindState()
         return;
     m_hFirstMatch = HTREEITEM();
     m_hSearchStart = HTREEITEM();
-    if (m_pMainFrame)
-        m_pMainFrame->SetStatusText(QString());
+    if (m_pHost)
+        m_pHost->SetStatusText(QString());
     m_bFindReset = 1;
 }
 
@@ -155,10 +162,14 @@ void CSchemaView::OnDeleteItem(HTREEITEM /*hItem*/)
 
 void CSchemaView::RunFind()
 {
-    if (!m_pMainFrame)
+    if (!m_pHost)
         return;
-    const QString strFind = m_pMainFrame->m_strSchemaFind;
-    m_pMainFrame->SetStatusText(QString());
+    const SchemaFindOptions options = m_pHost->GetSchemaFindOptions();
+    // Find runs only with a text to find; a host that kept none finds nothing.
+    if (options.strFind.isEmpty())
+        return;
+    const QString strFind = options.strFind;
+    m_pHost->SetStatusText(QString());
     m_dwLastPump.start();
     m_bSearching = 1;
     m_bFindReset = 0;
@@ -166,13 +177,12 @@ void CSchemaView::RunFind()
     viewport()->update();
     try
     {
-        m_pSearchDlg = std::make_unique<CSearchProgressDlg>(this, m_pMainFrame);
+        m_pSearchDlg = std::make_unique<CSearchProgressDlg>(this, m_pHost->GetProgramWindow());
         PumpMessagesUntilIdle();
         PumpMessagesUntilIdle();
         bool bLoadFailed = false;
         const HTREEITEM hHit = FindFromCurrent(*m_pSearchDlg, strFind, bLoadFailed,
-                                               m_pMainFrame->m_bSchemaFindWholeWord != 0,
-                                               m_pMainFrame->m_bSchemaFindMatchCase != 0);
+                                               options.bWholeWord, options.bMatchCase);
         setUpdatesEnabled(true);
         viewport()->update();
         if (hHit)
@@ -183,7 +193,7 @@ void CSchemaView::RunFind()
             m_hAnchor = hHit;
             if (m_bShowFindHint)
             {
-                m_pMainFrame->SetStatusText(
+                m_pHost->SetStatusText(
                     QStringLiteral("Press F3 to find the subsequent occurrence(s)"));
                 m_bShowFindHint = 0;
             }
@@ -191,7 +201,7 @@ void CSchemaView::RunFind()
         else if (!m_pSearchDlg->m_bStop && !bLoadFailed)
         {
             m_pSearchDlg->Close();
-            const bool bInfo = m_pMainFrame->m_bDisplayInfoMessages != 0;
+            const bool bInfo = m_pHost->GetExplorerSettings().bDisplayInfoMessages;
             const QString message = QStringLiteral("Finished searching for: ") +
                                     (bInfo ? QStringLiteral("\n") : QString()) +
                                     QStringLiteral("'") + strFind + QStringLiteral("'");
@@ -202,7 +212,7 @@ void CSchemaView::RunFind()
             else
             {
                 QApplication::beep();
-                m_pMainFrame->SetStatusText(message);
+                m_pHost->SetStatusText(message);
             }
         }
     }
@@ -257,7 +267,7 @@ HTREEITEM CSchemaView::FindInSubtree(HTREEITEM hItem, HTREEITEM hStart, const Se
         return HTREEITEM();
     if (hItem == hStart && !bPast)
         bPast = true;
-    const bool bColumns = m_pMainFrame && m_pMainFrame->m_bSchemaFindColumns;
+    const bool bColumns = m_pHost && m_pHost->GetSchemaFindOptions().bColumns;
     for (HTREEITEM hChild = GetChildItem(hItem); hChild; hChild = GetNextSiblingItem(hChild))
     {
         if (m_dwLastPump.elapsed() > kPumpIntervalMs)
@@ -339,7 +349,7 @@ bool CSchemaView::ShouldLoadWhileSearching(int nKind) const
     case kindSystemTable:
     case kindSynonym:
     case kindTempTable:
-        return m_pMainFrame && m_pMainFrame->m_bSchemaFindColumns;
+        return m_pHost && m_pHost->GetSchemaFindOptions().bColumns;
     default:
         return true;
     }
@@ -349,9 +359,9 @@ int CSchemaView::LoadWhileSearching(HTREEITEM hItem, int nKind)
 {
     if (!IsFolderKind(nKind) && !IsObjectKind(nKind))
         return LoadChildren(hItem, nKind, TRUE);
-    const bool bReads = !(BaseSchemaKind(nKind) == kindProceduresFolder && m_pChildFrame &&
-                          !m_pChildFrame->m_bStoredProcedures);
-    if (!bReads || !m_pChildFrame || !m_pChildFrame->m_pConnection || m_pNodeLoad)
+    const bool bReads = !(BaseSchemaKind(nKind) == kindProceduresFolder && m_pHost &&
+                          !m_pHost->GetExplorerFacts().bStoredProcedures);
+    if (!bReads || !m_pHost || !m_pHost->GetConnection() || m_pNodeLoad)
         return LoadChildren(hItem, nKind, TRUE);
     SchemaLoadRequest request = FolderRequest(nKind);
     if (!IsFolderKind(nKind))
@@ -384,7 +394,7 @@ int CSchemaView::LoadWhileSearching(HTREEITEM hItem, int nKind)
 
 bool CSchemaView::MayHoldFindHit(HTREEITEM hItem, const SearchPass& pass)
 {
-    if (!m_bFindNamesInBulk || !m_pChildFrame || !m_pChildFrame->m_pConnection)
+    if (!m_bFindNamesInBulk || !m_pHost || !m_pHost->GetConnection())
         return true;
     SchemaLoadRequest request;
     try
@@ -428,7 +438,7 @@ CSchemaView::ReadFindNames(const SchemaLoadRequest& request)
     // progress window keeps its clock and its Stop; the catalog call itself
     // runs to its end, and a Stop is acted on once it has.
     std::thread reader(
-        [&, connection = m_pChildFrame->m_pConnection]
+        [&, connection = m_pHost->GetConnection()]
         {
             {
                 const ADODB::ThreadScope adoThread;

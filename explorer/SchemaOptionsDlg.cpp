@@ -1,13 +1,8 @@
 #include "explorer/SchemaOptionsDlg.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
-#include "explorer/SchemaView.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
-#include "platform/ui/WaitCursor.h"
-#include "querywindow/ChildFrame.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -28,16 +23,15 @@ constexpr int IDC_HIDE = 1040;
 constexpr int IDC_EXPAND_ALL = 1041;
 } // namespace
 
-CSchemaOptionsDlg::CSchemaOptionsDlg(QWidget* parent) : QDialog(parent)
+CSchemaOptionsDlg::CSchemaOptionsDlg(QWidget* parent, bool bVistaOrLater) : QDialog(parent)
 {
     m_bIncludeColNames = GetProfileInt(kSection, QStringLiteral("Include Col Names in SQL"), 1);
     m_bIncludeSchemaAndTable =
         GetProfileInt(kSection, QStringLiteral("Include Schema and TN when Copy Cols"), 1);
     m_bShowLines = GetProfileInt(kSection, QStringLiteral("Show Lines"), 0);
-    const CMainApp* app = GetMainApp();
     m_bFullRowSelect = m_bShowLines ? 0
                                     : GetProfileInt(kSection, QStringLiteral("Full Row Select"),
-                                                    app ? app->m_bVistaOrLater : 1);
+                                                    bVistaOrLater ? 1 : 0);
     m_bNeitherStyle = (!m_bShowLines && !m_bFullRowSelect) ? 1 : 0;
     m_bHide = GetProfileInt(kSection, QStringLiteral("Hide"), 0);
     m_bExpandAll = GetProfileInt(kSection, QStringLiteral("Expand All"), 0);
@@ -125,36 +119,8 @@ int CSchemaOptionsDlg::DoModal()
     return IDOK;
 }
 
-void ApplySchemaOptions(CMainFrame* pMainFrame, const CSchemaOptionsDlg& dialog)
+void StoreSchemaOptions(const CSchemaOptionsDlg& dialog)
 {
-    CWaitCursor wait;
-    if (pMainFrame)
-    {
-        for (CChildFrame* window : pMainFrame->m_queryWindows)
-        {
-            try
-            {
-                CSchemaView* view = window ? window->m_pSchemaView : nullptr;
-                if (!view)
-                    continue;
-                view->m_bIncludeColNames = dialog.m_bIncludeColNames;
-                view->m_bIncludeSchemaInCopy = dialog.m_bIncludeSchemaAndTable;
-                view->SetTreeStyle(TVS_HASLINES, dialog.m_bShowLines);
-                view->SetTreeStyle(TVS_FULLROWSELECT,
-                                   !dialog.m_bShowLines && dialog.m_bFullRowSelect);
-                view->m_bExpandAll = dialog.m_bExpandAll;
-                if (window->m_bDisconnected)
-                    continue;
-                if (dialog.m_bHide ? window->m_bObjectExplorerVisible
-                                   : !window->m_bObjectExplorerVisible)
-                    window->OnToggleObjectExplorer();
-            }
-            catch (...)
-            {
-                // One window's failure leaves the others their update.
-            }
-        }
-    }
     WriteProfileInt(kSection, QStringLiteral("Include Col Names in SQL"),
                     dialog.m_bIncludeColNames);
     WriteProfileInt(kSection, QStringLiteral("Include Schema and TN when Copy Cols"),

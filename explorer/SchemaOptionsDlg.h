@@ -1,7 +1,8 @@
 // CSchemaOptionsDlg: the "Object Explorer" options dialog. Its constructor
 // reads the section "Options\Object Explorer"; it writes nothing itself:
-// after OK the main frame pushes the members into every open explorer and
-// stores them (ApplySchemaOptions). The three style buttons are one radio
+// after OK the program pushes the members into every open explorer
+// (CSchemaView::ApplyOptions, and Hide to each window) and stores them
+// (StoreSchemaOptions). The three style buttons are one radio
 // group, so exactly one of lines, full-row select and neither is on; with
 // "Show Lines" stored, "Full Row Select" is not read and counts as off.
 //
@@ -15,13 +16,13 @@
 
 #include <QDialog>
 
-class CMainFrame;
 class QAbstractButton;
 
 class CSchemaOptionsDlg : public QDialog
 {
 public:
-    explicit CSchemaOptionsDlg(QWidget* parent);
+    // bVistaOrLater: the default of Full Row Select when none is stored.
+    CSchemaOptionsDlg(QWidget* parent, bool bVistaOrLater);
 
     // IDOK with the members taken from the controls, else IDCANCEL.
     int DoModal();
@@ -43,7 +44,5 @@ private:
     void DoDataExchange(bool bSave);
 };
 
-// What the main frame does after OK: every open query window's explorer
-// takes the options (a window that fails is skipped), a connected window
-// hides or shows its explorer as Hide says, and the six values are stored.
-void ApplySchemaOptions(CMainFrame* pMainFrame, const CSchemaOptionsDlg& dialog);
+// Stores the six values after OK, once every open explorer has taken them.
+void StoreSchemaOptions(const CSchemaOptionsDlg& dialog);

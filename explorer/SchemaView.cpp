@@ -2,18 +2,17 @@
 // loads nodes, and the typed reading of node records.
 #include "explorer/SchemaView.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "common/LogFontProfile.h"
 #include "common/TreeHelpers.h"
+#include "explorer/SchemaOptionsDlg.h"
 #include "explorer/SearchProgressDlg.h"
+#include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
-#include "querywindow/ChildFrame.h"
-#include "querywindow/ConnectionCaption.h"
+#include "platform/ui/WinApp.h"
 
 #include <QScrollBar>
 
@@ -44,32 +43,37 @@ CSchemaView::CSchemaView(QWidget* parent) : COVTreeView(parent)
     m_bIncludeColNames = GetProfileInt(section, QStringLiteral("Include Col Names in SQL"), 1);
     m_bIncludeSchemaInCopy =
         GetProfileInt(section, QStringLiteral("Include Schema and TN when Copy Cols"), 1);
-    if (CMainApp* app = GetMainApp())
-        m_pMainFrame = app->GetMainFrame();
-
     ModifyStyle(0, TVS_HASBUTTONS | TVS_DISABLEDRAGDROP | TVS_SHOWSELALWAYS);
-    const BOOL bVista = GetMainApp() ? GetMainApp()->m_bVistaOrLater : TRUE;
-    const int bShowLines = GetProfileInt(section, QStringLiteral("Show Lines"), 0);
-    SetTreeStyle(TVS_HASLINES, bShowLines);
-    SetTreeStyle(TVS_FULLROWSELECT,
-                 !bShowLines && GetProfileInt(section, QStringLiteral("Full Row Select"), bVista));
-
-    // A stored explorer font becomes the main frame's shared one; without
-    // one the tree keeps the default font until the user picks one.
-    LOGFONT logFont{};
-    if (ReadStoredLogFont(QStringLiteral("Options\\Object Explorer\\Font"), &logFont, false,
-                          nullptr, nullptr))
-    {
-        if (m_pMainFrame && m_pMainFrame->m_fontExplorer == QFont())
-            m_pMainFrame->m_fontExplorer = LogFontToQFont(logFont);
-        setFont(m_pMainFrame ? m_pMainFrame->m_fontExplorer : LogFontToQFont(logFont));
-    }
     setIconSize(QSize(18, 16));
     SetImageList(SchemaImageList());
 
     connect(this, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* item) { OnItemExpanded(item); });
     RegisterCommands();
+}
+
+void CSchemaView::SetExplorerHost(CExplorerHost* pHost)
+{
+    m_pHost = pHost;
+    if (!m_pHost)
+        return;
+    const QString section = QString::fromLatin1(kExplorerSection);
+    const BOOL bVista = m_pHost->GetExplorerSettings().bVistaOrLater;
+    const int bShowLines = GetProfileInt(section, QStringLiteral("Show Lines"), 0);
+    SetTreeStyle(TVS_HASLINES, bShowLines);
+    SetTreeStyle(TVS_FULLROWSELECT,
+                 !bShowLines && GetProfileInt(section, QStringLiteral("Full Row Select"), bVista));
+
+    // A stored explorer font becomes the font every window shares; without
+    // one the tree keeps the default font until the user picks one.
+    LOGFONT logFont{};
+    if (ReadStoredLogFont(QStringLiteral("Options\\Object Explorer\\Font"), &logFont, false,
+                          nullptr, nullptr))
+    {
+        if (m_pHost->GetExplorerFont() == QFont())
+            m_pHost->SetExplorerFont(LogFontToQFont(logFont));
+        setFont(m_pHost->GetExplorerFont());
+    }
 }
 
 CSchemaView::~CSchemaView()
@@ -122,25 +126,36 @@ void CSchemaView::ApplyExplorerFont(const QFont& font)
     viewport()->update();
 }
 
+void CSchemaView::ApplyOptions(const CSchemaOptionsDlg& options)
+{
+    m_bIncludeColNames = options.m_bIncludeColNames;
+    m_bIncludeSchemaInCopy = options.m_bIncludeSchemaAndTable;
+    SetTreeStyle(TVS_HASLINES, options.m_bShowLines);
+    SetTreeStyle(TVS_FULLROWSELECT, !options.m_bShowLines && options.m_bFullRowSelect);
+    m_bExpandAll = options.m_bExpandAll;
+}
+
 QString CSchemaView::RootCaption() const
 {
-    return FormatConnectionCaption(m_pChildFrame, TRUE, FALSE);
+    return m_pHost ? FormatConnectionCaption(m_pHost->GetExplorerFacts().caption, TRUE, FALSE)
+                   : QString();
 }
 
 void CSchemaView::SetStatusText(const QString& text)
 {
-    if (m_pMainFrame)
-        COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, text);
+    if (m_pHost)
+        m_pHost->SetStatusPaneText(text);
 }
 
 void CSchemaView::OnInitialUpdate()
 {
     CWaitCursor wait;
-    if (!m_pChildFrame)
+    if (!m_pHost)
         return;
-    m_strQuotePrefix = m_pChildFrame->m_strQuotePrefix;
-    m_strQuoteSuffix = m_pChildFrame->m_strQuoteSuffix;
-    if (!m_pChildFrame->m_bDisconnected)
+    const ExplorerFacts facts = m_pHost->GetExplorerFacts();
+    m_strQuotePrefix = facts.strQuotePrefix;
+    m_strQuoteSuffix = facts.strQuoteSuffix;
+    if (!m_pHost->IsDisconnected())
         ResetTree();
 }
 
@@ -254,7 +269,7 @@ int CSchemaView::OnItemExpanding(HTREEITEM hItem)
     }
     if (!IsFolderKind(nKind) && !IsObjectKind(nKind))
         return 0;
-    if (m_pChildFrame && m_pChildFrame->m_bRunning)
+    if (m_pHost && m_pHost->IsRunning())
     {
         // Loading would meet the running query on the connection; the node
         // stays unloaded so that a later expansion loads it.
@@ -271,12 +286,12 @@ int CSchemaView::OnItemExpanding(HTREEITEM hItem)
     }
     // Every node that reads a rowset loads on a worker when the user opens
     // it; the provider's "not capable" leaf needs no read.
-    const bool bReads = !(BaseSchemaKind(nKind) == kindProceduresFolder && m_pChildFrame &&
-                          !m_pChildFrame->m_bStoredProcedures);
-    if (!bQuiet && bReads && m_pChildFrame && m_pChildFrame->m_pConnection)
+    const bool bReads = !(BaseSchemaKind(nKind) == kindProceduresFolder && m_pHost &&
+                          !m_pHost->GetExplorerFacts().bStoredProcedures);
+    if (!bQuiet && bReads && m_pHost && m_pHost->GetConnection())
     {
         QString refusal;
-        if (!CheckResourceUsage(refusal, GetMainApp()))
+        if (!m_pHost->CheckResources(refusal))
         {
             AfxMessageBox(refusal, MB_ICONERROR);
             return 1;
@@ -320,7 +335,7 @@ int CSchemaView::OnItemExpanding(HTREEITEM hItem)
 int CSchemaView::LoadChildren(HTREEITEM hItem, int nKind, BOOL bMark)
 {
     QString refusal;
-    if (!CheckResourceUsage(refusal, GetMainApp()))
+    if (m_pHost && !m_pHost->CheckResources(refusal))
     {
         EndBusyState();
         AfxMessageBox(refusal, MB_ICONERROR);

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "common/SchemaObjectInfo.h"
+#include "explorer/ExplorerHost.h"
 #include "explorer/GeneratedSql.h"
 #include "explorer/OVTreeView.h"
 #include "explorer/ObjectFilter.h"
@@ -54,10 +55,9 @@ class Recordset;
 }
 
 struct CCreateContext;
-class CChildFrame;
 class CCmdUI;
-class CMainFrame;
 class CSchemaChildNames;
+class CSchemaOptionsDlg;
 class CSearchProgressDlg;
 class QMenu;
 
@@ -116,6 +116,11 @@ public:
     // The view factory of the splitter.
     static QWidget* CreatePane(QWidget* parent, CCreateContext* pContext);
 
+    // The window the explorer serves, set by the window that made the view
+    // before anything else is asked of it: the view takes the shared
+    // explorer font and its tree style then.
+    void SetExplorerHost(CExplorerHost* pHost);
+    CExplorerHost* GetExplorerHost() const { return m_pHost; }
     // Takes the window's quote characters and builds the tree unless the
     // window is disconnected.
     void OnInitialUpdate();
@@ -136,6 +141,9 @@ public:
     void ClearNodeData();
     void SetTreeStyle(unsigned nStyleBit, BOOL bOn);
     void ApplyExplorerFont(const QFont& font);
+    // Takes the options of the Object Explorer options dialog (all but
+    // Hide, which is the window's).
+    void ApplyOptions(const CSchemaOptionsDlg& options);
 
     // The popup of the selected node's kind with its items greyed by the
     // window's state as it is now, and the open connections appended when
@@ -257,8 +265,6 @@ public:
     void OnRunDone();
 
     // The window's identifier quotes, copied at the initial update.
-    CChildFrame* m_pChildFrame = nullptr; // set by the frame that made the view
-    CMainFrame* m_pMainFrame = nullptr;
     QString m_strQuotePrefix;
     QString m_strQuoteSuffix;
 
@@ -445,6 +451,8 @@ private:
     std::map<std::pair<bool, QString>, std::shared_ptr<const CSchemaChildNames>> m_findNames;
     QElapsedTimer m_dwLastPump;
     std::unique_ptr<CSearchProgressDlg> m_pSearchDlg;
+
+    CExplorerHost* m_pHost = nullptr;
 
     std::unique_ptr<CSchemaNodeLoad> m_pNodeLoad;
     HTREEITEM m_hLoadingNode;

@@ -7,9 +7,7 @@
 // node is never left half filled and the next expansion loads it again.
 #include "explorer/SchemaView.h"
 
-#include "app/MainFrame.h"
 #include "common/TreeHelpers.h"
-#include "querywindow/ChildFrame.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -41,7 +39,7 @@ void CSchemaView::StartNodeLoad(HTREEITEM hItem, const SchemaLoadRequest& reques
     SetStatusText(QStringLiteral("Loading \"%1\"... (Esc stops)").arg(m_strLoadingNode));
     // The worker's last act posts to this view; the view joins the worker
     // before it goes, so the view is there to receive it.
-    m_pNodeLoad = std::make_unique<CSchemaNodeLoad>(m_pChildFrame->m_pConnection, request,
+    m_pNodeLoad = std::make_unique<CSchemaNodeLoad>(m_pHost->GetConnection(), request,
                                                     [this]
                                                     {
                                                         QMetaObject::invokeMethod(
@@ -139,8 +137,8 @@ void CSchemaView::InsertLoadSlice()
     const HTREEITEM hItem = m_hLoadingNode;
     if (nRows == 0)
         InsertTreeItem(this, std::nullopt, hItem, kindNoData, 0, -1, TVI_SORT);
-    if (m_pNodeLoad->m_bDefinitionSeen && m_pChildFrame)
-        m_pChildFrame->m_bCanShowProcedureDefinition = 1;
+    if (m_pNodeLoad->m_bDefinitionSeen && m_pHost)
+        m_pHost->SetCanShowProcedureDefinition();
     m_bInserting = false;
     ++m_nLoadGeneration;
     m_pNodeLoad.reset();

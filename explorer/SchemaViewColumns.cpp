@@ -5,7 +5,6 @@
 
 #include "common/TreeHelpers.h"
 #include "platform/ado/Ado.h"
-#include "querywindow/ChildFrame.h"
 
 void CSchemaView::InsertColumnRows(HTREEITEM hParent, std::vector<SchemaColumnRow>& rows,
                                    size_t nFrom, size_t nTo)
@@ -22,7 +21,7 @@ void CSchemaView::InsertColumnRows(HTREEITEM hParent, std::vector<SchemaColumnRo
 SchemaLoadRequest CSchemaView::ObjectRequest(HTREEITEM hItem) const
 {
     const CSchemaObjectInfo* object = GetObjectInfo(hItem);
-    if (!object || !m_pChildFrame)
+    if (!object || !m_pHost)
         _com_raise_error(E_POINTER);
     SchemaLoadRequest request = FolderRequest(object->m_nKind);
     request.nFolderKind = object->m_nKind;
@@ -35,8 +34,8 @@ int CSchemaView::FillColumns(HTREEITEM hItem)
     try
     {
         ForgetColumnOrder(hItem);
-        std::vector<SchemaColumnRow> rows = ReadColumnRows(
-            m_pChildFrame ? m_pChildFrame->m_pConnection : nullptr, ObjectRequest(hItem));
+        std::vector<SchemaColumnRow> rows =
+            ReadColumnRows(m_pHost ? m_pHost->GetConnection() : nullptr, ObjectRequest(hItem));
         InsertColumnRows(hItem, rows, 0, rows.size());
         if (rows.empty())
             InsertTreeItem(this, std::nullopt, hItem, kindNoData, 0, -1, TVI_SORT);

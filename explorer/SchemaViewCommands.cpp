@@ -5,13 +5,10 @@
 // the selected columns.
 #include "explorer/SchemaView.h"
 
-#include "editor/OrvaneDoc.h"
-#include "editor/QryView.h"
 #include "explorer/GeneratedSql.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinApp.h"
-#include "querywindow/ChildFrame.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -36,76 +33,66 @@ GeneratedSqlFacts CSchemaView::GetGeneratedSqlFacts() const
     GeneratedSqlFacts facts;
     facts.strQuotePrefix = m_strQuotePrefix;
     facts.strQuoteSuffix = m_strQuoteSuffix;
-    const CChildFrame* frame = m_pChildFrame;
-    if (!frame)
+    if (!m_pHost)
         return facts;
-    if (!frame->m_strSchemaSeparator.isEmpty())
-        facts.strSchemaSeparator = frame->m_strSchemaSeparator;
-    if (!frame->m_strCatalogSeparator.isEmpty())
-        facts.strCatalogSeparator = frame->m_strCatalogSeparator;
-    facts.strBatchSeparator = frame->m_strBatchSeparator;
-    facts.strConnectionString = frame->m_strConnectionString;
-    facts.bDbmsOracle = frame->m_bDbmsOracle != 0;
-    facts.bOracle92 = frame->m_bOracle92 != 0;
-    facts.bDbmsDb2 = frame->m_bDbmsDb2 != 0;
-    facts.bFileDatabase = frame->m_bFileDatabase != 0;
-    facts.bDbmsVisualFoxPro = frame->m_bDbmsVisualFoxPro != 0;
-    facts.bSqlServer7 = frame->m_bSqlServer7 != 0;
-    facts.bDbmsIngres = frame->m_bDbmsIngres != 0;
-    facts.bDbmsPervasive = frame->m_bDbmsPervasive != 0;
-    facts.bDbmsInformix = frame->m_bDbmsInformix != 0;
-    facts.bDbmsMySql = frame->m_bDbmsMySql != 0;
-    facts.bDbmsPostgreSql = frame->m_bDbmsPostgreSql != 0;
-    facts.bDbmsSqlAnywhere = frame->m_bDbmsSqlAnywhere != 0;
-    facts.bDbmsSybase = frame->m_bDbmsSybase != 0;
-    facts.bDbmsText = frame->m_bDbmsText != 0;
-    facts.bTSqlFamily = frame->m_bTSqlFamily != 0;
-    facts.bStoredProcedures = frame->m_bStoredProcedures != 0;
-    facts.bMultipleResults = frame->m_bMultipleResults != 0;
+    const ExplorerFacts window = m_pHost->GetExplorerFacts();
+    if (!window.strSchemaSeparator.isEmpty())
+        facts.strSchemaSeparator = window.strSchemaSeparator;
+    if (!window.strCatalogSeparator.isEmpty())
+        facts.strCatalogSeparator = window.strCatalogSeparator;
+    facts.strBatchSeparator = window.strBatchSeparator;
+    facts.strConnectionString = window.strConnectionString;
+    facts.bDbmsOracle = window.bDbmsOracle;
+    facts.bOracle92 = window.bOracle92;
+    facts.bDbmsDb2 = window.bDbmsDb2;
+    facts.bFileDatabase = window.bFileDatabase;
+    facts.bDbmsVisualFoxPro = window.bDbmsVisualFoxPro;
+    facts.bSqlServer7 = window.bSqlServer7;
+    facts.bDbmsIngres = window.bDbmsIngres;
+    facts.bDbmsPervasive = window.bDbmsPervasive;
+    facts.bDbmsInformix = window.bDbmsInformix;
+    facts.bDbmsMySql = window.bDbmsMySql;
+    facts.bDbmsPostgreSql = window.bDbmsPostgreSql;
+    facts.bDbmsSqlAnywhere = window.bDbmsSqlAnywhere;
+    facts.bDbmsSybase = window.bDbmsSybase;
+    facts.bDbmsText = window.bDbmsText;
+    facts.bTSqlFamily = window.bTSqlFamily;
+    facts.bStoredProcedures = window.bStoredProcedures;
+    facts.bMultipleResults = window.bMultipleResults;
     return facts;
 }
 
 BOOL CSchemaView::IsWindowBusy() const
 {
-    return !m_pChildFrame || m_pChildFrame->m_bRunning || m_pChildFrame->m_bFindInFilesMode;
+    return !m_pHost || m_pHost->IsRunning() || m_pHost->IsFindInFilesRunning();
 }
 
 void CSchemaView::AppendSqlToEditor(QString& sql)
 {
-    if (!m_pChildFrame || !m_pChildFrame->m_pQryView)
+    if (!m_pHost || !m_pHost->HasEditor())
         return;
-    CQryView* editor = m_pChildFrame->m_pQryView;
-    CRichEditCtrl edit = editor->GetRichEditCtrl();
     // The blank lines in front keep the new statement apart from the text
     // already there; the selection leaves them out.
     int nPrefix = 0;
-    if (edit.GetTextLength() > 0)
+    if (m_pHost->GetEditorTextLength() > 0)
     {
         sql.prepend(QStringLiteral("\n\n"));
         nPrefix = 2;
     }
-    if (m_pChildFrame->m_bDbmsVisualFoxPro || m_pChildFrame->m_bDbmsDb2 ||
-        m_pChildFrame->m_bDbmsMySql || m_pChildFrame->m_bDbmsPostgreSql ||
-        m_pChildFrame->m_bDbmsInformix || m_pChildFrame->m_bDbmsInterBase ||
-        m_pChildFrame->m_bDbmsMimer || m_pChildFrame->m_bDbmsIngres)
+    const ExplorerFacts facts = m_pHost->GetExplorerFacts();
+    if (facts.bDbmsVisualFoxPro || facts.bDbmsDb2 || facts.bDbmsMySql || facts.bDbmsPostgreSql ||
+        facts.bDbmsInformix || facts.bDbmsInterBase || facts.bDbmsMimer || facts.bDbmsIngres)
         sql += QLatin1Char(';');
-    if (!m_pChildFrame->m_strBatchSeparator.isEmpty())
-        sql += QLatin1Char('\n') + m_pChildFrame->m_strBatchSeparator;
-
-    const long nEnd = edit.GetTextLength();
-    edit.SetSel(nEnd, nEnd);
-    edit.ReplaceSel(sql, true);
-    if (COrvaneDoc* doc = editor->GetDocument())
-        doc->SetModifiedFlag(TRUE);
-    const long nNewEnd = edit.GetTextLength();
-    edit.SetSel(nNewEnd - sql.size() + nPrefix, nNewEnd);
+    if (!facts.strBatchSeparator.isEmpty())
+        sql += QLatin1Char('\n') + facts.strBatchSeparator;
+    m_pHost->AppendEditorText(sql, nPrefix);
 }
 
 void CSchemaView::AppendAndRun(QString& sql)
 {
     AppendSqlToEditor(sql);
-    if (m_pChildFrame && m_pChildFrame->CanExecuteQuery())
-        m_pChildFrame->ExecuteQuery(FALSE);
+    if (m_pHost && m_pHost->CanRunQuery())
+        m_pHost->RunQuery();
 }
 
 QStringList CSchemaView::ReadSelectColumns(HTREEITEM hItem, int nKind)
@@ -124,7 +111,7 @@ QStringList CSchemaView::ReadSelectColumns(HTREEITEM hItem, int nKind)
     try
     {
         for (const SchemaColumnRow& row :
-             ReadColumnRows(m_pChildFrame->m_pConnection, ObjectRequest(hItem)))
+             ReadColumnRows(m_pHost->GetConnection(), ObjectRequest(hItem)))
             columns.append(row.record.m_strName);
     }
     catch (...)
@@ -182,11 +169,11 @@ QString CSchemaView::BuildSelectSql(int nRows, QString* pObjectText)
         AfxMessageBox(generated.strRefusal, MB_ICONERROR);
         return QString();
     }
-    if (generated.bTempSeparator && m_pChildFrame->m_strBatchSeparator.isEmpty())
+    if (generated.bTempSeparator && facts.strBatchSeparator.isEmpty())
     {
         // The SET ROWCOUNT lines stand in batches of their own: the window
         // splits at "GO" until this statement's run has ended.
-        m_pChildFrame->m_strBatchSeparator = QStringLiteral("GO");
+        m_pHost->SetBatchSeparator(QStringLiteral("GO"));
         m_bTempSeparator = 1;
     }
     if (pObjectText)
@@ -201,11 +188,11 @@ void CSchemaView::SelectRows(int nRows)
     QString sql = BuildSelectSql(nRows, nullptr);
     if (sql.isEmpty())
         return;
-    if (m_pChildFrame->m_bResultsInText)
+    if (m_pHost->IsResultsInText())
     {
         // Rows read best in a grid; the completion routine brings text mode
         // back after this run.
-        m_pChildFrame->m_bResultsInText = 0;
+        m_pHost->SetResultsInText(false);
         m_bRestoreTextMode = 1;
     }
     AppendAndRun(sql);
@@ -226,7 +213,7 @@ void CSchemaView::OnDblClk(HTREEITEM hItem)
         SelectRows(-1);
     else if (nKind == kindProcedure)
         OnDefinition();
-    else if (m_pChildFrame && !m_pChildFrame->m_bRunning)
+    else if (m_pHost && !m_pHost->IsRunning())
         Expand(hItem, TVE_TOGGLE);
 }
 

@@ -10,10 +10,8 @@
 // node's text; either way the node is scrolled into view first.
 #include "explorer/SchemaView.h"
 
-#include "app/MainFrame.h"
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
-#include "querywindow/ChildFrame.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -228,8 +226,8 @@ QMenu* CSchemaView::GetContextMenu()
     QMenu* pPopup = BuildContextMenu(nKind);
     UpdateFilterMenu(pPopup, nKind);
     GreyContextMenu(pPopup, nKind);
-    if (m_pMainFrame)
-        m_pMainFrame->AppendOpenConnectionsMenu(pPopup);
+    if (m_pHost)
+        m_pHost->AppendOpenConnectionsMenu(pPopup);
     return pPopup;
 }
 
@@ -265,9 +263,9 @@ QMenu* CSchemaView::BuildContextMenu(int nKind)
 
 void CSchemaView::UpdateFilterMenu(QMenu* pPopup, int nKind)
 {
-    const bool bUsable =
-        m_pChildFrame && m_pChildFrame->m_nConnectionState == 1 && !m_pChildFrame->m_bRunning &&
-        (BaseSchemaKind(nKind) != kindProceduresFolder || m_pChildFrame->m_bStoredProcedures);
+    const bool bUsable = m_pHost && m_pHost->IsWindowConnected() && !m_pHost->IsRunning() &&
+                         (BaseSchemaKind(nKind) != kindProceduresFolder ||
+                          m_pHost->GetExplorerFacts().bStoredProcedures);
     if (!bUsable)
     {
         Grey(pPopup,
@@ -285,28 +283,28 @@ void CSchemaView::UpdateFilterMenu(QMenu* pPopup, int nKind)
 
 void CSchemaView::GreyContextMenu(QMenu* pPopup, int nKind)
 {
-    if (!m_pChildFrame)
+    if (!m_pHost)
         return;
-    const CChildFrame& frame = *m_pChildFrame;
+    const ExplorerFacts facts = m_pHost->GetExplorerFacts();
     const HTREEITEM hItem = GetSelectedItem();
-    if (IsTableLikeKind(nKind) && !frame.m_bCanShowTableDefinition)
+    if (IsTableLikeKind(nKind) && !facts.bCanShowTableDefinition)
         Grey(pPopup, {ID_EXPLORER_TABLE_DEFINITION});
-    if (IsObjectKind(nKind) && !frame.m_bCanShowDependencies)
+    if (IsObjectKind(nKind) && !facts.bCanShowDependencies)
     {
         // DB2 has a dependency script for every object but procedures,
         // Informix one for views.
-        const bool bKept = (frame.m_bDbmsDb2 && nKind != kindProcedure) ||
-                           (frame.m_bDbmsInformix && IsViewKind(nKind));
+        const bool bKept = (facts.bDbmsDb2 && nKind != kindProcedure) ||
+                           (facts.bDbmsInformix && IsViewKind(nKind));
         if (!bKept)
             Grey(pPopup, {ID_EXPLORER_DEPENDENCIES});
     }
-    if (IsViewKind(nKind) && !frame.m_bCanShowViewDefinition)
+    if (IsViewKind(nKind) && !facts.bCanShowViewDefinition)
         Grey(pPopup, {ID_EXPLORER_VIEW_DEFINITION});
-    if (nKind == kindProcedure && !frame.m_bCanShowProcedureDefinition)
+    if (nKind == kindProcedure && !facts.bCanShowProcedureDefinition)
         Grey(pPopup, {ID_EXPLORER_VIEW_DEFINITION});
     if (IsTableColumnKind(nKind))
     {
-        if (!frame.m_bCanShowDependenciesEx)
+        if (!facts.bCanShowDependenciesEx)
             Grey(pPopup, {ID_EXPLORER_DEPENDENCIES});
         const int nSelected = GetSelectedCount();
         if (nSelected != 1)
@@ -316,9 +314,9 @@ void CSchemaView::GreyContextMenu(QMenu* pPopup, int nKind)
                           ID_EXPLORER_SAVE_EXPORT, ID_EXPLORER_SAVE_HTML, ID_EXPLORER_SAVE_XML,
                           ID_EXPLORER_SAVE_ADTG});
     }
-    const bool bOpen = frame.m_nConnectionState == 1;
-    const bool bRunning = frame.m_bRunning != 0;
-    if (!bOpen || bRunning || frame.m_bFindInFilesMode)
+    const bool bOpen = m_pHost->IsWindowConnected();
+    const bool bRunning = m_pHost->IsRunning();
+    if (!bOpen || bRunning || m_pHost->IsFindInFilesRunning())
     {
         if (bRunning)
             Grey(pPopup, {ID_EXPLORER_EXPAND_ALL, ID_EDIT_FIND, ID_EXPLORER_REFRESH});

@@ -15,7 +15,6 @@
 #include "platform/ado/Ado.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinApp.h"
-#include "querywindow/ChildFrame.h"
 
 #include <map>
 #include <optional>
@@ -23,15 +22,16 @@
 
 BOOL CSchemaView::CanShowDefinition() const
 {
-    if (IsWindowBusy() || !m_pChildFrame->m_pConnection)
+    if (IsWindowBusy() || !m_pHost->GetConnection())
         return FALSE;
+    const ExplorerFacts facts = m_pHost->GetExplorerFacts();
     const int nKind = GetItemKind(GetSelectedItem());
     if (IsTableLikeKind(nKind))
-        return m_pChildFrame->m_bCanShowTableDefinition != 0;
+        return facts.bCanShowTableDefinition;
     if (IsViewKind(nKind))
-        return m_pChildFrame->m_bCanShowViewDefinition != 0;
+        return facts.bCanShowViewDefinition;
     if (nKind == kindProcedure)
-        return m_pChildFrame->m_bCanShowProcedureDefinition != 0;
+        return facts.bCanShowProcedureDefinition;
     return FALSE;
 }
 
@@ -79,10 +79,10 @@ void CSchemaView::ReadIndexNames(const CSchemaObjectInfo& table, QStringList& in
     indexNames.clear();
     // The connection serves one caller at a time.
     StopLoading();
-    const QString name = m_pChildFrame->m_bDbmsMySql
-                             ? MySqlObjectName(table.m_strName, table.m_strCatalog,
-                                               m_pChildFrame->m_strCatalogSeparator)
-                             : table.m_strName;
+    const ExplorerFacts facts = m_pHost->GetExplorerFacts();
+    const QString name = facts.bDbmsMySql ? MySqlObjectName(table.m_strName, table.m_strCatalog,
+                                                            facts.strCatalogSeparator)
+                                          : table.m_strName;
     const auto textOrEmpty = [](const QString& text)
     { return text.isEmpty() ? _variant_t() : _variant_t(text); };
     std::vector<_variant_t> restrictions;
@@ -93,7 +93,7 @@ void CSchemaView::ReadIndexNames(const CSchemaObjectInfo& table, QStringList& in
     if (FAILED(hr))
         _com_raise_error(hr);
     const ADODB::RecordsetPtr rowset =
-        m_pChildFrame->m_pConnection->OpenSchema(ADODB::adSchemaIndexes, restrictions);
+        m_pHost->GetConnection()->OpenSchema(ADODB::adSchemaIndexes, restrictions);
     if (!rowset || rowset->BOF())
         return;
     // Byte order of the UTF-8 text, each name once; a row of another table
@@ -115,40 +115,36 @@ void CSchemaView::ReadIndexNames(const CSchemaObjectInfo& table, QStringList& in
 
 void CSchemaView::RunGenerated(const GeneratedSql& generated, const CSchemaObjectInfo& record)
 {
-    CChildFrame* frame = m_pChildFrame;
-    if (generated.bResultsInText && !frame->m_bResultsInText)
+    if (generated.bResultsInText && !m_pHost->IsResultsInText())
     {
-        frame->m_bResultsInText = 1;
+        m_pHost->SetResultsInText(true);
         m_bRestoreGridMode = 1;
     }
-    if (generated.bTempSeparator && frame->m_strBatchSeparator.isEmpty())
+    if (generated.bTempSeparator && m_pHost->GetExplorerFacts().strBatchSeparator.isEmpty())
     {
-        frame->m_strBatchSeparator = QStringLiteral("GO");
+        m_pHost->SetBatchSeparator(QStringLiteral("GO"));
         m_bTempSeparator = 1;
     }
     if (!generated.strDefinitionColumn.isEmpty())
-        frame->m_strDefinitionColumn = generated.strDefinitionColumn;
+        m_pHost->SetDefinitionColumn(generated.strDefinitionColumn);
     if (generated.bProcedureRowsetDefinition || generated.bAdoxDefinition)
-        frame->m_batchParams.m_objectInfo = record;
-    if (generated.bProcedureRowsetDefinition)
-        frame->m_batchParams.m_nBatchKind = BatchKindDefinition;
-    if (generated.bAdoxDefinition)
-        frame->m_batchParams.m_bFileDbDefinition = 1;
+        m_pHost->PrepareDefinitionRun(record, generated.bProcedureRowsetDefinition,
+                                      generated.bAdoxDefinition);
     QString sql = generated.strSql;
     AppendAndRun(sql);
 }
 
 void CSchemaView::OnRunDone()
 {
-    if (!m_pChildFrame)
+    if (!m_pHost)
         return;
     if (m_bRestoreGridMode)
-        m_pChildFrame->m_bResultsInText = 0;
+        m_pHost->SetResultsInText(false);
     if (m_bRestoreTextMode)
-        m_pChildFrame->m_bResultsInText = 1;
+        m_pHost->SetResultsInText(true);
     m_bRestoreGridMode = 0;
     m_bRestoreTextMode = 0;
     if (m_bTempSeparator)
-        m_pChildFrame->m_strBatchSeparator.clear();
+        m_pHost->SetBatchSeparator(QString());
     m_bTempSeparator = 0;
 }

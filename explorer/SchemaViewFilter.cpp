@@ -5,12 +5,11 @@
 // filter shows " (filtered)" behind its text.
 #include "explorer/SchemaView.h"
 
-#include "app/MainApp.h"
 #include "explorer/ObjectFilter.h"
 #include "explorer/ObjectFilterSettingsDlg.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
-#include "querywindow/ChildFrame.h"
 
 #include <algorithm>
 
@@ -30,7 +29,7 @@ void CSchemaView::GetFolderFilter(int nFolderKind, QString& nameFilter, QString&
 {
     QString nameKey;
     QString schemaKey;
-    GetObjectFilterKeys(nFolderKind, m_pChildFrame, nameKey, schemaKey);
+    GetObjectFilterKeys(nFolderKind, RootCaption(), nameKey, schemaKey);
     nameFilter = ValueOf(m_filters, nameKey);
     schemaFilter = ValueOf(m_filters, schemaKey);
 }
@@ -50,15 +49,15 @@ void CSchemaView::StoreObjectFilter(int nFolderKind, const ObjectFilterString& n
 {
     QString nameKey;
     QString schemaKey;
-    GetObjectFilterKeys(nFolderKind, m_pChildFrame, nameKey, schemaKey);
+    GetObjectFilterKeys(nFolderKind, RootCaption(), nameKey, schemaKey);
     const QString name = FormatObjectFilterString(nameFilter);
     const QString schema = FormatObjectFilterString(schemaFilter);
     m_filters[nameKey] = name;
     m_filters[schemaKey] = schema;
-    if (CMainApp* app = GetMainApp())
+    if (m_pHost)
     {
-        app->m_stateValues[nameKey] = name;
-        app->m_stateValues[schemaKey] = schema;
+        m_pHost->SetStateValue(nameKey, name);
+        m_pHost->SetStateValue(schemaKey, schema);
     }
 }
 
@@ -82,7 +81,7 @@ void CSchemaView::UpdateFolderFilterText(HTREEITEM hFolder, BOOL bFromApplicatio
     const int nKind = GetItemKind(hFolder);
     QString nameKey;
     QString schemaKey;
-    GetObjectFilterKeys(nKind, m_pChildFrame, nameKey, schemaKey);
+    GetObjectFilterKeys(nKind, RootCaption(), nameKey, schemaKey);
     QString name;
     QString schema;
     if (!bFromApplication)
@@ -90,10 +89,10 @@ void CSchemaView::UpdateFolderFilterText(HTREEITEM hFolder, BOOL bFromApplicatio
         name = ValueOf(m_filters, nameKey);
         schema = ValueOf(m_filters, schemaKey);
     }
-    else if (const CMainApp* app = GetMainApp(); app && !app->m_stateValues.empty())
+    else if (m_pHost && m_pHost->HasStateValues())
     {
-        name = ValueOf(app->m_stateValues, nameKey);
-        schema = ValueOf(app->m_stateValues, schemaKey);
+        name = m_pHost->GetStateValue(nameKey);
+        schema = m_pHost->GetStateValue(schemaKey);
         m_filters.emplace(nameKey, name);
         m_filters.emplace(schemaKey, schema);
     }
@@ -130,10 +129,10 @@ void CSchemaView::RegisterFilterCommands()
 BOOL CSchemaView::CanUseFolderCommands(HTREEITEM hItem) const
 {
     const int nKind = GetItemKind(hItem);
-    if (!m_pChildFrame || !IsFolderKind(nKind) || m_pChildFrame->m_nConnectionState != 1 ||
-        m_pChildFrame->m_bRunning)
+    if (!m_pHost || !IsFolderKind(nKind) || !m_pHost->IsWindowConnected() || m_pHost->IsRunning())
         return FALSE;
-    return BaseSchemaKind(nKind) != kindProceduresFolder || m_pChildFrame->m_bStoredProcedures;
+    return BaseSchemaKind(nKind) != kindProceduresFolder ||
+           m_pHost->GetExplorerFacts().bStoredProcedures;
 }
 
 void CSchemaView::ApplyFilter()
@@ -171,7 +170,7 @@ void CSchemaView::ApplyFilter()
 
 void CSchemaView::OnFilterSettings()
 {
-    CObjectFilterSettingsDlg dialog(m_pChildFrame);
+    CObjectFilterSettingsDlg dialog(this, m_pHost ? m_pHost->GetDialogParent() : nullptr);
     if (dialog.DoModal() == IDOK)
         ApplyFilter();
 }

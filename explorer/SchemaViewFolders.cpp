@@ -6,13 +6,12 @@
 // read on a worker instead (SchemaViewAsync.cpp).
 #include "explorer/SchemaView.h"
 
-#include "app/MainApp.h"
 #include "common/ComHelpers.h"
 #include "common/ErrorText.h"
 #include "common/TreeHelpers.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/MessageBox.h"
-#include "querywindow/ChildFrame.h"
+#include "platform/ui/WinApp.h"
 
 std::list<CSchemaObjectInfo>* CSchemaView::FolderList(int nFolderKind)
 {
@@ -39,15 +38,15 @@ SchemaLoadRequest CSchemaView::FolderRequest(int nFolderKind) const
 {
     SchemaLoadRequest request;
     request.nFolderKind = BaseSchemaKind(nFolderKind);
-    request.bMsdasql =
-        m_pChildFrame && m_pChildFrame->m_strProviderName.compare(QStringLiteral("MSDASQL.DLL"),
-                                                                  Qt::CaseInsensitive) == 0;
-    request.bOracle = m_pChildFrame && m_pChildFrame->m_bDbmsOracle;
-    request.bMySql = m_pChildFrame && m_pChildFrame->m_bDbmsMySql;
-    if (m_pChildFrame)
-        request.strCatalogSeparator = m_pChildFrame->m_strCatalogSeparator;
+    if (!m_pHost)
+        return request;
+    const ExplorerFacts facts = m_pHost->GetExplorerFacts();
+    request.bMsdasql = facts.bMsdasqlProvider;
+    request.bOracle = facts.bDbmsOracle;
+    request.bMySql = facts.bDbmsMySql;
+    request.strCatalogSeparator = facts.strCatalogSeparator;
     if (request.bMySql)
-        request.strCatalog = m_pChildFrame->m_strCurrentCatalog;
+        request.strCatalog = facts.strCurrentCatalog;
     return request;
 }
 
@@ -83,11 +82,11 @@ int CSchemaView::LoadTableFolder(int nFolderKind, HTREEITEM hFolder)
 
 int CSchemaView::FillTableFolder(int nFolderKind, HTREEITEM hFolder)
 {
-    if (!m_pChildFrame)
+    if (!m_pHost)
         _com_raise_error(E_POINTER);
     bool bDefinitionSeen = false;
     std::vector<SchemaFolderRow> rows =
-        ReadFolderRows(m_pChildFrame->m_pConnection, FolderRequest(nFolderKind), bDefinitionSeen);
+        ReadFolderRows(m_pHost->GetConnection(), FolderRequest(nFolderKind), bDefinitionSeen);
     FilterFolderRows(nFolderKind, rows);
     InsertFolderRows(hFolder, nFolderKind, rows, 0, rows.size());
     if (rows.empty())
@@ -97,7 +96,7 @@ int CSchemaView::FillTableFolder(int nFolderKind, HTREEITEM hFolder)
 
 int CSchemaView::LoadProcedureFolder(HTREEITEM hFolder)
 {
-    if (m_pChildFrame && !m_pChildFrame->m_bStoredProcedures)
+    if (m_pHost && !m_pHost->GetExplorerFacts().bStoredProcedures)
     {
         InsertTreeItem(this, QString::fromLatin1(kNotCapableItemText), hFolder, kindNotCapable, 0,
                        -1, TVI_SORT);
@@ -110,13 +109,13 @@ int CSchemaView::FillProcedureFolder(HTREEITEM hFolder)
 {
     try
     {
-        if (!m_pChildFrame)
+        if (!m_pHost)
             _com_raise_error(E_POINTER);
         bool bDefinitionSeen = false;
         std::vector<SchemaFolderRow> rows = ReadFolderRows(
-            m_pChildFrame->m_pConnection, FolderRequest(kindProceduresFolder), bDefinitionSeen);
+            m_pHost->GetConnection(), FolderRequest(kindProceduresFolder), bDefinitionSeen);
         if (bDefinitionSeen)
-            m_pChildFrame->m_bCanShowProcedureDefinition = 1;
+            m_pHost->SetCanShowProcedureDefinition();
         FilterFolderRows(kindProceduresFolder, rows);
         InsertFolderRows(hFolder, kindProceduresFolder, rows, 0, rows.size());
         if (rows.empty())
@@ -136,11 +135,13 @@ void CSchemaView::CloseConnectionAfterUnknownError()
 {
     try
     {
-        const CMainApp* app = GetMainApp();
-        if (app && app->m_bVistaOrLater && m_pChildFrame && m_pChildFrame->m_bAutoCommit &&
-            m_pChildFrame->m_pConnection &&
-            m_pChildFrame->m_pConnection->State() != ADODB::adStateClosed)
-            m_pChildFrame->m_pConnection->Close();
+        if (!m_pHost)
+            return;
+        const ADODB::ConnectionPtr connection = m_pHost->GetConnection();
+        if (m_pHost->GetExplorerSettings().bVistaOrLater &&
+            m_pHost->GetExplorerFacts().bAutoCommit && connection &&
+            connection->State() != ADODB::adStateClosed)
+            connection->Close();
     }
     catch (...)
     {
@@ -162,8 +163,8 @@ void CSchemaView::ReportLoadError(std::exception_ptr error)
     }
     catch (const _com_error& comError)
     {
-        if (m_pChildFrame)
-            text = GetAdoErrorsText(m_pChildFrame->m_pConnection);
+        if (m_pHost)
+            text = GetAdoErrorsText(m_pHost->GetConnection());
         if (text.isEmpty())
             text = GetComErrorText(comError);
     }

@@ -6,7 +6,6 @@
 // key does.
 #include "explorer/SchemaView.h"
 
-#include "app/MainFrame.h"
 #include "common/Identifiers.h"
 #include "explorer/GeneratedSql.h"
 #include "explorer/RowCountDlg.h"
@@ -16,7 +15,6 @@
 #include "platform/ui/Commands.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinApp.h"
-#include "querywindow/ChildFrame.h"
 
 #include <QContextMenuEvent>
 #include <QShortcut>
@@ -63,7 +61,7 @@ void CSchemaView::RegisterSqlCommands()
 
 BOOL CSchemaView::CanSelectRows() const
 {
-    if (IsWindowBusy() || !m_pChildFrame->m_pConnection)
+    if (IsWindowBusy() || !m_pHost->GetConnection())
         return FALSE;
     const int nKind = GetItemKind(GetSelectedItem());
     if (IsTableColumnKind(nKind))
@@ -83,7 +81,7 @@ void CSchemaView::OnReturnTop()
 {
     if (!CanSelectRows())
         return;
-    CRowCountDlg dialog(this, m_pChildFrame->m_nMaxRecords);
+    CRowCountDlg dialog(this, m_pHost->GetMaxRecords());
     if (dialog.DoModal() != IDOK)
         return;
     // Both Return Top... items read the number alike: in 64 bits, clamped
@@ -91,8 +89,7 @@ void CSchemaView::OnReturnTop()
     const std::optional<int> nRows = ParseRowLimit(dialog.m_strRows);
     if (!nRows)
         return;
-    m_pChildFrame->m_nMaxRecords = *nRows;
-    m_pChildFrame->m_bMaxRecords = 1;
+    m_pHost->SetMaxRecords(*nRows);
     SelectRows(*nRows);
 }
 
@@ -155,9 +152,9 @@ void CSchemaView::OnDependencies()
 {
     if (IsWindowBusy())
         return;
-    const CChildFrame& frame = *m_pChildFrame;
-    if (!frame.m_bCanShowDependencies && !frame.m_bCanShowDependenciesEx &&
-        !frame.m_bDbmsInformix && !frame.m_bDbmsDb2)
+    const ExplorerFacts facts = m_pHost->GetExplorerFacts();
+    if (!facts.bCanShowDependencies && !facts.bCanShowDependenciesEx && !facts.bDbmsInformix &&
+        !facts.bDbmsDb2)
         return;
     const HTREEITEM hItem = GetSelectedItem();
     const int nKind = GetItemKind(hItem);

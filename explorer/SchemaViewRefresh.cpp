@@ -3,14 +3,12 @@
 // their text; Expand All and Collapse All; and the explorer font.
 #include "explorer/SchemaView.h"
 
-#include "app/MainFrame.h"
 #include "common/LogFontProfile.h"
 #include "common/TreeHelpers.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/OVFontDialog.h"
 #include "platform/ui/WaitCursor.h"
-#include "querywindow/ChildFrame.h"
 
 #include <QScrollBar>
 
@@ -120,11 +118,8 @@ int CSchemaView::RefreshItem()
         const CTreeFreeze freeze(this);
         if (nKind == kindRoot)
         {
-            if (m_pChildFrame)
-            {
-                m_pChildFrame->GetServerCatalogText();
-                m_pChildFrame->UpdateTitle();
-            }
+            if (m_pHost)
+                m_pHost->RefreshCatalogCaption();
             SetItemText(hItem, RootCaption());
             ClearNodeData();
             bool bFailed = false;
@@ -214,11 +209,11 @@ void CSchemaView::OnUpdateRefresh(CCmdUI* pCmdUI)
     const int nKind = GetItemKind(GetSelectedItem());
     // A procedures folder of a provider without procedures holds only its
     // "not capable" leaf: there is nothing to read again.
-    pCmdUI->Enable(m_pChildFrame && m_pChildFrame->m_bObjectExplorerVisible &&
-                   m_pChildFrame->m_nConnectionState == 1 && !m_pChildFrame->m_bRunning &&
+    pCmdUI->Enable(m_pHost && m_pHost->IsExplorerVisible() && m_pHost->IsWindowConnected() &&
+                   !m_pHost->IsRunning() &&
                    (nKind == kindRoot ||
                     (IsFolderKind(nKind) && (BaseSchemaKind(nKind) != kindProceduresFolder ||
-                                             m_pChildFrame->m_bStoredProcedures))));
+                                             m_pHost->GetExplorerFacts().bStoredProcedures))));
 }
 
 void CSchemaView::OnExpandAll()
@@ -235,7 +230,7 @@ void CSchemaView::OnExpandAll()
 
 void CSchemaView::OnUpdateExpandAll(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_pChildFrame && !m_pChildFrame->m_bRunning);
+    pCmdUI->Enable(m_pHost && !m_pHost->IsRunning());
 }
 
 void CSchemaView::OnCollapseAll()
@@ -245,22 +240,17 @@ void CSchemaView::OnCollapseAll()
 
 void CSchemaView::OnChangeFont()
 {
-    LOGFONT logFont = QFontToLogFont(m_pMainFrame && m_pMainFrame->m_fontExplorer != QFont()
-                                         ? m_pMainFrame->m_fontExplorer
-                                         : font());
+    const QFont shared = m_pHost ? m_pHost->GetExplorerFont() : QFont();
+    LOGFONT logFont = QFontToLogFont(shared != QFont() ? shared : font());
     COVFontDialog dialog(&logFont);
     dialog.m_strCaption = QStringLiteral("Object Explorer Font");
-    if (dialog.DoModal() != IDOK || !m_pMainFrame)
+    if (dialog.DoModal() != IDOK || !m_pHost)
         return;
     CWaitCursor wait;
     try
     {
-        m_pMainFrame->m_fontExplorer = LogFontToQFont(logFont);
-        for (CChildFrame* window : m_pMainFrame->m_queryWindows)
-        {
-            if (window && window->m_pSchemaView)
-                window->m_pSchemaView->ApplyExplorerFont(m_pMainFrame->m_fontExplorer);
-        }
+        m_pHost->SetExplorerFont(LogFontToQFont(logFont));
+        m_pHost->ApplyExplorerFontToAllWindows();
         if (logFont.lfHeight != 0)
             WriteLogFont(&logFont, QStringLiteral("Options\\Object Explorer\\Font"), false, nullptr,
                          nullptr);

@@ -6,14 +6,13 @@
 // is looking at.
 #include "explorer/SchemaView.h"
 
-#include "app/MainApp.h"
 #include "common/FileHelpers.h"
-#include "editor/OrvaneDoc.h"
 #include "execution/ExportOptions.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/CommandIds.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
-#include "querywindow/ChildFrame.h"
+#include "platform/ui/WinApp.h"
 
 void CSchemaView::RegisterSaveCommands()
 {
@@ -26,9 +25,8 @@ void CSchemaView::RegisterSaveCommands()
 
 BOOL CSchemaView::CanSaveSelection() const
 {
-    const CChildFrame* frame = m_pChildFrame;
-    if (!frame || !frame->m_bObjectExplorerVisible || frame->m_nConnectionState != 1 ||
-        frame->m_bRunning)
+    if (!m_pHost || !m_pHost->IsExplorerVisible() || !m_pHost->IsWindowConnected() ||
+        m_pHost->IsRunning())
         return FALSE;
     const int nKind = GetItemKind(GetSelectedItem());
     if (IsTableColumnKind(nKind))
@@ -38,16 +36,15 @@ BOOL CSchemaView::CanSaveSelection() const
 
 void CSchemaView::SaveObjectAs(int nFormat)
 {
-    if (!m_pChildFrame)
+    if (!m_pHost)
         return;
     QString name;
     QString sql;
     {
         CWaitCursor wait;
-        if (m_pChildFrame->IsIconic())
-            m_pChildFrame->MDIRestore();
+        m_pHost->RestoreWindow();
         QString refusal;
-        if (!CheckResourceUsage(refusal, GetMainApp()))
+        if (!m_pHost->CheckResources(refusal))
         {
             AfxMessageBox(refusal, MB_ICONERROR);
             return;
@@ -61,13 +58,13 @@ void CSchemaView::SaveObjectAs(int nFormat)
         name.remove(close);
         name = MakeSafeFileName(name);
     }
-    m_pChildFrame->ExecuteAndSaveWithDialog(
-        name, QStringLiteral("Save ") + name + QStringLiteral(" As"), nFormat, &sql);
+    m_pHost->ExecuteAndSave(name, QStringLiteral("Save ") + name + QStringLiteral(" As"), nFormat,
+                            sql);
     // A file dialog cancelled runs nothing: a separator the statement
     // borrowed goes back at once.
-    if (m_bTempSeparator && !m_pChildFrame->m_bRunning)
+    if (m_bTempSeparator && !m_pHost->IsRunning())
     {
-        m_pChildFrame->m_strBatchSeparator.clear();
+        m_pHost->SetBatchSeparator(QString());
         m_bTempSeparator = 0;
     }
 }

@@ -9,10 +9,8 @@
 // window's run, Ctrl+C copies through the Copy command.
 #include "explorer/SchemaView.h"
 
-#include "app/MainFrame.h"
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
-#include "querywindow/ChildFrame.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -129,16 +127,16 @@ BOOL CSchemaView::PreTranslateTreeKey(QKeyEvent* event)
     {
         if (m_pNodeLoad)
             StopLoading();
-        else if (m_pChildFrame && m_pChildFrame->m_bRunning && !m_pChildFrame->m_bCancelRequested)
-            m_pChildFrame->CancelQuery();
+        else if (m_pHost && m_pHost->IsRunning() && !m_pHost->IsCancelPending())
+            m_pHost->CancelRun();
         return TRUE;
     }
     // The frame's accelerator: the tree's own copy would take the caret's
     // text alone.
     if ((nKey == Qt::Key_C || nKey == Qt::Key_Insert) && bCtrl && !bShift)
     {
-        if (m_pMainFrame)
-            m_pMainFrame->Commands().Execute(ID_EDIT_COPY);
+        if (m_pHost)
+            m_pHost->ExecuteCommand(ID_EDIT_COPY);
         return TRUE;
     }
     return FALSE;

@@ -27,6 +27,7 @@
 #include "common/SchemaObjectInfo.h"
 #include "execution/WorkerHost.h"
 #include "execution/WorkerParams.h"
+#include "explorer/ExplorerHost.h"
 #include "platform/ado/Variant.h"
 #include "platform/com/ComTypes.h"
 #include "platform/ui/MDIChildWnd.h"
@@ -69,6 +70,7 @@ class CMainFrame;
 class CMSHFlexGrid;
 class CQryView;
 class CResultView;
+class CSchemaOptionsDlg;
 class CSchemaView;
 class QMenu;
 
@@ -82,7 +84,10 @@ constexpr int ID_INDICATOR_LINE_COL = 115;
 // Control id of the catalog selector.
 constexpr int IDC_CATALOG_COMBO = 1130;
 
-class CChildFrame : public CMDIChildWnd, public CWorkerHost, public CResultViewHost
+class CChildFrame : public CMDIChildWnd,
+                    public CWorkerHost,
+                    public CResultViewHost,
+                    public CExplorerHost
 {
 public:
     // Reads the window's options from the profile and resets the connection
@@ -132,6 +137,55 @@ public:
     void RestoreIfMinimized() override;
     void FocusWindow() override;
     void RepaintWindow() override;
+
+    // What the window's object explorer reaches of it and of the program
+    // (ChildFrameExplorerHost.cpp); the threading rules are CExplorerHost's.
+    ADODB::ConnectionPtr GetConnection() const override;
+    ExplorerFacts GetExplorerFacts() const override;
+    void SetCanShowProcedureDefinition() override;
+    bool IsWindowConnected() const override;
+    bool IsDisconnected() const override;
+    bool IsRunning() const override;
+    bool IsCancelPending() const override;
+    bool IsFindInFilesRunning() const override;
+    bool IsExplorerVisible() const override;
+    bool CanRunQuery() override;
+    void RunQuery() override;
+    void CancelRun() override;
+    void ExecuteAndSave(const QString& name, const QString& title, int nFormat,
+                        const QString& sql) override;
+    bool IsResultsInText() const override;
+    void SetResultsInText(bool bText) override;
+    int GetMaxRecords() const override;
+    void SetMaxRecords(int nRows) override;
+    void SetBatchSeparator(const QString& separator) override;
+    void SetDefinitionColumn(const QString& column) override;
+    void PrepareDefinitionRun(const CSchemaObjectInfo& object, bool bProcedureRowset,
+                              bool bFileDatabase) override;
+    void RestoreWindow() override;
+    void RefreshCatalogCaption() override;
+    QWidget* GetDialogParent() override;
+    bool HasEditor() const override;
+    long GetEditorTextLength() const override;
+    void AppendEditorText(const QString& text, int nUnselectedPrefix) override;
+    void SetStatusText(const QString& text) override;
+    void SetStatusPaneText(const QString& text) override;
+    bool ExecuteCommand(UINT nID) override;
+    SchemaFindOptions GetSchemaFindOptions() const override;
+    void StoreSchemaFindOptions(const SchemaFindOptions& options) override;
+    QFont GetExplorerFont() const override;
+    void SetExplorerFont(const QFont& font) override;
+    void ApplyExplorerFontToAllWindows() override;
+    void AppendOpenConnectionsMenu(QMenu* pMenu) override;
+    ExplorerSettings GetExplorerSettings() const override;
+    bool HasStateValues() const override;
+    QString GetStateValue(const QString& key) const override;
+    void SetStateValue(const QString& key, const QString& value) override;
+    bool CheckResources(QString& refusal) override;
+    QWidget* GetProgramWindow() override;
+    // The explorer takes the options of the Object Explorer options dialog;
+    // a connected window hides or shows it as Hide says.
+    void ApplyExplorerOptions(const CSchemaOptionsDlg& options);
 
     // With bInitial while m_bCreated is 0, (re)reads the connection options;
     // otherwise clears every connection fact. Both ways the run flags they

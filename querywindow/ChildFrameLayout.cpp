@@ -89,7 +89,7 @@ BOOL CChildFrame::OnCreateClient(CCreateContext* pContext)
     m_pSchemaView = dynamic_cast<CSchemaView*>(m_wndInnerSplitter.GetPane(0, 0));
     if (m_pSchemaView)
     {
-        m_pSchemaView->m_pChildFrame = this;
+        m_pSchemaView->SetExplorerHost(this);
         if (m_pMainFrame)
             m_pMainFrame->InitUIFont(m_pSchemaView);
     }

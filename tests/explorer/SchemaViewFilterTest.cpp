@@ -7,6 +7,7 @@
 #include "explorer/ObjectFilterSettingsDlg.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/Modal.h"
+#include "querywindow/ConnectionCaption.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
 
@@ -86,7 +87,7 @@ TEST_F(SchemaViewFilterTest, FilterKeptByTheApplicationFiltersTheFolderOfANewTre
 {
     QString nameKey;
     QString schemaKey;
-    GetObjectFilterKeys(kindTablesFolder, window, nameKey, schemaKey);
+    GetObjectFilterKeys(kindTablesFolder, GetConnectionCaptionFacts(*window), nameKey, schemaKey);
     // Contains ORDER as a whole word, case folded.
     app.m_stateValues[nameKey] =
         FormatObjectFilterString({filterContains, false, true, QStringLiteral("order")});
@@ -168,7 +169,8 @@ TEST_F(SchemaViewFilterTest, RefreshAppliesTheStoredFilterAndItsFolderText)
         // The application keeps it for the next window of this connection.
         QString nameKey;
         QString schemaKey;
-        GetObjectFilterKeys(kindTablesFolder, window, nameKey, schemaKey);
+        GetObjectFilterKeys(kindTablesFolder, GetConnectionCaptionFacts(*window), nameKey,
+                            schemaKey);
         EXPECT_EQ(app.m_stateValues[nameKey], FormatObjectFilterString(c.name));
         EXPECT_EQ(app.m_stateValues[schemaKey], FormatObjectFilterString(c.schema));
     }

@@ -1,0 +1,320 @@
+// What the window's object explorer reaches of it, as CExplorerHost declares
+// it: the connection and its facts, the run state and the run, the editor,
+// and the program-wide things the explorer shares with every window (the
+// status bar, command routing, the find options, the explorer font, the
+// open-connections menu, the state values), reached through the main frame.
+#include "querywindow/ChildFrame.h"
+
+#include "app/MainApp.h"
+#include "app/MainFrame.h"
+#include "editor/OrvaneDoc.h"
+#include "editor/QryView.h"
+#include "explorer/SchemaOptionsDlg.h"
+#include "explorer/SchemaView.h"
+#include "querywindow/ConnectionCaption.h"
+
+ADODB::ConnectionPtr CChildFrame::GetConnection() const
+{
+    return m_pConnection;
+}
+
+ExplorerFacts CChildFrame::GetExplorerFacts() const
+{
+    ExplorerFacts facts;
+    facts.strQuotePrefix = m_strQuotePrefix;
+    facts.strQuoteSuffix = m_strQuoteSuffix;
+    facts.strSchemaSeparator = m_strSchemaSeparator;
+    facts.strCatalogSeparator = m_strCatalogSeparator;
+    facts.strBatchSeparator = m_strBatchSeparator;
+    facts.strConnectionString = m_strConnectionString;
+    facts.strCurrentCatalog = m_strCurrentCatalog;
+    facts.bMsdasqlProvider =
+        m_strProviderName.compare(QStringLiteral("MSDASQL.DLL"), Qt::CaseInsensitive) == 0;
+    facts.bAutoCommit = m_bAutoCommit != 0;
+    facts.bDbmsOracle = m_bDbmsOracle != 0;
+    facts.bOracle92 = m_bOracle92 != 0;
+    facts.bDbmsDb2 = m_bDbmsDb2 != 0;
+    facts.bFileDatabase = m_bFileDatabase != 0;
+    facts.bDbmsVisualFoxPro = m_bDbmsVisualFoxPro != 0;
+    facts.bSqlServer7 = m_bSqlServer7 != 0;
+    facts.bDbmsIngres = m_bDbmsIngres != 0;
+    facts.bDbmsPervasive = m_bDbmsPervasive != 0;
+    facts.bDbmsInformix = m_bDbmsInformix != 0;
+    facts.bDbmsMySql = m_bDbmsMySql != 0;
+    facts.bDbmsPostgreSql = m_bDbmsPostgreSql != 0;
+    facts.bDbmsSqlAnywhere = m_bDbmsSqlAnywhere != 0;
+    facts.bDbmsSybase = m_bDbmsSybase != 0;
+    facts.bDbmsText = m_bDbmsText != 0;
+    facts.bDbmsInterBase = m_bDbmsInterBase != 0;
+    facts.bDbmsMimer = m_bDbmsMimer != 0;
+    facts.bTSqlFamily = m_bTSqlFamily != 0;
+    facts.bStoredProcedures = m_bStoredProcedures != 0;
+    facts.bMultipleResults = m_bMultipleResults != 0;
+    facts.bCanShowTableDefinition = m_bCanShowTableDefinition != 0;
+    facts.bCanShowViewDefinition = m_bCanShowViewDefinition != 0;
+    facts.bCanShowProcedureDefinition = m_bCanShowProcedureDefinition != 0;
+    facts.bCanShowDependencies = m_bCanShowDependencies != 0;
+    facts.bCanShowDependenciesEx = m_bCanShowDependenciesEx != 0;
+    facts.caption = GetConnectionCaptionFacts(*this);
+    return facts;
+}
+
+void CChildFrame::SetCanShowProcedureDefinition()
+{
+    m_bCanShowProcedureDefinition = 1;
+}
+
+bool CChildFrame::IsWindowConnected() const
+{
+    return m_nConnectionState == 1;
+}
+
+bool CChildFrame::IsDisconnected() const
+{
+    return m_bDisconnected != 0;
+}
+
+bool CChildFrame::IsRunning() const
+{
+    return m_bRunning != 0;
+}
+
+bool CChildFrame::IsCancelPending() const
+{
+    return m_bCancelRequested != 0;
+}
+
+bool CChildFrame::IsFindInFilesRunning() const
+{
+    return m_bFindInFilesMode != 0;
+}
+
+bool CChildFrame::IsExplorerVisible() const
+{
+    return m_bObjectExplorerVisible != 0;
+}
+
+bool CChildFrame::CanRunQuery()
+{
+    return CanExecuteQuery() != FALSE;
+}
+
+void CChildFrame::RunQuery()
+{
+    ExecuteQuery(FALSE);
+}
+
+void CChildFrame::CancelRun()
+{
+    CancelQuery();
+}
+
+void CChildFrame::ExecuteAndSave(const QString& name, const QString& title, int nFormat,
+                                 const QString& sql)
+{
+    ExecuteAndSaveWithDialog(name, title, nFormat, &sql);
+}
+
+bool CChildFrame::IsResultsInText() const
+{
+    return m_bResultsInText != 0;
+}
+
+void CChildFrame::SetResultsInText(bool bText)
+{
+    m_bResultsInText = bText ? 1 : 0;
+}
+
+int CChildFrame::GetMaxRecords() const
+{
+    return m_nMaxRecords;
+}
+
+void CChildFrame::SetMaxRecords(int nRows)
+{
+    m_nMaxRecords = nRows;
+    m_bMaxRecords = 1;
+}
+
+void CChildFrame::SetBatchSeparator(const QString& separator)
+{
+    m_strBatchSeparator = separator;
+}
+
+void CChildFrame::SetDefinitionColumn(const QString& column)
+{
+    m_strDefinitionColumn = column;
+}
+
+void CChildFrame::PrepareDefinitionRun(const CSchemaObjectInfo& object, bool bProcedureRowset,
+                                       bool bFileDatabase)
+{
+    m_batchParams.m_objectInfo = object;
+    if (bProcedureRowset)
+        m_batchParams.m_nBatchKind = BatchKindDefinition;
+    if (bFileDatabase)
+        m_batchParams.m_bFileDbDefinition = 1;
+}
+
+void CChildFrame::RestoreWindow()
+{
+    if (IsIconic())
+        MDIRestore();
+}
+
+void CChildFrame::RefreshCatalogCaption()
+{
+    GetServerCatalogText();
+    UpdateTitle();
+}
+
+QWidget* CChildFrame::GetDialogParent()
+{
+    return this;
+}
+
+bool CChildFrame::HasEditor() const
+{
+    return m_pQryView != nullptr;
+}
+
+long CChildFrame::GetEditorTextLength() const
+{
+    return m_pQryView ? m_pQryView->GetRichEditCtrl().GetTextLength() : 0;
+}
+
+void CChildFrame::AppendEditorText(const QString& text, int nUnselectedPrefix)
+{
+    if (!m_pQryView)
+        return;
+    CRichEditCtrl edit = m_pQryView->GetRichEditCtrl();
+    const long nEnd = edit.GetTextLength();
+    edit.SetSel(nEnd, nEnd);
+    edit.ReplaceSel(text, true);
+    if (COrvaneDoc* doc = m_pQryView->GetDocument())
+        doc->SetModifiedFlag(TRUE);
+    const long nNewEnd = edit.GetTextLength();
+    edit.SetSel(nNewEnd - text.size() + nUnselectedPrefix, nNewEnd);
+}
+
+void CChildFrame::SetStatusText(const QString& text)
+{
+    if (m_pMainFrame)
+        m_pMainFrame->SetStatusText(text);
+}
+
+void CChildFrame::SetStatusPaneText(const QString& text)
+{
+    if (m_pMainFrame)
+        COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, text);
+}
+
+bool CChildFrame::ExecuteCommand(UINT nID)
+{
+    if (!m_pMainFrame)
+        return false;
+    m_pMainFrame->Commands().Execute(nID);
+    return true;
+}
+
+SchemaFindOptions CChildFrame::GetSchemaFindOptions() const
+{
+    if (!m_pMainFrame)
+        return SchemaFindOptions();
+    return SchemaFindOptions{
+        m_pMainFrame->m_strSchemaFind, m_pMainFrame->m_bSchemaFindWholeWord != 0,
+        m_pMainFrame->m_bSchemaFindMatchCase != 0, m_pMainFrame->m_bSchemaFindColumns != 0};
+}
+
+void CChildFrame::StoreSchemaFindOptions(const SchemaFindOptions& options)
+{
+    if (!m_pMainFrame)
+        return;
+    m_pMainFrame->m_strSchemaFind = options.strFind;
+    m_pMainFrame->m_bSchemaFindWholeWord = options.bWholeWord ? 1 : 0;
+    m_pMainFrame->m_bSchemaFindMatchCase = options.bMatchCase ? 1 : 0;
+    m_pMainFrame->m_bSchemaFindColumns = options.bColumns ? 1 : 0;
+}
+
+QFont CChildFrame::GetExplorerFont() const
+{
+    return m_pMainFrame ? m_pMainFrame->m_fontExplorer : QFont();
+}
+
+void CChildFrame::SetExplorerFont(const QFont& font)
+{
+    if (m_pMainFrame)
+        m_pMainFrame->m_fontExplorer = font;
+}
+
+void CChildFrame::ApplyExplorerFontToAllWindows()
+{
+    if (!m_pMainFrame)
+        return;
+    for (CChildFrame* window : m_pMainFrame->m_queryWindows)
+    {
+        if (window && window->m_pSchemaView)
+            window->m_pSchemaView->ApplyExplorerFont(m_pMainFrame->m_fontExplorer);
+    }
+}
+
+void CChildFrame::AppendOpenConnectionsMenu(QMenu* pMenu)
+{
+    if (m_pMainFrame)
+        m_pMainFrame->AppendOpenConnectionsMenu(pMenu);
+}
+
+ExplorerSettings CChildFrame::GetExplorerSettings() const
+{
+    ExplorerSettings settings;
+    if (m_pMainFrame)
+    {
+        settings.bPopulateFindWhat = m_pMainFrame->m_bPopulateFindWhat != 0;
+        settings.bDisplayInfoMessages = m_pMainFrame->m_bDisplayInfoMessages != 0;
+    }
+    if (const CMainApp* app = GetMainApp())
+        settings.bVistaOrLater = app->m_bVistaOrLater;
+    return settings;
+}
+
+bool CChildFrame::HasStateValues() const
+{
+    const CMainApp* app = GetMainApp();
+    return app && !app->m_stateValues.empty();
+}
+
+QString CChildFrame::GetStateValue(const QString& key) const
+{
+    const CMainApp* app = GetMainApp();
+    if (!app)
+        return QString();
+    const auto found = app->m_stateValues.find(key);
+    return found == app->m_stateValues.end() ? QString() : found->second;
+}
+
+void CChildFrame::SetStateValue(const QString& key, const QString& value)
+{
+    if (CMainApp* app = GetMainApp())
+        app->m_stateValues[key] = value;
+}
+
+bool CChildFrame::CheckResources(QString& refusal)
+{
+    return CheckResourceUsage(refusal, GetMainApp());
+}
+
+QWidget* CChildFrame::GetProgramWindow()
+{
+    return m_pMainFrame;
+}
+
+void CChildFrame::ApplyExplorerOptions(const CSchemaOptionsDlg& options)
+{
+    if (!m_pSchemaView)
+        return;
+    m_pSchemaView->ApplyOptions(options);
+    if (m_bDisconnected)
+        return;
+    if (options.m_bHide ? m_bObjectExplorerVisible : !m_bObjectExplorerVisible)
+        OnToggleObjectExplorer();
+}
