@@ -1,12 +1,14 @@
-// Sorting in the object explorer of a window connected to SQLite through
-// ODBC, through the commands the user picks: a folder sorted before it was
+// Sorting in the object explorer of a connection to SQLite through ODBC, on
+// a fake host (sorting needs no query window), through the commands the
+// user picks: a folder sorted before it was
 // ever opened, descending by name, ascending again, kept by a refresh and
 // reloaded unsorted by Restore Original Order (which shows objects created
 // meanwhile); a table's columns sorted both ways and restored to the
 // provider's order of the first load.
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
-#include "tests/explorer/ExplorerWindowTest.h"
+#include "tests/explorer/FakeExplorerHost.h"
+#include "tests/support/QueryWindowHost.h"
 
 #include <QAction>
 #include <QMenu>
@@ -28,12 +30,11 @@ const QStringList kSetup = {
     QStringLiteral("CREATE VIEW v_mango AS SELECT zeta, Alpha FROM Mango"),
 };
 
-class SchemaViewSortTest : public ExplorerWindowTest
+class SchemaViewSortTest : public FakeHostExplorerTest
 {
 protected:
     void SetUp() override
     {
-        QueryWindowHost::SetUp();
         ASSERT_NO_FATAL_FAILURE(OpenSqliteExplorer("OvExplorerSort", kSetup));
         tables = FindChild(view, root, QStringLiteral("Tables"));
         ASSERT_TRUE(tables);
@@ -43,7 +44,6 @@ protected:
     void RunMenuCommand(HTREEITEM hItem, const QString& text)
     {
         view->SelectItem(hItem);
-        window->ActivateExplorerPane();
         const std::unique_ptr<QMenu> menu(view->GetContextMenu());
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions())
@@ -57,12 +57,12 @@ protected:
         FAIL() << "no menu item " << text.toStdString();
     }
 
-    // Runs a command on the selected node through its action.
+    // Runs a command on the selected node as the window routes it to the
+    // explorer: through the view's update handler, then its handler.
     void RunCommand(HTREEITEM hItem, UINT nId)
     {
         view->SelectItem(hItem);
-        window->ActivateExplorerPane();
-        frame->Commands().AddCommand(nId, QString())->trigger();
+        view->SendMessage(WM_COMMAND, nId);
         testsupport::SettleEvents();
     }
 

@@ -4,15 +4,16 @@
 // another table's index, and the statement gets one index statement per
 // name, in byte order, each after a line with the batch separator ("GO" for
 // that run only when the window has none). A failing index read leaves the
-// table's statement alone. Only the DBMS facts are faked; the rowset is the
-// driver's.
-#include "tests/explorer/ExplorerTestSupport.h"
-#include "tests/explorer/ExplorerWindowTest.h"
-
+// table's statement alone. Only the DBMS facts are faked, on a fake host
+// with a real connection: the rowset is the driver's.
 #include "platform/ui/Commands.h"
+#include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/explorer/FakeExplorerHost.h"
 
 #include <QAction>
 #include <QMenu>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -30,31 +31,34 @@ const QStringList kSetup = {
 
 const char kTable[] = "SELECT SYS.DBMS_METADATA.GET_DDL('TABLE', 'ot') FROM DUAL";
 
-class TableDefinitionIndexesTest : public ExplorerWindowTest
+class TableDefinitionIndexesTest : public FakeHostExplorerTest
 {
 protected:
-    TableDefinitionIndexesTest() : ExplorerWindowTest({.clearOptions = true}) {}
-
     void SetUp() override
     {
-        QueryWindowHost::SetUp();
         ASSERT_NO_FATAL_FAILURE(OpenSqliteExplorer("OvExplorerIndexes", kSetup));
         // What the window would have found on an Oracle 9.2 server.
-        window->m_bDbmsOracle = 1;
-        window->m_bOracle92 = 1;
-        window->m_bCanShowTableDefinition = 1;
+        host.facts.bDbmsOracle = true;
+        host.facts.bOracle92 = true;
+        host.facts.bCanShowTableDefinition = true;
         const HTREEITEM tables = FindChild(view, root, QStringLiteral("Tables"));
         ASSERT_TRUE(OpenByKey(view, tables));
         table = FindChild(view, tables, QStringLiteral("ot"));
         ASSERT_TRUE(table);
     }
 
+    void TearDown() override
+    {
+        menu.reset(); // a child of the view
+        FakeHostExplorerTest::TearDown();
+    }
+
     // "&Definition" of the table's popup; the statement is appended and run
-    // (SQLite refuses it, which is no matter here). The editor's selection.
+    // through the host, and the run ends as the window ends it, by telling
+    // the explorer. The editor's selection at the run.
     std::string ChooseDefinition()
     {
         view->SelectItem(table);
-        window->ActivateExplorerPane();
         menu.reset(view->GetContextMenu());
         EXPECT_NE(menu, nullptr);
         if (!menu)
@@ -69,12 +73,14 @@ protected:
         if (!definition)
             return std::string();
         EXPECT_TRUE(definition->isEnabled());
-        testsupport::ScopedModalScript answers({IDOK, IDOK, IDOK});
+        host.runs.clear();
         definition->trigger();
-        EXPECT_TRUE(WaitForEnd(window, 30000));
-        return window->m_pQryView->GetRichEditCtrl().GetSelText().toStdString();
+        EXPECT_EQ(host.runs.size(), 1u);
+        view->OnRunDone();
+        return host.runs.empty() ? std::string() : host.runs.back().toStdString();
     }
 
+    std::unique_ptr<QMenu> menu;
     HTREEITEM table;
 };
 
@@ -89,23 +95,23 @@ TEST_F(TableDefinitionIndexesTest, EachIndexFollowsTheTableInNameOrderAfterTheSe
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.separator);
-        window->m_strBatchSeparator = QString::fromLatin1(c.separator);
+        host.facts.strBatchSeparator = QString::fromLatin1(c.separator);
         const std::string line = std::string("\n") + c.line + "\n";
         EXPECT_EQ(ChooseDefinition(),
                   kTable + line + "SELECT SYS.DBMS_METADATA.GET_DDL('INDEX', 'IX''a') FROM DUAL" +
                       line + "SELECT SYS.DBMS_METADATA.GET_DDL('INDEX', 'ix_b') FROM DUAL\n" +
                       c.line);
         // A separator the run borrowed is given back.
-        EXPECT_EQ(window->m_strBatchSeparator, QString::fromLatin1(c.separator));
-        EXPECT_EQ(window->m_bResultsInText, 0);
+        EXPECT_EQ(host.facts.strBatchSeparator, QString::fromLatin1(c.separator));
+        EXPECT_EQ(host.bResultsInText, false);
     }
 }
 
 TEST_F(TableDefinitionIndexesTest, AFailingIndexReadLeavesTheTablesStatementAlone)
 {
-    window->m_strBatchSeparator.clear();
-    window->m_pConnection->Close();
+    host.facts.strBatchSeparator.clear();
+    host.connection->Close();
     EXPECT_EQ(ChooseDefinition(), kTable);
-    EXPECT_TRUE(window->m_strBatchSeparator.isEmpty());
+    EXPECT_TRUE(host.facts.strBatchSeparator.isEmpty());
 }
 } // namespace
