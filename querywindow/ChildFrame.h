@@ -25,6 +25,7 @@
 
 #include "common/CommandIds.h"
 #include "common/SchemaObjectInfo.h"
+#include "editor/EditorHost.h"
 #include "execution/WorkerHost.h"
 #include "execution/WorkerParams.h"
 #include "platform/ado/Variant.h"
@@ -82,7 +83,10 @@ constexpr int ID_INDICATOR_LINE_COL = 115;
 // Control id of the catalog selector.
 constexpr int IDC_CATALOG_COMBO = 1130;
 
-class CChildFrame : public CMDIChildWnd, public CWorkerHost, public CResultViewHost
+class CChildFrame : public CMDIChildWnd,
+                    public CWorkerHost,
+                    public CResultViewHost,
+                    public CEditorHost
 {
 public:
     // Reads the window's options from the profile and resets the connection
@@ -132,6 +136,32 @@ public:
     void RestoreIfMinimized() override;
     void FocusWindow() override;
     void RepaintWindow() override;
+
+    // What the editor and its document reach of the window and the program
+    // (ChildFrameEditorHost.cpp); GetQueryText, SetActivePane and
+    // RestoreIfMinimized above serve them too.
+    EditorWindowFacts GetEditorWindowFacts() const override;
+    CQryView* GetEditorView() const override;
+    ConnectionCaptionFacts GetCaptionFacts() const override;
+    bool TitleShowsDbms() const override;
+    void RunWindowCommand(CView* pView, UINT nID) override;
+    void CancelRun() override;
+    void EndTransactionAndBeginNext(bool bCommit) override;
+    void ShowLineColumn(const QString& text) override;
+    void ShowStatusText(const QString& text) override;
+    QFont GetEditorFont() const override;
+    void SetEditorFont(const QFont& font) override;
+    void ApplyEditorFontToAllWindows(const QFont& font) override;
+    QString GetFixedFontFace() const override;
+    void AddToRecentFiles(const QString& path) override;
+    void RememberFile(const QString& path) override;
+    QString GetConnectionFileFolder() const override;
+    QString GetProgramFolder() const override;
+    QString GetDocumentsFolder() const override;
+    QWidget* GetDialogOwner() const override;
+    bool ReportToBatchLog(const QString& message) override;
+    void SaveAllQueries() override;
+    bool OpenInNewWindow(const QString& file) override;
 
     // With bInitial while m_bCreated is 0, (re)reads the connection options;
     // otherwise clears every connection fact. Both ways the run flags they
