@@ -2,9 +2,9 @@
 // what is tested: the caret's place in the window's status bar, a load
 // failure in a command-line batch run, and the save prompt when the window
 // closes.
-#include "editor/OrvaneDoc.h"
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/DocTemplate.h"

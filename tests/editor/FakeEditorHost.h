@@ -89,12 +89,12 @@ public:
         return true;
     }
     void SaveAllQueries() override { ++nSaveAlls; }
+    // Every file asked for is recorded; bOpensWindows answers whether its
+    // window was made.
     bool OpenInNewWindow(const QString& file) override
     {
-        if (!bOpensWindows)
-            return false;
         openedFiles.push_back(file);
-        return true;
+        return bOpensWindows;
     }
 };
 

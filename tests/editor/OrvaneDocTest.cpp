@@ -1,9 +1,8 @@
 // The SQL document and its editor on a fake host (no query window): titles,
 // loading and saving files, the save prompt, the editor's keys, options,
-// drops and context menu, and what of it reaches the window and the
-// program, which is only ever through the host.
-#include "app/MainApp.h"
+// drops and context menu.
 #include "editor/OrvaneDoc.h"
+#include "app/MainApp.h"
 #include "editor/QryView.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/MessageBox.h"
@@ -174,8 +173,7 @@ TEST_F(OrvaneDocTest, OpeningAFileShowsItsTextAndNameAndSavingWritesItBack)
     WriteBytes(path, bytes);
     ASSERT_TRUE(Open(path));
     COrvaneDoc* pDoc = doc;
-    EXPECT_EQ(view->toPlainText(),
-              QStringLiteral("SELECT 'gr\u00FC\u00DF'\nFROM orders\n"));
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("SELECT 'gr\u00FC\u00DF'\nFROM orders\n"));
     EXPECT_EQ(pDoc->GetTitle(),
               kCaption + QStringLiteral("orders.sql - (SELECT 'gr\u00FC\u00DF' F...)"));
     EXPECT_EQ(pDoc->GetPathName(), path);
@@ -515,4 +513,3 @@ TEST_F(OrvaneDocTest, ContextMenuItemsAreGreyedByTheEditorsState)
         EXPECT_EQ(enabled[QStringLiteral("&Select All")], c.bSelectAll) << c.name;
     }
 }
-
