@@ -4,25 +4,27 @@
 // the window commands the editor's keys and menu start, the status bars,
 // the editor font every window shares, the recent-file list and the state
 // file, the batch log, the owner of the file dialogs and new windows for
-// dropped files. CChildFrame implements it and hands itself to its
-// document and its editor; they know their window only through this
-// interface, so the editor code never depends on the query window's or the
-// program's, and a test can give them a small fake host.
+// dropped files. CChildFrame implements it; the program hands the window
+// to its document when it makes the window, and the window hands itself to
+// its editor. They know their window only through this interface, so the
+// editor code never depends on the query window's or the program's, and a
+// test can give them a small fake host.
 //
 // Threads and ownership:
 // - User-interface thread only: the editor and the document call in from
 //   the thread that owns the window, and the host answers from state that
 //   thread keeps. The run flags a worker also touches (cancel requested)
 //   are atomics, read without the window lock, as the window's own
-//   handlers read them; nothing here takes or needs the window lock.
+//   handlers read them. The caller holds no lock: cancelling a run takes
+//   the window lock itself.
 // - The host owns the document (through its frame) and the editor (a child
 //   widget), so it outlives both; they keep a plain pointer to it.
 // - The verbs that run a window command, cancel a run, end a transaction,
 //   save the windows or open a window may show modal dialogs and so run the
 //   event loop before they return.
-// The answers and facts never throw; the verbs report their own failures to
-// the user, except OpenInNewWindow, whose failure to make a window passes to
-// the caller.
+// The facts and answers do not throw. The verbs pass on what the window's
+// own code throws, as the editor's direct calls into the window did; saving
+// every window and applying the font to every window contain theirs.
 #pragma once
 
 #include "common/ConnectionCaption.h"
