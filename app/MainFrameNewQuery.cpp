@@ -28,6 +28,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <stdexcept>
@@ -293,9 +294,25 @@ QString CMainFrame::ChooseDataLinkFile()
 CChildFrame* CMainFrame::NewQueryFromConnectionString(const QString& connectionString)
 {
     CWaitCursor wait;
-    CConnectConnectionStringDlg dialog(this, connectionString, FALSE, nullptr);
+    CChildFrame* pNewFrame = nullptr;
+    const auto openWindow = [this, &pNewFrame](const QString& text)
+    {
+        // The new window uses the string as the user typed it.
+        CMainApp* app = GetMainApp();
+        if (app)
+            app->m_bConnectionStringAsTyped = true;
+        const auto typedEnds = qScopeGuard(
+            [app]
+            {
+                if (app)
+                    app->m_bConnectionStringAsTyped = false;
+            });
+        pNewFrame = CreateQueryWindow(text);
+        return true;
+    };
+    CConnectConnectionStringDlg dialog(this, connectionString, openWindow);
     dialog.DoModal();
-    return dialog.m_pNewFrame;
+    return pNewFrame;
 }
 
 void CMainFrame::GetOdbcDriverConnectionString(QString& connectionString, UINT nID)

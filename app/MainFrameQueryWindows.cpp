@@ -107,7 +107,7 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
     }
 
     window->m_bDisconnected = bDisconnected ? 1 : 0;
-    pDoc->m_pChildFrame = window;
+    pDoc->SetEditorHost(window);
     pDoc->m_bEmbedded = TRUE;
     if (file.isEmpty() && !pDoc->OnNewDocument())
     {

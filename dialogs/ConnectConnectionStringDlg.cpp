@@ -1,45 +1,21 @@
 #include "dialogs/ConnectConnectionStringDlg.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
-#include "platform/ui/ValidatedModal.h"
-#include "platform/ado/Connection.h"
 #include "platform/ui/MessageBox.h"
-#include "querywindow/ChildFrame.h"
+#include "platform/ui/ValidatedModal.h"
+#include "platform/ui/WinApp.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include <optional>
-
-namespace
-{
-// Clears the typed-string flag when a connect attempt ends, however it ends.
-class TypedStringScope
-{
-public:
-    TypedStringScope()
-    {
-        if (CMainApp* app = GetMainApp())
-            app->m_bConnectionStringAsTyped = true;
-    }
-    ~TypedStringScope()
-    {
-        if (CMainApp* app = GetMainApp())
-            app->m_bConnectionStringAsTyped = false;
-    }
-    TypedStringScope(const TypedStringScope&) = delete;
-    TypedStringScope& operator=(const TypedStringScope&) = delete;
-};
-} // namespace
+#include <utility>
 
 CConnectConnectionStringDlg::CConnectConnectionStringDlg(QWidget* parent,
                                                          const QString& connectionString,
-                                                         BOOL bChangeMode, CChildFrame* window)
-    : QDialog(parent), m_strConnectionString(connectionString), m_bChangeMode(bChangeMode),
-      m_pWindow(window)
+                                                         ConnectFunction connectFunction)
+    : QDialog(parent), m_strConnectionString(connectionString),
+      m_connect(std::move(connectFunction))
 {
     setWindowTitle(QStringLiteral("Connection String - Connect"));
     auto* layout = new QVBoxLayout(this);
@@ -77,25 +53,7 @@ BOOL CConnectConnectionStringDlg::OnOK()
         return FALSE;
     }
     m_strConnectionString = text;
-
-    if (!m_bChangeMode || !m_pWindow)
-    {
-        CMainApp* app = GetMainApp();
-        CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-        if (frame)
-        {
-            TypedStringScope typed;
-            m_pNewFrame = frame->CreateQueryWindow(text);
-        }
-        m_bDone = TRUE;
-        return TRUE;
-    }
-
-    {
-        TypedStringScope typed;
-        m_pWindow->Connect(std::optional<QString>(text), std::nullopt, FALSE, FALSE, FALSE);
-    }
-    if (m_pWindow->m_pConnection && m_pWindow->m_pConnection->State() == ADODB::adStateOpen)
+    if (!m_connect || m_connect(text))
     {
         m_bDone = TRUE;
         return TRUE;

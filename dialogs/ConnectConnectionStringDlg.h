@@ -1,16 +1,17 @@
 // CConnectConnectionStringDlg: the "Connection String - Connect" dialog, in
-// which the user types an ADO connection string. In new mode (no window) OK
-// opens a new query window with the string and keeps it in m_pNewFrame (null
-// when no window was made); in change mode OK connects the given window with
-// the string, and the dialog stays open with its text selected until that
-// connection is open. An empty text is refused. While it connects,
-// CMainApp::m_bConnectionStringAsTyped is set, so the string is used as the
-// user typed it.
+// which the user types an ADO connection string. OK refuses an empty text;
+// otherwise it hands the trimmed text to the caller's connect function,
+// which opens a new query window with it or connects an existing one, and
+// the dialog closes when that function answers true (without a function OK
+// only closes it, the text in m_strConnectionString). On false the dialog
+// stays open with its text selected, for the user to mend it. The caller's
+// function does all the connecting (and marks the string as typed by the
+// user while it does), so the dialog knows nothing of windows.
 //
 // DoModal runs through ui::RunModal (kind "CConnectConnectionStringDlg",
 // the dialog in the request): an answerer may fill ConnectionStringEdit()
 // and answer IDOK, which acts as the OK button; a refused OK asks again.
-// UI thread only; exceptions of the window's creation pass to the caller.
+// UI thread only; exceptions of the connect function pass to the caller.
 #pragma once
 
 #include "platform/ui/WinTypes.h"
@@ -18,7 +19,8 @@
 #include <QDialog>
 #include <QString>
 
-class CChildFrame;
+#include <functional>
+
 class QPlainTextEdit;
 
 class CConnectConnectionStringDlg : public QDialog
@@ -26,8 +28,11 @@ class CConnectConnectionStringDlg : public QDialog
     Q_OBJECT
 
 public:
-    CConnectConnectionStringDlg(QWidget* parent, const QString& connectionString, BOOL bChangeMode,
-                                CChildFrame* window);
+    // Connects with the typed string; true when the dialog may close.
+    using ConnectFunction = std::function<bool(const QString& connectionString)>;
+
+    CConnectConnectionStringDlg(QWidget* parent, const QString& connectionString,
+                                ConnectFunction connectFunction);
 
     // IDOK when the OK button did its work, else IDCANCEL.
     int DoModal();
@@ -35,14 +40,12 @@ public:
     QPlainTextEdit* ConnectionStringEdit() const { return m_editConnectionString; }
 
     QString m_strConnectionString;
-    CChildFrame* m_pNewFrame = nullptr;
 
 private:
     // The OK button: FALSE when the dialog stays open.
     BOOL OnOK();
 
-    BOOL m_bChangeMode = FALSE;
-    CChildFrame* m_pWindow = nullptr;
+    ConnectFunction m_connect;
     BOOL m_bDone = FALSE;
     QPlainTextEdit* m_editConnectionString = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "editor/OrvaneDoc.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
+#include "common/ConnectionCaption.h"
 #include "common/FileHelpers.h"
+#include "editor/EditorHost.h"
 #include "editor/QryView.h"
 #include "editor/QueryTitle.h"
 #include "platform/registry/Profile.h"
@@ -10,8 +10,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"
-#include "querywindow/ChildFrame.h"
-#include "querywindow/ConnectionCaption.h"
+#include "platform/ui/WinApp.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -20,29 +19,17 @@
 
 namespace
 {
-CMainFrame* MainFrame()
+void SetMainStatusText(CEditorHost* host, const QString& text)
 {
-    CMainApp* app = GetMainApp();
-    return app ? app->GetMainFrame() : nullptr;
-}
-
-void SetMainStatusText(const QString& text)
-{
-    if (CMainFrame* frame = MainFrame())
-        frame->SetStatusText(text);
+    if (host)
+        host->ShowStatusText(text);
 }
 
 // The connection's part of the title: the short caption, with the DBMS
 // name and version when the window's option asks for them.
-QString TitleCaption(const CChildFrame* window)
+QString TitleCaption(const CEditorHost& host)
 {
-    return FormatConnectionCaption(window, FALSE, window->m_bDisplayDbmsNameVersion);
-}
-
-// The name the state file keeps a connection's folder and files under.
-QString StateFileCaption(const CChildFrame* window)
-{
-    return FormatConnectionCaption(window, TRUE, FALSE);
+    return FormatConnectionCaption(host.GetCaptionFacts(), FALSE, host.TitleShowsDbms());
 }
 
 QString FileNameOf(const QString& path)
@@ -68,8 +55,8 @@ COrvaneDoc::~COrvaneDoc()
 
 CQryView* COrvaneDoc::GetQryView() const
 {
-    if (m_pChildFrame && m_pChildFrame->m_pQryView)
-        return m_pChildFrame->m_pQryView;
+    if (CQryView* view = m_pHost ? m_pHost->GetEditorView() : nullptr)
+        return view;
     for (CView* view : GetViews())
         if (auto* editor = dynamic_cast<CQryView*>(view))
             return editor;
@@ -78,7 +65,7 @@ CQryView* COrvaneDoc::GetQryView() const
 
 void COrvaneDoc::SetTitle(const QString& lpszTitle)
 {
-    if (!m_pChildFrame)
+    if (!m_pHost)
     {
         m_strTitleName = lpszTitle;
         QString title = lpszTitle;
@@ -89,7 +76,7 @@ void COrvaneDoc::SetTitle(const QString& lpszTitle)
     }
     QString excerpt;
     if (lpszTitle.isEmpty())
-        excerpt = m_pChildFrame->m_strQueryText;
+        excerpt = m_pHost->GetQueryText();
     else if (lpszTitle.contains(QStringLiteral(" - (New Query)")))
     {
         m_strTitleName = QueryTitleNameOf(lpszTitle);
@@ -108,7 +95,7 @@ void COrvaneDoc::SetTitle(const QString& lpszTitle)
         }
     }
     CDocument::SetTitle(
-        ComposeQueryTitle(TitleCaption(m_pChildFrame), m_strTitleName, QueryTitleExcerpt(excerpt)));
+        ComposeQueryTitle(TitleCaption(*m_pHost), m_strTitleName, QueryTitleExcerpt(excerpt)));
 }
 
 void COrvaneDoc::SetBareTitle(const QString& /*lpszTitle*/)
@@ -124,8 +111,8 @@ void COrvaneDoc::SetBareTitle(const QString& /*lpszTitle*/)
 void COrvaneDoc::SetPathName(const QString& lpszPathName, BOOL bAddToMRU)
 {
     CDocument::SetPathName(lpszPathName, bAddToMRU);
-    if (CMainApp* app = GetMainApp(); app && bAddToMRU && !lpszPathName.isEmpty())
-        app->m_recentFiles.AddEntry(lpszPathName);
+    if (m_pHost && bAddToMRU && !lpszPathName.isEmpty())
+        m_pHost->AddToRecentFiles(lpszPathName);
 }
 
 BOOL COrvaneDoc::OnNewDocument()
@@ -155,12 +142,13 @@ BOOL COrvaneDoc::LoadFile(const QString& lpszPathName, COrvaneDoc* pDocument, BO
         GetSqlFileStatus(lpszPathName, current) &&
         !HasSqlFileChanged(pDocument->m_fileStatus, current))
     {
-        if (pDocument->m_pChildFrame && pDocument->GetQryView())
-            pDocument->m_pChildFrame->SetActiveView(pDocument->GetQryView());
+        if (pDocument->m_pHost && pDocument->GetQryView())
+            pDocument->m_pHost->SetActivePane(pDocument->GetQryView());
         return TRUE;
     }
 
-    SetMainStatusText(QStringLiteral("Opening ") + lpszPathName + QStringLiteral("..."));
+    SetMainStatusText(pDocument->m_pHost,
+                      QStringLiteral("Opening ") + lpszPathName + QStringLiteral("..."));
     CQryView* view = pDocument->GetQryView();
     const bool bExists = GetSqlFileStatus(lpszPathName, current);
     if (view && bExists && current.m_size >= kSlicedLoadBytes && current.m_size < kMaxSqlFileSize)
@@ -181,7 +169,7 @@ BOOL COrvaneDoc::LoadFile(const QString& lpszPathName, COrvaneDoc* pDocument, BO
         pDocument->m_bCrLfFile = bCrLf;
         pDocument->RecordFile(lpszPathName);
     }
-    SetMainStatusText(QString());
+    SetMainStatusText(pDocument->m_pHost, QString());
     if (!bRead)
         pDocument->ReportLoadFailure(error);
     return bRead && view ? TRUE : FALSE;
@@ -214,7 +202,7 @@ void COrvaneDoc::OnFileRead(CSqlFileLoader::Result result)
         if (GetPathName() == m_strLoadingPath)
             m_strPathName = m_strPathBeforeLoad;
         m_strLoadingPath.clear();
-        SetMainStatusText(QString());
+        SetMainStatusText(m_pHost, QString());
         if (!result.error.isEmpty())
             ReportLoadFailure(result.error);
         return;
@@ -232,7 +220,7 @@ void COrvaneDoc::EndSlicedLoad(bool bComplete)
     m_strLoadingPath.clear();
     if (CQryView* view = m_pLoadingView)
         view->EndTextLoad(bComplete);
-    SetMainStatusText(QString());
+    SetMainStatusText(m_pHost, QString());
     if (bComplete)
     {
         SetModifiedFlag(FALSE);
@@ -312,29 +300,14 @@ void COrvaneDoc::RecordFile(const QString& path)
     GetSqlFileStatus(path, m_fileStatus);
     SetTitle(FileNameOf(path));
     m_bTitleMarked = 0;
-    CChildFrame* window = m_pChildFrame;
-    CMainApp* app = GetMainApp();
-    if (!window || !app)
-        return;
-    const QString caption = StateFileCaption(window);
-    if (window->m_pConnection && window->m_nConnectionState == 1 && !window->m_bDisconnected &&
-        !window->IsDb2DsnWithoutAlias(window->m_strConnectionString))
-        statefile::MakeFileConnectionEntry(app->m_state, path, caption,
-                                           window->m_strConnStringNoPassword);
-    statefile::RememberFileFolder(app->m_state, path, caption);
+    if (m_pHost)
+        m_pHost->RememberFile(path);
 }
 
 void COrvaneDoc::ReportLoadFailure(const QString& message)
 {
-    CMainApp* app = GetMainApp();
-    if (app && app->m_bBatchLogOpen)
-    {
-        app->NoteBatchFailure(message);
-        CMainFrame* frame = MainFrame();
-        if (frame && IsWindowAliveAndEnabled(frame))
-            PostCloseOnce(frame);
+    if (m_pHost && m_pHost->ReportToBatchLog(message))
         return;
-    }
     AfxMessageBox(message, MB_ICONERROR);
 }
 
@@ -345,9 +318,9 @@ BOOL COrvaneDoc::PromptSaveChanges()
     QString name = GetPathName();
     if (!name.isEmpty())
     {
-        CMainApp* app = GetMainApp();
         const QString fileName = FileNameOf(name);
-        if (app && name == app->GetProgramFolder() + QLatin1Char('/') + fileName)
+        const QString programFolder = m_pHost ? m_pHost->GetProgramFolder() : QString();
+        if (!programFolder.isEmpty() && name == programFolder + QLatin1Char('/') + fileName)
             name = fileName;
         else if (name.size() > 115)
         {
@@ -384,11 +357,9 @@ BOOL COrvaneDoc::CanCloseFrame(CFrameWnd* /*pFrame*/)
 
 QString COrvaneDoc::GetFileDialogFolder() const
 {
-    CMainApp* app = GetMainApp();
-    if (m_pChildFrame && app)
+    if (m_pHost)
     {
-        const QString caption = StateFileCaption(m_pChildFrame);
-        const QString folder = app->FindFolderLocation(MakeSafeFileName(caption), caption);
+        const QString folder = m_pHost->GetConnectionFileFolder();
         if (!folder.isEmpty())
             return folder;
     }
@@ -396,14 +367,14 @@ QString COrvaneDoc::GetFileDialogFolder() const
                                              QStringLiteral("File Open Initial Dir"), QString());
     if (!initial.isEmpty() && QFileInfo(initial).isDir())
         return initial;
-    return app ? app->GetDocumentsFolder() : QString();
+    return m_pHost ? m_pHost->GetDocumentsFolder() : QString();
 }
 
 QString COrvaneDoc::AskSaveAsPath(const QString& proposed) const
 {
     const QString title = QStringLiteral("Save As");
-    QFileDialog dialog(AfxGetSafeOwner(MainFrame()), title, proposed,
-                       QStringLiteral("SQL Files (*.sql);;All Files (*)"));
+    QFileDialog dialog(AfxGetSafeOwner(m_pHost ? m_pHost->GetDialogOwner() : nullptr), title,
+                       proposed, QStringLiteral("SQL Files (*.sql);;All Files (*)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("sql"));
@@ -447,8 +418,8 @@ BOOL COrvaneDoc::DoSave(const QString& lpszPathName, BOOL bReplace)
 BOOL COrvaneDoc::SaveToCurrentPath()
 {
     CWaitCursor wait;
-    if (m_pChildFrame && m_pChildFrame->IsIconic())
-        m_pChildFrame->MDIRestore();
+    if (m_pHost)
+        m_pHost->RestoreIfMinimized();
     const QString title = GetTitle();
     SetBareTitle(title);
     if (DoSave(GetPathName(), TRUE))
@@ -465,8 +436,8 @@ void COrvaneDoc::OnFileSave()
 void COrvaneDoc::OnFileSaveAs()
 {
     CWaitCursor wait;
-    if (m_pChildFrame && m_pChildFrame->IsIconic())
-        m_pChildFrame->MDIRestore();
+    if (m_pHost)
+        m_pHost->RestoreIfMinimized();
     const QString title = GetTitle();
     SetBareTitle(title);
     if (!DoSave(QString(), TRUE))
@@ -475,29 +446,8 @@ void COrvaneDoc::OnFileSaveAs()
 
 void COrvaneDoc::OnSaveAllQueries()
 {
-    CMainFrame* frame = MainFrame();
-    if (!frame)
-        return;
-    try
-    {
-        const std::list<CChildFrame*> windows = frame->m_queryWindows;
-        for (CChildFrame* window : windows)
-        {
-            auto* pDoc = window ? dynamic_cast<COrvaneDoc*>(window->GetActiveDocument()) : nullptr;
-            if (!pDoc)
-                continue;
-            if (!QFileInfo(pDoc->GetPathName()).isFile())
-            {
-                window->MDIActivate();
-                window->show();
-            }
-            if (!pDoc->SaveToCurrentPath())
-                return;
-        }
-    }
-    catch (...)
-    {
-    }
+    if (m_pHost)
+        m_pHost->SaveAllQueries();
 }
 
 void COrvaneDoc::OnUpdateFileSave(CCmdUI* pCmdUI)

@@ -1,5 +1,8 @@
 // COrvaneDoc: the SQL document of one query window, made by the query
-// windows' document template together with its CChildFrame and CQryView.
+// windows' document template together with its window and CQryView. It
+// knows its window only as its CEditorHost (editor/EditorHost.h), which the
+// window hands over once it is made; without one (a document on its own)
+// the title is the name alone and nothing reaches the program.
 // The text itself lives in the editor view's control; the document gives
 // the window its title, opens and saves .sql files, asks whether changes
 // are to be saved, and remembers the status of its file at the last load or
@@ -30,8 +33,8 @@
 
 #include <memory>
 
-class CChildFrame;
 class CCmdUI;
+class CEditorHost;
 class CFrameWnd;
 class CQryView;
 
@@ -88,10 +91,13 @@ public:
     // The window's editor, or null.
     CQryView* GetQryView() const;
 
-    int m_bTitleMarked = 0;               // the title carries the "*" marker
-    CChildFrame* m_pChildFrame = nullptr; // the window that shows the document
-    SqlFileStatus m_fileStatus;           // the file at the last load or save
-    bool m_bCrLfFile = false;             // the file's lines end with CR LF
+    // The window that shows the document; null until it hands itself over.
+    void SetEditorHost(CEditorHost* pHost) { m_pHost = pHost; }
+    CEditorHost* GetEditorHost() const { return m_pHost; }
+
+    int m_bTitleMarked = 0;     // the title carries the "*" marker
+    SqlFileStatus m_fileStatus; // the file at the last load or save
+    bool m_bCrLfFile = false;   // the file's lines end with CR LF
 
 private:
     // Records a loaded or saved file: status, title, marker, and the state
@@ -109,6 +115,7 @@ private:
     void EndSlicedLoad(bool bComplete);
     void CancelLoad();
 
+    CEditorHost* m_pHost = nullptr;
     QString m_strTitleName; // the name part of the title, "*" included
     std::unique_ptr<CSqlFileLoader> m_pLoader;
     QString m_strLoadingPath;    // the file being loaded; empty when none

@@ -1,24 +1,22 @@
 #include "editor/QryView.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "common/LogFontProfile.h"
 #include "common/RichEditHelpers.h"
+#include "editor/EditorHost.h"
 #include "editor/OrvaneDoc.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/OVFontDialog.h"
 #include "platform/ui/WaitCursor.h"
-#include "querywindow/ChildFrame.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
-#include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -33,13 +31,11 @@ namespace
 const QString kEditorSection = QStringLiteral("Options\\Editor");
 constexpr int kMaxUndoLimit = 700;
 
-// The built-in editor font: 10 points of the fixed face the main frame
-// found, or Courier New.
-QFont BuiltInEditorFont(const CMainFrame* pMainFrame)
+// The built-in editor font: 10 points of the fixed face found at start, or
+// Courier New.
+QFont BuiltInEditorFont(const QString& fixedFace)
 {
-    const QString face = pMainFrame && !pMainFrame->m_strConsolasFace.isEmpty()
-                             ? pMainFrame->m_strConsolasFace
-                             : QStringLiteral("Courier New");
+    const QString face = !fixedFace.isEmpty() ? fixedFace : QStringLiteral("Courier New");
     QFont font(face);
     font.setPointSize(10);
     font.setWeight(QFont::Normal);
@@ -70,8 +66,6 @@ void AddGreyedItem(QMenu* menu, const QString& text)
 CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
     : QPlainTextEdit(parent), CView(this), m_pOrvaneDoc(pDocument)
 {
-    if (CMainApp* app = GetMainApp())
-        m_pMainFrame = app->GetMainFrame();
     m_nTabSize = GetProfileInt(kEditorSection, QStringLiteral("Tab Size"), 4);
 
     ON_COMMAND(ID_WORD_WRAP, &CQryView::OnToggleWordWrap);
@@ -120,18 +114,41 @@ QWidget* CQryView::CreatePane(QWidget* parent, CCreateContext* pContext)
     return new CQryView(parent, pDocument);
 }
 
+void CQryView::SetEditorHost(CEditorHost* pHost)
+{
+    m_pHost = pHost;
+    if (m_pHost)
+        SetFontAndTabStops(SharedEditorFont());
+}
+
+QFont CQryView::SharedEditorFont()
+{
+    if (!m_pHost)
+        return BuiltInEditorFont(QString());
+    QFont font = m_pHost->GetEditorFont();
+    if (font == QFont())
+    {
+        LOGFONT logFont{};
+        font = ReadStoredLogFont(QStringLiteral("Options\\Editor\\Font"), &logFont, false, nullptr,
+                                 nullptr)
+                   ? LogFontToQFont(logFont)
+                   : BuiltInEditorFont(m_pHost->GetFixedFontFace());
+        m_pHost->SetEditorFont(font);
+    }
+    return font;
+}
+
+void CQryView::SetFontAndTabStops(const QFont& font)
+{
+    ApplyEditorFont(font);
+    CRichEditCtrl edit = GetRichEditCtrl();
+    SetRichEditTabStops(&edit, font, m_nTabSize);
+}
+
 void CQryView::SetUpFromOptions()
 {
     CRichEditCtrl edit = GetRichEditCtrl();
-    if (m_pMainFrame && m_pMainFrame->m_fontEditor == QFont())
-    {
-        LOGFONT logFont{};
-        m_pMainFrame->m_fontEditor = ReadStoredLogFont(QStringLiteral("Options\\Editor\\Font"),
-                                                       &logFont, false, nullptr, nullptr)
-                                         ? LogFontToQFont(logFont)
-                                         : BuiltInEditorFont(m_pMainFrame);
-    }
-    const QFont font = m_pMainFrame ? m_pMainFrame->m_fontEditor : BuiltInEditorFont(nullptr);
+    const QFont font = SharedEditorFont();
     edit.SetFont(font);
 
     edit.SetWindowText(QString());
@@ -245,8 +262,8 @@ void CQryView::ApplyEditorFont(const QFont& font)
 
 void CQryView::SelectBatchText(long nPos, int nLine)
 {
-    if (m_pMainFrame)
-        m_pMainFrame->SetStatusText(QString());
+    if (m_pHost)
+        m_pHost->ShowStatusText(QString());
     CRichEditCtrl edit = GetRichEditCtrl();
     SelectRichEditLine(nPos, &edit, std::max(nLine, 1));
     if (CFrameWnd* frame = GetParentFrame())
@@ -282,23 +299,14 @@ void CQryView::OnUpdateMatchBrace(CCmdUI* pCmdUI)
 void CQryView::OnChangeFont()
 {
     CWaitCursor wait;
-    if (!m_pMainFrame)
+    if (!m_pHost)
         return;
-    LOGFONT logFont = QFontToLogFont(m_pMainFrame->m_fontEditor);
+    LOGFONT logFont = QFontToLogFont(m_pHost->GetEditorFont());
     COVFontDialog dialog(&logFont);
     dialog.m_strCaption = QStringLiteral("Editor Font");
     if (dialog.DoModal() != IDOK)
         return;
-    m_pMainFrame->m_fontEditor = LogFontToQFont(logFont);
-    try
-    {
-        for (CChildFrame* window : m_pMainFrame->m_queryWindows)
-            if (window && window->m_pQryView)
-                window->m_pQryView->ApplyEditorFont(m_pMainFrame->m_fontEditor);
-    }
-    catch (...)
-    {
-    }
+    m_pHost->ApplyEditorFontToAllWindows(LogFontToQFont(logFont));
     if (logFont.lfHeight != 0)
         WriteLogFont(&logFont, QStringLiteral("Options\\Editor\\Font"), false, nullptr, nullptr);
 }
@@ -319,8 +327,8 @@ void CQryView::OnEditClearAll()
     CRichEditCtrl edit = GetRichEditCtrl();
     edit.SetSel(0, -1);
     edit.ReplaceSel(QString(), true);
-    if (m_pMainFrame)
-        m_pMainFrame->SetStatusText(QString());
+    if (m_pHost)
+        m_pHost->ShowStatusText(QString());
 }
 
 void CQryView::OnUpdateEditClearAll(CCmdUI* pCmdUI)
@@ -335,7 +343,7 @@ void CQryView::OnTextChanged()
     // The name is taken as it stands (bare while a save runs), so the
     // marker never doubles.
     QString name = m_pOrvaneDoc->GetTitle();
-    if (m_pOrvaneDoc->m_pChildFrame)
+    if (m_pOrvaneDoc->GetEditorHost())
     {
         m_pOrvaneDoc->SetBareTitle(name);
         name = m_pOrvaneDoc->GetTitle();
@@ -346,38 +354,34 @@ void CQryView::OnTextChanged()
 
 void CQryView::OnCommitTransaction()
 {
-    if (m_pChildFrame && m_pChildFrame->EndTransaction(TRUE, TRUE))
-        m_pChildFrame->BeginTransaction(TRUE);
+    if (m_pHost)
+        m_pHost->EndTransactionAndBeginNext(true);
 }
 
 void CQryView::OnRollbackTransaction()
 {
-    if (m_pChildFrame && m_pChildFrame->EndTransaction(FALSE, TRUE))
-        m_pChildFrame->BeginTransaction(TRUE);
+    if (m_pHost)
+        m_pHost->EndTransactionAndBeginNext(false);
 }
 
 BOOL CQryView::RunWindowCommand(UINT nID)
 {
-    if (!m_pChildFrame)
+    if (!m_pHost)
         return FALSE;
-    // The route starts at the frame's active view, which must be this editor
-    // for the editor's own handlers to apply.
-    if (m_pChildFrame->GetActiveView() != this)
-        m_pChildFrame->SetActiveView(this);
-    m_pChildFrame->SendMessage(WM_COMMAND, nID);
+    // The route starts at the window's active view, which must be this
+    // editor for the editor's own handlers to apply.
+    m_pHost->RunWindowCommand(this, nID);
     return TRUE;
 }
 
 void CQryView::ShowCaretPosition()
 {
-    if (!m_pChildFrame)
+    if (!m_pHost)
         return;
     const QTextCursor cursor = textCursor();
-    m_pChildFrame->m_strLineCol = QStringLiteral("Ln %1, Col %2")
-                                      .arg(cursor.blockNumber() + 1)
-                                      .arg(cursor.positionInBlock() + 1);
-    m_pChildFrame->m_wndStatusBar.SetPaneText(m_pChildFrame->m_nLineColPane,
-                                              m_pChildFrame->m_strLineCol);
+    m_pHost->ShowLineColumn(QStringLiteral("Ln %1, Col %2")
+                                .arg(cursor.blockNumber() + 1)
+                                .arg(cursor.positionInBlock() + 1));
 }
 
 BOOL CQryView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
@@ -424,15 +428,16 @@ BOOL CQryView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
     // The window cancels a run on Esc from anywhere in it while a cancel is
     // possible; what is left here is the editor's rule for the cases the
     // window does not take.
-    if (nKey == Qt::Key_Escape && m_pChildFrame)
+    if (nKey == Qt::Key_Escape && m_pHost)
     {
+        const EditorWindowFacts facts = m_pHost->GetEditorWindowFacts();
         // In Find in Files mode Esc belongs to the search, never to the run
         // that carries it.
-        if (m_pChildFrame->m_bFindInFilesMode)
+        if (facts.bFindInFilesMode)
             return TRUE;
-        if (m_pChildFrame->m_bRunning && !m_pChildFrame->m_bCancelRequested)
+        if (facts.bRunning && !facts.bCancelRequested)
         {
-            m_pChildFrame->CancelQuery();
+            m_pHost->CancelRun();
             return TRUE;
         }
     }
@@ -467,9 +472,11 @@ QMenu* CQryView::GetContextMenu()
 
 void CQryView::AddWindowItems(QMenu* menu)
 {
-    const CChildFrame* w = m_pChildFrame;
-    const bool bRunning = w && w->m_bRunning;
-    const bool bConnected = w && w->m_nConnectionState == 1 && !w->m_bDisconnected;
+    // Without a window every fact is false.
+    const bool w = m_pHost != nullptr;
+    const EditorWindowFacts facts = w ? m_pHost->GetEditorWindowFacts() : EditorWindowFacts();
+    const bool bRunning = facts.bRunning;
+    const bool bConnected = facts.bConnected;
 
     QMenu* connection = menu->addMenu(QStringLiteral("Connect&ion"));
     AddCommandItem(connection, this, QStringLiteral("&Reconnect\tF9"), ID_RECONNECT,
@@ -485,7 +492,7 @@ void CQryView::AddWindowItems(QMenu* menu)
     menu->addSeparator();
 
     // A run that saves its results may start whenever a plain run may.
-    const bool bExecutable = w && !document()->isEmpty() && !bRunning && !w->m_bFindInFilesMode;
+    const bool bExecutable = w && !document()->isEmpty() && !bRunning && !facts.bFindInFilesMode;
     AddCommandItem(menu, this, QStringLiteral("&Execute\tF5"), ID_EXECUTE_QUERY, bExecutable);
     QMenu* save = menu->addMenu(QStringLiteral("Execute and Sa&ve As"));
     AddCommandItem(save, this, QStringLiteral("&Export Files...\tCtrl+F5"), ID_EXECUTE_AND_SAVE_CSV,
@@ -497,11 +504,11 @@ void CQryView::AddWindowItems(QMenu* menu)
     AddCommandItem(save, this, QStringLiteral("&ADTG Files..."), ID_EXECUTE_AND_SAVE_ADTG,
                    bExecutable);
     AddCommandItem(menu, this, QStringLiteral("C&ancel Executing Query\tAlt+Break"),
-                   ID_CANCEL_QUERY, bConnected && bRunning && !w->m_bCancelRequested);
+                   ID_CANCEL_QUERY, bConnected && bRunning && !facts.bCancelRequested);
     menu->addSeparator();
 
     QMenu* transactions = menu->addMenu(QStringLiteral("Tra&nsactions"));
-    const bool bPending = w && w->HasPendingTransaction();
+    const bool bPending = facts.bPendingTransaction;
     AddCommandItem(transactions, this, QStringLiteral("&Commit\tCtrl+J"), ID_COMMIT_TRANSACTION,
                    bPending);
     AddCommandItem(transactions, this, QStringLiteral("&Rollback\tCtrl+Shift+J"),
@@ -555,15 +562,11 @@ BOOL CQryView::QueryAcceptData(const QMimeData* data, QPoint point)
                 files.push_back(url.toLocalFile());
     if (!files.isEmpty())
     {
-        if (!m_pMainFrame || !m_pChildFrame)
+        if (!m_pHost)
             return TRUE;
         for (const QString& file : files)
-        {
-            if (!m_pMainFrame->NewWindowWithCurrentConnection(m_pChildFrame, file))
+            if (!m_pHost->OpenInNewWindow(file))
                 break;
-            if (m_pMainFrame->m_queryWindows.size() > 1 && m_pMainFrame->m_wndMDIClient)
-                m_pMainFrame->m_wndMDIClient->cascadeSubWindows();
-        }
         return TRUE;
     }
     if (!data->hasText())

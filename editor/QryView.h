@@ -13,9 +13,15 @@
 // decide whether they run. Commit and Rollback are the editor's own: the
 // transaction ends and, when it did, the next one begins.
 //
-// The editor font is one font of the main frame (m_fontEditor) shared by
-// every editor: the first editor made fixes it. UI thread only; handlers
-// contain their own failures.
+// The editor knows its window only as its CEditorHost (editor/EditorHost.h),
+// which the window hands over once the editor is made; the window's state,
+// its commands and what the editor needs of the program go through it.
+// Without a host (an editor on its own) the window's items stay greyed and
+// its keys do nothing.
+//
+// The editor font is one font shared by every window's editor, kept by the
+// host: the first editor handed to a host fixes it (the stored font, else
+// the built-in one). UI thread only; handlers contain their own failures.
 #pragma once
 
 #include "common/CommandIds.h"
@@ -27,9 +33,8 @@
 #include <functional>
 
 struct CCreateContext;
-class CChildFrame;
 class CCmdUI;
-class CMainFrame;
+class CEditorHost;
 class COrvaneDoc;
 class QMenu;
 class QMimeData;
@@ -44,6 +49,11 @@ public:
     static QWidget* CreatePane(QWidget* parent, CCreateContext* pContext);
 
     COrvaneDoc* GetDocument() const { return m_pOrvaneDoc; }
+
+    // The window the editor belongs to. Handing one over puts the shared
+    // editor font in the editor.
+    void SetEditorHost(CEditorHost* pHost);
+    CEditorHost* GetEditorHost() const { return m_pHost; }
     CRichEditCtrl GetRichEditCtrl() { return CRichEditCtrl(this); }
 
     // Sets the whole text from program code (loading, tabs saved as blanks):
@@ -108,8 +118,6 @@ public:
     unsigned char m_bPreviewing = 0;
     int m_nTabSize = 4;
     int m_bMouseContextMenu = 0;
-    CChildFrame* m_pChildFrame = nullptr; // set by the frame that made the view
-    CMainFrame* m_pMainFrame = nullptr;
 
 protected:
     CCmdTarget* GetCommandDocument() const override;
@@ -121,9 +129,15 @@ protected:
 
 private:
     void SetUpFromOptions();
+    // The host's shared editor font, fixed now when it has none yet; the
+    // built-in font without a host.
+    QFont SharedEditorFont();
+    // Shows font with the tab stops measured in it.
+    void SetFontAndTabStops(const QFont& font);
     void ShowCaretPosition();
     void AddWindowItems(QMenu* menu);
 
+    CEditorHost* m_pHost = nullptr;
     bool m_bSettingText = false;
     bool m_bLoadingText = false;
     bool m_bReadOnlyBeforeLoad = false;

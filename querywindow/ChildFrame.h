@@ -25,6 +25,7 @@
 
 #include "common/CommandIds.h"
 #include "common/SchemaObjectInfo.h"
+#include "editor/EditorHost.h"
 #include "execution/WorkerHost.h"
 #include "execution/WorkerParams.h"
 #include "explorer/ExplorerHost.h"
@@ -87,7 +88,8 @@ constexpr int IDC_CATALOG_COMBO = 1130;
 class CChildFrame : public CMDIChildWnd,
                     public CWorkerHost,
                     public CResultViewHost,
-                    public CExplorerHost
+                    public CExplorerHost,
+                    public CEditorHost
 {
 public:
     // Reads the window's options from the profile and resets the connection
@@ -186,6 +188,31 @@ public:
     // The explorer takes the options of the Object Explorer options dialog;
     // a connected window hides or shows it as Hide says.
     void ApplyExplorerOptions(const CSchemaOptionsDlg& options);
+
+    // What the editor and its document reach of the window and the program
+    // (ChildFrameEditorHost.cpp); GetQueryText, SetActivePane and
+    // RestoreIfMinimized above serve them too.
+    EditorWindowFacts GetEditorWindowFacts() const override;
+    CQryView* GetEditorView() const override;
+    ConnectionCaptionFacts GetCaptionFacts() const override;
+    bool TitleShowsDbms() const override;
+    void RunWindowCommand(CView* pView, UINT nID) override;
+    void EndTransactionAndBeginNext(bool bCommit) override;
+    void ShowLineColumn(const QString& text) override;
+    void ShowStatusText(const QString& text) override;
+    QFont GetEditorFont() const override;
+    void SetEditorFont(const QFont& font) override;
+    void ApplyEditorFontToAllWindows(const QFont& font) override;
+    QString GetFixedFontFace() const override;
+    void AddToRecentFiles(const QString& path) override;
+    void RememberFile(const QString& path) override;
+    QString GetConnectionFileFolder() const override;
+    QString GetProgramFolder() const override;
+    QString GetDocumentsFolder() const override;
+    QWidget* GetDialogOwner() const override;
+    bool ReportToBatchLog(const QString& message) override;
+    void SaveAllQueries() override;
+    bool OpenInNewWindow(const QString& file) override;
 
     // With bInitial while m_bCreated is 0, (re)reads the connection options;
     // otherwise clears every connection fact. Both ways the run flags they

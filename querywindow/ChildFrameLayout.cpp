@@ -96,7 +96,7 @@ BOOL CChildFrame::OnCreateClient(CCreateContext* pContext)
     if (!m_pQryView)
         m_pQryView = dynamic_cast<CQryView*>(m_wndInnerSplitter.GetPane(0, 1));
     if (m_pQryView)
-        m_pQryView->m_pChildFrame = this;
+        m_pQryView->SetEditorHost(this);
     m_pResultView = dynamic_cast<CResultView*>(m_wndSplitter.GetPane(1, 0));
     if (!m_pSchemaView || !m_pQryView || !m_pResultView)
         return FALSE;

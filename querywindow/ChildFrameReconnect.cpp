@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStatusBar>
 
 #include <exception>
@@ -288,9 +289,26 @@ BOOL CChildFrame::Reconnect(BOOL bChangeAttributes, BOOL bAutomatic,
 
         if (bUseConnectionStringDialog)
         {
-            // In change mode the dialog connects this window itself and
+            // The dialog connects this window with the typed string and
             // closes only when that succeeded.
-            CConnectConnectionStringDlg dialog(this, QString(), TRUE, this);
+            const auto connectWindow = [this](const QString& text)
+            {
+                {
+                    // The string is used as the user typed it.
+                    CMainApp* app = GetMainApp();
+                    if (app)
+                        app->m_bConnectionStringAsTyped = true;
+                    const auto typedEnds = qScopeGuard(
+                        [app]
+                        {
+                            if (app)
+                                app->m_bConnectionStringAsTyped = false;
+                        });
+                    Connect(std::optional<QString>(text), std::nullopt, FALSE, FALSE, FALSE);
+                }
+                return m_pConnection && m_pConnection->State() == ADODB::adStateOpen;
+            };
+            CConnectConnectionStringDlg dialog(this, QString(), connectWindow);
             dialog.ConnectionStringEdit()->setPlainText(connectionString);
             dialog.m_strConnectionString = connectionString;
             dialog.DoModal();

@@ -1,8 +1,8 @@
 // The window's commands from the SQL editor: its keys reach the window's
-// command once, the context menu greys its items by the window's state,
-// Commit and Rollback end the transaction and begin the next one, and Esc
-// cancels a run once but never a Find in Files run. Against the SQLite data
-// source of the execution tests' fixture.
+// command once, the window gives the editor the state its context menu
+// greys items by, Commit and Rollback end the transaction and begin the
+// next one, and Esc cancels a run once but never a Find in Files run.
+// Against the SQLite data source of the execution tests' fixture.
 #include "platform/ado/Ado.h"
 #include "platform/ado/ValueText.h"
 #include "platform/ui/CmdUI.h"
@@ -311,11 +311,14 @@ TEST_F(EditorCommandsTest, CommitAndRollbackKeysEndThePendingWorkAndBeginTheNext
     EXPECT_EQ(window->m_bInTransaction, 1);
 }
 
-TEST_F(EditorCommandsTest, ContextMenuGreysTheWindowItemsByTheWindowState)
+// The context menu greys its items by these facts (EditorHostTest); here
+// the window gives them from its own state.
+TEST_F(EditorCommandsTest, TheWindowGivesItsEditorItsRunConnectionAndTransactionState)
 {
     CChildFrame* window = OpenEditorWindow(true);
     ASSERT_NE(window, nullptr);
-    CQryView* view = window->m_pQryView;
+    ASSERT_EQ(window->m_pQryView->GetEditorHost(), static_cast<CEditorHost*>(window));
+    ASSERT_EQ(window->GetEditorView(), window->m_pQryView);
 
     struct State
     {
@@ -326,51 +329,32 @@ TEST_F(EditorCommandsTest, ContextMenuGreysTheWindowItemsByTheWindowState)
         int bCancelRequested;
         int bPending;
         int bFindInFiles;
-        const char* text;
+        EditorWindowFacts expected;
     };
-    struct Item
+    const auto facts =
+        [](bool bConnected, bool bRunning, bool bCancelRequested, bool bFindInFiles, bool bPending)
     {
-        QStringList path;
-        // Enabled in the states below, in order.
-        std::vector<bool> enabled;
+        EditorWindowFacts f;
+        f.bConnected = bConnected;
+        f.bRunning = bRunning;
+        f.bCancelRequested = bCancelRequested;
+        f.bFindInFilesMode = bFindInFiles;
+        f.bPendingTransaction = bPending;
+        return f;
     };
     const State states[] = {
-        {"connected idle", 1, 0, 0, 0, 0, 0, "SELECT 1"},
-        {"running", 1, 0, 1, 0, 0, 0, "SELECT 1"},
-        {"running, cancel requested", 1, 0, 1, 1, 0, 0, "SELECT 1"},
-        {"disconnected", 0, 1, 0, 0, 0, 0, "SELECT 1"},
-        {"pending transaction", 1, 0, 0, 0, 1, 0, "SELECT 1"},
-        {"find in files running", 1, 0, 1, 0, 0, 1, "SELECT 1"},
-        {"empty editor", 1, 0, 0, 0, 0, 0, ""},
-        {"find in files idle", 1, 0, 0, 0, 0, 1, "SELECT 1"},
+        {"connected idle", 1, 0, 0, 0, 0, 0, facts(true, false, false, false, false)},
+        {"running", 1, 0, 1, 0, 0, 0, facts(true, true, false, false, false)},
+        {"running, cancel requested", 1, 0, 1, 1, 0, 0, facts(true, true, true, false, false)},
+        {"disconnected", 0, 1, 0, 0, 0, 0, facts(false, false, false, false, false)},
+        {"set aside while open", 1, 1, 0, 0, 0, 0, facts(false, false, false, false, false)},
+        {"pending transaction", 1, 0, 0, 0, 1, 0, facts(true, false, false, false, true)},
+        {"pending, but running", 1, 0, 1, 0, 1, 0, facts(true, true, false, false, false)},
+        {"find in files running", 1, 0, 1, 0, 0, 1, facts(true, true, false, true, false)},
     };
-    const Item items[] = {
-        {{"Connection", "Reconnect"}, {true, false, false, true, true, false, true, true}},
-        {{"Connection", "Disconnect"}, {true, false, false, false, true, false, true, true}},
-        {{"Connection", "Change Connection", "(Default)..."},
-         {true, false, false, true, true, false, true, true}},
-        {{"Connection", "Change Connection", "Connection String..."},
-         {true, false, false, true, true, false, true, true}},
-        {{"Execute"}, {true, false, false, true, true, false, false, false}},
-        {{"Execute and Save As", "Export Files..."},
-         {true, false, false, true, true, false, false, false}},
-        {{"Execute and Save As", "HTML Files..."},
-         {true, false, false, true, true, false, false, false}},
-        {{"Execute and Save As", "XML Files..."},
-         {true, false, false, true, true, false, false, false}},
-        {{"Execute and Save As", "ADTG Files..."},
-         {true, false, false, true, true, false, false, false}},
-        {{"Cancel Executing Query"}, {false, true, false, false, false, true, false, false}},
-        {{"Transactions", "Commit"}, {false, false, false, false, true, false, false, false}},
-        {{"Transactions", "Rollback"}, {false, false, false, false, true, false, false, false}},
-        {{"Current Connection Options..."},
-         {false, false, false, false, false, false, false, false}},
-    };
-    for (std::size_t i = 0; i < std::size(states); ++i)
+    for (const State& s : states)
     {
-        const State& s = states[i];
         SCOPED_TRACE(s.name);
-        view->setPlainText(QString::fromLatin1(s.text));
         window->m_nConnectionState = s.nConnectionState;
         window->m_bDisconnected = s.bDisconnected;
         window->m_bRunning = s.bRunning;
@@ -380,14 +364,12 @@ TEST_F(EditorCommandsTest, ContextMenuGreysTheWindowItemsByTheWindowState)
         window->m_bTransactionsSupported = 1;
         window->m_bInTransaction = s.bPending;
         window->m_bTransactionPending = s.bPending;
-        std::unique_ptr<QMenu> menu(view->GetContextMenu());
-        for (const Item& item : items)
-        {
-            QAction* action = FindItem(menu.get(), item.path);
-            ASSERT_NE(action, nullptr) << item.path.join(QLatin1Char('/')).toStdString();
-            EXPECT_EQ(action->isEnabled(), item.enabled[i])
-                << item.path.join(QLatin1Char('/')).toStdString();
-        }
+        const EditorWindowFacts got = window->GetEditorWindowFacts();
+        EXPECT_EQ(got.bConnected, s.expected.bConnected);
+        EXPECT_EQ(got.bRunning, s.expected.bRunning);
+        EXPECT_EQ(got.bCancelRequested, s.expected.bCancelRequested);
+        EXPECT_EQ(got.bFindInFilesMode, s.expected.bFindInFilesMode);
+        EXPECT_EQ(got.bPendingTransaction, s.expected.bPendingTransaction);
     }
     window->m_nConnectionState = 1;
     window->m_bDisconnected = 0;

@@ -1,11 +1,12 @@
+// The SQL document and its editor on a fake host (no query window): titles,
+// loading and saving files, the save prompt, the editor's keys, options,
+// drops and context menu.
 #include "editor/OrvaneDoc.h"
 #include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "editor/QryView.h"
 #include "platform/registry/Profile.h"
-#include "platform/ui/DocTemplate.h"
 #include "platform/ui/MessageBox.h"
-#include "querywindow/ChildFrame.h"
+#include "tests/editor/FakeEditorHost.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -62,43 +63,53 @@ private:
     ui::ModalAnswerer m_previous;
 };
 
-class EditorWindowTest : public ::testing::Test
+class OrvaneDocTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        // The program's settings key; nothing else of the program is made.
         SetRegistryKey("Velkora");
         SetProfileName(QString::fromLatin1(kProductTitle));
         WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
-        app.m_pDocTemplate = CreateQueryDocTemplate();
-        frame = new CMainFrame();
-        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        frame->resize(1200, 800);
-        frame->show();
-        Settle();
         folder = testsupport::MakeTempFolder(QStringLiteral("editor"));
+        host.documentsFolder = folder;
     }
 
     void TearDown() override
     {
-        for (CChildFrame* window : frame->m_queryWindows)
-            if (auto* pDoc = Doc(window))
-                pDoc->SetModifiedFlag(FALSE);
-        delete frame;
+        Close();
         Settle();
     }
 
-    CChildFrame* OpenWindow(const QString& file = QString())
+    // A document with its editor, handed to the fake host as a query window
+    // hands itself to them: new and untitled as a new window's, or with
+    // file loaded. False when the document refused.
+    bool Open(const QString& file = QString())
     {
-        CChildFrame* window = frame->CreateQueryWindow(QString(), file, QString(), TRUE);
+        Close();
+        m_editor = std::make_unique<testsupport::FakeHostedEditor>(host);
+        doc = m_editor->Doc();
+        view = m_editor->View();
         Settle();
-        return window;
+        if (file.isEmpty())
+        {
+            if (!doc->OnNewDocument())
+                return false;
+            doc->SetTitle(QStringLiteral("Untitled_1 - (New Query)"));
+            return true;
+        }
+        if (!doc->OnOpenDocument(file))
+            return false;
+        doc->SetPathName(file);
+        return true;
     }
 
-    static COrvaneDoc* Doc(CChildFrame* window)
+    void Close()
     {
-        return window ? dynamic_cast<COrvaneDoc*>(window->GetActiveDocument()) : nullptr;
+        view = nullptr;
+        doc = nullptr;
+        m_editor.reset();
     }
 
     static void Type(CQryView* view, const QString& text)
@@ -118,59 +129,59 @@ protected:
 
     QString File(const QString& name) const { return folder + QLatin1Char('/') + name; }
 
-    // The windows here are disconnected, and their titles begin with the
+    // The fake host's window is disconnected, and titles begin with the
     // caption that says so.
     static inline const QString kCaption = QStringLiteral("[Disconnected] - ");
 
-    CMainApp app;
-    CMainFrame* frame = nullptr;
+    testsupport::FakeEditorHost host;
+    COrvaneDoc* doc = nullptr;
+    CQryView* view = nullptr;
     QString folder;
+
+private:
+    std::unique_ptr<testsupport::FakeHostedEditor> m_editor;
 };
 } // namespace
-
-TEST_F(EditorWindowTest, TheFirstChangeMarksTheNameAndShowsTheTextAsExcerpt)
+TEST_F(OrvaneDocTest, TheFirstChangeMarksTheNameAndShowsTheTextAsExcerpt)
 {
-    CChildFrame* window = OpenWindow();
-    ASSERT_NE(window, nullptr);
-    COrvaneDoc* pDoc = Doc(window);
+    ASSERT_TRUE(Open());
+    COrvaneDoc* pDoc = doc;
     const QString title = pDoc->GetTitle();
     ASSERT_TRUE(title.startsWith(kCaption + QStringLiteral("Untitled_")) &&
                 title.endsWith(QStringLiteral(" - (New Query)")))
         << title.toStdString();
     const QString name = title.left(title.indexOf(QStringLiteral(" - (New Query)")));
 
-    Type(window->m_pQryView, QStringLiteral("S"));
+    Type(view, QStringLiteral("S"));
     EXPECT_EQ(pDoc->GetTitle(), name + QStringLiteral("* - (S)"));
     EXPECT_EQ(pDoc->m_bTitleMarked, 1);
     EXPECT_TRUE(pDoc->IsModified());
 
-    Type(window->m_pQryView, QStringLiteral("ELECT * FROM customers"));
+    Type(view, QStringLiteral("ELECT * FROM customers"));
     EXPECT_EQ(pDoc->GetTitle(), name + QStringLiteral("* - (S)")) << "marked once only";
 
     pDoc->SetTitle(QString());
-    window->m_strQueryText = QStringLiteral("SELECT * FROM customers");
+    host.queryText = QStringLiteral("SELECT * FROM customers");
     pDoc->SetTitle(QString());
     EXPECT_EQ(pDoc->GetTitle(), name + QStringLiteral("* - (SELECT * FROM c...)"));
 }
 
-TEST_F(EditorWindowTest, OpeningAFileShowsItsTextAndNameAndSavingWritesItBack)
+TEST_F(OrvaneDocTest, OpeningAFileShowsItsTextAndNameAndSavingWritesItBack)
 {
     const QString path = File(QStringLiteral("orders.sql"));
     const QByteArray bytes("SELECT 'gr\xC3\xBC\xC3\x9F'\r\nFROM orders\r\n");
     WriteBytes(path, bytes);
-    CChildFrame* window = OpenWindow(path);
-    ASSERT_NE(window, nullptr);
-    COrvaneDoc* pDoc = Doc(window);
-    EXPECT_EQ(window->m_pQryView->toPlainText(),
-              QStringLiteral("SELECT 'gr\u00FC\u00DF'\nFROM orders\n"));
+    ASSERT_TRUE(Open(path));
+    COrvaneDoc* pDoc = doc;
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("SELECT 'gr\u00FC\u00DF'\nFROM orders\n"));
     EXPECT_EQ(pDoc->GetTitle(),
               kCaption + QStringLiteral("orders.sql - (SELECT 'gr\u00FC\u00DF' F...)"));
     EXPECT_EQ(pDoc->GetPathName(), path);
     EXPECT_FALSE(pDoc->IsModified());
     EXPECT_EQ(pDoc->m_bTitleMarked, 0);
 
-    window->m_pQryView->moveCursor(QTextCursor::End);
-    Type(window->m_pQryView, QStringLiteral("WHERE 1 = 1"));
+    view->moveCursor(QTextCursor::End);
+    Type(view, QStringLiteral("WHERE 1 = 1"));
     ASSERT_TRUE(pDoc->SaveToCurrentPath());
     EXPECT_EQ(ReadBytes(path), bytes + QByteArray("WHERE 1 = 1"));
     EXPECT_FALSE(pDoc->IsModified());
@@ -178,7 +189,7 @@ TEST_F(EditorWindowTest, OpeningAFileShowsItsTextAndNameAndSavingWritesItBack)
     EXPECT_TRUE(pDoc->GetTitle().startsWith(kCaption + QStringLiteral("orders.sql - (")));
 }
 
-TEST_F(EditorWindowTest, TheSavePromptOnCloseSavesDiscardsOrKeepsTheWindow)
+TEST_F(OrvaneDocTest, TheSavePromptOnCloseSavesDiscardsOrKeepsTheWindow)
 {
     struct Case
     {
@@ -196,15 +207,14 @@ TEST_F(EditorWindowTest, TheSavePromptOnCloseSavesDiscardsOrKeepsTheWindow)
     {
         const QString path = File(QStringLiteral("prompt.sql"));
         WriteBytes(path, QByteArray("SELECT 1\n"));
-        CChildFrame* window = OpenWindow(path);
-        ASSERT_NE(window, nullptr) << c.name;
-        COrvaneDoc* pDoc = Doc(window);
-        Type(window->m_pQryView, QStringLiteral("-- changed"));
-        Press(window->m_pQryView, Qt::Key_Return, Qt::NoModifier);
+        ASSERT_TRUE(Open(path)) << c.name;
+        COrvaneDoc* pDoc = doc;
+        Type(view, QStringLiteral("-- changed"));
+        Press(view, Qt::Key_Return, Qt::NoModifier);
         const QString title = pDoc->GetTitle();
         {
             testsupport::ScopedModalScript script({c.answer});
-            EXPECT_EQ(pDoc->CanCloseFrame(window), c.bCanClose) << c.name;
+            EXPECT_EQ(pDoc->CanCloseFrame(nullptr), c.bCanClose) << c.name;
             ASSERT_EQ(script.Requests().size(), 1u) << c.name;
             EXPECT_EQ(script.Requests()[0].text,
                       QStringLiteral("Save changes to:\n'%1'?").arg(path))
@@ -216,30 +226,26 @@ TEST_F(EditorWindowTest, TheSavePromptOnCloseSavesDiscardsOrKeepsTheWindow)
         {
             EXPECT_EQ(pDoc->GetTitle(), title) << c.name << ": the full title comes back";
         }
-        pDoc->SetModifiedFlag(FALSE);
-        window->DestroyWindow();
-        Settle();
+        Close();
     }
 }
 
-TEST_F(EditorWindowTest, AnUnchangedDocumentClosesWithoutAsking)
+TEST_F(OrvaneDocTest, AnUnchangedDocumentClosesWithoutAsking)
 {
-    CChildFrame* window = OpenWindow();
-    ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(Doc(window)->IsModified());
-    EXPECT_FALSE(window->m_pQryView->document()->isModified());
-    EXPECT_TRUE(Doc(window)->CanCloseFrame(window));
+    ASSERT_TRUE(Open());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(view->document()->isModified());
+    EXPECT_TRUE(doc->CanCloseFrame(nullptr));
 }
 
-TEST_F(EditorWindowTest, SaveAsOnAnUntitledWindowProposesItsNameAndTakesTheChosenFile)
+TEST_F(OrvaneDocTest, SaveAsOnAnUntitledWindowProposesItsNameAndTakesTheChosenFile)
 {
-    CChildFrame* window = OpenWindow();
-    ASSERT_NE(window, nullptr);
-    COrvaneDoc* pDoc = Doc(window);
+    ASSERT_TRUE(Open());
+    COrvaneDoc* pDoc = doc;
     ASSERT_TRUE(pDoc->GetTitle().startsWith(kCaption));
     const QString untitled = pDoc->GetTitle().mid(kCaption.size());
     const QString name = untitled.left(untitled.indexOf(QStringLiteral(" - ")));
-    Type(window->m_pQryView, QStringLiteral("SELECT 2"));
+    Type(view, QStringLiteral("SELECT 2"));
     const QString target = File(QStringLiteral("chosen.sql"));
     QString proposed;
     {
@@ -262,16 +268,15 @@ TEST_F(EditorWindowTest, SaveAsOnAnUntitledWindowProposesItsNameAndTakesTheChose
     EXPECT_EQ(pDoc->GetTitle(), kCaption + QStringLiteral("chosen.sql - (SELECT 2)"));
 }
 
-TEST_F(EditorWindowTest, AFailedSaveKeepsTheOldFileAndTheChangesAndSaysSo)
+TEST_F(OrvaneDocTest, AFailedSaveKeepsTheOldFileAndTheChangesAndSaysSo)
 {
     const QString path = File(QStringLiteral("full.sql"));
     WriteBytes(path, QByteArray("SELECT 'old';\n"));
-    CChildFrame* window = OpenWindow(path);
-    ASSERT_NE(window, nullptr);
-    COrvaneDoc* pDoc = Doc(window);
-    window->m_pQryView->moveCursor(QTextCursor::End);
-    Type(window->m_pQryView, QStringLiteral("--"));
-    window->m_pQryView->insertPlainText(QString(100000, QLatin1Char('x')));
+    ASSERT_TRUE(Open(path));
+    COrvaneDoc* pDoc = doc;
+    view->moveCursor(QTextCursor::End);
+    Type(view, QStringLiteral("--"));
+    view->insertPlainText(QString(100000, QLatin1Char('x')));
     const QString title = pDoc->GetTitle();
 
     BOOL bSaved = TRUE;
@@ -298,20 +303,19 @@ TEST_F(EditorWindowTest, AFailedSaveKeepsTheOldFileAndTheChangesAndSaysSo)
     EXPECT_EQ(pDoc->GetTitle(), title);
 }
 
-TEST_F(EditorWindowTest, TabsAreSavedAsSpacesInTheFileAndInTheEditorWhenAsked)
+TEST_F(OrvaneDocTest, TabsAreSavedAsSpacesInTheFileAndInTheEditorWhenAsked)
 {
     WriteProfileInt(QStringLiteral("Options\\Editor"), QStringLiteral("Save Tabs As Spaces"), 1);
     WriteProfileInt(QStringLiteral("Options\\Editor"), QStringLiteral("Tab Size"), 4);
     const QString path = File(QStringLiteral("tabs.sql"));
     WriteBytes(path, QByteArray("SELECT\n\ta,\n\tb\n"));
-    CChildFrame* window = OpenWindow(path);
-    ASSERT_NE(window, nullptr);
-    COrvaneDoc* pDoc = Doc(window);
-    CRichEditCtrl edit = window->m_pQryView->GetRichEditCtrl();
+    ASSERT_TRUE(Open(path));
+    COrvaneDoc* pDoc = doc;
+    CRichEditCtrl edit = view->GetRichEditCtrl();
     edit.SetSel(8, 12);
     ASSERT_TRUE(pDoc->OnSaveDocument(path));
     EXPECT_EQ(ReadBytes(path), QByteArray("SELECT\n    a,\n    b\n"));
-    EXPECT_EQ(window->m_pQryView->toPlainText(), QStringLiteral("SELECT\n    a,\n    b\n"));
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("SELECT\n    a,\n    b\n"));
     long nStart = -1;
     long nEnd = -1;
     edit.GetSel(nStart, nEnd);
@@ -319,14 +323,12 @@ TEST_F(EditorWindowTest, TabsAreSavedAsSpacesInTheFileAndInTheEditorWhenAsked)
     EXPECT_EQ(nEnd, 8);
 }
 
-TEST_F(EditorWindowTest, TheSameFileIsReadAgainOnlyWhenItsTimeOrSizeChanged)
+TEST_F(OrvaneDocTest, TheSameFileIsReadAgainOnlyWhenItsTimeOrSizeChanged)
 {
     const QString path = File(QStringLiteral("outside.sql"));
     WriteBytes(path, QByteArray("SELECT 1"));
-    CChildFrame* window = OpenWindow(path);
-    ASSERT_NE(window, nullptr);
-    COrvaneDoc* pDoc = Doc(window);
-    CQryView* view = window->m_pQryView;
+    ASSERT_TRUE(Open(path));
+    COrvaneDoc* pDoc = doc;
     const QDateTime loadedTime = pDoc->m_fileStatus.m_mtime;
 
     struct Case
@@ -360,25 +362,22 @@ TEST_F(EditorWindowTest, TheSameFileIsReadAgainOnlyWhenItsTimeOrSizeChanged)
     }
 }
 
-TEST_F(EditorWindowTest, AMissingFileIsReportedAndTheEditorKeepsItsText)
+TEST_F(OrvaneDocTest, AMissingFileIsReportedAndTheEditorKeepsItsText)
 {
-    CChildFrame* window = OpenWindow();
-    ASSERT_NE(window, nullptr);
-    window->m_pQryView->SetTextFromProgram(QStringLiteral("kept"), false);
+    ASSERT_TRUE(Open());
+    view->SetTextFromProgram(QStringLiteral("kept"), false);
     const QString missing = File(QStringLiteral("gone.sql"));
     testsupport::ScopedModalScript script({IDOK});
-    EXPECT_FALSE(COrvaneDoc::LoadFile(missing, Doc(window), TRUE));
+    EXPECT_FALSE(COrvaneDoc::LoadFile(missing, doc, TRUE));
     ASSERT_EQ(script.Requests().size(), 1u);
     EXPECT_EQ(script.Requests()[0].text,
               QStringLiteral("'%1'\nCannot open file. File not found.").arg(missing));
-    EXPECT_EQ(window->m_pQryView->toPlainText(), QStringLiteral("kept"));
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("kept"));
 }
 
-TEST_F(EditorWindowTest, EditorKeysActAsTheEditorDefinesThem)
+TEST_F(OrvaneDocTest, EditorKeysActAsTheEditorDefinesThem)
 {
-    CChildFrame* window = OpenWindow();
-    ASSERT_NE(window, nullptr);
-    CQryView* view = window->m_pQryView;
+    ASSERT_TRUE(Open());
     CRichEditCtrl edit = view->GetRichEditCtrl();
     struct Case
     {
@@ -431,7 +430,7 @@ TEST_F(EditorWindowTest, EditorKeysActAsTheEditorDefinesThem)
     EXPECT_EQ(edit.GetWordWrap(), bWrap);
 }
 
-TEST_F(EditorWindowTest, OutOfRangeEditorOptionsAreReplacedAndStored)
+TEST_F(OrvaneDocTest, OutOfRangeEditorOptionsAreReplacedAndStored)
 {
     struct Case
     {
@@ -452,30 +451,17 @@ TEST_F(EditorWindowTest, OutOfRangeEditorOptionsAreReplacedAndStored)
     {
         WriteProfileInt(section, QStringLiteral("Tab Size"), c.tabSize);
         WriteProfileInt(section, QStringLiteral("Max Undo Limit"), c.undoLimit);
-        CChildFrame* window = OpenWindow();
-        ASSERT_NE(window, nullptr) << c.name;
-        EXPECT_EQ(window->m_pQryView->m_nTabSize, c.tabSizeAfter) << c.name;
+        ASSERT_TRUE(Open()) << c.name;
+        EXPECT_EQ(view->m_nTabSize, c.tabSizeAfter) << c.name;
         EXPECT_EQ(GetProfileInt(section, QStringLiteral("Tab Size"), -1), c.tabSizeAfter) << c.name;
-        EXPECT_EQ(window->m_pQryView->GetRichEditCtrl().GetUndoLimit(), c.undoLimitAfter) << c.name;
-        window->DestroyWindow();
-        Settle();
+        EXPECT_EQ(view->GetRichEditCtrl().GetUndoLimit(), c.undoLimitAfter) << c.name;
+        Close();
     }
 }
 
-TEST_F(EditorWindowTest, TheCaretPositionIsShownInTheWindowsStatusBar)
+TEST_F(OrvaneDocTest, TextDroppedFromElsewhereIsInsertedAtTheDropPointAndSelected)
 {
-    CChildFrame* window = OpenWindow();
-    ASSERT_NE(window, nullptr);
-    window->m_pQryView->SetTextFromProgram(QStringLiteral("SELECT\n  a\n"), false);
-    window->m_pQryView->GetRichEditCtrl().SetSel(10, 10);
-    EXPECT_EQ(window->m_strLineCol, QStringLiteral("Ln 2, Col 4"));
-}
-
-TEST_F(EditorWindowTest, TextDroppedFromElsewhereIsInsertedAtTheDropPointAndSelected)
-{
-    CChildFrame* window = OpenWindow();
-    ASSERT_NE(window, nullptr);
-    CQryView* view = window->m_pQryView;
+    ASSERT_TRUE(Open());
     view->SetTextFromProgram(QStringLiteral("SELECT  FROM t"), false);
     CRichEditCtrl edit = view->GetRichEditCtrl();
     QMimeData data;
@@ -494,11 +480,9 @@ TEST_F(EditorWindowTest, TextDroppedFromElsewhereIsInsertedAtTheDropPointAndSele
     EXPECT_EQ(view->toPlainText(), QStringLiteral("SELECT  FROM t")) << "the drop is undoable";
 }
 
-TEST_F(EditorWindowTest, ContextMenuItemsAreGreyedByTheEditorsState)
+TEST_F(OrvaneDocTest, ContextMenuItemsAreGreyedByTheEditorsState)
 {
-    CChildFrame* window = OpenWindow();
-    ASSERT_NE(window, nullptr);
-    CQryView* view = window->m_pQryView;
+    ASSERT_TRUE(Open());
     QApplication::clipboard()->setText(QStringLiteral("x"));
     struct Case
     {
@@ -528,44 +512,4 @@ TEST_F(EditorWindowTest, ContextMenuItemsAreGreyedByTheEditorsState)
         EXPECT_TRUE(enabled[QStringLiteral("&Paste")]) << c.name;
         EXPECT_EQ(enabled[QStringLiteral("&Select All")], c.bSelectAll) << c.name;
     }
-}
-
-TEST_F(EditorWindowTest, InABatchRunALoadFailureGoesToTheBatchLogAndEndsTheRun)
-{
-    CChildFrame* window = OpenWindow();
-    ASSERT_NE(window, nullptr);
-    const QString logPath = File(QStringLiteral("batch.log"));
-    app.m_fileBatchLog.setFileName(logPath);
-    ASSERT_TRUE(app.m_fileBatchLog.open(QIODevice::WriteOnly));
-    app.m_bBatchLogOpen = 1;
-    const QString missing = File(QStringLiteral("absent.sql"));
-    EXPECT_FALSE(COrvaneDoc::LoadFile(missing, Doc(window), TRUE)); // no message box
-    app.m_fileBatchLog.close();
-    app.m_bBatchLogOpen = 0;
-    EXPECT_EQ(ReadBytes(logPath),
-              (QStringLiteral("[Exception(s)]\r\n'%1'\r\nCannot open file. File not found.\r\n\r\n")
-                   .arg(missing))
-                  .toUtf8());
-    EXPECT_TRUE(frame->m_bClosePosted);
-}
-
-TEST_F(EditorWindowTest, ClosingTheWindowAsksFirstAndCancelKeepsItOpen)
-{
-    CChildFrame* window = OpenWindow();
-    ASSERT_NE(window, nullptr);
-    Type(window->m_pQryView, QStringLiteral("SELECT 2"));
-    {
-        testsupport::ScopedModalScript script({IDCANCEL});
-        window->PostMessage(WM_CLOSE);
-        Settle();
-        EXPECT_EQ(script.Requests().size(), 1u);
-    }
-    EXPECT_EQ(frame->m_queryWindows.size(), 1u);
-    {
-        testsupport::ScopedModalScript script({IDNO});
-        window->PostMessage(WM_CLOSE);
-        Settle();
-        EXPECT_EQ(script.Requests().size(), 1u);
-    }
-    EXPECT_TRUE(frame->m_queryWindows.empty());
 }

@@ -2,7 +2,8 @@
 // ends up with exactly the file's text, unmodified, with nothing to undo and
 // the file's name in the title; until then the editor takes no input, a
 // save writes the whole file and a run takes the whole text; closing the
-// window meanwhile is clean.
+// window meanwhile is clean. The document's own steps run on a fake host;
+// the run and the close need a query window.
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
 #include "editor/OrvaneDoc.h"
@@ -10,7 +11,10 @@
 #include "platform/registry/Profile.h"
 #include "platform/ui/DocTemplate.h"
 #include "querywindow/ChildFrame.h"
+#include "tests/editor/FakeEditorHost.h"
 #include "tests/support/TestEnvironment.h"
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +49,57 @@ QString Script(qsizetype nBytes, const QString& lineEnd)
     return text + QStringLiteral("SELECT 'end'");
 }
 
+// The document and its editor on a fake host.
 class SlicedLoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetRegistryKey("Velkora");
+        SetProfileName(QString::fromLatin1(kProductTitle));
+        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
+        folder = testsupport::MakeTempFolder(QStringLiteral("sliced"));
+        editor = std::make_unique<testsupport::FakeHostedEditor>(host);
+        doc = editor->Doc();
+        view = editor->View();
+        ASSERT_TRUE(doc->OnNewDocument());
+        Settle();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        Settle();
+    }
+
+    QString Write(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = folder + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return path;
+    }
+
+    // Runs the event loop until the document has loaded; false after a
+    // minute.
+    bool WaitForLoad() const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (doc->IsLoading() && timer.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return !doc->IsLoading();
+    }
+
+    testsupport::FakeEditorHost host;
+    std::unique_ptr<testsupport::FakeHostedEditor> editor;
+    COrvaneDoc* doc = nullptr;
+    CQryView* view = nullptr;
+    QString folder;
+};
+
+// The document in a query window of the program.
+class SlicedLoadInWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -82,17 +136,6 @@ protected:
         return path;
     }
 
-    // Runs the event loop until the document has loaded; false after a
-    // minute.
-    bool WaitForLoad() const
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (doc->IsLoading() && timer.elapsed() < 60000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        return !doc->IsLoading();
-    }
-
     CMainApp app;
     CMainFrame* frame = nullptr;
     CChildFrame* window = nullptr;
@@ -125,14 +168,14 @@ TEST_F(SlicedLoadTest, LargeFileEndsAsItsTextUnmodifiedWithNothingToUndo)
         const QString path = Write(QStringLiteral("script.sql"), c.bytes);
         ASSERT_TRUE(COrvaneDoc::LoadFile(path, doc, TRUE));
         EXPECT_TRUE(doc->IsLoading());
-        EXPECT_TRUE(window->m_pQryView->isReadOnly()) << "no input while it loads";
+        EXPECT_TRUE(view->isReadOnly()) << "no input while it loads";
         EXPECT_FALSE(doc->IsModified());
         ASSERT_TRUE(WaitForLoad());
-        EXPECT_EQ(window->m_pQryView->toPlainText(), c.text);
+        EXPECT_EQ(view->toPlainText(), c.text);
         EXPECT_FALSE(doc->IsModified());
-        EXPECT_FALSE(window->m_pQryView->document()->isModified());
-        EXPECT_FALSE(window->m_pQryView->document()->isUndoAvailable());
-        EXPECT_FALSE(window->m_pQryView->isReadOnly());
+        EXPECT_FALSE(view->document()->isModified());
+        EXPECT_FALSE(view->document()->isUndoAvailable());
+        EXPECT_FALSE(view->isReadOnly());
         EXPECT_EQ(doc->m_bTitleMarked, 0);
         EXPECT_TRUE(doc->GetTitle().endsWith(QStringLiteral("script.sql - (SELECT 1, 'Grüß...)")))
             << doc->GetTitle().toStdString();
@@ -154,7 +197,7 @@ TEST_F(SlicedLoadTest, SaveWhileLoadingWritesTheWholeFile)
     EXPECT_FALSE(doc->IsModified());
 }
 
-TEST_F(SlicedLoadTest, RunWhileLoadingTakesTheWholeText)
+TEST_F(SlicedLoadInWindowTest, RunWhileLoadingTakesTheWholeText)
 {
     const QString text = Script(COrvaneDoc::kSlicedLoadBytes, QStringLiteral("\n"));
     const QString path = Write(QStringLiteral("run.sql"), text.toUtf8());
@@ -166,7 +209,7 @@ TEST_F(SlicedLoadTest, RunWhileLoadingTakesTheWholeText)
     EXPECT_FALSE(doc->IsLoading());
 }
 
-TEST_F(SlicedLoadTest, ClosingTheWindowWhileItLoadsIsClean)
+TEST_F(SlicedLoadInWindowTest, ClosingTheWindowWhileItLoadsIsClean)
 {
     const QString path =
         Write(QStringLiteral("close.sql"),
