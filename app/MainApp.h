@@ -17,6 +17,7 @@
 
 #include "app/MruFileManager.h"
 #include "app/StateFile.h"
+#include "common/ProductInfo.h"
 #include "execution/ExportOptions.h"
 #include "platform/ui/WinApp.h"
 
@@ -35,16 +36,6 @@ class CDocument;
 class CMainFrame;
 class CMultiDocTemplate;
 class CSingleInstance;
-namespace shell
-{
-struct MEMORYSTATUSEX;
-}
-
-// The product title: the profile name and the caption of every message box.
-inline constexpr char kProductTitle[] = "Orvane (using ADO) 6.1";
-inline constexpr char kCompanyKey[] = "Velkora";
-inline constexpr char kProfileKeyPath[] = "Software\\Velkora\\Orvane (using ADO) 6.1";
-inline constexpr char kV5ProfileKeyPath[] = "Software\\Velkora\\Orvane (using ADO) 5.0";
 
 class CMainApp : public CWinApp
 {
@@ -273,17 +264,6 @@ void OfferV5SettingsImport();
 // when the quit message arrived.
 BOOL PumpMessagesUntilIdle();
 
-// Percent of the commit limit in use, or -1 when it cannot be read. Any thread.
-int GetPageFileUsagePercent();
-// The memory figures, read from the same counter files as the page-file
-// measure; false with the thread's last error set when they cannot be
-// read. Any thread.
-bool GetMemoryStatus(shell::MEMORYSTATUSEX& status);
-// Points the page-file measure at other memory counter files in place of
-// /proc/meminfo and /proc/sys/vm/overcommit_memory; empty texts restore
-// them. Call before any worker thread runs.
-void SetMemoryStatusFiles(const QString& meminfoPath, const QString& overcommitPath);
-
 // The guards called before every long operation; on false `message` says
 // why and the caller shows it and does not start.
 bool CheckGuiResourceUsage(CMainApp* app, QString& message);
@@ -292,9 +272,6 @@ bool CheckResourceUsage(QString& message, CMainApp* app);
 // The text of the exception being handled (call inside a catch): its
 // message, or the last error's text, or "An unknown error has occurred.".
 QString HandledExceptionText();
-
-// Writes text and a line end to standard error at once. Any thread.
-void WriteToStandardError(const QString& text);
 
 // The usage text of the command line, tabs as 12 blanks.
 QString CommandLineUsageText();
