@@ -81,6 +81,28 @@ public:
     // error too) and exit status 2.
     void RefuseBatchSwitch(const QString& text, UINT icon);
     BOOL RunBatchMode(const CBatchCommandLineInfo& info);
+    // The steps of RunBatchMode; each answers FALSE after it showed or
+    // logged why the run cannot go on.
+    // The -c switch's connection (a data link file's name or a string).
+    BOOL ReadBatchConnection(const CBatchCommandLineInfo& info, QString& connection);
+    // The files of -f, -e or -i, absolute, with -i's output switches; sets
+    // m_bBatchExecute for -e and -i and starts the logged command line.
+    BOOL ReadBatchFiles(const CBatchCommandLineInfo& info, QStringList& files,
+                        ExportOptions& exportRecord, QString& commandLine);
+    // Opens, locks and empties the -g log (timestamped with -t, never
+    // through a link) and writes its header.
+    BOOL OpenBatchLog(const CBatchCommandLineInfo& info, const QString& connection,
+                      const QString& commandLine);
+    // The log's header: start time, working folder, program and the
+    // command line with the password blanked; logSwitchPath is -g's path.
+    void WriteBatchLogHeader(const QString& connection, const QString& commandLine,
+                             const QString& logSwitchPath);
+    // Shows the main window and opens the run's windows with connection
+    // (read from its data link file when it names one); a failure is noted
+    // and, with nobody watching, closes the program. FALSE without a main
+    // window.
+    BOOL OpenBatchWindows(QString connection, const QStringList& files,
+                          const ExportOptions& exportRecord);
     // The output switches of -i (-o, -k, -d, -nf, -q) checked and read into
     // exportRecord, their part of the logged command line appended to
     // commandLine; FALSE after the refusal was shown. Without -k and -d the
@@ -215,7 +237,6 @@ public:
     bool m_bConnectionStringAsTyped = false;
     int m_nExplorerTheme = 0;
     int m_nOpenConnections = 0;
-    std::map<int, QString> m_isolationLevelNames;
     QString m_strStateFilePath;
     bool m_bOdbcProviderAvailable = false;
     bool m_bVistaOrLater = false;
