@@ -1,12 +1,12 @@
 #include "app/MainApp.h"
 
 #include "app/MainFrame.h"
-#include "app/OVTaskDialog.h"
 #include "app/SingleInstance.h"
 #include "common/ComHelpers.h"
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
 #include "dialogs/ImportFromV5Dlg.h"
+#include "dialogs/OVTaskDialog.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/Registry.h"

@@ -17,6 +17,7 @@
 
 #include "app/MruFileManager.h"
 #include "app/StateFile.h"
+#include "common/ProductInfo.h"
 #include "execution/ExportOptions.h"
 #include "platform/ui/WinApp.h"
 
@@ -35,16 +36,6 @@ class CDocument;
 class CMainFrame;
 class CMultiDocTemplate;
 class CSingleInstance;
-namespace shell
-{
-struct MEMORYSTATUSEX;
-}
-
-// The product title: the profile name and the caption of every message box.
-inline constexpr char kProductTitle[] = "Orvane (using ADO) 6.1";
-inline constexpr char kCompanyKey[] = "Velkora";
-inline constexpr char kProfileKeyPath[] = "Software\\Velkora\\Orvane (using ADO) 6.1";
-inline constexpr char kV5ProfileKeyPath[] = "Software\\Velkora\\Orvane (using ADO) 5.0";
 
 class CMainApp : public CWinApp
 {
@@ -90,6 +81,28 @@ public:
     // error too) and exit status 2.
     void RefuseBatchSwitch(const QString& text, UINT icon);
     BOOL RunBatchMode(const CBatchCommandLineInfo& info);
+    // The steps of RunBatchMode; each answers FALSE after it showed or
+    // logged why the run cannot go on.
+    // The -c switch's connection (a data link file's name or a string).
+    BOOL ReadBatchConnection(const CBatchCommandLineInfo& info, QString& connection);
+    // The files of -f, -e or -i, absolute, with -i's output switches; sets
+    // m_bBatchExecute for -e and -i and starts the logged command line.
+    BOOL ReadBatchFiles(const CBatchCommandLineInfo& info, QStringList& files,
+                        ExportOptions& exportRecord, QString& commandLine);
+    // Opens, locks and empties the -g log (timestamped with -t, never
+    // through a link) and writes its header.
+    BOOL OpenBatchLog(const CBatchCommandLineInfo& info, const QString& connection,
+                      const QString& commandLine);
+    // The log's header: start time, working folder, program and the
+    // command line with the password blanked; logSwitchPath is -g's path.
+    void WriteBatchLogHeader(const QString& connection, const QString& commandLine,
+                             const QString& logSwitchPath);
+    // Shows the main window and opens the run's windows with connection
+    // (read from its data link file when it names one); a failure is noted
+    // and, with nobody watching, closes the program. FALSE without a main
+    // window.
+    BOOL OpenBatchWindows(QString connection, const QStringList& files,
+                          const ExportOptions& exportRecord);
     // The output switches of -i (-o, -k, -d, -nf, -q) checked and read into
     // exportRecord, their part of the logged command line appended to
     // commandLine; FALSE after the refusal was shown. Without -k and -d the
@@ -224,7 +237,6 @@ public:
     bool m_bConnectionStringAsTyped = false;
     int m_nExplorerTheme = 0;
     int m_nOpenConnections = 0;
-    std::map<int, QString> m_isolationLevelNames;
     QString m_strStateFilePath;
     bool m_bOdbcProviderAvailable = false;
     bool m_bVistaOrLater = false;
@@ -273,17 +285,6 @@ void OfferV5SettingsImport();
 // when the quit message arrived.
 BOOL PumpMessagesUntilIdle();
 
-// Percent of the commit limit in use, or -1 when it cannot be read. Any thread.
-int GetPageFileUsagePercent();
-// The memory figures, read from the same counter files as the page-file
-// measure; false with the thread's last error set when they cannot be
-// read. Any thread.
-bool GetMemoryStatus(shell::MEMORYSTATUSEX& status);
-// Points the page-file measure at other memory counter files in place of
-// /proc/meminfo and /proc/sys/vm/overcommit_memory; empty texts restore
-// them. Call before any worker thread runs.
-void SetMemoryStatusFiles(const QString& meminfoPath, const QString& overcommitPath);
-
 // The guards called before every long operation; on false `message` says
 // why and the caller shows it and does not start.
 bool CheckGuiResourceUsage(CMainApp* app, QString& message);
@@ -292,9 +293,6 @@ bool CheckResourceUsage(QString& message, CMainApp* app);
 // The text of the exception being handled (call inside a catch): its
 // message, or the last error's text, or "An unknown error has occurred.".
 QString HandledExceptionText();
-
-// Writes text and a line end to standard error at once. Any thread.
-void WriteToStandardError(const QString& text);
 
 // The usage text of the command line, tabs as 12 blanks.
 QString CommandLineUsageText();

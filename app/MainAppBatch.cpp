@@ -280,20 +280,9 @@ BOOL CMainApp::ReadBatchOutput(const CBatchCommandLineInfo& info, const QString&
 
 BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
 {
-    const QString end = QStringLiteral("\n\n");
-    if (!info.Has(QStringLiteral("c")) && !info.Has(QStringLiteral("C")))
-    {
-        RefuseCommandLine(QString());
+    QString connection;
+    if (!ReadBatchConnection(info, connection))
         return FALSE;
-    }
-    QString connection = info.ValueOf(QStringLiteral("c"), QStringLiteral("C")).trimmed();
-    if (IsMissing(connection))
-    {
-        RefuseCommandLine(
-            QStringLiteral("-c <data link file name or ADO connection string>\nMissing parameter "
-                           "value.\n\n"));
-        return FALSE;
-    }
 
     m_bBatchExecute = 0;
     m_bBatchLogOpen = 0;
@@ -302,7 +291,53 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
     ExportOptions exportRecord;
     exportRecord.m_strPath.clear();
     QString commandLine;
+    if (!ReadBatchFiles(info, files, exportRecord, commandLine))
+        return FALSE;
 
+    // Without a display nobody can work with windows that are only opened.
+    if (m_bUnattended && !m_bBatchExecute)
+    {
+        RefuseCommandLine(QStringLiteral("Without -e or -i the program opens windows for a user; "
+                                         "no display is available.\n\n"));
+        return FALSE;
+    }
+
+    if (m_bBatchExecute && info.Has(QStringLiteral("g")) &&
+        !OpenBatchLog(info, connection, commandLine))
+        return FALSE;
+
+    // A link where the output goes would take an unattended job's file
+    // wherever it points.
+    if (!exportRecord.m_strPath.isEmpty() && IsSymbolicLink(exportRecord.m_strPath))
+    {
+        NoteBatchFailure(SymbolicLinkRefusalText(exportRecord.m_strPath));
+        return FALSE;
+    }
+    return OpenBatchWindows(connection, files, exportRecord);
+}
+
+BOOL CMainApp::ReadBatchConnection(const CBatchCommandLineInfo& info, QString& connection)
+{
+    if (!info.Has(QStringLiteral("c")) && !info.Has(QStringLiteral("C")))
+    {
+        RefuseCommandLine(QString());
+        return FALSE;
+    }
+    connection = info.ValueOf(QStringLiteral("c"), QStringLiteral("C")).trimmed();
+    if (IsMissing(connection))
+    {
+        RefuseCommandLine(
+            QStringLiteral("-c <data link file name or ADO connection string>\nMissing parameter "
+                           "value.\n\n"));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CMainApp::ReadBatchFiles(const CBatchCommandLineInfo& info, QStringList& files,
+                              ExportOptions& exportRecord, QString& commandLine)
+{
+    const QString end = QStringLiteral("\n\n");
     const bool listToLoad = info.Has(QStringLiteral("f")) || info.Has(QStringLiteral("F"));
     const bool listToRun = info.Has(QStringLiteral("e")) || info.Has(QStringLiteral("E"));
     if (listToLoad || listToRun)
@@ -344,113 +379,111 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
             return FALSE;
         m_bBatchExecute = 1;
     }
+    return TRUE;
+}
 
-    // Without a display nobody can work with windows that are only opened.
-    if (m_bUnattended && !m_bBatchExecute)
+BOOL CMainApp::OpenBatchLog(const CBatchCommandLineInfo& info, const QString& connection,
+                            const QString& commandLine)
+{
+    const QString end = QStringLiteral("\n\n");
+    const QString given = info.Value(QStringLiteral("g")).trimmed();
+    if (given.isEmpty() || !given.compare(kMarker, Qt::CaseInsensitive))
     {
-        RefuseCommandLine(QStringLiteral("Without -e or -i the program opens windows for a user; "
-                                         "no display is available.\n\n"));
+        RefuseCommandLine(QStringLiteral("-g <log file>\nMissing or invalid parameter value.") +
+                          end);
+        return FALSE;
+    }
+    QString folder, name, extension;
+    ResolvePath(given, folder, name, extension);
+    const QString resolved = folder + name + extension;
+    QString error;
+    ValidateFileName(name + extension, error);
+    if (error.isEmpty())
+        CreateFolderPath(folder, error);
+    if (!error.isEmpty())
+    {
+        RefuseBatchSwitch(QStringLiteral("-g <log file>\nInvalid parameter value.\n\n'") +
+                              resolved + QStringLiteral("'\n\n") + error,
+                          MB_ICONERROR);
         return FALSE;
     }
 
-    if (m_bBatchExecute && info.Has(QStringLiteral("g")))
+    InitBatchStartTime(info);
+    QString logPath = resolved;
+    if (m_bBatchTimestamp)
+        MakeTimestampedResultFileName(logPath, m_dtBatchStart, m_stBatchStartMilliseconds);
+    // The errno of a failed open; EWOULDBLOCK when another run has the
+    // log. The lock comes before the file is emptied, so a run refused
+    // that way leaves the other run's log as it is; and a link is never
+    // followed, so a planted one cannot send the log elsewhere.
+    auto openLog = [this](const QString& path)
     {
-        const QString given = info.Value(QStringLiteral("g")).trimmed();
-        if (given.isEmpty() || !given.compare(kMarker, Qt::CaseInsensitive))
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return errno;
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const int lockError = errno;
+        if (!locked || ::ftruncate(fd, 0) != 0 ||
+            !m_fileBatchLog.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
         {
-            RefuseCommandLine(QStringLiteral("-g <log file>\nMissing or invalid parameter value.") +
-                              end);
-            return FALSE;
+            const int error = locked ? errno : lockError;
+            ::close(fd);
+            return error != 0 ? error : EIO;
         }
-        QString folder, name, extension;
-        ResolvePath(given, folder, name, extension);
-        const QString resolved = folder + name + extension;
-        QString error;
-        ValidateFileName(name + extension, error);
-        if (error.isEmpty())
-            CreateFolderPath(folder, error);
-        if (!error.isEmpty())
-        {
-            RefuseBatchSwitch(QStringLiteral("-g <log file>\nInvalid parameter value.\n\n'") +
-                                  resolved + QStringLiteral("'\n\n") + error,
-                              MB_ICONERROR);
-            return FALSE;
-        }
-
-        InitBatchStartTime(info);
-        QString logPath = resolved;
-        if (m_bBatchTimestamp)
-            MakeTimestampedResultFileName(logPath, m_dtBatchStart, m_stBatchStartMilliseconds);
-        // The errno of a failed open; EWOULDBLOCK when another run has the
-        // log. The lock comes before the file is emptied, so a run refused
-        // that way leaves the other run's log as it is; and a link is never
-        // followed, so a planted one cannot send the log elsewhere.
-        auto openLog = [this](const QString& path)
-        {
-            const int fd = ::open(QFile::encodeName(path).constData(),
-                                  O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd < 0)
-                return errno;
-            const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-            const int lockError = errno;
-            if (!locked || ::ftruncate(fd, 0) != 0 ||
-                !m_fileBatchLog.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
-            {
-                const int error = locked ? errno : lockError;
-                ::close(fd);
-                return error != 0 ? error : EIO;
-            }
-            return 0;
-        };
-        int openError = openLog(logPath);
-        if (openError != 0 && openError != ELOOP && m_bBatchTimestamp && QFileInfo::exists(logPath))
-        {
-            MakeUniqueResultFileName(-1, logPath);
-            openError = openLog(logPath);
-        }
-        if (openError == ELOOP && IsSymbolicLink(logPath))
-        {
-            NoteBatchFailure(SymbolicLinkRefusalText(logPath));
-            return FALSE;
-        }
-        if (openError != 0)
-        {
-            const FileExceptionCause cause = openError == EWOULDBLOCK
-                                                 ? FileExceptionCause::sharingViolation
-                                                 : FileExceptionCauseFromErrno(openError);
-            RefuseBatchSwitch(QStringLiteral("'%1'\n").arg(logPath) + GetFileExceptionText(cause),
-                              MB_ICONERROR);
-            return FALSE;
-        }
-        m_bBatchLogOpen = 1;
-
-        QString masked, stripped, password;
-        SplitConnectionStringPassword(connection, masked, stripped, password);
-        QLocale english = QLocale::c();
-        QString header =
-            QStringLiteral("[Batch Start Date and Time]\n") +
-            english.toString(m_dtBatchStart, QStringLiteral("dddd, MMMM dd, yyyy HH:mm:ss")) +
-            QStringLiteral(".%1").arg(m_stBatchStartMilliseconds, 3, 10, QLatin1Char('0')) + end;
-        const QString workingFolder = QDir::currentPath();
-        if (!workingFolder.isEmpty())
-            header += QStringLiteral("[Working Folder]\n") + workingFolder + end;
-        if (!GetProgramFolder().isEmpty())
-            header += QStringLiteral("[Module File Name]\n") + GetProgramFolder() +
-                      QStringLiteral("/OVADO61") + end;
-        header += QStringLiteral("[Command Line]\n-c ") + Quoted(masked) + QLatin1Char(' ') +
-                  commandLine + QStringLiteral("-g ") + Quoted(resolved) + QLatin1Char(' ') +
-                  (m_bBatchTimestamp ? QStringLiteral("-t") : QString()) + end;
-        WriteBatchLog(header);
+        return 0;
+    };
+    int openError = openLog(logPath);
+    if (openError != 0 && openError != ELOOP && m_bBatchTimestamp && QFileInfo::exists(logPath))
+    {
+        MakeUniqueResultFileName(-1, logPath);
+        openError = openLog(logPath);
     }
-
-    // A link where the output goes would take an unattended job's file
-    // wherever it points.
-    if (!exportRecord.m_strPath.isEmpty() && IsSymbolicLink(exportRecord.m_strPath))
+    if (openError == ELOOP && IsSymbolicLink(logPath))
     {
-        NoteBatchFailure(SymbolicLinkRefusalText(exportRecord.m_strPath));
+        NoteBatchFailure(SymbolicLinkRefusalText(logPath));
         return FALSE;
     }
+    if (openError != 0)
+    {
+        const FileExceptionCause cause = openError == EWOULDBLOCK
+                                             ? FileExceptionCause::sharingViolation
+                                             : FileExceptionCauseFromErrno(openError);
+        RefuseBatchSwitch(QStringLiteral("'%1'\n").arg(logPath) + GetFileExceptionText(cause),
+                          MB_ICONERROR);
+        return FALSE;
+    }
+    m_bBatchLogOpen = 1;
+    WriteBatchLogHeader(connection, commandLine, resolved);
+    return TRUE;
+}
 
+void CMainApp::WriteBatchLogHeader(const QString& connection, const QString& commandLine,
+                                   const QString& logSwitchPath)
+{
+    const QString end = QStringLiteral("\n\n");
+    QString masked, stripped, password;
+    SplitConnectionStringPassword(connection, masked, stripped, password);
+    QLocale english = QLocale::c();
+    QString header =
+        QStringLiteral("[Batch Start Date and Time]\n") +
+        english.toString(m_dtBatchStart, QStringLiteral("dddd, MMMM dd, yyyy HH:mm:ss")) +
+        QStringLiteral(".%1").arg(m_stBatchStartMilliseconds, 3, 10, QLatin1Char('0')) + end;
+    const QString workingFolder = QDir::currentPath();
+    if (!workingFolder.isEmpty())
+        header += QStringLiteral("[Working Folder]\n") + workingFolder + end;
+    if (!GetProgramFolder().isEmpty())
+        header += QStringLiteral("[Module File Name]\n") + GetProgramFolder() +
+                  QStringLiteral("/OVADO61") + end;
+    header += QStringLiteral("[Command Line]\n-c ") + Quoted(masked) + QLatin1Char(' ') +
+              commandLine + QStringLiteral("-g ") + Quoted(logSwitchPath) + QLatin1Char(' ') +
+              (m_bBatchTimestamp ? QStringLiteral("-t") : QString()) + end;
+    WriteBatchLog(header);
+}
+
+BOOL CMainApp::OpenBatchWindows(QString connection, const QStringList& files,
+                                const ExportOptions& exportRecord)
+{
     CMainFrame* frame = GetMainFrame();
     if (!frame)
         return FALSE;

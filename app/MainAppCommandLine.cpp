@@ -8,21 +8,12 @@
 
 #include "app/BatchCommandLineInfo.h"
 #include "app/MainFrame.h"
-#include "app/OVTaskDialog.h"
 #include "common/ErrorText.h"
+#include "dialogs/OVTaskDialog.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QFileInfo>
-
-#include <cstdio>
-
-void WriteToStandardError(const QString& text)
-{
-    const QByteArray bytes = (text + QLatin1Char('\n')).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
-}
 
 QString HandledExceptionText()
 {

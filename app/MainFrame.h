@@ -17,7 +17,7 @@
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/LogFont.h"
 #include "platform/ui/OVStatusBar.h"
-#include "results/ResultViewProgramHost.h"
+#include "querywindow/ProgramHost.h"
 
 #include <QFont>
 #include <QList>
@@ -30,6 +30,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CChildFrame;
 class CMainFrame;
@@ -52,14 +53,6 @@ std::unique_ptr<CMultiDocTemplate> CreateQueryDocTemplate();
 // connection-string grammar needs; a text holding "PROVIDER=" or "DRIVER="
 // comes back unchanged.
 QString BuildConnectionString(const QString& text);
-// Blanks the DSN= and DBALIAS= values of a DSN-less IBM DB2 string that
-// names an alias, so the driver asks for them; TRUE when the string changed.
-// Never while CMainApp::m_bConnectionStringAsTyped is set.
-BOOL AdjustDb2ConnectionString(QString& connectionString);
-// TRUE when the string reaches an ODBC data source (DSN= or FILEDSN= in
-// what the provider reads as its Extended Properties) through MSDASQL, or
-// names a "Data Source=".
-BOOL IsMsdasqlDataSourceString(const QString& connectionString);
 // Reads a data link file's connection string, trimmed; empty when it names
 // no provider. Throws std::runtime_error for a missing file and _com_error
 // for one that cannot be read.
@@ -95,7 +88,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-class CMainFrame : public QMainWindow, public CFrameWnd, public CResultViewProgramHost
+class CMainFrame : public QMainWindow, public CFrameWnd, public CProgramHost
 {
 public:
     CMainFrame();
@@ -110,7 +103,7 @@ public:
 
     // Takes the user-interface font from a query window's pane once, for
     // result grids when no grid font is stored.
-    void InitUIFont(QWidget* pane);
+    void InitUIFont(QWidget* pane) override;
 
     // Placement.
     BOOL ReadWindowPlacement(WINDOWPLACEMENT* placement) const;
@@ -131,10 +124,71 @@ public:
     QString GetDocumentsFolder() override;
     void RepaintMainWindow() override;
 
+    // What a query window reaches of the program (MainFrameProgramHost.cpp;
+    // OnQueryWindowDeactivated beside the Window menu in MainFrameMenus.cpp).
+    std::vector<CChildFrame*> GetQueryWindows() const override;
+    CMDIChildWnd* GetActiveQueryWindow() override;
+    void RemoveQueryWindow(CChildFrame* window) override;
+    void OnQueryWindowDeactivated(CMDIChildWnd* window) override;
+    bool IsActivationSettled() const override;
+    void SetActivationSettled(bool bSettled) override;
+    void CascadeQueryWindows() override;
+    void AppendQueryWindowItems(QMenu* popup, int nStart) override;
+    bool AnyQueryWindowInState(const QueryWindowStates& states) override;
+    void ArrangeQueryWindows(const QueryWindowStates& states) override;
+    void NewWindowWithChangedAttributes(const QString& connectionString) override;
+    void NewWindowDisconnected() override;
+    void SetQueryWindowCreateError(const QString& text) override;
+    void OnQueryWindowConnected(CChildFrame* window) override;
+    PendingConnectionFacts GetPendingConnection() const override;
+    void ClearConnectionStringAsTyped() override;
+    void SetConnectRetried(bool bRetried) override;
+    int GetOpenConnectionCount() const override;
+    QString GetAdoVersion() const override;
+    void SetAdoVersion(const QString& version) override;
+    void RememberFileConnection(const QString& path, const QString& caption,
+                                const QString& connectionString) override;
+    QWidget* GetMainWidget() override;
+    bool IsMainWindowEnabled() const override;
+    bool IsMainWindowMinimized() const override;
+    void EnableAndActivateMainWindow() override;
+    void CloseProgram() override;
+    bool IsHighDpi() const override;
+    GridFontFacts GetGridFont() const override;
+    void FillDriverMenu(OdbcDriverMenu which, QMenu* popup) override;
+    bool CheckGuiResources(QString& refusal) override;
+    void SuppressSaving() override;
+    bool DisplaysInfoMessages() const override;
+    bool DisplaysDisconnectPrompt() const override;
+    void SetDisplayDisconnectPrompt(bool bDisplay) override;
+    bool IsOdbcProviderAvailable() const override;
+    bool IsTaskDialogAvailable() override;
+    QString GetProgramFolder() override;
+    bool IsBatchLogOpen() const override;
+    void WriteBatchLog(const QString& text) override;
+    void NoteBatchFailure(const QString& text) override;
+    void NoteBatchRunFailure(const QString& file, const QString& status,
+                             const QString& output) override;
+    SchemaFindOptions GetSchemaFindOptions() const override;
+    void StoreSchemaFindOptions(const SchemaFindOptions& options) override;
+    QFont& GetSharedExplorerFont() override { return m_fontExplorer; }
+    QFont& GetSharedEditorFont() override { return m_fontEditor; }
+    QString GetFixedFontFace() const override { return m_strConsolasFace; }
+    bool PopulatesFindWhat() const override { return m_bPopulateFindWhat != 0; }
+    bool IsVistaOrLater() const override;
+    bool HasStateValues() const override;
+    QString GetStateValue(const QString& key) const override;
+    void SetStateValue(const QString& key, const QString& value) override;
+    void AddRecentFile(const QString& path) override;
+    void RememberFileFolder(const QString& path, const QString& caption) override;
+    QString FindFolderLocation(const QString& key, const QString& caption) override;
+    void SetConnectionStringAsTyped(bool bTyped) override;
+    void CascadeSubWindows() override;
+
     // The counts pane: "Connections: %d; Windows: %d".
     void UpdateCountsPane();
-    void OnUpdateFrameTitle(BOOL bAddToTitle);
-    QString GetMessageString(UINT nID) const;
+    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+    QString GetMessageString(UINT nID) const override;
 
     // Query windows (MainFrameQueryWindows.cpp). A null or empty text stands
     // for "none". Connects the new window unless bDisconnected (a window
@@ -154,7 +208,7 @@ public:
     void ResetPendingConnection();
     // Counts the windows whose connection is open into the application's
     // m_nOpenConnections and shows the counts.
-    void UpdateConnectionCount();
+    void UpdateConnectionCount() override;
 
     // Work on all query windows at once (MainFrameAllWindows.cpp). Each
     // catches its own failures; the list is walked in order and the first
@@ -164,22 +218,22 @@ public:
     void ActivateQueryWindow(CChildFrame* window);
     // Commits (bCommit) or rolls back the pending transaction of every
     // window, beginning the next one in each; stops at the first failure.
-    void EndAllTransactions(BOOL bCommit);
+    void EndAllTransactions(BOOL bCommit) override;
     // Reconnect All (bReconnect) or Disconnect All, after asking about
     // pending transactions (Cancel ends it). Reconnect All first reconnects
     // the windows that have a connection string, then those that have none
     // (their provider asks for the connection).
-    void ReconnectOrDisconnectAll(BOOL bReconnect);
+    void ReconnectOrDisconnectAll(BOOL bReconnect) override;
     // Shows the windows in the first selected state normal and on top,
     // minimises the others, activates the last one shown and, with
     // bCascade, cascades. changed: a minimised window was restored.
     // Shows every minimised window (maximised like the active one, or
     // normal), then the active one on top, and cascades them. changed: a
     // minimised window was restored.
-    void ShowMinimizedWindows(BOOL& changed);
+    void ShowMinimizedWindows(BOOL& changed) override;
     void ArrangeWindowsByState(BOOL bRunning, BOOL bPendingTransaction, BOOL bFindInFiles,
-                               BOOL bDisconnected, BOOL bCanceled, BOOL bConnected,
-                               BOOL bCascade, BOOL& changed);
+                               BOOL bDisconnected, BOOL bCanceled, BOOL bConnected, BOOL bCascade,
+                               BOOL& changed);
 
     // The connection commands (MainFrameNewQuery.cpp).
     void OnNewQueryDataLink();
@@ -193,7 +247,7 @@ public:
     // A query window whose close waited for its cancel has tried to close
     // again: the program's close goes on when it closed and no other window
     // still waits, and is dropped when it stayed open.
-    void ResumeExitAfterCancel(BOOL bWindowClosed);
+    void ResumeExitAfterCancel(BOOL bWindowClosed) override;
     void OnOpenFilesWithConnection();
     // Tools > Options > Object Explorer (MainFrameExplorerOptions.cpp).
     void OnOptionsObjectExplorer();
@@ -218,7 +272,7 @@ public:
     void FillOdbcDriverMenu(const std::map<int, QString>& drivers, QMenu* popup);
     // A new window with the connection of source (its string, and the
     // database its catalog selector shows), loading file when given.
-    CChildFrame* NewWindowWithCurrentConnection(CChildFrame* source, const QString& file);
+    CChildFrame* NewWindowWithCurrentConnection(CChildFrame* source, const QString& file) override;
     // Files dropped on the main window: the first opens in a new window
     // connected through the Data Link Properties dialog, the rest with that
     // window's connection.
@@ -247,7 +301,7 @@ public:
     // With the option "Display OC in CM" on: a separator and the
     // "&Open Connections" submenu of the connected windows at the end of a
     // context menu.
-    void AppendOpenConnectionsMenu(QMenu* pMenu);
+    void AppendOpenConnectionsMenu(QMenu* pMenu) override;
     // Activates the window of item nID (65280 + its place in the list),
     // maximised like the active one; FALSE when there is none.
     BOOL OnOpenConnection(UINT nID);

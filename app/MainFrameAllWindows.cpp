@@ -235,10 +235,10 @@ void CMainFrame::ReconnectOrDisconnectAll(BOOL bReconnect)
     {
         SetMainPane(*this, bReconnect ? QStringLiteral("Reconnecting...")
                                       : QStringLiteral("Disconnecting..."));
-        if (AnyQueryWindowInState(this, FALSE, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE))
+        if (::AnyQueryWindowInState(this, FALSE, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE))
         {
-            ArrangeQueryWindows(this, FALSE, TRUE, FALSE, FALSE, FALSE, FALSE,
-                                m_queryWindows.size() > 1);
+            ::ArrangeQueryWindows(this, FALSE, TRUE, FALSE, FALSE, FALSE, FALSE,
+                                  m_queryWindows.size() > 1);
             const int answer = AfxMessageBox(m_strCommitPrompt, MB_YESNOCANCEL | MB_ICONQUESTION);
             if (answer == IDCANCEL)
             {

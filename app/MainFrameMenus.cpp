@@ -8,14 +8,14 @@
 // nobody handles yet is shown greyed.
 #include "app/MainFrame.h"
 
-#include "app/CommandIcons.h"
-#include "app/CommandMenus.h"
 #include "app/MainApp.h"
+#include "common/CommandIcons.h"
 #include "common/CommandIds.h"
 #include "editor/QryView.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
+#include "querywindow/CommandMenus.h"
 
 #include <QEvent>
 #include <QMdiSubWindow>
@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -355,6 +356,16 @@ void CMainFrame::UpdateWindowMenuItems(QMenu* pWindowMenu)
         addItem(kWindowItemsShown, shown);
     }
     AppendCommandItems(*this, pWindowMenu, {{res::ID_WINDOW_LIST, "&Windows...\tCtrl+W"}});
+}
+
+// The window that lost the activation is the one the last item shows, when
+// it stands beyond the items the menu has room for.
+void CMainFrame::OnQueryWindowDeactivated(CMDIChildWnd* window)
+{
+    const auto it = std::find(m_queryWindows.begin(), m_queryWindows.end(), window);
+    if (it != m_queryWindows.end() &&
+        std::distance(m_queryWindows.begin(), it) + 1 >= kWindowItemsShown)
+        m_pLastActiveBeyondNinth = static_cast<CChildFrame*>(window);
 }
 
 void CMainFrame::BuildOpenConnectionsMenu(QMenu* pParent, QMenu* pPopup, int nStart,

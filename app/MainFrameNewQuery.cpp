@@ -106,26 +106,6 @@ QString BuildConnectionString(const QString& text)
           ADODB::ComposeOdbcConnectString({{QStringLiteral("DRIVER"), text}})}});
 }
 
-BOOL AdjustDb2ConnectionString(QString& connectionString)
-{
-    if (CMainApp* app = GetMainApp(); app && app->m_bConnectionStringAsTyped)
-        return FALSE;
-    return BlankDb2DsnAndAlias(connectionString) ? TRUE : FALSE;
-}
-
-BOOL IsMsdasqlDataSourceString(const QString& connectionString)
-{
-    QString extended;
-    QString error;
-    if (!ADODB::GetOdbcProviderString(connectionString, extended, error))
-        extended.clear();
-    if (connectionString.contains(QStringLiteral("Provider=MSDASQL")) &&
-        (extended.contains(QStringLiteral("FILEDSN=")) ||
-         extended.contains(QStringLiteral("DSN="))))
-        return TRUE;
-    return connectionString.contains(QStringLiteral("Data Source=")) ? TRUE : FALSE;
-}
-
 HRESULT LoadDataLinkFile(const QString& path, QString& connectionString)
 {
     connectionString.clear();

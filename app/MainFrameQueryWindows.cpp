@@ -52,9 +52,15 @@ int NextUntitledNumber()
 
 std::unique_ptr<CMultiDocTemplate> CreateQueryDocTemplate()
 {
+    // Each window is made for the program's main window, its host.
     return std::make_unique<CMultiDocTemplate>(
         res::IDR_QUERYTYPE, [] { return std::make_unique<COrvaneDoc>(); },
-        &CChildFrame::CreateObject, &CQryView::CreatePane);
+        []
+        {
+            CMainApp* app = GetMainApp();
+            return CChildFrame::CreateObject(app ? app->GetMainFrame() : nullptr);
+        },
+        &CQryView::CreatePane);
 }
 
 CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, const QString& file,
@@ -253,6 +259,6 @@ void CMainFrame::DetachQueryWindows()
 {
     for (CChildFrame* window : m_queryWindows)
         if (window)
-            window->m_pMainFrame = nullptr;
+            window->m_pProgramHost = nullptr;
     m_queryWindows.clear();
 }

@@ -491,3 +491,16 @@ bool BlankDb2DsnAndAlias(QString& connectionString)
         return false;
     }
 }
+
+bool IsMsdasqlDataSourceString(const QString& connectionString)
+{
+    QString extended;
+    QString error;
+    if (!ADODB::GetOdbcProviderString(connectionString, extended, error))
+        extended.clear();
+    if (connectionString.contains(QStringLiteral("Provider=MSDASQL")) &&
+        (extended.contains(QStringLiteral("FILEDSN=")) ||
+         extended.contains(QStringLiteral("DSN="))))
+        return true;
+    return connectionString.contains(QStringLiteral("Data Source="));
+}

@@ -80,3 +80,8 @@ bool ReplaceDatabaseKeyword(const QString& connectionString, const QString& curr
 // names an alias (and no AUTHENTICATION=SERVER), so the driver asks for
 // them; true when the string changed.
 bool BlankDb2DsnAndAlias(QString& connectionString);
+
+// True when the string reaches an ODBC data source (DSN= or FILEDSN= in
+// what the provider reads as its Extended Properties) through MSDASQL, or
+// names a "Data Source=". Matching is case-sensitive.
+bool IsMsdasqlDataSourceString(const QString& connectionString);

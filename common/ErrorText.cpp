@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <iterator>
@@ -470,4 +471,11 @@ QString FormatMemorySnapshotText(const shell::MEMORYSTATUSEX& status)
                           static_cast<long long>(status.ullAvailVirtual / 1024),
                           static_cast<long long>(status.ullAvailExtendedVirtual / 1024));
     return text.trimmed();
+}
+
+void WriteToStandardError(const QString& text)
+{
+    const QByteArray bytes = (text + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
 }

@@ -103,3 +103,7 @@ QString GetPropertyAttributesText(int attributes);
 // digits joined by '_'; empty for the null GUID. Raises _com_error when the
 // generator fails.
 QString CreateGuidText();
+
+// Writes text and a line end to standard error at once, where whoever
+// started an unattended run reads its failures. Any thread.
+void WriteToStandardError(const QString& text);

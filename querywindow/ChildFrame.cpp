@@ -2,14 +2,14 @@
 // states and its leaving the main frame's window list.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "common/CommandIds.h"
 #include "explorer/SchemaView.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
+#include "querywindow/ProgramHost.h"
 
-CChildFrame::CChildFrame()
+CChildFrame::CChildFrame(CProgramHost* pProgramHost)
+    : m_lock(pProgramHost), m_pProgramHost(pProgramHost)
 {
     m_bAutoAdjustColWidth = GetProfileInt("Options\\Results\\Grid", "Auto Adjust Col Width", 0);
     m_bTrimTrailingWhitespace = GetProfileInt("Options\\Results\\General", "Trim Trailing WSC", 1);
@@ -33,8 +33,6 @@ CChildFrame::CChildFrame()
     m_errorBatchStart = m_errorBatches.begin();
     m_fileTagPos = m_fileTags.begin();
     m_fileTagStart = m_fileTags.begin();
-    if (CMainApp* app = GetMainApp())
-        m_pMainFrame = app->GetMainFrame();
 
     RegisterCommands();
     RegisterGridHandlers();
@@ -50,13 +48,13 @@ CChildFrame::~CChildFrame()
     StopAndJoinThreads();
     // A window deleted without being destroyed first (its main frame went)
     // must not stay listed.
-    if (m_pMainFrame)
-        m_pMainFrame->m_queryWindows.remove(this);
+    if (m_pProgramHost)
+        m_pProgramHost->RemoveQueryWindow(this);
 }
 
-CMDIChildWnd* CChildFrame::CreateObject()
+CMDIChildWnd* CChildFrame::CreateObject(CProgramHost* pProgramHost)
 {
-    return new CChildFrame();
+    return new CChildFrame(pProgramHost);
 }
 
 void CChildFrame::ResetConnectionState(BOOL bInitial)
@@ -220,7 +218,7 @@ void CChildFrame::UpdateCollectInfoMessages()
 
 QString CChildFrame::GetMessageString(UINT nID) const
 {
-    return m_pMainFrame ? m_pMainFrame->GetMessageString(nID) : QString();
+    return m_pProgramHost ? m_pProgramHost->GetMessageString(nID) : QString();
 }
 
 BOOL CChildFrame::CanCancel() const
@@ -264,30 +262,27 @@ void CChildFrame::OnDestroy()
     {
         // The window goes in any case; what Cleanup could not release goes with it.
     }
-    if (m_pMainFrame)
+    if (m_pProgramHost)
     {
-        m_pMainFrame->m_queryWindows.remove(this);
-        if (m_pMainFrame->m_pLastActiveBeyondNinth == this)
-            m_pMainFrame->m_pLastActiveBeyondNinth = nullptr;
-        m_pMainFrame->UpdateConnectionCount();
+        m_pProgramHost->RemoveQueryWindow(this);
+        m_pProgramHost->UpdateConnectionCount();
         try
         {
             // The window that comes to the front shows its own bars.
-            if (auto* active = dynamic_cast<CChildFrame*>(m_pMainFrame->GetActiveFrame());
+            if (auto* active = dynamic_cast<CChildFrame*>(m_pProgramHost->GetActiveQueryWindow());
                 active && active != this)
                 active->UpdateBars();
             // The last window of a command-line run that closes itself takes
             // the program with it.
-            if (m_bClosing && IsWindowAliveAndEnabled(m_pMainFrame) &&
-                m_pMainFrame->m_queryWindows.empty())
-                PostCloseOnce(m_pMainFrame);
+            if (m_bClosing && m_pProgramHost->GetQueryWindows().empty())
+                m_pProgramHost->CloseProgram();
         }
         catch (...)
         {
             // The other windows' bars catch up at their next activation.
         }
-        // The frame may be gone before this window is deleted.
-        m_pMainFrame = nullptr;
+        // The program may be gone before this window is deleted.
+        m_pProgramHost = nullptr;
     }
     KeepUntilThreadsEnd();
 }
@@ -308,8 +303,8 @@ void CChildFrame::RegisterCommands()
     ON_COMMAND(res::ID_NEW_QUERY_DISCONNECTED,
                [this]
                {
-                   if (m_pMainFrame)
-                       m_pMainFrame->OnNewQueryDisconnected();
+                   if (m_pProgramHost)
+                       m_pProgramHost->NewWindowDisconnected();
                });
     RegisterTransactionHandlers();
     RegisterSaveHandlers();

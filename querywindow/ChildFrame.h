@@ -6,19 +6,20 @@
 // toolbar, catalog selector and status bar, the parameter records of its
 // worker threads and the window lock.
 //
-// Every view of the window, the main frame and the worker threads read and
-// write the members below directly. The frame lives on the user-interface
+// Every view of the window, the program and the worker threads read and
+// write the members below directly; the window reaches the program only
+// through the host it was made with (CProgramHost). The frame lives on the user-interface
 // thread, which runs every method here. Workers share with it, always under
 // m_lock: m_strMessages, m_strTextResults, m_nResultGrids and
 // m_batchParams.m_nRowsFetched. The flags m_bStop, m_bCancelRequested,
 // m_bAbortPending, m_bDestroying and m_batchParams.m_bFetchAbort are written
 // by one side and polled by the other without the lock.
 //
-// Made by the query windows' document template (CreateObject); the
-// constructor throws only when the window lock cannot be made, and no
-// window is then created. The frame belongs to its MDI sub-window; it is
-// destroyed through DestroyWindow and leaves the main frame's window list
-// then. Opening and closing the connection, running queries, the catalog
+// Made by the query windows' document template (CreateObject), which the
+// program gives its host; the constructor throws only when the window lock
+// cannot be made, and no window is then created. The frame belongs to its
+// MDI sub-window; it is destroyed through DestroyWindow and leaves the
+// program's window list then. Opening and closing the connection, running queries, the catalog
 // selector and the window's commands are implemented in files of their own
 // as those features come.
 #pragma once
@@ -67,8 +68,8 @@ using CommandPtr = std::shared_ptr<Command>;
 class CChildFrame;
 class CCmdUI;
 class CConnectionEventsSink;
-class CMainFrame;
 class CMSHFlexGrid;
+class CProgramHost;
 class CQryView;
 class CResultView;
 class CSchemaOptionsDlg;
@@ -93,12 +94,14 @@ class CChildFrame : public CMDIChildWnd,
 {
 public:
     // Reads the window's options from the profile and resets the connection
-    // state; throws when the window lock cannot be made.
-    CChildFrame();
+    // state; throws when the window lock cannot be made. pProgramHost is how
+    // the window reaches the program; without one (a window made alone) it
+    // leaves out what it would ask of the program.
+    explicit CChildFrame(CProgramHost* pProgramHost = nullptr);
     ~CChildFrame() override;
 
-    // The document template's frame factory.
-    static CMDIChildWnd* CreateObject();
+    // The document template's frame factory: a window of pProgramHost.
+    static CMDIChildWnd* CreateObject(CProgramHost* pProgramHost);
 
     // What the workers reach of the window (ChildFrameWorkerHost.cpp); the
     // threading rules are CWorkerHost's.
@@ -281,6 +284,10 @@ public:
     static QString GetExtendedPropertiesOf(const QString& connectionString);
     // The string to open through the Data Link Properties editor (IBM DB2).
     static BOOL NeedsIbmDb2Editor(const QString& connectionString);
+    // Blanks the DSN= and DBALIAS= values of a DSN-less IBM DB2 string that
+    // names an alias, so the driver asks for them; TRUE when the string
+    // changed. Never for a string the user typed, which is used as typed.
+    BOOL AdjustDb2ConnectionString(QString& connectionString) const;
     // A retried Open keeps the password the user types at the prompt.
     static QString ApplyRetryRewrite(const QString& connectionString);
     // Providers whose retry must not set the "Prompt" property.
@@ -904,7 +911,8 @@ public:
     DWORD m_dwEventsCookie = static_cast<DWORD>(-1);
     int m_nTimer = 0;
     CCatalogComboBox m_wndCatalogCombo;
-    CMainFrame* m_pMainFrame = nullptr;
+    // The program; null once the window is destroyed or the program took it back.
+    CProgramHost* m_pProgramHost = nullptr;
     int m_nEditorSearchPos = -1;
     std::list<std::pair<QString, int>>::iterator m_errorBatchPos;
     std::list<std::pair<QString, int>>::iterator m_errorBatchStart;
@@ -967,5 +975,5 @@ private:
     BOOL CreateStatusBar();
 };
 
-// Applies the caption rule to every query window of the main frame.
-void RefreshQueryWindowTitles(CMainFrame* pMainFrame);
+// Applies the caption rule to every query window of the program.
+void RefreshQueryWindowTitles(CProgramHost* pProgramHost);

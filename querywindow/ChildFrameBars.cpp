@@ -1,14 +1,13 @@
 // The query window's toolbar, its drop-down menus and its status bar.
 #include "querywindow/ChildFrame.h"
 
-#include "app/CommandIcons.h"
-#include "app/CommandMenus.h"
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
+#include "common/CommandIcons.h"
 #include "common/CommandIds.h"
 #include "common/WindowHelpers.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
+#include "querywindow/CommandMenus.h"
+#include "querywindow/ProgramHost.h"
 
 #include <QMenu>
 #include <QStatusBar>
@@ -75,9 +74,9 @@ constexpr UINT kDropDownButtons[] = {res::ID_NEW_QUERY_CURRENT_CONNECTION,
 
 BOOL CChildFrame::CreateToolBar()
 {
-    if (!m_pMainFrame)
+    if (!m_pProgramHost)
         return FALSE;
-    if (!m_wndToolBar.CreateEx(this, &m_pMainFrame->Commands(), AFX_IDW_TOOLBAR) ||
+    if (!m_wndToolBar.CreateEx(this, &m_pProgramHost->GetCommandManager(), AFX_IDW_TOOLBAR) ||
         !m_wndToolBar.LoadToolBar(QueryToolBarButtons()))
         return FALSE;
     m_wndToolBar.m_pOwner = this;
@@ -95,36 +94,36 @@ BOOL CChildFrame::CreateToolBar()
 
 void CChildFrame::OnToolbarDropDown(UINT nID, QMenu* pPopup)
 {
-    if (!pPopup || !m_pMainFrame)
+    if (!pPopup || !m_pProgramHost)
         return;
-    CMainFrame& frame = *m_pMainFrame;
+    CProgramHost& program = *m_pProgramHost;
     switch (nID)
     {
     case res::ID_NEW_QUERY_CURRENT_CONNECTION:
-        FillNewMenu(frame, pPopup, true, true);
+        FillNewMenu(program, pPopup, true, true);
         break;
     case res::ID_FILE_OPEN:
-        FillOpenMenu(frame, pPopup, true, true);
+        FillOpenMenu(program, pPopup, true, true);
         break;
     case ID_FILE_SAVE:
-        FillSaveMenu(frame, pPopup);
+        FillSaveMenu(program, pPopup);
         break;
     case ID_RECONNECT:
-        FillConnectionMenu(frame, pPopup);
+        FillConnectionMenu(program, pPopup);
         break;
     case ID_EXECUTE_AND_SAVE_AS:
-        FillExecuteAndSaveMenu(frame, pPopup);
+        FillExecuteAndSaveMenu(program, pPopup);
         break;
     case ID_QUICK_WINDOWS:
         // Every open window follows the Arrange submenu, disconnected ones
         // too.
-        FillQuickWindowsMenu(frame, pPopup);
-        frame.BuildOpenConnectionsMenu(nullptr, pPopup, 2, FALSE);
+        FillQuickWindowsMenu(program, pPopup);
+        program.AppendQueryWindowItems(pPopup, 2);
         break;
     default:
         return;
     }
-    frame.Commands().UpdateMenu(pPopup);
+    program.GetCommandManager().UpdateMenu(pPopup);
 }
 
 BOOL CChildFrame::CreateStatusBar()

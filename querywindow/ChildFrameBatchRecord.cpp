@@ -4,15 +4,16 @@
 // thread only; nothing here throws.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainApp.h"
+#include "common/ErrorText.h"
 #include "platform/ui/Document.h"
+#include "querywindow/ProgramHost.h"
 
 void CChildFrame::WriteBatchRunRecord(bool bFailed)
 {
     try
     {
-        CMainApp* app = GetMainApp();
-        if (!app || (!app->m_bBatchLogOpen && !bFailed))
+        CProgramHost* program = m_pProgramHost;
+        if (!program || (!program->IsBatchLogOpen() && !bFailed))
             return;
         QString output;
         QString caption;
@@ -38,11 +39,12 @@ void CChildFrame::WriteBatchRunRecord(bool bFailed)
                                QStringLiteral("]\n") + m_strStatusText + end + output + end;
         if (bFailed)
             WriteToStandardError(record.trimmed());
-        app->WriteBatchLog(record);
-        app->WriteBatchLog(m_strStatusText + QStringLiteral(" | ") +
-                           m_wndStatusBar.GetPaneText(m_nAutoCommitPane) + QStringLiteral("* | ") +
-                           m_strExecTime + QStringLiteral(" | ") + caption + end);
-        app->WriteBatchLog(QLatin1Char('*') + m_wndStatusBar.m_strTransactionInfo + end);
+        program->WriteBatchLog(record);
+        program->WriteBatchLog(m_strStatusText + QStringLiteral(" | ") +
+                               m_wndStatusBar.GetPaneText(m_nAutoCommitPane) +
+                               QStringLiteral("* | ") + m_strExecTime + QStringLiteral(" | ") +
+                               caption + end);
+        program->WriteBatchLog(QLatin1Char('*') + m_wndStatusBar.m_strTransactionInfo + end);
     }
     catch (...)
     {

@@ -217,7 +217,6 @@ LRESULT CChildFrame::OnCancelDone(WPARAM /*wParam*/, LPARAM /*lParam*/)
     return 0;
 }
 
-
 DWORD CChildFrame::GetRunTickCount()
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();

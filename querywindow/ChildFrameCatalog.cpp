@@ -9,7 +9,6 @@
 // recordset, which is closed before and after each use.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainFrame.h"
 #include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "common/ImageComboBoxEx.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "querywindow/ProgramHost.h"
 
 #include <functional>
 #include <stdexcept>
@@ -104,10 +104,10 @@ QString BuildInformixCurrentDbSql(const QString& condition)
     return QStringLiteral("SELECT ODB_DBName FROM SysMaster:informix.SysOpenDB WHERE ") + condition;
 }
 
-void SetMainPaneText(CMainFrame* mainFrame, const QString& text)
+void SetMainPaneText(CProgramHost* program, const QString& text)
 {
-    if (mainFrame)
-        COVStatusBar::SetPaneText(mainFrame->m_wndStatusBar, 0, text);
+    if (program)
+        program->SetStatusPaneText(text);
 }
 } // namespace
 
@@ -518,7 +518,7 @@ BOOL CChildFrame::SwitchCatalogByReconnect(const QString& name)
         rewritten =
             ADODB::SetConnectionStringValue(rewritten, QStringLiteral("Initial Catalog"), name);
     if (replaced &&
-        (!m_pMainFrame || !m_pMainFrame->m_bDisplayDisconnectPrompt ||
+        (!m_pProgramHost || !m_pProgramHost->DisplaysDisconnectPrompt() ||
          AfxMessageBox(QStringLiteral("The requested operation will disconnect the current "
                                       "connection. Do you want to continue?"),
                        MB_YESNO | MB_ICONQUESTION) == IDYES) &&
@@ -535,8 +535,8 @@ BOOL CChildFrame::SwitchCatalogByReconnect(const QString& name)
             SelectComboBoxExItem(m_wndCatalogCombo, previous);
             OnDisconnect();
         }
-        if (m_pMainFrame)
-            m_pMainFrame->UpdateConnectionCount();
+        if (m_pProgramHost)
+            m_pProgramHost->UpdateConnectionCount();
         if (result)
             return TRUE;
     }
@@ -556,11 +556,11 @@ void CChildFrame::OnCatalogSelEndOk()
     if (m_bPostgreSqlViaMsdasql)
         m_bSwitchingCatalog = 1;
     else
-        SetMainPaneText(m_pMainFrame, QStringLiteral("Please wait..."));
+        SetMainPaneText(m_pProgramHost, QStringLiteral("Please wait..."));
     const QString name = m_wndCatalogCombo.currentText();
     if (name.compare(kRefreshItem, Qt::CaseInsensitive) == 0)
     {
-        SetMainPaneText(m_pMainFrame, QStringLiteral("Please wait..."));
+        SetMainPaneText(m_pProgramHost, QStringLiteral("Please wait..."));
         if (!FillCatalogCombo(FALSE))
         {
             ResetCatalogComboToRefresh();
@@ -623,7 +623,7 @@ void CChildFrame::OnCatalogSelEndOk()
         }
     }
     m_bSwitchingCatalog = 0;
-    SetMainPaneText(m_pMainFrame, QString());
+    SetMainPaneText(m_pProgramHost, QString());
 }
 
 void CChildFrame::OnCatalogSelEndCancel()

@@ -13,7 +13,6 @@
 // except the joiners below, which only join and post.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainFrame.h"
 #include "common/ComHelpers.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "querywindow/ProgramHost.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -106,10 +106,10 @@ protected:
     }
 };
 
-void SetMainStatus(CMainFrame* mainFrame, const QString& text)
+void SetMainStatus(CProgramHost* program, const QString& text)
 {
-    if (mainFrame)
-        COVStatusBar::SetPaneText(mainFrame->m_wndStatusBar, 0, text);
+    if (program)
+        program->SetStatusPaneText(text);
 }
 } // namespace
 
@@ -260,10 +260,10 @@ void CChildFrame::Cleanup(BOOL bReconnect)
             m_pSchemaView->StopLoading();
         if (destroying)
         {
-            SetMainStatus(m_pMainFrame, QStringLiteral("Please wait..."));
+            SetMainStatus(m_pProgramHost, QStringLiteral("Please wait..."));
             m_bDestroying = 1;
-            if (m_pMainFrame && (!m_gridList.empty() || m_pRecordset))
-                m_pMainFrame->repaint();
+            if (m_pProgramHost && (!m_gridList.empty() || m_pRecordset))
+                m_pProgramHost->RepaintMainWindow();
         }
     }
     catch (...)
@@ -339,8 +339,8 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     }
     try
     {
-        if (m_pMainFrame)
-            m_pMainFrame->UpdateConnectionCount();
+        if (m_pProgramHost)
+            m_pProgramHost->UpdateConnectionCount();
     }
     catch (...)
     {
@@ -356,7 +356,7 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     }
     try
     {
-        SetMainStatus(m_pMainFrame, QString());
+        SetMainStatus(m_pProgramHost, QString());
     }
     catch (...)
     {
@@ -490,11 +490,11 @@ void CChildFrame::ResumeCloseAfterCancel()
 {
     if (m_bDestroying || IsDestroyed())
         return;
-    CMainFrame* pMainFrame = m_pMainFrame;
+    CProgramHost* program = m_pProgramHost;
     OnClose();
     // The object outlives its destruction until the event loop deletes it.
-    if (pMainFrame)
-        pMainFrame->ResumeExitAfterCancel(IsDestroyed() ? TRUE : FALSE);
+    if (program)
+        program->ResumeExitAfterCancel(IsDestroyed() ? TRUE : FALSE);
 }
 
 void CChildFrame::ResumeAfterCloseRefused()

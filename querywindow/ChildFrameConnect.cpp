@@ -4,8 +4,6 @@
 // objects, facts, cache size, events sink, first transaction).
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "common/ComHelpers.h"
 #include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
@@ -13,8 +11,10 @@
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "querywindow/ProgramHost.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -87,25 +87,31 @@ bool IsOpen(const ADODB::ConnectionPtr& connection)
     }
 }
 
-QString IsolationLevelName(int level)
+// The name of an isolation level the program shows, or empty for another
+// level; without the program there is none to show.
+QString IsolationLevelName(const CProgramHost* program, int level)
 {
-    CMainApp* app = GetMainApp();
-    if (!app)
+    if (!program)
         return {};
-    if (app->m_isolationLevelNames.empty())
-        app->m_isolationLevelNames = {{0, QStringLiteral("READ COMMITTED")},
-                                      {1, QStringLiteral("READ UNCOMMITTED")},
-                                      {2, QStringLiteral("REPEATABLE READ")},
-                                      {3, QStringLiteral("SERIALIZABLE")}};
-    const auto found = app->m_isolationLevelNames.find(level);
-    return found != app->m_isolationLevelNames.end() ? found->second : QString();
+    switch (level)
+    {
+    case 0:
+        return QStringLiteral("READ COMMITTED");
+    case 1:
+        return QStringLiteral("READ UNCOMMITTED");
+    case 2:
+        return QStringLiteral("REPEATABLE READ");
+    case 3:
+        return QStringLiteral("SERIALIZABLE");
+    default:
+        return {};
+    }
 }
 
-// The application's main window, or null.
-QWidget* MainWidget()
+// The program's main window, or null.
+QWidget* MainWidget(CProgramHost* program)
 {
-    CMainApp* app = GetMainApp();
-    return app && app->m_pMainWnd ? app->m_pMainWnd->GetSafeWidget() : nullptr;
+    return program ? program->GetMainWidget() : nullptr;
 }
 
 // Remembers the focus and the main window's enabled state around an Open,
@@ -113,12 +119,15 @@ QWidget* MainWidget()
 class FocusGuard
 {
 public:
-    FocusGuard() { SaveRestoreFocus(MainWidget(), m_focus, m_bMainEnabled, false); }
+    explicit FocusGuard(CProgramHost* program) : m_program(program)
+    {
+        SaveRestoreFocus(MainWidget(m_program), m_focus, m_bMainEnabled, false);
+    }
     ~FocusGuard()
     {
         try
         {
-            SaveRestoreFocus(MainWidget(), m_focus, m_bMainEnabled, true);
+            SaveRestoreFocus(MainWidget(m_program), m_focus, m_bMainEnabled, true);
         }
         catch (...)
         {
@@ -129,6 +138,7 @@ public:
     FocusGuard& operator=(const FocusGuard&) = delete;
 
 private:
+    CProgramHost* m_program;
     QPointer<QWidget> m_focus;
     bool m_bMainEnabled = true;
 };
@@ -152,8 +162,8 @@ void CChildFrame::SetConnectStatusText(BOOL bReconnect, BOOL bChangeAttributes, 
         text = QStringLiteral("Changing connection attributes...");
     else
         text = QStringLiteral("Establishing new connection...");
-    if (m_pMainFrame)
-        COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, text);
+    if (m_pProgramHost)
+        m_pProgramHost->SetStatusPaneText(text);
 }
 
 void CChildFrame::SetPromptProperty(BOOL bAlways)
@@ -181,9 +191,9 @@ void CChildFrame::RestoreAndActivate()
     {
         if (IsIconic())
             MDIRestore();
-        if (!m_bCreated || !m_pMainFrame || m_pMainFrame->GetActiveFrame() == this)
+        if (!m_bCreated || !m_pProgramHost || m_pProgramHost->GetActiveQueryWindow() == this)
             return;
-        auto* active = dynamic_cast<CMDIChildWnd*>(m_pMainFrame->GetActiveFrame());
+        CMDIChildWnd* active = m_pProgramHost->GetActiveQueryWindow();
         if (active && active->IsZoomed())
             MDIMaximize();
         else if (IsZoomed())
@@ -246,6 +256,7 @@ void CChildFrame::GetTransactionInfoText()
         m_strConnectMessages +=
             QStringLiteral("\n\n") + QStringLiteral("[Requested transaction isolation level: ") +
             IsolationLevelName(
+                m_pProgramHost,
                 GetProfileInt("Options\\New Connections\\Transactions", "Isolation Level", 0)) +
             QStringLiteral(".]\n\n") +
             (m_bAutoCommit ? QStringLiteral("Autocommit mode is on.")
@@ -264,10 +275,10 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
     // A folder the explorer is reading holds the connection about to go.
     if (m_pSchemaView)
         m_pSchemaView->StopLoading();
-    CMainApp* app = GetMainApp();
-    QWidget* mainWindow = MainWidget();
+    QWidget* mainWindow = MainWidget(m_pProgramHost);
     const bool mainWasEnabled = !mainWindow || mainWindow->isEnabled();
-    const bool useActive = m_pMainFrame && m_pMainFrame->m_bUseActiveConnection;
+    const bool useActive =
+        m_pProgramHost && m_pProgramHost->GetPendingConnection().bUseActiveConnection;
 
     SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
 
@@ -279,8 +290,10 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
     {
         if (!bReconnect)
         {
-            const bool asTyped = app && app->m_bConnectionStringAsTyped;
-            const bool fromDataLinkFile = m_pMainFrame && m_pMainFrame->m_bOpeningDataLinkFile;
+            const PendingConnectionFacts pending =
+                m_pProgramHost ? m_pProgramHost->GetPendingConnection() : PendingConnectionFacts();
+            const bool asTyped = pending.bStringAsTyped;
+            const bool fromDataLinkFile = pending.bOpeningDataLinkFile;
             if (connectionString && !bDsnLess && !asTyped && !fromDataLinkFile && !useActive &&
                 NeedsIbmDb2Editor(*connectionString))
                 ConnectAndReport(connectionString, FALSE, TRUE, TRUE, FALSE);
@@ -391,8 +404,8 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
 
         if (m_nCacheSize < 1)
             m_nCacheSize = 100;
-        const bool odbcCache =
-            app && app->m_bOdbcProviderAvailable && m_bMsdasqlProvider && m_bCacheSizeOverride;
+        const bool odbcCache = m_pProgramHost && m_pProgramHost->IsOdbcProviderAvailable() &&
+                               m_bMsdasqlProvider && m_bCacheSizeOverride;
         if (odbcCache)
             m_nCacheSize = 1;
         try
@@ -449,8 +462,8 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
             m_pSchemaView->ResetTree();
     }
 
-    if (m_pMainFrame)
-        COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, QString());
+    if (m_pProgramHost)
+        m_pProgramHost->SetStatusPaneText(QString());
     return result;
 }
 
@@ -459,7 +472,7 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
                                  BOOL bAutomatic)
 {
     EnsureAdoThread();
-    CMainApp* app = GetMainApp();
+    CProgramHost* program = m_pProgramHost;
     QString errorText;
     bool severe = false;
     bool prompted = false;
@@ -523,11 +536,11 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
         if (m_pConnection)
         {
             CWaitCursor wait;
-            if (app && app->m_strAdoVersion.isEmpty())
+            if (program && program->GetAdoVersion().isEmpty())
             {
                 try
                 {
-                    app->m_strAdoVersion = m_pConnection->Version();
+                    program->SetAdoVersion(m_pConnection->Version());
                 }
                 catch (...)
                 {
@@ -552,26 +565,28 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
                 db2 = true;
             }
 
-            if (bRetry && app)
-                app->m_bConnectionStringAsTyped = false;
-            const bool asTyped = !bRetry && app && app->m_bConnectionStringAsTyped;
+            if (bRetry && program)
+                program->ClearConnectionStringAsTyped();
+            const bool asTyped =
+                !bRetry && program && program->GetPendingConnection().bStringAsTyped;
             if (!asTyped)
             {
                 if (bDsnLess || dataSource || db2 || editSkipped)
                 {
                     RestoreAndActivate();
                     const bool always =
-                        (m_pMainFrame && !m_pMainFrame->m_strPendingDriverName.isEmpty()) ||
+                        (m_pProgramHost && m_pProgramHost->GetPendingConnection().bDriverNamed) ||
                         (!bRetry && bDsnLess && bChangeAttributes) || dataSource || db2 ||
                         editSkipped;
                     SetPromptProperty(always ? TRUE : FALSE);
                     prompted = true;
                 }
-                const bool useActive = m_pMainFrame && m_pMainFrame->m_bUseActiveConnection;
+                const bool useActive =
+                    m_pProgramHost && m_pProgramHost->GetPendingConnection().bUseActiveConnection;
                 if ((prompted || (!useActive && !bReconnect)) && AdjustDb2ConnectionString(text))
                     m_pConnection->PutConnectionString(text);
             }
-            const bool typed = app && app->m_bConnectionStringAsTyped;
+            const bool typed = program && program->GetPendingConnection().bStringAsTyped;
             m_pConnection->PutStringTypedByUser(typed);
 
             const QString password = m_strPendingPassword;
@@ -582,7 +597,7 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
                 openError = nullptr;
                 HRESULT hr = S_OK;
                 {
-                    FocusGuard focus;
+                    FocusGuard focus(program);
                     try
                     {
                         m_pConnection->Open(text, QString(), password, ADODB::adConnectUnspecified);
@@ -615,7 +630,7 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
             HRESULT hr = open();
             if (FAILED(hr))
             {
-                if ((app && app->m_bBatchLogOpen) || prompted)
+                if ((program && program->IsBatchLogOpen()) || prompted)
                     raise(hr);
                 const bool exempt = IsRetryPromptExempt(text);
                 text = ApplyRetryRewrite(text);
@@ -631,8 +646,8 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
                 {
                     RestoreAndActivate();
                     SetPromptProperty(FALSE);
-                    if (app)
-                        app->m_bConnectionStringAsTyped = false;
+                    if (program)
+                        program->ClearConnectionStringAsTyped();
                     m_pConnection->PutStringTypedByUser(false);
                     if (AdjustDb2ConnectionString(text))
                         m_pConnection->PutConnectionString(text);
@@ -650,14 +665,14 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
 
     if (severe || (!errorText.isEmpty() && !IsOpen(m_pConnection)))
     {
-        if (app && app->m_bBatchLogOpen)
+        if (program && program->IsBatchLogOpen())
         {
             QString logged = errorText;
             while (!logged.isEmpty() && logged.back().isSpace())
                 logged.chop(1);
-            app->NoteBatchFailure(logged);
-            if (m_pMainFrame && IsWindowAliveAndEnabled(m_pMainFrame))
-                PostCloseOnce(m_pMainFrame);
+            program->NoteBatchFailure(logged);
+            if (m_pProgramHost)
+                m_pProgramHost->CloseProgram();
         }
         else
         {
@@ -676,11 +691,8 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
                                                     "work, if any and restart the application.");
                         // The main window comes back whatever held the
                         // focus; no window is destroyed for it.
-                        if (m_pMainFrame)
-                        {
-                            m_pMainFrame->setEnabled(true);
-                            m_pMainFrame->activateWindow();
-                        }
+                        if (m_pProgramHost)
+                            m_pProgramHost->EnableAndActivateMainWindow();
                         AfxMessageBox(errorText, MB_OK | MB_ICONSTOP);
                     }
                     catch (...)
@@ -690,13 +702,13 @@ BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString,
                 }
                 else if (AfxMessageBox(errorText, MB_RETRYCANCEL | MB_ICONQUESTION) == IDRETRY)
                 {
-                    if (app)
-                        app->m_bConnectRetried = true;
+                    if (program)
+                        program->SetConnectRetried(true);
                     SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
                     if (OpenConnection(std::nullopt, bDsnLess, TRUE, bReconnect, bChangeAttributes,
                                        bAutomatic) &&
-                        app)
-                        app->m_bConnectRetried = false;
+                        program)
+                        program->SetConnectRetried(false);
                 }
             }
         }

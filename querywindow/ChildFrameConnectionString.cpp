@@ -5,9 +5,9 @@
 // database. "Holds" tests ignore case; replacements match exactly.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainFrame.h"
 #include "common/ConnectionStrings.h"
 #include "platform/ado/Ado.h"
+#include "querywindow/ProgramHost.h"
 
 namespace
 {
@@ -195,4 +195,11 @@ void CChildFrame::ReopenMySqlWithDatabase(HRESULT& hr)
     {
         // hr keeps the answer it had; the caller reports a failure.
     }
+}
+
+BOOL CChildFrame::AdjustDb2ConnectionString(QString& connectionString) const
+{
+    if (m_pProgramHost && m_pProgramHost->GetPendingConnection().bStringAsTyped)
+        return FALSE;
+    return BlankDb2DsnAndAlias(connectionString) ? TRUE : FALSE;
 }

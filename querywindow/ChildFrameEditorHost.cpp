@@ -5,12 +5,11 @@
 // the state file, the batch log and the other query windows.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "common/FileHelpers.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
 #include "querywindow/ConnectionCaption.h"
+#include "querywindow/ProgramHost.h"
 
 #include <QFileInfo>
 #include <QMdiArea>
@@ -61,31 +60,32 @@ void CChildFrame::ShowLineColumn(const QString& text)
 
 void CChildFrame::ShowStatusText(const QString& text)
 {
-    if (m_pMainFrame)
-        m_pMainFrame->SetStatusText(text);
+    if (m_pProgramHost)
+        m_pProgramHost->SetStatusMessage(text);
 }
 
 QFont CChildFrame::GetEditorFont() const
 {
-    return m_pMainFrame ? m_pMainFrame->m_fontEditor : QFont();
+    return m_pProgramHost ? m_pProgramHost->GetSharedEditorFont() : QFont();
 }
 
 void CChildFrame::SetEditorFont(const QFont& font)
 {
-    if (m_pMainFrame)
-        m_pMainFrame->m_fontEditor = font;
+    if (m_pProgramHost)
+        m_pProgramHost->GetSharedEditorFont() = font;
 }
 
 void CChildFrame::ApplyEditorFontToAllWindows(const QFont& font)
 {
-    if (!m_pMainFrame)
+    if (!m_pProgramHost)
         return;
-    m_pMainFrame->m_fontEditor = font;
+    QFont& shared = m_pProgramHost->GetSharedEditorFont();
+    shared = font;
     try
     {
-        for (CChildFrame* window : m_pMainFrame->m_queryWindows)
+        for (CChildFrame* window : m_pProgramHost->GetQueryWindows())
             if (window && window->m_pQryView)
-                window->m_pQryView->ApplyEditorFont(m_pMainFrame->m_fontEditor);
+                window->m_pQryView->ApplyEditorFont(shared);
     }
     catch (...)
     {
@@ -96,74 +96,67 @@ void CChildFrame::ApplyEditorFontToAllWindows(const QFont& font)
 
 QString CChildFrame::GetFixedFontFace() const
 {
-    return m_pMainFrame ? m_pMainFrame->m_strConsolasFace : QString();
+    return m_pProgramHost ? m_pProgramHost->GetFixedFontFace() : QString();
 }
 
 void CChildFrame::AddToRecentFiles(const QString& path)
 {
-    if (CMainApp* app = GetMainApp())
-        app->m_recentFiles.AddEntry(path);
+    if (m_pProgramHost)
+        m_pProgramHost->AddRecentFile(path);
 }
 
 void CChildFrame::RememberFile(const QString& path)
 {
-    CMainApp* app = GetMainApp();
-    if (!app)
+    if (!m_pProgramHost)
         return;
     // The state file keeps a connection's folder and files under the full
     // caption.
     const QString caption = FormatConnectionCaption(this, TRUE, FALSE);
     if (m_pConnection && m_nConnectionState == 1 && !m_bDisconnected &&
         !IsDb2DsnWithoutAlias(m_strConnectionString))
-        statefile::MakeFileConnectionEntry(app->m_state, path, caption, m_strConnStringNoPassword);
-    statefile::RememberFileFolder(app->m_state, path, caption);
+        m_pProgramHost->RememberFileConnection(path, caption, m_strConnStringNoPassword);
+    m_pProgramHost->RememberFileFolder(path, caption);
 }
 
 QString CChildFrame::GetConnectionFileFolder() const
 {
-    CMainApp* app = GetMainApp();
-    if (!app)
+    if (!m_pProgramHost)
         return QString();
     const QString caption = FormatConnectionCaption(this, TRUE, FALSE);
-    return app->FindFolderLocation(MakeSafeFileName(caption), caption);
+    return m_pProgramHost->FindFolderLocation(MakeSafeFileName(caption), caption);
 }
 
 QString CChildFrame::GetProgramFolder() const
 {
-    CMainApp* app = GetMainApp();
-    return app ? app->GetProgramFolder() : QString();
+    return m_pProgramHost ? m_pProgramHost->GetProgramFolder() : QString();
 }
 
 QString CChildFrame::GetDocumentsFolder() const
 {
-    CMainApp* app = GetMainApp();
-    return app ? app->GetDocumentsFolder() : QString();
+    return m_pProgramHost ? m_pProgramHost->GetDocumentsFolder() : QString();
 }
 
 QWidget* CChildFrame::GetDialogOwner() const
 {
-    return m_pMainFrame;
+    return m_pProgramHost ? m_pProgramHost->GetMainWidget() : nullptr;
 }
 
 bool CChildFrame::ReportToBatchLog(const QString& message)
 {
-    CMainApp* app = GetMainApp();
-    if (!app || !app->m_bBatchLogOpen)
+    if (!m_pProgramHost || !m_pProgramHost->IsBatchLogOpen())
         return false;
-    app->NoteBatchFailure(message);
-    CMainFrame* frame = app->GetMainFrame();
-    if (frame && IsWindowAliveAndEnabled(frame))
-        PostCloseOnce(frame);
+    m_pProgramHost->NoteBatchFailure(message);
+    m_pProgramHost->CloseProgram();
     return true;
 }
 
 void CChildFrame::SaveAllQueries()
 {
-    if (!m_pMainFrame)
+    if (!m_pProgramHost)
         return;
     try
     {
-        const std::list<CChildFrame*> windows = m_pMainFrame->m_queryWindows;
+        const std::vector<CChildFrame*> windows = m_pProgramHost->GetQueryWindows();
         for (CChildFrame* window : windows)
         {
             auto* pDoc = window ? dynamic_cast<COrvaneDoc*>(window->GetActiveDocument()) : nullptr;
@@ -187,9 +180,9 @@ void CChildFrame::SaveAllQueries()
 
 bool CChildFrame::OpenInNewWindow(const QString& file)
 {
-    if (!m_pMainFrame || !m_pMainFrame->NewWindowWithCurrentConnection(this, file))
+    if (!m_pProgramHost || !m_pProgramHost->NewWindowWithCurrentConnection(this, file))
         return false;
-    if (m_pMainFrame->m_queryWindows.size() > 1 && m_pMainFrame->m_wndMDIClient)
-        m_pMainFrame->m_wndMDIClient->cascadeSubWindows();
+    if (m_pProgramHost->GetQueryWindows().size() > 1)
+        m_pProgramHost->CascadeSubWindows();
     return true;
 }

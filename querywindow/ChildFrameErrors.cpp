@@ -4,7 +4,6 @@
 // editor and steps through the errors (or the tags) of the last run.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainFrame.h"
 #include "common/ErrorText.h"
 #include "editor/QryView.h"
 #include "execution/ProviderMessages.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WinApp.h"
+#include "querywindow/ProgramHost.h"
 #include "results/ResultView.h"
 
 #include <QApplication>
@@ -253,18 +253,18 @@ void StepErrorOrTag(CChildFrame& frame, bool bNext)
             frame.GoToErrorBatch(entry);
         else
             frame.GoToFileTag(entry.first);
-        if (bAtStart && frame.m_pMainFrame)
+        if (bAtStart && frame.m_pProgramHost)
         {
             const QString text =
                 list == StepList::ErrorBatches
                     ? QStringLiteral("Reached starting point of the error batch search")
                     : QStringLiteral("Reached starting point of the tag search");
-            if (frame.m_pMainFrame->m_bDisplayInfoMessages)
+            if (frame.m_pProgramHost->DisplaysInfoMessages())
                 AfxMessageBox(text + QLatin1Char('.'), MB_ICONINFORMATION);
             else
             {
                 QApplication::beep();
-                COVStatusBar::SetPaneText(frame.m_pMainFrame->m_wndStatusBar, 0, text);
+                frame.m_pProgramHost->SetStatusPaneText(text);
             }
         }
     }

@@ -4,8 +4,6 @@
 // user-interface thread.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "common/ErrorText.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
@@ -20,6 +18,7 @@
 #include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "querywindow/ProgramHost.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 
@@ -188,8 +187,8 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
 {
     auto setMainStatus = [this](const QString& text)
     {
-        if (m_pMainFrame)
-            COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, text);
+        if (m_pProgramHost)
+            m_pProgramHost->SetStatusPaneText(text);
     };
     if (m_bRunning || m_bFindInFilesMode)
     {
@@ -207,7 +206,8 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
         // splitter has cut it; otherwise the run starts it at once.
         QString resourceText;
         const bool bSplit = bQueryRun && UsesBatchSplitter();
-        const bool bPleaseWait = !(bSplit && CheckResourceUsage(resourceText, GetMainApp()));
+        const bool bPleaseWait =
+            !(bSplit && (!m_pProgramHost || m_pProgramHost->CheckResources(resourceText)));
         if (bPleaseWait)
             setMainStatus(kPleaseWait);
         else
@@ -275,7 +275,7 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
             return;
         }
 
-        if (!CheckResourceUsage(resourceText, GetMainApp()))
+        if (m_pProgramHost && !m_pProgramHost->CheckResources(resourceText))
         {
             if (!bPleaseWait)
                 ResetExecTime(TRUE);
@@ -446,8 +446,8 @@ void CChildFrame::StartBatchSplitter()
     }
     // No splitter: the run ends here as failed.
     CWaitCursor wait;
-    if (m_pMainFrame)
-        COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, kPleaseWait);
+    if (m_pProgramHost)
+        m_pProgramHost->SetStatusPaneText(kPleaseWait);
     try
     {
         DestroyResultGrids();

@@ -5,7 +5,6 @@
 // on the user-interface thread.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainFrame.h"
 #include "common/ErrorText.h"
 #include "editor/QryView.h"
 #include "execution/GridBatchWorker.h"
@@ -13,6 +12,7 @@
 #include "platform/ado/Ado.h"
 #include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
+#include "querywindow/ProgramHost.h"
 
 #include <QRegularExpression>
 #include <QTextCursor>
@@ -88,8 +88,8 @@ BOOL CChildFrame::ExecuteBatch(const QString& batch)
     std::optional<CWaitCursor> wait;
     auto setMainStatus = [this](const QString& text)
     {
-        if (m_pMainFrame)
-            COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, text);
+        if (m_pProgramHost)
+            m_pProgramHost->SetStatusPaneText(text);
     };
     if (batch.size() > kLongBatchChars)
     {

@@ -3,8 +3,6 @@
 // Everything here runs on the user-interface thread.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "common/RichEditHelpers.h"
 #include "execution/BatchSplitter.h"
 #include "explorer/SchemaView.h"
@@ -13,6 +11,7 @@
 #include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "querywindow/ProgramHost.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 
@@ -36,13 +35,14 @@ LRESULT CChildFrame::OnTextBatchDone(WPARAM wParam, LPARAM lParam)
 LRESULT CChildFrame::OnSaveBatchDone(WPARAM wParam, LPARAM lParam)
 {
     OnTextBatchDone(wParam, lParam);
-    if (m_bDestroying || m_bBatchCloseMode || !m_pMainFrame || !m_pMainFrame->isEnabled() ||
-        m_pMainFrame->isMinimized() || IsIconic())
+    if (m_bDestroying || m_bBatchCloseMode || !m_pProgramHost ||
+        !m_pProgramHost->IsMainWindowEnabled() || m_pProgramHost->IsMainWindowMinimized() ||
+        IsIconic())
         return 0;
     if (m_saveParams.m_bPublishToExcel || m_saveParams.m_bOpenHtml ||
         m_saveParams.m_bXmlAsHtmlTable)
         return 0;
-    if (m_pMainFrame->GetActiveFrame() == this)
+    if (m_pProgramHost->GetActiveQueryWindow() == this)
         setFocus();
     return 0;
 }
@@ -137,7 +137,7 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     // open for the user, in front.
     const bool bFailed = m_bBatchFailed != 0;
     if ((m_bBatchCloseMode || m_bBatchRunMode) && (bStopped || bFailed))
-        if (CMainApp* app = GetMainApp())
+        if (m_pProgramHost)
         {
             QString output;
             {
@@ -145,13 +145,13 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
                 output = m_strMessages.isEmpty() ? m_strTextResults : m_strMessages;
             }
             const CDocument* document = GetActiveDocument();
-            app->NoteBatchRunFailure(document ? document->GetPathName() : QString(),
-                                     m_strStatusText, output);
+            m_pProgramHost->NoteBatchRunFailure(document ? document->GetPathName() : QString(),
+                                                m_strStatusText, output);
         }
     if (m_bBatchCloseMode && !m_bBatchRunMode && (bStopped || bFailed))
     {
         m_bBatchCloseMode = 0;
-        if (bFailed && m_pMainFrame && m_pMainFrame->isEnabled())
+        if (bFailed && m_pProgramHost && m_pProgramHost->IsMainWindowEnabled())
             RestoreAndActivate();
     }
 
@@ -205,7 +205,8 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     // (a transaction may be open) or its document has changes.
     if ((m_bBatchCloseMode || m_bBatchRunMode) && !m_bAutoCommit)
     {
-        if (m_pMainFrame && m_pMainFrame->isEnabled() && m_pMainFrame->isMinimized())
+        if (m_pProgramHost && m_pProgramHost->IsMainWindowEnabled() &&
+            m_pProgramHost->IsMainWindowMinimized())
             RestoreAndActivate();
         m_bBatchCloseMode = 0;
         m_bBatchRunMode = 0;
@@ -215,7 +216,8 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
         m_bBatchCloseMode = 0;
         m_bBatchRunMode = 0;
         CDocument* pDoc = GetActiveDocument();
-        if ((!pDoc || !pDoc->IsModified()) && m_pMainFrame && m_pMainFrame->isEnabled())
+        if ((!pDoc || !pDoc->IsModified()) && m_pProgramHost &&
+            m_pProgramHost->IsMainWindowEnabled())
         {
             ::PostMessage(GetSafeHandle(), WM_CLOSE);
             m_bClosing = 1;

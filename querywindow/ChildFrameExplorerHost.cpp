@@ -5,13 +5,13 @@
 // open-connections menu, the state values), reached through the main frame.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
 #include "explorer/SchemaOptionsDlg.h"
 #include "explorer/SchemaView.h"
+#include "platform/ui/Commands.h"
 #include "querywindow/ConnectionCaption.h"
+#include "querywindow/ProgramHost.h"
 
 ADODB::ConnectionPtr CChildFrame::GetConnection() const
 {
@@ -199,113 +199,101 @@ void CChildFrame::AppendEditorText(const QString& text, int nUnselectedPrefix)
 
 void CChildFrame::SetStatusText(const QString& text)
 {
-    if (m_pMainFrame)
-        m_pMainFrame->SetStatusText(text);
+    if (m_pProgramHost)
+        m_pProgramHost->SetStatusMessage(text);
 }
 
 void CChildFrame::SetStatusPaneText(const QString& text)
 {
-    if (m_pMainFrame)
-        COVStatusBar::SetPaneText(m_pMainFrame->m_wndStatusBar, 0, text);
+    if (m_pProgramHost)
+        m_pProgramHost->SetStatusPaneText(text);
 }
 
 bool CChildFrame::ExecuteCommand(UINT nID)
 {
-    if (!m_pMainFrame)
+    if (!m_pProgramHost)
         return false;
-    m_pMainFrame->Commands().Execute(nID);
+    m_pProgramHost->GetCommandManager().Execute(nID);
     return true;
 }
 
 SchemaFindOptions CChildFrame::GetSchemaFindOptions() const
 {
-    if (!m_pMainFrame)
-        return SchemaFindOptions();
-    return SchemaFindOptions{
-        m_pMainFrame->m_strSchemaFind, m_pMainFrame->m_bSchemaFindWholeWord != 0,
-        m_pMainFrame->m_bSchemaFindMatchCase != 0, m_pMainFrame->m_bSchemaFindColumns != 0};
+    return m_pProgramHost ? m_pProgramHost->GetSchemaFindOptions() : SchemaFindOptions();
 }
 
 void CChildFrame::StoreSchemaFindOptions(const SchemaFindOptions& options)
 {
-    if (!m_pMainFrame)
-        return;
-    m_pMainFrame->m_strSchemaFind = options.strFind;
-    m_pMainFrame->m_bSchemaFindWholeWord = options.bWholeWord ? 1 : 0;
-    m_pMainFrame->m_bSchemaFindMatchCase = options.bMatchCase ? 1 : 0;
-    m_pMainFrame->m_bSchemaFindColumns = options.bColumns ? 1 : 0;
+    if (m_pProgramHost)
+        m_pProgramHost->StoreSchemaFindOptions(options);
 }
 
 QFont CChildFrame::GetExplorerFont() const
 {
-    return m_pMainFrame ? m_pMainFrame->m_fontExplorer : QFont();
+    return m_pProgramHost ? m_pProgramHost->GetSharedExplorerFont() : QFont();
 }
 
 void CChildFrame::SetExplorerFont(const QFont& font)
 {
-    if (m_pMainFrame)
-        m_pMainFrame->m_fontExplorer = font;
+    if (m_pProgramHost)
+        m_pProgramHost->GetSharedExplorerFont() = font;
 }
 
 void CChildFrame::ApplyExplorerFontToAllWindows()
 {
-    if (!m_pMainFrame)
+    if (!m_pProgramHost)
         return;
-    for (CChildFrame* window : m_pMainFrame->m_queryWindows)
+    const QFont& shared = m_pProgramHost->GetSharedExplorerFont();
+    for (CChildFrame* window : m_pProgramHost->GetQueryWindows())
     {
         if (window && window->m_pSchemaView)
-            window->m_pSchemaView->ApplyExplorerFont(m_pMainFrame->m_fontExplorer);
+            window->m_pSchemaView->ApplyExplorerFont(shared);
     }
 }
 
 void CChildFrame::AppendOpenConnectionsMenu(QMenu* pMenu)
 {
-    if (m_pMainFrame)
-        m_pMainFrame->AppendOpenConnectionsMenu(pMenu);
+    if (m_pProgramHost)
+        m_pProgramHost->AppendOpenConnectionsMenu(pMenu);
 }
 
 ExplorerSettings CChildFrame::GetExplorerSettings() const
 {
     ExplorerSettings settings;
-    if (m_pMainFrame)
+    if (m_pProgramHost)
     {
-        settings.bPopulateFindWhat = m_pMainFrame->m_bPopulateFindWhat != 0;
-        settings.bDisplayInfoMessages = m_pMainFrame->m_bDisplayInfoMessages != 0;
+        settings.bPopulateFindWhat = m_pProgramHost->PopulatesFindWhat();
+        settings.bDisplayInfoMessages = m_pProgramHost->DisplaysInfoMessages();
+        settings.bVistaOrLater = m_pProgramHost->IsVistaOrLater();
     }
-    if (const CMainApp* app = GetMainApp())
-        settings.bVistaOrLater = app->m_bVistaOrLater;
     return settings;
 }
 
 bool CChildFrame::HasStateValues() const
 {
-    const CMainApp* app = GetMainApp();
-    return app && !app->m_stateValues.empty();
+    return m_pProgramHost && m_pProgramHost->HasStateValues();
 }
 
 QString CChildFrame::GetStateValue(const QString& key) const
 {
-    const CMainApp* app = GetMainApp();
-    if (!app)
-        return QString();
-    const auto found = app->m_stateValues.find(key);
-    return found == app->m_stateValues.end() ? QString() : found->second;
+    return m_pProgramHost ? m_pProgramHost->GetStateValue(key) : QString();
 }
 
 void CChildFrame::SetStateValue(const QString& key, const QString& value)
 {
-    if (CMainApp* app = GetMainApp())
-        app->m_stateValues[key] = value;
+    if (m_pProgramHost)
+        m_pProgramHost->SetStateValue(key, value);
 }
 
 bool CChildFrame::CheckResources(QString& refusal)
 {
-    return CheckResourceUsage(refusal, GetMainApp());
+    // A window made without the program has no resource guard to ask.
+    return !m_pProgramHost || m_pProgramHost->CheckResources(refusal);
 }
 
 QWidget* CChildFrame::GetProgramWindow()
 {
-    return m_pMainFrame;
+    return m_pProgramHost ? m_pProgramHost->GetMainWidget() : nullptr;
 }
 
 void CChildFrame::ApplyExplorerOptions(const CSchemaOptionsDlg& options)

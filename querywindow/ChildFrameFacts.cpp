@@ -9,7 +9,6 @@
 // its reset value, and nothing here fails a connect or shows a message.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainFrame.h"
 #include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"

@@ -4,17 +4,19 @@
 // and the grids.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "common/ErrorText.h"
+#include "common/MemoryStatus.h"
 #include "common/RichEditHelpers.h"
 #include "dialogs/GoToGridDlg.h"
 #include "execution/ExecutionMessages.h"
 #include "platform/shell/SystemInfo.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/LogFont.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
+#include "querywindow/ProgramHost.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 
@@ -51,30 +53,31 @@ QString ExceptionText(const std::exception& e)
     return text.isEmpty() ? kUnknownError : text;
 }
 
-// Puts the main frame's grid font on a new grid: the stored grid font when
+// Puts the program's grid font on a new grid: the stored grid font when
 // one is kept, else the UI font's face and size.
-void ApplyGridFont(CMainFrame* pMainFrame, CMSHFlexGridCtrl* pControl)
+void ApplyGridFont(const CProgramHost* program, CMSHFlexGridCtrl* pControl)
 {
-    if (!pMainFrame)
+    if (!program)
         return;
-    if (pMainFrame->m_nGridFontSize != 0)
+    const GridFontFacts font = program->GetGridFont();
+    if (font.nStoredSize != 0)
     {
-        const LOGFONT& lf = pMainFrame->m_lfGrid;
-        pControl->SetFontBold(pMainFrame->m_bGridFontBold != 0);
+        const LOGFONT& lf = font.lf;
+        pControl->SetFontBold(font.bBold);
         pControl->SetFontItalic(lf.lfItalic != 0);
-        pControl->SetFontName(pMainFrame->m_strGridFontFace);
+        pControl->SetFontName(font.strFace);
         // Stored as points x 10000, the currency scale of the font's Size.
-        pControl->SetFontSize(pMainFrame->m_nGridFontSize / 10000.0);
+        pControl->SetFontSize(font.nStoredSize / 10000.0);
         pControl->SetFontUnderline(lf.lfUnderline != 0);
         if (lf.lfWeight > 0)
             pControl->SetFontWeight(static_cast<int>(lf.lfWeight));
     }
-    else if (!pMainFrame->m_strUIFontFace.isEmpty())
+    else if (!font.strUIFace.isEmpty())
     {
-        pControl->SetFontName(pMainFrame->m_strUIFontFace);
+        pControl->SetFontName(font.strUIFace);
         // The size is kept in currency units (points x 10000), truncated to
         // whole units as the grid takes it.
-        const long long nSize = static_cast<long long>(pMainFrame->m_dUIFontSize);
+        const long long nSize = static_cast<long long>(font.dUISize);
         if (nSize != 0)
             pControl->SetFontSize(nSize / 10000.0);
     }
@@ -126,7 +129,7 @@ LRESULT CChildFrame::OnCreateResultGrid(WPARAM wParam, LPARAM /*lParam*/)
         if (nGrids >= kMaxResultGrids)
             failure = QStringLiteral("Number of results grid generated reached the maximum "
                                      "(signed) int value (INT_MAX).");
-        else if (!CheckGuiResourceUsage(GetMainApp(), resourceText))
+        else if (m_pProgramHost && !m_pProgramHost->CheckGuiResources(resourceText))
         {
             bResourceFailure = true;
             failure = resourceText;
@@ -180,7 +183,7 @@ void CChildFrame::CreateGridWindow(int nColumns, bool bFirstOfRun)
     pControl->SetGridColor(0xC0C0C0);
     pControl->SetAllowBigSelection(true);
     pControl->SetScrollBars(flexScrollBarBoth);
-    ApplyGridFont(m_pMainFrame, pControl);
+    ApplyGridFont(m_pProgramHost, pControl);
 
     if (m_nTwipsPerPixel == -1)
     {
@@ -280,8 +283,8 @@ LRESULT CChildFrame::OnSetGridRows(WPARAM wParam, LPARAM lParam)
     if (!bFailed && !bStoredPageFileText)
         return 0;
 
-    if (CMainApp* app = GetMainApp())
-        app->m_bSuppressSaving = true;
+    if (m_pProgramHost)
+        m_pProgramHost->SuppressSaving();
     if (!m_batchParams.m_bGridFatalError && pGrid)
         pGrid->SetRedraw(TRUE);
     bool bAbort = false;
@@ -369,7 +372,7 @@ LRESULT CChildFrame::OnGridRedraw(WPARAM wParam, LPARAM lParam)
     else if (m_gridList.size() == 2 && m_nCurrentGrid == 0)
     {
         m_nCurrentGrid = 1;
-        if (CMainApp* app = GetMainApp())
+        if (CWinApp* app = AfxGetApp())
         {
             LONG lCount = 0;
             while (app->OnIdle(lCount))
@@ -390,8 +393,8 @@ void CChildFrame::AbortBatch(BOOL bFromGridHandler)
     try
     {
         CWaitCursor wait;
-        if (CMainApp* app = GetMainApp())
-            app->m_bSuppressSaving = true;
+        if (m_pProgramHost)
+            m_pProgramHost->SuppressSaving();
         if (!m_batchParams.m_bFetchAbort && m_batchParams.m_bGridFatalError &&
             m_batchParams.m_strError.contains(kIgnoringPending))
         {

@@ -7,8 +7,9 @@
 // where those commands live (Esc, F4, Ctrl+1 to Ctrl+4, Ctrl+D, Ctrl+R).
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainFrame.h"
 #include "common/CommandIds.h"
+#include "platform/ui/Commands.h"
+#include "querywindow/ProgramHost.h"
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -59,8 +60,8 @@ void CChildFrame::RegisterWindowKeys()
                          {
                              // The window with the focus is the active one,
                              // where the route of the command begins.
-                             if (m_pMainFrame)
-                                 m_pMainFrame->Commands().Execute(nID);
+                             if (m_pProgramHost)
+                                 m_pProgramHost->GetCommandManager().Execute(nID);
                          });
     }
 }

@@ -2,8 +2,6 @@
 // explorer and output toggles, the caption rule, focus and repaint.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "editor/QryView.h"
 #include "explorer/SchemaView.h"
 #include "platform/registry/Profile.h"
@@ -11,6 +9,8 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DropFiles.h"
+#include "platform/ui/WinApp.h"
+#include "querywindow/ProgramHost.h"
 #include "results/ResultView.h"
 
 #include <QBoxLayout>
@@ -24,17 +24,16 @@
 namespace
 {
 // Where the caption rule leaves a window's own text empty.
-bool CaptionIsEmpty(const CChildFrame& window, const CMainFrame* mainFrame)
+bool CaptionIsEmpty(const CChildFrame& window, const CProgramHost* program)
 {
-    return window.IsZoomed() || window.m_bDestroying || !mainFrame ||
-           mainFrame->m_bActivationSettled == 0;
+    return window.IsZoomed() || window.m_bDestroying || !program || !program->IsActivationSettled();
 }
 } // namespace
 
 int CChildFrame::OnCreate()
 {
-    if (m_pMainFrame && m_pMainFrame->m_wndMDIClient)
-        m_bHighDpi = m_pMainFrame->m_wndMDIClient->m_bHighDpi ? 1 : 0;
+    if (m_pProgramHost)
+        m_bHighDpi = m_pProgramHost->IsHighDpi() ? 1 : 0;
 
     if (!CreateToolBar())
         return -1;
@@ -78,9 +77,9 @@ BOOL CChildFrame::OnCreateClient(CCreateContext* pContext)
 
     const CSplitterWnd::PaneFactory editorFactory =
         pContext && pContext->m_pNewViewClass ? pContext->m_pNewViewClass : &CQryView::CreatePane;
-    // The output pane knows this window and the main window only as its hosts.
+    // The output pane knows this window and the program only as its hosts.
     const CSplitterWnd::PaneFactory outputFactory = [this](QWidget* parent, CCreateContext*)
-    { return new CResultView(parent, this, m_pMainFrame); };
+    { return new CResultView(parent, this, m_pProgramHost); };
     if (!m_wndInnerSplitter.CreateView(0, 0, &CSchemaView::CreatePane, QSize(0, 0), pContext) ||
         !m_wndInnerSplitter.CreateView(0, 1, editorFactory, QSize(0, 0), pContext) ||
         !m_wndSplitter.CreateView(1, 0, outputFactory, QSize(0, 0), pContext))
@@ -90,8 +89,8 @@ BOOL CChildFrame::OnCreateClient(CCreateContext* pContext)
     if (m_pSchemaView)
     {
         m_pSchemaView->SetExplorerHost(this);
-        if (m_pMainFrame)
-            m_pMainFrame->InitUIFont(m_pSchemaView);
+        if (m_pProgramHost)
+            m_pProgramHost->InitUIFont(m_pSchemaView);
     }
     if (!m_pQryView)
         m_pQryView = dynamic_cast<CQryView*>(m_wndInnerSplitter.GetPane(0, 1));
@@ -132,9 +131,9 @@ void CChildFrame::OnSize(UINT nType, int cx, int cy)
                 ++m_nSizeCount;
             if (m_nSizeCount <= 2)
                 SetInitialPaneSizes(cx, cy);
-            else if (m_pMainFrame && m_pMainFrame->m_bActivationSettled == 1)
+            else if (m_pProgramHost && m_pProgramHost->IsActivationSettled())
             {
-                for (CChildFrame* window : m_pMainFrame->m_queryWindows)
+                for (CChildFrame* window : m_pProgramHost->GetQueryWindows())
                 {
                     if (!window)
                         continue;
@@ -153,13 +152,13 @@ void CChildFrame::OnSize(UINT nType, int cx, int cy)
                 }
             }
         }
-        if (m_pMainFrame && !IsDestroyed())
+        if (m_pProgramHost && !IsDestroyed())
         {
             const bool empty = IsZoomed() || m_bCloseRequested || m_bDestroying ||
-                               nType == SIZE_MAXIMIZED || m_pMainFrame->m_bActivationSettled == 0;
+                               nType == SIZE_MAXIMIZED || !m_pProgramHost->IsActivationSettled();
             CDocument* pDoc = GetActiveDocument();
             SetWindowText(empty || !pDoc ? QString() : pDoc->GetTitle());
-            RefreshQueryWindowTitles(m_pMainFrame);
+            RefreshQueryWindowTitles(m_pProgramHost);
         }
         CMDIChildWnd::OnSize(nType, cx, cy);
         if (m_wndCatalogCombo.isVisible())
@@ -182,8 +181,8 @@ void CChildFrame::OnSize(UINT nType, int cx, int cy)
 
 void CChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle)
 {
-    if (m_pMainFrame)
-        m_pMainFrame->OnUpdateFrameTitle(bAddToTitle);
+    if (m_pProgramHost)
+        m_pProgramHost->OnUpdateFrameTitle(bAddToTitle);
     CDocument* pDoc = GetActiveDocument();
     const QString title = pDoc ? pDoc->GetTitle() : QString();
     SetWindowText(IsZoomed() || m_bDestroying ? QString() : title);
@@ -193,17 +192,17 @@ void CChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle)
         GetMDISubWindow()->setWindowTitle(title);
 }
 
-void RefreshQueryWindowTitles(CMainFrame* pMainFrame)
+void RefreshQueryWindowTitles(CProgramHost* pProgramHost)
 {
-    if (!pMainFrame)
+    if (!pProgramHost)
         return;
-    for (CChildFrame* window : pMainFrame->m_queryWindows)
+    for (CChildFrame* window : pProgramHost->GetQueryWindows())
     {
         if (!window)
             continue;
         CDocument* pDoc = window->GetActiveDocument();
         const bool empty =
-            pMainFrame->m_bCreatingQueryWindow || CaptionIsEmpty(*window, pMainFrame);
+            pProgramHost->IsCreatingQueryWindow() || CaptionIsEmpty(*window, pProgramHost);
         window->SetWindowText(empty || !pDoc ? QString() : pDoc->GetTitle());
         if (window->GetMDISubWindow() && pDoc)
             window->GetMDISubWindow()->setWindowTitle(pDoc->GetTitle());
@@ -213,22 +212,17 @@ void RefreshQueryWindowTitles(CMainFrame* pMainFrame)
 void CChildFrame::OnMDIActivate(BOOL bActivate, CMDIChildWnd* pActivateWnd,
                                 CMDIChildWnd* pDeactivateWnd)
 {
-    if (m_pMainFrame)
-        m_pMainFrame->m_bActivationSettled = 0;
+    if (m_pProgramHost)
+        m_pProgramHost->SetActivationSettled(false);
     CMDIChildWnd::OnMDIActivate(bActivate, pActivateWnd, pDeactivateWnd);
-    if (!m_pMainFrame)
+    if (!m_pProgramHost)
         return;
     if (bActivate)
-        m_pMainFrame->m_bActivationSettled = 1;
+        m_pProgramHost->SetActivationSettled(true);
     if (pActivateWnd == this)
         UpdateBars();
     if (!bActivate && pDeactivateWnd)
-    {
-        const auto& windows = m_pMainFrame->m_queryWindows;
-        const auto it = std::find(windows.begin(), windows.end(), pDeactivateWnd);
-        if (it != windows.end() && std::distance(windows.begin(), it) + 1 >= 9)
-            m_pMainFrame->m_pLastActiveBeyondNinth = static_cast<CChildFrame*>(pDeactivateWnd);
-    }
+        m_pProgramHost->OnQueryWindowDeactivated(pDeactivateWnd);
 }
 
 void CChildFrame::SuspendObjectExplorer(BOOL bSuspend)

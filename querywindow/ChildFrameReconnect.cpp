@@ -4,12 +4,10 @@
 // database it showed. User-interface thread only.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
-#include "app/OVTaskDialog.h"
-#include "app/StateFile.h"
 #include "common/ErrorText.h"
+#include "common/ProductInfo.h"
 #include "dialogs/ConnectConnectionStringDlg.h"
+#include "dialogs/OVTaskDialog.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
@@ -21,6 +19,7 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "querywindow/ConnectionCaption.h"
+#include "querywindow/ProgramHost.h"
 
 #include <QFileInfo>
 #include <QMdiArea>
@@ -77,10 +76,10 @@ QString ConnectionFailureText(std::exception_ptr failure, const ADODB::Connectio
     }
 }
 
-void SetMainStatus(CMainFrame* mainFrame, const QString& text)
+void SetMainStatus(CProgramHost* program, const QString& text)
 {
-    if (mainFrame)
-        COVStatusBar::SetPaneText(mainFrame->m_wndStatusBar, 0, text);
+    if (program)
+        program->SetStatusPaneText(text);
 }
 } // namespace
 
@@ -105,7 +104,7 @@ void CChildFrame::RegisterReconnectHandlers()
 
 CChildFrame* CChildFrame::NewWindowWithCurrentConnection(const QString& file)
 {
-    return m_pMainFrame ? m_pMainFrame->NewWindowWithCurrentConnection(this, file) : nullptr;
+    return m_pProgramHost ? m_pProgramHost->NewWindowWithCurrentConnection(this, file) : nullptr;
 }
 
 void CChildFrame::OpenDroppedFiles(const QStringList& files)
@@ -117,12 +116,12 @@ void CChildFrame::OpenDroppedFiles(const QStringList& files)
         {
             if (!NewWindowWithCurrentConnection(file.left(520)))
                 break;
-            if (!m_pMainFrame)
+            if (!m_pProgramHost)
                 break;
-            if (auto* active = dynamic_cast<CChildFrame*>(m_pMainFrame->GetActiveFrame()))
+            if (auto* active = dynamic_cast<CChildFrame*>(m_pProgramHost->GetActiveQueryWindow()))
                 active->UpdateBars();
-            if (m_pMainFrame->m_queryWindows.size() > 1 && m_pMainFrame->m_wndMDIClient)
-                MDICascade(m_pMainFrame->m_wndMDIClient);
+            if (m_pProgramHost->GetQueryWindows().size() > 1)
+                m_pProgramHost->CascadeQueryWindows();
         }
     }
     catch (...)
@@ -136,7 +135,7 @@ void CChildFrame::OnNewQueryWithCurrentConnection()
     try
     {
         CWaitCursor wait;
-        SetMainStatus(m_pMainFrame, kEstablishing);
+        SetMainStatus(m_pProgramHost, kEstablishing);
         if (!NewWindowWithCurrentConnection())
         {
             // A cancelled dialog leaves no error behind and shows nothing.
@@ -144,7 +143,7 @@ void CChildFrame::OnNewQueryWithCurrentConnection()
             if (!text.isEmpty())
                 AfxMessageBox(text, MB_ICONSTOP);
         }
-        SetMainStatus(m_pMainFrame, QString());
+        SetMainStatus(m_pProgramHost, QString());
     }
     catch (...)
     {
@@ -157,18 +156,17 @@ void CChildFrame::OnNewQueryWithChangedAttributes()
     try
     {
         CWaitCursor wait;
-        SetMainStatus(m_pMainFrame, kEstablishing);
+        SetMainStatus(m_pProgramHost, kEstablishing);
         // The new window lets the user edit the connection before it opens;
         // the password is not shown there when a copy without it exists.
-        if (m_pMainFrame)
+        if (m_pProgramHost)
         {
             const QString connectionString = m_strConnStringNoPassword.isEmpty()
                                                  ? m_strConnectionString
                                                  : m_strConnStringNoPassword;
-            m_pMainFrame->CreateQueryWindow(connectionString, QString(), QString(), FALSE, TRUE,
-                                            TRUE);
+            m_pProgramHost->NewWindowWithChangedAttributes(connectionString);
         }
-        SetMainStatus(m_pMainFrame, QString());
+        SetMainStatus(m_pProgramHost, QString());
     }
     catch (...)
     {
@@ -189,7 +187,7 @@ BOOL CChildFrame::Disconnect(BOOL bQuiet)
             return FALSE;
         m_bDisconnected = 1;
         if (!bQuiet)
-            SetMainStatus(m_pMainFrame, QStringLiteral("Disconnecting..."));
+            SetMainStatus(m_pProgramHost, QStringLiteral("Disconnecting..."));
 
         m_strCatalogAtDisconnect.clear();
         if (m_bCatalogSelectorEnabled)
@@ -203,7 +201,7 @@ BOOL CChildFrame::Disconnect(BOOL bQuiet)
         UpdateTitle();
         SuspendObjectExplorer(TRUE);
         if (!bQuiet)
-            SetMainStatus(m_pMainFrame, QStringLiteral("Disconnecting..."));
+            SetMainStatus(m_pProgramHost, QStringLiteral("Disconnecting..."));
 
         Cleanup(TRUE);
 
@@ -215,10 +213,10 @@ BOOL CChildFrame::Disconnect(BOOL bQuiet)
         m_strConnectMessages.clear();
         if (QStatusBar* bar = m_wndStatusBar.GetControl())
             bar->repaint();
-        if (m_pMainFrame)
-            m_pMainFrame->UpdateConnectionCount();
+        if (m_pProgramHost)
+            m_pProgramHost->UpdateConnectionCount();
         if (!bQuiet)
-            SetMainStatus(m_pMainFrame, QString());
+            SetMainStatus(m_pProgramHost, QString());
         return TRUE;
     }
     catch (...)
@@ -243,10 +241,9 @@ BOOL CChildFrame::Reconnect(BOOL bChangeAttributes, BOOL bAutomatic,
                 MDIRestore();
             try
             {
-                CMainApp* app = GetMainApp();
-                if (m_pMainFrame && m_pMainFrame->m_bDisplayDisconnectPrompt)
+                if (m_pProgramHost && m_pProgramHost->DisplaysDisconnectPrompt())
                 {
-                    if (app && app->IsTaskDialogAvailable())
+                    if (m_pProgramHost->IsTaskDialogAvailable())
                     {
                         COVTaskDialog dialog(
                             kDisconnectQuestion, QString(), QString::fromLatin1(kProductTitle),
@@ -256,10 +253,10 @@ BOOL CChildFrame::Reconnect(BOOL bChangeAttributes, BOOL bAutomatic,
                             QStringLiteral("&Do not show this message again"));
                         dialog.SetVerificationCheckbox(false);
                         dialog.SetDialogWidth(273);
-                        const int answer = dialog.DoModal(m_pMainFrame);
+                        const int answer = dialog.DoModal(m_pProgramHost->GetMainWidget());
                         if ((answer == IDYES || answer == IDNO) && dialog.m_bVerificationChecked)
                         {
-                            m_pMainFrame->m_bDisplayDisconnectPrompt = 0;
+                            m_pProgramHost->SetDisplayDisconnectPrompt(false);
                             WriteProfileInt(QStringLiteral("Options\\Environment\\Connections"),
                                             QStringLiteral("Display Disconnect Prompt"), 0);
                         }
@@ -295,14 +292,14 @@ BOOL CChildFrame::Reconnect(BOOL bChangeAttributes, BOOL bAutomatic,
             {
                 {
                     // The string is used as the user typed it.
-                    CMainApp* app = GetMainApp();
-                    if (app)
-                        app->m_bConnectionStringAsTyped = true;
+                    CProgramHost* host = m_pProgramHost;
+                    if (host)
+                        host->SetConnectionStringAsTyped(true);
                     const auto typedEnds = qScopeGuard(
-                        [app]
+                        [host]
                         {
-                            if (app)
-                                app->m_bConnectionStringAsTyped = false;
+                            if (host)
+                                host->SetConnectionStringAsTyped(false);
                         });
                     Connect(std::optional<QString>(text), std::nullopt, FALSE, FALSE, FALSE);
                 }
@@ -328,16 +325,14 @@ BOOL CChildFrame::Reconnect(BOOL bChangeAttributes, BOOL bAutomatic,
         if (m_pSchemaView)
             m_pSchemaView->UpdateRootCaption();
         SuspendObjectExplorer(FALSE);
-        if (m_pMainFrame)
-            m_pMainFrame->OnConnected(this, FALSE);
-        CMainApp* app = GetMainApp();
-        if (CDocument* document = GetActiveDocument(); bRecordFile && app && document)
+        if (m_pProgramHost)
+            m_pProgramHost->OnQueryWindowConnected(this);
+        if (CDocument* document = GetActiveDocument(); bRecordFile && m_pProgramHost && document)
         {
             const QString path = document->GetPathName();
             if (!path.isEmpty() && QFileInfo(path).isFile())
-                statefile::MakeFileConnectionEntry(app->m_state, path,
-                                                   FormatConnectionCaption(this, TRUE, FALSE),
-                                                   m_strConnStringNoPassword);
+                m_pProgramHost->RememberFileConnection(
+                    path, FormatConnectionCaption(this, TRUE, FALSE), m_strConnStringNoPassword);
         }
         m_strStatusText.clear();
         COVStatusBar::SetPaneText(m_wndStatusBar, 0, QString());
@@ -359,9 +354,9 @@ BOOL CChildFrame::Reconnect(BOOL bChangeAttributes, BOOL bAutomatic,
         }
         if (QStatusBar* bar = m_wndStatusBar.GetControl())
             bar->repaint();
-        if (m_pMainFrame)
-            m_pMainFrame->UpdateConnectionCount();
-        SetMainStatus(m_pMainFrame, QString());
+        if (m_pProgramHost)
+            m_pProgramHost->UpdateConnectionCount();
+        SetMainStatus(m_pProgramHost, QString());
         return TRUE;
     }
     catch (...)
@@ -412,27 +407,25 @@ void CChildFrame::OnUpdateReconnect(CCmdUI* pCmdUI)
 void CChildFrame::OnReconnectAll()
 {
     CWaitCursor wait;
-    if (m_pMainFrame)
-        m_pMainFrame->ReconnectOrDisconnectAll(TRUE);
+    if (m_pProgramHost)
+        m_pProgramHost->ReconnectOrDisconnectAll(TRUE);
 }
 
 void CChildFrame::OnDisconnectAll()
 {
     CWaitCursor wait;
-    if (m_pMainFrame)
-        m_pMainFrame->ReconnectOrDisconnectAll(FALSE);
+    if (m_pProgramHost)
+        m_pProgramHost->ReconnectOrDisconnectAll(FALSE);
 }
 
 void CChildFrame::OnUpdateReconnectAll(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(!m_bRunning && !AnyQueryWindowInState(m_pMainFrame, TRUE, FALSE, FALSE, FALSE,
-                                                         FALSE, FALSE, FALSE));
+    pCmdUI->Enable(!m_bRunning &&
+                   !(m_pProgramHost && m_pProgramHost->AnyQueryWindowInState({.bRunning = true})));
 }
 
 void CChildFrame::OnUpdateDisconnectAll(CCmdUI* pCmdUI)
 {
-    const CMainApp* app = GetMainApp();
-    pCmdUI->Enable(
-        app && app->m_nOpenConnections > 0 && !m_bRunning &&
-        !AnyQueryWindowInState(m_pMainFrame, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE, FALSE));
+    pCmdUI->Enable(m_pProgramHost && m_pProgramHost->GetOpenConnectionCount() > 0 && !m_bRunning &&
+                   !m_pProgramHost->AnyQueryWindowInState({.bRunning = true}));
 }

@@ -5,8 +5,8 @@
 #include "querywindow/ChildFrame.h"
 
 #include "explorer/SchemaView.h"
+#include "querywindow/ProgramHost.h"
 
-#include "app/MainApp.h"
 #include "common/FileHelpers.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
@@ -152,8 +152,8 @@ BOOL CChildFrame::StartSaveWorker(const ADODB::RecordsetPtr& recordset,
     m_saveParams.m_vRecordsAffected = recordsAffected;
     m_saveParams.m_strBatch = std::move(m_strBatchText);
     m_strBatchText.clear();
-    if (CMainApp* app = GetMainApp())
-        m_saveParams.m_strProgramFolder = app->GetProgramFolder();
+    if (m_pProgramHost)
+        m_saveParams.m_strProgramFolder = m_pProgramHost->GetProgramFolder();
     m_saveParams.m_strPublishTitle = PublishTitleOf(m_pQryView && m_pQryView->GetDocument()
                                                         ? m_pQryView->GetDocument()->GetTitle()
                                                         : QString());

@@ -3,11 +3,12 @@
 // the next batch that the completion routine takes from the queue.
 #include "execution/BatchSplitter.h"
 
-#include "app/MainApp.h"
 #include "common/ErrorText.h"
 #include "execution/ExecutionMessages.h"
 #include "platform/ui/OVStatusBar.h"
 #include "querywindow/ChildFrame.h"
+
+#include "querywindow/ProgramHost.h"
 
 #include <QMetaObject>
 
@@ -156,7 +157,7 @@ BOOL CChildFrame::PopNextBatch(QString& batch)
     if (m_bStop || m_strBatchSeparator.isEmpty() || m_pendingBatches.empty())
         return FALSE;
     QString resourceText;
-    if (!CheckResourceUsage(resourceText, GetMainApp()))
+    if (m_pProgramHost && !m_pProgramHost->CheckResources(resourceText))
     {
         // The batches left are not run; the user learns why.
         AppendFatalError(resourceText);

@@ -2,12 +2,13 @@
 // mark and Ctrl+R. Everything here runs on the user-interface thread.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
-#include "app/OVTaskDialog.h"
+#include "common/ProductInfo.h"
+#include "dialogs/OVTaskDialog.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/WinApp.h"
+#include "querywindow/ProgramHost.h"
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -21,10 +22,9 @@ const QString kResultsInTextWarning =
 
 // Asks the user with the warning; true when the warning is to be shown no
 // more.
-bool WarnResultsInText(CMainFrame* pMainFrame)
+bool WarnResultsInText(CProgramHost* program)
 {
-    CMainApp* app = GetMainApp();
-    if (!app || !app->IsTaskDialogAvailable())
+    if (!program || !program->IsTaskDialogAvailable())
         return AfxMessageBox(kResultsInTextWarning +
                                  QStringLiteral("Readme.htm (Known Limitations and Workarounds "
                                                 "section).\n\nDo you want this message box to be "
@@ -32,13 +32,13 @@ bool WarnResultsInText(CMainFrame* pMainFrame)
                              MB_YESNO | MB_ICONQUESTION) == IDNO;
     const QString link = QStringLiteral("<a href=\"file://%1/readme.htm#KLimitations\">"
                                         "Known Limitations and Workarounds</a>")
-                             .arg(app->GetProgramFolder());
+                             .arg(program->GetProgramFolder());
     COVTaskDialog dialog(kResultsInTextWarning + link + QLatin1Char('.'), QString(),
                          QString::fromLatin1(kProductTitle), TDCBF_OK_BUTTON);
     dialog.SetMainIcon(TD_INFORMATION_ICON);
     dialog.SetDialogWidth(307);
     dialog.SetVerificationCheckboxText(QStringLiteral("&Do not show this message again"));
-    return dialog.DoModal(pMainFrame) == IDOK && dialog.m_bVerificationChecked;
+    return dialog.DoModal(program->GetMainWidget()) == IDOK && dialog.m_bVerificationChecked;
 }
 } // namespace
 
@@ -59,10 +59,10 @@ void CChildFrame::RegisterTextHandlers()
 
 void CChildFrame::OnToggleResultsInText()
 {
-    if (!m_bResultsInText && m_bResultsInTextWarning && WarnResultsInText(m_pMainFrame))
+    if (!m_bResultsInText && m_bResultsInTextWarning && WarnResultsInText(m_pProgramHost))
     {
-        if (m_pMainFrame)
-            for (CChildFrame* window : m_pMainFrame->m_queryWindows)
+        if (m_pProgramHost)
+            for (CChildFrame* window : m_pProgramHost->GetQueryWindows())
                 window->m_bResultsInTextWarning = 0;
         m_bResultsInTextWarning = 0;
         WriteProfileInt(QStringLiteral("General"), QStringLiteral("Results In Text Warning"), 0);

@@ -4,9 +4,10 @@
 // thread only; the texts the workers write are read under the window lock.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainApp.h"
+#include "common/MemoryStatus.h"
 #include "common/RichEditHelpers.h"
 #include "platform/ui/OVStatusBar.h"
+#include "querywindow/ProgramHost.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 
@@ -67,8 +68,8 @@ void CChildFrame::OnTimer(int nIDEvent)
                     CWindowLock lock(*this);
                     m_batchParams.m_bFetchAbort = 1;
                 }
-                if (CMainApp* app = GetMainApp())
-                    app->m_bSuppressSaving = true;
+                if (m_pProgramHost)
+                    m_pProgramHost->SuppressSaving();
             });
     }
     else

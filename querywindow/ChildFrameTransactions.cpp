@@ -4,7 +4,6 @@
 // once, and asks before an operation that would drop pending work.
 #include "querywindow/ChildFrame.h"
 
-#include "app/MainFrame.h"
 #include "common/ErrorText.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/CmdUI.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "querywindow/ProgramHost.h"
 
 #include <stdexcept>
 
@@ -27,10 +27,10 @@ QString TransactionErrorText(const ADODB::ConnectionPtr& connection, const _com_
     return text;
 }
 
-void SetMainPaneText(CMainFrame* mainFrame, const QString& text)
+void SetMainPaneText(CProgramHost* program, const QString& text)
 {
-    if (mainFrame)
-        COVStatusBar::SetPaneText(mainFrame->m_wndStatusBar, 0, text);
+    if (program)
+        program->SetStatusPaneText(text);
 }
 } // namespace
 
@@ -38,7 +38,7 @@ BOOL CChildFrame::BeginTransaction(BOOL bInteractive)
 {
     CWaitCursor wait;
     if (bInteractive)
-        SetMainPaneText(m_pMainFrame, QStringLiteral("Please wait..."));
+        SetMainPaneText(m_pProgramHost, QStringLiteral("Please wait..."));
     BOOL result = TRUE;
     if (!m_bInTransaction)
     {
@@ -80,7 +80,7 @@ BOOL CChildFrame::BeginTransaction(BOOL bInteractive)
         }
     }
     if (bInteractive)
-        SetMainPaneText(m_pMainFrame, QString());
+        SetMainPaneText(m_pProgramHost, QString());
     return result;
 }
 
@@ -109,7 +109,7 @@ void CChildFrame::SwitchToAutoCommit(const QString& reason)
 BOOL CChildFrame::EndTransaction(BOOL bCommit, BOOL bReport)
 {
     CWaitCursor wait;
-    SetMainPaneText(m_pMainFrame, QStringLiteral("Please wait..."));
+    SetMainPaneText(m_pProgramHost, QStringLiteral("Please wait..."));
     BOOL result = FALSE;
     QString error;
     try
@@ -132,7 +132,7 @@ BOOL CChildFrame::EndTransaction(BOOL bCommit, BOOL bReport)
     {
         error = GetErrorText(0);
     }
-    SetMainPaneText(m_pMainFrame, QString());
+    SetMainPaneText(m_pProgramHost, QString());
     if (!result && bReport)
     {
         if (error.isEmpty())
@@ -183,21 +183,21 @@ void CChildFrame::OnUpdateCommitTransaction(CCmdUI* pCmdUI)
 
 void CChildFrame::OnCommitAll()
 {
-    if (m_pMainFrame)
-        m_pMainFrame->EndAllTransactions(TRUE);
+    if (m_pProgramHost)
+        m_pProgramHost->EndAllTransactions(TRUE);
 }
 
 void CChildFrame::OnRollbackAll()
 {
-    if (m_pMainFrame)
-        m_pMainFrame->EndAllTransactions(FALSE);
+    if (m_pProgramHost)
+        m_pProgramHost->EndAllTransactions(FALSE);
 }
 
 void CChildFrame::OnUpdateCommitAll(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(
         HasPendingTransaction() ||
-        AnyQueryWindowInState(m_pMainFrame, FALSE, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE));
+        (m_pProgramHost && m_pProgramHost->AnyQueryWindowInState({.bPendingTransaction = true})));
 }
 
 void CChildFrame::RegisterTransactionHandlers()

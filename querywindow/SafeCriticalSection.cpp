@@ -1,8 +1,7 @@
 #include "querywindow/SafeCriticalSection.h"
 
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
 #include "common/ErrorText.h"
+#include "querywindow/ProgramHost.h"
 
 #include <QString>
 
@@ -52,13 +51,14 @@ BOOL CCriticalSection::Unlock()
     return TRUE;
 }
 
-CSafeCriticalSection::CSafeCriticalSection()
-    : CSafeCriticalSection([] { return std::make_unique<CCriticalSection>(); })
+CSafeCriticalSection::CSafeCriticalSection(CProgramHost* pProgramHost)
+    : CSafeCriticalSection([] { return std::make_unique<CCriticalSection>(); }, pProgramHost)
 {
 }
 
 CSafeCriticalSection::CSafeCriticalSection(
-    const std::function<std::unique_ptr<CCriticalSection>()>& makeSection)
+    const std::function<std::unique_ptr<CCriticalSection>()>& makeSection,
+    CProgramHost* pProgramHost)
 {
     try
     {
@@ -67,9 +67,8 @@ CSafeCriticalSection::CSafeCriticalSection(
     catch (...)
     {
         const QString text = CurrentExceptionText();
-        if (CMainApp* app = GetMainApp())
-            if (CMainFrame* frame = app->GetMainFrame())
-                frame->m_strFrameCreateError = text;
+        if (pProgramHost)
+            pProgramHost->SetQueryWindowCreateError(text);
         throw;
     }
 }

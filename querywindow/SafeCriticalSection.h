@@ -14,9 +14,9 @@
 // waiting for it.
 //
 // Construction is the one place that throws: when the section cannot be
-// made, the error text goes to the main frame's m_strFrameCreateError (which
-// the creator of the query window shows) and the exception passes on, so no
-// window is created. Any thread may call Lock and Unlock.
+// made, the error text goes to the program host the window is made for
+// (whose maker of the query window shows it) and the exception passes on,
+// so no window is created. Any thread may call Lock and Unlock.
 #pragma once
 
 #include "platform/ui/WinTypes.h"
@@ -41,14 +41,18 @@ private:
     int m_nDepth = 0; // touched only by the owner
 };
 
+class CProgramHost;
+
 class CSafeCriticalSection
 {
 public:
-    CSafeCriticalSection();
+    // pProgramHost, when given, learns why the section could not be made.
+    explicit CSafeCriticalSection(CProgramHost* pProgramHost = nullptr);
     // Makes the section through makeSection, which may throw (a test takes
     // the failure path this way).
     explicit CSafeCriticalSection(
-        const std::function<std::unique_ptr<CCriticalSection>()>& makeSection);
+        const std::function<std::unique_ptr<CCriticalSection>()>& makeSection,
+        CProgramHost* pProgramHost = nullptr);
     virtual ~CSafeCriticalSection();
     CSafeCriticalSection(const CSafeCriticalSection&) = delete;
     CSafeCriticalSection& operator=(const CSafeCriticalSection&) = delete;

@@ -1,5 +1,6 @@
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "common/MemoryStatus.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/detail/FileIO.h"

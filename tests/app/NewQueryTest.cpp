@@ -227,40 +227,6 @@ TEST(NewQueryRules, BuildConnectionStringKeepsADriverNameWhole)
     }
 }
 
-TEST(NewQueryRules, AdjustDb2BlanksDsnAndAliasOnlyWhenAnAliasIsNamed)
-{
-    CMainApp app;
-    const QString prefix = QStringLiteral("Provider=MSDASQL;Extended Properties=\"");
-    const struct
-    {
-        QString text;
-        BOOL changed;
-        QString expected;
-    } cases[] = {
-        {prefix + "DRIVER={IBM DB2 ODBC DRIVER};DSN=SAMPLE;DBALIAS=SAMPLE;UID=a\"", TRUE,
-         prefix + "DRIVER={IBM DB2 ODBC DRIVER};DSN=;DBALIAS=;UID=a\""},
-        // A DSN= without DBALIAS= keeps the string as it was.
-        {prefix + "DRIVER={IBM DB2 ODBC DRIVER};DSN=SAMPLE;UID=a\"", FALSE,
-         prefix + "DRIVER={IBM DB2 ODBC DRIVER};DSN=SAMPLE;UID=a\""},
-        {prefix + "DRIVER=IBM DB2 ODBC DRIVER;DBALIAS=X\"", TRUE,
-         prefix + "DRIVER=IBM DB2 ODBC DRIVER;DBALIAS=\""},
-        {prefix + "DRIVER={IBM DB2 ODBC DRIVER};DBALIAS=X;AUTHENTICATION=SERVER\"", FALSE,
-         prefix + "DRIVER={IBM DB2 ODBC DRIVER};DBALIAS=X;AUTHENTICATION=SERVER\""},
-        {prefix + "DRIVER={SQLite3};DBALIAS=X\"", FALSE, prefix + "DRIVER={SQLite3};DBALIAS=X\""},
-    };
-    for (const auto& c : cases)
-    {
-        QString text = c.text;
-        EXPECT_EQ(AdjustDb2ConnectionString(text), c.changed) << c.text.toStdString();
-        EXPECT_EQ(text.toStdString(), c.expected.toStdString());
-    }
-
-    app.m_bConnectionStringAsTyped = true;
-    QString typed = cases[0].text;
-    EXPECT_FALSE(AdjustDb2ConnectionString(typed)) << "a typed string is used as typed";
-    EXPECT_EQ(typed, cases[0].text);
-}
-
 TEST(NewQueryRules, MsdasqlDataSourceStringsAreThoseNamingADataSource)
 {
     const struct

@@ -1,4 +1,4 @@
-#include "app/OVTaskDialog.h"
+#include "dialogs/OVTaskDialog.h"
 
 #include "platform/ui/MessageBox.h"
 #include "tests/support/TestEnvironment.h"

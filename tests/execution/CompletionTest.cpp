@@ -1,6 +1,7 @@
 // The end of a run: the final status text by how the run went, the output
 // line of a run that wrote nothing, one end per run, and the settings that
 // hold for one run only.
+#include "common/MemoryStatus.h"
 #include "platform/ado/Ado.h"
 #include "tests/execution/ExecuteWindowFixture.h"
 

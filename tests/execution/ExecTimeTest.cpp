@@ -2,10 +2,12 @@
 // days, with and without milliseconds, the reset at a run start, the window
 // timer that refreshes it while a run goes on, and the switch of the
 // milliseconds option while idle and while running.
-#include "app/MainApp.h"
+#include "common/MemoryStatus.h"
+#include "common/ProductInfo.h"
 #include "platform/registry/Profile.h"
 #include "querywindow/ChildFrame.h"
 #include "results/MSHFlexGrid.h"
+#include "tests/querywindow/FakeProgramHost.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +32,8 @@ protected:
     // Starts the run clock dwAgo milliseconds in the past.
     void StartedAgo(DWORD dwAgo) { window.m_dwRunStart = CChildFrame::GetRunTickCount() - dwAgo; }
 
-    CChildFrame window;
+    testsupport::FakeProgramHost program;
+    CChildFrame window{&program};
 };
 
 TEST_F(ExecTimeTest, SpansFormatAsClockTimeWithDaysAndOptionalMilliseconds)
@@ -183,14 +186,13 @@ TEST_F(ExecTimeTest, TimerRequestsTheFetchAbortWhenThePageFileIsFullerThanTheLim
     } cases[] = {{92, 92, false}, {92, 93, true}, {93, 93, false}, {93, 94, true}};
     const QString folder = testsupport::MakeTempFolder(QStringLiteral("memguard"));
     CMSHFlexGrid grid(nullptr);
-    CMainApp app;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.nLimit) + " " + std::to_string(c.nUsage));
         WriteMemoryStatus(folder, c.nUsage);
         SetMemoryStatusFiles(folder + QStringLiteral("/meminfo"),
                              folder + QStringLiteral("/overcommit"));
-        app.m_bSuppressSaving = false;
+        program.savingSuppressed = false;
         window.m_nPageFileLimit = c.nLimit;
         window.m_bRunning = 1;
         window.m_nTimer = 1;
@@ -200,7 +202,7 @@ TEST_F(ExecTimeTest, TimerRequestsTheFetchAbortWhenThePageFileIsFullerThanTheLim
         window.m_batchParams.m_bFetchAbort = 0;
         window.OnTimer(1);
         EXPECT_EQ(window.m_batchParams.m_bFetchAbort != 0, c.bAbort);
-        EXPECT_EQ(app.m_bSuppressSaving, c.bAbort);
+        EXPECT_EQ(program.savingSuppressed, c.bAbort);
 
         // Nothing is asked of a run in text mode or of a batch that failed.
         window.m_batchParams.m_bFetchAbort = 0;

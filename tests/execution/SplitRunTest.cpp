@@ -3,6 +3,7 @@
 // splitting runs no batch, the queue gives up its batches one by one and,
 // when resources run short, tells why it gives no more. Against the SQLite
 // data source of the ODBC fixture.
+#include "common/MemoryStatus.h"
 #include "execution/BatchSplitter.h"
 #include "execution/ExecutionMessages.h"
 #include "results/MSHFlexGrid.h"

@@ -69,7 +69,8 @@ TEST(SafeCriticalSection, FailedCreationTellsTheMainFrameAndPassesTheExceptionOn
     {
         frame->m_strFrameCreateError.clear();
         EXPECT_THROW(CSafeCriticalSection lock([&]() -> std::unique_ptr<CCriticalSection>
-                                               { throw std::runtime_error(c.message); }),
+                                               { throw std::runtime_error(c.message); },
+                                               frame),
                      std::runtime_error);
         EXPECT_EQ(frame->m_strFrameCreateError, c.expected);
     }

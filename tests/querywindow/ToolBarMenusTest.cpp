@@ -3,7 +3,7 @@
 // the open windows after the Quick Windows' Arrange submenu), opening a
 // drop-down again leaves no submenu of the last opening behind, and every
 // button and menu item shows the same real icon, greyed while disabled.
-#include "app/CommandIcons.h"
+#include "common/CommandIcons.h"
 #include "common/CommandIds.h"
 #include "platform/ui/Document.h"
 #include "tests/support/MenuText.h"

@@ -3,6 +3,7 @@
 // through the grid, while this thread runs the window's messages.
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "common/MemoryStatus.h"
 #include "execution/ExecutionMessages.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"

@@ -1,22 +1,12 @@
-#include "app/CommandMenus.h"
+#include "querywindow/CommandMenus.h"
 
-#include "app/CommandIcons.h"
-#include "app/MainApp.h"
-#include "app/MainFrame.h"
+#include "common/CommandIcons.h"
 #include "common/CommandIds.h"
+#include "platform/ui/Commands.h"
 
 #include <QMenu>
 
-namespace
-{
-bool OdbcProviderAvailable()
-{
-    const CMainApp* app = GetMainApp();
-    return app && app->m_bOdbcProviderAvailable;
-}
-} // namespace
-
-void AppendCommandItems(CMainFrame& frame, QMenu* popup,
+void AppendCommandItems(CProgramHost& program, QMenu* popup,
                         std::initializer_list<CommandMenuItem> items)
 {
     for (const CommandMenuItem& item : items)
@@ -24,97 +14,97 @@ void AppendCommandItems(CMainFrame& frame, QMenu* popup,
         if (item.nID == 0)
             popup->addSeparator();
         else
-            popup->addAction(frame.Commands().AddCommand(item.nID, QString::fromUtf8(item.text), {},
-                                                         CommandIcon(item.nID)));
+            popup->addAction(program.GetCommandManager().AddCommand(
+                item.nID, QString::fromUtf8(item.text), {}, CommandIcon(item.nID)));
     }
 }
 
-QMenu* AppendDriverMenu(CMainFrame& frame, QMenu* popup, const QString& text,
-                        const std::map<int, QString>& drivers, bool bFillNow)
+QMenu* AppendDriverMenu(CProgramHost& program, QMenu* popup, const QString& text,
+                        OdbcDriverMenu which, bool bFillNow)
 {
     QMenu* menu = popup->addMenu(text);
     menu->addAction(QStringLiteral("(Empty)"));
-    // The frame reads the installed drivers after its menus are made, so the
-    // menu bar's submenus are filled as they first open.
+    // The program reads the installed drivers after its menus are made, so
+    // the menu bar's submenus are filled as they first open.
     QObject::connect(menu, &QMenu::aboutToShow, menu,
-                     [&frame, &drivers, menu] { frame.FillOdbcDriverMenu(drivers, menu); });
+                     [&program, which, menu] { program.FillDriverMenu(which, menu); });
     if (bFillNow)
-        frame.FillOdbcDriverMenu(drivers, menu);
+        program.FillDriverMenu(which, menu);
     return menu;
 }
 
-void FillNewConnectionMenu(CMainFrame& frame, QMenu* popup, bool bFillNow)
+void FillNewConnectionMenu(CProgramHost& program, QMenu* popup, bool bFillNow)
 {
-    AppendCommandItems(frame, popup,
+    AppendCommandItems(program, popup,
                        {{res::ID_NEW_QUERY_DATALINK, "&Data Link Properties..."},
                         {res::ID_NEW_QUERY_DATALINK_FILE, "From Data Link &File..."}});
-    if (OdbcProviderAvailable())
+    if (program.IsOdbcProviderAvailable())
     {
-        AppendCommandItems(frame, popup,
+        AppendCommandItems(program, popup,
                            {{0, nullptr}, {res::ID_NEW_QUERY_ODBC, "&ODBC Data Sources..."}});
-        AppendDriverMenu(frame, popup, QStringLiteral("ODBC \"DSN-&less\" Logins"),
-                         frame.m_newQueryDrivers, bFillNow);
+        AppendDriverMenu(program, popup, QStringLiteral("ODBC \"DSN-&less\" Logins"),
+                         OdbcDriverMenu::NewQuery, bFillNow);
     }
     AppendCommandItems(
-        frame, popup,
+        program, popup,
         {{0, nullptr}, {res::ID_NEW_QUERY_CONNECTION_STRING, "Connection &String..."}});
 }
 
-void FillNewMenu(CMainFrame& frame, QMenu* popup, bool bWindowItems, bool bFillNow)
+void FillNewMenu(CProgramHost& program, QMenu* popup, bool bWindowItems, bool bFillNow)
 {
     if (bWindowItems)
         AppendCommandItems(
-            frame, popup,
+            program, popup,
             {{res::ID_NEW_QUERY_CURRENT_CONNECTION, "Query with &Current Connection\tCtrl+N"},
              {res::ID_NEW_QUERY_CHANGED_CONNECTION,
               "Query with C&hanged Connection Attributes\tCtrl+Shift+N"},
              {0, nullptr}});
-    FillNewConnectionMenu(frame, popup->addMenu(QStringLiteral("&Query with New Connection")),
+    FillNewConnectionMenu(program, popup->addMenu(QStringLiteral("&Query with New Connection")),
                           bFillNow);
-    AppendCommandItems(frame, popup, {{res::ID_NEW_QUERY_DISCONNECTED, "Query &Disconnected"}});
+    AppendCommandItems(program, popup, {{res::ID_NEW_QUERY_DISCONNECTED, "Query &Disconnected"}});
 }
 
-void FillOpenMenu(CMainFrame& frame, QMenu* popup, bool bWindowItems, bool bFillNow)
+void FillOpenMenu(CProgramHost& program, QMenu* popup, bool bWindowItems, bool bFillNow)
 {
     if (bWindowItems)
-        AppendCommandItems(frame, popup, {{res::ID_FILE_OPEN, "&File...\tCtrl+O"}});
+        AppendCommandItems(program, popup, {{res::ID_FILE_OPEN, "&File...\tCtrl+O"}});
     AppendCommandItems(
-        frame, popup,
+        program, popup,
         {{res::ID_OPEN_FILES_WITH_CONNECTION, "Files with &Connection...\tCtrl+Shift+O"},
          {0, nullptr}});
     if (bWindowItems)
         AppendCommandItems(
-            frame, popup,
+            program, popup,
             {{ID_FILE_OPEN_CURRENT_CONNECTION, "File with C&urrent Connection..."},
              {ID_FILE_OPEN_CHANGED_CONNECTION, "File with C&hanged Connection Attributes..."},
              {0, nullptr}});
     QMenu* newConnection = popup->addMenu(QStringLiteral("File with &New Connection"));
-    AppendCommandItems(frame, newConnection,
+    AppendCommandItems(program, newConnection,
                        {{ID_FILE_OPEN_DATALINK, "&Data Link Properties..."},
                         {ID_FILE_OPEN_DATALINK_FILE, "From Data Link &File..."}});
-    if (OdbcProviderAvailable())
+    if (program.IsOdbcProviderAvailable())
     {
-        AppendCommandItems(frame, newConnection,
+        AppendCommandItems(program, newConnection,
                            {{0, nullptr}, {res::ID_OPEN_FILE_ODBC, "&ODBC Data Sources..."}});
-        AppendDriverMenu(frame, newConnection, QStringLiteral("ODBC \"DSN-&less\" Logins"),
-                         frame.m_openFileDrivers, bFillNow);
+        AppendDriverMenu(program, newConnection, QStringLiteral("ODBC \"DSN-&less\" Logins"),
+                         OdbcDriverMenu::OpenFile, bFillNow);
     }
-    AppendCommandItems(frame, newConnection,
+    AppendCommandItems(program, newConnection,
                        {{0, nullptr}, {ID_FILE_OPEN_CONNECTION_STRING, "Connection &String..."}});
-    AppendCommandItems(frame, popup, {{ID_FILE_OPEN_DISCONNECTED, "File &Disconnected..."}});
+    AppendCommandItems(program, popup, {{ID_FILE_OPEN_DISCONNECTED, "File &Disconnected..."}});
 }
 
-void FillSaveMenu(CMainFrame& frame, QMenu* popup)
+void FillSaveMenu(CProgramHost& program, QMenu* popup)
 {
-    AppendCommandItems(frame, popup,
+    AppendCommandItems(program, popup,
                        {{ID_FILE_SAVE, "&Save\tCtrl+S"},
                         {ID_FILE_SAVE_AS, "Save &As..."},
                         {ID_SAVE_ALL_QUERIES, "Save A&ll\tCtrl+Shift+S"}});
 }
 
-void FillConnectionMenu(CMainFrame& frame, QMenu* popup)
+void FillConnectionMenu(CProgramHost& program, QMenu* popup)
 {
-    AppendCommandItems(frame, popup,
+    AppendCommandItems(program, popup,
                        {{ID_RECONNECT, "&Reconnect\tF9"},
                         {ID_DISCONNECT, "&Disconnect\tF11"},
                         {0, nullptr},
@@ -122,23 +112,23 @@ void FillConnectionMenu(CMainFrame& frame, QMenu* popup)
                         {ID_DISCONNECT_ALL, "Disconnect &All\tCtrl+Shift+F11"},
                         {0, nullptr}});
     AppendCommandItems(
-        frame, popup->addMenu(QStringLiteral("&Change Connection")),
+        program, popup->addMenu(QStringLiteral("&Change Connection")),
         {{ID_CHANGE_ATTRIBUTES, "(&Default)...\tCtrl+Shift+G"},
          {ID_CHANGE_ATTRIBUTES_CONNECTION_STRING, "Connection &String...\tCtrl+Shift+H"}});
 }
 
-void FillExecuteAndSaveMenu(CMainFrame& frame, QMenu* popup)
+void FillExecuteAndSaveMenu(CProgramHost& program, QMenu* popup)
 {
-    AppendCommandItems(frame, popup,
+    AppendCommandItems(program, popup,
                        {{ID_EXECUTE_AND_SAVE_CSV, "&Export Files...\tCtrl+F5"},
                         {ID_EXECUTE_AND_SAVE_HTML, "&HTML Files..."},
                         {ID_EXECUTE_AND_SAVE_XML, "&XML Files..."},
                         {ID_EXECUTE_AND_SAVE_ADTG, "&ADTG Files..."}});
 }
 
-void FillArrangeMenu(CMainFrame& frame, QMenu* popup)
+void FillArrangeMenu(CProgramHost& program, QMenu* popup)
 {
-    AppendCommandItems(frame, popup,
+    AppendCommandItems(program, popup,
                        {{ID_QUICK_WINDOWS, "&All\tCtrl+Q"},
                         {ID_QUICK_WINDOWS_RUNNING, "&Running Queries"},
                         {ID_QUICK_WINDOWS_CANCELED, "&Canceled Queries"},
@@ -149,8 +139,8 @@ void FillArrangeMenu(CMainFrame& frame, QMenu* popup)
                         {res::ID_WINDOW_ARRANGE, "&Icons"}});
 }
 
-void FillQuickWindowsMenu(CMainFrame& frame, QMenu* popup)
+void FillQuickWindowsMenu(CProgramHost& program, QMenu* popup)
 {
-    FillArrangeMenu(frame, popup->addMenu(QStringLiteral("&Arrange")));
+    FillArrangeMenu(program, popup->addMenu(QStringLiteral("&Arrange")));
     popup->addSeparator();
 }

@@ -1,4 +1,4 @@
-#include "app/CommandIcons.h"
+#include "common/CommandIcons.h"
 
 #include "common/CommandIds.h"
 

@@ -1,4 +1,4 @@
-#include "app/OVTaskDialog.h"
+#include "dialogs/OVTaskDialog.h"
 
 #include "common/FileHelpers.h"
 #include "platform/ui/MessageBox.h"
