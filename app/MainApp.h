@@ -17,7 +17,7 @@
 
 #include "app/MruFileManager.h"
 #include "app/StateFile.h"
-#include "execution/ExportOptions.h"
+#include "results/ExportOptions.h"
 #include "platform/ui/WinApp.h"
 
 #include <QDateTime>

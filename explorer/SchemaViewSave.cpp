@@ -9,7 +9,7 @@
 #include "app/MainApp.h"
 #include "common/FileHelpers.h"
 #include "editor/OrvaneDoc.h"
-#include "execution/ExportOptions.h"
+#include "results/ExportOptions.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"

@@ -5,6 +5,7 @@
 
 #include "app/MainApp.h"
 #include "common/ErrorText.h"
+#include "execution/BatchWindow.h"
 #include "execution/ExecutionMessages.h"
 #include "platform/ui/OVStatusBar.h"
 #include "querywindow/ChildFrame.h"
@@ -67,7 +68,7 @@ void SplitQueryBatchesThreadProc(CChildFrame* pFrame)
             {
                 // From here on the queue belongs to the window's thread.
                 bHandedOver = true;
-                SendMessage(hWnd, UWM_RUN_FIRST_BATCH, reinterpret_cast<WPARAM>(&first), 0);
+                CBatchWindowCalls(hWnd, &frame).RunFirstBatch(first);
             }
         }
     }
@@ -87,15 +88,13 @@ void SplitQueryBatchesThreadProc(CChildFrame* pFrame)
 
 void CChildFrame::RegisterSplitHandlers()
 {
-    ON_MESSAGE(UWM_RUN_FIRST_BATCH, &CChildFrame::OnRunFirstBatch);
     ON_MESSAGE(UWM_SPLIT_DONE, &CChildFrame::OnSplitDone);
 }
 
-LRESULT CChildFrame::OnRunFirstBatch(WPARAM wParam, LPARAM /*lParam*/)
+void CChildFrame::OnRunFirstBatch(const QString& firstBatch)
 {
-    const auto* pBatch = reinterpret_cast<const QString*>(wParam);
-    if (!pBatch || m_bDestroying)
-        return -1;
+    if (m_bDestroying)
+        return;
     try
     {
         DestroyResultGrids();
@@ -110,12 +109,12 @@ LRESULT CChildFrame::OnRunFirstBatch(WPARAM wParam, LPARAM /*lParam*/)
     m_strSavedStatusText.clear();
     ResetExecTime(TRUE);
     // The splitter still sits in the worker's thread slot until this
-    // message is answered, and starting the batch waits for that slot, so
+    // call is answered, and starting the batch waits for that slot, so
     // the batch starts right after the answer, before the end of splitting
     // is reported.
     QMetaObject::invokeMethod(
         this,
-        [this, batch = *pBatch]
+        [this, batch = firstBatch]
         {
             JoinThreadObject(m_pQueryThread);
             if (m_bDestroying)
@@ -126,7 +125,6 @@ LRESULT CChildFrame::OnRunFirstBatch(WPARAM wParam, LPARAM /*lParam*/)
                 ExecuteBatch(batch);
         },
         Qt::QueuedConnection);
-    return 0;
 }
 
 LRESULT CChildFrame::OnSplitDone(WPARAM wParam, LPARAM lParam)

@@ -31,7 +31,7 @@
 // Failures raise CFileException (the file) or _com_error (the recordset).
 #pragma once
 
-#include "execution/ExportOptions.h"
+#include "results/ExportOptions.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/WinTypes.h"
 

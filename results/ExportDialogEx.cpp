@@ -3,7 +3,7 @@
 #include "common/ComboHistory.h"
 #include "common/FileHelpers.h"
 #include "platform/ui/ValidatedModal.h"
-#include "execution/ExportOptions.h"
+#include "results/ExportOptions.h"
 #include "platform/registry/Profile.h"
 #include "platform/shell/Folders.h"
 #include "platform/ui/MessageBox.h"

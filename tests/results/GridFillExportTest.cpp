@@ -17,7 +17,6 @@
 #include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
-#include "tests/execution/FakeWorkerHost.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -90,13 +89,9 @@ protected:
     // thread's reads only by the locks under test.
     void Fill()
     {
-        {
-            CWindowLock lock(host);
-            view.m_integerColumns[grid] = {};
-            view.m_decimalColumns[grid] = {};
-            view.m_dateColumns[grid] = {};
-            view.m_binaryColumns[grid] = {2};
-        }
+        GridColumnKinds kinds;
+        kinds.binaries = {2};
+        grid->Facts().SetColumnKinds(std::move(kinds));
         CMSHFlexGridCtrl* control = grid->GetControl();
         for (long row = 1; row <= kRows; ++row)
         {
@@ -108,10 +103,7 @@ protected:
             }
             const FilledRow filled = RowOf(row);
             if (!filled.longKey.isEmpty())
-            {
-                CWindowLock lock(host);
-                view.m_longTexts[filled.longKey] = filled.longText;
-            }
+                grid->Facts().KeepLongText(filled.longKey, filled.longText);
             control->SetRowTextMatrix(row, 0, filled.shown);
             rowsWritten.store(row, std::memory_order_release);
         }
@@ -146,7 +138,6 @@ protected:
     }
 
     QTemporaryDir folder;
-    testsupport::FakeWorkerHost host;
     CResultView view{nullptr, nullptr, nullptr};
     CMSHFlexGrid* grid = nullptr;
     std::atomic<long> rowsWritten = 0;
