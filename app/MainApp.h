@@ -17,8 +17,8 @@
 
 #include "app/MruFileManager.h"
 #include "app/StateFile.h"
-#include "results/ExportOptions.h"
 #include "platform/ui/WinApp.h"
+#include "results/ExportOptions.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -12,9 +12,9 @@
 #pragma once
 
 #include "common/SchemaObjectInfo.h"
-#include "results/ExportOptions.h"
 #include "platform/ado/Variant.h"
 #include "platform/ui/WinTypes.h"
+#include "results/ExportOptions.h"
 
 #include <QDateTime>
 #include <QString>

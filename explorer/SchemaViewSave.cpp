@@ -9,11 +9,11 @@
 #include "app/MainApp.h"
 #include "common/FileHelpers.h"
 #include "editor/OrvaneDoc.h"
-#include "results/ExportOptions.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
+#include "results/ExportOptions.h"
 
 void CSchemaView::RegisterSaveCommands()
 {

@@ -4,7 +4,6 @@
 #include "common/ErrorText.h"
 #include "common/LogFontProfile.h"
 #include "common/RichEditHelpers.h"
-#include "results/ExportOptions.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "results/ExportOptions.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultViewHost.h"
 #include "results/ResultViewProgramHost.h"
@@ -393,8 +393,7 @@ BOOL CResultView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
         RunCommand(ID_FILE_SAVE);
         return TRUE;
     }
-    if (nKey == Qt::Key_Escape && m_pHost->IsBatchRunning() &&
-        !m_pHost->IsCancelRequested())
+    if (nKey == Qt::Key_Escape && m_pHost->IsBatchRunning() && !m_pHost->IsCancelRequested())
     {
         m_pHost->CancelBatch();
         return TRUE;

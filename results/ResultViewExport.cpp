@@ -3,12 +3,12 @@
 // text or an HTML page through the export dialog, then publish it when the
 // dialog asks. Everything here runs on the user-interface thread except the
 // body of the workbook publishing thread.
+#include "results/ExportOptions.h"
 #include "results/ResultView.h"
 
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
 #include "common/WindowLock.h"
-#include "results/ExportOptions.h"
 #include "platform/shell/DesktopOpen.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
