@@ -504,6 +504,19 @@ public:
     // when the queue gave one to run (it then ends through the completion
     // routine itself).
     BOOL RunNextQueuedBatch(WPARAM bError);
+    // The steps of a run's end (OnGridBatchDone), in their order: the final
+    // status text (and the no-output line of a run without output); the
+    // output shown (text results, or the grid and the messages with the
+    // batch error selected); the run flags cleared; a failed or cancelled
+    // command-line run noted and its window kept in front; the one-run
+    // options and the batch record reset; a command-line window closed when
+    // nothing holds it open.
+    void SetRunEndStatus(bool bStopped);
+    void ShowRunOutput();
+    void ClearRunState();
+    void ReportCommandLineRunFailure(bool bStopped, bool bFailed);
+    void ResetOneRunOptions();
+    void CloseCommandLineWindowAfterRun();
     // After a run that may have switched the database: the catalog
     // selector, the title and the tracked session settings follow.
     void FollowCurrentDatabase();
