@@ -18,8 +18,8 @@
 #include "app/MruFileManager.h"
 #include "app/StateFile.h"
 #include "common/ProductInfo.h"
-#include "execution/ExportOptions.h"
 #include "platform/ui/WinApp.h"
+#include "results/ExportOptions.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -17,11 +17,12 @@
 // SplitQueryBatchesThreadProc is the body of the window's splitter thread
 // (kept in CChildFrame::m_pQueryThread while it runs). It reads the
 // window's query text, separator and stop flag, fills the window's queue of
-// pending batches, sends UWM_RUN_FIRST_BATCH with the first one and posts
+// pending batches, hands the first one to the window through the typed
+// call RunFirstBatch (UWM_RUN_FIRST_BATCH, execution/BatchWindow.h) and posts
 // UWM_SPLIT_DONE as its last act: wParam 1 when splitting failed, lParam 0
 // when the first batch went to the window and -1 when none did. Nothing
-// escapes it. From the sent message on only the user-interface thread
-// touches the queue.
+// escapes it. From that call on only the user-interface thread touches the
+// queue.
 #pragma once
 
 #include <QString>

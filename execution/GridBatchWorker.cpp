@@ -3,6 +3,7 @@
 #include "execution/GridBatchWorker.h"
 
 #include "common/ErrorText.h"
+#include "execution/BatchWindow.h"
 #include "execution/ExecutionMessages.h"
 #include "execution/WorkerHost.h"
 #include "execution/WorkerParams.h"
@@ -10,7 +11,6 @@
 #include "platform/ado/Ado.h"
 #include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
-#include "results/ResultView.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -57,7 +57,8 @@ class CGridFetch
 {
 public:
     CGridFetch(BatchWorkerParams& params, const CWndHandle& hWnd)
-        : m_params(params), m_host(*params.m_pFrame), m_facts(m_host.GetWorkerFacts()), m_hWnd(hWnd)
+        : m_params(params), m_host(*params.m_pFrame), m_facts(m_host.GetWorkerFacts()),
+          m_window(hWnd, m_host.GetBatchWindow())
     {
     }
 
@@ -92,7 +93,7 @@ public:
             nRows = m_params.m_nRowsFetched;
         }
         if (m_params.m_pGrid && nRows > 1 && m_params.m_strError.isEmpty())
-            SendMessage(m_hWnd, UWM_SET_GRID_ROWS, static_cast<WPARAM>(nRows), 0);
+            m_window.SetGridRows(nRows);
         if (m_params.m_pGrid && !m_params.m_bWidthsApplied)
             ShowGrid();
     }
@@ -117,25 +118,21 @@ private:
 
     void SetRows(long nRows)
     {
-        if (SendMessage(m_hWnd, UWM_SET_GRID_ROWS, static_cast<WPARAM>(nRows), 0) == -1)
+        if (!m_window.SetGridRows(nRows))
             throw BatchErrorThrown();
     }
 
     // Lists the grid with the window, which shows it when it is the first.
     void ShowGrid()
     {
-        const LPARAM grid = reinterpret_cast<LPARAM>(m_params.m_pGrid);
-        SendMessage(m_hWnd, UWM_GRID_REDRAW, 0, grid);
-        SendMessage(m_hWnd, UWM_GRID_REDRAW, 1, grid);
+        m_window.GridRedraw(m_params.m_pGrid, false);
+        m_window.GridRedraw(m_params.m_pGrid, true);
         m_params.m_bWidthsApplied = 1;
     }
 
     void SetUpGridColumns(CMSHFlexGridCtrl& control, const ADODB::Fields& fields)
     {
-        std::set<int> integers;
-        std::set<int> decimals;
-        std::set<int> dates;
-        std::set<int> binaries;
+        GridColumnKinds kinds;
         for (long i = 0; i < fields.Count() && !Stopped(); ++i)
         {
             const ADODB::FieldPtr field = fields.Item(i);
@@ -150,7 +147,7 @@ private:
             case ADODB::adUnsignedTinyInt:
             case ADODB::adUnsignedSmallInt:
             case ADODB::adUnsignedInt:
-                integers.insert(column);
+                kinds.integers.insert(column);
                 break;
             case ADODB::adSingle:
             case ADODB::adDouble:
@@ -160,43 +157,34 @@ private:
             case ADODB::adUnsignedBigInt:
             case ADODB::adNumeric:
             case ADODB::adVarNumeric:
-                decimals.insert(column);
+                kinds.decimals.insert(column);
                 break;
             case ADODB::adDate:
             case ADODB::adDBDate:
             case ADODB::adDBTime:
             case ADODB::adDBTimeStamp:
-                dates.insert(column);
+                kinds.dates.insert(column);
                 break;
             case ADODB::adBinary:
             case ADODB::adVarBinary:
             case ADODB::adLongVarBinary:
-                binaries.insert(column);
+                kinds.binaries.insert(column);
                 break;
             default:
                 break;
             }
         }
-        // The view's maps are read on the user-interface thread only while no
-        // grid of this run is being made, so the worker writes them under the
-        // window lock before the grid is listed.
-        CWindowLock lock(m_host);
-        CResultView* view = m_host.GetResultView();
-        view->m_integerColumns[m_params.m_pGrid] = std::move(integers);
-        view->m_decimalColumns[m_params.m_pGrid] = std::move(decimals);
-        view->m_dateColumns[m_params.m_pGrid] = std::move(dates);
-        view->m_binaryColumns[m_params.m_pGrid] = std::move(binaries);
+        m_params.m_pGrid->Facts().SetColumnKinds(std::move(kinds));
     }
 
     void KeepLongCellText(QString& text)
     {
         if (text.size() <= kLongCellTextLimit)
             return;
+        // Kept before the cell shows the key, so a reader that finds the key
+        // finds the text.
         const QString key = CreateGuidText();
-        {
-            CWindowLock lock(m_host);
-            m_host.GetResultView()->m_longTexts[key] = text;
-        }
+        m_params.m_pGrid->Facts().KeepLongText(key, text);
         text = kLongTextPrefix + key;
     }
 
@@ -212,10 +200,11 @@ private:
         const long nFields = fields ? fields->Count() : 0;
         if (Stopped() || nFields == 0)
             return;
-        if (SendMessage(m_hWnd, UWM_CREATE_RESULT_GRID, static_cast<WPARAM>(nFields + 1), 0) == -1)
-            throw BatchErrorThrown();
+        // A grid that could not be made has its error set by the window, or
+        // none when the window went; both end the batch.
+        m_params.m_pGrid = m_window.CreateResultGrid(static_cast<int>(nFields + 1));
         if (!m_params.m_pGrid)
-            throw std::runtime_error(kUnknownError.toStdString());
+            throw BatchErrorThrown();
         CMSHFlexGridCtrl& control = *m_params.m_pGrid->GetControl();
         SetUpGridColumns(control, *fields);
 
@@ -224,13 +213,9 @@ private:
         if ((recordset.BOF() && recordset.EndOfFile()) || bNoRowsWanted)
         {
             control.SetTextMatrix(1, 0, QStringLiteral("0"));
+            m_params.m_pGrid->Facts().SetHasRows(0);
             {
                 CWindowLock lock(m_host);
-                // The grid's entry was made with the grid, so this write
-                // changes a value and never the map's shape.
-                const auto it = m_host.GetResultView()->m_gridHasRows.find(m_params.m_pGrid);
-                if (it != m_host.GetResultView()->m_gridHasRows.end())
-                    it->second = 0;
                 m_params.m_nRowsFetched = 2;
             }
             ShowGrid();
@@ -244,8 +229,7 @@ private:
     // the rows written so far and the batch ends as failed.
     void AbortFetch(long nRowsWritten, BYTE bAbort)
     {
-        SendMessage(m_hWnd, UWM_SET_GRID_ROWS, static_cast<WPARAM>(nRowsWritten + 1),
-                    static_cast<LPARAM>(bAbort));
+        m_window.SetGridRows(nRowsWritten + 1, bAbort != 0);
         if (!m_params.m_bWidthsApplied)
             ShowGrid();
         {
@@ -281,7 +265,7 @@ private:
         if (m_params.m_strError.isEmpty())
         {
             SetFatalFetchError(m_params, failure.isEmpty() ? kUnknownError : failure);
-            SendMessage(m_hWnd, UWM_ABORT_BATCH, 0, 0);
+            m_window.AbortBatch();
         }
         throw BatchErrorThrown();
     }
@@ -361,9 +345,7 @@ private:
         }
         catch (...)
         {
-            if (SendMessage(m_hWnd, UWM_SET_GRID_ROWS, static_cast<WPARAM>(nRowIndex + 1), 0) ==
-                    0 &&
-                !Stopped())
+            if (m_window.SetGridRows(nRowIndex + 1) && !Stopped())
                 AppendMessage(
                     QStringLiteral("[%1 row(s) returned (application specific)]").arg(nRowIndex));
             if (m_params.m_pGrid && !m_params.m_bWidthsApplied)
@@ -374,13 +356,7 @@ private:
 
     void ReportRows(long nRowIndex)
     {
-        int hasRows = -1;
-        {
-            CWindowLock lock(m_host);
-            const auto it = m_host.GetResultView()->m_gridHasRows.find(m_params.m_pGrid);
-            if (it != m_host.GetResultView()->m_gridHasRows.end())
-                hasRows = it->second;
-        }
+        const int hasRows = m_params.m_pGrid ? m_params.m_pGrid->Facts().HasRows() : -1;
         if (!Stopped() || hasRows == 0)
             AppendMessage(QStringLiteral("[%1 row(s) returned (application specific)]")
                               .arg(hasRows == 0 ? 0 : nRowIndex));
@@ -394,7 +370,7 @@ private:
     BatchWorkerParams& m_params;
     CWorkerHost& m_host;
     const WorkerFacts m_facts;
-    const CWndHandle& m_hWnd;
+    const CBatchWindowCalls m_window;
 };
 } // namespace
 

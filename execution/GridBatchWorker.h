@@ -2,19 +2,20 @@
 // makes one result grid per row-returning result set and fills it, and
 // reports statements without rows and errors in the window's messages.
 //
-// The worker reaches its window only through the handle it is given (the
-// creation, row and redraw messages are sent, so it waits for the window),
-// through the window lock (messages text, rows fetched) and through the
-// grid control's any-thread cell members. It polls the window's stop flag
-// between statements, rows and cells, and always ends by posting
+// The worker reaches its window only through its host (CWorkerHost), the
+// typed calls of CBatchWindowCalls on the handle it is given (make a grid,
+// set its rows, redraw it, abort the batch: each waits until the window's
+// thread has answered), the window lock (messages text, rows fetched) and
+// the grid control's any-thread cell members. It polls the window's stop
+// flag between statements, rows and cells, and always ends by posting
 // UWM_GRID_BATCH_DONE with 1 when an error was reported. The window must
-// not wait for the worker while the handle still takes messages; a closing
-// window destroys its handle first, so every send returns at once. Nothing
+// not wait for the worker while the handle still takes calls; a closing
+// window destroys its handle first, so every call returns at once. Nothing
 // escapes the thread procedure.
 //
-// The worker writes the results view's column-type sets and long cell texts
-// of its grids under the window lock; code that reads them while a run may
-// be going takes the lock too.
+// The worker writes each grid's column kinds and long cell texts into the
+// grid's own facts (CMSHFlexGrid::Facts), under their lock, before the grid
+// shows a cell that needs them.
 #pragma once
 
 #include "platform/ui/WindowMessages.h"

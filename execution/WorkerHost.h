@@ -11,9 +11,12 @@
 // - The host lock (LockHost/UnlockHost, held through CWindowLock) is
 //   recursive. It guards Messages(), TextResults(), the error-batch list
 //   (NextErrorBatchNumber, AddErrorBatch), the saved-result-set count, the
-//   batch record's rows-fetched count and the results view's column sets and
-//   long cell texts. A holder sends no window message while it holds it:
-//   the window's thread may be waiting for the lock.
+//   batch record's rows-fetched count and the results view's numeric
+//   columns of the last export. A holder makes no call to the window's
+//   thread while it holds it: that thread may be waiting for the lock. The
+//   facts of each grid (column kinds, long cell texts, whether it has rows)
+//   are not here: they live in the grid's own store, under its own lock
+//   (results/GridFacts.h).
 // - The stop and cancel flags are atomics, polled without the lock. The
 //   collect-info-messages flag is written by the worker and read by the sink
 //   without the lock, as a plain flag.
@@ -21,18 +24,19 @@
 //   they are set on the user-interface thread before a worker starts and do
 //   not change while it runs, so a worker reads them once without the lock.
 // - Grid requests (make a grid, set its rows, redraw it, abort the batch)
-//   and the end of a worker are window messages through the handle, never
-//   calls here.
+//   are typed calls to the window's thread through CBatchWindowCalls
+//   (execution/BatchWindow.h) on the window GetBatchWindow() names; the end
+//   of a worker is a message posted through the handle.
 // Methods that append to the host's texts or lists never throw.
 #pragma once
 
+#include "common/WindowLock.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/WinTypes.h"
 
 #include <QString>
 
-#include <stdexcept>
-
+class CBatchWindow;
 class CResultView;
 class QObject;
 
@@ -56,7 +60,7 @@ struct WorkerFacts
     QString strFatalErrorAdvice;
 };
 
-class CWorkerHost
+class CWorkerHost : public CLockableWindow
 {
 public:
     virtual ~CWorkerHost() = default;
@@ -73,11 +77,6 @@ public:
     // Sets the collect flag by the provider's rule (off for a provider that
     // repeats its messages as errors).
     virtual void UpdateCollectInfoMessages() = 0;
-
-    // The host lock; never throws. LockHost answers false when the lock
-    // could not be taken; UnlockHost is called only after a true answer.
-    virtual bool LockHost() = 0;
-    virtual void UnlockHost() = 0;
 
     // Under the lock.
     virtual QString& Messages() = 0;
@@ -101,9 +100,13 @@ public:
     virtual void WaitForCancelEnd() = 0;
     // The memory figures that a fatal fetch error reports; any thread.
     virtual void GetMemorySnapshot(QString& text) const = 0;
-    // The results view whose column sets and long texts the grid worker
-    // fills (under the lock).
+    // The results view whose numeric columns of the last export an
+    // execute-and-save run sets (under the lock).
     virtual CResultView* GetResultView() const = 0;
+    // The window that answers the grid worker's requests on its own thread;
+    // null for a host without grids (every request then answers as for a
+    // window gone).
+    virtual CBatchWindow* GetBatchWindow() = 0;
 
     // The object whose thread takes an asynchronously executed batch: the
     // sink queues OnExecuteComplete to it, and a host gone meanwhile drops
@@ -112,31 +115,4 @@ public:
     virtual void OnExecuteComplete(LONG nRecordsAffected, BOOL bFailed, const QString& errorText,
                                    const ADODB::RecordsetPtr& recordset,
                                    const ADODB::ConnectionPtr& connection) = 0;
-};
-
-// The window lock could not be taken: the work that needs it does not run.
-class CWindowLockError : public std::runtime_error
-{
-public:
-    CWindowLockError() : std::runtime_error("The window lock could not be taken.") {}
-};
-
-// Holds the window lock (the host lock of a query window or of a test's
-// host) for one scope; the unlock runs on every path. A lock that cannot be
-// taken throws CWindowLockError, so no guarded code runs without the lock:
-// the throw reaches the caller's own error handling.
-class CWindowLock
-{
-public:
-    explicit CWindowLock(CWorkerHost& host) : m_host(host)
-    {
-        if (!m_host.LockHost())
-            throw CWindowLockError();
-    }
-    ~CWindowLock() { m_host.UnlockHost(); }
-    CWindowLock(const CWindowLock&) = delete;
-    CWindowLock& operator=(const CWindowLock&) = delete;
-
-private:
-    CWorkerHost& m_host;
 };

@@ -12,9 +12,9 @@
 #pragma once
 
 #include "common/SchemaObjectInfo.h"
-#include "execution/ExportOptions.h"
 #include "platform/ado/Variant.h"
 #include "platform/ui/WinTypes.h"
+#include "results/ExportOptions.h"
 
 #include <QDateTime>
 #include <QString>
@@ -48,6 +48,9 @@ struct BatchWorkerParams
     QString m_strError;
     BYTE m_bGridFatalError = 0;
     CWorkerHost* m_pFrame = nullptr;
+    // The grid the run fills: the window records the grid it makes for the
+    // worker, which also has it as the call's answer and clears it between
+    // result sets.
     CMSHFlexGrid* m_pGrid = nullptr;
     ADODB::RecordsetPtr m_pRecordsetStream;
     ADODB::ConnectionPtr m_pConnectionStream;

@@ -7,12 +7,12 @@
 #include "explorer/SchemaView.h"
 
 #include "common/FileHelpers.h"
-#include "execution/ExportOptions.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "results/ExportOptions.h"
 
 void CSchemaView::RegisterSaveCommands()
 {

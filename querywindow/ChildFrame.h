@@ -27,6 +27,7 @@
 #include "common/CommandIds.h"
 #include "common/SchemaObjectInfo.h"
 #include "editor/EditorHost.h"
+#include "execution/BatchWindow.h"
 #include "execution/WorkerHost.h"
 #include "execution/WorkerParams.h"
 #include "explorer/ExplorerHost.h"
@@ -88,6 +89,7 @@ constexpr int IDC_CATALOG_COMBO = 1130;
 
 class CChildFrame : public CMDIChildWnd,
                     public CWorkerHost,
+                    public CBatchWindow,
                     public CResultViewHost,
                     public CExplorerHost,
                     public CEditorHost
@@ -123,7 +125,17 @@ public:
     void WaitForCancelEnd() override;
     void GetMemorySnapshot(QString& text) const override;
     CResultView* GetResultView() const override;
+    CBatchWindow* GetBatchWindow() override;
     QObject* GetHostObject() override;
+
+    // The workers' blocking requests, run on this thread (ChildFrameGrids.cpp,
+    // ChildFrameSplit.cpp); the threading rules are CBatchWindow's.
+    CMSHFlexGrid* OnCreateResultGrid(int nColumns) override;
+    bool OnSetGridRows(long nRows, bool bShrinkAfterAbort) override;
+    bool OnGridRedraw(CMSHFlexGrid* pGrid, bool bOn) override;
+    // The splitter's first batch starts right after the answer.
+    void OnRunFirstBatch(const QString& batch) override;
+    void OnAbortBatch() override;
 
     // What the results pane reaches of the window
     // (ChildFrameResultHost.cpp).
@@ -134,7 +146,8 @@ public:
     bool IsConnectionOpen() const override;
     bool IsBatchRunning() const override;
     bool HasGridFatalError() const override;
-    CWorkerHost& GetWorkerHost() override;
+    CLockableWindow& GetWindowLock() override;
+    bool HasMessages() override;
     void CancelBatch() override;
     void ShowMessages(int nSelStart, int nSelEnd) override;
     CCmdTarget* GetCommandTarget() override;
@@ -472,9 +485,7 @@ public:
     void ReleaseConnection();
     void Cleanup(BOOL bReconnect);
 
-    // Result grids and the messages pane (ChildFrameGrids.cpp). The LRESULT
-    // handlers answer the workers' sent messages (execution/
-    // ExecutionMessages.h) on this thread and never wait for the worker.
+    // Result grids and the messages pane (ChildFrameGrids.cpp).
     // Go to Grid asks for a grid number (CGoToGridDlg) and shows that grid.
     void OnGoToGrid();
     void OnUpdateGoToGrid(CCmdUI* pCmdUI);
@@ -482,12 +493,8 @@ public:
     // grid) and, with more than one grid, Ctrl+D (Go to Grid), each run when
     // its update handler enables it. TRUE when the key is one of them.
     BOOL OnGridNavigationKey(int nKey, Qt::KeyboardModifiers modifiers);
-    LRESULT OnCreateResultGrid(WPARAM wParam, LPARAM lParam);
-    LRESULT OnSetGridRows(WPARAM wParam, LPARAM lParam);
-    LRESULT OnGridRedraw(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAbortBatch(WPARAM wParam, LPARAM lParam);
     // bFromGridHandler: TRUE from the grid handlers, FALSE from
-    // UWM_ABORT_BATCH. Never throws.
+    // OnAbortBatch (UWM_ABORT_BATCH). Never throws.
     void AbortBatch(BOOL bFromGridHandler);
     // The memory report of the fatal grid errors and page-file refusals
     // into text, trimmed: the snapshot of the memory figures, or why they
@@ -583,6 +590,19 @@ public:
     // when the queue gave one to run (it then ends through the completion
     // routine itself).
     BOOL RunNextQueuedBatch(WPARAM bError);
+    // The steps of a run's end (OnGridBatchDone), in their order: the final
+    // status text (and the no-output line of a run without output); the
+    // output shown (text results, or the grid and the messages with the
+    // batch error selected); the run flags cleared; a failed or cancelled
+    // command-line run noted and its window kept in front; the one-run
+    // options and the batch record reset; a command-line window closed when
+    // nothing holds it open.
+    void SetRunEndStatus(bool bStopped);
+    void ShowRunOutput();
+    void ClearRunState();
+    void ReportCommandLineRunFailure(bool bStopped, bool bFailed);
+    void ResetOneRunOptions();
+    void CloseCommandLineWindowAfterRun();
     // After a run that may have switched the database: the catalog
     // selector, the title and the tracked session settings follow.
     void FollowCurrentDatabase();
@@ -593,10 +613,8 @@ public:
     void StartBatchSplitter();
 
     // Batch splitting (ChildFrameSplit.cpp).
-    // The splitter's first batch (wParam: its text) starts right after the
-    // answer, 0; -1 for none. The end of splitting (wParam 1: it failed;
-    // lParam -1: no batch went to the window) ends a run that got no batch.
-    LRESULT OnRunFirstBatch(WPARAM wParam, LPARAM lParam);
+    // The end of splitting (wParam 1: it failed; lParam -1: no batch went
+    // to the window) ends a run that got no batch.
     LRESULT OnSplitDone(WPARAM wParam, LPARAM lParam);
     // The next queued batch into batch; FALSE when none is to run. Short
     // resources drop the batches left with their text as a fatal error.

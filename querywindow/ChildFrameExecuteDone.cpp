@@ -81,6 +81,44 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     }
 
     const bool bStopped = m_bStop != 0;
+    SetRunEndStatus(bStopped);
+    ShowRunOutput();
+    RestoreRunSettings();
+    ClearRunState();
+    const bool bFailed = m_bBatchFailed != 0;
+    ReportCommandLineRunFailure(bStopped, bFailed);
+    ResetOneRunOptions();
+    m_wndCatalogCombo.setEnabled(m_bCatalogSelectorEnabled != 0);
+    SetRunStatusText(m_strStatusText);
+    UpdateExecTime();
+    StopExecTimer();
+    if (bConnectionLost)
+        DisconnectLostConnection();
+
+    if (m_bBatchRunMode)
+        WriteBatchRunRecord(bStopped || bFailed);
+
+    if (m_bBeep)
+        QApplication::beep();
+    if (CWinApp* app = AfxGetApp())
+        for (LONG nCount = 0; app->OnIdle(nCount); ++nCount)
+        {
+        }
+
+    CloseCommandLineWindowAfterRun();
+    // A close that waited for this run's cancel goes on, once this routine
+    // is done with the window.
+    if (m_bCloseAfterCancel)
+    {
+        m_bCloseAfterCancel = 0;
+        QMetaObject::invokeMethod(
+            this, [this] { ResumeCloseAfterCancel(); }, Qt::QueuedConnection);
+    }
+    return 0;
+}
+
+void CChildFrame::SetRunEndStatus(bool bStopped)
+{
     if (bStopped)
     {
         SetRunStatusText(QStringLiteral("Query batch canceled"));
@@ -103,25 +141,29 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
             (m_bResultsInText ? m_strTextResults : m_strMessages) =
                 QStringLiteral("The command(s) completed successfully.");
     }
+}
 
+void CChildFrame::ShowRunOutput()
+{
     // The worker has ended: its last grid counts by its final rows now.
     m_batchParams.m_pGrid = nullptr;
     if (m_bResultsInText)
-        ShowTextResultsOfRun();
-    else
     {
-        if (!m_batchParams.m_bGridFatalError)
-            ShowCurrentResultGrid();
-        else
-            HideResultGrids();
-        if (m_strOutputCaption == kMessagesCaption || m_gridList.empty() || m_bBatchFailed)
-            ShowMessagesPane();
-        if (!m_batchParams.m_strError.isEmpty() && !m_batchParams.m_bExecFlag)
-            SelectBatchErrorInMessages();
+        ShowTextResultsOfRun();
+        return;
     }
+    if (!m_batchParams.m_bGridFatalError)
+        ShowCurrentResultGrid();
+    else
+        HideResultGrids();
+    if (m_strOutputCaption == kMessagesCaption || m_gridList.empty() || m_bBatchFailed)
+        ShowMessagesPane();
+    if (!m_batchParams.m_strError.isEmpty() && !m_batchParams.m_bExecFlag)
+        SelectBatchErrorInMessages();
+}
 
-    RestoreRunSettings();
-
+void CChildFrame::ClearRunState()
+{
     m_bSplitting = 0;
     m_bRunning = 0;
     m_bPublishing = 0;
@@ -132,10 +174,12 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
         m_batchParams.m_nRowsFetched = 0;
     }
     m_strSavedStatusText.clear();
+}
 
+void CChildFrame::ReportCommandLineRunFailure(bool bStopped, bool bFailed)
+{
     // A window of a command-line run that failed or was cancelled stays
     // open for the user, in front.
-    const bool bFailed = m_bBatchFailed != 0;
     if ((m_bBatchCloseMode || m_bBatchRunMode) && (bStopped || bFailed))
         if (m_pProgramHost)
         {
@@ -154,7 +198,10 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
         if (bFailed && m_pProgramHost && m_pProgramHost->IsMainWindowEnabled())
             RestoreAndActivate();
     }
+}
 
+void CChildFrame::ResetOneRunOptions()
+{
     m_bStop = 0;
     m_bBatchFailed = 0;
     if (m_bMaxRecords)
@@ -184,23 +231,10 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     m_batchParams.m_bExecFlag = 0;
     m_batchParams.m_pRecordsetStream.reset();
     m_batchParams.m_pConnectionStream.reset();
-    m_wndCatalogCombo.setEnabled(m_bCatalogSelectorEnabled != 0);
-    SetRunStatusText(m_strStatusText);
-    UpdateExecTime();
-    StopExecTimer();
-    if (bConnectionLost)
-        DisconnectLostConnection();
+}
 
-    if (m_bBatchRunMode)
-        WriteBatchRunRecord(bStopped || bFailed);
-
-    if (m_bBeep)
-        QApplication::beep();
-    if (CWinApp* app = AfxGetApp())
-        for (LONG nCount = 0; app->OnIdle(nCount); ++nCount)
-        {
-        }
-
+void CChildFrame::CloseCommandLineWindowAfterRun()
+{
     // A command-line window closes after its run, unless autocommit is off
     // (a transaction may be open) or its document has changes.
     if ((m_bBatchCloseMode || m_bBatchRunMode) && !m_bAutoCommit)
@@ -223,15 +257,6 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
             m_bClosing = 1;
         }
     }
-    // A close that waited for this run's cancel goes on, once this routine
-    // is done with the window.
-    if (m_bCloseAfterCancel)
-    {
-        m_bCloseAfterCancel = 0;
-        QMetaObject::invokeMethod(
-            this, [this] { ResumeCloseAfterCancel(); }, Qt::QueuedConnection);
-    }
-    return 0;
 }
 
 BOOL CChildFrame::RunNextQueuedBatch(WPARAM bError)

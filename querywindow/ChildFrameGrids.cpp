@@ -1,5 +1,5 @@
 // The query window's result grids: creating and growing them for a batch
-// worker (which waits in SendMessage meanwhile), listing and showing them,
+// worker (which waits for the typed call meanwhile), listing and showing them,
 // the grid navigation commands, and the switch between the messages text
 // and the grids.
 #include "querywindow/ChildFrame.h"
@@ -8,7 +8,6 @@
 #include "common/MemoryStatus.h"
 #include "common/RichEditHelpers.h"
 #include "dialogs/GoToGridDlg.h"
-#include "execution/ExecutionMessages.h"
 #include "platform/shell/SystemInfo.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/LogFont.h"
@@ -86,10 +85,6 @@ void ApplyGridFont(const CProgramHost* program, CMSHFlexGridCtrl* pControl)
 
 void CChildFrame::RegisterGridHandlers()
 {
-    ON_MESSAGE(UWM_CREATE_RESULT_GRID, &CChildFrame::OnCreateResultGrid);
-    ON_MESSAGE(UWM_SET_GRID_ROWS, &CChildFrame::OnSetGridRows);
-    ON_MESSAGE(UWM_GRID_REDRAW, &CChildFrame::OnGridRedraw);
-    ON_MESSAGE(UWM_ABORT_BATCH, &CChildFrame::OnAbortBatch);
     ON_COMMAND(ID_PREVIOUS_RESULT_GRID, &CChildFrame::OnPreviousResultGrid);
     ON_COMMAND(ID_NEXT_RESULT_GRID, &CChildFrame::OnNextResultGrid);
     ON_COMMAND(ID_FIRST_RESULT_GRID, &CChildFrame::OnFirstResultGrid);
@@ -112,9 +107,8 @@ void CChildFrame::RegisterGridHandlers()
     }
 }
 
-LRESULT CChildFrame::OnCreateResultGrid(WPARAM wParam, LPARAM /*lParam*/)
+CMSHFlexGrid* CChildFrame::OnCreateResultGrid(int nColumns)
 {
-    const int nColumns = static_cast<int>(wParam);
     m_bNewGrid = 0;
     bool bResourceFailure = false;
     QString failure;
@@ -140,7 +134,7 @@ LRESULT CChildFrame::OnCreateResultGrid(WPARAM wParam, LPARAM /*lParam*/)
         {
             CreateGridWindow(nColumns, nGrids == 0);
             m_bNewGrid = 1;
-            return 0;
+            return m_batchParams.m_pGrid;
         }
     }
     catch (const std::exception& e)
@@ -160,7 +154,7 @@ LRESULT CChildFrame::OnCreateResultGrid(WPARAM wParam, LPARAM /*lParam*/)
         AppendErrorBatchToMessages(m_batchParams.m_strError);
     }
     AbortBatch(TRUE);
-    return -1;
+    return nullptr;
 }
 
 void CChildFrame::CreateGridWindow(int nColumns, bool bFirstOfRun)
@@ -175,7 +169,7 @@ void CChildFrame::CreateGridWindow(int nColumns, bool bFirstOfRun)
         m_pResultView->m_pGrid = pGrid;
         pGrid->setGeometry(m_pResultView->rect());
     }
-    m_pResultView->m_gridHasRows[pGrid] = -1;
+    pGrid->Facts().SetHasRows(-1);
 
     CMSHFlexGridCtrl* pControl = pGrid->GetControl();
     pControl->SetBackColor(WindowColor());
@@ -210,9 +204,8 @@ void CChildFrame::CreateGridWindow(int nColumns, bool bFirstOfRun)
     pControl->SetFixedCols(1);
 }
 
-LRESULT CChildFrame::OnSetGridRows(WPARAM wParam, LPARAM lParam)
+bool CChildFrame::OnSetGridRows(long nRowsWanted, bool bShrinkAfterAbort)
 {
-    const bool bShrinkAfterAbort = lParam != 0;
     bool bFailed = false;
     bool bStoredPageFileText = false;
     CMSHFlexGrid* pGrid = m_batchParams.m_pGrid;
@@ -240,7 +233,7 @@ LRESULT CChildFrame::OnSetGridRows(WPARAM wParam, LPARAM lParam)
         {
             if (!pGrid)
                 throw std::runtime_error(kUnknownError.toStdString());
-            unsigned nRows = static_cast<unsigned>(wParam);
+            unsigned nRows = static_cast<unsigned>(nRowsWanted);
             nRows = std::max(std::min(nRows, static_cast<unsigned>(m_nMaxGridRows)), 2U);
             pGrid->SetRedraw(FALSE);
             pGrid->GetControl()->SetRows(static_cast<long>(nRows));
@@ -281,7 +274,7 @@ LRESULT CChildFrame::OnSetGridRows(WPARAM wParam, LPARAM lParam)
         }
     }
     if (!bFailed && !bStoredPageFileText)
-        return 0;
+        return true;
 
     if (m_pProgramHost)
         m_pProgramHost->SuppressSaving();
@@ -299,7 +292,7 @@ LRESULT CChildFrame::OnSetGridRows(WPARAM wParam, LPARAM lParam)
     }
     if (bAbort)
         AbortBatch(TRUE);
-    return bFailed ? -1 : 0;
+    return !bFailed;
 }
 
 void CChildFrame::FormatMemorySnapshot(QString& text)
@@ -327,13 +320,11 @@ void CChildFrame::FormatMemorySnapshot(QString& text)
     text = text.trimmed();
 }
 
-LRESULT CChildFrame::OnGridRedraw(WPARAM wParam, LPARAM lParam)
+bool CChildFrame::OnGridRedraw(CMSHFlexGrid* pRequested, bool bOn)
 {
-    CMSHFlexGrid* pGrid =
-        m_pResultView ? m_pResultView->FindGrid(reinterpret_cast<const void*>(lParam)) : nullptr;
+    CMSHFlexGrid* pGrid = m_pResultView ? m_pResultView->FindGrid(pRequested) : nullptr;
     if (!pGrid)
-        return -1;
-    const bool bOn = wParam != 0;
+        return false;
     // A new grid gets its column widths just before it is listed and shown.
     if (bOn && m_bNewGrid)
         SizeNewGridColumns(pGrid);
@@ -346,7 +337,7 @@ LRESULT CChildFrame::OnGridRedraw(WPARAM wParam, LPARAM lParam)
         // The grid shows its cells at the next chance anyway.
     }
     if (!bOn)
-        return 0;
+        return true;
     if (m_bNewGrid)
     {
         m_bNewGrid = 0;
@@ -379,13 +370,12 @@ LRESULT CChildFrame::OnGridRedraw(WPARAM wParam, LPARAM lParam)
                 ++lCount;
         }
     }
-    return 0;
+    return true;
 }
 
-LRESULT CChildFrame::OnAbortBatch(WPARAM /*wParam*/, LPARAM /*lParam*/)
+void CChildFrame::OnAbortBatch()
 {
     AbortBatch(FALSE);
-    return 0;
 }
 
 void CChildFrame::AbortBatch(BOOL bFromGridHandler)
@@ -484,8 +474,7 @@ int CChildFrame::GetGridRowCount(CMSHFlexGrid* pGrid)
     }
     if (!m_pResultView || !m_pResultView->FindGrid(pGrid))
         return 0;
-    const auto hasRows = m_pResultView->m_gridHasRows.find(pGrid);
-    if (hasRows != m_pResultView->m_gridHasRows.end() && hasRows->second == 0)
+    if (pGrid->Facts().HasRows() == 0)
         return 0;
     return static_cast<int>(pGrid->GetRows() - 1);
 }

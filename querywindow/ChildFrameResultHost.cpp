@@ -38,9 +38,15 @@ bool CChildFrame::HasGridFatalError() const
     return m_batchParams.m_bGridFatalError != 0;
 }
 
-CWorkerHost& CChildFrame::GetWorkerHost()
+CLockableWindow& CChildFrame::GetWindowLock()
 {
     return *this;
+}
+
+bool CChildFrame::HasMessages()
+{
+    CWindowLock lock(*this);
+    return !m_strMessages.isEmpty();
 }
 
 void CChildFrame::CancelBatch()

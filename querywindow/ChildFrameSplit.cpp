@@ -4,6 +4,7 @@
 #include "execution/BatchSplitter.h"
 
 #include "common/ErrorText.h"
+#include "execution/BatchWindow.h"
 #include "execution/ExecutionMessages.h"
 #include "platform/ui/OVStatusBar.h"
 #include "querywindow/ChildFrame.h"
@@ -68,7 +69,7 @@ void SplitQueryBatchesThreadProc(CChildFrame* pFrame)
             {
                 // From here on the queue belongs to the window's thread.
                 bHandedOver = true;
-                SendMessage(hWnd, UWM_RUN_FIRST_BATCH, reinterpret_cast<WPARAM>(&first), 0);
+                CBatchWindowCalls(hWnd, &frame).RunFirstBatch(first);
             }
         }
     }
@@ -88,15 +89,13 @@ void SplitQueryBatchesThreadProc(CChildFrame* pFrame)
 
 void CChildFrame::RegisterSplitHandlers()
 {
-    ON_MESSAGE(UWM_RUN_FIRST_BATCH, &CChildFrame::OnRunFirstBatch);
     ON_MESSAGE(UWM_SPLIT_DONE, &CChildFrame::OnSplitDone);
 }
 
-LRESULT CChildFrame::OnRunFirstBatch(WPARAM wParam, LPARAM /*lParam*/)
+void CChildFrame::OnRunFirstBatch(const QString& firstBatch)
 {
-    const auto* pBatch = reinterpret_cast<const QString*>(wParam);
-    if (!pBatch || m_bDestroying)
-        return -1;
+    if (m_bDestroying)
+        return;
     try
     {
         DestroyResultGrids();
@@ -111,12 +110,12 @@ LRESULT CChildFrame::OnRunFirstBatch(WPARAM wParam, LPARAM /*lParam*/)
     m_strSavedStatusText.clear();
     ResetExecTime(TRUE);
     // The splitter still sits in the worker's thread slot until this
-    // message is answered, and starting the batch waits for that slot, so
+    // call is answered, and starting the batch waits for that slot, so
     // the batch starts right after the answer, before the end of splitting
     // is reported.
     QMetaObject::invokeMethod(
         this,
-        [this, batch = *pBatch]
+        [this, batch = firstBatch]
         {
             JoinThreadObject(m_pQueryThread);
             if (m_bDestroying)
@@ -127,7 +126,6 @@ LRESULT CChildFrame::OnRunFirstBatch(WPARAM wParam, LPARAM /*lParam*/)
                 ExecuteBatch(batch);
         },
         Qt::QueuedConnection);
-    return 0;
 }
 
 LRESULT CChildFrame::OnSplitDone(WPARAM wParam, LPARAM lParam)

@@ -108,6 +108,11 @@ CResultView* CChildFrame::GetResultView() const
     return m_pResultView;
 }
 
+CBatchWindow* CChildFrame::GetBatchWindow()
+{
+    return this;
+}
+
 QObject* CChildFrame::GetHostObject()
 {
     return this;

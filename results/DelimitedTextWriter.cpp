@@ -314,13 +314,10 @@ GridExportResult ExportGridToCsv(CResultView& view, CAtomicFileWriter& file,
     if (bExcel)
     {
         view.m_excelNumericColumns.clear();
-        auto listed = [pGrid](const std::map<const CMSHFlexGrid*, std::set<int>>& sets, long col)
-        {
-            const auto found = sets.find(pGrid);
-            return found != sets.end() && found->second.count(static_cast<int>(col)) > 0;
-        };
+        const GridColumnKinds kinds = pGrid->Facts().ColumnKinds();
         for (long col = nFirstCol; col <= nLastCol; ++col)
-            if (listed(view.m_integerColumns, col) || listed(view.m_decimalColumns, col))
+            if (kinds.integers.count(static_cast<int>(col)) ||
+                kinds.decimals.count(static_cast<int>(col)))
                 view.m_excelNumericColumns.insert(static_cast<int>(col - nFirstCol));
     }
     for (long row = nFirstRow; row <= nLastRow; ++row)

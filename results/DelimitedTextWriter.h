@@ -31,9 +31,9 @@
 // Failures raise CFileException (the file) or _com_error (the recordset).
 #pragma once
 
-#include "execution/ExportOptions.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/WinTypes.h"
+#include "results/ExportOptions.h"
 
 #include <QString>
 

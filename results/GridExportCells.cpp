@@ -17,11 +17,9 @@ const CMSHFlexGrid& ShownGrid(const CResultView& view)
 }
 } // namespace
 
-CGridExportCells::CGridExportCells(const CResultView& view) : m_view(view), m_grid(ShownGrid(view))
+CGridExportCells::CGridExportCells(const CResultView& view)
+    : m_grid(ShownGrid(view)), m_binaryColumns(m_grid.Facts().ColumnKinds().binaries)
 {
-    const auto found = view.m_binaryColumns.find(&m_grid);
-    if (found != view.m_binaryColumns.end())
-        m_binaryColumns = found->second;
 }
 
 QString CGridExportCells::Caption(long col) const
@@ -36,7 +34,7 @@ QString CGridExportCells::Cell(long row, long col)
 
 QString CGridExportCells::Text(const QString& shown, long col)
 {
-    QString text = FullCellText(m_view, shown);
+    QString text = FullCellText(m_grid.Facts(), shown);
     if (!m_binaryColumns.count(static_cast<int>(col)) || text.isEmpty())
         return text;
     // Valid UTF-8 decodes without a replacement character and encodes back

@@ -13,9 +13,10 @@
 // command tells the user how many (BinaryNotHeldNote) instead of losing
 // them without a word.
 //
-// User-interface thread, like the view; the caller holds the window lock
-// where a running batch may add long texts. Made without a grid shown it
-// throws std::logic_error; nothing else throws beyond memory exhaustion.
+// User-interface thread, like the view. A running batch may still add long
+// texts and column kinds: they are read through the grid's facts, under
+// their own lock. Made without a grid shown it throws std::logic_error;
+// nothing else throws beyond memory exhaustion.
 #pragma once
 
 #include <QString>
@@ -41,7 +42,6 @@ public:
     int BinaryValuesNotHeld() const { return m_nNotHeld; }
 
 private:
-    const CResultView& m_view;
     const CMSHFlexGrid& m_grid;
     std::set<int> m_binaryColumns;
     int m_nNotHeld = 0;

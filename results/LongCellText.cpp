@@ -1,11 +1,10 @@
 #include "results/LongCellText.h"
 
-#include "results/ResultView.h"
+#include "results/GridFacts.h"
 
-QString FullCellText(const CResultView& view, const QString& shown)
+QString FullCellText(const CGridFacts& facts, const QString& shown)
 {
     if (!shown.startsWith(kLongTextPrefix))
         return shown;
-    const auto found = view.m_longTexts.find(shown.mid(kLongTextPrefix.size()));
-    return found != view.m_longTexts.end() ? found->second : shown;
+    return facts.LongText(shown.mid(kLongTextPrefix.size()), shown);
 }

@@ -6,12 +6,14 @@
 // The window is a child of the results pane (CResultView) and belongs to
 // the query window's grid list, which destroys it. The wrapper calls and
 // everything else here are for the user-interface thread; a worker writes
-// cells through GetControl()'s any-thread members only. Cell reads outside
+// cells through GetControl()'s any-thread members and the grid's facts
+// through Facts(), which take their own locks. Cell reads outside
 // Rows x Cols throw std::out_of_range, as the control does.
 #pragma once
 
 #include "platform/grid/MSHFlexGridCtrl.h"
 #include "platform/ui/Wnd.h"
+#include "results/GridFacts.h"
 
 #include <QFont>
 #include <QWidget>
@@ -33,6 +35,8 @@ public:
 
     // The hosted control: the grid's own interface for bulk work.
     CMSHFlexGridCtrl* GetControl() const { return m_pControl; }
+    // The facts a run learns about the grid's columns and cells; any thread.
+    CGridFacts& Facts() const { return m_facts; }
 
     long GetRows() const;
     long GetCols() const;
@@ -65,4 +69,5 @@ protected:
 
 private:
     CMSHFlexGridCtrl* m_pControl; // child widget
+    mutable CGridFacts m_facts;
 };

@@ -4,8 +4,6 @@
 #include "common/ErrorText.h"
 #include "common/LogFontProfile.h"
 #include "common/RichEditHelpers.h"
-#include "execution/ExportOptions.h"
-#include "execution/WorkerHost.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
@@ -13,6 +11,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "results/ExportOptions.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultViewHost.h"
 #include "results/ResultViewProgramHost.h"
@@ -244,13 +243,6 @@ CMSHFlexGrid* CResultView::FindGrid(const void* pWindow) const
 void CResultView::ClearGridState()
 {
     m_gridMap.clear();
-    m_integerColumns.clear();
-    m_decimalColumns.clear();
-    m_dateColumns.clear();
-    m_binaryColumns.clear();
-    m_gridHasRows.clear();
-    m_autoSizedColumns.clear();
-    m_longTexts.clear();
 }
 
 void CResultView::ResetFindState()
@@ -326,8 +318,7 @@ BOOL CResultView::GridHasRows(const CMSHFlexGrid* pGrid) const
 {
     if (!pGrid)
         return FALSE;
-    const auto found = m_gridHasRows.find(pGrid);
-    if (found != m_gridHasRows.end() && found->second == 0)
+    if (pGrid->Facts().HasRows() == 0)
         return FALSE;
     return pGrid->GetRows() > 1 ? TRUE : FALSE;
 }
@@ -372,9 +363,7 @@ void CResultView::OnUpdateRefresh(CCmdUI* pCmdUI)
     bool bEnable = false;
     if (m_pHost && !IsGridShown() && m_pHost->IsConnectionOpen() && m_pHost->IsBatchRunning())
     {
-        CWorkerHost& window = m_pHost->GetWorkerHost();
-        CWindowLock lock(window);
-        bEnable = !window.Messages().isEmpty();
+        bEnable = m_pHost->HasMessages();
     }
     pCmdUI->Enable(bEnable ? TRUE : FALSE);
 }
@@ -404,8 +393,7 @@ BOOL CResultView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
         RunCommand(ID_FILE_SAVE);
         return TRUE;
     }
-    if (nKey == Qt::Key_Escape && m_pHost->IsBatchRunning() &&
-        !m_pHost->GetWorkerHost().IsCancelRequested())
+    if (nKey == Qt::Key_Escape && m_pHost->IsBatchRunning() && !m_pHost->IsCancelRequested())
     {
         m_pHost->CancelBatch();
         return TRUE;

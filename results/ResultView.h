@@ -10,9 +10,11 @@
 // it; without them (a pane made alone) it keeps to its own text.
 //
 // The grids are child widgets of the pane but belong to the query window's
-// grid list, which destroys them; the pane keeps the grid shown (m_pGrid),
-// the map from a grid's window to its wrapper and per-grid facts, and
-// forgets them through ClearGridState. The text font is
+// grid list, which destroys them; the pane keeps the grid shown (m_pGrid)
+// and the map from a grid's window to its wrapper, and forgets them through
+// ClearGridState. What a run learns about each grid (column kinds, long
+// cell texts, whether it has rows) is the grid's own (CMSHFlexGrid::Facts),
+// under the grid's facts lock, not the pane's. The text font is
 // shared by every pane through the main frame, which the first pane made
 // after the program started decides.
 //
@@ -122,9 +124,9 @@ public:
     // was written (and an HTML page to open handed to the desktop).
     // bRefocus is set when nothing else takes the foreground, so the caller
     // gives the focus back to the query window. A fatal grid error of the
-    // window, before or after the dialog, stops it without a message. The
-    // file is written under the window lock, since a run still filling the
-    // grid adds long texts and column sets under it.
+    // window, before or after the dialog, stops it without a message. A run
+    // may still be filling the grid: its long texts and column kinds are
+    // read through the grid's facts, under their own lock.
     BOOL ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType);
     // True while a workbook publishing thread of this pane has not ended.
     bool IsPublishingWorkbook() const { return !m_publishThreads.empty(); }
@@ -170,26 +172,15 @@ public:
     // The wrapper of a grid window of this pane, or null when the window is
     // not (any more) one of its grids.
     CMSHFlexGrid* FindGrid(const void* pWindow) const;
-    // Forgets every grid: the map and the per-grid facts.
+    // Forgets every grid of the map.
     void ClearGridState();
     void ResetFindState();
 
-    std::map<QString, QString> m_longTexts; // key -> whole text of a long cell
     int m_bFindInFilesResults = 0;
     QString m_strCurrentLine; // the result line selected last
-    std::map<const CMSHFlexGrid*, std::set<int>> m_integerColumns;
-    std::map<const CMSHFlexGrid*, std::set<int>> m_decimalColumns;
-    std::map<const CMSHFlexGrid*, std::set<int>> m_dateColumns;
-    // Columns of binary fields, whose cells show the text of the bytes or a
-    // placeholder (GridExportCells.h).
-    std::map<const CMSHFlexGrid*, std::set<int>> m_binaryColumns;
     // The 0-based positions, among the columns of the last delimited export,
     // of those a spreadsheet is to read as numbers.
     std::set<int> m_excelNumericColumns;
-    // Non-zero while a grid holds data rows; -1 for a new grid, 0 for the
-    // placeholder grid of an empty result.
-    std::map<const CMSHFlexGrid*, int> m_gridHasRows;
-    std::map<const CMSHFlexGrid*, std::set<int>> m_autoSizedColumns;
     int m_bSizeColsToFit = 1;
     int m_nTabSize = 4;
     CMSHFlexGrid* m_pGrid = nullptr; // the grid shown or last shown; not owned

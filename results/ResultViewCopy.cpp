@@ -3,20 +3,17 @@
 #include "results/ResultView.h"
 
 #include "common/ErrorText.h"
-#include "execution/WorkerHost.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "results/GridClipboard.h"
 #include "results/GridExportCells.h"
 #include "results/HtmlTableWriter.h"
-#include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultViewHost.h"
 #include "results/ResultViewProgramHost.h"
 
 #include <exception>
-#include <optional>
 
 namespace
 {
@@ -159,28 +156,19 @@ int CResultView::CopyGridText()
                                                     : GridCopyMode::Data;
     const QString quotePrefix = m_pHost ? m_pHost->GetQuotePrefix() : QString();
     const QString quoteSuffix = m_pHost ? m_pHost->GetQuoteSuffix() : QString();
-    // A running batch adds long texts and the facts of new grids under the
-    // window lock.
-    std::optional<CGridExportCells> cells;
-    {
-        std::optional<CWindowLock> lock;
-        if (m_pHost)
-            lock.emplace(m_pHost->GetWorkerHost());
-        cells.emplace(*this);
-    }
-    auto cellText = [this, pGrid, &cells](long row, long col)
+    // A running batch may still add long texts to the grid's facts, which
+    // are read under their own lock.
+    CGridExportCells cells(*this);
+    auto cellText = [pGrid, &cells](long row, long col)
     {
         const QString shown = pGrid->GetTextMatrix(row, col);
         if (row == 0)
             return shown;
-        std::optional<CWindowLock> lock;
-        if (m_pHost && shown.startsWith(kLongTextPrefix))
-            lock.emplace(m_pHost->GetWorkerHost());
-        return cells->Text(shown, col);
+        return cells.Text(shown, col);
     };
     PutTextOnClipboard(BuildGridCopyText(mode, GetGridSelection(*pGrid->GetControl()), cellText,
                                          quotePrefix, quoteSuffix));
-    return cells->BinaryValuesNotHeld();
+    return cells.BinaryValuesNotHeld();
 }
 
 void CResultView::CopyGridAsHtml()
@@ -198,13 +186,7 @@ void CResultView::CopyGridAsHtml()
         {
             CCopyInProgress progress(m_pProgramHost, nullptr, false);
             QString table;
-            {
-                // A running batch adds long texts under the window lock.
-                std::optional<CWindowLock> lock;
-                if (m_pHost)
-                    lock.emplace(m_pHost->GetWorkerHost());
-                table = ExportGridToHtmlTable(*this, true, nullptr, &nBinaryNotHeld).trimmed();
-            }
+            table = ExportGridToHtmlTable(*this, true, nullptr, &nBinaryNotHeld).trimmed();
             if (!table.isEmpty())
                 PutHtmlOnClipboard(table);
         }

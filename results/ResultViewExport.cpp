@@ -3,12 +3,12 @@
 // text or an HTML page through the export dialog, then publish it when the
 // dialog asks. Everything here runs on the user-interface thread except the
 // body of the workbook publishing thread.
+#include "results/ExportOptions.h"
 #include "results/ResultView.h"
 
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
-#include "execution/ExportOptions.h"
-#include "execution/WorkerHost.h"
+#include "common/WindowLock.h"
 #include "platform/shell/DesktopOpen.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
@@ -59,16 +59,16 @@ private:
     CWaitCursor m_wait;
 };
 
-// The window lock around a writer's reads of the pane's long cell texts and
-// column sets, which the window's grid worker writes under it while a run
-// fills the grid; nothing without a window.
-class CGridFactsLock
+// The window lock around a delimited export, which sets the pane's numeric
+// columns of the last export as an execute-and-save run of the window does
+// from its worker thread; nothing without a window.
+class CNumericColumnsLock
 {
 public:
-    explicit CGridFactsLock(CResultViewHost* pHost)
+    explicit CNumericColumnsLock(CResultViewHost* pHost)
     {
         if (pHost)
-            m_lock.emplace(pHost->GetWorkerHost());
+            m_lock.emplace(pHost->GetWindowLock());
     }
 
 private:
@@ -184,10 +184,7 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
         {
             if (bHtml)
             {
-                {
-                    CGridFactsLock lock(m_pHost);
-                    nBinaryNotHeld = ExportGridToHtmlFile(*this, bSelection != FALSE, file);
-                }
+                nBinaryNotHeld = ExportGridToHtmlFile(*this, bSelection != FALSE, file);
                 bResult = TRUE;
                 unsigned code = 0;
                 if (dialog.m_bOpenHtml && !shell::OpenFileWithDesktop(path, code))
@@ -201,7 +198,7 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
                 GridExportResult exported;
                 std::set<int> numericColumns;
                 {
-                    CGridFactsLock lock(m_pHost);
+                    CNumericColumnsLock lock(m_pHost);
                     exported = ExportGridToCsv(*this, file, dialog.m_strQualifier,
                                                dialog.m_strDelimiter, dialog.m_bColumnNames,
                                                dialog.m_bExportToExcel, bSelection);

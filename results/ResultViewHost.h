@@ -5,16 +5,16 @@
 // pane knows its window only through this interface, so the results code
 // never depends on the query window's.
 //
-// UI thread only. The messages (GetWorkerHost().Messages()) are read under
-// the host lock (CWindowLock on GetWorkerHost()), as the workers that fill
-// them write them; the run flags are read without it.
+// UI thread only. HasMessages takes the window lock itself, as the workers
+// that fill the messages write them under it; the run flags are read
+// without it.
 #pragma once
 
 #include <QString>
 
 class CCmdTarget;
+class CLockableWindow;
 class CView;
-class CWorkerHost;
 
 class CResultViewHost
 {
@@ -33,9 +33,14 @@ public:
     virtual bool IsBatchRunning() const = 0;
     // A fatal error of the run's grid: its grids may no longer be read.
     virtual bool HasGridFatalError() const = 0;
-    // The window as the workers see it: the host lock, the messages and the
-    // cancel flag.
-    virtual CWorkerHost& GetWorkerHost() = 0;
+    // The window lock: it guards the pane's numeric columns of the last
+    // export (CResultView::m_excelNumericColumns), which an execute-and-save
+    // run of the window sets from its worker thread.
+    virtual CLockableWindow& GetWindowLock() = 0;
+    // The messages gathered so far are not empty; takes the window lock.
+    virtual bool HasMessages() = 0;
+    // A cancel of the running batch was asked for.
+    virtual bool IsCancelRequested() const = 0;
     // Cancels the running batch, as the window's Cancel command does.
     virtual void CancelBatch() = 0;
     // Shows the messages gathered so far with nSelStart..nSelEnd selected.

@@ -91,6 +91,7 @@ public:
     void WaitForCancelEnd() override {}
     void GetMemorySnapshot(QString&) const override {}
     CResultView* GetResultView() const override { return nullptr; }
+    CBatchWindow* GetBatchWindow() override { return nullptr; }
     QObject* GetHostObject() override { return nullptr; }
     void OnExecuteComplete(LONG, BOOL, const QString&, const ADODB::RecordsetPtr&,
                            const ADODB::ConnectionPtr&) override

@@ -68,17 +68,21 @@ private:
 };
 
 // A queued message. A sent one carries the sender's reply, which is
-// answered even when the message is dropped unhandled.
+// answered even when the message is dropped unhandled; a sent call carries
+// the function that runs in place of the window's handler.
 class MessageEvent : public QEvent
 {
 public:
-    MessageEvent(const MSG& msg, std::shared_ptr<Reply> reply)
-        : QEvent(MessageEventType()), m_msg(msg), m_reply(std::move(reply))
+    MessageEvent(const MSG& msg, std::shared_ptr<Reply> reply,
+                 const std::function<void()>* call = nullptr)
+        : QEvent(MessageEventType()), m_msg(msg), m_reply(std::move(reply)), m_call(call)
     {
     }
     ~MessageEvent() override { Answer(0); }
 
     const MSG& Message() const { return m_msg; }
+    // The sender waits while the event lives, so its function does too.
+    const std::function<void()>* Call() const { return m_call; }
 
     void Answer(LRESULT result)
     {
@@ -90,6 +94,7 @@ public:
 private:
     MSG m_msg;
     std::shared_ptr<Reply> m_reply;
+    const std::function<void()>* m_call;
 };
 
 LRESULT Dispatch(const std::function<LRESULT(const MSG&)>& dispatch, const MSG& msg)
@@ -102,6 +107,21 @@ LRESULT Dispatch(const std::function<LRESULT(const MSG&)>& dispatch, const MSG& 
     {
         return AfxProcessWndProcException(std::current_exception(), msg);
     }
+}
+
+// A sent call answers 1 once it has run, also when it threw: the exception
+// went to the application as a handler's does.
+LRESULT RunCall(const std::function<void()>& call, const MSG& msg)
+{
+    try
+    {
+        call();
+    }
+    catch (...)
+    {
+        AfxProcessWndProcException(std::current_exception(), msg);
+    }
+    return 1;
 }
 } // namespace
 
@@ -121,7 +141,8 @@ public:
             return true; // the window went; the event answers 0 when deleted
         const auto dispatch = m_link->dispatch;
         ++m_nDelivering;
-        const LRESULT result = Dispatch(dispatch, message->Message());
+        const LRESULT result = message->Call() ? RunCall(*message->Call(), message->Message())
+                                               : Dispatch(dispatch, message->Message());
         --m_nDelivering;
         message->Answer(result);
         return true;
@@ -215,4 +236,28 @@ LRESULT SendMessage(const CWndHandle& hWnd, UINT message, WPARAM wParam, LPARAM 
     if (reply)
         return reply->Wait();
     return Dispatch(link->dispatch, msg);
+}
+
+BOOL SendCall(const CWndHandle& hWnd, UINT message, const std::function<void()>& call)
+{
+    const auto& link = hWnd.m_link;
+    if (!link)
+        return FALSE;
+    const MSG msg{link->window, message, 0, 0};
+    std::shared_ptr<Reply> reply;
+    {
+        std::lock_guard lock(link->mutex);
+        if (!link->sink)
+            return FALSE;
+        if (link->sink->thread() != QThread::currentThread())
+        {
+            reply = std::make_shared<Reply>();
+            auto* event = new MessageEvent(msg, reply, &call);
+            ui::ReleaseToReceiver(event);
+            QCoreApplication::postEvent(link->sink, event);
+        }
+    }
+    if (reply)
+        return reply->Wait() != 0 ? TRUE : FALSE;
+    return RunCall(call, msg) != 0 ? TRUE : FALSE;
 }

@@ -9,6 +9,13 @@
 // refused (PostMessage answers FALSE, SendMessage 0); one still queued when
 // the window goes is dropped, and a sender waiting for it gets 0.
 //
+// SendCall is SendMessage with a function in place of the message: the
+// function runs on the window's thread while the caller waits, so a worker
+// asks its window with typed arguments and reads a typed answer the function
+// wrote into the caller's own variables (the reply's hand-over orders those
+// writes before the caller goes on). The message number only names the call
+// to ProcessWndProcException.
+//
 // A worker that sends a message must not be waited for by the window's
 // thread while it sends (the window's thread would never handle it); workers
 // that a window joins post instead.
@@ -72,6 +79,7 @@ public:
 private:
     friend BOOL PostMessage(const CWndHandle& hWnd, UINT message, WPARAM wParam, LPARAM lParam);
     friend LRESULT SendMessage(const CWndHandle& hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    friend BOOL SendCall(const CWndHandle& hWnd, UINT message, const std::function<void()>& call);
 
     std::shared_ptr<ui::detail::WindowLink> m_link;
 };
@@ -82,6 +90,12 @@ BOOL PostMessage(const CWndHandle& hWnd, UINT message, WPARAM wParam = 0, LPARAM
 // Delivers the message and answers the handler's result; 0 when the window
 // is gone or goes before handling it.
 LRESULT SendMessage(const CWndHandle& hWnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+// Runs call on the window's thread and waits until it has run (on that
+// thread itself it runs at once). TRUE when it ran; FALSE when the window is
+// gone or goes before running it, and then it never runs. An exception from
+// call goes to ProcessWndProcException with message, and counts as run.
+BOOL SendCall(const CWndHandle& hWnd, UINT message, const std::function<void()>& call);
 
 inline bool IsWindow(const CWndHandle& hWnd)
 {

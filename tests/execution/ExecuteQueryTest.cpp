@@ -26,6 +26,8 @@
 #include <QFontMetrics>
 #include <QTemporaryDir>
 
+#include <map>
+
 namespace
 {
 using testsupport::CountTo;
@@ -71,7 +73,7 @@ TEST_F(ExecuteQueryTest, SelectFillsOneGridWithCaptionsRowNumbersNullAndALongTex
     ASSERT_TRUE(cell.startsWith(prefix)) << cell.left(80).toStdString();
     const QString key = cell.mid(prefix.size());
     EXPECT_EQ(key.size(), 36);
-    const auto& longTexts = window->m_pResultView->m_longTexts;
+    const std::map<QString, QString> longTexts = window->m_gridList[0]->Facts().LongTexts();
     ASSERT_EQ(longTexts.count(key), 1U);
     EXPECT_EQ(longTexts.at(key), QString(50000, u'0'));
 
@@ -226,7 +228,7 @@ TEST_F(ExecuteQueryTest, TheGridsExportWritesTheBinaryValuesItHoldsAsHex)
     ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
     CResultView& view = *window->m_pResultView;
     const CMSHFlexGrid* grid = window->m_gridList[0];
-    EXPECT_EQ(view.m_binaryColumns[grid], std::set<int>{1});
+    EXPECT_EQ(grid->Facts().ColumnKinds().binaries, std::set<int>{1});
     ASSERT_EQ(view.m_pGrid, grid);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());

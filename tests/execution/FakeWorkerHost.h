@@ -65,6 +65,7 @@ public:
     void WaitForCancelEnd() override { ++cancelWaits; }
     void GetMemorySnapshot(QString& text) const override { text = QStringLiteral("memory"); }
     CResultView* GetResultView() const override { return nullptr; }
+    CBatchWindow* GetBatchWindow() override { return nullptr; }
     QObject* GetHostObject() override { return &object; }
     void OnExecuteComplete(LONG, BOOL, const QString&, const ADODB::RecordsetPtr&,
                            const ADODB::ConnectionPtr&) override

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 
@@ -79,7 +81,7 @@ void CompareCells(CChildFrame* window, SqlDialect dialect, const std::vector<Csv
     ASSERT_EQ(window->m_gridList.size(), 1U) << testsupport::WindowMessages(window).toStdString();
     CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
     ASSERT_EQ(grid->GetRows(), static_cast<long>(rows) + 1);
-    const auto& longTexts = window->m_pResultView->m_longTexts;
+    const std::map<QString, QString> longTexts = window->m_gridList[0]->Facts().LongTexts();
     for (std::size_t r = 1; r < client.size(); ++r)
     {
         SCOPED_TRACE(r);

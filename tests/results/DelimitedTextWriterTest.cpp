@@ -409,9 +409,11 @@ TEST_F(DelimitedGridTest, GridIsWrittenWithoutSortMarksOrRowNumbersAndWithoutAFi
                QStringLiteral("w")}}}),
         (std::vector<LRESULT>{0, 0, 0, 0}));
     CResultView& view = *window->m_pResultView;
-    view.m_longTexts[key] = longText;
-    view.m_integerColumns[view.m_pGrid] = {1};
-    view.m_decimalColumns[view.m_pGrid] = {4};
+    view.m_pGrid->Facts().KeepLongText(key, longText);
+    GridColumnKinds kinds;
+    kinds.integers = {1};
+    kinds.decimals = {4};
+    view.m_pGrid->Facts().SetColumnKinds(kinds);
     view.m_excelNumericColumns = {42};
 
     int nLines = -1;
@@ -460,8 +462,8 @@ TEST_F(DelimitedGridTest, BinaryColumnsAreWrittenAsHexWhereTheGridHoldsTheBytes)
               {QStringLiteral("6"), QStringLiteral("Gr\u00fc\u00dfe\n"), QStringLiteral("z")}}}),
         (std::vector<LRESULT>{0, 0, 0, 0}));
     CResultView& view = *window->m_pResultView;
-    view.m_longTexts[key] = QString(50000, QLatin1Char('q'));
-    view.m_binaryColumns[view.m_pGrid] = {2};
+    view.m_pGrid->Facts().KeepLongText(key, QString(50000, QLatin1Char('q')));
+    resultstest::SetBinaryColumns(view.m_pGrid, {2});
 
     const GridExportResult result = ExportResult("\"", ",", TRUE, FALSE, FALSE);
     QByteArray longHex;
@@ -491,7 +493,7 @@ TEST_F(DelimitedGridTest, PublishingCountsTheValuesLongerThanAWorkbookCellHolds)
                                 {{QString(32767, QLatin1Char('x')), kLongTextPrefix + key},
                                  {QString(32768, QLatin1Char('x')), QStringLiteral("short")}}}),
               (std::vector<LRESULT>{0, 0, 0, 0}));
-    window->m_pResultView->m_longTexts[key] = QString(40000, QLatin1Char('y'));
+    window->m_pResultView->m_pGrid->Facts().KeepLongText(key, QString(40000, QLatin1Char('y')));
     EXPECT_EQ(ExportResult("\"", ",", TRUE, TRUE, FALSE).nLongTexts, 2);
     EXPECT_EQ(ExportResult("\"", ",", TRUE, FALSE, FALSE).nLongTexts, 0) << "not publishing";
 }

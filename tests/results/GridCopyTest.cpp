@@ -149,7 +149,7 @@ TEST_F(GridCopyTest, BinaryValuesAreCopiedAsHexWhereTheGridHoldsTheirBytes)
     window->GoToGrid(2);
     SettleEvents();
     ASSERT_TRUE(View()->IsGridShown());
-    View()->m_binaryColumns[View()->m_pGrid] = {2};
+    resultstest::SetBinaryColumns(View()->m_pGrid, {2});
     CMSHFlexGridCtrl* control = View()->m_pGrid->GetControl();
     struct Case
     {

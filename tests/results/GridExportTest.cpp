@@ -31,11 +31,7 @@
 #include <QFileInfo>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace
 {
@@ -168,22 +164,11 @@ TEST_F(GridExportTest, CtrlSOnTheGridSavesTheWholeGrid)
                                   QByteArray(30000, 'y') + " \"\"end\"\"\"");
 }
 
-// Whether thread tid of this process sleeps (as one waiting for a lock does).
-bool ThreadSleeps(long tid)
-{
-    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
-    return end >= 0 && line.mid(end + 1).trimmed().startsWith('S');
-}
-
-// A run still filling the grid changes the pane's long cell texts under the
-// window lock; an export (Save Selection As and Save alike, delimited or
-// HTML) reads them under that lock too, so it writes what the run left
-// there, never what it finds half-way through a change.
-TEST_F(GridExportTest, ExportWaitsForTheRunsChangeOfTheLongTexts)
+// A run still filling the grid keeps long cell texts in the grid's facts
+// while an export (Save Selection As and Save alike, delimited or HTML)
+// reads them through the facts' own lock, so it writes each long value
+// whole, never its key, however the two meet.
+TEST_F(GridExportTest, ExportWritesWholeLongTextsWhileTheRunKeepsMore)
 {
     struct Case
     {
@@ -196,7 +181,7 @@ TEST_F(GridExportTest, ExportWaitsForTheRunsChangeOfTheLongTexts)
         {"save selection as HTML", 2, false},
         {"save the whole grid", 1, true},
     };
-    const long uiThread = static_cast<long>(syscall(SYS_gettid));
+    CGridFacts& facts = window->m_gridList.front()->Facts();
     int n = 0;
     for (const Case& c : cases)
     {
@@ -206,24 +191,21 @@ TEST_F(GridExportTest, ExportWaitsForTheRunsChangeOfTheLongTexts)
                      .arg(++n)
                      .arg(c.format == 1 ? QStringLiteral("csv") : QStringLiteral("htm")));
         Select(3, 3, 3, 3);
-        std::atomic<bool> held{false};
-        std::atomic<bool> exporting{false};
-        // A worker that has begun to change the long texts under the window
-        // lock: the cell's text is gone from the map until it is done, which
-        // is once the export waits for the lock, or has written without it.
+        std::atomic<bool> running{false};
+        std::atomic<bool> stop{false};
+        // A worker that keeps long texts of the grid, the shown one among
+        // them, until the export has ended.
         std::thread worker(
             [&]
             {
-                CWindowLock lock(*window);
-                View()->m_longTexts.erase(kLongKey);
-                held = true;
-                while (!exporting)
-                    std::this_thread::yield();
-                while (!QFile::exists(path) && !ThreadSleeps(uiThread))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                View()->m_longTexts[kLongKey] = kLongText;
+                for (int i = 0; !stop; i = (i + 1) % 64)
+                {
+                    facts.KeepLongText(i == 0 ? kLongKey : QStringLiteral("more-%1").arg(i),
+                                       kLongText);
+                    running = true;
+                }
             });
-        while (!held)
+        while (!running)
             std::this_thread::yield();
         ExportScript script({Choose(path, c.format,
                                     [&](CExportDialogEx& dialog)
@@ -232,14 +214,13 @@ TEST_F(GridExportTest, ExportWaitsForTheRunsChangeOfTheLongTexts)
                                             Delimited(QStringLiteral(","), false)(dialog);
                                         else
                                             dialog.OpenHtmlBox()->setChecked(false);
-                                        exporting = true;
                                     })});
         if (c.whole)
             PressCtrlOnGrid(Qt::Key_S, QStringLiteral("s"));
         else
             EXPECT_TRUE(
                 ChooseFromMenu(c.format == 1 ? ID_SAVE_SELECTION_AS : ID_SAVE_SELECTION_AS_HTML));
-        exporting = true;
+        stop = true;
         worker.join();
         EXPECT_TRUE(Messages(script).empty());
         const QByteArray written = ReadFile(path);
@@ -549,7 +530,7 @@ TEST_F(GridExportTest, BinaryValuesTheGridDoesNotHoldAreSavedAsThePlaceholderAnd
         window->GoToGrid(++nGrid);
         SettleEvents();
         ASSERT_TRUE(View()->IsGridShown());
-        View()->m_binaryColumns[View()->m_pGrid] = {2};
+        resultstest::SetBinaryColumns(View()->m_pGrid, {2});
         const QString path = Path(c.file);
         std::function<void(CExportDialogEx&)> setup = Delimited(QStringLiteral(","), true);
         if (c.nFormat == 2)

@@ -286,10 +286,10 @@ TEST_F(HtmlGridExportTest, WholeGridAndSelectionUseFullTextsAndPlainCaptions)
     CResultView* view = window->m_pResultView;
     const QString key = QStringLiteral("K1");
     const QString whole = QString(QStringLiteral("long ")).repeated(20000);
-    view->m_longTexts[key] = whole;
     Deliver({{{"id", "name >", "note <"},
               {{"1", "a < b", kLongTextPrefix + key}, {"2", "", "plain"}, {"3", "x", "y"}}}});
     ASSERT_NE(view->m_pGrid, nullptr);
+    view->m_pGrid->Facts().KeepLongText(key, whole);
 
     const QString table = ExportGridToHtmlTable(*view, false);
     const QByteArray expected = QByteArray("<TABLE BORDER=1>\r\n") +
@@ -317,7 +317,7 @@ TEST_F(HtmlGridExportTest, BinaryColumnsAreWrittenAsHexWhereTheGridHoldsTheBytes
     Deliver({{{"id", "data", "note"},
               {{"1", "ABC", "l1\nl2"}, {"2", "<Binary/Raw>", "<Binary/Raw>"}, {"3", "a\nb", ""}}}});
     ASSERT_NE(view->m_pGrid, nullptr);
-    view->m_binaryColumns[view->m_pGrid] = {2};
+    resultstest::SetBinaryColumns(view->m_pGrid, {2});
     const QByteArray table = QByteArray("<TABLE BORDER=1>\r\n") + Captions({"id", "data", "note"}) +
                              Row({"1", "0x414243", "l1\nl2"}) +
                              Row({"2", "&lt;Binary/Raw&gt;", "&lt;Binary/Raw&gt;"}) +

@@ -4,7 +4,6 @@
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
 #include "common/MemoryStatus.h"
-#include "execution/ExecutionMessages.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
@@ -65,7 +64,7 @@ TEST_F(ResultGridsTest, RowRequestsAreClampedAsTheWorkerAsks)
 {
     struct Case
     {
-        WPARAM wanted;
+        long wanted;
         LPARAM shrink;
         long rows;
         LRESULT result;
@@ -84,9 +83,10 @@ TEST_F(ResultGridsTest, RowRequestsAreClampedAsTheWorkerAsks)
         RunWorker(
             [&]
             {
-                ASSERT_EQ(window->SendMessage(UWM_CREATE_RESULT_GRID, 2), 0);
-                result = window->SendMessage(UWM_SET_GRID_ROWS, c.wanted, c.shrink);
-                rows = window->m_batchParams.m_pGrid->GetRows();
+                CMSHFlexGrid* grid = Calls().CreateResultGrid(2);
+                ASSERT_NE(grid, nullptr);
+                result = Answer(Calls().SetGridRows(c.wanted, c.shrink != 0));
+                rows = grid->GetRows();
             });
         EXPECT_EQ(rows, c.rows) << "wanted " << c.wanted;
         EXPECT_EQ(result, c.result) << "wanted " << c.wanted;
@@ -109,8 +109,9 @@ TEST_F(ResultGridsTest, ColumnCountOfZeroMakesTwoColumns)
         RunWorker(
             [&]
             {
-                ASSERT_EQ(window->SendMessage(UWM_CREATE_RESULT_GRID, wanted), 0);
-                made = window->m_batchParams.m_pGrid->GetCols();
+                CMSHFlexGrid* grid = Calls().CreateResultGrid(static_cast<int>(wanted));
+                ASSERT_NE(grid, nullptr);
+                made = grid->GetCols();
             });
         EXPECT_EQ(made, cols) << "asked for " << wanted;
     }
@@ -123,9 +124,10 @@ TEST_F(ResultGridsTest, NewGridsTakeTheUserInterfaceFontInPoints)
     frame->m_strUIFontFace = QStringLiteral("DejaVu Sans");
     frame->m_dUIFontSize = 95000;
     window->DestroyResultGrids();
-    RunWorker([&] { ASSERT_EQ(window->SendMessage(UWM_CREATE_RESULT_GRID, 2), 0); });
-    ASSERT_NE(window->m_batchParams.m_pGrid, nullptr);
-    EXPECT_DOUBLE_EQ(window->m_batchParams.m_pGrid->GetControl()->GetFontSize(), 9.5);
+    CMSHFlexGrid* grid = nullptr;
+    RunWorker([&] { grid = Calls().CreateResultGrid(2); });
+    ASSERT_NE(grid, nullptr);
+    EXPECT_DOUBLE_EQ(grid->GetControl()->GetFontSize(), 9.5);
 }
 
 TEST_F(ResultGridsTest, GridCommandsSwitchBetweenGridsAndMessages)
@@ -239,7 +241,7 @@ TEST_F(ResultGridsTest, CreationRefusedAtTheGridLimitAnswersMinusOneWithItsReaso
     window->m_nResultGrids = 0x7FFFFFFE;
     window->m_lock.Unlock();
     LRESULT result = 0;
-    RunWorker([&] { result = window->SendMessage(UWM_CREATE_RESULT_GRID, 3); });
+    RunWorker([&] { result = Answer(Calls().CreateResultGrid(3) != nullptr); });
 
     EXPECT_EQ(result, -1);
     const QString reason = QStringLiteral(
@@ -324,9 +326,10 @@ TEST_F(ResultGridsTest, PageFileOverTheLimitRefusesGrowthButLetsAnAbortShrink)
         RunWorker(
             [&]
             {
-                ASSERT_EQ(window->SendMessage(UWM_CREATE_RESULT_GRID, 2), 0);
-                result = window->SendMessage(UWM_SET_GRID_ROWS, 5, c.shrink);
-                rows = window->m_batchParams.m_pGrid->GetRows();
+                CMSHFlexGrid* grid = Calls().CreateResultGrid(2);
+                ASSERT_NE(grid, nullptr);
+                result = Answer(Calls().SetGridRows(5, c.shrink != 0));
+                rows = grid->GetRows();
             });
         SetMemoryStatusFiles(QString(), QString());
         EXPECT_EQ(result, c.result) << "shrink " << c.shrink;

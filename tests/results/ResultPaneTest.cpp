@@ -591,7 +591,7 @@ TEST_F(ResultPaneTest, GridKeysNeedRowsAndResetTheGridSearch)
     };
     for (const Case& c : cases)
     {
-        View()->m_gridHasRows[grid] = c.hasRows;
+        grid->Facts().SetHasRows(c.hasRows);
         View()->m_bFindStateReset = 0;
         EXPECT_EQ(View()->PreTranslateKey(c.key, c.modifiers), c.handled) << c.name;
         EXPECT_EQ(View()->m_bFindStateReset != 0, c.resetsSearch) << c.name;

@@ -1,9 +1,9 @@
 // A main frame with one disconnected query window whose output pane is
 // shown, and a stand-in for a grid worker that delivers result sets to it
-// through the window's messages: the shared fixture of the results tests.
+// through the window's typed calls: the shared fixture of the results tests.
 #pragma once
 
-#include "execution/ExecutionMessages.h"
+#include "execution/BatchWindow.h"
 #include "platform/ui/Commands.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,14 @@ extern Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestam
 
 namespace resultstest
 {
+// Marks columns of the grid as binary, as a fetch does for binary fields.
+inline void SetBinaryColumns(CMSHFlexGrid* grid, std::set<int> columns)
+{
+    GridColumnKinds kinds = grid->Facts().ColumnKinds();
+    kinds.binaries = std::move(columns);
+    grid->Facts().SetColumnKinds(std::move(kinds));
+}
+
 // One result set as a worker delivers it.
 struct ResultSet
 {
@@ -70,27 +79,33 @@ protected:
         testsupport::SettleEvents();
     }
 
-    // What a grid worker does for one result set; answers the messages'
+    // The worker's side of the window's typed calls.
+    CBatchWindowCalls Calls() const { return CBatchWindowCalls(window->GetSafeHandle(), window); }
+
+    // 0 for a request done, -1 for one failed.
+    static LRESULT Answer(bool bDone) { return bDone ? 0 : -1; }
+
+    // What a grid worker does for one result set; answers the calls'
     // results in order (create, set rows, redraw off, redraw on).
     std::vector<LRESULT> DeliverResultSet(const ResultSet& set)
     {
         std::vector<LRESULT> results;
-        results.push_back(window->SendMessage(UWM_CREATE_RESULT_GRID, set.captions.size() + 1));
-        if (results.back() != 0)
+        const CBatchWindowCalls calls = Calls();
+        CMSHFlexGrid* grid = calls.CreateResultGrid(static_cast<int>(set.captions.size() + 1));
+        results.push_back(Answer(grid != nullptr));
+        if (!grid)
             return results;
-        CMSHFlexGrid* grid = window->m_batchParams.m_pGrid;
         CMSHFlexGridCtrl* control = grid->GetControl();
         control->SetRowTextMatrix(0, 1, set.captions);
-        results.push_back(window->SendMessage(UWM_SET_GRID_ROWS, set.rows.size() + 1));
+        results.push_back(Answer(calls.SetGridRows(static_cast<long>(set.rows.size() + 1))));
         for (std::size_t i = 0; i < set.rows.size(); ++i)
         {
             const long row = static_cast<long>(i) + 1;
             control->SetTextMatrix(row, 0, QString::number(row));
             control->SetRowTextMatrix(row, 1, set.rows[i]);
         }
-        const LPARAM gridWindow = reinterpret_cast<LPARAM>(grid);
-        results.push_back(window->SendMessage(UWM_GRID_REDRAW, 0, gridWindow));
-        results.push_back(window->SendMessage(UWM_GRID_REDRAW, 1, gridWindow));
+        results.push_back(Answer(calls.GridRedraw(grid, false)));
+        results.push_back(Answer(calls.GridRedraw(grid, true)));
         return results;
     }
 
@@ -118,7 +133,7 @@ protected:
     void ShowGrid(const ResultSet& set, const QString& longKey, const QString& longText)
     {
         Deliver({set});
-        View()->m_longTexts[longKey] = longText;
+        window->m_gridList.front()->Facts().KeepLongText(longKey, longText);
         window->GoToGrid(1);
         testsupport::SettleEvents();
         ASSERT_TRUE(View()->IsGridShown());

@@ -249,4 +249,82 @@ TEST(WindowMessages, HandlerExceptionGoesToProcessWndProcException)
     }
 }
 
+TEST(WindowMessages, CallFromWorkerRunsOnUiThreadAndHandsBackItsTypedAnswer)
+{
+    RecordingApp app;
+    TestWindow window;
+    const CWndHandle hWnd = window.GetSafeHandle();
+    std::atomic<bool> workerReturned{false};
+    bool returnedBeforeRun = true;
+    bool ranOnUiThread = false;
+    QString answer;
+    BOOL sent = FALSE;
+    std::thread worker(
+        [&]
+        {
+            const QString asked = QStringLiteral("ab");
+            sent = SendCall(hWnd, UWM_DOUBLE,
+                            [&]
+                            {
+                                returnedBeforeRun = workerReturned;
+                                ranOnUiThread = QThread::currentThread() == qApp->thread();
+                                answer = asked.repeated(2);
+                            });
+            workerReturned = true;
+        });
+    ASSERT_TRUE(PumpUntil([&] { return workerReturned.load(); }));
+    worker.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(answer, QStringLiteral("abab"));
+    EXPECT_FALSE(returnedBeforeRun);
+    EXPECT_TRUE(ranOnUiThread);
+
+    // On the window's own thread the call runs at once.
+    int runs = 0;
+    EXPECT_TRUE(SendCall(hWnd, UWM_DOUBLE, [&runs] { ++runs; }));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(WindowMessages, CallToAWindowGoneNeverRunsAndAnswersFalse)
+{
+    RecordingApp app;
+    CWndHandle hWnd;
+    {
+        TestWindow window;
+        hWnd = window.GetSafeHandle();
+    }
+    int runs = 0;
+    EXPECT_FALSE(SendCall(hWnd, UWM_DOUBLE, [&runs] { ++runs; }));
+    BOOL fromWorker = TRUE;
+    std::thread worker([&] { fromWorker = SendCall(hWnd, UWM_DOUBLE, [&runs] { ++runs; }); });
+    worker.join();
+    EXPECT_FALSE(fromWorker);
+    EXPECT_FALSE(SendCall(CWndHandle(), UWM_DOUBLE, [&runs] { ++runs; }))
+        << "a handle of no window";
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(WindowMessages, CallExceptionGoesToProcessWndProcExceptionUnderTheCallsNumber)
+{
+    RecordingApp app;
+    TestWindow window;
+    const CWndHandle hWnd = window.GetSafeHandle();
+    BOOL fromWorker = FALSE;
+    std::atomic<bool> done{false};
+    std::thread worker(
+        [&]
+        {
+            fromWorker =
+                SendCall(hWnd, UWM_FAIL, [] { throw std::runtime_error("call result bad"); });
+            done = true;
+        });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_TRUE(fromWorker) << "the call ran, though it threw";
+    ASSERT_EQ(app.exceptions.size(), 1u);
+    EXPECT_EQ(app.exceptions[0].message, UWM_FAIL);
+    EXPECT_EQ(app.exceptions[0].hwnd, &window);
+    EXPECT_EQ(app.exceptions[0].what, "call result bad");
+}
+
 } // namespace
