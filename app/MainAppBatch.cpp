@@ -568,9 +568,8 @@ CDocument* CMainApp::OpenBatchFiles(const QString& connection, const QStringList
     {
         auto start = [this](CChildFrame* window)
         {
-            window->m_bBatchCloseMode = m_bBatchExecute;
             // Without a display a failed run cannot wait for a user either.
-            window->m_bBatchRunMode = m_bBatchLogOpen || m_bUnattended;
+            window->SetBatchModes(m_bBatchExecute, m_bBatchLogOpen || m_bUnattended);
             if (!m_bTerminating && window->CanExecuteQuery())
                 window->ExecuteQuery();
             window->update();
@@ -580,10 +579,8 @@ CDocument* CMainApp::OpenBatchFiles(const QString& connection, const QStringList
             if (auto* active = dynamic_cast<CChildFrame*>(frame->GetActiveFrame()))
             {
                 active->SetSaveMode(exportRecord);
-                active->m_saveParams.m_bTimestampedFileNames = m_bBatchTimestamp;
-                active->m_saveParams.m_batchStartTime = m_dtBatchStart;
-                active->m_saveParams.m_nBatchStartMilliseconds = m_stBatchStartMilliseconds;
-                active->m_saveParams.m_bRefuseLinkTargets = 1;
+                active->SetUnattendedSaveRules(m_bBatchTimestamp, m_dtBatchStart,
+                                               m_stBatchStartMilliseconds);
                 start(active);
             }
         }

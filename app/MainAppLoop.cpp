@@ -210,7 +210,7 @@ void CMainApp::StopBatchRun(CMainFrame* frame, int signalNumber)
     // there to say yes: the runs are cancelled first, and the program
     // closes once none runs. Each cancelled run still logs its record.
     for (CChildFrame* window : frame->m_queryWindows)
-        if (window && !window->IsDestroyed() && window->m_bRunning && !window->m_bCancelRequested)
+        if (window && !window->IsDestroyed() && window->IsBatchRunning() && !window->IsCancelRequested())
             window->CancelQuery();
     // A run ends through its window's own message, which tells the
     // application nothing, so the end is looked for on a short timer that
@@ -220,7 +220,7 @@ void CMainApp::StopBatchRun(CMainFrame* frame, int signalNumber)
                      [frame, waitForRuns]
                      {
                          for (const CChildFrame* window : frame->m_queryWindows)
-                             if (window && !window->IsDestroyed() && window->m_bRunning)
+                             if (window && !window->IsDestroyed() && window->IsBatchRunning())
                                  return;
                          waitForRuns->stop();
                          PostCloseOnce(frame);

@@ -55,16 +55,7 @@ CDocument* LoadIntoNewWindow(CChildFrame* window, const QString& path)
 
 QString CurrentConnectionString(CChildFrame* window)
 {
-    if (!window || !window->m_pConnection)
-        return QString();
-    try
-    {
-        return window->m_pConnection->ConnectionString();
-    }
-    catch (...)
-    {
-        return QString();
-    }
+    return window ? window->GetOpenConnectionString() : QString();
 }
 
 CDocument* DocumentOf(CChildFrame* window)
@@ -188,9 +179,9 @@ CDocument* CMainApp::OpenFileWithActiveConnection(const QString& path)
     CChildFrame* active = ActiveQueryWindow(frame);
     if (!active)
         return nullptr;
-    const QString connection = !active->m_strConnStringNoPassword.isEmpty()
-                                   ? active->m_strConnStringNoPassword
-                                   : active->m_strConnectionString;
+    const QString connection = !active->GetConnectionStringNoPassword().isEmpty()
+                                   ? active->GetConnectionStringNoPassword()
+                                   : active->GetConnectionString();
     // A string taken from the active window is offered for change.
     const BOOL taken = connection.isEmpty() ? FALSE : TRUE;
     return DocumentOf(frame->CreateQueryWindow(connection, path, QString(), FALSE, taken, taken));
@@ -206,7 +197,7 @@ void CMainApp::OpenFileFromShell(const QString& path)
         CChildFrame* active = ActiveQueryWindow(frame);
         if (!active)
             active = frame->m_queryWindows.back();
-        if (active->m_bDisconnected)
+        if (active->IsDisconnected())
             frame->CreateQueryWindow(QString(), path, QString(), TRUE);
         else
             frame->NewWindowWithCurrentConnection(active, path);
@@ -292,7 +283,7 @@ QString CMainApp::OpenRecentOdbcDataSource(const QString& connectionString)
     CChildFrame* window = frame->CreateQueryWindow(connectionString);
     if (!window)
         return QString();
-    return window->m_strDataSource.isEmpty() ? window->m_strFileDsn : window->m_strDataSource;
+    return window->GetDataSourceOrFileDsn();
 }
 
 QString CMainApp::OpenRecentDsnLessLogin(const QString& loginText)

@@ -388,7 +388,7 @@ void CMainFrame::ResumeExitAfterCancel(BOOL bWindowClosed)
         return;
     }
     for (const CChildFrame* window : m_queryWindows)
-        if (window && !window->IsDestroyed() && window->m_bCloseAfterCancel)
+        if (window && !window->IsDestroyed() && window->IsCloseAfterCancel())
             return;
     m_bExitAfterCancel = false;
     PostMessage(WM_CLOSE);
@@ -418,7 +418,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         // themselves, and the close of the program goes on after them.
         m_bExitAfterCancel = std::all_of(m_queryWindows.begin(), m_queryWindows.end(),
                                          [](const CChildFrame* window)
-                                         { return !window || window->m_bCloseAfterCancel; });
+                                         { return !window || window->IsCloseAfterCancel(); });
         event->ignore();
         return;
     }

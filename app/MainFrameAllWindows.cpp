@@ -30,13 +30,13 @@ struct StateSelection
 
 bool IsInSelectedState(const CChildFrame& window, const StateSelection& states)
 {
-    return (states.bRunning && window.m_bRunning) ||
+    return (states.bRunning && window.IsBatchRunning()) ||
            (states.bPendingTransaction && window.HasPendingTransaction()) ||
            (states.bFindInFiles && window.IsFindInFilesWindow()) ||
-           (states.bDisconnected && window.m_bDisconnected) ||
+           (states.bDisconnected && window.IsDisconnected()) ||
            (states.bIconic && window.IsIconic()) ||
            (states.bCanceled && window.IsQueryCanceled()) ||
-           (states.bConnected && !window.m_bDisconnected);
+           (states.bConnected && !window.IsDisconnected());
 }
 
 // Only the first selected state counts when windows are arranged.
@@ -255,7 +255,7 @@ void CMainFrame::ReconnectOrDisconnectAll(BOOL bReconnect)
             failed = FirstFailure(
                 windows,
                 [](const CChildFrame& window)
-                { return !window.m_bDisconnected && window.IsConnectedAndIdle(); },
+                { return !window.IsDisconnected() && window.IsConnectedAndIdle(); },
                 [](CChildFrame& window) { return window.Disconnect(TRUE); });
         }
         else
@@ -267,13 +267,13 @@ void CMainFrame::ReconnectOrDisconnectAll(BOOL bReconnect)
             failed = FirstFailure(
                 windows,
                 [](const CChildFrame& window)
-                { return !window.m_bRunning && !window.m_strConnectionString.isEmpty(); },
+                { return !window.IsBatchRunning() && !window.GetConnectionString().isEmpty(); },
                 reconnect);
             if (!failed)
                 failed = FirstFailure(
                     windows,
                     [](const CChildFrame& window)
-                    { return !window.m_bRunning && window.m_strConnectionString.isEmpty(); },
+                    { return !window.IsBatchRunning() && window.GetConnectionString().isEmpty(); },
                     reconnect);
         }
         ActivateQueryWindow(failed);

@@ -62,9 +62,9 @@ QString WindowItemNumber(int n)
 // The state a window item shows before the window's title.
 QString WindowItemPrefix(const CChildFrame* window)
 {
-    if (window->m_bCancelRequested)
+    if (window->IsCancelRequested())
         return QStringLiteral("[Canceling...] ");
-    if (window->m_bRunning)
+    if (window->IsBatchRunning())
         return QStringLiteral("[Executing...] ");
     return QString();
 }
@@ -380,7 +380,7 @@ void CMainFrame::BuildOpenConnectionsMenu(QMenu* pParent, QMenu* pPopup, int nSt
     }
     const bool bAnyShown = std::any_of(m_queryWindows.begin(), m_queryWindows.end(),
                                        [bConnectedOnly](const CChildFrame* w)
-                                       { return w && (!bConnectedOnly || !w->m_bDisconnected); });
+                                       { return w && (!bConnectedOnly || !w->IsDisconnected()); });
     QList<QAction*> actions = pPopup->actions();
     if (!bAnyShown)
     {
@@ -401,7 +401,7 @@ void CMainFrame::BuildOpenConnectionsMenu(QMenu* pParent, QMenu* pPopup, int nSt
         if (!window)
             continue;
         const UINT nID = res::ID_WINDOW_ITEM_FIRST + static_cast<UINT>(nIndex++);
-        if (bConnectedOnly && window->m_bDisconnected)
+        if (bConnectedOnly && window->IsDisconnected())
             continue;
         QAction* item = m_commands.AddCommand(
             nID, WindowItemNumber(++nNumber) + WindowItemPrefix(window) + WindowTitle(window));

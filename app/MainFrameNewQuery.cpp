@@ -377,14 +377,15 @@ CChildFrame* CMainFrame::NewWindowWithCurrentConnection(CChildFrame* source, con
     if (!source)
         return nullptr;
     m_bUseActiveConnection = true;
-    if (source->m_strConnectionString.isEmpty())
+    const QString connectionString = source->GetConnectionString();
+    if (connectionString.isEmpty())
         return CreateQueryWindow(QString(), file);
-    if (source->IsDb2DsnWithoutAlias(source->m_strConnectionString))
+    if (source->IsDb2DsnWithoutAlias(connectionString))
         return CreateQueryWindow(QStringLiteral("Provider=MSDASQL"), file);
-    const QString catalog = source->m_wndCatalogCombo.currentText();
-    if (source->m_bCatalogSelectorEnabled && !catalog.isEmpty())
-        return CreateQueryWindow(source->m_strConnectionString, file, catalog);
-    return CreateQueryWindow(source->m_strConnectionString, file);
+    const QString catalog = source->GetSelectedCatalog();
+    if (!catalog.isEmpty())
+        return CreateQueryWindow(connectionString, file, catalog);
+    return CreateQueryWindow(connectionString, file);
 }
 
 void CMainFrame::OnDropFiles(const QStringList& files)

@@ -112,7 +112,7 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
         return nullptr;
     }
 
-    window->m_bDisconnected = bDisconnected ? 1 : 0;
+    window->SetStartsDisconnected(bDisconnected);
     pDoc->SetEditorHost(window);
     pDoc->m_bEmbedded = TRUE;
     if (file.isEmpty() && !pDoc->OnNewDocument())
@@ -139,8 +139,7 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
 
     if (GetProfileInt("Options\\Object Explorer", "Hide", -1) == 1)
     {
-        window->m_wndInnerSplitter.HideColumn(0);
-        window->m_bObjectExplorerVisible = 0;
+        window->HideObjectExplorerAtStart();
     }
 
     m_bCreatingQueryWindow = true;
@@ -150,13 +149,10 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
 
     if (bDisconnected)
     {
-        window->m_wndReBar.hide();
-        window->SuspendObjectExplorer(TRUE);
-        window->m_strStatusText = QStringLiteral("Disconnected");
-        COVStatusBar::SetPaneText(window->m_wndStatusBar, 0, window->m_strStatusText);
+        window->ShowAsDisconnected();
     }
 
-    window->SetActiveView(window->m_pQryView);
+    window->SetActiveView(window->GetQryView());
     m_queryWindows.push_back(window);
     if (m_queryWindows.size() == 1)
         window->MDIMaximize();
@@ -176,7 +172,7 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
         }
         pDoc->SetPathName(file);
     }
-    window->m_bCreated = 1;
+    window->MarkCreated();
     return window;
 }
 
@@ -188,37 +184,37 @@ void CMainFrame::OnConnected(CChildFrame* window, BOOL bSkip)
         try
         {
             const QString caption = FormatConnectionCaption(window, FALSE, FALSE).trimmed();
-            if (!window->m_bMsdasqlProvider)
+            const CChildFrame::RecentConnectionFacts facts = window->GetRecentConnectionFacts();
+            if (!facts.bMsdasqlProvider)
             {
                 // The data link file command records its file instead.
-                QString description = window->m_strProviderFriendlyName.trimmed();
+                QString description = facts.providerFriendlyName.trimmed();
                 if (description.isEmpty())
-                    description = (window->m_strProviderName + QLatin1Char(' ') +
-                                   window->m_strProviderVersion)
-                                      .trimmed();
+                    description =
+                        (facts.providerName + QLatin1Char(' ') + facts.providerVersion).trimmed();
                 if (!m_bOpeningDataLinkFile && !caption.isEmpty() && !description.isEmpty())
                     app->m_recentDataLinks.AddEntry(MakeDsnLessRecentEntry(
-                        caption, description, window->m_strConnStringNoPassword));
+                        caption, description, facts.connStringNoPassword));
             }
             else
             {
-                if (IsDsnLessOdbcConnectionString(window->m_strConnStringNoPassword))
+                if (IsDsnLessOdbcConnectionString(facts.connStringNoPassword))
                 {
                     if (m_strPendingDriverName.isEmpty())
                     {
-                        if (const QString extended = window->m_strExtendedProperties.trimmed();
+                        if (const QString extended = facts.extendedProperties.trimmed();
                             !extended.isEmpty())
                             ExtractDriverName(extended);
                         if (m_strPendingDriverName.isEmpty())
-                            ExtractDriverName(window->m_strConnStringNoPassword);
+                            ExtractDriverName(facts.connStringNoPassword);
                     }
                     m_strPendingDriverName = m_strPendingDriverName.trimmed();
                     if (!caption.isEmpty() && !m_strPendingDriverName.isEmpty())
                         app->m_recentDsnLessLogins.AddEntry(MakeDsnLessRecentEntry(
-                            caption, m_strPendingDriverName, window->m_strConnStringNoPassword));
+                            caption, m_strPendingDriverName, facts.connStringNoPassword));
                 }
-                if (!window->m_strDataSourceEntry.isEmpty())
-                    app->m_recentOdbcDataSources.AddEntry(window->m_strDataSourceEntry);
+                if (!facts.dataSourceEntry.isEmpty())
+                    app->m_recentOdbcDataSources.AddEntry(facts.dataSourceEntry);
             }
         }
         catch (...)
@@ -244,7 +240,7 @@ void CMainFrame::UpdateConnectionCount()
     {
         int count = 0;
         for (const CChildFrame* window : m_queryWindows)
-            if (window && window->m_pConnection && window->m_nConnectionState == 1)
+            if (window && window->HasOpenConnectionObject())
                 ++count;
         if (CMainApp* app = GetMainApp())
             app->m_nOpenConnections = count;
@@ -259,6 +255,6 @@ void CMainFrame::DetachQueryWindows()
 {
     for (CChildFrame* window : m_queryWindows)
         if (window)
-            window->m_pProgramHost = nullptr;
+            window->DetachFromProgram();
     m_queryWindows.clear();
 }

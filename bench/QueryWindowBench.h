@@ -20,6 +20,7 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Modal.h"
 #include "querywindow/ChildFrame.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -188,7 +189,7 @@ public:
         QApplication::processEvents();
         if (!window || !window->Connect(connectionString, std::nullopt, FALSE, FALSE, FALSE))
             return nullptr;
-        window->m_bDisconnected = 0;
+        WindowStateOf(*window).m_bDisconnected = 0;
         QApplication::processEvents();
         return window;
     }

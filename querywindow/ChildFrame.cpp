@@ -9,7 +9,7 @@
 #include "querywindow/ProgramHost.h"
 
 CChildFrame::CChildFrame(CProgramHost* pProgramHost)
-    : m_lock(pProgramHost), m_pProgramHost(pProgramHost)
+    : CChildFrameState(pProgramHost)
 {
     m_bAutoAdjustColWidth = GetProfileInt("Options\\Results\\Grid", "Auto Adjust Col Width", 0);
     m_bTrimTrailingWhitespace = GetProfileInt("Options\\Results\\General", "Trim Trailing WSC", 1);

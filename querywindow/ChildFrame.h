@@ -6,14 +6,12 @@
 // toolbar, catalog selector and status bar, the parameter records of its
 // worker threads and the window lock.
 //
-// Every view of the window, the program and the worker threads read and
-// write the members below directly; the window reaches the program only
-// through the host it was made with (CProgramHost). The frame lives on the user-interface
-// thread, which runs every method here. Workers share with it, always under
-// m_lock: m_strMessages, m_strTextResults, m_nResultGrids and
-// m_batchParams.m_nRowsFetched. The flags m_bStop, m_bCancelRequested,
-// m_bAbortPending, m_bDestroying and m_batchParams.m_bFetchAbort are written
-// by one side and polled by the other without the lock.
+// The window's state (CChildFrameState) is a private base: other code
+// reaches the window through the methods below and the host interfaces it
+// implements, never through its members; the window reaches the program
+// only through the host it was made with (CProgramHost). The frame lives on
+// the user-interface thread, which runs every method here; what workers
+// share with it, and under which lock, ChildFrameState.h says.
 //
 // Made by the query windows' document template (CreateObject), which the
 // program gives its host; the constructor throws only when the window lock
@@ -37,6 +35,7 @@
 #include "platform/ui/ReBar.h"
 #include "querywindow/CFStatusBar.h"
 #include "querywindow/CatalogComboBox.h"
+#include "querywindow/ChildFrameState.h"
 #include "querywindow/HideableSplitterWnd.h"
 #include "querywindow/SafeCriticalSection.h"
 #include "querywindow/WrappingToolBar.h"
@@ -67,6 +66,7 @@ using CommandPtr = std::shared_ptr<Command>;
 } // namespace ADODB
 
 class CChildFrame;
+struct ConnectionCaptionFacts;
 class CCmdUI;
 class CConnectionEventsSink;
 class CMSHFlexGrid;
@@ -92,8 +92,19 @@ class CChildFrame : public CMDIChildWnd,
                     public CBatchWindow,
                     public CResultViewHost,
                     public CExplorerHost,
-                    public CEditorHost
+                    public CEditorHost,
+                    private CChildFrameState
 {
+    // Tests arrange and read the window's state directly, through this
+    // one door (tests/support/ChildFrameStateAccess.h).
+    friend struct ChildFrameStateAccess;
+    // The window's own parts that run off its methods: the status bar's
+    // owner-drawn pane, the splitter thread, the caption facts.
+    friend class CCFStatusBar;
+    friend void ClearPendingBatches(CChildFrame* pFrame);
+    friend void SplitQueryBatchesThreadProc(CChildFrame* pFrame);
+    friend ConnectionCaptionFacts GetConnectionCaptionFacts(const CChildFrame& window);
+
 public:
     // Reads the window's options from the profile and resets the connection
     // state; throws when the window lock cannot be made. pProgramHost is how
@@ -239,12 +250,67 @@ public:
     // The prompt of a command, as the main frame gives it.
     QString GetMessageString(UINT nID) const;
 
+    // What the program reads of and asks of a window (app/).
+    // A connection object whose last known state is open (what the open
+    // connections count counts).
+    BOOL HasOpenConnectionObject() const { return m_pConnection && m_nConnectionState == 1; }
+    // Before the window is created: it starts without a connection.
+    void SetStartsDisconnected(BOOL bDisconnected) { m_bDisconnected = bDisconnected ? 1 : 0; }
+    // The user answered a close by cancelling the run; the close follows it.
+    BOOL IsCloseAfterCancel() const { return m_bCloseAfterCancel; }
+    // The window is made and connected (or deliberately not).
+    void MarkCreated() { m_bCreated = 1; }
+    // The window leaves the program's care (the program's main window goes
+    // first): it asks nothing of the program from then on.
+    void DetachFromProgram() { m_pProgramHost = nullptr; }
+    CQryView* GetQryView() const { return m_pQryView; }
+    CSchemaView* GetSchemaView() const { return m_pSchemaView; }
+    // The connection string the window was opened with, and the same with
+    // the password left out (empty when none was kept apart).
+    QString GetConnectionString() const { return m_strConnectionString; }
+    QString GetConnectionStringNoPassword() const { return m_strConnStringNoPassword; }
+    // What the open connection object reports as its string now; empty
+    // without a connection or when it cannot be read.
+    QString GetOpenConnectionString() const;
+    // The data source's name, or the file data source's when there is none.
+    QString GetDataSourceOrFileDsn() const
+    {
+        return m_strDataSource.isEmpty() ? m_strFileDsn : m_strDataSource;
+    }
+    // The database the catalog selector shows, when it is in use.
+    QString GetSelectedCatalog() const;
+    // What the recent-connection lists record of a new connection.
+    struct RecentConnectionFacts
+    {
+        bool bMsdasqlProvider = false;
+        QString providerFriendlyName;
+        QString providerName;
+        QString providerVersion;
+        QString connStringNoPassword;
+        QString extendedProperties;
+        QString dataSourceEntry;
+    };
+    RecentConnectionFacts GetRecentConnectionFacts() const;
+    // The first layout of a new window: the object explorer hidden, or the
+    // look of a window opened without a connection.
+    void HideObjectExplorerAtStart();
+    void ShowAsDisconnected();
+    // The unattended run's modes; its execute-and-save files, stamped with
+    // the run's start when asked, and never written through a link.
+    void SetBatchModes(BOOL bCloseMode, BOOL bRunMode);
+    void SetUnattendedSaveRules(BOOL bTimestampedFileNames, const QDateTime& start,
+                                int nMilliseconds);
+
     // Window states.
     BOOL CanCancel() const;
     BOOL IsConnectedAndIdle() const;
     BOOL HasPendingTransaction() const;
     BOOL IsQueryCanceled() const;
     BOOL IsFindInFilesWindow() const;
+    // The window runs a Find in Files search (not merely shows one).
+    BOOL IsFindInFilesRun() const { return m_bFindInFilesMode; }
+    // The window is being destroyed; its panes may already be gone.
+    BOOL IsDestroying() const { return m_bDestroying; }
 
     // Layout (ChildFrameLayout.cpp).
     void SetInitialPaneSizes(int cx, int cy);
@@ -685,6 +751,8 @@ public:
     // Next / Previous Error Batch/Tag (F4, Shift+F4): error batches before
     // tags, wrapping round, with the starting point reported.
     void OnNextErrorOrTag();
+    // One step of Next / Previous Error Batch/Tag.
+    void StepErrorOrTag(bool bNext);
     void OnPreviousErrorOrTag();
     void OnUpdateNextOrPreviousErrorOrTag(CCmdUI* pCmdUI);
 
@@ -712,9 +780,6 @@ public:
     static QString FormatExecTime(DWORD dwElapsed, BOOL bMsAccuracy, QString& fraction);
     // The run clock: milliseconds of the steady clock, wrapping at 2^32.
     static DWORD GetRunTickCount();
-    DWORD m_dwRunStart = 0;
-    // Set while the cancel thread runs; WaitForCancelToFinish waits for it.
-    std::atomic<int> m_bCancelThreadRunning = 0;
     // The window timer (ChildFrameTimer.cpp): once a second while a run, a
     // Find in Files run or an explorer find goes on, the exec time, the
     // result-set info pane, the memory guard and the messages pane.
@@ -729,223 +794,6 @@ public:
     void RefreshResultInfoPane();
     void timerEvent(QTimerEvent* event) override;
 
-    // Members, in declaration order.
-    BYTE m_bAbortPending = 0;
-    QString m_strDefinitionColumn;
-    QString m_strFatalErrorAdvice;
-    BYTE m_bCollectInfoMessages = 1;
-    QString m_strConnectionString;
-    int m_bCreated = 0;
-    BYTE m_bDisconnected = 0;
-    int m_bCloseRequested = 0;
-    // The user answered a close by cancelling the running query: the close
-    // goes on by itself once the run has ended.
-    BYTE m_bCloseAfterCancel = 0;
-    BYTE m_bDestroying = 0;
-    int m_bHighDpi = 0;
-    int m_bAutoAdjustColWidth = 0;
-    int m_nMaxColumnChars = 7;
-    int m_nVisibleGridRows = 7;
-    int m_nLogPixelsX = -1;
-    int m_nLogPixelsY = -1;
-    int m_nGridRowHeightPx = -1;
-    int m_nGridRowHeightTwips = -1;
-    int m_nTwipsPerPixel = -1;
-    int m_bInTransaction = 0;
-    int m_bTransactionPending = 0;
-    BYTE m_bDbmsText = 0;
-    BYTE m_bDbmsAccess = 0;
-    BYTE m_bDbmsExcel = 0;
-    BYTE m_bDbmsParadox = 0;
-    BYTE m_bDbmsDBase = 0;
-    BYTE m_bDbmsFirebird = 0;
-    BYTE m_bDbmsPervasive = 0;
-    BYTE m_bDbmsIngres = 0;
-    BYTE m_bDbmsMimer = 0;
-    BYTE m_bDbmsInterBase = 0;
-    BYTE m_bDbmsInformix = 0;
-    BYTE m_bDbmsPostgreSql = 0;
-    BYTE m_bPostgreSqlViaMsdasql = 0;
-    BYTE m_bCatalogFromProperty = 0;
-    BYTE m_bSwitchingCatalog = 0;
-    BYTE m_bBatchHasMessages = 0;
-    QString m_strConnStringBlankPassword;
-    QString m_strConnStringNoPassword;
-    QString m_strCatalogSeparator;
-    QString m_strSchemaSeparator;
-    int m_bTrimTrailingWhitespace = 1;
-    BYTE m_bCanShowTableDefinition = 0;
-    BYTE m_bCanShowViewDefinition = 0;
-    BYTE m_bCanShowProcedureDefinition = 0;
-    BYTE m_bCanShowDependencies = 0;
-    BYTE m_bCanShowDependenciesEx = 0;
-    int m_bCatalogSelectorEnabled = 0;
-    QString m_strConnectMessages;
-    int m_bMsAccuracy = 1;
-    CSafeCriticalSection m_lock;
-    int m_bFindMatchCase = 0;
-    int m_bFindWholeWord = 0;
-    int m_bFindFileNamesOnly = 0;
-    QString m_strFindWhat;
-    int m_bFindInFilesMode = 0;
-    int m_bAutoCommit = 1;
-    int m_bAutoCommitDefault = 1;
-    int m_bTransactionsSupported = 0;
-    int m_bDisplayDbmsNameVersion = 0;
-    std::deque<QString> m_pendingBatches;
-    std::list<std::pair<QString, int>> m_errorBatches; // tag text, editor position
-    std::list<std::pair<QString, int>> m_fileTags;     // result prefix, position
-    int m_nErrorBatchCount = 0;
-    int m_nSavedResultSets = 0;
-    int m_bPreviewMode = 0;
-    int m_nMessagesSelStart = 0;
-    int m_nMessagesSelEnd = 0;
-    int m_bBatchCloseMode = 0;
-    int m_bBatchRunMode = 0;
-    int m_bBatchFailed = 0;
-    int m_bStopOnFailedBatch = 1;
-    int m_bMaxRecords = 0;
-    int m_nMaxRecords = 100;
-    ADODB::ConnectionPtr m_pConnection;
-    ADODB::CommandPtr m_pCommand;
-    ADODB::RecordsetPtr m_pRecordset;
-    BatchWorkerParams m_batchParams;
-    CChildFrame* m_pSplitterOwner = nullptr;
-    QString m_strQueryText;
-    QString m_strBatchSeparator;
-    BYTE m_bTemporarySeparator = 0;
-    CancelThreadParams m_cancelParams;
-    SaveWorkerParams m_saveParams;
-    CSchemaView* m_pSchemaView = nullptr;
-    CQryView* m_pQryView = nullptr;
-    CResultView* m_pResultView = nullptr;
-    int m_bTSqlFamily = 0;
-    int m_bMultipleResults = 0;
-    int m_bStoredProcedures = 1;
-    int m_bFileDatabase = 0;
-    int m_bDbmsSqlServer = 0;
-    int m_bSqlServer7 = 0;
-    int m_bDbmsVisualFoxPro = 0;
-    int m_bDbmsDb2 = 0;
-    int m_bDbmsOracle = 0;
-    int m_bOracle92 = 0;
-    int m_bDbmsMySql = 0;
-    int m_bDbmsSybase = 0;
-    int m_bSybase15 = 0;
-    int m_bDbmsSqlAnywhere = 0;
-    int m_bDbmsAnalysisServices = 0;
-    int m_bMsdasqlProvider = 0;
-    std::unique_ptr<std::jthread> m_pQueryThread;
-    std::unique_ptr<std::jthread> m_pCancelThread;
-    std::unique_ptr<std::jthread> m_pPublishThread;
-    int m_bObjectExplorerVisible = 1;
-    int m_bOutputVisible = 1;
-    int m_nAutoCommitPane = 1;
-    int m_nExecTimePane = 2;
-    int m_nResultInfoPane = 3;
-    int m_nLineColPane = 4;
-    int m_nExecTimePaneWidth = 100;
-    int m_nResultInfoPaneWidth = 230;
-    int m_nLineColPaneWidth = 100;
-    QString m_strLineCol = QStringLiteral("Ln 1, Col 1");
-    int m_bAsyncSupported = 0;
-    int m_nResultGrids = 0;   // under the window lock
-    QString m_strTextResults; // under the window lock
-    QString m_strMessages;    // under the window lock
-    int m_nCacheSize = 100;
-    int m_bCacheSizeOverride = 1;
-    int m_nCommandTimeout = 0;
-    int m_bResultsInText = 0;
-    int m_bSaveMode = 0;
-    int m_bTextModeForSave = 0;
-    QString m_strExecTime;
-    QString m_strExecTimeFraction = QStringLiteral(".000");
-    std::atomic<int> m_bCancelRequested = 0;
-    QString m_strStatusText;
-    QString m_strSavedStatusText;
-    int m_bBatchCompleted = 0;
-    int m_nQueryThreadPriority = 0;
-    QString m_strExtendedProperties;
-    QString m_strDataSource;
-    QString m_strFileDsn;
-    QString m_strDataSourceEntry;
-    QString m_strDataSourceTitle;
-    QString m_strQuotePrefix;
-    QString m_strQuoteSuffix;
-    QString m_strLiteralQuote;
-    QString m_strLiteralQuoteSuffix;
-    int m_bUseQuotedIdentifiers = 1;
-    QString m_strDbmsName;
-    QString m_strDbmsDisplayName;
-    QString m_strDbmsVersion;
-    QString m_strProviderFriendlyName;
-    QString m_strProviderVersion;
-    QString m_strDriverName;
-    QString m_strDriverVersion;
-    QString m_strUserId;
-    QString m_strPassword;
-    QString m_strServerName;
-    QString m_strCurrentCatalog;
-    int m_nConnectionState = 0;
-    QString m_strProviderName;
-    QString m_strBatchText;
-    std::atomic<int> m_bStop = 0;
-    ADODB::RecordsetPtr m_pExecutingRecordset; // under the window lock
-    int m_bRunning = 0;
-    std::vector<CMSHFlexGrid*> m_gridList; // grids of the run, owned by the output pane's widgets
-    QString m_strOutputCaption = QStringLiteral("Results grid #0 of 0; 0 row(s); 0 col(s)");
-    CHideableSplitterWnd m_wndSplitter;
-    CHideableSplitterWnd m_wndInnerSplitter;
-    int m_nCurrentGrid = 0;
-    CCFStatusBar m_wndStatusBar;
-    CStatusBar* m_pStatusBar = nullptr;
-    CWrappingToolBar m_wndToolBar;
-    CReBar m_wndReBar;
-    BYTE m_bExcelCheckerShown = 0;
-    BYTE m_bPublishing = 0;
-    BYTE m_bTryFnDatabase = 0;
-    BYTE m_bTryFnDatabaseSemicolon = 0;
-    BYTE m_bNewGrid = 0;
-    int m_bBatchCloseStarted = 0;
-    int m_bClosing = 0;
-    int m_nPageFileLimit = 92;
-    int m_nExplorerWidth = 10;
-    int m_nExplorerMinWidth = 10;
-    int m_bExplorerSuspended = 0;
-    int m_nIsolationLevel = 0;
-    int m_nLoginTimeout = 70;
-    QString m_strCatalogAtDisconnect;
-    int m_nMaxGridRows = INT_MAX - 1;
-    int m_bCrLineEnds = 0;
-    QString m_strShownMessages;
-    // What the pane holds of m_strShownMessages once all of it is in: its
-    // first m_nShownSize characters, m_nShownLength positions.
-    qsizetype m_nShownSize = 0;
-    long m_nShownLength = 0;
-    int m_bBeep = 0;
-    int m_bResultsInTextWarning = 1;
-    BYTE m_bPanesCreated = 0;
-    std::shared_ptr<CConnectionEventsSink> m_pEventsSink;
-    DWORD m_dwEventsCookie = static_cast<DWORD>(-1);
-    int m_nTimer = 0;
-    CCatalogComboBox m_wndCatalogCombo;
-    // The program; null once the window is destroyed or the program took it back.
-    CProgramHost* m_pProgramHost = nullptr;
-    int m_nEditorSearchPos = -1;
-    std::list<std::pair<QString, int>>::iterator m_errorBatchPos;
-    std::list<std::pair<QString, int>>::iterator m_errorBatchStart;
-    std::list<std::pair<QString, int>>::iterator m_fileTagPos;
-    std::list<std::pair<QString, int>>::iterator m_fileTagStart;
-    int m_bSplitting = 0;
-    int m_nFindOccurrences = 0;
-    int m_nMatchingFiles = 0;
-    int m_nFilesSearched = 0;
-    int m_nSizeCount = 0;
-    // The password of the next Open, when the route took it apart from the
-    // connection string (the Data Link Properties dialog does so unless the
-    // user allowed saving it); Connect empties it.
-    QString m_strPendingPassword;
-
 protected:
     int OnCreate() override;
     BOOL OnCreateClient(CCreateContext* pContext) override;
@@ -955,6 +803,10 @@ protected:
                        CMDIChildWnd* pDeactivateWnd) override;
 
 private:
+    // The cancel thread: asks the provider to stop the running batch's
+    // statement, raises the stop flag and tells the window.
+    static UINT CancelBatchThreadProc(CChildFrame* pFrame, CancelThreadParams* pParams,
+                                      ADODB::ConnectionPtr connection, CWndHandle hWnd);
     void RegisterCommands();
     void RegisterGridHandlers();
     void RegisterExecuteHandlers();

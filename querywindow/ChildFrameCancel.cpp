@@ -18,14 +18,12 @@
 #include <chrono>
 #include <thread>
 
-namespace
-{
 // The cancel thread: asks the provider to stop the statement of the running
 // batch (the recordset handed over in the cancel record, and the
 // connection), raises the stop flag and tells the window. Batches that read
 // the provider's catalog are left to the stop flag.
-UINT CancelBatchThreadProc(CChildFrame* pFrame, CancelThreadParams* pParams,
-                           ADODB::ConnectionPtr connection, CWndHandle hWnd)
+UINT CChildFrame::CancelBatchThreadProc(CChildFrame* pFrame, CancelThreadParams* pParams,
+                                        ADODB::ConnectionPtr connection, CWndHandle hWnd)
 {
     try
     {
@@ -67,10 +65,9 @@ UINT CancelBatchThreadProc(CChildFrame* pFrame, CancelThreadParams* pParams,
     pFrame->m_bStop = 1;
     pFrame->m_bCancelThreadRunning = 0;
     if (hWnd.IsWindow())
-        PostMessage(hWnd, UWM_CANCEL_DONE);
+        ::PostMessage(hWnd, UWM_CANCEL_DONE);
     return 0;
 }
-} // namespace
 
 void CChildFrame::WaitForCancelToFinish(CChildFrame* pFrame)
 {
@@ -108,7 +105,7 @@ protected:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || (widget != m_pFrame && !m_pFrame->isAncestorOf(widget)))
             return false;
-        if (m_pFrame->m_bFindInFilesMode || !m_pFrame->CanCancel())
+        if (m_pFrame->IsFindInFilesRun() || !m_pFrame->CanCancel())
             return false;
         m_pFrame->CancelQuery();
         return true;

@@ -214,9 +214,11 @@ enum class StepList
     ErrorBatches,
     FileTags
 };
+} // namespace
 
-void StepErrorOrTag(CChildFrame& frame, bool bNext)
+void CChildFrame::StepErrorOrTag(bool bNext)
 {
+    CChildFrame& frame = *this;
     try
     {
         StepList list = StepList::None;
@@ -276,16 +278,15 @@ void StepErrorOrTag(CChildFrame& frame, bool bNext)
         frame.m_pQryView->setUpdatesEnabled(true);
     frame.UpdateBars();
 }
-} // namespace
 
 void CChildFrame::OnNextErrorOrTag()
 {
-    StepErrorOrTag(*this, true);
+    StepErrorOrTag(true);
 }
 
 void CChildFrame::OnPreviousErrorOrTag()
 {
-    StepErrorOrTag(*this, false);
+    StepErrorOrTag(false);
 }
 
 void CChildFrame::OnUpdateNextOrPreviousErrorOrTag(CCmdUI* pCmdUI)

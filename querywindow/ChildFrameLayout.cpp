@@ -26,7 +26,8 @@ namespace
 // Where the caption rule leaves a window's own text empty.
 bool CaptionIsEmpty(const CChildFrame& window, const CProgramHost* program)
 {
-    return window.IsZoomed() || window.m_bDestroying || !program || !program->IsActivationSettled();
+    return window.IsZoomed() || window.IsDestroying() || !program ||
+           !program->IsActivationSettled();
 }
 } // namespace
 

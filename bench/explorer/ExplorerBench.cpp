@@ -12,6 +12,7 @@
 #include "bench/explorer/ExplorerServer.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QKeyEvent>
 
@@ -115,12 +116,12 @@ int main(int argc, char** argv)
 
     bench::QueryWindowHost host;
     CChildFrame* window = bench::OpenServerWindow(host, server);
-    if (!window || !window->m_pSchemaView)
+    if (!window || !WindowStateOf(*window).m_pSchemaView)
     {
         std::fprintf(stderr, "the query window did not connect\n");
         return 1;
     }
-    CSchemaView* view = window->m_pSchemaView;
+    CSchemaView* view = WindowStateOf(*window).m_pSchemaView;
     const HTREEITEM tables = FindChild(view, view->GetRootItem(), QStringLiteral("Tables"));
 
     const Measure folderOpen = OpenNode(view, tables);
@@ -138,8 +139,8 @@ int main(int argc, char** argv)
     clock.start();
     long nRows = 0;
     {
-        const ADODB::RecordsetPtr rowset =
-            window->m_pConnection->OpenSchema(ADODB::adSchemaTables, std::vector<_variant_t>(4));
+        const ADODB::RecordsetPtr rowset = WindowStateOf(*window).m_pConnection->OpenSchema(
+            ADODB::adSchemaTables, std::vector<_variant_t>(4));
         for (; !rowset->EndOfFile(); rowset->MoveNext())
             ++nRows;
     }

@@ -25,6 +25,7 @@
 #include "platform/ado/Ado.h"
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -49,7 +50,7 @@ struct Measure
 // Runs Find from the root as the user does and measures it.
 Measure RunFind(CMainFrame* frame, CChildFrame* window, const QString& text)
 {
-    CSchemaView* view = window->m_pSchemaView;
+    CSchemaView* view = WindowStateOf(*window).m_pSchemaView;
     Measure result;
     ui::SetModalAnswerer(
         [&](const ui::ModalRequest& request)
@@ -158,12 +159,12 @@ int main(int argc, char** argv)
 
     bench::QueryWindowHost host;
     CChildFrame* window = bench::OpenServerWindow(host, server);
-    if (!window || !window->m_pSchemaView)
+    if (!window || !WindowStateOf(*window).m_pSchemaView)
     {
         std::fprintf(stderr, "the query window did not connect\n");
         return 1;
     }
-    CSchemaView* view = window->m_pSchemaView;
+    CSchemaView* view = WindowStateOf(*window).m_pSchemaView;
 
     const Measure whole = RunFind(host.Frame(), window, QStringLiteral("no_such_name"));
     // The parameter of the last function: a hit deep in the tree.
@@ -181,7 +182,7 @@ int main(int argc, char** argv)
     {
         clock.start();
         const ADODB::RecordsetPtr rowset =
-            window->m_pConnection->OpenSchema(schema, std::vector<_variant_t>(4));
+            WindowStateOf(*window).m_pConnection->OpenSchema(schema, std::vector<_variant_t>(4));
         for (; !rowset->EndOfFile(); rowset->MoveNext())
             ++nRows;
         reads.emplace_back(name, bench::Milliseconds(clock));
@@ -195,7 +196,8 @@ int main(int argc, char** argv)
         request.nFolderKind = nKind;
         for (const QString& schema : {QStringLiteral("public"), QStringLiteral("pg_catalog"),
                                       QStringLiteral("information_schema")})
-            nRows += CSchemaChildNames::Read(window->m_pConnection, request, schema).RowCount();
+            nRows += CSchemaChildNames::Read(WindowStateOf(*window).m_pConnection, request, schema)
+                         .RowCount();
         reads.emplace_back(name, bench::Milliseconds(clock));
     }
     double floorMs = 0;

@@ -15,6 +15,7 @@
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
 #include "editor/SqlFile.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -118,8 +119,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the query window did not connect\n");
         return 1;
     }
-    window->m_strBatchSeparator = QStringLiteral("GO");
-    QPlainTextEdit* editor = window->m_pQryView;
+    WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
+    QPlainTextEdit* editor = WindowStateOf(*window).m_pQryView;
 
     bench::LoopProbe loadProbe;
     QElapsedTimer clock;
@@ -159,18 +160,22 @@ int main(int argc, char** argv)
     const double executeCallMs = bench::Milliseconds(executeClock);
     // The splitter has started once its thread runs (it may be done already).
     const bool bSplitting = bench::RunLoopUntil(
-        [&] { return window->m_pQueryThread != nullptr || !window->m_bRunning; }, 600000);
+        [&] {
+            return WindowStateOf(*window).m_pQueryThread != nullptr ||
+                   !WindowStateOf(*window).m_bRunning;
+        },
+        600000);
     const double executeMs = bench::Milliseconds(executeClock);
     // One more tick, so a stall at the very end is seen too.
     const double seenMs = executeMs + 2 * bench::LoopProbe::kIntervalMs;
     bench::RunLoopUntil([&] { return bench::Milliseconds(executeClock) > seenMs; }, 1000);
     executeProbe.Stop();
-    if (!bSplitting || !window->m_pQueryThread)
+    if (!bSplitting || !WindowStateOf(*window).m_pQueryThread)
     {
         std::fprintf(stderr, "Execute did not start the splitter\n");
         return 1;
     }
-    bench::RunLoopUntil([&] { return !window->m_bRunning; }, 600000);
+    bench::RunLoopUntil([&] { return !WindowStateOf(*window).m_bRunning; }, 600000);
 
     std::printf("script %.1f MB, %lld characters\n", static_cast<double>(script.size()) / 1e6,
                 static_cast<long long>(decoded.size()));

@@ -14,6 +14,7 @@
 #include "bench/QueryWindowBench.h"
 #include "editor/QryView.h"
 #include "results/ResultView.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -91,14 +92,14 @@ int main(int argc, char** argv)
 
     bench::QueryWindowHost host;
     CChildFrame* window = host.OpenConnectedWindow(QStringLiteral("DSN=BenchText"));
-    if (!window || !window->m_pResultView)
+    if (!window || !WindowStateOf(*window).m_pResultView)
     {
         std::fprintf(stderr, "the query window did not connect\n");
         return 1;
     }
-    window->m_bResultsInText = 1;
-    window->m_pQryView->setPlainText(kQuery);
-    CRichEditCtrl pane = window->m_pResultView->GetRichEditCtrl();
+    WindowStateOf(*window).m_bResultsInText = 1;
+    WindowStateOf(*window).m_pQryView->setPlainText(kQuery);
+    CRichEditCtrl pane = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
     // The column's name, its underline, then one line a row, each ended
     // by a line end (the last one leaves an empty last line).
     const long wantedLines = rows + 3;
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
     const bool bDone = bench::RunLoopUntil(
         [&]
         {
-            if (runEndMs < 0 && !window->m_bRunning)
+            if (runEndMs < 0 && !WindowStateOf(*window).m_bRunning)
                 runEndMs = bench::Milliseconds(clock);
             return runEndMs >= 0 && pane.GetLineCount() >= wantedLines;
         },
@@ -133,7 +134,7 @@ int main(int argc, char** argv)
 
     std::printf("rows %ld, text %lld characters, %d lines, caption \"%s\"\n", rows,
                 static_cast<long long>(text.size()), pane.GetLineCount(),
-                qPrintable(window->m_strOutputCaption));
+                qPrintable(WindowStateOf(*window).m_strOutputCaption));
     std::printf("%-34s %10s %10s %9s %9s %9s\n", "", "run ms", "total ms", "p50 ms", "p99 ms",
                 "max ms");
     std::printf("%-34s %10.0f %10.0f %9.1f %9.1f %9.1f\n", "query window, text mode", runEndMs,

@@ -8,6 +8,7 @@
 #include "platform/ui/DocTemplate.h"
 #include "querywindow/ChildFrame.h"
 #include "querywindow/ProgramHost.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -149,13 +150,13 @@ TEST_F(MainFrameProgramHostTest, WindowsOfTheQueryTemplateHaveTheMainFrameAsHost
     app.m_pDocTemplate = CreateQueryDocTemplate();
     CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->m_pProgramHost, static_cast<CProgramHost*>(frame));
+    EXPECT_EQ(WindowStateOf(*window).m_pProgramHost, static_cast<CProgramHost*>(frame));
     EXPECT_EQ(Host().GetQueryWindows(), std::vector<CChildFrame*>{window});
 
     // A destroyed window leaves the list and no longer reaches the program.
     frame->m_pLastActiveBeyondNinth = window;
     window->DestroyWindow();
-    EXPECT_EQ(window->m_pProgramHost, nullptr);
+    EXPECT_EQ(WindowStateOf(*window).m_pProgramHost, nullptr);
     EXPECT_TRUE(Host().GetQueryWindows().empty());
     EXPECT_EQ(frame->m_pLastActiveBeyondNinth, nullptr);
 }

@@ -20,6 +20,7 @@
 #include "querywindow/ChildFrame.h"
 #include "tests/ado/DataLinkTestSupport.h"
 #include "tests/app/NewQueryTestSupport.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,8 @@ QString WriteTextFile(const QString& folder, const QString& name, const QByteArr
 
 bool IsOpen(const CChildFrame* window)
 {
-    return window && window->m_pConnection && window->m_pConnection->State() == ADODB::adStateOpen;
+    return window && WindowStateOf(*window).m_pConnection &&
+           WindowStateOf(*window).m_pConnection->State() == ADODB::adStateOpen;
 }
 
 // Answers the dialogs of a route by kind; any other request fails the test.
@@ -375,8 +377,8 @@ TEST_F(NewQueryTest, DataLinkPropertiesRouteOpensAConnectedWindow)
     ASSERT_EQ(frame->m_queryWindows.size(), 1u);
     CChildFrame* window = frame->m_queryWindows.back();
     EXPECT_TRUE(IsOpen(window));
-    EXPECT_EQ(window->m_bDisconnected, 0);
-    EXPECT_EQ(window->m_bCreated, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bCreated, 1);
     EXPECT_EQ(app.m_nOpenConnections, 1);
     EXPECT_EQ(frame->m_strCountsText, QStringLiteral("Connections: 1; Windows: 1"));
     EXPECT_TRUE(frame->m_strPendingDriverName.isEmpty());
@@ -467,8 +469,8 @@ TEST_F(NewQueryTest, OdbcDataSourcesRouteLetsTheUserPickTheDataSource)
     ASSERT_EQ(frame->m_queryWindows.size(), 1u);
     CChildFrame* window = frame->m_queryWindows.back();
     EXPECT_TRUE(IsOpen(window));
-    EXPECT_TRUE(window->m_strConnectionString.contains(dsn))
-        << window->m_strConnectionString.toStdString();
+    EXPECT_TRUE(WindowStateOf(*window).m_strConnectionString.contains(dsn))
+        << WindowStateOf(*window).m_strConnectionString.toStdString();
 }
 
 // The current folder for the life of the object.
@@ -538,10 +540,10 @@ TEST_F(NewQueryTest, DriverItemAsksForTheDatabaseFileAndConnectsToIt)
     ASSERT_EQ(frame->m_queryWindows.size(), 1u);
     CChildFrame* window = frame->m_queryWindows.back();
     ASSERT_TRUE(IsOpen(window));
-    EXPECT_TRUE(window->m_strConnectionString.contains(database))
-        << window->m_strConnectionString.toStdString();
+    EXPECT_TRUE(WindowStateOf(*window).m_strConnectionString.contains(database))
+        << WindowStateOf(*window).m_strConnectionString.toStdString();
     const ADODB::RecordsetPtr marker =
-        window->m_pConnection->Execute(QStringLiteral("SELECT v FROM marker"));
+        WindowStateOf(*window).m_pConnection->Execute(QStringLiteral("SELECT v FROM marker"));
     ASSERT_TRUE(marker);
     EXPECT_EQ(ADODB::ValueToText(marker->Fields()->Item(0L)->Value()),
               QStringLiteral("from the chosen file"));
@@ -730,7 +732,7 @@ TEST_F(NewQueryTest, OpenRequestOpensTheFileBesideADisconnectedWindowUnlessADial
     Settle();
     ASSERT_EQ(frame->m_queryWindows.size(), 2u);
     CChildFrame* window = frame->m_queryWindows.back();
-    EXPECT_EQ(window->m_bDisconnected, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
     ASSERT_NE(window->GetActiveDocument(), nullptr);
     EXPECT_EQ(window->GetActiveDocument()->GetPathName(), file);
 

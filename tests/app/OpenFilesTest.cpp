@@ -16,6 +16,7 @@
 #include "querywindow/ConnectionCaption.h"
 #include "tests/ado/DataLinkTestSupport.h"
 #include "tests/app/NewQueryTestSupport.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/QueryWindowHost.h"
 
 #include <QFile>
@@ -35,7 +36,8 @@ const char kDsn[] = "OvOpenFiles";
 
 bool IsOpen(const CChildFrame* window)
 {
-    return window && window->m_pConnection && window->m_pConnection->State() == ADODB::adStateOpen;
+    return window && WindowStateOf(*window).m_pConnection &&
+           WindowStateOf(*window).m_pConnection->State() == ADODB::adStateOpen;
 }
 
 // Answers by kind (a file dialog also by its title); anything else is a
@@ -110,7 +112,10 @@ protected:
         file.write("SELECT 7;\n");
     }
 
-    static QString Text(CChildFrame* window) { return window->m_pQryView->toPlainText(); }
+    static QString Text(CChildFrame* window)
+    {
+        return WindowStateOf(*window).m_pQryView->toPlainText();
+    }
     static QString PathOf(CChildFrame* window)
     {
         return window->GetActiveDocument() ? window->GetActiveDocument()->GetPathName() : QString();
@@ -244,7 +249,7 @@ TEST_F(OpenFilesTest, OpeningTheActiveWindowsOwnFileReloadsItOnlyWhenModified)
         SettleEvents();
         EXPECT_EQ(answerer.Requests().size(), 1u);
     }
-    window->m_pQryView->setPlainText("SELECT 8;");
+    WindowStateOf(*window).m_pQryView->setPlainText("SELECT 8;");
     window->GetActiveDocument()->SetModifiedFlag(TRUE);
     {
         ScopedDialogAnswerer answerer(
@@ -303,7 +308,7 @@ TEST_F(OpenFilesTest, TheShellsOpenRequestFollowsTheActiveWindow)
     }
     ASSERT_EQ(frame->m_queryWindows.size(), 4u);
     EXPECT_EQ(PathOf(frame->m_queryWindows.back()), sqlFile);
-    EXPECT_TRUE(frame->m_queryWindows.back()->m_bDisconnected);
+    EXPECT_TRUE(WindowStateOf(*frame->m_queryWindows.back()).m_bDisconnected);
 
     {
         ScopedDialogAnswerer answerer(Answers().On("MessageBox", Reply(IDOK)));
@@ -338,8 +343,8 @@ TEST_F(OpenFilesTest, TheCommandLineOpensListedFilesWithoutRunningThem)
     for (CChildFrame* window : frame->m_queryWindows)
     {
         EXPECT_TRUE(IsOpen(window));
-        EXPECT_FALSE(window->m_bRunning);
-        EXPECT_EQ(window->m_bBatchCloseMode, 0);
+        EXPECT_FALSE(WindowStateOf(*window).m_bRunning);
+        EXPECT_EQ(WindowStateOf(*window).m_bBatchCloseMode, 0);
     }
     EXPECT_EQ(app.m_bBatchExecute, 0);
     EXPECT_EQ(app.m_bBatchLogOpen, 0);

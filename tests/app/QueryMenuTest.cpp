@@ -5,6 +5,7 @@
 // the Window menu's window items.
 #include "common/CommandIds.h"
 #include "platform/ui/Document.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/QueryWindowHost.h"
 
@@ -179,7 +180,8 @@ TEST_F(QueryMenuTest, ToolbarAndStatusBarItemsHideAndShowTheirBars)
 {
     CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
-    QWidget* bars[] = {&window->m_wndToolBar, window->m_wndStatusBar.GetControl()};
+    QWidget* bars[] = {&WindowStateOf(*window).m_wndToolBar,
+                       WindowStateOf(*window).m_wndStatusBar.GetControl()};
     const UINT ids[] = {59392, 59393};
     for (int i = 0; i < 2; ++i)
     {
@@ -271,7 +273,7 @@ TEST_F(QueryMenuTest, QuickWindowsShowTheWindowsOfOneStateAndAllBringsEveryWindo
     CChildFrame* connected = OpenDisconnectedWindow();
     ASSERT_NE(disconnected, nullptr);
     ASSERT_NE(connected, nullptr);
-    connected->m_bDisconnected = 0; // counts as connected for the arrangement
+    WindowStateOf(*connected).m_bDisconnected = 0; // counts as connected for the arrangement
     connected->GetMDISubWindow()->showNormal();
     disconnected->GetMDISubWindow()->showNormal();
     SettleEvents();
@@ -288,12 +290,14 @@ TEST_F(QueryMenuTest, QuickWindowsShowTheWindowsOfOneStateAndAllBringsEveryWindo
     // All, from the window's toolbar button.
     frame->Commands().UpdateIdleActions();
     QToolButton* all =
-        connected->m_wndToolBar.GetButton(connected->m_wndToolBar.CommandToIndex(ID_QUICK_WINDOWS));
+        WindowStateOf(*connected)
+            .m_wndToolBar.GetButton(
+                WindowStateOf(*connected).m_wndToolBar.CommandToIndex(ID_QUICK_WINDOWS));
     ASSERT_NE(all, nullptr);
     ASSERT_TRUE(all->isEnabled()) << "its drop-down opens only on an enabled button";
     all->click();
     SettleEvents();
     EXPECT_FALSE(connected->IsIconic());
     EXPECT_FALSE(disconnected->IsIconic());
-    connected->m_bDisconnected = 1;
+    WindowStateOf(*connected).m_bDisconnected = 1;
 }

@@ -5,6 +5,7 @@
 #include "common/CommandIds.h"
 #include "platform/ui/Document.h"
 #include "tests/app/NewQueryTestSupport.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/QueryWindowHost.h"
 
@@ -239,7 +240,7 @@ TEST_F(RecentListsTest, ChoosingAFileOpensItAndAGoneFileIsOfferedForRemoval)
         EXPECT_TRUE(script.Requests().empty());
     }
     EXPECT_EQ(window->GetActiveDocument()->GetPathName(), there);
-    EXPECT_EQ(window->m_pQryView->toPlainText(), "SELECT 42;\n");
+    EXPECT_EQ(WindowStateOf(*window).m_pQryView->toPlainText(), "SELECT 42;\n");
 
     const struct
     {
@@ -287,7 +288,7 @@ TEST_F(RecentListsTest, ConnectionsFillTheirListsAndReopenFromTheMenu)
         EXPECT_TRUE(script.Requests().empty());
     }
     ASSERT_EQ(frame->m_queryWindows.size(), before + 1);
-    EXPECT_EQ(frame->m_queryWindows.back()->m_strDataSource, "OvRecent");
+    EXPECT_EQ(WindowStateOf(*frame->m_queryWindows.back()).m_strDataSource, "OvRecent");
 }
 
 TEST_F(RecentListsTest, AFailedConnectionIsOfferedForRemovalOnlyAfterARetry)

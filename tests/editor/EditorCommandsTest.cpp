@@ -9,6 +9,7 @@
 #include "platform/ui/Modal.h"
 #include "results/ExportDialogEx.h"
 #include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -83,10 +84,10 @@ protected:
         testsupport::ScopedModalScript noDialog({});
         CChildFrame* window = frame->CreateQueryWindow(kDsn);
         SettleEvents();
-        if (!window || !window->m_pQryView)
+        if (!window || !WindowStateOf(*window).m_pQryView)
             return nullptr;
         frame->activateWindow();
-        window->m_pQryView->setFocus();
+        WindowStateOf(*window).m_pQryView->setFocus();
         SettleEvents();
         return window;
     }
@@ -124,7 +125,7 @@ protected:
     // Starts a statement that keeps the window running for a while.
     static void StartLongRun(CChildFrame* window)
     {
-        window->m_pQryView->setPlainText(
+        WindowStateOf(*window).m_pQryView->setPlainText(
             QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
                            "WHERE n < 100000000) SELECT count(*) FROM c"));
         window->OnExecuteQuery();
@@ -138,7 +139,7 @@ TEST_F(EditorCommandsTest, EachConnectionKeyOfTheEditorReachesItsWindowCommandOn
 {
     CChildFrame* window = OpenEditorWindow(true);
     ASSERT_NE(window, nullptr);
-    CQryView* view = window->m_pQryView;
+    CQryView* view = WindowStateOf(*window).m_pQryView;
     ASSERT_EQ(QApplication::focusWidget(), view);
 
     // Each connection command of the window opens with one question here:
@@ -172,46 +173,47 @@ TEST_F(EditorCommandsTest, EachConnectionKeyOfTheEditorReachesItsWindowCommandOn
         {"Ctrl+Alt+Shift+H", Qt::Key_H, kCtrlShift | Qt::AltModifier, false, 0, {}},
     };
     frame->m_bDisplayDisconnectPrompt = 1;
-    window->m_bAutoCommit = 0;
-    window->m_bTransactionsSupported = 1;
-    window->m_bInTransaction = 1;
-    window->m_bTransactionPending = 1;
-    ADODB::ConnectionPtr connection = window->m_pConnection;
+    WindowStateOf(*window).m_bAutoCommit = 0;
+    WindowStateOf(*window).m_bTransactionsSupported = 1;
+    WindowStateOf(*window).m_bInTransaction = 1;
+    WindowStateOf(*window).m_bTransactionPending = 1;
+    ADODB::ConnectionPtr connection = WindowStateOf(*window).m_pConnection;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         testsupport::ScopedModalScript answers(std::vector<int>(4, IDCANCEL));
-        window->m_bRunning = c.bRunning ? 1 : 0;
+        WindowStateOf(*window).m_bRunning = c.bRunning ? 1 : 0;
         Press(view, c.nKey, c.modifiers);
-        window->m_bRunning = 0;
+        WindowStateOf(*window).m_bRunning = 0;
         ASSERT_EQ(static_cast<int>(answers.Requests().size()), c.nQuestions);
         if (c.nQuestions > 0)
         {
             EXPECT_TRUE(answers.Requests().front().text.startsWith(c.question))
                 << answers.Requests().front().text.toStdString();
         }
-        EXPECT_EQ(window->m_bDisconnected, 0);
-        EXPECT_EQ(window->m_pConnection, connection);
+        EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_pConnection, connection);
     }
     frame->m_bDisplayDisconnectPrompt = 0;
-    window->m_bAutoCommit = 1;
-    window->m_bInTransaction = 0;
-    window->m_bTransactionPending = 0;
+    WindowStateOf(*window).m_bAutoCommit = 1;
+    WindowStateOf(*window).m_bInTransaction = 0;
+    WindowStateOf(*window).m_bTransactionPending = 0;
 }
 
 TEST_F(EditorCommandsTest, AltBreakCancelsTheRunOnce)
 {
     CChildFrame* window = OpenEditorWindow(true);
     ASSERT_NE(window, nullptr);
-    CQryView* view = window->m_pQryView;
+    CQryView* view = WindowStateOf(*window).m_pQryView;
     Press(view, Qt::Key_Pause, Qt::AltModifier);
-    EXPECT_EQ(int(window->m_bCancelRequested), 0) << "nothing runs";
+    EXPECT_EQ(int(WindowStateOf(*window).m_bCancelRequested), 0) << "nothing runs";
 
     StartLongRun(window);
-    ASSERT_EQ(window->m_bRunning, 1);
+    ASSERT_EQ(WindowStateOf(*window).m_bRunning, 1);
     Press(view, Qt::Key_Pause, Qt::AltModifier);
-    EXPECT_EQ(int(window->m_bCancelRequested), 1);
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Attempting to cancel query batch..."));
+    EXPECT_EQ(int(WindowStateOf(*window).m_bCancelRequested), 1);
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+              QStringLiteral("Attempting to cancel query batch..."));
     EXPECT_TRUE(WaitForEnd(window, 60000));
 }
 
@@ -219,7 +221,7 @@ TEST_F(EditorCommandsTest, EachExecuteKeyRunsTheEditorsTextOnce)
 {
     CChildFrame* window = OpenEditorWindow(true);
     ASSERT_NE(window, nullptr);
-    CQryView* view = window->m_pQryView;
+    CQryView* view = WindowStateOf(*window).m_pQryView;
     ASSERT_EQ(QApplication::focusWidget(), view);
     const QString count = QStringLiteral("SELECT count(*) FROM t WHERE id = 9");
     ASSERT_EQ(Observe(count), QStringLiteral("0"));
@@ -249,21 +251,21 @@ TEST_F(EditorCommandsTest, F11DisconnectsAndF9ReconnectsTheWindow)
 {
     CChildFrame* window = OpenEditorWindow(true);
     ASSERT_NE(window, nullptr);
-    CQryView* view = window->m_pQryView;
-    ASSERT_EQ(window->m_nConnectionState, 1);
+    CQryView* view = WindowStateOf(*window).m_pQryView;
+    ASSERT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
     testsupport::ScopedModalScript noDialog({});
 
     Press(view, Qt::Key_F11, Qt::NoModifier);
     SettleEvents();
-    EXPECT_EQ(window->m_bDisconnected, 1);
-    EXPECT_EQ(window->m_nConnectionState, 0);
-    EXPECT_FALSE(window->m_pConnection);
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 0);
+    EXPECT_FALSE(WindowStateOf(*window).m_pConnection);
 
     view->setFocus();
     Press(view, Qt::Key_F9, Qt::NoModifier);
     SettleEvents();
-    EXPECT_EQ(window->m_bDisconnected, 0);
-    EXPECT_EQ(window->m_nConnectionState, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
     EXPECT_TRUE(noDialog.Requests().empty());
 }
@@ -272,9 +274,9 @@ TEST_F(EditorCommandsTest, CommitAndRollbackKeysEndThePendingWorkAndBeginTheNext
 {
     CChildFrame* window = OpenEditorWindow(false);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->m_bAutoCommit, 0);
-    ASSERT_EQ(window->m_bInTransaction, 1);
-    CQryView* view = window->m_pQryView;
+    ASSERT_EQ(WindowStateOf(*window).m_bAutoCommit, 0);
+    ASSERT_EQ(WindowStateOf(*window).m_bInTransaction, 1);
+    CQryView* view = WindowStateOf(*window).m_pQryView;
     const QString count = QStringLiteral("SELECT count(*) FROM t WHERE id = 7");
 
     struct Step
@@ -291,7 +293,7 @@ TEST_F(EditorCommandsTest, CommitAndRollbackKeysEndThePendingWorkAndBeginTheNext
     {
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO t VALUES (7, 'seven')")));
-        ASSERT_EQ(window->m_bTransactionPending, 1)
+        ASSERT_EQ(WindowStateOf(*window).m_bTransactionPending, 1)
             << testsupport::WindowMessages(window).toStdString();
         view->setFocus();
         testsupport::ScopedModalScript noDialog({});
@@ -299,16 +301,16 @@ TEST_F(EditorCommandsTest, CommitAndRollbackKeysEndThePendingWorkAndBeginTheNext
         SettleEvents();
         EXPECT_TRUE(noDialog.Requests().empty());
         EXPECT_EQ(Observe(count), QString::fromLatin1(step.countAfter));
-        EXPECT_EQ(window->m_bTransactionPending, 0);
-        EXPECT_EQ(window->m_bInTransaction, 1) << "the next transaction begins";
-        EXPECT_EQ(window->m_bAutoCommit, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_bTransactionPending, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_bInTransaction, 1) << "the next transaction begins";
+        EXPECT_EQ(WindowStateOf(*window).m_bAutoCommit, 0);
     }
     // With nothing pending the keys do nothing.
     view->setFocus();
     testsupport::ScopedModalScript noDialog({});
     Press(view, Qt::Key_J, Qt::ControlModifier);
     EXPECT_TRUE(noDialog.Requests().empty());
-    EXPECT_EQ(window->m_bInTransaction, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bInTransaction, 1);
 }
 
 // The context menu greys its items by these facts (EditorHostTest); here
@@ -317,8 +319,9 @@ TEST_F(EditorCommandsTest, TheWindowGivesItsEditorItsRunConnectionAndTransaction
 {
     CChildFrame* window = OpenEditorWindow(true);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->m_pQryView->GetEditorHost(), static_cast<CEditorHost*>(window));
-    ASSERT_EQ(window->GetEditorView(), window->m_pQryView);
+    ASSERT_EQ(WindowStateOf(*window).m_pQryView->GetEditorHost(),
+              static_cast<CEditorHost*>(window));
+    ASSERT_EQ(window->GetEditorView(), WindowStateOf(*window).m_pQryView);
 
     struct State
     {
@@ -355,15 +358,15 @@ TEST_F(EditorCommandsTest, TheWindowGivesItsEditorItsRunConnectionAndTransaction
     for (const State& s : states)
     {
         SCOPED_TRACE(s.name);
-        window->m_nConnectionState = s.nConnectionState;
-        window->m_bDisconnected = s.bDisconnected;
-        window->m_bRunning = s.bRunning;
-        window->m_bCancelRequested = s.bCancelRequested;
-        window->m_bFindInFilesMode = s.bFindInFiles;
-        window->m_bAutoCommit = s.bPending ? 0 : 1;
-        window->m_bTransactionsSupported = 1;
-        window->m_bInTransaction = s.bPending;
-        window->m_bTransactionPending = s.bPending;
+        WindowStateOf(*window).m_nConnectionState = s.nConnectionState;
+        WindowStateOf(*window).m_bDisconnected = s.bDisconnected;
+        WindowStateOf(*window).m_bRunning = s.bRunning;
+        WindowStateOf(*window).m_bCancelRequested = s.bCancelRequested;
+        WindowStateOf(*window).m_bFindInFilesMode = s.bFindInFiles;
+        WindowStateOf(*window).m_bAutoCommit = s.bPending ? 0 : 1;
+        WindowStateOf(*window).m_bTransactionsSupported = 1;
+        WindowStateOf(*window).m_bInTransaction = s.bPending;
+        WindowStateOf(*window).m_bTransactionPending = s.bPending;
         const EditorWindowFacts got = window->GetEditorWindowFacts();
         EXPECT_EQ(got.bConnected, s.expected.bConnected);
         EXPECT_EQ(got.bRunning, s.expected.bRunning);
@@ -371,21 +374,21 @@ TEST_F(EditorCommandsTest, TheWindowGivesItsEditorItsRunConnectionAndTransaction
         EXPECT_EQ(got.bFindInFilesMode, s.expected.bFindInFilesMode);
         EXPECT_EQ(got.bPendingTransaction, s.expected.bPendingTransaction);
     }
-    window->m_nConnectionState = 1;
-    window->m_bDisconnected = 0;
-    window->m_bRunning = 0;
-    window->m_bCancelRequested = 0;
-    window->m_bFindInFilesMode = 0;
-    window->m_bAutoCommit = 1;
-    window->m_bInTransaction = 0;
-    window->m_bTransactionPending = 0;
+    WindowStateOf(*window).m_nConnectionState = 1;
+    WindowStateOf(*window).m_bDisconnected = 0;
+    WindowStateOf(*window).m_bRunning = 0;
+    WindowStateOf(*window).m_bCancelRequested = 0;
+    WindowStateOf(*window).m_bFindInFilesMode = 0;
+    WindowStateOf(*window).m_bAutoCommit = 1;
+    WindowStateOf(*window).m_bInTransaction = 0;
+    WindowStateOf(*window).m_bTransactionPending = 0;
 }
 
 TEST_F(EditorCommandsTest, ContextMenuItemsRunTheirWindowCommand)
 {
     CChildFrame* window = OpenEditorWindow(true);
     ASSERT_NE(window, nullptr);
-    CQryView* view = window->m_pQryView;
+    CQryView* view = WindowStateOf(*window).m_pQryView;
     testsupport::ScopedModalScript noDialog({});
     const QString count = QStringLiteral("SELECT count(*) FROM t WHERE id = 8");
 
@@ -398,13 +401,13 @@ TEST_F(EditorCommandsTest, ContextMenuItemsRunTheirWindowCommand)
     menu.reset(view->GetContextMenu());
     FindItem(menu.get(), {QStringLiteral("Connection"), QStringLiteral("Disconnect")})->trigger();
     SettleEvents();
-    EXPECT_EQ(window->m_bDisconnected, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
 
     menu.reset(view->GetContextMenu());
     FindItem(menu.get(), {QStringLiteral("Connection"), QStringLiteral("Reconnect")})->trigger();
     SettleEvents();
-    EXPECT_EQ(window->m_bDisconnected, 0);
-    EXPECT_EQ(window->m_nConnectionState, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
     EXPECT_TRUE(noDialog.Requests().empty());
 }
 
@@ -412,7 +415,7 @@ TEST_F(EditorCommandsTest, ExecuteAndSaveAsFromTheEditorAsksForTheFileOfItsForma
 {
     CChildFrame* window = OpenEditorWindow(true);
     ASSERT_NE(window, nullptr);
-    CQryView* view = window->m_pQryView;
+    CQryView* view = WindowStateOf(*window).m_pQryView;
     view->setPlainText(QStringLiteral("SELECT id FROM t"));
 
     struct Case
@@ -460,8 +463,8 @@ TEST_F(EditorCommandsTest, ExecuteAndSaveAsFromTheEditorAsksForTheFileOfItsForma
         EXPECT_EQ(requests.front().kind, QStringLiteral("CExportDialogEx"));
         EXPECT_EQ(requests.front().caption, QStringLiteral("Execute and Save As"));
         EXPECT_EQ(nShownFormat, c.nFormat);
-        EXPECT_FALSE(window->m_bRunning) << "cancelled: nothing runs";
-        EXPECT_FALSE(window->m_bSaveMode);
+        EXPECT_FALSE(WindowStateOf(*window).m_bRunning) << "cancelled: nothing runs";
+        EXPECT_FALSE(WindowStateOf(*window).m_bSaveMode);
     }
 }
 
@@ -469,12 +472,12 @@ TEST_F(EditorCommandsTest, EscCancelsARunOnceAndNeverAFindInFilesRun)
 {
     CChildFrame* window = OpenEditorWindow(true);
     ASSERT_NE(window, nullptr);
-    CQryView* view = window->m_pQryView;
+    CQryView* view = WindowStateOf(*window).m_pQryView;
     EscCounter aroundEditor;
     window->installEventFilter(&aroundEditor);
 
     StartLongRun(window);
-    ASSERT_EQ(window->m_bRunning, 1);
+    ASSERT_EQ(WindowStateOf(*window).m_bRunning, 1);
 
     struct Step
     {
@@ -491,14 +494,15 @@ TEST_F(EditorCommandsTest, EscCancelsARunOnceAndNeverAFindInFilesRun)
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.name);
-        ASSERT_EQ(window->m_bRunning, 1) << "the run ended before the step";
-        window->m_bFindInFilesMode = step.bFindInFiles;
+        ASSERT_EQ(WindowStateOf(*window).m_bRunning, 1) << "the run ended before the step";
+        WindowStateOf(*window).m_bFindInFilesMode = step.bFindInFiles;
         Press(view, Qt::Key_Escape, Qt::NoModifier);
-        window->m_bFindInFilesMode = 0;
-        EXPECT_EQ(int(window->m_bCancelRequested), step.cancelRequestedAfter);
+        WindowStateOf(*window).m_bFindInFilesMode = 0;
+        EXPECT_EQ(int(WindowStateOf(*window).m_bCancelRequested), step.cancelRequestedAfter);
         EXPECT_EQ(aroundEditor.m_nCount, step.escReachingTheWindow);
     }
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Attempting to cancel query batch..."));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+              QStringLiteral("Attempting to cancel query batch..."));
     EXPECT_TRUE(WaitForEnd(window, 60000));
     window->removeEventFilter(&aroundEditor);
 }

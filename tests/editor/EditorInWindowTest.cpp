@@ -9,6 +9,7 @@
 #include "platform/registry/Profile.h"
 #include "platform/ui/DocTemplate.h"
 #include "querywindow/ChildFrame.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -104,9 +105,9 @@ TEST_F(EditorWindowTest, TheCaretPositionIsShownInTheWindowsStatusBar)
 {
     CChildFrame* window = OpenWindow();
     ASSERT_NE(window, nullptr);
-    window->m_pQryView->SetTextFromProgram(QStringLiteral("SELECT\n  a\n"), false);
-    window->m_pQryView->GetRichEditCtrl().SetSel(10, 10);
-    EXPECT_EQ(window->m_strLineCol, QStringLiteral("Ln 2, Col 4"));
+    WindowStateOf(*window).m_pQryView->SetTextFromProgram(QStringLiteral("SELECT\n  a\n"), false);
+    WindowStateOf(*window).m_pQryView->GetRichEditCtrl().SetSel(10, 10);
+    EXPECT_EQ(WindowStateOf(*window).m_strLineCol, QStringLiteral("Ln 2, Col 4"));
 }
 
 TEST_F(EditorWindowTest, InABatchRunALoadFailureGoesToTheBatchLogAndEndsTheRun)
@@ -132,7 +133,7 @@ TEST_F(EditorWindowTest, ClosingTheWindowAsksFirstAndCancelKeepsItOpen)
 {
     CChildFrame* window = OpenWindow();
     ASSERT_NE(window, nullptr);
-    Type(window->m_pQryView, QStringLiteral("SELECT 2"));
+    Type(WindowStateOf(*window).m_pQryView, QStringLiteral("SELECT 2"));
     {
         testsupport::ScopedModalScript script({IDCANCEL});
         window->PostMessage(WM_CLOSE);

@@ -12,6 +12,7 @@
 #include "platform/ui/DocTemplate.h"
 #include "querywindow/ChildFrame.h"
 #include "tests/editor/FakeEditorHost.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <memory>
@@ -222,7 +223,8 @@ TEST_F(SlicedLoadInWindowTest, ClosingTheWindowWhileItLoadsIsClean)
         {
             QElapsedTimer timer;
             timer.start();
-            while (window->m_pQryView->document()->isEmpty() && timer.elapsed() < 60000)
+            while (WindowStateOf(*window).m_pQryView->document()->isEmpty() &&
+                   timer.elapsed() < 60000)
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
             ASSERT_TRUE(doc->IsLoading());
         }

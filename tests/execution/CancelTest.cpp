@@ -5,6 +5,7 @@
 #include "execution/ProviderMessages.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/CmdUI.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
@@ -37,9 +38,9 @@ protected:
     {
         QElapsedTimer timer;
         timer.start();
-        while (window->m_bRunning && timer.elapsed() < timeoutMs)
+        while (WindowStateOf(*window).m_bRunning && timer.elapsed() < timeoutMs)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-        return !window->m_bRunning;
+        return !WindowStateOf(*window).m_bRunning;
     }
 };
 
@@ -61,27 +62,28 @@ TEST_F(CancelTest, CancelEndsARunningStatementOrAFetchWithinHalfASecond)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        window->m_pQryView->setPlainText(QString::fromLatin1(c.sql));
+        WindowStateOf(*window).m_pQryView->setPlainText(QString::fromLatin1(c.sql));
         window->OnExecuteQuery();
         Pump(c.runBeforeCancelMs);
-        ASSERT_TRUE(window->m_bRunning) << WindowMessages(window).toStdString();
+        ASSERT_TRUE(WindowStateOf(*window).m_bRunning) << WindowMessages(window).toStdString();
         ASSERT_TRUE(IsCommandEnabled(window, ID_CANCEL_QUERY));
 
         QElapsedTimer timer;
         timer.start();
         EXPECT_TRUE(window->CancelQuery());
-        EXPECT_EQ(window->m_strStatusText, QStringLiteral("Attempting to cancel query batch..."));
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+                  QStringLiteral("Attempting to cancel query batch..."));
         // A second request is refused while the first is pending.
         EXPECT_FALSE(IsCommandEnabled(window, ID_CANCEL_QUERY));
         EXPECT_FALSE(window->CancelQuery());
         ASSERT_TRUE(WaitForEnd(window, 5000));
         EXPECT_LT(timer.elapsed(), 500);
         SettleEvents();
-        EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
         EXPECT_FALSE(WindowMessages(window).contains(QStringLiteral("<eb")))
             << WindowMessages(window).toStdString();
-        EXPECT_FALSE(window->m_bCancelRequested);
-        EXPECT_FALSE(window->m_bStop);
+        EXPECT_FALSE(WindowStateOf(*window).m_bCancelRequested);
+        EXPECT_FALSE(WindowStateOf(*window).m_bStop);
         EXPECT_FALSE(IsCommandEnabled(window, ID_CANCEL_QUERY));
     }
 }
@@ -92,8 +94,8 @@ TEST_F(CancelTest, CancelOfAnIdleWindowRequestsNothing)
     CChildFrame* window = OpenPgWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(window->CancelQuery());
-    EXPECT_FALSE(window->m_bCancelRequested);
-    EXPECT_FALSE(window->m_bStop);
+    EXPECT_FALSE(WindowStateOf(*window).m_bCancelRequested);
+    EXPECT_FALSE(WindowStateOf(*window).m_bStop);
     EXPECT_FALSE(IsCommandEnabled(window, ID_CANCEL_QUERY));
 }
 
@@ -102,16 +104,16 @@ TEST_F(CancelTest, EscInTheEditorCancelsTheRunningQuery)
     OV_REQUIRE_PG_CLUSTER();
     CChildFrame* window = OpenPgWindow();
     ASSERT_NE(window, nullptr);
-    window->m_pQryView->setPlainText(QStringLiteral("SELECT pg_sleep(30)"));
+    WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("SELECT pg_sleep(30)"));
     window->OnExecuteQuery();
     Pump(300);
-    ASSERT_TRUE(window->m_bRunning);
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(window->m_pQryView, &press);
-    EXPECT_TRUE(window->m_bCancelRequested);
+    QApplication::sendEvent(WindowStateOf(*window).m_pQryView, &press);
+    EXPECT_TRUE(WindowStateOf(*window).m_bCancelRequested);
     ASSERT_TRUE(WaitForEnd(window, 5000));
     SettleEvents();
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
 }
 
 TEST_F(CancelTest, NoticesOfTheConnectionAreGatheredInTheMessages)
@@ -120,19 +122,19 @@ TEST_F(CancelTest, NoticesOfTheConnectionAreGatheredInTheMessages)
     CChildFrame* window = OpenPgWindow();
     ASSERT_NE(window, nullptr);
     ADODB::ThreadScope adoThread;
-    window->m_pConnection->Execute(QStringLiteral(
+    WindowStateOf(*window).m_pConnection->Execute(QStringLiteral(
         "DO $$ BEGIN RAISE NOTICE 'first notice'; RAISE NOTICE 'second notice'; END $$"));
     {
         CWindowLock lock(*window);
-        window->m_strMessages.clear();
+        WindowStateOf(*window).m_strMessages.clear();
     }
-    window->m_bBatchHasMessages = 0;
-    AppendProviderMessages(window->m_pConnection, window);
+    WindowStateOf(*window).m_bBatchHasMessages = 0;
+    AppendProviderMessages(WindowStateOf(*window).m_pConnection, window);
     const QString messages = WindowMessages(window);
     EXPECT_TRUE(messages.contains(QStringLiteral("first notice"))) << messages.toStdString();
     EXPECT_TRUE(messages.contains(QStringLiteral("second notice"))) << messages.toStdString();
     EXPECT_FALSE(messages.startsWith(QLatin1Char('['))) << messages.toStdString();
-    EXPECT_EQ(window->m_bBatchHasMessages, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bBatchHasMessages, 1);
 }
 } // namespace
 
@@ -149,32 +151,33 @@ TEST_F(CancelTest, ARunShowsItsNoticesAndItsExecTimeWhileItRuns)
     holder->Execute(QStringLiteral("SELECT pg_advisory_lock(4711)"));
     CChildFrame* window = OpenPgWindow();
     ASSERT_NE(window, nullptr);
-    window->m_bMsAccuracy = 0;
-    window->m_pQryView->setPlainText(QStringLiteral(
+    WindowStateOf(*window).m_bMsAccuracy = 0;
+    WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral(
         "DO $$ BEGIN RAISE NOTICE 'run notice'; PERFORM pg_advisory_lock(4711); END $$"));
     window->OnExecuteQuery();
-    ASSERT_TRUE(window->m_bRunning);
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning);
     // Whole seconds of the run so far, one or more.
-    const QRegularExpression someSeconds(
-        QStringLiteral("^Exec time: 00:00:(0[1-9]|[1-5]\\d)$"));
+    const QRegularExpression someSeconds(QStringLiteral("^Exec time: 00:00:(0[1-9]|[1-5]\\d)$"));
     QElapsedTimer waited;
     waited.start();
-    while (window->m_bRunning && !someSeconds.match(window->m_strExecTime).hasMatch() &&
+    while (WindowStateOf(*window).m_bRunning &&
+           !someSeconds.match(WindowStateOf(*window).m_strExecTime).hasMatch() &&
            waited.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_TRUE(window->m_bRunning);
-    EXPECT_TRUE(someSeconds.match(window->m_strExecTime).hasMatch())
-        << window->m_strExecTime.toStdString();
+    EXPECT_TRUE(WindowStateOf(*window).m_bRunning);
+    EXPECT_TRUE(someSeconds.match(WindowStateOf(*window).m_strExecTime).hasMatch())
+        << WindowStateOf(*window).m_strExecTime.toStdString();
     holder->Execute(QStringLiteral("SELECT pg_advisory_unlock(4711)"));
     ASSERT_TRUE(WaitForEnd(window, 30000));
     SettleEvents();
     const QString messages = WindowMessages(window);
     EXPECT_TRUE(messages.contains(QStringLiteral("run notice"))) << messages.toStdString();
     EXPECT_FALSE(messages.contains(QStringLiteral("[unixODBC]"))) << messages.toStdString();
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with messages"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+              QStringLiteral("Query batch completed with messages"));
     // The whole run's time, one second or more.
-    EXPECT_TRUE(someSeconds.match(window->m_strExecTime).hasMatch())
-        << window->m_strExecTime.toStdString();
-    EXPECT_EQ(window->m_nTimer, 0);
+    EXPECT_TRUE(someSeconds.match(WindowStateOf(*window).m_strExecTime).hasMatch())
+        << WindowStateOf(*window).m_strExecTime.toStdString();
+    EXPECT_EQ(WindowStateOf(*window).m_nTimer, 0);
 }
 } // namespace

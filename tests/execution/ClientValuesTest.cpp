@@ -10,6 +10,7 @@
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ClientCsv.h"
 #include "tests/support/PgCluster.h"
 
@@ -67,8 +68,9 @@ TEST_F(ClientValuesTest, GridCellsAndSavedTextMatchPsql)
     CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Run(window, kQuery));
-    ASSERT_EQ(window->m_gridList.size(), 1U) << testsupport::WindowMessages(window).toStdString();
-    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U)
+        << testsupport::WindowMessages(window).toStdString();
+    CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
     ASSERT_EQ(grid->GetRows(), 13);
     // The next run takes the grid away.
     std::vector<QStringList> cells;

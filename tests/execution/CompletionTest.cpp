@@ -4,6 +4,7 @@
 #include "common/MemoryStatus.h"
 #include "platform/ado/Ado.h"
 #include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QFile>
 
@@ -16,11 +17,11 @@ using CompletionTest = testsupport::ExecuteWindowTest;
 // Puts the window into the state of a run whose last batch just ended.
 void MakeRunning(CChildFrame* window, const QString& messages)
 {
-    window->m_bRunning = 1;
-    window->m_bBatchCompleted = 0;
-    window->m_strQueryText = QStringLiteral("select 1");
+    WindowStateOf(*window).m_bRunning = 1;
+    WindowStateOf(*window).m_bBatchCompleted = 0;
+    WindowStateOf(*window).m_strQueryText = QStringLiteral("select 1");
     CWindowLock lock(*window);
-    window->m_strMessages = messages;
+    WindowStateOf(*window).m_strMessages = messages;
 }
 
 TEST_F(CompletionTest, TheFinalStatusSaysHowTheRunWent)
@@ -63,17 +64,18 @@ TEST_F(CompletionTest, TheFinalStatusSaysHowTheRunWent)
     {
         SCOPED_TRACE(c.name);
         MakeRunning(window, QString::fromUtf8(c.messages));
-        window->m_bStop = c.bStop;
-        window->m_bAbortPending = c.bAbortPending;
-        window->m_bBatchHasMessages = c.bHasMessages;
+        WindowStateOf(*window).m_bStop = c.bStop;
+        WindowStateOf(*window).m_bAbortPending = c.bAbortPending;
+        WindowStateOf(*window).m_bBatchHasMessages = c.bHasMessages;
         window->OnGridBatchDone(c.bError, static_cast<LPARAM>(-1));
-        EXPECT_EQ(window->m_strStatusText, QString::fromUtf8(c.status));
-        EXPECT_EQ(window->m_wndStatusBar.GetPaneTipText(0), QString::fromUtf8(c.status));
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QString::fromUtf8(c.status));
+        EXPECT_EQ(WindowStateOf(*window).m_wndStatusBar.GetPaneTipText(0),
+                  QString::fromUtf8(c.status));
         EXPECT_EQ(WindowMessages(window), QString::fromUtf8(c.finalMessages));
-        EXPECT_FALSE(window->m_bRunning);
-        EXPECT_EQ(window->m_bStop, 0);
-        EXPECT_EQ(window->m_bBatchFailed, 0);
-        EXPECT_EQ(window->m_bAbortPending, 0);
+        EXPECT_FALSE(WindowStateOf(*window).m_bRunning);
+        EXPECT_EQ(WindowStateOf(*window).m_bStop, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_bBatchFailed, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_bAbortPending, 0);
     }
 }
 
@@ -82,42 +84,42 @@ TEST_F(CompletionTest, ARunEndsOnceWhateverCallsTheRoutineAgain)
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
     MakeRunning(window, QString());
-    window->m_bStop = 1;
+    WindowStateOf(*window).m_bStop = 1;
     window->OnGridBatchDone(0, static_cast<LPARAM>(-1));
     // A late done message of the same run, with the stop flag up again.
-    window->m_bStop = 1;
+    WindowStateOf(*window).m_bStop = 1;
     window->OnGridBatchDone(1, static_cast<LPARAM>(-1));
     EXPECT_EQ(WindowMessages(window), QStringLiteral("Query canceled by user."));
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
 }
 
 TEST_F(CompletionTest, SettingsOfOneRunGoBackAtItsEnd)
 {
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
-    window->m_bTemporarySeparator = 1;
-    window->m_strBatchSeparator = QStringLiteral(";;");
-    window->m_batchParams.m_nBatchKind = BatchKindProviderKeywords;
-    window->m_bMaxRecords = 1;
-    window->m_nMaxRecords = 5;
+    WindowStateOf(*window).m_bTemporarySeparator = 1;
+    WindowStateOf(*window).m_strBatchSeparator = QStringLiteral(";;");
+    WindowStateOf(*window).m_batchParams.m_nBatchKind = BatchKindProviderKeywords;
+    WindowStateOf(*window).m_bMaxRecords = 1;
+    WindowStateOf(*window).m_nMaxRecords = 5;
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
-    EXPECT_TRUE(window->m_strBatchSeparator.isEmpty());
-    EXPECT_EQ(window->m_bTemporarySeparator, 0);
-    EXPECT_EQ(window->m_batchParams.m_nBatchKind, BatchKindSql);
-    EXPECT_EQ(window->m_bMaxRecords, 0);
-    EXPECT_EQ(window->m_pRecordset->MaxRecords(), 0);
+    EXPECT_TRUE(WindowStateOf(*window).m_strBatchSeparator.isEmpty());
+    EXPECT_EQ(WindowStateOf(*window).m_bTemporarySeparator, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_batchParams.m_nBatchKind, BatchKindSql);
+    EXPECT_EQ(WindowStateOf(*window).m_bMaxRecords, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_pRecordset->MaxRecords(), 0);
 
     // A separator the user set stays.
-    window->m_strBatchSeparator = QStringLiteral("GO");
+    WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 2")));
-    EXPECT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
+    EXPECT_EQ(WindowStateOf(*window).m_strBatchSeparator, QStringLiteral("GO"));
 }
 
 TEST_F(CompletionTest, ARunRefusedForMemoryShowsOnlyTheReasonAndFails)
 {
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
-    window->m_strBatchSeparator.clear();
+    WindowStateOf(*window).m_strBatchSeparator.clear();
     // The commit charge at 99.5 % of its limit under strict accounting.
     const QString folder = testsupport::MakeTempFolder("meminfo");
     QFile meminfo(folder + QStringLiteral("/meminfo"));
@@ -137,11 +139,12 @@ TEST_F(CompletionTest, ARunRefusedForMemoryShowsOnlyTheReasonAndFails)
 
     EXPECT_TRUE(WindowMessages(window).startsWith(QStringLiteral("Page file usage exceeds 99%.")))
         << WindowMessages(window).toStdString();
-    EXPECT_TRUE(window->m_gridList.empty());
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
+    EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+              QStringLiteral("Query batch completed with errors"));
 
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
-    EXPECT_EQ(window->m_gridList.size(), 1U);
+    EXPECT_EQ(WindowStateOf(*window).m_gridList.size(), 1U);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/PgCluster.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +53,9 @@ TEST_F(DateTimeCellsTest, GridCellsShowTheExactValues)
     {
         SCOPED_TRACE(column.type);
         ASSERT_TRUE(Run(window, Query(column)));
-        ASSERT_EQ(window->m_gridList.size(), 1U)
+        ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U)
             << testsupport::WindowMessages(window).toStdString();
-        CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+        CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
         ASSERT_EQ(grid->GetRows(), static_cast<long>(column.values.size()) + 1);
         for (std::size_t i = 0; i < column.values.size(); ++i)
             EXPECT_EQ(grid->GetTextMatrix(static_cast<long>(i) + 1, 1).toStdString(),
@@ -67,7 +68,7 @@ TEST_F(DateTimeCellsTest, TextResultsShowTheExactValues)
     OV_REQUIRE_PG_CLUSTER();
     CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
     ASSERT_NE(window, nullptr);
-    window->m_bResultsInText = 1;
+    WindowStateOf(*window).m_bResultsInText = 1;
     for (const Column& column : kColumns)
     {
         SCOPED_TRACE(column.type);
@@ -76,7 +77,7 @@ TEST_F(DateTimeCellsTest, TextResultsShowTheExactValues)
         QString expected = QStringLiteral("v\n-\n");
         for (const char* value : column.values)
             expected += QString::fromUtf8(value) + u'\n';
-        CRichEditCtrl pane = window->m_pResultView->GetRichEditCtrl();
+        CRichEditCtrl pane = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
         QElapsedTimer timer;
         timer.start();
         while (pane.IsAppendPending() && timer.elapsed() < 30000)

@@ -6,6 +6,7 @@
 #include "platform/ado/Ado.h"
 #include "results/MSHFlexGrid.h"
 #include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/PgCluster.h"
 
 #include <QRegularExpression>
@@ -27,24 +28,24 @@ TEST_F(DispatchTest, AnAsyncOpenStartsTheWorkerOnlyWhenTheStatementHasExecuted)
     OV_REQUIRE_PG_CLUSTER();
     CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->m_bAsyncSupported, 1);
-    window->m_strBatchSeparator.clear();
+    ASSERT_EQ(WindowStateOf(*window).m_bAsyncSupported, 1);
+    WindowStateOf(*window).m_strBatchSeparator.clear();
 
-    window->m_pQryView->setPlainText(
+    WindowStateOf(*window).m_pQryView->setPlainText(
         QStringLiteral("SELECT pg_sleep(0.4) AS slept; SELECT 1 AS a; SELECT 'x' AS b, 'y' AS c"));
     window->OnExecuteQuery();
-    ASSERT_TRUE(window->m_bRunning);
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning);
     // While the statement executes on the provider's thread there is no
     // worker yet: the window's recordset carries the batch.
-    EXPECT_EQ(window->m_pQueryThread, nullptr);
-    EXPECT_NE(window->m_pRecordset->State() & ADODB::adStateExecuting, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_pQueryThread, nullptr);
+    EXPECT_NE(WindowStateOf(*window).m_pRecordset->State() & ADODB::adStateExecuting, 0);
 
     ASSERT_TRUE(WaitForEnd(window, 10000));
-    ASSERT_EQ(window->m_gridList.size(), 3U) << WindowMessages(window).toStdString();
-    CMSHFlexGridCtrl* last = window->m_gridList[2]->GetControl();
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 3U) << WindowMessages(window).toStdString();
+    CMSHFlexGridCtrl* last = WindowStateOf(*window).m_gridList[2]->GetControl();
     EXPECT_EQ(last->GetTextMatrix(0, 2), QStringLiteral("c"));
     EXPECT_EQ(last->GetTextMatrix(1, 1), QStringLiteral("x"));
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
 }
 
 TEST_F(DispatchTest, AnAsyncOpenThatFailsReportsTheProviderErrorAndTheWindowRunsAgain)
@@ -56,11 +57,12 @@ TEST_F(DispatchTest, AnAsyncOpenThatFailsReportsTheProviderErrorAndTheWindowRuns
     const QString messages = WindowMessages(window);
     EXPECT_TRUE(messages.startsWith(QStringLiteral("<eb1>"))) << messages.toStdString();
     EXPECT_TRUE(messages.contains(QStringLiteral("no_such_table_here"))) << messages.toStdString();
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+              QStringLiteral("Query batch completed with errors"));
 
     ASSERT_TRUE(Run(window, QStringLiteral("UPDATE pg_class SET relname = relname WHERE false")));
     EXPECT_EQ(WindowMessages(window), QStringLiteral("[0 row(s) affected]"));
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
 }
 
 TEST_F(DispatchTest, ABatchOfOnlyWhiteSpaceCompletesWithoutTheProvider)
@@ -84,19 +86,19 @@ TEST_F(DispatchTest, ABatchOfOnlyWhiteSpaceCompletesWithoutTheProvider)
         const QString separator = QString::fromUtf8(c.separator);
         const QString text = QString::fromUtf8(c.text);
         SCOPED_TRACE(("separator '" + separator + "', text '" + text + "'").toStdString());
-        window->m_strBatchSeparator = separator;
-        window->m_pQryView->setPlainText(text);
+        WindowStateOf(*window).m_strBatchSeparator = separator;
+        WindowStateOf(*window).m_pQryView->setPlainText(text);
         window->OnExecuteQuery();
         // Without a separator the run ends before any event is handled.
         if (separator.isEmpty())
         {
-            EXPECT_FALSE(window->m_bRunning);
-            EXPECT_EQ(window->m_pQueryThread, nullptr);
+            EXPECT_FALSE(WindowStateOf(*window).m_bRunning);
+            EXPECT_EQ(WindowStateOf(*window).m_pQueryThread, nullptr);
         }
         ASSERT_TRUE(WaitForEnd(window, 5000));
-        EXPECT_TRUE(window->m_gridList.empty());
+        EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
         EXPECT_EQ(WindowMessages(window), QStringLiteral("The command(s) completed successfully."));
-        EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
     }
 }
 
@@ -127,17 +129,18 @@ TEST_F(DispatchTest, EachBatchIsLocatedAfterThePreviousOneInTheEditor)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.editor);
-        window->m_pQryView->setPlainText(QString::fromUtf8(c.editor));
-        window->m_strBatchSeparator = QString::fromUtf8(c.separator);
-        window->m_nEditorSearchPos = 0;
+        WindowStateOf(*window).m_pQryView->setPlainText(QString::fromUtf8(c.editor));
+        WindowStateOf(*window).m_strBatchSeparator = QString::fromUtf8(c.separator);
+        WindowStateOf(*window).m_nEditorSearchPos = 0;
         for (std::size_t i = 0; i < c.batches.size(); ++i)
         {
-            window->m_strBatchText = QString::fromUtf8(c.batches[i]).trimmed();
+            WindowStateOf(*window).m_strBatchText = QString::fromUtf8(c.batches[i]).trimmed();
             window->LocateBatchInEditor();
-            EXPECT_EQ(window->m_batchParams.m_nEditorPos, c.positions[i]) << "batch " << i;
+            EXPECT_EQ(WindowStateOf(*window).m_batchParams.m_nEditorPos, c.positions[i])
+                << "batch " << i;
         }
     }
-    window->m_strBatchText.clear();
+    WindowStateOf(*window).m_strBatchText.clear();
 }
 
 TEST_F(DispatchTest, AFetchStoppedForMemoryKeepsTheRowsWrittenAndFailsTheRun)
@@ -145,34 +148,35 @@ TEST_F(DispatchTest, AFetchStoppedForMemoryKeepsTheRowsWrittenAndFailsTheRun)
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
     constexpr int kRows = 400000;
-    window->m_pQryView->setPlainText(CountTo(kRows));
+    WindowStateOf(*window).m_pQryView->setPlainText(CountTo(kRows));
     window->OnExecuteQuery();
     QElapsedTimer timer;
     timer.start();
     int nFetched = 0;
-    while (window->m_bRunning && nFetched < 2000 && timer.elapsed() < 20000)
+    while (WindowStateOf(*window).m_bRunning && nFetched < 2000 && timer.elapsed() < 20000)
     {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         CWindowLock lock(*window);
-        nFetched = window->m_batchParams.m_nRowsFetched;
+        nFetched = WindowStateOf(*window).m_batchParams.m_nRowsFetched;
     }
-    ASSERT_TRUE(window->m_bRunning) << "the result came too fast to stop";
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning) << "the result came too fast to stop";
     {
         // What the window's memory guard does when the page file is full.
         CWindowLock lock(*window);
-        window->m_nPageFileLimit = -2;
-        window->m_batchParams.m_bFetchAbort = 1;
+        WindowStateOf(*window).m_nPageFileLimit = -2;
+        WindowStateOf(*window).m_batchParams.m_bFetchAbort = 1;
     }
     ASSERT_TRUE(WaitForEnd(window, 30000));
-    window->m_nPageFileLimit = 92;
+    WindowStateOf(*window).m_nPageFileLimit = 92;
 
     const QString messages = WindowMessages(window);
     EXPECT_TRUE(messages.contains(QStringLiteral("Page file usage exceeds")))
         << messages.toStdString();
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
-    EXPECT_EQ(window->m_batchParams.m_bFetchAbort, 0);
-    ASSERT_EQ(window->m_gridList.size(), 1U);
-    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+              QStringLiteral("Query batch completed with errors"));
+    EXPECT_EQ(WindowStateOf(*window).m_batchParams.m_bFetchAbort, 0);
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U);
+    CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
     const long nRows = grid->GetRows();
     // Every row written before the stop stays (the caption row counts in
     // both), and the stop came before the end.
@@ -187,25 +191,25 @@ TEST_F(DispatchTest, ACellTheGridRefusesEndsTheRunWithAFatalErrorAndHidesTheGrid
 {
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
-    window->m_pQryView->setPlainText(CountTo(400000));
+    WindowStateOf(*window).m_pQryView->setPlainText(CountTo(400000));
     window->OnExecuteQuery();
     QElapsedTimer timer;
     timer.start();
     int nFetched = 0;
-    while (window->m_bRunning && nFetched < 2000 && timer.elapsed() < 20000)
+    while (WindowStateOf(*window).m_bRunning && nFetched < 2000 && timer.elapsed() < 20000)
     {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         CWindowLock lock(*window);
-        nFetched = window->m_batchParams.m_nRowsFetched;
+        nFetched = WindowStateOf(*window).m_batchParams.m_nRowsFetched;
     }
-    ASSERT_TRUE(window->m_bRunning) << "the result came too fast to interrupt";
-    ASSERT_NE(window->m_batchParams.m_pGrid, nullptr);
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning) << "the result came too fast to interrupt";
+    ASSERT_NE(WindowStateOf(*window).m_batchParams.m_pGrid, nullptr);
     // The grid loses its rows under the worker: a cell it writes next is
     // refused. A growth the worker asked for just before would give the rows
     // back, so the grid is cut again until a write lands on a missing row.
-    CMSHFlexGridCtrl* control = window->m_batchParams.m_pGrid->GetControl();
+    CMSHFlexGridCtrl* control = WindowStateOf(*window).m_batchParams.m_pGrid->GetControl();
     timer.restart();
-    while (window->m_bRunning && timer.elapsed() < 30000)
+    while (WindowStateOf(*window).m_bRunning && timer.elapsed() < 30000)
     {
         if (control->GetRows() > 2)
             control->SetRows(2);
@@ -222,19 +226,19 @@ TEST_F(DispatchTest, ACellTheGridRefusesEndsTheRunWithAFatalErrorAndHidesTheGrid
                                           "Snapshot of system's physical and virtual memory usage:"
                                           "\\s+Memory load: +\\d+%\\s+Page file usage: +\\d+%"))))
         << messages.toStdString();
-    EXPECT_EQ(window->m_batchParams.m_bGridFatalError, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_batchParams.m_bGridFatalError, 1);
     // A fatal fetch error gives up whatever else the run had pending.
-    EXPECT_EQ(window->m_strStatusText,
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
               QStringLiteral("Memory exception occurred. Pending results and/or unexecuted "
                              "batches, if any, have been ignored."));
-    for (CMSHFlexGrid* grid : window->m_gridList)
+    for (CMSHFlexGrid* grid : WindowStateOf(*window).m_gridList)
         EXPECT_FALSE(grid->isVisible());
 
     // The next run starts clean.
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
-    EXPECT_EQ(window->m_batchParams.m_bGridFatalError, 0);
-    ASSERT_EQ(window->m_gridList.size(), 1U);
-    EXPECT_TRUE(window->m_gridList[0]->isVisible());
+    EXPECT_EQ(WindowStateOf(*window).m_batchParams.m_bGridFatalError, 0);
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U);
+    EXPECT_TRUE(WindowStateOf(*window).m_gridList[0]->isVisible());
 }
 
 TEST_F(DispatchTest, ProviderMessagesCountOnlyWhileARunGoes)
@@ -251,9 +255,9 @@ TEST_F(DispatchTest, ProviderMessagesCountOnlyWhileARunGoes)
 
     {
         CWindowLock lock(*window);
-        window->m_strMessages.clear();
+        WindowStateOf(*window).m_strMessages.clear();
     }
-    window->m_pConnection->Execute(notice);
+    WindowStateOf(*window).m_pConnection->Execute(notice);
     testsupport::SettleEvents();
     EXPECT_EQ(WindowMessages(window), QString());
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/OVStatusBar.h"
 #include "results/ResultView.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/QueryWindowHost.h"
 
 #include <QTextCursor>
@@ -22,7 +23,7 @@ const QString kUnknown = QString::fromLatin1(kUnknownErrorText);
 QString Messages(CChildFrame& window)
 {
     CWindowLock lock(window);
-    return window.m_strMessages;
+    return WindowStateOf(window).m_strMessages;
 }
 
 ADODB::ErrorPtr MakeError(const QString& description)
@@ -53,7 +54,8 @@ using EntryList = std::vector<std::pair<QString, int>>;
 EntryList Entries(CChildFrame& window)
 {
     CWindowLock lock(window);
-    return EntryList(window.m_errorBatches.begin(), window.m_errorBatches.end());
+    return EntryList(WindowStateOf(window).m_errorBatches.begin(),
+                     WindowStateOf(window).m_errorBatches.end());
 }
 
 class ErrorBatchTest : public ::testing::Test
@@ -96,7 +98,7 @@ TEST_F(ErrorBatchTest, ErrorsAreTaggedWithTheRunsCounterAndRecordedWithTheirBatc
         EXPECT_EQ(output, c.tagged);
         expected.emplace_back(c.tagged, c.nEditorPos);
     }
-    EXPECT_EQ(window.m_nErrorBatchCount, 7);
+    EXPECT_EQ(WindowStateOf(window).m_nErrorBatchCount, 7);
     EXPECT_EQ(Entries(window), expected);
 
     window.ResetErrorBatches();
@@ -188,44 +190,48 @@ TEST_F(ErrorBatchTest, ProviderMessagesAreGatheredOneLineEachAfterABlankLine)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        window.m_bMsdasqlProvider = 1;
-        window.m_bBatchHasMessages = 0;
-        window.m_bResultsInText = c.bResultsInText;
-        window.m_strMessages = c.bResultsInText ? QString() : c.before;
-        window.m_strTextResults = c.bResultsInText ? c.before : QString();
+        WindowStateOf(window).m_bMsdasqlProvider = 1;
+        WindowStateOf(window).m_bBatchHasMessages = 0;
+        WindowStateOf(window).m_bResultsInText = c.bResultsInText;
+        WindowStateOf(window).m_strMessages = c.bResultsInText ? QString() : c.before;
+        WindowStateOf(window).m_strTextResults = c.bResultsInText ? c.before : QString();
         AppendProviderMessages(ConnectionWithErrors(c.descriptions), &window);
-        EXPECT_EQ(c.bResultsInText ? window.m_strTextResults : window.m_strMessages, c.after);
-        EXPECT_EQ(c.bResultsInText ? window.m_strMessages : window.m_strTextResults, QString());
-        EXPECT_EQ(window.m_bBatchHasMessages, c.bHasMessages);
-        EXPECT_EQ(window.m_bBatchFailed, 0);
+        EXPECT_EQ(c.bResultsInText ? WindowStateOf(window).m_strTextResults
+                                   : WindowStateOf(window).m_strMessages,
+                  c.after);
+        EXPECT_EQ(c.bResultsInText ? WindowStateOf(window).m_strMessages
+                                   : WindowStateOf(window).m_strTextResults,
+                  QString());
+        EXPECT_EQ(WindowStateOf(window).m_bBatchHasMessages, c.bHasMessages);
+        EXPECT_EQ(WindowStateOf(window).m_bBatchFailed, 0);
     }
 }
 
 TEST_F(ErrorBatchTest, ProviderMessagesKeepTheirTrailingBlanksWhenTrimmingIsOffAndStopOnCancel)
 {
-    window.m_bMsdasqlProvider = 0;
-    window.m_bTrimTrailingWhitespace = 0;
+    WindowStateOf(window).m_bMsdasqlProvider = 0;
+    WindowStateOf(window).m_bTrimTrailingWhitespace = 0;
     AppendProviderMessages(ConnectionWithErrors({QStringLiteral("a  "), QStringLiteral("b")}),
                            &window);
-    EXPECT_EQ(window.m_strMessages, QStringLiteral("a  \nb"));
+    EXPECT_EQ(WindowStateOf(window).m_strMessages, QStringLiteral("a  \nb"));
 
-    window.m_strMessages.clear();
-    window.m_bCancelRequested = 1;
+    WindowStateOf(window).m_strMessages.clear();
+    WindowStateOf(window).m_bCancelRequested = 1;
     AppendProviderMessages(ConnectionWithErrors({QStringLiteral("not read")}), &window);
-    EXPECT_EQ(window.m_strMessages, QString());
+    EXPECT_EQ(WindowStateOf(window).m_strMessages, QString());
 }
 
 TEST_F(ErrorBatchTest, AnUnreadableErrorsCollectionBecomesAnErrorBatchAndFailsTheBatch)
 {
-    window.m_strMessages = QStringLiteral("before");
-    window.m_batchParams.m_nEditorPos = 33;
+    WindowStateOf(window).m_strMessages = QStringLiteral("before");
+    WindowStateOf(window).m_batchParams.m_nEditorPos = 33;
     AppendProviderMessages(std::make_shared<BrokenErrorsConnection>(), &window);
-    EXPECT_EQ(window.m_bBatchFailed, 1);
-    ASSERT_EQ(window.m_errorBatches.size(), 1U);
-    EXPECT_EQ(window.m_errorBatches.front().second, 33);
-    EXPECT_TRUE(window.m_strMessages.startsWith(QStringLiteral("before\n\n<eb1>")))
-        << window.m_strMessages.toStdString();
-    EXPECT_TRUE(window.m_strMessages.endsWith(QStringLiteral("</eb1>")));
+    EXPECT_EQ(WindowStateOf(window).m_bBatchFailed, 1);
+    ASSERT_EQ(WindowStateOf(window).m_errorBatches.size(), 1U);
+    EXPECT_EQ(WindowStateOf(window).m_errorBatches.front().second, 33);
+    EXPECT_TRUE(WindowStateOf(window).m_strMessages.startsWith(QStringLiteral("before\n\n<eb1>")))
+        << WindowStateOf(window).m_strMessages.toStdString();
+    EXPECT_TRUE(WindowStateOf(window).m_strMessages.endsWith(QStringLiteral("</eb1>")));
 
     // Nothing happens without a window.
     AppendProviderMessages(ConnectionWithErrors({QStringLiteral("x")}), nullptr);
@@ -233,20 +239,20 @@ TEST_F(ErrorBatchTest, AnUnreadableErrorsCollectionBecomesAnErrorBatchAndFailsTh
 
 TEST_F(ErrorBatchTest, BatchErrorsAndFatalTextsGoToTheTextOfTheModeWithTheModesPosition)
 {
-    window.m_batchParams.m_nEditorPos = 11;
-    window.m_saveParams.m_nEditorPos = 22;
+    WindowStateOf(window).m_batchParams.m_nEditorPos = 11;
+    WindowStateOf(window).m_saveParams.m_nEditorPos = 22;
     window.AppendBatchError(QStringLiteral("grid error"));
-    window.m_bSaveMode = 1;
-    window.m_bResultsInText = 1;
+    WindowStateOf(window).m_bSaveMode = 1;
+    WindowStateOf(window).m_bResultsInText = 1;
     window.AppendBatchError(QStringLiteral("save error"));
     window.AppendBatchError(QStringLiteral("second save error"));
     window.AppendFatalError(QStringLiteral("fatal text"));
-    window.m_bResultsInText = 0;
+    WindowStateOf(window).m_bResultsInText = 0;
     window.AppendFatalError(QString());
 
     EXPECT_EQ(Messages(window), QStringLiteral("<eb1>grid error</eb1>\n\n") + kUnknown);
     EXPECT_EQ(
-        window.m_strTextResults,
+        WindowStateOf(window).m_strTextResults,
         QStringLiteral("<eb2>save error</eb2>\n\n<eb3>second save error</eb3>\n\nfatal text"));
     const EntryList expected = {{QStringLiteral("<eb1>grid error</eb1>"), 11},
                                 {QStringLiteral("<eb2>save error</eb2>"), 22},
@@ -256,15 +262,15 @@ TEST_F(ErrorBatchTest, BatchErrorsAndFatalTextsGoToTheTextOfTheModeWithTheModesP
 
 TEST_F(ErrorBatchTest, FindTagPositionAnswersTheBatchPositionAndMakesItTheStart)
 {
-    window.m_batchParams.m_nEditorPos = 40;
+    WindowStateOf(window).m_batchParams.m_nEditorPos = 40;
     window.AppendBatchError(QStringLiteral("one"));
-    window.m_batchParams.m_nEditorPos = 120;
+    WindowStateOf(window).m_batchParams.m_nEditorPos = 120;
     window.AppendBatchError(QStringLiteral("two\nlines"));
-    window.m_batchParams.m_nEditorPos = -1;
+    WindowStateOf(window).m_batchParams.m_nEditorPos = -1;
     window.AppendBatchError(QStringLiteral("three"));
 
     EXPECT_EQ(window.FindTagPosition(QStringLiteral("<eb9>none</eb9>")), -1);
-    EXPECT_EQ(window.m_errorBatchPos, window.m_errorBatches.end());
+    EXPECT_EQ(WindowStateOf(window).m_errorBatchPos, WindowStateOf(window).m_errorBatches.end());
     EXPECT_EQ(window.FindTagPosition(QStringLiteral("<EB1>one</EB1>")), -1) << "case counts";
 
     struct Case
@@ -280,13 +286,14 @@ TEST_F(ErrorBatchTest, FindTagPositionAnswersTheBatchPositionAndMakesItTheStart)
     {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(window.FindTagPosition(c.text), c.position);
-        ASSERT_NE(window.m_errorBatchPos, window.m_errorBatches.end());
-        EXPECT_EQ(window.m_errorBatchPos->second, c.position);
-        EXPECT_EQ(window.m_errorBatchStart, window.m_errorBatchPos);
+        ASSERT_NE(WindowStateOf(window).m_errorBatchPos,
+                  WindowStateOf(window).m_errorBatches.end());
+        EXPECT_EQ(WindowStateOf(window).m_errorBatchPos->second, c.position);
+        EXPECT_EQ(WindowStateOf(window).m_errorBatchStart, WindowStateOf(window).m_errorBatchPos);
     }
     // A batch without a position leaves the marks where they were.
     EXPECT_EQ(window.FindTagPosition(QStringLiteral("<eb3>three</eb3>")), -1);
-    EXPECT_EQ(window.m_errorBatchPos->second, 40);
+    EXPECT_EQ(WindowStateOf(window).m_errorBatchPos->second, 40);
 }
 
 TEST_F(ErrorBatchTest, FileTagsNameTheLineUnlessOnlyFileNamesWereListed)
@@ -294,15 +301,15 @@ TEST_F(ErrorBatchTest, FileTagsNameTheLineUnlessOnlyFileNamesWereListed)
     EXPECT_EQ(window.FormatFileTag(QStringLiteral("/sql/a.sql"), 12),
               QStringLiteral("/sql/a.sql (12): "));
     window.AddFileTag(QStringLiteral("/sql/a.sql"), 12);
-    window.m_bFindFileNamesOnly = 1;
+    WindowStateOf(window).m_bFindFileNamesOnly = 1;
     EXPECT_EQ(window.FormatFileTag(QStringLiteral("/sql/b.sql"), 3), QStringLiteral("/sql/b.sql"));
     window.AddFileTag(QStringLiteral("/sql/b.sql"), 3);
-    ASSERT_EQ(window.m_fileTags.size(), 2U);
-    EXPECT_EQ(window.m_fileTags.front().first, QStringLiteral("/sql/a.sql (12): "));
-    EXPECT_EQ(window.m_fileTagPos->first, QStringLiteral("/sql/b.sql"));
+    ASSERT_EQ(WindowStateOf(window).m_fileTags.size(), 2U);
+    EXPECT_EQ(WindowStateOf(window).m_fileTags.front().first, QStringLiteral("/sql/a.sql (12): "));
+    EXPECT_EQ(WindowStateOf(window).m_fileTagPos->first, QStringLiteral("/sql/b.sql"));
     window.ResetFileTags();
-    EXPECT_TRUE(window.m_fileTags.empty());
-    EXPECT_EQ(window.m_fileTagPos, window.m_fileTags.end());
+    EXPECT_TRUE(WindowStateOf(window).m_fileTags.empty());
+    EXPECT_EQ(WindowStateOf(window).m_fileTagPos, WindowStateOf(window).m_fileTags.end());
 }
 } // namespace
 
@@ -317,8 +324,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(QueryWindowHost::SetUp());
         window = OpenDisconnectedWindow();
         ASSERT_NE(window, nullptr);
-        ASSERT_NE(window->m_pResultView, nullptr);
-        ASSERT_NE(window->m_pQryView, nullptr);
+        ASSERT_NE(WindowStateOf(*window).m_pResultView, nullptr);
+        ASSERT_NE(WindowStateOf(*window).m_pQryView, nullptr);
         frame->m_bDisplayInfoMessages = 0;
     }
 
@@ -326,7 +333,7 @@ protected:
     // messages and the messages in the output pane.
     void ThreeFailedBatches()
     {
-        window->m_pQryView->setPlainText(QStringLiteral(
+        WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral(
             "SELECT 1\nSELECT x FROM nowhere\nSELECT y FROM nothere\nSELECT z\nFROM gone"));
         const struct
         {
@@ -339,19 +346,25 @@ protected:
         {
             {
                 CWindowLock lock(*window);
-                if (!window->m_strMessages.isEmpty())
-                    window->m_strMessages += QStringLiteral("\n\n");
-                window->m_strMessages += QStringLiteral("[1 row(s) affected]");
+                if (!WindowStateOf(*window).m_strMessages.isEmpty())
+                    WindowStateOf(*window).m_strMessages += QStringLiteral("\n\n");
+                WindowStateOf(*window).m_strMessages += QStringLiteral("[1 row(s) affected]");
             }
-            window->m_batchParams.m_nEditorPos = batch.nEditorPos;
+            WindowStateOf(*window).m_batchParams.m_nEditorPos = batch.nEditorPos;
             window->AppendBatchError(QString::fromUtf8(batch.error));
         }
         window->ShowMessagesPane();
     }
 
-    QString ResultSelection() { return window->m_pResultView->GetRichEditCtrl().GetSelText(); }
+    QString ResultSelection()
+    {
+        return WindowStateOf(*window).m_pResultView->GetRichEditCtrl().GetSelText();
+    }
 
-    QString EditorSelection() { return window->m_pQryView->textCursor().selectedText(); }
+    QString EditorSelection()
+    {
+        return WindowStateOf(*window).m_pQryView->textCursor().selectedText();
+    }
 
     QString MainStatus() { return frame->m_wndStatusBar.GetPaneText(0); }
 
@@ -370,7 +383,7 @@ TEST_F(ErrorNavigationTest, NextAndPreviousAreDisabledWhileBothListsAreEmpty)
     window->ResetErrorBatches();
     EXPECT_FALSE(IsCommandEnabled(window, ID_NEXT_ERROR_OR_TAG));
     window->OnNextErrorOrTag();
-    EXPECT_EQ(window->m_errorBatchPos, window->m_errorBatches.end());
+    EXPECT_EQ(WindowStateOf(*window).m_errorBatchPos, WindowStateOf(*window).m_errorBatches.end());
 }
 
 TEST_F(ErrorNavigationTest, NextShowsEachErrorWithItsBatchAndWrapsToTheStartingPoint)
@@ -401,9 +414,9 @@ TEST_F(ErrorNavigationTest, NextShowsEachErrorWithItsBatchAndWrapsToTheStartingP
         EXPECT_EQ(EditorSelection().toStdString(), step.batch);
         long nStart = 0;
         long nEnd = 0;
-        window->m_pResultView->GetRichEditCtrl().GetSel(nStart, nEnd);
-        EXPECT_EQ(window->m_nMessagesSelStart, nStart);
-        EXPECT_EQ(window->m_nMessagesSelEnd, nEnd);
+        WindowStateOf(*window).m_pResultView->GetRichEditCtrl().GetSel(nStart, nEnd);
+        EXPECT_EQ(WindowStateOf(*window).m_nMessagesSelStart, nStart);
+        EXPECT_EQ(WindowStateOf(*window).m_nMessagesSelEnd, nEnd);
         EXPECT_EQ(MainStatus() ==
                       QStringLiteral("Reached starting point of the error batch search"),
                   step.bStartReported)
@@ -426,7 +439,7 @@ TEST_F(ErrorNavigationTest, StartingPointIsAnInformationBoxWhenInfoMessagesAreOn
     window->OnNextErrorOrTag();
     testsupport::ScopedModalScript script({IDOK});
     // The error picked in the output pane is where stepping starts.
-    ASSERT_EQ(window->FindTagPosition(window->m_errorBatches.back().first), 53);
+    ASSERT_EQ(window->FindTagPosition(WindowStateOf(*window).m_errorBatches.back().first), 53);
     window->OnNextErrorOrTag();
     window->OnNextErrorOrTag();
     EXPECT_TRUE(script.Requests().empty());
@@ -440,13 +453,13 @@ TEST_F(ErrorNavigationTest, StartingPointIsAnInformationBoxWhenInfoMessagesAreOn
 
 TEST_F(ErrorNavigationTest, ErrorsTakePrecedenceOverFileTagsWhichStepTheSameWay)
 {
-    window->m_pResultView->GetRichEditCtrl().SetWindowText(
+    WindowStateOf(*window).m_pResultView->GetRichEditCtrl().SetWindowText(
         QStringLiteral("/sql/a.sql (3): SELECT 1\n/sql/b.sql (7): SELECT 2\n"));
     window->AddFileTag(QStringLiteral("/sql/a.sql"), 3);
     window->AddFileTag(QStringLiteral("/sql/b.sql"), 7);
     // Added tags leave the current one on the last, so Next wraps first.
     window->OnNextErrorOrTag();
-    EXPECT_EQ(window->m_fileTagPos->first, QStringLiteral("/sql/a.sql (3): "));
+    EXPECT_EQ(WindowStateOf(*window).m_fileTagPos->first, QStringLiteral("/sql/a.sql (3): "));
     EXPECT_EQ(ResultSelection(), QStringLiteral("/sql/a.sql (3): "));
     window->OnNextErrorOrTag();
     window->OnNextErrorOrTag();
@@ -455,17 +468,17 @@ TEST_F(ErrorNavigationTest, ErrorsTakePrecedenceOverFileTagsWhichStepTheSameWay)
     ThreeFailedBatches();
     window->OnNextErrorOrTag();
     EXPECT_EQ(ResultSelection(), QStringLiteral("no such table: nowhere"));
-    EXPECT_EQ(window->m_fileTagPos->first, QStringLiteral("/sql/a.sql (3): "));
+    EXPECT_EQ(WindowStateOf(*window).m_fileTagPos->first, QStringLiteral("/sql/a.sql (3): "));
 }
 
 TEST_F(ErrorNavigationTest, MessagesPaneGetsOnlyTheNewTailWhileTheTextGrows)
 {
-    window->m_strOutputCaption = QStringLiteral("Messages");
-    CRichEditCtrl edit = window->m_pResultView->GetRichEditCtrl();
+    WindowStateOf(*window).m_strOutputCaption = QStringLiteral("Messages");
+    CRichEditCtrl edit = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
     auto setMessages = [this](const QString& text)
     {
         CWindowLock lock(*window);
-        window->m_strMessages = text;
+        WindowStateOf(*window).m_strMessages = text;
     };
     setMessages(QStringLiteral("first\n"));
     window->ShowMessagesText();
@@ -509,23 +522,24 @@ TEST_F(ErrorNavigationTest, MessagesPaneGetsOnlyTheNewTailWhileTheTextGrows)
 
 TEST_F(ErrorNavigationTest, TimerShowsTheMessagesOfARunOnlyWhileTheyAreWhatThePaneShows)
 {
-    CRichEditCtrl edit = window->m_pResultView->GetRichEditCtrl();
-    window->m_bRunning = 1;
-    window->m_nTimer = 1;
+    CRichEditCtrl edit = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
+    WindowStateOf(*window).m_bRunning = 1;
+    WindowStateOf(*window).m_nTimer = 1;
     {
         CWindowLock lock(*window);
-        window->m_strMessages = QStringLiteral("[3 row(s) affected]");
+        WindowStateOf(*window).m_strMessages = QStringLiteral("[3 row(s) affected]");
     }
-    window->m_strOutputCaption = QStringLiteral("Results grid #1 of 1; 3 row(s); 1 col(s)");
+    WindowStateOf(*window).m_strOutputCaption =
+        QStringLiteral("Results grid #1 of 1; 3 row(s); 1 col(s)");
     window->OnTimer(1);
     EXPECT_EQ(edit.GetWindowText(), QString());
-    window->m_strOutputCaption = QStringLiteral("MESSAGES");
+    WindowStateOf(*window).m_strOutputCaption = QStringLiteral("MESSAGES");
     window->OnTimer(2);
     EXPECT_EQ(edit.GetWindowText(), QString()) << "another timer";
     window->OnTimer(1);
     EXPECT_EQ(edit.GetWindowText(), QStringLiteral("[3 row(s) affected]"));
-    window->m_bRunning = 0;
-    window->m_nTimer = 0;
+    WindowStateOf(*window).m_bRunning = 0;
+    WindowStateOf(*window).m_nTimer = 0;
 }
 
 TEST_F(ErrorNavigationTest, ResultInfoPaneFollowsWhatTheCaptionCounts)
@@ -542,22 +556,27 @@ TEST_F(ErrorNavigationTest, ResultInfoPaneFollowsWhatTheCaptionCounts)
          QStringLiteral("Number of lines of text: 3")},
         {QStringLiteral("Messages"), 0, QStringLiteral("Messages")},
     };
-    window->m_pResultView->GetRichEditCtrl().SetWindowText(QStringLiteral("a\nb\nc"));
-    if (!window->m_bOutputVisible)
+    WindowStateOf(*window).m_pResultView->GetRichEditCtrl().SetWindowText(
+        QStringLiteral("a\nb\nc"));
+    if (!WindowStateOf(*window).m_bOutputVisible)
         window->OnToggleOutput();
-    ASSERT_TRUE(window->m_bOutputVisible);
+    ASSERT_TRUE(WindowStateOf(*window).m_bOutputVisible);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.caption.toStdString());
-        window->m_strOutputCaption = c.caption;
-        window->m_nSavedResultSets = c.nSaved;
+        WindowStateOf(*window).m_strOutputCaption = c.caption;
+        WindowStateOf(*window).m_nSavedResultSets = c.nSaved;
         window->RefreshResultInfoPane();
-        EXPECT_EQ(window->m_strOutputCaption, c.renewed);
-        EXPECT_EQ(window->m_wndStatusBar.GetPaneText(window->m_nResultInfoPane), c.renewed);
+        EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption, c.renewed);
+        EXPECT_EQ(WindowStateOf(*window).m_wndStatusBar.GetPaneText(
+                      WindowStateOf(*window).m_nResultInfoPane),
+                  c.renewed);
     }
     window->OnToggleOutput();
-    ASSERT_FALSE(window->m_bOutputVisible);
+    ASSERT_FALSE(WindowStateOf(*window).m_bOutputVisible);
     window->RefreshResultInfoPane();
-    EXPECT_EQ(window->m_wndStatusBar.GetPaneText(window->m_nResultInfoPane), QString());
+    EXPECT_EQ(
+        WindowStateOf(*window).m_wndStatusBar.GetPaneText(WindowStateOf(*window).m_nResultInfoPane),
+        QString());
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "querywindow/ChildFrame.h"
 #include "results/MSHFlexGrid.h"
 #include "tests/querywindow/FakeProgramHost.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,10 @@ protected:
     }
 
     // Starts the run clock dwAgo milliseconds in the past.
-    void StartedAgo(DWORD dwAgo) { window.m_dwRunStart = CChildFrame::GetRunTickCount() - dwAgo; }
+    void StartedAgo(DWORD dwAgo)
+    {
+        WindowStateOf(window).m_dwRunStart = CChildFrame::GetRunTickCount() - dwAgo;
+    }
 
     testsupport::FakeProgramHost program;
     CChildFrame window{&program};
@@ -68,20 +72,22 @@ TEST_F(ExecTimeTest, SpansFormatAsClockTimeWithDaysAndOptionalMilliseconds)
 
 TEST_F(ExecTimeTest, UpdateWithoutTextShowsTheTimeSinceTheRunStarted)
 {
-    window.m_bMsAccuracy = 0;
+    WindowStateOf(window).m_bMsAccuracy = 0;
     StartedAgo(25 * kHour + 300);
     window.UpdateExecTime();
-    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 1 day(s) 01:00:00"));
+    EXPECT_EQ(WindowStateOf(window).m_strExecTime, QStringLiteral("Exec time: 1 day(s) 01:00:00"));
 
-    window.m_bMsAccuracy = 1;
+    WindowStateOf(window).m_bMsAccuracy = 1;
     StartedAgo(2 * 60000 + 500);
     window.UpdateExecTime();
-    EXPECT_TRUE(window.m_strExecTime.startsWith(QStringLiteral("Exec time: 00:02:00.5")))
-        << window.m_strExecTime.toStdString();
-    EXPECT_TRUE(window.m_strExecTime.endsWith(window.m_strExecTimeFraction));
+    EXPECT_TRUE(
+        WindowStateOf(window).m_strExecTime.startsWith(QStringLiteral("Exec time: 00:02:00.5")))
+        << WindowStateOf(window).m_strExecTime.toStdString();
+    EXPECT_TRUE(
+        WindowStateOf(window).m_strExecTime.endsWith(WindowStateOf(window).m_strExecTimeFraction));
 
     window.UpdateExecTime(QStringLiteral("Exec time: 00:00:42"));
-    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 00:00:42"));
+    EXPECT_EQ(WindowStateOf(window).m_strExecTime, QStringLiteral("Exec time: 00:00:42"));
 }
 
 TEST_F(ExecTimeTest, ResetShowsZeroAndStartsTheTimerOnlyWhenAsked)
@@ -89,76 +95,81 @@ TEST_F(ExecTimeTest, ResetShowsZeroAndStartsTheTimerOnlyWhenAsked)
     for (const BOOL bMs : {FALSE, TRUE})
     {
         SCOPED_TRACE(bMs);
-        window.m_bMsAccuracy = bMs;
-        window.m_strExecTimeFraction = QStringLiteral(".123");
+        WindowStateOf(window).m_bMsAccuracy = bMs;
+        WindowStateOf(window).m_strExecTimeFraction = QStringLiteral(".123");
         window.ResetExecTime(FALSE);
-        EXPECT_EQ(window.m_nTimer, 0);
-        EXPECT_EQ(window.m_strExecTime, bMs ? QStringLiteral("Exec time: 00:00:00.000")
-                                            : QStringLiteral("Exec time: 00:00:00"));
-        EXPECT_EQ(window.m_strExecTimeFraction,
+        EXPECT_EQ(WindowStateOf(window).m_nTimer, 0);
+        EXPECT_EQ(WindowStateOf(window).m_strExecTime,
+                  bMs ? QStringLiteral("Exec time: 00:00:00.000")
+                      : QStringLiteral("Exec time: 00:00:00"));
+        EXPECT_EQ(WindowStateOf(window).m_strExecTimeFraction,
                   bMs ? QStringLiteral(".123") : QStringLiteral(".000"));
 
         StartedAgo(5000);
         window.ResetExecTime(TRUE);
-        EXPECT_NE(window.m_nTimer, 0);
-        EXPECT_LT(CChildFrame::GetRunTickCount() - window.m_dwRunStart, 1000U);
+        EXPECT_NE(WindowStateOf(window).m_nTimer, 0);
+        EXPECT_LT(CChildFrame::GetRunTickCount() - WindowStateOf(window).m_dwRunStart, 1000U);
         window.StopExecTimer();
-        EXPECT_EQ(window.m_nTimer, 0);
+        EXPECT_EQ(WindowStateOf(window).m_nTimer, 0);
     }
 }
 
 TEST_F(ExecTimeTest, TimerRefreshesThePaneEverySecondOnlyWhileRunning)
 {
-    window.m_bMsAccuracy = 0;
+    WindowStateOf(window).m_bMsAccuracy = 0;
     window.ResetExecTime(TRUE);
     StartedAgo(3500);
-    window.m_bRunning = 1;
+    WindowStateOf(window).m_bRunning = 1;
     QElapsedTimer wait;
     wait.start();
     while (wait.elapsed() < 1300)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 00:00:04"));
+    EXPECT_EQ(WindowStateOf(window).m_strExecTime, QStringLiteral("Exec time: 00:00:04"));
 
     // After the run the last value stays shown.
-    window.m_bRunning = 0;
-    const QString last = window.m_strExecTime;
+    WindowStateOf(window).m_bRunning = 0;
+    const QString last = WindowStateOf(window).m_strExecTime;
     wait.restart();
     while (wait.elapsed() < 1300)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(window.m_strExecTime, last);
+    EXPECT_EQ(WindowStateOf(window).m_strExecTime, last);
     window.StopExecTimer();
 }
 
 TEST_F(ExecTimeTest, MsAccuracySwitchedWhileIdleDropsAndRestoresTheLastFraction)
 {
-    window.m_bMsAccuracy = 1;
+    WindowStateOf(window).m_bMsAccuracy = 1;
     StartedAgo(7250);
     window.UpdateExecTime();
-    const QString fraction = window.m_strExecTimeFraction;
+    const QString fraction = WindowStateOf(window).m_strExecTimeFraction;
     ASSERT_EQ(fraction.size(), 4);
-    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 00:00:07") + fraction);
+    EXPECT_EQ(WindowStateOf(window).m_strExecTime,
+              QStringLiteral("Exec time: 00:00:07") + fraction);
 
     StartedAgo(60000); // an idle window does not read the clock
     window.SetMsAccuracy(FALSE);
-    EXPECT_EQ(window.m_bMsAccuracy, 0);
-    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 00:00:07"));
+    EXPECT_EQ(WindowStateOf(window).m_bMsAccuracy, 0);
+    EXPECT_EQ(WindowStateOf(window).m_strExecTime, QStringLiteral("Exec time: 00:00:07"));
     window.SetMsAccuracy(TRUE);
-    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 00:00:07") + fraction);
+    EXPECT_EQ(WindowStateOf(window).m_strExecTime,
+              QStringLiteral("Exec time: 00:00:07") + fraction);
     window.SetMsAccuracy(TRUE);
-    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 00:00:07") + fraction);
+    EXPECT_EQ(WindowStateOf(window).m_strExecTime,
+              QStringLiteral("Exec time: 00:00:07") + fraction);
 }
 
 TEST_F(ExecTimeTest, MsAccuracySwitchedWhileRunningReadsTheClock)
 {
-    window.m_bMsAccuracy = 1;
-    window.m_bRunning = 1;
+    WindowStateOf(window).m_bMsAccuracy = 1;
+    WindowStateOf(window).m_bRunning = 1;
     StartedAgo(9000);
     window.SetMsAccuracy(FALSE);
-    EXPECT_EQ(window.m_strExecTime, QStringLiteral("Exec time: 00:00:09"));
+    EXPECT_EQ(WindowStateOf(window).m_strExecTime, QStringLiteral("Exec time: 00:00:09"));
     window.SetMsAccuracy(TRUE);
-    EXPECT_TRUE(window.m_strExecTime.startsWith(QStringLiteral("Exec time: 00:00:09.")))
-        << window.m_strExecTime.toStdString();
-    window.m_bRunning = 0;
+    EXPECT_TRUE(
+        WindowStateOf(window).m_strExecTime.startsWith(QStringLiteral("Exec time: 00:00:09.")))
+        << WindowStateOf(window).m_strExecTime.toStdString();
+    WindowStateOf(window).m_bRunning = 0;
 }
 
 // Commit accounting with strict overcommit: the usage is Committed_AS over
@@ -193,31 +204,31 @@ TEST_F(ExecTimeTest, TimerRequestsTheFetchAbortWhenThePageFileIsFullerThanTheLim
         SetMemoryStatusFiles(folder + QStringLiteral("/meminfo"),
                              folder + QStringLiteral("/overcommit"));
         program.savingSuppressed = false;
-        window.m_nPageFileLimit = c.nLimit;
-        window.m_bRunning = 1;
-        window.m_nTimer = 1;
-        window.m_strOutputCaption = QStringLiteral("Messages");
-        window.m_gridList = {&grid};
-        window.m_batchParams.m_pGrid = &grid;
-        window.m_batchParams.m_bFetchAbort = 0;
+        WindowStateOf(window).m_nPageFileLimit = c.nLimit;
+        WindowStateOf(window).m_bRunning = 1;
+        WindowStateOf(window).m_nTimer = 1;
+        WindowStateOf(window).m_strOutputCaption = QStringLiteral("Messages");
+        WindowStateOf(window).m_gridList = {&grid};
+        WindowStateOf(window).m_batchParams.m_pGrid = &grid;
+        WindowStateOf(window).m_batchParams.m_bFetchAbort = 0;
         window.OnTimer(1);
-        EXPECT_EQ(window.m_batchParams.m_bFetchAbort != 0, c.bAbort);
+        EXPECT_EQ(WindowStateOf(window).m_batchParams.m_bFetchAbort != 0, c.bAbort);
         EXPECT_EQ(program.savingSuppressed, c.bAbort);
 
         // Nothing is asked of a run in text mode or of a batch that failed.
-        window.m_batchParams.m_bFetchAbort = 0;
-        window.m_bResultsInText = 1;
+        WindowStateOf(window).m_batchParams.m_bFetchAbort = 0;
+        WindowStateOf(window).m_bResultsInText = 1;
         window.OnTimer(1);
-        window.m_bResultsInText = 0;
-        window.m_batchParams.m_strError = QStringLiteral("failed");
+        WindowStateOf(window).m_bResultsInText = 0;
+        WindowStateOf(window).m_batchParams.m_strError = QStringLiteral("failed");
         window.OnTimer(1);
-        window.m_batchParams.m_strError.clear();
-        EXPECT_EQ(window.m_batchParams.m_bFetchAbort, 0);
+        WindowStateOf(window).m_batchParams.m_strError.clear();
+        EXPECT_EQ(WindowStateOf(window).m_batchParams.m_bFetchAbort, 0);
     }
     SetMemoryStatusFiles(QString(), QString());
-    window.m_gridList.clear();
-    window.m_batchParams.m_pGrid = nullptr;
-    window.m_bRunning = 0;
-    window.m_nTimer = 0;
+    WindowStateOf(window).m_gridList.clear();
+    WindowStateOf(window).m_batchParams.m_pGrid = nullptr;
+    WindowStateOf(window).m_bRunning = 0;
+    WindowStateOf(window).m_nTimer = 0;
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/ui/Modal.h"
 #include "results/ExportDialogEx.h"
 #include "results/ResultView.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/PgCluster.h"
@@ -59,7 +60,7 @@ protected:
             QStringLiteral("Provider=MSDASQL;Extended Properties=\"") +
             testsupport::PgCluster::Shared().ConnectionString() + extra + QLatin1Char('"'));
         if (window)
-            window->m_strBatchSeparator = QStringLiteral("GO");
+            WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
         return window;
     }
 
@@ -109,7 +110,7 @@ TEST_F(ExecuteAndSaveTest, EveryResultSetOfEveryBatchGoesIntoAFileOfItsOwn)
     EXPECT_EQ(ReadBytes(dir.filePath(third[0])), QByteArray("i\r\n5\r\n6\r\n"));
     EXPECT_EQ(Files().size(), 3) << Files().join(u' ').toStdString();
 
-    const QString text = window->m_pResultView->toPlainText();
+    const QString text = WindowStateOf(*window).m_pResultView->toPlainText();
     EXPECT_TRUE(
         text.startsWith(QStringLiteral("Saved '") + first + QStringLiteral("' successfully.\n\n")))
         << text.toStdString();
@@ -117,12 +118,13 @@ TEST_F(ExecuteAndSaveTest, EveryResultSetOfEveryBatchGoesIntoAFileOfItsOwn)
     EXPECT_TRUE(text.contains(QStringLiteral("Saved '") + dir.filePath(third[0]) +
                               QStringLiteral("' successfully.")))
         << text.toStdString();
-    EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Number of result sets saved: 3"));
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+    EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption,
+              QStringLiteral("Number of result sets saved: 3"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
     // Save mode lasted the run, and so did the text mode it switched on.
-    EXPECT_FALSE(window->m_bSaveMode);
-    EXPECT_FALSE(window->m_bResultsInText);
-    EXPECT_TRUE(window->m_gridList.empty());
+    EXPECT_FALSE(WindowStateOf(*window).m_bSaveMode);
+    EXPECT_FALSE(WindowStateOf(*window).m_bResultsInText);
+    EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
 }
 
 TEST_F(ExecuteAndSaveTest, CancelledRunLeavesNoFileUnderTheNameItWasWriting)
@@ -140,14 +142,15 @@ TEST_F(ExecuteAndSaveTest, CancelledRunLeavesNoFileUnderTheNameItWasWriting)
     while (!HasFileOpenIn(folder.path()) && timer.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_TRUE(HasFileOpenIn(folder.path()));
-    ASSERT_TRUE(window->m_bRunning);
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning);
 
     EXPECT_TRUE(window->CancelQuery());
     ASSERT_TRUE(WaitForEnd(window, 10000));
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
     EXPECT_TRUE(Files().isEmpty()) << Files().join(u' ').toStdString();
     EXPECT_FALSE(HasFileOpenIn(folder.path()));
-    EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Number of result sets saved: 0"));
+    EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption,
+              QStringLiteral("Number of result sets saved: 0"));
 }
 
 TEST_F(ExecuteAndSaveTest, CommandsAskForTheFileInTheirFormatAndRunTheQueryInSaveMode)
@@ -188,7 +191,7 @@ TEST_F(ExecuteAndSaveTest, CommandsAskForTheFileInTheirFormatAndRunTheQueryInSav
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        window->m_pQryView->setPlainText(QStringLiteral("SELECT 7 AS n"));
+        WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("SELECT 7 AS n"));
         const QString path = folder.filePath(QString::fromLatin1(c.file));
         std::vector<ui::ModalRequest> requests;
         int shownFormat = 0;
@@ -210,21 +213,21 @@ TEST_F(ExecuteAndSaveTest, CommandsAskForTheFileInTheirFormatAndRunTheQueryInSav
         {
         case Way::KeyInEditor:
         {
-            window->m_pQryView->setFocus();
+            WindowStateOf(*window).m_pQryView->setFocus();
             SettleEvents();
             const QKeyCombination key = Qt::CTRL | Qt::Key_F5;
-            if (!qt_sendShortcutOverrideEvent(window->m_pQryView, 0, key.key(),
+            if (!qt_sendShortcutOverrideEvent(WindowStateOf(*window).m_pQryView, 0, key.key(),
                                               key.keyboardModifiers(), QString(), false, 1))
             {
                 QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
-                QApplication::sendEvent(window->m_pQryView, &press);
+                QApplication::sendEvent(WindowStateOf(*window).m_pQryView, &press);
             }
             break;
         }
         case Way::ToolBar:
         {
-            QToolButton* button =
-                window->m_wndToolBar.GetButton(window->m_wndToolBar.CommandToIndex(c.nID));
+            QToolButton* button = WindowStateOf(*window).m_wndToolBar.GetButton(
+                WindowStateOf(*window).m_wndToolBar.CommandToIndex(c.nID));
             ASSERT_NE(button, nullptr);
             EXPECT_TRUE(button->isEnabled()) << "button greyed";
             button->click();
@@ -254,9 +257,10 @@ TEST_F(ExecuteAndSaveTest, CommandsAskForTheFileInTheirFormatAndRunTheQueryInSav
             EXPECT_EQ(ReadBytes(path), QByteArray("\"n\"\r\n\"7\"\r\n"));
         else
             EXPECT_GT(ReadBytes(path).size(), 20) << ReadBytes(path).toStdString();
-        EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Number of result sets saved: 1"))
-            << window->m_pResultView->toPlainText().toStdString();
-        EXPECT_FALSE(window->m_bSaveMode);
+        EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption,
+                  QStringLiteral("Number of result sets saved: 1"))
+            << WindowStateOf(*window).m_pResultView->toPlainText().toStdString();
+        EXPECT_FALSE(WindowStateOf(*window).m_bSaveMode);
     }
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -51,8 +52,8 @@ TEST_F(ExecuteQueryTest, SelectFillsOneGridWithCaptionsRowNumbersNullAndALongTex
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT id, name, hex(zeroblob(25000)) AS big FROM t "
                                            "ORDER BY id")));
 
-    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
-    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U) << Messages(window).toStdString();
+    CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
     EXPECT_EQ(grid->GetRows(), 4);
     EXPECT_EQ(grid->GetCols(), 4);
     const QStringList captions = {QString(), QStringLiteral("id"), QStringLiteral("name"),
@@ -73,16 +74,17 @@ TEST_F(ExecuteQueryTest, SelectFillsOneGridWithCaptionsRowNumbersNullAndALongTex
     ASSERT_TRUE(cell.startsWith(prefix)) << cell.left(80).toStdString();
     const QString key = cell.mid(prefix.size());
     EXPECT_EQ(key.size(), 36);
-    const std::map<QString, QString> longTexts = window->m_gridList[0]->Facts().LongTexts();
+    const std::map<QString, QString> longTexts =
+        WindowStateOf(*window).m_gridList[0]->Facts().LongTexts();
     ASSERT_EQ(longTexts.count(key), 1U);
     EXPECT_EQ(longTexts.at(key), QString(50000, u'0'));
 
     EXPECT_TRUE(
         Messages(window).contains(QStringLiteral("[3 row(s) returned (application specific)]")));
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
-    EXPECT_EQ(window->m_strOutputCaption,
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
+    EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption,
               QStringLiteral("Results grid #1 of 1; 3 row(s); 3 col(s)"));
-    EXPECT_TRUE(window->m_gridList[0]->isVisible());
+    EXPECT_TRUE(WindowStateOf(*window).m_gridList[0]->isVisible());
 }
 
 TEST_F(ExecuteQueryTest, GridGrowsInStepsAndEndsWithOneRowPerDataRowPlusCaptions)
@@ -93,8 +95,8 @@ TEST_F(ExecuteQueryTest, GridGrowsInStepsAndEndsWithOneRowPerDataRowPlusCaptions
     {
         SCOPED_TRACE(n);
         ASSERT_TRUE(Run(window, CountTo(n)));
-        ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
-        CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+        ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U) << Messages(window).toStdString();
+        CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
         EXPECT_EQ(grid->GetRows(), n + 1);
         EXPECT_EQ(grid->GetTextMatrix(n, 0), QString::number(n));
         EXPECT_EQ(grid->GetTextMatrix(n, 1), QString::number(n));
@@ -123,10 +125,10 @@ TEST_F(ExecuteQueryTest, StatementsWithoutRowsReportTheirCountAndMakeNoGrid)
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Run(window, QStringLiteral("UPDATE t SET name = name WHERE id <= 2")));
-    EXPECT_TRUE(window->m_gridList.empty());
+    EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
     EXPECT_EQ(Messages(window), QStringLiteral("[2 row(s) affected]"));
-    EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Messages"));
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+    EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption, QStringLiteral("Messages"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
 }
 
 TEST_F(ExecuteQueryTest, AnEmptyResultShowsACaptionRowAndAZeroRow)
@@ -134,12 +136,13 @@ TEST_F(ExecuteQueryTest, AnEmptyResultShowsACaptionRowAndAZeroRow)
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT id FROM t WHERE id > 100")));
-    ASSERT_EQ(window->m_gridList.size(), 1U);
-    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U);
+    CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
     EXPECT_EQ(grid->GetRows(), 2);
     EXPECT_EQ(grid->GetTextMatrix(1, 0), QStringLiteral("0"));
     EXPECT_EQ(Messages(window), QStringLiteral("[0 row(s) returned (application specific)]"));
-    EXPECT_EQ(window->m_strOutputCaption.toStdString(), "Results grid #1 of 1; 0 row(s); 1 col(s)");
+    EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption.toStdString(),
+              "Results grid #1 of 1; 0 row(s); 1 col(s)");
 }
 
 TEST_F(ExecuteQueryTest, AnErrorEndsTheRunAndTheNextRunWorks)
@@ -147,19 +150,21 @@ TEST_F(ExecuteQueryTest, AnErrorEndsTheRunAndTheNextRunWorks)
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT * FROM no_such_table")));
-    EXPECT_TRUE(window->m_gridList.empty());
+    EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
     const QString messages = Messages(window);
     EXPECT_TRUE(messages.startsWith(QStringLiteral("<eb1>"))) << messages.toStdString();
     EXPECT_TRUE(messages.contains(QStringLiteral("no_such_table"))) << messages.toStdString();
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
-    EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Messages"));
-    EXPECT_FALSE(window->m_bBatchFailed);
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+              QStringLiteral("Query batch completed with errors"));
+    EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption, QStringLiteral("Messages"));
+    EXPECT_FALSE(WindowStateOf(*window).m_bBatchFailed);
     EXPECT_TRUE(window->CanExecuteQuery());
 
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT name FROM t WHERE id = 3")));
-    ASSERT_EQ(window->m_gridList.size(), 1U);
-    EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(1, 1), QStringLiteral("three"));
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U);
+    EXPECT_EQ(WindowStateOf(*window).m_gridList[0]->GetControl()->GetTextMatrix(1, 1),
+              QStringLiteral("three"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
 }
 
 TEST_F(ExecuteQueryTest, AFetchErrorAfterSomeRowsKeepsThemAndSaysHowManyBeforeTheError)
@@ -175,8 +180,8 @@ TEST_F(ExecuteQueryTest, AFetchErrorAfterSomeRowsKeepsThemAndSaysHowManyBeforeTh
                                            "FROM c")
                                 .arg(kRowsBeforeError + 1)));
     const QString messages = Messages(window);
-    ASSERT_EQ(window->m_gridList.size(), 1U) << messages.toStdString();
-    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U) << messages.toStdString();
+    CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
     const long nShown = grid->GetRows() - 1;
     // The driver hands rows over in blocks, and a block holding the failing
     // row is lost with it; the rows before that block stay.
@@ -186,7 +191,8 @@ TEST_F(ExecuteQueryTest, AFetchErrorAfterSomeRowsKeepsThemAndSaysHowManyBeforeTh
     const QString count = QStringLiteral("[%1 row(s) returned (application specific)]").arg(nShown);
     EXPECT_TRUE(messages.startsWith(count + QStringLiteral("\n\n<eb1>"))) << messages.toStdString();
     EXPECT_TRUE(messages.contains(QStringLiteral("integer overflow"))) << messages.toStdString();
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+              QStringLiteral("Query batch completed with errors"));
 }
 
 TEST_F(ExecuteQueryTest, ASelectionRunsAlone)
@@ -194,15 +200,16 @@ TEST_F(ExecuteQueryTest, ASelectionRunsAlone)
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
     const QString text = QStringLiteral("SELECT * FROM no_such_table\nSELECT 42 AS answer");
-    window->m_pQryView->setPlainText(text);
-    QTextCursor cursor = window->m_pQryView->textCursor();
+    WindowStateOf(*window).m_pQryView->setPlainText(text);
+    QTextCursor cursor = WindowStateOf(*window).m_pQryView->textCursor();
     cursor.setPosition(static_cast<int>(text.indexOf(QStringLiteral("SELECT 42"))));
     cursor.setPosition(static_cast<int>(text.size()), QTextCursor::KeepAnchor);
-    window->m_pQryView->setTextCursor(cursor);
+    WindowStateOf(*window).m_pQryView->setTextCursor(cursor);
     window->OnExecuteQuery();
     ASSERT_TRUE(WaitForEnd(window, 30000));
-    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
-    EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(1, 1), QStringLiteral("42"));
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U) << Messages(window).toStdString();
+    EXPECT_EQ(WindowStateOf(*window).m_gridList[0]->GetControl()->GetTextMatrix(1, 1),
+              QStringLiteral("42"));
 }
 
 TEST_F(ExecuteQueryTest, BinaryCellsShowTheirTextUnlessAZeroByteOrNullMakesThemRaw)
@@ -210,8 +217,8 @@ TEST_F(ExecuteQueryTest, BinaryCellsShowTheirTextUnlessAZeroByteOrNullMakesThemR
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT data FROM b ORDER BY rowid")));
-    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
-    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U) << Messages(window).toStdString();
+    CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
     const char* expected[] = {"ABC", "<Binary/Raw>", "<Binary/Raw>"};
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(grid->GetTextMatrix(row, 1).toStdString(), expected[row - 1]) << row;
@@ -225,9 +232,9 @@ TEST_F(ExecuteQueryTest, TheGridsExportWritesTheBinaryValuesItHoldsAsHex)
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT data, 'ABC' AS t FROM b ORDER BY rowid")));
-    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
-    CResultView& view = *window->m_pResultView;
-    const CMSHFlexGrid* grid = window->m_gridList[0];
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U) << Messages(window).toStdString();
+    CResultView& view = *WindowStateOf(*window).m_pResultView;
+    const CMSHFlexGrid* grid = WindowStateOf(*window).m_gridList[0];
     EXPECT_EQ(grid->Facts().ColumnKinds().binaries, std::set<int>{1});
     ASSERT_EQ(view.m_pGrid, grid);
     QTemporaryDir folder;
@@ -252,8 +259,8 @@ TEST_F(ExecuteQueryTest, ColumnsAreSizedByCaptionAndFirstRowsUpToTheMostCharacte
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 'x' AS a, 'a much longer text value' AS b, "
                                            "'y' AS a_very_long_caption_name_here, "
                                            "hex(zeroblob(500)) AS c, hex(zeroblob(1000)) AS d")));
-    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
-    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U) << Messages(window).toStdString();
+    CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
     const long a = grid->GetColWidth(1);
     const long b = grid->GetColWidth(2);
     const long caption = grid->GetColWidth(3);
@@ -271,12 +278,13 @@ TEST_F(ExecuteQueryTest, TheExecuteCommandRunsTheEditorText)
 {
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
-    window->m_pQryView->setPlainText(QStringLiteral("SELECT 5 AS five"));
+    WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("SELECT 5 AS five"));
     ASSERT_TRUE(window->PostMessage(WM_COMMAND, ID_EXECUTE_QUERY));
     Settle();
     ASSERT_TRUE(WaitForEnd(window, 30000));
-    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
-    EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(1, 1), QStringLiteral("5"));
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U) << Messages(window).toStdString();
+    EXPECT_EQ(WindowStateOf(*window).m_gridList[0]->GetControl()->GetTextMatrix(1, 1),
+              QStringLiteral("5"));
 }
 
 TEST_F(ExecuteQueryTest, ARowLimitCutsEveryResultSetAndHoldsForOneRun)
@@ -296,16 +304,16 @@ TEST_F(ExecuteQueryTest, ARowLimitCutsEveryResultSetAndHoldsForOneRun)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.limit);
-        window->m_bMaxRecords = 1;
-        window->m_nMaxRecords = c.limit;
+        WindowStateOf(*window).m_bMaxRecords = 1;
+        WindowStateOf(*window).m_nMaxRecords = c.limit;
         ASSERT_TRUE(Run(window, CountTo(500)));
-        ASSERT_EQ(window->m_gridList.size(), 1U);
-        EXPECT_EQ(window->m_gridList[0]->GetControl()->GetRows(), c.rows);
+        ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U);
+        EXPECT_EQ(WindowStateOf(*window).m_gridList[0]->GetControl()->GetRows(), c.rows);
         EXPECT_EQ(Messages(window).toStdString(), c.report);
-        EXPECT_EQ(window->m_bMaxRecords, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_bMaxRecords, 0);
     }
     ASSERT_TRUE(Run(window, CountTo(500)));
-    EXPECT_EQ(window->m_gridList[0]->GetControl()->GetRows(), 501);
+    EXPECT_EQ(WindowStateOf(*window).m_gridList[0]->GetControl()->GetRows(), 501);
 }
 
 TEST_F(ExecuteQueryTest, ARunWithoutAConnectionEndsAsFailedAndLeavesTheWindowIdle)
@@ -313,11 +321,12 @@ TEST_F(ExecuteQueryTest, ARunWithoutAConnectionEndsAsFailedAndLeavesTheWindowIdl
     CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
     Settle();
     ASSERT_NE(window, nullptr);
-    window->m_pConnection.reset();
-    window->m_pQryView->setPlainText(QStringLiteral("SELECT 1"));
+    WindowStateOf(*window).m_pConnection.reset();
+    WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("SELECT 1"));
     window->ExecuteQuery(FALSE);
-    EXPECT_FALSE(window->m_bRunning);
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
+    EXPECT_FALSE(WindowStateOf(*window).m_bRunning);
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+              QStringLiteral("Query batch completed with errors"));
     EXPECT_TRUE(Messages(window).startsWith(QStringLiteral("<eb1>")))
         << Messages(window).toStdString();
 }
@@ -328,8 +337,8 @@ TEST_F(ExecuteQueryTest, PostgreSqlBooleansShowAsOneOrZero)
     CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT true, false")));
-    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
-    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U) << Messages(window).toStdString();
+    CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
     EXPECT_EQ(grid->GetTextMatrix(1, 1).toStdString(), "1");
     EXPECT_EQ(grid->GetTextMatrix(1, 2).toStdString(), "0");
 }
@@ -340,15 +349,15 @@ TEST_F(ExecuteQueryTest, PostgreSqlBatchGivesOneGridPerResultSet)
     CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1; SELECT 'a', 'b'")));
-    ASSERT_EQ(window->m_gridList.size(), 2U) << Messages(window).toStdString();
-    CMSHFlexGridCtrl* first = window->m_gridList[0]->GetControl();
-    CMSHFlexGridCtrl* second = window->m_gridList[1]->GetControl();
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 2U) << Messages(window).toStdString();
+    CMSHFlexGridCtrl* first = WindowStateOf(*window).m_gridList[0]->GetControl();
+    CMSHFlexGridCtrl* second = WindowStateOf(*window).m_gridList[1]->GetControl();
     EXPECT_EQ(first->GetCols(), 2);
     EXPECT_EQ(first->GetTextMatrix(1, 1), QStringLiteral("1"));
     EXPECT_EQ(second->GetCols(), 3);
     EXPECT_EQ(second->GetTextMatrix(1, 1), QStringLiteral("a"));
     EXPECT_EQ(second->GetTextMatrix(1, 2), QStringLiteral("b"));
-    EXPECT_EQ(window->m_strOutputCaption,
+    EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption,
               QStringLiteral("Results grid #1 of 2; 1 row(s); 1 col(s)"));
 }
 
@@ -357,9 +366,9 @@ TEST_F(ExecuteQueryTest, CancelEndsASleepingQueryWithinASecondAndTheWindowRunsAg
     OV_REQUIRE_PG_CLUSTER();
     CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
     ASSERT_NE(window, nullptr);
-    window->m_pQryView->setPlainText(QStringLiteral("SELECT pg_sleep(30)"));
+    WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("SELECT pg_sleep(30)"));
     window->OnExecuteQuery();
-    ASSERT_TRUE(window->m_bRunning);
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning);
     QElapsedTimer wait;
     wait.start();
     while (wait.elapsed() < 500)
@@ -370,14 +379,15 @@ TEST_F(ExecuteQueryTest, CancelEndsASleepingQueryWithinASecondAndTheWindowRunsAg
     window->OnCancelQuery();
     ASSERT_TRUE(WaitForEnd(window, 5000));
     EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
     const QString messages = Messages(window);
     EXPECT_FALSE(messages.contains(QStringLiteral("<eb"))) << messages.toStdString();
     EXPECT_TRUE(messages.endsWith(QStringLiteral("Query canceled by user.")));
 
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 7")));
-    ASSERT_EQ(window->m_gridList.size(), 1U) << Messages(window).toStdString();
-    EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(1, 1), QStringLiteral("7"));
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U) << Messages(window).toStdString();
+    EXPECT_EQ(WindowStateOf(*window).m_gridList[0]->GetControl()->GetTextMatrix(1, 1),
+              QStringLiteral("7"));
 }
 
 TEST_F(ExecuteQueryTest, ClosingTheWindowDuringARunStopsAndJoinsTheWorker)
@@ -385,9 +395,9 @@ TEST_F(ExecuteQueryTest, ClosingTheWindowDuringARunStopsAndJoinsTheWorker)
     OV_REQUIRE_PG_CLUSTER();
     CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
     ASSERT_NE(window, nullptr);
-    window->m_pQryView->setPlainText(QStringLiteral("SELECT pg_sleep(30)"));
+    WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("SELECT pg_sleep(30)"));
     window->OnExecuteQuery();
-    ASSERT_TRUE(window->m_bRunning);
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning);
     QElapsedTimer wait;
     wait.start();
     while (wait.elapsed() < 300)
@@ -405,20 +415,20 @@ TEST_F(ExecuteQueryTest, ADisconnectedWindowReconnectsOnExecuteAndCountsAsConnec
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->Disconnect(TRUE));
-    ASSERT_EQ(window->m_bDisconnected, 1);
+    ASSERT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
 
-    window->m_pQryView->setPlainText(testsupport::CountTo(200000));
+    WindowStateOf(*window).m_pQryView->setPlainText(testsupport::CountTo(200000));
     {
         testsupport::ScopedModalScript noDialog({});
         window->OnExecuteQuery();
     }
     // Connected again by the run: the window's commands see a live
     // connection, so the running query can be cancelled.
-    EXPECT_EQ(window->m_bDisconnected, 0);
-    EXPECT_EQ(window->m_nConnectionState, 1);
-    EXPECT_TRUE(!window->m_bRunning || window->CanCancel());
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
+    EXPECT_TRUE(!WindowStateOf(*window).m_bRunning || window->CanCancel());
     ASSERT_TRUE(WaitForEnd(window, 30000));
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"))
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"))
         << testsupport::WindowMessages(window).toStdString();
-    ASSERT_EQ(window->m_gridList.size(), 1U);
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U);
 }

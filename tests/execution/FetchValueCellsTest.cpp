@@ -11,6 +11,7 @@
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ClientCsv.h"
 #include "tests/support/FetchValueCases.h"
 #include "tests/support/PgCluster.h"
@@ -78,10 +79,12 @@ void CompareCells(CChildFrame* window, SqlDialect dialect, const std::vector<Csv
                   std::size_t rows)
 {
     ASSERT_EQ(client.size(), rows + 1) << "header and one line per row";
-    ASSERT_EQ(window->m_gridList.size(), 1U) << testsupport::WindowMessages(window).toStdString();
-    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U)
+        << testsupport::WindowMessages(window).toStdString();
+    CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
     ASSERT_EQ(grid->GetRows(), static_cast<long>(rows) + 1);
-    const std::map<QString, QString> longTexts = window->m_gridList[0]->Facts().LongTexts();
+    const std::map<QString, QString> longTexts =
+        WindowStateOf(*window).m_gridList[0]->Facts().LongTexts();
     for (std::size_t r = 1; r < client.size(); ++r)
     {
         SCOPED_TRACE(r);

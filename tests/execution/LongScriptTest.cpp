@@ -2,6 +2,7 @@
 // the run gets the whole text, as toPlainText gives it, and a cancel while
 // it is read ends the run as a cancelled one.
 #include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QElapsedTimer>
 
@@ -26,9 +27,10 @@ TEST_F(LongScriptTest, RunTakesTheWholeLongTextOfTheEditor)
     ASSERT_NE(window, nullptr);
     const QString script = LongScript();
     ASSERT_TRUE(Run(window, script, 60000));
-    EXPECT_EQ(window->m_strQueryText, QString(script).replace(QChar::Nbsp, QLatin1Char(' ')));
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
-    EXPECT_FALSE(window->m_pQryView->isReadOnly());
+    EXPECT_EQ(WindowStateOf(*window).m_strQueryText,
+              QString(script).replace(QChar::Nbsp, QLatin1Char(' ')));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
+    EXPECT_FALSE(WindowStateOf(*window).m_pQryView->isReadOnly());
 }
 
 TEST_F(LongScriptTest, CancelWhileTheTextIsReadEndsTheRunCancelled)
@@ -36,13 +38,13 @@ TEST_F(LongScriptTest, CancelWhileTheTextIsReadEndsTheRunCancelled)
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
     StartRun(window, LongScript());
-    ASSERT_TRUE(window->m_bRunning);
-    ASSERT_TRUE(window->m_pQryView->isReadOnly()) << "the text is still being read";
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning);
+    ASSERT_TRUE(WindowStateOf(*window).m_pQryView->isReadOnly()) << "the text is still being read";
     window->OnCancelQuery();
     ASSERT_TRUE(WaitForEnd(window, 60000));
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
     EXPECT_EQ(testsupport::WindowMessages(window), QStringLiteral("Query canceled by user."));
-    EXPECT_FALSE(window->m_pQryView->isReadOnly());
+    EXPECT_FALSE(WindowStateOf(*window).m_pQryView->isReadOnly());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/shell/DesktopOpen.h"
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,17 +44,17 @@ protected:
     // choice, whose last batch has just saved its file.
     void MakeSavingRun()
     {
-        window->m_bRunning = 1;
-        window->m_bBatchCompleted = 0;
-        window->m_bSaveMode = 1;
-        window->m_bResultsInText = 1;
-        window->m_bTextModeForSave = 1;
-        window->m_strQueryText = QStringLiteral("select 1");
-        window->m_saveParams.m_nFormat = ExportFormatHtml;
-        window->m_saveParams.m_bOpenHtml = 1;
-        window->m_saveParams.m_strHtmlFile = html;
+        WindowStateOf(*window).m_bRunning = 1;
+        WindowStateOf(*window).m_bBatchCompleted = 0;
+        WindowStateOf(*window).m_bSaveMode = 1;
+        WindowStateOf(*window).m_bResultsInText = 1;
+        WindowStateOf(*window).m_bTextModeForSave = 1;
+        WindowStateOf(*window).m_strQueryText = QStringLiteral("select 1");
+        WindowStateOf(*window).m_saveParams.m_nFormat = ExportFormatHtml;
+        WindowStateOf(*window).m_saveParams.m_bOpenHtml = 1;
+        WindowStateOf(*window).m_saveParams.m_strHtmlFile = html;
         CWindowLock lock(*window);
-        window->m_strTextResults = QStringLiteral("Result set saved.");
+        WindowStateOf(*window).m_strTextResults = QStringLiteral("Result set saved.");
     }
 
     // Posts the save worker's last message and runs the window's messages
@@ -63,12 +64,12 @@ protected:
         PostMessage(window->GetSafeHandle(), UWM_SAVE_BATCH_DONE, bError, -1);
         QElapsedTimer timer;
         timer.start();
-        while (window->m_bRunning && timer.elapsed() < 30000)
+        while (WindowStateOf(*window).m_bRunning && timer.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         testsupport::SettleEvents();
     }
 
-    QString PaneText() const { return window->m_pResultView->toPlainText(); }
+    QString PaneText() const { return WindowStateOf(*window).m_pResultView->toPlainText(); }
 
     CChildFrame* window = nullptr;
     QString html;
@@ -99,19 +100,19 @@ TEST_F(PublishRunTest, SuccessfulRunPublishesItsFileWhileTheWindowStaysResponsiv
     // The thread waits in the desktop's opener; the window's own thread
     // runs on.
     testsupport::SettleEvents();
-    EXPECT_EQ(window->m_bPublishing, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bPublishing, 1);
     EXPECT_FALSE(window->CanCancel());
-    EXPECT_EQ(window->m_bRunning, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bRunning, 1);
     release.set_value();
     EndLastSaveBatch(0);
 
-    EXPECT_EQ(window->m_bRunning, 0);
-    EXPECT_EQ(window->m_bPublishing, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bRunning, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bPublishing, 0);
     EXPECT_EQ(openedUrl, QUrl::fromLocalFile(html));
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
     EXPECT_TRUE(PaneText().contains("Result set saved.\n\nPublished '" + html + "' successfully."))
         << PaneText().toStdString();
-    EXPECT_TRUE(window->m_saveParams.m_strHtmlFile.isEmpty());
+    EXPECT_TRUE(WindowStateOf(*window).m_saveParams.m_strHtmlFile.isEmpty());
     EXPECT_EQ(nOpened, 1) << "the run's end publishes nothing again";
 }
 
@@ -141,13 +142,13 @@ TEST_F(PublishRunTest, FailedOrStoppedRunsPublishNothing)
     for (const Case& c : cases)
     {
         MakeSavingRun();
-        window->m_bStop = c.bStop;
-        window->m_saveParams.m_nFormat = c.nFormat;
+        WindowStateOf(*window).m_bStop = c.bStop;
+        WindowStateOf(*window).m_saveParams.m_nFormat = c.nFormat;
         EndLastSaveBatch(c.bError);
-        EXPECT_EQ(window->m_bRunning, 0) << c.name;
-        EXPECT_EQ(window->m_strStatusText, QString::fromUtf8(c.status)) << c.name;
+        EXPECT_EQ(WindowStateOf(*window).m_bRunning, 0) << c.name;
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QString::fromUtf8(c.status)) << c.name;
         EXPECT_EQ(nOpened, 0) << c.name;
-        EXPECT_FALSE(window->m_pPublishThread) << c.name;
+        EXPECT_FALSE(WindowStateOf(*window).m_pPublishThread) << c.name;
     }
 }
 
@@ -163,10 +164,11 @@ TEST_F(PublishRunTest, APublishingThreadThatCannotStartFailsTheRunWithTheReason)
     SetPublishingThreadRefused(true);
     MakeSavingRun();
     EndLastSaveBatch(0);
-    EXPECT_EQ(window->m_bRunning, 0);
-    EXPECT_EQ(window->m_bPublishing, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bRunning, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bPublishing, 0);
     EXPECT_EQ(nOpened, 0);
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+              QStringLiteral("Query batch completed with errors"));
     EXPECT_TRUE(PaneText().contains("Resource temporarily unavailable"))
         << PaneText().toStdString();
 }

@@ -7,6 +7,7 @@
 #include "execution/BatchSplitter.h"
 #include "execution/ExecutionMessages.h"
 #include "results/MSHFlexGrid.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/QueryWindowHost.h"
 
@@ -24,7 +25,7 @@ using testsupport::WindowMessages;
 QString TextResults(CChildFrame* window)
 {
     CWindowLock lock(*window);
-    return window->m_strTextResults;
+    return WindowStateOf(*window).m_strTextResults;
 }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000)
@@ -88,18 +89,18 @@ protected:
         window->ResetErrorBatches();
         {
             CWindowLock lock(*window);
-            window->m_strMessages.clear();
+            WindowStateOf(*window).m_strMessages.clear();
         }
-        window->m_strQueryText = text;
-        window->m_strBatchSeparator = QStringLiteral("GO");
-        window->m_strSavedStatusText = QStringLiteral("Executing query batch...");
-        window->m_strStatusText = QStringLiteral("Cleaning up...");
-        window->m_bRunning = 1;
-        window->m_bSplitting = 1;
-        window->m_bStop = bStopFirst ? 1 : 0;
-        window->m_bCancelRequested = bStopFirst ? 1 : 0;
-        CChildFrame* owner = window->m_pSplitterOwner;
-        window->m_pQueryThread =
+        WindowStateOf(*window).m_strQueryText = text;
+        WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
+        WindowStateOf(*window).m_strSavedStatusText = QStringLiteral("Executing query batch...");
+        WindowStateOf(*window).m_strStatusText = QStringLiteral("Cleaning up...");
+        WindowStateOf(*window).m_bRunning = 1;
+        WindowStateOf(*window).m_bSplitting = 1;
+        WindowStateOf(*window).m_bStop = bStopFirst ? 1 : 0;
+        WindowStateOf(*window).m_bCancelRequested = bStopFirst ? 1 : 0;
+        CChildFrame* owner = WindowStateOf(*window).m_pSplitterOwner;
+        WindowStateOf(*window).m_pQueryThread =
             std::make_unique<std::jthread>([owner] { SplitQueryBatchesThreadProc(owner); });
     }
 
@@ -114,12 +115,16 @@ TEST_F(SplitRunTest, TheFirstBatchRunsOnTheWorkerAndTheSplitEnds)
     CChildFrame* window = OpenWindow(true);
     ASSERT_NE(window, nullptr);
     StartSplitter(window, QStringLiteral("SELECT 42 AS answer\nGO\nSELECT id FROM t"));
-    ASSERT_TRUE(WaitFor([window] { return !window->m_bRunning && !window->m_bSplitting; }))
+    ASSERT_TRUE(WaitFor(
+        [window]
+        { return !WindowStateOf(*window).m_bRunning && !WindowStateOf(*window).m_bSplitting; }))
         << WindowMessages(window).toStdString();
-    ASSERT_FALSE(window->m_gridList.empty()) << WindowMessages(window).toStdString();
-    EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(0, 1), QStringLiteral("answer"));
-    EXPECT_EQ(window->m_gridList[0]->GetControl()->GetTextMatrix(1, 1), QStringLiteral("42"));
-    EXPECT_EQ(window->m_pQueryThread, nullptr);
+    ASSERT_FALSE(WindowStateOf(*window).m_gridList.empty()) << WindowMessages(window).toStdString();
+    EXPECT_EQ(WindowStateOf(*window).m_gridList[0]->GetControl()->GetTextMatrix(0, 1),
+              QStringLiteral("answer"));
+    EXPECT_EQ(WindowStateOf(*window).m_gridList[0]->GetControl()->GetTextMatrix(1, 1),
+              QStringLiteral("42"));
+    EXPECT_EQ(WindowStateOf(*window).m_pQueryThread, nullptr);
 }
 
 TEST_F(SplitRunTest, ACancelWhileSplittingRunsNoBatchAndEndsTheRunAsCanceled)
@@ -127,11 +132,11 @@ TEST_F(SplitRunTest, ACancelWhileSplittingRunsNoBatchAndEndsTheRunAsCanceled)
     CChildFrame* window = OpenWindow(true);
     ASSERT_NE(window, nullptr);
     StartSplitter(window, QStringLiteral("SELECT 1\nGO\nSELECT 2"), TRUE);
-    ASSERT_TRUE(WaitFor([window] { return !window->m_bRunning; }));
-    EXPECT_TRUE(window->m_gridList.empty());
-    EXPECT_EQ(window->m_bSplitting, 0);
-    EXPECT_TRUE(window->m_pendingBatches.empty());
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+    ASSERT_TRUE(WaitFor([window] { return !WindowStateOf(*window).m_bRunning; }));
+    EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
+    EXPECT_EQ(WindowStateOf(*window).m_bSplitting, 0);
+    EXPECT_TRUE(WindowStateOf(*window).m_pendingBatches.empty());
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
     EXPECT_TRUE(WindowMessages(window).endsWith(QStringLiteral("Query canceled by user.")))
         << WindowMessages(window).toStdString();
 }
@@ -159,17 +164,17 @@ TEST_F(SplitRunTest, TheEndOfSplittingEndsOnlyARunThatGotNoBatch)
     {
         SCOPED_TRACE(c.name);
         window->ResetOutput(TRUE);
-        window->m_strStatusText = QStringLiteral("Executing query batch...");
-        window->m_bRunning = 1;
-        window->m_bSplitting = 1;
-        window->m_bStop = c.bStop;
+        WindowStateOf(*window).m_strStatusText = QStringLiteral("Executing query batch...");
+        WindowStateOf(*window).m_bRunning = 1;
+        WindowStateOf(*window).m_bSplitting = 1;
+        WindowStateOf(*window).m_bStop = c.bStop;
         window->OnSplitDone(c.bFailed, c.handedOver);
-        EXPECT_EQ(window->m_bSplitting, 0);
-        EXPECT_EQ(window->m_bRunning == 0, c.bRunEnds);
-        EXPECT_EQ(window->m_strStatusText, QString::fromLatin1(c.status));
+        EXPECT_EQ(WindowStateOf(*window).m_bSplitting, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_bRunning == 0, c.bRunEnds);
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QString::fromLatin1(c.status));
     }
-    window->m_bRunning = 0;
-    window->m_bStop = 0;
+    WindowStateOf(*window).m_bRunning = 0;
+    WindowStateOf(*window).m_bStop = 0;
 }
 
 TEST_F(SplitRunTest, TheQueueGivesItsBatchesInOrderWhileARunMayGoOn)
@@ -192,23 +197,24 @@ TEST_F(SplitRunTest, TheQueueGivesItsBatchesInOrderWhileARunMayGoOn)
     for (const PopCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        window->m_pendingBatches = {QStringLiteral("second"), QStringLiteral("third")};
-        window->m_strBatchSeparator = QString::fromLatin1(c.separator);
-        window->m_bStop = c.bStop;
+        WindowStateOf(*window).m_pendingBatches = {QStringLiteral("second"),
+                                                   QStringLiteral("third")};
+        WindowStateOf(*window).m_strBatchSeparator = QString::fromLatin1(c.separator);
+        WindowStateOf(*window).m_bStop = c.bStop;
         QString batch = QStringLiteral("left over");
         EXPECT_EQ(window->PopNextBatch(batch), c.bTaken);
         EXPECT_EQ(batch, QString::fromLatin1(c.batch));
     }
-    window->m_bStop = 0;
-    window->m_strBatchSeparator = QStringLiteral("GO");
-    window->m_pendingBatches = {QStringLiteral("second"), QStringLiteral("third")};
+    WindowStateOf(*window).m_bStop = 0;
+    WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
+    WindowStateOf(*window).m_pendingBatches = {QStringLiteral("second"), QStringLiteral("third")};
     QString batch;
     ASSERT_TRUE(window->PopNextBatch(batch));
     ASSERT_TRUE(window->PopNextBatch(batch));
     EXPECT_EQ(batch, QStringLiteral("third"));
     EXPECT_FALSE(window->PopNextBatch(batch));
     EXPECT_TRUE(batch.isEmpty());
-    EXPECT_FALSE(window->m_bBatchFailed);
+    EXPECT_FALSE(WindowStateOf(*window).m_bBatchFailed);
 }
 
 TEST_F(SplitRunTest, ShortResourcesBetweenBatchesEndTheRunAsFailedAndSayWhy)
@@ -221,21 +227,22 @@ TEST_F(SplitRunTest, ShortResourcesBetweenBatchesEndTheRunAsFailedAndSayWhy)
         SCOPED_TRACE(bResultsInText);
         {
             CWindowLock lock(*window);
-            window->m_strMessages = QStringLiteral("(1 row(s) affected)");
-            window->m_strTextResults.clear();
+            WindowStateOf(*window).m_strMessages = QStringLiteral("(1 row(s) affected)");
+            WindowStateOf(*window).m_strTextResults.clear();
         }
-        window->m_bResultsInText = bResultsInText;
-        window->m_bBatchFailed = 0;
-        window->m_strBatchSeparator = QStringLiteral("GO");
-        window->m_pendingBatches = {QStringLiteral("second"), QStringLiteral("third")};
+        WindowStateOf(*window).m_bResultsInText = bResultsInText;
+        WindowStateOf(*window).m_bBatchFailed = 0;
+        WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
+        WindowStateOf(*window).m_pendingBatches = {QStringLiteral("second"),
+                                                   QStringLiteral("third")};
         QString batch;
         {
             ScopedFullPageFile full;
             EXPECT_FALSE(window->PopNextBatch(batch));
         }
         EXPECT_TRUE(batch.isEmpty());
-        EXPECT_TRUE(window->m_pendingBatches.empty());
-        EXPECT_TRUE(window->m_bBatchFailed);
+        EXPECT_TRUE(WindowStateOf(*window).m_pendingBatches.empty());
+        EXPECT_TRUE(WindowStateOf(*window).m_bBatchFailed);
         if (bResultsInText)
         {
             EXPECT_TRUE(TextResults(window).startsWith(fullPageFile))
@@ -247,8 +254,8 @@ TEST_F(SplitRunTest, ShortResourcesBetweenBatchesEndTheRunAsFailedAndSayWhy)
                 QStringLiteral("(1 row(s) affected)\n\n") + fullPageFile))
                 << WindowMessages(window).toStdString();
     }
-    window->m_bResultsInText = 0;
-    window->m_bBatchFailed = 0;
+    WindowStateOf(*window).m_bResultsInText = 0;
+    WindowStateOf(*window).m_bBatchFailed = 0;
 }
 TEST_F(SplitRunTest, ANextBatchFollowsTheQuotingSetByThePreviousOneUnlessItFailed)
 {
@@ -276,35 +283,38 @@ TEST_F(SplitRunTest, ANextBatchFollowsTheQuotingSetByThePreviousOneUnlessItFaile
     for (const NextCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        window->m_bTSqlFamily = c.bTSqlFamily;
-        window->m_bSaveMode = c.bSaveMode;
-        window->m_strQuotePrefix = QStringLiteral("[");
-        window->m_strQuoteSuffix = QStringLiteral("]");
-        window->m_batchParams.m_strBatch = QString::fromLatin1(c.gridBatch);
-        window->m_saveParams.m_strBatch = QString::fromLatin1(c.saveBatch);
-        window->m_bRunning = 1;
-        window->m_bBatchCompleted = 0;
+        WindowStateOf(*window).m_bTSqlFamily = c.bTSqlFamily;
+        WindowStateOf(*window).m_bSaveMode = c.bSaveMode;
+        WindowStateOf(*window).m_strQuotePrefix = QStringLiteral("[");
+        WindowStateOf(*window).m_strQuoteSuffix = QStringLiteral("]");
+        WindowStateOf(*window).m_batchParams.m_strBatch = QString::fromLatin1(c.gridBatch);
+        WindowStateOf(*window).m_saveParams.m_strBatch = QString::fromLatin1(c.saveBatch);
+        WindowStateOf(*window).m_bRunning = 1;
+        WindowStateOf(*window).m_bBatchCompleted = 0;
         window->RunNextBatch(QStringLiteral("SELECT 2"), c.bPreviousError);
-        EXPECT_EQ(window->m_strQuotePrefix, QString::fromLatin1(c.quotePrefix));
-        ASSERT_TRUE(WaitFor([window] { return !window->m_bRunning; }));
+        EXPECT_EQ(WindowStateOf(*window).m_strQuotePrefix, QString::fromLatin1(c.quotePrefix));
+        ASSERT_TRUE(WaitFor([window] { return !WindowStateOf(*window).m_bRunning; }));
     }
-    window->m_bTSqlFamily = 0;
-    window->m_bSaveMode = 0;
+    WindowStateOf(*window).m_bTSqlFamily = 0;
+    WindowStateOf(*window).m_bSaveMode = 0;
 }
 // Runs sql as the editor's text with the separator GO; false when the run
 // did not end within the time.
 bool RunScript(CChildFrame* window, const QString& sql, int timeoutMs = 30000)
 {
-    window->m_strBatchSeparator = QStringLiteral("GO");
-    window->m_pQryView->setPlainText(sql);
+    WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
+    WindowStateOf(*window).m_pQryView->setPlainText(sql);
     window->OnExecuteQuery();
-    return WaitFor([window] { return !window->m_bRunning && !window->m_bSplitting; }, timeoutMs);
+    return WaitFor(
+        [window]
+        { return !WindowStateOf(*window).m_bRunning && !WindowStateOf(*window).m_bSplitting; },
+        timeoutMs);
 }
 
 QStringList FirstCells(CChildFrame* window)
 {
     QStringList cells;
-    for (CMSHFlexGrid* grid : window->m_gridList)
+    for (CMSHFlexGrid* grid : WindowStateOf(*window).m_gridList)
         cells << grid->GetControl()->GetTextMatrix(1, 1);
     return cells;
 }
@@ -333,9 +343,9 @@ TEST_F(SplitRunTest, EachBatchOfAScriptRunsInTurnWithItsOwnGrid)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(RunScript(window, QString::fromLatin1(c.script)));
         EXPECT_EQ(FirstCells(window), c.cells) << WindowMessages(window).toStdString();
-        EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
-        EXPECT_TRUE(window->m_pendingBatches.empty());
-        EXPECT_EQ(window->m_pQueryThread, nullptr);
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
+        EXPECT_TRUE(WindowStateOf(*window).m_pendingBatches.empty());
+        EXPECT_EQ(WindowStateOf(*window).m_pQueryThread, nullptr);
     }
 }
 
@@ -362,19 +372,21 @@ TEST_F(SplitRunTest, AFailingBatchEndsTheRunOnlyWhenTheOptionSaysSo)
     for (const FailCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        window->m_bStopOnFailedBatch = c.bStopOnFailedBatch;
+        WindowStateOf(*window).m_bStopOnFailedBatch = c.bStopOnFailedBatch;
         ASSERT_TRUE(RunScript(window, script));
         EXPECT_EQ(FirstCells(window), c.cells);
-        EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
-        EXPECT_FALSE(window->m_bBatchFailed);
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+                  QStringLiteral("Query batch completed with errors"));
+        EXPECT_FALSE(WindowStateOf(*window).m_bBatchFailed);
 
         // One tag per failing batch, numbered from 1 in the run, each
         // remembering where its batch begins in the editor.
         const QString messages = WindowMessages(window);
-        ASSERT_EQ(window->m_errorBatches.size(), static_cast<size_t>(c.failingBatches.size()))
+        ASSERT_EQ(WindowStateOf(*window).m_errorBatches.size(),
+                  static_cast<size_t>(c.failingBatches.size()))
             << messages.toStdString();
         int number = 0;
-        for (const auto& [tag, position] : window->m_errorBatches)
+        for (const auto& [tag, position] : WindowStateOf(*window).m_errorBatches)
         {
             const QString firstLine = c.failingBatches[number++];
             const QString open = QStringLiteral("<eb%1>").arg(number);
@@ -391,29 +403,32 @@ TEST_F(SplitRunTest, ACancelDuringABatchEndsTheScriptAsCanceledWithoutTheRest)
 {
     CChildFrame* window = OpenWindow(true);
     ASSERT_NE(window, nullptr);
-    window->m_strBatchSeparator = QStringLiteral("GO");
-    window->m_pQryView->setPlainText(
+    WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
+    WindowStateOf(*window).m_pQryView->setPlainText(
         QStringLiteral("SELECT 1 AS a\nGO\nWITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
                        "FROM c WHERE n < 500000000) SELECT count(*) FROM c\nGO\nSELECT 3 AS c"));
     window->OnExecuteQuery();
-    ASSERT_TRUE(WaitFor([window] { return !window->m_gridList.empty(); }, 10000));
+    ASSERT_TRUE(WaitFor([window] { return !WindowStateOf(*window).m_gridList.empty(); }, 10000));
     // The first batch is done within milliseconds; the second counts for
     // many seconds.
     WaitFor([] { return false; }, 300);
-    ASSERT_TRUE(window->m_bRunning);
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning);
     window->OnCancelQuery();
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(WaitFor([window] { return !window->m_bRunning && !window->m_bSplitting; }, 10000));
+    ASSERT_TRUE(WaitFor(
+        [window]
+        { return !WindowStateOf(*window).m_bRunning && !WindowStateOf(*window).m_bSplitting; },
+        10000));
     EXPECT_LT(timer.elapsed(), 5000);
     const QStringList cells = FirstCells(window);
     ASSERT_FALSE(cells.isEmpty());
     EXPECT_EQ(cells.first(), QStringLiteral("1"));
     EXPECT_FALSE(cells.contains(QStringLiteral("3")));
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
     EXPECT_TRUE(WindowMessages(window).endsWith(QStringLiteral("Query canceled by user.")))
         << WindowMessages(window).toStdString();
-    EXPECT_TRUE(window->m_pendingBatches.empty());
+    EXPECT_TRUE(WindowStateOf(*window).m_pendingBatches.empty());
 }
 TEST_F(SplitRunTest, AScriptOfManyEmptyOrFailingBatchesRunsToItsEnd)
 {
@@ -431,21 +446,23 @@ TEST_F(SplitRunTest, AScriptOfManyEmptyOrFailingBatchesRunsToItsEnd)
     ASSERT_TRUE(RunScript(window, script, 120000));
     EXPECT_EQ(FirstCells(window), QStringList{QStringLiteral("42")})
         << WindowMessages(window).left(400).toStdString();
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
-    EXPECT_TRUE(window->m_pendingBatches.empty());
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
+    EXPECT_TRUE(WindowStateOf(*window).m_pendingBatches.empty());
 
     // A window without a connection fails every batch as it starts; with
     // "Do Not Exec Continuosly" off each one is tried and reported.
     CChildFrame* unconnected = OpenWindow(false);
     ASSERT_NE(unconnected, nullptr);
-    ASSERT_EQ(unconnected->m_pConnection, nullptr);
-    unconnected->m_bStopOnFailedBatch = 0;
+    ASSERT_EQ(WindowStateOf(*unconnected).m_pConnection, nullptr);
+    WindowStateOf(*unconnected).m_bStopOnFailedBatch = 0;
     StartSplitter(unconnected, QStringLiteral("SELECT 1\nGO\n").repeated(kFailingBatches));
-    ASSERT_TRUE(WaitFor([unconnected] { return !unconnected->m_bRunning; }, 120000));
-    EXPECT_EQ(unconnected->m_strStatusText, QStringLiteral("Query batch completed with errors"));
-    EXPECT_EQ(unconnected->m_errorBatches.size(), static_cast<size_t>(kFailingBatches));
+    ASSERT_TRUE(WaitFor([unconnected] { return !WindowStateOf(*unconnected).m_bRunning; }, 120000));
+    EXPECT_EQ(WindowStateOf(*unconnected).m_strStatusText,
+              QStringLiteral("Query batch completed with errors"));
+    EXPECT_EQ(WindowStateOf(*unconnected).m_errorBatches.size(),
+              static_cast<size_t>(kFailingBatches));
     EXPECT_EQ(WindowMessages(unconnected).count(QStringLiteral("The window has no connection.")),
               kFailingBatches);
-    EXPECT_TRUE(unconnected->m_pendingBatches.empty());
+    EXPECT_TRUE(WindowStateOf(*unconnected).m_pendingBatches.empty());
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ClientCsv.h"
 
 namespace
@@ -26,7 +27,7 @@ protected:
             QStringLiteral("Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};Database=%1\"")
                 .arg(odbc.DatabasePath()));
         if (window)
-            window->m_strBatchSeparator.clear();
+            WindowStateOf(*window).m_strBatchSeparator.clear();
         return window;
     }
 };
@@ -43,18 +44,18 @@ TEST_F(SqliteBatchWindowTest, ThreeStatementsShowThreeResultsInOrder)
     const std::vector<testsupport::CsvRow> client =
         testsupport::Sqlite3Csv(odbc.DatabasePath(), batch);
     ASSERT_EQ(client.size(), 6u);
-    ASSERT_EQ(window->m_gridList.size(), 3U) << WindowMessages(window).toStdString();
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 3U) << WindowMessages(window).toStdString();
     for (std::size_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
-        CMSHFlexGridCtrl* grid = window->m_gridList[i]->GetControl();
+        CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[i]->GetControl();
         ASSERT_EQ(grid->GetRows(), 2);
         EXPECT_EQ(grid->GetTextMatrix(0, 1), client[2 * i][0].value_or(QString()));
         EXPECT_EQ(grid->GetTextMatrix(1, 1), client[2 * i + 1][0].value_or(QString()));
     }
     EXPECT_EQ(WindowMessages(window).toStdString(),
               (QStringList(3, kReturned).join(QStringLiteral("\n\n"))).toStdString());
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
 }
 
 TEST_F(SqliteBatchWindowTest, AFailingSecondStatementEndsTheBatchBeforeTheThird)
@@ -73,7 +74,8 @@ TEST_F(SqliteBatchWindowTest, AFailingSecondStatementEndsTheBatchBeforeTheThird)
     EXPECT_TRUE(messages.contains(QStringLiteral("no such table: no_such_table")))
         << messages.toStdString();
     EXPECT_EQ(messages.count(QStringLiteral("row(s) affected")), 1) << messages.toStdString();
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed with errors"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+              QStringLiteral("Query batch completed with errors"));
     // The third statement did not run.
     const std::vector<testsupport::CsvRow> rows =
         testsupport::Sqlite3Csv(odbc.DatabasePath(), QStringLiteral("SELECT n FROM ran"));

@@ -7,6 +7,7 @@
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ClientCsv.h"
 
 #include <gtest/gtest.h>
@@ -81,8 +82,9 @@ TEST_F(StoredValueCellsTest, GridCaptionsAndCellsShowWhatSqlite3Shows)
     ASSERT_EQ(client.size(), 6u);
     ASSERT_EQ(types.size(), 6u);
 
-    ASSERT_EQ(window->m_gridList.size(), 1U) << testsupport::WindowMessages(window).toStdString();
-    CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U)
+        << testsupport::WindowMessages(window).toStdString();
+    CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
     ASSERT_EQ(grid->GetRows(), 6);
     ASSERT_EQ(grid->GetCols(), 7);
     for (long c = 0; c < 6; ++c)
@@ -99,7 +101,7 @@ TEST_F(StoredValueCellsTest, TextResultsShowWhatSqlite3Shows)
 {
     CChildFrame* window = OpenSqliteWindow();
     ASSERT_NE(window, nullptr);
-    window->m_bResultsInText = 1;
+    WindowStateOf(*window).m_bResultsInText = 1;
     // One column of integers and text beyond 32 bits; a lone field's rows
     // are joined.
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT \"Zahl Ü\" FROM mixed WHERE k < 4 ORDER BY k")));
@@ -111,7 +113,7 @@ TEST_F(StoredValueCellsTest, TextResultsShowWhatSqlite3Shows)
     QString expected = name + u'\n' + QString(name.size(), u'-') + u'\n';
     for (std::size_t r = 1; r < client.size(); ++r)
         expected += client[r][0].value_or(QString());
-    EXPECT_EQ(window->m_pResultView->toPlainText().left(expected.size()), expected);
+    EXPECT_EQ(WindowStateOf(*window).m_pResultView->toPlainText().left(expected.size()), expected);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the start; closing the window while the text still goes in is clean.
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -53,8 +54,8 @@ TEST_F(TextOutputTest, PaneEndsWithTheWholeTextOfTheRunAndItsLineCount)
 {
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
-    window->m_bResultsInText = 1;
-    CRichEditCtrl pane = window->m_pResultView->GetRichEditCtrl();
+    WindowStateOf(*window).m_bResultsInText = 1;
+    CRichEditCtrl pane = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
     // 20,000 rows make about 300,000 characters: many slices.
     const QString expected = RowsText(20000).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (int run = 1; run <= 2; ++run)
@@ -63,14 +64,14 @@ TEST_F(TextOutputTest, PaneEndsWithTheWholeTextOfTheRunAndItsLineCount)
         ASSERT_TRUE(Run(window, Rows(20000)));
         ASSERT_TRUE(WaitForPane(pane));
         EXPECT_EQ(pane.GetWindowText(), expected);
-        EXPECT_EQ(window->m_strOutputCaption,
+        EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption,
                   QStringLiteral("Number of lines of text: %1").arg(expected.count(u'\n') + 1));
         EXPECT_EQ(pane.GetLineCount(), expected.count(u'\n') + 1);
         long start = -1;
         long end = -1;
         pane.GetSel(start, end);
         EXPECT_EQ(std::make_pair(start, end), std::make_pair(0L, 0L));
-        EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch completed"));
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
     }
 }
 
@@ -78,18 +79,18 @@ TEST_F(TextOutputTest, SelectAllKeyWhileTheTextGoesInSelectsAllOfIt)
 {
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
-    window->m_bResultsInText = 1;
-    CRichEditCtrl pane = window->m_pResultView->GetRichEditCtrl();
+    WindowStateOf(*window).m_bResultsInText = 1;
+    CRichEditCtrl pane = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
     StartRun(window, Rows(100000));
     QElapsedTimer timer;
     timer.start();
-    while (window->m_bRunning && timer.elapsed() < 60000)
+    while (WindowStateOf(*window).m_bRunning && timer.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_FALSE(window->m_bRunning);
+    ASSERT_FALSE(WindowStateOf(*window).m_bRunning);
     // About 1.5 million characters cannot have gone in yet.
     ASSERT_TRUE(pane.IsAppendPending());
     QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
-    QApplication::sendEvent(window->m_pResultView, &selectAll);
+    QApplication::sendEvent(WindowStateOf(*window).m_pResultView, &selectAll);
     EXPECT_FALSE(pane.IsAppendPending());
     EXPECT_EQ(pane.GetSelText(),
               RowsText(100000).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -99,14 +100,14 @@ TEST_F(TextOutputTest, ClosingTheWindowWhileTheTextGoesInIsClean)
 {
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
-    window->m_bResultsInText = 1;
-    CRichEditCtrl pane = window->m_pResultView->GetRichEditCtrl();
+    WindowStateOf(*window).m_bResultsInText = 1;
+    CRichEditCtrl pane = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
     StartRun(window, Rows(100000));
     QElapsedTimer timer;
     timer.start();
-    while (window->m_bRunning && timer.elapsed() < 60000)
+    while (WindowStateOf(*window).m_bRunning && timer.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_FALSE(window->m_bRunning);
+    ASSERT_FALSE(WindowStateOf(*window).m_bRunning);
     // About 1.5 million characters cannot have gone in yet.
     ASSERT_TRUE(pane.IsAppendPending());
     testsupport::ScopedModalScript noPrompt({});

@@ -12,6 +12,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/TaskDialog.h"
 #include "results/ResultView.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
@@ -30,9 +31,9 @@ using testsupport::SettleEvents;
 
 QString Locked(CChildFrame* window, const QString& text)
 {
-    window->m_lock.Lock();
+    WindowStateOf(*window).m_lock.Lock();
     const QString copy = text;
-    window->m_lock.Unlock();
+    WindowStateOf(*window).m_lock.Unlock();
     return copy;
 }
 
@@ -77,7 +78,7 @@ protected:
     {
         CChildFrame* window = OpenConnectedWindow(connectionString);
         if (window)
-            window->m_bResultsInText = 1;
+            WindowStateOf(*window).m_bResultsInText = 1;
         return window;
     }
 
@@ -86,19 +87,19 @@ protected:
     void Start(CChildFrame* window, const Batch& batch, const QString& before = QString(),
                bool bStopped = false)
     {
-        window->m_lock.Lock();
-        window->m_strTextResults = before;
-        window->m_strMessages.clear();
-        window->m_lock.Unlock();
-        window->m_bStop = bStopped ? 1 : 0;
+        WindowStateOf(*window).m_lock.Lock();
+        WindowStateOf(*window).m_strTextResults = before;
+        WindowStateOf(*window).m_strMessages.clear();
+        WindowStateOf(*window).m_lock.Unlock();
+        WindowStateOf(*window).m_bStop = bStopped ? 1 : 0;
         window->ResetErrorBatches();
-        BatchWorkerParams& params = window->m_batchParams;
+        BatchWorkerParams& params = WindowStateOf(*window).m_batchParams;
         params.m_pFrame = window;
         params.m_strBatch = batch.sql;
         params.m_nBatchKind = batch.kind;
         params.m_bFileDbDefinition = batch.fileDbDefinition;
         params.m_objectInfo = batch.object;
-        params.m_pConnectionStream = window->m_pConnection;
+        params.m_pConnectionStream = WindowStateOf(*window).m_pConnection;
         params.m_pRecordsetStream.reset();
         params.m_vRecordsAffected = _variant_t(static_cast<LONG>(-1));
         done.reset();
@@ -171,9 +172,9 @@ TEST_F(TextResultsTest, EachResultSetShowsItsFirstColumnUnderAnUnderline)
     {
         SCOPED_TRACE(c.sql);
         ASSERT_EQ(Run(window, {QString::fromUtf8(c.sql)}, QString::fromUtf8(c.before)), 0)
-            << Locked(window, window->m_strMessages).toStdString();
-        EXPECT_EQ(Locked(window, window->m_strTextResults).toStdString(), c.text);
-        EXPECT_TRUE(Locked(window, window->m_strMessages).isEmpty());
+            << Locked(window, WindowStateOf(*window).m_strMessages).toStdString();
+        EXPECT_EQ(Locked(window, WindowStateOf(*window).m_strTextResults).toStdString(), c.text);
+        EXPECT_TRUE(Locked(window, WindowStateOf(*window).m_strMessages).isEmpty());
     }
 }
 
@@ -195,19 +196,19 @@ TEST_F(TextResultsTest, ExecuteInTextModeRunsTheTextWorkerAndMakesNoGrid)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.sql);
-        window->m_pQryView->setPlainText(QString::fromUtf8(c.sql));
+        WindowStateOf(*window).m_pQryView->setPlainText(QString::fromUtf8(c.sql));
         window->OnExecuteQuery();
         QElapsedTimer timer;
         timer.start();
-        while (window->m_bRunning && timer.elapsed() < 30000)
+        while (WindowStateOf(*window).m_bRunning && timer.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         SettleEvents();
-        ASSERT_FALSE(window->m_bRunning);
+        ASSERT_FALSE(WindowStateOf(*window).m_bRunning);
         // The run's text results end up in the output pane.
-        const QString shown = window->m_pResultView->toPlainText();
+        const QString shown = WindowStateOf(*window).m_pResultView->toPlainText();
         EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.text))) << shown.toStdString();
-        EXPECT_EQ(window->m_strStatusText.toStdString(), c.status);
-        EXPECT_TRUE(window->m_gridList.empty());
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText.toStdString(), c.status);
+        EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
     }
 }
 
@@ -231,8 +232,9 @@ TEST_F(TextResultsTest, ProviderDumpsReadTheirSchemaRowsetInsteadOfRunningSql)
         SCOPED_TRACE(c.kind);
         Batch batch{QString::fromUtf8(c.batch)};
         batch.kind = c.kind;
-        ASSERT_EQ(Run(window, batch), 0) << Locked(window, window->m_strTextResults).toStdString();
-        const QString text = Locked(window, window->m_strTextResults);
+        ASSERT_EQ(Run(window, batch), 0)
+            << Locked(window, WindowStateOf(*window).m_strTextResults).toStdString();
+        const QString text = Locked(window, WindowStateOf(*window).m_strTextResults);
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.heading))) << text.toStdString();
         // The rowset's rows follow the heading.
         EXPECT_GT(text.size(), static_cast<qsizetype>(std::strlen(c.heading)) + 2)
@@ -252,8 +254,8 @@ TEST_F(TextResultsTest, DefinitionFlagReadsAViewFromTheDatabaseCatalog)
         batch.fileDbDefinition = 1;
         // The definition replaces whatever the text results held.
         ASSERT_EQ(Run(window, batch, QStringLiteral("earlier")), 0)
-            << Locked(window, window->m_strMessages).toStdString();
-        EXPECT_EQ(Locked(window, window->m_strTextResults),
+            << Locked(window, WindowStateOf(*window).m_strMessages).toStdString();
+        EXPECT_EQ(Locked(window, WindowStateOf(*window).m_strTextResults),
                   QStringLiteral("CREATE VIEW v AS SELECT a FROM t WHERE b > 1"));
     }
 }
@@ -286,11 +288,12 @@ TEST_F(TextResultsTest, ErrorsBecomeErrorBatchesInTheTextResults)
         Batch batch{QString::fromUtf8(c.batch)};
         batch.fileDbDefinition = c.fileDbDefinition;
         ASSERT_EQ(Run(window, batch, QStringLiteral("earlier")), 1);
-        const QString text = Locked(window, window->m_strTextResults);
+        const QString text = Locked(window, WindowStateOf(*window).m_strTextResults);
         EXPECT_TRUE(text.startsWith(QStringLiteral("earlier\n\n<eb1>"))) << text.toStdString();
         EXPECT_TRUE(text.endsWith(QStringLiteral("</eb1>"))) << text.toStdString();
         EXPECT_TRUE(text.contains(c.error)) << text.toStdString();
-        EXPECT_FALSE(Locked(window, window->m_strMessages).contains(QStringLiteral("<eb")));
+        EXPECT_FALSE(
+            Locked(window, WindowStateOf(*window).m_strMessages).contains(QStringLiteral("<eb")));
     }
 }
 
@@ -327,23 +330,25 @@ TEST_F(TextResultsTest, StoppedRunWritesNothingAndReportsNoError)
     // A stop before the start: nothing runs.
     Start(window, {QStringLiteral("SELECT a FROM t")}, QStringLiteral("earlier"), true);
     ASSERT_EQ(WaitForDone(), 0);
-    EXPECT_EQ(Locked(window, window->m_strTextResults), QStringLiteral("earlier"));
+    EXPECT_EQ(Locked(window, WindowStateOf(*window).m_strTextResults), QStringLiteral("earlier"));
 
     // A stop while the rows stream in ends the run quietly.
     Start(window, {QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
                                   "WHERE n < 5000000) SELECT n FROM c")});
     QElapsedTimer timer;
     timer.start();
-    while (Locked(window, window->m_strTextResults).size() < 1000 && timer.elapsed() < 30000)
+    while (Locked(window, WindowStateOf(*window).m_strTextResults).size() < 1000 &&
+           timer.elapsed() < 30000)
         QThread::msleep(5);
-    window->m_bStop = 1;
+    WindowStateOf(*window).m_bStop = 1;
     ASSERT_EQ(WaitForDone(), 0);
-    const QString text = Locked(window, window->m_strTextResults);
+    const QString text = Locked(window, WindowStateOf(*window).m_strTextResults);
     EXPECT_TRUE(text.startsWith(QStringLiteral("n\n-\n123456789"))) << text.left(40).toStdString();
     EXPECT_LT(text.size(), 30000000);
     EXPECT_FALSE(text.contains(QStringLiteral("<eb")));
-    EXPECT_FALSE(Locked(window, window->m_strMessages).contains(QStringLiteral("<eb")));
-    window->m_bStop = 0;
+    EXPECT_FALSE(
+        Locked(window, WindowStateOf(*window).m_strMessages).contains(QStringLiteral("<eb")));
+    WindowStateOf(*window).m_bStop = 0;
 }
 
 TEST_F(TextResultsTest, PostgreSqlFunctionDefinitionComesFromTheProceduresRowset)
@@ -351,7 +356,7 @@ TEST_F(TextResultsTest, PostgreSqlFunctionDefinitionComesFromTheProceduresRowset
     OV_REQUIRE_PG_CLUSTER();
     CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
     ASSERT_NE(window, nullptr);
-    window->m_pConnection->Execute(
+    WindowStateOf(*window).m_pConnection->Execute(
         QStringLiteral("CREATE OR REPLACE FUNCTION ov_text_fn(i integer) RETURNS integer "
                        "LANGUAGE sql AS 'SELECT i + 1'"),
         nullptr, ADODB::adCmdText);
@@ -380,8 +385,8 @@ TEST_F(TextResultsTest, PostgreSqlFunctionDefinitionComesFromTheProceduresRowset
         batch.object.m_strSchema = QString::fromUtf8(c.schema);
         batch.object.m_strName = QString::fromUtf8(c.name);
         ASSERT_EQ(Run(window, batch, QStringLiteral("earlier")), 0)
-            << Locked(window, window->m_strMessages).toStdString();
-        EXPECT_EQ(Locked(window, window->m_strTextResults).toStdString(), c.text);
+            << Locked(window, WindowStateOf(*window).m_strMessages).toStdString();
+        EXPECT_EQ(Locked(window, WindowStateOf(*window).m_strTextResults).toStdString(), c.text);
     }
 }
 
@@ -393,7 +398,7 @@ TEST_F(TextResultsTest, DefinitionFlagWithoutAReadableCatalogGivesAnErrorBatch)
     Batch batch{QStringLiteral("pg_views // Using ADOX::Views")};
     batch.fileDbDefinition = 1;
     ASSERT_EQ(Run(window, batch), 1);
-    EXPECT_EQ(Locked(window, window->m_strTextResults),
+    EXPECT_EQ(Locked(window, WindowStateOf(*window).m_strTextResults),
               QStringLiteral("<eb1>The definition of \"pg_views\" cannot be read: this database "
                              "keeps no catalog of views that can be read here.</eb1>"));
 }
@@ -405,19 +410,20 @@ TEST_F(TextResultsTest, CancelOfARunningStatementEndsWithoutAnErrorBatch)
     ASSERT_NE(window, nullptr);
     Start(window, {QStringLiteral("SELECT pg_sleep(30) AS slept")}, QStringLiteral("earlier"));
     QThread::msleep(300);
-    window->m_bRunning = 1;
+    WindowStateOf(*window).m_bRunning = 1;
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(window->CancelQuery());
     ASSERT_EQ(WaitForDone(5000), 0);
     EXPECT_LT(timer.elapsed(), 2000);
-    const QString text = Locked(window, window->m_strTextResults);
+    const QString text = Locked(window, WindowStateOf(*window).m_strTextResults);
     EXPECT_EQ(text, QStringLiteral("earlier"));
-    EXPECT_FALSE(Locked(window, window->m_strMessages).contains(QStringLiteral("<eb")));
+    EXPECT_FALSE(
+        Locked(window, WindowStateOf(*window).m_strMessages).contains(QStringLiteral("<eb")));
     SettleEvents();
-    window->m_bRunning = 0;
-    window->m_bCancelRequested = 0;
-    window->m_bStop = 0;
+    WindowStateOf(*window).m_bRunning = 0;
+    WindowStateOf(*window).m_bCancelRequested = 0;
+    WindowStateOf(*window).m_bStop = 0;
 }
 
 TEST_F(TextResultsTest, PostgreSqlBatchWritesEveryResultSet)
@@ -425,15 +431,15 @@ TEST_F(TextResultsTest, PostgreSqlBatchWritesEveryResultSet)
     OV_REQUIRE_PG_CLUSTER();
     CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(window->m_bMultipleResults);
+    ASSERT_TRUE(WindowStateOf(*window).m_bMultipleResults);
     ASSERT_EQ(Run(window, {QStringLiteral("SELECT 'ab' AS first UNION ALL SELECT 'cd'; "
                                           "SELECT true AS yes, 2 AS two; "
                                           "SELECT NULL::text AS nothing")}),
               0)
-        << Locked(window, window->m_strMessages).toStdString();
+        << Locked(window, WindowStateOf(*window).m_strMessages).toStdString();
     // A value of a two-column set ends its line, and the next set still
     // begins after an empty line; the NULL of the last set adds nothing.
-    EXPECT_EQ(Locked(window, window->m_strTextResults).toStdString(),
+    EXPECT_EQ(Locked(window, WindowStateOf(*window).m_strTextResults).toStdString(),
               "first\n-----\nabcd\n\nyes\n---\n1\n\n\nnothing\n-------\n");
 }
 
@@ -487,7 +493,7 @@ TEST_F(TextResultsTest, ToggleWarnsUntilTheUserTurnsTheWarningOff)
         ASSERT_NE(window, nullptr);
         ASSERT_NE(other, nullptr);
         SettleEvents();
-        ASSERT_EQ(window->m_bResultsInTextWarning, 1);
+        ASSERT_EQ(WindowStateOf(*window).m_bResultsInTextWarning, 1);
         {
             ScopedWarningAnswer answer(c.answer, c.tick);
             window->OnToggleResultsInText();
@@ -506,10 +512,10 @@ TEST_F(TextResultsTest, ToggleWarnsUntilTheUserTurnsTheWarningOff)
                 << request.text.toStdString();
         }
         // The mode switches whatever was answered.
-        EXPECT_EQ(window->m_bResultsInText, 1);
+        EXPECT_EQ(WindowStateOf(*window).m_bResultsInText, 1);
         const int expected = c.warningOff ? 0 : 1;
-        EXPECT_EQ(window->m_bResultsInTextWarning, expected);
-        EXPECT_EQ(other->m_bResultsInTextWarning, expected);
+        EXPECT_EQ(WindowStateOf(*window).m_bResultsInTextWarning, expected);
+        EXPECT_EQ(WindowStateOf(*other).m_bResultsInTextWarning, expected);
         EXPECT_EQ(
             GetProfileInt(QStringLiteral("General"), QStringLiteral("Results In Text Warning"), 1),
             expected);
@@ -517,10 +523,10 @@ TEST_F(TextResultsTest, ToggleWarnsUntilTheUserTurnsTheWarningOff)
         // Switching off, and on again without the warning, asks nothing.
         testsupport::ScopedModalScript noDialog({});
         window->OnToggleResultsInText();
-        EXPECT_EQ(window->m_bResultsInText, 0);
-        window->m_bResultsInTextWarning = 0;
+        EXPECT_EQ(WindowStateOf(*window).m_bResultsInText, 0);
+        WindowStateOf(*window).m_bResultsInTextWarning = 0;
         window->OnToggleResultsInText();
-        EXPECT_EQ(window->m_bResultsInText, 1);
+        EXPECT_EQ(WindowStateOf(*window).m_bResultsInText, 1);
         EXPECT_TRUE(noDialog.Requests().empty());
         window->DestroyWindow();
         other->DestroyWindow();
@@ -544,8 +550,8 @@ TEST_F(TextResultsTest, ToggleCommandIsCheckedInTextModeAndIdleOnly)
         {0, 0, true, false}, {1, 0, true, true}, {1, 1, false, true}, {0, 1, false, false}};
     for (const Case& c : cases)
     {
-        window->m_bResultsInText = c.resultsInText;
-        window->m_bRunning = c.running;
+        WindowStateOf(*window).m_bResultsInText = c.resultsInText;
+        WindowStateOf(*window).m_bRunning = c.running;
         QAction action;
         action.setCheckable(true);
         CCmdUI item;
@@ -555,18 +561,18 @@ TEST_F(TextResultsTest, ToggleCommandIsCheckedInTextModeAndIdleOnly)
         EXPECT_EQ(action.isEnabled(), c.enabled) << c.resultsInText << c.running;
         EXPECT_EQ(action.isChecked(), c.checked) << c.resultsInText << c.running;
     }
-    window->m_bRunning = 0;
+    WindowStateOf(*window).m_bRunning = 0;
 
     // The command itself reaches the window through its id.
-    window->m_bResultsInText = 0;
-    window->m_bResultsInTextWarning = 0;
+    WindowStateOf(*window).m_bResultsInText = 0;
+    WindowStateOf(*window).m_bResultsInTextWarning = 0;
     EXPECT_TRUE(window->OnCmdMsg(ID_TOGGLE_RESULTS_IN_TEXT, CN_COMMAND, nullptr, nullptr));
-    EXPECT_EQ(window->m_bResultsInText, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bResultsInText, 1);
 
     // Ctrl+R in the editor toggles while idle; during a run, and with Shift
     // or Alt, it does not.
     window->activateWindow();
-    window->m_pQryView->setFocus();
+    WindowStateOf(*window).m_pQryView->setFocus();
     SettleEvents();
     ASSERT_TRUE(window->isAncestorOf(QApplication::focusWidget()));
     struct Key
@@ -582,14 +588,15 @@ TEST_F(TextResultsTest, ToggleCommandIsCheckedInTextModeAndIdleOnly)
                         {Qt::ControlModifier | Qt::AltModifier, 0, 1}};
     for (const Key& k : keys)
     {
-        window->m_bRunning = k.running;
+        WindowStateOf(*window).m_bRunning = k.running;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_R, k.modifiers);
         QApplication::sendEvent(QApplication::focusWidget(), &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_R, k.modifiers);
         QApplication::sendEvent(QApplication::focusWidget(), &release);
         SettleEvents();
-        EXPECT_EQ(window->m_bResultsInText, k.after) << k.modifiers.toInt() << k.running;
-        window->m_bRunning = 0;
+        EXPECT_EQ(WindowStateOf(*window).m_bResultsInText, k.after)
+            << k.modifiers.toInt() << k.running;
+        WindowStateOf(*window).m_bRunning = 0;
     }
 }
 } // namespace

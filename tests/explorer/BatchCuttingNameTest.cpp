@@ -10,6 +10,7 @@
 #include "platform/ui/Modal.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAction>
@@ -58,7 +59,8 @@ protected:
     // The node of the name in the folder: PostgreSQL's show their schema.
     HTREEITEM Node(const char* folder, const QString& name)
     {
-        const QString text = window->m_bDbmsPostgreSql ? name + QStringLiteral(" (cut_sch)") : name;
+        const QString text =
+            WindowStateOf(*window).m_bDbmsPostgreSql ? name + QStringLiteral(" (cut_sch)") : name;
         const HTREEITEM node = FindChild(view, OpenFolder(folder), text);
         EXPECT_TRUE(node) << text.toStdString();
         return node;
@@ -90,7 +92,7 @@ protected:
 
     void ExpectRefusedEverywhere()
     {
-        window->m_bStopOnFailedBatch = 0;
+        WindowStateOf(*window).m_bStopOnFailedBatch = 0;
         const HTREEITEM table = Node("Tables", kCuttingTable);
         const HTREEITEM plain = Node("Tables", QStringLiteral("plain"));
         ASSERT_TRUE(table && plain);
@@ -101,7 +103,7 @@ protected:
         ASSERT_TRUE(cuttingView);
         QString error;
         ASSERT_TRUE(ui::SetClipboardText(QStringLiteral("before"), error));
-        const QString editorText = window->m_pQryView->toPlainText();
+        const QString editorText = WindowStateOf(*window).m_pQryView->toPlainText();
 
         struct Case
         {
@@ -120,7 +122,7 @@ protected:
             {"Copy of the column", column, ID_EDIT_COPY, &kCuttingColumn},
         };
         // SQLite's driver gives no view definitions.
-        if (window->m_bCanShowViewDefinition)
+        if (WindowStateOf(*window).m_bCanShowViewDefinition)
             cases.push_back({"Definition of the view", cuttingView, ID_EXPLORER_VIEW_DEFINITION,
                              &kCuttingView});
         for (const Case& test : cases)
@@ -138,9 +140,10 @@ protected:
             QString shown = *test.name;
             shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             EXPECT_TRUE(texts[0].contains(shown)) << texts[0].toStdString();
-            EXPECT_EQ(window->m_pQryView->toPlainText().toStdString(), editorText.toStdString());
+            EXPECT_EQ(WindowStateOf(*window).m_pQryView->toPlainText().toStdString(),
+                      editorText.toStdString());
             EXPECT_EQ(ui::GetClipboardText().toStdString(), "before");
-            EXPECT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
+            EXPECT_EQ(WindowStateOf(*window).m_strBatchSeparator, QStringLiteral("GO"));
         }
         // Enter on the table, as a user opens its rows, is refused too.
         {
@@ -156,7 +159,8 @@ protected:
             ASSERT_TRUE(WaitForEnd(window, 30000));
             EXPECT_EQ(texts.size(), 1);
         }
-        EXPECT_EQ(window->m_pQryView->toPlainText().toStdString(), editorText.toStdString());
+        EXPECT_EQ(WindowStateOf(*window).m_pQryView->toPlainText().toStdString(),
+                  editorText.toStdString());
         ASSERT_TRUE(Run(window, QStringLiteral("SELECT v FROM victim")));
         EXPECT_EQ(GridRows(), (std::vector<std::string>{"v", "kept"}));
     }
@@ -165,7 +169,7 @@ protected:
     // statement, which reads their row.
     void ExpectAllowedWhereNothingIsCut()
     {
-        window->m_bStopOnFailedBatch = 0;
+        WindowStateOf(*window).m_bStopOnFailedBatch = 0;
         testsupport::ScopedModalScript noMessages({});
         const HTREEITEM uncut = Node("Tables", kUncutTable);
         ASSERT_TRUE(uncut);
@@ -175,7 +179,7 @@ protected:
 
         // Under another separator "GO" is a line like any other, and "@@"
         // is the line that cuts.
-        window->m_strBatchSeparator = QStringLiteral("@@");
+        WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("@@");
         Choose(Node("Tables", kCuttingTable), ID_EXPLORER_OPEN_ALL_ROWS);
         EXPECT_EQ(GridRows(), (std::vector<std::string>{"c", "42"}))
             << testsupport::WindowMessages(window).toStdString();
@@ -188,14 +192,15 @@ protected:
                     texts << request.text;
                     return IDOK;
                 });
-            const QString before = window->m_pQryView->toPlainText();
+            const QString before = WindowStateOf(*window).m_pQryView->toPlainText();
             view->SelectItem(Node("Tables", kOtherSeparatorTable));
             SendKey(view, Qt::Key_Return);
             ASSERT_TRUE(WaitForEnd(window, 30000));
             ASSERT_EQ(texts.size(), 1);
             EXPECT_TRUE(texts[0].contains(QStringLiteral("batch separator \"@@\"")))
                 << texts[0].toStdString();
-            EXPECT_EQ(window->m_pQryView->toPlainText().toStdString(), before.toStdString());
+            EXPECT_EQ(WindowStateOf(*window).m_pQryView->toPlainText().toStdString(),
+                      before.toStdString());
         }
         ASSERT_TRUE(Run(window, QStringLiteral("SELECT v FROM victim")));
         EXPECT_EQ(GridRows(), (std::vector<std::string>{"v", "kept"}));
@@ -209,7 +214,7 @@ protected:
     {
         QueryWindowHost::SetUp();
         ASSERT_NO_FATAL_FAILURE(OpenSqliteExplorer("OvExplorerCut", SetupStatements(false)));
-        ASSERT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
+        ASSERT_EQ(WindowStateOf(*window).m_strBatchSeparator, QStringLiteral("GO"));
     }
 };
 
@@ -221,7 +226,7 @@ protected:
         OV_REQUIRE_PG_CLUSTER();
         QueryWindowHost::SetUp();
         ASSERT_NO_FATAL_FAILURE(OpenPgExplorer(SetupStatements(true)));
-        ASSERT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
+        ASSERT_EQ(WindowStateOf(*window).m_strBatchSeparator, QStringLiteral("GO"));
         // The window's statements find the test's tables unqualified.
         ASSERT_TRUE(Run(window, QStringLiteral("SET search_path TO cut_sch, public")));
     }

@@ -11,6 +11,7 @@
 #include "results/MSHFlexGrid.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
@@ -91,7 +92,7 @@ protected:
     // Takes the explorer and its root of the window the fixture opened.
     void TakeExplorer()
     {
-        view = window->m_pSchemaView;
+        view = WindowStateOf(*window).m_pSchemaView;
         ASSERT_NE(view, nullptr);
         root = view->GetRootItem();
         ASSERT_TRUE(root);
@@ -127,16 +128,16 @@ protected:
 
     std::string EditorSelection() const
     {
-        return window->m_pQryView->GetRichEditCtrl().GetSelText().toStdString();
+        return WindowStateOf(*window).m_pQryView->GetRichEditCtrl().GetSelText().toStdString();
     }
 
     // The rows of the run's one grid, cells joined by '|', captions first.
     std::vector<std::string> GridRows() const
     {
         std::vector<std::string> rows;
-        if (window->m_gridList.size() != 1)
+        if (WindowStateOf(*window).m_gridList.size() != 1)
             return rows;
-        CMSHFlexGridCtrl* grid = window->m_gridList[0]->GetControl();
+        CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
         for (int row = 0; row < grid->GetRows(); ++row)
         {
             QStringList cells;

@@ -16,6 +16,7 @@
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -105,9 +106,10 @@ protected:
         window = OpenWindowConnectingTo(server.AdoConnectionString(kDatabase));
         ASSERT_NE(window, nullptr);
         // MariaDB's driver names its DBMS "MariaDB": it is MySQL to the window.
-        ASSERT_EQ(window->m_bDbmsMySql, 1) << window->m_strDbmsName.toStdString();
-        ASSERT_EQ(window->m_strQuotePrefix, QStringLiteral("`"));
-        ASSERT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
+        ASSERT_EQ(WindowStateOf(*window).m_bDbmsMySql, 1)
+            << WindowStateOf(*window).m_strDbmsName.toStdString();
+        ASSERT_EQ(WindowStateOf(*window).m_strQuotePrefix, QStringLiteral("`"));
+        ASSERT_EQ(WindowStateOf(*window).m_strBatchSeparator, QStringLiteral("GO"));
         ASSERT_NO_FATAL_FAILURE(TakeExplorer());
     }
 
@@ -180,18 +182,18 @@ TEST_F(MySqlGeneratedSqlTest, DefinitionShowsTheNamedObjectsCreateStatementAsTex
     {
         SCOPED_TRACE(test.sql);
         const HTREEITEM node = Node(test.folder, test.node);
-        ASSERT_EQ(window->m_bResultsInText, 0);
+        ASSERT_EQ(WindowStateOf(*window).m_bResultsInText, 0);
         Choose(node, test.nID);
         EXPECT_EQ(EditorSelection(), test.sql);
-        const QString text = window->m_pResultView->toPlainText();
+        const QString text = WindowStateOf(*window).m_pResultView->toPlainText();
         EXPECT_TRUE(text.startsWith(QString::fromLatin1(test.column) + QLatin1Char('\n')))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(test.shown))) << text.toStdString();
         EXPECT_FALSE(text.contains(QString::fromUtf8(test.notShown))) << text.toStdString();
-        EXPECT_TRUE(window->m_gridList.empty());
+        EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
         // Grid mode is back for the next run, and the column choice is gone.
-        EXPECT_EQ(window->m_bResultsInText, 0);
-        EXPECT_TRUE(window->m_strDefinitionColumn.isEmpty());
+        EXPECT_EQ(WindowStateOf(*window).m_bResultsInText, 0);
+        EXPECT_TRUE(WindowStateOf(*window).m_strDefinitionColumn.isEmpty());
     }
     EXPECT_EQ(RunRows(QStringLiteral("SELECT v FROM victim")),
               (std::vector<std::string>{"v", "kept"}));
@@ -204,7 +206,7 @@ TEST_F(MySqlGeneratedSqlTest, EnterOnAProcedureShowsItsDefinition)
     SendKey(view, Qt::Key_Return);
     ASSERT_TRUE(WaitForEnd(window, 30000));
     EXPECT_EQ(EditorSelection(), "SHOW CREATE PROCEDURE `p'\"``];--ü表`;\nGO");
-    const QString text = window->m_pResultView->toPlainText();
+    const QString text = WindowStateOf(*window).m_pResultView->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("SELECT 4242 AS answer"))) << text.toStdString();
 }
 
@@ -298,7 +300,7 @@ TEST_F(MySqlGeneratedSqlTest, ATableWhoseNameHoldsADotListsItsOwnColumnsAndKeys)
 TEST_F(MySqlGeneratedSqlTest, WithQuotedIdentifiersOffReturnAllRowsAndSaveAsStillNameTheTable)
 {
     window->SetQuoteCharacters(0);
-    ASSERT_TRUE(window->m_strQuotePrefix.isEmpty());
+    ASSERT_TRUE(WindowStateOf(*window).m_strQuotePrefix.isEmpty());
     const HTREEITEM table = Node("Tables", kTable);
     Choose(table, ID_EXPLORER_OPEN_ALL_ROWS);
     EXPECT_EQ(EditorSelection(),

@@ -11,6 +11,7 @@
 
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/CommandIds.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QAction>
 
@@ -77,9 +78,9 @@ TEST_F(ProcedureCopyPgTest, TSqlFamilyCopiesTheNameWithoutItsGroupNumberOnly)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.node);
-        window->m_bTSqlFamily = 1;
+        WindowStateOf(*window).m_bTSqlFamily = 1;
         EXPECT_EQ(Copy(c.node), c.tsql);
-        window->m_bTSqlFamily = 0;
+        WindowStateOf(*window).m_bTSqlFamily = 0;
         EXPECT_EQ(Copy(c.node), c.other);
     }
 }

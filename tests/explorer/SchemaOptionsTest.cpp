@@ -8,6 +8,7 @@
 #include "platform/ui/Modal.h"
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/QueryWindowHost.h"
 
 #include <QAbstractButton>
@@ -96,8 +97,8 @@ TEST_F(SchemaOptionsTest, OkPushesTheOptionsIntoOpenExplorersAndStoresThem)
     CChildFrame* connected = OpenWindowConnectingTo(source.ConnectionString());
     CChildFrame* disconnected = OpenDisconnectedWindow();
     ASSERT_TRUE(connected && disconnected);
-    ASSERT_TRUE(connected->m_bObjectExplorerVisible);
-    const int bDisconnectedShown = disconnected->m_bObjectExplorerVisible;
+    ASSERT_TRUE(WindowStateOf(*connected).m_bObjectExplorerVisible);
+    const int bDisconnectedShown = WindowStateOf(*disconnected).m_bObjectExplorerVisible;
 
     RunOptions(
         [](CSchemaOptionsDlg& dialog)
@@ -112,15 +113,15 @@ TEST_F(SchemaOptionsTest, OkPushesTheOptionsIntoOpenExplorersAndStoresThem)
 
     for (CChildFrame* window : {connected, disconnected})
     {
-        CSchemaView* view = window->m_pSchemaView;
+        CSchemaView* view = WindowStateOf(*window).m_pSchemaView;
         EXPECT_EQ(view->m_bIncludeColNames, 0);
         EXPECT_EQ(view->m_bIncludeSchemaInCopy, 0);
         EXPECT_EQ(view->m_bExpandAll, 1);
         EXPECT_TRUE(view->GetStyle() & TVS_HASLINES);
         EXPECT_FALSE(view->GetStyle() & TVS_FULLROWSELECT);
     }
-    EXPECT_FALSE(connected->m_bObjectExplorerVisible);
-    EXPECT_EQ(disconnected->m_bObjectExplorerVisible, bDisconnectedShown);
+    EXPECT_FALSE(WindowStateOf(*connected).m_bObjectExplorerVisible);
+    EXPECT_EQ(WindowStateOf(*disconnected).m_bObjectExplorerVisible, bDisconnectedShown);
     const std::pair<const char*, int> stored[] = {{"Include Col Names in SQL", 0},
                                                   {"Include Schema and TN when Copy Cols", 0},
                                                   {"Show Lines", 1},
@@ -132,8 +133,8 @@ TEST_F(SchemaOptionsTest, OkPushesTheOptionsIntoOpenExplorersAndStoresThem)
 
     // Hide off shows the explorer of the connected window again.
     RunOptions([](CSchemaOptionsDlg& dialog) { dialog.Control(1040)->setChecked(false); }, IDOK);
-    EXPECT_TRUE(connected->m_bObjectExplorerVisible);
+    EXPECT_TRUE(WindowStateOf(*connected).m_bObjectExplorerVisible);
     // The disconnected window kept its pane through both changes.
-    EXPECT_EQ(disconnected->m_bObjectExplorerVisible, bDisconnectedShown);
+    EXPECT_EQ(WindowStateOf(*disconnected).m_bObjectExplorerVisible, bDisconnectedShown);
 }
 } // namespace

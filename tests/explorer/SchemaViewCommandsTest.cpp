@@ -11,6 +11,7 @@
 #include "results/ExportDialogEx.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,7 +51,7 @@ protected:
         QueryWindowHost::SetUp();
         ASSERT_NO_FATAL_FAILURE(OpenSqliteExplorer("OvExplorerCmd", kSetup));
         // The statements end in the window's separator line.
-        ASSERT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
+        ASSERT_EQ(WindowStateOf(*window).m_strBatchSeparator, QStringLiteral("GO"));
         ASSERT_EQ(view->m_bIncludeColNames, 1);
     }
 
@@ -117,7 +118,7 @@ TEST_F(SchemaViewCommandsTest, DoubleClickOnTablesAndViewsSelectsTheirColumnsInP
     }
     // Each statement was appended after a blank line; the hostile name
     // dropped nothing.
-    const QString text = window->m_pQryView->toPlainText();
+    const QString text = WindowStateOf(*window).m_pQryView->toPlainText();
     EXPECT_EQ(text.count(QStringLiteral("GO\n\nSELECT")), 2) << text.toStdString();
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT count(*) FROM plain")));
     EXPECT_EQ(GridRows(), (std::vector<std::string>{"count(*)", "2"}));
@@ -164,16 +165,16 @@ TEST_F(SchemaViewCommandsTest, EnterOnAFolderOpensAndClosesItWithoutRunningUnles
     EXPECT_TRUE(view->GetItemState(tables, TVIS_EXPANDED));
     // A Find in Files run leaves the connection alone: Enter still opens
     // and closes; a query run does not let it.
-    window->m_bFindInFilesMode = 1;
+    WindowStateOf(*window).m_bFindInFilesMode = 1;
     SendKey(view, Qt::Key_Return);
     EXPECT_FALSE(view->GetItemState(tables, TVIS_EXPANDED));
-    window->m_bFindInFilesMode = 0;
-    window->m_bRunning = 1;
+    WindowStateOf(*window).m_bFindInFilesMode = 0;
+    WindowStateOf(*window).m_bRunning = 1;
     SendKey(view, Qt::Key_Return);
-    window->m_bRunning = 0;
+    WindowStateOf(*window).m_bRunning = 0;
     EXPECT_FALSE(view->GetItemState(tables, TVIS_EXPANDED));
-    EXPECT_TRUE(window->m_pQryView->toPlainText().isEmpty());
-    EXPECT_TRUE(window->m_gridList.empty());
+    EXPECT_TRUE(WindowStateOf(*window).m_pQryView->toPlainText().isEmpty());
+    EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
 }
 
 TEST_F(SchemaViewCommandsTest, NothingIsAppendedOrRunWhileTheWindowRuns)
@@ -181,10 +182,10 @@ TEST_F(SchemaViewCommandsTest, NothingIsAppendedOrRunWhileTheWindowRuns)
     const HTREEITEM tables = OpenFolder("Tables");
     const HTREEITEM plain = FindChild(view, tables, QStringLiteral("plain"));
     view->SelectItem(plain);
-    window->m_bRunning = 1;
+    WindowStateOf(*window).m_bRunning = 1;
     SendKey(view, Qt::Key_Return);
-    window->m_bRunning = 0;
-    EXPECT_TRUE(window->m_pQryView->toPlainText().isEmpty());
+    WindowStateOf(*window).m_bRunning = 0;
+    EXPECT_TRUE(WindowStateOf(*window).m_pQryView->toPlainText().isEmpty());
 }
 
 // Answers the "Number of Rows" dialog with the typed texts in turn, and
@@ -239,8 +240,8 @@ TEST_F(SchemaViewCommandsTest, ReturnTopLimitsTheRowsAndRemembersTheLimit)
     }
     EXPECT_EQ(EditorSelection(), "SELECT \"id\", \"name\" FROM \"plain\"\nGO");
     EXPECT_EQ(GridRows(), (std::vector<std::string>{"id|name", "1|one"}));
-    EXPECT_EQ(window->m_nMaxRecords, 1);
-    EXPECT_EQ(window->m_bMaxRecords, 0); // the limit held for that run only
+    EXPECT_EQ(WindowStateOf(*window).m_nMaxRecords, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bMaxRecords, 0); // the limit held for that run only
 
     // A column's Return Top... starts from the last limit; a number past
     // 2147483647 is clamped to it instead of wrapping.
@@ -251,7 +252,7 @@ TEST_F(SchemaViewCommandsTest, ReturnTopLimitsTheRowsAndRemembersTheLimit)
         Choose(name, ID_EXPLORER_SELECT_TOP_ROWS);
         EXPECT_EQ(script.m_initial, std::vector<QString>{QStringLiteral("1")});
     }
-    EXPECT_EQ(window->m_nMaxRecords, 2147483647);
+    EXPECT_EQ(WindowStateOf(*window).m_nMaxRecords, 2147483647);
     EXPECT_EQ(GridRows(), (std::vector<std::string>{"name", "one", "two"}));
 }
 
@@ -275,8 +276,8 @@ TEST_F(SchemaViewCommandsTest, TSqlReturnAllRowsSplitsAtAGoOfItsOwnWhenTheWindow
 {
     // The export dialog of Save As is cancelled.
     testsupport::ScopedModalScript script({IDCANCEL});
-    window->m_bTSqlFamily = 1;
-    window->m_strBatchSeparator.clear();
+    WindowStateOf(*window).m_bTSqlFamily = 1;
+    WindowStateOf(*window).m_strBatchSeparator.clear();
     const HTREEITEM tables = OpenFolder("Tables");
     const HTREEITEM plain = FindChild(view, tables, QStringLiteral("plain"));
     // Save As cancelled runs nothing and gives the separator back at once.
@@ -284,23 +285,23 @@ TEST_F(SchemaViewCommandsTest, TSqlReturnAllRowsSplitsAtAGoOfItsOwnWhenTheWindow
     ASSERT_NE(save, nullptr);
     save->trigger();
     ASSERT_EQ(script.Requests().size(), 1u);
-    EXPECT_FALSE(window->m_bRunning);
-    EXPECT_TRUE(window->m_strBatchSeparator.isEmpty());
-    EXPECT_TRUE(window->m_pQryView->toPlainText().isEmpty());
+    EXPECT_FALSE(WindowStateOf(*window).m_bRunning);
+    EXPECT_TRUE(WindowStateOf(*window).m_strBatchSeparator.isEmpty());
+    EXPECT_TRUE(WindowStateOf(*window).m_pQryView->toPlainText().isEmpty());
 
     Choose(plain, ID_EXPLORER_OPEN_ALL_ROWS);
     EXPECT_EQ(EditorSelection(), "SET ROWCOUNT 0\nGO\nSELECT \"id\", \"name\" FROM \"plain\"\nGO");
     // The run split there: SQLite refused the first batch, the SET line.
     EXPECT_TRUE(testsupport::WindowMessages(window).contains(QStringLiteral("near \"SET\"")))
         << testsupport::WindowMessages(window).toStdString();
-    EXPECT_TRUE(window->m_strBatchSeparator.isEmpty());
+    EXPECT_TRUE(WindowStateOf(*window).m_strBatchSeparator.isEmpty());
 }
 
 TEST_F(SchemaViewCommandsTest, RowItemsAreGreyedWhileTheWindowRunsAndCopyStaysEnabled)
 {
     const HTREEITEM tables = OpenFolder("Tables");
     const HTREEITEM plain = FindChild(view, tables, QStringLiteral("plain"));
-    window->m_bRunning = 1;
+    WindowStateOf(*window).m_bRunning = 1;
     for (UINT nID : {ID_EXPLORER_OPEN_ALL_ROWS, ID_EXPLORER_OPEN_TOP_ROWS})
     {
         QAction* action = MenuItem(plain, nID);
@@ -310,7 +311,7 @@ TEST_F(SchemaViewCommandsTest, RowItemsAreGreyedWhileTheWindowRunsAndCopyStaysEn
     QAction* copy = MenuItem(plain, ID_EDIT_COPY);
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->isEnabled());
-    window->m_bRunning = 0;
+    WindowStateOf(*window).m_bRunning = 0;
     EXPECT_TRUE(MenuItem(plain, ID_EXPLORER_OPEN_ALL_ROWS)->isEnabled());
 }
 
@@ -392,6 +393,6 @@ TEST_F(SchemaViewCommandsTest, SaveAsWritesTheObjectsRowsIntoTheChosenFile)
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.contains("seven")) << bytes.toStdString();
     EXPECT_FALSE(bytes.contains("99")) << bytes.toStdString();
-    EXPECT_TRUE(window->m_gridList.empty());
+    EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/ui/Commands.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,7 +123,7 @@ protected:
 
     void TearDown() override
     {
-        if (window && window->m_bRunning)
+        if (window && WindowStateOf(*window).m_bRunning)
         {
             window->CancelQuery();
             WaitForEnd(window, 60000);
@@ -270,7 +271,7 @@ TEST_F(SchemaViewContextMenuTest, EveryKindHasItsPopupWithItsItemsInOrder)
 TEST_F(SchemaViewContextMenuTest, TwoSelectedColumnsKeepSelectCopyAndSaveAsAndGreyTheRest)
 {
     // A DBMS with column dependencies, so only the selection greys them.
-    window->m_bCanShowDependenciesEx = 1;
+    WindowStateOf(*window).m_bCanShowDependenciesEx = 1;
     ASSERT_TRUE(OpenByKey(view, tables));
     const HTREEITEM quoted = Child(tables, "it's");
     ASSERT_TRUE(OpenByKey(view, quoted));
@@ -315,10 +316,10 @@ TEST_F(SchemaViewContextMenuTest, TwoSelectedColumnsKeepSelectCopyAndSaveAsAndGr
 
 TEST_F(SchemaViewContextMenuTest, ARunGreysTheItemsThatWouldUseTheConnection)
 {
-    window->m_bCanShowDependencies = 1;
-    window->m_bCanShowDependenciesEx = 1;
-    window->m_bCanShowTableDefinition = 1;
-    window->m_bCanShowViewDefinition = 1;
+    WindowStateOf(*window).m_bCanShowDependencies = 1;
+    WindowStateOf(*window).m_bCanShowDependenciesEx = 1;
+    WindowStateOf(*window).m_bCanShowTableDefinition = 1;
+    WindowStateOf(*window).m_bCanShowViewDefinition = 1;
     ASSERT_TRUE(OpenByKey(view, tables));
     const HTREEITEM plain = Child(tables, "plain");
     ASSERT_TRUE(OpenByKey(view, plain));
@@ -329,7 +330,7 @@ TEST_F(SchemaViewContextMenuTest, ARunGreysTheItemsThatWouldUseTheConnection)
 
     StartRun(window, QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
                                     "FROM c WHERE n < 100000000) SELECT count(*) FROM c"));
-    ASSERT_EQ(window->m_bRunning, 1);
+    ASSERT_EQ(WindowStateOf(*window).m_bRunning, 1);
 
     EXPECT_TRUE(HasStates(root, {{ID_EXPLORER_EXPAND_ALL, false},
                                  {ID_EXPLORER_COLLAPSE_ALL, true},
@@ -385,11 +386,11 @@ TEST_F(SchemaViewContextMenuTest, ARunGreysTheItemsThatWouldUseTheConnection)
 
 TEST_F(SchemaViewContextMenuTest, AClosedConnectionGreysWhatNeedsItAndKeepsTheTreeCommands)
 {
-    window->m_bCanShowTableDefinition = 1;
+    WindowStateOf(*window).m_bCanShowTableDefinition = 1;
     ASSERT_TRUE(OpenByKey(view, tables));
     const HTREEITEM plain = Child(tables, "plain");
     window->CloseConnection();
-    ASSERT_EQ(window->m_nConnectionState, 0);
+    ASSERT_EQ(WindowStateOf(*window).m_nConnectionState, 0);
 
     EXPECT_TRUE(HasStates(root, {{ID_EXPLORER_EXPAND_ALL, true},
                                  {ID_EDIT_FIND, true},
@@ -409,11 +410,11 @@ TEST_F(SchemaViewContextMenuTest, AClosedConnectionGreysWhatNeedsItAndKeepsTheTr
 
 TEST_F(SchemaViewContextMenuTest, AFindInFilesRunGreysOnlyWhatWouldRunSql)
 {
-    window->m_bCanShowTableDefinition = 1;
-    window->m_bCanShowDependencies = 1;
+    WindowStateOf(*window).m_bCanShowTableDefinition = 1;
+    WindowStateOf(*window).m_bCanShowDependencies = 1;
     ASSERT_TRUE(OpenByKey(view, tables));
     const HTREEITEM plain = Child(tables, "plain");
-    window->m_bFindInFilesMode = 1;
+    WindowStateOf(*window).m_bFindInFilesMode = 1;
     EXPECT_TRUE(HasStates(
         root, {{ID_EXPLORER_EXPAND_ALL, true}, {ID_EDIT_FIND, true}, {ID_EXPLORER_REFRESH, true}}));
     EXPECT_TRUE(HasStates(plain, {{ID_EXPLORER_OPEN_TOP_ROWS, false},
@@ -423,7 +424,7 @@ TEST_F(SchemaViewContextMenuTest, AFindInFilesRunGreysOnlyWhatWouldRunSql)
                                   {ID_EDIT_FIND, true},
                                   {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, true},
                                   {ID_EXPLORER_SAVE_XML, false}}));
-    window->m_bFindInFilesMode = 0;
+    WindowStateOf(*window).m_bFindInFilesMode = 0;
     EXPECT_TRUE(
         HasStates(plain, {{ID_EXPLORER_TABLE_DEFINITION, true}, {ID_EXPLORER_DEPENDENCIES, true}}));
 }
@@ -492,9 +493,9 @@ TEST_F(SchemaViewContextMenuTest, DependenciesFollowTheDbmsOfTheWindow)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
-        window->m_bCanShowDependencies = test.bCanShow;
-        window->m_bDbmsDb2 = test.bDb2;
-        window->m_bDbmsInformix = test.bInformix;
+        WindowStateOf(*window).m_bCanShowDependencies = test.bCanShow;
+        WindowStateOf(*window).m_bDbmsDb2 = test.bDb2;
+        WindowStateOf(*window).m_bDbmsInformix = test.bInformix;
         EXPECT_EQ(enabled(plain), test.table);
         EXPECT_EQ(enabled(vPlain), test.view);
         EXPECT_EQ(enabled(procedure), test.procedure);
@@ -506,9 +507,9 @@ TEST_F(SchemaViewContextMenuTest, DependenciesAppendsTheDbmsStatementAndRunsIt)
     testsupport::ScopedModalScript noDialog({});
     // T-SQL's facts on the SQLite window: the statement is appended and
     // handed to the run, where SQLite refuses it.
-    window->m_bTSqlFamily = 1;
-    window->m_bCanShowDependencies = 1;
-    window->m_bCanShowDependenciesEx = 1;
+    WindowStateOf(*window).m_bTSqlFamily = 1;
+    WindowStateOf(*window).m_bCanShowDependencies = 1;
+    WindowStateOf(*window).m_bCanShowDependenciesEx = 1;
     ASSERT_TRUE(OpenByKey(view, tables));
     const HTREEITEM quoted = Child(tables, "it's");
     Choose(quoted, ID_EXPLORER_DEPENDENCIES);
@@ -521,10 +522,10 @@ TEST_F(SchemaViewContextMenuTest, DependenciesAppendsTheDbmsStatementAndRunsIt)
     EXPECT_EQ(EditorSelection(), "exec sp_depends '\"it''s\"', 'c''ol'\nGO");
 
     // Informix's catalog query for a view, names as literals.
-    window->m_bTSqlFamily = 0;
-    window->m_bCanShowDependencies = 0;
-    window->m_bCanShowDependenciesEx = 0;
-    window->m_bDbmsInformix = 1;
+    WindowStateOf(*window).m_bTSqlFamily = 0;
+    WindowStateOf(*window).m_bCanShowDependencies = 0;
+    WindowStateOf(*window).m_bCanShowDependenciesEx = 0;
+    WindowStateOf(*window).m_bDbmsInformix = 1;
     const HTREEITEM views = Child(root, "Views");
     ASSERT_TRUE(OpenByKey(view, views));
     Choose(Child(views, "v_plain"), ID_EXPLORER_DEPENDENCIES);
@@ -532,7 +533,7 @@ TEST_F(SchemaViewContextMenuTest, DependenciesAppendsTheDbmsStatementAndRunsIt)
               "SELECT\n\ta.tabname, a.tabtype, a.owner\nFROM\n\tinformix.sysdepend c, "
               "informix.systables a, systables b\nWHERE\n\tc.btabid = a.tabid AND\n\tc.dtabid "
               "= b.tabid AND\n\tb.tabname = 'v_plain' AND\n\tb.owner = '';\nGO");
-    EXPECT_FALSE(window->m_bRunning);
+    EXPECT_FALSE(WindowStateOf(*window).m_bRunning);
 }
 
 TEST_F(SchemaViewContextMenuTest, OpenConnectionsAreAppendedWhenTheOptionIsOn)
@@ -551,7 +552,7 @@ TEST_F(SchemaViewContextMenuTest, OpenConnectionsAreAppendedWhenTheOptionIsOn)
     frame->m_bDisplayOpenConnections = 1;
     ASSERT_EQ(frame->GetActiveFrame(), other);
     // The second window's menu.
-    menu.reset(other->m_pSchemaView->GetContextMenu());
+    menu.reset(WindowStateOf(*other).m_pSchemaView->GetContextMenu());
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> actions = menu->actions();
     QAction* separator = actions.value(actions.size() - 2);

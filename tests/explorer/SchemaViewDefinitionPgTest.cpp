@@ -11,6 +11,7 @@
 #include "tests/support/QueryWindowHost.h"
 
 #include "results/ResultView.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QAction>
 
@@ -88,15 +89,16 @@ TEST_F(SchemaViewDefinitionPgTest, DefinitionShowsTheNamedSchemasObjectAsText)
         ASSERT_TRUE(OpenByKey(view, folder)) << test.folder;
         const HTREEITEM node = FindChild(view, folder, QString::fromUtf8(test.node));
         ASSERT_TRUE(node) << test.node;
-        ASSERT_EQ(window->m_bResultsInText, 0);
+        ASSERT_EQ(WindowStateOf(*window).m_bResultsInText, 0);
         ChooseDefinition(node);
-        EXPECT_EQ(window->m_pQryView->GetRichEditCtrl().GetSelText().toStdString(), test.sql);
-        const QString text = window->m_pResultView->toPlainText();
+        EXPECT_EQ(WindowStateOf(*window).m_pQryView->GetRichEditCtrl().GetSelText().toStdString(),
+                  test.sql);
+        const QString text = WindowStateOf(*window).m_pResultView->toPlainText();
         EXPECT_TRUE(text.contains(QLatin1String(test.shown))) << text.toStdString();
         EXPECT_FALSE(text.contains(QLatin1String(test.notShown))) << text.toStdString();
-        EXPECT_TRUE(window->m_gridList.empty());
+        EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
         // Grid mode is back for the next run.
-        EXPECT_EQ(window->m_bResultsInText, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_bResultsInText, 0);
     }
 }
 } // namespace

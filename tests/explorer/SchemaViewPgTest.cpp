@@ -8,6 +8,7 @@
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
@@ -192,7 +193,7 @@ TEST_F(SchemaViewPgTest, FolderOpenedWhileAQueryRunsIsRefusedAndLoadsAfterwards)
 {
     const HTREEITEM tables = Folder("Tables");
     StartRun(window, QStringLiteral("SELECT pg_sleep(1.5)"));
-    ASSERT_TRUE(window->m_bRunning);
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning);
     EXPECT_FALSE(OpenByKey(view, tables));
     EXPECT_FALSE(view->GetItemState(tables, TVIS_EXPANDED));
     EXPECT_FALSE(view->GetItemState(tables, TVIS_EXPANDEDONCE));
@@ -275,7 +276,7 @@ TEST_F(SchemaViewPgTest, OneFolderLoadsAtATimeAndARunStopsTheLoad)
     EXPECT_FALSE(view->IsLoading());
     EXPECT_EQ(view->GetItemState(tables, TVIS_EXPANDED | TVIS_EXPANDEDONCE), 0u);
     EXPECT_EQ(view->GetChildItem(tables), HTREEITEM());
-    EXPECT_FALSE(window->m_bBatchFailed);
+    EXPECT_FALSE(WindowStateOf(*window).m_bBatchFailed);
     EXPECT_TRUE(OpenByKey(view, views));
 }
 TEST_F(SchemaViewPgTest, TableStoppedWhilePartFilledKeepsNoColumnsOrRecords)

@@ -14,6 +14,7 @@
 #include "results/ExportDialogEx.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QAction>
 #include <QDir>
@@ -186,7 +187,7 @@ TEST_F(SchemaViewSaveTest, EachFormatOfTheSaveAsPopupWritesTheTablesRowsIntoTheC
         EXPECT_TRUE(seen.proposed.startsWith(QStringLiteral("x__DROP_TABLE_plain____")))
             << seen.proposed.toStdString();
         EXPECT_EQ(seen.nFormat, c.nFormat);
-        EXPECT_EQ(window->m_pQryView->GetRichEditCtrl().GetSelText().toStdString(),
+        EXPECT_EQ(WindowStateOf(*window).m_pQryView->GetRichEditCtrl().GetSelText().toStdString(),
                   "SELECT \"c\"\"1\", \"d;--\" FROM \"x\"\"; DROP TABLE plain; --\"\nGO");
         const QByteArray bytes = ReadSaved(QString::fromLatin1(c.file));
         switch (c.nFormat)
@@ -276,9 +277,9 @@ TEST_F(SchemaViewSaveTest, ARefusingResourceCheckShowsItsTextAndDoesNothingElse)
         EXPECT_EQ(shown.type & MB_ICONMASK, unsigned(MB_ICONERROR));
     }
     app.m_nGdiHandleQuota = nQuota;
-    EXPECT_TRUE(window->m_pQryView->toPlainText().isEmpty());
-    EXPECT_FALSE(window->m_bRunning);
-    EXPECT_EQ(window->m_bSaveMode, 0);
+    EXPECT_TRUE(WindowStateOf(*window).m_pQryView->toPlainText().isEmpty());
+    EXPECT_FALSE(WindowStateOf(*window).m_bRunning);
+    EXPECT_EQ(WindowStateOf(*window).m_bSaveMode, 0);
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
@@ -314,17 +315,17 @@ TEST_F(SchemaViewSaveTest, FileSaveAndSaveAsWhileTheExplorerHasTheFocusSaveTheSe
         const QByteArray bytes = ReadSaved(file);
         EXPECT_TRUE(bytes.contains("two")) << bytes.toStdString();
         // The editor's own text went nowhere: it holds the statement only.
-        EXPECT_TRUE(window->m_pQryView->GetDocument()->GetPathName().isEmpty());
+        EXPECT_TRUE(WindowStateOf(*window).m_pQryView->GetDocument()->GetPathName().isEmpty());
     }
     // A folder, or any node while the window runs, has nothing to save.
     view->SelectItem(tables);
     EXPECT_FALSE(EnabledInMenuBar(frame, ID_FILE_SAVE));
     EXPECT_FALSE(EnabledInMenuBar(frame, ID_FILE_SAVE_AS));
     view->SelectItem(plain);
-    window->m_bRunning = 1;
+    WindowStateOf(*window).m_bRunning = 1;
     EXPECT_FALSE(EnabledInMenuBar(frame, ID_FILE_SAVE));
     EXPECT_FALSE(EnabledInMenuBar(frame, ID_FILE_SAVE_AS));
-    window->m_bRunning = 0;
+    WindowStateOf(*window).m_bRunning = 0;
     EXPECT_TRUE(EnabledInMenuBar(frame, ID_FILE_SAVE));
     EXPECT_TRUE(EnabledInMenuBar(frame, ID_FILE_SAVE_AS));
 }

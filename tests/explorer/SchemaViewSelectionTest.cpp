@@ -11,6 +11,7 @@
 #include "platform/ui/Modal.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -341,14 +342,14 @@ TEST_F(SchemaViewSelectionTest, CtrlCCopiesTheSelectedColumnsInTreeOrder)
     {
         SCOPED_TRACE(test.expected);
         view->m_bIncludeSchemaInCopy = test.bIncludeSchemaInCopy;
-        window->m_bDbmsText = test.bDbmsText;
+        WindowStateOf(*window).m_bDbmsText = test.bDbmsText;
         QString errorText;
         ASSERT_TRUE(ui::SetClipboardText(QStringLiteral("before"), errorText));
         Press(Qt::Key_C, Qt::ControlModifier);
         SettleEvents();
         EXPECT_EQ(ui::GetClipboardText().toStdString(), test.expected);
     }
-    window->m_bDbmsText = 0;
+    WindowStateOf(*window).m_bDbmsText = 0;
     // A table copies its own name.
     Click(orders);
     Press(Qt::Key_C, Qt::ControlModifier);
@@ -398,12 +399,13 @@ TEST_F(SchemaViewSelectionTest, DoubleClickOnATablesButtonOnlyOpensOrClosesIt)
     ASSERT_TRUE(view->GetItemState(orders, TVIS_EXPANDED));
     DoubleClick(orders, Spot::Button);
     ASSERT_TRUE(WaitForEnd(window, 30000));
-    EXPECT_TRUE(window->m_pQryView->toPlainText().isEmpty());
-    EXPECT_TRUE(window->m_gridList.empty());
+    EXPECT_TRUE(WindowStateOf(*window).m_pQryView->toPlainText().isEmpty());
+    EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
     // On the label it selects the rows.
     DoubleClick(items, Spot::Label);
     ASSERT_TRUE(WaitForEnd(window, 30000));
-    EXPECT_TRUE(window->m_pQryView->toPlainText().startsWith(QStringLiteral("SELECT")));
+    EXPECT_TRUE(
+        WindowStateOf(*window).m_pQryView->toPlainText().startsWith(QStringLiteral("SELECT")));
 }
 
 TEST_F(SchemaViewSelectionTest, WhileAQueryRunsEnterDoesNothingAndEscCancelsIt)
@@ -415,7 +417,8 @@ TEST_F(SchemaViewSelectionTest, WhileAQueryRunsEnterDoesNothingAndEscCancelsIt)
     timer.start();
     while (timer.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(window->m_bRunning) << testsupport::WindowMessages(window).toStdString();
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning)
+        << testsupport::WindowMessages(window).toStdString();
     window->ActivateExplorerPane();
 
     // A folder never opened stays closed and unloaded; an open one stays
@@ -428,19 +431,19 @@ TEST_F(SchemaViewSelectionTest, WhileAQueryRunsEnterDoesNothingAndEscCancelsIt)
     }
     EXPECT_FALSE(view->GetItemState(views, TVIS_EXPANDED | TVIS_EXPANDEDONCE));
     EXPECT_TRUE(view->GetItemState(tables, TVIS_EXPANDED));
-    EXPECT_EQ(window->m_pQryView->toPlainText(), sql);
-    ASSERT_TRUE(window->m_bRunning);
+    EXPECT_EQ(WindowStateOf(*window).m_pQryView->toPlainText(), sql);
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning);
 
     Press(Qt::Key_Escape);
-    EXPECT_TRUE(window->m_bCancelRequested);
+    EXPECT_TRUE(WindowStateOf(*window).m_bCancelRequested);
     ASSERT_TRUE(WaitForEnd(window, 10000));
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Query batch canceled"));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
     // Idle again, Enter on the table selects its rows.
     Click(orders);
     Press(Qt::Key_Return);
     ASSERT_TRUE(WaitForEnd(window, 30000));
-    EXPECT_TRUE(window->m_pQryView->toPlainText().endsWith(
+    EXPECT_TRUE(WindowStateOf(*window).m_pQryView->toPlainText().endsWith(
         QStringLiteral("SELECT \"id\", \"customer\", \"total\", \"note\" FROM \"orders\"\nGO")))
-        << window->m_pQryView->toPlainText().toStdString();
+        << WindowStateOf(*window).m_pQryView->toPlainText().toStdString();
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QAction>
 #include <QFontDialog>
@@ -63,8 +64,8 @@ protected:
             if (action->text() == text)
             {
                 ASSERT_TRUE(action->isEnabled())
-                    << text.toStdString() << " state " << window->m_nConnectionState << " shown "
-                    << window->m_bObjectExplorerVisible << " active "
+                    << text.toStdString() << " state " << WindowStateOf(*window).m_nConnectionState
+                    << " shown " << WindowStateOf(*window).m_bObjectExplorerVisible << " active "
                     << (window->GetActiveView() == static_cast<CView*>(view));
                 action->trigger();
                 testsupport::SettleEvents();
@@ -258,12 +259,12 @@ TEST_F(SchemaViewSqliteTest, RefreshIsGreyedForTheProceduresFolderOfAProviderWit
     ASSERT_TRUE(OpenByKey(view, procedures));
     ASSERT_EQ(view->GetItemText(view->GetChildItem(procedures)),
               QString::fromLatin1(kNotCapableItemText));
-    ASSERT_EQ(window->m_bStoredProcedures, 0);
+    ASSERT_EQ(WindowStateOf(*window).m_bStoredProcedures, 0);
     EXPECT_FALSE(refreshEnabled(procedures));
     EXPECT_TRUE(refreshEnabled(Folder("Tables")));
     EXPECT_TRUE(refreshEnabled(root));
     // A provider with procedures refreshes the folder.
-    window->m_bStoredProcedures = 1;
+    WindowStateOf(*window).m_bStoredProcedures = 1;
     EXPECT_TRUE(refreshEnabled(procedures));
 }
 
@@ -303,11 +304,11 @@ TEST_F(SchemaViewSqliteTest, ReconnectRebuildsTheTreeUnderTheConnectedCaption)
         testsupport::ScopedModalScript script({IDYES, IDYES, IDYES});
         frame->Commands().GetAction(ID_DISCONNECT)->trigger();
         testsupport::SettleEvents();
-        ASSERT_TRUE(window->m_bDisconnected);
+        ASSERT_TRUE(WindowStateOf(*window).m_bDisconnected);
         frame->Commands().GetAction(ID_RECONNECT)->trigger();
         testsupport::SettleEvents();
     }
-    ASSERT_FALSE(window->m_bDisconnected);
+    ASSERT_FALSE(WindowStateOf(*window).m_bDisconnected);
     root = view->GetRootItem();
     EXPECT_EQ(view->GetItemText(root), FormatConnectionCaption(window, TRUE, FALSE));
     EXPECT_FALSE(view->GetItemText(root).startsWith(QLatin1Char('[')));
@@ -336,7 +337,7 @@ TEST_F(SchemaViewSqliteTest, FontCommandGivesEveryExplorerTheFontAndStoresIt)
     EXPECT_EQ(caption, QStringLiteral("Object Explorer Font"));
     EXPECT_EQ(frame->m_fontExplorer.pointSize(), 17);
     for (CChildFrame* each : {window, second})
-        EXPECT_EQ(each->m_pSchemaView->font(), frame->m_fontExplorer);
+        EXPECT_EQ(WindowStateOf(*each).m_pSchemaView->font(), frame->m_fontExplorer);
     EXPECT_NE(GetProfileInt(QStringLiteral("Options\\Object Explorer\\Font"),
                             QStringLiteral("Height"), 0),
               0);
@@ -345,7 +346,7 @@ TEST_F(SchemaViewSqliteTest, FontCommandGivesEveryExplorerTheFontAndStoresIt)
 TEST_F(SchemaViewSqliteTest, FailedLoadReportsAndLeavesTheFolderClosedAndUnloaded)
 {
     const HTREEITEM tables = Folder("Tables");
-    window->m_pConnection->Close();
+    WindowStateOf(*window).m_pConnection->Close();
     {
         testsupport::ScopedModalScript script({IDOK});
         EXPECT_FALSE(OpenByKey(view, tables));

@@ -8,6 +8,7 @@
 #include "platform/ui/Modal.h"
 #include "results/ResultView.h"
 #include "tests/querywindow/TransactionTestSupport.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QMdiSubWindow>
 
@@ -60,20 +61,20 @@ class WindowStateScope
 {
 public:
     WindowStateScope(CChildFrame* window, const WindowState& state)
-        : m_window(window), m_bAutoCommit(window->m_bAutoCommit),
-          m_bInTransaction(window->m_bInTransaction),
-          m_bTransactionsSupported(window->m_bTransactionsSupported)
+        : m_window(window), m_bAutoCommit(WindowStateOf(*window).m_bAutoCommit),
+          m_bInTransaction(WindowStateOf(*window).m_bInTransaction),
+          m_bTransactionsSupported(WindowStateOf(*window).m_bTransactionsSupported)
     {
-        window->m_bRunning = state.bRunning;
-        window->m_bDisconnected = state.bDisconnected;
-        window->m_bFindInFilesMode = state.bFindInFilesMode;
-        window->m_strStatusText = QString::fromLatin1(state.statusText);
+        WindowStateOf(*window).m_bRunning = state.bRunning;
+        WindowStateOf(*window).m_bDisconnected = state.bDisconnected;
+        WindowStateOf(*window).m_bFindInFilesMode = state.bFindInFilesMode;
+        WindowStateOf(*window).m_strStatusText = QString::fromLatin1(state.statusText);
         if (state.bPending)
         {
-            window->m_bAutoCommit = 0;
-            window->m_bTransactionsSupported = 1;
-            window->m_bInTransaction = 1;
-            window->m_bTransactionPending = 1;
+            WindowStateOf(*window).m_bAutoCommit = 0;
+            WindowStateOf(*window).m_bTransactionsSupported = 1;
+            WindowStateOf(*window).m_bInTransaction = 1;
+            WindowStateOf(*window).m_bTransactionPending = 1;
         }
         if (state.bIconic)
             window->GetMDISubWindow()->showMinimized();
@@ -81,14 +82,14 @@ public:
 
     ~WindowStateScope()
     {
-        m_window->m_bRunning = 0;
-        m_window->m_bDisconnected = 0;
-        m_window->m_bFindInFilesMode = 0;
-        m_window->m_strStatusText.clear();
-        m_window->m_bAutoCommit = m_bAutoCommit;
-        m_window->m_bInTransaction = m_bInTransaction;
-        m_window->m_bTransactionsSupported = m_bTransactionsSupported;
-        m_window->m_bTransactionPending = 0;
+        WindowStateOf(*m_window).m_bRunning = 0;
+        WindowStateOf(*m_window).m_bDisconnected = 0;
+        WindowStateOf(*m_window).m_bFindInFilesMode = 0;
+        WindowStateOf(*m_window).m_strStatusText.clear();
+        WindowStateOf(*m_window).m_bAutoCommit = m_bAutoCommit;
+        WindowStateOf(*m_window).m_bInTransaction = m_bInTransaction;
+        WindowStateOf(*m_window).m_bTransactionsSupported = m_bTransactionsSupported;
+        WindowStateOf(*m_window).m_bTransactionPending = 0;
         if (m_window->IsIconic())
             m_window->MDIRestore();
     }
@@ -128,7 +129,7 @@ private:
 
 QString MessagesText(CChildFrame* window)
 {
-    return window->m_pResultView->GetRichEditCtrl().GetWindowText();
+    return WindowStateOf(*window).m_pResultView->GetRichEditCtrl().GetWindowText();
 }
 
 class AllWindowsTest : public QueryWindowFixture
@@ -141,8 +142,8 @@ protected:
 
     static bool IsOpen(CChildFrame* window)
     {
-        return !window->m_bDisconnected && window->m_pConnection &&
-               window->m_pConnection->State() == ADODB::adStateOpen;
+        return !WindowStateOf(*window).m_bDisconnected && WindowStateOf(*window).m_pConnection &&
+               WindowStateOf(*window).m_pConnection->State() == ADODB::adStateOpen;
     }
 
     CChildFrame* Active() const { return dynamic_cast<CChildFrame*>(frame->GetActiveFrame()); }
@@ -151,7 +152,7 @@ protected:
     {
         for (CChildFrame* window : std::list<CChildFrame*>(frame->m_queryWindows))
         {
-            window->m_bTransactionPending = 0;
+            WindowStateOf(*window).m_bTransactionPending = 0;
             window->DestroyWindow();
         }
         SettleEvents();
@@ -240,8 +241,8 @@ TEST_F(AllWindowsTest, ReconnectAllAndDisconnectAllAreOfferedWhileNoWindowRuns)
     {
         SCOPED_TRACE(testing::Message() << "running " << c.firstRunning << c.secondRunning
                                         << ", open " << c.openConnections);
-        first->m_bRunning = c.firstRunning;
-        second->m_bRunning = c.secondRunning;
+        WindowStateOf(*first).m_bRunning = c.firstRunning;
+        WindowStateOf(*second).m_bRunning = c.secondRunning;
         app.m_nOpenConnections = c.openConnections;
         for (CChildFrame* window : {first, second})
         {
@@ -249,8 +250,8 @@ TEST_F(AllWindowsTest, ReconnectAllAndDisconnectAllAreOfferedWhileNoWindowRuns)
             EXPECT_EQ(IsCommandEnabled(window, ID_DISCONNECT_ALL), c.disconnectAll);
         }
     }
-    first->m_bRunning = 0;
-    second->m_bRunning = 0;
+    WindowStateOf(*first).m_bRunning = 0;
+    WindowStateOf(*second).m_bRunning = 0;
 }
 
 TEST_F(AllWindowsTest, CommitAllStopsAtTheWindowWhoseCommitIsRefused)
@@ -295,13 +296,13 @@ TEST_F(AllWindowsTest, CommitAllStopsAtTheWindowWhoseCommitIsRefused)
             EXPECT_TRUE(request.text.contains(QStringLiteral("foreign key")))
                 << request.text.toStdString();
         EXPECT_EQ(Rows(QStringLiteral("parent")), QString::fromLatin1(c.parentRows));
-        EXPECT_EQ(windows[1]->m_bTransactionPending, c.secondPendingAfter);
+        EXPECT_EQ(WindowStateOf(*windows[1]).m_bTransactionPending, c.secondPendingAfter);
         if (c.failing >= 0)
         {
             EXPECT_EQ(Active(), windows[c.failing]);
         }
         for (CChildFrame* window : windows)
-            EXPECT_EQ(window->m_bInTransaction, 1);
+            EXPECT_EQ(WindowStateOf(*window).m_bInTransaction, 1);
         CloseAll();
     }
 }
@@ -322,7 +323,7 @@ TEST_F(AllWindowsTest, CommitAllAndRollbackAllCommandsEndTheWorkOfOtherWindows)
     EXPECT_TRUE(IsCommandEnabled(idle, ID_COMMIT_ALL));
     idle->OnCommitAll();
     EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("1"));
-    EXPECT_EQ(busy->m_bTransactionPending, 0);
+    EXPECT_EQ(WindowStateOf(*busy).m_bTransactionPending, 0);
     EXPECT_TRUE(noDialog.Requests().empty());
 }
 
@@ -372,15 +373,15 @@ TEST_F(AllWindowsTest, DisconnectAllDisconnectsOnlyConnectedIdleWindows)
     CChildFrame* earlier = OpenWindow(QStringLiteral("DSN=OvTrans"), true);
     ASSERT_TRUE(idle && running && earlier);
     ASSERT_TRUE(earlier->Disconnect(TRUE));
-    running->m_bRunning = 1;
+    WindowStateOf(*running).m_bRunning = 1;
     {
         testsupport::ScopedModalScript noDialog({});
         frame->ReconnectOrDisconnectAll(FALSE);
         EXPECT_TRUE(noDialog.Requests().empty());
     }
-    running->m_bRunning = 0;
+    WindowStateOf(*running).m_bRunning = 0;
     EXPECT_FALSE(IsOpen(idle));
-    EXPECT_EQ(idle->m_strStatusText, QStringLiteral("Disconnected"));
+    EXPECT_EQ(WindowStateOf(*idle).m_strStatusText, QStringLiteral("Disconnected"));
     EXPECT_TRUE(IsOpen(running));
     EXPECT_FALSE(IsOpen(earlier));
     EXPECT_EQ(app.m_nOpenConnections, 1);
@@ -399,10 +400,11 @@ TEST_F(AllWindowsTest, ReconnectAllReconnectsWindowsWithAStringBeforeAskingForTh
     }
     ASSERT_TRUE(connected && dropped && unknown);
     ASSERT_TRUE(dropped->Disconnect(TRUE));
-    ASSERT_TRUE(unknown->m_strConnectionString.isEmpty());
-    const QString pidBefore = ADODB::ValueToText(
-        connected->m_pConnection->Execute(QStringLiteral("SELECT pg_backend_pid()"))
-            ->Collect(_variant_t(0L)));
+    ASSERT_TRUE(WindowStateOf(*unknown).m_strConnectionString.isEmpty());
+    const QString pidBefore =
+        ADODB::ValueToText(WindowStateOf(*connected)
+                               .m_pConnection->Execute(QStringLiteral("SELECT pg_backend_pid()"))
+                               ->Collect(_variant_t(0L)));
 
     // The window without a string is asked for last: its provider's dialog
     // comes only once the others are connected. Cancel leaves it
@@ -420,9 +422,10 @@ TEST_F(AllWindowsTest, ReconnectAllReconnectsWindowsWithAStringBeforeAskingForTh
     EXPECT_FALSE(IsOpen(unknown));
     EXPECT_EQ(Active(), unknown);
     EXPECT_EQ(app.m_nOpenConnections, 2);
-    const QString pidAfter = ADODB::ValueToText(
-        connected->m_pConnection->Execute(QStringLiteral("SELECT pg_backend_pid()"))
-            ->Collect(_variant_t(0L)));
+    const QString pidAfter =
+        ADODB::ValueToText(WindowStateOf(*connected)
+                               .m_pConnection->Execute(QStringLiteral("SELECT pg_backend_pid()"))
+                               ->Collect(_variant_t(0L)));
     EXPECT_NE(pidAfter, pidBefore) << "a connected window gets a new session";
 }
 
@@ -447,20 +450,20 @@ TEST_F(AllWindowsTest, PendingConnectMessagesBecomeTheMessagesPaneOnce)
         SCOPED_TRACE(c.name);
         {
             CWindowLock lock(*window);
-            window->m_strMessages = QString::fromLatin1(c.earlierMessages);
+            WindowStateOf(*window).m_strMessages = QString::fromLatin1(c.earlierMessages);
         }
-        window->m_nMessagesSelStart = window->m_nMessagesSelEnd = -1;
+        WindowStateOf(*window).m_nMessagesSelStart = WindowStateOf(*window).m_nMessagesSelEnd = -1;
         window->ShowMessagesPane();
-        window->m_strConnectMessages = QString::fromLatin1(c.pending);
+        WindowStateOf(*window).m_strConnectMessages = QString::fromLatin1(c.pending);
         window->ShowPendingConnectMessages();
         EXPECT_EQ(MessagesText(window), QString::fromLatin1(c.shown));
-        EXPECT_TRUE(window->m_strConnectMessages.isEmpty());
-        EXPECT_TRUE(window->m_bOutputVisible);
+        EXPECT_TRUE(WindowStateOf(*window).m_strConnectMessages.isEmpty());
+        EXPECT_TRUE(WindowStateOf(*window).m_bOutputVisible);
         if (*c.pending)
         {
             long start = -1;
             long end = -1;
-            window->m_pResultView->GetRichEditCtrl().GetSel(start, end);
+            WindowStateOf(*window).m_pResultView->GetRichEditCtrl().GetSel(start, end);
             EXPECT_EQ(start, 0);
             EXPECT_EQ(end, 0);
         }
@@ -476,15 +479,15 @@ TEST_F(AllWindowsTest, ConnectMessagesReachTheMessagesPaneAfterCreationAndReconn
 {
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvTrans"), false);
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->m_strConnectMessages.isEmpty());
-    EXPECT_TRUE(window->m_bOutputVisible);
+    EXPECT_TRUE(WindowStateOf(*window).m_strConnectMessages.isEmpty());
+    EXPECT_TRUE(WindowStateOf(*window).m_bOutputVisible);
     const QString created = MessagesText(window);
     EXPECT_TRUE(created.contains(kIsolationMessage)) << created.toStdString();
     EXPECT_FALSE(created.startsWith(QStringLiteral("[Reconnect] "))) << created.toStdString();
 
     {
         CWindowLock lock(*window);
-        window->m_strMessages = QStringLiteral("output of a run");
+        WindowStateOf(*window).m_strMessages = QStringLiteral("output of a run");
     }
     window->ShowMessagesPane();
     testsupport::ScopedModalScript noDialog({});
@@ -496,8 +499,9 @@ TEST_F(AllWindowsTest, ConnectMessagesReachTheMessagesPaneAfterCreationAndReconn
         << reconnected.toStdString();
     EXPECT_TRUE(reconnected.contains(kIsolationMessage)) << reconnected.toStdString();
     EXPECT_FALSE(reconnected.contains(QStringLiteral("output of a run")));
-    EXPECT_TRUE(window->m_strConnectMessages.isEmpty());
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Reconnect completed with messages"));
+    EXPECT_TRUE(WindowStateOf(*window).m_strConnectMessages.isEmpty());
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+              QStringLiteral("Reconnect completed with messages"));
 }
 
 } // namespace

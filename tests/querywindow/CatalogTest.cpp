@@ -9,6 +9,7 @@
 #include "platform/ui/MessageBox.h"
 #include "results/MSHFlexGrid.h"
 #include "tests/querywindow/TransactionTestSupport.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QKeyEvent>
 #include <QStringList>
@@ -116,8 +117,8 @@ private:
 QStringList ComboItems(CChildFrame* window)
 {
     QStringList items;
-    for (int i = 0; i < window->m_wndCatalogCombo.GetCount(); ++i)
-        items << window->m_wndCatalogCombo.itemText(i);
+    for (int i = 0; i < WindowStateOf(*window).m_wndCatalogCombo.GetCount(); ++i)
+        items << WindowStateOf(*window).m_wndCatalogCombo.itemText(i);
     return items;
 }
 
@@ -131,23 +132,23 @@ protected:
         ASSERT_NE(window, nullptr);
         script = std::make_shared<Script>();
         connection = std::make_shared<ScriptedConnection>(script);
-        window->m_pConnection = connection;
-        window->m_pRecordset = std::make_shared<ScriptedRecordset>(script);
-        window->m_bMsdasqlProvider = 1;
+        WindowStateOf(*window).m_pConnection = connection;
+        WindowStateOf(*window).m_pRecordset = std::make_shared<ScriptedRecordset>(script);
+        WindowStateOf(*window).m_bMsdasqlProvider = 1;
     }
 
     void TearDown() override
     {
-        window->m_pConnection.reset();
-        window->m_pRecordset.reset();
+        WindowStateOf(*window).m_pConnection.reset();
+        WindowStateOf(*window).m_pRecordset.reset();
         QueryWindowFixture::TearDown();
     }
 
     void AsMySql()
     {
-        window->m_bDbmsMySql = 1;
-        window->m_strQuotePrefix = QStringLiteral("`");
-        window->m_strQuoteSuffix = QStringLiteral("`");
+        WindowStateOf(*window).m_bDbmsMySql = 1;
+        WindowStateOf(*window).m_strQuotePrefix = QStringLiteral("`");
+        WindowStateOf(*window).m_strQuoteSuffix = QStringLiteral("`");
     }
 
     CChildFrame* window = nullptr;
@@ -169,19 +170,19 @@ TEST_F(ScriptedCatalogTest, CurrentNameQueriesAndFallbacksByDbms)
     const QString use = QStringLiteral("use `MySQL`");
     const Case cases[] = {
         {"mysql with a database",
-         &window->m_bDbmsMySql,
+         &WindowStateOf(*window).m_bDbmsMySql,
          {{QStringLiteral("SELECT DATABASE();"), {_variant_t(QStringLiteral("  shop  "))}}},
          QString(),
          {QStringLiteral("SELECT DATABASE();")},
          QStringLiteral("shop")},
         {"mysql without a database takes its own",
-         &window->m_bDbmsMySql,
+         &WindowStateOf(*window).m_bDbmsMySql,
          {{QStringLiteral("SELECT DATABASE();"), {NullValue()}}, {use, {}}},
          QString(),
          {QStringLiteral("SELECT DATABASE();"), use},
          QStringLiteral("MySQL")},
         {"t-sql",
-         &window->m_bTSqlFamily,
+         &WindowStateOf(*window).m_bTSqlFamily,
          {{QStringLiteral("select db_name() dbname"), {_variant_t(QStringLiteral("master"))}}},
          QString(),
          {QStringLiteral("select db_name() dbname")},
@@ -214,11 +215,13 @@ TEST_F(ScriptedCatalogTest, CurrentNameQueriesAndFallbacksByDbms)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        window->m_bDbmsMySql = window->m_bTSqlFamily = 0;
-        window->m_bPostgreSqlViaMsdasql = QString::fromLatin1(c.name) == "postgresql";
+        WindowStateOf(*window).m_bDbmsMySql = WindowStateOf(*window).m_bTSqlFamily = 0;
+        WindowStateOf(*window).m_bPostgreSqlViaMsdasql =
+            QString::fromLatin1(c.name) == "postgresql";
         if (c.flag)
             *c.flag = 1;
-        window->m_bTryFnDatabase = window->m_bTryFnDatabaseSemicolon = 1;
+        WindowStateOf(*window).m_bTryFnDatabase = WindowStateOf(*window).m_bTryFnDatabaseSemicolon =
+            1;
         script->answers = c.answers;
         script->sent.clear();
         script->catalogProperty.clear();
@@ -229,7 +232,7 @@ TEST_F(ScriptedCatalogTest, CurrentNameQueriesAndFallbacksByDbms)
         EXPECT_EQ(script->sent, c.sent);
         // Reading in step sets the connection's property to the name, except
         // for PostgreSQL, whose property does not carry the database.
-        if (window->m_bPostgreSqlViaMsdasql)
+        if (WindowStateOf(*window).m_bPostgreSqlViaMsdasql)
             EXPECT_TRUE(script->catalogProperty.isEmpty());
         else
             EXPECT_EQ(script->catalogProperty.value(script->catalogProperty.size() - 1),
@@ -240,12 +243,12 @@ TEST_F(ScriptedCatalogTest, CurrentNameQueriesAndFallbacksByDbms)
 TEST_F(ScriptedCatalogTest, FailedOdbcFunctionIsNotSentAgainOnTheConnection)
 {
     script->currentCatalog = QStringLiteral("prop");
-    window->m_bTryFnDatabase = window->m_bTryFnDatabaseSemicolon = 1;
+    WindowStateOf(*window).m_bTryFnDatabase = WindowStateOf(*window).m_bTryFnDatabaseSemicolon = 1;
     QString name;
     window->GetCurrentCatalogName(name, FALSE);
     EXPECT_EQ(name, QStringLiteral("prop"));
-    EXPECT_EQ(window->m_bTryFnDatabase, 0);
-    EXPECT_EQ(window->m_bTryFnDatabaseSemicolon, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bTryFnDatabase, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bTryFnDatabaseSemicolon, 0);
     script->sent.clear();
     window->GetCurrentCatalogName(name, FALSE);
     EXPECT_TRUE(script->sent.isEmpty()) << script->sent.join(u'|').toStdString();
@@ -283,8 +286,8 @@ TEST_F(ScriptedCatalogTest, MySqlSwitchQuotesTheNameAsAnIdentifier)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name.toStdString());
-        window->m_strQuotePrefix = c.prefix;
-        window->m_strQuoteSuffix = c.suffix;
+        WindowStateOf(*window).m_strQuotePrefix = c.prefix;
+        WindowStateOf(*window).m_strQuoteSuffix = c.suffix;
         script->answers = {{c.sent, {}}};
         script->sent.clear();
         script->catalogProperty.clear();
@@ -319,9 +322,9 @@ TEST_F(ScriptedCatalogTest, CatalogPropertyValueIsBracketedOnlyWhereTheProviderN
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.provider.toStdString() + " " + c.connectionString.toStdString());
-        window->m_bSqlServer7 = c.sqlServer7;
-        window->m_strProviderName = c.provider;
-        window->m_bMsdasqlProvider = c.msdasql;
+        WindowStateOf(*window).m_bSqlServer7 = c.sqlServer7;
+        WindowStateOf(*window).m_strProviderName = c.provider;
+        WindowStateOf(*window).m_bMsdasqlProvider = c.msdasql;
         connection->m_connectionString = c.connectionString;
         EXPECT_EQ(window->FormatCatalogPropertyValue(QStringLiteral("a]b")), c.expected);
     }
@@ -366,18 +369,19 @@ TEST_F(ScriptedCatalogTest, SelectorListsEachNameOnceWithRefreshLastAndTheCurren
     {
         SCOPED_TRACE(c.name);
         script->answers = c.answers;
-        window->m_strCurrentCatalog.clear();
+        WindowStateOf(*window).m_strCurrentCatalog.clear();
         ASSERT_TRUE(window->FillCatalogCombo(TRUE));
         EXPECT_EQ(ComboItems(window), c.items);
-        EXPECT_EQ(window->m_wndCatalogCombo.currentText(), c.selected);
-        EXPECT_TRUE(window->m_wndCatalogCombo.isEnabled());
-        EXPECT_EQ(window->m_strCurrentCatalog, ADODB::ValueToText(c.answers.at(current).front()));
+        EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.currentText(), c.selected);
+        EXPECT_TRUE(WindowStateOf(*window).m_wndCatalogCombo.isEnabled());
+        EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog,
+                  ADODB::ValueToText(c.answers.at(current).front()));
     }
 
     // A schema list with a "create procedure" row is no list at all.
     script->answers = {{current, {text("a")}}, {schema, {text("a"), text("x CREATE PROCEDURE y")}}};
     EXPECT_FALSE(window->FillCatalogCombo(TRUE));
-    EXPECT_FALSE(window->m_wndCatalogCombo.isEnabled());
+    EXPECT_FALSE(WindowStateOf(*window).m_wndCatalogCombo.isEnabled());
     // Without a current name there is nothing to show when one is needed.
     script->answers = {{list, {text("a"), text("b")}}};
     script->propertyRefuses = true;
@@ -385,7 +389,7 @@ TEST_F(ScriptedCatalogTest, SelectorListsEachNameOnceWithRefreshLastAndTheCurren
     EXPECT_TRUE(window->FillCatalogCombo(FALSE));
     EXPECT_EQ(ComboItems(window),
               (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("<Refresh>")}));
-    EXPECT_EQ(window->m_strCurrentCatalog, QStringLiteral("<Unknown>"));
+    EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog, QStringLiteral("<Unknown>"));
 }
 
 TEST_F(ScriptedCatalogTest, ChoosingADatabaseSwitchesAndTheCurrentOneSendsNothing)
@@ -397,7 +401,7 @@ TEST_F(ScriptedCatalogTest, ChoosingADatabaseSwitchesAndTheCurrentOneSendsNothin
                         {_variant_t(QStringLiteral("a")), _variant_t(QStringLiteral("b"))}},
                        {QStringLiteral("use `b`"), {}}};
     ASSERT_TRUE(window->FillCatalogCombo(TRUE));
-    CCatalogComboBox& combo = window->m_wndCatalogCombo;
+    CCatalogComboBox& combo = WindowStateOf(*window).m_wndCatalogCombo;
     testsupport::ScopedModalScript noDialog({});
 
     script->sent.clear();
@@ -409,7 +413,7 @@ TEST_F(ScriptedCatalogTest, ChoosingADatabaseSwitchesAndTheCurrentOneSendsNothin
     combo.setCurrentIndex(1);
     window->OnCatalogSelEndOk();
     EXPECT_EQ(script->sent, QStringList{QStringLiteral("use `b`")});
-    EXPECT_EQ(window->m_strCurrentCatalog, QStringLiteral("b"));
+    EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog, QStringLiteral("b"));
     EXPECT_EQ(combo.currentText(), QStringLiteral("b"));
 
     // A closed list without a choice goes back to the current database.
@@ -429,20 +433,20 @@ TEST_F(ScriptedCatalogTest, SelectorReportsAChoiceEnterAndAListClosedWithoutACho
                        {QStringLiteral("use `b`"), {}},
                        {QStringLiteral("use `c`"), {}}};
     ASSERT_TRUE(window->FillCatalogCombo(TRUE));
-    CCatalogComboBox& combo = window->m_wndCatalogCombo;
+    CCatalogComboBox& combo = WindowStateOf(*window).m_wndCatalogCombo;
     testsupport::ScopedModalScript noDialog({});
     script->sent.clear();
 
     // A pick in the list: the item becomes current, then the box says so.
     combo.setCurrentIndex(1);
     emit combo.activated(1);
-    EXPECT_EQ(window->m_strCurrentCatalog, QStringLiteral("b"));
+    EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog, QStringLiteral("b"));
 
     // Enter while the list is closed takes the item shown.
     combo.setCurrentIndex(2);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(&combo, &enter);
-    EXPECT_EQ(window->m_strCurrentCatalog, QStringLiteral("c"));
+    EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog, QStringLiteral("c"));
 
     // The list closed without a choice shows the current database again.
     combo.showPopup();
@@ -461,13 +465,13 @@ TEST_F(ScriptedCatalogTest, RefusedSwitchShowsTheErrorAndKeepsTheCurrentDatabase
                         {_variant_t(QStringLiteral("a")), _variant_t(QStringLiteral("b"))}}};
     ASSERT_TRUE(window->FillCatalogCombo(TRUE));
     testsupport::ScopedModalScript errorBox({IDOK});
-    window->m_wndCatalogCombo.setCurrentIndex(1);
+    WindowStateOf(*window).m_wndCatalogCombo.setCurrentIndex(1);
     window->OnCatalogSelEndOk();
     ASSERT_EQ(errorBox.Requests().size(), 1U);
     EXPECT_EQ(errorBox.Requests()[0].type & MB_ICONSTOP, static_cast<unsigned>(MB_ICONSTOP));
     EXPECT_FALSE(errorBox.Requests()[0].text.isEmpty());
-    EXPECT_EQ(window->m_strCurrentCatalog, QStringLiteral("a"));
-    EXPECT_EQ(window->m_wndCatalogCombo.currentText(), QStringLiteral("a"));
+    EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog, QStringLiteral("a"));
+    EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.currentText(), QStringLiteral("a"));
 }
 
 TEST_F(ScriptedCatalogTest, RefreshThatFailsLeavesOnlyRefreshAndSaysSo)
@@ -479,12 +483,12 @@ TEST_F(ScriptedCatalogTest, RefreshThatFailsLeavesOnlyRefreshAndSaysSo)
     ASSERT_TRUE(window->FillCatalogCombo(TRUE));
     script->answers.erase(QStringLiteral("SHOW DATABASES;"));
     testsupport::ScopedModalScript errorBox({IDOK});
-    window->m_wndCatalogCombo.setCurrentIndex(2);
+    WindowStateOf(*window).m_wndCatalogCombo.setCurrentIndex(2);
     window->OnCatalogSelEndOk();
     ASSERT_EQ(errorBox.Requests().size(), 1U);
     EXPECT_EQ(errorBox.Requests()[0].text, QStringLiteral("Error(s) occurred."));
     EXPECT_EQ(ComboItems(window), QStringList{QStringLiteral("<Refresh>")});
-    EXPECT_EQ(window->m_wndCatalogCombo.GetCurSel(), -1);
+    EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.GetCurSel(), -1);
 }
 
 TEST_F(ScriptedCatalogTest, SelectCurrentCatalogFollowsTheServerAfterARun)
@@ -495,7 +499,7 @@ TEST_F(ScriptedCatalogTest, SelectCurrentCatalogFollowsTheServerAfterARun)
     script->answers = {{current, {_variant_t(QStringLiteral("a"))}},
                        {list, {_variant_t(QStringLiteral("a")), _variant_t(QStringLiteral("b"))}}};
     ASSERT_TRUE(window->FillCatalogCombo(TRUE));
-    window->m_bCatalogSelectorEnabled = 1;
+    WindowStateOf(*window).m_bCatalogSelectorEnabled = 1;
     QString error;
 
     // Unchanged.
@@ -507,25 +511,25 @@ TEST_F(ScriptedCatalogTest, SelectCurrentCatalogFollowsTheServerAfterARun)
     script->answers[current] = {_variant_t(QStringLiteral("B"))};
     EXPECT_TRUE(window->HasCatalogChanged());
     EXPECT_TRUE(window->SelectCurrentCatalog(error));
-    EXPECT_EQ(window->m_strCurrentCatalog, QStringLiteral("B"));
-    EXPECT_EQ(window->m_wndCatalogCombo.currentText(), QStringLiteral("b"));
+    EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog, QStringLiteral("B"));
+    EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.currentText(), QStringLiteral("b"));
 
     // A database made in the run is found by refilling the list.
     script->answers[current] = {_variant_t(QStringLiteral("c"))};
     script->answers[list] = {_variant_t(QStringLiteral("a")), _variant_t(QStringLiteral("b")),
                              _variant_t(QStringLiteral("c"))};
     EXPECT_TRUE(window->SelectCurrentCatalog(error));
-    EXPECT_EQ(window->m_wndCatalogCombo.currentText(), QStringLiteral("c"));
+    EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.currentText(), QStringLiteral("c"));
 
     // One the list does not show cannot be selected.
     script->answers[current] = {_variant_t(QStringLiteral("hidden"))};
     EXPECT_FALSE(window->SelectCurrentCatalog(error));
     EXPECT_EQ(error, QStringLiteral("Failed to select the database context."));
-    EXPECT_EQ(window->m_strCurrentCatalog, QStringLiteral("hidden"));
-    EXPECT_EQ(window->m_wndCatalogCombo.GetCurSel(), -1);
+    EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog, QStringLiteral("hidden"));
+    EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.GetCurSel(), -1);
 
     // Without a selector nothing is asked.
-    window->m_bCatalogSelectorEnabled = 0;
+    WindowStateOf(*window).m_bCatalogSelectorEnabled = 0;
     script->sent.clear();
     EXPECT_TRUE(window->SelectCurrentCatalog(error));
     EXPECT_TRUE(script->sent.isEmpty());
@@ -555,10 +559,10 @@ TEST_F(ScriptedCatalogTest, CatalogChangeIsAskedOnlyWhereTheServerCanTell)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        window->m_bDbmsMySql = c.postgres ? 0 : 1;
-        window->m_bPostgreSqlViaMsdasql = c.postgres;
-        window->m_bCatalogFromProperty = c.fromProperty;
-        window->m_strCurrentCatalog = c.shown;
+        WindowStateOf(*window).m_bDbmsMySql = c.postgres ? 0 : 1;
+        WindowStateOf(*window).m_bPostgreSqlViaMsdasql = c.postgres;
+        WindowStateOf(*window).m_bCatalogFromProperty = c.fromProperty;
+        WindowStateOf(*window).m_strCurrentCatalog = c.shown;
         const QString query = c.postgres ? QStringLiteral("SELECT CURRENT_DATABASE();")
                                          : QStringLiteral("SELECT DATABASE();");
         script->answers = {{query, {c.server.isEmpty() ? NullValue() : _variant_t(c.server)}}};
@@ -614,8 +618,7 @@ TEST(CatalogConnectionString, DatabaseKeywordIsRewrittenInBracesOnlyWhereItNames
     {
         SCOPED_TRACE(c.name);
         QString output;
-        EXPECT_EQ(ReplaceDatabaseKeyword(c.input, c.current, c.next, output),
-                  c.replaced);
+        EXPECT_EQ(ReplaceDatabaseKeyword(c.input, c.current, c.next, output), c.replaced);
         EXPECT_EQ(output, c.output);
     }
 }
@@ -647,23 +650,24 @@ protected:
             return nullptr;
         // Connecting identified PostgreSQL through the ODBC provider and
         // filled the selector.
-        EXPECT_EQ(window->m_bPostgreSqlViaMsdasql, 1);
+        EXPECT_EQ(WindowStateOf(*window).m_bPostgreSqlViaMsdasql, 1);
         return window;
     }
 
     static QString ServerDatabase(CChildFrame* window)
     {
         return ADODB::ValueToText(
-            window->m_pConnection->Execute(QStringLiteral("SELECT current_database()"))
+            WindowStateOf(*window)
+                .m_pConnection->Execute(QStringLiteral("SELECT current_database()"))
                 ->Collect(_variant_t(0L)));
     }
 
     // What the window's own run of sql shows in its first cell.
     static QString FirstCellOfRun(CChildFrame* window, const QString& sql)
     {
-        if (!Run(window, sql) || window->m_gridList.empty())
+        if (!Run(window, sql) || WindowStateOf(*window).m_gridList.empty())
             return QStringLiteral("<no result>");
-        return window->m_gridList.back()->GetControl()->GetTextMatrix(1, 1);
+        return WindowStateOf(*window).m_gridList.back()->GetControl()->GetTextMatrix(1, 1);
     }
 
     const QStringList kDatabases = {QStringLiteral("ov_cat_a"), QStringLiteral("Ov_Cat_A"),
@@ -674,7 +678,7 @@ TEST_F(PgCatalogTest, SelectorListsTheServersDatabasesWithTheCurrentOneSelected)
 {
     CChildFrame* window = OpenPgWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->m_bCatalogSelectorEnabled, 1);
+    ASSERT_EQ(WindowStateOf(*window).m_bCatalogSelectorEnabled, 1);
     const QStringList items = ComboItems(window);
     EXPECT_EQ(items.last(), QStringLiteral("<Refresh>"));
     EXPECT_TRUE(items.contains(QStringLiteral("ovtest")));
@@ -684,9 +688,9 @@ TEST_F(PgCatalogTest, SelectorListsTheServersDatabasesWithTheCurrentOneSelected)
     // connections.
     EXPECT_EQ(items.filter(QStringLiteral("ov_cat_a"), Qt::CaseInsensitive).size(), 1);
     EXPECT_FALSE(items.contains(QStringLiteral("template0")));
-    EXPECT_EQ(window->m_wndCatalogCombo.currentText(), QStringLiteral("ovtest"));
-    EXPECT_EQ(window->m_strCurrentCatalog, QStringLiteral("ovtest"));
-    EXPECT_TRUE(window->m_wndCatalogCombo.isEnabled());
+    EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.currentText(), QStringLiteral("ovtest"));
+    EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog, QStringLiteral("ovtest"));
+    EXPECT_TRUE(WindowStateOf(*window).m_wndCatalogCombo.isEnabled());
 }
 
 TEST_F(PgCatalogTest, ChoosingADatabaseReconnectsToItWhenTheUserAgrees)
@@ -713,15 +717,17 @@ TEST_F(PgCatalogTest, ChoosingADatabaseReconnectsToItWhenTheUserAgrees)
         ASSERT_NE(window, nullptr);
         if (c.pendingWork)
         {
-            window->m_pConnection->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS sw(n int)"));
-            window->m_bTransactionPending = 1;
+            WindowStateOf(*window).m_pConnection->Execute(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS sw(n int)"));
+            WindowStateOf(*window).m_bTransactionPending = 1;
         }
-        const ADODB::ConnectionPtr before = window->m_pConnection;
-        const int index = window->m_wndCatalogCombo.findText(c.target, Qt::MatchExactly);
+        const ADODB::ConnectionPtr before = WindowStateOf(*window).m_pConnection;
+        const int index =
+            WindowStateOf(*window).m_wndCatalogCombo.findText(c.target, Qt::MatchExactly);
         ASSERT_GE(index, 0);
         {
             testsupport::ScopedModalScript script(c.answers);
-            window->m_wndCatalogCombo.setCurrentIndex(index);
+            WindowStateOf(*window).m_wndCatalogCombo.setCurrentIndex(index);
             window->OnCatalogSelEndOk();
             EXPECT_EQ(script.Requests().size(), c.answers.size());
             if (!script.Requests().empty())
@@ -731,12 +737,12 @@ TEST_F(PgCatalogTest, ChoosingADatabaseReconnectsToItWhenTheUserAgrees)
                                          "connection. Do you want to continue?"));
             }
         }
-        EXPECT_EQ(window->m_bSwitchingCatalog, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_bSwitchingCatalog, 0);
         const QString expected = c.switched ? c.target : QStringLiteral("ovtest");
-        EXPECT_EQ(window->m_strCurrentCatalog, expected);
-        EXPECT_EQ(window->m_wndCatalogCombo.currentText(), expected);
-        ASSERT_NE(window->m_pConnection, nullptr);
-        EXPECT_EQ(window->m_pConnection != before, c.switched);
+        EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog, expected);
+        EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.currentText(), expected);
+        ASSERT_NE(WindowStateOf(*window).m_pConnection, nullptr);
+        EXPECT_EQ(WindowStateOf(*window).m_pConnection != before, c.switched);
         EXPECT_EQ(ServerDatabase(window), expected);
         window->DestroyWindow();
         testsupport::SettleEvents();
@@ -750,14 +756,14 @@ TEST_F(PgCatalogTest, ChosenDatabaseIsTheOneTheWindowRunsOnAndStaysActive)
     CChildFrame* window =
         OpenWindow(PgDsnLess() + QStringLiteral(";Initial Catalog=ov_cat_a"), true);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->m_bPostgreSqlViaMsdasql, 1);
-    ASSERT_EQ(window->m_strCurrentCatalog, QStringLiteral("ov_cat_a"));
+    ASSERT_EQ(WindowStateOf(*window).m_bPostgreSqlViaMsdasql, 1);
+    ASSERT_EQ(WindowStateOf(*window).m_strCurrentCatalog, QStringLiteral("ov_cat_a"));
     ASSERT_NE(OpenPgWindow(), nullptr);
     ASSERT_NE(OpenPgWindow(), nullptr);
     window->MDIActivate();
     testsupport::SettleEvents();
     ASSERT_EQ(frame->GetActiveFrame(), window);
-    CCatalogComboBox& combo = window->m_wndCatalogCombo;
+    CCatalogComboBox& combo = WindowStateOf(*window).m_wndCatalogCombo;
     combo.setFocus();
     testsupport::SettleEvents();
 
@@ -781,7 +787,7 @@ TEST_F(PgCatalogTest, ChosenDatabaseIsTheOneTheWindowRunsOnAndStaysActive)
             EXPECT_EQ(yes.Requests().size(), 1U);
         }
         EXPECT_EQ(frame->GetActiveFrame(), window) << "another window came to the front";
-        EXPECT_EQ(window->m_strCurrentCatalog, target);
+        EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog, target);
         EXPECT_EQ(combo.currentText(), target);
         testsupport::ScopedModalScript noDialog({});
         EXPECT_EQ(FirstCellOfRun(window, QStringLiteral("SELECT current_database()")), target);
@@ -789,7 +795,7 @@ TEST_F(PgCatalogTest, ChosenDatabaseIsTheOneTheWindowRunsOnAndStaysActive)
         // one the session is on.
         ASSERT_TRUE(choose(QStringLiteral("<Refresh>")));
         EXPECT_EQ(combo.currentText(), target);
-        EXPECT_EQ(window->m_strCurrentCatalog, target);
+        EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog, target);
     }
 }
 
@@ -797,7 +803,7 @@ TEST_F(PgCatalogTest, FailedReconnectLeavesTheWindowDisconnectedFromTheDatabaseI
 {
     CChildFrame* window = OpenPgWindow();
     ASSERT_NE(window, nullptr);
-    const int index = window->m_wndCatalogCombo.findText(QStringLiteral("ov_cat_a"));
+    const int index = WindowStateOf(*window).m_wndCatalogCombo.findText(QStringLiteral("ov_cat_a"));
     ASSERT_GE(index, 0);
     auto admin = std::make_shared<ADODB::Connection>();
     admin->Open(PgDsnLess());
@@ -805,15 +811,15 @@ TEST_F(PgCatalogTest, FailedReconnectLeavesTheWindowDisconnectedFromTheDatabaseI
     admin->Close();
 
     testsupport::ScopedModalScript script({IDYES, IDCANCEL});
-    window->m_wndCatalogCombo.setCurrentIndex(index);
+    WindowStateOf(*window).m_wndCatalogCombo.setCurrentIndex(index);
     window->OnCatalogSelEndOk();
     ASSERT_EQ(script.Requests().size(), 2U);
     EXPECT_TRUE(script.Requests()[1].text.contains(QStringLiteral("ov_cat_a")))
         << script.Requests()[1].text.toStdString();
-    EXPECT_EQ(window->m_bDisconnected, 1);
-    EXPECT_EQ(window->m_bCatalogSelectorEnabled, 0);
-    EXPECT_EQ(window->m_strCatalogAtDisconnect, QStringLiteral("ovtest"));
-    EXPECT_EQ(window->m_bSwitchingCatalog, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bCatalogSelectorEnabled, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_strCatalogAtDisconnect, QStringLiteral("ovtest"));
+    EXPECT_EQ(WindowStateOf(*window).m_bSwitchingCatalog, 0);
 }
 
 } // namespace

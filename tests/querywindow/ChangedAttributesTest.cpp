@@ -13,6 +13,7 @@
 #include "platform/ui/Commands.h"
 #include "platform/ui/Modal.h"
 #include "tests/querywindow/CloseTestWindow.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QAction>
 #include <QDir>
@@ -53,8 +54,8 @@ protected:
     {
         try
         {
-            const ADODB::RecordsetPtr rows =
-                window->m_pConnection->Execute(QStringLiteral("SELECT v FROM marker"));
+            const ADODB::RecordsetPtr rows = WindowStateOf(*window).m_pConnection->Execute(
+                QStringLiteral("SELECT v FROM marker"));
             return ADODB::ValueToText(rows->Fields()->Item(0L)->Value());
         }
         catch (...)
@@ -137,7 +138,7 @@ TEST_F(ChangedAttributesTest, TheDriversPromptShowsTheConnectionAndTheEditOpensT
         SCOPED_TRACE(c.name);
         CChildFrame* window = OpenWindowConnectingTo(c.connection);
         ASSERT_NE(window, nullptr);
-        ASSERT_EQ(window->m_nConnectionState, 1);
+        ASSERT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
         const QString shownBefore = Marker(window);
         const auto before = frame->m_queryWindows;
 
@@ -167,16 +168,17 @@ TEST_F(ChangedAttributesTest, TheDriversPromptShowsTheConnectionAndTheEditOpensT
         }
         // The prompt starts from the database the window is connected to.
         EXPECT_FALSE(prefilled.isEmpty());
-        EXPECT_TRUE(window->m_strConnectionString.contains(prefilled))
-            << prefilled.toStdString() << " / " << window->m_strConnectionString.toStdString();
+        EXPECT_TRUE(WindowStateOf(*window).m_strConnectionString.contains(prefilled))
+            << prefilled.toStdString() << " / "
+            << WindowStateOf(*window).m_strConnectionString.toStdString();
         EXPECT_FALSE(readable.join(u'|').contains(password)) << readable.join(u'|').toStdString();
 
         CChildFrame* made = NewWindow(before);
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(made->m_nConnectionState, 1);
+        EXPECT_EQ(WindowStateOf(*made).m_nConnectionState, 1);
         EXPECT_EQ(Marker(made), QStringLiteral("second"));
-        EXPECT_TRUE(made->m_strConnectionString.contains(second))
-            << made->m_strConnectionString.toStdString();
+        EXPECT_TRUE(WindowStateOf(*made).m_strConnectionString.contains(second))
+            << WindowStateOf(*made).m_strConnectionString.toStdString();
         EXPECT_EQ(Marker(window), shownBefore) << "the window keeps its own connection";
     }
 }
@@ -199,7 +201,7 @@ TEST_F(ChangedAttributesTest, CancelInThePromptOpensNoWindow)
     ASSERT_EQ(requests.size(), 1u) << "nothing is said after the cancel";
     EXPECT_EQ(requests[0].kind.toStdString(), "OdbcDriverConnect");
     EXPECT_EQ(frame->m_queryWindows.size(), windows);
-    EXPECT_EQ(window->m_nConnectionState, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
     EXPECT_EQ(Marker(window), QStringLiteral("first"));
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "results/ResultView.h"
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/CloseTestWindow.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/ProcessEnd.h"
 
@@ -59,7 +60,7 @@ TEST_F(CloseTest, ClosingDuringASlowQueryAsksToCancelAndYesClosesTheWindowOnceTh
     ASSERT_NE(window, nullptr);
     QPointer<CChildFrame> alive(window);
     StartRun(window, QStringLiteral("SELECT pg_sleep(30)"));
-    ASSERT_TRUE(window->m_bRunning);
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning);
     ASSERT_TRUE(WaitForActiveStatement(QStringLiteral("SELECT pg_sleep(30)")));
     // The window's close button.
     auto closeButton = [window] { window->GetMDISubWindow()->close(); };
@@ -72,16 +73,16 @@ TEST_F(CloseTest, ClosingDuringASlowQueryAsksToCancelAndYesClosesTheWindowOnceTh
                                  "is running. Do you want to cancel the query batch?"));
     }
     EXPECT_FALSE(window->IsDestroyed());
-    EXPECT_TRUE(window->m_bRunning);
-    EXPECT_FALSE(window->m_bCancelRequested);
-    EXPECT_FALSE(window->m_bCloseAfterCancel);
+    EXPECT_TRUE(WindowStateOf(*window).m_bRunning);
+    EXPECT_FALSE(WindowStateOf(*window).m_bCancelRequested);
+    EXPECT_FALSE(WindowStateOf(*window).m_bCloseAfterCancel);
 
     // Yes cancels; the window stays until the cancel has ended the run, and
     // a close asked meanwhile only says that the cancel is going on. No
     // further answer is scripted: the window must go without asking again.
     testsupport::ScopedModalScript answers({IDYES, IDOK});
     closeButton();
-    EXPECT_TRUE(window->m_bCancelRequested);
+    EXPECT_TRUE(WindowStateOf(*window).m_bCancelRequested);
     EXPECT_FALSE(window->IsDestroyed());
     closeButton();
     ASSERT_EQ(answers.Requests().size(), 2U);
@@ -146,12 +147,12 @@ TEST_F(CloseTest, ExitWaitsForNoCancelWhenAWindowStaysOpenForItsOwnReason)
     EXPECT_TRUE(frame->isVisible());
     ASSERT_EQ(frame->m_queryWindows.size(), 1U);
     EXPECT_EQ(frame->m_queryWindows.front(), kept);
-    EXPECT_TRUE(kept->m_bRunning);
+    EXPECT_TRUE(WindowStateOf(*kept).m_bRunning);
     EXPECT_FALSE(frame->m_bExitAfterCancel);
 
     testsupport::ScopedModalScript noDialog({});
     kept->CancelQuery();
-    ASSERT_TRUE(WaitUntil([kept] { return !kept->m_bRunning; }, 30000));
+    ASSERT_TRUE(WaitUntil([kept] { return !WindowStateOf(*kept).m_bRunning; }, 30000));
     SettleEvents();
     EXPECT_TRUE(frame->isVisible());
     EXPECT_FALSE(kept->IsDestroyed());
@@ -163,7 +164,7 @@ TEST_F(CloseTest, DestroyingDuringASlowQueryReturnsWithinTheBoundAndLeavesNoSess
     CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
     ASSERT_NE(window, nullptr);
     StartRun(window, QStringLiteral("SELECT pg_sleep(30)"));
-    ASSERT_TRUE(window->m_bRunning);
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning);
     ASSERT_TRUE(WaitForActiveStatement(QStringLiteral("SELECT pg_sleep(30)")));
     QElapsedTimer timer;
     timer.start();
@@ -182,14 +183,14 @@ TEST_F(CloseTest, AThreadThatOutlivesTheBoundKeepsTheWindowObjectUntilItEnds)
     std::atomic<bool> touched = false;
     // A worker stuck where neither the stop flag nor a cancel reaches it,
     // which then writes to its window as a worker does.
-    window->m_pQueryThread = std::make_unique<std::jthread>(
+    WindowStateOf(*window).m_pQueryThread = std::make_unique<std::jthread>(
         [window, &release, &touched]
         {
             while (!release)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             CWindowLock lock(*window);
-            window->m_strMessages += QStringLiteral("late");
-            touched = window->m_bStop == 1;
+            WindowStateOf(*window).m_strMessages += QStringLiteral("late");
+            touched = WindowStateOf(*window).m_bStop == 1;
         });
     QElapsedTimer timer;
     timer.start();
@@ -201,7 +202,7 @@ TEST_F(CloseTest, AThreadThatOutlivesTheBoundKeepsTheWindowObjectUntilItEnds)
     SettleEvents();
     ASSERT_FALSE(alive.isNull());
     EXPECT_FALSE(alive->isVisible());
-    EXPECT_EQ(alive->m_nConnectionState, 0);
+    EXPECT_EQ(WindowStateOf(*alive).m_nConnectionState, 0);
 
     release = true;
     EXPECT_TRUE(WaitUntil([&alive] { return alive.isNull(); }, 30000));
@@ -221,9 +222,9 @@ TEST_F(CloseTest, EachThreadIsGiven1000MillisecondsToEnd)
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
-    window->m_pPublishThread = std::make_unique<std::jthread>(stuck);
-    window->m_pCancelThread = std::make_unique<std::jthread>(stuck);
-    window->m_pQueryThread = std::make_unique<std::jthread>(stuck);
+    WindowStateOf(*window).m_pPublishThread = std::make_unique<std::jthread>(stuck);
+    WindowStateOf(*window).m_pCancelThread = std::make_unique<std::jthread>(stuck);
+    WindowStateOf(*window).m_pQueryThread = std::make_unique<std::jthread>(stuck);
     std::vector<std::chrono::milliseconds> bounds;
     struct Seam
     {
@@ -342,19 +343,20 @@ TEST_F(CloseTest, AWindowEndsItsPublishingThreadBeforeItsMembersGo)
         } restore{previous};
         if (c.publisher == Publisher::ExecuteAndSave)
         {
-            window->m_pQryView->setPlainText(QStringLiteral("SELECT id FROM t"));
+            WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("SELECT id FROM t"));
             frame->Commands().UpdateIdleActions();
             QAction* command = frame->Commands().GetAction(ID_EXECUTE_AND_SAVE_CSV);
             ASSERT_NE(command, nullptr);
             ASSERT_TRUE(command->isEnabled());
             command->trigger();
-            ASSERT_TRUE(WaitUntil([window] { return window->m_bPublishing == 1; }, 30000));
+            ASSERT_TRUE(
+                WaitUntil([window] { return WindowStateOf(*window).m_bPublishing == 1; }, 30000));
         }
         else
         {
             ASSERT_TRUE(Run(window, QStringLiteral("SELECT id FROM t")));
-            window->m_pResultView->OnSaveSelectionAs();
-            ASSERT_TRUE(window->m_pResultView->IsPublishingWorkbook());
+            WindowStateOf(*window).m_pResultView->OnSaveSelectionAs();
+            ASSERT_TRUE(WindowStateOf(*window).m_pResultView->IsPublishingWorkbook());
         }
         ASSERT_TRUE(
             WaitUntil([&pidFile] { return !testsupport::ReadPidFile(pidFile).isEmpty(); }, 30000));
@@ -413,24 +415,24 @@ TEST_F(CloseTest, WorkInProgressRefusesTheClose)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        window->m_bRunning = c.bRunning;
-        window->m_bCancelRequested = c.bCancelRequested;
-        window->m_bPublishing = c.bPublishing;
-        window->m_bFindInFilesMode = c.bFindInFilesMode;
-        window->m_bStop = 0;
+        WindowStateOf(*window).m_bRunning = c.bRunning;
+        WindowStateOf(*window).m_bCancelRequested = c.bCancelRequested;
+        WindowStateOf(*window).m_bPublishing = c.bPublishing;
+        WindowStateOf(*window).m_bFindInFilesMode = c.bFindInFilesMode;
+        WindowStateOf(*window).m_bStop = 0;
         testsupport::ScopedModalScript answers({c.answer});
         window->OnClose();
         ASSERT_EQ(answers.Requests().size(), 1U);
         EXPECT_EQ(answers.Requests()[0].text, QString::fromLatin1(c.text));
         EXPECT_FALSE(window->IsDestroyed());
         EXPECT_TRUE(Listed(frame, window));
-        EXPECT_EQ(window->m_bStop, c.stopAfter);
+        EXPECT_EQ(WindowStateOf(*window).m_bStop, c.stopAfter);
     }
-    window->m_bRunning = 0;
-    window->m_bCancelRequested = 0;
-    window->m_bPublishing = 0;
-    window->m_bFindInFilesMode = 0;
-    window->m_bStop = 0;
+    WindowStateOf(*window).m_bRunning = 0;
+    WindowStateOf(*window).m_bCancelRequested = 0;
+    WindowStateOf(*window).m_bPublishing = 0;
+    WindowStateOf(*window).m_bFindInFilesMode = 0;
+    WindowStateOf(*window).m_bStop = 0;
     testsupport::ScopedModalScript noDialog({});
     window->OnClose();
     EXPECT_TRUE(window->IsDestroyed());
@@ -463,7 +465,8 @@ TEST_F(CloseTest, ClosingWithPendingWorkAsksToCommitAndCancelKeepsTheWindow)
                         QStringLiteral("Auto Commit"), 1);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO closepending VALUES (1)")));
-        ASSERT_EQ(window->m_bTransactionPending, 1) << WindowMessages(window).toStdString();
+        ASSERT_EQ(WindowStateOf(*window).m_bTransactionPending, 1)
+            << WindowMessages(window).toStdString();
         {
             testsupport::ScopedModalScript answers({c.answer});
             window->OnClose();
@@ -479,7 +482,7 @@ TEST_F(CloseTest, ClosingWithPendingWorkAsksToCommitAndCancelKeepsTheWindow)
         if (!c.bDestroyed)
         {
             EXPECT_TRUE(Listed(frame, window));
-            EXPECT_EQ(window->m_bTransactionPending, 1);
+            EXPECT_EQ(WindowStateOf(*window).m_bTransactionPending, 1);
             testsupport::ScopedModalScript rollBack({IDNO});
             window->OnClose();
             EXPECT_TRUE(window->IsDestroyed());
@@ -500,8 +503,8 @@ TEST_F(CloseTest, AnOpenTransactionWithoutPendingWorkLeavesNothingBehind)
     ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO closetx VALUES (1)")));
     EXPECT_EQ(testsupport::PgScalar(QStringLiteral("SELECT count(*) FROM closetx")),
               QStringLiteral("0"));
-    window->m_bTransactionPending = 0;
-    window->m_bAutoCommit = 1;
+    WindowStateOf(*window).m_bTransactionPending = 0;
+    WindowStateOf(*window).m_bAutoCommit = 1;
     testsupport::ScopedModalScript noDialog({});
     window->OnClose();
     ASSERT_TRUE(window->IsDestroyed());

@@ -5,6 +5,7 @@
 #include "platform/ado/DataLinkDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/querywindow/ConnectTestSupport.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
 
@@ -65,24 +66,27 @@ TEST_F(ConnectTest, DisconnectedWindowConnectsToTheSqliteDataSourceByEveryRouteO
         testsupport::ScopedModalScript noDialog({});
         ASSERT_TRUE(window->Connect(c.connectionString, std::nullopt, c.bReconnect, FALSE, FALSE));
         EXPECT_TRUE(noDialog.Requests().empty());
-        EXPECT_EQ(window->m_nConnectionState, 1);
-        ASSERT_NE(window->m_pConnection, nullptr);
-        EXPECT_EQ(window->m_pConnection->State(), ADODB::adStateOpen);
-        ASSERT_NE(window->m_pCommand, nullptr);
-        EXPECT_EQ(window->m_pCommand->ActiveConnection(), window->m_pConnection);
-        EXPECT_NE(window->m_pRecordset, nullptr);
-        EXPECT_EQ(window->m_bMsdasqlProvider, 1);
-        EXPECT_EQ(window->m_strProviderName, QStringLiteral("MSDASQL.DLL"));
-        EXPECT_EQ(window->m_strDbmsName, window->m_strDbmsDisplayName.toUpper());
-        EXPECT_TRUE(window->m_strDbmsName.contains(QStringLiteral("SQLITE")))
-            << window->m_strDbmsName.toStdString();
-        EXPECT_FALSE(window->m_strDbmsVersion.isEmpty());
-        EXPECT_EQ(window->m_strDataSource, QStringLiteral("OvConnect"));
-        EXPECT_TRUE(window->m_strConnectionString.contains(QStringLiteral("DSN=OvConnect")))
-            << window->m_strConnectionString.toStdString();
-        EXPECT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
-        EXPECT_FALSE(window->m_strSchemaSeparator.isEmpty());
-        EXPECT_EQ(window->m_wndStatusBar.m_strTransactionInfo,
+        EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
+        ASSERT_NE(WindowStateOf(*window).m_pConnection, nullptr);
+        EXPECT_EQ(WindowStateOf(*window).m_pConnection->State(), ADODB::adStateOpen);
+        ASSERT_NE(WindowStateOf(*window).m_pCommand, nullptr);
+        EXPECT_EQ(WindowStateOf(*window).m_pCommand->ActiveConnection(),
+                  WindowStateOf(*window).m_pConnection);
+        EXPECT_NE(WindowStateOf(*window).m_pRecordset, nullptr);
+        EXPECT_EQ(WindowStateOf(*window).m_bMsdasqlProvider, 1);
+        EXPECT_EQ(WindowStateOf(*window).m_strProviderName, QStringLiteral("MSDASQL.DLL"));
+        EXPECT_EQ(WindowStateOf(*window).m_strDbmsName,
+                  WindowStateOf(*window).m_strDbmsDisplayName.toUpper());
+        EXPECT_TRUE(WindowStateOf(*window).m_strDbmsName.contains(QStringLiteral("SQLITE")))
+            << WindowStateOf(*window).m_strDbmsName.toStdString();
+        EXPECT_FALSE(WindowStateOf(*window).m_strDbmsVersion.isEmpty());
+        EXPECT_EQ(WindowStateOf(*window).m_strDataSource, QStringLiteral("OvConnect"));
+        EXPECT_TRUE(
+            WindowStateOf(*window).m_strConnectionString.contains(QStringLiteral("DSN=OvConnect")))
+            << WindowStateOf(*window).m_strConnectionString.toStdString();
+        EXPECT_EQ(WindowStateOf(*window).m_strBatchSeparator, QStringLiteral("GO"));
+        EXPECT_FALSE(WindowStateOf(*window).m_strSchemaSeparator.isEmpty());
+        EXPECT_EQ(WindowStateOf(*window).m_wndStatusBar.m_strTransactionInfo,
                   QStringLiteral("Connection was established with autocommit mode on."));
         frame->UpdateConnectionCount();
         EXPECT_GE(app.m_nOpenConnections, 1);
@@ -104,25 +108,26 @@ TEST_F(ConnectTest, PostgresConnectionKeepsTheCompletedStringAndItsPasswordFreeC
     testsupport::ScopedModalScript noDialog({});
     ASSERT_TRUE(window->Connect(connectionString, std::nullopt, FALSE, FALSE, FALSE));
 
-    EXPECT_TRUE(window->m_strDbmsName.contains(QStringLiteral("POSTGRESQL")));
-    EXPECT_TRUE(window->m_strConnectionString.contains(QStringLiteral("PWD=s3cret")))
-        << window->m_strConnectionString.toStdString();
-    EXPECT_EQ(window->m_strPassword, QStringLiteral("s3cret"));
-    for (const QString* copy :
-         {&window->m_strConnStringBlankPassword, &window->m_strConnStringNoPassword})
+    EXPECT_TRUE(WindowStateOf(*window).m_strDbmsName.contains(QStringLiteral("POSTGRESQL")));
+    EXPECT_TRUE(WindowStateOf(*window).m_strConnectionString.contains(QStringLiteral("PWD=s3cret")))
+        << WindowStateOf(*window).m_strConnectionString.toStdString();
+    EXPECT_EQ(WindowStateOf(*window).m_strPassword, QStringLiteral("s3cret"));
+    for (const QString* copy : {&WindowStateOf(*window).m_strConnStringBlankPassword,
+                                &WindowStateOf(*window).m_strConnStringNoPassword})
     {
         EXPECT_FALSE(copy->contains(QStringLiteral("s3cret"))) << copy->toStdString();
         EXPECT_TRUE(copy->contains(QStringLiteral("Database=ovtest"), Qt::CaseInsensitive))
             << copy->toStdString();
     }
-    EXPECT_TRUE(window->m_strConnStringBlankPassword.contains(QStringLiteral("PWD=")));
-    EXPECT_FALSE(window->m_strConnStringNoPassword.contains(QStringLiteral("PWD=")));
+    EXPECT_TRUE(
+        WindowStateOf(*window).m_strConnStringBlankPassword.contains(QStringLiteral("PWD=")));
+    EXPECT_FALSE(WindowStateOf(*window).m_strConnStringNoPassword.contains(QStringLiteral("PWD=")));
     // A DSN-less login names no data source.
-    EXPECT_TRUE(window->m_strDataSource.isEmpty());
-    EXPECT_EQ(window->m_strLiteralQuote, QStringLiteral("\""));
-    EXPECT_EQ(window->m_strQuotePrefix, QStringLiteral("\""));
-    EXPECT_EQ(window->m_strQuoteSuffix, QStringLiteral("\""));
-    EXPECT_EQ(window->m_bTransactionsSupported, 1);
+    EXPECT_TRUE(WindowStateOf(*window).m_strDataSource.isEmpty());
+    EXPECT_EQ(WindowStateOf(*window).m_strLiteralQuote, QStringLiteral("\""));
+    EXPECT_EQ(WindowStateOf(*window).m_strQuotePrefix, QStringLiteral("\""));
+    EXPECT_EQ(WindowStateOf(*window).m_strQuoteSuffix, QStringLiteral("\""));
+    EXPECT_EQ(WindowStateOf(*window).m_bTransactionsSupported, 1);
 }
 
 TEST_F(ConnectTest, FailedOpenOffersRetryAndCancelLeavesTheWindowUnconnected)
@@ -162,9 +167,9 @@ TEST_F(ConnectTest, FailedOpenOffersRetryAndCancelLeavesTheWindowUnconnected)
                     << request.text.toStdString();
             }
         }
-        EXPECT_EQ(window->m_nConnectionState, 0);
-        EXPECT_TRUE(!window->m_pConnection ||
-                    window->m_pConnection->State() == ADODB::adStateClosed);
+        EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 0);
+        EXPECT_TRUE(!WindowStateOf(*window).m_pConnection ||
+                    WindowStateOf(*window).m_pConnection->State() == ADODB::adStateClosed);
         // A retry that failed too leaves the mark the recent lists test.
         EXPECT_EQ(app.m_bConnectRetried, c.answers.size() > 1);
         window->DestroyWindow();
@@ -201,8 +206,8 @@ TEST_F(ConnectTest, PostgresLoginWithoutItsPasswordAsksForItAndConnects)
 
     EXPECT_TRUE(connected);
     EXPECT_EQ(kinds, std::vector<QString>{QStringLiteral("OdbcLogin")});
-    EXPECT_EQ(window->m_nConnectionState, 1);
-    EXPECT_TRUE(window->m_strDbmsName.contains(QStringLiteral("POSTGRESQL")));
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
+    EXPECT_TRUE(WindowStateOf(*window).m_strDbmsName.contains(QStringLiteral("POSTGRESQL")));
 }
 
 TEST_F(ConnectTest, FailedOpenOfACommandLineRunGoesToTheBatchLogWithoutAMessage)
@@ -259,10 +264,10 @@ TEST_F(ConnectTest, WithoutAStringTheDataLinkDialogChoosesTheConnection)
 
     EXPECT_TRUE(connected);
     EXPECT_EQ(kinds, std::vector<QString>{QStringLiteral("DataLinkProperties")});
-    EXPECT_EQ(window->m_strDataSource, QStringLiteral("OvConnect"));
+    EXPECT_EQ(WindowStateOf(*window).m_strDataSource, QStringLiteral("OvConnect"));
     // The typed password went to that Open only; the string keeps none.
-    EXPECT_TRUE(window->m_strPendingPassword.isEmpty());
-    EXPECT_FALSE(window->m_strConnectionString.contains(QStringLiteral("typed")));
+    EXPECT_TRUE(WindowStateOf(*window).m_strPendingPassword.isEmpty());
+    EXPECT_FALSE(WindowStateOf(*window).m_strConnectionString.contains(QStringLiteral("typed")));
 }
 
 TEST_F(ConnectTest, CancelInTheDataLinkDialogFailsWithoutAMessage)
@@ -273,8 +278,8 @@ TEST_F(ConnectTest, CancelInTheDataLinkDialogFailsWithoutAMessage)
     EXPECT_FALSE(window->Connect(std::nullopt, std::nullopt, FALSE, FALSE, FALSE));
     ASSERT_EQ(script.Requests().size(), 1u);
     EXPECT_EQ(script.Requests()[0].kind, QStringLiteral("DataLinkProperties"));
-    EXPECT_EQ(window->m_pConnection, nullptr);
-    EXPECT_EQ(window->m_nConnectionState, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_pConnection, nullptr);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 0);
 }
 
 TEST_F(ConnectTest, ReleasingTheConnectionEndsTheServerSession)
@@ -296,16 +301,17 @@ TEST_F(ConnectTest, ReleasingTheConnectionEndsTheServerSession)
             ASSERT_TRUE(window->Connect(PgDsnLess(), std::nullopt, FALSE, FALSE, FALSE));
         }
         // The window's own recordset holds the connection too.
-        window->m_pRecordset->Open(QStringLiteral("SELECT 1"), window->m_pConnection);
+        WindowStateOf(*window).m_pRecordset->Open(QStringLiteral("SELECT 1"),
+                                                  WindowStateOf(*window).m_pConnection);
         EXPECT_EQ(PgSessionCount(), before + 1);
 
         if (how == Release::Cleanup)
         {
             window->Cleanup(TRUE);
-            EXPECT_EQ(window->m_pConnection, nullptr);
-            EXPECT_EQ(window->m_pCommand, nullptr);
-            EXPECT_EQ(window->m_pRecordset, nullptr);
-            EXPECT_EQ(window->m_nConnectionState, 0);
+            EXPECT_EQ(WindowStateOf(*window).m_pConnection, nullptr);
+            EXPECT_EQ(WindowStateOf(*window).m_pCommand, nullptr);
+            EXPECT_EQ(WindowStateOf(*window).m_pRecordset, nullptr);
+            EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 0);
             EXPECT_EQ(PgSessionCount(), before);
             window->DestroyWindow();
         }
@@ -331,30 +337,30 @@ TEST_F(ConnectTest, WithoutAutocommitTheConnectionHoldsATransactionUntilReleased
         testsupport::ScopedModalScript noDialog({});
         ASSERT_TRUE(window->Connect(PgDsnLess(), std::nullopt, FALSE, FALSE, FALSE));
     }
-    EXPECT_EQ(window->m_bAutoCommit, 0);
-    EXPECT_EQ(window->m_bAutoCommitDefault, 0);
-    EXPECT_EQ(window->m_bInTransaction, 1);
-    EXPECT_EQ(window->m_wndStatusBar.m_strTransactionInfo,
+    EXPECT_EQ(WindowStateOf(*window).m_bAutoCommit, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bAutoCommitDefault, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bInTransaction, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_wndStatusBar.m_strTransactionInfo,
               QStringLiteral("Connection was established with autocommit mode off."));
 
     window->Cleanup(TRUE);
-    EXPECT_EQ(window->m_bInTransaction, 0);
-    EXPECT_EQ(window->m_pConnection, nullptr);
+    EXPECT_EQ(WindowStateOf(*window).m_bInTransaction, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_pConnection, nullptr);
 }
 
 TEST_F(ConnectTest, ReleaseOperationsAreSafeOnAWindowWithoutObjects)
 {
     CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
-    window->m_nConnectionState = 1;
+    WindowStateOf(*window).m_nConnectionState = 1;
     window->CloseConnection();
     window->CloseRecordset();
     window->ReleaseConnection();
     window->ReleaseConnection();
     window->ReleaseCommand();
     window->ReleaseRecordset();
-    EXPECT_EQ(window->m_nConnectionState, 0);
-    EXPECT_EQ(window->m_pConnection, nullptr);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_pConnection, nullptr);
 }
 
 TEST_F(ConnectTest, ServerNoticesReachTheWindowsMessages)
@@ -366,22 +372,24 @@ TEST_F(ConnectTest, ServerNoticesReachTheWindowsMessages)
         testsupport::ScopedModalScript noDialog({});
         ASSERT_TRUE(window->Connect(PgDsnLess(), std::nullopt, FALSE, FALSE, FALSE));
     }
-    ASSERT_EQ(window->m_bAsyncSupported, 1) << "the events sink is advised with async support";
-    ASSERT_NE(window->m_pEventsSink, nullptr);
+    ASSERT_EQ(WindowStateOf(*window).m_bAsyncSupported, 1)
+        << "the events sink is advised with async support";
+    ASSERT_NE(WindowStateOf(*window).m_pEventsSink, nullptr);
     // Provider messages belong to a run: the sink adds them only while one goes on.
-    window->m_bRunning = 1;
-    window->m_pConnection->Execute(
+    WindowStateOf(*window).m_bRunning = 1;
+    WindowStateOf(*window).m_pConnection->Execute(
         QStringLiteral("DO $$BEGIN RAISE NOTICE 'window notice %', 42; END$$"));
-    window->m_lock.Lock();
-    const QString messages = window->m_strMessages;
-    window->m_lock.Unlock();
+    WindowStateOf(*window).m_lock.Lock();
+    const QString messages = WindowStateOf(*window).m_strMessages;
+    WindowStateOf(*window).m_lock.Unlock();
     EXPECT_TRUE(messages.contains(QStringLiteral("window notice 42"))) << messages.toStdString();
 
     // A window that no longer collects provider messages keeps its text.
-    window->m_bCollectInfoMessages = 0;
-    window->m_pConnection->Execute(QStringLiteral("DO $$BEGIN RAISE NOTICE 'ignored'; END$$"));
-    EXPECT_FALSE(window->m_strMessages.contains(QStringLiteral("ignored")));
-    window->m_bRunning = 0;
+    WindowStateOf(*window).m_bCollectInfoMessages = 0;
+    WindowStateOf(*window).m_pConnection->Execute(
+        QStringLiteral("DO $$BEGIN RAISE NOTICE 'ignored'; END$$"));
+    EXPECT_FALSE(WindowStateOf(*window).m_strMessages.contains(QStringLiteral("ignored")));
+    WindowStateOf(*window).m_bRunning = 0;
 }
 
 TEST(ConnectionStringRules, RetryRewriteAsksToKeepThePasswordTypedAtThePrompt)
@@ -433,9 +441,9 @@ TEST_F(ConnectTest, DataSourceRulesRewriteTheStringToOpen)
     ASSERT_NE(window, nullptr);
 
     // DB2 through MSDASQL, as the last connection was.
-    window->m_bDbmsDb2 = 1;
-    window->m_bMsdasqlProvider = 1;
-    window->m_strDataSource = QStringLiteral("SAMPLE");
+    WindowStateOf(*window).m_bDbmsDb2 = 1;
+    WindowStateOf(*window).m_bMsdasqlProvider = 1;
+    WindowStateOf(*window).m_strDataSource = QStringLiteral("SAMPLE");
     const QString withoutAlias =
         QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=SAMPLE;UID=db2\"");
     const QString withAlias =
@@ -443,12 +451,12 @@ TEST_F(ConnectTest, DataSourceRulesRewriteTheStringToOpen)
     EXPECT_TRUE(window->IsDb2DsnWithoutAlias(withoutAlias));
     EXPECT_FALSE(window->IsDb2DsnWithoutAlias(withAlias));
     EXPECT_FALSE(window->IsDb2DsnWithoutAlias(std::nullopt));
-    window->m_bDbmsDb2 = 0;
+    WindowStateOf(*window).m_bDbmsDb2 = 0;
     EXPECT_FALSE(window->IsDb2DsnWithoutAlias(withoutAlias));
 
     // A file data source keeps its path alone; the user id is dropped.
-    window->m_strDataSource.clear();
-    window->m_pConnection = std::make_shared<ADODB::Connection>();
+    WindowStateOf(*window).m_strDataSource.clear();
+    WindowStateOf(*window).m_pConnection = std::make_shared<ADODB::Connection>();
     QString output;
     window->BuildMsdasqlDataSourceString(
         QStringLiteral("Provider=MSDASQL;Extended Properties=\"FILEDSN=/srv/a.dsn;UID=sa\""),
@@ -456,11 +464,11 @@ TEST_F(ConnectTest, DataSourceRulesRewriteTheStringToOpen)
     const QString expected =
         QStringLiteral("Provider=MSDASQL;Data Source=;Extended Properties=\"FILEDSN=/srv/a.dsn\"");
     EXPECT_EQ(output, expected);
-    EXPECT_EQ(window->m_pConnection->ConnectionString(), expected);
+    EXPECT_EQ(WindowStateOf(*window).m_pConnection->ConnectionString(), expected);
     // No Extended Properties: nothing to rewrite, the connection untouched.
     window->BuildMsdasqlDataSourceString(QStringLiteral("Provider=MSDASQL"), output);
     EXPECT_TRUE(output.isEmpty());
-    EXPECT_EQ(window->m_pConnection->ConnectionString(), expected);
+    EXPECT_EQ(WindowStateOf(*window).m_pConnection->ConnectionString(), expected);
 
     // A file data source that names its driver opens DSN-less.
     BOOL bDsnLess = FALSE;

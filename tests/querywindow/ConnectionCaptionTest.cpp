@@ -2,6 +2,7 @@
 // case of the shared table (ConnectionCaptionCases.h), set on a window,
 // gives the caption the facts give.
 #include "querywindow/ConnectionCaption.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ConnectionCaptionCases.h"
 #include "tests/support/QueryWindowHost.h"
 
@@ -21,17 +22,17 @@ TEST_F(ConnectionCaptionTest, TheWindowsCaptionIsReadFromItsOwnMembers)
     for (const testsupport::ConnectionCaptionCase& c : testsupport::ConnectionCaptionCases())
     {
         SCOPED_TRACE(c.name);
-        window->m_strCurrentCatalog = c.facts.catalog;
-        window->m_strServerName = c.facts.server;
-        window->m_strDataSource = c.facts.dataSource;
-        window->m_strUserId = c.facts.user;
-        window->m_strDbmsDisplayName = c.facts.dbms;
-        window->m_strDbmsVersion = c.facts.version;
-        window->m_strDataSourceTitle = c.facts.odbcSourceLabel;
-        window->m_bMsdasqlProvider = c.facts.msdasqlProvider ? 1 : 0;
-        window->m_bDbmsDb2 = c.facts.db2 ? 1 : 0;
-        window->m_bDisconnected = c.facts.disconnected ? 1 : 0;
+        WindowStateOf(*window).m_strCurrentCatalog = c.facts.catalog;
+        WindowStateOf(*window).m_strServerName = c.facts.server;
+        WindowStateOf(*window).m_strDataSource = c.facts.dataSource;
+        WindowStateOf(*window).m_strUserId = c.facts.user;
+        WindowStateOf(*window).m_strDbmsDisplayName = c.facts.dbms;
+        WindowStateOf(*window).m_strDbmsVersion = c.facts.version;
+        WindowStateOf(*window).m_strDataSourceTitle = c.facts.odbcSourceLabel;
+        WindowStateOf(*window).m_bMsdasqlProvider = c.facts.msdasqlProvider ? 1 : 0;
+        WindowStateOf(*window).m_bDbmsDb2 = c.facts.db2 ? 1 : 0;
+        WindowStateOf(*window).m_bDisconnected = c.facts.disconnected ? 1 : 0;
         EXPECT_EQ(FormatConnectionCaption(window, c.bFullForm, c.bWithDbms), c.expected);
     }
-    window->m_bDisconnected = 1;
+    WindowStateOf(*window).m_bDisconnected = 1;
 }

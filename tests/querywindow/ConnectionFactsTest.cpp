@@ -5,6 +5,7 @@
 #include "common/ErrorText.h"
 #include "platform/ado/Ado.h"
 #include "tests/querywindow/ConnectTestSupport.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
 
@@ -58,7 +59,7 @@ QString PgDsnLess(const QString& extra = QString())
 void ExpectConnectionAnswers(CChildFrame* window)
 {
     ADODB::RecordsetPtr check = std::make_shared<ADODB::Recordset>();
-    ASSERT_NO_THROW(check->Open(QStringLiteral("SELECT 6*7"), window->m_pConnection,
+    ASSERT_NO_THROW(check->Open(QStringLiteral("SELECT 6*7"), WindowStateOf(*window).m_pConnection,
                                 ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, ADODB::adCmdText));
     ASSERT_FALSE(check->EndOfFile());
     EXPECT_EQ(VariantToText(check->Fields()->Item(_variant_t(0L))->Value()), QStringLiteral("42"));
@@ -69,23 +70,23 @@ void ExpectConnectionAnswers(CChildFrame* window)
 // switches databases through the window.
 void ExpectSelectorMatches(CChildFrame* window)
 {
-    const bool enabled = window->m_bCatalogSelectorEnabled != 0;
-    EXPECT_EQ(window->m_wndCatalogCombo.isEnabled(), enabled);
-    EXPECT_EQ(!window->m_wndReBar.isHidden(), enabled);
+    const bool enabled = WindowStateOf(*window).m_bCatalogSelectorEnabled != 0;
+    EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.isEnabled(), enabled);
+    EXPECT_EQ(!WindowStateOf(*window).m_wndReBar.isHidden(), enabled);
     if (enabled)
     {
-        EXPECT_EQ(window->m_wndCatalogCombo.m_pOwner, window);
+        EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.m_pOwner, window);
     }
 }
 
 void ExpectNoDefinitionCapabilities(const CChildFrame* window)
 {
-    EXPECT_EQ(window->m_bTSqlFamily, 0);
-    EXPECT_EQ(window->m_bCanShowTableDefinition, 0);
-    EXPECT_EQ(window->m_bCanShowViewDefinition, 0);
-    EXPECT_EQ(window->m_bCanShowProcedureDefinition, 0);
-    EXPECT_EQ(window->m_bCanShowDependencies, 0);
-    EXPECT_EQ(window->m_bCanShowDependenciesEx, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bTSqlFamily, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bCanShowTableDefinition, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bCanShowViewDefinition, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bCanShowProcedureDefinition, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bCanShowDependencies, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bCanShowDependenciesEx, 0);
 }
 } // namespace
 
@@ -100,54 +101,58 @@ TEST_F(ConnectionFactsTest, SqliteDataSourceFactsByEitherFormOfItsString)
         SCOPED_TRACE(connectionString.toStdString());
         CChildFrame* window = Connected(connectionString);
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->m_strProviderName, QStringLiteral("MSDASQL.DLL"));
-        EXPECT_EQ(window->m_bMsdasqlProvider, 1);
-        EXPECT_FALSE(window->m_strProviderVersion.isEmpty());
-        EXPECT_FALSE(window->m_strProviderFriendlyName.isEmpty());
-        EXPECT_EQ(window->m_strProviderFriendlyName, window->m_strProviderFriendlyName.trimmed());
-        EXPECT_TRUE(window->m_strDriverName.contains(QStringLiteral("sqlite3odbc")))
-            << window->m_strDriverName.toStdString();
-        EXPECT_FALSE(window->m_strDriverVersion.isEmpty());
-        EXPECT_EQ(window->m_strDbmsName, QStringLiteral("SQLITE"));
-        EXPECT_TRUE(window->m_strDbmsVersion.startsWith(u'3'))
-            << window->m_strDbmsVersion.toStdString();
+        EXPECT_EQ(WindowStateOf(*window).m_strProviderName, QStringLiteral("MSDASQL.DLL"));
+        EXPECT_EQ(WindowStateOf(*window).m_bMsdasqlProvider, 1);
+        EXPECT_FALSE(WindowStateOf(*window).m_strProviderVersion.isEmpty());
+        EXPECT_FALSE(WindowStateOf(*window).m_strProviderFriendlyName.isEmpty());
+        EXPECT_EQ(WindowStateOf(*window).m_strProviderFriendlyName,
+                  WindowStateOf(*window).m_strProviderFriendlyName.trimmed());
+        EXPECT_TRUE(WindowStateOf(*window).m_strDriverName.contains(QStringLiteral("sqlite3odbc")))
+            << WindowStateOf(*window).m_strDriverName.toStdString();
+        EXPECT_FALSE(WindowStateOf(*window).m_strDriverVersion.isEmpty());
+        EXPECT_EQ(WindowStateOf(*window).m_strDbmsName, QStringLiteral("SQLITE"));
+        EXPECT_TRUE(WindowStateOf(*window).m_strDbmsVersion.startsWith(u'3'))
+            << WindowStateOf(*window).m_strDbmsVersion.toStdString();
 
         // A named data source is kept and recorded for the recently used list.
-        EXPECT_EQ(window->m_strDataSource, QStringLiteral("OvFacts"));
-        EXPECT_TRUE(window->m_strExtendedProperties.startsWith(QStringLiteral("DSN=OvFacts")))
-            << window->m_strExtendedProperties.toStdString();
-        EXPECT_TRUE(window->m_strFileDsn.isEmpty());
-        EXPECT_EQ(window->m_strDataSourceEntry, QStringLiteral("\\OvFacts"));
-        EXPECT_EQ(window->m_strDataSourceTitle, QStringLiteral("OvFacts"));
-        EXPECT_TRUE(window->m_strConnectionString.contains(
+        EXPECT_EQ(WindowStateOf(*window).m_strDataSource, QStringLiteral("OvFacts"));
+        EXPECT_TRUE(WindowStateOf(*window).m_strExtendedProperties.startsWith(
+            QStringLiteral("DSN=OvFacts")))
+            << WindowStateOf(*window).m_strExtendedProperties.toStdString();
+        EXPECT_TRUE(WindowStateOf(*window).m_strFileDsn.isEmpty());
+        EXPECT_EQ(WindowStateOf(*window).m_strDataSourceEntry, QStringLiteral("\\OvFacts"));
+        EXPECT_EQ(WindowStateOf(*window).m_strDataSourceTitle, QStringLiteral("OvFacts"));
+        EXPECT_TRUE(WindowStateOf(*window).m_strConnectionString.contains(
             QStringLiteral("Extended Properties=\"DSN=OvFacts")))
-            << window->m_strConnectionString.toStdString();
-        EXPECT_EQ(window->m_strConnStringNoPassword, window->m_strConnectionString);
-        EXPECT_TRUE(window->m_strPassword.isEmpty());
+            << WindowStateOf(*window).m_strConnectionString.toStdString();
+        EXPECT_EQ(WindowStateOf(*window).m_strConnStringNoPassword,
+                  WindowStateOf(*window).m_strConnectionString);
+        EXPECT_TRUE(WindowStateOf(*window).m_strPassword.isEmpty());
 
         // SQLite's catalog is its database file.
-        EXPECT_TRUE(QFileInfo::exists(window->m_strCurrentCatalog))
-            << window->m_strCurrentCatalog.toStdString();
-        EXPECT_TRUE(window->m_strUserId.isEmpty()) << window->m_strUserId.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(WindowStateOf(*window).m_strCurrentCatalog))
+            << WindowStateOf(*window).m_strCurrentCatalog.toStdString();
+        EXPECT_TRUE(WindowStateOf(*window).m_strUserId.isEmpty())
+            << WindowStateOf(*window).m_strUserId.toStdString();
 
-        EXPECT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
-        EXPECT_EQ(window->m_strLiteralQuote, QStringLiteral("\""));
-        EXPECT_EQ(window->m_strLiteralQuoteSuffix, QStringLiteral("\""));
-        EXPECT_EQ(window->m_strQuotePrefix, QStringLiteral("\""));
-        EXPECT_EQ(window->m_strQuoteSuffix, QStringLiteral("\""));
-        EXPECT_EQ(window->m_strSchemaSeparator, QStringLiteral("."));
+        EXPECT_EQ(WindowStateOf(*window).m_strBatchSeparator, QStringLiteral("GO"));
+        EXPECT_EQ(WindowStateOf(*window).m_strLiteralQuote, QStringLiteral("\""));
+        EXPECT_EQ(WindowStateOf(*window).m_strLiteralQuoteSuffix, QStringLiteral("\""));
+        EXPECT_EQ(WindowStateOf(*window).m_strQuotePrefix, QStringLiteral("\""));
+        EXPECT_EQ(WindowStateOf(*window).m_strQuoteSuffix, QStringLiteral("\""));
+        EXPECT_EQ(WindowStateOf(*window).m_strSchemaSeparator, QStringLiteral("."));
 
         // The data layer runs a SQLite batch one statement at a time, each
         // with a result of its own.
-        EXPECT_EQ(window->m_bMultipleResults, 1);
-        EXPECT_EQ(window->m_bTransactionsSupported, 1);
-        EXPECT_EQ(window->m_bFileDatabase, 0);
-        EXPECT_EQ(window->m_bDbmsPostgreSql, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_bMultipleResults, 1);
+        EXPECT_EQ(WindowStateOf(*window).m_bTransactionsSupported, 1);
+        EXPECT_EQ(WindowStateOf(*window).m_bFileDatabase, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_bDbmsPostgreSql, 0);
         ExpectNoDefinitionCapabilities(window);
 
         ExpectSelectorMatches(window);
 
-        EXPECT_EQ(window->m_bAsyncSupported, 1);
+        EXPECT_EQ(WindowStateOf(*window).m_bAsyncSupported, 1);
         EXPECT_EQ(window->ProbeAsyncExecution(), 1) << "the probe repeats";
         ExpectConnectionAnswers(window);
     }
@@ -175,10 +180,11 @@ TEST_F(ConnectionFactsTest, BatchSeparatorAndQuotingOptionsAreNormalisedOnConnec
         WriteProfileInt("Options\\New Connections", "Use QI", c.useQuotedIdentifiers);
         CChildFrame* window = Connected(QStringLiteral("DSN=OvFacts"));
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->m_strBatchSeparator, QString::fromUtf8(c.expectedSeparator));
-        EXPECT_EQ(window->m_bUseQuotedIdentifiers, c.useQuotedIdentifiers);
-        EXPECT_EQ(window->m_strQuotePrefix, QString::fromUtf8(c.expectedQuote));
-        EXPECT_EQ(window->m_strQuoteSuffix, QString::fromUtf8(c.expectedQuote));
+        EXPECT_EQ(WindowStateOf(*window).m_strBatchSeparator,
+                  QString::fromUtf8(c.expectedSeparator));
+        EXPECT_EQ(WindowStateOf(*window).m_bUseQuotedIdentifiers, c.useQuotedIdentifiers);
+        EXPECT_EQ(WindowStateOf(*window).m_strQuotePrefix, QString::fromUtf8(c.expectedQuote));
+        EXPECT_EQ(WindowStateOf(*window).m_strQuoteSuffix, QString::fromUtf8(c.expectedQuote));
     }
 }
 
@@ -189,49 +195,54 @@ TEST_F(ConnectionFactsTest, PostgreSqlServerFactsThroughADsnLessString)
     CChildFrame* window = Connected(PgDsnLess(QStringLiteral(";PWD=s3cret")));
     ASSERT_NE(window, nullptr);
 
-    EXPECT_EQ(window->m_strProviderName, QStringLiteral("MSDASQL.DLL"));
-    EXPECT_EQ(window->m_bMsdasqlProvider, 1);
-    EXPECT_TRUE(window->m_strDriverName.contains(QStringLiteral("psqlodbc")))
-        << window->m_strDriverName.toStdString();
-    EXPECT_EQ(window->m_strDbmsName, QStringLiteral("POSTGRESQL"));
-    EXPECT_EQ(window->m_bDbmsPostgreSql, 1);
-    EXPECT_EQ(window->m_bPostgreSqlViaMsdasql, 1) << "the string names its DATABASE=";
+    EXPECT_EQ(WindowStateOf(*window).m_strProviderName, QStringLiteral("MSDASQL.DLL"));
+    EXPECT_EQ(WindowStateOf(*window).m_bMsdasqlProvider, 1);
+    EXPECT_TRUE(WindowStateOf(*window).m_strDriverName.contains(QStringLiteral("psqlodbc")))
+        << WindowStateOf(*window).m_strDriverName.toStdString();
+    EXPECT_EQ(WindowStateOf(*window).m_strDbmsName, QStringLiteral("POSTGRESQL"));
+    EXPECT_EQ(WindowStateOf(*window).m_bDbmsPostgreSql, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bPostgreSqlViaMsdasql, 1)
+        << "the string names its DATABASE=";
 
     // A DSN-less string names no data source, so nothing is recorded.
-    EXPECT_TRUE(window->m_strDataSource.isEmpty()) << window->m_strDataSource.toStdString();
-    EXPECT_TRUE(window->m_strDataSourceEntry.isEmpty());
-    EXPECT_TRUE(window->m_strDataSourceTitle.isEmpty());
+    EXPECT_TRUE(WindowStateOf(*window).m_strDataSource.isEmpty())
+        << WindowStateOf(*window).m_strDataSource.toStdString();
+    EXPECT_TRUE(WindowStateOf(*window).m_strDataSourceEntry.isEmpty());
+    EXPECT_TRUE(WindowStateOf(*window).m_strDataSourceTitle.isEmpty());
 
-    EXPECT_EQ(window->m_strUserId, pg.User());
-    EXPECT_EQ(window->m_strCurrentCatalog, pg.Database());
-    EXPECT_EQ(window->m_strServerName, pg.SocketFolder() + u':' + QString::number(pg.Port()));
-    EXPECT_EQ(window->m_bCatalogFromProperty, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_strUserId, pg.User());
+    EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog, pg.Database());
+    EXPECT_EQ(WindowStateOf(*window).m_strServerName,
+              pg.SocketFolder() + u':' + QString::number(pg.Port()));
+    EXPECT_EQ(WindowStateOf(*window).m_bCatalogFromProperty, 1);
 
     // The password never reaches the copies that are shown or recorded.
-    EXPECT_FALSE(window->m_strConnStringNoPassword.contains(QStringLiteral("s3cret")));
-    EXPECT_FALSE(window->m_strConnStringBlankPassword.contains(QStringLiteral("s3cret")));
+    EXPECT_FALSE(
+        WindowStateOf(*window).m_strConnStringNoPassword.contains(QStringLiteral("s3cret")));
+    EXPECT_FALSE(
+        WindowStateOf(*window).m_strConnStringBlankPassword.contains(QStringLiteral("s3cret")));
 
-    EXPECT_EQ(window->m_bMultipleResults, 1);
-    EXPECT_EQ(window->m_bStoredProcedures, 1);
-    EXPECT_EQ(window->m_bTransactionsSupported, 1);
-    EXPECT_EQ(window->m_strQuotePrefix, QStringLiteral("\""));
-    EXPECT_EQ(window->m_strQuoteSuffix, QStringLiteral("\""));
-    EXPECT_EQ(window->m_strBatchSeparator, QStringLiteral("GO"));
+    EXPECT_EQ(WindowStateOf(*window).m_bMultipleResults, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bStoredProcedures, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bTransactionsSupported, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_strQuotePrefix, QStringLiteral("\""));
+    EXPECT_EQ(WindowStateOf(*window).m_strQuoteSuffix, QStringLiteral("\""));
+    EXPECT_EQ(WindowStateOf(*window).m_strBatchSeparator, QStringLiteral("GO"));
 
-    EXPECT_EQ(window->m_bTSqlFamily, 0);
-    EXPECT_EQ(window->m_bCanShowViewDefinition, 1);
-    EXPECT_EQ(window->m_bCanShowProcedureDefinition, 1);
-    EXPECT_EQ(window->m_bCanShowTableDefinition, 0);
-    EXPECT_EQ(window->m_bCanShowDependencies, 0);
-    EXPECT_EQ(window->m_bCanShowDependenciesEx, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bTSqlFamily, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bCanShowViewDefinition, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bCanShowProcedureDefinition, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bCanShowTableDefinition, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bCanShowDependencies, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bCanShowDependenciesEx, 0);
 
     // The server lists its databases, so the selector is offered with the
     // current one chosen.
-    EXPECT_EQ(window->m_bCatalogSelectorEnabled, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bCatalogSelectorEnabled, 1);
     ExpectSelectorMatches(window);
-    EXPECT_EQ(window->m_wndCatalogCombo.currentText(), pg.Database());
+    EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.currentText(), pg.Database());
 
-    EXPECT_EQ(window->m_bAsyncSupported, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bAsyncSupported, 1);
     ExpectConnectionAnswers(window);
 }
 
@@ -240,15 +251,16 @@ TEST_F(ConnectionFactsTest, PostgreSqlCatalogComesFromTheServerWhenNothingElseNa
     OV_REQUIRE_PG_CLUSTER();
     CChildFrame* window = Connected(PgDsnLess());
     ASSERT_NE(window, nullptr);
-    window->m_strExtendedProperties = QStringLiteral("DRIVER={PostgreSQL Unicode}");
-    window->m_strCurrentCatalog = QStringLiteral("stale");
-    window->m_bTryFnDatabase = 0;
+    WindowStateOf(*window).m_strExtendedProperties = QStringLiteral("DRIVER={PostgreSQL Unicode}");
+    WindowStateOf(*window).m_strCurrentCatalog = QStringLiteral("stale");
+    WindowStateOf(*window).m_bTryFnDatabase = 0;
     window->GetServerCatalogText();
-    EXPECT_EQ(window->m_strCurrentCatalog, testsupport::PgCluster::Shared().Database());
-    EXPECT_EQ(window->m_bTryFnDatabase, 1);
-    EXPECT_EQ(window->m_bTryFnDatabaseSemicolon, 1);
-    ASSERT_NE(window->m_pRecordset, nullptr);
-    EXPECT_EQ(window->m_pRecordset->State(), ADODB::adStateClosed);
+    EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog,
+              testsupport::PgCluster::Shared().Database());
+    EXPECT_EQ(WindowStateOf(*window).m_bTryFnDatabase, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bTryFnDatabaseSemicolon, 1);
+    ASSERT_NE(WindowStateOf(*window).m_pRecordset, nullptr);
+    EXPECT_EQ(WindowStateOf(*window).m_pRecordset->State(), ADODB::adStateClosed);
 }
 
 namespace
@@ -288,11 +300,11 @@ TEST_F(UnconnectedWindowFactsTest, ServerAndCatalogAreFoundInTheOdbcConnectStrin
     {
         SCOPED_TRACE(c.extended);
         CChildFrame window;
-        window.m_strExtendedProperties = QString::fromUtf8(c.extended);
-        window.m_strServerName = QStringLiteral("old server");
+        WindowStateOf(window).m_strExtendedProperties = QString::fromUtf8(c.extended);
+        WindowStateOf(window).m_strServerName = QStringLiteral("old server");
         window.GetServerCatalogText();
-        EXPECT_EQ(window.m_strCurrentCatalog, QString::fromUtf8(c.catalog));
-        EXPECT_EQ(window.m_strServerName, QString::fromUtf8(c.server));
+        EXPECT_EQ(WindowStateOf(window).m_strCurrentCatalog, QString::fromUtf8(c.catalog));
+        EXPECT_EQ(WindowStateOf(window).m_strServerName, QString::fromUtf8(c.server));
     }
 }
 
@@ -333,14 +345,14 @@ TEST_F(UnconnectedWindowFactsTest, DataSourceEntryAndTitleNameTheDsnOrItsFile)
     {
         SCOPED_TRACE(c.name);
         CChildFrame window;
-        window.m_bMsdasqlProvider = c.msdasql;
-        window.m_bDbmsDb2 = c.db2;
-        window.m_strDataSource = QString::fromUtf8(c.dataSource);
-        window.m_strFileDsn = QString::fromUtf8(c.fileDsn);
-        window.m_strConnStringNoPassword = QString::fromUtf8(c.connectionString);
+        WindowStateOf(window).m_bMsdasqlProvider = c.msdasql;
+        WindowStateOf(window).m_bDbmsDb2 = c.db2;
+        WindowStateOf(window).m_strDataSource = QString::fromUtf8(c.dataSource);
+        WindowStateOf(window).m_strFileDsn = QString::fromUtf8(c.fileDsn);
+        WindowStateOf(window).m_strConnStringNoPassword = QString::fromUtf8(c.connectionString);
         window.ReadFileDsn();
-        EXPECT_EQ(window.m_strDataSourceEntry, QString::fromUtf8(c.entry));
-        EXPECT_EQ(window.m_strDataSourceTitle, QString::fromUtf8(c.title));
+        EXPECT_EQ(WindowStateOf(window).m_strDataSourceEntry, QString::fromUtf8(c.entry));
+        EXPECT_EQ(WindowStateOf(window).m_strDataSourceTitle, QString::fromUtf8(c.title));
     }
 }
 
@@ -378,18 +390,18 @@ TEST_F(UnconnectedWindowFactsTest, IdentifiedDbmsGivesTheExplorerItsCapabilities
     {
         SCOPED_TRACE(std::string(c.name) + " " + c.version);
         CChildFrame window;
-        window.m_strDbmsName = QString::fromUtf8(c.name);
-        window.m_strDbmsVersion = QString::fromUtf8(c.version);
-        window.m_bStoredProcedures = c.storedProcedures;
-        window.m_bDbmsInformix = static_cast<BYTE>(c.informix);
+        WindowStateOf(window).m_strDbmsName = QString::fromUtf8(c.name);
+        WindowStateOf(window).m_strDbmsVersion = QString::fromUtf8(c.version);
+        WindowStateOf(window).m_bStoredProcedures = c.storedProcedures;
+        WindowStateOf(window).m_bDbmsInformix = static_cast<BYTE>(c.informix);
         window.IdentifyDbms();
         window.DeriveCapabilities();
-        EXPECT_EQ(window.m_bTSqlFamily, c.tsql);
-        EXPECT_EQ(window.m_bCanShowTableDefinition, c.table);
-        EXPECT_EQ(window.m_bCanShowViewDefinition, c.viewAndProcedure);
-        EXPECT_EQ(window.m_bCanShowProcedureDefinition, c.viewAndProcedure);
-        EXPECT_EQ(window.m_bCanShowDependencies, c.dependencies);
-        EXPECT_EQ(window.m_bCanShowDependenciesEx, c.dependenciesEx);
+        EXPECT_EQ(WindowStateOf(window).m_bTSqlFamily, c.tsql);
+        EXPECT_EQ(WindowStateOf(window).m_bCanShowTableDefinition, c.table);
+        EXPECT_EQ(WindowStateOf(window).m_bCanShowViewDefinition, c.viewAndProcedure);
+        EXPECT_EQ(WindowStateOf(window).m_bCanShowProcedureDefinition, c.viewAndProcedure);
+        EXPECT_EQ(WindowStateOf(window).m_bCanShowDependencies, c.dependencies);
+        EXPECT_EQ(WindowStateOf(window).m_bCanShowDependenciesEx, c.dependenciesEx);
     }
 }
 
@@ -425,19 +437,21 @@ TEST_F(UnconnectedWindowFactsTest, MissingLiteralsAreCompletedAndQuotingFollowsT
     {
         SCOPED_TRACE(c.name);
         CChildFrame window;
-        window.m_strDbmsName = QString::fromUtf8(c.dbms);
-        window.m_strDbmsVersion = QString::fromUtf8(c.version);
+        WindowStateOf(window).m_strDbmsName = QString::fromUtf8(c.dbms);
+        WindowStateOf(window).m_strDbmsVersion = QString::fromUtf8(c.version);
         window.IdentifyDbms();
-        window.m_strLiteralQuote = QString::fromUtf8(c.quote);
-        window.m_strLiteralQuoteSuffix = QString::fromUtf8(c.quoteSuffix);
-        window.m_strCatalogSeparator = QString::fromUtf8(c.catalogSeparator);
+        WindowStateOf(window).m_strLiteralQuote = QString::fromUtf8(c.quote);
+        WindowStateOf(window).m_strLiteralQuoteSuffix = QString::fromUtf8(c.quoteSuffix);
+        WindowStateOf(window).m_strCatalogSeparator = QString::fromUtf8(c.catalogSeparator);
         window.ReadLiteralInfo();
         window.SetQuoteCharacters(c.useQuotedIdentifiers);
-        EXPECT_EQ(window.m_strLiteralQuoteSuffix, QString::fromUtf8(c.expectedLiteralSuffix));
-        EXPECT_EQ(window.m_strCatalogSeparator, QString::fromUtf8(c.expectedCatalogSeparator));
-        EXPECT_EQ(window.m_strSchemaSeparator, QStringLiteral("."));
-        EXPECT_EQ(window.m_strQuotePrefix, QString::fromUtf8(c.expectedPrefix));
-        EXPECT_EQ(window.m_strQuoteSuffix, QString::fromUtf8(c.expectedSuffix));
-        EXPECT_EQ(window.m_bUseQuotedIdentifiers, c.useQuotedIdentifiers);
+        EXPECT_EQ(WindowStateOf(window).m_strLiteralQuoteSuffix,
+                  QString::fromUtf8(c.expectedLiteralSuffix));
+        EXPECT_EQ(WindowStateOf(window).m_strCatalogSeparator,
+                  QString::fromUtf8(c.expectedCatalogSeparator));
+        EXPECT_EQ(WindowStateOf(window).m_strSchemaSeparator, QStringLiteral("."));
+        EXPECT_EQ(WindowStateOf(window).m_strQuotePrefix, QString::fromUtf8(c.expectedPrefix));
+        EXPECT_EQ(WindowStateOf(window).m_strQuoteSuffix, QString::fromUtf8(c.expectedSuffix));
+        EXPECT_EQ(WindowStateOf(window).m_bUseQuotedIdentifiers, c.useQuotedIdentifiers);
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/Modal.h"
 #include "results/ResultView.h"
 #include "tests/querywindow/CloseTestWindow.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QAbstractScrollArea>
 #include <QDir>
@@ -57,13 +58,14 @@ TEST_F(DropFilesTest, FilesDroppedOnTheOutputOrExplorerPaneOpenWithTheWindowsCon
 {
     CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->m_nConnectionState, 1);
+    ASSERT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
     struct Case
     {
         const char* pane;
         QAbstractScrollArea* widget;
     };
-    const Case cases[] = {{"output", window->m_pResultView}, {"explorer", window->m_pSchemaView}};
+    const Case cases[] = {{"output", WindowStateOf(*window).m_pResultView},
+                          {"explorer", WindowStateOf(*window).m_pSchemaView}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.pane);
@@ -86,9 +88,10 @@ TEST_F(DropFilesTest, FilesDroppedOnTheOutputOrExplorerPaneOpenWithTheWindowsCon
         {
             if (std::find(before.begin(), before.end(), other) != before.end())
                 continue;
-            EXPECT_EQ(other->m_nConnectionState, 1);
-            EXPECT_EQ(other->m_strConnectionString, window->m_strConnectionString);
-            opened << other->m_pQryView->toPlainText();
+            EXPECT_EQ(WindowStateOf(*other).m_nConnectionState, 1);
+            EXPECT_EQ(WindowStateOf(*other).m_strConnectionString,
+                      WindowStateOf(*window).m_strConnectionString);
+            opened << WindowStateOf(*other).m_pQryView->toPlainText();
         }
         EXPECT_EQ(opened, texts);
         EXPECT_TRUE(noDialog.Requests().empty());
@@ -103,8 +106,9 @@ TEST_F(DropFilesTest, DraggedTextIsNotTakenForFiles)
     data.setText(QStringLiteral("SELECT 1"));
     const std::size_t windows = frame->m_queryWindows.size();
     testsupport::ScopedModalScript noDialog({});
-    for (QAbstractScrollArea* pane : {static_cast<QAbstractScrollArea*>(window->m_pResultView),
-                                      static_cast<QAbstractScrollArea*>(window->m_pSchemaView)})
+    for (QAbstractScrollArea* pane :
+         {static_cast<QAbstractScrollArea*>(WindowStateOf(*window).m_pResultView),
+          static_cast<QAbstractScrollArea*>(WindowStateOf(*window).m_pSchemaView)})
         EXPECT_FALSE(DragAndDrop(pane, data));
     SettleEvents();
     EXPECT_EQ(frame->m_queryWindows.size(), windows);

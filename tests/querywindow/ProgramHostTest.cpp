@@ -6,6 +6,7 @@
 #include "platform/registry/Profile.h"
 #include "querywindow/ChildFrame.h"
 #include "tests/querywindow/FakeProgramHost.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ protected:
 QString Messages(CChildFrame& window)
 {
     CWindowLock lock(window);
-    return window.m_strMessages;
+    return WindowStateOf(window).m_strMessages;
 }
 } // namespace
 
@@ -48,9 +49,9 @@ TEST_F(ProgramHostTest, WindowDeletedWithoutItsDestructionLeavesTheProgramsList)
 TEST_F(ProgramHostTest, WindowWithoutAHostAsksNothingOfAProgram)
 {
     CChildFrame window;
-    EXPECT_EQ(window.m_pProgramHost, nullptr);
-    window.m_strBatchSeparator = QStringLiteral("GO");
-    window.m_pendingBatches = {QStringLiteral("SELECT 1")};
+    EXPECT_EQ(WindowStateOf(window).m_pProgramHost, nullptr);
+    WindowStateOf(window).m_strBatchSeparator = QStringLiteral("GO");
+    WindowStateOf(window).m_pendingBatches = {QStringLiteral("SELECT 1")};
     QString batch;
     EXPECT_TRUE(window.PopNextBatch(batch)) << "no program: no resource guard to refuse";
     EXPECT_EQ(batch, QStringLiteral("SELECT 1"));
@@ -71,22 +72,23 @@ TEST_F(ProgramHostTest, ProgramsResourceRefusalStopsTheBatchesLeftAndSaysWhy)
         SCOPED_TRACE(c.refusal);
         CChildFrame window(&program);
         program.resourceRefusal = QString::fromUtf8(c.refusal);
-        window.m_strBatchSeparator = QStringLiteral("GO");
-        window.m_pendingBatches = {QStringLiteral("SELECT 1"), QStringLiteral("SELECT 2")};
+        WindowStateOf(window).m_strBatchSeparator = QStringLiteral("GO");
+        WindowStateOf(window).m_pendingBatches = {QStringLiteral("SELECT 1"),
+                                                  QStringLiteral("SELECT 2")};
         QString batch;
         EXPECT_EQ(window.PopNextBatch(batch) != FALSE, c.bPopped);
         if (c.bPopped)
         {
             EXPECT_EQ(batch, QStringLiteral("SELECT 1"));
-            EXPECT_EQ(window.m_pendingBatches.size(), 1u);
-            EXPECT_EQ(window.m_bBatchFailed, 0);
+            EXPECT_EQ(WindowStateOf(window).m_pendingBatches.size(), 1u);
+            EXPECT_EQ(WindowStateOf(window).m_bBatchFailed, 0);
             EXPECT_TRUE(Messages(window).isEmpty());
         }
         else
         {
             EXPECT_TRUE(batch.isEmpty());
-            EXPECT_TRUE(window.m_pendingBatches.empty());
-            EXPECT_EQ(window.m_bBatchFailed, 1);
+            EXPECT_TRUE(WindowStateOf(window).m_pendingBatches.empty());
+            EXPECT_EQ(WindowStateOf(window).m_bBatchFailed, 1);
             EXPECT_EQ(Messages(window), QString::fromUtf8(c.refusal));
         }
     }

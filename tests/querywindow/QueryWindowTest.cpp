@@ -1,6 +1,7 @@
 #include "explorer/SchemaView.h"
 #include "platform/ui/Document.h"
 #include "results/ResultView.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/QueryWindowHost.h"
 
 #include <QLabel>
@@ -38,27 +39,29 @@ TEST_F(QueryWindowTest, DisconnectedWindowShowsTheEditorAloneWithItsOtherPanesKe
 {
     CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->m_bDisconnected, 1);
-    EXPECT_EQ(window->m_bCreated, 1);
-    ASSERT_NE(window->m_pSchemaView, nullptr);
-    ASSERT_NE(window->m_pQryView, nullptr);
-    ASSERT_NE(window->m_pResultView, nullptr);
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bCreated, 1);
+    ASSERT_NE(WindowStateOf(*window).m_pSchemaView, nullptr);
+    ASSERT_NE(WindowStateOf(*window).m_pQryView, nullptr);
+    ASSERT_NE(WindowStateOf(*window).m_pResultView, nullptr);
 
     // The explorer is suspended for the missing connection and the output
     // row starts hidden: the editor is the only pane in sight.
-    EXPECT_EQ(window->m_wndInnerSplitter.GetColumnCount(), 1);
-    EXPECT_EQ(window->m_wndInnerSplitter.GetPane(0, 0), window->m_pQryView);
-    EXPECT_TRUE(window->m_pSchemaView->isHidden());
-    EXPECT_EQ(window->m_bObjectExplorerVisible, 0);
-    EXPECT_EQ(window->m_bExplorerSuspended, 1);
-    EXPECT_EQ(window->m_wndSplitter.GetRowCount(), 1);
-    EXPECT_EQ(window->m_wndSplitter.GetPane(0, 0), &window->m_wndInnerSplitter);
-    EXPECT_TRUE(window->m_pResultView->isHidden());
-    EXPECT_EQ(window->m_bOutputVisible, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_wndInnerSplitter.GetColumnCount(), 1);
+    EXPECT_EQ(WindowStateOf(*window).m_wndInnerSplitter.GetPane(0, 0),
+              WindowStateOf(*window).m_pQryView);
+    EXPECT_TRUE(WindowStateOf(*window).m_pSchemaView->isHidden());
+    EXPECT_EQ(WindowStateOf(*window).m_bObjectExplorerVisible, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bExplorerSuspended, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_wndSplitter.GetRowCount(), 1);
+    EXPECT_EQ(WindowStateOf(*window).m_wndSplitter.GetPane(0, 0),
+              &WindowStateOf(*window).m_wndInnerSplitter);
+    EXPECT_TRUE(WindowStateOf(*window).m_pResultView->isHidden());
+    EXPECT_EQ(WindowStateOf(*window).m_bOutputVisible, 0);
 
-    EXPECT_EQ(window->GetActiveView(), static_cast<CView*>(window->m_pQryView));
-    EXPECT_FALSE(window->m_wndReBar.isVisible());
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Disconnected"));
+    EXPECT_EQ(window->GetActiveView(), static_cast<CView*>(WindowStateOf(*window).m_pQryView));
+    EXPECT_FALSE(WindowStateOf(*window).m_wndReBar.isVisible());
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Disconnected"));
     EXPECT_EQ(frame->m_queryWindows.back(), window);
     EXPECT_TRUE(window->IsZoomed()) << "the first window opens maximised";
 }
@@ -68,20 +71,27 @@ TEST_F(QueryWindowTest, StatusBarHasItsFivePanesWithTheIndicatorOwnerDrawn)
     CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
     const int ids[] = {110, 102, 113, 103, 115};
-    ASSERT_EQ(window->m_wndStatusBar.GetCount(), 5);
+    ASSERT_EQ(WindowStateOf(*window).m_wndStatusBar.GetCount(), 5);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(window->m_wndStatusBar.GetItemID(i), ids[i]) << "pane " << i;
-    EXPECT_NE(window->m_wndStatusBar.GetPaneStyle(0) & SBPS_STRETCH, 0u);
-    EXPECT_NE(window->m_wndStatusBar.GetPaneStyle(window->m_nAutoCommitPane) & SBT_OWNERDRAW, 0u);
-    EXPECT_NE(window->m_wndStatusBar.GetOwnerDrawSurface(window->m_nAutoCommitPane), nullptr);
-    EXPECT_EQ(window->m_pStatusBar, &window->m_wndStatusBar);
+        EXPECT_EQ(WindowStateOf(*window).m_wndStatusBar.GetItemID(i), ids[i]) << "pane " << i;
+    EXPECT_NE(WindowStateOf(*window).m_wndStatusBar.GetPaneStyle(0) & SBPS_STRETCH, 0u);
+    EXPECT_NE(WindowStateOf(*window).m_wndStatusBar.GetPaneStyle(
+                  WindowStateOf(*window).m_nAutoCommitPane) &
+                  SBT_OWNERDRAW,
+              0u);
+    EXPECT_NE(WindowStateOf(*window).m_wndStatusBar.GetOwnerDrawSurface(
+                  WindowStateOf(*window).m_nAutoCommitPane),
+              nullptr);
+    EXPECT_EQ(WindowStateOf(*window).m_pStatusBar, &WindowStateOf(*window).m_wndStatusBar);
 
     // The idle refresh puts the run state into pane 0 and its tooltip.
     app.OnIdle(0);
-    EXPECT_EQ(window->m_wndStatusBar.GetPaneText(0), QStringLiteral("Disconnected"));
-    EXPECT_EQ(window->m_wndStatusBar.GetPaneTipText(0), QStringLiteral("Disconnected"));
-    EXPECT_EQ(window->m_wndStatusBar.GetPaneText(window->m_nLineColPane),
-              QStringLiteral("Ln 1, Col 1"));
+    EXPECT_EQ(WindowStateOf(*window).m_wndStatusBar.GetPaneText(0), QStringLiteral("Disconnected"));
+    EXPECT_EQ(WindowStateOf(*window).m_wndStatusBar.GetPaneTipText(0),
+              QStringLiteral("Disconnected"));
+    EXPECT_EQ(
+        WindowStateOf(*window).m_wndStatusBar.GetPaneText(WindowStateOf(*window).m_nLineColPane),
+        QStringLiteral("Ln 1, Col 1"));
 }
 
 TEST_F(QueryWindowTest, AutoCommitIndicatorColourFollowsTheConnectionMode)
@@ -99,13 +109,14 @@ TEST_F(QueryWindowTest, AutoCommitIndicatorColourFollowsTheConnectionMode)
         {0, 1, QColor(0, 128, 0)},
         {0, 0, QColor(128, 0, 0)},
     };
-    QWidget* surface = window->m_wndStatusBar.GetOwnerDrawSurface(window->m_nAutoCommitPane);
+    QWidget* surface = WindowStateOf(*window).m_wndStatusBar.GetOwnerDrawSurface(
+        WindowStateOf(*window).m_nAutoCommitPane);
     ASSERT_NE(surface, nullptr);
     for (const Case& c : cases)
     {
-        window->m_bDisconnected = c.disconnected;
-        window->m_bAutoCommit = c.autoCommit;
-        EXPECT_EQ(window->m_wndStatusBar.GetAutoCommitColor(), c.expected)
+        WindowStateOf(*window).m_bDisconnected = c.disconnected;
+        WindowStateOf(*window).m_bAutoCommit = c.autoCommit;
+        EXPECT_EQ(WindowStateOf(*window).m_wndStatusBar.GetAutoCommitColor(), c.expected)
             << int(c.disconnected) << "/" << c.autoCommit;
         const QImage image = surface->grab().toImage();
         const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
@@ -125,17 +136,19 @@ TEST_F(QueryWindowTest, ClickOnTheIndicatorExplainsTheModeOnlyWhileConnected)
 {
     CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
-    window->m_wndStatusBar.m_strTransactionInfo = QStringLiteral("Autocommit mode is on.");
-    QWidget* surface = window->m_wndStatusBar.GetOwnerDrawSurface(window->m_nAutoCommitPane);
+    WindowStateOf(*window).m_wndStatusBar.m_strTransactionInfo =
+        QStringLiteral("Autocommit mode is on.");
+    QWidget* surface = WindowStateOf(*window).m_wndStatusBar.GetOwnerDrawSurface(
+        WindowStateOf(*window).m_nAutoCommitPane);
     ASSERT_NE(surface, nullptr);
     const QPoint inside = surface->rect().center();
 
     // Disconnected: no box (an unanswered one would fail the test).
-    window->m_wndStatusBar.OnLButtonDown(0, inside);
+    WindowStateOf(*window).m_wndStatusBar.OnLButtonDown(0, inside);
 
-    window->m_bDisconnected = 0;
+    WindowStateOf(*window).m_bDisconnected = 0;
     testsupport::ScopedModalScript script({IDOK});
-    window->m_wndStatusBar.OnLButtonDown(0, inside);
+    WindowStateOf(*window).m_wndStatusBar.OnLButtonDown(0, inside);
     ASSERT_EQ(script.Requests().size(), 1u);
     EXPECT_EQ(script.Requests()[0].text, QStringLiteral("Autocommit mode is on."));
     EXPECT_NE(script.Requests()[0].type & MB_ICONINFORMATION, 0u);
@@ -149,7 +162,7 @@ TEST_F(QueryWindowTest, ToolBarHasTheButtonsInOrderWithSixDropDowns)
                              57634, 57637, 0,     57636, 33014, 33015, 0,     32828, 216,  0,
                              33173, 0,     32773, 32881, 32800, 0,     33148, 33149, 0,    32790,
                              32792, 32796, 32794, 0,     32926, 0,     32819, 0,     33158};
-    const CWrappingToolBar& bar = window->m_wndToolBar;
+    const CWrappingToolBar& bar = WindowStateOf(*window).m_wndToolBar;
     ASSERT_EQ(bar.GetCount(), static_cast<int>(std::size(expected)));
     for (int i = 0; i < bar.GetCount(); ++i)
         EXPECT_EQ(bar.GetItemID(i), expected[i]) << "position " << i;
@@ -173,11 +186,11 @@ TEST_F(QueryWindowTest, ExplorerAndOutputHideAndShowWithTheirViewsKept)
 {
     CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
-    const QPointer<QWidget> explorer = window->m_pSchemaView;
-    const QPointer<QWidget> editor = window->m_pQryView;
-    const QPointer<QWidget> output = window->m_pResultView;
-    CHideableSplitterWnd& inner = window->m_wndInnerSplitter;
-    CHideableSplitterWnd& outer = window->m_wndSplitter;
+    const QPointer<QWidget> explorer = WindowStateOf(*window).m_pSchemaView;
+    const QPointer<QWidget> editor = WindowStateOf(*window).m_pQryView;
+    const QPointer<QWidget> output = WindowStateOf(*window).m_pResultView;
+    CHideableSplitterWnd& inner = WindowStateOf(*window).m_wndInnerSplitter;
+    CHideableSplitterWnd& outer = WindowStateOf(*window).m_wndSplitter;
 
     window->OnToggleObjectExplorer();
     SettleEvents();
@@ -206,7 +219,7 @@ TEST_F(QueryWindowTest, ExplorerAndOutputHideAndShowWithTheirViewsKept)
 
     window->OnToggleOutput();
     SettleEvents();
-    EXPECT_EQ(window->m_bOutputVisible, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bOutputVisible, 1);
     EXPECT_EQ(outer.GetRowCount(), 2);
     EXPECT_EQ(outer.GetPane(1, 0), output.data());
     EXPECT_FALSE(output->isHidden());
@@ -226,9 +239,9 @@ TEST_F(QueryWindowTest, HidingTheFocusedExplorerMovesTheActivePaneToTheEditor)
     ASSERT_NE(window, nullptr);
     window->OnToggleObjectExplorer();
     SettleEvents();
-    ASSERT_EQ(window->GetActiveView(), static_cast<CView*>(window->m_pSchemaView));
+    ASSERT_EQ(window->GetActiveView(), static_cast<CView*>(WindowStateOf(*window).m_pSchemaView));
     window->OnToggleObjectExplorer();
-    EXPECT_EQ(window->GetActiveView(), static_cast<CView*>(window->m_pQryView));
+    EXPECT_EQ(window->GetActiveView(), static_cast<CView*>(WindowStateOf(*window).m_pQryView));
 }
 
 TEST_F(QueryWindowTest, TitlesAreNumberedAndTheCountsPaneFollowsOpeningAndClosing)
@@ -263,7 +276,7 @@ TEST_F(QueryWindowTest, NewQueryDisconnectedCommandOpensAWindow)
     EXPECT_TRUE(frame->OnCmdMsg(res::ID_NEW_QUERY_DISCONNECTED, CN_COMMAND, nullptr, nullptr));
     SettleEvents();
     ASSERT_EQ(frame->m_queryWindows.size(), 1u);
-    EXPECT_EQ(frame->m_queryWindows.front()->m_bDisconnected, 1);
+    EXPECT_EQ(WindowStateOf(*frame->m_queryWindows.front()).m_bDisconnected, 1);
 }
 
 TEST_F(QueryWindowTest, ClosingTheMainFrameClosesItsDisconnectedWindows)

@@ -8,6 +8,7 @@
 #include "results/ResultView.h"
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/CloseTestWindow.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/PgCluster.h"
 
 #include <QCheckBox>
@@ -26,9 +27,9 @@ protected:
     // The first cell of the last run's grid.
     static QString FirstCell(CChildFrame* window)
     {
-        if (window->m_gridList.empty())
+        if (WindowStateOf(*window).m_gridList.empty())
             return QStringLiteral("<no grid>");
-        return window->m_gridList.back()->GetControl()->GetTextMatrix(1, 1);
+        return WindowStateOf(*window).m_gridList.back()->GetControl()->GetTextMatrix(1, 1);
     }
 };
 
@@ -50,18 +51,18 @@ TEST_F(ReconnectTest, CommandsAreEnabledByTheWindowState)
     };
     for (const Case& c : cases)
     {
-        window->m_nConnectionState = c.nConnectionState;
-        window->m_bDisconnected = c.bDisconnected;
-        window->m_bRunning = c.bRunning;
+        WindowStateOf(*window).m_nConnectionState = c.nConnectionState;
+        WindowStateOf(*window).m_bDisconnected = c.bDisconnected;
+        WindowStateOf(*window).m_bRunning = c.bRunning;
         SCOPED_TRACE(testing::Message() << "state " << c.nConnectionState << ", disconnected "
                                         << int(c.bDisconnected) << ", running " << c.bRunning);
         EXPECT_EQ(IsCommandEnabled(window, ID_DISCONNECT), c.bDisconnectEnabled);
         for (UINT id : {ID_RECONNECT, ID_CHANGE_ATTRIBUTES, ID_CHANGE_ATTRIBUTES_CONNECTION_STRING})
             EXPECT_EQ(IsCommandEnabled(window, id), c.bReconnectEnabled) << id;
     }
-    window->m_nConnectionState = 1;
-    window->m_bDisconnected = 0;
-    window->m_bRunning = 0;
+    WindowStateOf(*window).m_nConnectionState = 1;
+    WindowStateOf(*window).m_bDisconnected = 0;
+    WindowStateOf(*window).m_bRunning = 0;
 }
 
 TEST_F(ReconnectTest, DisconnectEndsTheSessionAndReconnectReturnsToTheDatabaseShown)
@@ -79,9 +80,9 @@ TEST_F(ReconnectTest, DisconnectEndsTheSessionAndReconnectReturnsToTheDatabaseSh
     ASSERT_TRUE(window->SwitchCatalogByReconnect(database));
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT current_database()")));
     ASSERT_EQ(FirstCell(window), database) << WindowMessages(window).toStdString();
-    ASSERT_EQ(window->m_bCatalogSelectorEnabled, 1);
-    ASSERT_EQ(window->m_wndCatalogCombo.currentText(), database);
-    const QString text = window->m_pQryView->toPlainText();
+    ASSERT_EQ(WindowStateOf(*window).m_bCatalogSelectorEnabled, 1);
+    ASSERT_EQ(WindowStateOf(*window).m_wndCatalogCombo.currentText(), database);
+    const QString text = WindowStateOf(*window).m_pQryView->toPlainText();
     auto sessions = []
     {
         return testsupport::PgScalar(
@@ -90,28 +91,28 @@ TEST_F(ReconnectTest, DisconnectEndsTheSessionAndReconnectReturnsToTheDatabaseSh
     ASSERT_EQ(sessions(), QStringLiteral("1"));
 
     ASSERT_TRUE(window->Disconnect(FALSE));
-    EXPECT_EQ(window->m_bDisconnected, 1);
-    EXPECT_EQ(window->m_nConnectionState, 0);
-    EXPECT_FALSE(window->m_pConnection);
-    EXPECT_EQ(window->m_strCatalogAtDisconnect, database);
-    EXPECT_EQ(window->m_bCatalogSelectorEnabled, 0);
-    EXPECT_EQ(window->m_wndCatalogCombo.GetCount(), 0);
-    EXPECT_EQ(window->m_strStatusText, QStringLiteral("Disconnected"));
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 0);
+    EXPECT_FALSE(WindowStateOf(*window).m_pConnection);
+    EXPECT_EQ(WindowStateOf(*window).m_strCatalogAtDisconnect, database);
+    EXPECT_EQ(WindowStateOf(*window).m_bCatalogSelectorEnabled, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.GetCount(), 0);
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Disconnected"));
     EXPECT_FALSE(IsCommandEnabled(window, ID_DISCONNECT));
     EXPECT_TRUE(WaitUntil([&sessions] { return sessions() == QStringLiteral("0"); }, 5000));
     // A second disconnect finds nothing to do.
     EXPECT_TRUE(window->Disconnect(FALSE));
 
     ASSERT_TRUE(window->Reconnect(FALSE, FALSE, FALSE));
-    EXPECT_EQ(window->m_bDisconnected, 0);
-    EXPECT_EQ(window->m_nConnectionState, 1);
-    EXPECT_TRUE(window->m_strStatusText.isEmpty());
-    EXPECT_EQ(window->m_pQryView->toPlainText(), text);
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
+    EXPECT_TRUE(WindowStateOf(*window).m_strStatusText.isEmpty());
+    EXPECT_EQ(WindowStateOf(*window).m_pQryView->toPlainText(), text);
     EXPECT_TRUE(IsCommandEnabled(window, ID_DISCONNECT));
     EXPECT_EQ(sessions(), QStringLiteral("1"));
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT current_database()")));
     EXPECT_EQ(FirstCell(window), database) << WindowMessages(window).toStdString();
-    EXPECT_EQ(window->m_wndCatalogCombo.currentText(), database);
+    EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.currentText(), database);
 
     // The window that went through it all still closes.
     window->OnClose();
@@ -129,22 +130,23 @@ TEST_F(ReconnectTest, DisconnectAsksAboutPendingWorkAndCancelKeepsTheConnection)
     WriteProfileInt(QStringLiteral("Options\\New Connections\\Transactions"),
                     QStringLiteral("Auto Commit"), 1);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->m_bAutoCommit, 0);
+    ASSERT_EQ(WindowStateOf(*window).m_bAutoCommit, 0);
     ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO reconnecttx VALUES (1)")));
-    ASSERT_EQ(window->m_bTransactionPending, 1) << WindowMessages(window).toStdString();
+    ASSERT_EQ(WindowStateOf(*window).m_bTransactionPending, 1)
+        << WindowMessages(window).toStdString();
     {
         testsupport::ScopedModalScript answers({IDCANCEL});
         EXPECT_FALSE(window->Disconnect(FALSE));
         ASSERT_EQ(answers.Requests().size(), 1U);
     }
-    EXPECT_EQ(window->m_bDisconnected, 0);
-    EXPECT_EQ(window->m_nConnectionState, 1);
-    EXPECT_EQ(window->m_bTransactionPending, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bTransactionPending, 1);
     {
         testsupport::ScopedModalScript answers({IDYES});
         EXPECT_TRUE(window->Disconnect(FALSE));
     }
-    EXPECT_EQ(window->m_bDisconnected, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
     EXPECT_EQ(testsupport::PgScalar(QStringLiteral("SELECT count(*) FROM reconnecttx")),
               QStringLiteral("1"));
 }
@@ -163,7 +165,7 @@ TEST_F(ReconnectTest, ReconnectAfterTheServerDroppedTheSession)
     EXPECT_FALSE(WindowMessages(window).isEmpty());
     testsupport::ScopedModalScript noDialog({});
     ASSERT_TRUE(window->Reconnect(FALSE, FALSE, FALSE));
-    EXPECT_EQ(window->m_nConnectionState, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
     EXPECT_EQ(testsupport::PgSessionCount(), 1);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 40 + 2")));
     EXPECT_EQ(FirstCell(window), QStringLiteral("42")) << FirstCell(window).toStdString() << "\n"
@@ -178,20 +180,23 @@ TEST_F(ReconnectTest, ExecuteOnASessionTheServerEndedDisconnectsAndTheNextExecut
     testsupport::ScopedModalScript noDialog({});
     auto execute = [window](const QString& sql)
     {
-        window->m_pQryView->setPlainText(sql);
+        WindowStateOf(*window).m_pQryView->setPlainText(sql);
         if (!window->PostMessage(WM_COMMAND, ID_EXECUTE_QUERY))
             return false;
         SettleEvents();
         return WaitForEnd(window, 30000);
     };
     auto shown = [window](const QString& text)
-    { return window->m_pResultView->GetRichEditCtrl().FindText(FR_DOWN, 0, -1, text) >= 0; };
+    {
+        return WindowStateOf(*window).m_pResultView->GetRichEditCtrl().FindText(FR_DOWN, 0, -1,
+                                                                                text) >= 0;
+    };
     for (const bool bResultsInText : {false, true})
     {
         SCOPED_TRACE(bResultsInText ? "results in text" : "results in grids");
-        window->m_bResultsInText = bResultsInText ? 1 : 0;
+        WindowStateOf(*window).m_bResultsInText = bResultsInText ? 1 : 0;
         ASSERT_TRUE(execute(QStringLiteral("SELECT 1")));
-        ASSERT_EQ(window->m_bDisconnected, 0);
+        ASSERT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
         ASSERT_EQ(app.m_nOpenConnections, 1);
         ASSERT_GE(testsupport::PgTerminateOtherSessions(), 1);
         ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
@@ -201,11 +206,12 @@ TEST_F(ReconnectTest, ExecuteOnASessionTheServerEndedDisconnectsAndTheNextExecut
         ASSERT_TRUE(execute(QStringLiteral("SELECT 2")));
         EXPECT_TRUE(shown(QStringLiteral("terminating connection")))
             << WindowMessages(window).toStdString();
-        EXPECT_EQ(window->m_bDisconnected, 1);
-        EXPECT_EQ(window->m_nConnectionState, 0);
-        EXPECT_FALSE(window->m_pConnection);
-        EXPECT_EQ(window->m_strStatusText, QStringLiteral("Disconnected"));
-        EXPECT_EQ(window->m_wndStatusBar.GetPaneText(0), QStringLiteral("Disconnected"));
+        EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+        EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 0);
+        EXPECT_FALSE(WindowStateOf(*window).m_pConnection);
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Disconnected"));
+        EXPECT_EQ(WindowStateOf(*window).m_wndStatusBar.GetPaneText(0),
+                  QStringLiteral("Disconnected"));
         EXPECT_EQ(app.m_nOpenConnections, 0);
         EXPECT_FALSE(IsCommandEnabled(window, ID_DISCONNECT));
         EXPECT_TRUE(noDialog.Requests().empty());
@@ -217,8 +223,8 @@ TEST_F(ReconnectTest, ExecuteOnASessionTheServerEndedDisconnectsAndTheNextExecut
         else
             EXPECT_EQ(FirstCell(window), QStringLiteral("42"))
                 << WindowMessages(window).toStdString();
-        EXPECT_EQ(window->m_bDisconnected, 0);
-        EXPECT_EQ(window->m_nConnectionState, 1);
+        EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
         EXPECT_EQ(app.m_nOpenConnections, 1);
         EXPECT_EQ(testsupport::PgSessionCount(), 1);
         EXPECT_TRUE(IsCommandEnabled(window, ID_DISCONNECT));
@@ -231,18 +237,19 @@ TEST_F(ReconnectTest, ALostSessionEndsTheRunBeforeItsOtherBatches)
     CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
     ASSERT_NE(window, nullptr);
     testsupport::ScopedModalScript noDialog({});
-    window->m_strBatchSeparator = QStringLiteral("GO");
-    window->m_bStopOnFailedBatch = 0;
+    WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
+    WindowStateOf(*window).m_bStopOnFailedBatch = 0;
     ASSERT_GE(testsupport::PgTerminateOtherSessions(), 1);
     ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
 
     // Even where a failed batch does not stop the run, the batches after
     // the lost session are not sent to the dead connection one by one.
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1\nGO\nSELECT 2\nGO\nSELECT 3")));
-    EXPECT_EQ(window->m_errorBatches.size(), 1U) << WindowMessages(window).toStdString();
+    EXPECT_EQ(WindowStateOf(*window).m_errorBatches.size(), 1U)
+        << WindowMessages(window).toStdString();
     EXPECT_FALSE(WindowMessages(window).contains(QStringLiteral("connection lost")))
         << WindowMessages(window).toStdString();
-    EXPECT_EQ(window->m_bDisconnected, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
 }
 
 TEST_F(ReconnectTest, ALostSessionWithPendingWorkDisconnectsWithoutAskingToCommit)
@@ -255,10 +262,11 @@ TEST_F(ReconnectTest, ALostSessionWithPendingWorkDisconnectsWithoutAskingToCommi
     WriteProfileInt(QStringLiteral("Options\\New Connections\\Transactions"),
                     QStringLiteral("Auto Commit"), 1);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->m_bAutoCommit, 0);
+    ASSERT_EQ(WindowStateOf(*window).m_bAutoCommit, 0);
     testsupport::ScopedModalScript noDialog({});
     ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO reconnecttx VALUES (7)")));
-    ASSERT_EQ(window->m_bTransactionPending, 1) << WindowMessages(window).toStdString();
+    ASSERT_EQ(WindowStateOf(*window).m_bTransactionPending, 1)
+        << WindowMessages(window).toStdString();
     ASSERT_GE(testsupport::PgTerminateOtherSessions(), 1);
     ASSERT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 5000));
 
@@ -266,8 +274,8 @@ TEST_F(ReconnectTest, ALostSessionWithPendingWorkDisconnectsWithoutAskingToCommi
     // so no question comes up.
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT 2")));
     EXPECT_TRUE(noDialog.Requests().empty());
-    EXPECT_EQ(window->m_bDisconnected, 1);
-    EXPECT_FALSE(window->m_pConnection);
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+    EXPECT_FALSE(WindowStateOf(*window).m_pConnection);
     EXPECT_EQ(app.m_nOpenConnections, 0);
     EXPECT_EQ(
         testsupport::PgScalar(QStringLiteral("SELECT count(*) FROM reconnecttx WHERE id = 7")),
@@ -322,8 +330,8 @@ TEST_F(ReconnectTest, ChangeAttributesAsksBeforeDisconnectingAndNoOrCancelKeepTh
         ASSERT_EQ(requests.size(), 1U);
         EXPECT_EQ(requests[0].kind, QString::fromLatin1(c.kind));
         EXPECT_EQ(requests[0].text, question);
-        EXPECT_EQ(window->m_bDisconnected, 0);
-        EXPECT_EQ(window->m_nConnectionState, 1);
+        EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
         EXPECT_EQ(frame->m_bDisplayDisconnectPrompt, c.promptAfter);
         EXPECT_EQ(GetProfileInt(QStringLiteral("Options\\Environment\\Connections"),
                                 QStringLiteral("Display Disconnect Prompt"), 1),
@@ -339,7 +347,7 @@ TEST_F(ReconnectTest, PlainReconnectNeverAsksTheDisconnectQuestion)
     app.m_nTaskDialogSupport = 1;
     testsupport::ScopedModalScript noDialog({});
     ASSERT_TRUE(window->Reconnect(FALSE, FALSE, FALSE));
-    EXPECT_EQ(window->m_nConnectionState, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT count(*) FROM t")));
     EXPECT_EQ(FirstCell(window), QStringLiteral("2")) << FirstCell(window).toStdString() << "\n"
                                                       << WindowMessages(window).toStdString();
@@ -355,9 +363,10 @@ TEST_F(ReconnectTest, NewWindowWithTheSameConnectionOpensConnected)
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, window);
     EXPECT_TRUE(Listed(frame, second));
-    EXPECT_EQ(second->m_nConnectionState, 1);
-    EXPECT_EQ(second->m_bDisconnected, 0);
-    EXPECT_EQ(second->m_strConnectionString, window->m_strConnectionString);
+    EXPECT_EQ(WindowStateOf(*second).m_nConnectionState, 1);
+    EXPECT_EQ(WindowStateOf(*second).m_bDisconnected, 0);
+    EXPECT_EQ(WindowStateOf(*second).m_strConnectionString,
+              WindowStateOf(*window).m_strConnectionString);
     ASSERT_TRUE(Run(second, QStringLiteral("SELECT count(*) FROM t")));
     EXPECT_EQ(FirstCell(second), QStringLiteral("2")) << WindowMessages(second).toStdString();
 }
@@ -386,8 +395,8 @@ TEST_F(ReconnectTest, DroppedFilesOpenOneConnectedWindowEachWithTheirText)
         if (other == window)
             continue;
         ++opened;
-        EXPECT_EQ(other->m_nConnectionState, 1);
-        const QString text = other->m_pQryView->toPlainText();
+        EXPECT_EQ(WindowStateOf(*other).m_nConnectionState, 1);
+        const QString text = WindowStateOf(*other).m_pQryView->toPlainText();
         EXPECT_TRUE(
             files.contains(QDir(folder).filePath(QStringLiteral("drop%1.sql").arg(text.right(1)))))
             << text.toStdString();

@@ -5,6 +5,7 @@
 #include "app/MainApp.h"
 #include "platform/registry/Profile.h"
 #include "querywindow/ChildFrame.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,14 @@ protected:
     static void Prepare(CChildFrame& window, const QString& prefix, const QString& suffix,
                         Quoting start)
     {
-        window.m_strLiteralQuote = prefix;
-        window.m_strLiteralQuoteSuffix = suffix;
+        WindowStateOf(window).m_strLiteralQuote = prefix;
+        WindowStateOf(window).m_strLiteralQuoteSuffix = suffix;
         window.SetQuoteCharacters(start == Quoting::On ? 1 : 0);
     }
 
     static Quoting StateOf(const CChildFrame& window)
     {
-        return window.m_bUseQuotedIdentifiers ? Quoting::On : Quoting::Off;
+        return WindowStateOf(window).m_bUseQuotedIdentifiers ? Quoting::On : Quoting::Off;
     }
 };
 } // namespace
@@ -110,8 +111,8 @@ TEST_F(SessionSettingsTest, OnlyRealSetStatementsChangeQuoting)
         window.TrackSessionSettings(QString::fromUtf8(c.batch));
         EXPECT_EQ(StateOf(window), c.expected);
         const bool on = c.expected == Quoting::On;
-        EXPECT_EQ(window.m_strQuotePrefix, on ? prefix : QString());
-        EXPECT_EQ(window.m_strQuoteSuffix, on ? suffix : QString());
+        EXPECT_EQ(WindowStateOf(window).m_strQuotePrefix, on ? prefix : QString());
+        EXPECT_EQ(WindowStateOf(window).m_strQuoteSuffix, on ? suffix : QString());
     }
 }
 
@@ -136,9 +137,9 @@ TEST_F(SessionSettingsTest, SwitchingOnUsesTheProviderLiteralsOrElseDoubleQuotes
         Prepare(window, QString::fromUtf8(c.literalPrefix), QString::fromUtf8(c.literalSuffix),
                 Quoting::Off);
         window.TrackSessionSettings(QStringLiteral("set quoted_identifier on"));
-        EXPECT_EQ(window.m_bUseQuotedIdentifiers, 1);
-        EXPECT_EQ(window.m_strQuotePrefix, QString::fromUtf8(c.expectedPrefix));
-        EXPECT_EQ(window.m_strQuoteSuffix, QString::fromUtf8(c.expectedSuffix));
+        EXPECT_EQ(WindowStateOf(window).m_bUseQuotedIdentifiers, 1);
+        EXPECT_EQ(WindowStateOf(window).m_strQuotePrefix, QString::fromUtf8(c.expectedPrefix));
+        EXPECT_EQ(WindowStateOf(window).m_strQuoteSuffix, QString::fromUtf8(c.expectedSuffix));
     }
 }
 
@@ -147,24 +148,24 @@ TEST_F(SessionSettingsTest, SwitchingOffKeepsBracketsWhereTheServerAlwaysNeedsTh
     struct Case
     {
         const char* name;
-        int CChildFrame::*flag;
+        int CChildFrameState::*flag;
         const char* expectedPrefix;
         const char* expectedSuffix;
     } cases[] = {
-        {"SQL Server 7 or later", &CChildFrame::m_bSqlServer7, "[", "]"},
-        {"file database", &CChildFrame::m_bFileDatabase, "[", "]"},
-        {"Analysis Services", &CChildFrame::m_bDbmsAnalysisServices, "[", "]"},
-        {"Oracle", &CChildFrame::m_bDbmsOracle, "", ""},
+        {"SQL Server 7 or later", &CChildFrameState::m_bSqlServer7, "[", "]"},
+        {"file database", &CChildFrameState::m_bFileDatabase, "[", "]"},
+        {"Analysis Services", &CChildFrameState::m_bDbmsAnalysisServices, "[", "]"},
+        {"Oracle", &CChildFrameState::m_bDbmsOracle, "", ""},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         CChildFrame window;
-        window.*c.flag = 1;
+        WindowStateOf(window).*c.flag = 1;
         Prepare(window, QStringLiteral("\""), QStringLiteral("\""), Quoting::On);
         window.TrackSessionSettings(QStringLiteral("SET QUOTED_IDENTIFIER OFF"));
-        EXPECT_EQ(window.m_bUseQuotedIdentifiers, 0);
-        EXPECT_EQ(window.m_strQuotePrefix, QString::fromUtf8(c.expectedPrefix));
-        EXPECT_EQ(window.m_strQuoteSuffix, QString::fromUtf8(c.expectedSuffix));
+        EXPECT_EQ(WindowStateOf(window).m_bUseQuotedIdentifiers, 0);
+        EXPECT_EQ(WindowStateOf(window).m_strQuotePrefix, QString::fromUtf8(c.expectedPrefix));
+        EXPECT_EQ(WindowStateOf(window).m_strQuoteSuffix, QString::fromUtf8(c.expectedSuffix));
     }
 }

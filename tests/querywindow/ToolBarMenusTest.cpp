@@ -6,6 +6,7 @@
 #include "common/CommandIcons.h"
 #include "common/CommandIds.h"
 #include "platform/ui/Document.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/QueryWindowHost.h"
 
@@ -28,8 +29,8 @@ protected:
     // opens it.
     static QMenu* OpenDropDown(CChildFrame* window, UINT nID)
     {
-        QToolButton* button =
-            window->m_wndToolBar.GetButton(window->m_wndToolBar.CommandToIndex(nID));
+        QToolButton* button = WindowStateOf(*window).m_wndToolBar.GetButton(
+            WindowStateOf(*window).m_wndToolBar.CommandToIndex(nID));
         if (!button || !button->menu())
             return nullptr;
         emit button->menu()->aboutToShow();
@@ -90,8 +91,8 @@ TEST_F(ToolBarMenusTest, QuickWindowsListsEveryOpenWindowAndItsItemsActivateThem
     ASSERT_NE(second, nullptr);
     // The button is enabled, so its arrow opens the drop-down.
     frame->Commands().UpdateIdleActions();
-    QToolButton* button =
-        second->m_wndToolBar.GetButton(second->m_wndToolBar.CommandToIndex(ID_QUICK_WINDOWS));
+    QToolButton* button = WindowStateOf(*second).m_wndToolBar.GetButton(
+        WindowStateOf(*second).m_wndToolBar.CommandToIndex(ID_QUICK_WINDOWS));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
     QMenu* menu = OpenDropDown(second, ID_QUICK_WINDOWS);
@@ -109,11 +110,11 @@ TEST_F(ToolBarMenusTest, QuickWindowsListsEveryOpenWindowAndItsItemsActivateThem
     EXPECT_EQ(frame->GetActiveFrame(), first);
 
     // A running window shows its state before its title.
-    first->m_bRunning = 1;
+    WindowStateOf(*first).m_bRunning = 1;
     menu = OpenDropDown(first, ID_QUICK_WINDOWS);
     EXPECT_EQ(menu->actions()[2]->text(),
               "&1 [Executing...] " + first->GetActiveDocument()->GetTitle());
-    first->m_bRunning = 0;
+    WindowStateOf(*first).m_bRunning = 0;
 }
 
 TEST_F(ToolBarMenusTest, OpeningADropDownAgainLeavesNoSubmenuBehind)
@@ -138,7 +139,7 @@ TEST_F(ToolBarMenusTest, ButtonsAndMenuItemsShowOneRealIconGreyedWhileDisabled)
 {
     CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
-    const CWrappingToolBar& bar = window->m_wndToolBar;
+    const CWrappingToolBar& bar = WindowStateOf(*window).m_wndToolBar;
     for (int i = 0; i < bar.GetCount(); ++i)
     {
         const UINT nID = bar.GetItemID(i);

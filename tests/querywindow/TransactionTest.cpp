@@ -10,6 +10,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/querywindow/TransactionTestSupport.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -55,8 +56,8 @@ TEST_P(TransactionTest, RolledBackWorkIsGoneCommittedWorkStaysAndTheNextTransact
          {QStringLiteral("DROP TABLE IF EXISTS tx"), QStringLiteral("CREATE TABLE tx(n int)")});
     CChildFrame* window = OpenWindow(ConnectionString(), false);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->m_bAutoCommit, 0);
-    ASSERT_EQ(window->m_bInTransaction, 1);
+    ASSERT_EQ(WindowStateOf(*window).m_bAutoCommit, 0);
+    ASSERT_EQ(WindowStateOf(*window).m_bInTransaction, 1);
 
     struct Step
     {
@@ -82,9 +83,9 @@ TEST_P(TransactionTest, RolledBackWorkIsGoneCommittedWorkStaysAndTheNextTransact
         (window->*step.command)();
         EXPECT_TRUE(noDialog.Requests().empty());
         EXPECT_EQ(Count(), QString::fromLatin1(step.countAfter));
-        EXPECT_EQ(window->m_bInTransaction, 1);
-        EXPECT_EQ(window->m_bTransactionPending, 0);
-        EXPECT_EQ(window->m_bAutoCommit, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_bInTransaction, 1);
+        EXPECT_EQ(WindowStateOf(*window).m_bTransactionPending, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_bAutoCommit, 0);
         countBefore = QString::fromLatin1(step.countAfter);
     }
 }
@@ -122,11 +123,11 @@ TEST_F(PgTransactionTest, RefusedCommitKeepsTheTransactionAndExplicitModeUntilRo
         EXPECT_TRUE(errorBox.Requests()[0].text.contains(QStringLiteral("foreign key")))
             << errorBox.Requests()[0].text.toStdString();
     }
-    EXPECT_EQ(window->m_bInTransaction, 1);
-    EXPECT_EQ(window->m_bTransactionPending, 1);
-    EXPECT_EQ(window->m_bAutoCommit, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bInTransaction, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bTransactionPending, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bAutoCommit, 0);
     EXPECT_TRUE(window->HasPendingTransaction());
-    EXPECT_EQ(window->m_wndStatusBar.GetAutoCommitColor(), QColor(128, 0, 0));
+    EXPECT_EQ(WindowStateOf(*window).m_wndStatusBar.GetAutoCommitColor(), QColor(128, 0, 0));
     EXPECT_EQ(Rows(QStringLiteral("child")), QStringLiteral("0"));
 
     // The indicator still says explicit mode, and so does the connection:
@@ -139,8 +140,8 @@ TEST_F(PgTransactionTest, RefusedCommitKeepsTheTransactionAndExplicitModeUntilRo
         EXPECT_TRUE(noDialog.Requests().empty());
     }
     EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("0"));
-    EXPECT_EQ(window->m_bInTransaction, 1);
-    EXPECT_EQ(window->m_bTransactionPending, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bInTransaction, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bTransactionPending, 0);
     RunWork(window, QStringLiteral("INSERT INTO parent VALUES (2)"));
     window->OnCommitTransaction();
     EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("1"));
@@ -210,9 +211,9 @@ TEST_F(PgTransactionTest, CommitQuestionEndsOrKeepsThePendingWorkByTheAnswer)
                       static_cast<unsigned>(MB_YESNOCANCEL | MB_ICONQUESTION));
         }
         EXPECT_EQ(Rows(QStringLiteral("parent")), QString::fromLatin1(c.parentRows));
-        EXPECT_EQ(window->m_bTransactionPending, c.pendingAfter);
-        EXPECT_EQ(window->m_bInTransaction, c.inTransactionAfter);
-        window->m_pConnection->Close();
+        EXPECT_EQ(WindowStateOf(*window).m_bTransactionPending, c.pendingAfter);
+        EXPECT_EQ(WindowStateOf(*window).m_bInTransaction, c.inTransactionAfter);
+        WindowStateOf(*window).m_pConnection->Close();
         window->DestroyWindow();
         testsupport::SettleEvents();
     }
@@ -250,9 +251,9 @@ TEST_F(PgTransactionTest, ExitAsksEveryQuestionFirstAndActsOnlyWhenItGoesOn)
     };
     const auto type = [](CChildFrame* window)
     {
-        window->m_pQryView->setFocus();
+        WindowStateOf(*window).m_pQryView->setFocus();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QApplication::sendEvent(window->m_pQryView, &press);
+        QApplication::sendEvent(WindowStateOf(*window).m_pQryView, &press);
     };
     for (const Case& c : cases)
     {
@@ -340,15 +341,15 @@ TEST_F(PgTransactionTest, CommitAllEndsTheWorkOfEveryWindowAndIsOfferedWhereverW
     EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("2"));
     for (CChildFrame* window : {first, second})
     {
-        EXPECT_EQ(window->m_bInTransaction, 1);
-        EXPECT_EQ(window->m_bTransactionPending, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_bInTransaction, 1);
+        EXPECT_EQ(WindowStateOf(*window).m_bTransactionPending, 0);
     }
     EXPECT_FALSE(IsCommandEnabled(idle, ID_COMMIT_ALL));
 
     RunWork(second, QStringLiteral("INSERT INTO parent VALUES (3)"));
     first->OnRollbackAll();
     EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("2"));
-    EXPECT_EQ(second->m_bTransactionPending, 0);
+    EXPECT_EQ(WindowStateOf(*second).m_bTransactionPending, 0);
 }
 
 // A connection whose begin fails once armed, as a provider's may.
@@ -379,7 +380,7 @@ TEST_F(QueryWindowFixture, FailedBeginAfterCommitLeavesTheWindowTruthfullyInAuto
     }
     auto connection = std::make_shared<RefusingBeginConnection>();
     connection->Open(QStringLiteral("DSN=OvTrans"));
-    window->m_pConnection = connection;
+    WindowStateOf(*window).m_pConnection = connection;
     ASSERT_TRUE(window->BeginTransaction(FALSE));
     connection->m_bRefuse = true;
 
@@ -392,18 +393,18 @@ TEST_F(QueryWindowFixture, FailedBeginAfterCommitLeavesTheWindowTruthfullyInAuto
     EXPECT_EQ(Observe(QStringLiteral("DSN=OvTrans"), QStringLiteral("SELECT count(*) FROM tx")),
               QStringLiteral("1"));
 
-    EXPECT_EQ(window->m_bAutoCommit, 1);
-    EXPECT_EQ(window->m_bInTransaction, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bAutoCommit, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bInTransaction, 0);
     EXPECT_FALSE(window->HasPendingTransaction());
-    EXPECT_EQ(window->m_wndStatusBar.GetAutoCommitColor(), QColor(0, 128, 0));
-    EXPECT_EQ(window->m_wndStatusBar.m_strTransactionInfo,
+    EXPECT_EQ(WindowStateOf(*window).m_wndStatusBar.GetAutoCommitColor(), QColor(0, 128, 0));
+    EXPECT_EQ(WindowStateOf(*window).m_wndStatusBar.m_strTransactionInfo,
               error + QStringLiteral("\n\nAutocommit mode is on."));
     // Work now commits by itself, as the indicator says.
     RunWork(window, QStringLiteral("INSERT INTO tx VALUES (2)"));
-    EXPECT_EQ(window->m_bTransactionPending, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bTransactionPending, 0);
     EXPECT_EQ(Observe(QStringLiteral("DSN=OvTrans"), QStringLiteral("SELECT count(*) FROM tx")),
               QStringLiteral("2"));
-    window->m_pConnection.reset();
+    WindowStateOf(*window).m_pConnection.reset();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/ado/Ado.h"
 #include "platform/ado/ValueText.h"
 #include "tests/querywindow/ConnectTestSupport.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
 
@@ -71,9 +72,9 @@ protected:
     // execution entry marks as pending while autocommit is off.
     static void RunWork(CChildFrame* window, const QString& sql)
     {
-        window->m_pConnection->Execute(sql);
-        if (!window->m_bAutoCommit)
-            window->m_bTransactionPending = 1;
+        WindowStateOf(*window).m_pConnection->Execute(sql);
+        if (!WindowStateOf(*window).m_bAutoCommit)
+            WindowStateOf(*window).m_bTransactionPending = 1;
     }
 
     // The first value of sql as seen by a plain connection of its own.

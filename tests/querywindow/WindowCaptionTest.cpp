@@ -10,6 +10,7 @@
 #include "platform/ui/Modal.h"
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/CloseTestWindow.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/PgCluster.h"
 
 #include <QDir>
@@ -52,7 +53,8 @@ QAction* FindItem(QMenu* menu, const QStringList& path)
 // The caption's base for a window that knows its server and catalog.
 QString ServerAndCatalog(const CChildFrame* window)
 {
-    return Quoted(window->m_strServerName) + u'.' + Quoted(window->m_strCurrentCatalog);
+    return Quoted(WindowStateOf(*window).m_strServerName) + u'.' +
+           Quoted(WindowStateOf(*window).m_strCurrentCatalog);
 }
 
 // The state file's entries of one file.
@@ -85,15 +87,15 @@ TEST_F(WindowCaptionTest, TitleNamesTheDataSourceAndDatabaseFileAndOnRequestTheD
         WriteProfileInt("Options\\New Connections", "Display DBMS Name Version", bDisplayDbms);
         CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
         ASSERT_NE(window, nullptr);
-        ASSERT_FALSE(window->m_strCurrentCatalog.isEmpty());
-        ASSERT_FALSE(window->m_strDbmsDisplayName.isEmpty());
+        ASSERT_FALSE(WindowStateOf(*window).m_strCurrentCatalog.isEmpty());
+        ASSERT_FALSE(WindowStateOf(*window).m_strDbmsDisplayName.isEmpty());
         // SQLite names its database file as server and as catalog; through
         // the ODBC provider the data source's name goes in front.
-        ASSERT_FALSE(window->m_strServerName.isEmpty());
+        ASSERT_FALSE(WindowStateOf(*window).m_strServerName.isEmpty());
         QString caption = QStringLiteral("OvClose (") + ServerAndCatalog(window) + u')';
         if (bDisplayDbms)
-            caption += QStringLiteral(" {") + window->m_strDbmsDisplayName + u' ' +
-                       window->m_strDbmsVersion + u'}';
+            caption += QStringLiteral(" {") + WindowStateOf(*window).m_strDbmsDisplayName + u' ' +
+                       WindowStateOf(*window).m_strDbmsVersion + u'}';
         const QString title = Title(window);
         EXPECT_TRUE(title.startsWith(caption + QStringLiteral(" - Untitled_")) &&
                     title.endsWith(kNewQuery))
@@ -108,10 +110,10 @@ TEST_F(WindowCaptionTest, TitleFollowsTheServerDatabaseAndUserThroughACatalogSwi
     OV_REQUIRE_PG_CLUSTER();
     CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
     ASSERT_NE(window, nullptr);
-    ASSERT_FALSE(window->m_strServerName.isEmpty());
-    ASSERT_FALSE(window->m_strUserId.isEmpty());
-    const QString server = Quoted(window->m_strServerName);
-    const QString user = QStringLiteral(" (") + window->m_strUserId + u')';
+    ASSERT_FALSE(WindowStateOf(*window).m_strServerName.isEmpty());
+    ASSERT_FALSE(WindowStateOf(*window).m_strUserId.isEmpty());
+    const QString server = Quoted(WindowStateOf(*window).m_strServerName);
+    const QString user = QStringLiteral(" (") + WindowStateOf(*window).m_strUserId + u')';
     const QString before = Title(window);
     EXPECT_TRUE(before.startsWith(server + u'.' + Quoted(QStringLiteral("ovtest")) + user +
                                   QStringLiteral(" - Untitled_")) &&
@@ -120,16 +122,16 @@ TEST_F(WindowCaptionTest, TitleFollowsTheServerDatabaseAndUserThroughACatalogSwi
     const QString name = before.mid(before.indexOf(QStringLiteral(" - Untitled_")));
 
     // The user picks another database in the selector and confirms with Enter.
-    const int index = window->m_wndCatalogCombo.findText(QStringLiteral("postgres"));
+    const int index = WindowStateOf(*window).m_wndCatalogCombo.findText(QStringLiteral("postgres"));
     ASSERT_GE(index, 0);
     {
         testsupport::ScopedModalScript agree({IDYES});
-        window->m_wndCatalogCombo.setCurrentIndex(index);
+        WindowStateOf(*window).m_wndCatalogCombo.setCurrentIndex(index);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(&window->m_wndCatalogCombo, &enter);
+        QApplication::sendEvent(&WindowStateOf(*window).m_wndCatalogCombo, &enter);
         SettleEvents();
     }
-    ASSERT_EQ(window->m_strCurrentCatalog, QStringLiteral("postgres"));
+    ASSERT_EQ(WindowStateOf(*window).m_strCurrentCatalog, QStringLiteral("postgres"));
     EXPECT_EQ(Title(window), server + u'.' + Quoted(QStringLiteral("postgres")) + user + name);
 }
 
@@ -158,12 +160,14 @@ TEST_F(WindowCaptionTest, ChangedAttributesOfAMaximisedWindowKeepItsFileUnderOne
     ASSERT_TRUE(window->IsZoomed()) << "the only window is shown maximised";
     const QStringList loaded = FileEntries(app, path);
     ASSERT_EQ(loaded.size(), 1) << app.m_state.filesWithConnections.join(u'\n').toStdString();
-    ASSERT_FALSE(window->m_strServerName.isEmpty());
+    ASSERT_FALSE(WindowStateOf(*window).m_strServerName.isEmpty());
     const QString caption = ServerAndCatalog(window) + QStringLiteral(" {") +
-                            window->m_strDbmsDisplayName + u' ' + window->m_strDbmsVersion + u'}';
+                            WindowStateOf(*window).m_strDbmsDisplayName + u' ' +
+                            WindowStateOf(*window).m_strDbmsVersion + u'}';
     const QString marker = QLatin1String(statefile::kFileConnectionMarker);
     EXPECT_EQ(loaded[0].toStdString(),
-              (path + marker + caption + marker + window->m_strConnStringNoPassword).toStdString());
+              (path + marker + caption + marker + WindowStateOf(*window).m_strConnStringNoPassword)
+                  .toStdString());
 
     auto* pDoc = dynamic_cast<COrvaneDoc*>(window->GetActiveDocument());
     ASSERT_NE(pDoc, nullptr);
@@ -173,12 +177,12 @@ TEST_F(WindowCaptionTest, ChangedAttributesOfAMaximisedWindowKeepItsFileUnderOne
 
     // Connection > Change Connection > (Default)... from the editor's menu;
     // the driver's prompt is answered with OK.
-    const ADODB::ConnectionPtr before = window->m_pConnection;
-    const QString catalog = window->m_strCurrentCatalog;
+    const ADODB::ConnectionPtr before = WindowStateOf(*window).m_pConnection;
+    const QString catalog = WindowStateOf(*window).m_strCurrentCatalog;
     {
         const ui::ModalAnswerer previous =
             ui::SetModalAnswerer([](const ui::ModalRequest&) { return IDOK; });
-        std::unique_ptr<QMenu> menu(window->m_pQryView->GetContextMenu());
+        std::unique_ptr<QMenu> menu(WindowStateOf(*window).m_pQryView->GetContextMenu());
         QAction* change =
             FindItem(menu.get(), {QStringLiteral("Connection"), QStringLiteral("Change Connection"),
                                   QStringLiteral("(Default)...")});
@@ -187,10 +191,10 @@ TEST_F(WindowCaptionTest, ChangedAttributesOfAMaximisedWindowKeepItsFileUnderOne
         SettleEvents();
         ui::SetModalAnswerer(previous);
     }
-    ASSERT_EQ(window->m_nConnectionState, 1);
-    ASSERT_EQ(window->m_bDisconnected, 0);
-    ASSERT_NE(window->m_pConnection, before) << "connected anew";
-    ASSERT_EQ(window->m_strCurrentCatalog, catalog);
+    ASSERT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
+    ASSERT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
+    ASSERT_NE(WindowStateOf(*window).m_pConnection, before) << "connected anew";
+    ASSERT_EQ(WindowStateOf(*window).m_strCurrentCatalog, catalog);
     EXPECT_TRUE(window->IsZoomed());
     EXPECT_EQ(FileEntries(app, path).join(u'\n').toStdString(), loaded[0].toStdString());
 }
@@ -206,17 +210,17 @@ TEST_F(WindowCaptionTest, DisconnectMarksTheTitleAndReconnectTakesTheMarkAway)
     testsupport::ScopedModalScript noDialog({});
     auto runMenuItem = [window](const QString& item)
     {
-        std::unique_ptr<QMenu> menu(window->m_pQryView->GetContextMenu());
+        std::unique_ptr<QMenu> menu(WindowStateOf(*window).m_pQryView->GetContextMenu());
         QAction* action = FindItem(menu.get(), {QStringLiteral("Connection"), item});
         ASSERT_NE(action, nullptr) << item.toStdString();
         action->trigger();
         SettleEvents();
     };
     runMenuItem(QStringLiteral("Disconnect"));
-    ASSERT_EQ(window->m_bDisconnected, 1);
+    ASSERT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
     EXPECT_EQ(Title(window), QStringLiteral("[Disconnected] ") + connected);
 
     runMenuItem(QStringLiteral("Reconnect"));
-    ASSERT_EQ(window->m_bDisconnected, 0);
+    ASSERT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
     EXPECT_EQ(Title(window), connected);
 }

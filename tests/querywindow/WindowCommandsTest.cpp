@@ -12,6 +12,7 @@
 #include "platform/ui/CmdTarget.h"
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -129,11 +130,11 @@ protected:
         testsupport::ScopedModalScript noDialog({});
         CChildFrame* window = frame->CreateQueryWindow(kDsn);
         SettleEvents();
-        if (!window || !window->m_pQryView)
+        if (!window || !WindowStateOf(*window).m_pQryView)
             return nullptr;
-        window->m_bResultsInTextWarning = 0;
+        WindowStateOf(*window).m_bResultsInTextWarning = 0;
         frame->activateWindow();
-        window->m_pQryView->setFocus();
+        WindowStateOf(*window).m_pQryView->setFocus();
         SettleEvents();
         spy = std::make_unique<CommandSpy>(frame);
         frame->Commands().SetRoutingTarget([this]() -> CCmdTarget* { return spy.get(); });
@@ -181,8 +182,8 @@ protected:
         case Way::ToolBar:
         {
             frame->Commands().UpdateIdleActions();
-            QToolButton* button =
-                window->m_wndToolBar.GetButton(window->m_wndToolBar.CommandToIndex(nID));
+            QToolButton* button = WindowStateOf(*window).m_wndToolBar.GetButton(
+                WindowStateOf(*window).m_wndToolBar.CommandToIndex(nID));
             EXPECT_NE(button, nullptr) << "no toolbar button";
             if (!button)
                 return false;
@@ -194,10 +195,11 @@ protected:
         case Way::KeyInExplorer:
         case Way::KeyInOutput:
         {
-            QWidget* pane = way == Way::KeyInEditor ? static_cast<QWidget*>(window->m_pQryView)
+            QWidget* pane = way == Way::KeyInEditor
+                                ? static_cast<QWidget*>(WindowStateOf(*window).m_pQryView)
                             : way == Way::KeyInExplorer
-                                ? static_cast<QWidget*>(window->m_pSchemaView)
-                                : window->m_pResultView;
+                                ? static_cast<QWidget*>(WindowStateOf(*window).m_pSchemaView)
+                                : WindowStateOf(*window).m_pResultView;
             EXPECT_TRUE(pane->isVisible()) << "pane hidden";
             pane->setFocus();
             SettleEvents();
@@ -266,43 +268,46 @@ TEST_F(WindowCommandsTest, EachCommandRunsOnceFromItsMenuItemButtonAndKeyInEvery
     CChildFrame* window = OpenCommandWindow(true);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Run(window, QStringLiteral("SELECT id FROM t")));
-    ASSERT_TRUE(window->m_bOutputVisible);
-    ASSERT_TRUE(window->m_bObjectExplorerVisible);
+    ASSERT_TRUE(WindowStateOf(*window).m_bOutputVisible);
+    ASSERT_TRUE(WindowStateOf(*window).m_bObjectExplorerVisible);
 
     const QString kCount9 = QStringLiteral("SELECT count(*) FROM t WHERE id = 9");
     auto showGrid = [this](CChildFrame* w)
     {
         ASSERT_TRUE(Run(w, QStringLiteral("SELECT id FROM t")));
-        w->m_pQryView->setFocus();
+        WindowStateOf(*w).m_pQryView->setFocus();
     };
     auto fakePending = [this](CChildFrame* w)
     {
         frame->m_bDisplayDisconnectPrompt = 1;
-        w->m_bAutoCommit = 0;
-        w->m_bTransactionsSupported = 1;
-        w->m_bInTransaction = 1;
-        w->m_bTransactionPending = 1;
+        WindowStateOf(*w).m_bAutoCommit = 0;
+        WindowStateOf(*w).m_bTransactionsSupported = 1;
+        WindowStateOf(*w).m_bInTransaction = 1;
+        WindowStateOf(*w).m_bTransactionPending = 1;
     };
     auto showGrids = [this](CChildFrame* w)
     {
-        w->m_strBatchSeparator = QStringLiteral("GO");
+        WindowStateOf(*w).m_strBatchSeparator = QStringLiteral("GO");
         ASSERT_TRUE(Run(w, QStringLiteral("SELECT id FROM t\nGO\nSELECT name FROM t\nGO\n"
                                           "SELECT id, name FROM t")));
-        ASSERT_EQ(w->m_gridList.size(), 3u);
+        ASSERT_EQ(WindowStateOf(*w).m_gridList.size(), 3u);
         w->GoToGrid(1);
-        w->m_pQryView->setFocus();
+        WindowStateOf(*w).m_pQryView->setFocus();
     };
     auto showErrors = [this](CChildFrame* w)
     {
-        w->m_strBatchSeparator = QStringLiteral("GO");
-        w->m_bStopOnFailedBatch = 0;
+        WindowStateOf(*w).m_strBatchSeparator = QStringLiteral("GO");
+        WindowStateOf(*w).m_bStopOnFailedBatch = 0;
         ASSERT_TRUE(Run(w, QStringLiteral("SELECT * FROM nosuch1\nGO\nSELECT * FROM nosuch2\nGO\n"
                                           "SELECT * FROM nosuch3")));
-        ASSERT_EQ(w->m_errorBatches.size(), 3u);
-        w->m_pQryView->setFocus();
+        ASSERT_EQ(WindowStateOf(*w).m_errorBatches.size(), 3u);
+        WindowStateOf(*w).m_pQryView->setFocus();
     };
     auto errorIndex = [](CChildFrame* w)
-    { return static_cast<int>(std::distance(w->m_errorBatches.begin(), w->m_errorBatchPos)); };
+    {
+        return static_cast<int>(std::distance(WindowStateOf(*w).m_errorBatches.begin(),
+                                              WindowStateOf(*w).m_errorBatchPos));
+    };
     // Where one step from a fresh run lands, as the frame itself steps.
     showErrors(window);
     const int before = errorIndex(window);
@@ -314,17 +319,21 @@ TEST_F(WindowCommandsTest, EachCommandRunsOnceFromItsMenuItemButtonAndKeyInEvery
 
     const std::vector<CommandCase> cases = {
         {"Execute", ID_EXECUTE_QUERY, true, QKeyCombination(Qt::Key_F5),
-         [](CChildFrame* w) { w->m_pQryView->setPlainText("INSERT INTO t VALUES (9, 'nine')"); },
+         [](CChildFrame* w)
+         { WindowStateOf(*w).m_pQryView->setPlainText("INSERT INTO t VALUES (9, 'nine')"); },
          [&](CChildFrame*) { return Observe(kCount9).toInt(); }, 1},
         {"Object Explorer", ID_TOGGLE_OBJECT_EXPLORER, true, Qt::CTRL | Qt::ALT | Qt::Key_L,
-         nullptr, [](CChildFrame* w) { return w->m_bObjectExplorerVisible ? 1 : 0; }, -1},
+         nullptr, [](CChildFrame* w) { return WindowStateOf(*w).m_bObjectExplorerVisible ? 1 : 0; },
+         -1},
         {"Output", ID_TOGGLE_OUTPUT, true, Qt::CTRL | Qt::ALT | Qt::Key_O, nullptr,
-         [](CChildFrame* w) { return w->m_bOutputVisible ? 1 : 0; }, -1},
+         [](CChildFrame* w) { return WindowStateOf(*w).m_bOutputVisible ? 1 : 0; }, -1},
         {"Messages or Results Grid", ID_TOGGLE_MESSAGES_OR_GRID, true,
          Qt::CTRL | Qt::ALT | Qt::Key_M, showGrid,
-         [](CChildFrame* w) { return w->m_strOutputCaption == QStringLiteral("Messages"); }, 1},
+         [](CChildFrame* w)
+         { return WindowStateOf(*w).m_strOutputCaption == QStringLiteral("Messages"); },
+         1},
         {"Results in Text", ID_TOGGLE_RESULTS_IN_TEXT, false, Qt::CTRL | Qt::Key_R, nullptr,
-         [](CChildFrame* w) { return w->m_bResultsInText; }, 1, true},
+         [](CChildFrame* w) { return WindowStateOf(*w).m_bResultsInText; }, 1, true},
         {"New Query with Current Connection", res::ID_NEW_QUERY_CURRENT_CONNECTION, true,
          Qt::CTRL | Qt::Key_N, nullptr,
          [this](CChildFrame*) { return static_cast<int>(frame->m_queryWindows.size()); }, 1},
@@ -341,14 +350,14 @@ TEST_F(WindowCommandsTest, EachCommandRunsOnceFromItsMenuItemButtonAndKeyInEvery
         {"New Query with Changed Connection", res::ID_NEW_QUERY_CHANGED_CONNECTION, false,
          Qt::CTRL | Qt::SHIFT | Qt::Key_N, nullptr, nullptr, 0},
         {"Next Result Grid", ID_NEXT_RESULT_GRID, true, Qt::CTRL | Qt::Key_2, showGrids,
-         [](CChildFrame* w) { return w->m_nCurrentGrid; }, 1, true},
+         [](CChildFrame* w) { return WindowStateOf(*w).m_nCurrentGrid; }, 1, true},
         {"Go to Grid", ID_GO_TO_GRID, true, Qt::CTRL | Qt::Key_D, showGrids, nullptr, 0, true},
         {"Next Error Batch", ID_NEXT_ERROR_OR_TAG, false, QKeyCombination(Qt::Key_F4), showErrors,
          errorIndex, nextErrorStep, true},
         {"Previous Error Batch", ID_PREVIOUS_ERROR_OR_TAG, false, Qt::SHIFT | Qt::Key_F4,
          showErrors, errorIndex, previousErrorStep, true},
     };
-    const QWidget* const editor = window->m_pQryView;
+    const QWidget* const editor = WindowStateOf(*window).m_pQryView;
     for (const CommandCase& c : cases)
     {
         for (const Way way :
@@ -359,12 +368,12 @@ TEST_F(WindowCommandsTest, EachCommandRunsOnceFromItsMenuItemButtonAndKeyInEvery
             SCOPED_TRACE(std::string(c.name) + " by " + WayName(way));
             // Each way starts from the same window: explorer and output shown,
             // idle, nothing pending, the editor focused.
-            if (!window->m_bObjectExplorerVisible)
+            if (!WindowStateOf(*window).m_bObjectExplorerVisible)
                 window->OnToggleObjectExplorer();
-            if (!window->m_bOutputVisible)
+            if (!WindowStateOf(*window).m_bOutputVisible)
                 window->OnToggleOutput();
-            window->m_bResultsInText = 0;
-            window->m_strBatchSeparator.clear();
+            WindowStateOf(*window).m_bResultsInText = 0;
+            WindowStateOf(*window).m_strBatchSeparator.clear();
             if (c.prepare)
                 c.prepare(window);
             SettleEvents();
@@ -394,18 +403,18 @@ TEST_F(WindowCommandsTest, EachCommandRunsOnceFromItsMenuItemButtonAndKeyInEvery
 
             // Back to the starting state.
             frame->m_bDisplayDisconnectPrompt = 0;
-            window->m_bAutoCommit = 1;
-            window->m_bInTransaction = 0;
-            window->m_bTransactionPending = 0;
+            WindowStateOf(*window).m_bAutoCommit = 1;
+            WindowStateOf(*window).m_bInTransaction = 0;
+            WindowStateOf(*window).m_bTransactionPending = 0;
             while (frame->m_queryWindows.size() > windowsBefore)
             {
                 frame->m_queryWindows.back()->DestroyWindow();
                 SettleEvents();
             }
             window->MDIActivate();
-            window->m_pQryView->setFocus();
+            WindowStateOf(*window).m_pQryView->setFocus();
             SettleEvents();
-            ASSERT_EQ(window->m_nConnectionState, 1);
+            ASSERT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
             ASSERT_EQ(QApplication::focusWidget(), editor);
         }
     }
@@ -418,18 +427,19 @@ TEST_F(WindowCommandsTest, CancelRunsOnceFromItsMenuItemButtonAndKey)
     for (const Way way : {Way::Menu, Way::ToolBar, Way::KeyInEditor})
     {
         SCOPED_TRACE(WayName(way));
-        window->m_pQryView->setPlainText(
+        WindowStateOf(*window).m_pQryView->setPlainText(
             QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
                            "WHERE n < 100000000) SELECT count(*) FROM c"));
         window->OnExecuteQuery();
-        ASSERT_EQ(window->m_bRunning, 1);
+        ASSERT_EQ(WindowStateOf(*window).m_bRunning, 1);
         spy->m_runs.clear();
         ASSERT_TRUE(Reach(window, ID_CANCEL_QUERY, way, Qt::ALT | Qt::Key_Pause));
         EXPECT_EQ(spy->m_runs[ID_CANCEL_QUERY], 1);
-        EXPECT_EQ(int(window->m_bCancelRequested), 1);
-        EXPECT_EQ(window->m_strStatusText, QStringLiteral("Attempting to cancel query batch..."));
+        EXPECT_EQ(int(WindowStateOf(*window).m_bCancelRequested), 1);
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
+                  QStringLiteral("Attempting to cancel query batch..."));
         ASSERT_TRUE(WaitForEnd(window, 60000));
-        window->m_pQryView->setFocus();
+        WindowStateOf(*window).m_pQryView->setFocus();
         SettleEvents();
     }
 }
@@ -438,7 +448,7 @@ TEST_F(WindowCommandsTest, TransactionCommandsRunOnceFromTheirMenuItemsButtonsAn
 {
     CChildFrame* window = OpenCommandWindow(false);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->m_bInTransaction, 1);
+    ASSERT_EQ(WindowStateOf(*window).m_bInTransaction, 1);
     const QString count = QStringLiteral("SELECT count(*) FROM t WHERE id = 7");
     struct Case
     {
@@ -462,10 +472,10 @@ TEST_F(WindowCommandsTest, TransactionCommandsRunOnceFromTheirMenuItemsButtonsAn
                 continue;
             SCOPED_TRACE(std::string(c.name) + " by " + WayName(way));
             ASSERT_TRUE(Run(window, QStringLiteral("INSERT INTO t VALUES (7, 'seven')")));
-            ASSERT_EQ(window->m_bTransactionPending, 1);
-            if (!window->m_bOutputVisible)
+            ASSERT_EQ(WindowStateOf(*window).m_bTransactionPending, 1);
+            if (!WindowStateOf(*window).m_bOutputVisible)
                 window->OnToggleOutput();
-            window->m_pQryView->setFocus();
+            WindowStateOf(*window).m_pQryView->setFocus();
             SettleEvents();
             const QString before = Observe(count);
             ASSERT_FALSE(before.startsWith(QStringLiteral("error"))) << before.toStdString();
@@ -477,8 +487,8 @@ TEST_F(WindowCommandsTest, TransactionCommandsRunOnceFromTheirMenuItemsButtonsAn
             EXPECT_EQ(spy->m_runs[c.nID], 1);
             const QString after = Observe(count);
             EXPECT_EQ(after.toInt() - before.toInt(), c.committed) << after.toStdString();
-            EXPECT_EQ(window->m_bTransactionPending, 0);
-            EXPECT_EQ(window->m_bInTransaction, 1) << "the next transaction begins";
+            EXPECT_EQ(WindowStateOf(*window).m_bTransactionPending, 0);
+            EXPECT_EQ(WindowStateOf(*window).m_bInTransaction, 1) << "the next transaction begins";
         }
     }
 }
@@ -527,18 +537,18 @@ TEST_F(WindowCommandsTest, ExecuteIsOfferedOnlyWithTextAndNoRunGoingOn)
         return execute->isEnabled();
     };
 
-    window->m_pQryView->clear();
+    WindowStateOf(*window).m_pQryView->clear();
     EXPECT_FALSE(offered());
     spy->m_runs.clear();
     execute->trigger();
     EXPECT_EQ(spy->m_runs[ID_EXECUTE_QUERY], 0);
 
-    window->m_pQryView->setPlainText(
+    WindowStateOf(*window).m_pQryView->setPlainText(
         QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
                        "WHERE n < 100000000) SELECT count(*) FROM c"));
     EXPECT_TRUE(offered());
     execute->trigger();
-    ASSERT_EQ(window->m_bRunning, 1);
+    ASSERT_EQ(WindowStateOf(*window).m_bRunning, 1);
     EXPECT_FALSE(offered());
     window->CancelQuery();
     ASSERT_TRUE(WaitForEnd(window, 60000));
@@ -547,6 +557,6 @@ TEST_F(WindowCommandsTest, ExecuteIsOfferedOnlyWithTextAndNoRunGoingOn)
     // A disconnected window executes too: the run reconnects it first.
     window->Disconnect(FALSE);
     SettleEvents();
-    ASSERT_TRUE(window->m_bDisconnected);
+    ASSERT_TRUE(WindowStateOf(*window).m_bDisconnected);
     EXPECT_TRUE(offered());
 }

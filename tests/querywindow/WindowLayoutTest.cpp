@@ -5,6 +5,7 @@
 // data source of an ODBC fixture.
 #include "explorer/SchemaView.h"
 #include "tests/querywindow/ConnectTestSupport.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/QueryWindowHost.h"
 
 #include <QDir>
@@ -51,9 +52,9 @@ protected:
     {
         int cxExplorer = 0;
         int minimum = 0;
-        window->m_wndInnerSplitter.GetColumnInfo(0, cxExplorer, minimum);
-        ASSERT_EQ(window->m_bObjectExplorerVisible, 1);
-        EXPECT_TRUE(window->m_pSchemaView->isVisible());
+        WindowStateOf(*window).m_wndInnerSplitter.GetColumnInfo(0, cxExplorer, minimum);
+        ASSERT_EQ(WindowStateOf(*window).m_bObjectExplorerVisible, 1);
+        EXPECT_TRUE(WindowStateOf(*window).m_pSchemaView->isVisible());
         EXPECT_NEAR(cxExplorer, window->width() / 6, 1);
     }
 
@@ -61,18 +62,18 @@ protected:
     // the editor row, which keeps two thirds of the window's height.
     void ExpectOutputProportion(CChildFrame* window)
     {
-        ASSERT_EQ(window->m_bOutputVisible, 0);
-        ASSERT_EQ(window->m_wndSplitter.GetRowCount(), 1);
+        ASSERT_EQ(WindowStateOf(*window).m_bOutputVisible, 0);
+        ASSERT_EQ(WindowStateOf(*window).m_wndSplitter.GetRowCount(), 1);
         ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
-        ASSERT_EQ(window->m_bOutputVisible, 1);
+        ASSERT_EQ(WindowStateOf(*window).m_bOutputVisible, 1);
         int cyEditor = 0;
         int cyOutput = 0;
         int minimum = 0;
-        window->m_wndSplitter.GetRowInfo(0, cyEditor, minimum);
-        window->m_wndSplitter.GetRowInfo(1, cyOutput, minimum);
+        WindowStateOf(*window).m_wndSplitter.GetRowInfo(0, cyEditor, minimum);
+        WindowStateOf(*window).m_wndSplitter.GetRowInfo(1, cyOutput, minimum);
         EXPECT_NEAR(cyEditor, 2 * window->height() / 3, 1);
-        EXPECT_EQ(cyOutput,
-                  window->m_wndSplitter.height() - window->m_wndSplitter.handleWidth() - cyEditor);
+        EXPECT_EQ(cyOutput, WindowStateOf(*window).m_wndSplitter.height() -
+                                WindowStateOf(*window).m_wndSplitter.handleWidth() - cyEditor);
         EXPECT_GT(cyOutput, 0);
     }
 

@@ -10,6 +10,7 @@
 #include "results/FileException.h"
 #include "results/LongCellText.h"
 #include "tests/results/ResultWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/PgCluster.h"
 
@@ -388,8 +389,9 @@ protected:
     {
         CAtomicFileWriter file(Path());
         file.Open();
-        return ExportGridToCsv(*window->m_pResultView, file, QString::fromUtf8(qualifier),
-                               QString::fromUtf8(delimiter), bNames, bExcel, bSelection);
+        return ExportGridToCsv(*WindowStateOf(*window).m_pResultView, file,
+                               QString::fromUtf8(qualifier), QString::fromUtf8(delimiter), bNames,
+                               bExcel, bSelection);
     }
 
     QString Path() const { return folder.filePath(QStringLiteral("grid.csv")); }
@@ -408,7 +410,7 @@ TEST_F(DelimitedGridTest, GridIsWrittenWithoutSortMarksOrRowNumbersAndWithoutAFi
               {QStringLiteral("2"), QStringLiteral("y\"z"), QStringLiteral("q"),
                QStringLiteral("w")}}}),
         (std::vector<LRESULT>{0, 0, 0, 0}));
-    CResultView& view = *window->m_pResultView;
+    CResultView& view = *WindowStateOf(*window).m_pResultView;
     view.m_pGrid->Facts().KeepLongText(key, longText);
     GridColumnKinds kinds;
     kinds.integers = {1};
@@ -461,7 +463,7 @@ TEST_F(DelimitedGridTest, BinaryColumnsAreWrittenAsHexWhereTheGridHoldsTheBytes)
               {QStringLiteral("5"), kLongTextPrefix + key, QStringLiteral("y")},
               {QStringLiteral("6"), QStringLiteral("Gr\u00fc\u00dfe\n"), QStringLiteral("z")}}}),
         (std::vector<LRESULT>{0, 0, 0, 0}));
-    CResultView& view = *window->m_pResultView;
+    CResultView& view = *WindowStateOf(*window).m_pResultView;
     view.m_pGrid->Facts().KeepLongText(key, QString(50000, QLatin1Char('q')));
     resultstest::SetBinaryColumns(view.m_pGrid, {2});
 
@@ -493,7 +495,8 @@ TEST_F(DelimitedGridTest, PublishingCountsTheValuesLongerThanAWorkbookCellHolds)
                                 {{QString(32767, QLatin1Char('x')), kLongTextPrefix + key},
                                  {QString(32768, QLatin1Char('x')), QStringLiteral("short")}}}),
               (std::vector<LRESULT>{0, 0, 0, 0}));
-    window->m_pResultView->m_pGrid->Facts().KeepLongText(key, QString(40000, QLatin1Char('y')));
+    WindowStateOf(*window).m_pResultView->m_pGrid->Facts().KeepLongText(
+        key, QString(40000, QLatin1Char('y')));
     EXPECT_EQ(ExportResult("\"", ",", TRUE, TRUE, FALSE).nLongTexts, 2);
     EXPECT_EQ(ExportResult("\"", ",", TRUE, FALSE, FALSE).nLongTexts, 0) << "not publishing";
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Modal.h"
 #include "tests/results/ResultWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST(GoToGridNumber, TextIsReadAsItsLeadingNumber)
 TEST_F(GoToGridTest, ChosenNumberIsFittedToTheGridsThatExist)
 {
     Deliver({kOneRow, kOneRow, kOneRow});
-    ASSERT_EQ(window->m_gridList.size(), 3u);
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 3u);
     window->GoToGrid(2);
     SettleEvents();
 
@@ -139,10 +140,12 @@ TEST_F(GoToGridTest, ChosenNumberIsFittedToTheGridsThatExist)
             initial = script.m_initialTexts;
             messages = script.m_messages;
         }
-        EXPECT_EQ(window->m_nCurrentGrid, c.shown) << c.name;
-        EXPECT_EQ(window->m_pResultView->m_pGrid, window->m_gridList[c.shown - 1]) << c.name;
-        EXPECT_TRUE(window->m_gridList[c.shown - 1]->isVisible()) << c.name;
-        EXPECT_EQ(window->m_strOutputCaption,
+        EXPECT_EQ(WindowStateOf(*window).m_nCurrentGrid, c.shown) << c.name;
+        EXPECT_EQ(WindowStateOf(*window).m_pResultView->m_pGrid,
+                  WindowStateOf(*window).m_gridList[c.shown - 1])
+            << c.name;
+        EXPECT_TRUE(WindowStateOf(*window).m_gridList[c.shown - 1]->isVisible()) << c.name;
+        EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption,
                   QStringLiteral("Results grid #%1 of 3; 1 row(s); 1 col(s)").arg(c.shown))
             << c.name;
         ASSERT_FALSE(initial.empty()) << c.name;
@@ -154,7 +157,7 @@ TEST_F(GoToGridTest, ChosenNumberIsFittedToTheGridsThatExist)
 TEST_F(GoToGridTest, DialogStartsAtOneWhenNoGridIsShownAndAFatalErrorStopsIt)
 {
     Deliver({kOneRow, kOneRow});
-    window->m_nCurrentGrid = 0;
+    WindowStateOf(*window).m_nCurrentGrid = 0;
     {
         DialogScript script({{"2", IDOK}});
         window->OnGoToGrid();
@@ -162,13 +165,13 @@ TEST_F(GoToGridTest, DialogStartsAtOneWhenNoGridIsShownAndAFatalErrorStopsIt)
         ASSERT_EQ(script.m_initialTexts.size(), 1u);
         EXPECT_EQ(script.m_initialTexts.front(), QStringLiteral("1"));
     }
-    EXPECT_EQ(window->m_nCurrentGrid, 2);
+    EXPECT_EQ(WindowStateOf(*window).m_nCurrentGrid, 2);
 
     // With a fatal grid error no dialog opens (an unscripted one would fail).
-    window->m_batchParams.m_bGridFatalError = 1;
+    WindowStateOf(*window).m_batchParams.m_bGridFatalError = 1;
     window->OnGoToGrid();
-    EXPECT_EQ(window->m_nCurrentGrid, 2);
-    window->m_batchParams.m_bGridFatalError = 0;
+    EXPECT_EQ(WindowStateOf(*window).m_nCurrentGrid, 2);
+    WindowStateOf(*window).m_batchParams.m_bGridFatalError = 0;
 }
 
 TEST_F(GoToGridTest, CommandIsOfferedOnlyWhenAnotherGridCanBeShown)
@@ -187,14 +190,14 @@ TEST_F(GoToGridTest, CommandIsOfferedOnlyWhenAnotherGridCanBeShown)
     {
         window->DestroyResultGrids();
         Deliver(std::vector<ResultSet>(c.grids, kOneRow));
-        window->m_nCurrentGrid = c.current;
-        window->m_batchParams.m_bGridFatalError = c.fatal;
+        WindowStateOf(*window).m_nCurrentGrid = c.current;
+        WindowStateOf(*window).m_batchParams.m_bGridFatalError = c.fatal;
         EnableProbe probe;
         probe.m_nID = ID_GO_TO_GRID;
         ASSERT_TRUE(window->OnCmdMsg(ID_GO_TO_GRID, CN_UPDATE_COMMAND_UI, &probe, nullptr));
         EXPECT_EQ(probe.enabled != FALSE, c.enabled)
             << c.grids << " grids at " << c.current << (c.fatal ? " with a fatal error" : "");
-        window->m_batchParams.m_bGridFatalError = 0;
+        WindowStateOf(*window).m_batchParams.m_bGridFatalError = 0;
     }
 }
 
@@ -235,7 +238,7 @@ TEST_F(GoToGridTest, GridKeysRunTheirCommands)
         DialogScript script(steps);
         EXPECT_EQ(window->OnGridNavigationKey(c.key, c.modifiers), c.handled) << c.name;
         SettleEvents();
-        EXPECT_EQ(window->m_nCurrentGrid, c.shownAfter) << c.name;
+        EXPECT_EQ(WindowStateOf(*window).m_nCurrentGrid, c.shownAfter) << c.name;
     }
 
     // With one grid Ctrl+D is no grid key and opens nothing.

@@ -9,6 +9,7 @@
 #include "results/GridExportCells.h"
 #include "tests/results/ExportTestSupport.h"
 #include "tests/results/ResultWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +64,8 @@ TEST_F(GridCopyTest, GridMenuCopiesTheSelectionInEachMode)
         {"names and data", ID_COPY_COLUMN_NAMES_AND_DATA, 1, 2, 2, 3,
          "name\tnote\r\nAda\ta < b & \"c\"\r\nChlo\u00e9\t"},
     };
-    window->m_strQuotePrefix = QStringLiteral("\"");
-    window->m_strQuoteSuffix = QStringLiteral("\"");
+    WindowStateOf(*window).m_strQuotePrefix = QStringLiteral("\"");
+    WindowStateOf(*window).m_strQuoteSuffix = QStringLiteral("\"");
     for (const Case& c : cases)
     {
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -114,20 +115,20 @@ TEST_F(GridCopyTest, CopyInHtmlFormatPutsTheEscapedTableItsContainerAndItsSource
 TEST_F(GridCopyTest, AFatalGridErrorOffersNoCopyAndCopiesNothing)
 {
     Select(1, 1, 2, 2);
-    window->m_batchParams.m_bGridFatalError = 1;
+    WindowStateOf(*window).m_batchParams.m_bGridFatalError = 1;
     for (const UINT nID :
          {ID_EDIT_COPY, ID_COPY_COLUMN_NAMES, ID_COPY_COLUMN_NAMES_AND_DATA, ID_COPY_HTML})
         EXPECT_FALSE(ChooseFromMenu(nID)) << nID;
     PressCtrlOnGrid(Qt::Key_C, QStringLiteral("c"));
     EXPECT_EQ(ClipboardText(), "before");
-    window->m_batchParams.m_bGridFatalError = 0;
+    WindowStateOf(*window).m_batchParams.m_bGridFatalError = 0;
 }
 
 TEST_F(GridCopyTest, CopyOfTheMessagesTextNeedsASelection)
 {
-    window->m_lock.Lock();
-    window->m_strMessages = QStringLiteral("[3 row(s) affected]");
-    window->m_lock.Unlock();
+    WindowStateOf(*window).m_lock.Lock();
+    WindowStateOf(*window).m_strMessages = QStringLiteral("[3 row(s) affected]");
+    WindowStateOf(*window).m_lock.Unlock();
     window->ShowMessagesPane();
     SettleEvents();
     ASSERT_FALSE(View()->IsGridShown());

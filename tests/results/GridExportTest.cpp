@@ -18,6 +18,7 @@
 #include "results/HtmlTableWriter.h"
 #include "tests/results/ExportTestSupport.h"
 #include "tests/results/ResultWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -181,7 +182,7 @@ TEST_F(GridExportTest, ExportWritesWholeLongTextsWhileTheRunKeepsMore)
         {"save selection as HTML", 2, false},
         {"save the whole grid", 1, true},
     };
-    CGridFacts& facts = window->m_gridList.front()->Facts();
+    CGridFacts& facts = WindowStateOf(*window).m_gridList.front()->Facts();
     int n = 0;
     for (const Case& c : cases)
     {
@@ -293,12 +294,12 @@ TEST_F(GridExportTest, CancelFatalErrorAndAFailedWriteLeaveTheFilesAsTheyWere)
     {
         // A fatal grid error: Save Selection As asks nothing and writes
         // nothing, nor does Save.
-        window->m_batchParams.m_bGridFatalError = 1;
+        WindowStateOf(*window).m_batchParams.m_bGridFatalError = 1;
         ExportScript script({Choose(path, 1, Delimited(QStringLiteral("|"), true))});
         ChooseFromMenu(ID_SAVE_SELECTION_AS);
         PressCtrlOnGrid(Qt::Key_S, QStringLiteral("s"));
         EXPECT_TRUE(script.requests.empty());
-        window->m_batchParams.m_bGridFatalError = 0;
+        WindowStateOf(*window).m_batchParams.m_bGridFatalError = 0;
     }
     EXPECT_FALSE(QFile::exists(path));
 

@@ -19,6 +19,7 @@
 
 // The driver manager's headers declare a ULONG that differs from COM's.
 #define ULONG OdbcHeaderULong
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/OdbcFixture.h"
 #undef ULONG
 
@@ -283,7 +284,7 @@ using HtmlGridExportTest = resultstest::ResultWindowTest;
 
 TEST_F(HtmlGridExportTest, WholeGridAndSelectionUseFullTextsAndPlainCaptions)
 {
-    CResultView* view = window->m_pResultView;
+    CResultView* view = WindowStateOf(*window).m_pResultView;
     const QString key = QStringLiteral("K1");
     const QString whole = QString(QStringLiteral("long ")).repeated(20000);
     Deliver({{{"id", "name >", "note <"},
@@ -313,7 +314,7 @@ TEST_F(HtmlGridExportTest, WholeGridAndSelectionUseFullTextsAndPlainCaptions)
 // the grid shows, counted; line breaks inside values stay as they are.
 TEST_F(HtmlGridExportTest, BinaryColumnsAreWrittenAsHexWhereTheGridHoldsTheBytes)
 {
-    CResultView* view = window->m_pResultView;
+    CResultView* view = WindowStateOf(*window).m_pResultView;
     Deliver({{{"id", "data", "note"},
               {{"1", "ABC", "l1\nl2"}, {"2", "<Binary/Raw>", "<Binary/Raw>"}, {"3", "a\nb", ""}}}});
     ASSERT_NE(view->m_pGrid, nullptr);
@@ -342,7 +343,7 @@ TEST_F(HtmlGridExportTest, GridFileStreamsThePageAndAnswersOnlyItsStart)
     {
         CAtomicFileWriter file(path);
         file.Open();
-        EXPECT_EQ(ExportGridToHtmlTable(*window->m_pResultView, false, &file),
+        EXPECT_EQ(ExportGridToHtmlTable(*WindowStateOf(*window).m_pResultView, false, &file),
                   QStringLiteral("<TABLE BORDER=1>\r\n<TR>\r\n"));
         file.Commit();
     }
@@ -370,7 +371,7 @@ TEST_F(HtmlGridExportTest, GridPageEqualsTheRecordsetPageForTheSameData)
 
     Deliver({{{"id", "name"}, {{"1", "Ada & <Bob>"}, {"2", "Chloé"}}}});
     const QString fromGrid = folder.filePath(QStringLiteral("grid.htm"));
-    ExportGridToHtmlFile(*window->m_pResultView, false, fromGrid);
+    ExportGridToHtmlFile(*WindowStateOf(*window).m_pResultView, false, fromGrid);
     EXPECT_EQ(ReadFile(fromGrid), ReadFile(fromRecordset));
     EXPECT_FALSE(ReadFile(fromGrid).isEmpty());
 }

@@ -11,6 +11,7 @@
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 #include "tests/results/ResultWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +39,13 @@ TEST_F(ResultGridsTest, WorkerFillsTheFirstGridWhichCoversThePane)
 {
     Deliver({kPeople});
 
-    ASSERT_EQ(window->m_gridList.size(), 1u);
-    EXPECT_EQ(window->m_nResultGrids, 1);
-    CMSHFlexGrid* grid = window->m_gridList.front();
-    EXPECT_EQ(window->m_pResultView->m_pGrid, grid);
-    EXPECT_EQ(window->m_pResultView->m_pCurrentGrid, grid);
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1u);
+    EXPECT_EQ(WindowStateOf(*window).m_nResultGrids, 1);
+    CMSHFlexGrid* grid = WindowStateOf(*window).m_gridList.front();
+    EXPECT_EQ(WindowStateOf(*window).m_pResultView->m_pGrid, grid);
+    EXPECT_EQ(WindowStateOf(*window).m_pResultView->m_pCurrentGrid, grid);
     EXPECT_TRUE(IsShown(grid));
-    EXPECT_EQ(grid->parentWidget(), window->m_pResultView);
+    EXPECT_EQ(grid->parentWidget(), WindowStateOf(*window).m_pResultView);
 
     CMSHFlexGridCtrl* control = grid->GetControl();
     EXPECT_EQ(grid->GetRows(), 4);
@@ -57,7 +58,7 @@ TEST_F(ResultGridsTest, WorkerFillsTheFirstGridWhichCoversThePane)
         EXPECT_EQ(grid->GetTextMatrix(row, 0), QString::number(row));
     EXPECT_EQ(grid->GetTextMatrix(3, 2), QStringLiteral("Chloé"));
     EXPECT_EQ(window->GetGridRowCount(grid), 3);
-    EXPECT_EQ(window->m_nCurrentGrid, 0) << "one grid sets no grid number yet";
+    EXPECT_EQ(WindowStateOf(*window).m_nCurrentGrid, 0) << "one grid sets no grid number yet";
 }
 
 TEST_F(ResultGridsTest, RowRequestsAreClampedAsTheWorkerAsks)
@@ -69,7 +70,7 @@ TEST_F(ResultGridsTest, RowRequestsAreClampedAsTheWorkerAsks)
         long rows;
         LRESULT result;
     };
-    window->m_nMaxGridRows = 50;
+    WindowStateOf(*window).m_nMaxGridRows = 50;
     const Case cases[] = {
         {0, 0, 2, 0},   {1, 0, 2, 0},   {2, 0, 2, 0},    {7001, 0, 50, -1},
         {17, 0, 17, 0}, {49, 0, 49, 0}, {50, 0, 50, -1}, {5, 1, 5, 0},
@@ -77,7 +78,7 @@ TEST_F(ResultGridsTest, RowRequestsAreClampedAsTheWorkerAsks)
     for (const Case& c : cases)
     {
         window->DestroyResultGrids();
-        window->m_batchParams.m_strError.clear();
+        WindowStateOf(*window).m_batchParams.m_strError.clear();
         LRESULT result = 1;
         long rows = 0;
         RunWorker(
@@ -92,9 +93,9 @@ TEST_F(ResultGridsTest, RowRequestsAreClampedAsTheWorkerAsks)
         EXPECT_EQ(result, c.result) << "wanted " << c.wanted;
         if (c.result != 0)
         {
-            EXPECT_TRUE(window->m_batchParams.m_strError.startsWith(QStringLiteral(
+            EXPECT_TRUE(WindowStateOf(*window).m_batchParams.m_strError.startsWith(QStringLiteral(
                 "Number of grid rows exceed the maximum (signed) int value (INT_MAX).")))
-                << window->m_batchParams.m_strError.toStdString();
+                << WindowStateOf(*window).m_batchParams.m_strError.toStdString();
         }
     }
 }
@@ -132,16 +133,17 @@ TEST_F(ResultGridsTest, NewGridsTakeTheUserInterfaceFontInPoints)
 
 TEST_F(ResultGridsTest, GridCommandsSwitchBetweenGridsAndMessages)
 {
-    window->m_lock.Lock();
-    window->m_strMessages = QStringLiteral("[2 row(s) affected]");
-    window->m_lock.Unlock();
+    WindowStateOf(*window).m_lock.Lock();
+    WindowStateOf(*window).m_strMessages = QStringLiteral("[2 row(s) affected]");
+    WindowStateOf(*window).m_lock.Unlock();
     Deliver({kPeople, kCount});
 
-    ASSERT_EQ(window->m_gridList.size(), 2u);
-    CMSHFlexGrid* first = window->m_gridList[0];
-    CMSHFlexGrid* second = window->m_gridList[1];
-    EXPECT_EQ(window->m_nResultGrids, 2);
-    EXPECT_EQ(window->m_nCurrentGrid, 1) << "the second grid makes the first grid number 1";
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 2u);
+    CMSHFlexGrid* first = WindowStateOf(*window).m_gridList[0];
+    CMSHFlexGrid* second = WindowStateOf(*window).m_gridList[1];
+    EXPECT_EQ(WindowStateOf(*window).m_nResultGrids, 2);
+    EXPECT_EQ(WindowStateOf(*window).m_nCurrentGrid, 1)
+        << "the second grid makes the first grid number 1";
     EXPECT_TRUE(IsShown(first));
     EXPECT_FALSE(second->isVisible());
 
@@ -176,17 +178,20 @@ TEST_F(ResultGridsTest, GridCommandsSwitchBetweenGridsAndMessages)
     {
         step.command();
         SettleEvents();
-        EXPECT_EQ(window->m_strOutputCaption, QString::fromUtf8(step.caption)) << step.name;
-        EXPECT_EQ(window->m_nCurrentGrid, step.number) << step.name;
+        EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption, QString::fromUtf8(step.caption))
+            << step.name;
+        EXPECT_EQ(WindowStateOf(*window).m_nCurrentGrid, step.number) << step.name;
         for (CMSHFlexGrid* grid : {first, second})
             EXPECT_EQ(IsShown(grid), grid == step.shown) << step.name;
         if (step.shown)
         {
-            EXPECT_EQ(window->m_pResultView->m_pGrid, step.shown) << step.name;
-            EXPECT_TRUE(window->m_pResultView->toPlainText().isEmpty()) << step.name;
+            EXPECT_EQ(WindowStateOf(*window).m_pResultView->m_pGrid, step.shown) << step.name;
+            EXPECT_TRUE(WindowStateOf(*window).m_pResultView->toPlainText().isEmpty()) << step.name;
         }
         else
-            EXPECT_EQ(window->m_pResultView->toPlainText(), window->m_strMessages) << step.name;
+            EXPECT_EQ(WindowStateOf(*window).m_pResultView->toPlainText(),
+                      WindowStateOf(*window).m_strMessages)
+                << step.name;
     }
 }
 
@@ -207,7 +212,7 @@ TEST_F(ResultGridsTest, NavigationIsEnabledOnlyWhereItLeadsSomewhere)
     {
         window->DestroyResultGrids();
         Deliver(std::vector<ResultSet>(c.grids, kCount));
-        window->m_nCurrentGrid = c.current;
+        WindowStateOf(*window).m_nCurrentGrid = c.current;
         struct Probe : CCmdUI
         {
             BOOL enabled = FALSE;
@@ -225,45 +230,45 @@ TEST_F(ResultGridsTest, NavigationIsEnabledOnlyWhereItLeadsSomewhere)
             EXPECT_EQ(probe.enabled != FALSE, enabled)
                 << "command " << id << " with " << c.grids << " grids at " << c.current;
         }
-        window->m_batchParams.m_bGridFatalError = 1;
+        WindowStateOf(*window).m_batchParams.m_bGridFatalError = 1;
         Probe fatal;
         fatal.m_nID = ID_NEXT_RESULT_GRID;
         window->OnCmdMsg(ID_NEXT_RESULT_GRID, CN_UPDATE_COMMAND_UI, &fatal, nullptr);
         EXPECT_FALSE(fatal.enabled) << "a fatal grid error disables navigation";
-        window->m_batchParams.m_bGridFatalError = 0;
+        WindowStateOf(*window).m_batchParams.m_bGridFatalError = 0;
     }
 }
 
 TEST_F(ResultGridsTest, CreationRefusedAtTheGridLimitAnswersMinusOneWithItsReason)
 {
-    window->m_strFatalErrorAdvice = QStringLiteral("Close some windows.");
-    window->m_lock.Lock();
-    window->m_nResultGrids = 0x7FFFFFFE;
-    window->m_lock.Unlock();
+    WindowStateOf(*window).m_strFatalErrorAdvice = QStringLiteral("Close some windows.");
+    WindowStateOf(*window).m_lock.Lock();
+    WindowStateOf(*window).m_nResultGrids = 0x7FFFFFFE;
+    WindowStateOf(*window).m_lock.Unlock();
     LRESULT result = 0;
     RunWorker([&] { result = Answer(Calls().CreateResultGrid(3) != nullptr); });
 
     EXPECT_EQ(result, -1);
     const QString reason = QStringLiteral(
         "Number of results grid generated reached the maximum (signed) int value (INT_MAX).");
-    EXPECT_EQ(window->m_batchParams.m_strError,
+    EXPECT_EQ(WindowStateOf(*window).m_batchParams.m_strError,
               reason + QStringLiteral("\r\n\r\nClose some windows."));
-    EXPECT_EQ(window->m_batchParams.m_pGrid, nullptr);
-    EXPECT_TRUE(window->m_gridList.empty());
-    EXPECT_TRUE(window->m_strMessages.startsWith(QStringLiteral("<eb1>") + reason));
-    EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Messages"));
+    EXPECT_EQ(WindowStateOf(*window).m_batchParams.m_pGrid, nullptr);
+    EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
+    EXPECT_TRUE(WindowStateOf(*window).m_strMessages.startsWith(QStringLiteral("<eb1>") + reason));
+    EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption, QStringLiteral("Messages"));
     // The abort shows the messages with the error batch selected.
-    const QString selected = window->m_pResultView->textCursor().selectedText();
+    const QString selected = WindowStateOf(*window).m_pResultView->textCursor().selectedText();
     EXPECT_TRUE(selected.startsWith(reason)) << selected.toStdString();
     EXPECT_TRUE(selected.endsWith(QStringLiteral("Close some windows."))) << selected.toStdString();
-    EXPECT_EQ(window->m_batchParams.m_bExecFlag, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_batchParams.m_bExecFlag, 1);
     EXPECT_TRUE(app.m_bSuppressSaving);
 }
 
 TEST_F(ResultGridsTest, PaneSizesItsGridExceptWhileTheMainFrameCreatesAWindow)
 {
     Deliver({kPeople});
-    CMSHFlexGrid* grid = window->m_pResultView->m_pGrid;
+    CMSHFlexGrid* grid = WindowStateOf(*window).m_pResultView->m_pGrid;
     ASSERT_TRUE(IsShown(grid));
 
     struct Case
@@ -281,10 +286,10 @@ TEST_F(ResultGridsTest, PaneSizesItsGridExceptWhileTheMainFrameCreatesAWindow)
     {
         const QRect before = grid->geometry();
         frame->m_bCreatingQueryWindow = c.creating;
-        window->m_pResultView->resize(c.paneSize);
+        WindowStateOf(*window).m_pResultView->resize(c.paneSize);
         QApplication::processEvents();
         frame->m_bCreatingQueryWindow = false;
-        EXPECT_EQ(grid->geometry() == window->m_pResultView->rect(), c.follows)
+        EXPECT_EQ(grid->geometry() == WindowStateOf(*window).m_pResultView->rect(), c.follows)
             << "pane " << c.paneSize.width() << "x" << c.paneSize.height();
         if (!c.follows)
         {
@@ -313,13 +318,14 @@ TEST_F(ResultGridsTest, PageFileOverTheLimitRefusesGrowthButLetsAnAbortShrink)
         long rows;
     };
     const Case cases[] = {{0, -1, 2}, {1, 0, 5}};
-    window->m_strFatalErrorAdvice = QStringLiteral("Save your work.");
+    WindowStateOf(*window).m_strFatalErrorAdvice = QStringLiteral("Save your work.");
     for (const Case& c : cases)
     {
         window->DestroyResultGrids();
-        window->m_batchParams.m_strError.clear();
-        window->m_strMessages.clear();
-        window->m_strOutputCaption = QStringLiteral("Results grid #0 of 0; 0 row(s); 0 col(s)");
+        WindowStateOf(*window).m_batchParams.m_strError.clear();
+        WindowStateOf(*window).m_strMessages.clear();
+        WindowStateOf(*window).m_strOutputCaption =
+            QStringLiteral("Results grid #0 of 0; 0 row(s); 0 col(s)");
         LRESULT result = 1;
         long rows = 0;
         SetMemoryStatusFiles(folder + "/meminfo", folder + "/overcommit");
@@ -336,7 +342,7 @@ TEST_F(ResultGridsTest, PageFileOverTheLimitRefusesGrowthButLetsAnAbortShrink)
         EXPECT_EQ(rows, c.rows) << "shrink " << c.shrink;
         // The memory snapshot of the same counters follows the reason; the
         // process's own virtual memory is whatever it is.
-        const QString error = window->m_batchParams.m_strError;
+        const QString error = WindowStateOf(*window).m_batchParams.m_strError;
         EXPECT_TRUE(error.startsWith(
             QStringLiteral("[Application specific] Page file usage exceeds 99%.\r\n"
                            "Snapshot of system's physical and virtual memory usage: \r\n\r\n"
@@ -352,8 +358,9 @@ TEST_F(ResultGridsTest, PageFileOverTheLimitRefusesGrowthButLetsAnAbortShrink)
         // The messages keep the error as an error batch, whose line ends
         // are the rich edit's.
         for (const QString& line : error.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            EXPECT_TRUE(window->m_strMessages.contains(line)) << "shrink " << c.shrink;
-        EXPECT_EQ(window->m_strOutputCaption, QStringLiteral("Messages"))
+            EXPECT_TRUE(WindowStateOf(*window).m_strMessages.contains(line))
+                << "shrink " << c.shrink;
+        EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption, QStringLiteral("Messages"))
             << "either way the run aborts to the messages";
     }
 }
@@ -361,15 +368,15 @@ TEST_F(ResultGridsTest, PageFileOverTheLimitRefusesGrowthButLetsAnAbortShrink)
 TEST_F(ResultGridsTest, ADeletedGridIsForgottenByThePaneAtOnce)
 {
     Deliver({kPeople, kCount});
-    ASSERT_EQ(window->m_gridList.size(), 2u);
-    CMSHFlexGrid* first = window->m_gridList[0];
-    CMSHFlexGrid* second = window->m_gridList[1];
-    CResultView* pane = window->m_pResultView;
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 2u);
+    CMSHFlexGrid* first = WindowStateOf(*window).m_gridList[0];
+    CMSHFlexGrid* second = WindowStateOf(*window).m_gridList[1];
+    CResultView* pane = WindowStateOf(*window).m_pResultView;
     ASSERT_EQ(pane->m_pGrid, first);
 
     // The shown grid goes first: while the second one is torn down the pane
     // must not know the first any more (its events would reach freed memory).
-    window->m_gridList.erase(window->m_gridList.begin());
+    WindowStateOf(*window).m_gridList.erase(WindowStateOf(*window).m_gridList.begin());
     delete first;
     EXPECT_EQ(pane->m_pGrid, nullptr);
     EXPECT_EQ(pane->FindGrid(first), nullptr);
@@ -377,5 +384,5 @@ TEST_F(ResultGridsTest, ADeletedGridIsForgottenByThePaneAtOnce)
 
     window->DestroyResultGrids();
     EXPECT_EQ(pane->FindGrid(second), nullptr);
-    EXPECT_TRUE(window->m_gridList.empty());
+    EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
 }

@@ -1,6 +1,7 @@
 // Selecting a line of the messages text as error-batch navigation does: the
 // tags of an error batch never become part of the selection.
 #include "tests/results/ResultWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using ResultLinesTest = resultstest::ResultWindowTest;
 
 TEST_F(ResultLinesTest, SelectErrorLineLeavesTheTagsOut)
 {
-    CResultView* view = window->m_pResultView;
+    CResultView* view = WindowStateOf(*window).m_pResultView;
     CRichEditCtrl edit = view->GetRichEditCtrl();
     const QString text = QStringLiteral("[3 row(s) affected]\n"
                                         "<eb1>no such table: t</eb1>\n"

@@ -6,6 +6,7 @@
 #include "platform/ui/Commands.h"
 #include "platform/ui/Modal.h"
 #include "tests/results/ResultWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +59,9 @@ class ResultPaneTest : public resultstest::ResultWindowTest
 protected:
     void ShowMessages(const QString& text)
     {
-        window->m_lock.Lock();
-        window->m_strMessages = text;
-        window->m_lock.Unlock();
+        WindowStateOf(*window).m_lock.Lock();
+        WindowStateOf(*window).m_strMessages = text;
+        WindowStateOf(*window).m_lock.Unlock();
         window->ShowMessagesPane();
         if (text.isEmpty())
             View()->GetRichEditCtrl().SetWindowText(QString());
@@ -123,16 +124,16 @@ TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
          [&]
          {
              ShowMessages(QStringLiteral("first batch done"));
-             window->m_nConnectionState = 1;
-             window->m_bRunning = 1;
+             WindowStateOf(*window).m_nConnectionState = 1;
+             WindowStateOf(*window).m_bRunning = 1;
          },
          "Result", true, true, false},
         {"text while a run goes on without a connection",
          [&]
          {
              ShowMessages(QStringLiteral("first batch done"));
-             window->m_nConnectionState = 0;
-             window->m_bRunning = 1;
+             WindowStateOf(*window).m_nConnectionState = 0;
+             WindowStateOf(*window).m_bRunning = 1;
          },
          "Result", true, false, false},
         {"grid shown", [&] { window->GoToGrid(1); }, "Grid", true, false, true},
@@ -140,28 +141,28 @@ TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
          [&]
          {
              window->GoToGrid(1);
-             window->m_nConnectionState = 1;
-             window->m_bRunning = 1;
+             WindowStateOf(*window).m_nConnectionState = 1;
+             WindowStateOf(*window).m_bRunning = 1;
          },
          "Grid", true, false, true},
         {"grid shown after a fatal grid error",
          [&]
          {
              window->GoToGrid(1);
-             window->m_batchParams.m_bGridFatalError = 1;
+             WindowStateOf(*window).m_batchParams.m_bGridFatalError = 1;
          },
          "Grid", false, false, false},
     };
     for (const Case& c : cases)
     {
-        window->m_nConnectionState = 0;
-        window->m_bRunning = 0;
-        window->m_batchParams.m_bGridFatalError = 0;
+        WindowStateOf(*window).m_nConnectionState = 0;
+        WindowStateOf(*window).m_bRunning = 0;
+        WindowStateOf(*window).m_batchParams.m_bGridFatalError = 0;
         c.setUp();
         QString title;
         const std::map<UINT, bool> states = MenuStates(&title);
-        window->m_bRunning = 0;
-        window->m_batchParams.m_bGridFatalError = 0;
+        WindowStateOf(*window).m_bRunning = 0;
+        WindowStateOf(*window).m_batchParams.m_bGridFatalError = 0;
         EXPECT_EQ(title, QString::fromUtf8(c.title)) << c.name;
         ASSERT_TRUE(states.count(ID_EDIT_SELECT_ALL)) << c.name;
         EXPECT_EQ(states.at(ID_EDIT_SELECT_ALL), c.selectAll) << c.name;
@@ -193,7 +194,7 @@ TEST_F(ResultPaneTest, SelectAllAndRefreshDoTheirWork)
     Deliver({Numbers(4, 3)});
     window->GoToGrid(1);
     SettleEvents();
-    CMSHFlexGridCtrl* control = window->m_gridList.front()->GetControl();
+    CMSHFlexGridCtrl* control = WindowStateOf(*window).m_gridList.front()->GetControl();
     control->SetRow(2);
     control->SetCol(2);
     View()->OnEditSelectAll();
@@ -210,9 +211,9 @@ TEST_F(ResultPaneTest, SelectAllAndRefreshDoTheirWork)
 
     // Refresh shows what the running batches gathered, keeping the selection.
     edit.SetSel(0, 3);
-    window->m_lock.Lock();
-    window->m_strMessages = QStringLiteral("one\ntwo\n\nthree");
-    window->m_lock.Unlock();
+    WindowStateOf(*window).m_lock.Lock();
+    WindowStateOf(*window).m_strMessages = QStringLiteral("one\ntwo\n\nthree");
+    WindowStateOf(*window).m_lock.Unlock();
     View()->OnRefresh();
     EXPECT_EQ(edit.GetWindowText(), QStringLiteral("one\ntwo\n\nthree"));
     long start = 0;
@@ -227,7 +228,7 @@ TEST_F(ResultPaneTest, TabWalksTheGridCellsRowByRow)
     Deliver({Numbers(3, 3)});
     window->GoToGrid(1);
     SettleEvents();
-    CMSHFlexGridCtrl* control = window->m_gridList.front()->GetControl();
+    CMSHFlexGridCtrl* control = WindowStateOf(*window).m_gridList.front()->GetControl();
 
     struct Case
     {
@@ -314,15 +315,18 @@ TEST_F(ResultPaneTest, TextKeysAndEscape)
         {"Ctrl+Shift+L is swallowed", [] {}, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier,
          TRUE, [&] { return edit.GetWindowText() == QStringLiteral("f(a, (b)) end"); }},
         {"Esc while idle is left alone", [] {}, Qt::Key_Escape, Qt::NoModifier, FALSE,
-         [&] { return window->m_bCancelRequested == 0; }},
+         [&] { return WindowStateOf(*window).m_bCancelRequested == 0; }},
         {"Esc cancels a run",
          [&]
          {
-             window->m_bRunning = 1;
-             window->m_bSplitting = 1;
+             WindowStateOf(*window).m_bRunning = 1;
+             WindowStateOf(*window).m_bSplitting = 1;
          },
          Qt::Key_Escape, Qt::NoModifier, TRUE,
-         [&] { return window->m_bCancelRequested == 1 && window->m_bStop == 1; }},
+         [&] {
+             return WindowStateOf(*window).m_bCancelRequested == 1 &&
+                    WindowStateOf(*window).m_bStop == 1;
+         }},
         {"Esc once the cancel is asked for is left alone", [] {}, Qt::Key_Escape, Qt::NoModifier,
          FALSE, [] { return true; }},
     };
@@ -332,10 +336,10 @@ TEST_F(ResultPaneTest, TextKeysAndEscape)
         EXPECT_EQ(View()->PreTranslateKey(c.key, c.modifiers), c.handled) << c.name;
         EXPECT_TRUE(c.check()) << c.name;
     }
-    window->m_bRunning = 0;
-    window->m_bSplitting = 0;
-    window->m_bCancelRequested = 0;
-    window->m_bStop = 0;
+    WindowStateOf(*window).m_bRunning = 0;
+    WindowStateOf(*window).m_bSplitting = 0;
+    WindowStateOf(*window).m_bCancelRequested = 0;
+    WindowStateOf(*window).m_bStop = 0;
 }
 
 TEST_F(ResultPaneTest, WheelOverAGridScrollsByNotchesWithinTheRows)
@@ -343,7 +347,7 @@ TEST_F(ResultPaneTest, WheelOverAGridScrollsByNotchesWithinTheRows)
     Deliver({Numbers(200, 2)});
     window->GoToGrid(1);
     SettleEvents();
-    CMSHFlexGridCtrl* control = window->m_gridList.front()->GetControl();
+    CMSHFlexGridCtrl* control = WindowStateOf(*window).m_gridList.front()->GetControl();
     const int savedLines = QApplication::wheelScrollLines();
     QApplication::setWheelScrollLines(3);
 
@@ -505,7 +509,7 @@ TEST_F(ResultPaneTest, RightClickSelectionFollowsTheClickedArea)
     Deliver({Numbers(4, 3)});
     window->GoToGrid(1);
     SettleEvents();
-    CMSHFlexGridCtrl* control = window->m_gridList.front()->GetControl();
+    CMSHFlexGridCtrl* control = WindowStateOf(*window).m_gridList.front()->GetControl();
 
     struct Selection
     {
@@ -565,7 +569,7 @@ TEST_F(ResultPaneTest, GridKeysNeedRowsAndResetTheGridSearch)
     Deliver({Numbers(2, 2)});
     window->GoToGrid(1);
     SettleEvents();
-    CMSHFlexGrid* grid = window->m_gridList.front();
+    CMSHFlexGrid* grid = WindowStateOf(*window).m_gridList.front();
 
     struct Case
     {

@@ -7,6 +7,7 @@
 #include "platform/ui/Commands.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/QueryWindowHost.h"
 
@@ -54,10 +55,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(QueryWindowHost::SetUp());
         window = OpenDisconnectedWindow();
         ASSERT_NE(window, nullptr);
-        ASSERT_NE(window->m_pResultView, nullptr);
+        ASSERT_NE(WindowStateOf(*window).m_pResultView, nullptr);
         window->OnToggleOutput();
         testsupport::SettleEvents();
-        ASSERT_TRUE(window->m_pResultView->isVisible());
+        ASSERT_TRUE(WindowStateOf(*window).m_pResultView->isVisible());
     }
 
     // Runs work on a worker thread while this thread handles the messages
@@ -122,18 +123,22 @@ protected:
 
     bool IsShown(const CMSHFlexGrid* grid) const
     {
-        return grid && grid->isVisible() && grid->geometry() == window->m_pResultView->rect();
+        return grid && grid->isVisible() &&
+               grid->geometry() == WindowStateOf(*window).m_pResultView->rect();
     }
 
-    CResultView* View() const { return window->m_pResultView; }
-    CMSHFlexGridCtrl* Control() const { return window->m_gridList.front()->GetControl(); }
+    CResultView* View() const { return WindowStateOf(*window).m_pResultView; }
+    CMSHFlexGridCtrl* Control() const
+    {
+        return WindowStateOf(*window).m_gridList.front()->GetControl();
+    }
 
     // Delivers set as the only grid, keeps longText as the whole text of its
     // cell shortened to longKey, and shows the grid.
     void ShowGrid(const ResultSet& set, const QString& longKey, const QString& longText)
     {
         Deliver({set});
-        window->m_gridList.front()->Facts().KeepLongText(longKey, longText);
+        WindowStateOf(*window).m_gridList.front()->Facts().KeepLongText(longKey, longText);
         window->GoToGrid(1);
         testsupport::SettleEvents();
         ASSERT_TRUE(View()->IsGridShown());

@@ -2,6 +2,7 @@
 // largest row number shows whole, against a SQLite data source of an ODBC
 // fixture.
 #include "results/MSHFlexGrid.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/QueryWindowHost.h"
 
@@ -33,8 +34,9 @@ TEST_F(RowNumberColumnTest, AMillionRowsWidenTheRowNumberColumnToTheirLargestNum
                     QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                    "WHERE i < 1000000) SELECT i FROM n"),
                     300000));
-    ASSERT_EQ(window->m_gridList.size(), 1U) << testsupport::WindowMessages(window).toStdString();
-    CMSHFlexGrid* grid = window->m_gridList.front();
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U)
+        << testsupport::WindowMessages(window).toStdString();
+    CMSHFlexGrid* grid = WindowStateOf(*window).m_gridList.front();
     CMSHFlexGridCtrl* control = grid->GetControl();
     ASSERT_EQ(control->GetRows(), 1000001);
     ASSERT_EQ(control->GetTextMatrix(1000000, 0), QStringLiteral("1000000"));

@@ -14,6 +14,7 @@
 #include "platform/registry/Profile.h"
 #include "platform/ui/DocTemplate.h"
 #include "querywindow/ChildFrame.h"
+#include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ inline void SettleEvents()
 inline QString WindowMessages(CChildFrame* window)
 {
     CWindowLock lock(*window);
-    return window->m_strMessages;
+    return WindowStateOf(*window).m_strMessages;
 }
 
 // How a test wants its main frame.
@@ -101,7 +102,7 @@ protected:
         if (!window->Connect(connectionString, std::nullopt, FALSE, FALSE, FALSE))
             return nullptr;
         if (markConnected)
-            window->m_bDisconnected = 0;
+            WindowStateOf(*window).m_bDisconnected = 0;
         SettleEvents();
         return window;
     }
@@ -122,16 +123,16 @@ protected:
     {
         QElapsedTimer timer;
         timer.start();
-        while (window->m_bRunning && timer.elapsed() < timeoutMs)
+        while (WindowStateOf(*window).m_bRunning && timer.elapsed() < timeoutMs)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         SettleEvents();
-        return !window->m_bRunning;
+        return !WindowStateOf(*window).m_bRunning;
     }
 
     // Starts sql as the editor's whole text; the run goes on.
     static void StartRun(CChildFrame* window, const QString& sql)
     {
-        window->m_pQryView->setPlainText(sql);
+        WindowStateOf(*window).m_pQryView->setPlainText(sql);
         window->OnExecuteQuery();
     }
 
