@@ -803,6 +803,13 @@ protected:
                        CMDIChildWnd* pDeactivateWnd) override;
 
 private:
+    // The steps of OpenConnection (ChildFrameConnect.cpp), over what one
+    // attempt settled so far.
+    struct OpenAttempt;
+    void PromptForDataLink(OpenAttempt& attempt);
+    QString PrepareOpenString(OpenAttempt& attempt);
+    void OpenWithOneRetry(OpenAttempt& attempt, QString text);
+    void ReportOpenFailure(const OpenAttempt& attempt, QString errorText, bool severe);
     // The cancel thread: asks the provider to stop the running batch's
     // statement, raises the stop flag and tells the window.
     static UINT CancelBatchThreadProc(CChildFrame* pFrame, CancelThreadParams* pParams,

@@ -467,253 +467,294 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
     return result;
 }
 
+// One attempt of OpenConnection: its arguments, and what it settled on the
+// way that the later steps ask about.
+struct CChildFrame::OpenAttempt
+{
+    const std::optional<QString>& connectionString;
+    BOOL bDsnLess = FALSE;
+    BOOL bRetry = FALSE;
+    BOOL bReconnect = FALSE;
+    BOOL bChangeAttributes = FALSE;
+    BOOL bAutomatic = FALSE;
+    bool prompted = false;    // the provider was told to prompt
+    bool dataSource = false;  // an ODBC data source string was built
+    bool db2 = false;         // a DB2 data source without alias, opened by name
+    bool editSkipped = false; // a data source string whose editor was skipped
+    bool typed = false;       // the string is used as the user typed it
+};
+
 BOOL CChildFrame::OpenConnection(const std::optional<QString>& connectionString, BOOL bDsnLess,
                                  BOOL bRetry, BOOL bReconnect, BOOL bChangeAttributes,
                                  BOOL bAutomatic)
 {
     EnsureAdoThread();
-    CProgramHost* program = m_pProgramHost;
+    OpenAttempt attempt{connectionString, bDsnLess,          bRetry,
+                        bReconnect,       bChangeAttributes, bAutomatic};
     QString errorText;
     bool severe = false;
-    bool prompted = false;
-    bool dataSource = false;
-    bool db2 = false;
-    bool editSkipped = false;
-
     try
     {
         if (connectionString)
             m_pConnection = std::make_shared<ADODB::Connection>();
         else if (!bDsnLess)
-        {
-            ADODB::DataLinks dataLinks;
-            if (!bRetry)
-            {
-                SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
-                ReleaseConnection();
-                RestoreAndActivate();
-                QString composed;
-                if (dataLinks.PromptNew(this, composed) == S_OK)
-                {
-                    m_pConnection = ConnectionFromDataLink(composed);
-                    m_strPendingPassword = dataLinks.TypedPassword();
-                }
-            }
-            else
-            {
-                bool skipEditor = false;
-                try
-                {
-                    skipEditor = bChangeAttributes && m_pConnection &&
-                                 IsMsdasqlDataSourceString(m_pConnection->ConnectionString());
-                }
-                catch (...)
-                {
-                    // An unreadable string counts as no data-source string: the editor shows.
-                }
-                if (skipEditor)
-                    editSkipped = true;
-                else if (m_pConnection)
-                {
-                    SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
-                    RestoreAndActivate();
-                    QString edited = m_pConnection->ConnectionString();
-                    const HRESULT hr = dataLinks.PromptEdit(this, edited);
-                    if (hr == S_OK)
-                    {
-                        m_pConnection = ConnectionFromDataLink(edited);
-                        m_strPendingPassword = dataLinks.TypedPassword();
-                    }
-                    else if (hr == S_FALSE)
-                        ReleaseConnection();
-                    else
-                        _com_raise_error(hr);
-                }
-            }
-            FreeUnusedComLibraries();
-        }
-
+            PromptForDataLink(attempt);
         if (m_pConnection)
         {
             CWaitCursor wait;
-            if (program && program->GetAdoVersion().isEmpty())
-            {
-                try
-                {
-                    program->SetAdoVersion(m_pConnection->Version());
-                }
-                catch (...)
-                {
-                    // The version stays unknown and is tried at the next connect.
-                }
-            }
-            SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
-
-            QString text;
-            if (!bDsnLess && bChangeAttributes && connectionString &&
-                IsMsdasqlDataSourceString(*connectionString))
-            {
-                BuildMsdasqlDataSourceString(connectionString, text);
-                dataSource = !text.isEmpty();
-            }
-            if (!dataSource)
-                text = connectionString ? *connectionString : m_pConnection->ConnectionString();
-            if (bReconnect && !bChangeAttributes && IsDb2DsnWithoutAlias(text))
-            {
-                text = MakeMsdasqlDataSourceString(QStringLiteral("DSN=") + m_strDataSource);
-                m_pConnection->PutConnectionString(text);
-                db2 = true;
-            }
-
-            if (bRetry && program)
-                program->ClearConnectionStringAsTyped();
-            const bool asTyped =
-                !bRetry && program && program->GetPendingConnection().bStringAsTyped;
-            if (!asTyped)
-            {
-                if (bDsnLess || dataSource || db2 || editSkipped)
-                {
-                    RestoreAndActivate();
-                    const bool always =
-                        (m_pProgramHost && m_pProgramHost->GetPendingConnection().bDriverNamed) ||
-                        (!bRetry && bDsnLess && bChangeAttributes) || dataSource || db2 ||
-                        editSkipped;
-                    SetPromptProperty(always ? TRUE : FALSE);
-                    prompted = true;
-                }
-                const bool useActive =
-                    m_pProgramHost && m_pProgramHost->GetPendingConnection().bUseActiveConnection;
-                if ((prompted || (!useActive && !bReconnect)) && AdjustDb2ConnectionString(text))
-                    m_pConnection->PutConnectionString(text);
-            }
-            const bool typed = program && program->GetPendingConnection().bStringAsTyped;
-            m_pConnection->PutStringTypedByUser(typed);
-
-            const QString password = m_strPendingPassword;
-            std::exception_ptr openError;
-            auto open = [&]() -> HRESULT
-            {
-                SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
-                openError = nullptr;
-                HRESULT hr = S_OK;
-                {
-                    FocusGuard focus(program);
-                    try
-                    {
-                        m_pConnection->Open(text, QString(), password, ADODB::adConnectUnspecified);
-                    }
-                    catch (const _com_error& e)
-                    {
-                        openError = std::current_exception();
-                        hr = FAILED(e.Error()) ? e.Error() : E_FAIL;
-                    }
-                }
-                if (SUCCEEDED(hr))
-                    ReopenMySqlWithDatabase(hr);
-                return hr;
-            };
-            auto raise = [&](HRESULT hr)
-            {
-                if (openError)
-                    std::rethrow_exception(openError);
-                _com_raise_error(hr);
-            };
-
-            try
-            {
-                m_pConnection->PutConnectionTimeout(m_nLoginTimeout);
-            }
-            catch (...)
-            {
-                // A provider without the setting keeps its own time-out.
-            }
-            HRESULT hr = open();
-            if (FAILED(hr))
-            {
-                if ((program && program->IsBatchLogOpen()) || prompted)
-                    raise(hr);
-                const bool exempt = IsRetryPromptExempt(text);
-                text = ApplyRetryRewrite(text);
-                // The retry takes the string as not typed by the user; one
-                // that only the user's own typing may use would fail it for
-                // that alone, hiding why the connection really failed.
-                ADODB::OdbcConnectRequest untyped;
-                QString refusal;
-                if (!exempt && typed &&
-                    !ADODB::TranslateToOdbc(text, QString(), password, false, untyped, refusal))
-                    raise(hr);
-                if (!exempt)
-                {
-                    RestoreAndActivate();
-                    SetPromptProperty(FALSE);
-                    if (program)
-                        program->ClearConnectionStringAsTyped();
-                    m_pConnection->PutStringTypedByUser(false);
-                    if (AdjustDb2ConnectionString(text))
-                        m_pConnection->PutConnectionString(text);
-                }
-                hr = open();
-                if (FAILED(hr))
-                    raise(hr);
-            }
+            OpenWithOneRetry(attempt, PrepareOpenString(attempt));
         }
     }
     catch (...)
     {
         errorText = CurrentConnectErrorText(m_pConnection, severe);
     }
-
     if (severe || (!errorText.isEmpty() && !IsOpen(m_pConnection)))
+        ReportOpenFailure(attempt, errorText, severe);
+    return IsOpen(m_pConnection) ? TRUE : FALSE;
+}
+
+// A connection without a string: the Data Link Properties dialog makes a new
+// one, or, on a retry, edits the one that failed.
+void CChildFrame::PromptForDataLink(OpenAttempt& attempt)
+{
+    ADODB::DataLinks dataLinks;
+    if (!attempt.bRetry)
     {
-        if (program && program->IsBatchLogOpen())
+        SetConnectStatusText(attempt.bReconnect, attempt.bChangeAttributes, attempt.bAutomatic);
+        ReleaseConnection();
+        RestoreAndActivate();
+        QString composed;
+        if (dataLinks.PromptNew(this, composed) == S_OK)
         {
-            QString logged = errorText;
-            while (!logged.isEmpty() && logged.back().isSpace())
-                logged.chop(1);
-            program->NoteBatchFailure(logged);
-            if (m_pProgramHost)
-                m_pProgramHost->CloseProgram();
+            m_pConnection = ConnectionFromDataLink(composed);
+            m_strPendingPassword = dataLinks.TypedPassword();
         }
-        else
+    }
+    else
+    {
+        bool skipEditor = false;
+        try
         {
-            FreeUnusedComLibraries();
-            if (severe)
-                RecreateConnectionObject();
-            if (!IsPromptCanceledText(errorText, true))
+            skipEditor = attempt.bChangeAttributes && m_pConnection &&
+                         IsMsdasqlDataSourceString(m_pConnection->ConnectionString());
+        }
+        catch (...)
+        {
+            // An unreadable string counts as no data-source string: the editor shows.
+        }
+        if (skipEditor)
+            attempt.editSkipped = true;
+        else if (m_pConnection)
+        {
+            SetConnectStatusText(attempt.bReconnect, attempt.bChangeAttributes, attempt.bAutomatic);
+            RestoreAndActivate();
+            QString edited = m_pConnection->ConnectionString();
+            const HRESULT hr = dataLinks.PromptEdit(this, edited);
+            if (hr == S_OK)
             {
-                RestoreAndActivate();
-                QWidget* focus = QApplication::focusWidget();
-                if (severe && (!focus || !focus->isVisible()))
+                m_pConnection = ConnectionFromDataLink(edited);
+                m_strPendingPassword = dataLinks.TypedPassword();
+            }
+            else if (hr == S_FALSE)
+                ReleaseConnection();
+            else
+                _com_raise_error(hr);
+        }
+    }
+    FreeUnusedComLibraries();
+}
+
+// The string to open, with the provider's prompt and the DB2 rewrite as the
+// way the window was asked to connect wants them.
+QString CChildFrame::PrepareOpenString(OpenAttempt& attempt)
+{
+    CProgramHost* program = m_pProgramHost;
+    if (program && program->GetAdoVersion().isEmpty())
+    {
+        try
+        {
+            program->SetAdoVersion(m_pConnection->Version());
+        }
+        catch (...)
+        {
+            // The version stays unknown and is tried at the next connect.
+        }
+    }
+    SetConnectStatusText(attempt.bReconnect, attempt.bChangeAttributes, attempt.bAutomatic);
+
+    QString text;
+    if (!attempt.bDsnLess && attempt.bChangeAttributes && attempt.connectionString &&
+        IsMsdasqlDataSourceString(*attempt.connectionString))
+    {
+        BuildMsdasqlDataSourceString(attempt.connectionString, text);
+        attempt.dataSource = !text.isEmpty();
+    }
+    if (!attempt.dataSource)
+        text = attempt.connectionString ? *attempt.connectionString
+                                        : m_pConnection->ConnectionString();
+    if (attempt.bReconnect && !attempt.bChangeAttributes && IsDb2DsnWithoutAlias(text))
+    {
+        text = MakeMsdasqlDataSourceString(QStringLiteral("DSN=") + m_strDataSource);
+        m_pConnection->PutConnectionString(text);
+        attempt.db2 = true;
+    }
+
+    if (attempt.bRetry && program)
+        program->ClearConnectionStringAsTyped();
+    const bool asTyped =
+        !attempt.bRetry && program && program->GetPendingConnection().bStringAsTyped;
+    if (!asTyped)
+    {
+        if (attempt.bDsnLess || attempt.dataSource || attempt.db2 || attempt.editSkipped)
+        {
+            RestoreAndActivate();
+            const bool always =
+                (m_pProgramHost && m_pProgramHost->GetPendingConnection().bDriverNamed) ||
+                (!attempt.bRetry && attempt.bDsnLess && attempt.bChangeAttributes) ||
+                attempt.dataSource || attempt.db2 || attempt.editSkipped;
+            SetPromptProperty(always ? TRUE : FALSE);
+            attempt.prompted = true;
+        }
+        const bool useActive =
+            m_pProgramHost && m_pProgramHost->GetPendingConnection().bUseActiveConnection;
+        if ((attempt.prompted || (!useActive && !attempt.bReconnect)) &&
+            AdjustDb2ConnectionString(text))
+            m_pConnection->PutConnectionString(text);
+    }
+    attempt.typed = program && program->GetPendingConnection().bStringAsTyped;
+    m_pConnection->PutStringTypedByUser(attempt.typed);
+
+    return text;
+}
+
+// Opens the connection; a failed first open is retried once with the
+// provider's own prompt, unless a batch log or a prompt already answered.
+void CChildFrame::OpenWithOneRetry(OpenAttempt& attempt, QString text)
+{
+    CProgramHost* program = m_pProgramHost;
+    const QString password = m_strPendingPassword;
+    std::exception_ptr openError;
+    auto open = [&]() -> HRESULT
+    {
+        SetConnectStatusText(attempt.bReconnect, attempt.bChangeAttributes, attempt.bAutomatic);
+        openError = nullptr;
+        HRESULT hr = S_OK;
+        {
+            FocusGuard focus(program);
+            try
+            {
+                m_pConnection->Open(text, QString(), password, ADODB::adConnectUnspecified);
+            }
+            catch (const _com_error& e)
+            {
+                openError = std::current_exception();
+                hr = FAILED(e.Error()) ? e.Error() : E_FAIL;
+            }
+        }
+        if (SUCCEEDED(hr))
+            ReopenMySqlWithDatabase(hr);
+        return hr;
+    };
+    auto raise = [&](HRESULT hr)
+    {
+        if (openError)
+            std::rethrow_exception(openError);
+        _com_raise_error(hr);
+    };
+
+    try
+    {
+        m_pConnection->PutConnectionTimeout(m_nLoginTimeout);
+    }
+    catch (...)
+    {
+        // A provider without the setting keeps its own time-out.
+    }
+    HRESULT hr = open();
+    if (FAILED(hr))
+    {
+        if ((program && program->IsBatchLogOpen()) || attempt.prompted)
+            raise(hr);
+        const bool exempt = IsRetryPromptExempt(text);
+        text = ApplyRetryRewrite(text);
+        // The retry takes the string as not typed by the user; one
+        // that only the user's own typing may use would fail it for
+        // that alone, hiding why the connection really failed.
+        ADODB::OdbcConnectRequest untyped;
+        QString refusal;
+        if (!exempt && attempt.typed &&
+            !ADODB::TranslateToOdbc(text, QString(), password, false, untyped, refusal))
+            raise(hr);
+        if (!exempt)
+        {
+            RestoreAndActivate();
+            SetPromptProperty(FALSE);
+            if (program)
+                program->ClearConnectionStringAsTyped();
+            m_pConnection->PutStringTypedByUser(false);
+            if (AdjustDb2ConnectionString(text))
+                m_pConnection->PutConnectionString(text);
+        }
+        hr = open();
+        if (FAILED(hr))
+            raise(hr);
+    }
+}
+
+// A failed open: to the batch log (which ends the program), or shown, with
+// Retry starting the attempt again through the connection editor.
+void CChildFrame::ReportOpenFailure(const OpenAttempt& attempt, QString errorText, bool severe)
+{
+    CProgramHost* program = m_pProgramHost;
+    if (program && program->IsBatchLogOpen())
+    {
+        QString logged = errorText;
+        while (!logged.isEmpty() && logged.back().isSpace())
+            logged.chop(1);
+        program->NoteBatchFailure(logged);
+        if (m_pProgramHost)
+            m_pProgramHost->CloseProgram();
+    }
+    else
+    {
+        FreeUnusedComLibraries();
+        if (severe)
+            RecreateConnectionObject();
+        if (!IsPromptCanceledText(errorText, true))
+        {
+            RestoreAndActivate();
+            QWidget* focus = QApplication::focusWidget();
+            if (severe && (!focus || !focus->isVisible()))
+            {
+                try
                 {
-                    try
-                    {
-                        errorText += QStringLiteral("\n\nIt is recommended that you save your "
-                                                    "work, if any and restart the application.");
-                        // The main window comes back whatever held the
-                        // focus; no window is destroyed for it.
-                        if (m_pProgramHost)
-                            m_pProgramHost->EnableAndActivateMainWindow();
-                        AfxMessageBox(errorText, MB_OK | MB_ICONSTOP);
-                    }
-                    catch (...)
-                    {
-                        // Nothing else can be shown; the failed connect ends as it would.
-                    }
+                    errorText += QStringLiteral("\n\nIt is recommended that you save your "
+                                                "work, if any and restart the application.");
+                    // The main window comes back whatever held the
+                    // focus; no window is destroyed for it.
+                    if (m_pProgramHost)
+                        m_pProgramHost->EnableAndActivateMainWindow();
+                    AfxMessageBox(errorText, MB_OK | MB_ICONSTOP);
                 }
-                else if (AfxMessageBox(errorText, MB_RETRYCANCEL | MB_ICONQUESTION) == IDRETRY)
+                catch (...)
                 {
-                    if (program)
-                        program->SetConnectRetried(true);
-                    SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
-                    if (OpenConnection(std::nullopt, bDsnLess, TRUE, bReconnect, bChangeAttributes,
-                                       bAutomatic) &&
-                        program)
-                        program->SetConnectRetried(false);
+                    // Nothing else can be shown; the failed connect ends as it would.
                 }
+            }
+            else if (AfxMessageBox(errorText, MB_RETRYCANCEL | MB_ICONQUESTION) == IDRETRY)
+            {
+                if (program)
+                    program->SetConnectRetried(true);
+                SetConnectStatusText(attempt.bReconnect, attempt.bChangeAttributes,
+                                     attempt.bAutomatic);
+                if (OpenConnection(std::nullopt, attempt.bDsnLess, TRUE, attempt.bReconnect,
+                                   attempt.bChangeAttributes, attempt.bAutomatic) &&
+                    program)
+                    program->SetConnectRetried(false);
             }
         }
     }
-    return IsOpen(m_pConnection) ? TRUE : FALSE;
 }
 
 BOOL CChildFrame::ConnectAndReport(const std::optional<QString>& connectionString, BOOL bDsnLess,
