@@ -156,7 +156,32 @@ CTaskDialogWnd::CTaskDialogWnd(const TASKDIALOGCONFIG& config, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    const bool useLinks =
+        (config.dwFlags & (TDF_USE_COMMAND_LINKS | TDF_USE_COMMAND_LINKS_NO_ICON)) &&
+        !config.buttons.empty();
+    outer->addWidget(BuildMainArea(useLinks), 1);
+    QFrame* rule = BuildButtonsAndFooter(outer, useLinks);
+    ConnectButtons();
 
+    SetLabelText(m_mainInstruction, config.pszMainInstruction);
+    SetLabelText(m_footer, config.pszFooter);
+    rule->setVisible(!config.pszFooter.isEmpty());
+    UpdateIcon(TDIE_ICON_MAIN, config.pszMainIcon);
+    UpdateIcon(TDIE_ICON_FOOTER, config.pszFooterIcon);
+    SetExpanded(config.dwFlags & TDF_EXPANDED_BY_DEFAULT);
+
+    if (config.cxWidth > 0)
+        setFixedWidth(TaskDialogUnitsToPixels(config.cxWidth, font()));
+
+    if (config.dwFlags & TDF_CALLBACK_TIMER)
+        StartCallbackTimer();
+
+    Notify(TDN_DIALOG_CONSTRUCTED);
+}
+
+QWidget* CTaskDialogWnd::BuildMainArea(bool useLinks)
+{
+    const TASKDIALOGCONFIG& config = m_config;
     // The main area: icon beside the instruction, content, links and details.
     auto* main = new QWidget(this);
     main->setObjectName(QStringLiteral("TaskDialogMain"));
@@ -184,9 +209,6 @@ CTaskDialogWnd::CTaskDialogWnd(const TASKDIALOGCONFIG& config, QWidget* parent)
     m_content->setObjectName(QStringLiteral("Content"));
     texts->addWidget(m_content);
 
-    const bool useLinks =
-        (config.dwFlags & (TDF_USE_COMMAND_LINKS | TDF_USE_COMMAND_LINKS_NO_ICON)) &&
-        !config.buttons.empty();
     for (const TASKDIALOG_BUTTON& custom : config.buttons)
     {
         if (!useLinks)
@@ -220,8 +242,12 @@ CTaskDialogWnd::CTaskDialogWnd(const TASKDIALOGCONFIG& config, QWidget* parent)
     if (!(config.dwFlags & TDF_EXPAND_FOOTER_AREA))
         texts->addWidget(m_expandedInformation);
     texts->addStretch(1);
-    outer->addWidget(main, 1);
+    return main;
+}
 
+QFrame* CTaskDialogWnd::BuildButtonsAndFooter(QVBoxLayout* outer, bool useLinks)
+{
+    const TASKDIALOGCONFIG& config = m_config;
     // The button row: expander and check box on the left, buttons on the right.
     auto* bottom = new QVBoxLayout;
     bottom->setContentsMargins(10, 8, 10, 8);
@@ -276,6 +302,12 @@ CTaskDialogWnd::CTaskDialogWnd(const TASKDIALOGCONFIG& config, QWidget* parent)
         bottom->addWidget(m_expandedInformation);
     outer->addLayout(bottom);
 
+    return rule;
+}
+
+void CTaskDialogWnd::ConnectButtons()
+{
+    const TASKDIALOGCONFIG& config = m_config;
     for (const auto& [id, button] : m_buttons)
     {
         if (auto* push = qobject_cast<QPushButton*>(button))
@@ -291,33 +323,21 @@ CTaskDialogWnd::CTaskDialogWnd(const TASKDIALOGCONFIG& config, QWidget* parent)
         push->setDefault(true);
     if (preferred)
         preferred->setFocus();
+}
 
-    SetLabelText(m_mainInstruction, config.pszMainInstruction);
-    SetLabelText(m_footer, config.pszFooter);
-    rule->setVisible(!config.pszFooter.isEmpty());
-    UpdateIcon(TDIE_ICON_MAIN, config.pszMainIcon);
-    UpdateIcon(TDIE_ICON_FOOTER, config.pszFooterIcon);
-    SetExpanded(config.dwFlags & TDF_EXPANDED_BY_DEFAULT);
-
-    if (config.cxWidth > 0)
-        setFixedWidth(TaskDialogUnitsToPixels(config.cxWidth, font()));
-
-    if (config.dwFlags & TDF_CALLBACK_TIMER)
-    {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(kTimerInterval);
-        connect(m_timer, &QTimer::timeout, this,
-                [this]
-                {
-                    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-                    if (Notify(TDN_TIMER, static_cast<int>(now - m_timerStart)) != TASKDIALOG_S_OK)
-                        m_timerStart = now;
-                });
-        m_timerStart = QDateTime::currentMSecsSinceEpoch();
-        m_timer->start();
-    }
-
-    Notify(TDN_DIALOG_CONSTRUCTED);
+void CTaskDialogWnd::StartCallbackTimer()
+{
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kTimerInterval);
+    connect(m_timer, &QTimer::timeout, this,
+            [this]
+            {
+                const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                if (Notify(TDN_TIMER, static_cast<int>(now - m_timerStart)) != TASKDIALOG_S_OK)
+                    m_timerStart = now;
+            });
+    m_timerStart = QDateTime::currentMSecsSinceEpoch();
+    m_timer->start();
 }
 
 CTaskDialogWnd::~CTaskDialogWnd()

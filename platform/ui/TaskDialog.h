@@ -24,8 +24,10 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QTimer;
+class QVBoxLayout;
 class QToolButton;
 
 // Options (dwFlags).
@@ -179,6 +181,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The parts the constructor lays out: the main area (icon, instruction,
+    // content, command links, details), the button row with the check box and
+    // the footer under its rule (returned, shown only with a footer), the
+    // buttons' clicks and default, and the callback timer.
+    QWidget* BuildMainArea(bool useLinks);
+    QFrame* BuildButtonsAndFooter(QVBoxLayout* outer, bool useLinks);
+    void ConnectButtons();
+    void StartCallbackTimer();
     QLabel* MakeTextLabel(const QString& text);
     void SetLabelText(QLabel* label, const QString& text);
     void SetExpanded(bool expanded);
