@@ -850,6 +850,14 @@ private:
     void OnUpdateCaretPane(CCmdUI* pCmdUI);
     BOOL CreateToolBar();
     BOOL CreateStatusBar();
+    // A new window's options, read from the profile once.
+    void SetUpNewWindowOptions();
+    // Clears the DBMS, provider and transaction flags a connection set.
+    void ClearConnectionFlags();
+    // Clears the names, strings and quotes a connection reported.
+    void ClearConnectionTexts();
+    // Clears the flags both a new window and a reset start without.
+    void ClearFlagsOfEveryReset();
 };
 
 // Applies the caption rule to every query window of the program.
