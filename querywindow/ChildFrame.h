@@ -858,6 +858,16 @@ private:
     void ClearConnectionTexts();
     // Clears the flags both a new window and a reset start without.
     void ClearFlagsOfEveryReset();
+    // Asks before a change of attributes drops the connection; TRUE to go on.
+    BOOL AskToDisconnectForNewAttributes();
+    // Connects this window through the connection string dialog.
+    void ConnectWithConnectionStringDialog(const QString& connectionString);
+    // Opens again by the window's string, its catalog or a prompt.
+    void ConnectAgain(BOOL bChangeAttributes, BOOL bAutomatic, BOOL bUseConnectionStringDialog);
+    // Marks the window connected and remembers its file's connection.
+    void MarkReconnected(bool bRecordFile);
+    // Shows the reconnect's status text and connect messages.
+    void ShowReconnectStatus(BOOL bChangeAttributes, BOOL bAutomatic);
 };
 
 // Applies the caption rule to every query window of the program.
