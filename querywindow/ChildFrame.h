@@ -868,6 +868,16 @@ private:
     void MarkReconnected(bool bRecordFile);
     // Shows the reconnect's status text and connect messages.
     void ShowReconnectStatus(BOOL bChangeAttributes, BOOL bAutomatic);
+    // Stops the explorer's loading and, when closing, shows the wait text.
+    void BeginCleanup(bool destroying);
+    // Stops the threads and the timer; TRUE when the threads ended.
+    BOOL StopWorkForCleanup(bool destroying);
+    // Releases the recordset, command and worker streams.
+    void ReleaseRecordsetsAndStreams(BOOL bThreadsEnded);
+    // Ends a quiet transaction and closes or drops the connection.
+    void EndTransactionAndConnection(BOOL bThreadsEnded);
+    // Updates the connection count, unloads libraries, clears the status.
+    void FinishCleanup();
 };
 
 // Applies the caption rule to every query window of the program.
