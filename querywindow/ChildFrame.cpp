@@ -8,8 +8,7 @@
 #include "platform/ui/CmdUI.h"
 #include "querywindow/ProgramHost.h"
 
-CChildFrame::CChildFrame(CProgramHost* pProgramHost)
-    : CChildFrameState(pProgramHost)
+CChildFrame::CChildFrame(CProgramHost* pProgramHost) : CChildFrameState(pProgramHost)
 {
     m_bAutoAdjustColWidth = GetProfileInt("Options\\Results\\Grid", "Auto Adjust Col Width", 0);
     m_bTrimTrailingWhitespace = GetProfileInt("Options\\Results\\General", "Trim Trailing WSC", 1);
@@ -57,106 +56,109 @@ CMDIChildWnd* CChildFrame::CreateObject(CProgramHost* pProgramHost)
     return new CChildFrame(pProgramHost);
 }
 
-void CChildFrame::ResetConnectionState(BOOL bInitial)
+void CChildFrame::SetUpNewWindowOptions()
 {
-    if (bInitial && m_bCreated == 0)
+    m_bDisconnected = 0;
+    m_bCreated = 0;
+    m_nLoginTimeout = GetProfileInt("Options\\New Connections", "Login Time-Out", 70);
+    if (m_nLoginTimeout < 0)
+        m_nLoginTimeout = 70;
+    m_nIsolationLevel =
+        GetProfileInt("Options\\New Connections\\Transactions", "Isolation Level", 0);
+    m_bExplorerSuspended = 0;
+    m_nExplorerMinWidth = 10;
+    m_nExplorerWidth = 10;
+    m_nPageFileLimit =
+        GetProfileInt("Options\\Results\\Grid", "Check Memory Usage", 1) != 0 ? 92 : 93;
+    m_bCacheSizeOverride = GetProfileInt("Options\\New Connections", "Cache Size Override", 1);
+    m_strFatalErrorAdvice =
+        QStringLiteral("Ignoring pending results and/or unexecuted batches, if any...\r\n\r\n") +
+        QStringLiteral("Pending rows in the current result set are being discarded...\r\n") +
+        QStringLiteral("It is recommended that you save your work.");
+    m_bBatchCloseMode = 0;
+    m_bBatchRunMode = 0;
+    m_bBatchCloseStarted = 0;
+    m_bClosing = 0;
+}
+
+void CChildFrame::ClearConnectionFlags()
+{
+    m_bFileDatabase = 0;
+    m_bDbmsVisualFoxPro = 0;
+    m_bDbmsDb2 = 0;
+    m_bDbmsOracle = 0;
+    m_bOracle92 = 0;
+    m_bDbmsMySql = 0;
+    m_bTSqlFamily = 0;
+    m_bMultipleResults = 0;
+    m_bStoredProcedures = 1;
+
+    m_nConnectionState = 0;
+    m_pEventsSink.reset();
+    m_dwEventsCookie = static_cast<DWORD>(-1);
+    m_bAsyncSupported = 0;
+
+    m_bAutoCommit = m_bAutoCommitDefault;
+    m_bTransactionsSupported = 0;
+    m_bInTransaction = 0;
+    m_bTransactionPending = 0;
+
+    m_bMsdasqlProvider = 0;
+    m_bDbmsSybase = 0;
+    m_bSybase15 = 0;
+    m_bDbmsAnalysisServices = 0;
+    m_bCanShowTableDefinition = 0;
+    m_bCanShowDependencies = 0;
+    m_bCanShowDependenciesEx = 0;
+    m_bDbmsPostgreSql = 0;
+    m_bDbmsInformix = 0;
+    m_bDbmsInterBase = 0;
+    m_bDbmsMimer = 0;
+}
+
+void CChildFrame::ClearConnectionTexts()
+{
+    for (QString* fact : {&m_strCurrentCatalog,
+                          &m_strServerName,
+                          &m_strDataSource,
+                          &m_strUserId,
+                          &m_strDbmsDisplayName,
+                          &m_strDbmsVersion,
+                          &m_strProviderName,
+                          &m_strProviderVersion,
+                          &m_strProviderFriendlyName,
+                          &m_strExtendedProperties,
+                          &m_strFileDsn,
+                          &m_strConnStringBlankPassword,
+                          &m_strConnStringNoPassword,
+                          &m_strPassword,
+                          &m_strDriverName,
+                          &m_strDbmsName,
+                          &m_strDriverVersion,
+                          &m_strCatalogSeparator,
+                          &m_strLiteralQuote,
+                          &m_strLiteralQuoteSuffix,
+                          &m_strSchemaSeparator,
+                          &m_strQuotePrefix,
+                          &m_strQuoteSuffix})
+        fact->clear();
+    if (m_pSchemaView)
     {
-        m_bDisconnected = 0;
-        m_bCreated = 0;
-        m_nLoginTimeout = GetProfileInt("Options\\New Connections", "Login Time-Out", 70);
-        if (m_nLoginTimeout < 0)
-            m_nLoginTimeout = 70;
-        m_nIsolationLevel =
-            GetProfileInt("Options\\New Connections\\Transactions", "Isolation Level", 0);
-        m_bExplorerSuspended = 0;
-        m_nExplorerMinWidth = 10;
-        m_nExplorerWidth = 10;
-        m_nPageFileLimit =
-            GetProfileInt("Options\\Results\\Grid", "Check Memory Usage", 1) != 0 ? 92 : 93;
-        m_bCacheSizeOverride = GetProfileInt("Options\\New Connections", "Cache Size Override", 1);
-        m_strFatalErrorAdvice =
-            QStringLiteral(
-                "Ignoring pending results and/or unexecuted batches, if any...\r\n\r\n") +
-            QStringLiteral("Pending rows in the current result set are being discarded...\r\n") +
-            QStringLiteral("It is recommended that you save your work.");
-        m_bBatchCloseMode = 0;
-        m_bBatchRunMode = 0;
-        m_bBatchCloseStarted = 0;
-        m_bClosing = 0;
+        m_pSchemaView->m_strQuotePrefix.clear();
+        m_pSchemaView->m_strQuoteSuffix.clear();
     }
-    else
-    {
-        m_bFileDatabase = 0;
-        m_bDbmsVisualFoxPro = 0;
-        m_bDbmsDb2 = 0;
-        m_bDbmsOracle = 0;
-        m_bOracle92 = 0;
-        m_bDbmsMySql = 0;
-        m_bTSqlFamily = 0;
-        m_bMultipleResults = 0;
-        m_bStoredProcedures = 1;
+    m_strDataSourceEntry.clear();
+    m_strDataSourceTitle.clear();
 
-        m_nConnectionState = 0;
-        m_pEventsSink.reset();
-        m_dwEventsCookie = static_cast<DWORD>(-1);
-        m_bAsyncSupported = 0;
+    m_bCatalogSelectorEnabled = 0;
+    if (m_wndStatusBar.IsWindow())
+        m_wndStatusBar.SetPaneTipText(m_nAutoCommitPane, QString());
+    m_wndStatusBar.m_strTransactionInfo.clear();
+    m_strConnectMessages.clear();
+}
 
-        m_bAutoCommit = m_bAutoCommitDefault;
-        m_bTransactionsSupported = 0;
-        m_bInTransaction = 0;
-        m_bTransactionPending = 0;
-
-        m_bMsdasqlProvider = 0;
-        m_bDbmsSybase = 0;
-        m_bSybase15 = 0;
-        m_bDbmsAnalysisServices = 0;
-        m_bCanShowTableDefinition = 0;
-        m_bCanShowDependencies = 0;
-        m_bCanShowDependenciesEx = 0;
-        m_bDbmsPostgreSql = 0;
-        m_bDbmsInformix = 0;
-        m_bDbmsInterBase = 0;
-        m_bDbmsMimer = 0;
-
-        for (QString* fact : {&m_strCurrentCatalog,
-                              &m_strServerName,
-                              &m_strDataSource,
-                              &m_strUserId,
-                              &m_strDbmsDisplayName,
-                              &m_strDbmsVersion,
-                              &m_strProviderName,
-                              &m_strProviderVersion,
-                              &m_strProviderFriendlyName,
-                              &m_strExtendedProperties,
-                              &m_strFileDsn,
-                              &m_strConnStringBlankPassword,
-                              &m_strConnStringNoPassword,
-                              &m_strPassword,
-                              &m_strDriverName,
-                              &m_strDbmsName,
-                              &m_strDriverVersion,
-                              &m_strCatalogSeparator,
-                              &m_strLiteralQuote,
-                              &m_strLiteralQuoteSuffix,
-                              &m_strSchemaSeparator,
-                              &m_strQuotePrefix,
-                              &m_strQuoteSuffix})
-            fact->clear();
-        if (m_pSchemaView)
-        {
-            m_pSchemaView->m_strQuotePrefix.clear();
-            m_pSchemaView->m_strQuoteSuffix.clear();
-        }
-        m_strDataSourceEntry.clear();
-        m_strDataSourceTitle.clear();
-
-        m_bCatalogSelectorEnabled = 0;
-        if (m_wndStatusBar.IsWindow())
-            m_wndStatusBar.SetPaneTipText(m_nAutoCommitPane, QString());
-        m_wndStatusBar.m_strTransactionInfo.clear();
-        m_strConnectMessages.clear();
-    }
-
+void CChildFrame::ClearFlagsOfEveryReset()
+{
     m_bDbmsSqlAnywhere = 0;
     m_bDbmsSqlServer = 0;
     m_bSqlServer7 = 0;
@@ -179,6 +181,19 @@ void CChildFrame::ResetConnectionState(BOOL bInitial)
     m_bAbortPending = 0;
     m_bTryFnDatabase = 0;
     m_bTryFnDatabaseSemicolon = 0;
+}
+
+void CChildFrame::ResetConnectionState(BOOL bInitial)
+{
+    if (bInitial && m_bCreated == 0)
+        SetUpNewWindowOptions();
+    else
+    {
+        ClearConnectionFlags();
+        ClearConnectionTexts();
+    }
+
+    ClearFlagsOfEveryReset();
     ResetThreadParams();
 }
 

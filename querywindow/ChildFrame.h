@@ -850,6 +850,34 @@ private:
     void OnUpdateCaretPane(CCmdUI* pCmdUI);
     BOOL CreateToolBar();
     BOOL CreateStatusBar();
+    // A new window's options, read from the profile once.
+    void SetUpNewWindowOptions();
+    // Clears the DBMS, provider and transaction flags a connection set.
+    void ClearConnectionFlags();
+    // Clears the names, strings and quotes a connection reported.
+    void ClearConnectionTexts();
+    // Clears the flags both a new window and a reset start without.
+    void ClearFlagsOfEveryReset();
+    // Asks before a change of attributes drops the connection; TRUE to go on.
+    BOOL AskToDisconnectForNewAttributes();
+    // Connects this window through the connection string dialog.
+    void ConnectWithConnectionStringDialog(const QString& connectionString);
+    // Opens again by the window's string, its catalog or a prompt.
+    void ConnectAgain(BOOL bChangeAttributes, BOOL bAutomatic, BOOL bUseConnectionStringDialog);
+    // Marks the window connected and remembers its file's connection.
+    void MarkReconnected(bool bRecordFile);
+    // Shows the reconnect's status text and connect messages.
+    void ShowReconnectStatus(BOOL bChangeAttributes, BOOL bAutomatic);
+    // Stops the explorer's loading and, when closing, shows the wait text.
+    void BeginCleanup(bool destroying);
+    // Stops the threads and the timer; TRUE when the threads ended.
+    BOOL StopWorkForCleanup(bool destroying);
+    // Releases the recordset, command and worker streams.
+    void ReleaseRecordsetsAndStreams(BOOL bThreadsEnded);
+    // Ends a quiet transaction and closes or drops the connection.
+    void EndTransactionAndConnection(BOOL bThreadsEnded);
+    // Updates the connection count, unloads libraries, clears the status.
+    void FinishCleanup();
 };
 
 // Applies the caption rule to every query window of the program.

@@ -249,10 +249,8 @@ void CChildFrame::KeepUntilThreadsEnd()
     }
 }
 
-void CChildFrame::Cleanup(BOOL bReconnect)
+void CChildFrame::BeginCleanup(bool destroying)
 {
-    CWaitCursor wait;
-    const bool destroying = !bReconnect;
     try
     {
         // A folder the explorer is reading holds the connection.
@@ -270,6 +268,10 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     {
         // Only the wait text and repaint are lost; the stop below runs anyway.
     }
+}
+
+BOOL CChildFrame::StopWorkForCleanup(bool destroying)
+{
     BOOL bThreadsEnded = TRUE;
     try
     {
@@ -288,6 +290,11 @@ void CChildFrame::Cleanup(BOOL bReconnect)
         // A timer of a closing window has nothing left to update.
     }
     m_nTimer = 0;
+    return bThreadsEnded;
+}
+
+void CChildFrame::ReleaseRecordsetsAndStreams(BOOL bThreadsEnded)
+{
     try
     {
         ReleaseRecordset();
@@ -308,6 +315,10 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     {
         // What cannot be released here goes with the window.
     }
+}
+
+void CChildFrame::EndTransactionAndConnection(BOOL bThreadsEnded)
+{
     try
     {
         // An open transaction without pending work goes quietly; a thread
@@ -337,6 +348,10 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     {
         m_nConnectionState = 0;
     }
+}
+
+void CChildFrame::FinishCleanup()
+{
     try
     {
         if (m_pProgramHost)
@@ -362,6 +377,17 @@ void CChildFrame::Cleanup(BOOL bReconnect)
     {
         // The status text is replaced at the next status change.
     }
+}
+
+void CChildFrame::Cleanup(BOOL bReconnect)
+{
+    CWaitCursor wait;
+    const bool destroying = !bReconnect;
+    BeginCleanup(destroying);
+    const BOOL bThreadsEnded = StopWorkForCleanup(destroying);
+    ReleaseRecordsetsAndStreams(bThreadsEnded);
+    EndTransactionAndConnection(bThreadsEnded);
+    FinishCleanup();
 }
 
 void CChildFrame::OnClose()

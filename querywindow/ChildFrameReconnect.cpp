@@ -228,50 +228,144 @@ BOOL CChildFrame::Disconnect(BOOL bQuiet)
     }
 }
 
+BOOL CChildFrame::AskToDisconnectForNewAttributes()
+{
+    BOOL bGoOn = TRUE;
+    try
+    {
+        if (m_pProgramHost && m_pProgramHost->DisplaysDisconnectPrompt())
+        {
+            if (m_pProgramHost->IsTaskDialogAvailable())
+            {
+                COVTaskDialog dialog(kDisconnectQuestion, QString(),
+                                     QString::fromLatin1(kProductTitle),
+                                     TDCBF_YES_BUTTON | TDCBF_NO_BUTTON | TDCBF_CANCEL_BUTTON);
+                dialog.SetMainIcon(TD_WARNING_ICON);
+                dialog.SetVerificationCheckboxText(
+                    QStringLiteral("&Do not show this message again"));
+                dialog.SetVerificationCheckbox(false);
+                dialog.SetDialogWidth(273);
+                const int answer = dialog.DoModal(m_pProgramHost->GetMainWidget());
+                if ((answer == IDYES || answer == IDNO) && dialog.m_bVerificationChecked)
+                {
+                    m_pProgramHost->SetDisplayDisconnectPrompt(false);
+                    WriteProfileInt(QStringLiteral("Options\\Environment\\Connections"),
+                                    QStringLiteral("Display Disconnect Prompt"), 0);
+                }
+                if (answer != IDYES)
+                    bGoOn = FALSE;
+            }
+            else if (AfxMessageBox(kDisconnectQuestion, MB_YESNO | MB_ICONWARNING) != IDYES)
+                bGoOn = FALSE;
+        }
+    }
+    catch (...)
+    {
+        // A prompt that fails leaves the choice as it was.
+    }
+    return bGoOn;
+}
+
+void CChildFrame::ConnectWithConnectionStringDialog(const QString& connectionString)
+{
+    // The dialog connects this window with the typed string and
+    // closes only when that succeeded.
+    const auto connectWindow = [this](const QString& text)
+    {
+        {
+            // The string is used as the user typed it.
+            CProgramHost* host = m_pProgramHost;
+            if (host)
+                host->SetConnectionStringAsTyped(true);
+            const auto typedEnds = qScopeGuard(
+                [host]
+                {
+                    if (host)
+                        host->SetConnectionStringAsTyped(false);
+                });
+            Connect(std::optional<QString>(text), std::nullopt, FALSE, FALSE, FALSE);
+        }
+        return m_pConnection && m_pConnection->State() == ADODB::adStateOpen;
+    };
+    CConnectConnectionStringDlg dialog(this, QString(), connectWindow);
+    dialog.ConnectionStringEdit()->setPlainText(connectionString);
+    dialog.m_strConnectionString = connectionString;
+    dialog.DoModal();
+}
+
+void CChildFrame::ConnectAgain(BOOL bChangeAttributes, BOOL bAutomatic,
+                               BOOL bUseConnectionStringDialog)
+{
+    QString connectionString = m_strConnectionString;
+    if (bChangeAttributes && !m_strConnStringNoPassword.isEmpty())
+        connectionString = m_strConnStringNoPassword;
+
+    if (bUseConnectionStringDialog)
+        ConnectWithConnectionStringDialog(connectionString);
+    else if (m_strConnectionString.isEmpty())
+        Connect(std::nullopt, std::nullopt, FALSE, FALSE, FALSE);
+    else if (!m_strCatalogAtDisconnect.isEmpty() && !bChangeAttributes)
+        Connect(m_strConnectionString, m_strCatalogAtDisconnect, TRUE, FALSE, bAutomatic);
+    else
+        Connect(connectionString, std::nullopt, TRUE, bChangeAttributes, bAutomatic);
+}
+
+void CChildFrame::MarkReconnected(bool bRecordFile)
+{
+    m_bDisconnected = 0;
+    UpdateTitle();
+    if (m_pSchemaView)
+        m_pSchemaView->UpdateRootCaption();
+    SuspendObjectExplorer(FALSE);
+    if (m_pProgramHost)
+        m_pProgramHost->OnQueryWindowConnected(this);
+    if (CDocument* document = GetActiveDocument(); bRecordFile && m_pProgramHost && document)
+    {
+        const QString path = document->GetPathName();
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            m_pProgramHost->RememberFileConnection(path, FormatConnectionCaption(this, TRUE, FALSE),
+                                                   m_strConnStringNoPassword);
+    }
+}
+
+void CChildFrame::ShowReconnectStatus(BOOL bChangeAttributes, BOOL bAutomatic)
+{
+    m_strStatusText.clear();
+    COVStatusBar::SetPaneText(m_wndStatusBar, 0, QString());
+    if (!bAutomatic && !m_strConnectMessages.isEmpty())
+    {
+        if (bChangeAttributes)
+        {
+            m_strConnectMessages.prepend(QStringLiteral("[Connection attributes change] "));
+            m_strStatusText =
+                QStringLiteral("Connection attributes change completed with messages");
+        }
+        else
+        {
+            m_strConnectMessages.prepend(QStringLiteral("[Reconnect] "));
+            m_strStatusText = QStringLiteral("Reconnect completed with messages");
+        }
+        ShowPendingConnectMessages();
+        COVStatusBar::SetPaneText(m_wndStatusBar, 0, m_strStatusText);
+    }
+    if (QStatusBar* bar = m_wndStatusBar.GetControl())
+        bar->repaint();
+    if (m_pProgramHost)
+        m_pProgramHost->UpdateConnectionCount();
+    SetMainStatus(m_pProgramHost, QString());
+}
+
 BOOL CChildFrame::Reconnect(BOOL bChangeAttributes, BOOL bAutomatic,
                             BOOL bUseConnectionStringDialog)
 {
     CWaitCursor wait;
     try
     {
-        BOOL bGoOn = TRUE;
         if (!m_bDisconnected && bChangeAttributes)
         {
             if (IsIconic())
                 MDIRestore();
-            try
-            {
-                if (m_pProgramHost && m_pProgramHost->DisplaysDisconnectPrompt())
-                {
-                    if (m_pProgramHost->IsTaskDialogAvailable())
-                    {
-                        COVTaskDialog dialog(
-                            kDisconnectQuestion, QString(), QString::fromLatin1(kProductTitle),
-                            TDCBF_YES_BUTTON | TDCBF_NO_BUTTON | TDCBF_CANCEL_BUTTON);
-                        dialog.SetMainIcon(TD_WARNING_ICON);
-                        dialog.SetVerificationCheckboxText(
-                            QStringLiteral("&Do not show this message again"));
-                        dialog.SetVerificationCheckbox(false);
-                        dialog.SetDialogWidth(273);
-                        const int answer = dialog.DoModal(m_pProgramHost->GetMainWidget());
-                        if ((answer == IDYES || answer == IDNO) && dialog.m_bVerificationChecked)
-                        {
-                            m_pProgramHost->SetDisplayDisconnectPrompt(false);
-                            WriteProfileInt(QStringLiteral("Options\\Environment\\Connections"),
-                                            QStringLiteral("Display Disconnect Prompt"), 0);
-                        }
-                        if (answer != IDYES)
-                            bGoOn = FALSE;
-                    }
-                    else if (AfxMessageBox(kDisconnectQuestion, MB_YESNO | MB_ICONWARNING) != IDYES)
-                        bGoOn = FALSE;
-                }
-            }
-            catch (...)
-            {
-                // A prompt that fails leaves the choice as it was.
-            }
-            if (!bGoOn)
+            if (!AskToDisconnectForNewAttributes())
                 return FALSE;
         }
         if (!m_bDisconnected && !Disconnect(TRUE))
@@ -280,83 +374,13 @@ BOOL CChildFrame::Reconnect(BOOL bChangeAttributes, BOOL bAutomatic,
         const bool bRecordFile = m_strConnectionString.isEmpty() || bChangeAttributes;
         if (bChangeAttributes && IsIconic())
             MDIRestore();
-        QString connectionString = m_strConnectionString;
-        if (bChangeAttributes && !m_strConnStringNoPassword.isEmpty())
-            connectionString = m_strConnStringNoPassword;
-
-        if (bUseConnectionStringDialog)
-        {
-            // The dialog connects this window with the typed string and
-            // closes only when that succeeded.
-            const auto connectWindow = [this](const QString& text)
-            {
-                {
-                    // The string is used as the user typed it.
-                    CProgramHost* host = m_pProgramHost;
-                    if (host)
-                        host->SetConnectionStringAsTyped(true);
-                    const auto typedEnds = qScopeGuard(
-                        [host]
-                        {
-                            if (host)
-                                host->SetConnectionStringAsTyped(false);
-                        });
-                    Connect(std::optional<QString>(text), std::nullopt, FALSE, FALSE, FALSE);
-                }
-                return m_pConnection && m_pConnection->State() == ADODB::adStateOpen;
-            };
-            CConnectConnectionStringDlg dialog(this, QString(), connectWindow);
-            dialog.ConnectionStringEdit()->setPlainText(connectionString);
-            dialog.m_strConnectionString = connectionString;
-            dialog.DoModal();
-        }
-        else if (m_strConnectionString.isEmpty())
-            Connect(std::nullopt, std::nullopt, FALSE, FALSE, FALSE);
-        else if (!m_strCatalogAtDisconnect.isEmpty() && !bChangeAttributes)
-            Connect(m_strConnectionString, m_strCatalogAtDisconnect, TRUE, FALSE, bAutomatic);
-        else
-            Connect(connectionString, std::nullopt, TRUE, bChangeAttributes, bAutomatic);
+        ConnectAgain(bChangeAttributes, bAutomatic, bUseConnectionStringDialog);
 
         if (!m_pConnection || m_pConnection->State() != ADODB::adStateOpen)
             return FALSE;
 
-        m_bDisconnected = 0;
-        UpdateTitle();
-        if (m_pSchemaView)
-            m_pSchemaView->UpdateRootCaption();
-        SuspendObjectExplorer(FALSE);
-        if (m_pProgramHost)
-            m_pProgramHost->OnQueryWindowConnected(this);
-        if (CDocument* document = GetActiveDocument(); bRecordFile && m_pProgramHost && document)
-        {
-            const QString path = document->GetPathName();
-            if (!path.isEmpty() && QFileInfo(path).isFile())
-                m_pProgramHost->RememberFileConnection(
-                    path, FormatConnectionCaption(this, TRUE, FALSE), m_strConnStringNoPassword);
-        }
-        m_strStatusText.clear();
-        COVStatusBar::SetPaneText(m_wndStatusBar, 0, QString());
-        if (!bAutomatic && !m_strConnectMessages.isEmpty())
-        {
-            if (bChangeAttributes)
-            {
-                m_strConnectMessages.prepend(QStringLiteral("[Connection attributes change] "));
-                m_strStatusText =
-                    QStringLiteral("Connection attributes change completed with messages");
-            }
-            else
-            {
-                m_strConnectMessages.prepend(QStringLiteral("[Reconnect] "));
-                m_strStatusText = QStringLiteral("Reconnect completed with messages");
-            }
-            ShowPendingConnectMessages();
-            COVStatusBar::SetPaneText(m_wndStatusBar, 0, m_strStatusText);
-        }
-        if (QStatusBar* bar = m_wndStatusBar.GetControl())
-            bar->repaint();
-        if (m_pProgramHost)
-            m_pProgramHost->UpdateConnectionCount();
-        SetMainStatus(m_pProgramHost, QString());
+        MarkReconnected(bRecordFile);
+        ShowReconnectStatus(bChangeAttributes, bAutomatic);
         return TRUE;
     }
     catch (...)
