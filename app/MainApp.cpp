@@ -96,6 +96,35 @@ BOOL CMainApp::InitInstance()
 {
     CWaitCursor wait;
     // A command-line run without a display answers what nobody can see.
+    InstallUnattendedAnswerer();
+
+    if (!CheckStartUpRequirements())
+        return FALSE;
+
+    OpenSettingsStore();
+    ReadStartUpState();
+
+    // A termination signal during the start-up messages: end before the main
+    // window; the exit path still writes the state file.
+    if (m_bStopStartUp)
+        return FALSE;
+
+    if (!CreateMainWindow())
+        return FALSE;
+
+    // The shell's open requests go to an instance a user works with.
+    ListenForShellRequests();
+    if (!m_commandLine.isEmpty())
+        return ProcessCommandLine(m_commandLine);
+    GetMainFrame()->RestoreWindowPlacement(SW_SHOWNORMAL);
+    PerformStartupItem();
+    return TRUE;
+}
+
+// In an unattended run every dialog and message box is answered without
+// being shown.
+void CMainApp::InstallUnattendedAnswerer()
+{
     if (m_bUnattended)
         ui::SetModalAnswerer(
             [this](const ui::ModalRequest& request)
@@ -106,13 +135,18 @@ BOOL CMainApp::InitInstance()
                                                           ? request.type
                                                           : MB_OKCANCEL);
             });
+}
 
+// The system, the program's own files and OLE; a failure is shown and
+// answers false.
+bool CMainApp::CheckStartUpRequirements()
+{
     if (!CheckWindowsVersion())
     {
         AfxMessageBox(QStringLiteral("System requirements:\n\n") +
                           QStringLiteral("  Windows XP (SP2) or later."),
                       MB_ICONINFORMATION);
-        return FALSE;
+        return false;
     }
     if (!CheckInstalledComponents())
     {
@@ -120,7 +154,7 @@ BOOL CMainApp::InitInstance()
             QStringLiteral("The application components may have been corrupted. Please ") +
                 QStringLiteral("re-run the installer package and then try again."),
             MB_ICONERROR);
-        return FALSE;
+        return false;
     }
 
     if (FAILED(OleInitialize(nullptr)))
@@ -129,9 +163,15 @@ BOOL CMainApp::InitInstance()
             QStringLiteral("OLE initialization failed.  Make sure that the OLE libraries are the "
                            "correct version."),
             MB_ICONERROR);
-        return FALSE;
+        return false;
     }
+    return true;
+}
 
+// The settings store under the program's key, its load problem shown, and
+// the offer to import older settings.
+void CMainApp::OpenSettingsStore()
+{
     const BOOL offerV5Import = ShouldOfferV5Import();
     SetRegistryKey(QString::fromLatin1(kCompanyKey));
     SetProfileName(QString::fromLatin1(kProductTitle));
@@ -144,7 +184,12 @@ BOOL CMainApp::InitInstance()
     BuildStateFilePaths();
     if (offerV5Import)
         OfferV5SettingsImport();
+}
 
+// The state file, the recent lists, the browser, the handle quotas and the
+// explorer's theme.
+void CMainApp::ReadStartUpState()
+{
     QString error;
     m_bStateFileRead = ReadStateFile(error);
     if (m_bStateFileRead && GetProfileInt("General", "FLT", 0) == 0)
@@ -159,21 +204,25 @@ BOOL CMainApp::InitInstance()
     ReadHandleQuotas();
     m_nExplorerTheme =
         GetProfileInt("Options\\Environment\\Other", "Explorer Theme", m_bVistaOrLater ? 1 : 0);
+}
 
-    // A termination signal during the start-up messages: end before the main
-    // window; the exit path still writes the state file.
-    if (m_bStopStartUp)
-        return FALSE;
-
+// The query windows' template and the main frame, which takes drops; false
+// when the frame cannot load.
+bool CMainApp::CreateMainWindow()
+{
     m_pDocTemplate = CreateQueryDocTemplate();
 
     auto frame = std::make_unique<CMainFrame>();
     if (!frame->LoadFrame(res::IDR_MAINFRAME))
-        return FALSE;
+        return false;
     m_pMainWnd = frame.release();
     GetMainFrame()->setAcceptDrops(true);
+    return true;
+}
 
-    // The shell's open requests go to an instance a user works with.
+// A start without switches listens for the open requests of later starts.
+void CMainApp::ListenForShellRequests()
+{
     const bool shellStart =
         m_commandLine.isEmpty() || (m_commandLine.size() == 1 && !m_commandLine[0].startsWith('-'));
     if (shellStart)
@@ -189,11 +238,6 @@ BOOL CMainApp::InitInstance()
         QString listenError;
         m_pSingleInstance->Listen(listenError);
     }
-    if (!m_commandLine.isEmpty())
-        return ProcessCommandLine(m_commandLine);
-    GetMainFrame()->RestoreWindowPlacement(SW_SHOWNORMAL);
-    PerformStartupItem();
-    return TRUE;
 }
 
 void CMainApp::PerformStartupItem()

@@ -269,6 +269,19 @@ public:
     std::unique_ptr<CSingleInstance> m_pSingleInstance;
 
 private:
+    // The steps of InitInstance, in its order.
+    // Answers every dialog and message box of an unattended run unseen.
+    void InstallUnattendedAnswerer();
+    // Checks the system, the program's files and OLE; false after the failure was shown.
+    bool CheckStartUpRequirements();
+    // Opens the settings store and offers the import of older settings.
+    void OpenSettingsStore();
+    // Reads the state file and the settings the start-up needs.
+    void ReadStartUpState();
+    // Makes the query windows' template and the main frame; false when the frame cannot load.
+    bool CreateMainWindow();
+    // Listens for later starts' open requests when this start has no switches.
+    void ListenForShellRequests();
     void RegisterOpenCommands();
     void WriteStateFileAtExit();
     void RestartIfPending();

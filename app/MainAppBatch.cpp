@@ -70,6 +70,192 @@ int OutputFormatOf(const QString& extension)
         return ExportFormatAdtg;
     return 0;
 }
+// The -o switch: the output file's path and format, its name checked and its
+// folder made.
+bool ReadOutputPathSwitch(CMainApp& app, const CBatchCommandLineInfo& info,
+                          ExportOptions& exportRecord)
+{
+    const QString end = QStringLiteral("\n\n");
+    const QString output = info.Value(QStringLiteral("o")).trimmed();
+    if (IsMissing(output))
+    {
+        app.RefuseCommandLine(
+            QStringLiteral("-o <output file>\nMissing or invalid parameter value. "
+                           "Required when -i <input file> is specified.") +
+            end);
+        return false;
+    }
+    QString folder, name, extension;
+    ResolvePath(output, folder, name, extension);
+    exportRecord.m_strPath = folder + name + extension;
+    const QString invalid = QStringLiteral("-o <output file>\nInvalid parameter value.\n\n'") +
+                            exportRecord.m_strPath + QLatin1Char('\'');
+    exportRecord.m_nFormat = OutputFormatOf(extension);
+    if (exportRecord.m_nFormat == 0)
+    {
+        app.RefuseBatchSwitch(invalid + QStringLiteral("\nMissing or invalid file extension. Valid "
+                                                       "file extensions are: .csv, .txt, .htm, "
+                                                       ".html, .xml, or .adtg."),
+                              MB_ICONERROR);
+        return false;
+    }
+    QString error;
+    ValidateFileName(name + extension, error);
+    if (error.isEmpty())
+        CreateFolderPath(folder, error);
+    if (!error.isEmpty())
+    {
+        app.RefuseBatchSwitch(invalid + QStringLiteral("\n\n") + error, MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+// The -k switch: one of the three quote characters, or none.
+bool ReadQualifierSwitch(CMainApp& app, const CBatchCommandLineInfo& info,
+                         ExportOptions& exportRecord)
+{
+    if (info.Has(QStringLiteral("k")))
+    {
+        QString qualifier = info.Value(QStringLiteral("k")).trimmed();
+        const bool noValue = qualifier == kMarker;
+        if (noValue)
+            qualifier.clear();
+        if (noValue || qualifier.size() > 1 ||
+            (qualifier.size() == 1 && !QStringLiteral("\"'`").contains(qualifier)))
+        {
+            app.RefuseBatchSwitch(
+                QStringLiteral("-k <qualifier>\nInvalid parameter value.\n\n") +
+                    (qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('\n')) +
+                    QStringLiteral("Valid values are:\nDouble quote (\"); Single quote "
+                                   "('); Back quote (`); or an empty string."),
+                MB_ICONERROR);
+            return false;
+        }
+        exportRecord.m_strQualifier = qualifier;
+    }
+    return true;
+}
+
+// The -d switch: one character, repeated or not, with \t for a tab.
+bool ReadDelimiterSwitch(CMainApp& app, const CBatchCommandLineInfo& info,
+                         ExportOptions& exportRecord)
+{
+    if (info.Has(QStringLiteral("d")))
+    {
+        QString delimiter = info.Value(QStringLiteral("d")).trimmed();
+        const bool noValue = delimiter == kMarker;
+        delimiter.replace(QStringLiteral("\\t"), QStringLiteral("\t"), Qt::CaseInsensitive);
+        if (noValue || !IsSingleCharRepeated(delimiter))
+        {
+            app.RefuseBatchSwitch(
+                QStringLiteral("-d <delimiter>\nInvalid parameter value.\n\n") +
+                    (noValue ? QString()
+                             : delimiter + QStringLiteral("\nCannot contain mixed characters.")),
+                MB_ICONERROR);
+            return false;
+        }
+        exportRecord.m_strDelimiter = delimiter;
+    }
+    return true;
+}
+
+// The -k, -d and -nf switches, which only delimited text may carry.
+bool ReadTextShapeSwitches(CMainApp& app, const CBatchCommandLineInfo& info,
+                           ExportOptions& exportRecord)
+{
+    const bool delimited = exportRecord.m_nFormat == ExportFormatDelimitedText;
+    if (!delimited)
+    {
+        // These shape delimited text alone; with another format they
+        // would be ignored.
+        for (const char* option : {"k", "d", "nf"})
+            if (info.Has(QLatin1String(option)))
+            {
+                app.RefuseCommandLine(QLatin1Char('-') + QLatin1String(option) +
+                                      QStringLiteral(" is used only with delimited text output "
+                                                     "(.csv or .txt).\n\n"));
+                return false;
+            }
+        exportRecord.m_strQualifier.clear();
+        exportRecord.m_strDelimiter.clear();
+    }
+    else
+    {
+        if (!ReadQualifierSwitch(app, info, exportRecord))
+            return false;
+        if (!ReadDelimiterSwitch(app, info, exportRecord))
+            return false;
+        exportRecord.m_bFieldNames =
+            !(info.Has(QStringLiteral("nf")) && IsFlagSwitchOn(info.Value(QStringLiteral("nf"))));
+    }
+    return true;
+}
+
+// The -q switch: what publishing means for the output's format.
+bool ReadPublishSwitch(CMainApp& app, const CBatchCommandLineInfo& info,
+                       ExportOptions& exportRecord)
+{
+    exportRecord.m_bPublishToExcel = 0;
+    exportRecord.m_bOpenHtml = 0;
+    exportRecord.m_bXmlAsHtmlTable = 0;
+    if (info.Has(QStringLiteral("q")) && IsFlagSwitchOn(info.Value(QStringLiteral("q"))))
+    {
+        // Publishing opens the file for a user to look at.
+        if (app.m_bUnattended)
+        {
+            app.RefuseCommandLine(
+                QStringLiteral("-q <auto-publish flag>\nPublishing shows the output "
+                               "to a user; no display is available.\n\n"));
+            return false;
+        }
+        switch (exportRecord.m_nFormat)
+        {
+        case ExportFormatDelimitedText:
+            if (exportRecord.m_strQualifier.contains(QLatin1Char('`')))
+            {
+                app.RefuseBatchSwitch(QStringLiteral("-k <qualifier>\nParameter value back quote "
+                                                     "(`) cannot be combined with -q "
+                                                     "<auto-publish flag> parameter."),
+                                      MB_ICONINFORMATION);
+                return false;
+            }
+            exportRecord.m_bPublishToExcel = 1;
+            break;
+        case ExportFormatHtml:
+            exportRecord.m_bOpenHtml = 1;
+            break;
+        case ExportFormatXml:
+            exportRecord.m_bXmlAsHtmlTable = 1;
+            break;
+        default:
+            app.RefuseCommandLine(QStringLiteral("-q <auto-publish flag>\nADTG output cannot be "
+                                                 "published.\n\n"));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The output switches as the batch log repeats them.
+QString BatchOutputCommandLine(const QString& input, const ExportOptions& exportRecord)
+{
+    QString commandLine = QStringLiteral("-i ") + Quoted(input) + QStringLiteral(" -o ") +
+                          Quoted(exportRecord.m_strPath) + QLatin1Char(' ');
+    if (!exportRecord.m_strQualifier.isEmpty())
+        commandLine +=
+            QStringLiteral("-k ") + Quoted(exportRecord.m_strQualifier) + QLatin1Char(' ');
+    if (!exportRecord.m_strDelimiter.isEmpty())
+    {
+        QString shown = exportRecord.m_strDelimiter;
+        shown.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+        commandLine += QStringLiteral("-d ") + Quoted(shown) + QLatin1Char(' ');
+    }
+    if (exportRecord.m_bPublishToExcel || exportRecord.m_bOpenHtml ||
+        exportRecord.m_bXmlAsHtmlTable)
+        commandLine += QStringLiteral("-q ");
+    return commandLine;
+}
 } // namespace
 
 void CMainApp::WriteBatchLog(const QString& text)
@@ -132,149 +318,13 @@ QString CMainApp::LoadBatchDataLinkFile(const QString& path)
 BOOL CMainApp::ReadBatchOutput(const CBatchCommandLineInfo& info, const QString& input,
                                ExportOptions& exportRecord, QString& commandLine)
 {
-    const QString end = QStringLiteral("\n\n");
-    const QString output = info.Value(QStringLiteral("o")).trimmed();
-    if (IsMissing(output))
-    {
-        RefuseCommandLine(QStringLiteral("-o <output file>\nMissing or invalid parameter value. "
-                                         "Required when -i <input file> is specified.") +
-                          end);
+    if (!ReadOutputPathSwitch(*this, info, exportRecord))
         return FALSE;
-    }
-    QString folder, name, extension;
-    ResolvePath(output, folder, name, extension);
-    exportRecord.m_strPath = folder + name + extension;
-    const QString invalid = QStringLiteral("-o <output file>\nInvalid parameter value.\n\n'") +
-                            exportRecord.m_strPath + QLatin1Char('\'');
-    exportRecord.m_nFormat = OutputFormatOf(extension);
-    if (exportRecord.m_nFormat == 0)
-    {
-        RefuseBatchSwitch(invalid + QStringLiteral("\nMissing or invalid file extension. Valid "
-                                                   "file extensions are: .csv, .txt, .htm, "
-                                                   ".html, .xml, or .adtg."),
-                          MB_ICONERROR);
+    if (!ReadTextShapeSwitches(*this, info, exportRecord))
         return FALSE;
-    }
-    QString error;
-    ValidateFileName(name + extension, error);
-    if (error.isEmpty())
-        CreateFolderPath(folder, error);
-    if (!error.isEmpty())
-    {
-        RefuseBatchSwitch(invalid + QStringLiteral("\n\n") + error, MB_ICONERROR);
+    if (!ReadPublishSwitch(*this, info, exportRecord))
         return FALSE;
-    }
-
-    const bool delimited = exportRecord.m_nFormat == ExportFormatDelimitedText;
-    if (!delimited)
-    {
-        // These shape delimited text alone; with another format they
-        // would be ignored.
-        for (const char* option : {"k", "d", "nf"})
-            if (info.Has(QLatin1String(option)))
-            {
-                RefuseCommandLine(QLatin1Char('-') + QLatin1String(option) +
-                                  QStringLiteral(" is used only with delimited text output "
-                                                 "(.csv or .txt).\n\n"));
-                return FALSE;
-            }
-        exportRecord.m_strQualifier.clear();
-        exportRecord.m_strDelimiter.clear();
-    }
-    else
-    {
-        if (info.Has(QStringLiteral("k")))
-        {
-            QString qualifier = info.Value(QStringLiteral("k")).trimmed();
-            const bool noValue = qualifier == kMarker;
-            if (noValue)
-                qualifier.clear();
-            if (noValue || qualifier.size() > 1 ||
-                (qualifier.size() == 1 && !QStringLiteral("\"'`").contains(qualifier)))
-            {
-                RefuseBatchSwitch(
-                    QStringLiteral("-k <qualifier>\nInvalid parameter value.\n\n") +
-                        (qualifier.isEmpty() ? QString() : qualifier + QLatin1Char('\n')) +
-                        QStringLiteral("Valid values are:\nDouble quote (\"); Single quote "
-                                       "('); Back quote (`); or an empty string."),
-                    MB_ICONERROR);
-                return FALSE;
-            }
-            exportRecord.m_strQualifier = qualifier;
-        }
-        if (info.Has(QStringLiteral("d")))
-        {
-            QString delimiter = info.Value(QStringLiteral("d")).trimmed();
-            const bool noValue = delimiter == kMarker;
-            delimiter.replace(QStringLiteral("\\t"), QStringLiteral("\t"), Qt::CaseInsensitive);
-            if (noValue || !IsSingleCharRepeated(delimiter))
-            {
-                RefuseBatchSwitch(
-                    QStringLiteral("-d <delimiter>\nInvalid parameter value.\n\n") +
-                        (noValue
-                             ? QString()
-                             : delimiter + QStringLiteral("\nCannot contain mixed characters.")),
-                    MB_ICONERROR);
-                return FALSE;
-            }
-            exportRecord.m_strDelimiter = delimiter;
-        }
-        exportRecord.m_bFieldNames =
-            !(info.Has(QStringLiteral("nf")) && IsFlagSwitchOn(info.Value(QStringLiteral("nf"))));
-    }
-
-    exportRecord.m_bPublishToExcel = 0;
-    exportRecord.m_bOpenHtml = 0;
-    exportRecord.m_bXmlAsHtmlTable = 0;
-    if (info.Has(QStringLiteral("q")) && IsFlagSwitchOn(info.Value(QStringLiteral("q"))))
-    {
-        // Publishing opens the file for a user to look at.
-        if (m_bUnattended)
-        {
-            RefuseCommandLine(QStringLiteral("-q <auto-publish flag>\nPublishing shows the output "
-                                             "to a user; no display is available.\n\n"));
-            return FALSE;
-        }
-        switch (exportRecord.m_nFormat)
-        {
-        case ExportFormatDelimitedText:
-            if (exportRecord.m_strQualifier.contains(QLatin1Char('`')))
-            {
-                RefuseBatchSwitch(QStringLiteral("-k <qualifier>\nParameter value back quote "
-                                                 "(`) cannot be combined with -q "
-                                                 "<auto-publish flag> parameter."),
-                                  MB_ICONINFORMATION);
-                return FALSE;
-            }
-            exportRecord.m_bPublishToExcel = 1;
-            break;
-        case ExportFormatHtml:
-            exportRecord.m_bOpenHtml = 1;
-            break;
-        case ExportFormatXml:
-            exportRecord.m_bXmlAsHtmlTable = 1;
-            break;
-        default:
-            RefuseCommandLine(QStringLiteral("-q <auto-publish flag>\nADTG output cannot be "
-                                             "published.\n\n"));
-            return FALSE;
-        }
-    }
-
-    commandLine = QStringLiteral("-i ") + Quoted(input) + QStringLiteral(" -o ") +
-                  Quoted(exportRecord.m_strPath) + QLatin1Char(' ');
-    if (!exportRecord.m_strQualifier.isEmpty())
-        commandLine +=
-            QStringLiteral("-k ") + Quoted(exportRecord.m_strQualifier) + QLatin1Char(' ');
-    if (!exportRecord.m_strDelimiter.isEmpty())
-    {
-        QString shown = exportRecord.m_strDelimiter;
-        shown.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
-        commandLine += QStringLiteral("-d ") + Quoted(shown) + QLatin1Char(' ');
-    }
-    if (exportRecord.m_bPublishToExcel || exportRecord.m_bOpenHtml ||
-        exportRecord.m_bXmlAsHtmlTable)
-        commandLine += QStringLiteral("-q ");
+    commandLine = BatchOutputCommandLine(input, exportRecord);
     return TRUE;
 }
 

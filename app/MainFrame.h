@@ -33,8 +33,10 @@
 #include <vector>
 
 class CChildFrame;
+class CMainApp;
 class CMainFrame;
 class CMultiDocTemplate;
+class COrvaneDoc;
 class CSchemaPropertiesSheet;
 class QDragEnterEvent;
 class QDropEvent;
@@ -372,6 +374,19 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The template, document and window of one query window's creation.
+    struct NewQueryWindow;
+    // Tells the status bar a connection is coming and repaints before the wait.
+    void AnnounceNewQueryWindow(BOOL bDisconnected);
+    // Makes the document and window from the program's template, telling the user on failure.
+    bool MakeQueryWindowFrame(CMainApp* app, NewQueryWindow& created);
+    // Connects a new window, destroying it when the connect fails.
+    bool ConnectNewQueryWindow(CChildFrame* window, const QString& connectionString,
+                               const QString& catalog, BOOL bReconnect, BOOL bChangeAttributes);
+    // Titles, lays out and shows a new window and adds it to the window list.
+    void ShowNewQueryWindow(const NewQueryWindow& created, BOOL bDisconnected);
+    // Loads the file a new window was opened for, recording a failure.
+    bool OpenFileInNewQueryWindow(COrvaneDoc* pDoc, const QString& file);
     void BuildMenus();
     void BuildQueryMenu();
     void UpdateWindowMenuItems(QMenu* pWindowMenu);

@@ -134,6 +134,118 @@ void FillHelpMenu(CMainFrame& frame, QMenu* help, bool bQueryMenu)
     AppendCommandItems(frame, help->addMenu(QStringLiteral("R&esources")),
                        {{res::ID_HELP_ORGANIZE_RESOURCES, "&Organize Resources..."}});
 }
+
+// The query windows' File menu: new, open, close, save, print, recent, exit.
+void FillQueryFileMenu(CMainFrame& frame, QMenu* file)
+{
+    FillNewMenu(frame, file->addMenu(QStringLiteral("&New")), true, false);
+    FillOpenMenu(frame, file->addMenu(QStringLiteral("&Open")), true, false);
+    AppendCommandItems(frame, file,
+                       {{res::ID_CLOSE_WINDOW_AND_CONNECTION, "&Close"}, {0, nullptr}});
+    FillSaveMenu(frame, file);
+    AppendCommandItems(frame, file,
+                       {{0, nullptr},
+                        {ID_FILE_PRINT_QUERY, "&Print...\tCtrl+Shift+P"},
+                        {ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+                        {ID_FILE_PRINT_DIRECT, "P&rint Setup..."},
+                        {0, nullptr}});
+    AppendRecentMenus(frame, file, true);
+    AppendCommandItems(frame, file, {{0, nullptr}, {res::ID_APP_EXIT, "E&xit"}});
+}
+
+// The query windows' Edit menu: undo, clipboard, find and its Advanced items.
+void FillQueryEditMenu(CMainFrame& frame, QMenu* edit)
+{
+    AppendCommandItems(frame, edit,
+                       {{ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
+                        {ID_EDIT_REDO, "&Redo\tCtrl+Shift+Z"},
+                        {0, nullptr},
+                        {ID_EDIT_CUT, "Cu&t\tCtrl+X"},
+                        {ID_EDIT_COPY, "&Copy\tCtrl+C"},
+                        {ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+                        {ID_EDIT_CLEAR_ALL, "Cle&ar All\tCtrl+Shift+Del"},
+                        {0, nullptr},
+                        {ID_EDIT_SELECT_ALL, "Select A&ll\tCtrl+A"},
+                        {0, nullptr},
+                        {ID_EDIT_FIND, "&Find...\tCtrl+F"},
+                        {ID_EDIT_REPEAT, "Find &Next\tF3"},
+                        {ID_EDIT_REPLACE, "R&eplace...\tCtrl+H"},
+                        {ID_FIND_IN_FILES, "F&ind in Files...\tCtrl+Shift+F"},
+                        {0, nullptr},
+                        {res::ID_GO_TO_LINE, "&Go to Line...\tCtrl+G"}});
+    AppendCommandItems(
+        frame, edit->addMenu(QStringLiteral("Ad&vanced")),
+        {{ID_MATCH_BRACE, "&Match Brace\tCtrl+]"}, {ID_WORD_WRAP, "&Word Wrap\tF7"}});
+}
+
+// The query windows' View menu: the panes and the bars.
+void FillQueryViewMenu(CMainFrame& frame, QMenu* view)
+{
+    AppendCommandItems(frame, view,
+                       {{ID_TOGGLE_OBJECT_EXPLORER, "Object &Explorer\tCtrl+Alt+L"},
+                        {ID_TOGGLE_OUTPUT, "&Output\tCtrl+Alt+O"},
+                        {0, nullptr},
+                        {ID_TOGGLE_RESULTS_IN_TEXT, "Results in &Text\tCtrl+R"},
+                        {ID_TOGGLE_MESSAGES_OR_GRID, "&Messages or Results Grid\tCtrl+Alt+M"},
+                        {0, nullptr},
+                        {ID_NEXT_PANE, "Ne&xt Pane\tF6"},
+                        {ID_PREVIOUS_PANE, "Pre&vious Pane\tShift+F6"},
+                        {0, nullptr},
+                        {ID_VIEW_TOOLBAR, "Tool&bar"},
+                        {ID_VIEW_STATUS_BAR, "&Status Bar"}});
+}
+
+// The query windows' Query menu: run, grids, connection, transactions, provider.
+void FillQueryQueryMenu(CMainFrame& frame, QMenu* query)
+{
+    AppendCommandItems(frame, query, {{ID_EXECUTE_QUERY, "&Execute\tF5"}});
+    FillExecuteAndSaveMenu(frame, query->addMenu(QStringLiteral("Execute and Sa&ve As")));
+    AppendCommandItems(frame, query,
+                       {{ID_CANCEL_QUERY, "C&ancel Executing Query\tAlt+Break"},
+                        {0, nullptr},
+                        {ID_NEXT_ERROR_OR_TAG, "Ne&xt Error Batch/Tag\tF4"},
+                        {ID_PREVIOUS_ERROR_OR_TAG, "Pre&vious Error Batch/Tag\tShift+F4"},
+                        {0, nullptr},
+                        {ID_GO_TO_GRID, "&Go to Grid...\tCtrl+D"},
+                        {ID_PREVIOUS_RESULT_GRID, "&Previous Result Grid\tCtrl+1"},
+                        {ID_NEXT_RESULT_GRID, "&Next Result Grid\tCtrl+2"},
+                        {ID_FIRST_RESULT_GRID, "&First Result Grid\tCtrl+3"},
+                        {ID_LAST_RESULT_GRID, "&Last Result Grid\tCtrl+4"},
+                        {0, nullptr}});
+    FillConnectionMenu(frame, query->addMenu(QStringLiteral("Connect&ion")));
+    AppendCommandItems(frame, query->addMenu(QStringLiteral("Tra&nsactions")),
+                       {{ID_COMMIT_TRANSACTION, "&Commit\tCtrl+J"},
+                        {ID_ROLLBACK_TRANSACTION, "&Rollback\tCtrl+Shift+J"},
+                        {0, nullptr},
+                        {ID_COMMIT_ALL, "Commit A&ll"},
+                        {ID_ROLLBACK_ALL, "Rollback &All"}});
+    AppendCommandItems(frame, query,
+                       {{0, nullptr},
+                        {ID_CURRENT_CONNECTION_OPTIONS, "Current Connection &Options..."},
+                        {0, nullptr}});
+    AppendCommandItems(frame, query->addMenu(QStringLiteral("Provider &Information")),
+                       {{ID_PROVIDER_PROPERTIES, "&Properties"},
+                        {ID_PROVIDER_TYPES, "&Types"},
+                        {ID_PROVIDER_KEYWORDS, "&Keywords"},
+                        {ID_PROVIDER_LITERALS, "&Literals"}});
+}
+
+// The query windows' Window menu before its list of windows.
+void FillQueryWindowMenu(CMainFrame& frame, QMenu* window)
+{
+    AppendCommandItems(frame, window,
+                       {{res::ID_CLOSE_ALL, "C&lose All\tCtrl+Shift+F4"},
+                        {0, nullptr},
+                        {res::ID_WINDOW_NEXT, "Ne&xt\tCtrl+Tab"},
+                        {res::ID_WINDOW_PREVIOUS, "Pre&vious\tCtrl+Shift+Tab"},
+                        {0, nullptr},
+                        {res::ID_WINDOW_CASCADE, "&Cascade"},
+                        {res::ID_WINDOW_TILE_HORZ, "Tile &Horizontally"},
+                        {res::ID_WINDOW_TILE_VERT, "&Tile Vertically"},
+                        {0, nullptr}});
+    FillArrangeMenu(frame, window->addMenu(QStringLiteral("&Arrange")));
+    window->addSeparator();
+}
 } // namespace
 
 void CMainFrame::BuildMenus()
@@ -175,103 +287,21 @@ void CMainFrame::BuildQueryMenu()
     };
 
     QMenu* file = addMenu(QStringLiteral("&File"));
-    FillNewMenu(*this, file->addMenu(QStringLiteral("&New")), true, false);
-    FillOpenMenu(*this, file->addMenu(QStringLiteral("&Open")), true, false);
-    AppendCommandItems(*this, file,
-                       {{res::ID_CLOSE_WINDOW_AND_CONNECTION, "&Close"}, {0, nullptr}});
-    FillSaveMenu(*this, file);
-    AppendCommandItems(*this, file,
-                       {{0, nullptr},
-                        {ID_FILE_PRINT_QUERY, "&Print...\tCtrl+Shift+P"},
-                        {ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
-                        {ID_FILE_PRINT_DIRECT, "P&rint Setup..."},
-                        {0, nullptr}});
-    AppendRecentMenus(*this, file, true);
-    AppendCommandItems(*this, file, {{0, nullptr}, {res::ID_APP_EXIT, "E&xit"}});
+    FillQueryFileMenu(*this, file);
 
     QMenu* edit = addMenu(QStringLiteral("&Edit"));
-    AppendCommandItems(*this, edit,
-                       {{ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
-                        {ID_EDIT_REDO, "&Redo\tCtrl+Shift+Z"},
-                        {0, nullptr},
-                        {ID_EDIT_CUT, "Cu&t\tCtrl+X"},
-                        {ID_EDIT_COPY, "&Copy\tCtrl+C"},
-                        {ID_EDIT_PASTE, "&Paste\tCtrl+V"},
-                        {ID_EDIT_CLEAR_ALL, "Cle&ar All\tCtrl+Shift+Del"},
-                        {0, nullptr},
-                        {ID_EDIT_SELECT_ALL, "Select A&ll\tCtrl+A"},
-                        {0, nullptr},
-                        {ID_EDIT_FIND, "&Find...\tCtrl+F"},
-                        {ID_EDIT_REPEAT, "Find &Next\tF3"},
-                        {ID_EDIT_REPLACE, "R&eplace...\tCtrl+H"},
-                        {ID_FIND_IN_FILES, "F&ind in Files...\tCtrl+Shift+F"},
-                        {0, nullptr},
-                        {res::ID_GO_TO_LINE, "&Go to Line...\tCtrl+G"}});
-    AppendCommandItems(
-        *this, edit->addMenu(QStringLiteral("Ad&vanced")),
-        {{ID_MATCH_BRACE, "&Match Brace\tCtrl+]"}, {ID_WORD_WRAP, "&Word Wrap\tF7"}});
+    FillQueryEditMenu(*this, edit);
 
     QMenu* view = addMenu(QStringLiteral("&View"));
-    AppendCommandItems(*this, view,
-                       {{ID_TOGGLE_OBJECT_EXPLORER, "Object &Explorer\tCtrl+Alt+L"},
-                        {ID_TOGGLE_OUTPUT, "&Output\tCtrl+Alt+O"},
-                        {0, nullptr},
-                        {ID_TOGGLE_RESULTS_IN_TEXT, "Results in &Text\tCtrl+R"},
-                        {ID_TOGGLE_MESSAGES_OR_GRID, "&Messages or Results Grid\tCtrl+Alt+M"},
-                        {0, nullptr},
-                        {ID_NEXT_PANE, "Ne&xt Pane\tF6"},
-                        {ID_PREVIOUS_PANE, "Pre&vious Pane\tShift+F6"},
-                        {0, nullptr},
-                        {ID_VIEW_TOOLBAR, "Tool&bar"},
-                        {ID_VIEW_STATUS_BAR, "&Status Bar"}});
+    FillQueryViewMenu(*this, view);
 
     QMenu* query = addMenu(QStringLiteral("&Query"));
-    AppendCommandItems(*this, query, {{ID_EXECUTE_QUERY, "&Execute\tF5"}});
-    FillExecuteAndSaveMenu(*this, query->addMenu(QStringLiteral("Execute and Sa&ve As")));
-    AppendCommandItems(*this, query,
-                       {{ID_CANCEL_QUERY, "C&ancel Executing Query\tAlt+Break"},
-                        {0, nullptr},
-                        {ID_NEXT_ERROR_OR_TAG, "Ne&xt Error Batch/Tag\tF4"},
-                        {ID_PREVIOUS_ERROR_OR_TAG, "Pre&vious Error Batch/Tag\tShift+F4"},
-                        {0, nullptr},
-                        {ID_GO_TO_GRID, "&Go to Grid...\tCtrl+D"},
-                        {ID_PREVIOUS_RESULT_GRID, "&Previous Result Grid\tCtrl+1"},
-                        {ID_NEXT_RESULT_GRID, "&Next Result Grid\tCtrl+2"},
-                        {ID_FIRST_RESULT_GRID, "&First Result Grid\tCtrl+3"},
-                        {ID_LAST_RESULT_GRID, "&Last Result Grid\tCtrl+4"},
-                        {0, nullptr}});
-    FillConnectionMenu(*this, query->addMenu(QStringLiteral("Connect&ion")));
-    AppendCommandItems(*this, query->addMenu(QStringLiteral("Tra&nsactions")),
-                       {{ID_COMMIT_TRANSACTION, "&Commit\tCtrl+J"},
-                        {ID_ROLLBACK_TRANSACTION, "&Rollback\tCtrl+Shift+J"},
-                        {0, nullptr},
-                        {ID_COMMIT_ALL, "Commit A&ll"},
-                        {ID_ROLLBACK_ALL, "Rollback &All"}});
-    AppendCommandItems(*this, query,
-                       {{0, nullptr},
-                        {ID_CURRENT_CONNECTION_OPTIONS, "Current Connection &Options..."},
-                        {0, nullptr}});
-    AppendCommandItems(*this, query->addMenu(QStringLiteral("Provider &Information")),
-                       {{ID_PROVIDER_PROPERTIES, "&Properties"},
-                        {ID_PROVIDER_TYPES, "&Types"},
-                        {ID_PROVIDER_KEYWORDS, "&Keywords"},
-                        {ID_PROVIDER_LITERALS, "&Literals"}});
+    FillQueryQueryMenu(*this, query);
 
     FillToolsMenu(*this, addMenu(QStringLiteral("&Tools")));
 
     QMenu* window = addMenu(QStringLiteral("&Window"));
-    AppendCommandItems(*this, window,
-                       {{res::ID_CLOSE_ALL, "C&lose All\tCtrl+Shift+F4"},
-                        {0, nullptr},
-                        {res::ID_WINDOW_NEXT, "Ne&xt\tCtrl+Tab"},
-                        {res::ID_WINDOW_PREVIOUS, "Pre&vious\tCtrl+Shift+Tab"},
-                        {0, nullptr},
-                        {res::ID_WINDOW_CASCADE, "&Cascade"},
-                        {res::ID_WINDOW_TILE_HORZ, "Tile &Horizontally"},
-                        {res::ID_WINDOW_TILE_VERT, "&Tile Vertically"},
-                        {0, nullptr}});
-    FillArrangeMenu(*this, window->addMenu(QStringLiteral("&Arrange")));
-    window->addSeparator();
+    FillQueryWindowMenu(*this, window);
     connect(window, &QMenu::aboutToShow, this, [this, window] { UpdateWindowMenuItems(window); });
 
     FillHelpMenu(*this, addMenu(QStringLiteral("&Help")), true);

@@ -63,20 +63,21 @@ std::unique_ptr<CMultiDocTemplate> CreateQueryDocTemplate()
         &CQryView::CreatePane);
 }
 
+// The template, document and window of one creation, as the steps pass them on.
+struct CMainFrame::NewQueryWindow
+{
+    CMultiDocTemplate* docTemplate = nullptr;
+    COrvaneDoc* pDoc = nullptr;
+    CChildFrame* window = nullptr;
+};
+
 CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, const QString& file,
                                            const QString& catalog, BOOL bDisconnected,
                                            BOOL bReconnect, BOOL bChangeAttributes)
 {
     CWaitCursor wait;
     CreationEpilogue epilogue(this);
-    if (!bDisconnected)
-        COVStatusBar::SetPaneText(m_wndStatusBar, 0,
-                                  QStringLiteral("Establishing new connection..."));
-
-    if (CChildFrame* active = dynamic_cast<CChildFrame*>(GetActiveFrame()))
-        active->repaint();
-    repaint();
-    m_bOpenDocumentFailed = 0;
+    AnnounceNewQueryWindow(bDisconnected);
 
     CMainApp* app = GetMainApp();
     QString resourceMessage;
@@ -86,6 +87,52 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
         return nullptr;
     }
 
+    NewQueryWindow created;
+    if (!MakeQueryWindowFrame(app, created))
+        return nullptr;
+    CChildFrame* window = created.window;
+    COrvaneDoc* pDoc = created.pDoc;
+
+    window->SetStartsDisconnected(bDisconnected);
+    pDoc->SetEditorHost(window);
+    pDoc->m_bEmbedded = TRUE;
+    if (file.isEmpty() && !pDoc->OnNewDocument())
+    {
+        window->DestroyWindow();
+        return nullptr;
+    }
+
+    if (!bDisconnected &&
+        !ConnectNewQueryWindow(window, connectionString, catalog, bReconnect, bChangeAttributes))
+        return nullptr;
+    OnConnected(window, bDisconnected);
+
+    ShowNewQueryWindow(created, bDisconnected);
+
+    if (!file.isEmpty() && !OpenFileInNewQueryWindow(pDoc, file))
+        return nullptr;
+    window->MarkCreated();
+    return window;
+}
+
+// The status bar says a connection is on its way, and the frames repaint
+// before the wait that follows.
+void CMainFrame::AnnounceNewQueryWindow(BOOL bDisconnected)
+{
+    if (!bDisconnected)
+        COVStatusBar::SetPaneText(m_wndStatusBar, 0,
+                                  QStringLiteral("Establishing new connection..."));
+
+    if (CChildFrame* active = dynamic_cast<CChildFrame*>(GetActiveFrame()))
+        active->repaint();
+    repaint();
+    m_bOpenDocumentFailed = 0;
+}
+
+// A new document and its window from the program's template; on failure the
+// user is told why and false comes back.
+bool CMainFrame::MakeQueryWindowFrame(CMainApp* app, NewQueryWindow& created)
+{
     CMultiDocTemplate* docTemplate = app ? app->m_pDocTemplate.get() : nullptr;
     std::unique_ptr<CDocument> newDocument =
         docTemplate ? docTemplate->CreateNewDocument() : nullptr;
@@ -93,7 +140,7 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
     if (!pDoc)
     {
         AfxMessageBox(kCloseSomeWindows, MB_ICONINFORMATION);
-        return nullptr;
+        return false;
     }
     CMDIChildWnd* pFrame = docTemplate->CreateNewFrame(std::move(newDocument), nullptr);
     auto* window = dynamic_cast<CChildFrame*>(pFrame);
@@ -109,31 +156,35 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
         }
         else
             AfxMessageBox(kCloseSomeWindows, MB_ICONINFORMATION);
-        return nullptr;
+        return false;
     }
+    created.docTemplate = docTemplate;
+    created.pDoc = pDoc;
+    created.window = window;
+    return true;
+}
 
-    window->SetStartsDisconnected(bDisconnected);
-    pDoc->SetEditorHost(window);
-    pDoc->m_bEmbedded = TRUE;
-    if (file.isEmpty() && !pDoc->OnNewDocument())
+// Connects the new window; a window that cannot connect is destroyed.
+bool CMainFrame::ConnectNewQueryWindow(CChildFrame* window, const QString& connectionString,
+                                       const QString& catalog, BOOL bReconnect,
+                                       BOOL bChangeAttributes)
+{
+    const auto orNone = [](const QString& text)
+    { return text.isEmpty() ? std::nullopt : std::optional<QString>(text); };
+    if (!window->Connect(orNone(connectionString), orNone(catalog), bReconnect, bChangeAttributes,
+                         FALSE))
     {
         window->DestroyWindow();
-        return nullptr;
+        return false;
     }
+    return true;
+}
 
-    if (!bDisconnected)
-    {
-        const auto orNone = [](const QString& text)
-        { return text.isEmpty() ? std::nullopt : std::optional<QString>(text); };
-        if (!window->Connect(orNone(connectionString), orNone(catalog), bReconnect,
-                             bChangeAttributes, FALSE))
-        {
-            window->DestroyWindow();
-            return nullptr;
-        }
-    }
-    OnConnected(window, bDisconnected);
-
+// Titles, lays out and shows the new window, and adds it to the window list.
+void CMainFrame::ShowNewQueryWindow(const NewQueryWindow& created, BOOL bDisconnected)
+{
+    CChildFrame* window = created.window;
+    COrvaneDoc* pDoc = created.pDoc;
     if (pDoc->GetTitle().isEmpty())
         pDoc->SetTitle(QString::asprintf("%s_%d - (New Query)", "Untitled", NextUntitledNumber()));
 
@@ -143,7 +194,7 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
     }
 
     m_bCreatingQueryWindow = true;
-    docTemplate->InitialUpdateFrame(window, pDoc, TRUE);
+    created.docTemplate->InitialUpdateFrame(window, pDoc, TRUE);
     m_bCreatingQueryWindow = false;
     pDoc->m_bEmbedded = FALSE;
 
@@ -162,18 +213,18 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
     repaint();
     if (!bDisconnected)
         window->ShowPendingConnectMessages();
+}
 
-    if (!file.isEmpty())
+// Loads the file the window was opened for; a failure is remembered for the caller.
+bool CMainFrame::OpenFileInNewQueryWindow(COrvaneDoc* pDoc, const QString& file)
+{
+    if (!pDoc->OnOpenDocument(file))
     {
-        if (!pDoc->OnOpenDocument(file))
-        {
-            m_bOpenDocumentFailed = 1;
-            return nullptr;
-        }
-        pDoc->SetPathName(file);
+        m_bOpenDocumentFailed = 1;
+        return false;
     }
-    window->MarkCreated();
-    return window;
+    pDoc->SetPathName(file);
+    return true;
 }
 
 void CMainFrame::OnConnected(CChildFrame* window, BOOL bSkip)
@@ -193,8 +244,8 @@ void CMainFrame::OnConnected(CChildFrame* window, BOOL bSkip)
                     description =
                         (facts.providerName + QLatin1Char(' ') + facts.providerVersion).trimmed();
                 if (!m_bOpeningDataLinkFile && !caption.isEmpty() && !description.isEmpty())
-                    app->m_recentDataLinks.AddEntry(MakeDsnLessRecentEntry(
-                        caption, description, facts.connStringNoPassword));
+                    app->m_recentDataLinks.AddEntry(
+                        MakeDsnLessRecentEntry(caption, description, facts.connStringNoPassword));
             }
             else
             {

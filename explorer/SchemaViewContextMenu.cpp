@@ -67,103 +67,118 @@ struct Popup
     std::vector<PopupItem> items;
 };
 
-Popup PopupFor(int nKind)
+// The tree's root: expand, collapse, find, refresh and the connection string.
+Popup RootPopup()
 {
-    if (IsNoDataKind(nKind))
-        return {"<No Data>", {kFind}};
-    if (nKind == kindRoot)
-        return {"Root",
-                {{ID_EXPLORER_EXPAND_ALL, "&Expand All", {}},
-                 {ID_EXPLORER_COLLAPSE_ALL, "C&ollapse All", {}},
-                 kSeparator,
-                 kFind,
-                 kSeparator,
-                 kRefresh,
-                 kSeparator,
-                 {ID_EXPLORER_CONNECTION_STRING, "&Connection String", {}},
-                 kSeparator,
-                 kProperties}};
-    if (IsFolderKind(nKind))
-    {
-        const int nBase = BaseSchemaKind(nKind);
-        const bool bFirstThree =
-            nBase == kindTablesFolder || nBase == kindViewsFolder || nBase == kindProceduresFolder;
-        return {bFirstThree ? "Tables_Views_Procs" : "Sys_Aliases_Syn_Temp_Tables",
-                {Submenu("F&ilter", {{ID_EXPLORER_FILTER_SETTINGS, "Sett&ings...", {}},
-                                     {ID_EXPLORER_REMOVE_FILTER, "&Remove", {}}}),
-                 kSeparator,
-                 kFind,
-                 kSeparator,
-                 {ID_EXPLORER_SORT_ASCENDING, "Sor&t Ascending", {}},
-                 {ID_EXPLORER_SORT_DESCENDING, "Sort D&escending", {}},
-                 {ID_EXPLORER_RESTORE_FOLDER_ORDER, "Restore Ori&ginal Order", {}},
-                 kSeparator,
-                 kRefresh,
-                 kSeparator,
-                 kProperties}};
-    }
-    if (IsTableLikeKind(nKind))
-        return {"Table",
-                {OpenMenu(),
-                 kSeparator,
-                 {ID_EXPLORER_TABLE_DEFINITION, "&Definition", {}},
-                 kDependencies,
-                 kSeparator,
-                 kCopy,
-                 kSeparator,
-                 kFind,
-                 kSeparator,
-                 {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, "Sor&t Columns Ascending", {}},
-                 {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, "Sort Columns D&escending", {}},
-                 {ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER, "Restore Ori&ginal Order", {}},
-                 kSeparator,
-                 SaveAsMenu(),
-                 kSeparator,
-                 {ID_EXPLORER_RELATIONSHIPS, "&Relationships", {}},
-                 kIndexes,
-                 {ID_EXPLORER_CONSTRAINTS, "Co&nstraints", {}},
-                 kTablePermissions,
-                 kSeparator,
-                 kProperties}};
-    if (IsTableColumnKind(nKind))
-        return {"Table_View_Column",
-                {Submenu("Selec&t", {{ID_EXPLORER_SELECT_TOP_ROWS, "Return &Top...", {}},
-                                     {ID_EXPLORER_SELECT_ALL_ROWS, "Return &All Rows", {}}}),
-                 kSeparator,
-                 kDependencies,
-                 kSeparator,
-                 kCopy,
-                 kSeparator,
-                 kFind,
-                 kSeparator,
-                 SaveAsMenu(),
-                 kSeparator,
-                 {ID_EXPLORER_COLUMN_PERMISSIONS, "Per&missions", {}},
-                 kSeparator,
-                 kProperties}};
-    if (nKind == kindProcedureColumn)
-        return {"Procedure Column", {kCopy, kSeparator, kFind, kSeparator, kProperties}};
-    if (IsViewKind(nKind))
-        return {"View",
-                {OpenMenu(),
-                 kSeparator,
-                 {ID_EXPLORER_VIEW_DEFINITION, "&Definition", {}},
-                 kDependencies,
-                 kSeparator,
-                 kCopy,
-                 kSeparator,
-                 kFind,
-                 kSeparator,
-                 {ID_EXPLORER_SORT_VIEW_COLUMNS_ASCENDING, "Sor&t Columns Ascending", {}},
-                 {ID_EXPLORER_SORT_VIEW_COLUMNS_DESCENDING, "Sort Columns D&escending", {}},
-                 {ID_EXPLORER_RESTORE_VIEW_COLUMN_ORDER, "Restore Ori&ginal Order", {}},
-                 kSeparator,
-                 SaveAsMenu(),
-                 kSeparator,
-                 kIndexes,
-                 kTablePermissions,
-                 kSeparator,
-                 kProperties}};
+    return {"Root",
+            {{ID_EXPLORER_EXPAND_ALL, "&Expand All", {}},
+             {ID_EXPLORER_COLLAPSE_ALL, "C&ollapse All", {}},
+             kSeparator,
+             kFind,
+             kSeparator,
+             kRefresh,
+             kSeparator,
+             {ID_EXPLORER_CONNECTION_STRING, "&Connection String", {}},
+             kSeparator,
+             kProperties}};
+}
+
+// A folder of schema objects: its filter, find and order.
+Popup FolderPopup(int nKind)
+{
+    const int nBase = BaseSchemaKind(nKind);
+    const bool bFirstThree =
+        nBase == kindTablesFolder || nBase == kindViewsFolder || nBase == kindProceduresFolder;
+    return {bFirstThree ? "Tables_Views_Procs" : "Sys_Aliases_Syn_Temp_Tables",
+            {Submenu("F&ilter", {{ID_EXPLORER_FILTER_SETTINGS, "Sett&ings...", {}},
+                                 {ID_EXPLORER_REMOVE_FILTER, "&Remove", {}}}),
+             kSeparator,
+             kFind,
+             kSeparator,
+             {ID_EXPLORER_SORT_ASCENDING, "Sor&t Ascending", {}},
+             {ID_EXPLORER_SORT_DESCENDING, "Sort D&escending", {}},
+             {ID_EXPLORER_RESTORE_FOLDER_ORDER, "Restore Ori&ginal Order", {}},
+             kSeparator,
+             kRefresh,
+             kSeparator,
+             kProperties}};
+}
+
+// A table or an object like one: open, definition, columns' order, save, its relations.
+Popup TablePopup()
+{
+    return {"Table",
+            {OpenMenu(),
+             kSeparator,
+             {ID_EXPLORER_TABLE_DEFINITION, "&Definition", {}},
+             kDependencies,
+             kSeparator,
+             kCopy,
+             kSeparator,
+             kFind,
+             kSeparator,
+             {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, "Sor&t Columns Ascending", {}},
+             {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, "Sort Columns D&escending", {}},
+             {ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER, "Restore Ori&ginal Order", {}},
+             kSeparator,
+             SaveAsMenu(),
+             kSeparator,
+             {ID_EXPLORER_RELATIONSHIPS, "&Relationships", {}},
+             kIndexes,
+             {ID_EXPLORER_CONSTRAINTS, "Co&nstraints", {}},
+             kTablePermissions,
+             kSeparator,
+             kProperties}};
+}
+
+// A column of a table or a view: select, copy, save, permissions.
+Popup TableColumnPopup()
+{
+    return {"Table_View_Column",
+            {Submenu("Selec&t", {{ID_EXPLORER_SELECT_TOP_ROWS, "Return &Top...", {}},
+                                 {ID_EXPLORER_SELECT_ALL_ROWS, "Return &All Rows", {}}}),
+             kSeparator,
+             kDependencies,
+             kSeparator,
+             kCopy,
+             kSeparator,
+             kFind,
+             kSeparator,
+             SaveAsMenu(),
+             kSeparator,
+             {ID_EXPLORER_COLUMN_PERMISSIONS, "Per&missions", {}},
+             kSeparator,
+             kProperties}};
+}
+
+// A view: open, definition, columns' order, save, indexes, permissions.
+Popup ViewPopup()
+{
+    return {"View",
+            {OpenMenu(),
+             kSeparator,
+             {ID_EXPLORER_VIEW_DEFINITION, "&Definition", {}},
+             kDependencies,
+             kSeparator,
+             kCopy,
+             kSeparator,
+             kFind,
+             kSeparator,
+             {ID_EXPLORER_SORT_VIEW_COLUMNS_ASCENDING, "Sor&t Columns Ascending", {}},
+             {ID_EXPLORER_SORT_VIEW_COLUMNS_DESCENDING, "Sort Columns D&escending", {}},
+             {ID_EXPLORER_RESTORE_VIEW_COLUMN_ORDER, "Restore Ori&ginal Order", {}},
+             kSeparator,
+             SaveAsMenu(),
+             kSeparator,
+             kIndexes,
+             kTablePermissions,
+             kSeparator,
+             kProperties}};
+}
+
+// A procedure: its definition and dependencies.
+Popup ProcedurePopup()
+{
     return {"Procedure",
             {{ID_EXPLORER_VIEW_DEFINITION, "&Definition", {}},
              kDependencies,
@@ -173,6 +188,25 @@ Popup PopupFor(int nKind)
              kFind,
              kSeparator,
              kProperties}};
+}
+
+Popup PopupFor(int nKind)
+{
+    if (IsNoDataKind(nKind))
+        return {"<No Data>", {kFind}};
+    if (nKind == kindRoot)
+        return RootPopup();
+    if (IsFolderKind(nKind))
+        return FolderPopup(nKind);
+    if (IsTableLikeKind(nKind))
+        return TablePopup();
+    if (IsTableColumnKind(nKind))
+        return TableColumnPopup();
+    if (nKind == kindProcedureColumn)
+        return {"Procedure Column", {kCopy, kSeparator, kFind, kSeparator, kProperties}};
+    if (IsViewKind(nKind))
+        return ViewPopup();
+    return ProcedurePopup();
 }
 
 bool IsPropertySheetItem(UINT nID)

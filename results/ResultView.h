@@ -37,7 +37,9 @@
 #include <set>
 #include <thread>
 
+class CAtomicFileWriter;
 class CCmdUI;
+class CExportDialogEx;
 class CMSHFlexGrid;
 class CResultViewHost;
 class CResultViewProgramHost;
@@ -213,6 +215,22 @@ private:
     // written (cancelled or failed, the failure shown).
     BOOL SaveTextResults();
     BOOL GridFatalError() const;
+    // What one grid export did: written or not, its error, its binary placeholders.
+    struct GridExportOutcome;
+    // Repaints before the export dialog and answers the file name it proposes.
+    QString RepaintBeforeExport();
+    // Writes the chosen format under the status note, catching every failure into the outcome.
+    void WriteGridExport(const CExportDialogEx& dialog, BOOL bSelection, bool bHtml,
+                         const QString& path, CAtomicFileWriter& file, GridExportOutcome& outcome);
+    // Writes the grid as an HTML page and opens it when the dialog asks.
+    void WriteGridAsHtml(const CExportDialogEx& dialog, BOOL bSelection, const QString& path,
+                         CAtomicFileWriter& file, GridExportOutcome& outcome);
+    // Writes the grid as delimited text and publishes it when the dialog asks.
+    void WriteGridAsDelimitedText(const CExportDialogEx& dialog, BOOL bSelection,
+                                  const QString& path, CAtomicFileWriter& file,
+                                  GridExportOutcome& outcome);
+    // Shows the export's failure, then its note on binary values.
+    static void ReportGridExportOutcome(const GridExportOutcome& outcome, const QString& path);
     // Save Selection As on file type nFirstType.
     void SaveSelection(int nFirstType);
     // Starts the publishing thread of a delimited grid export written to

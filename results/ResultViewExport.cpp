@@ -80,7 +80,43 @@ QString ErrorTextOf(const std::exception& e)
     const QString text = QString::fromUtf8(e.what()).trimmed();
     return text.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : text;
 }
+
+// Opens the export's file; a file that cannot be opened is shown with its
+// path and answers false.
+bool OpenExportFile(CAtomicFileWriter& file, const QString& path)
+{
+    try
+    {
+        file.Open();
+    }
+    catch (const CFileException& e)
+    {
+        AfxMessageBox(QStringLiteral("'%1'\n").arg(path) + GetFileExceptionText(e.m_cause),
+                      MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
 } // namespace
+
+// What a grid export did: whether it wrote, the failure to show, and how many
+// binary values the file holds a placeholder for.
+struct CResultView::GridExportOutcome
+{
+    BOOL bResult = FALSE;
+    QString error;
+    // What the file holds in place of binary values the grid lacks.
+    int nBinaryNotHeld = 0;
+};
+
+// The failure, then the note on binary values the file could not hold.
+void CResultView::ReportGridExportOutcome(const GridExportOutcome& outcome, const QString& path)
+{
+    if (!outcome.error.isEmpty())
+        AfxMessageBox(outcome.error, MB_ICONERROR);
+    if (outcome.nBinaryNotHeld > 0)
+        AfxMessageBox(BinaryNotHeldNote(outcome.nBinaryNotHeld, path), MB_ICONINFORMATION);
+}
 
 BOOL CResultView::GridFatalError() const
 {
@@ -133,17 +169,7 @@ void CResultView::SaveSelection(int nFirstType)
 BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
 {
     bRefocus = FALSE;
-    QString defaultName;
-    {
-        CWaitCursor wait;
-        repaint();
-        if (m_pHost)
-        {
-            m_pHost->RepaintWindow();
-            defaultName = MakeShortFileName(m_pHost->GetQueryText(), m_pHost->GetQuotePrefix(),
-                                            m_pHost->GetQuoteSuffix());
-        }
-    }
+    const QString defaultName = RepaintBeforeExport();
     if (!m_pGrid || !FindGrid(m_pGrid) || GridFatalError())
         return FALSE;
 
@@ -163,77 +189,98 @@ BOOL CResultView::ExportGrid(BOOL& bRefocus, BOOL bSelection, int nFirstType)
     bRefocus = bHtml ? !dialog.m_bOpenHtml : !dialog.m_bExportToExcel;
 
     CAtomicFileWriter file(path);
+    if (!OpenExportFile(file, path))
+        return FALSE;
+
+    GridExportOutcome outcome;
+    WriteGridExport(dialog, bSelection, bHtml, path, file, outcome);
+    ReportGridExportOutcome(outcome, path);
+    return outcome.bResult;
+}
+
+// Repaints the pane and its window before the dialog, and answers the file
+// name the dialog proposes, made from the query's text.
+QString CResultView::RepaintBeforeExport()
+{
+    QString defaultName;
+    {
+        CWaitCursor wait;
+        repaint();
+        if (m_pHost)
+        {
+            m_pHost->RepaintWindow();
+            defaultName = MakeShortFileName(m_pHost->GetQueryText(), m_pHost->GetQuotePrefix(),
+                                            m_pHost->GetQuoteSuffix());
+        }
+    }
+    return defaultName;
+}
+
+// Writes the file in the format the dialog chose, under the status pane's
+// note; a failure of any kind becomes the outcome's error text.
+void CResultView::WriteGridExport(const CExportDialogEx& dialog, BOOL bSelection, bool bHtml,
+                                  const QString& path, CAtomicFileWriter& file,
+                                  GridExportOutcome& outcome)
+{
+    CExportStatus status(m_pProgramHost);
     try
     {
-        file.Open();
+        if (bHtml)
+            WriteGridAsHtml(dialog, bSelection, path, file, outcome);
+        else
+            WriteGridAsDelimitedText(dialog, bSelection, path, file, outcome);
     }
     catch (const CFileException& e)
     {
-        AfxMessageBox(QStringLiteral("'%1'\n").arg(path) + GetFileExceptionText(e.m_cause),
-                      MB_ICONERROR);
-        return FALSE;
+        outcome.error =
+            QStringLiteral("'%1'.\n\n").arg(e.m_strFileName) + GetFileExceptionText(e.m_cause);
     }
-
-    BOOL bResult = FALSE;
-    QString error;
-    // What the file holds in place of binary values the grid lacks.
-    int nBinaryNotHeld = 0;
+    catch (const std::exception& e)
     {
-        CExportStatus status(m_pProgramHost);
-        try
-        {
-            if (bHtml)
-            {
-                nBinaryNotHeld = ExportGridToHtmlFile(*this, bSelection != FALSE, file);
-                bResult = TRUE;
-                unsigned code = 0;
-                if (dialog.m_bOpenHtml && !shell::OpenFileWithDesktop(path, code))
-                {
-                    bResult = FALSE;
-                    error = GetErrorText(static_cast<std::int32_t>(code));
-                }
-            }
-            else
-            {
-                GridExportResult exported;
-                std::set<int> numericColumns;
-                {
-                    CNumericColumnsLock lock(m_pHost);
-                    exported = ExportGridToCsv(*this, file, dialog.m_strQualifier,
-                                               dialog.m_strDelimiter, dialog.m_bColumnNames,
-                                               dialog.m_bExportToExcel, bSelection);
-                    numericColumns = m_excelNumericColumns;
-                }
-                bResult = TRUE;
-                nBinaryNotHeld = exported.nBinaryNotHeld;
-                if (dialog.m_bExportToExcel)
-                    StartWorkbookPublishing(path, dialog.m_bColumnNames, dialog.m_strQualifier,
-                                            dialog.m_strDelimiter, numericColumns,
-                                            exported.nColumns, exported.nLines + 1,
-                                            exported.nLongTexts);
-            }
-        }
-        catch (const CFileException& e)
-        {
-            error =
-                QStringLiteral("'%1'.\n\n").arg(e.m_strFileName) + GetFileExceptionText(e.m_cause);
-        }
-        catch (const std::exception& e)
-        {
-            error = ErrorTextOf(e);
-        }
-        catch (...)
-        {
-            error = GetLastErrorText();
-            if (error.isEmpty())
-                error = QString::fromLatin1(kUnknownErrorText);
-        }
+        outcome.error = ErrorTextOf(e);
     }
-    if (!error.isEmpty())
-        AfxMessageBox(error, MB_ICONERROR);
-    if (nBinaryNotHeld > 0)
-        AfxMessageBox(BinaryNotHeldNote(nBinaryNotHeld, path), MB_ICONINFORMATION);
-    return bResult;
+    catch (...)
+    {
+        outcome.error = GetLastErrorText();
+        if (outcome.error.isEmpty())
+            outcome.error = QString::fromLatin1(kUnknownErrorText);
+    }
+}
+
+// The HTML page, opened on the desktop when the dialog asks.
+void CResultView::WriteGridAsHtml(const CExportDialogEx& dialog, BOOL bSelection,
+                                  const QString& path, CAtomicFileWriter& file,
+                                  GridExportOutcome& outcome)
+{
+    outcome.nBinaryNotHeld = ExportGridToHtmlFile(*this, bSelection != FALSE, file);
+    outcome.bResult = TRUE;
+    unsigned code = 0;
+    if (dialog.m_bOpenHtml && !shell::OpenFileWithDesktop(path, code))
+    {
+        outcome.bResult = FALSE;
+        outcome.error = GetErrorText(static_cast<std::int32_t>(code));
+    }
+}
+
+// The delimited text, published as a workbook when the dialog asks.
+void CResultView::WriteGridAsDelimitedText(const CExportDialogEx& dialog, BOOL bSelection,
+                                           const QString& path, CAtomicFileWriter& file,
+                                           GridExportOutcome& outcome)
+{
+    GridExportResult exported;
+    std::set<int> numericColumns;
+    {
+        CNumericColumnsLock lock(m_pHost);
+        exported = ExportGridToCsv(*this, file, dialog.m_strQualifier, dialog.m_strDelimiter,
+                                   dialog.m_bColumnNames, dialog.m_bExportToExcel, bSelection);
+        numericColumns = m_excelNumericColumns;
+    }
+    outcome.bResult = TRUE;
+    outcome.nBinaryNotHeld = exported.nBinaryNotHeld;
+    if (dialog.m_bExportToExcel)
+        StartWorkbookPublishing(path, dialog.m_bColumnNames, dialog.m_strQualifier,
+                                dialog.m_strDelimiter, numericColumns, exported.nColumns,
+                                exported.nLines + 1, exported.nLongTexts);
 }
 
 void CResultView::StartWorkbookPublishing(const QString& path, BOOL bFreeze,
