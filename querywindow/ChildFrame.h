@@ -810,6 +810,20 @@ private:
     QString PrepareOpenString(OpenAttempt& attempt);
     void OpenWithOneRetry(OpenAttempt& attempt, QString text);
     void ReportOpenFailure(const OpenAttempt& attempt, QString errorText, bool severe);
+    // The steps of Connect (ChildFrameConnect.cpp).
+    // Opens by the route the string and the reconnect flags choose.
+    void OpenByRoute(const std::optional<QString>& connectionString, BOOL bDsnLess, bool useActive,
+                     BOOL bReconnect, BOOL bChangeAttributes, BOOL bAutomatic);
+    // Reads the DBMS name, probes asynchronous runs and reads the state.
+    void ReadDbmsNameAndState();
+    // Makes the command and recordset objects on the open connection.
+    void CreateCommandAndRecordset();
+    // Sets the recordset's cache size from the settings and the provider.
+    void ApplyCacheSize();
+    // Listens to the connection's events when runs can be asynchronous.
+    void AdviseEventsIfAsync();
+    // Sets the isolation level and begins the first transaction.
+    void StartFirstTransaction();
     // The cancel thread: asks the provider to stop the running batch's
     // statement, raises the stop flag and tells the window.
     static UINT CancelBatchThreadProc(CChildFrame* pFrame, CancelThreadParams* pParams,
