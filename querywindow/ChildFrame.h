@@ -60,9 +60,11 @@ namespace ADODB
 class Connection;
 class Recordset;
 class Command;
+class Properties;
 using ConnectionPtr = std::shared_ptr<Connection>;
 using RecordsetPtr = std::shared_ptr<Recordset>;
 using CommandPtr = std::shared_ptr<Command>;
+using PropertiesPtr = std::shared_ptr<Properties>;
 } // namespace ADODB
 
 class CChildFrame;
@@ -824,6 +826,24 @@ private:
     void AdviseEventsIfAsync();
     // Sets the isolation level and begins the first transaction.
     void StartFirstTransaction();
+    // The steps of ReadConnectionProperties (ChildFrameFacts.cpp).
+    // The connection's properties, refreshed when the provider allows.
+    ADODB::PropertiesPtr RefreshedProperties();
+    // Reads the provider's names, the data source and the file DSN.
+    void ReadProviderFacts(const ADODB::PropertiesPtr& properties);
+    // Reads the completed string and makes its password-free copies.
+    void ReadCompletedConnectionString(const ADODB::PropertiesPtr& properties,
+                                       BOOL bChangeAttributes);
+    // Reads the capability flags, versions, driver name and user.
+    void ReadDriverAndUserFacts(const ADODB::PropertiesPtr& properties);
+    // Identifies the DBMS and forgets a DSN-less string's data source name.
+    void IdentifyDbmsAndDataSource();
+    // Settles the batch separator, the literals, quotes and capabilities;
+    // throws what the reads throw.
+    void SettleBatchAndQuoteFacts();
+    // Switches to the first catalog and fills the catalog selector; throws
+    // what the reads throw.
+    void FillCatalogSelector(const std::optional<QString>& initialCatalog);
     // The cancel thread: asks the provider to stop the running batch's
     // statement, raises the stop flag and tells the window.
     static UINT CancelBatchThreadProc(CChildFrame* pFrame, CancelThreadParams* pParams,
