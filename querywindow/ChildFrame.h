@@ -844,6 +844,18 @@ private:
     // Switches to the first catalog and fills the catalog selector; throws
     // what the reads throw.
     void FillCatalogSelector(const std::optional<QString>& initialCatalog);
+    // The steps of ExecuteQuery (ChildFrameExecute.cpp); they throw what
+    // the window's calls throw.
+    // Clears the last run's state and output and shows the output pane.
+    void ResetRunState(BOOL bFindInFiles, bool bPleaseWait);
+    // Shows the empty run's caption and sets the text mode's cache size.
+    void ShowEmptyRunCaption(BOOL bFindInFiles);
+    // Clears the run's texts and flags and marks a query run as running.
+    void ClearRunTexts(bool bQueryRun);
+    // Ends the run with the text of the resources that are missing.
+    void ReportMissingResources(bool bPleaseWait, const QString& resourceText);
+    // Starts reading a long editor text in slices; true when it started.
+    bool ReadLongTextInSlices(bool bSplit);
     // The cancel thread: asks the provider to stop the running batch's
     // statement, raises the stop flag and tells the window.
     static UINT CancelBatchThreadProc(CChildFrame* pFrame, CancelThreadParams* pParams,
