@@ -60,9 +60,11 @@ namespace ADODB
 class Connection;
 class Recordset;
 class Command;
+class Properties;
 using ConnectionPtr = std::shared_ptr<Connection>;
 using RecordsetPtr = std::shared_ptr<Recordset>;
 using CommandPtr = std::shared_ptr<Command>;
+using PropertiesPtr = std::shared_ptr<Properties>;
 } // namespace ADODB
 
 class CChildFrame;
@@ -810,6 +812,50 @@ private:
     QString PrepareOpenString(OpenAttempt& attempt);
     void OpenWithOneRetry(OpenAttempt& attempt, QString text);
     void ReportOpenFailure(const OpenAttempt& attempt, QString errorText, bool severe);
+    // The steps of Connect (ChildFrameConnect.cpp).
+    // Opens by the route the string and the reconnect flags choose.
+    void OpenByRoute(const std::optional<QString>& connectionString, BOOL bDsnLess, bool useActive,
+                     BOOL bReconnect, BOOL bChangeAttributes, BOOL bAutomatic);
+    // Reads the DBMS name, probes asynchronous runs and reads the state.
+    void ReadDbmsNameAndState();
+    // Makes the command and recordset objects on the open connection.
+    void CreateCommandAndRecordset();
+    // Sets the recordset's cache size from the settings and the provider.
+    void ApplyCacheSize();
+    // Listens to the connection's events when runs can be asynchronous.
+    void AdviseEventsIfAsync();
+    // Sets the isolation level and begins the first transaction.
+    void StartFirstTransaction();
+    // The steps of ReadConnectionProperties (ChildFrameFacts.cpp).
+    // The connection's properties, refreshed when the provider allows.
+    ADODB::PropertiesPtr RefreshedProperties();
+    // Reads the provider's names, the data source and the file DSN.
+    void ReadProviderFacts(const ADODB::PropertiesPtr& properties);
+    // Reads the completed string and makes its password-free copies.
+    void ReadCompletedConnectionString(const ADODB::PropertiesPtr& properties,
+                                       BOOL bChangeAttributes);
+    // Reads the capability flags, versions, driver name and user.
+    void ReadDriverAndUserFacts(const ADODB::PropertiesPtr& properties);
+    // Identifies the DBMS and forgets a DSN-less string's data source name.
+    void IdentifyDbmsAndDataSource();
+    // Settles the batch separator, the literals, quotes and capabilities;
+    // throws what the reads throw.
+    void SettleBatchAndQuoteFacts();
+    // Switches to the first catalog and fills the catalog selector; throws
+    // what the reads throw.
+    void FillCatalogSelector(const std::optional<QString>& initialCatalog);
+    // The steps of ExecuteQuery (ChildFrameExecute.cpp); they throw what
+    // the window's calls throw.
+    // Clears the last run's state and output and shows the output pane.
+    void ResetRunState(BOOL bFindInFiles, bool bPleaseWait);
+    // Shows the empty run's caption and sets the text mode's cache size.
+    void ShowEmptyRunCaption(BOOL bFindInFiles);
+    // Clears the run's texts and flags and marks a query run as running.
+    void ClearRunTexts(bool bQueryRun);
+    // Ends the run with the text of the resources that are missing.
+    void ReportMissingResources(bool bPleaseWait, const QString& resourceText);
+    // Starts reading a long editor text in slices; true when it started.
+    bool ReadLongTextInSlices(bool bSplit);
     // The cancel thread: asks the provider to stop the running batch's
     // statement, raises the stop flag and tells the window.
     static UINT CancelBatchThreadProc(CChildFrame* pFrame, CancelThreadParams* pParams,

@@ -288,33 +288,8 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
 
     try
     {
-        if (!bReconnect)
-        {
-            const PendingConnectionFacts pending =
-                m_pProgramHost ? m_pProgramHost->GetPendingConnection() : PendingConnectionFacts();
-            const bool asTyped = pending.bStringAsTyped;
-            const bool fromDataLinkFile = pending.bOpeningDataLinkFile;
-            if (connectionString && !bDsnLess && !asTyped && !fromDataLinkFile && !useActive &&
-                NeedsIbmDb2Editor(*connectionString))
-                ConnectAndReport(connectionString, FALSE, TRUE, TRUE, FALSE);
-            else
-                OpenConnection(connectionString, bDsnLess, FALSE, FALSE, FALSE, FALSE);
-        }
-        else if (!connectionString)
-            OpenConnection(std::nullopt, FALSE, FALSE, FALSE, FALSE, FALSE);
-        else
-        {
-            ReleaseConnection();
-            QString text = *connectionString;
-            if (bChangeAttributes)
-                text = ApplyFileDataSourceRule(text, bDsnLess);
-            if (bDsnLess)
-                OpenConnection(text, TRUE, FALSE, bReconnect, bChangeAttributes, bAutomatic);
-            else if (text.contains(QStringLiteral("Provider=MSDASQL"), Qt::CaseInsensitive))
-                OpenConnection(text, FALSE, FALSE, bReconnect, bChangeAttributes, bAutomatic);
-            else
-                ConnectAndReport(text, FALSE, bReconnect, bChangeAttributes, bAutomatic);
-        }
+        OpenByRoute(connectionString, bDsnLess, useActive, bReconnect, bChangeAttributes,
+                    bAutomatic);
     }
     catch (...)
     {
@@ -331,130 +306,14 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
         SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
         ResetConnectionState(bReconnect ? FALSE : TRUE);
 
-        try
-        {
-            const ADODB::PropertyPtr name =
-                m_pConnection->Properties()->Item(QStringLiteral("DBMS Name"));
-            const QString text = VariantToText(name->Value());
-            m_strDbmsName = text.toUpper();
-            m_strDbmsDisplayName = text.trimmed();
-        }
-        catch (...)
-        {
-            // A provider without the DBMS name is identified the other ways.
-        }
-        m_bDbmsInformix = m_strDbmsName.contains(QStringLiteral("INFORMIX")) ? 1 : 0;
-        if (!m_bDbmsInformix)
-            m_bAsyncSupported = ProbeAsyncExecution();
-        try
-        {
-            m_nConnectionState = static_cast<int>(m_pConnection->State());
-        }
-        catch (...)
-        {
-            // The state is read again at the next status update.
-        }
-
-        try
-        {
-            ReleaseCommand();
-            m_pCommand = std::make_shared<ADODB::Command>();
-        }
-        catch (...)
-        {
-            // Without a command object the run reports its own error.
-        }
-        try
-        {
-            if (m_pCommand)
-                m_pCommand->PutActiveConnection(m_pConnection);
-        }
-        catch (...)
-        {
-            // Without a connection the command's run reports its own error.
-        }
-        try
-        {
-            m_pConnection->PutCommandTimeout(m_nCommandTimeout);
-        }
-        catch (...)
-        {
-            // A provider without the setting keeps its own time-out.
-        }
-        try
-        {
-            ReleaseRecordset();
-            m_pRecordset = std::make_shared<ADODB::Recordset>();
-        }
-        catch (...)
-        {
-            // Without a recordset object the run reports its own error.
-        }
-        try
-        {
-            if (m_pRecordset)
-                m_pRecordset->PutCacheSize(1);
-        }
-        catch (...)
-        {
-            // A provider without the setting keeps its own cache size.
-        }
+        ReadDbmsNameAndState();
+        CreateCommandAndRecordset();
 
         ReadConnectionProperties(initialCatalog, bChangeAttributes);
 
-        if (m_nCacheSize < 1)
-            m_nCacheSize = 100;
-        const bool odbcCache = m_pProgramHost && m_pProgramHost->IsOdbcProviderAvailable() &&
-                               m_bMsdasqlProvider && m_bCacheSizeOverride;
-        if (odbcCache)
-            m_nCacheSize = 1;
-        try
-        {
-            if (!m_pRecordset)
-                throw std::runtime_error("no recordset");
-            m_pRecordset->PutCacheSize(m_nCacheSize);
-        }
-        catch (...)
-        {
-            m_nCacheSize = odbcCache ? 1 : 100;
-        }
-
-        if (m_bAsyncSupported)
-        {
-            try
-            {
-                if (FAILED(AdviseConnectionEvents()))
-                    m_bAsyncSupported = 0;
-            }
-            catch (...)
-            {
-                m_bAsyncSupported = 0;
-            }
-        }
-
-        m_bAutoCommitDefault = m_bAutoCommit;
-        if (!m_bTransactionsSupported)
-            m_bAutoCommit = 1;
-        if (!m_bAutoCommit && m_bTransactionsSupported)
-        {
-            static const std::map<int, ADODB::IsolationLevelEnum> kLevels = {
-                {0, ADODB::adXactReadCommitted},
-                {1, ADODB::adXactReadUncommitted},
-                {2, ADODB::adXactRepeatableRead},
-                {3, ADODB::adXactSerializable}};
-            try
-            {
-                if (const auto level = kLevels.find(m_nIsolationLevel); level != kLevels.end())
-                    m_pConnection->PutIsolationLevel(level->second);
-            }
-            catch (...)
-            {
-                bool severe = false;
-                m_strConnectMessages = CurrentConnectErrorText(m_pConnection, severe);
-            }
-            if (!BeginTransaction(FALSE))
-                m_bAutoCommit = 1;
-        }
+        ApplyCacheSize();
+        AdviseEventsIfAsync();
+        StartFirstTransaction();
         GetTransactionInfoText();
         result = TRUE;
         // The explorer always shows the connection just opened.
@@ -465,6 +324,177 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
     if (m_pProgramHost)
         m_pProgramHost->SetStatusPaneText(QString());
     return result;
+}
+
+void CChildFrame::OpenByRoute(const std::optional<QString>& connectionString, BOOL bDsnLess,
+                              bool useActive, BOOL bReconnect, BOOL bChangeAttributes,
+                              BOOL bAutomatic)
+{
+    if (!bReconnect)
+    {
+        const PendingConnectionFacts pending =
+            m_pProgramHost ? m_pProgramHost->GetPendingConnection() : PendingConnectionFacts();
+        const bool asTyped = pending.bStringAsTyped;
+        const bool fromDataLinkFile = pending.bOpeningDataLinkFile;
+        if (connectionString && !bDsnLess && !asTyped && !fromDataLinkFile && !useActive &&
+            NeedsIbmDb2Editor(*connectionString))
+            ConnectAndReport(connectionString, FALSE, TRUE, TRUE, FALSE);
+        else
+            OpenConnection(connectionString, bDsnLess, FALSE, FALSE, FALSE, FALSE);
+    }
+    else if (!connectionString)
+        OpenConnection(std::nullopt, FALSE, FALSE, FALSE, FALSE, FALSE);
+    else
+    {
+        ReleaseConnection();
+        QString text = *connectionString;
+        if (bChangeAttributes)
+            text = ApplyFileDataSourceRule(text, bDsnLess);
+        if (bDsnLess)
+            OpenConnection(text, TRUE, FALSE, bReconnect, bChangeAttributes, bAutomatic);
+        else if (text.contains(QStringLiteral("Provider=MSDASQL"), Qt::CaseInsensitive))
+            OpenConnection(text, FALSE, FALSE, bReconnect, bChangeAttributes, bAutomatic);
+        else
+            ConnectAndReport(text, FALSE, bReconnect, bChangeAttributes, bAutomatic);
+    }
+}
+
+void CChildFrame::ReadDbmsNameAndState()
+{
+    try
+    {
+        const ADODB::PropertyPtr name =
+            m_pConnection->Properties()->Item(QStringLiteral("DBMS Name"));
+        const QString text = VariantToText(name->Value());
+        m_strDbmsName = text.toUpper();
+        m_strDbmsDisplayName = text.trimmed();
+    }
+    catch (...)
+    {
+        // A provider without the DBMS name is identified the other ways.
+    }
+    m_bDbmsInformix = m_strDbmsName.contains(QStringLiteral("INFORMIX")) ? 1 : 0;
+    if (!m_bDbmsInformix)
+        m_bAsyncSupported = ProbeAsyncExecution();
+    try
+    {
+        m_nConnectionState = static_cast<int>(m_pConnection->State());
+    }
+    catch (...)
+    {
+        // The state is read again at the next status update.
+    }
+}
+
+void CChildFrame::CreateCommandAndRecordset()
+{
+    try
+    {
+        ReleaseCommand();
+        m_pCommand = std::make_shared<ADODB::Command>();
+    }
+    catch (...)
+    {
+        // Without a command object the run reports its own error.
+    }
+    try
+    {
+        if (m_pCommand)
+            m_pCommand->PutActiveConnection(m_pConnection);
+    }
+    catch (...)
+    {
+        // Without a connection the command's run reports its own error.
+    }
+    try
+    {
+        m_pConnection->PutCommandTimeout(m_nCommandTimeout);
+    }
+    catch (...)
+    {
+        // A provider without the setting keeps its own time-out.
+    }
+    try
+    {
+        ReleaseRecordset();
+        m_pRecordset = std::make_shared<ADODB::Recordset>();
+    }
+    catch (...)
+    {
+        // Without a recordset object the run reports its own error.
+    }
+    try
+    {
+        if (m_pRecordset)
+            m_pRecordset->PutCacheSize(1);
+    }
+    catch (...)
+    {
+        // A provider without the setting keeps its own cache size.
+    }
+}
+
+void CChildFrame::ApplyCacheSize()
+{
+    if (m_nCacheSize < 1)
+        m_nCacheSize = 100;
+    const bool odbcCache = m_pProgramHost && m_pProgramHost->IsOdbcProviderAvailable() &&
+                           m_bMsdasqlProvider && m_bCacheSizeOverride;
+    if (odbcCache)
+        m_nCacheSize = 1;
+    try
+    {
+        if (!m_pRecordset)
+            throw std::runtime_error("no recordset");
+        m_pRecordset->PutCacheSize(m_nCacheSize);
+    }
+    catch (...)
+    {
+        m_nCacheSize = odbcCache ? 1 : 100;
+    }
+}
+
+void CChildFrame::AdviseEventsIfAsync()
+{
+    if (m_bAsyncSupported)
+    {
+        try
+        {
+            if (FAILED(AdviseConnectionEvents()))
+                m_bAsyncSupported = 0;
+        }
+        catch (...)
+        {
+            m_bAsyncSupported = 0;
+        }
+    }
+}
+
+void CChildFrame::StartFirstTransaction()
+{
+    m_bAutoCommitDefault = m_bAutoCommit;
+    if (!m_bTransactionsSupported)
+        m_bAutoCommit = 1;
+    if (!m_bAutoCommit && m_bTransactionsSupported)
+    {
+        static const std::map<int, ADODB::IsolationLevelEnum> kLevels = {
+            {0, ADODB::adXactReadCommitted},
+            {1, ADODB::adXactReadUncommitted},
+            {2, ADODB::adXactRepeatableRead},
+            {3, ADODB::adXactSerializable}};
+        try
+        {
+            if (const auto level = kLevels.find(m_nIsolationLevel); level != kLevels.end())
+                m_pConnection->PutIsolationLevel(level->second);
+        }
+        catch (...)
+        {
+            bool severe = false;
+            m_strConnectMessages = CurrentConnectErrorText(m_pConnection, severe);
+        }
+        if (!BeginTransaction(FALSE))
+            m_bAutoCommit = 1;
+    }
 }
 
 // One attempt of OpenConnection: its arguments, and what it settled on the

@@ -212,59 +212,9 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
             setMainStatus(kPleaseWait);
         else
             ResetExecTime(FALSE);
-        m_bFindInFilesMode = bFindInFiles ? 1 : 0;
-        if (m_pResultView)
-            m_pResultView->m_bFindInFilesResults = m_bFindInFilesMode;
-        SetRunStatusText(RunStartStatusText());
-
-        ResetOutput(bPleaseWait ? TRUE : FALSE);
-        ResetErrorBatches();
-        ResetFileTags();
-        m_batchParams.m_strError.clear();
-        m_batchParams.m_bGridFatalError = 0;
-        m_batchParams.m_bFetchAbort = 0;
-        m_batchParams.m_bExecFlag = 0;
-        m_bAbortPending = 0;
-        if (bPleaseWait)
-            ResetExecTime(TRUE);
-        if (!m_bOutputVisible)
-            OnToggleOutput();
-
-        if (bFindInFiles)
-            m_strOutputCaption = QStringLiteral("0 occurrence(s) have been found");
-        else if (m_bSaveMode)
-            m_strOutputCaption = QStringLiteral("Number of result sets saved: 0");
-        else if (m_bResultsInText)
-            m_strOutputCaption = QStringLiteral("Number of lines of text: 1");
-        else
-            m_strOutputCaption = QStringLiteral("Results grid #0 of 0; 0 row(s); 0 col(s)");
-        COVStatusBar::SetPaneText(m_wndStatusBar, m_nResultInfoPane, m_strOutputCaption);
-        if (m_bResultsInText && m_bMsdasqlProvider && m_pRecordset)
-        {
-            try
-            {
-                m_pRecordset->PutCacheSize(1);
-            }
-            catch (...)
-            {
-                // The text worker reads row by row whatever the cache holds.
-            }
-        }
-
-        {
-            CWindowLock lock(*this);
-            m_strMessages.clear();
-            m_strTextResults.clear();
-        }
-        m_strBatchText.clear();
-        if (bQueryRun)
-            m_bRunning = 1;
-        m_bPublishing = 0;
-        m_bExcelCheckerShown = 0;
-        m_bCancelRequested = 0;
-        m_bStop = 0;
-        m_bBatchFailed = 0;
-        m_wndCatalogCombo.setEnabled(false);
+        ResetRunState(bFindInFiles, bPleaseWait);
+        ShowEmptyRunCaption(bFindInFiles);
+        ClearRunTexts(bQueryRun);
 
         if (bFindInFiles)
         {
@@ -277,34 +227,15 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
 
         if (m_pProgramHost && !m_pProgramHost->CheckResources(resourceText))
         {
-            if (!bPleaseWait)
-                ResetExecTime(TRUE);
-            AppendRunOutput(resourceText);
-            CompleteBatch(1);
+            ReportMissingResources(bPleaseWait, resourceText);
             setMainStatus(QString());
             return;
         }
 
-        if (m_pQryView && !m_pQryView->textCursor().hasSelection())
+        if (ReadLongTextInSlices(bSplit))
         {
-            if (COrvaneDoc* pDoc = m_pQryView->GetDocument())
-                pDoc->FinishLoading();
-            if (m_pQryView->document()->characterCount() > kSlicedQueryText)
-            {
-                // Until the text is read a cancel stops the run the way it
-                // stops the splitter.
-                m_nEditorSearchPos = 0;
-                m_bCrLineEnds = 0;
-                m_bSplitting = 1;
-                m_pQryView->TakeTextInSlices(
-                    [this, bSplit](const QString& text)
-                    {
-                        m_strQueryText = text;
-                        ContinueQueryRun(bSplit ? TRUE : FALSE);
-                    });
-                setMainStatus(QString());
-                return;
-            }
+            setMainStatus(QString());
+            return;
         }
         GetQueryText(m_strQueryText);
     }
@@ -325,6 +256,102 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
         return;
     }
     FailRunStart(errorText);
+}
+
+void CChildFrame::ResetRunState(BOOL bFindInFiles, bool bPleaseWait)
+{
+    m_bFindInFilesMode = bFindInFiles ? 1 : 0;
+    if (m_pResultView)
+        m_pResultView->m_bFindInFilesResults = m_bFindInFilesMode;
+    SetRunStatusText(RunStartStatusText());
+
+    ResetOutput(bPleaseWait ? TRUE : FALSE);
+    ResetErrorBatches();
+    ResetFileTags();
+    m_batchParams.m_strError.clear();
+    m_batchParams.m_bGridFatalError = 0;
+    m_batchParams.m_bFetchAbort = 0;
+    m_batchParams.m_bExecFlag = 0;
+    m_bAbortPending = 0;
+    if (bPleaseWait)
+        ResetExecTime(TRUE);
+    if (!m_bOutputVisible)
+        OnToggleOutput();
+}
+
+void CChildFrame::ShowEmptyRunCaption(BOOL bFindInFiles)
+{
+    if (bFindInFiles)
+        m_strOutputCaption = QStringLiteral("0 occurrence(s) have been found");
+    else if (m_bSaveMode)
+        m_strOutputCaption = QStringLiteral("Number of result sets saved: 0");
+    else if (m_bResultsInText)
+        m_strOutputCaption = QStringLiteral("Number of lines of text: 1");
+    else
+        m_strOutputCaption = QStringLiteral("Results grid #0 of 0; 0 row(s); 0 col(s)");
+    COVStatusBar::SetPaneText(m_wndStatusBar, m_nResultInfoPane, m_strOutputCaption);
+    if (m_bResultsInText && m_bMsdasqlProvider && m_pRecordset)
+    {
+        try
+        {
+            m_pRecordset->PutCacheSize(1);
+        }
+        catch (...)
+        {
+            // The text worker reads row by row whatever the cache holds.
+        }
+    }
+}
+
+void CChildFrame::ClearRunTexts(bool bQueryRun)
+{
+    {
+        CWindowLock lock(*this);
+        m_strMessages.clear();
+        m_strTextResults.clear();
+    }
+    m_strBatchText.clear();
+    if (bQueryRun)
+        m_bRunning = 1;
+    m_bPublishing = 0;
+    m_bExcelCheckerShown = 0;
+    m_bCancelRequested = 0;
+    m_bStop = 0;
+    m_bBatchFailed = 0;
+    m_wndCatalogCombo.setEnabled(false);
+}
+
+void CChildFrame::ReportMissingResources(bool bPleaseWait, const QString& resourceText)
+{
+    if (!bPleaseWait)
+        ResetExecTime(TRUE);
+    AppendRunOutput(resourceText);
+    CompleteBatch(1);
+}
+
+bool CChildFrame::ReadLongTextInSlices(bool bSplit)
+{
+    if (m_pQryView && !m_pQryView->textCursor().hasSelection())
+    {
+        if (COrvaneDoc* pDoc = m_pQryView->GetDocument())
+            pDoc->FinishLoading();
+        if (m_pQryView->document()->characterCount() > kSlicedQueryText)
+        {
+            // Until the text is read a cancel stops the run the way it
+            // stops the splitter.
+            m_nEditorSearchPos = 0;
+            m_bCrLineEnds = 0;
+            m_bSplitting = 1;
+            m_pQryView->TakeTextInSlices(
+                [this, bSplit](const QString& text)
+                {
+                    m_strQueryText = text;
+                    ContinueQueryRun(bSplit ? TRUE : FALSE);
+                });
+            return true;
+        }
+    }
+    return false;
 }
 
 void CChildFrame::ContinueQueryRun(BOOL bSplit)

@@ -125,6 +125,27 @@ QString ValueAfterKey(const QString& text, const QString& key)
 BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initialCatalog,
                                            BOOL bChangeAttributes)
 {
+    const ADODB::PropertiesPtr properties = RefreshedProperties();
+
+    ReadProviderFacts(properties);
+    ReadCompletedConnectionString(properties, bChangeAttributes);
+    ReadDriverAndUserFacts(properties);
+    IdentifyDbmsAndDataSource();
+
+    try
+    {
+        SettleBatchAndQuoteFacts();
+        FillCatalogSelector(initialCatalog);
+    }
+    catch (...)
+    {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+ADODB::PropertiesPtr CChildFrame::RefreshedProperties()
+{
     ADODB::PropertiesPtr properties;
     try
     {
@@ -137,7 +158,11 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
     {
         // The properties are read as they stand.
     }
+    return properties;
+}
 
+void CChildFrame::ReadProviderFacts(const ADODB::PropertiesPtr& properties)
+{
     if (ReadText(properties, QStringLiteral("Provider Name"), m_strProviderName))
         m_bMsdasqlProvider =
             m_strProviderName.compare(QStringLiteral("MSDASQL.DLL"), Qt::CaseInsensitive) == 0;
@@ -167,7 +192,11 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
     if (ReadText(properties, QStringLiteral("Extended Properties"), m_strExtendedProperties) &&
         m_strExtendedProperties.contains(QStringLiteral("FILEDSN="), Qt::CaseInsensitive))
         m_strFileDsn = ValueAfterKey(m_strExtendedProperties, QStringLiteral("FILEDSN="));
+}
 
+void CChildFrame::ReadCompletedConnectionString(const ADODB::PropertiesPtr& properties,
+                                                BOOL bChangeAttributes)
+{
     try
     {
         m_strConnectionString = m_pConnection->ConnectionString();
@@ -200,7 +229,10 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
     {
         // The data source stays as read above.
     }
+}
 
+void CChildFrame::ReadDriverAndUserFacts(const ADODB::PropertiesPtr& properties)
+{
     ReadFlag(properties, QStringLiteral("Multiple Results"), m_bMultipleResults);
     ReadFlag(properties, QStringLiteral("Stored Procedures"), m_bStoredProcedures);
     ReadFlag(properties, QStringLiteral("Transaction DDL"), m_bTransactionsSupported);
@@ -217,7 +249,10 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
         if (!m_strExtendedProperties.contains(QStringLiteral("UID="), Qt::CaseInsensitive))
             m_strUserId = ValueAfterKey(m_strExtendedProperties, QStringLiteral("User ID="));
     }
+}
 
+void CChildFrame::IdentifyDbmsAndDataSource()
+{
     try
     {
         IdentifyDbms();
@@ -237,50 +272,48 @@ BOOL CChildFrame::ReadConnectionProperties(const std::optional<QString>& initial
     {
         // The data source keeps its name; it only names the window.
     }
+}
 
-    try
+void CChildFrame::SettleBatchAndQuoteFacts()
+{
+    if (m_bMsdasqlProvider && m_bAsyncSupported && m_bDbmsText &&
+        m_strDriverName.compare(QStringLiteral("ACEODBC.DLL"), Qt::CaseInsensitive) == 0)
+        m_bAsyncSupported = 0;
+    UpdateCollectInfoMessages();
+
+    QString catalog;
+    if (ReadText(m_pConnection->Properties(), QStringLiteral("Current Catalog"), catalog) &&
+        !catalog.trimmed().isEmpty())
+        m_bCatalogFromProperty = 1;
+
+    if (!m_strBatchSeparator.isEmpty() && HasNoWhiteSpace(m_strBatchSeparator))
     {
-        if (m_bMsdasqlProvider && m_bAsyncSupported && m_bDbmsText &&
-            m_strDriverName.compare(QStringLiteral("ACEODBC.DLL"), Qt::CaseInsensitive) == 0)
-            m_bAsyncSupported = 0;
-        UpdateCollectInfoMessages();
-
-        QString catalog;
-        if (ReadText(m_pConnection->Properties(), QStringLiteral("Current Catalog"), catalog) &&
-            !catalog.trimmed().isEmpty())
-            m_bCatalogFromProperty = 1;
-
-        if (!m_strBatchSeparator.isEmpty() && HasNoWhiteSpace(m_strBatchSeparator))
-        {
-            if (m_strBatchSeparator.compare(QStringLiteral("<NULL>"), Qt::CaseInsensitive) == 0)
-                m_strBatchSeparator.clear();
-        }
-        else
-            m_strBatchSeparator = QStringLiteral("GO");
-
-        ReadLiteralInfo();
-        SetQuoteCharacters(m_bUseQuotedIdentifiers);
-
-        DeriveCapabilities();
-
-        if (initialCatalog)
-            TrySwitchCatalog(*initialCatalog);
-
-        GetServerCatalogText();
-        ReadFileDsn();
-
-        m_bCatalogSelectorEnabled = FillCatalogCombo(TRUE) ? 1 : 0;
-        m_wndCatalogCombo.setEnabled(m_bCatalogSelectorEnabled != 0);
-        m_wndReBar.setVisible(m_bCatalogSelectorEnabled != 0);
-        // Enter in the selector switches databases only through its owner.
-        if (m_bCatalogSelectorEnabled)
-            m_wndCatalogCombo.m_pOwner = this;
+        if (m_strBatchSeparator.compare(QStringLiteral("<NULL>"), Qt::CaseInsensitive) == 0)
+            m_strBatchSeparator.clear();
     }
-    catch (...)
-    {
-        return FALSE;
-    }
-    return TRUE;
+    else
+        m_strBatchSeparator = QStringLiteral("GO");
+
+    ReadLiteralInfo();
+    SetQuoteCharacters(m_bUseQuotedIdentifiers);
+
+    DeriveCapabilities();
+}
+
+void CChildFrame::FillCatalogSelector(const std::optional<QString>& initialCatalog)
+{
+    if (initialCatalog)
+        TrySwitchCatalog(*initialCatalog);
+
+    GetServerCatalogText();
+    ReadFileDsn();
+
+    m_bCatalogSelectorEnabled = FillCatalogCombo(TRUE) ? 1 : 0;
+    m_wndCatalogCombo.setEnabled(m_bCatalogSelectorEnabled != 0);
+    m_wndReBar.setVisible(m_bCatalogSelectorEnabled != 0);
+    // Enter in the selector switches databases only through its owner.
+    if (m_bCatalogSelectorEnabled)
+        m_wndCatalogCombo.m_pOwner = this;
 }
 
 void CChildFrame::DeriveCapabilities()
