@@ -117,6 +117,154 @@ bool HasState(const std::vector<detail::DiagnosticRecord>& records, const char* 
     return false;
 }
 
+// What opening asks the user, each answer written into the request and the
+// ODBC string the next attempt connects with.
+struct OpenPrompts
+{
+    OdbcConnectRequest& request;
+    QString& odbc;
+    Errors& errors;
+
+    void AskSource()
+    {
+        QString dsn = request.dsn;
+        if (!PromptForDataSource(nullptr, dsn))
+            RaiseCanceled(errors);
+        request.dsn = dsn;
+        odbc = WithOdbcKey(WithOdbcKey(odbc, QStringLiteral("DRIVER"), {}), QStringLiteral("DSN"),
+                           dsn);
+    }
+
+    void AskCredentials()
+    {
+        QString user = request.user;
+        QString pwd = request.password;
+        if (!PromptForCredentials(nullptr, request.dsn.isEmpty() ? request.driver : request.dsn,
+                                  user, pwd))
+            RaiseCanceled(errors);
+        request.user = user;
+        request.password = pwd;
+        odbc =
+            WithOdbcKey(WithOdbcKey(odbc, QStringLiteral("UID"), user), QStringLiteral("PWD"), pwd);
+    }
+
+    // Asked to prompt, the driver shows what it needs to connect, filled from
+    // the string and the data source, as a driver's own prompt does.
+    void AskDriverAttributes(const QString& driver)
+    {
+        QString edited = odbc;
+        if (!PromptForDriverConnect(nullptr, request.dsn, driver, edited))
+            RaiseCanceled(errors);
+        odbc = edited;
+        std::vector<ConnectionStringItem> items;
+        QString parseError;
+        request.user.clear();
+        request.password.clear();
+        if (ParseOdbcConnectString(odbc, items, parseError))
+            for (const ConnectionStringItem& item : items)
+            {
+                if (item.key.compare(QStringLiteral("UID"), Qt::CaseInsensitive) == 0)
+                    request.user = item.value;
+                else if (item.key.compare(QStringLiteral("PWD"), Qt::CaseInsensitive) == 0)
+                    request.password = item.value;
+            }
+    }
+};
+
+// The keys a psqlODBC connection gets unless the user's string or data
+// source sets them; they are taken out of the completed string again so it
+// shows only what the user gave.
+struct PsqlOdbcKeys
+{
+    bool declareFetch = false;
+    bool fetch = false;
+    bool protocol = false;
+
+    static PsqlOdbcKeys MissingFrom(const QString& odbc, const OdbcConnectRequest& request)
+    {
+        PsqlOdbcKeys keys;
+        if (!IsPsqlOdbc(request.dsn, request.driver))
+            return keys;
+        keys.declareFetch = !NamesOdbcKey(odbc, request.dsn, kDeclareFetchNames);
+        keys.fetch = keys.declareFetch && !NamesOdbcKey(odbc, request.dsn, kFetchNames);
+        keys.protocol = !NamesOdbcKey(odbc, request.dsn, kProtocolNames);
+        return keys;
+    }
+
+    QString AddTo(QString odbc) const
+    {
+        if (declareFetch)
+            odbc = WithOdbcKey(odbc, kDeclareFetchKey, QStringLiteral("1"));
+        if (fetch)
+            odbc = WithOdbcKey(odbc, kFetchKey, QString::number(kDeclareFetchRows));
+        if (protocol)
+            odbc = WithOdbcKey(odbc, kProtocolKey, kProtocolWithoutRollback);
+        return odbc;
+    }
+
+    QString StripFrom(QString odbc) const
+    {
+        if (declareFetch)
+            odbc = WithOdbcKey(odbc, kDeclareFetchKey, {});
+        if (fetch)
+            odbc = WithOdbcKey(odbc, kFetchKey, {});
+        if (protocol)
+            odbc = WithOdbcKey(odbc, kProtocolKey, {});
+        return odbc;
+    }
+};
+
+struct DriverConnection
+{
+    detail::OdbcHandle dbc;
+    SQLRETURN rc = SQL_ERROR;
+    std::vector<detail::DiagnosticRecord> records;
+    QString completedString;
+};
+
+// One SQLDriverConnect without a prompt; the caller decides what a failure
+// means from the answer's records.
+DriverConnection ConnectDriver(const QString& driverString, long timeout, Errors& errors)
+{
+    DriverConnection connected;
+    connected.dbc = detail::AllocateHandle(SQL_HANDLE_DBC, detail::SharedEnvironment());
+    if (!connected.dbc)
+        detail::RaiseProviderError(errors, E_FAIL, {},
+                                   QStringLiteral("The ODBC driver manager is not available."));
+    SQLSetConnectAttrW(connected.dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
+    // The connect string goes through the narrow call as UTF-8: the
+    // SQLite driver's wide connect loses non-ASCII text in it (a database
+    // path such as "données.db" fails), while the driver manager hands
+    // UTF-8 to narrow drivers unchanged and converts it for wide ones.
+    std::vector<SQLCHAR> out(8192, 0);
+    SQLSMALLINT outLength = 0;
+    QByteArray in = driverString.toUtf8();
+    connected.rc = SQLDriverConnect(
+        connected.dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out.data(),
+        static_cast<SQLSMALLINT>(out.size() - 1), &outLength, SQL_DRIVER_NOPROMPT);
+    connected.records = detail::ReadDiagnostics(SQL_HANDLE_DBC, connected.dbc.Get());
+    connected.completedString = QString::fromUtf8(reinterpret_cast<const char*>(out.data()));
+    return connected;
+}
+
+void KeepOpened(detail::ConnectionCore& core, detail::OdbcHandle dbc,
+                const OdbcConnectRequest& request, const QString& completed)
+{
+    std::lock_guard lock(core.lock);
+    core.dbc = std::move(dbc);
+    core.connectionString = BuildCompletedConnectionString(request, completed);
+    core.extendedProperties =
+        request.persistSecurityInfo ? completed : WithOdbcKey(completed, QStringLiteral("PWD"), {});
+    core.dataSource = request.dsn;
+    core.userId = request.user;
+    core.password = request.password;
+    core.initialCatalog = request.initialCatalog;
+    core.persistSecurityInfo = request.persistSecurityInfo;
+    core.transactionLevel = 0;
+    core.pg = detail::StartPgSession(core.dbc.Get());
+}
+
 SQLULEN OdbcIsolation(long level)
 {
     switch (level)
@@ -327,143 +475,51 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
         request.connectTimeout >= 0 ? request.connectTimeout : m_core->connectionTimeout.load();
     const bool completes = prompt == adPromptComplete || prompt == adPromptCompleteRequired;
     QString odbc = request.odbcConnectString;
-
-    auto askSource = [&]
-    {
-        QString dsn = request.dsn;
-        if (!PromptForDataSource(nullptr, dsn))
-            RaiseCanceled(*m_errors);
-        request.dsn = dsn;
-        odbc = WithOdbcKey(WithOdbcKey(odbc, QStringLiteral("DRIVER"), {}), QStringLiteral("DSN"),
-                           dsn);
-    };
-    auto askCredentials = [&]
-    {
-        QString user = request.user;
-        QString pwd = request.password;
-        if (!PromptForCredentials(nullptr, request.dsn.isEmpty() ? request.driver : request.dsn,
-                                  user, pwd))
-            RaiseCanceled(*m_errors);
-        request.user = user;
-        request.password = pwd;
-        odbc =
-            WithOdbcKey(WithOdbcKey(odbc, QStringLiteral("UID"), user), QStringLiteral("PWD"), pwd);
-    };
-
-    // Asked to prompt, the driver shows what it needs to connect, filled from
-    // the string and the data source, as a driver's own prompt does.
-    auto askDriverAttributes = [&](const QString& driver)
-    {
-        QString edited = odbc;
-        if (!PromptForDriverConnect(nullptr, request.dsn, driver, edited))
-            RaiseCanceled(*m_errors);
-        odbc = edited;
-        std::vector<ConnectionStringItem> items;
-        QString parseError;
-        request.user.clear();
-        request.password.clear();
-        if (ParseOdbcConnectString(odbc, items, parseError))
-            for (const ConnectionStringItem& item : items)
-            {
-                if (item.key.compare(QStringLiteral("UID"), Qt::CaseInsensitive) == 0)
-                    request.user = item.value;
-                else if (item.key.compare(QStringLiteral("PWD"), Qt::CaseInsensitive) == 0)
-                    request.password = item.value;
-            }
-    };
+    OpenPrompts prompts{request, odbc, *m_errors};
 
     const bool noSource = request.dsn.isEmpty() && request.driver.isEmpty() &&
                           !odbc.contains(QStringLiteral("FILEDSN="), Qt::CaseInsensitive);
     if ((prompt == adPromptAlways || completes) && noSource)
-        askSource();
+        prompts.AskSource();
     if (prompt == adPromptAlways)
     {
         // A data source whose driver is not listed gets the login alone.
         const QString driver =
             request.dsn.isEmpty() ? request.driver : DataSourceDriver(request.dsn);
         if (!driver.isEmpty())
-            askDriverAttributes(driver);
+            prompts.AskDriverAttributes(driver);
         else
-            askCredentials();
+            prompts.AskCredentials();
     }
 
     for (int attempt = 0;; ++attempt)
     {
         // Decided again on each attempt: a retry may have asked for another
         // source.
-        const bool psqlOdbc = IsPsqlOdbc(request.dsn, request.driver);
-        const bool addsDeclareFetch =
-            psqlOdbc && !NamesOdbcKey(odbc, request.dsn, kDeclareFetchNames);
-        const bool addsFetch = addsDeclareFetch && !NamesOdbcKey(odbc, request.dsn, kFetchNames);
-        const bool addsProtocol = psqlOdbc && !NamesOdbcKey(odbc, request.dsn, kProtocolNames);
-        QString driverString = odbc;
-        if (addsDeclareFetch)
-            driverString = WithOdbcKey(driverString, kDeclareFetchKey, QStringLiteral("1"));
-        if (addsFetch)
-            driverString = WithOdbcKey(driverString, kFetchKey, QString::number(kDeclareFetchRows));
-        if (addsProtocol)
-            driverString = WithOdbcKey(driverString, kProtocolKey, kProtocolWithoutRollback);
-        detail::OdbcHandle dbc =
-            detail::AllocateHandle(SQL_HANDLE_DBC, detail::SharedEnvironment());
-        if (!dbc)
-            detail::RaiseProviderError(*m_errors, E_FAIL, {},
-                                       QStringLiteral("The ODBC driver manager is not available."));
-        SQLSetConnectAttrW(dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
-                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
-        // The connect string goes through the narrow call as UTF-8: the
-        // SQLite driver's wide connect loses non-ASCII text in it (a database
-        // path such as "données.db" fails), while the driver manager hands
-        // UTF-8 to narrow drivers unchanged and converts it for wide ones.
-        std::vector<SQLCHAR> out(8192, 0);
-        SQLSMALLINT outLength = 0;
-        QByteArray in = driverString.toUtf8();
-        const SQLRETURN rc = SQLDriverConnect(
-            dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out.data(),
-            static_cast<SQLSMALLINT>(out.size() - 1), &outLength, SQL_DRIVER_NOPROMPT);
-        const std::vector<detail::DiagnosticRecord> records =
-            detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc.Get());
-        if (!detail::Succeeded(rc))
+        const PsqlOdbcKeys added = PsqlOdbcKeys::MissingFrom(odbc, request);
+        DriverConnection connected = ConnectDriver(added.AddTo(odbc), timeout, *m_errors);
+        if (!detail::Succeeded(connected.rc))
         {
-            if (completes && attempt == 0 && HasState(records, "IM002"))
+            if (completes && attempt == 0 && HasState(connected.records, "IM002"))
             {
-                askSource();
+                prompts.AskSource();
                 continue;
             }
             if (completes && attempt == 0 &&
-                std::any_of(records.begin(), records.end(),
+                std::any_of(connected.records.begin(), connected.records.end(),
                             [](const detail::DiagnosticRecord& record)
                             { return IsAuthenticationFailure(record.sqlState, record.message); }))
             {
-                askCredentials();
+                prompts.AskCredentials();
                 continue;
             }
-            detail::RaiseProviderError(*m_errors, E_FAIL, records,
+            detail::RaiseProviderError(*m_errors, E_FAIL, connected.records,
                                        QStringLiteral("The data source could not be opened."));
         }
-        QString outString = QString::fromUtf8(reinterpret_cast<const char*>(out.data()));
-        if (addsDeclareFetch)
-            outString = WithOdbcKey(outString, kDeclareFetchKey, {});
-        if (addsFetch)
-            outString = WithOdbcKey(outString, kFetchKey, {});
-        if (addsProtocol)
-            outString = WithOdbcKey(outString, kProtocolKey, {});
-        {
-            std::lock_guard lock(m_core->lock);
-            m_core->dbc = std::move(dbc);
-            m_core->connectionString = BuildCompletedConnectionString(request, outString);
-            m_core->extendedProperties = request.persistSecurityInfo
-                                             ? outString
-                                             : WithOdbcKey(outString, QStringLiteral("PWD"), {});
-            m_core->dataSource = request.dsn;
-            m_core->userId = request.user;
-            m_core->password = request.password;
-            m_core->initialCatalog = request.initialCatalog;
-            m_core->persistSecurityInfo = request.persistSecurityInfo;
-            m_core->transactionLevel = 0;
-            m_core->pg = detail::StartPgSession(m_core->dbc.Get());
-        }
-        if (rc == SQL_SUCCESS_WITH_INFO)
-            m_core->ReportInfo(records);
+        KeepOpened(*m_core, std::move(connected.dbc), request,
+                   added.StripFrom(connected.completedString));
+        if (connected.rc == SQL_SUCCESS_WITH_INFO)
+            m_core->ReportInfo(connected.records);
         return;
     }
 }
