@@ -20,6 +20,7 @@
 #pragma once
 
 #include "common/ConnectionCaption.h"
+#include "explorer/GeneratedSql.h"
 #include "platform/ui/WinTypes.h"
 
 #include <QString>
@@ -38,44 +39,28 @@ class QMenu;
 class QWidget;
 
 // The facts of the window's connection that decide what the explorer reads
-// and the dialect of the statements it writes. Read when needed: they
-// change when the window connects, reconnects or changes its catalog.
-struct ExplorerFacts
+// and the dialect of the statements it writes (the dialect part is the
+// record the statement builders take). Read when needed: they change when
+// the window connects, reconnects or changes its catalog.
+struct ExplorerFacts : GeneratedSqlFacts
 {
-    // Identifier quotes and name separators the provider reported (empty
-    // when it reported none).
-    QString strQuotePrefix;
-    QString strQuoteSuffix;
-    QString strSchemaSeparator;
-    QString strCatalogSeparator;
-    // The line that ends a batch in the editor; empty when the window
-    // splits no batches.
-    QString strBatchSeparator;
-    QString strConnectionString;
+    // Identifier quotes and name separators are those the provider
+    // reported, empty when it reported none (the builders' record defaults
+    // the separators to ".", which the explorer puts in only when it writes
+    // a statement).
+    ExplorerFacts()
+    {
+        strSchemaSeparator.clear();
+        strCatalogSeparator.clear();
+    }
+
     QString strCurrentCatalog;
     bool bMsdasqlProvider = false;
     bool bAutoCommit = true;
-    // The DBMS the connection reaches.
-    bool bDbmsOracle = false;
-    bool bOracle92 = false;
-    bool bDbmsDb2 = false;
-    bool bFileDatabase = false;
-    bool bDbmsVisualFoxPro = false;
-    bool bSqlServer7 = false;
-    bool bDbmsIngres = false;
-    bool bDbmsPervasive = false;
-    bool bDbmsInformix = false;
-    bool bDbmsMySql = false;
-    bool bDbmsPostgreSql = false;
-    bool bDbmsSqlAnywhere = false;
-    bool bDbmsSybase = false;
-    bool bDbmsText = false;
+    // The DBMS the connection reaches, beyond those the dialect names.
     bool bDbmsInterBase = false;
     bool bDbmsMimer = false;
-    bool bTSqlFamily = false;
     // What the provider offers.
-    bool bStoredProcedures = true;
-    bool bMultipleResults = false;
     bool bCanShowTableDefinition = false;
     bool bCanShowViewDefinition = false;
     bool bCanShowProcedureDefinition = false;

@@ -31,34 +31,17 @@ public:
 GeneratedSqlFacts CSchemaView::GetGeneratedSqlFacts() const
 {
     GeneratedSqlFacts facts;
+    if (m_pHost)
+    {
+        facts = m_pHost->GetExplorerFacts();
+        if (facts.strSchemaSeparator.isEmpty())
+            facts.strSchemaSeparator = QStringLiteral(".");
+        if (facts.strCatalogSeparator.isEmpty())
+            facts.strCatalogSeparator = QStringLiteral(".");
+    }
+    // The quotes the explorer copied when it was first shown.
     facts.strQuotePrefix = m_strQuotePrefix;
     facts.strQuoteSuffix = m_strQuoteSuffix;
-    if (!m_pHost)
-        return facts;
-    const ExplorerFacts window = m_pHost->GetExplorerFacts();
-    if (!window.strSchemaSeparator.isEmpty())
-        facts.strSchemaSeparator = window.strSchemaSeparator;
-    if (!window.strCatalogSeparator.isEmpty())
-        facts.strCatalogSeparator = window.strCatalogSeparator;
-    facts.strBatchSeparator = window.strBatchSeparator;
-    facts.strConnectionString = window.strConnectionString;
-    facts.bDbmsOracle = window.bDbmsOracle;
-    facts.bOracle92 = window.bOracle92;
-    facts.bDbmsDb2 = window.bDbmsDb2;
-    facts.bFileDatabase = window.bFileDatabase;
-    facts.bDbmsVisualFoxPro = window.bDbmsVisualFoxPro;
-    facts.bSqlServer7 = window.bSqlServer7;
-    facts.bDbmsIngres = window.bDbmsIngres;
-    facts.bDbmsPervasive = window.bDbmsPervasive;
-    facts.bDbmsInformix = window.bDbmsInformix;
-    facts.bDbmsMySql = window.bDbmsMySql;
-    facts.bDbmsPostgreSql = window.bDbmsPostgreSql;
-    facts.bDbmsSqlAnywhere = window.bDbmsSqlAnywhere;
-    facts.bDbmsSybase = window.bDbmsSybase;
-    facts.bDbmsText = window.bDbmsText;
-    facts.bTSqlFamily = window.bTSqlFamily;
-    facts.bStoredProcedures = window.bStoredProcedures;
-    facts.bMultipleResults = window.bMultipleResults;
     return facts;
 }
 

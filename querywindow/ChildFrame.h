@@ -440,6 +440,9 @@ public:
     // found; with bSync the connection's "Current Catalog" is set to it too,
     // and a name that cannot be set gives empty. Never throws.
     QString GetCurrentCatalogName(QString& name, BOOL bSync);
+    QString CatalogNameFromDbmsQuery();
+    QString CatalogNameFromFnDatabase();
+    QString CatalogNameFromConnection();
     // After a run: takes the server's current database into
     // m_strCurrentCatalog and the selector; FALSE with errorText when the
     // selector cannot show it.

@@ -244,40 +244,12 @@ void CChildFrame::ResetCatalogComboToRefresh()
     ClearComboBoxExSelection(m_wndCatalogCombo);
 }
 
+// Each way is tried only while the ways before it gave no name; bSync makes
+// the connection's "Current Catalog" follow the name found, and a name that
+// cannot be set there counts as none.
 QString CChildFrame::GetCurrentCatalogName(QString& name, BOOL bSync)
 {
-    name.clear();
-    QString sql;
-    try
-    {
-        CloseRecordset();
-        if (m_bTSqlFamily)
-            sql = QStringLiteral("select db_name() dbname");
-        else if (m_bDbmsMySql)
-            sql = QStringLiteral("SELECT DATABASE();");
-        else if (m_bDbmsInformix)
-            sql = BuildInformixCurrentDbSql(
-                QStringLiteral("ODB_SessionID = DBINFO('sessionid') AND ODB_IsCurrent = 'Y';"));
-        else if (m_bPostgreSqlViaMsdasql)
-            sql = QStringLiteral("SELECT CURRENT_DATABASE();");
-    }
-    catch (...)
-    {
-        // Without a query text the name is looked for the other ways below.
-    }
-    if (!sql.isEmpty())
-    {
-        try
-        {
-            OpenQuery(m_pRecordset, m_pConnection, sql);
-            name = FirstValue(m_pRecordset);
-        }
-        catch (...)
-        {
-            // An empty name sends the search to the next way below.
-        }
-        CloseRecordset();
-    }
+    name = CatalogNameFromDbmsQuery();
     if (m_bDbmsMySql && name.isEmpty())
     {
         // A MySQL session may have no database yet; its own one is always
@@ -294,64 +266,111 @@ QString CChildFrame::GetCurrentCatalogName(QString& name, BOOL bSync)
     }
     if (name.isEmpty() && !m_bFileDatabase && !m_bDbmsDb2 && !m_bDbmsOracle && !m_bDbmsMimer &&
         !m_bDbmsFirebird && (m_bTryFnDatabase || m_bTryFnDatabaseSemicolon))
-    {
-        try
-        {
-            CloseRecordset();
-            bool opened = false;
-            if (m_bTryFnDatabase)
-            {
-                try
-                {
-                    OpenQuery(m_pRecordset, m_pConnection,
-                              QStringLiteral("SELECT {fn DATABASE()}"));
-                    opened = true;
-                }
-                catch (...)
-                {
-                    m_bTryFnDatabase = 0;
-                }
-            }
-            if (!m_bTryFnDatabase && m_bTryFnDatabaseSemicolon)
-            {
-                try
-                {
-                    OpenQuery(m_pRecordset, m_pConnection,
-                              QStringLiteral("SELECT {fn DATABASE()};"));
-                    opened = true;
-                }
-                catch (...)
-                {
-                    m_bTryFnDatabaseSemicolon = 0;
-                }
-            }
-            if (opened)
-                name = FirstValue(m_pRecordset);
-        }
-        catch (...)
-        {
-            // An empty name sends the search to the next way below.
-        }
-        CloseRecordset();
-    }
+        name = CatalogNameFromFnDatabase();
     if (name.isEmpty())
-    {
-        try
-        {
-            if (m_bPostgreSqlViaMsdasql)
-                m_bPostgreSqlViaMsdasql = 0;
-            if (m_pConnection)
-                name = CellText(
-                    m_pConnection->Properties()->Item(QStringLiteral("Current Catalog"))->Value());
-        }
-        catch (...)
-        {
-            name.clear();
-        }
-    }
+        name = CatalogNameFromConnection();
     if (bSync && (name.isEmpty() || FAILED(SetCurrentCatalogProperty(name))))
         name.clear();
     return name;
+}
+
+// The DBMS's own question for its current database, where the window knows
+// one; empty when there is none or it fails.
+QString CChildFrame::CatalogNameFromDbmsQuery()
+{
+    QString sql;
+    try
+    {
+        CloseRecordset();
+        if (m_bTSqlFamily)
+            sql = QStringLiteral("select db_name() dbname");
+        else if (m_bDbmsMySql)
+            sql = QStringLiteral("SELECT DATABASE();");
+        else if (m_bDbmsInformix)
+            sql = BuildInformixCurrentDbSql(
+                QStringLiteral("ODB_SessionID = DBINFO('sessionid') AND ODB_IsCurrent = 'Y';"));
+        else if (m_bPostgreSqlViaMsdasql)
+            sql = QStringLiteral("SELECT CURRENT_DATABASE();");
+    }
+    catch (...)
+    {
+        // Without a query text the name is looked for the other ways.
+    }
+    if (sql.isEmpty())
+        return {};
+    QString name;
+    try
+    {
+        OpenQuery(m_pRecordset, m_pConnection, sql);
+        name = FirstValue(m_pRecordset);
+    }
+    catch (...)
+    {
+        // An empty name sends the search to the next way.
+    }
+    CloseRecordset();
+    return name;
+}
+
+// ODBC's {fn DATABASE()}, with and without a closing semicolon; a form the
+// driver refuses is not tried again for this window.
+QString CChildFrame::CatalogNameFromFnDatabase()
+{
+    QString name;
+    try
+    {
+        CloseRecordset();
+        bool opened = false;
+        if (m_bTryFnDatabase)
+        {
+            try
+            {
+                OpenQuery(m_pRecordset, m_pConnection, QStringLiteral("SELECT {fn DATABASE()}"));
+                opened = true;
+            }
+            catch (...)
+            {
+                m_bTryFnDatabase = 0;
+            }
+        }
+        if (!m_bTryFnDatabase && m_bTryFnDatabaseSemicolon)
+        {
+            try
+            {
+                OpenQuery(m_pRecordset, m_pConnection, QStringLiteral("SELECT {fn DATABASE()};"));
+                opened = true;
+            }
+            catch (...)
+            {
+                m_bTryFnDatabaseSemicolon = 0;
+            }
+        }
+        if (opened)
+            name = FirstValue(m_pRecordset);
+    }
+    catch (...)
+    {
+        // An empty name sends the search to the next way.
+    }
+    CloseRecordset();
+    return name;
+}
+
+// The connection's "Current Catalog" property, the last way.
+QString CChildFrame::CatalogNameFromConnection()
+{
+    try
+    {
+        if (m_bPostgreSqlViaMsdasql)
+            m_bPostgreSqlViaMsdasql = 0;
+        if (m_pConnection)
+            return CellText(
+                m_pConnection->Properties()->Item(QStringLiteral("Current Catalog"))->Value());
+    }
+    catch (...)
+    {
+    }
+    return {};
 }
 
 BOOL CChildFrame::SelectCurrentCatalog(QString& errorText)

@@ -9,7 +9,7 @@
 #include "editor/QryView.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/MessageBox.h"
-#include "tests/editor/FakeEditorHost.h"
+#include "tests/editor/EditorTestFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -29,36 +29,9 @@ namespace
 {
 using testsupport::FakeEditorHost;
 using testsupport::FakeHostedEditor;
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// Answers modal requests with a function, restoring the previous answerer.
-class ScopedAnswerer
-{
-public:
-    explicit ScopedAnswerer(ui::ModalAnswerer answerer)
-        : m_previous(ui::SetModalAnswerer(std::move(answerer)))
-    {
-    }
-    ~ScopedAnswerer() { ui::SetModalAnswerer(std::move(m_previous)); }
-
-private:
-    ui::ModalAnswerer m_previous;
-};
+using testsupport::Settle;
+using testsupport::WriteBytes;
+using ScopedAnswerer = testsupport::ModalAnswererScope;
 
 // The menu item at path (texts without '&' and without their key), or null.
 QAction* FindItem(QMenu* menu, const QStringList& path)
@@ -79,42 +52,31 @@ QAction* FindItem(QMenu* menu, const QStringList& path)
 
 const QString kFontSection = QStringLiteral("Options\\Editor\\Font");
 
-class EditorHostTest : public ::testing::Test
+class EditorHostTest : public testsupport::HostedEditorTest
 {
 protected:
-    void SetUp() override
+    EditorHostTest()
+        : HostedEditorTest(QStringLiteral("editorhost"), QStringLiteral("EditorHostTest"))
     {
-        SetRegistryKey("Velkora");
-        SetProfileName(QStringLiteral("EditorHostTest"));
-        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
-        WriteProfileString("General", std::optional<QString>(), std::optional<QString>());
-        folder = testsupport::MakeTempFolder(QStringLiteral("editorhost"));
-        host.documentsFolder = folder + QStringLiteral("/documents");
-        ASSERT_TRUE(QDir().mkpath(host.documentsFolder));
     }
 
-    void TearDown() override
+    void SetUp() override
     {
-        editor.reset();
-        Settle();
+        HostedEditorTest::SetUp();
+        WriteProfileString("General", std::optional<QString>(), std::optional<QString>());
+        host.documentsFolder = folder + QStringLiteral("/documents");
+        ASSERT_TRUE(QDir().mkpath(host.documentsFolder));
     }
 
     // A new untitled document with its editor on the fake host.
     void Open()
     {
-        editor = std::make_unique<FakeHostedEditor>(host);
-        ASSERT_TRUE(editor->Doc()->OnNewDocument());
-        editor->Doc()->SetTitle(QStringLiteral("Untitled_1 - (New Query)"));
+        ASSERT_TRUE(HostedEditorTest::Open());
         Settle();
     }
 
-    COrvaneDoc* Doc() const { return editor->Doc(); }
-    CQryView* View() const { return editor->View(); }
-    QString File(const QString& name) const { return folder + QLatin1Char('/') + name; }
-
-    FakeEditorHost host;
-    std::unique_ptr<FakeHostedEditor> editor;
-    QString folder;
+    COrvaneDoc* Doc() const { return doc; }
+    CQryView* View() const { return view; }
 };
 } // namespace
 
@@ -257,7 +219,7 @@ TEST_F(EditorHostTest, TheFirstEditorFixesTheSharedFontAndLaterEditorsShowIt)
         FakeHostedEditor later(host);
         EXPECT_EQ(later.View()->font().pointSize(), 17);
         EXPECT_EQ(host.editorFont.pointSize(), 17) << "the shared font stays";
-        editor.reset();
+        Close();
     }
 }
 

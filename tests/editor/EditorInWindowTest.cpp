@@ -9,6 +9,7 @@
 #include "platform/registry/Profile.h"
 #include "platform/ui/DocTemplate.h"
 #include "querywindow/ChildFrame.h"
+#include "tests/editor/EditorTestFixtures.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -20,84 +21,15 @@
 
 namespace
 {
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using testsupport::Press;
+using testsupport::ReadBytes;
+using testsupport::Settle;
+using testsupport::Type;
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-class EditorWindowTest : public ::testing::Test
+class EditorWindowTest : public testsupport::EditorWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
-        app.m_pDocTemplate = CreateQueryDocTemplate();
-        frame = new CMainFrame();
-        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        frame->resize(1200, 800);
-        frame->show();
-        Settle();
-        folder = testsupport::MakeTempFolder(QStringLiteral("editor"));
-    }
-
-    void TearDown() override
-    {
-        for (CChildFrame* window : frame->m_queryWindows)
-            if (auto* pDoc = Doc(window))
-                pDoc->SetModifiedFlag(FALSE);
-        delete frame;
-        Settle();
-    }
-
-    CChildFrame* OpenWindow(const QString& file = QString())
-    {
-        CChildFrame* window = frame->CreateQueryWindow(QString(), file, QString(), TRUE);
-        Settle();
-        return window;
-    }
-
-    static COrvaneDoc* Doc(CChildFrame* window)
-    {
-        return window ? dynamic_cast<COrvaneDoc*>(window->GetActiveDocument()) : nullptr;
-    }
-
-    static void Type(CQryView* view, const QString& text)
-    {
-        for (const QChar ch : text)
-        {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(view, &press);
-        }
-    }
-
-    static void Press(CQryView* view, int key, Qt::KeyboardModifiers modifiers)
-    {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(view, &press);
-    }
-
-    QString File(const QString& name) const { return folder + QLatin1Char('/') + name; }
-
-    // The windows here are disconnected, and their titles begin with the
-    // caption that says so.
-    static inline const QString kCaption = QStringLiteral("[Disconnected] - ");
-
-    CMainApp app;
-    CMainFrame* frame = nullptr;
-    QString folder;
+    EditorWindowTest() : testsupport::EditorWindowTest(QStringLiteral("editor")) {}
 };
 } // namespace
 

@@ -6,7 +6,7 @@
 #include "editor/QryView.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/MessageBox.h"
-#include "tests/editor/FakeEditorHost.h"
+#include "tests/editor/EditorTestFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -27,119 +27,18 @@
 
 namespace
 {
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using testsupport::kDisconnectedCaption;
+using testsupport::Press;
+using testsupport::ReadBytes;
+using testsupport::Settle;
+using testsupport::Type;
+using testsupport::WriteBytes;
+using ScopedAnswerer = testsupport::ModalAnswererScope;
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// Answers modal requests with a function, restoring the previous answerer.
-class ScopedAnswerer
-{
-public:
-    explicit ScopedAnswerer(ui::ModalAnswerer answerer)
-        : m_previous(ui::SetModalAnswerer(std::move(answerer)))
-    {
-    }
-    ~ScopedAnswerer() { ui::SetModalAnswerer(std::move(m_previous)); }
-
-private:
-    ui::ModalAnswerer m_previous;
-};
-
-class OrvaneDocTest : public ::testing::Test
+class OrvaneDocTest : public testsupport::HostedEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        // The program's settings key; nothing else of the program is made.
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
-        folder = testsupport::MakeTempFolder(QStringLiteral("editor"));
-        host.documentsFolder = folder;
-    }
-
-    void TearDown() override
-    {
-        Close();
-        Settle();
-    }
-
-    // A document with its editor, handed to the fake host as a query window
-    // hands itself to them: new and untitled as a new window's, or with
-    // file loaded. False when the document refused.
-    bool Open(const QString& file = QString())
-    {
-        Close();
-        m_editor = std::make_unique<testsupport::FakeHostedEditor>(host);
-        doc = m_editor->Doc();
-        view = m_editor->View();
-        Settle();
-        if (file.isEmpty())
-        {
-            if (!doc->OnNewDocument())
-                return false;
-            doc->SetTitle(QStringLiteral("Untitled_1 - (New Query)"));
-            return true;
-        }
-        if (!doc->OnOpenDocument(file))
-            return false;
-        doc->SetPathName(file);
-        return true;
-    }
-
-    void Close()
-    {
-        view = nullptr;
-        doc = nullptr;
-        m_editor.reset();
-    }
-
-    static void Type(CQryView* view, const QString& text)
-    {
-        for (const QChar ch : text)
-        {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(view, &press);
-        }
-    }
-
-    static void Press(CQryView* view, int key, Qt::KeyboardModifiers modifiers)
-    {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(view, &press);
-    }
-
-    QString File(const QString& name) const { return folder + QLatin1Char('/') + name; }
-
-    // The fake host's window is disconnected, and titles begin with the
-    // caption that says so.
-    static inline const QString kCaption = QStringLiteral("[Disconnected] - ");
-
-    testsupport::FakeEditorHost host;
-    COrvaneDoc* doc = nullptr;
-    CQryView* view = nullptr;
-    QString folder;
-
-private:
-    std::unique_ptr<testsupport::FakeHostedEditor> m_editor;
+    OrvaneDocTest() : HostedEditorTest(QStringLiteral("editor")) {}
 };
 } // namespace
 TEST_F(OrvaneDocTest, TheFirstChangeMarksTheNameAndShowsTheTextAsExcerpt)
@@ -147,7 +46,7 @@ TEST_F(OrvaneDocTest, TheFirstChangeMarksTheNameAndShowsTheTextAsExcerpt)
     ASSERT_TRUE(Open());
     COrvaneDoc* pDoc = doc;
     const QString title = pDoc->GetTitle();
-    ASSERT_TRUE(title.startsWith(kCaption + QStringLiteral("Untitled_")) &&
+    ASSERT_TRUE(title.startsWith(kDisconnectedCaption + QStringLiteral("Untitled_")) &&
                 title.endsWith(QStringLiteral(" - (New Query)")))
         << title.toStdString();
     const QString name = title.left(title.indexOf(QStringLiteral(" - (New Query)")));
@@ -175,7 +74,7 @@ TEST_F(OrvaneDocTest, OpeningAFileShowsItsTextAndNameAndSavingWritesItBack)
     COrvaneDoc* pDoc = doc;
     EXPECT_EQ(view->toPlainText(), QStringLiteral("SELECT 'gr\u00FC\u00DF'\nFROM orders\n"));
     EXPECT_EQ(pDoc->GetTitle(),
-              kCaption + QStringLiteral("orders.sql - (SELECT 'gr\u00FC\u00DF' F...)"));
+              kDisconnectedCaption + QStringLiteral("orders.sql - (SELECT 'gr\u00FC\u00DF' F...)"));
     EXPECT_EQ(pDoc->GetPathName(), path);
     EXPECT_FALSE(pDoc->IsModified());
     EXPECT_EQ(pDoc->m_bTitleMarked, 0);
@@ -186,7 +85,8 @@ TEST_F(OrvaneDocTest, OpeningAFileShowsItsTextAndNameAndSavingWritesItBack)
     EXPECT_EQ(ReadBytes(path), bytes + QByteArray("WHERE 1 = 1"));
     EXPECT_FALSE(pDoc->IsModified());
     EXPECT_EQ(pDoc->m_bTitleMarked, 0);
-    EXPECT_TRUE(pDoc->GetTitle().startsWith(kCaption + QStringLiteral("orders.sql - (")));
+    EXPECT_TRUE(
+        pDoc->GetTitle().startsWith(kDisconnectedCaption + QStringLiteral("orders.sql - (")));
 }
 
 TEST_F(OrvaneDocTest, TheSavePromptOnCloseSavesDiscardsOrKeepsTheWindow)
@@ -242,8 +142,8 @@ TEST_F(OrvaneDocTest, SaveAsOnAnUntitledWindowProposesItsNameAndTakesTheChosenFi
 {
     ASSERT_TRUE(Open());
     COrvaneDoc* pDoc = doc;
-    ASSERT_TRUE(pDoc->GetTitle().startsWith(kCaption));
-    const QString untitled = pDoc->GetTitle().mid(kCaption.size());
+    ASSERT_TRUE(pDoc->GetTitle().startsWith(kDisconnectedCaption));
+    const QString untitled = pDoc->GetTitle().mid(kDisconnectedCaption.size());
     const QString name = untitled.left(untitled.indexOf(QStringLiteral(" - ")));
     Type(view, QStringLiteral("SELECT 2"));
     const QString target = File(QStringLiteral("chosen.sql"));
@@ -265,7 +165,7 @@ TEST_F(OrvaneDocTest, SaveAsOnAnUntitledWindowProposesItsNameAndTakesTheChosenFi
         << proposed.toStdString();
     EXPECT_EQ(ReadBytes(target), QByteArray("SELECT 2"));
     EXPECT_EQ(pDoc->GetPathName(), target);
-    EXPECT_EQ(pDoc->GetTitle(), kCaption + QStringLiteral("chosen.sql - (SELECT 2)"));
+    EXPECT_EQ(pDoc->GetTitle(), kDisconnectedCaption + QStringLiteral("chosen.sql - (SELECT 2)"));
 }
 
 TEST_F(OrvaneDocTest, AFailedSaveKeepsTheOldFileAndTheChangesAndSaysSo)

@@ -11,7 +11,7 @@
 #include "platform/registry/Profile.h"
 #include "platform/ui/DocTemplate.h"
 #include "querywindow/ChildFrame.h"
-#include "tests/editor/FakeEditorHost.h"
+#include "tests/editor/EditorTestFixtures.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -26,20 +26,8 @@
 
 namespace
 {
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
+using testsupport::ReadBytes;
+using testsupport::Settle;
 
 // A script of at least nBytes with non-ASCII text, lines ended by lineEnd.
 QString Script(qsizetype nBytes, const QString& lineEnd)
@@ -51,34 +39,16 @@ QString Script(qsizetype nBytes, const QString& lineEnd)
 }
 
 // The document and its editor on a fake host.
-class SlicedLoadTest : public ::testing::Test
+class SlicedLoadTest : public testsupport::HostedEditorTest
 {
 protected:
+    SlicedLoadTest() : HostedEditorTest(QStringLiteral("sliced")) {}
+
     void SetUp() override
     {
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
-        folder = testsupport::MakeTempFolder(QStringLiteral("sliced"));
-        editor = std::make_unique<testsupport::FakeHostedEditor>(host);
-        doc = editor->Doc();
-        view = editor->View();
-        ASSERT_TRUE(doc->OnNewDocument());
+        HostedEditorTest::SetUp();
+        ASSERT_TRUE(Open());
         Settle();
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        Settle();
-    }
-
-    QString Write(const QString& name, const QByteArray& bytes) const
-    {
-        const QString path = folder + QLatin1Char('/') + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-        return path;
     }
 
     // Runs the event loop until the document has loaded; false after a
@@ -91,57 +61,25 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         return !doc->IsLoading();
     }
-
-    testsupport::FakeEditorHost host;
-    std::unique_ptr<testsupport::FakeHostedEditor> editor;
-    COrvaneDoc* doc = nullptr;
-    CQryView* view = nullptr;
-    QString folder;
 };
 
 // The document in a query window of the program.
-class SlicedLoadInWindowTest : public ::testing::Test
+class SlicedLoadInWindowTest : public testsupport::EditorWindowTest
 {
 protected:
+    SlicedLoadInWindowTest() : EditorWindowTest(QStringLiteral("sliced")) {}
+
     void SetUp() override
     {
-        SetRegistryKey("Velkora");
-        SetProfileName(QString::fromLatin1(kProductTitle));
-        WriteProfileString("Options", std::optional<QString>(), std::optional<QString>());
-        app.m_pDocTemplate = CreateQueryDocTemplate();
-        frame = new CMainFrame();
-        ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
-        app.m_pMainWnd = frame;
-        frame->resize(1200, 800);
-        frame->show();
-        Settle();
-        folder = testsupport::MakeTempFolder(QStringLiteral("sliced"));
-        window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
-        Settle();
+        EditorWindowTest::SetUp();
+        window = OpenWindow();
         ASSERT_NE(window, nullptr);
-        doc = dynamic_cast<COrvaneDoc*>(window->GetActiveDocument());
+        doc = Doc(window);
         ASSERT_NE(doc, nullptr);
     }
 
-    void TearDown() override
-    {
-        delete frame;
-        Settle();
-    }
-
-    QString Write(const QString& name, const QByteArray& bytes) const
-    {
-        const QString path = folder + QLatin1Char('/') + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-        return path;
-    }
-
-    CMainApp app;
-    CMainFrame* frame = nullptr;
     CChildFrame* window = nullptr;
     COrvaneDoc* doc = nullptr;
-    QString folder;
 };
 
 TEST_F(SlicedLoadTest, LargeFileEndsAsItsTextUnmodifiedWithNothingToUndo)
