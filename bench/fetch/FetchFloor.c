@@ -4,7 +4,9 @@
  * sized as the layer sizes its own: from the column's declared size, at most
  * 256 bytes, so a long column costs no more than a short one. Rows come 256
  * at a time (a row-array block cursor, the layer's block), and a value longer
- * than its buffer is read on with SQLGetData after positioning on its row.
+ * than its buffer is read on with SQLGetData after positioning on its row;
+ * where the driver cannot read a row of a block that way, rows come one at
+ * a time, as the layer has them there.
  * Every value's length is added up so that nothing is skipped; the total
  * goes to standard output, with the seconds the connection, the execution,
  * the fetch and the close took: "connect execute fetch close rows bytes
@@ -85,9 +87,15 @@ int main(int argc, char** argv)
                              SQL_DRIVER_NOPROMPT)))
         return Fail(SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
     const double connectSeconds = Lap();
+    /* A value longer than its buffer is read on from its own row of the
+     * block; a driver that cannot do that (SQLite's: no SQL_GD_BLOCK) gets
+     * one row a block, as the layer reads it there. */
+    SQLUINTEGER extensions = 0;
+    SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, NULL);
+    const SQLULEN blockRows = (extensions & SQL_GD_BLOCK) ? kRows : 1;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, (SQLPOINTER)SQL_BIND_BY_COLUMN, 0);
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLULEN)kRows, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)blockRows, 0);
     SQLULEN fetched = 0;
     SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
     if (!OK(SQLExecDirect(stmt, (SQLCHAR*)query, SQL_NTS)))
@@ -134,13 +142,13 @@ int main(int argc, char** argv)
             bytes = kBufferBytes;
         elementBytes[c] = bytes;
         offsets[c] = total;
-        total += (size_t)bytes * kRows;
+        total += (size_t)bytes * blockRows;
     }
     char* buffers = malloc(total);
-    SQLLEN* lengths = malloc((size_t)columns * kRows * sizeof(SQLLEN));
+    SQLLEN* lengths = malloc((size_t)columns * blockRows * sizeof(SQLLEN));
     for (SQLSMALLINT c = 0; c < columns; ++c)
         SQLBindCol(stmt, (SQLUSMALLINT)(c + 1), cType, buffers + offsets[c], elementBytes[c],
-                   lengths + (size_t)c * kRows);
+                   lengths + (size_t)c * blockRows);
 
     long long rows = 0, bytes = 0, nulls = 0, overflows = 0;
     char rest[4096];
@@ -150,7 +158,7 @@ int main(int argc, char** argv)
         for (SQLULEN r = 0; r < fetched; ++r)
             for (SQLSMALLINT c = 0; c < columns; ++c)
             {
-                const SQLLEN length = lengths[(size_t)c * kRows + r];
+                const SQLLEN length = lengths[(size_t)c * blockRows + r];
                 if (length == SQL_NULL_DATA)
                 {
                     ++nulls;
@@ -163,7 +171,8 @@ int main(int argc, char** argv)
                 }
                 /* Longer than its buffer: the rest comes through SQLGetData. */
                 ++overflows;
-                if (!OK(SQLSetPos(stmt, (SQLSETPOSIROW)(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
+                if (blockRows > 1 &&
+                    !OK(SQLSetPos(stmt, (SQLSETPOSIROW)(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
                     return Fail(SQL_HANDLE_STMT, stmt, "SQLSetPos");
                 SQLLEN part = 0;
                 SQLRETURN got;
