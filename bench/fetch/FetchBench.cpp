@@ -294,8 +294,8 @@ int RunRounds(const Contenders& who, const bench::Table& table, const bench::Arg
     }
     std::printf("  median of %ld rounds (layer fetch %.2f s):\n", args.rounds, Median(layerFetch));
     std::printf("    layer / floor   %5.2f  (goal <= 1.10)\n", Median(layerFloor));
-    std::printf("      fetch alone   %5.2f  (goal <= 1.10; the loop over the rows, without "
-                "start, connect and execute)\n",
+    std::printf("      fetch alone   %5.2f  (no goal of its own: the loop over the rows, "
+                "without start, connect and execute)\n",
                 Median(fetchFloor));
     std::printf("    isql / layer    %5.2f  (goal >= 1.5)\n", Median(isqlLayer));
     std::printf("    layer / %-7s %5.2f  (no goal: the client skips ODBC)\n",
