@@ -2,11 +2,12 @@
 // (forward-only recordset, CacheSize 1000, every value's text through
 // Field::ValueText, the way a grid or an export reads it), timed in rounds
 // side by side with the floor (bench_fetch_floor: a plain C ODBC program that
-// binds every column as text through the same driver), unixODBC's isql and
-// the database's own client exporting the same query as CSV; each round's
-// ratios, their medians and each program's peak resident memory are printed.
-// Two tables: ten columns of integers, doubles and short text, and ten of
-// text, integer, numeric(38,10), timestamp, boolean and bytea with NULLs.
+// binds every column as narrow text through the same driver, buffers sized as
+// the layer sizes its own), unixODBC's isql and the database's own client
+// exporting the same query as CSV; each round's ratios, their medians beside
+// their goals and each program's peak resident memory are printed. Two
+// tables: ten columns of integers, doubles and short text, and ten of text,
+// integer, numeric(38,10), timestamp, boolean and bytea with NULLs.
 //
 // Every program runs as a child process (the layer's fetch too: this program
 // started again with --layer-child) under /usr/bin/time, which gives each
@@ -22,13 +23,18 @@
 // at the end; or --pg-odbc "<ODBC connect string>" with --psql "<psql
 // connection options>" name an existing database. The tables are created
 // there with psql; isql reads them through a data source made from the same
-// connect string. --pg-keys adds ODBC keys to that connect string, for the
-// layer, the floor and isql alike.
+// connect string. Every ODBC program (layer, floor, isql) gets the same
+// cursor keys, so all read the result the same way: --pg-mode cursor (the
+// default) reads through psqlODBC's cursor, 1,000 rows a trip
+// (UseDeclareFetch=1;Fetch=1000), buffered reads the whole result at execute
+// (UseDeclareFetch=0), both runs the rounds in each mode. --pg-keys adds
+// further keys to that connect string, for all three alike.
 //
 // Programs run without a shell; their output goes to /dev/null.
 //
 // Usage: bench_fetch [--rows N] [--rounds N] [--table varchar|realistic|both] [--cache N]
-//                    [--start-pg | --pg-odbc STRING --psql OPTIONS] [--pg-keys KEY=VALUE;...]
+//                    [--start-pg | --pg-odbc STRING --psql OPTIONS]
+//                    [--pg-mode cursor|buffered|both] [--pg-keys KEY=VALUE;...]
 #include "bench/BenchTable.h"
 #include "bench/fetch/PgServer.h"
 #include "platform/ado/Ado.h"
@@ -206,9 +212,8 @@ double Median(std::vector<double> values)
 // One database and table: how each program is started.
 struct Contenders
 {
-    const char* database;
-    QString layerConnect; // the layer's and the floor's connect string
-    bool floorWide = false;
+    QString database;     // with the PostgreSQL mode, if any
+    QString layerConnect; // the layer's, the floor's and isql's connect string
     QString isqlDsn;
     QString clientName;
     QString clientProgram;
@@ -219,6 +224,7 @@ struct Folder
 {
     QString queryFile; // the query, as isql reads it from standard input
     QString layerOutput;
+    QString floorOutput;
 };
 
 int RunRounds(const Contenders& who, const bench::Table& table, const bench::Arguments& args,
@@ -232,14 +238,11 @@ int RunRounds(const Contenders& who, const bench::Table& table, const bench::Arg
     const QString self = QCoreApplication::applicationFilePath();
     const QString floor = QFileInfo(self).absolutePath() + QStringLiteral("/bench_fetch_floor");
     const QString null = QProcess::nullDevice();
-    QStringList floorArguments;
-    if (who.floorWide)
-        floorArguments << QStringLiteral("--wide");
-    floorArguments << who.layerConnect << table.query;
+    const QStringList floorArguments{who.layerConnect, table.query};
 
-    std::vector<double> layerFloor, isqlLayer, layerClient, layerFetch;
+    std::vector<double> layerFloor, isqlLayer, layerClient, layerFetch, fetchFloor;
     long peakLayer = 0, peakFloor = 0, peakIsql = 0, peakClient = 0, growthLayer = 0;
-    std::printf("%s, %s table, %ld rows:\n", who.database, table.name, args.rows);
+    std::printf("%s, %s table, %ld rows:\n", qPrintable(who.database), table.name, args.rows);
     for (long round = 1; round <= args.rounds; ++round)
     {
         QString error;
@@ -251,14 +254,18 @@ int RunRounds(const Contenders& who, const bench::Table& table, const bench::Arg
         QList<QByteArray> figures;
         if (layerOutput.open(QIODevice::ReadOnly))
             figures = layerOutput.readAll().trimmed().split(' ');
-        const ChildRun plain = RunChild(floor, floorArguments, null, null, error);
+        const ChildRun plain = RunChild(floor, floorArguments, null, folder.floorOutput, error);
+        QFile floorOutput(folder.floorOutput);
+        QList<QByteArray> floorFigures;
+        if (floorOutput.open(QIODevice::ReadOnly))
+            floorFigures = floorOutput.readAll().trimmed().split(' ');
         const ChildRun isql = RunChild(QStringLiteral("isql"),
                                        {QStringLiteral("-b"), QStringLiteral("-d,"), who.isqlDsn},
                                        folder.queryFile, null, error);
         const ChildRun client = RunChild(who.clientProgram, who.clientArguments, null, null, error);
-        if (!error.isEmpty() || figures.size() != 6)
+        if (!error.isEmpty() || figures.size() != 6 || floorFigures.size() != 8)
         {
-            std::fprintf(stderr, "%s round %ld failed: %s\n", who.database, round,
+            std::fprintf(stderr, "%s round %ld failed: %s\n", qPrintable(who.database), round,
                          qPrintable(error.isEmpty() ? QStringLiteral("the layer's child said "
                                                                      "nothing")
                                                     : error));
@@ -266,6 +273,7 @@ int RunRounds(const Contenders& who, const bench::Table& table, const bench::Arg
         }
         const double fetch = figures[2].toDouble();
         layerFetch.push_back(fetch);
+        fetchFloor.push_back(fetch / floorFigures[2].toDouble());
         layerFloor.push_back(layer.seconds / plain.seconds);
         isqlLayer.push_back(isql.seconds / layer.seconds);
         layerClient.push_back(layer.seconds / client.seconds);
@@ -275,18 +283,23 @@ int RunRounds(const Contenders& who, const bench::Table& table, const bench::Arg
         peakClient = std::max(peakClient, client.peakKb);
         growthLayer = std::max(growthLayer, figures[5].toLong());
         std::printf("  round %ld: layer %.2f s (open %.2f, execute %.2f, fetch %.2f, close %.2f) | "
-                    "floor %.2f s | isql %.2f s | %s %.2f s || layer/floor %.2f, isql/layer "
-                    "%.2f, layer/%s %.2f\n",
+                    "floor %.2f s (fetch %.2f) | isql %.2f s | %s %.2f s || layer/floor %.2f "
+                    "(fetch %.2f), isql/layer %.2f, layer/%s %.2f\n",
                     round, layer.seconds, figures[0].toDouble(), figures[1].toDouble(), fetch,
-                    figures[3].toDouble(), plain.seconds, isql.seconds, qPrintable(who.clientName),
-                    client.seconds, layerFloor.back(), isqlLayer.back(), qPrintable(who.clientName),
+                    figures[3].toDouble(), plain.seconds, floorFigures[2].toDouble(), isql.seconds,
+                    qPrintable(who.clientName), client.seconds, layerFloor.back(),
+                    fetchFloor.back(), isqlLayer.back(), qPrintable(who.clientName),
                     layerClient.back());
         std::fflush(stdout);
     }
-    std::printf("  median of %ld: layer/floor %.2f (aim <= 1.10), isql/layer %.2f (aim >= 1.5), "
-                "layer/%s %.2f; layer fetch %.2f s\n",
-                args.rounds, Median(layerFloor), Median(isqlLayer), qPrintable(who.clientName),
-                Median(layerClient), Median(layerFetch));
+    std::printf("  median of %ld rounds (layer fetch %.2f s):\n", args.rounds, Median(layerFetch));
+    std::printf("    layer / floor   %5.2f  (goal <= 1.10)\n", Median(layerFloor));
+    std::printf("      fetch alone   %5.2f  (no goal of its own: the loop over the rows, "
+                "without start, connect and execute)\n",
+                Median(fetchFloor));
+    std::printf("    isql / layer    %5.2f  (goal >= 1.5)\n", Median(isqlLayer));
+    std::printf("    layer / %-7s %5.2f  (no goal: the client skips ODBC)\n",
+                qPrintable(who.clientName.section(u' ', 0, 0)), Median(layerClient));
     std::printf("  peak resident: layer %.1f MB (growth from the open connection %.1f MB), floor "
                 "%.1f MB, isql %.1f MB, %s %.1f MB\n",
                 peakLayer / 1024.0, growthLayer / 1024.0, peakFloor / 1024.0, peakIsql / 1024.0,
@@ -331,20 +344,29 @@ int RunSqlite(const QTemporaryDir& temporary, const bench::Arguments& args, cons
     int result = 0;
     for (const bench::Table* table : bench::SelectedTables(args.table))
     {
-        const Contenders who{"SQLite",
-                             QStringLiteral("DSN=BenchSqlite"),
-                             false,
-                             QStringLiteral("BenchSqlite"),
-                             QStringLiteral("sqlite3 -csv"),
-                             QStringLiteral("sqlite3"),
-                             {QStringLiteral("-csv"), database, table->query}};
+        const Contenders who{
+            QStringLiteral("SQLite"),      QStringLiteral("DSN=BenchSqlite"),
+            QStringLiteral("BenchSqlite"), QStringLiteral("sqlite3 -csv"),
+            QStringLiteral("sqlite3"),     {QStringLiteral("-csv"), database, table->query}};
         result |= RunRounds(who, *table, args, folder);
     }
     return result;
 }
 
-int RunPostgres(const bench::Arguments& args, const QString& odbcConnect,
-                const QStringList& psqlOptions, const QString& odbcIni, const Folder& folder)
+// How the ODBC programs read a PostgreSQL result: the keys every one of them
+// gets, so that all read it the same way.
+struct PgMode
+{
+    QString name;
+    QString keys;
+};
+
+const PgMode kPgCursor{QStringLiteral("cursor"), QStringLiteral("UseDeclareFetch=1;Fetch=1000")};
+const PgMode kPgBuffered{QStringLiteral("buffered"), QStringLiteral("UseDeclareFetch=0")};
+
+int RunPostgres(const bench::Arguments& args, const QString& odbcBase,
+                const QStringList& psqlOptions, const std::vector<PgMode>& modes,
+                const QString& odbcIni, const Folder& folder)
 {
     QStringList setup =
         psqlOptions + QStringList{QStringLiteral("-q"), QStringLiteral("-v"),
@@ -355,26 +377,38 @@ int RunPostgres(const bench::Arguments& args, const QString& odbcConnect,
         setup << QStringLiteral("-c") << table->PgScript(args.rows);
     QString error;
     RunChild(QStringLiteral("psql"), setup, QProcess::nullDevice(), QProcess::nullDevice(), error);
-    if (error.isEmpty())
-        bench::WriteDataSource(odbcIni, QStringLiteral("BenchPg"), DataSourceBody(odbcConnect),
-                               error);
+    // The mode's keys come first, so that --pg-keys can add to them.
+    for (const PgMode& mode : modes)
+    {
+        QString connect = odbcBase + u';' + mode.keys;
+        if (!args.pgKeys.isEmpty())
+            connect += u';' + args.pgKeys;
+        if (error.isEmpty())
+            bench::WriteDataSource(odbcIni, QStringLiteral("BenchPg_") + mode.name,
+                                   DataSourceBody(connect), error);
+    }
     if (!error.isEmpty())
     {
         std::fprintf(stderr, "PostgreSQL set-up failed: %s\n", qPrintable(error));
         return 1;
     }
     int result = 0;
-    for (const bench::Table* table : bench::SelectedTables(args.table))
+    for (const PgMode& mode : modes)
     {
-        const Contenders who{
-            "PostgreSQL",
-            odbcConnect,
-            true,
-            QStringLiteral("BenchPg"),
-            QStringLiteral("psql --csv"),
-            QStringLiteral("psql"),
-            psqlOptions + QStringList{QStringLiteral("--csv"), QStringLiteral("-c"), table->query}};
-        result |= RunRounds(who, *table, args, folder);
+        QString connect = odbcBase + u';' + mode.keys;
+        if (!args.pgKeys.isEmpty())
+            connect += u';' + args.pgKeys;
+        for (const bench::Table* table : bench::SelectedTables(args.table))
+        {
+            const Contenders who{QStringLiteral("PostgreSQL (%1: %2)").arg(mode.name, mode.keys),
+                                 connect,
+                                 QStringLiteral("BenchPg_") + mode.name,
+                                 QStringLiteral("psql --csv"),
+                                 QStringLiteral("psql"),
+                                 psqlOptions + QStringList{QStringLiteral("--csv"),
+                                                           QStringLiteral("-c"), table->query}};
+            result |= RunRounds(who, *table, args, folder);
+        }
     }
     return result;
 }
@@ -390,12 +424,30 @@ int main(int argc, char** argv)
                           QByteArray(argv[4]).toLong());
     }
     QCoreApplication app(argc, argv);
+    const char* const usage = "usage: bench_fetch [--rows N] [--rounds N] [--table "
+                              "varchar|realistic|both] [--cache N] [--start-pg | --pg-odbc "
+                              "STRING --psql OPTIONS] [--pg-mode cursor|buffered|both] "
+                              "[--pg-keys KEY=VALUE;...]";
+    // --pg-mode is this benchmark's own; the rest is the shared command line.
+    QStringList arguments = app.arguments();
+    std::vector<PgMode> modes{kPgCursor};
+    const qsizetype modeAt = arguments.indexOf(QStringLiteral("--pg-mode"));
+    if (modeAt > 0)
+    {
+        const QString mode = arguments.value(modeAt + 1);
+        if (mode == u"buffered")
+            modes = {kPgBuffered};
+        else if (mode == u"both")
+            modes = {kPgCursor, kPgBuffered};
+        else if (mode != u"cursor")
+        {
+            std::fprintf(stderr, "%s\n", usage);
+            return 2;
+        }
+        arguments.remove(modeAt, 2);
+    }
     bench::Arguments args;
-    if (!bench::ParseArguments(app.arguments(), true,
-                               "usage: bench_fetch [--rows N] [--rounds N] [--table "
-                               "varchar|realistic|both] [--cache N] [--start-pg | --pg-odbc "
-                               "STRING --psql OPTIONS] [--pg-keys KEY=VALUE;...]",
-                               args))
+    if (!bench::ParseArguments(arguments, true, usage, args))
         return 2;
     QString pgOdbc = args.pgOdbc;
     QStringList psql = args.psql;
@@ -406,7 +458,8 @@ int main(int argc, char** argv)
     const QString odbcIni = temporary.filePath(QStringLiteral("odbc.ini"));
     qputenv("ODBCINI", odbcIni.toUtf8());
     const Folder folder{temporary.filePath(QStringLiteral("query.sql")),
-                        temporary.filePath(QStringLiteral("layer.txt"))};
+                        temporary.filePath(QStringLiteral("layer.txt")),
+                        temporary.filePath(QStringLiteral("floor.txt"))};
     int result = RunSqlite(temporary, args, odbcIni, folder);
 
     PgServer server;
@@ -421,9 +474,7 @@ int main(int argc, char** argv)
         pgOdbc = server.OdbcConnectString();
         psql = server.PsqlOptions();
     }
-    if (!args.pgKeys.isEmpty())
-        pgOdbc += u';' + args.pgKeys;
     if (!pgOdbc.isEmpty() && !psql.isEmpty())
-        result |= RunPostgres(args, pgOdbc, psql, odbcIni, folder);
+        result |= RunPostgres(args, pgOdbc, psql, modes, odbcIni, folder);
     return result;
 }

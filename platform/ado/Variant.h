@@ -196,5 +196,9 @@ public:
 
 // A fetched value's UTF-8 bytes as its text. A U+FEFF at the start is the
 // value's own character, not a mark of the encoding, so it is kept (Qt's
-// decoders drop it by default).
+// decoders drop it by default); malformed sequences become U+FFFD as Qt's
+// decoders make them. The second form writes into text, reusing its
+// storage: a caller decoding many values into one string allocates for
+// none of them once it is long enough. Any thread.
 QString Utf8ValueText(QByteArrayView bytes);
+void Utf8ValueText(QByteArrayView bytes, QString& text);

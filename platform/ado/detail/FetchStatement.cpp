@@ -7,6 +7,7 @@
 #include "platform/com/ComError.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace ADODB::detail
@@ -235,6 +236,10 @@ void HexText(const unsigned char* data, SQLLEN length, QString& text)
     }
 }
 
+// The least a text or binary value's buffer is fitted down to (FitBuffers):
+// below it a block's row array is small whatever its values.
+constexpr SQLLEN kFittedValueBytes = 64;
+
 // SQLGetData's first buffer; it grows to a value's announced length.
 constexpr std::size_t kWholeBufferBytes = 65536;
 
@@ -420,6 +425,7 @@ void StatementCursor::Describe()
             binding.cType, ElementBytes(binding.cType, column, d.columnSize), plan.isLong);
         if (binding.typedByValue)
             binding.elementBytes = std::max(binding.elementBytes, kStoredNumberBytes);
+        binding.declaredBytes = binding.elementBytes;
         if (IsText(binding.cType) || binding.cType == SQL_C_BINARY)
             mayOverflow = true;
     }
@@ -459,13 +465,62 @@ void StatementCursor::Bind()
         return;
     for (std::size_t i = 0; i < m_bindings.size(); ++i)
     {
+        m_bindings[i].indicators.assign(m_blockRows, SQL_NULL_DATA);
+        BindBuffer(i);
+    }
+}
+
+void StatementCursor::BindBuffer(std::size_t column)
+{
+    Binding& binding = m_bindings[column];
+    binding.buffer.assign(static_cast<std::size_t>(binding.elementBytes) * m_blockRows, 0);
+    if (!Succeeded(SQLBindCol(m_statement->Handle(), static_cast<SQLUSMALLINT>(column + 1),
+                              binding.cType, binding.buffer.data(), binding.elementBytes,
+                              binding.indicators.data())))
+        RaiseStatementError(*m_core, *m_statement, E_FAIL);
+}
+
+void StatementCursor::FitBuffers()
+{
+    // A column's buffer holds what its declared size allows (at most
+    // kBoundValueBytes), which for text without a length is far more than
+    // most values take: a block of such a column would be mostly empty
+    // pages. After each block the buffer is fitted to the longest value the
+    // column has had so far (a power of two, so it changes seldom); a later,
+    // longer value is read whole as any value beyond its buffer is, and
+    // makes the buffer grow for the blocks after it.
+    if (m_blockRows <= 1)
+        return;
+    for (Binding& binding : m_bindings)
+    {
+        if (!IsText(binding.cType) && binding.cType != SQL_C_BINARY)
+            continue;
+        const SQLLEN terminator = IsText(binding.cType) ? TextUnit(binding.cType) : 0;
+        for (SQLULEN row = 0; row < m_rowsFetched; ++row)
+        {
+            const SQLLEN indicator = binding.indicators[row];
+            if (indicator == SQL_NULL_DATA)
+                continue;
+            binding.longest = std::max(binding.longest, indicator == SQL_NO_TOTAL
+                                                            ? binding.declaredBytes - terminator
+                                                            : indicator);
+        }
+        binding.fittedBytes = std::min(
+            binding.declaredBytes,
+            std::max(kFittedValueBytes, static_cast<SQLLEN>(std::bit_ceil(static_cast<std::size_t>(
+                                            binding.longest + terminator)))));
+    }
+}
+
+void StatementCursor::BindFittedBuffers()
+{
+    for (std::size_t i = 0; i < m_bindings.size(); ++i)
+    {
         Binding& binding = m_bindings[i];
-        binding.buffer.assign(static_cast<std::size_t>(binding.elementBytes) * m_blockRows, 0);
-        binding.indicators.assign(m_blockRows, SQL_NULL_DATA);
-        if (!Succeeded(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(i + 1), binding.cType,
-                                  binding.buffer.data(), binding.elementBytes,
-                                  binding.indicators.data())))
-            RaiseStatementError(*m_core, *m_statement, E_FAIL);
+        if (binding.fittedBytes == 0 || binding.fittedBytes == binding.elementBytes)
+            continue;
+        binding.elementBytes = binding.fittedBytes;
+        BindBuffer(i);
     }
 }
 
@@ -493,6 +548,8 @@ bool StatementCursor::FetchBlock()
         return false;
     m_rowInBlock = 0;
     m_rowsFetched = 0;
+    if (m_blockMode && m_blockRows > 1)
+        BindFittedBuffers();
     const SQLRETURN rc = SQLFetch(m_statement->Handle());
     if (rc == SQL_NO_DATA)
         return false;
@@ -517,6 +574,9 @@ bool StatementCursor::FetchBlock()
         CheckTruncation();
         if (m_statement->Traits().writesDateStandIns)
             CheckDateStandIns();
+        FitBuffers();
+        for (const Binding& binding : m_bindings)
+            tally.boundBytes += static_cast<long long>(binding.buffer.size());
     }
     else
         ReadRowWhole();
@@ -708,18 +768,17 @@ void StatementCursor::MoveNext()
     m_atEnd = !FetchBlock();
 }
 
-void StatementCursor::RequireValue(std::size_t column) const
+void StatementCursor::RaiseNoValue(std::size_t column) const
 {
-    if (m_atEnd)
-        RaiseNoCurrentRecord();
-    if (column >= m_columns.size())
+    if (!m_atEnd && column >= m_columns.size())
         RaiseAdoError(kAdoErrItemNotFound,
                       QStringLiteral("Item cannot be found in the collection corresponding to "
                                      "the requested name or ordinal."),
                       QStringLiteral("ADODB.Fields"));
+    RaiseNoCurrentRecord();
 }
 
-const _variant_t* StatementCursor::WholeValue(std::size_t column) const
+const _variant_t* StatementCursor::FindWholeValue(std::size_t column) const
 {
     if (!m_blockMode)
         return &m_wholeRow[column];
@@ -778,14 +837,7 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
         return;
     }
     if (binding.cType == SQL_C_CHAR)
-    {
-        // UTF-8 never needs more UTF-16 units than it has bytes.
-        text.resize(indicator);
-        QChar* const begin = text.data();
-        const QChar* const end = m_utf8.appendToBuffer(
-            begin, QByteArrayView(reinterpret_cast<const char*>(data), indicator));
-        text.truncate(end - begin);
-    }
+        Utf8ValueText(QByteArrayView(reinterpret_cast<const char*>(data), indicator), text);
     else if (binding.cType == SQL_C_WCHAR)
     {
         const qsizetype units = indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR));

@@ -9,24 +9,21 @@
 // StatementCursor describes the current result and binds every column into
 // row arrays of kRowArrayRows rows (FetchTypes.h), whatever CacheSize says. A
 // text or binary value has at most kBoundValueBytes there (FetchTypes.h),
-// long columns included; a value longer than its bound buffer is read again
-// whole from its own row with SQLGetData into one buffer the cursor keeps, so
-// no value is cut. Where the driver cannot read a row of a block again,
-// results with text or binary columns are fetched one row per block; where it
-// cannot read a bound column at all, every value is read whole a row at a
-// time. Text is fetched as UTF-8 where the statement says the driver hands it
-// over unconverted, else as UTF-16. Where the driver types each value
-// (SQLite), number and boolean columns are fetched as each value's text and
-// every value typed from it. ValueText renders a bound value straight
-// from the row arrays. Raises _com_error and fills the connection's Errors on
-// driver failures.
+// long columns included, or less where the column declares less; after the
+// first block each such buffer is fitted to the longest value the column has
+// had. A value longer than its bound buffer is read again whole from its own
+// row with SQLGetData into one buffer the cursor keeps, so no value is cut. Where the driver cannot
+// read a row of a block again, results with text or binary columns are fetched one row per block;
+// where it cannot read a bound column at all, every value is read whole a row at a time. Text is
+// fetched as UTF-8 where the statement says the driver hands it over unconverted, else as UTF-16.
+// Where the driver types each value (SQLite), number and boolean columns are fetched as each
+// value's text and every value typed from it. ValueText renders a bound value straight from the row
+// arrays. Raises _com_error and fills the connection's Errors on driver failures.
 #pragma once
 
 #include "platform/ado/detail/FetchCursor.h"
 #include "platform/ado/detail/FetchTypes.h"
 #include "platform/ado/detail/OdbcConnection.h"
-
-#include <QStringDecoder>
 
 #include <atomic>
 #include <memory>
@@ -65,14 +62,16 @@ private:
 // For SQL_SUCCESS_WITH_INFO: reports the records as InfoMessage events.
 void ReportStatementInfo(ConnectionCore& core, const Statement& statement);
 
-// What the calling thread's cursors did: blocks fetched, rows they held
-// and values read again whole. Lets tests see that a result really came in
-// blocks, not a row at a time.
+// What the calling thread's cursors did: blocks fetched, rows they held,
+// values read again whole and the bytes of the row arrays each block was
+// read into, added up over the blocks. Lets tests see that a result really
+// came in blocks, not a row at a time, into buffers fitted to its values.
 struct FetchTally
 {
     long blocks = 0;
     long rows = 0;
     long valuesReadWhole = 0;
+    long long boundBytes = 0;
 };
 FetchTally& ThreadFetchTally();
 
@@ -106,16 +105,36 @@ private:
         SQLSMALLINT cType = 0;
         // Fetched as text and each value typed from it (StoredValue).
         bool typedByValue = false;
-        SQLLEN elementBytes = 0;
+        SQLLEN elementBytes = 0;  // one value's bytes in the bound buffer now
+        SQLLEN declaredBytes = 0; // the most elementBytes is: what the column declares
+        SQLLEN longest = 0;       // the longest value so far, terminator not counted
+        SQLLEN fittedBytes = 0;   // elementBytes for the next block; 0 while unknown
         std::vector<unsigned char> buffer;
         std::vector<SQLLEN> indicators;
     };
 
-    void RequireValue(std::size_t column) const;
+    // Raises the error for no current row or no such column. Inline: it
+    // is asked for every value.
+    void RequireValue(std::size_t column) const
+    {
+        if (m_atEnd || column >= m_columns.size()) [[unlikely]]
+            RaiseNoValue(column);
+    }
+    [[noreturn]] void RaiseNoValue(std::size_t column) const;
     // The value read whole for the current row, or null when it is bound.
-    const _variant_t* WholeValue(std::size_t column) const;
+    const _variant_t* WholeValue(std::size_t column) const
+    {
+        return m_blockMode && m_refetched.empty() ? nullptr : FindWholeValue(column);
+    }
+    const _variant_t* FindWholeValue(std::size_t column) const;
     void Describe();
     void Bind();
+    // (Re)binds a column's buffer at its elementBytes.
+    void BindBuffer(std::size_t column);
+    // After a block: the buffer sizes its values call for (Binding::fittedBytes).
+    void FitBuffers();
+    // Before a block: binds buffers whose fitted size differs from the bound one.
+    void BindFittedBuffers();
     bool FetchBlock();
     void CheckTruncation();
     // Reads a date stand-in of the driver again as a number (DateStandIns.h)
@@ -129,8 +148,6 @@ private:
     std::shared_ptr<Statement> m_statement;
     std::vector<RowsetColumn> m_columns;
     std::vector<Binding> m_bindings;
-    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                    QStringDecoder::Flag::ConvertInitialBom};
     bool m_blockMode = true;
     SQLULEN m_blockRows = 1;
     SQLULEN m_rowsFetched = 0;
