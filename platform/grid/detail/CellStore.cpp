@@ -1,7 +1,10 @@
 #include "platform/grid/detail/CellStore.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -81,6 +84,37 @@ void Encode(char* p, const QString& text, bool wide)
             *p++ = char(c.unicode());
 }
 
+// Texts up to this length are encoded in one pass (EncodeOnePass).
+constexpr std::size_t kOnePassLength = 4096;
+
+// Writes text after a header of headerBytes bytes (its length's, which is
+// the same for both forms) as Latin-1 bytes while checking they all fit;
+// when one does not, writes it again as UTF-16 over them. Needs room for the
+// UTF-16 form; answers the bytes written.
+std::size_t EncodeOnePass(char* p, const QString& text, std::size_t headerBytes)
+{
+    const auto length = std::size_t(text.size());
+    const char16_t* source = reinterpret_cast<const char16_t*>(text.constData());
+    auto* out = reinterpret_cast<unsigned char*>(p + headerBytes);
+    char16_t high = 0;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        out[i] = static_cast<unsigned char>(source[i]);
+        high |= source[i];
+    }
+    const bool wide = high >= 0x100;
+    if (wide)
+        std::memcpy(out, source, length * 2);
+    std::uint64_t value = std::uint64_t(length) << 1 | (wide ? 1 : 0);
+    while (value >= 0x80)
+    {
+        *p++ = char((value & 0x7F) | 0x80);
+        value >>= 7;
+    }
+    *p = char(value);
+    return headerBytes + length * (wide ? 2 : 1);
+}
+
 QString Decode(const char* p)
 {
     const CellHeader header = ReadHeader(p);
@@ -97,61 +131,114 @@ QString Decode(const char* p)
 // A block's texts live in chunks of at most 1 MB (a longer text gets a chunk
 // of its own), so the arena grows without copying what it holds: a cell's
 // position is the chunk number (12 bits) and the offset in it (20 bits).
+// Chunks are plain malloc'd bytes: room is handed out unwritten (the
+// encoder fills it, nothing zeroes it first) and a chunk gives its spare
+// room back with realloc, which shrinks in place instead of copying.
 struct CellStore::Block
 {
     static constexpr std::size_t kOffsetBits = 20;
     static constexpr std::size_t kChunkBytes = std::size_t(1) << kOffsetBits;
     static constexpr std::size_t kMaxChunks = (std::size_t(1) << (32 - kOffsetBits)) - 1;
 
+    struct FreeBytes
+    {
+        void operator()(char* p) const { std::free(p); }
+    };
+    struct Chunk
+    {
+        std::unique_ptr<char, FreeBytes> data;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
+    };
+
+    // One position per cell of the rows written so far, row by row; the
+    // room for the whole block is reserved (untouched) up front.
     std::vector<std::uint32_t> index;
-    std::vector<std::vector<char>> chunks;
+    std::vector<Chunk> chunks;
     std::size_t bytes = 0;
     std::size_t garbage = 0;
 
     char* At(std::uint32_t position)
     {
-        return chunks[position >> kOffsetBits].data() + (position & (kChunkBytes - 1));
+        return chunks[position >> kOffsetBits].data.get() + (position & (kChunkBytes - 1));
     }
     const char* At(std::uint32_t position) const
     {
-        return chunks[position >> kOffsetBits].data() + (position & (kChunkBytes - 1));
+        return chunks[position >> kOffsetBits].data.get() + (position & (kChunkBytes - 1));
     }
 
-    // Gives the spare room of the last chunk back (a copy of at most 1 MB).
+    // The position at slot, kEmpty for a slot of a row not yet reached.
+    std::uint32_t Position(std::size_t slot) const
+    {
+        return slot < index.size() ? index[slot] : kEmpty;
+    }
+
+    // The slot's position to write, making room in the index for its row.
+    std::uint32_t& Slot(std::size_t slot, std::size_t cols)
+    {
+        if (slot >= index.size())
+            index.resize((slot / cols + 1) * cols, kEmpty);
+        return index[slot];
+    }
+
+    // Gives the spare room of the last chunk back.
     void TrimLastChunk()
     {
-        if (!chunks.empty())
-            chunks.back().shrink_to_fit();
+        if (chunks.empty())
+            return;
+        Chunk& chunk = chunks.back();
+        if (chunk.size == chunk.capacity || chunk.size == 0)
+            return;
+        if (char* shrunk = static_cast<char*>(std::realloc(chunk.data.get(), chunk.size)))
+        {
+            (void)chunk.data.release();
+            chunk.data.reset(shrunk);
+            chunk.capacity = chunk.size;
+        }
     }
 
     std::uint32_t Append(const char* data, std::size_t n)
     {
-        char* out = nullptr;
-        const std::uint32_t position = AppendSpace(n, out);
-        std::memcpy(out, data, n);
+        const std::uint32_t position = Reserve(n, n);
+        std::memcpy(At(position), data, n);
+        Commit(n);
         return position;
     }
 
-    // Makes room for n bytes at the end of the arena: their position, and
-    // where to write them.
-    std::uint32_t AppendSpace(std::size_t n, char*& out)
+    // Makes room for up to n bytes at the end of the arena and answers
+    // their position; Commit then takes the bytes written there. firstHint
+    // sizes the block's first chunk (the bytes a like block took).
+    std::uint32_t Reserve(std::size_t n, std::size_t firstHint)
     {
-        if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < n)
+        // A chunk past 1 MB is reserved for one long text at its exact
+        // size, so it is full: no text follows it at an offset that would
+        // not fit.
+        if (chunks.empty() || chunks.back().capacity - chunks.back().size < n)
         {
             if (chunks.size() >= kMaxChunks)
                 throw std::length_error("grid cell block holds too much text");
             TrimLastChunk();
-            // Chunks double with the block, from 4 KB to 1 MB.
-            const std::size_t size = std::clamp(bytes, std::size_t(4096), kChunkBytes);
-            chunks.emplace_back().reserve(std::max(n, size));
+            // Chunks double with the block, from 4 KB to 1 MB; the first
+            // takes the size a like block needed, so a fill in order
+            // mostly needs one chunk a block.
+            const std::size_t size =
+                std::clamp(chunks.empty() ? firstHint : bytes, std::size_t(4096), kChunkBytes);
+            const std::size_t capacity = std::max(n, size);
+            char* data = static_cast<char*>(std::malloc(capacity));
+            if (!data)
+                throw std::bad_alloc();
+            Chunk& chunk = chunks.emplace_back();
+            chunk.data.reset(data);
+            chunk.capacity = capacity;
         }
-        std::vector<char>& chunk = chunks.back();
-        const std::size_t offset = chunk.size();
-        const auto position = std::uint32_t((chunks.size() - 1) << kOffsetBits | offset);
-        chunk.resize(offset + n);
-        out = chunk.data() + offset;
+        const Chunk& chunk = chunks.back();
+        return std::uint32_t((chunks.size() - 1) << kOffsetBits | chunk.size);
+    }
+
+    void Commit(std::size_t n)
+    {
+        chunks.back().size += n;
         bytes += n;
-        return position;
     }
 
     void Compact()
@@ -173,9 +260,9 @@ struct CellStore::Block
     std::size_t MemoryBytes() const
     {
         std::size_t total = sizeof(Block) + index.capacity() * sizeof(std::uint32_t) +
-                            chunks.capacity() * sizeof(chunks[0]);
-        for (const std::vector<char>& chunk : chunks)
-            total += chunk.capacity();
+                            chunks.capacity() * sizeof(Chunk);
+        for (const Chunk& chunk : chunks)
+            total += chunk.capacity;
         return total;
     }
 };
@@ -226,7 +313,7 @@ void CellStore::SetRows(long nRows)
         if (m_lastAppendBlock >= m_blocks.size())
             m_lastAppendBlock = SIZE_MAX;
         m_nRowsWritten = nRows;
-        m_bCellsChanged = true;
+        MarkChangedLocked(0, LONG_MAX);
     }
     m_nRows = nRows;
     NotifyLocked();
@@ -239,7 +326,7 @@ void CellStore::SetCols(long nCols)
     if (nCols == m_nCols)
         return;
     RebuildLocked(nCols, nullptr, 0);
-    m_bCellsChanged = true;
+    MarkChangedLocked(0, LONG_MAX);
     NotifyLocked();
 }
 
@@ -258,7 +345,7 @@ QString CellStore::TextLocked(long row, long col) const
         return {};
     const Block& block = *m_blocks[b];
     const std::uint32_t offset =
-        block.index[std::size_t(row % kBlockRows) * std::size_t(m_nCols) + std::size_t(col)];
+        block.Position(std::size_t(row % kBlockRows) * std::size_t(m_nCols) + std::size_t(col));
     return offset == kEmpty ? QString() : Decode(block.At(offset));
 }
 
@@ -275,7 +362,7 @@ bool CellStore::SetRowTexts(long row, long firstCol, const QString* texts, long 
     for (long i = 0; i < count; ++i)
         StoreLocked(row, firstCol + i, texts[i]);
     m_nRowsWritten = std::max(m_nRowsWritten, row + 1);
-    m_bCellsChanged = true;
+    MarkChangedLocked(row, row);
     NotifyLocked();
     return true;
 }
@@ -292,7 +379,7 @@ CellStore::Block* CellStore::BlockFor(long row, bool create)
     if (!m_blocks[b] && create)
     {
         m_blocks[b] = std::make_unique<Block>();
-        m_blocks[b]->index.assign(std::size_t(kBlockRows) * std::size_t(m_nCols), kEmpty);
+        m_blocks[b]->index.reserve(std::size_t(kBlockRows) * std::size_t(m_nCols));
     }
     return m_blocks[b].get();
 }
@@ -302,8 +389,11 @@ void CellStore::StoreLocked(long row, long col, const QString& text)
     Block* block = BlockFor(row, !text.isEmpty());
     if (!block)
         return;
-    std::uint32_t& offset =
-        block->index[std::size_t(row % kBlockRows) * std::size_t(m_nCols) + std::size_t(col)];
+    const std::size_t slot =
+        std::size_t(row % kBlockRows) * std::size_t(m_nCols) + std::size_t(col);
+    if (text.isEmpty() && block->Position(slot) == kEmpty)
+        return;
+    std::uint32_t& offset = block->Slot(slot, std::size_t(m_nCols));
     const std::size_t oldBytes = offset == kEmpty ? 0 : ReadHeader(block->At(offset)).TotalBytes();
     if (text.isEmpty())
     {
@@ -311,12 +401,13 @@ void CellStore::StoreLocked(long row, long col, const QString& text)
         offset = kEmpty;
         return;
     }
-    const bool wide = !FitsLatin1(text);
-    const std::size_t newBytes = EncodedSize(text, wide);
-    if (newBytes <= oldBytes)
+    const auto length = std::size_t(text.size());
+    const bool wideInPlace = oldBytes > 0 && !FitsLatin1(text);
+    if (oldBytes > 0 && EncodedSize(text, wideInPlace) <= oldBytes)
     {
-        Encode(block->At(offset), text, wide);
-        block->garbage += oldBytes - newBytes;
+        // A text no longer than the one it replaces takes its place.
+        Encode(block->At(offset), text, wideInPlace);
+        block->garbage += oldBytes - EncodedSize(text, wideInPlace);
     }
     else
     {
@@ -324,15 +415,35 @@ void CellStore::StoreLocked(long row, long col, const QString& text)
         if (b != m_lastAppendBlock)
         {
             // Filling moves on block by block: give the spare growth room of
-            // the block left behind back.
+            // the block left behind back, and size the next block's first
+            // chunk by what this one took.
             if (m_lastAppendBlock < m_blocks.size() && m_blocks[m_lastAppendBlock])
-                m_blocks[m_lastAppendBlock]->TrimLastChunk();
+            {
+                Block& left = *m_blocks[m_lastAppendBlock];
+                left.TrimLastChunk();
+                m_nBlockBytesHint = left.bytes + left.bytes / 8;
+            }
             m_lastAppendBlock = b;
         }
-        // Encoded in place at the end of the arena, with no copy on the way.
-        char* out = nullptr;
-        const std::uint32_t newOffset = block->AppendSpace(newBytes, out);
-        Encode(out, text, wide);
+        // A short text is encoded in one pass into room for its widest
+        // form, narrowing as it goes; a long one is measured first, so it
+        // takes no more room than it needs.
+        const std::size_t header = VarintSize(std::uint64_t(length) << 1);
+        std::size_t newBytes = 0;
+        std::uint32_t newOffset = 0;
+        if (length <= kOnePassLength)
+        {
+            newOffset = block->Reserve(header + 2 * length, m_nBlockBytesHint);
+            newBytes = EncodeOnePass(block->At(newOffset), text, header);
+        }
+        else
+        {
+            const bool wide = !FitsLatin1(text);
+            newBytes = EncodedSize(text, wide);
+            newOffset = block->Reserve(newBytes, m_nBlockBytesHint);
+            Encode(block->At(newOffset), text, wide);
+        }
+        block->Commit(newBytes);
         block->garbage += oldBytes;
         offset = newOffset;
     }
@@ -344,7 +455,7 @@ void CellStore::ReorderRows(long first, const std::vector<long>& order)
 {
     std::lock_guard guard(m_lock);
     RebuildLocked(m_nCols, &order, first);
-    m_bCellsChanged = true;
+    MarkChangedLocked(first, first + long(order.size()) - 1);
     NotifyLocked();
 }
 
@@ -364,9 +475,8 @@ void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long f
         const Block& from = *m_blocks[sb];
         for (long c = 0; c < copyCols; ++c)
         {
-            const std::uint32_t offset =
-                from.index[std::size_t(source % kBlockRows) * std::size_t(m_nCols) +
-                           std::size_t(c)];
+            const std::uint32_t offset = from.Position(
+                std::size_t(source % kBlockRows) * std::size_t(m_nCols) + std::size_t(c));
             if (offset == kEmpty)
                 continue;
             const auto b = std::size_t(r / kBlockRows);
@@ -415,10 +525,20 @@ void CellStore::AcknowledgeChange()
     m_bNotifyPending = false;
 }
 
-bool CellStore::TakeCellsChanged()
+bool CellStore::TakeChangedRows(long& first, long& last)
 {
     std::lock_guard guard(m_lock);
-    return std::exchange(m_bCellsChanged, false);
+    if (m_nChangedLast < m_nChangedFirst)
+        return false;
+    first = std::exchange(m_nChangedFirst, LONG_MAX);
+    last = std::exchange(m_nChangedLast, -1);
+    return true;
+}
+
+void CellStore::MarkChangedLocked(long first, long last)
+{
+    m_nChangedFirst = std::min(m_nChangedFirst, first);
+    m_nChangedLast = std::max(m_nChangedLast, last);
 }
 
 void CellStore::NotifyLocked()
