@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 #include <thread>
@@ -77,9 +78,19 @@ void Grow(CMSHFlexGridCtrl& grid, long rowIndex, long& capacity)
     }
 }
 
+// The calling thread's CPU time in seconds: the work a thread did, whatever
+// else the shared machine runs beside it.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 struct FillResult
 {
     double seconds = 0;
+    double cpuSeconds = 0;
     long rows = 0;
     QString error;
 };
@@ -202,11 +213,16 @@ double PlainFetchHere(const QString& connectString, const QString& query, long& 
 // worker thread allocates from its own malloc arena, which grows and trims
 // differently from the main thread's, so the two are timed alike.
 double PlainFetch(const QString& connectString, const QString& query, long& peakGrowthKb,
-                  QString& error)
+                  double& cpuSeconds, QString& error)
 {
     double seconds = 0;
-    std::thread worker([&]
-                       { seconds = PlainFetchHere(connectString, query, peakGrowthKb, error); });
+    std::thread worker(
+        [&]
+        {
+            const double cpuStart = ThreadCpuSeconds();
+            seconds = PlainFetchHere(connectString, query, peakGrowthKb, error);
+            cpuSeconds = ThreadCpuSeconds() - cpuStart;
+        });
     worker.join();
     return seconds;
 }
@@ -228,6 +244,7 @@ double Median(std::vector<double> values)
 struct FillFigures
 {
     double seconds = 0;
+    double cpuSeconds = 0;
     long rows = 0;
     double delayP50 = 0;
     double delayP99 = 0;
@@ -273,8 +290,10 @@ bool RunFill(const Filler& fill, bool bMemory, FillFigures& figures, QString& er
     std::thread worker(
         [&]
         {
+            const double cpuStart = ThreadCpuSeconds();
             fill(grid, result);
             result.seconds = clock.nsecsElapsed() / 1e9;
+            result.cpuSeconds = ThreadCpuSeconds() - cpuStart;
             done = true;
         });
     loop.exec();
@@ -288,6 +307,7 @@ bool RunFill(const Filler& fill, bool bMemory, FillFigures& figures, QString& er
         return false;
     }
     figures.seconds = result.seconds;
+    figures.cpuSeconds = result.cpuSeconds;
     figures.rows = result.rows;
     figures.delayP50 = Percentile(delays, 0.5);
     figures.delayP99 = Percentile(delays, 0.99);
@@ -398,16 +418,17 @@ int RunDatabase(const char* name, const QString& connectString, const QString& q
     const Filler fill = [&](CMSHFlexGridCtrl& grid, FillResult& result)
     { FillFromQuery(grid, connectString, query, result); };
     std::vector<FillFigures> fills;
-    std::vector<double> plain, grid, csv, gridFetch, gridCsv;
+    std::vector<double> plain, grid, csv, gridFetch, gridCsv, cpuGridFetch;
     long plainPeakKb = 0;
     for (long round = 1; round <= rounds; ++round)
     {
         QString error;
         double plainSeconds = 0;
+        double plainCpuSeconds = 0;
         FillFigures figures;
         const auto runPlain = [&]
         {
-            plainSeconds = PlainFetch(connectString, query, plainPeakKb, error);
+            plainSeconds = PlainFetch(connectString, query, plainPeakKb, plainCpuSeconds, error);
             return error.isEmpty();
         };
         const auto runGrid = [&] { return RunFill(fill, round == rounds, figures, error); };
@@ -434,6 +455,7 @@ int RunDatabase(const char* name, const QString& connectString, const QString& q
         csv.push_back(csvSeconds);
         gridFetch.push_back(figures.seconds / plainSeconds);
         gridCsv.push_back(figures.seconds / csvSeconds);
+        cpuGridFetch.push_back(figures.cpuSeconds / plainCpuSeconds);
     }
     std::printf("%-10s %ld rows, median of %ld rounds: fill %.2f s, plain fetch %.2f s, %s %.2f "
                 "s\n",
@@ -441,6 +463,7 @@ int RunDatabase(const char* name, const QString& connectString, const QString& q
                 Median(csv));
     std::printf("%-10s grid fill / plain fetch             %5.2f  (goal <= 1.25)\n", name,
                 Median(gridFetch));
+    std::printf("%-10s the same in the worker's CPU time    %5.2f\n", name, Median(cpuGridFetch));
     std::printf("%-10s grid fill / %-23s %5.2f\n", name, csvClient, Median(gridCsv));
     PrintMemory(name, fills.back(), double(plainPeakKb) * 1024.0);
     PrintDelays(name, fills);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -139,6 +140,81 @@ TEST(FlexGridStoreTest, TextsAfterAHugeTextKeepTheirOwnPlaces)
             ASSERT_EQ(grid.GetTextMatrix(row, 2), QStringLiteral("\u00fc%1").arg(row));
         }
     }
+}
+
+TEST(FlexGridStoreTest, CellsReadInAnyOrderAfterAnyWriteAreTheirOwn)
+{
+    // A row's cells lie one after another, and a read may walk on from the
+    // cell read before it: every order of reads, with writes between them,
+    // must still find each cell's current text.
+    CMSHFlexGridCtrl grid;
+    grid.SetCols(6);
+    grid.SetRows(2100);
+    const auto text = [](long row, long col, int version)
+    {
+        return version == 0 ? QStringLiteral("r%1c%2").arg(row).arg(col)
+                            : QString(col * version, u'\u00e9') + QString::number(row);
+    };
+    for (long row = 1; row < 2100; ++row)
+    {
+        QStringList texts;
+        for (long col = 0; col < 6; ++col)
+            texts << text(row, col, 0);
+        grid.SetRowTextMatrix(row, 0, texts);
+    }
+    struct Step
+    {
+        const char* name;
+        std::function<void()> write; // before the reads; empty for none
+        std::vector<std::pair<long, long>> reads;
+        int version; // of the texts the row read holds by then
+    };
+    const long row = 1500;
+    const Step steps[] = {
+        {"left to right", {}, {{row, 0}, {row, 1}, {row, 2}, {row, 5}}, 0},
+        {"right to left", {}, {{row, 5}, {row, 3}, {row, 0}}, 0},
+        {"other rows between", {}, {{row, 2}, {1024, 4}, {row, 3}, {1023, 1}, {row, 4}}, 0},
+        {"same row rewritten longer",
+         [&]
+         {
+             QStringList texts;
+             for (long col = 0; col < 6; ++col)
+                 texts << text(row, col, 3);
+             grid.SetRowTextMatrix(row, 0, texts);
+         },
+         {{row, 1}, {row, 2}, {row, 5}},
+         3},
+        {"same row rewritten shorter, read from where the last read stopped",
+         [&]
+         {
+             QStringList texts;
+             for (long col = 0; col < 6; ++col)
+                 texts << text(row, col, 1);
+             grid.SetRowTextMatrix(row, 0, texts);
+         },
+         {{row, 5}, {row, 0}, {row, 4}},
+         1},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        // Reads the step's first cell, so the writes come after a read.
+        (void)grid.GetTextMatrix(step.reads.front().first, step.reads.front().second);
+        if (step.write)
+            step.write();
+        for (const auto& [r, c] : step.reads)
+            EXPECT_EQ(grid.GetTextMatrix(r, c), text(r, c, r == row ? step.version : 0))
+                << r << "," << c;
+    }
+
+    // Some cells of a row: the ones named change, the others stay.
+    (void)grid.GetTextMatrix(row, 4);
+    grid.SetRowTextMatrix(row, 2, {QStringLiteral("two"), QString()});
+    grid.SetTextMatrix(row, 5, QStringLiteral("\u0416 five"));
+    const QString expected[] = {text(row, 0, 1), text(row, 1, 1), QStringLiteral("two"),
+                                QString(),       text(row, 4, 1), QStringLiteral("\u0416 five")};
+    for (long col = 5; col >= 0; --col)
+        EXPECT_EQ(grid.GetTextMatrix(row, col), expected[col]) << col;
 }
 
 // What a model tells its views: changed cell ranges, changed header

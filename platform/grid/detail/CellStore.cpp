@@ -126,14 +126,52 @@ QString Decode(const char* p)
     return text;
 }
 
+// The bytes of the cell at p, header included.
+std::size_t CellBytes(const char* p)
+{
+    return ReadHeader(p).TotalBytes();
+}
+
+// The bytes of a row record of cols cells at p.
+std::size_t RecordBytes(const char* p, long cols)
+{
+    const char* cell = p;
+    for (long c = 0; c < cols; ++c)
+        cell += CellBytes(cell);
+    return std::size_t(cell - p);
+}
+
+// The worst-case bytes a text takes, and whether it is encoded in one pass
+// (room for its UTF-16 form) or measured first.
+std::size_t RoomFor(const QString& text)
+{
+    const auto length = std::size_t(text.size());
+    if (length <= kOnePassLength)
+        return VarintSize(std::uint64_t(length) << 1) + 2 * length;
+    return EncodedSize(text, !FitsLatin1(text));
+}
+
+// Writes text at p in the room RoomFor gave it; answers the bytes used.
+std::size_t EncodeCell(char* p, const QString& text)
+{
+    const auto length = std::size_t(text.size());
+    if (length <= kOnePassLength)
+        return EncodeOnePass(p, text, VarintSize(std::uint64_t(length) << 1));
+    const bool wide = !FitsLatin1(text);
+    Encode(p, text, wide);
+    return EncodedSize(text, wide);
+}
+
 } // namespace
 
-// A block's texts live in chunks of at most 1 MB (a longer text gets a chunk
-// of its own), so the arena grows without copying what it holds: a cell's
-// position is the chunk number (12 bits) and the offset in it (20 bits).
-// Chunks are plain malloc'd bytes: room is handed out unwritten (the
-// encoder fills it, nothing zeroes it first) and a chunk gives its spare
-// room back with realloc, which shrinks in place instead of copying.
+// A block's rows are records in chunks of at most 1 MB (a longer record gets
+// a chunk of its own), so the arena grows without copying what it holds: a
+// record's position is the chunk number (12 bits) and the offset in it (20
+// bits). A record holds each of the row's cells in column order, an empty
+// one as a zero-length header; a cell is found by stepping over the cells
+// before it. Chunks are plain malloc'd bytes: room is handed out unwritten
+// (the encoder fills it, nothing zeroes it first) and a chunk gives its
+// spare room back with realloc, which shrinks in place instead of copying.
 struct CellStore::Block
 {
     static constexpr std::size_t kOffsetBits = 20;
@@ -151,9 +189,9 @@ struct CellStore::Block
         std::size_t capacity = 0;
     };
 
-    // One position per cell of the rows written so far, row by row; the
-    // room for the whole block is reserved (untouched) up front.
-    std::vector<std::uint32_t> index;
+    // The record position of each row reached so far (kEmpty for a row
+    // with no record); room for the whole block is reserved up front.
+    std::vector<std::uint32_t> rows;
     std::vector<Chunk> chunks;
     std::size_t bytes = 0;
     std::size_t garbage = 0;
@@ -167,18 +205,13 @@ struct CellStore::Block
         return chunks[position >> kOffsetBits].data.get() + (position & (kChunkBytes - 1));
     }
 
-    // The position at slot, kEmpty for a slot of a row not yet reached.
-    std::uint32_t Position(std::size_t slot) const
-    {
-        return slot < index.size() ? index[slot] : kEmpty;
-    }
+    std::uint32_t Record(std::size_t row) const { return row < rows.size() ? rows[row] : kEmpty; }
 
-    // The slot's position to write, making room in the index for its row.
-    std::uint32_t& Slot(std::size_t slot, std::size_t cols)
+    void SetRecord(std::size_t row, std::uint32_t position)
     {
-        if (slot >= index.size())
-            index.resize((slot / cols + 1) * cols, kEmpty);
-        return index[slot];
+        if (row >= rows.size())
+            rows.resize(row + 1, kEmpty);
+        rows[row] = position;
     }
 
     // Gives the spare room of the last chunk back.
@@ -207,12 +240,12 @@ struct CellStore::Block
 
     // Makes room for up to n bytes at the end of the arena and answers
     // their position; Commit then takes the bytes written there. firstHint
-    // sizes the block's first chunk (the bytes a like block took).
+    // sizes the block's first chunk (the bytes a like block took). A chunk
+    // can move here (realloc), so positions, not pointers, outlive a call.
     std::uint32_t Reserve(std::size_t n, std::size_t firstHint)
     {
-        // A chunk past 1 MB is reserved for one long text at its exact
-        // size, so it is full: no text follows it at an offset that would
-        // not fit.
+        // A chunk past 1 MB holds one record reserved at its exact size, so
+        // it is full: nothing follows it at an offset that would not fit.
         if (chunks.empty() || chunks.back().capacity - chunks.back().size < n)
         {
             if (chunks.size() >= kMaxChunks)
@@ -231,8 +264,7 @@ struct CellStore::Block
             chunk.data.reset(data);
             chunk.capacity = capacity;
         }
-        const Chunk& chunk = chunks.back();
-        return std::uint32_t((chunks.size() - 1) << kOffsetBits | chunk.size);
+        return std::uint32_t((chunks.size() - 1) << kOffsetBits | chunks.back().size);
     }
 
     void Commit(std::size_t n)
@@ -241,15 +273,15 @@ struct CellStore::Block
         bytes += n;
     }
 
-    void Compact()
+    void Compact(long cols)
     {
         Block packed;
-        for (std::uint32_t& position : index)
+        for (std::uint32_t& position : rows)
         {
             if (position == kEmpty)
                 continue;
             const char* p = At(position);
-            position = packed.Append(p, ReadHeader(p).TotalBytes());
+            position = packed.Append(p, RecordBytes(p, cols));
         }
         packed.TrimLastChunk();
         chunks.swap(packed.chunks);
@@ -259,7 +291,7 @@ struct CellStore::Block
 
     std::size_t MemoryBytes() const
     {
-        std::size_t total = sizeof(Block) + index.capacity() * sizeof(std::uint32_t) +
+        std::size_t total = sizeof(Block) + rows.capacity() * sizeof(std::uint32_t) +
                             chunks.capacity() * sizeof(Chunk);
         for (const Chunk& chunk : chunks)
             total += chunk.capacity;
@@ -294,21 +326,20 @@ void CellStore::SetRows(long nRows)
     std::lock_guard guard(m_lock);
     if (nRows < m_nRowsWritten)
     {
+        m_read = {};
         const std::size_t keepBlocks = std::size_t((nRows + kBlockRows - 1) / kBlockRows);
         if (m_blocks.size() > keepBlocks)
             m_blocks.resize(keepBlocks);
         if (nRows % kBlockRows != 0 && keepBlocks > 0 && m_blocks[keepBlocks - 1])
         {
             Block& block = *m_blocks[keepBlocks - 1];
-            const auto from = std::size_t(nRows % kBlockRows) * std::size_t(m_nCols);
-            for (std::size_t slot = from; slot < block.index.size(); ++slot)
-            {
-                if (block.index[slot] == kEmpty)
-                    continue;
-                block.garbage += ReadHeader(block.At(block.index[slot])).TotalBytes();
-                block.index[slot] = kEmpty;
-            }
-            block.Compact();
+            const auto keep = std::size_t(nRows % kBlockRows);
+            for (std::size_t r = keep; r < block.rows.size(); ++r)
+                if (block.rows[r] != kEmpty)
+                    block.garbage += RecordBytes(block.At(block.rows[r]), m_nCols);
+            if (block.rows.size() > keep)
+                block.rows.resize(keep);
+            block.Compact(m_nCols);
         }
         if (m_lastAppendBlock >= m_blocks.size())
             m_lastAppendBlock = SIZE_MAX;
@@ -344,9 +375,22 @@ QString CellStore::TextLocked(long row, long col) const
     if (b >= m_blocks.size() || !m_blocks[b])
         return {};
     const Block& block = *m_blocks[b];
-    const std::uint32_t offset =
-        block.Position(std::size_t(row % kBlockRows) * std::size_t(m_nCols) + std::size_t(col));
-    return offset == kEmpty ? QString() : Decode(block.At(offset));
+    const std::uint32_t position = block.Record(std::size_t(row % kBlockRows));
+    if (position == kEmpty)
+        return {};
+    // Cells of a row are mostly read left to right (painting, copying,
+    // exporting): the walk goes on from the cell read last.
+    const char* cell = block.At(position);
+    long at = 0;
+    if (m_read.row == row && m_read.col <= col)
+    {
+        cell = m_read.cell;
+        at = m_read.col;
+    }
+    for (; at < col; ++at)
+        cell += CellBytes(cell);
+    m_read = {row, col, cell};
+    return Decode(cell);
 }
 
 bool CellStore::SetText(long row, long col, const QString& text)
@@ -359,8 +403,7 @@ bool CellStore::SetRowTexts(long row, long firstCol, const QString* texts, long 
     std::lock_guard guard(m_lock);
     if (row < 0 || firstCol < 0 || count < 0 || row >= m_nRows || firstCol + count > m_nCols)
         return false;
-    for (long i = 0; i < count; ++i)
-        StoreLocked(row, firstCol + i, texts[i]);
+    StoreRowLocked(row, firstCol, texts, count);
     m_nRowsWritten = std::max(m_nRowsWritten, row + 1);
     MarkChangedLocked(row, row);
     NotifyLocked();
@@ -379,76 +422,84 @@ CellStore::Block* CellStore::BlockFor(long row, bool create)
     if (!m_blocks[b] && create)
     {
         m_blocks[b] = std::make_unique<Block>();
-        m_blocks[b]->index.reserve(std::size_t(kBlockRows) * std::size_t(m_nCols));
+        m_blocks[b]->rows.reserve(std::size_t(kBlockRows));
     }
     return m_blocks[b].get();
 }
 
-void CellStore::StoreLocked(long row, long col, const QString& text)
+void CellStore::StoreRowLocked(long row, long firstCol, const QString* texts, long count)
 {
-    Block* block = BlockFor(row, !text.isEmpty());
+    m_read = {};
+    const bool anyText =
+        std::any_of(texts, texts + count, [](const QString& t) { return !t.isEmpty(); });
+    Block* block = BlockFor(row, anyText);
     if (!block)
         return;
-    const std::size_t slot =
-        std::size_t(row % kBlockRows) * std::size_t(m_nCols) + std::size_t(col);
-    if (text.isEmpty() && block->Position(slot) == kEmpty)
+    const auto r = std::size_t(row % kBlockRows);
+    const std::uint32_t oldPosition = block->Record(r);
+    if (oldPosition == kEmpty && !anyText)
         return;
-    std::uint32_t& offset = block->Slot(slot, std::size_t(m_nCols));
-    const std::size_t oldBytes = offset == kEmpty ? 0 : ReadHeader(block->At(offset)).TotalBytes();
-    if (text.isEmpty())
+    const long lastCol = firstCol + count;
+    // The room the new record may need: the new texts at their widest, the
+    // kept cells as they are (a missing record's cells are one empty byte).
+    std::size_t room = 0;
+    std::size_t oldBytes = 0;
+    if (oldPosition != kEmpty)
     {
-        block->garbage += oldBytes;
-        offset = kEmpty;
-        return;
-    }
-    const auto length = std::size_t(text.size());
-    const bool wideInPlace = oldBytes > 0 && !FitsLatin1(text);
-    if (oldBytes > 0 && EncodedSize(text, wideInPlace) <= oldBytes)
-    {
-        // A text no longer than the one it replaces takes its place.
-        Encode(block->At(offset), text, wideInPlace);
-        block->garbage += oldBytes - EncodedSize(text, wideInPlace);
+        const char* cell = block->At(oldPosition);
+        for (long c = 0; c < m_nCols; ++c)
+        {
+            const std::size_t n = CellBytes(cell);
+            if (c < firstCol || c >= lastCol)
+                room += n;
+            oldBytes += n;
+            cell += n;
+        }
     }
     else
+        room += std::size_t(m_nCols - count);
+    for (long i = 0; i < count; ++i)
+        room += RoomFor(texts[i]);
+
+    const auto b = std::size_t(row / kBlockRows);
+    if (b != m_lastAppendBlock)
     {
-        const auto b = std::size_t(row / kBlockRows);
-        if (b != m_lastAppendBlock)
+        // Filling moves on block by block: give the spare growth room of
+        // the block left behind back, and size the next block's first
+        // chunk by what this one took.
+        if (m_lastAppendBlock < m_blocks.size() && m_blocks[m_lastAppendBlock])
         {
-            // Filling moves on block by block: give the spare growth room of
-            // the block left behind back, and size the next block's first
-            // chunk by what this one took.
-            if (m_lastAppendBlock < m_blocks.size() && m_blocks[m_lastAppendBlock])
-            {
-                Block& left = *m_blocks[m_lastAppendBlock];
-                left.TrimLastChunk();
-                m_nBlockBytesHint = left.bytes + left.bytes / 8;
-            }
-            m_lastAppendBlock = b;
+            Block& left = *m_blocks[m_lastAppendBlock];
+            left.TrimLastChunk();
+            m_nBlockBytesHint = left.bytes + left.bytes / 8;
         }
-        // A short text is encoded in one pass into room for its widest
-        // form, narrowing as it goes; a long one is measured first, so it
-        // takes no more room than it needs.
-        const std::size_t header = VarintSize(std::uint64_t(length) << 1);
-        std::size_t newBytes = 0;
-        std::uint32_t newOffset = 0;
-        if (length <= kOnePassLength)
+        m_lastAppendBlock = b;
+    }
+    const std::uint32_t position = block->Reserve(room, m_nBlockBytesHint);
+    char* const start = block->At(position);
+    char* out = start;
+    // Read after Reserve: the old record's chunk may have moved.
+    const char* old = oldPosition == kEmpty ? nullptr : block->At(oldPosition);
+    for (long c = 0; c < m_nCols; ++c)
+    {
+        const std::size_t n = old ? CellBytes(old) : 0;
+        if (c >= firstCol && c < lastCol)
+            out += EncodeCell(out, texts[c - firstCol]);
+        else if (old)
         {
-            newOffset = block->Reserve(header + 2 * length, m_nBlockBytesHint);
-            newBytes = EncodeOnePass(block->At(newOffset), text, header);
+            std::memcpy(out, old, n);
+            out += n;
         }
         else
-        {
-            const bool wide = !FitsLatin1(text);
-            newBytes = EncodedSize(text, wide);
-            newOffset = block->Reserve(newBytes, m_nBlockBytesHint);
-            Encode(block->At(newOffset), text, wide);
-        }
-        block->Commit(newBytes);
-        block->garbage += oldBytes;
-        offset = newOffset;
+            *out++ = 0;
+        if (old)
+            old += n;
     }
+    block->Commit(std::size_t(out - start));
+    block->garbage += oldBytes;
+    block->SetRecord(r, position);
     if (block->garbage > kCompactFloor && block->garbage * 2 > block->bytes)
-        block->Compact();
+        block->Compact(m_nCols);
 }
 
 void CellStore::ReorderRows(long first, const std::vector<long>& order)
@@ -461,9 +512,11 @@ void CellStore::ReorderRows(long first, const std::vector<long>& order)
 
 void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long first)
 {
+    m_read = {};
     std::vector<std::unique_ptr<Block>> rebuilt;
     const long copyCols = std::min(nCols, m_nCols);
     const long rows = std::min(m_nRows, m_nRowsWritten);
+    std::vector<char> record;
     for (long r = 0; r < rows; ++r)
     {
         long source = r;
@@ -473,24 +526,33 @@ void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long f
         if (source < 0 || source >= rows || sb >= m_blocks.size() || !m_blocks[sb])
             continue;
         const Block& from = *m_blocks[sb];
+        const std::uint32_t position = from.Record(std::size_t(source % kBlockRows));
+        if (position == kEmpty)
+            continue;
+        // The kept cells as they are, new columns empty; a row left with no
+        // text keeps no record.
+        const char* cell = from.At(position);
+        const char* begin = cell;
+        bool anyText = false;
         for (long c = 0; c < copyCols; ++c)
         {
-            const std::uint32_t offset = from.Position(
-                std::size_t(source % kBlockRows) * std::size_t(m_nCols) + std::size_t(c));
-            if (offset == kEmpty)
-                continue;
-            const auto b = std::size_t(r / kBlockRows);
-            if (b >= rebuilt.size())
-                rebuilt.resize(b + 1);
-            if (!rebuilt[b])
-            {
-                rebuilt[b] = std::make_unique<Block>();
-                rebuilt[b]->index.assign(std::size_t(kBlockRows) * std::size_t(nCols), kEmpty);
-            }
-            const char* p = from.At(offset);
-            rebuilt[b]->index[std::size_t(r % kBlockRows) * std::size_t(nCols) + std::size_t(c)] =
-                rebuilt[b]->Append(p, ReadHeader(p).TotalBytes());
+            anyText = anyText || ReadHeader(cell).length > 0;
+            cell += CellBytes(cell);
         }
+        if (!anyText)
+            continue;
+        record.assign(begin, cell);
+        record.resize(record.size() + std::size_t(nCols - copyCols), 0);
+        const auto b = std::size_t(r / kBlockRows);
+        if (b >= rebuilt.size())
+            rebuilt.resize(b + 1);
+        if (!rebuilt[b])
+        {
+            rebuilt[b] = std::make_unique<Block>();
+            rebuilt[b]->rows.reserve(std::size_t(kBlockRows));
+        }
+        rebuilt[b]->SetRecord(std::size_t(r % kBlockRows),
+                              rebuilt[b]->Append(record.data(), record.size()));
     }
     for (auto& block : rebuilt)
         if (block)
