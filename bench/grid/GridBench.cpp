@@ -2,24 +2,34 @@
 // flex-grid by a worker thread, the way the fetch fills a result grid (Rows
 // grown 7001 and then 16001 rows at a time, one call a row with its row
 // number and its cells, the final shrink), while the user-interface thread
-// runs its event loop with a 10 ms timer. Printed for each source: the fill time,
-// the grid's storage and the process's resident-memory growth against the
-// text bytes (UTF-8) the grid holds (after the fill with malloc's spare
-// memory released, and at the peak, which includes the driver's own
-// buffers: the plain fetch's peak is printed beside it), and the timer's
-// delay (p50, p99, max).
+// runs its event loop with a 10 ms timer.
 //
 // Sources: synthetic texts of the sizes the benchmark table gives; SQLite
 // through the ADO layer, beside a plain fetch of the same query (every
-// value's text read and dropped, as bench_fetch reads it) and the
-// database's own client exporting the query as CSV, as bench_fetch times it
-// (sqlite3 -csv, psql --csv; output to /dev/null); and PostgreSQL the same
-// way with --start-pg (a throwaway cluster, bench/fetch/PgServer.h)
-// or --pg-odbc "<ODBC connect string>" --psql "<psql options>".
+// value's text read and dropped, as bench_fetch reads it, on a worker
+// thread as the fill runs) and the database's own client exporting the
+// query as CSV, as bench_fetch times it (sqlite3 -csv, psql --csv; output
+// to /dev/null); and PostgreSQL the same way with --start-pg (a throwaway
+// cluster, bench/fetch/PgServer.h) or --pg-odbc "<ODBC connect string>"
+// --psql "<psql options>". The cluster is started, loaded, vacuumed and
+// checkpointed before the first timed round.
 //
-// Both benchmark tables by default (bench/BenchTable.h); --table picks one.
+// Each database table is timed in rounds (--rounds, 5 by default) of the
+// plain fetch and the grid fill, which swap places every other round, then
+// the client's export; the medians are printed, each ratio with its goal
+// beside it: grid fill / plain fetch (wall time, and the worker's CPU time,
+// which the machine's other load disturbs less), and the UI timer's delay
+// beyond 10 ms (p50, p99, max). The first round also measures the grid's
+// storage and the process's resident-memory growth against the text bytes
+// (UTF-8) the grid holds (after the fill with malloc's spare memory
+// released, and at the peak, which includes the driver's own buffers: the
+// plain fetch's peak is printed beside it).
 //
-// Usage: bench_grid [--rows N] [--table varchar|realistic|both]
+// Both benchmark tables by default (bench/BenchTable.h); --table picks one,
+// --source one source.
+//
+// Usage: bench_grid [--rows N] [--rounds N] [--table varchar|realistic|both]
+//                   [--source synthetic|sqlite|pg|all]
 //                   [--start-pg | --pg-odbc STRING --psql OPTIONS] [--pg-keys K=V;...]
 #include "bench/BenchTable.h"
 #include "bench/fetch/PgServer.h"
@@ -394,7 +404,7 @@ int RunSynthetic(long rows, long rounds)
     {
         FillFigures one;
         QString error;
-        if (!RunFill(fill, round == rounds, one, error))
+        if (!RunFill(fill, round == 1, one, error))
         {
             std::fprintf(stderr, "synthetic: %s\n", qPrintable(error));
             return 1;
@@ -404,7 +414,7 @@ int RunSynthetic(long rows, long rounds)
     }
     std::printf("synthetic  %ld rows: fill %.2f s (median of %ld rounds)\n", figures.back().rows,
                 Median(seconds), rounds);
-    PrintMemory("synthetic", figures.back(), 0);
+    PrintMemory("synthetic", figures.front(), 0);
     PrintDelays("synthetic", figures);
     return 0;
 }
@@ -428,10 +438,13 @@ int RunDatabase(const char* name, const QString& connectString, const QString& q
         FillFigures figures;
         const auto runPlain = [&]
         {
-            plainSeconds = PlainFetch(connectString, query, plainPeakKb, plainCpuSeconds, error);
+            long peakKb = 0;
+            plainSeconds = PlainFetch(connectString, query, peakKb, plainCpuSeconds, error);
+            if (round == 1)
+                plainPeakKb = peakKb;
             return error.isEmpty();
         };
-        const auto runGrid = [&] { return RunFill(fill, round == rounds, figures, error); };
+        const auto runGrid = [&] { return RunFill(fill, round == 1, figures, error); };
         const bool bOk = round % 2 == 1 ? runPlain() && runGrid() : runGrid() && runPlain();
         if (!bOk)
         {
@@ -465,7 +478,7 @@ int RunDatabase(const char* name, const QString& connectString, const QString& q
                 Median(gridFetch));
     std::printf("%-10s the same in the worker's CPU time    %5.2f\n", name, Median(cpuGridFetch));
     std::printf("%-10s grid fill / %-23s %5.2f\n", name, csvClient, Median(gridCsv));
-    PrintMemory(name, fills.back(), double(plainPeakKb) * 1024.0);
+    PrintMemory(name, fills.front(), double(plainPeakKb) * 1024.0);
     PrintDelays(name, fills);
     return 0;
 }
@@ -488,7 +501,15 @@ int main(int argc, char** argv)
     const char* usage = "usage: bench_grid [--rows N] [--rounds N] [--table "
                         "varchar|realistic|both] [--source synthetic|sqlite|pg|all] [--start-pg "
                         "| --pg-odbc STRING --psql OPTIONS] [--pg-keys KEY=VALUE;...]";
+    // The shared parser takes --rounds only along with --cache, which this
+    // benchmark refuses: the fill and the plain fetch both read with a
+    // recordset cache of 1000 rows.
     bench::Arguments args;
+    if (arguments.contains(QStringLiteral("--cache")))
+    {
+        std::fprintf(stderr, "%s\n", usage);
+        return 2;
+    }
     if (!bench::ParseArguments(arguments, true, usage, args))
         return 2;
     if (!QStringList{u"synthetic"_qs, u"sqlite"_qs, u"pg"_qs, u"all"_qs}.contains(source))
