@@ -217,6 +217,33 @@ TEST(FlexGridStoreTest, CellsReadInAnyOrderAfterAnyWriteAreTheirOwn)
         EXPECT_EQ(grid.GetTextMatrix(row, col), expected[col]) << col;
 }
 
+TEST(FlexGridStoreTest, RowsAfterARowOfManyMidLengthTextsKeepTheirOwnPlaces)
+{
+    // Each text is short enough to be stored in one pass, so the room taken
+    // for the row is twice what it uses: 300 Latin-1 texts of 4000
+    // characters need 1.2 MB in room for 2.4 MB, past the 1 MB a row's
+    // position can point into.
+    constexpr long kCols = 300;
+    CMSHFlexGridCtrl grid;
+    grid.SetCols(kCols);
+    grid.SetRows(40);
+    const auto text = [](long row, long col)
+    {
+        return row == 1 ? QString::number(col) + QString(4000, QChar(u'\u00e9'))
+                        : QStringLiteral("%1:%2").arg(row).arg(col);
+    };
+    for (long row = 1; row < 40; ++row)
+    {
+        QStringList texts;
+        for (long col = 0; col < kCols; ++col)
+            texts << text(row, col);
+        grid.SetRowTextMatrix(row, 0, texts);
+    }
+    for (long row = 1; row < 40; ++row)
+        for (long col = 0; col < kCols; col += 7)
+            ASSERT_EQ(grid.GetTextMatrix(row, col), text(row, col)) << row << "," << col;
+}
+
 // What a model tells its views: changed cell ranges, changed header
 // sections by orientation and inserted rows.
 struct ModelSignals

@@ -244,9 +244,11 @@ struct CellStore::Block
     // can move here (realloc), so positions, not pointers, outlive a call.
     std::uint32_t Reserve(std::size_t n, std::size_t firstHint)
     {
-        // A chunk past 1 MB holds one record reserved at its exact size, so
-        // it is full: nothing follows it at an offset that would not fit.
-        if (chunks.empty() || chunks.back().capacity - chunks.back().size < n)
+        // A record starts within the first 1 MB of a chunk, where its offset
+        // fits; a record reserved at its widest may leave a chunk filled past
+        // that, and then the next record starts a new chunk.
+        if (chunks.empty() || chunks.back().capacity - chunks.back().size < n ||
+            chunks.back().size >= kChunkBytes)
         {
             if (chunks.size() >= kMaxChunks)
                 throw std::length_error("grid cell block holds too much text");
