@@ -2,24 +2,34 @@
 // flex-grid by a worker thread, the way the fetch fills a result grid (Rows
 // grown 7001 and then 16001 rows at a time, one call a row with its row
 // number and its cells, the final shrink), while the user-interface thread
-// runs its event loop with a 10 ms timer. Printed for each source: the fill time,
-// the grid's storage and the process's resident-memory growth against the
-// text bytes (UTF-8) the grid holds (after the fill with malloc's spare
-// memory released, and at the peak, which includes the driver's own
-// buffers: the plain fetch's peak is printed beside it), and the timer's
-// delay (p50, p99, max).
+// runs its event loop with a 10 ms timer.
 //
 // Sources: synthetic texts of the sizes the benchmark table gives; SQLite
 // through the ADO layer, beside a plain fetch of the same query (every
-// value's text read and dropped, as bench_fetch reads it) and the
-// database's own client exporting the query as CSV, as bench_fetch times it
-// (sqlite3 -csv, psql --csv; output to /dev/null); and PostgreSQL the same
-// way with --start-pg (a throwaway cluster, bench/fetch/PgServer.h)
-// or --pg-odbc "<ODBC connect string>" --psql "<psql options>".
+// value's text read and dropped, as bench_fetch reads it, on a worker
+// thread as the fill runs) and the database's own client exporting the
+// query as CSV, as bench_fetch times it (sqlite3 -csv, psql --csv; output
+// to /dev/null); and PostgreSQL the same way with --start-pg (a throwaway
+// cluster, bench/fetch/PgServer.h) or --pg-odbc "<ODBC connect string>"
+// --psql "<psql options>". The cluster is started, loaded, vacuumed and
+// checkpointed before the first timed round.
 //
-// Both benchmark tables by default (bench/BenchTable.h); --table picks one.
+// Each database table is timed in rounds (--rounds, 5 by default) of the
+// plain fetch and the grid fill, which swap places every other round, then
+// the client's export; the medians are printed, each ratio with its goal
+// beside it: grid fill / plain fetch (wall time, and the worker's CPU time,
+// which the machine's other load disturbs less), and the UI timer's delay
+// beyond 10 ms (p50, p99, max). The first round also measures the grid's
+// storage and the process's resident-memory growth against the text bytes
+// (UTF-8) the grid holds (after the fill with malloc's spare memory
+// released, and at the peak, which includes the driver's own buffers: the
+// plain fetch's peak is printed beside it).
 //
-// Usage: bench_grid [--rows N] [--table varchar|realistic|both]
+// Both benchmark tables by default (bench/BenchTable.h); --table picks one,
+// --source one source.
+//
+// Usage: bench_grid [--rows N] [--rounds N] [--table varchar|realistic|both]
+//                   [--source synthetic|sqlite|pg|all]
 //                   [--start-pg | --pg-odbc STRING --psql OPTIONS] [--pg-keys K=V;...]
 #include "bench/BenchTable.h"
 #include "bench/fetch/PgServer.h"
@@ -37,6 +47,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 #include <thread>
@@ -77,9 +88,19 @@ void Grow(CMSHFlexGridCtrl& grid, long rowIndex, long& capacity)
     }
 }
 
+// The calling thread's CPU time in seconds: the work a thread did, whatever
+// else the shared machine runs beside it.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 struct FillResult
 {
     double seconds = 0;
+    double cpuSeconds = 0;
     long rows = 0;
     QString error;
 };
@@ -156,8 +177,8 @@ void FillFromQuery(CMSHFlexGridCtrl& grid, const QString& connectString, const Q
 }
 
 // The plain fetch of the same query: every value's text read and dropped.
-double PlainFetch(const QString& connectString, const QString& query, long& peakGrowthKb,
-                  QString& error)
+double PlainFetchHere(const QString& connectString, const QString& query, long& peakGrowthKb,
+                      QString& error)
 {
     ADODB::ThreadScope scope;
     const long rssBefore = StartMemoryMeasure();
@@ -198,6 +219,24 @@ double PlainFetch(const QString& connectString, const QString& query, long& peak
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The plain fetch runs on a thread of its own, as the grid's fill does: a
+// worker thread allocates from its own malloc arena, which grows and trims
+// differently from the main thread's, so the two are timed alike.
+double PlainFetch(const QString& connectString, const QString& query, long& peakGrowthKb,
+                  double& cpuSeconds, QString& error)
+{
+    double seconds = 0;
+    std::thread worker(
+        [&]
+        {
+            const double cpuStart = ThreadCpuSeconds();
+            seconds = PlainFetchHere(connectString, query, peakGrowthKb, error);
+            cpuSeconds = ThreadCpuSeconds() - cpuStart;
+        });
+    worker.join();
+    return seconds;
+}
+
 double Percentile(std::vector<double> values, double fraction)
 {
     if (values.empty())
@@ -206,19 +245,32 @@ double Percentile(std::vector<double> values, double fraction)
     return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
 }
 
-// Fills a shown grid on a worker while the event loop runs a 10 ms timer;
-// prints the figures. Answers the fill time, or a negative value on failure.
-// What a database source is compared with: the plain fetch of the layer
-// and the database client's CSV export of the same query.
-struct Baselines
+double Median(std::vector<double> values)
 {
-    double plainSeconds = 0;
-    long plainPeakKb = 0;
-    double csvSeconds = 0;
-    const char* csvClient = "";
+    return Percentile(std::move(values), 0.5);
+}
+
+// What one fill measured.
+struct FillFigures
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    long rows = 0;
+    double delayP50 = 0;
+    double delayP99 = 0;
+    double delayMax = 0;
+    std::size_t ticks = 0;
+    // Memory, read only when asked (reading every cell takes a while).
+    bool bMemory = false;
+    double textBytes = 0;
+    double storage = 0;
+    double rssGrowth = 0;
+    double peakGrowth = 0;
 };
 
-double RunFill(const char* name, const Filler& fill, const Baselines& base)
+// Fills a shown grid on a worker while the event loop runs a 10 ms timer.
+// False with error set when the fill failed.
+bool RunFill(const Filler& fill, bool bMemory, FillFigures& figures, QString& error)
 {
     const long rssBefore = StartMemoryMeasure();
     CMSHFlexGridCtrl grid;
@@ -248,8 +300,10 @@ double RunFill(const char* name, const Filler& fill, const Baselines& base)
     std::thread worker(
         [&]
         {
+            const double cpuStart = ThreadCpuSeconds();
             fill(grid, result);
             result.seconds = clock.nsecsElapsed() / 1e9;
+            result.cpuSeconds = ThreadCpuSeconds() - cpuStart;
             done = true;
         });
     loop.exec();
@@ -259,9 +313,19 @@ double RunFill(const char* name, const Filler& fill, const Baselines& base)
     QApplication::processEvents();
     if (!result.error.isEmpty())
     {
-        std::fprintf(stderr, "%s: %s\n", name, qPrintable(result.error));
-        return -1;
+        error = result.error;
+        return false;
     }
+    figures.seconds = result.seconds;
+    figures.cpuSeconds = result.cpuSeconds;
+    figures.rows = result.rows;
+    figures.delayP50 = Percentile(delays, 0.5);
+    figures.delayP99 = Percentile(delays, 0.99);
+    figures.delayMax = delays.empty() ? 0.0 : *std::max_element(delays.begin(), delays.end());
+    figures.ticks = delays.size();
+    figures.bMemory = bMemory;
+    if (!bMemory)
+        return true;
     const long peakKb = ResidentKb("VmHWM:");
     malloc_trim(0);
     const long rssAfter = ResidentKb("VmRSS:");
@@ -269,30 +333,39 @@ double RunFill(const char* name, const Filler& fill, const Baselines& base)
     for (long row = 0; row < grid.GetRows(); ++row)
         for (long col = 0; col < grid.GetCols(); ++col)
             textBytes += grid.GetTextMatrix(row, col).toUtf8().size();
-    const double storage = double(grid.MemoryBytes());
-    const double rssGrowth = double(rssAfter - rssBefore) * 1024.0;
-    const double peakGrowth = double(peakKb - rssBefore) * 1024.0;
-    std::printf("%-10s %ld rows: fill %.2f s", name, result.rows, result.seconds);
-    if (base.plainSeconds > 0)
-        std::printf(" (plain fetch %.2f s, grid / fetch %.2f)", base.plainSeconds,
-                    result.seconds / base.plainSeconds);
-    if (base.csvSeconds > 0)
-        std::printf(" (%s %.2f s, grid / CSV export %.2f)", base.csvClient, base.csvSeconds,
-                    result.seconds / base.csvSeconds);
-    std::printf("\n%-10s text %.1f MB; grid storage %.1f MB (%.2fx); resident growth after the "
+    figures.textBytes = double(textBytes);
+    figures.storage = double(grid.MemoryBytes());
+    figures.rssGrowth = double(rssAfter - rssBefore) * 1024.0;
+    figures.peakGrowth = double(peakKb - rssBefore) * 1024.0;
+    return true;
+}
+
+void PrintMemory(const char* name, const FillFigures& figures, double plainPeakBytes)
+{
+    std::printf("%-10s text %.1f MB; grid storage %.1f MB (%.2fx); resident growth after the "
                 "fill %.1f MB (%.2fx); peak growth %.1f MB",
-                name, textBytes / 1e6, storage / 1e6, storage / double(textBytes), rssGrowth / 1e6,
-                rssGrowth / double(textBytes), peakGrowth / 1e6);
-    if (base.plainSeconds > 0)
-        std::printf(" (plain fetch's peak growth %.1f MB)",
-                    double(base.plainPeakKb) * 1024.0 / 1e6);
+                name, figures.textBytes / 1e6, figures.storage / 1e6,
+                figures.storage / figures.textBytes, figures.rssGrowth / 1e6,
+                figures.rssGrowth / figures.textBytes, figures.peakGrowth / 1e6);
+    if (plainPeakBytes > 0)
+        std::printf(" (plain fetch's peak growth %.1f MB)", plainPeakBytes / 1e6);
     std::printf("\n");
-    std::printf("%-10s UI timer delay over 10 ms: p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu "
-                "ticks)\n",
-                name, Percentile(delays, 0.5), Percentile(delays, 0.99),
-                delays.empty() ? 0.0 : *std::max_element(delays.begin(), delays.end()),
-                delays.size());
-    return result.seconds;
+}
+
+// The medians of the rounds' UI delays, with the goal beside the p99.
+void PrintDelays(const char* name, const std::vector<FillFigures>& rounds)
+{
+    std::vector<double> p50, p99, max;
+    for (const FillFigures& figures : rounds)
+    {
+        p50.push_back(figures.delayP50);
+        p99.push_back(figures.delayP99);
+        max.push_back(figures.delayMax);
+    }
+    std::printf("%-10s UI timer delay over 10 ms: p50 %.1f ms, max %.1f ms\n", name, Median(p50),
+                Median(max));
+    std::printf("%-10s UI delay p99 while the grid fills   %5.1f ms  (goal < 50 ms)\n", name,
+                Median(p99));
 }
 
 bool RunProgram(const QString& program, const QStringList& arguments, QString& error)
@@ -321,27 +394,93 @@ double TimeCsvExport(const QString& program, const QStringList& arguments, QStri
     return timer.nsecsElapsed() / 1e9;
 }
 
-int RunDatabase(const char* name, const QString& connectString, const QString& query,
-                const QString& csvProgram, const QStringList& csvArguments, const char* csvClient)
+int RunSynthetic(long rows, long rounds)
 {
-    QString error;
-    Baselines base;
-    base.plainSeconds = PlainFetch(connectString, query, base.plainPeakKb, error);
-    if (!error.isEmpty())
+    const Filler fill = [rows](CMSHFlexGridCtrl& grid, FillResult& result)
+    { FillSynthetic(grid, rows, result); };
+    std::vector<FillFigures> figures;
+    std::vector<double> seconds;
+    for (long round = 1; round <= rounds; ++round)
     {
-        std::fprintf(stderr, "%s fetch failed: %s\n", name, qPrintable(error));
-        return 1;
+        FillFigures one;
+        QString error;
+        if (!RunFill(fill, round == 1, one, error))
+        {
+            std::fprintf(stderr, "synthetic: %s\n", qPrintable(error));
+            return 1;
+        }
+        figures.push_back(one);
+        seconds.push_back(one.seconds);
     }
-    base.csvSeconds = TimeCsvExport(csvProgram, csvArguments, error);
-    base.csvClient = csvClient;
-    if (base.csvSeconds < 0)
-    {
-        std::fprintf(stderr, "%s CSV export failed: %s\n", name, qPrintable(error));
-        return 1;
-    }
+    std::printf("synthetic  %ld rows: fill %.2f s (median of %ld rounds)\n", figures.back().rows,
+                Median(seconds), rounds);
+    PrintMemory("synthetic", figures.front(), 0);
+    PrintDelays("synthetic", figures);
+    return 0;
+}
+
+// Rounds of the plain fetch, the grid fill and the client's CSV export,
+// interleaved (the first two swap places every other round); medians.
+int RunDatabase(const char* name, const QString& connectString, const QString& query,
+                const QString& csvProgram, const QStringList& csvArguments, const char* csvClient,
+                long rounds)
+{
     const Filler fill = [&](CMSHFlexGridCtrl& grid, FillResult& result)
     { FillFromQuery(grid, connectString, query, result); };
-    return RunFill(name, fill, base) < 0 ? 1 : 0;
+    std::vector<FillFigures> fills;
+    std::vector<double> plain, grid, csv, gridFetch, gridCsv, cpuGridFetch;
+    long plainPeakKb = 0;
+    for (long round = 1; round <= rounds; ++round)
+    {
+        QString error;
+        double plainSeconds = 0;
+        double plainCpuSeconds = 0;
+        FillFigures figures;
+        const auto runPlain = [&]
+        {
+            long peakKb = 0;
+            plainSeconds = PlainFetch(connectString, query, peakKb, plainCpuSeconds, error);
+            if (round == 1)
+                plainPeakKb = peakKb;
+            return error.isEmpty();
+        };
+        const auto runGrid = [&] { return RunFill(fill, round == 1, figures, error); };
+        const bool bOk = round % 2 == 1 ? runPlain() && runGrid() : runGrid() && runPlain();
+        if (!bOk)
+        {
+            std::fprintf(stderr, "%s: %s\n", name, qPrintable(error));
+            return 1;
+        }
+        const double csvSeconds = TimeCsvExport(csvProgram, csvArguments, error);
+        if (csvSeconds < 0)
+        {
+            std::fprintf(stderr, "%s CSV export failed: %s\n", name, qPrintable(error));
+            return 1;
+        }
+        std::printf("%-10s round %ld: fill %.2f s, plain fetch %.2f s, %s %.2f s, UI delay p99 "
+                    "%.1f ms\n",
+                    name, round, figures.seconds, plainSeconds, csvClient, csvSeconds,
+                    figures.delayP99);
+        std::fflush(stdout);
+        fills.push_back(figures);
+        plain.push_back(plainSeconds);
+        grid.push_back(figures.seconds);
+        csv.push_back(csvSeconds);
+        gridFetch.push_back(figures.seconds / plainSeconds);
+        gridCsv.push_back(figures.seconds / csvSeconds);
+        cpuGridFetch.push_back(figures.cpuSeconds / plainCpuSeconds);
+    }
+    std::printf("%-10s %ld rows, median of %ld rounds: fill %.2f s, plain fetch %.2f s, %s %.2f "
+                "s\n",
+                name, fills.back().rows, rounds, Median(grid), Median(plain), csvClient,
+                Median(csv));
+    std::printf("%-10s grid fill / plain fetch             %5.2f  (goal <= 1.25)\n", name,
+                Median(gridFetch));
+    std::printf("%-10s the same in the worker's CPU time    %5.2f\n", name, Median(cpuGridFetch));
+    std::printf("%-10s grid fill / %-23s %5.2f\n", name, csvClient, Median(gridCsv));
+    PrintMemory(name, fills.front(), double(plainPeakKb) * 1024.0);
+    PrintDelays(name, fills);
+    return 0;
 }
 
 } // namespace
@@ -350,53 +489,51 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ADODB::ThreadScope scope;
+    // --source is the grid benchmark's own; the rest is shared with bench_fetch.
+    QStringList arguments = app.arguments();
+    QString source = QStringLiteral("all");
+    const qsizetype sourceAt = arguments.indexOf(QStringLiteral("--source"));
+    if (sourceAt > 0 && sourceAt + 1 < arguments.size())
+    {
+        source = arguments[sourceAt + 1];
+        arguments.remove(sourceAt, 2);
+    }
+    const char* usage = "usage: bench_grid [--rows N] [--rounds N] [--table "
+                        "varchar|realistic|both] [--source synthetic|sqlite|pg|all] [--start-pg "
+                        "| --pg-odbc STRING --psql OPTIONS] [--pg-keys KEY=VALUE;...]";
+    // The shared parser takes --rounds only along with --cache, which this
+    // benchmark refuses: the fill and the plain fetch both read with a
+    // recordset cache of 1000 rows.
     bench::Arguments args;
-    if (!bench::ParseArguments(app.arguments(), false,
-                               "usage: bench_grid [--rows N] [--table varchar|realistic|both] "
-                               "[--start-pg | --pg-odbc STRING --psql OPTIONS] [--pg-keys "
-                               "KEY=VALUE;...]",
-                               args))
+    if (arguments.contains(QStringLiteral("--cache")))
+    {
+        std::fprintf(stderr, "%s\n", usage);
         return 2;
+    }
+    if (!bench::ParseArguments(arguments, true, usage, args))
+        return 2;
+    if (!QStringList{u"synthetic"_qs, u"sqlite"_qs, u"pg"_qs, u"all"_qs}.contains(source))
+    {
+        std::fprintf(stderr, "%s\n", usage);
+        return 2;
+    }
+    const auto wanted = [&](const char* name) { return source == u"all" || source == name; };
     const long rows = args.rows;
     QString pgOdbc = args.pgOdbc;
     QStringList psql = args.psql;
 
-    int result = 0;
-    const Filler synthetic = [rows](CMSHFlexGridCtrl& grid, FillResult& fill)
-    { FillSynthetic(grid, rows, fill); };
-    if (RunFill("synthetic", synthetic, Baselines{}) < 0)
-        result = 1;
-
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
-    const QString odbcIni = folder.filePath(QStringLiteral("odbc.ini"));
-    qputenv("ODBCINI", odbcIni.toUtf8());
-    const QString database = folder.filePath(QStringLiteral("bench.db"));
     QString error;
     const std::vector<const bench::Table*> tables = bench::SelectedTables(args.table);
-    QString script;
-    for (const bench::Table* table : tables)
-        script += table->SqliteScript(rows);
-    if (RunProgram(QStringLiteral("sqlite3"), {database, script}, error) &&
-        bench::WriteDataSource(odbcIni, QStringLiteral("BenchSqlite"),
-                               QStringLiteral("Driver=SQLite3\nDatabase=%1\n").arg(database),
-                               error))
-        for (const bench::Table* table : tables)
-        {
-            std::printf("SQLite, %s table:\n", table->name);
-            result |= RunDatabase("SQLite", QStringLiteral("DSN=BenchSqlite"), table->query,
-                                  QStringLiteral("sqlite3"),
-                                  {QStringLiteral("-csv"), database, table->query}, "sqlite3 -csv");
-        }
-    else
-    {
-        std::fprintf(stderr, "SQLite set-up failed: %s\n", qPrintable(error));
-        result = 1;
-    }
 
+    // The cluster starts and its tables are written and settled before any
+    // timed round, so neither the start nor the server's after-load work
+    // (checkpoint, autovacuum) falls into a round.
     PgServer server;
-    if (args.startPg)
+    bool bPg = wanted("pg") && (args.startPg || (!pgOdbc.isEmpty() && !psql.isEmpty()));
+    if (bPg && args.startPg)
     {
         if (!server.Start(folder.filePath(QStringLiteral("pg")), error))
         {
@@ -408,7 +545,8 @@ int main(int argc, char** argv)
     }
     if (!args.pgKeys.isEmpty())
         pgOdbc += u';' + args.pgKeys;
-    if (!pgOdbc.isEmpty() && !psql.isEmpty())
+    int result = 0;
+    if (bPg)
     {
         QStringList setup =
             psql + QStringList{QStringLiteral("-q"), QStringLiteral("-v"),
@@ -417,20 +555,54 @@ int main(int argc, char** argv)
                                               "bench_real")};
         for (const bench::Table* table : tables)
             setup << QStringLiteral("-c") << table->PgScript(rows);
-        if (RunProgram(QStringLiteral("psql"), setup, error))
-            for (const bench::Table* table : tables)
-            {
-                std::printf("PostgreSQL, %s table:\n", table->name);
-                result |= RunDatabase(
-                    "PostgreSQL", pgOdbc, table->query, QStringLiteral("psql"),
-                    psql + QStringList{QStringLiteral("--csv"), QStringLiteral("-c"), table->query},
-                    "psql --csv");
-            }
-        else
+        setup << QStringLiteral("-c") << QStringLiteral("VACUUM ANALYZE") << QStringLiteral("-c")
+              << QStringLiteral("CHECKPOINT");
+        if (!RunProgram(QStringLiteral("psql"), setup, error))
         {
             std::fprintf(stderr, "PostgreSQL set-up failed: %s\n", qPrintable(error));
+            bPg = false;
             result = 1;
         }
     }
+
+    if (wanted("synthetic"))
+        result |= RunSynthetic(rows, args.rounds);
+
+    const QString odbcIni = folder.filePath(QStringLiteral("odbc.ini"));
+    qputenv("ODBCINI", odbcIni.toUtf8());
+    const QString database = folder.filePath(QStringLiteral("bench.db"));
+    if (wanted("sqlite"))
+    {
+        QString script;
+        for (const bench::Table* table : tables)
+            script += table->SqliteScript(rows);
+        if (RunProgram(QStringLiteral("sqlite3"), {database, script}, error) &&
+            bench::WriteDataSource(odbcIni, QStringLiteral("BenchSqlite"),
+                                   QStringLiteral("Driver=SQLite3\nDatabase=%1\n").arg(database),
+                                   error))
+            for (const bench::Table* table : tables)
+            {
+                std::printf("SQLite, %s table:\n", table->name);
+                result |= RunDatabase("SQLite", QStringLiteral("DSN=BenchSqlite"), table->query,
+                                      QStringLiteral("sqlite3"),
+                                      {QStringLiteral("-csv"), database, table->query},
+                                      "sqlite3 -csv", args.rounds);
+            }
+        else
+        {
+            std::fprintf(stderr, "SQLite set-up failed: %s\n", qPrintable(error));
+            result = 1;
+        }
+    }
+
+    if (bPg)
+        for (const bench::Table* table : tables)
+        {
+            std::printf("PostgreSQL, %s table:\n", table->name);
+            result |= RunDatabase(
+                "PostgreSQL", pgOdbc, table->query, QStringLiteral("psql"),
+                psql + QStringList{QStringLiteral("--csv"), QStringLiteral("-c"), table->query},
+                "psql --csv", args.rounds);
+        }
     return result;
 }

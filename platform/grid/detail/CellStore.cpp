@@ -1,7 +1,10 @@
 #include "platform/grid/detail/CellStore.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -81,6 +84,37 @@ void Encode(char* p, const QString& text, bool wide)
             *p++ = char(c.unicode());
 }
 
+// Texts up to this length are encoded in one pass (EncodeOnePass).
+constexpr std::size_t kOnePassLength = 4096;
+
+// Writes text after a header of headerBytes bytes (its length's, which is
+// the same for both forms) as Latin-1 bytes while checking they all fit;
+// when one does not, writes it again as UTF-16 over them. Needs room for the
+// UTF-16 form; answers the bytes written.
+std::size_t EncodeOnePass(char* p, const QString& text, std::size_t headerBytes)
+{
+    const auto length = std::size_t(text.size());
+    const char16_t* source = reinterpret_cast<const char16_t*>(text.constData());
+    auto* out = reinterpret_cast<unsigned char*>(p + headerBytes);
+    char16_t high = 0;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        out[i] = static_cast<unsigned char>(source[i]);
+        high |= source[i];
+    }
+    const bool wide = high >= 0x100;
+    if (wide)
+        std::memcpy(out, source, length * 2);
+    std::uint64_t value = std::uint64_t(length) << 1 | (wide ? 1 : 0);
+    while (value >= 0x80)
+    {
+        *p++ = char((value & 0x7F) | 0x80);
+        value >>= 7;
+    }
+    *p = char(value);
+    return headerBytes + length * (wide ? 2 : 1);
+}
+
 QString Decode(const char* p)
 {
     const CellHeader header = ReadHeader(p);
@@ -92,77 +126,164 @@ QString Decode(const char* p)
     return text;
 }
 
+// The bytes of the cell at p, header included.
+std::size_t CellBytes(const char* p)
+{
+    return ReadHeader(p).TotalBytes();
+}
+
+// The bytes of a row record of cols cells at p.
+std::size_t RecordBytes(const char* p, long cols)
+{
+    const char* cell = p;
+    for (long c = 0; c < cols; ++c)
+        cell += CellBytes(cell);
+    return std::size_t(cell - p);
+}
+
+// The worst-case bytes a text takes, and whether it is encoded in one pass
+// (room for its UTF-16 form) or measured first.
+std::size_t RoomFor(const QString& text)
+{
+    const auto length = std::size_t(text.size());
+    if (length <= kOnePassLength)
+        return VarintSize(std::uint64_t(length) << 1) + 2 * length;
+    return EncodedSize(text, !FitsLatin1(text));
+}
+
+// Writes text at p in the room RoomFor gave it; answers the bytes used.
+std::size_t EncodeCell(char* p, const QString& text)
+{
+    const auto length = std::size_t(text.size());
+    if (length <= kOnePassLength)
+        return EncodeOnePass(p, text, VarintSize(std::uint64_t(length) << 1));
+    const bool wide = !FitsLatin1(text);
+    Encode(p, text, wide);
+    return EncodedSize(text, wide);
+}
+
 } // namespace
 
-// A block's texts live in chunks of at most 1 MB (a longer text gets a chunk
-// of its own), so the arena grows without copying what it holds: a cell's
-// position is the chunk number (12 bits) and the offset in it (20 bits).
+// A block's rows are records in chunks of at most 1 MB (a longer record gets
+// a chunk of its own), so the arena grows without copying what it holds: a
+// record's position is the chunk number (12 bits) and the offset in it (20
+// bits). A record holds each of the row's cells in column order, an empty
+// one as a zero-length header; a cell is found by stepping over the cells
+// before it. Chunks are plain malloc'd bytes: room is handed out unwritten
+// (the encoder fills it, nothing zeroes it first) and a chunk gives its
+// spare room back with realloc, which shrinks in place instead of copying.
 struct CellStore::Block
 {
     static constexpr std::size_t kOffsetBits = 20;
     static constexpr std::size_t kChunkBytes = std::size_t(1) << kOffsetBits;
     static constexpr std::size_t kMaxChunks = (std::size_t(1) << (32 - kOffsetBits)) - 1;
 
-    std::vector<std::uint32_t> index;
-    std::vector<std::vector<char>> chunks;
+    struct FreeBytes
+    {
+        void operator()(char* p) const { std::free(p); }
+    };
+    struct Chunk
+    {
+        std::unique_ptr<char, FreeBytes> data;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
+    };
+
+    // The record position of each row reached so far (kEmpty for a row
+    // with no record); room for the whole block is reserved up front.
+    std::vector<std::uint32_t> rows;
+    std::vector<Chunk> chunks;
     std::size_t bytes = 0;
     std::size_t garbage = 0;
 
     char* At(std::uint32_t position)
     {
-        return chunks[position >> kOffsetBits].data() + (position & (kChunkBytes - 1));
+        return chunks[position >> kOffsetBits].data.get() + (position & (kChunkBytes - 1));
     }
     const char* At(std::uint32_t position) const
     {
-        return chunks[position >> kOffsetBits].data() + (position & (kChunkBytes - 1));
+        return chunks[position >> kOffsetBits].data.get() + (position & (kChunkBytes - 1));
     }
 
-    // Gives the spare room of the last chunk back (a copy of at most 1 MB).
+    std::uint32_t Record(std::size_t row) const { return row < rows.size() ? rows[row] : kEmpty; }
+
+    void SetRecord(std::size_t row, std::uint32_t position)
+    {
+        if (row >= rows.size())
+            rows.resize(row + 1, kEmpty);
+        rows[row] = position;
+    }
+
+    // Gives the spare room of the last chunk back.
     void TrimLastChunk()
     {
-        if (!chunks.empty())
-            chunks.back().shrink_to_fit();
+        if (chunks.empty())
+            return;
+        Chunk& chunk = chunks.back();
+        if (chunk.size == chunk.capacity || chunk.size == 0)
+            return;
+        if (char* shrunk = static_cast<char*>(std::realloc(chunk.data.get(), chunk.size)))
+        {
+            (void)chunk.data.release();
+            chunk.data.reset(shrunk);
+            chunk.capacity = chunk.size;
+        }
     }
 
     std::uint32_t Append(const char* data, std::size_t n)
     {
-        char* out = nullptr;
-        const std::uint32_t position = AppendSpace(n, out);
-        std::memcpy(out, data, n);
+        const std::uint32_t position = Reserve(n, n);
+        std::memcpy(At(position), data, n);
+        Commit(n);
         return position;
     }
 
-    // Makes room for n bytes at the end of the arena: their position, and
-    // where to write them.
-    std::uint32_t AppendSpace(std::size_t n, char*& out)
+    // Makes room for up to n bytes at the end of the arena and answers
+    // their position; Commit then takes the bytes written there. firstHint
+    // sizes the block's first chunk (the bytes a like block took). A chunk
+    // can move here (realloc), so positions, not pointers, outlive a call.
+    std::uint32_t Reserve(std::size_t n, std::size_t firstHint)
     {
-        if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < n)
+        // A record starts within the first 1 MB of a chunk, where its offset
+        // fits; a record reserved at its widest may leave a chunk filled past
+        // that, and then the next record starts a new chunk.
+        if (chunks.empty() || chunks.back().capacity - chunks.back().size < n ||
+            chunks.back().size >= kChunkBytes)
         {
             if (chunks.size() >= kMaxChunks)
                 throw std::length_error("grid cell block holds too much text");
             TrimLastChunk();
-            // Chunks double with the block, from 4 KB to 1 MB.
-            const std::size_t size = std::clamp(bytes, std::size_t(4096), kChunkBytes);
-            chunks.emplace_back().reserve(std::max(n, size));
+            // Chunks double with the block, from 4 KB to 1 MB; the first
+            // takes the size a like block needed, so a fill in order
+            // mostly needs one chunk a block.
+            const std::size_t size =
+                std::clamp(chunks.empty() ? firstHint : bytes, std::size_t(4096), kChunkBytes);
+            const std::size_t capacity = std::max(n, size);
+            char* data = static_cast<char*>(std::malloc(capacity));
+            if (!data)
+                throw std::bad_alloc();
+            Chunk& chunk = chunks.emplace_back();
+            chunk.data.reset(data);
+            chunk.capacity = capacity;
         }
-        std::vector<char>& chunk = chunks.back();
-        const std::size_t offset = chunk.size();
-        const auto position = std::uint32_t((chunks.size() - 1) << kOffsetBits | offset);
-        chunk.resize(offset + n);
-        out = chunk.data() + offset;
-        bytes += n;
-        return position;
+        return std::uint32_t((chunks.size() - 1) << kOffsetBits | chunks.back().size);
     }
 
-    void Compact()
+    void Commit(std::size_t n)
+    {
+        chunks.back().size += n;
+        bytes += n;
+    }
+
+    void Compact(long cols)
     {
         Block packed;
-        for (std::uint32_t& position : index)
+        for (std::uint32_t& position : rows)
         {
             if (position == kEmpty)
                 continue;
             const char* p = At(position);
-            position = packed.Append(p, ReadHeader(p).TotalBytes());
+            position = packed.Append(p, RecordBytes(p, cols));
         }
         packed.TrimLastChunk();
         chunks.swap(packed.chunks);
@@ -172,10 +293,10 @@ struct CellStore::Block
 
     std::size_t MemoryBytes() const
     {
-        std::size_t total = sizeof(Block) + index.capacity() * sizeof(std::uint32_t) +
-                            chunks.capacity() * sizeof(chunks[0]);
-        for (const std::vector<char>& chunk : chunks)
-            total += chunk.capacity();
+        std::size_t total = sizeof(Block) + rows.capacity() * sizeof(std::uint32_t) +
+                            chunks.capacity() * sizeof(Chunk);
+        for (const Chunk& chunk : chunks)
+            total += chunk.capacity;
         return total;
     }
 };
@@ -207,26 +328,25 @@ void CellStore::SetRows(long nRows)
     std::lock_guard guard(m_lock);
     if (nRows < m_nRowsWritten)
     {
+        m_read = {};
         const std::size_t keepBlocks = std::size_t((nRows + kBlockRows - 1) / kBlockRows);
         if (m_blocks.size() > keepBlocks)
             m_blocks.resize(keepBlocks);
         if (nRows % kBlockRows != 0 && keepBlocks > 0 && m_blocks[keepBlocks - 1])
         {
             Block& block = *m_blocks[keepBlocks - 1];
-            const auto from = std::size_t(nRows % kBlockRows) * std::size_t(m_nCols);
-            for (std::size_t slot = from; slot < block.index.size(); ++slot)
-            {
-                if (block.index[slot] == kEmpty)
-                    continue;
-                block.garbage += ReadHeader(block.At(block.index[slot])).TotalBytes();
-                block.index[slot] = kEmpty;
-            }
-            block.Compact();
+            const auto keep = std::size_t(nRows % kBlockRows);
+            for (std::size_t r = keep; r < block.rows.size(); ++r)
+                if (block.rows[r] != kEmpty)
+                    block.garbage += RecordBytes(block.At(block.rows[r]), m_nCols);
+            if (block.rows.size() > keep)
+                block.rows.resize(keep);
+            block.Compact(m_nCols);
         }
         if (m_lastAppendBlock >= m_blocks.size())
             m_lastAppendBlock = SIZE_MAX;
         m_nRowsWritten = nRows;
-        m_bCellsChanged = true;
+        MarkChangedLocked(0, LONG_MAX);
     }
     m_nRows = nRows;
     NotifyLocked();
@@ -239,7 +359,7 @@ void CellStore::SetCols(long nCols)
     if (nCols == m_nCols)
         return;
     RebuildLocked(nCols, nullptr, 0);
-    m_bCellsChanged = true;
+    MarkChangedLocked(0, LONG_MAX);
     NotifyLocked();
 }
 
@@ -257,9 +377,22 @@ QString CellStore::TextLocked(long row, long col) const
     if (b >= m_blocks.size() || !m_blocks[b])
         return {};
     const Block& block = *m_blocks[b];
-    const std::uint32_t offset =
-        block.index[std::size_t(row % kBlockRows) * std::size_t(m_nCols) + std::size_t(col)];
-    return offset == kEmpty ? QString() : Decode(block.At(offset));
+    const std::uint32_t position = block.Record(std::size_t(row % kBlockRows));
+    if (position == kEmpty)
+        return {};
+    // Cells of a row are mostly read left to right (painting, copying,
+    // exporting): the walk goes on from the cell read last.
+    const char* cell = block.At(position);
+    long at = 0;
+    if (m_read.row == row && m_read.col <= col)
+    {
+        cell = m_read.cell;
+        at = m_read.col;
+    }
+    for (; at < col; ++at)
+        cell += CellBytes(cell);
+    m_read = {row, col, cell};
+    return Decode(cell);
 }
 
 bool CellStore::SetText(long row, long col, const QString& text)
@@ -272,10 +405,9 @@ bool CellStore::SetRowTexts(long row, long firstCol, const QString* texts, long 
     std::lock_guard guard(m_lock);
     if (row < 0 || firstCol < 0 || count < 0 || row >= m_nRows || firstCol + count > m_nCols)
         return false;
-    for (long i = 0; i < count; ++i)
-        StoreLocked(row, firstCol + i, texts[i]);
+    StoreRowLocked(row, firstCol, texts, count);
     m_nRowsWritten = std::max(m_nRowsWritten, row + 1);
-    m_bCellsChanged = true;
+    MarkChangedLocked(row, row);
     NotifyLocked();
     return true;
 }
@@ -292,67 +424,101 @@ CellStore::Block* CellStore::BlockFor(long row, bool create)
     if (!m_blocks[b] && create)
     {
         m_blocks[b] = std::make_unique<Block>();
-        m_blocks[b]->index.assign(std::size_t(kBlockRows) * std::size_t(m_nCols), kEmpty);
+        m_blocks[b]->rows.reserve(std::size_t(kBlockRows));
     }
     return m_blocks[b].get();
 }
 
-void CellStore::StoreLocked(long row, long col, const QString& text)
+void CellStore::StoreRowLocked(long row, long firstCol, const QString* texts, long count)
 {
-    Block* block = BlockFor(row, !text.isEmpty());
+    m_read = {};
+    const bool anyText =
+        std::any_of(texts, texts + count, [](const QString& t) { return !t.isEmpty(); });
+    Block* block = BlockFor(row, anyText);
     if (!block)
         return;
-    std::uint32_t& offset =
-        block->index[std::size_t(row % kBlockRows) * std::size_t(m_nCols) + std::size_t(col)];
-    const std::size_t oldBytes = offset == kEmpty ? 0 : ReadHeader(block->At(offset)).TotalBytes();
-    if (text.isEmpty())
-    {
-        block->garbage += oldBytes;
-        offset = kEmpty;
+    const auto r = std::size_t(row % kBlockRows);
+    const std::uint32_t oldPosition = block->Record(r);
+    if (oldPosition == kEmpty && !anyText)
         return;
-    }
-    const bool wide = !FitsLatin1(text);
-    const std::size_t newBytes = EncodedSize(text, wide);
-    if (newBytes <= oldBytes)
+    const long lastCol = firstCol + count;
+    // The room the new record may need: the new texts at their widest, the
+    // kept cells as they are (a missing record's cells are one empty byte).
+    std::size_t room = 0;
+    std::size_t oldBytes = 0;
+    if (oldPosition != kEmpty)
     {
-        Encode(block->At(offset), text, wide);
-        block->garbage += oldBytes - newBytes;
+        const char* cell = block->At(oldPosition);
+        for (long c = 0; c < m_nCols; ++c)
+        {
+            const std::size_t n = CellBytes(cell);
+            if (c < firstCol || c >= lastCol)
+                room += n;
+            oldBytes += n;
+            cell += n;
+        }
     }
     else
+        room += std::size_t(m_nCols - count);
+    for (long i = 0; i < count; ++i)
+        room += RoomFor(texts[i]);
+
+    const auto b = std::size_t(row / kBlockRows);
+    if (b != m_lastAppendBlock)
     {
-        const auto b = std::size_t(row / kBlockRows);
-        if (b != m_lastAppendBlock)
+        // Filling moves on block by block: give the spare growth room of
+        // the block left behind back, and size the next block's first
+        // chunk by what this one took.
+        if (m_lastAppendBlock < m_blocks.size() && m_blocks[m_lastAppendBlock])
         {
-            // Filling moves on block by block: give the spare growth room of
-            // the block left behind back.
-            if (m_lastAppendBlock < m_blocks.size() && m_blocks[m_lastAppendBlock])
-                m_blocks[m_lastAppendBlock]->TrimLastChunk();
-            m_lastAppendBlock = b;
+            Block& left = *m_blocks[m_lastAppendBlock];
+            left.TrimLastChunk();
+            m_nBlockBytesHint = left.bytes + left.bytes / 8;
         }
-        // Encoded in place at the end of the arena, with no copy on the way.
-        char* out = nullptr;
-        const std::uint32_t newOffset = block->AppendSpace(newBytes, out);
-        Encode(out, text, wide);
-        block->garbage += oldBytes;
-        offset = newOffset;
+        m_lastAppendBlock = b;
     }
+    const std::uint32_t position = block->Reserve(room, m_nBlockBytesHint);
+    char* const start = block->At(position);
+    char* out = start;
+    // Read after Reserve: the old record's chunk may have moved.
+    const char* old = oldPosition == kEmpty ? nullptr : block->At(oldPosition);
+    for (long c = 0; c < m_nCols; ++c)
+    {
+        const std::size_t n = old ? CellBytes(old) : 0;
+        if (c >= firstCol && c < lastCol)
+            out += EncodeCell(out, texts[c - firstCol]);
+        else if (old)
+        {
+            std::memcpy(out, old, n);
+            out += n;
+        }
+        else
+            *out++ = 0;
+        if (old)
+            old += n;
+    }
+    block->Commit(std::size_t(out - start));
+    block->garbage += oldBytes;
+    block->SetRecord(r, position);
     if (block->garbage > kCompactFloor && block->garbage * 2 > block->bytes)
-        block->Compact();
+        block->Compact(m_nCols);
 }
 
 void CellStore::ReorderRows(long first, const std::vector<long>& order)
 {
     std::lock_guard guard(m_lock);
     RebuildLocked(m_nCols, &order, first);
-    m_bCellsChanged = true;
+    MarkChangedLocked(first, first + long(order.size()) - 1);
     NotifyLocked();
 }
 
 void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long first)
 {
+    m_read = {};
     std::vector<std::unique_ptr<Block>> rebuilt;
     const long copyCols = std::min(nCols, m_nCols);
     const long rows = std::min(m_nRows, m_nRowsWritten);
+    std::vector<char> record;
     for (long r = 0; r < rows; ++r)
     {
         long source = r;
@@ -362,25 +528,33 @@ void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long f
         if (source < 0 || source >= rows || sb >= m_blocks.size() || !m_blocks[sb])
             continue;
         const Block& from = *m_blocks[sb];
+        const std::uint32_t position = from.Record(std::size_t(source % kBlockRows));
+        if (position == kEmpty)
+            continue;
+        // The kept cells as they are, new columns empty; a row left with no
+        // text keeps no record.
+        const char* cell = from.At(position);
+        const char* begin = cell;
+        bool anyText = false;
         for (long c = 0; c < copyCols; ++c)
         {
-            const std::uint32_t offset =
-                from.index[std::size_t(source % kBlockRows) * std::size_t(m_nCols) +
-                           std::size_t(c)];
-            if (offset == kEmpty)
-                continue;
-            const auto b = std::size_t(r / kBlockRows);
-            if (b >= rebuilt.size())
-                rebuilt.resize(b + 1);
-            if (!rebuilt[b])
-            {
-                rebuilt[b] = std::make_unique<Block>();
-                rebuilt[b]->index.assign(std::size_t(kBlockRows) * std::size_t(nCols), kEmpty);
-            }
-            const char* p = from.At(offset);
-            rebuilt[b]->index[std::size_t(r % kBlockRows) * std::size_t(nCols) + std::size_t(c)] =
-                rebuilt[b]->Append(p, ReadHeader(p).TotalBytes());
+            anyText = anyText || ReadHeader(cell).length > 0;
+            cell += CellBytes(cell);
         }
+        if (!anyText)
+            continue;
+        record.assign(begin, cell);
+        record.resize(record.size() + std::size_t(nCols - copyCols), 0);
+        const auto b = std::size_t(r / kBlockRows);
+        if (b >= rebuilt.size())
+            rebuilt.resize(b + 1);
+        if (!rebuilt[b])
+        {
+            rebuilt[b] = std::make_unique<Block>();
+            rebuilt[b]->rows.reserve(std::size_t(kBlockRows));
+        }
+        rebuilt[b]->SetRecord(std::size_t(r % kBlockRows),
+                              rebuilt[b]->Append(record.data(), record.size()));
     }
     for (auto& block : rebuilt)
         if (block)
@@ -415,10 +589,20 @@ void CellStore::AcknowledgeChange()
     m_bNotifyPending = false;
 }
 
-bool CellStore::TakeCellsChanged()
+bool CellStore::TakeChangedRows(long& first, long& last)
 {
     std::lock_guard guard(m_lock);
-    return std::exchange(m_bCellsChanged, false);
+    if (m_nChangedLast < m_nChangedFirst)
+        return false;
+    first = std::exchange(m_nChangedFirst, LONG_MAX);
+    last = std::exchange(m_nChangedLast, -1);
+    return true;
+}
+
+void CellStore::MarkChangedLocked(long first, long last)
+{
+    m_nChangedFirst = std::min(m_nChangedFirst, first);
+    m_nChangedLast = std::max(m_nChangedLast, last);
 }
 
 void CellStore::NotifyLocked()

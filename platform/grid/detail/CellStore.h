@@ -1,10 +1,11 @@
 // The cell storage of one flex-grid: Rows x Cols texts kept compactly, with
 // no object per cell. Rows are grouped in blocks of 1024; a block holds one
-// 32-bit offset per cell into one byte arena, and each stored text is a
-// length header followed by its characters, one byte each when every
-// character fits in Latin-1 (so ASCII costs one byte), else two (UTF-16).
-// Blocks are allocated only when a row of theirs is first written, so rows
-// reserved through Rows cost nothing until they are filled.
+// 32-bit position per row into one byte arena, where the row's record keeps
+// its cells in column order, each a length header followed by its
+// characters, one byte each when every character fits in Latin-1 (so ASCII
+// costs one byte), else two (UTF-16). Writing some cells of a row writes its
+// record anew. Blocks are allocated only when a row of theirs is first
+// written, so rows reserved through Rows cost nothing until they are filled.
 //
 // Threads: every member may be called from any thread; `m_lock` guards all
 // the state, and each call holds it only for the cells it touches.
@@ -17,6 +18,7 @@
 
 #include <QString>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,26 +61,41 @@ public:
     // Called by the owner once it has consumed a change notification; the
     // next change notifies again.
     void AcknowledgeChange();
-    // True once after any change since the last call.
-    bool TakeCellsChanged();
+    // The rows whose cells changed since the last call (last may be
+    // LONG_MAX: every row); false when none did.
+    bool TakeChangedRows(long& first, long& last);
 
 private:
     struct Block;
 
     Block* BlockFor(long row, bool create);
-    void StoreLocked(long row, long col, const QString& text);
+    void StoreRowLocked(long row, long firstCol, const QString* texts, long count);
     QString TextLocked(long row, long col) const;
     void RebuildLocked(long nCols, const std::vector<long>* order, long first);
     void NotifyLocked();
+    void MarkChangedLocked(long first, long last);
 
     mutable std::mutex m_lock;
     long m_nRows = 0;
     long m_nCols = 0;
     long m_nRowsWritten = 0;
     std::vector<std::unique_ptr<Block>> m_blocks;
+    // The cell read last, where the next read of its row may walk on from;
+    // cleared by every write.
+    struct ReadPlace
+    {
+        long row = -1;
+        long col = 0;
+        const char* cell = nullptr;
+    };
+    mutable ReadPlace m_read;
     std::size_t m_lastAppendBlock = SIZE_MAX;
+    // The first chunk size of the next block a fill reaches.
+    std::size_t m_nBlockBytesHint = 0;
     bool m_bNotifyPending = false;
-    bool m_bCellsChanged = false;
+    // The changed rows not yet taken; empty while last < first.
+    long m_nChangedFirst = LONG_MAX;
+    long m_nChangedLast = -1;
     std::function<void()> m_onChange;
 };
 

@@ -130,12 +130,16 @@ void GridModel::Sync()
     m_store->AcknowledgeChange();
     const long rows = std::min(m_store->Rows(), m_store->RowsWritten());
     const long cols = m_store->Cols();
+    // Only rows shown before this sync can show stale texts: rows added now
+    // are painted as they arrive, and a reset repaints everything.
+    long shownBefore = m_nShownRows;
     if (cols != m_nShownCols)
     {
         beginResetModel();
         m_nShownRows = rows;
         m_nShownCols = cols;
         endResetModel();
+        shownBefore = 0;
     }
     else if (rows != m_nShownRows)
     {
@@ -157,16 +161,30 @@ void GridModel::Sync()
         else
             m_nShownRows = rows;
     }
-    if (m_store->TakeCellsChanged())
-    {
-        if (rowCount() > 0 && columnCount() > 0)
-            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-        if (columnCount() > 0)
-            emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-        if (rowCount() > 0)
-            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
-    }
+    long first = 0;
+    long last = 0;
+    if (m_store->TakeChangedRows(first, last))
+        RepaintRows(first, std::min(last, shownBefore - 1));
     emit Synced();
+}
+
+void GridModel::RepaintRows(long first, long last)
+{
+    if (last < first)
+        return;
+    // The fixed row is the column header; the view's rows follow it. The
+    // signals name only the rows asked for: a header view walks every
+    // section it is told about, which a million rows make slow.
+    const long header = std::min(m_nFixedRows, 1L);
+    if (first < header && columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    const long top = std::max(first, header) - header;
+    const long bottom = std::min(last - header, long(rowCount()) - 1);
+    if (bottom < top)
+        return;
+    if (columnCount() > 0)
+        emit dataChanged(index(int(top), 0), index(int(bottom), columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, int(top), int(bottom));
 }
 
 void GridModel::SetColAlignment(long col, int alignment)

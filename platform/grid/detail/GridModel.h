@@ -60,6 +60,8 @@ signals:
 
 private:
     void OnStoreChanged();
+    // Tells the views that grid rows first..last (shown ones) changed.
+    void RepaintRows(long first, long last);
     Qt::Alignment AlignmentOf(long col) const;
 
     std::shared_ptr<CellStore> m_store;
