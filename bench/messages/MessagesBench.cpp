@@ -139,13 +139,14 @@ int main(int argc, char** argv)
     if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0)
         return 1;
     file.close();
-    const QString reset = QStringLiteral("DROP TABLE IF EXISTS t; CREATE TABLE t(id int, note text)");
+    const QString reset =
+        QStringLiteral("DROP TABLE IF EXISTS t; CREATE TABLE t(id int, note text)");
     const auto ResetTable = [&]
     {
         double ignoredMs = 0;
         long ignoredKb = 0;
-        return RunPsql(server.PsqlOptions() + QStringList{QStringLiteral("-q"),
-                                                          QStringLiteral("-c"), reset},
+        return RunPsql(server.PsqlOptions() +
+                           QStringList{QStringLiteral("-q"), QStringLiteral("-c"), reset},
                        ignoredMs, ignoredKb);
     };
 
@@ -170,8 +171,8 @@ int main(int argc, char** argv)
     {
         double cpuMs = 0;
         if (!ResetTable() ||
-            !RunPsql(server.PsqlOptions() + QStringList{QStringLiteral("-q"), QStringLiteral("-f"),
-                                                        scriptPath},
+            !RunPsql(server.PsqlOptions() +
+                         QStringList{QStringLiteral("-q"), QStringLiteral("-f"), scriptPath},
                      cpuMs, psqlPeakKb))
         {
             std::fprintf(stderr, "psql failed\n");
@@ -187,8 +188,7 @@ int main(int argc, char** argv)
         const double cpuBefore = SelfCpuMs();
         window->OnExecuteQuery();
         const bool bDone = bench::RunLoopUntil(
-            [&] { return !WindowStateOf(*window).m_bRunning && !pane.IsAppendPending(); },
-            1200000);
+            [&] { return !WindowStateOf(*window).m_bRunning && !pane.IsAppendPending(); }, 1200000);
         // The user reads the end: the pane lays out everything above it.
         pane.SetSel(pane.GetFinalTextLength(), pane.GetFinalTextLength());
         pane.ScrollCaret();
