@@ -285,7 +285,7 @@ void CRichEditCtrl::SetWindowText(const QString& text)
     if (m_plain)
         m_plain->setPlainText(text);
     else if (m_rich)
-        m_rich->setPlainText(text);
+        m_rich->setPlainText(PackOutputLines(text));
 }
 
 long CRichEditCtrl::GetTextLength() const

@@ -1,6 +1,7 @@
 #include "platform/ui/TextAppender.h"
 
 #include "platform/ui/RichEdit.h"
+#include "platform/ui/TextLineIndex.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -19,9 +20,6 @@ namespace
 // kTurnBudgetMs.
 constexpr qsizetype kSliceChars = 8192;
 constexpr int kTurnBudgetMs = 10;
-// The output pane's paragraphs hold up to this many lines (see
-// TextLineIndex.h): few enough that laying out one stays quick.
-constexpr int kLinesPerParagraph = 64;
 
 const char* const kAppenderName = "ovTextAppender";
 
@@ -42,33 +40,6 @@ qsizetype SliceEnd(const QString& text, qsizetype from)
     else if (text.at(end - 1).isHighSurrogate())
         --end;
     return end;
-}
-
-// The slice with its line ends (CR LF, CR, LF) as the output pane keeps
-// them: U+2028 inside a paragraph, a paragraph end after every
-// kLinesPerParagraph lines and after the slice's last line. Each line end
-// stays one position.
-QString PackLines(const QString& slice)
-{
-    const qsizetype lastLineEnd =
-        std::max(slice.lastIndexOf(QLatin1Char('\n')), slice.lastIndexOf(QLatin1Char('\r')));
-    QString packed;
-    packed.reserve(slice.size());
-    int nLines = 0;
-    for (qsizetype i = 0; i < slice.size(); ++i)
-    {
-        const QChar c = slice.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-        {
-            packed.append(c);
-            continue;
-        }
-        if (c == QLatin1Char('\r') && i + 1 < slice.size() && slice.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        const bool bParagraph = i >= lastLineEnd || ++nLines % kLinesPerParagraph == 0;
-        packed.append(bParagraph ? QChar(QChar::ParagraphSeparator) : QChar(QChar::LineSeparator));
-    }
-    return packed;
 }
 
 QTextCursor CursorOf(QAbstractScrollArea* widget)
@@ -200,7 +171,7 @@ void CTextAppender::AppendSlice()
     cursor.movePosition(QTextCursor::End);
     // Only the read-only output pane packs lines: the editor's own line
     // calls and its highlighting work on paragraphs.
-    cursor.insertText(qobject_cast<QTextEdit*>(m_widget.data()) ? PackLines(slice) : slice);
+    cursor.insertText(qobject_cast<QTextEdit*>(m_widget.data()) ? PackOutputLines(slice) : slice);
     if (bUndo)
         document->setUndoRedoEnabled(true);
 

@@ -9,12 +9,39 @@ namespace
 {
 const char* const kIndexName = "ovTextLineIndex";
 
+// The output pane's paragraphs hold up to this many lines: few enough that
+// laying out one stays quick.
+constexpr int kLinesPerParagraph = 64;
+
 long SoftBreaks(const QString& text, qsizetype end)
 {
     return static_cast<long>(
         std::count(text.cbegin(), text.cbegin() + end, QChar(QChar::LineSeparator)));
 }
 } // namespace
+
+QString PackOutputLines(const QString& slice)
+{
+    const qsizetype lastLineEnd =
+        std::max(slice.lastIndexOf(QLatin1Char('\n')), slice.lastIndexOf(QLatin1Char('\r')));
+    QString packed;
+    packed.reserve(slice.size());
+    int nLines = 0;
+    for (qsizetype i = 0; i < slice.size(); ++i)
+    {
+        const QChar c = slice.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+        {
+            packed.append(c);
+            continue;
+        }
+        if (c == QLatin1Char('\r') && i + 1 < slice.size() && slice.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        const bool bParagraph = i >= lastLineEnd || ++nLines % kLinesPerParagraph == 0;
+        packed.append(bParagraph ? QChar(QChar::ParagraphSeparator) : QChar(QChar::LineSeparator));
+    }
+    return packed;
+}
 
 CTextLineIndex::CTextLineIndex(QTextDocument* document) : QObject(document), m_document(document)
 {

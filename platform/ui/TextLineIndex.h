@@ -19,7 +19,13 @@
 
 #include <vector>
 
+class QString;
 class QTextDocument;
+
+// The text with its line ends (CR LF, CR, LF) as the output pane keeps
+// them: U+2028 inside a paragraph, a paragraph end after every 64th line
+// and after the text's last line end. Each line end stays one position.
+QString PackOutputLines(const QString& text);
 
 class CTextLineIndex : public QObject
 {
