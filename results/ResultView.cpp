@@ -22,8 +22,8 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTableView>
@@ -274,11 +274,10 @@ void CResultView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CResultView::mousePressEvent(QMouseEvent* event)
 {
-    const bool bTriple =
-        event->button() == Qt::LeftButton && m_lastDoubleClick.isValid() &&
-        !m_lastDoubleClick.hasExpired(QApplication::doubleClickInterval()) &&
-        (event->position().toPoint() - m_lastDoubleClickPoint).manhattanLength() <
-            QApplication::startDragDistance();
+    const bool bTriple = event->button() == Qt::LeftButton && m_lastDoubleClick.isValid() &&
+                         !m_lastDoubleClick.hasExpired(QApplication::doubleClickInterval()) &&
+                         (event->position().toPoint() - m_lastDoubleClickPoint).manhattanLength() <
+                             QApplication::startDragDistance();
     QTextEdit::mousePressEvent(event);
     if (!bTriple)
         return;

@@ -14,13 +14,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTableView>
-#include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QTableView>
 
 #include <functional>
 #include <map>
@@ -533,10 +533,9 @@ TEST_F(ResultPaneTest, LongMessagesSaveCopyAndSelectAsTheirLines)
         QWidget* viewport = View()->viewport();
         const auto Send = [&](QEvent::Type type)
         {
-            QMouseEvent event(type, QPointF(point), QPointF(viewport->mapToGlobal(point)),
-                              Qt::LeftButton,
-                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                              Qt::NoModifier);
+            QMouseEvent event(
+                type, QPointF(point), QPointF(viewport->mapToGlobal(point)), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(viewport, &event);
         };
         // What the window system sends for three clicks.
