@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTableView>
@@ -259,6 +260,34 @@ void CResultView::focusInEvent(QFocusEvent* event)
         frame->SetActiveView(this);
     if (m_pGrid && FindGrid(m_pGrid) && m_pGrid->isVisible())
         ShowCurrentGrid();
+}
+
+void CResultView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+    {
+        m_lastDoubleClick.start();
+        m_lastDoubleClickPoint = event->position().toPoint();
+    }
+}
+
+void CResultView::mousePressEvent(QMouseEvent* event)
+{
+    const bool bTriple = event->button() == Qt::LeftButton && m_lastDoubleClick.isValid() &&
+                         !m_lastDoubleClick.hasExpired(QApplication::doubleClickInterval()) &&
+                         (event->position().toPoint() - m_lastDoubleClickPoint).manhattanLength() <
+                             QApplication::startDragDistance();
+    QTextEdit::mousePressEvent(event);
+    if (!bTriple)
+        return;
+    m_lastDoubleClick.invalidate();
+    CRichEditCtrl edit = GetRichEditCtrl();
+    const long nLine = edit.LineFromChar(edit.CharFromPos(event->position().toPoint()));
+    const long nStart = edit.LineIndex(static_cast<int>(nLine));
+    const long nNext = edit.LineIndex(static_cast<int>(nLine + 1));
+    if (nStart >= 0)
+        edit.SetSel(nStart, nNext >= 0 ? nNext : edit.GetTextLength());
 }
 
 void CResultView::resizeEvent(QResizeEvent* event)

@@ -29,6 +29,8 @@
 #include "platform/ui/RichEdit.h"
 #include "platform/ui/View.h"
 
+#include <QElapsedTimer>
+#include <QPoint>
 #include <QString>
 #include <QTextEdit>
 
@@ -198,12 +200,21 @@ public:
     unsigned char m_bCopyNames = 0;
     unsigned char m_bCopyNamesAndData = 0;
 
+private:
+    QElapsedTimer m_lastDoubleClick; // for telling a triple click
+    QPoint m_lastDoubleClickPoint;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A triple click selects the clicked line with its line end, as it
+    // would if each line were a paragraph of its own (the pane keeps
+    // several lines in one, see platform/ui/RichEdit.h).
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void SetUpTextFont();

@@ -1,6 +1,7 @@
 #include "platform/ui/RichEdit.h"
 
 #include "platform/ui/TextAppender.h"
+#include "platform/ui/TextLineIndex.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -284,7 +285,7 @@ void CRichEditCtrl::SetWindowText(const QString& text)
     if (m_plain)
         m_plain->setPlainText(text);
     else if (m_rich)
-        m_rich->setPlainText(text);
+        m_rich->setPlainText(PackOutputLines(text));
 }
 
 long CRichEditCtrl::GetTextLength() const
@@ -311,58 +312,96 @@ QString CRichEditCtrl::GetTextRange(long nFirst, long nLast) const
     return ToCallerText(cursor.selectedText());
 }
 
+// The output pane keeps several lines in a paragraph (see TextLineIndex.h),
+// so its lines come from the line index; the editor's lines are its
+// paragraphs.
 long CRichEditCtrl::LineFromChar(long nIndex) const
 {
-    const QTextDocument* document = Document();
+    QTextDocument* document = Document();
     if (!document)
         return 0;
     if (nIndex == -1)
         nIndex = TextCursor().selectionStart();
+    if (m_rich)
+        return CTextLineIndex::Of(document)->LineFromPosition(Clamp(nIndex));
     return document->findBlock(Clamp(nIndex)).blockNumber();
 }
 
 int CRichEditCtrl::LineIndex(int nLine) const
 {
-    const QTextDocument* document = Document();
+    QTextDocument* document = Document();
     if (!document)
         return -1;
     if (nLine == -1)
-        nLine = TextCursor().block().blockNumber();
+    {
+        nLine = m_rich ? static_cast<int>(LineFromChar(TextCursor().position()))
+                       : TextCursor().block().blockNumber();
+    }
+    if (m_rich)
+        return static_cast<int>(CTextLineIndex::Of(document)->LineStart(nLine));
     const QTextBlock block = document->findBlockByNumber(nLine);
     return block.isValid() ? block.position() : -1;
 }
 
+long CRichEditCtrl::LineStartOf(long nPos) const
+{
+    if (m_rich)
+    {
+        CTextLineIndex* index = CTextLineIndex::Of(Document());
+        return index->LineStart(index->LineFromPosition(nPos));
+    }
+    return Document()->findBlock(nPos).position();
+}
+
+long CRichEditCtrl::LineEndOf(long nPos) const
+{
+    if (m_rich)
+    {
+        CTextLineIndex* index = CTextLineIndex::Of(Document());
+        return index->LineEnd(index->LineFromPosition(nPos));
+    }
+    const QTextBlock block = Document()->findBlock(nPos);
+    return block.position() + block.length() - 1;
+}
+
 int CRichEditCtrl::LineLength(int nLine) const
 {
-    const QTextDocument* document = Document();
-    if (!document)
+    if (!Document())
         return 0;
     if (nLine == -1)
     {
         const QTextCursor cursor = TextCursor();
-        const QTextBlock first = document->findBlock(cursor.selectionStart());
-        const QTextBlock last = document->findBlock(cursor.selectionEnd());
-        return (cursor.selectionStart() - first.position()) +
-               (last.position() + last.length() - 1 - cursor.selectionEnd());
+        return static_cast<int>((cursor.selectionStart() - LineStartOf(cursor.selectionStart())) +
+                                (LineEndOf(cursor.selectionEnd()) - cursor.selectionEnd()));
     }
     if (nLine < 0 || nLine > GetTextLength())
         return 0;
-    return document->findBlock(nLine).length() - 1;
+    return static_cast<int>(LineEndOf(nLine) - LineStartOf(nLine));
 }
 
 int CRichEditCtrl::GetLineCount() const
 {
-    const QTextDocument* document = Document();
-    return document ? document->blockCount() : 0;
+    QTextDocument* document = Document();
+    if (!document)
+        return 0;
+    if (m_rich)
+        return static_cast<int>(CTextLineIndex::Of(document)->LineCount());
+    return document->blockCount();
 }
 
 QString CRichEditCtrl::GetLine(int nIndex) const
 {
-    const QTextDocument* document = Document();
+    QTextDocument* document = Document();
     if (!document)
         return QString();
-    if (nIndex >= document->blockCount())
+    if (nIndex >= GetLineCount())
         FinishPendingBeyond(-1);
+    if (m_rich)
+    {
+        CTextLineIndex* index = CTextLineIndex::Of(document);
+        const long nStart = index->LineStart(nIndex);
+        return nStart < 0 ? QString() : GetTextRange(nStart, index->LineEnd(nIndex));
+    }
     const QTextBlock block = document->findBlockByNumber(nIndex);
     return block.isValid() ? ToCallerText(block.text()) : QString();
 }
@@ -372,7 +411,7 @@ int CRichEditCtrl::GetFirstVisibleLine() const
     if (m_plain)
         return m_plain->cursorForPosition(QPoint(0, 0)).blockNumber();
     if (m_rich)
-        return m_rich->cursorForPosition(QPoint(0, 0)).blockNumber();
+        return static_cast<int>(LineFromChar(m_rich->cursorForPosition(QPoint(0, 0)).position()));
     return 0;
 }
 

@@ -9,7 +9,9 @@
 // GetSelText) end their lines with a single '\n', so an index into such a text
 // is a position of the control. Text handed in may end lines with CR LF, LF or
 // CR; each line end becomes one position. Lines are the text's own lines
-// (paragraphs), not the lines a word-wrapped view shows.
+// (paragraphs, and in the output pane also the lines a U+2028 ends, since
+// the pane keeps several lines in one paragraph), not the lines a
+// word-wrapped view shows.
 //
 // A CRichEditCtrl does not own its widget: the widget belongs to its Qt
 // parent, and the handle is cheap to copy. Once the widget is gone, calls
@@ -202,6 +204,9 @@ private:
     QTextCursor TextCursor() const;
     void SetTextCursor(const QTextCursor& cursor);
     long Clamp(long nPos) const;
+    // The first position of the line holding nPos, and the position of its end.
+    long LineStartOf(long nPos) const;
+    long LineEndOf(long nPos) const;
     // Puts pending slices in before a read that reaches past them.
     void FinishPendingBeyond(long nPos) const;
     void InsertWithUndo(QTextCursor& cursor, const QString& text, bool bCanUndo);

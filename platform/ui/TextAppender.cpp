@@ -1,6 +1,7 @@
 #include "platform/ui/TextAppender.h"
 
 #include "platform/ui/RichEdit.h"
+#include "platform/ui/TextLineIndex.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -168,7 +169,9 @@ void CTextAppender::AppendSlice()
         document->setUndoRedoEnabled(false);
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(slice);
+    // Only the read-only output pane packs lines: the editor's own line
+    // calls and its highlighting work on paragraphs.
+    cursor.insertText(qobject_cast<QTextEdit*>(m_widget.data()) ? PackOutputLines(slice) : slice);
     if (bUndo)
         document->setUndoRedoEnabled(true);
 

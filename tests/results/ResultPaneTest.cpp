@@ -12,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTableView>
 
 #include <functional>
@@ -478,6 +482,74 @@ TEST_F(ResultPaneTest, SaveWritesTheTextWithTabsAsTheOptionSays)
         EXPECT_GT(script.messages.front().size(), prefix.size());
     }
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(ResultPaneTest, LongMessagesSaveCopyAndSelectAsTheirLines)
+{
+    // Enough lines that the pane keeps several in one paragraph.
+    QString messages;
+    for (int n = 1; n <= 300; ++n)
+        messages += QStringLiteral("[%1 row(s) affected] \u00e9\n\n").arg(n);
+    messages.chop(2);
+    ShowMessages(messages);
+    CRichEditCtrl edit = View()->GetRichEditCtrl();
+    edit.FinishAppend();
+    ASSERT_EQ(edit.GetWindowText(), messages);
+    EXPECT_EQ(edit.GetLineCount(), 599);
+
+    View()->OnEditSelectAll();
+    edit.Copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), messages);
+
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("save-long"));
+    const QString path = folder + QStringLiteral("/messages.txt");
+    {
+        SaveScript script(path);
+        View()->OnFileSaveAs();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), messages.toUtf8());
+
+    // A triple click selects the clicked line and its line end, wherever
+    // the line sits in its paragraph.
+    const struct
+    {
+        int line;
+        QString selected;
+    } clicks[] = {
+        {0, QStringLiteral("[1 row(s) affected] \u00e9\n")},
+        {2, QStringLiteral("[2 row(s) affected] \u00e9\n")},
+        {70, QStringLiteral("[36 row(s) affected] \u00e9\n")},
+        {598, QStringLiteral("[300 row(s) affected] \u00e9")},
+    };
+    for (const auto& click : clicks)
+    {
+        SCOPED_TRACE(click.line);
+        const long nStart = edit.LineIndex(click.line);
+        edit.SetSel(nStart, nStart);
+        edit.ScrollCaret();
+        const QPoint point = edit.PosFromChar(nStart + 3) + QPoint(1, 4);
+        QWidget* viewport = View()->viewport();
+        const auto Send = [&](QEvent::Type type)
+        {
+            QMouseEvent event(
+                type, QPointF(point), QPointF(viewport->mapToGlobal(point)), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &event);
+        };
+        // What the window system sends for three clicks.
+        for (QEvent::Type type :
+             {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+              QEvent::MouseButtonRelease, QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            Send(type);
+        EXPECT_EQ(edit.GetSelText(), click.selected);
+        // After a double click's time the next press is a single click again.
+        QElapsedTimer pause;
+        pause.start();
+        while (!pause.hasExpired(QApplication::doubleClickInterval() + 50))
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }
 
 TEST_F(ResultPaneTest, SaveIsOfferedForAGridOrText)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -116,10 +117,98 @@ TEST_P(TextSlicesTest, SlicedTextEndsAsOneSetPlainTextOfItWouldLeaveIt)
         m_edit.AppendTextInSlices(c.text.mid(1000));
         ASSERT_TRUE(WaitForSlices());
         EXPECT_EQ(Document()->toPlainText(), reference.toPlainText());
-        EXPECT_EQ(Document()->blockCount(), reference.document()->blockCount());
+        // The output pane keeps several lines in a paragraph; its lines
+        // are still the text's.
+        if (GetParam() == EditKind::Plain)
+        {
+            EXPECT_EQ(Document()->blockCount(), reference.document()->blockCount());
+        }
         EXPECT_EQ(m_edit.GetLineCount(), reference.document()->blockCount());
         EXPECT_FALSE(m_edit.CanUndo());
     }
+}
+
+// The text's lines: line ends as the pane gives them back ('\n' for CR LF,
+// CR and LF).
+QStringList LinesOf(const QString& text)
+{
+    QString normal = text;
+    normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return normal.split(QLatin1Char('\n'));
+}
+
+TEST_P(TextSlicesTest, LinesReadBackExactlyWhateverParagraphsHoldThem)
+{
+    QString manyLines;
+    for (int n = 0; n < 300; ++n)
+        manyLines += QStringLiteral("line %1 \u00e9\U0001F600\n").arg(n);
+    const QString veryLong = QString(20000, QChar(0x0416)) + QStringLiteral("\nend");
+    const struct
+    {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"empty", QString()},
+        {"one line without a line end", QStringLiteral("[1 row(s) affected]")},
+        {"one line with its line end", QStringLiteral("[1 row(s) affected]\n")},
+        {"empty lines only", QStringLiteral("\n\n\n")},
+        {"lines around paragraph edges", manyLines},
+        {"CR LF and CR", QStringLiteral("a\r\nb\rc\r\n\r\nd")},
+        {"a very long line", veryLong},
+        {"lines across slice edges", Lines(40000, QStringLiteral("\r\n"))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_edit.SetWindowText(QString());
+        m_edit.AppendTextInSlices(c.text);
+        ASSERT_TRUE(WaitForSlices());
+        const QStringList lines = LinesOf(c.text);
+        const QString whole = lines.join(QLatin1Char('\n'));
+        EXPECT_EQ(m_edit.GetWindowText(), whole);
+        EXPECT_EQ(Document()->toPlainText(), whole);
+        ASSERT_EQ(m_edit.GetLineCount(), lines.size());
+        long nStart = 0;
+        for (int n = 0; n < lines.size(); ++n)
+        {
+            SCOPED_TRACE(n);
+            const long nLength = lines[n].size();
+            ASSERT_EQ(m_edit.LineIndex(n), nStart);
+            ASSERT_EQ(m_edit.LineFromChar(nStart), n);
+            ASSERT_EQ(m_edit.LineFromChar(nStart + nLength), n);
+            ASSERT_EQ(m_edit.LineLength(nStart), nLength);
+            ASSERT_EQ(m_edit.GetLine(n), lines[n]);
+            nStart += nLength + 1;
+        }
+        EXPECT_EQ(m_edit.LineIndex(static_cast<int>(lines.size())), -1);
+        // A selection across lines copies the text between its ends.
+        if (whole.size() > 4)
+        {
+            m_edit.SetSel(2, whole.size() - 2);
+            EXPECT_EQ(m_edit.GetSelText(), whole.mid(2, whole.size() - 4));
+            m_edit.SetSel(0, -1);
+            m_edit.Copy();
+            EXPECT_EQ(QApplication::clipboard()->text(), whole);
+        }
+    }
+}
+
+TEST(OutputPaneText, DoesNotSpendAParagraphOnEachLine)
+{
+    QTextEdit pane;
+    pane.resize(400, 300);
+    pane.show();
+    CRichEditCtrl edit(&pane);
+    QString messages;
+    for (int n = 0; n < 10000; ++n)
+        messages += QStringLiteral("[1 row(s) affected]\n\n");
+    edit.AppendTextInSlices(messages);
+    edit.FinishAppend();
+    EXPECT_EQ(edit.GetWindowText(), messages);
+    EXPECT_EQ(edit.GetLineCount(), 20001);
+    // 64 lines a paragraph at most, and a paragraph at each slice's end.
+    EXPECT_LE(pane.document()->blockCount(), 20001 / 64 + messages.size() / 8192 + 2);
 }
 
 TEST_P(TextSlicesTest, FinalLengthAndLineCountAreKnownBeforeTheSlicesAreIn)
