@@ -165,8 +165,10 @@ void CSchemaView::CloseConnectionAfterUnknownError()
 
 void CSchemaView::RemoveChildren(HTREEITEM hItem)
 {
-    while (const HTREEITEM hChild = GetChildItem(hItem))
-        DeleteItem(hChild);
+    // Taken out in one removal of rows, then deleted off the tree: one
+    // deletion per node would cost the view an update each.
+    if (QTreeWidgetItem* item = ItemFromHandle(hItem))
+        qDeleteAll(item->takeChildren());
 }
 
 void CSchemaView::ReportLoadError(std::exception_ptr error)
