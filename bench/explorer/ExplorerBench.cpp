@@ -8,7 +8,8 @@
 // In the same run, in interleaved rounds (the order turns each round, so
 // neither side always meets the server's caches warm), against
 // - floor: the TABLES rowset alone (Connection.OpenSchema of TABLES on the
-//   window's connection), read to the end with the values of the columns
+//   window's connection, restricted to the folder's table type as the
+//   folder restricts it), read to the end with the values of the columns
 //   the folder's nodes are made of;
 // - peer: psql --csv reading the same names (catalog, schema, name, type,
 //   description of every table) from the server's catalog into nothing.
@@ -88,8 +89,11 @@ double ReadTablesRowset(const ADODB::ConnectionPtr& connection, long& nRows)
     QElapsedTimer clock;
     clock.start();
     nRows = 0;
-    const ADODB::RecordsetPtr rowset =
-        connection->OpenSchema(ADODB::adSchemaTables, std::vector<_variant_t>(4));
+    // The restrictions the folder passes: its table types, through the ODBC
+    // provider's list.
+    std::vector<_variant_t> restrictions(4);
+    restrictions[3] = _variant_t(QStringLiteral("'TABLE'"));
+    const ADODB::RecordsetPtr rowset = connection->OpenSchema(ADODB::adSchemaTables, restrictions);
     std::vector<ADODB::FieldPtr> fields;
     for (const char* name :
          {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE", "DESCRIPTION"})
