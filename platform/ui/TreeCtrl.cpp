@@ -195,6 +195,11 @@ HTREEITEM CTreeCtrl::InsertItem(const QString& text, int nImage, int nSelectedIm
     return InsertItem(insert);
 }
 
+CTreeItemBatch::CTreeItemBatch(const CTreeCtrl& tree)
+    : m_tree(&tree), m_nImageList(tree.m_nImageList)
+{
+}
+
 void CTreeItemBatch::Add(const TVITEM& source)
 {
     auto* item = new CTreeCtrlItem(); // the batch owns it until the tree does
@@ -242,6 +247,8 @@ bool CTreeCtrl::InsertBatch(HTREEITEM hParent, CTreeItemBatch& batch)
         treeItem->m_owner = this;
         treeItem->m_id = m_nextId++;
         m_items.insert(treeItem->m_id, item);
+        if (batch.m_nImageList != m_nImageList)
+            item->setIcon(0, ItemIcon(treeItem->m_image, treeItem->m_selectedImage));
     }
     parent->addChildren(batch.m_items);
     batch.m_items.clear();
@@ -621,6 +628,7 @@ HTREEITEM CTreeCtrl::HitTest(QPoint point, unsigned* pFlags) const
 void CTreeCtrl::SetImageList(const QList<QIcon>& images)
 {
     m_images = images;
+    ++m_nImageList;
     for (QTreeWidgetItem* item : std::as_const(m_items))
     {
         const auto* treeItem = static_cast<CTreeCtrlItem*>(item);

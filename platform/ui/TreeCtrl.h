@@ -146,12 +146,13 @@ class CTreeCtrl;
 // item data (TVIF_STATE is ignored). Until inserted they belong to no tree
 // and have no handle; a batch that goes uninserted deletes them. Items of
 // one image pair share one icon, so adding an item looks nothing up when
-// the image pair is the previous item's. Made for one tree (its image list),
+// the image pair is the previous item's; an image list set meanwhile gives
+// them their icons anew as they go in. Made for one tree (its image list),
 // on the UI thread.
 class CTreeItemBatch
 {
 public:
-    explicit CTreeItemBatch(const CTreeCtrl& tree) : m_tree(&tree) {}
+    explicit CTreeItemBatch(const CTreeCtrl& tree);
     ~CTreeItemBatch() { Clear(); }
     CTreeItemBatch(const CTreeItemBatch&) = delete;
     CTreeItemBatch& operator=(const CTreeItemBatch&) = delete;
@@ -166,6 +167,7 @@ private:
     friend class CTreeCtrl;
 
     const CTreeCtrl* m_tree;
+    unsigned m_nImageList;
     QList<QTreeWidgetItem*> m_items;
     int m_nIconImage = -1;
     int m_nIconSelectedImage = -1;
@@ -259,5 +261,7 @@ private:
     QHash<quint64, QTreeWidgetItem*> m_items;
     quint64 m_nextId = 1;
     QList<QIcon> m_images;
+    // Counts the image lists set, so a batch made before one can tell.
+    unsigned m_nImageList = 0;
     unsigned m_dwStyle = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
 };

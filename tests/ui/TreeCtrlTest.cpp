@@ -449,6 +449,25 @@ TEST(TreeCtrlTest, BatchGoesInWithOneInsertionAndItsItemsReportTheirEnd)
     // Items of a batch that never went in end without a word to the tree.
     EXPECT_TRUE(log.isEmpty());
 
+    // A batch made before the image list was set shows the list's icons.
+    {
+        CTreeItemBatch late(tree);
+        TVITEM item;
+        item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+        item.pszText = QStringLiteral("late");
+        item.iImage = item.iSelectedImage = 2;
+        late.Add(item);
+        tree.SetImageList(ColourIcons());
+        ASSERT_TRUE(tree.InsertBatch(TVI_ROOT, late));
+        const HTREEITEM hLate = tree.GetNextSiblingItem(
+            tree.GetNextSiblingItem(tree.GetNextSiblingItem(tree.GetRootItem())));
+        ASSERT_EQ(tree.GetItemText(hLate), QStringLiteral("late"));
+        EXPECT_EQ(IconImage(tree.ItemFromHandle(hLate)->icon(0), QIcon::Normal),
+                  IconImage(ColourIcons().at(2), QIcon::Normal));
+        ASSERT_TRUE(tree.DeleteItem(hLate));
+        log.clear();
+    }
+
     // Items of another tree's batch stay out.
     CTreeCtrl other;
     CTreeItemBatch foreign(other);
