@@ -157,7 +157,7 @@ std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connecti
                                    folder->nObjectKind, false)});
         }
     }
-    // The tree's own order, so the rows can go in at the end one by one.
+    // The tree's own order, so the rows go in after the last child.
     std::stable_sort(rows.begin(), rows.end(),
                      [](const SchemaFolderRow& a, const SchemaFolderRow& b)
                      { return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0; });

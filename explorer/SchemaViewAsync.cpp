@@ -26,7 +26,7 @@ template <typename Record> void EraseTail(std::list<Record>& records, size_t nKe
 
 // How long one slice of insertions may hold the event loop.
 constexpr qint64 kSliceMs = 8;
-// Nodes put in between two looks at the clock, and at most in one slice.
+// Nodes made between two looks at the clock, and at most in one slice.
 constexpr size_t kBatchRows = 64;
 constexpr size_t kMaxSliceRows = 1024;
 } // namespace
