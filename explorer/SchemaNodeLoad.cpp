@@ -139,20 +139,25 @@ std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connecti
         const ADODB::RecordsetPtr rowset = OpenRowset(connection, ADODB::adSchemaTables, values);
         if (!rowset || rowset->BOF() || !rowset->Fields())
             return rows;
+        const CRowField typeField(*rowset, "TABLE_TYPE");
+        const CRowField nameField(*rowset, "TABLE_NAME");
+        const CRowField schemaField(*rowset, "TABLE_SCHEMA");
+        const CRowField catalogField(*rowset, "TABLE_CATALOG");
+        const CRowField descriptionField(*rowset, "DESCRIPTION");
         for (; !rowset->EndOfFile() && !Stopped(pStop); rowset->MoveNext())
         {
-            const QString type = RowText(*rowset, "TABLE_TYPE");
+            const QString type = typeField.Text();
             if (!folder->types.contains(type, Qt::CaseInsensitive))
                 continue;
-            const QString name = NameOrUnknown(RowText(*rowset, "TABLE_NAME"));
-            const QString schema = RowText(*rowset, "TABLE_SCHEMA");
+            const QString name = NameOrUnknown(nameField.Text());
+            const QString schema = schemaField.Text();
             rows.push_back(
                 {ObjectNodeText(name, schema),
-                 CSchemaObjectInfo(name, type, RowText(*rowset, "TABLE_CATALOG"), schema,
-                                   RowText(*rowset, "DESCRIPTION"), folder->nObjectKind, false)});
+                 CSchemaObjectInfo(name, type, catalogField.Text(), schema, descriptionField.Text(),
+                                   folder->nObjectKind, false)});
         }
     }
-    // The tree's own order, so the rows can go in at the end one by one.
+    // The tree's own order, so the rows go in after the last child.
     std::stable_sort(rows.begin(), rows.end(),
                      [](const SchemaFolderRow& a, const SchemaFolderRow& b)
                      { return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0; });

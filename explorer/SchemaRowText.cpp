@@ -27,6 +27,26 @@ QString RowText(const ADODB::Recordset& rowset, const char* name)
     return value ? VariantToText(*value) : QString();
 }
 
+CRowField::CRowField(const ADODB::Recordset& rowset, const char* name)
+{
+    if (const ADODB::FieldsPtr fields = rowset.Fields())
+    {
+        try
+        {
+            m_field = fields->Item(QString::fromLatin1(name));
+        }
+        catch (const _com_error&)
+        {
+            // The provider's rowset has no such column: it reads as empty.
+        }
+    }
+}
+
+QString CRowField::Text() const
+{
+    return m_field ? VariantToText(m_field->Value()) : QString();
+}
+
 std::optional<QString> IntegerText(const VARIANT& value)
 {
     switch (value.vt)

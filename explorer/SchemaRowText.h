@@ -18,6 +18,19 @@ QString RowText(const ADODB::Recordset& rowset, const char* name);
 // The field as a whole number, or fallback when it is missing, NULL or no
 // number.
 long long RowInt(const ADODB::Recordset& rowset, const char* name, long long fallback);
+// One column of a rowset, looked up by name once and read at each row the
+// rowset moves to: a loader reading thousands of rows pays for the name
+// only once. Reads as RowText does; valid while the rowset is open.
+class CRowField
+{
+public:
+    CRowField(const ADODB::Recordset& rowset, const char* name);
+    QString Text() const;
+
+private:
+    ADODB::FieldPtr m_field;
+};
+
 // A whole number's decimal text, whatever its integer type; nothing for
 // other kinds of value.
 std::optional<QString> IntegerText(const VARIANT& value);

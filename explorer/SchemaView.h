@@ -379,6 +379,10 @@ private:
     // Appends rows nFrom to nTo (sorted) to the folder's list and tree.
     void InsertFolderRows(HTREEITEM hFolder, int nFolderKind, std::vector<SchemaFolderRow>& rows,
                           size_t nFrom, size_t nTo);
+    // Appends rows nFrom to nTo to the folder's list and their nodes to the
+    // batch that goes in after the folder's last child.
+    void AddFolderRows(CTreeItemBatch& batch, int nFolderKind, std::vector<SchemaFolderRow>& rows,
+                       size_t nFrom, size_t nTo);
 
     // Loading on a worker (SchemaViewAsync.cpp).
     void StartNodeLoad(HTREEITEM hItem, const SchemaLoadRequest& request);
@@ -396,6 +400,8 @@ private:
     SchemaLoadRequest ObjectRequest(HTREEITEM hItem) const;
     void InsertColumnRows(HTREEITEM hParent, std::vector<SchemaColumnRow>& rows, size_t nFrom,
                           size_t nTo);
+    void AddColumnRows(CTreeItemBatch& batch, std::vector<SchemaColumnRow>& rows, size_t nFrom,
+                       size_t nTo);
     // The error of a failed load, in a message box after EndBusyState.
     void ReportLoadError(std::exception_ptr error);
     static bool IsUnknownError(std::exception_ptr error);
@@ -459,6 +465,8 @@ private:
     QString m_strLoadingNode;
     size_t m_nLoadNext = 0;
     size_t m_nRecordsBefore = 0;
+    // The loading node's children, made in slices and put in whole.
+    std::unique_ptr<CTreeItemBatch> m_pLoadBatch;
     bool m_bInserting = false;
     // Tells the slices of a load that ended from those of a new one.
     unsigned m_nLoadGeneration = 0;

@@ -1,8 +1,11 @@
 // A node the user opens (a folder, a table-like node, a view or a
 // procedure), loaded without stalling the window: its rowsets are read on a
-// worker (CSchemaNodeLoad), its children go into the closed node in slices
-// of a few milliseconds from the event loop, with the progress in the
-// status bar, and the node opens once it is whole. Esc stops the load; a
+// worker (CSchemaNodeLoad), which also builds each node's text, in the
+// tree's order. The event loop then makes the children off the tree in
+// slices of a few milliseconds, with the progress in the status bar, and
+// puts them into the closed node in one insertion once all are made (one
+// insertion of rows costs the view one update, where one per node cost a
+// signal and a layout each); then the node opens. Esc stops the load; a
 // stopped or failed load takes back every node and record it added, so the
 // node is never left half filled and the next expansion loads it again.
 #include "explorer/SchemaView.h"
@@ -23,7 +26,7 @@ template <typename Record> void EraseTail(std::list<Record>& records, size_t nKe
 
 // How long one slice of insertions may hold the event loop.
 constexpr qint64 kSliceMs = 8;
-// Nodes put in between two looks at the clock, and at most in one slice.
+// Nodes made between two looks at the clock, and at most in one slice.
 constexpr size_t kBatchRows = 64;
 constexpr size_t kMaxSliceRows = 1024;
 } // namespace
@@ -69,6 +72,7 @@ void CSchemaView::OnNodeRowsRead()
     if (IsFolderKind(m_pNodeLoad->Request().nFolderKind))
         FilterFolderRows(m_pNodeLoad->Request().nFolderKind, m_pNodeLoad->m_rows);
     m_nRecordsBefore = LoadRecordCount();
+    m_pLoadBatch = std::make_unique<CTreeItemBatch>(*this);
     m_bInserting = true;
     PostLoadSlice();
 }
@@ -117,9 +121,9 @@ void CSchemaView::InsertLoadSlice()
     {
         const size_t nTo = std::min(nSliceEnd, m_nLoadNext + kBatchRows);
         if (bFolder)
-            InsertFolderRows(m_hLoadingNode, nKind, m_pNodeLoad->m_rows, m_nLoadNext, nTo);
+            AddFolderRows(*m_pLoadBatch, nKind, m_pNodeLoad->m_rows, m_nLoadNext, nTo);
         else
-            InsertColumnRows(m_hLoadingNode, m_pNodeLoad->m_columns, m_nLoadNext, nTo);
+            AddColumnRows(*m_pLoadBatch, m_pNodeLoad->m_columns, m_nLoadNext, nTo);
         m_nLoadNext = nTo;
     } while (m_nLoadNext < nSliceEnd && slice.elapsed() < kSliceMs);
     if (m_nLoadNext < nRows)
@@ -133,8 +137,10 @@ void CSchemaView::InsertLoadSlice()
         PostLoadSlice();
         return;
     }
-    // Whole: the node counts as loaded and opens.
+    // Whole: the nodes go in, the node counts as loaded and opens.
     const HTREEITEM hItem = m_hLoadingNode;
+    InsertBatch(hItem, *m_pLoadBatch);
+    m_pLoadBatch.reset();
     if (nRows == 0)
         InsertTreeItem(this, std::nullopt, hItem, kindNoData, 0, -1, TVI_SORT);
     if (m_pNodeLoad->m_bDefinitionSeen && m_pHost)
@@ -159,7 +165,8 @@ void CSchemaView::EndNodeLoad()
         m_pNodeLoad->Join();
         if (m_bInserting)
         {
-            // Take back what went in: the nodes first, then their records.
+            // Take back what was made: the nodes first, then their records.
+            m_pLoadBatch.reset();
             if (ItemFromHandle(m_hLoadingNode))
                 RemoveChildren(m_hLoadingNode);
             const int nKind = m_pNodeLoad->Request().nFolderKind;
@@ -170,6 +177,7 @@ void CSchemaView::EndNodeLoad()
         }
     }
     m_bInserting = false;
+    m_pLoadBatch.reset();
     m_pNodeLoad.reset();
     m_hLoadingNode = HTREEITEM();
 }

@@ -9,12 +9,25 @@
 void CSchemaView::InsertColumnRows(HTREEITEM hParent, std::vector<SchemaColumnRow>& rows,
                                    size_t nFrom, size_t nTo)
 {
+    CTreeItemBatch batch(*this);
+    AddColumnRows(batch, rows, nFrom, nTo);
+    InsertBatch(hParent, batch);
+}
+
+void CSchemaView::AddColumnRows(CTreeItemBatch& batch, std::vector<SchemaColumnRow>& rows,
+                                size_t nFrom, size_t nTo)
+{
+    batch.Reserve(batch.Size() + static_cast<qsizetype>(nTo - nFrom));
+    TVITEM item;
+    item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
     for (size_t i = nFrom; i < nTo; ++i)
     {
         m_columns.push_back(std::move(rows[i].record));
         CSchemaColumnInfo& stored = m_columns.back();
-        InsertTreeItem(this, rows[i].text, hParent, stored.m_nKind, 0,
-                       reinterpret_cast<std::intptr_t>(&stored), TVI_LAST);
+        item.pszText = std::move(rows[i].text);
+        item.iImage = item.iSelectedImage = stored.m_nKind;
+        item.lParam = reinterpret_cast<std::intptr_t>(&stored);
+        batch.Add(item);
     }
 }
 

@@ -53,13 +53,28 @@ SchemaLoadRequest CSchemaView::FolderRequest(int nFolderKind) const
 void CSchemaView::InsertFolderRows(HTREEITEM hFolder, int nFolderKind,
                                    std::vector<SchemaFolderRow>& rows, size_t nFrom, size_t nTo)
 {
+    CTreeItemBatch batch(*this);
+    AddFolderRows(batch, nFolderKind, rows, nFrom, nTo);
+    InsertBatch(hFolder, batch);
+}
+
+void CSchemaView::AddFolderRows(CTreeItemBatch& batch, int nFolderKind,
+                                std::vector<SchemaFolderRow>& rows, size_t nFrom, size_t nTo)
+{
     std::list<CSchemaObjectInfo>& records = *FolderList(nFolderKind);
+    batch.Reserve(batch.Size() + static_cast<qsizetype>(nTo - nFrom));
+    TVITEM item;
+    item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
+    // Every object node can be opened to its columns.
+    item.cChildren = 1;
     for (size_t i = nFrom; i < nTo; ++i)
     {
         records.push_back(std::move(rows[i].record));
         // The rows come in the tree's order, so each goes in last.
-        InsertTreeItem(this, rows[i].text, hFolder, records.back().m_nKind, 1,
-                       reinterpret_cast<std::intptr_t>(&records.back()), TVI_LAST);
+        item.pszText = std::move(rows[i].text);
+        item.iImage = item.iSelectedImage = records.back().m_nKind;
+        item.lParam = reinterpret_cast<std::intptr_t>(&records.back());
+        batch.Add(item);
     }
 }
 
@@ -150,8 +165,10 @@ void CSchemaView::CloseConnectionAfterUnknownError()
 
 void CSchemaView::RemoveChildren(HTREEITEM hItem)
 {
-    while (const HTREEITEM hChild = GetChildItem(hItem))
-        DeleteItem(hChild);
+    // Taken out in one removal of rows, then deleted off the tree: one
+    // deletion per node would cost the view an update each.
+    if (QTreeWidgetItem* item = ItemFromHandle(hItem))
+        qDeleteAll(item->takeChildren());
 }
 
 void CSchemaView::ReportLoadError(std::exception_ptr error)

@@ -5,18 +5,28 @@
 // there, while a 5 ms timer measures how late the event loop answers (p50,
 // p99, max).
 //
-// Floor, in the same run: the catalog read alone (Connection.OpenSchema of
-// TABLES, read to the end) on the window's connection.
+// In the same run, in interleaved rounds (the order turns each round, so
+// neither side always meets the server's caches warm), against
+// - floor: the TABLES rowset alone (Connection.OpenSchema of TABLES on the
+//   window's connection, restricted to the folder's table type as the
+//   folder restricts it), read to the end with the values of the columns
+//   the folder's nodes are made of;
+// - peer: psql --csv reading the same names (catalog, schema, name, type,
+//   description of every table) from the server's catalog into nothing.
+// Medians of the rounds; the folder is emptied and unloaded between rounds.
 //
-// Usage: bench_explorer [--tables N] [--columns N]
+// Usage: bench_explorer [--tables N] [--columns N] [--rounds N]
 #include "bench/explorer/ExplorerServer.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "tests/support/ChildFrameStateAccess.h"
 
 #include <QKeyEvent>
+#include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -67,6 +77,66 @@ Measure OpenNode(CSchemaView* view, HTREEITEM hItem)
     result.max = probe.Max();
     return result;
 }
+double Median(std::vector<double> values)
+{
+    return bench::Percentile(std::move(values), 50);
+}
+
+// The TABLES rowset read to the end on the connection, with the values of
+// the columns the folder's nodes are made of; its rows counted in nRows.
+double ReadTablesRowset(const ADODB::ConnectionPtr& connection, long& nRows)
+{
+    QElapsedTimer clock;
+    clock.start();
+    nRows = 0;
+    // The restrictions the folder passes: its table types, through the ODBC
+    // provider's list.
+    std::vector<_variant_t> restrictions(4);
+    restrictions[3] = _variant_t(QStringLiteral("'TABLE'"));
+    const ADODB::RecordsetPtr rowset = connection->OpenSchema(ADODB::adSchemaTables, restrictions);
+    std::vector<ADODB::FieldPtr> fields;
+    for (const char* name :
+         {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE", "DESCRIPTION"})
+        fields.push_back(rowset->Fields()->Item(QString::fromLatin1(name)));
+    for (; !rowset->EndOfFile(); rowset->MoveNext())
+    {
+        for (const ADODB::FieldPtr& field : fields)
+            field->Value();
+        ++nRows;
+    }
+    return bench::Milliseconds(clock);
+}
+
+// psql --csv reading the names of every table the folder shows into
+// nothing; a negative time when psql failed.
+double ReadNamesWithPsql(const PgServer& server)
+{
+    QProcess psql;
+    QStringList args = server.PsqlOptions();
+    args << QStringLiteral("--csv") << QStringLiteral("-c")
+         << QStringLiteral("SELECT current_database(), n.nspname, c.relname, 'TABLE', "
+                           "d.description FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                           "c.relnamespace LEFT JOIN pg_description d ON d.objoid = c.oid AND "
+                           "d.objsubid = 0 WHERE c.relkind IN ('r', 'p') AND n.nspname NOT IN "
+                           "('pg_catalog', 'information_schema') AND n.nspname NOT LIKE "
+                           "'pg_toast%' ORDER BY 2, 3");
+    psql.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    psql.start(QStringLiteral("psql"), args);
+    if (!psql.waitForFinished(-1) || psql.exitCode() != 0)
+        return -1;
+    return bench::Milliseconds(clock);
+}
+
+// Empties the folder and marks it unloaded, as before its first opening.
+void UnloadFolder(CSchemaView* view, HTREEITEM hFolder)
+{
+    view->Expand(hFolder, TVE_COLLAPSE | TVE_COLLAPSERESET);
+    view->SetItemState(hFolder, 0, TVIS_EXPANDEDONCE);
+    view->ClearNodeData();
+    QApplication::processEvents();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +148,7 @@ int main(int argc, char** argv)
     CApplication qapp(argc, argv);
     int nTables = 10000;
     int nColumns = 1000;
+    int nRounds = 5;
     const QStringList args = qapp.arguments();
     for (int i = 1; i < args.size(); ++i)
     {
@@ -85,9 +156,11 @@ int main(int argc, char** argv)
             nTables = args[++i].toInt();
         else if (args[i] == u"--columns" && i + 1 < args.size() && args[i + 1].toInt() > 0)
             nColumns = args[++i].toInt();
+        else if (args[i] == u"--rounds" && i + 1 < args.size() && args[i + 1].toInt() > 0)
+            nRounds = args[++i].toInt();
         else
         {
-            std::fprintf(stderr, "usage: bench_explorer [--tables N] [--columns N]\n");
+            std::fprintf(stderr, "usage: bench_explorer [--tables N] [--columns N] [--rounds N]\n");
             return 2;
         }
     }
@@ -124,42 +197,85 @@ int main(int argc, char** argv)
     CSchemaView* view = WindowStateOf(*window).m_pSchemaView;
     const HTREEITEM tables = FindChild(view, view->GetRootItem(), QStringLiteral("Tables"));
 
-    const Measure folderOpen = OpenNode(view, tables);
+    const ADODB::ConnectionPtr connection = WindowStateOf(*window).m_pConnection;
+
+    // Rounds of the three, the order turning each round.
+    std::vector<double> folderMs;
+    std::vector<double> floorMs;
+    std::vector<double> peerMs;
+    Measure folderOpen;
+    long nRows = 0;
     int nShown = 0;
-    for (HTREEITEM h = view->GetChildItem(tables); h; h = view->GetNextSiblingItem(h))
-        ++nShown;
+    for (int round = 0; round < nRounds; ++round)
+    {
+        for (int step = 0; step < 3; ++step)
+        {
+            switch ((round + step) % 3)
+            {
+            case 0:
+            {
+                UnloadFolder(view, tables);
+                const Measure measure = OpenNode(view, tables);
+                if (!measure.done)
+                {
+                    std::fprintf(stderr, "the Tables folder did not open\n");
+                    return 1;
+                }
+                folderMs.push_back(measure.ms);
+                // The worst stall of every round counts.
+                if (measure.p99 >= folderOpen.p99)
+                    folderOpen = measure;
+                nShown = 0;
+                for (HTREEITEM h = view->GetChildItem(tables); h; h = view->GetNextSiblingItem(h))
+                    ++nShown;
+                break;
+            }
+            case 1:
+                floorMs.push_back(ReadTablesRowset(connection, nRows));
+                break;
+            default:
+            {
+                const double ms = ReadNamesWithPsql(server);
+                if (ms < 0)
+                {
+                    std::fprintf(stderr, "psql failed\n");
+                    return 1;
+                }
+                peerMs.push_back(ms);
+                break;
+            }
+            }
+        }
+    }
+
     const HTREEITEM wide = FindChild(view, tables, QStringLiteral("wide (public)"));
     const Measure wideOpen = wide ? OpenNode(view, wide) : Measure{};
     int nColumnsShown = 0;
     for (HTREEITEM h = wide ? view->GetChildItem(wide) : HTREEITEM(); h;
          h = view->GetNextSiblingItem(h))
         ++nColumnsShown;
-
-    QElapsedTimer clock;
-    clock.start();
-    long nRows = 0;
+    if (!wideOpen.done)
     {
-        const ADODB::RecordsetPtr rowset = WindowStateOf(*window).m_pConnection->OpenSchema(
-            ADODB::adSchemaTables, std::vector<_variant_t>(4));
-        for (; !rowset->EndOfFile(); rowset->MoveNext())
-            ++nRows;
-    }
-    const double catalogMs = bench::Milliseconds(clock);
-
-    if (!folderOpen.done || !wideOpen.done)
-    {
-        std::fprintf(stderr, "a node did not open (folder %d, wide table %d)\n",
-                     folderOpen.done ? 1 : 0, wideOpen.done ? 1 : 0);
+        std::fprintf(stderr, "the wide table did not open\n");
         return 1;
     }
-    std::printf("tables %d (+1 wide), shown %d; wide table columns %d, shown %d\n", nTables - 1,
-                nShown, nColumns, nColumnsShown);
+
+    const double folderMedian = Median(folderMs);
+    const double floor = Median(floorMs);
+    const double peer = Median(peerMs);
+    std::printf("tables %d (+1 wide), shown %d, rowset rows %ld; wide table columns %d, shown "
+                "%d; medians of %d interleaved rounds\n",
+                nTables - 1, nShown, nRows, nColumns, nColumnsShown, nRounds);
     std::printf("%-36s %10s %9s %9s %9s\n", "", "time ms", "p50 ms", "p99 ms", "max ms");
-    std::printf("%-36s %10.0f %9.1f %9.1f %9.1f\n", "open the Tables folder", folderOpen.ms,
-                folderOpen.p50, folderOpen.p99, folderOpen.max);
-    std::printf("%-36s %10.0f %9.1f %9.1f %9.1f\n", "open the wide table", wideOpen.ms,
-                wideOpen.p50, wideOpen.p99, wideOpen.max);
-    std::printf("%-36s %10.0f %9s %9s %9s   (%ld rows)\n", "floor: TABLES rowset read alone",
-                catalogMs, "", "", "", nRows);
+    std::printf("%-36s %10.0f %9.1f %9.1f %9.1f   (p99 goal < 50, worst round)\n",
+                "open the Tables folder", folderMedian, folderOpen.p50, folderOpen.p99,
+                folderOpen.max);
+    std::printf("%-36s %10.0f %9.1f %9.1f %9.1f   (p99 goal < 50)\n", "open the wide table",
+                wideOpen.ms, wideOpen.p50, wideOpen.p99, wideOpen.max);
+    std::printf("%-36s %10.0f\n", "floor: TABLES rowset read alone", floor);
+    std::printf("%-36s %10.0f\n", "peer: psql --csv, the same names", peer);
+    std::printf("folder / floor  %5.2f  (goal <= 1.50)\n", floor > 0 ? folderMedian / floor : 0);
+    std::printf("folder / peer   %5.2f\n", peer > 0 ? folderMedian / peer : 0);
+    std::printf("floor / peer    %5.2f\n", peer > 0 ? floor / peer : 0);
     return 0;
 }

@@ -23,6 +23,8 @@ public:
     CTreeCtrlItem(CTreeCtrl* owner, quint64 id) : QTreeWidgetItem(kType), m_owner(owner), m_id(id)
     {
     }
+    // An item of a batch: it has no tree and no handle until inserted.
+    CTreeCtrlItem() : QTreeWidgetItem(kType), m_owner(nullptr), m_id(0) {}
     ~CTreeCtrlItem() override
     {
         if (m_owner)
@@ -38,7 +40,7 @@ public:
     }
 
     CTreeCtrl* m_owner;
-    const quint64 m_id;
+    quint64 m_id;
     std::intptr_t m_data = 0;
     int m_image = 0;
     int m_selectedImage = 0;
@@ -191,6 +193,66 @@ HTREEITEM CTreeCtrl::InsertItem(const QString& text, int nImage, int nSelectedIm
     insert.item.iImage = nImage;
     insert.item.iSelectedImage = nSelectedImage;
     return InsertItem(insert);
+}
+
+CTreeItemBatch::CTreeItemBatch(const CTreeCtrl& tree)
+    : m_tree(&tree), m_nImageList(tree.m_nImageList)
+{
+}
+
+void CTreeItemBatch::Add(const TVITEM& source)
+{
+    auto* item = new CTreeCtrlItem(); // the batch owns it until the tree does
+    if (source.mask & TVIF_TEXT)
+        item->setText(0, source.pszText);
+    if (source.mask & TVIF_IMAGE)
+        item->m_image = source.iImage;
+    if (source.mask & TVIF_SELECTEDIMAGE)
+        item->m_selectedImage = source.iSelectedImage;
+    if (source.mask & TVIF_PARAM)
+        item->m_data = source.lParam;
+    if (source.mask & TVIF_CHILDREN)
+    {
+        item->m_children = source.cChildren;
+        if (source.cChildren != 0)
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    // Without an image in the mask the item shows image 0, as on Windows.
+    if (item->m_image != m_nIconImage || item->m_selectedImage != m_nIconSelectedImage)
+    {
+        m_nIconImage = item->m_image;
+        m_nIconSelectedImage = item->m_selectedImage;
+        m_icon = m_tree->ItemIcon(m_nIconImage, m_nIconSelectedImage);
+    }
+    item->setIcon(0, m_icon);
+    m_items.append(item);
+}
+
+void CTreeItemBatch::Clear()
+{
+    qDeleteAll(m_items);
+    m_items.clear();
+}
+
+bool CTreeCtrl::InsertBatch(HTREEITEM hParent, CTreeItemBatch& batch)
+{
+    bool ok = false;
+    QTreeWidgetItem* parent = ParentFor(hParent, ok);
+    if (!ok || batch.m_tree != this)
+        return false;
+    m_items.reserve(m_items.size() + batch.m_items.size());
+    for (QTreeWidgetItem* item : std::as_const(batch.m_items))
+    {
+        auto* treeItem = static_cast<CTreeCtrlItem*>(item);
+        treeItem->m_owner = this;
+        treeItem->m_id = m_nextId++;
+        m_items.insert(treeItem->m_id, item);
+        if (batch.m_nImageList != m_nImageList)
+            item->setIcon(0, ItemIcon(treeItem->m_image, treeItem->m_selectedImage));
+    }
+    parent->addChildren(batch.m_items);
+    batch.m_items.clear();
+    return true;
 }
 
 bool CTreeCtrl::DeleteItem(HTREEITEM hItem)
@@ -566,6 +628,7 @@ HTREEITEM CTreeCtrl::HitTest(QPoint point, unsigned* pFlags) const
 void CTreeCtrl::SetImageList(const QList<QIcon>& images)
 {
     m_images = images;
+    ++m_nImageList;
     for (QTreeWidgetItem* item : std::as_const(m_items))
     {
         const auto* treeItem = static_cast<CTreeCtrlItem*>(item);

@@ -8,7 +8,10 @@
 // (by DeleteItem, by deleting its parent, by clear() or with the widget) the
 // handle answers nothing and is never reused for another item. Items made by
 // other means than InsertItem have no handle. Points and rectangles are in
-// viewport coordinates (the Windows control's client area). The widget
+// viewport coordinates (the Windows control's client area). Many children
+// go in at once through a CTreeItemBatch: the items are made off the tree,
+// so filling one costs no signal and no repaint, and the whole batch enters
+// its parent in one insertion of rows. The widget
 // belongs to its Qt parent; expansion and selection changes are announced by
 // QTreeWidget's own signals (map their items with HandleFromItem). UI thread
 // only; nothing here throws.
@@ -136,6 +139,41 @@ struct TVINSERTSTRUCT
     TVITEM item;
 };
 
+class CTreeCtrl;
+
+// Children made ahead of their insertion (CTreeCtrl::InsertBatch), each with
+// the members Add is given: text, image, selected image, children count and
+// item data (TVIF_STATE is ignored). Until inserted they belong to no tree
+// and have no handle; a batch that goes uninserted deletes them. Items of
+// one image pair share one icon, so adding an item looks nothing up when
+// the image pair is the previous item's; an image list set meanwhile gives
+// them their icons anew as they go in. Made for one tree (its image list),
+// on the UI thread.
+class CTreeItemBatch
+{
+public:
+    explicit CTreeItemBatch(const CTreeCtrl& tree);
+    ~CTreeItemBatch() { Clear(); }
+    CTreeItemBatch(const CTreeItemBatch&) = delete;
+    CTreeItemBatch& operator=(const CTreeItemBatch&) = delete;
+
+    void Reserve(qsizetype nItems) { m_items.reserve(nItems); }
+    void Add(const TVITEM& item);
+    qsizetype Size() const { return m_items.size(); }
+    // Deletes the items not yet inserted.
+    void Clear();
+
+private:
+    friend class CTreeCtrl;
+
+    const CTreeCtrl* m_tree;
+    unsigned m_nImageList;
+    QList<QTreeWidgetItem*> m_items;
+    int m_nIconImage = -1;
+    int m_nIconSelectedImage = -1;
+    QIcon m_icon;
+};
+
 class CTreeCtrl : public QTreeWidget
 {
 public:
@@ -149,6 +187,10 @@ public:
                          HTREEITEM hInsertAfter = TVI_LAST);
     HTREEITEM InsertItem(const QString& text, int nImage, int nSelectedImage,
                          HTREEITEM hParent = TVI_ROOT, HTREEITEM hInsertAfter = TVI_LAST);
+    // Appends the batch's items after hParent's last child in one insertion
+    // and empties the batch; each item gets its handle. False (the batch
+    // kept) when hParent names no item or the batch is another tree's.
+    bool InsertBatch(HTREEITEM hParent, CTreeItemBatch& batch);
     bool DeleteItem(HTREEITEM hItem); // with its children
     bool DeleteAllItems();
 
@@ -205,6 +247,7 @@ protected:
 
 private:
     friend class CTreeCtrlItem;
+    friend class CTreeItemBatch;
 
     void Forget(quint64 id)
     {
@@ -218,5 +261,7 @@ private:
     QHash<quint64, QTreeWidgetItem*> m_items;
     quint64 m_nextId = 1;
     QList<QIcon> m_images;
+    // Counts the image lists set, so a batch made before one can tell.
+    unsigned m_nImageList = 0;
     unsigned m_dwStyle = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
 };

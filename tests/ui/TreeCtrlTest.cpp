@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QPixmap>
+#include <QSet>
 
 #include <memory>
 
@@ -302,6 +304,185 @@ TEST(TreeCtrlTest, ItemTakenOutOutlivesItsTree)
     tree.reset();
     // The item no longer reports to the deleted tree when it goes.
     taken.reset();
+}
+
+// Icons of distinct colours, one per image index.
+QList<QIcon> ColourIcons()
+{
+    QList<QIcon> icons;
+    for (Qt::GlobalColor colour : {Qt::red, Qt::green, Qt::blue, Qt::yellow})
+    {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(colour);
+        icons << QIcon(pixmap);
+    }
+    return icons;
+}
+
+QImage IconImage(const QIcon& icon, QIcon::Mode mode)
+{
+    return icon.pixmap(QSize(16, 16), mode).toImage();
+}
+
+TEST(TreeCtrlTest, BatchGivesTheSameItemsAsInsertingOneByOne)
+{
+    struct Row
+    {
+        const char* text;
+        int nImage;
+        int nSelectedImage;
+        int nChildren;
+        std::intptr_t lParam;
+    };
+    // Image pairs repeat, change and come back, so a shared icon that is not
+    // renewed when the pair changes shows.
+    const Row rows[] = {
+        {"", 0, 0, 0, 0},
+        {"t\"1'x (s)", 1, 1, 1, 11},
+        {"Ünï 表", 1, 1, 1, -1},
+        {"a.b", 2, 3, 0, 12},
+        {"same pair again", 2, 3, I_CHILDRENCALLBACK, 13},
+        {"back to one", 1, 1, 0, 14},
+        {"out of the list", 9, 9, 1, 15},
+    };
+    CTreeCtrl single;
+    CTreeCtrl batched;
+    for (CTreeCtrl* tree : {&single, &batched})
+        tree->SetImageList(ColourIcons());
+    const HTREEITEM singleFolder = single.InsertItem("Tables");
+    const HTREEITEM batchedFolder = batched.InsertItem("Tables");
+    // One child there before: the batch goes in after it.
+    single.InsertItem("first", singleFolder);
+    batched.InsertItem("first", batchedFolder);
+
+    CTreeItemBatch batch(batched);
+    for (const Row& row : rows)
+    {
+        TVINSERTSTRUCT insert;
+        insert.hParent = singleFolder;
+        insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
+        insert.item.pszText = QString::fromUtf8(row.text);
+        insert.item.iImage = row.nImage;
+        insert.item.iSelectedImage = row.nSelectedImage;
+        insert.item.cChildren = row.nChildren;
+        insert.item.lParam = row.lParam;
+        ASSERT_TRUE(single.InsertItem(insert));
+        batch.Add(insert.item);
+    }
+    EXPECT_EQ(batch.Size(), qsizetype(std::size(rows)));
+    EXPECT_EQ(batched.GetCount(), 2u); // nothing in the tree before the insertion
+    ASSERT_TRUE(batched.InsertBatch(batchedFolder, batch));
+    EXPECT_EQ(batch.Size(), 0);
+    EXPECT_EQ(batched.GetCount(), single.GetCount());
+
+    ASSERT_EQ(ChildTexts(batched, batchedFolder), ChildTexts(single, singleFolder));
+    QSet<quint64> ids;
+    HTREEITEM a = single.GetChildItem(singleFolder);
+    HTREEITEM b = batched.GetChildItem(batchedFolder);
+    for (; a && b; a = single.GetNextSiblingItem(a), b = batched.GetNextSiblingItem(b))
+    {
+        SCOPED_TRACE(single.GetItemText(a).toStdString());
+        ids.insert(b.Id());
+        EXPECT_EQ(batched.GetItemData(b), single.GetItemData(a));
+        EXPECT_EQ(batched.ItemHasChildren(b), single.ItemHasChildren(a));
+        EXPECT_EQ(batched.GetParentItem(b), batchedFolder);
+        int nImage[2] = {};
+        int nSelected[2] = {};
+        single.GetItemImage(a, nImage[0], nSelected[0]);
+        batched.GetItemImage(b, nImage[1], nSelected[1]);
+        EXPECT_EQ(nImage[1], nImage[0]);
+        EXPECT_EQ(nSelected[1], nSelected[0]);
+        const QIcon expected = single.ItemFromHandle(a)->icon(0);
+        const QIcon actual = batched.ItemFromHandle(b)->icon(0);
+        EXPECT_EQ(actual.isNull(), expected.isNull());
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Selected})
+            EXPECT_EQ(IconImage(actual, mode), IconImage(expected, mode));
+    }
+    EXPECT_FALSE(a);
+    EXPECT_FALSE(b);
+    EXPECT_EQ(ids.size(), qsizetype(std::size(rows) + 1)); // a handle each
+}
+
+TEST(TreeCtrlTest, BatchGoesInWithOneInsertionAndItsItemsReportTheirEnd)
+{
+    QStringList log;
+    CDeleteLogTree tree;
+    tree.m_pLog = &log;
+    const HTREEITEM folder = tree.InsertItem("Tables");
+    int nInsertions = 0;
+    QObject::connect(tree.model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int, int) { ++nInsertions; });
+    struct Case
+    {
+        const char* what;
+        int nItems;
+        HTREEITEM hParent;
+        bool bInserted;
+        int nInsertions;
+    };
+    const Case cases[] = {
+        {"empty batch", 0, folder, true, 0},
+        {"one item", 1, folder, true, 1},
+        {"a thousand items", 1000, folder, true, 1},
+        {"into no item", 3, HTREEITEM(999999), false, 0},
+        {"at the top level", 2, TVI_ROOT, true, 1},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        const unsigned nCountBefore = tree.GetCount();
+        nInsertions = 0;
+        CTreeItemBatch batch(tree);
+        TVITEM item;
+        item.mask = TVIF_TEXT;
+        for (int i = 0; i < test.nItems; ++i)
+        {
+            item.pszText = QString::number(i);
+            batch.Add(item);
+        }
+        EXPECT_EQ(tree.InsertBatch(test.hParent, batch), test.bInserted);
+        EXPECT_EQ(nInsertions, test.nInsertions);
+        EXPECT_EQ(batch.Size(), test.bInserted ? 0 : test.nItems);
+        EXPECT_EQ(tree.GetCount(), nCountBefore + (test.bInserted ? test.nItems : 0));
+    }
+    EXPECT_EQ(tree.GetCount(), 1004u);
+    // Items of a batch that never went in end without a word to the tree.
+    EXPECT_TRUE(log.isEmpty());
+
+    // A batch made before the image list was set shows the list's icons.
+    {
+        CTreeItemBatch late(tree);
+        TVITEM item;
+        item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+        item.pszText = QStringLiteral("late");
+        item.iImage = item.iSelectedImage = 2;
+        late.Add(item);
+        tree.SetImageList(ColourIcons());
+        ASSERT_TRUE(tree.InsertBatch(TVI_ROOT, late));
+        const HTREEITEM hLate = tree.GetNextSiblingItem(
+            tree.GetNextSiblingItem(tree.GetNextSiblingItem(tree.GetRootItem())));
+        ASSERT_EQ(tree.GetItemText(hLate), QStringLiteral("late"));
+        EXPECT_EQ(IconImage(tree.ItemFromHandle(hLate)->icon(0), QIcon::Normal),
+                  IconImage(ColourIcons().at(2), QIcon::Normal));
+        ASSERT_TRUE(tree.DeleteItem(hLate));
+        log.clear();
+    }
+
+    // Items of another tree's batch stay out.
+    CTreeCtrl other;
+    CTreeItemBatch foreign(other);
+    TVITEM item;
+    item.mask = TVIF_TEXT;
+    item.pszText = QStringLiteral("foreign");
+    foreign.Add(item);
+    EXPECT_FALSE(tree.InsertBatch(folder, foreign));
+    EXPECT_EQ(foreign.Size(), 1);
+
+    // Inserted items die like any other: told, parent first.
+    ASSERT_TRUE(tree.DeleteItem(folder));
+    EXPECT_EQ(log.size(), 1002);
+    EXPECT_EQ(log.front(), QStringLiteral("Tables"));
+    EXPECT_EQ(tree.GetCount(), 2u);
 }
 
 } // namespace
