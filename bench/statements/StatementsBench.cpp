@@ -16,7 +16,9 @@
 // three. Before each run the table is emptied; after it, it must hold every
 // row, or the benchmark fails.
 //
-// Usage: bench_statements [--statements N] [--rounds N]
+// --only runs one of the three (for a profiler) and prints its figures.
+//
+// Usage: bench_statements [--statements N] [--rounds N] [--only program|psql|floor]
 #include "bench/QueryWindowBench.h"
 #include "bench/fetch/PgServer.h"
 #include "editor/QryView.h"
@@ -24,11 +26,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QEventLoop>
 #include <QProcess>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +42,15 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Under callgrind --instr-atstart=no only the program's runs are
+// collected; elsewhere the requests cost nothing.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 extern char** environ;
 
@@ -62,6 +72,25 @@ double OwnCpu()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return CpuOf(usage);
+}
+
+double MainThreadCpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return CpuOf(usage);
+}
+
+long SwitchesOf(const rusage& usage)
+{
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+long OwnSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return SwitchesOf(usage);
 }
 
 // CPU seconds of the server whose postmaster is postmasterPid: its own
@@ -111,6 +140,8 @@ struct Figures
     double clientCpu = 0;
     double serverCpu = 0;
     double wall = 0;
+    long switches = 0;     // the client's context switches, all its threads
+    double windowCpu = -1; // the program's window thread alone
 };
 
 // Runs a program to its end, output to /dev/null; its CPU from wait4.
@@ -146,6 +177,7 @@ bool RunChild(const QString& program, const QStringList& arguments, qint64 postm
     }
     figures.wall = bench::Milliseconds(clock) / 1000;
     figures.clientCpu = CpuOf(usage);
+    figures.switches = SwitchesOf(usage);
     figures.serverCpu = ServerCpu(postmasterPid) - server;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     {
@@ -158,11 +190,11 @@ bool RunChild(const QString& program, const QStringList& arguments, qint64 postm
 QString Psql(const PgServer& server, const QString& command, QString& error)
 {
     QProcess process;
-    process.start(QStringLiteral("psql"), server.PsqlOptions() +
-                                              QStringList{QStringLiteral("-X"), QStringLiteral("-At"),
-                                                          QStringLiteral("-v"),
-                                                          QStringLiteral("ON_ERROR_STOP=1"),
-                                                          QStringLiteral("-c"), command});
+    process.start(QStringLiteral("psql"),
+                  server.PsqlOptions() + QStringList{QStringLiteral("-X"), QStringLiteral("-At"),
+                                                     QStringLiteral("-v"),
+                                                     QStringLiteral("ON_ERROR_STOP=1"),
+                                                     QStringLiteral("-c"), command});
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
         error = QStringLiteral("psql: %1").arg(QString::fromUtf8(process.readAllStandardError()));
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -180,18 +212,16 @@ QByteArray MakeScript(int statements)
         const QByteArray note = i % 7 == 0 ? QByteArray("NULL")
                                            : "'order note " + QByteArray::number(i * 31 % 1000) +
                                                  ": deliver before noon'";
-        const QByteArray amount =
-            i % 11 == 0 ? QByteArray("NULL")
-                        : QByteArray::number(i * 7919 % 1000000) + '.' +
-                              QByteArray::number(10 + i % 90);
+        const QByteArray amount = i % 11 == 0 ? QByteArray("NULL")
+                                              : QByteArray::number(i * 7919 % 1000000) + '.' +
+                                                    QByteArray::number(10 + i % 90);
         script += "INSERT INTO orders (id, customer, amount, placed, note) VALUES (" +
                   QByteArray::number(i) + ", '" + kCustomers[i % 5] + ' ' +
                   QByteArray::number(i % 1000) + "', " + amount + ", '2024-" +
                   QByteArray::number(1 + i % 12).rightJustified(2, '0') + '-' +
                   QByteArray::number(1 + i % 28).rightJustified(2, '0') + ' ' +
                   QByteArray::number(i % 24).rightJustified(2, '0') + ":" +
-                  QByteArray::number(i % 60).rightJustified(2, '0') + ":07.125', " + note +
-                  ");\n";
+                  QByteArray::number(i % 60).rightJustified(2, '0') + ":07.125', " + note + ");\n";
     }
     return script;
 }
@@ -199,28 +229,42 @@ QByteArray MakeScript(int statements)
 // Runs the event loop, asleep between events, until done answers true
 // (asked every 10 ms) or timeoutMs passes; false on the time-out. A loop
 // that polls without sleeping would count its own spinning as the
-// program's CPU.
-bool WaitIdleUntil(const std::function<bool()>& done, int timeoutMs)
+// program's CPU; the poll is a plain object's timer, not a QTimer, which
+// the program would take for work arriving and answer with its idle
+// updates.
+class IdleWait : public QObject
 {
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer clock;
-    clock.start();
-    bool bDone = done();
-    QObject::connect(&poll, &QTimer::timeout,
-                     [&]
-                     {
-                         bDone = done();
-                         if (bDone || clock.elapsed() > timeoutMs)
-                             loop.quit();
-                     });
-    if (!bDone)
+public:
+    bool Until(const std::function<bool()>& done, int timeoutMs)
     {
-        poll.start(10);
-        loop.exec();
+        m_done = done;
+        m_timeoutMs = timeoutMs;
+        m_clock.start();
+        m_bDone = done();
+        if (!m_bDone)
+        {
+            const int timer = startTimer(10, Qt::PreciseTimer);
+            m_loop.exec();
+            killTimer(timer);
+        }
+        return m_bDone;
     }
-    return bDone;
-}
+
+protected:
+    void timerEvent(QTimerEvent*) override
+    {
+        m_bDone = m_done();
+        if (m_bDone || m_clock.elapsed() > m_timeoutMs)
+            m_loop.quit();
+    }
+
+private:
+    QEventLoop m_loop;
+    QElapsedTimer m_clock;
+    std::function<bool()> m_done;
+    int m_timeoutMs = 0;
+    bool m_bDone = false;
+};
 
 double Median(std::vector<double> values)
 {
@@ -239,6 +283,7 @@ int main(int argc, char** argv)
     CApplication qapp(argc, argv);
     int statements = 100000;
     int rounds = 5;
+    int only = -1; // all three programs
     const QStringList args = qapp.arguments();
     for (int i = 1; i < args.size(); ++i)
     {
@@ -246,9 +291,18 @@ int main(int argc, char** argv)
             statements = args[++i].toInt();
         else if (args[i] == u"--rounds" && i + 1 < args.size() && args[i + 1].toInt() > 0)
             rounds = args[++i].toInt();
+        else if (args[i] == u"--only" && i + 1 < args.size() &&
+                 QStringList{QStringLiteral("program"), QStringLiteral("psql"),
+                             QStringLiteral("floor")}
+                     .contains(args[i + 1]))
+        {
+            const QString who = args[++i];
+            only = who == u"program" ? 0 : who == u"psql" ? 1 : 2;
+        }
         else
         {
-            std::fprintf(stderr, "usage: bench_statements [--statements N] [--rounds N]\n");
+            std::fprintf(stderr, "usage: bench_statements [--statements N] [--rounds N] "
+                                 "[--only program|psql|floor]\n");
             return 2;
         }
     }
@@ -268,8 +322,7 @@ int main(int argc, char** argv)
     const QByteArray script = MakeScript(statements);
     const QString path = folder.filePath(QStringLiteral("script.sql"));
     QFile file(path);
-    if (!error.isEmpty() || !file.open(QIODevice::WriteOnly) ||
-        file.write(script) != script.size())
+    if (!error.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
     {
         std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
         return 1;
@@ -293,11 +346,10 @@ int main(int argc, char** argv)
     // The keys the program's connection adds for psqlODBC: statements sent
     // alone, no rollback of the driver's own.
     const QString floorConnect = server.OdbcConnectString() + QStringLiteral(";Protocol=7.4-0");
-    const QStringList psqlArguments = server.PsqlOptions() +
-                                      QStringList{QStringLiteral("-X"), QStringLiteral("-q"),
-                                                  QStringLiteral("-v"),
-                                                  QStringLiteral("ON_ERROR_STOP=1"),
-                                                  QStringLiteral("-f"), path};
+    const QStringList psqlArguments =
+        server.PsqlOptions() + QStringList{QStringLiteral("-X"), QStringLiteral("-q"),
+                                           QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                           QStringLiteral("-f"), path};
 
     enum Who
     {
@@ -319,15 +371,22 @@ int main(int argc, char** argv)
             QApplication::processEvents();
             const double server0 = ServerCpu(postmaster);
             const double cpu0 = OwnCpu();
+            const long switches0 = OwnSwitches();
+            const double window0 = MainThreadCpu();
             QElapsedTimer clock;
             clock.start();
+            CALLGRIND_START_INSTRUMENTATION;
             window->OnExecuteQuery();
-            if (!WaitIdleUntil([&] { return !state.m_bRunning; }, 3600000))
+            const bool bEnded = IdleWait().Until([&] { return !state.m_bRunning; }, 3600000);
+            CALLGRIND_STOP_INSTRUMENTATION;
+            if (!bEnded)
             {
                 error = QStringLiteral("the program's run did not end");
                 return false;
             }
             run.clientCpu = OwnCpu() - cpu0;
+            run.switches = OwnSwitches() - switches0;
+            run.windowCpu = MainThreadCpu() - window0;
             run.wall = bench::Milliseconds(clock) / 1000;
             run.serverCpu = ServerCpu(postmaster) - server0;
             if (state.m_bBatchFailed)
@@ -346,23 +405,31 @@ int main(int argc, char** argv)
         const QString count = Psql(server, QStringLiteral("SELECT count(*) FROM orders"), error);
         if (count.toInt() != statements)
         {
-            error = QStringLiteral("%1 left %2 rows, not %3").arg(names[who], count).arg(statements);
+            error =
+                QStringLiteral("%1 left %2 rows, not %3").arg(names[who], count).arg(statements);
             return false;
         }
         figures[who].push_back(run);
-        std::printf("round %zu %-8s client CPU %7.3f s  server CPU %7.3f s  wall %7.3f s\n",
-                    figures[who].size(), names[who], run.clientCpu, run.serverCpu, run.wall);
+        std::printf("round %zu %-8s client CPU %7.3f s  server CPU %7.3f s  wall %7.3f s  "
+                    "switches %ld",
+                    figures[who].size(), names[who], run.clientCpu, run.serverCpu, run.wall,
+                    run.switches);
+        if (run.windowCpu >= 0)
+            std::printf("  (window thread %.3f s)", run.windowCpu);
+        std::printf("\n");
         std::fflush(stdout);
         return true;
     };
     for (int round = 0; round < rounds; ++round)
         for (int k = 0; k < kWho; ++k)
-            if (!runOne((round + k) % kWho))
+            if ((only < 0 || only == (round + k) % kWho) && !runOne((round + k) % kWho))
             {
                 std::fprintf(stderr, "%s\n", qPrintable(error));
                 return 1;
             }
 
+    if (only >= 0)
+        return 0;
     double client[kWho], serverCpu[kWho], wall[kWho];
     for (int who = 0; who < kWho; ++who)
     {
