@@ -450,6 +450,16 @@ int main(int argc, char** argv)
     for (int who = 0; who < kWho; ++who)
         std::printf("%-10s %14.3f %14.3f %10.3f\n", names[who], client[who], serverCpu[who],
                     wall[who]);
+    // Ratios inside each round too: on a shared machine the load drifts
+    // from round to round more than between the three runs of one round.
+    std::vector<double> toPsql, toFloor;
+    for (std::size_t i = 0; i < figures[kProgram].size(); ++i)
+    {
+        toPsql.push_back(figures[kProgram][i].clientCpu / figures[kPsql][i].clientCpu);
+        toFloor.push_back(figures[kProgram][i].clientCpu / figures[kFloor][i].clientCpu);
+    }
+    std::printf("median of the rounds' ratios: program / psql -f %.2f, program / floor %.2f\n",
+                Median(toPsql), Median(toFloor));
     std::printf("program / psql -f  client CPU  %5.2f  (goal <= 1.20)\n",
                 client[kProgram] / client[kPsql]);
     std::printf("program / floor    client CPU  %5.2f  (what the driver allows; no goal)\n",
