@@ -26,13 +26,39 @@ QString FirstLineEnd(QStringView text)
 // How many lines pass between two questions whether to stop, so that a long
 // text without separators can still be stopped.
 constexpr qsizetype kLinesPerStopCheck = 4096;
+
+char16_t FoldCase(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    return QChar::toCaseFolded(c);
+}
+
+// Whether word occurs in text, letters compared without regard to case as
+// QString::contains does. Qt's own search folds the case of every character
+// of the text as it goes; this one compares a place only where the text's
+// character is the word's first one, which a plain comparison mostly rules
+// out. A script of many short statements is mostly ruled out here.
+bool ContainsIgnoringCase(QStringView text, QStringView word)
+{
+    if (word.isEmpty() || word.front().isSurrogate())
+        return text.contains(word, Qt::CaseInsensitive);
+    const char16_t first = FoldCase(word.front().unicode());
+    const qsizetype last = text.size() - word.size();
+    const char16_t* data = text.utf16();
+    for (qsizetype i = 0; i <= last; ++i)
+        if (FoldCase(data[i]) == first &&
+            text.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 } // namespace
 
 std::deque<QString> SplitQueryBatches(const QString& text, const QString& separator,
                                       const std::function<bool()>& isStopped)
 {
     std::deque<QString> batches;
-    if (separator.isEmpty() || !text.contains(separator, Qt::CaseInsensitive))
+    if (separator.isEmpty() || !ContainsIgnoringCase(text, separator))
     {
         batches.push_back(text);
         return batches;

@@ -540,6 +540,7 @@ void Connection::Close()
             if (m_core->transactionLevel > 0)
                 SQLEndTran(SQL_HANDLE_DBC, m_core->dbc.Get(), SQL_ROLLBACK);
             m_core->transactionLevel = 0;
+            m_core->pg.settingProbe.Free();
             SQLDisconnect(m_core->dbc.Get());
             m_core->dbc.Free();
         }

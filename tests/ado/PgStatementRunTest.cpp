@@ -148,6 +148,56 @@ TEST_F(PgStatementRunTest, ACommentedOutStatementStaysACommentWhateverTheSetting
     }
 }
 
+// One connection runs many batches, opened, closed and opened again: each
+// statement is lexed with the setting its session has when it runs, set by
+// an earlier batch or by the role of the session opened last.
+TEST_F(PgStatementRunTest, EveryBatchIsLexedWithTheSettingOfTheSessionAsItIsNow)
+{
+    ASSERT_EQ(RunBatch(m_connection,
+                       QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE "
+                                      "rolname = 'lex_off') THEN CREATE ROLE lex_off LOGIN "
+                                      "SUPERUSER; END IF; END $$;\n"
+                                      "ALTER ROLE lex_off SET standard_conforming_strings = off;")),
+              QString());
+    const QString statement = QStringLiteral("INSERT INTO lexrun.notes(t) SELECT 'a\\'' -- '; "
+                                             "DROP TABLE lexrun.victim\n;");
+    struct Step
+    {
+        const char* what;
+        const char* reopenAs; // null: the same session goes on
+        const char* before;   // a batch of its own, run before the statement's
+        bool settingOff;      // off: the rest of the line is a comment
+    };
+    const Step steps[] = {
+        {"SET off in the batch before", nullptr, "SET standard_conforming_strings = off;", true},
+        {"still off in the next batch", nullptr, "SELECT 1;", true},
+        {"SET on in the batch before", nullptr, "SET standard_conforming_strings = on;", false},
+        {"opened again as a role with the setting off", ";UID=lex_off", "SELECT 1;", true},
+        {"opened again as the default user", "", "SELECT 1;", false},
+    };
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::PgConnectionString());
+    ASSERT_TRUE(connection);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        if (step.reopenAs)
+        {
+            connection->Close();
+            ASSERT_EQ(adotest::ErrorOf(
+                          [&] {
+                              connection->Open(adotest::PgConnectionString() +
+                                               QString::fromUtf8(step.reopenAs));
+                          }),
+                      QString());
+        }
+        ASSERT_EQ(RunBatch(connection, kTables), QString());
+        ASSERT_EQ(RunBatch(connection, QString::fromUtf8(step.before)), QString());
+        EXPECT_EQ(RunBatch(connection, statement), QString());
+        EXPECT_EQ(Notes(), step.settingOff ? QStringLiteral("a'") : QStringLiteral("a\\' -- "));
+        EXPECT_EQ(VictimExists(), step.settingOff);
+    }
+}
+
 // The ODBC driver cannot carry COPY data: such a statement is refused
 // before anything is sent, saying what to do instead, and the batch stops
 // there; the lines of its data are never run as statements.

@@ -124,6 +124,34 @@ const SplitCase kCases[] = {
      "",
      {"select 1\nGO\nselect 2"}},
     {"an empty text is one empty batch", "", "GO", {""}},
+    // The separator anywhere, even inside a word and in another case, makes
+    // the text go through the splitter, which closes its last batch with
+    // the text's line end; only a text without it stays as it is.
+    {"the separator inside a word in another case",
+     "select 'ago'\nselect 2",
+     "GO",
+     {"select 'ago'\nselect 2\n"}},
+    {"the separator inside the text's last word, at its very end",
+     "select 1\nselect algo",
+     "GO",
+     {"select 1\nselect algo\n"}},
+    {"the separator's first letter alone at the end",
+     "select 1\nselect g",
+     "GO",
+     {"select 1\nselect g"}},
+    {"a text shorter than the separator", "G", "GO", {"G"}},
+    {"a non-ASCII separator inside a word in another case",
+     "select 'Öde'\nselect 2",
+     "öDE",
+     {"select 'Öde'\nselect 2\n"}},
+    {"a non-ASCII separator line in another case",
+     "select 1\nÖDE\nselect 2",
+     "öde",
+     {"select 1\n", "\nselect 2\n"}},
+    {"a non-ASCII separator that occurs nowhere",
+     "select 'Ode'\nselect 2",
+     "öde",
+     {"select 'Ode'\nselect 2"}},
 };
 
 TEST(BatchSplitterTest, SeparatorLinesCutTheTextAndBatchesKeepTheirLineEnds)

@@ -59,9 +59,10 @@ PgSessionState StartPgSession(SQLHDBC dbc)
     return state;
 }
 
-bool StandardConformingStrings(SQLHDBC dbc)
+bool StandardConformingStrings(SQLHDBC dbc, OdbcHandle& probe)
 {
-    const OdbcHandle probe = AllocateHandle(SQL_HANDLE_STMT, dbc);
+    if (!probe)
+        probe = AllocateHandle(SQL_HANDLE_STMT, dbc);
     if (!probe)
         return true;
     QString text = kSettingProbe;
@@ -114,7 +115,7 @@ bool PgBatch::Next()
     {
         std::lock_guard lock(m_core->lock);
         if (m_core->dbc)
-            standardStrings = StandardConformingStrings(m_core->dbc.Get());
+            standardStrings = StandardConformingStrings(m_core->dbc.Get(), m_core->pg.settingProbe);
     }
     return m_lexer.Next(standardStrings, m_statement);
 }

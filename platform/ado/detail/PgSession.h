@@ -7,7 +7,10 @@
 // (on connect, and whenever a SET, a role or database setting or a ROLLBACK
 // changes it) and answers a parameter count for an unexecuted statement from
 // its own scan of the text, which follows that value, so one such count on a
-// scratch statement tells the setting without sending anything.
+// scratch statement tells the setting without sending anything. The scratch
+// statement is made once per connection and prepared again for each
+// question (a new prepare drops the count the driver kept from the last
+// one): making a statement handle costs the driver more than the count.
 //
 // The driver reads a query through a cursor of its own (UseDeclareFetch) so
 // that a large result never sits whole in memory; a statement the cursor
@@ -54,6 +57,9 @@ struct PgSessionState
     bool declareFetchNow = false; // what the driver's attribute says now
     // A BEGIN of the user's is open, as the statements run here tell.
     bool transactionBlock = false;
+    // The scratch statement StandardConformingStrings asks; made on first
+    // use, freed before the connection is.
+    OdbcHandle settingProbe;
 };
 
 // Fills the state for a connection just opened (inactive unless its driver
@@ -61,8 +67,9 @@ struct PgSessionState
 PgSessionState StartPgSession(SQLHDBC dbc);
 
 // standard_conforming_strings as the driver knows it now (on when it cannot
-// tell); sends nothing to the server.
-bool StandardConformingStrings(SQLHDBC dbc);
+// tell); sends nothing to the server. probe is a statement handle of dbc
+// kept between calls, made here when empty.
+bool StandardConformingStrings(SQLHDBC dbc, OdbcHandle& probe);
 
 // After a statement or a fetch failed with the records: where the server
 // reported an error, ends the transaction psqlODBC opened for its cursor
