@@ -597,6 +597,20 @@ public:
     // as failed. Never throws.
     BOOL CanExecuteQuery();
     void ExecuteQuery(BOOL bFindInFiles = FALSE);
+
+    // Find in Files (ChildFrameFindInFiles.cpp). The command (Ctrl+Shift+F)
+    // asks for the search in its dialog and runs it through ExecuteQuery;
+    // the search runs on a worker (CFindInFilesSearch) whose result lines
+    // the window appends to its messages as they come, each one's file and
+    // line going into the tag list. Stop (Esc, the Stop Find in Files
+    // command, or a Yes to the question of a close) ends it at its next step.
+    void OnFindInFiles();
+    void OnUpdateFindInFiles(CCmdUI* pCmdUI);
+    void OnStopFindInFiles();
+    void OnUpdateStopFindInFiles(CCmdUI* pCmdUI);
+    // Opens nothing: selects, in the editor, the next occurrence of the last
+    // Find in Files text at line nLine (1-based) or below, word wrap off.
+    void HighlightFindInFilesMatch(int nLine);
     // The start of a run once m_strQueryText holds its text: the splitter
     // (bSplit) or the one batch; a long editor text is read in slices
     // first, and a cancel meanwhile ends the run here.
@@ -868,6 +882,18 @@ private:
     void RegisterExecuteHandlers();
     void RegisterReconnectHandlers();
     void RegisterErrorAndCancelHandlers();
+    void RegisterFindInFilesHandlers();
+    // The search's start once ExecuteQuery has reset the run state, its
+    // progress as the worker reports it, and its end.
+    void RunFindInFiles();
+    void OnFindInFilesProgress();
+    void EndFindInFiles();
+    // The text the Find in Files dialog proposes: the editor's selection,
+    // else the output's unless it is the result line picked last.
+    QString FindInFilesProposal() const;
+    // The text Find in Files writes: the messages, or the text results while
+    // results go to text.
+    QString& FindInFilesOutput();
     void RegisterSplitHandlers();
     void RegisterTransactionHandlers();
     void RegisterCatalogHandlers();

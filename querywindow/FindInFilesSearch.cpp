@@ -427,7 +427,7 @@ void CFindInFilesSearch::SearchFolder(Walk& walk, const QString& folder, const Q
         }
         if (type == DT_DIR)
             folders.emplace_back(name);
-        else if (bAny || ::fnmatch(patternBytes.constData(), name, 0) == 0)
+        else if (bAny || ::fnmatch(patternBytes.constData(), name, FNM_CASEFOLD) == 0)
             files.emplace_back(name);
     }
     ::closedir(dir);
@@ -514,8 +514,8 @@ void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
                 Emit(path + QLatin1Char('\n'), path, 1);
                 break;
             }
-            const QString tag = QStringLiteral("%1 (%2): ").arg(path).arg(nLine);
-            Emit(tag + line + QLatin1Char('\n'), tag, nLine);
+            Emit(QStringLiteral("%1 (%2): ").arg(path).arg(nLine) + line + QLatin1Char('\n'), path,
+                 nLine);
         }
         if (bLast)
             break;
@@ -527,13 +527,13 @@ void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
         ++m_nMatchingFiles;
 }
 
-void CFindInFilesSearch::Emit(const QString& text, const QString& tag, int nLine)
+void CFindInFilesSearch::Emit(const QString& text, const QString& path, int nLine)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_output += text;
-        if (!tag.isEmpty())
-            m_tags.emplace_back(tag, nLine);
+        if (!path.isEmpty())
+            m_tags.emplace_back(path, nLine);
     }
     m_bDirty = true;
 }

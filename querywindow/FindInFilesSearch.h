@@ -76,6 +76,10 @@ bool IsBinarySample(const QByteArray& sample);
 // sides without match case; whole word: delimiters on both sides).
 bool LineMatches(const QString& line, const QString& text, bool bMatchCase, bool bWholeWord);
 
+// Set while a Find in Files run goes on in any window: only one run exists
+// in the program at a time. UI thread only.
+inline bool g_bFindInFilesRunning = false;
+
 class CFindInFilesSearch
 {
 public:
@@ -83,7 +87,7 @@ public:
     struct Progress
     {
         QString output;                            // text added since the last take
-        std::vector<std::pair<QString, int>> tags; // result tags (path or "path (n): ") and lines
+        std::vector<std::pair<QString, int>> tags; // file and line of each result line
         QString strSearching;                      // the folder searched now
         bool bDone = false;                        // the walk has ended; nothing more comes
     };
@@ -115,7 +119,7 @@ private:
     void RunWalk();
     void SearchFolder(Walk& walk, const QString& folder, const QString& pattern);
     void SearchFile(Walk& walk, const QString& path);
-    void Emit(const QString& text, const QString& tag, int nLine);
+    void Emit(const QString& text, const QString& path, int nLine);
     void SetSearching(const QString& folder);
     void NotifyIfDue(bool bForce);
 

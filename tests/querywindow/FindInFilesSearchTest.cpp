@@ -235,9 +235,9 @@ TEST_F(FindInFilesSearchTest, TagsNameEachResultLineAsTheOutputBeginsIt)
     CFindInFilesSearch* search = nullptr;
     const QString output = Run(Request(QStringLiteral("drop"), {QStringLiteral("*.sql")}), search);
     ASSERT_EQ(tags.size(), 1u);
-    EXPECT_EQ(tags[0].first, root + "/a.sql (4): ");
+    EXPECT_EQ(tags[0].first, root + "/a.sql");
     EXPECT_EQ(tags[0].second, 4);
-    EXPECT_TRUE(output.startsWith(QString(tags[0].first).replace(root, "<root>")));
+    EXPECT_TRUE(output.startsWith("<root>/a.sql (4): "));
 }
 
 TEST_F(FindInFilesSearchTest, OverlappingPatternsAndFoldersSearchEachFileOnce)
