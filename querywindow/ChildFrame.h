@@ -759,14 +759,20 @@ public:
     // The editor position of the error batch whose tagged text this is (line
     // ends read as CR or LF), or -1; a found batch becomes the current one
     // and the starting point of stepping.
-    int FindTagPosition(const QString& taggedText);
+    int FindTagPosition(const QString& taggedText) override;
     // Shows an error batch: its line in the results view, its batch in the
     // editor.
     void GoToErrorBatch(const std::pair<QString, int>& entry);
     void GoToFileTag(const QString& tag);
     // "name (line): ", or the name alone after a files-only Find in Files.
-    QString FormatFileTag(const QString& fileName, int nLine) const;
-    void AddFileTag(const QString& fileName, int nLine);
+    QString FormatFileTag(const QString& fileName, int nLine) const override;
+    // A tag picked by the user in the output becomes the starting point of
+    // stepping too.
+    void AddFileTag(const QString& fileName, int nLine) override;
+    bool HasErrorBatches() override;
+    void SelectBatchInEditor(int nEditorPos, int nLine) override;
+    bool IsFileNamesOnlyRun() const override { return m_bFindFileNamesOnly != 0; }
+    bool OpenResultFile(const QString& path, int nLine) override;
     // Next / Previous Error Batch/Tag (F4, Shift+F4): error batches before
     // tags, wrapping round, with the starting point reported.
     void OnNextErrorOrTag();

@@ -7,12 +7,15 @@
 #include "querywindow/ChildFrame.h"
 
 #include "dialogs/FindInFilesDlg.h"
+#include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
 #include "explorer/ObjectFilter.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/OVStatusBar.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "querywindow/ProgramHost.h"
 #include "results/ResultView.h"
 
 #include <QKeySequence>
@@ -235,4 +238,35 @@ void CChildFrame::HighlightFindInFilesMatch(int nLine)
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     m_pQryView->setTextCursor(cursor);
     m_pQryView->setFocus();
+}
+
+bool CChildFrame::OpenResultFile(const QString& path, int nLine)
+{
+    COrvaneDoc* document = m_pQryView ? m_pQryView->GetDocument() : nullptr;
+    if (!document)
+        return false;
+    CWaitCursor wait;
+    // A document that shows the file as it is stays; any other asks about
+    // its changes first.
+    const bool bShown = document->GetPathName() == path && !document->IsModified();
+    if (!bShown)
+    {
+        if (m_pProgramHost)
+            m_pProgramHost->SetStatusPaneText(QStringLiteral("Attempting to open ") + path +
+                                              QStringLiteral("..."));
+        const QString title = document->GetTitle();
+        bool bOpened = document->SaveModified() &&
+                       COrvaneDoc::LoadFile(path, document, document->GetPathName() == path);
+        if (m_pProgramHost)
+            m_pProgramHost->SetStatusPaneText(QString());
+        if (!bOpened)
+        {
+            document->SetTitle(title);
+            return false;
+        }
+        // Opened from a result line: not one of the files the user opened.
+        document->SetPathName(path, FALSE);
+    }
+    HighlightFindInFilesMatch(nLine);
+    return true;
 }
