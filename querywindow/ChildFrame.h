@@ -597,6 +597,20 @@ public:
     // as failed. Never throws.
     BOOL CanExecuteQuery();
     void ExecuteQuery(BOOL bFindInFiles = FALSE);
+
+    // Find in Files (ChildFrameFindInFiles.cpp). The command (Ctrl+Shift+F)
+    // asks for the search in its dialog and runs it through ExecuteQuery;
+    // the search runs on a worker (CFindInFilesSearch) whose result lines
+    // the window appends to its messages as they come, each one's file and
+    // line going into the tag list. Stop (Esc, the Stop Find in Files
+    // command, or a Yes to the question of a close) ends it at its next step.
+    void OnFindInFiles();
+    void OnUpdateFindInFiles(CCmdUI* pCmdUI);
+    void OnStopFindInFiles();
+    void OnUpdateStopFindInFiles(CCmdUI* pCmdUI);
+    // Opens nothing: selects, in the editor, the next occurrence of the last
+    // Find in Files text at line nLine (1-based) or below, word wrap off.
+    void HighlightFindInFilesMatch(int nLine);
     // The start of a run once m_strQueryText holds its text: the splitter
     // (bSplit) or the one batch; a long editor text is read in slices
     // first, and a cancel meanwhile ends the run here.
@@ -745,14 +759,20 @@ public:
     // The editor position of the error batch whose tagged text this is (line
     // ends read as CR or LF), or -1; a found batch becomes the current one
     // and the starting point of stepping.
-    int FindTagPosition(const QString& taggedText);
+    int FindTagPosition(const QString& taggedText) override;
     // Shows an error batch: its line in the results view, its batch in the
     // editor.
     void GoToErrorBatch(const std::pair<QString, int>& entry);
     void GoToFileTag(const QString& tag);
     // "name (line): ", or the name alone after a files-only Find in Files.
-    QString FormatFileTag(const QString& fileName, int nLine) const;
-    void AddFileTag(const QString& fileName, int nLine);
+    QString FormatFileTag(const QString& fileName, int nLine) const override;
+    // A tag picked by the user in the output becomes the starting point of
+    // stepping too.
+    void AddFileTag(const QString& fileName, int nLine) override;
+    bool HasErrorBatches() override;
+    void SelectBatchInEditor(int nEditorPos, int nLine) override;
+    bool IsFileNamesOnlyRun() const override { return m_bFindFileNamesOnly != 0; }
+    bool OpenResultFile(const QString& path, int nLine) override;
     // Next / Previous Error Batch/Tag (F4, Shift+F4): error batches before
     // tags, wrapping round, with the starting point reported.
     void OnNextErrorOrTag();
@@ -868,6 +888,18 @@ private:
     void RegisterExecuteHandlers();
     void RegisterReconnectHandlers();
     void RegisterErrorAndCancelHandlers();
+    void RegisterFindInFilesHandlers();
+    // The search's start once ExecuteQuery has reset the run state, its
+    // progress as the worker reports it, and its end.
+    void RunFindInFiles();
+    void OnFindInFilesProgress();
+    void EndFindInFiles();
+    // The text the Find in Files dialog proposes: the editor's selection,
+    // else the output's unless it is the result line picked last.
+    QString FindInFilesProposal() const;
+    // The text Find in Files writes: the messages, or the text results while
+    // results go to text.
+    QString& FindInFilesOutput();
     void RegisterSplitHandlers();
     void RegisterTransactionHandlers();
     void RegisterCatalogHandlers();

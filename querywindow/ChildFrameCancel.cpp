@@ -105,7 +105,12 @@ protected:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || (widget != m_pFrame && !m_pFrame->isAncestorOf(widget)))
             return false;
-        if (m_pFrame->IsFindInFilesRun() || !m_pFrame->CanCancel())
+        if (m_pFrame->IsFindInFilesRun())
+        {
+            m_pFrame->OnStopFindInFiles();
+            return true;
+        }
+        if (!m_pFrame->CanCancel())
             return false;
         m_pFrame->CancelQuery();
         return true;

@@ -153,6 +153,9 @@ void CChildFrame::RaiseStopForThreads()
 
 void CChildFrame::StopAndJoinThreads()
 {
+    // The search never writes the window itself; it only has to end before
+    // the window it reports to goes.
+    m_pFindInFiles.reset();
     if (!m_pQueryThread && !m_pCancelThread && !m_pPublishThread)
         return;
     try
@@ -424,7 +427,7 @@ void CChildFrame::OnClose()
                                              "Find in Files operation is in progress. Do you want "
                                              "to stop the Find in Files operation?"),
                               MB_YESNO | MB_ICONQUESTION) == IDYES)
-                m_bStop = 1;
+                OnStopFindInFiles();
         }
 
         if (!IsIdleForClose())

@@ -204,6 +204,20 @@ void CChildFrame::AddFileTag(const QString& fileName, int nLine)
 {
     m_fileTags.emplace_back(FormatFileTag(fileName, nLine), nLine);
     m_fileTagPos = std::prev(m_fileTags.end());
+    if (m_pResultView && m_pResultView->m_bPickedResultLine)
+        m_fileTagStart = m_fileTagPos;
+}
+
+bool CChildFrame::HasErrorBatches()
+{
+    CWindowLock lock(*this);
+    return !m_errorBatches.empty();
+}
+
+void CChildFrame::SelectBatchInEditor(int nEditorPos, int nLine)
+{
+    if (m_pQryView)
+        m_pQryView->SelectBatchText(nEditorPos, nLine);
 }
 
 namespace

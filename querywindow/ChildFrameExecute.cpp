@@ -218,10 +218,8 @@ void CChildFrame::ExecuteQuery(BOOL bFindInFiles)
 
         if (bFindInFiles)
         {
-            // The search of files runs elsewhere; nothing of it is started
-            // from here yet, so the mode ends with the call.
-            m_bFindInFilesMode = 0;
             setMainStatus(QString());
+            RunFindInFiles();
             return;
         }
 

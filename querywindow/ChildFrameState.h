@@ -23,6 +23,7 @@
 #include "platform/ui/WinTypes.h"
 #include "querywindow/CFStatusBar.h"
 #include "querywindow/CatalogComboBox.h"
+#include "querywindow/FindInFilesSearch.h"
 #include "querywindow/HideableSplitterWnd.h"
 #include "querywindow/SafeCriticalSection.h"
 #include "querywindow/WrappingToolBar.h"
@@ -285,4 +286,10 @@ struct CChildFrameState
     // connection string (the Data Link Properties dialog does so unless the
     // user allowed saving it); Connect empties it.
     QString m_strPendingPassword;
+    // The last Find in Files request, and the search of the run under way
+    // (null outside one). The reader is the real one unless a test put its
+    // own in place.
+    FindInFilesRequest m_findInFilesRequest;
+    FindInFilesReader m_findInFilesReader;
+    std::unique_ptr<CFindInFilesSearch> m_pFindInFiles;
 };

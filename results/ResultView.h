@@ -180,8 +180,28 @@ public:
     void ClearGridState();
     void ResetFindState();
 
+    // Result-line navigation (ResultViewNavigation.cpp). A double click on
+    // an error batch's line selects the line without its tags and the
+    // batch's first line in the editor; on a Find in Files result line it
+    // opens the file at the line in this window. Anywhere else it selects
+    // the word under the caret, as the text's own double click does.
+    // Splits a Find in Files line into its file (empty unless an existing
+    // file) and line number (left as given when the line names none).
+    void ParseFileReference(const QString& line, QString& path, int& nLine) const;
+    // Opens path at nLine and selects its result line in the text.
+    void OpenFileFromResultLine(const QString& path, int nLine);
+    // The whole tagged error batch around nPos, or an empty text.
+    QString GetErrorBatchTextAt(long nPos) const;
+    // Goes to the error batch around the caret; false when there is none.
+    bool GoToErrorBatchAtCaret();
+
     int m_bFindInFilesResults = 0;
     QString m_strCurrentLine; // the result line selected last
+    // Set while a file opens because the user picked its result line.
+    unsigned char m_bPickedResultLine = 0;
+    // Set while a file opens on behalf of another window: the text's
+    // selection is left alone.
+    unsigned char m_bOpeningInNewWindow = 0;
     // The 0-based positions, among the columns of the last delimited export,
     // of those a spreadsheet is to read as numbers.
     std::set<int> m_excelNumericColumns;
@@ -209,6 +229,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     // A triple click selects the clicked line with its line end, as it
     // would if each line were a paragraph of its own (the pane keeps
@@ -217,6 +238,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // The double click's own part: true when it was handled here.
+    bool OnLButtonDblClk(long nPos);
     void SetUpTextFont();
     // The main window's guard before a long operation; on false refusal
     // says why. A pane without the main window runs no guard.

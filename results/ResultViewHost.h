@@ -54,4 +54,24 @@ public:
     virtual void RestoreIfMinimized() = 0;
     virtual void FocusWindow() = 0;
     virtual void RepaintWindow() = 0;
+
+    // Where the lines of the messages lead (result-line navigation).
+    // The window's last run left error batches.
+    virtual bool HasErrorBatches() = 0;
+    // The editor position of the batch whose whole tagged text this is, or
+    // -1; a found batch becomes the current one of stepping.
+    virtual int FindTagPosition(const QString& taggedText) = 0;
+    // Selects line nLine (from 1) of the batch at nEditorPos in the editor
+    // and makes the editor the active pane.
+    virtual void SelectBatchInEditor(int nEditorPos, int nLine) = 0;
+    // The last Find in Files run listed file names only.
+    virtual bool IsFileNamesOnlyRun() const = 0;
+    // A result line's tag ("name (line): ", or the name alone after a
+    // names-only run), and its record in the window's tag list.
+    virtual QString FormatFileTag(const QString& fileName, int nLine) const = 0;
+    virtual void AddFileTag(const QString& fileName, int nLine) = 0;
+    // Opens the file into the window's document (asking about unsaved
+    // changes first; a document that shows it unchanged stays) and shows
+    // line nLine there; false when nothing was opened.
+    virtual bool OpenResultFile(const QString& path, int nLine) = 0;
 };

@@ -156,19 +156,19 @@ TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
         EXPECT_EQ(item->text(), QString::fromLatin1(k.text)) << k.nID;
     }
 
-    // Nobody handles these yet: printing, export, options, Find in Files,
-    // Go to Line, the readme.
+    // Nobody handles these yet: printing, export, options, Go to Line, the
+    // readme.
     for (const UINT nID :
          std::initializer_list<UINT>{ID_FILE_PRINT_QUERY, ID_FILE_PRINT_PREVIEW,
                                      ID_EXECUTE_AND_SAVE_CSV, ID_CURRENT_CONNECTION_OPTIONS,
-                                     ID_FIND_IN_FILES, res::ID_GO_TO_LINE, res::ID_HELP_README})
+                                     res::ID_GO_TO_LINE, res::ID_HELP_README})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;
         EXPECT_FALSE(item->isEnabled()) << nID;
     }
     for (const UINT nID : {33243u, 59392u, 59393u, 57665u, 33110u, 33158u, 57601u, 33184u, 33189u,
-                           33203u, 33204u, 33208u, 33186u})
+                           33203u, 33204u, 33208u, 33186u, ID_FIND_IN_FILES})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;

@@ -1,0 +1,177 @@
+// bench_findinfiles: Find in Files over a generated tree against grep -rn
+// for the same word, in one run on the same files (see README.md).
+#include "../QueryWindowBench.h"
+
+#include "dialogs/FindInFilesDlg.h"
+#include "querywindow/FindInFilesSearch.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProcess>
+
+#include <cstdio>
+#include <random>
+
+namespace
+{
+struct Options
+{
+    int nFiles = 10000;
+    int nMegabytes = 500;
+    QString word = QStringLiteral("orders_total");
+};
+
+// nFiles files of about nMegabytes in all, 100 to a folder, of SQL-like
+// lines; one file in ten holds the word on one line in 500.
+void Generate(const QString& root, const Options& options)
+{
+    static const char* const words[] = {"SELECT", "FROM", "WHERE",    "customer_id", "amount",
+                                        "JOIN",   "ON",   "GROUP",    "BY",          "invoice",
+                                        "line",   "sum(", "count(*)", "AND",         "status",
+                                        "'open'", "=",    "<>",       "ORDER",       "date_key"};
+    std::mt19937 random(42);
+    const qint64 nFileBytes = qint64(options.nMegabytes) * 1024 * 1024 / options.nFiles;
+    for (int f = 0; f < options.nFiles; ++f)
+    {
+        const QString folder = root + QStringLiteral("/d%1").arg(f / 100, 3, 10, QLatin1Char('0'));
+        if (f % 100 == 0)
+            QDir().mkpath(folder);
+        QByteArray text;
+        text.reserve(nFileBytes + 200);
+        int nLine = 0;
+        while (text.size() < nFileBytes)
+        {
+            ++nLine;
+            for (int w = 0; w < 9; ++w)
+            {
+                text += words[random() % std::size(words)];
+                text += ' ';
+            }
+            if (f % 10 == 0 && nLine % 500 == 0)
+                text += options.word.toUtf8();
+            text += ";\n";
+        }
+        QFile file(folder + QStringLiteral("/f%1.sql").arg(f, 5, 10, QLatin1Char('0')));
+        file.open(QIODevice::WriteOnly);
+        file.write(text);
+    }
+}
+
+// grep's time and the number of lines it printed.
+std::pair<double, int> RunGrep(const QStringList& args)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess grep;
+    grep.setProcessChannelMode(QProcess::SeparateChannels);
+    grep.start(QStringLiteral("grep"), args);
+    grep.waitForFinished(-1);
+    const QByteArray out = grep.readAllStandardOutput();
+    return {bench::Milliseconds(timer), static_cast<int>(out.count('\n'))};
+}
+
+// The worker alone: its time and its occurrences.
+std::pair<double, int> RunWorker(const QString& root, const QString& word, bool bMatchCase)
+{
+    FindInFilesRequest request;
+    request.strFindWhat = word;
+    request.patterns = {QStringLiteral("*.*")};
+    request.folders = {root};
+    request.bMatchCase = bMatchCase;
+    QElapsedTimer timer;
+    timer.start();
+    CFindInFilesSearch search(request);
+    search.Run();
+    const double ms = bench::Milliseconds(timer);
+    return {ms, search.Occurrences()};
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        const QString key = QString::fromLocal8Bit(argv[i]);
+        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+        if (key == QLatin1String("--files"))
+            options.nFiles = value.toInt();
+        else if (key == QLatin1String("--mb"))
+            options.nMegabytes = value.toInt();
+        else if (key == QLatin1String("--word"))
+            options.word = value;
+    }
+    QTemporaryDir settings;
+    bench::UseSettingsFolder(settings.path());
+    QApplication qapp(argc, argv);
+    QTemporaryDir data;
+    const QString root = data.path();
+    std::printf("generating %d files, %d MB in %s ...\n", options.nFiles, options.nMegabytes,
+                qPrintable(root));
+    Generate(root, options);
+    // Both read the files from the page cache: one pass of grep warms it.
+    RunGrep({QStringLiteral("-rn"), options.word, root});
+
+    std::printf("%-44s %10s %10s %8s\n", "search", "ms", "lines", "ratio");
+    struct Pass
+    {
+        const char* name;
+        bool bMatchCase;
+        QStringList grepArgs;
+    };
+    const Pass passes[] = {
+        {"match case (grep -rn)", true, {QStringLiteral("-rn"), options.word, root}},
+        {"any case (grep -rni)", false, {QStringLiteral("-rni"), options.word, root}},
+    };
+    double worstWorker = 0;
+    for (const Pass& pass : passes)
+    {
+        const auto [grepMs, grepLines] = RunGrep(pass.grepArgs);
+        const auto [workerMs, workerLines] = RunWorker(root, options.word, pass.bMatchCase);
+        std::printf("%-44s %10.0f %10d\n",
+                    (QStringLiteral("grep, ") + pass.name).toUtf8().constData(), grepMs, grepLines);
+        std::printf("%-44s %10.0f %10d %8.2f\n",
+                    (QStringLiteral("worker alone, ") + pass.name).toUtf8().constData(), workerMs,
+                    workerLines, workerMs / grepMs);
+        worstWorker = std::max(worstWorker, workerMs / grepMs);
+    }
+
+    // The whole run in a window, as the user starts it: the command, the
+    // dialog answered, the output shown as it comes.
+    bench::QueryWindowHost host;
+    CChildFrame* window = host.Frame()->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+    QApplication::processEvents();
+    ui::SetModalAnswerer(
+        [&](const ui::ModalRequest& request)
+        {
+            if (auto* dialog = dynamic_cast<CFindInFilesDlg*>(request.dialog))
+            {
+                dialog->FindWhatCombo()->setEditText(options.word);
+                dialog->FilesOfTypeCombo()->setEditText(QStringLiteral("*.*"));
+                dialog->LookInCombo()->setEditText(root);
+                dialog->MatchCaseCheck()->setChecked(true);
+                dialog->WholeWordCheck()->setChecked(false);
+            }
+            return 1; // IDOK
+        });
+    const auto [grepMs, grepLines] = RunGrep(passes[0].grepArgs);
+    bench::LoopProbe probe;
+    QElapsedTimer timer;
+    timer.start();
+    probe.Start();
+    window->OnFindInFiles();
+    bench::RunLoopUntil([&] { return !WindowStateOf(*window).m_bFindInFilesMode; }, 600000);
+    const double windowMs = bench::Milliseconds(timer);
+    probe.Stop();
+    std::printf("%-44s %10.0f %10d\n", "grep, match case (grep -rn)", grepMs, grepLines);
+    std::printf("%-44s %10.0f %10d %8.2f\n", "whole run in a window, match case", windowMs,
+                WindowStateOf(*window).m_nFindOccurrences, windowMs / grepMs);
+    std::printf("event loop while the window searched: p50 %.1f ms, p99 %.1f ms, max %.1f ms\n",
+                probe.P50(), probe.P99(), probe.Max());
+    std::printf("goal: the search within 2x of grep -rn; worst ratio of the worker %.2f, of the "
+                "window %.2f: %s\n",
+                worstWorker, windowMs / grepMs,
+                std::max(worstWorker, windowMs / grepMs) <= 2.0 ? "met" : "NOT met");
+    ui::SetModalAnswerer({});
+    return 0;
+}

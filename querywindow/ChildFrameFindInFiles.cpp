@@ -1,0 +1,272 @@
+// Find in Files of a query window: the command and its dialog, the run that
+// ExecuteQuery starts for it, the worker's progress as it reaches the window
+// (result lines into the output, tags into the tag list, the folder searched
+// into the status bar), Stop, and the end with its footer. The window never
+// waits for the worker: the worker posts, the window takes what it finds.
+// UI thread only.
+#include "querywindow/ChildFrame.h"
+
+#include "dialogs/FindInFilesDlg.h"
+#include "editor/OrvaneDoc.h"
+#include "editor/QryView.h"
+#include "explorer/ObjectFilter.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/OVStatusBar.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
+#include "querywindow/ProgramHost.h"
+#include "results/ResultView.h"
+
+#include <QKeySequence>
+#include <QMetaObject>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+void CChildFrame::RegisterFindInFilesHandlers()
+{
+    ON_COMMAND(ID_FIND_IN_FILES, &CChildFrame::OnFindInFiles);
+    ON_UPDATE_COMMAND_UI(ID_FIND_IN_FILES, &CChildFrame::OnUpdateFindInFiles);
+    ON_COMMAND(ID_STOP_FIND_IN_FILES, &CChildFrame::OnStopFindInFiles);
+    ON_UPDATE_COMMAND_UI(ID_STOP_FIND_IN_FILES, &CChildFrame::OnUpdateStopFindInFiles);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, this,
+                     [this] { SendMessage(WM_COMMAND, ID_FIND_IN_FILES); });
+}
+
+void CChildFrame::OnUpdateFindInFiles(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_bRunning && !m_bFindInFilesMode && !g_bFindInFilesRunning ? TRUE : FALSE);
+}
+
+void CChildFrame::OnUpdateStopFindInFiles(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bFindInFilesMode ? TRUE : FALSE);
+}
+
+QString CChildFrame::FindInFilesProposal() const
+{
+    QString text;
+    if (m_pQryView)
+        text = m_pQryView->textCursor().selectedText();
+    if (text.isEmpty() && m_pResultView)
+    {
+        text = m_pResultView->GetRichEditCtrl().GetSelText();
+        if (text == m_pResultView->m_strCurrentLine)
+            text.clear();
+    }
+    // The editor hands a selection over several lines back with paragraph
+    // separators; such a text is not proposed.
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+QString& CChildFrame::FindInFilesOutput()
+{
+    return m_bResultsInText ? m_strTextResults : m_strMessages;
+}
+
+void CChildFrame::OnFindInFiles()
+{
+    if (g_bFindInFilesRunning || m_bRunning || m_bFindInFilesMode)
+        return;
+    try
+    {
+        CFindInFilesDlg dialog(this, FindInFilesProposal());
+        if (dialog.DoModal() != IDOK)
+            return;
+        FindInFilesRequest request;
+        request.strFindWhat = dialog.m_strFindWhat;
+        request.strFilesOfType = dialog.m_strFilesOfType;
+        request.strLookIn = dialog.m_strLookIn;
+        request.patterns = dialog.m_patterns;
+        request.folders = dialog.m_folders;
+        request.bLookInSubfolders = dialog.m_bLookInSubfolders != 0;
+        request.bMatchCase = dialog.m_bMatchCase != 0;
+        request.bMatchWholeWord = dialog.m_bMatchWholeWord != 0;
+        request.bFileNamesOnly = dialog.m_bFileNamesOnly != 0;
+        request.bSkipBinaryFiles = dialog.m_bSkipBinaryFiles != 0;
+        m_findInFilesRequest = request;
+        g_bFindInFilesRunning = true;
+        ExecuteQuery(TRUE);
+        if (!m_bFindInFilesMode)
+            g_bFindInFilesRunning = false;
+    }
+    catch (...)
+    {
+        // A run that could not start leaves the program free for the next.
+        if (!m_pFindInFiles)
+        {
+            g_bFindInFilesRunning = false;
+            m_bFindInFilesMode = 0;
+        }
+    }
+}
+
+void CChildFrame::RunFindInFiles()
+{
+    const FindInFilesRequest& request = m_findInFilesRequest;
+    m_strFindWhat = request.strFindWhat;
+    m_bFindMatchCase = request.bMatchCase ? 1 : 0;
+    m_bFindWholeWord = request.bMatchWholeWord ? 1 : 0;
+    m_bFindFileNamesOnly = request.bFileNamesOnly ? 1 : 0;
+    m_nFindOccurrences = 0;
+    m_nMatchingFiles = 0;
+    m_nFilesSearched = 0;
+    {
+        CWindowLock lock(*this);
+        FindInFilesOutput() = FormatFindInFilesHeader(request);
+    }
+    ShowMessagesText();
+    m_pFindInFiles = std::make_unique<CFindInFilesSearch>(request, m_findInFilesReader);
+    m_pFindInFiles->Start(
+        [this]
+        {
+            QMetaObject::invokeMethod(
+                this, [this] { OnFindInFilesProgress(); }, Qt::QueuedConnection);
+        });
+}
+
+void CChildFrame::OnFindInFilesProgress()
+{
+    if (!m_pFindInFiles)
+        return;
+    try
+    {
+        CFindInFilesSearch::Progress progress = m_pFindInFiles->TakeProgress();
+        if (!progress.output.isEmpty())
+        {
+            CWindowLock lock(*this);
+            FindInFilesOutput() += progress.output;
+        }
+        for (const auto& [path, nLine] : progress.tags)
+            AddFileTag(path, nLine);
+        m_nFindOccurrences = m_pFindInFiles->Occurrences();
+        m_nMatchingFiles = m_pFindInFiles->MatchingFiles();
+        m_nFilesSearched = m_pFindInFiles->FilesSearched();
+        if (!progress.strSearching.isEmpty() && !m_bStop && !progress.bDone)
+            SetRunStatusText(QStringLiteral("Searching ") + progress.strSearching);
+        ShowMessagesText();
+        if (progress.bDone)
+            EndFindInFiles();
+    }
+    catch (...)
+    {
+        // The next report, or the end, brings the window up to date.
+    }
+}
+
+void CChildFrame::EndFindInFiles()
+{
+    m_pFindInFiles->Join();
+    const bool bStopped = m_bStop || m_pFindInFiles->IsStopRequested();
+    const int nUnreadable = m_pFindInFiles->UnreadableFiles();
+    {
+        CWindowLock lock(*this);
+        QString& output = FindInFilesOutput();
+        const qsizetype nLines = output.count(QLatin1Char('\n')) + 1;
+        output +=
+            FormatFindInFilesFooter(m_nFindOccurrences, m_nMatchingFiles, m_nFilesSearched,
+                                    nUnreadable, bStopped, nLines > 10 || m_nFindOccurrences > 0);
+    }
+    ShowMessagesText();
+    SetRunStatusText(bStopped ? QStringLiteral("Find in files stopped")
+                              : QStringLiteral("Find in files completed"));
+    m_strOutputCaption = QStringLiteral("%1 occurrence(s) have been found").arg(m_nFindOccurrences);
+    COVStatusBar::SetPaneText(m_wndStatusBar, m_nResultInfoPane, m_strOutputCaption);
+    m_wndStatusBar.SetPaneTipText(m_nResultInfoPane, m_strOutputCaption);
+    UpdateExecTime();
+    StopExecTimer();
+    m_pFindInFiles.reset();
+    m_bFindInFilesMode = 0;
+    g_bFindInFilesRunning = false;
+    m_bStop = 0;
+    UpdateBars();
+}
+
+void CChildFrame::OnStopFindInFiles()
+{
+    if (!m_bFindInFilesMode)
+        return;
+    SetRunStatusText(QStringLiteral("Attempting to stop find in files..."));
+    m_bStop = 1;
+    if (m_pFindInFiles)
+        m_pFindInFiles->Stop();
+}
+
+void CChildFrame::HighlightFindInFilesMatch(int nLine)
+{
+    if (!m_pQryView || nLine <= 0)
+        return;
+    m_pQryView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QTextDocument* document = m_pQryView->document();
+    const QTextBlock block = document->findBlockByNumber(nLine - 1);
+    if (!block.isValid())
+        return;
+    QTextCursor cursor(block);
+    // The first occurrence under the run's options from the line's start
+    // on; without one the line itself is shown.
+    const QString text = m_strFindWhat;
+    if (!text.isEmpty())
+    {
+        for (QTextBlock b = block; b.isValid(); b = b.next())
+        {
+            const QString line = b.text();
+            const QString hay = m_bFindMatchCase ? line : line.toLower();
+            const QString needle = m_bFindMatchCase ? text : text.toLower();
+            for (qsizetype from = 0;;)
+            {
+                const qsizetype at = hay.indexOf(needle, from);
+                if (at < 0)
+                    break;
+                if (!m_bFindWholeWord || IsWholeWordAt(hay, at, needle.size()))
+                {
+                    cursor.setPosition(b.position() + static_cast<int>(at));
+                    cursor.setPosition(b.position() + static_cast<int>(at + needle.size()),
+                                       QTextCursor::KeepAnchor);
+                    m_pQryView->setTextCursor(cursor);
+                    m_pQryView->setFocus();
+                    return;
+                }
+                from = at + 1;
+            }
+        }
+    }
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    m_pQryView->setTextCursor(cursor);
+    m_pQryView->setFocus();
+}
+
+bool CChildFrame::OpenResultFile(const QString& path, int nLine)
+{
+    COrvaneDoc* document = m_pQryView ? m_pQryView->GetDocument() : nullptr;
+    if (!document)
+        return false;
+    CWaitCursor wait;
+    // A document that shows the file as it is stays; any other asks about
+    // its changes first.
+    const bool bShown = document->GetPathName() == path && !document->IsModified();
+    if (!bShown)
+    {
+        if (m_pProgramHost)
+            m_pProgramHost->SetStatusPaneText(QStringLiteral("Attempting to open ") + path +
+                                              QStringLiteral("..."));
+        const QString title = document->GetTitle();
+        bool bOpened = document->SaveModified() &&
+                       COrvaneDoc::LoadFile(path, document, document->GetPathName() == path);
+        if (m_pProgramHost)
+            m_pProgramHost->SetStatusPaneText(QString());
+        if (!bOpened)
+        {
+            document->SetTitle(title);
+            return false;
+        }
+        // Opened from a result line: not one of the files the user opened.
+        document->SetPathName(path, FALSE);
+    }
+    HighlightFindInFilesMatch(nLine);
+    return true;
+}

@@ -1,0 +1,158 @@
+// Where a line of the messages text leads: an error batch to its batch in
+// the editor, a Find in Files result line to its file and line. Reached by
+// a double click in the text; the query window's own stepping through
+// errors and tags uses the same selections. UI thread only; nothing throws.
+#include "results/ResultView.h"
+
+#include "common/RichEditHelpers.h"
+#include "results/ResultViewHost.h"
+
+#include <QFileInfo>
+#include <QMouseEvent>
+
+void CResultView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    bool bHandled = false;
+    if (event->button() == Qt::LeftButton && !IsGridShown())
+    {
+        // The first click of the pair has put the caret where the user
+        // points; the double click acts there.
+        CRichEditCtrl edit = GetRichEditCtrl();
+        const long nPos = edit.CharFromPos(event->position().toPoint());
+        edit.SetSel(nPos, nPos);
+        bHandled = OnLButtonDblClk(nPos);
+    }
+    if (bHandled)
+        event->accept();
+    else
+        QTextEdit::mouseDoubleClickEvent(event);
+}
+
+bool CResultView::OnLButtonDblClk(long nPos)
+{
+    CRichEditCtrl edit = GetRichEditCtrl();
+    bool bHandled = false;
+    try
+    {
+        if (m_bFindInFilesResults)
+        {
+            QString path;
+            int nLine = -1;
+            ParseFileReference(GetRichEditLineText(&edit, nPos), path, nLine);
+            if (!path.isEmpty() && nLine > 0)
+            {
+                m_bPickedResultLine = 1;
+                OpenFileFromResultLine(path, nLine);
+                m_bPickedResultLine = 0;
+                bHandled = true;
+            }
+        }
+        else
+            bHandled = GoToErrorBatchAtCaret();
+        if (!bHandled)
+        {
+            SelectWordAtCaret(&edit);
+            long nStart = 0;
+            long nEnd = 0;
+            edit.GetSel(nStart, nEnd);
+            bHandled = nEnd > nStart;
+        }
+    }
+    catch (...)
+    {
+        // A line that leads nowhere leaves the text as the click left it.
+        m_bPickedResultLine = 0;
+    }
+    setUpdatesEnabled(true);
+    return bHandled;
+}
+
+QString CResultView::GetErrorBatchTextAt(long nPos) const
+{
+    const QString text = CRichEditCtrl(const_cast<CResultView*>(this)).GetWindowText();
+    if (nPos < 0 || nPos > text.size())
+        return QString();
+    const qsizetype nStart = text.lastIndexOf(QLatin1String("<eb"), nPos);
+    if (nStart < 0)
+        return QString();
+    const qsizetype nOpenEnd = text.indexOf(QLatin1Char('>'), nStart);
+    if (nOpenEnd < 0)
+        return QString();
+    const QString closing = QStringLiteral("</") + text.mid(nStart + 1, nOpenEnd - nStart);
+    const qsizetype nClose = text.indexOf(closing, nPos);
+    if (nClose < 0)
+        return QString();
+    return text.mid(nStart, nClose - nStart) + closing;
+}
+
+bool CResultView::GoToErrorBatchAtCaret()
+{
+    if (!m_pHost || !m_pHost->HasErrorBatches())
+        return false;
+    CRichEditCtrl edit = GetRichEditCtrl();
+    long nCaret = 0;
+    long nEnd = 0;
+    edit.GetSel(nCaret, nEnd);
+    const QString tagged = GetErrorBatchTextAt(nCaret);
+    if (tagged.isEmpty())
+        return false;
+    const int nEditorPos = m_pHost->FindTagPosition(tagged);
+    if (nEditorPos < 0)
+        return false;
+    SelectErrorLine(nCaret);
+    m_pHost->SelectBatchInEditor(nEditorPos, GetErrorBatchStart());
+    return true;
+}
+
+void CResultView::ParseFileReference(const QString& line, QString& path, int& nLine) const
+{
+    path.clear();
+    if (m_pHost && m_pHost->IsFileNamesOnlyRun())
+    {
+        path = line;
+        nLine = 1;
+    }
+    else
+    {
+        const qsizetype nTagEnd = line.indexOf(QLatin1String("): "));
+        if (nTagEnd < 0)
+            return;
+        const QString head = line.left(nTagEnd);
+        const qsizetype nBlank = head.lastIndexOf(QLatin1Char(' '));
+        if (nBlank < 0)
+            path = head;
+        else
+        {
+            // Blanks inside the path stay part of it: only the last one
+            // comes before "(<line>".
+            path = head.left(nBlank);
+            const QString number = head.mid(nBlank + 2);
+            qsizetype nDigits = 0;
+            while (nDigits < number.size() && number.at(nDigits).isDigit())
+                ++nDigits;
+            bool bOk = false;
+            const int nValue = number.left(nDigits).toInt(&bOk);
+            if (bOk)
+                nLine = nValue;
+        }
+    }
+    if (!QFileInfo(path).isFile())
+        path.clear();
+}
+
+void CResultView::OpenFileFromResultLine(const QString& path, int nLine)
+{
+    if (path.isEmpty() || nLine <= 0 || !m_pHost)
+        return;
+    if (!m_pHost->OpenResultFile(path, nLine) || m_bOpeningInNewWindow)
+        return;
+    CRichEditCtrl edit = GetRichEditCtrl();
+    const long nAt =
+        edit.FindText(FR_DOWN | FR_MATCHCASE, 0, -1, m_pHost->FormatFileTag(path, nLine));
+    if (nAt >= 0)
+    {
+        SelectRichEditLine(nAt, &edit, 1);
+        m_strCurrentLine = edit.GetSelText();
+    }
+    m_pHost->AddFileTag(path, nLine);
+}

@@ -1,0 +1,224 @@
+// Double-clicking a line of the messages text, as the user does: an error
+// batch's line leads to the failed batch in the editor, a Find in Files
+// result line opens its file at its line in the window; any other line
+// selects the word under the pointer.
+#include "dialogs/FindInFilesDlg.h"
+#include "editor/OrvaneDoc.h"
+#include "results/ResultView.h"
+#include "tests/support/QueryWindowHost.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+namespace
+{
+using testsupport::SettleEvents;
+
+class ResultLineNavigationTest : public testsupport::QueryWindowHost
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(QueryWindowHost::SetUp());
+        window = OpenDisconnectedWindow();
+        ASSERT_NE(window, nullptr);
+        view = WindowStateOf(*window).m_pResultView;
+        editor = WindowStateOf(*window).m_pQryView;
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(editor, nullptr);
+        frame->m_bDisplayInfoMessages = 0;
+    }
+
+    // What the window system sends for a double click on the character at
+    // nPos of the output text.
+    void DoubleClickAt(long nPos)
+    {
+        CRichEditCtrl edit = view->GetRichEditCtrl();
+        const QPointF point = QPointF(edit.PosFromChar(nPos)) + QPointF(2, 3);
+        const QPointF global = view->viewport()->mapToGlobal(point);
+        const QEvent::Type types[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                      QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
+        for (QEvent::Type type : types)
+        {
+            const bool bUp = type == QEvent::MouseButtonRelease;
+            QMouseEvent event(type, point, global, Qt::LeftButton,
+                              bUp ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &event);
+        }
+        SettleEvents();
+    }
+
+    long OutputPosOf(const QString& marker) const
+    {
+        return static_cast<long>(view->GetRichEditCtrl().GetWindowText().indexOf(marker));
+    }
+
+    QString OutputSelection() const { return view->GetRichEditCtrl().GetSelText(); }
+    QString EditorSelection() const { return editor->textCursor().selectedText(); }
+
+    CChildFrame* window = nullptr;
+    CResultView* view = nullptr;
+    CQryView* editor = nullptr;
+};
+
+TEST_F(ResultLineNavigationTest, DoubleClickOnAnErrorLineSelectsItAndTheFailedBatch)
+{
+    editor->setPlainText(QStringLiteral(
+        "SELECT 1\nSELECT x FROM nowhere\nSELECT y FROM nothere\nSELECT z\nFROM gone"));
+    const struct
+    {
+        int nEditorPos;
+        const char* error;
+    } batches[] = {{9, "no such table: nowhere"},
+                   {31, "no such table: nothere"},
+                   {53, "no such column: z\nsecond line of it"}};
+    for (const auto& batch : batches)
+    {
+        {
+            CWindowLock lock(*window);
+            QString& messages = WindowStateOf(*window).m_strMessages;
+            if (!messages.isEmpty())
+                messages += QStringLiteral("\n\n");
+            messages += QStringLiteral("[1 row(s) affected]");
+        }
+        WindowStateOf(*window).m_batchParams.m_nEditorPos = batch.nEditorPos;
+        window->AppendBatchError(QString::fromUtf8(batch.error));
+    }
+    window->ShowMessagesPane();
+    SettleEvents();
+
+    struct Case
+    {
+        const char* name;
+        const char* marker; // where the user double-clicks
+        int nOccurrence;    // which occurrence of the marker
+        const char* output; // selected in the output
+        const char* batch;  // selected in the editor; empty: the editor is left alone
+    };
+    const Case cases[] = {
+        {"the only line of a batch", "nowhere", 0, "no such table: nowhere",
+         "SELECT x FROM nowhere"},
+        {"another batch", "nothere", 0, "no such table: nothere", "SELECT y FROM nothere"},
+        {"the second line of a batch", "second", 0, "second line of it", "SELECT z"},
+        {"a line before every batch", "affected", 0, "affected", ""},
+        {"a line after a batch's closing tag", "affected", 1, "affected", ""},
+    };
+    for (const Case& c : cases)
+    {
+        QTextCursor none = editor->textCursor();
+        none.setPosition(0);
+        editor->setTextCursor(none);
+        const QString text = view->GetRichEditCtrl().GetWindowText();
+        qsizetype nAt = -1;
+        for (int k = 0; k <= c.nOccurrence; ++k)
+            nAt = text.indexOf(QString::fromUtf8(c.marker), nAt + 1);
+        ASSERT_GE(nAt, 0) << c.name;
+        DoubleClickAt(static_cast<long>(nAt) + 1);
+        EXPECT_EQ(OutputSelection().toStdString(), c.output) << c.name;
+        EXPECT_EQ(EditorSelection().toStdString(), c.batch) << c.name;
+    }
+}
+
+class FindResultNavigationTest : public ResultLineNavigationTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ResultLineNavigationTest::SetUp());
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path();
+        Write(root + "/my dir/a b.sql", "SELECT 1;\n-- orders first\nSELECT 2 FROM x, orders;\n");
+        Write(root + "/gone.sql", "orders\n");
+        Write(root + "/c.sql", "ordersarchive\nINSERT INTO orders VALUES (1);\n");
+    }
+
+    static void Write(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    void Search(bool bNamesOnly)
+    {
+        testsupport::ModalAnswererScope answers(
+            [&](const ui::ModalRequest& request)
+            {
+                if (auto* dialog = dynamic_cast<CFindInFilesDlg*>(request.dialog))
+                {
+                    dialog->FindWhatCombo()->setEditText(QStringLiteral("orders"));
+                    dialog->FilesOfTypeCombo()->setEditText(QStringLiteral("*.sql"));
+                    dialog->LookInCombo()->setEditText(root);
+                    dialog->SubfoldersCheck()->setChecked(true);
+                    dialog->MatchCaseCheck()->setChecked(false);
+                    dialog->WholeWordCheck()->setChecked(true);
+                    dialog->FileNamesOnlyCheck()->setChecked(bNamesOnly);
+                }
+                return IDOK;
+            });
+        window->OnFindInFiles();
+        while (WindowStateOf(*window).m_bFindInFilesMode)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        SettleEvents();
+    }
+
+    QString OpenedPath() const { return editor->GetDocument()->GetPathName(); }
+
+    QTemporaryDir dir;
+    QString root;
+};
+
+TEST_F(FindResultNavigationTest, DoubleClickOnAResultLineOpensTheFileAtThatLine)
+{
+    Search(false);
+    ASSERT_TRUE(QFile::remove(root + "/gone.sql"));
+    struct Case
+    {
+        const char* name;
+        QString line;       // the result line's start, where the user double-clicks
+        QString opened;     // the document's file afterwards
+        const char* editor; // the editor's selection
+        int nEditorLine;    // the editor's caret line (from 1)
+        QString output;     // selected in the output
+    };
+    const Case cases[] = {
+        {"a path with blanks", root + "/my dir/a b.sql (3): ", root + "/my dir/a b.sql", "orders",
+         3, root + "/my dir/a b.sql (3): SELECT 2 FROM x, orders;"},
+        {"the first match from the line on, as a whole word", root + "/c.sql (2): ",
+         root + "/c.sql", "orders", 2, root + "/c.sql (2): INSERT INTO orders VALUES (1);"},
+        // Only the word under the pointer (the path's first folder) is selected.
+        {"a file deleted since the search leads nowhere", root + "/gone.sql (1): ", root + "/c.sql",
+         "orders", 2, root.section(QLatin1Char('/'), 1, 1)},
+    };
+    for (const Case& c : cases)
+    {
+        const long nAt = OutputPosOf(c.line);
+        ASSERT_GE(nAt, 0) << c.name;
+        DoubleClickAt(nAt + 1);
+        EXPECT_EQ(OpenedPath(), c.opened) << c.name;
+        EXPECT_EQ(EditorSelection(), QString::fromUtf8(c.editor)) << c.name;
+        EXPECT_EQ(editor->textCursor().blockNumber() + 1, c.nEditorLine) << c.name;
+        EXPECT_EQ(OutputSelection(), c.output) << c.name;
+    }
+    // The picked line is the start of stepping through the tags.
+    EXPECT_EQ(WindowStateOf(*window).m_fileTagStart->first, root + "/c.sql (2): ");
+    EXPECT_EQ(view->m_strCurrentLine, root + "/c.sql (2): INSERT INTO orders VALUES (1);");
+}
+
+TEST_F(FindResultNavigationTest, AfterANamesOnlyRunTheWholeLineIsThePathShownFromItsFirstMatch)
+{
+    Search(true);
+    const long nAt = OutputPosOf(root + "/c.sql");
+    ASSERT_GE(nAt, 0);
+    DoubleClickAt(nAt + 1);
+    EXPECT_EQ(OpenedPath(), root + "/c.sql");
+    EXPECT_EQ(EditorSelection(), "orders");
+    EXPECT_EQ(editor->textCursor().blockNumber(), 1);
+    EXPECT_EQ(OutputSelection(), root + "/c.sql");
+}
+} // namespace
