@@ -262,25 +262,21 @@ void CResultView::focusInEvent(QFocusEvent* event)
         ShowCurrentGrid();
 }
 
-void CResultView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    QTextEdit::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
-    {
-        m_lastDoubleClick.start();
-        m_lastDoubleClickPoint = event->position().toPoint();
-    }
-}
-
 void CResultView::mousePressEvent(QMouseEvent* event)
 {
     const bool bTriple = event->button() == Qt::LeftButton && m_lastDoubleClick.isValid() &&
                          !m_lastDoubleClick.hasExpired(QApplication::doubleClickInterval()) &&
                          (event->position().toPoint() - m_lastDoubleClickPoint).manhattanLength() <
                              QApplication::startDragDistance();
-    QTextEdit::mousePressEvent(event);
     if (!bTriple)
+    {
+        QTextEdit::mousePressEvent(event);
         return;
+    }
+    // The text control never sees this press: pressed inside the word the
+    // double click selected, it would start a drag and its release would
+    // put the caret over the line's selection.
+    event->accept();
     m_lastDoubleClick.invalidate();
     CRichEditCtrl edit = GetRichEditCtrl();
     const long nLine = edit.LineFromChar(edit.CharFromPos(event->position().toPoint()));

@@ -229,11 +229,12 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // A triple click selects the clicked line with its line end, as it
-    // would if each line were a paragraph of its own (the pane keeps
-    // several lines in one, see platform/ui/RichEdit.h).
+    // A double click on an error or result line goes where the line leads;
+    // elsewhere it selects a word, and a third click selects the clicked
+    // line with its line end, as it would if each line were a paragraph of
+    // its own (the pane keeps several lines in one, see
+    // platform/ui/RichEdit.h).
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 

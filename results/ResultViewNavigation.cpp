@@ -26,6 +26,12 @@ void CResultView::mouseDoubleClickEvent(QMouseEvent* event)
         event->accept();
     else
         QTextEdit::mouseDoubleClickEvent(event);
+    // A third click soon after, at the same place, selects the line.
+    if (event->button() == Qt::LeftButton)
+    {
+        m_lastDoubleClick.start();
+        m_lastDoubleClickPoint = event->position().toPoint();
+    }
 }
 
 bool CResultView::OnLButtonDblClk(long nPos)
