@@ -22,6 +22,7 @@
 #include <QFont>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QMdiArea>
 #include <QPixmap>
 #include <QString>
@@ -33,6 +34,7 @@
 #include <vector>
 
 class CChildFrame;
+class CGoToLineDlg;
 class CMainApp;
 class CMainFrame;
 class CMultiDocTemplate;
@@ -177,6 +179,9 @@ public:
     QFont& GetSharedEditorFont() override { return m_fontEditor; }
     QString GetFixedFontFace() const override { return m_strConsolasFace; }
     bool PopulatesFindWhat() const override { return m_bPopulateFindWhat != 0; }
+    TextFindSettings GetTextFindSettings() const override;
+    // Go to Line: opens the one Go To dialog, or gives it the focus.
+    void OnGoToLine();
     bool IsVistaOrLater() const override;
     bool HasStateValues() const override;
     QString GetStateValue(const QString& key) const override;
@@ -354,6 +359,8 @@ public:
     QString m_strGridFontFace;
     int m_nGridFontSize = 0;
     std::list<CChildFrame*> m_queryWindows;
+    // The Go To dialog while its window exists.
+    QPointer<CGoToLineDlg> m_dlgGoToLine;
     CSchemaPropertiesSheet* m_pSchemaPropertiesSheet = nullptr;
     bool m_bClosePosted = false;
     // The program's close waits for the cancels the user asked for while

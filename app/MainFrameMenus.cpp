@@ -12,6 +12,7 @@
 #include "common/CommandIcons.h"
 #include "common/CommandIds.h"
 #include "editor/QryView.h"
+#include "platform/ui/CmdUI.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
@@ -169,13 +170,26 @@ void FillQueryEditMenu(CMainFrame& frame, QMenu* edit)
                         {0, nullptr},
                         {ID_EDIT_FIND, "&Find...\tCtrl+F"},
                         {ID_EDIT_REPEAT, "Find &Next\tF3"},
+                        {ID_FIND_PREVIOUS, "Find Pre&vious\tShift+F3"},
                         {ID_EDIT_REPLACE, "R&eplace...\tCtrl+H"},
                         {ID_FIND_IN_FILES, "F&ind in Files...\tCtrl+Shift+F"},
                         {0, nullptr},
                         {res::ID_GO_TO_LINE, "&Go to Line...\tCtrl+G"}});
-    AppendCommandItems(
-        frame, edit->addMenu(QStringLiteral("Ad&vanced")),
-        {{ID_MATCH_BRACE, "&Match Brace\tCtrl+]"}, {ID_WORD_WRAP, "&Word Wrap\tF7"}});
+    AppendCommandItems(frame, edit->addMenu(QStringLiteral("Ad&vanced")),
+                       {{ID_MAKE_UPPERCASE, "Make Selection &Uppercase\tCtrl+Shift+U"},
+                        {ID_MAKE_LOWERCASE, "Make Selection &Lowercase\tCtrl+U"},
+                        {0, nullptr},
+                        {ID_TABIFY_SELECTION, "&Tabify Selection\tCtrl+B"},
+                        {ID_UNTABIFY_SELECTION, "U&ntabify Selection\tCtrl+Shift+B"},
+                        {ID_INCREASE_INDENT, "&Increase Indent\tTab"},
+                        {ID_DECREASE_INDENT, "&Decrease Indent\tShift+Tab"},
+                        {0, nullptr},
+                        {ID_COMMENT_SELECTION, "&Comment Selection, Use '--' Style\tCtrl+K"},
+                        {ID_COMMENT_BLOCK, "Comment Selection, Use '/**/' St&yle\tCtrl+Num *"},
+                        {ID_UNCOMMENT_SELECTION, "Unc&omment Selection\tCtrl+Shift+K"},
+                        {0, nullptr},
+                        {ID_MATCH_BRACE, "&Match Brace\tCtrl+]"},
+                        {ID_WORD_WRAP, "&Word Wrap\tF7"}});
 }
 
 // The query windows' View menu: the panes and the bars.
@@ -270,6 +284,9 @@ void CMainFrame::BuildMenus()
     ON_COMMAND_RANGE(res::ID_WINDOW_ITEM_FIRST, res::ID_WINDOW_ITEM_LAST,
                      [this](UINT nID) { OnOpenConnection(nID); });
     ON_COMMAND(res::ID_OPTIONS_OBJECT_EXPLORER, [this] { OnOptionsObjectExplorer(); });
+    ON_COMMAND(res::ID_GO_TO_LINE, [this] { OnGoToLine(); });
+    ON_UPDATE_COMMAND_UI(res::ID_GO_TO_LINE,
+                         [this](CCmdUI* pCmdUI) { pCmdUI->Enable(!m_queryWindows.empty()); });
     for (QMenu* menu : m_frameMenus + m_queryMenus)
         m_commands.WatchMenu(menu);
     // Files with Connection answers its key anywhere in the main window.

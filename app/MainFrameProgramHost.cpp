@@ -186,6 +186,18 @@ void CMainFrame::SuppressSaving()
         app->m_bSuppressSaving = true;
 }
 
+TextFindSettings CMainFrame::GetTextFindSettings() const
+{
+    TextFindSettings settings;
+    settings.strTextFind = m_strEditorFindText;
+    settings.bMatchCase = m_bEditorFindMatchCase != 0;
+    settings.bWholeWord = m_bEditorFindWholeWord != 0;
+    settings.bPopulateFindWhat = m_bPopulateFindWhat != 0;
+    settings.bCloseFindDialog = m_bCloseFindDialog != 0;
+    settings.bDisplayInfoMessages = m_bDisplayInfoMessages != 0;
+    return settings;
+}
+
 bool CMainFrame::DisplaysInfoMessages() const
 {
     return m_bDisplayInfoMessages != 0;

@@ -309,3 +309,16 @@ void CMainFrame::DetachQueryWindows()
             window->DetachFromProgram();
     m_queryWindows.clear();
 }
+
+void CMainFrame::OnGoToLine()
+{
+    if (!m_dlgGoToLine)
+        m_dlgGoToLine =
+            new CGoToLineDlg(this,
+                             [this]
+                             {
+                                 auto* window = dynamic_cast<CChildFrame*>(GetActiveQueryWindow());
+                                 return window ? window->GetGoToLineTarget() : GoToLineTarget();
+                             });
+    m_dlgGoToLine->ShowCentred();
+}

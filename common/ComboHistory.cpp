@@ -1,6 +1,10 @@
 #include "common/ComboHistory.h"
 
+#include "platform/registry/Profile.h"
+
 #include <QComboBox>
+
+#include <algorithm>
 
 const char kDefaultComboHistory[] = "<,/><\t/><|/><;/><~/><aaa/><bbbb/><ZZZZZ/>";
 
@@ -39,4 +43,40 @@ QString SaveComboHistory(const QString& text, QComboBox* combo)
     for (int i = 0; i < combo->count(); ++i)
         history += QLatin1Char('<') + combo->itemText(i) + kEntryEnd;
     return history;
+}
+
+namespace
+{
+QString HistoryValueName(const QString& prefix, int nIndex)
+{
+    return prefix + QLatin1Char('_') + QString::number(nIndex);
+}
+} // namespace
+
+void LoadComboHistoryFromProfile(const QString& prefix, QComboBox* combo, const QString& section)
+{
+    if (!combo || section.isEmpty() || prefix.isEmpty())
+        return;
+    for (int i = 0; i < kMaxProfileHistoryEntries; ++i)
+    {
+        const QString entry = GetProfileString(section, HistoryValueName(prefix, i), QString());
+        if (!entry.isEmpty())
+            combo->insertItem(std::min(i, combo->count()), entry);
+    }
+}
+
+void SaveComboHistoryToProfile(const QString& text, QComboBox* combo, const QString& section,
+                               const QString& prefix)
+{
+    if (!combo || section.isEmpty() || prefix.isEmpty())
+        return;
+    for (int i = combo->count() - 1; i >= 0; --i)
+        if (combo->itemText(i) == text)
+            combo->removeItem(i);
+    if (!text.isEmpty())
+        combo->insertItem(0, text);
+    while (combo->count() > kMaxProfileHistoryEntries)
+        combo->removeItem(combo->count() - 1);
+    for (int i = 0; i < combo->count(); ++i)
+        WriteProfileString(section, HistoryValueName(prefix, i), combo->itemText(i));
 }

@@ -20,3 +20,17 @@ void LoadComboHistory(QComboBox* combo, const QString& history);
 // Puts text at the top of the box's list unless it is empty or already
 // there (compared without case), and answers the whole list as a history.
 QString SaveComboHistory(const QString& text, QComboBox* combo);
+
+// A find history kept as one profile string per entry: values prefix + "_"
+// + 0 to 20 of section, most recent first, at most 21 entries.
+constexpr int kMaxProfileHistoryEntries = 21;
+
+// Inserts every non-empty stored entry at the box's position of its index.
+// Nothing when the box, section or prefix is missing.
+void LoadComboHistoryFromProfile(const QString& prefix, QComboBox* combo, const QString& section);
+
+// Removes every exact copy of text from the box, puts text at the top
+// unless it is empty, keeps at most 21 entries and writes every entry.
+// Nothing when the box, section or prefix is missing.
+void SaveComboHistoryToProfile(const QString& text, QComboBox* combo, const QString& section,
+                               const QString& prefix);

@@ -102,6 +102,19 @@ constexpr UINT ID_EDIT_CLEAR_ALL = 57632;
 constexpr UINT ID_WORD_WRAP = 33045;
 constexpr UINT ID_MATCH_BRACE = 33046;
 constexpr UINT ID_EDITOR_FONT = 33047;
+// Find again upwards, beside the class library's Find Next (ID_EDIT_REPEAT):
+// the editor's and the results pane's.
+constexpr UINT ID_FIND_PREVIOUS = 34201;
+// The editor's line and selection editing (Edit > Advanced).
+constexpr UINT ID_MAKE_UPPERCASE = 33300;
+constexpr UINT ID_MAKE_LOWERCASE = 33301;
+constexpr UINT ID_TABIFY_SELECTION = 33302;
+constexpr UINT ID_UNTABIFY_SELECTION = 33303;
+constexpr UINT ID_INCREASE_INDENT = 33304;
+constexpr UINT ID_DECREASE_INDENT = 33305;
+constexpr UINT ID_COMMENT_SELECTION = 33306;
+constexpr UINT ID_COMMENT_BLOCK = 33307;
+constexpr UINT ID_UNCOMMENT_SELECTION = 33308;
 
 // The main frame's menu commands, with the ranges of the items its menus
 // build at run time.

@@ -47,6 +47,19 @@ struct EditorWindowFacts
     bool bPendingTransaction = false; // work waits for Commit or Rollback
 };
 
+// The program's text find options as the editor reads them: the last find
+// text kept from the previous run with its options, and the Find and
+// Replace options of the environment.
+struct TextFindSettings
+{
+    QString strTextFind;
+    bool bMatchCase = false;
+    bool bWholeWord = false;
+    bool bPopulateFindWhat = true;    // Find proposes the selection or the word at the caret
+    bool bCloseFindDialog = false;    // Find Next hides the Find dialog
+    bool bDisplayInfoMessages = true; // the end of a search in a message box, else a beep
+};
+
 class CEditorHost
 {
 public:
@@ -82,6 +95,7 @@ public:
     // The program, as the window reaches it.
     // The text of the main status bar's first pane.
     virtual void ShowStatusText(const QString& text) = 0;
+    virtual TextFindSettings GetTextFindSettings() const = 0;
     // The editor font every window's editor shows: QFont() until the first
     // editor fixes it with SetEditorFont. ApplyEditorFontToAllWindows makes
     // font the shared one and puts it in every window's editor.

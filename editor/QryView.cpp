@@ -94,6 +94,8 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
                          [this](CCmdUI* pCmdUI) { pCmdUI->Enable(!document()->isEmpty()); });
     ON_COMMAND(ID_COMMIT_TRANSACTION, &CQryView::OnCommitTransaction);
     ON_COMMAND(ID_ROLLBACK_TRANSACTION, &CQryView::OnRollbackTransaction);
+    RegisterFindCommands();
+    RegisterEditingCommands();
 
     SetUpFromOptions();
     connect(this, &QPlainTextEdit::textChanged, this, [this] { OnTextChanged(); });
@@ -390,6 +392,8 @@ BOOL CQryView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
     const bool bShift = modifiers & Qt::ShiftModifier;
     const bool bAlt = modifiers & Qt::AltModifier;
     CRichEditCtrl edit = GetRichEditCtrl();
+    if (PreTranslateFindKey(nKey, modifiers) || PreTranslateEditingKey(nKey, modifiers))
+        return TRUE;
     if (bCtrl)
     {
         // The control's formatting shortcuts never act on SQL text.

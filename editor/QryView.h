@@ -25,6 +25,7 @@
 #pragma once
 
 #include "common/CommandIds.h"
+#include "editor/OVFindReplaceDialog.h"
 #include "platform/ui/RichEdit.h"
 #include "platform/ui/View.h"
 
@@ -39,7 +40,7 @@ class COrvaneDoc;
 class QMenu;
 class QMimeData;
 
-class CQryView : public QPlainTextEdit, public CView
+class CQryView : public QPlainTextEdit, public CView, public CFindReplaceOwner
 {
 public:
     CQryView(QWidget* parent, COrvaneDoc* pDocument);
@@ -95,6 +96,46 @@ public:
     void OnCommitTransaction();
     void OnRollbackTransaction();
 
+    // Find and replace through the program's one find dialog
+    // (COVFindReplaceDialog): Find (Ctrl+F) and Replace (Ctrl+H) open it,
+    // Find Next (F3) and Find Previous (Shift+F3) search again with the
+    // last text. A search wraps round once to where it began; reaching
+    // that point again reports "Finished searching for: " and the text.
+    void OnEditFind();
+    void OnEditReplace();
+    void OnEditRepeat();
+    void OnFindPrevious();
+    void OnUpdateEditRepeat(CCmdUI* pCmdUI);
+    void ShowFindReplaceDialog(BOOL bFindOnly);
+    void FindNextOrPrevious(BOOL bPrevious);
+    void OnFindReplaceMessage(COVFindReplaceDialog* pDialog) override;
+    void OnFindReplaceActivate(COVFindReplaceDialog* pDialog, bool bActive) override;
+    void OnFindNext(const QString& strFind, BOOL bNext, BOOL bCase, BOOL bWord);
+    void OnReplaceSel(const QString& strFind, BOOL bNext, BOOL bCase, BOOL bWord,
+                      const QString& strReplace);
+    void OnReplaceAll(const QString& strFind, const QString& strReplace, BOOL bCase, BOOL bWord);
+    void OnTextNotFound(const QString& strFind);
+
+    // Line and selection editing (Edit > Advanced and the editor's keys),
+    // each an undoable step that works on the selection; without one they
+    // do nothing.
+    void ChangeCase(BOOL bUpper);
+    // Runs of exactly m_nTabSize blanks become tabs, or tabs become blanks.
+    void TabifySelection(BOOL bTabify);
+    // The selected lines (not the one the selection ends at the start of)
+    // get or lose a tab of indentation (outdent: a tab, or up to
+    // m_nTabSize blanks and a tab after fewer), or a "--" at column 0
+    // unless they begin with one after their indentation (uncomment: that
+    // "--" goes, the indentation stays). The whole lines end up selected.
+    void IndentOrCommentLines(BOOL bComment, BOOL bAdd);
+    // "/*" + selection + "*/", unless it already is a block comment.
+    void CommentBlock();
+    void ToggleBlockComment(BOOL bAdd, QString text);
+    // The text, trimmed, begins with "/*" and ends with "*/".
+    static BOOL IsBlockCommented(const QString& text);
+    void UncommentSelection();
+    void OnUpdateNeedSelection(CCmdUI* pCmdUI);
+
     // Routes a window command from the editor: the editor first, then its
     // window, when their update handlers leave it enabled. TRUE when there
     // is a window to route to, whether or not it ran the command.
@@ -136,9 +177,35 @@ private:
     void SetFontAndTabStops(const QFont& font);
     void ShowCaretPosition();
     void AddWindowItems(QMenu* menu);
+    void RegisterEditingCommands();
+    void RegisterFindCommands();
+    // The keys of the line editing and find commands; TRUE when handled.
+    BOOL PreTranslateEditingKey(int nKey, Qt::KeyboardModifiers modifiers);
+    BOOL PreTranslateFindKey(int nKey, Qt::KeyboardModifiers modifiers);
+    // Replaces the selection undoably and selects the new text.
+    void ReplaceSelectionAndSelect(const QString& text);
+    // Shift+Tab without a selection: a blank or tab before the caret goes.
+    void DeleteBlankBeforeCaret();
+    // Searches from the selection and selects the match; FALSE when the
+    // search came round to where it began.
+    bool FindTextSimple(const QString& strFind, bool bCase, bool bWord, bool bNext);
+    // The selection is the text looked for, under the case rule.
+    bool SameAsSelected(const QString& strFind, bool bCase) const;
+    // The editor holds text and there is a text to find again.
+    bool CanFindAgain() const;
+    // Shows an end-of-search message as the Find and Replace options say.
+    void ReportFindResult(const QString& message);
 
     CEditorHost* m_pHost = nullptr;
     bool m_bSettingText = false;
     bool m_bLoadingText = false;
     bool m_bReadOnlyBeforeLoad = false;
+    // Where the search that is going on began: the next search is a first
+    // one (it notes its start anew), and whether it has come round from the
+    // end of the text to look before that start.
+    bool m_bFirstSearch = true;
+    long m_lInitialSearchPos = 0;
+    bool m_bWrapped = false;
+    // The selection changed since the find dialog last had the activation.
+    bool m_bSelectionChangedForFind = false;
 };

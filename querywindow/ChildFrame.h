@@ -24,6 +24,7 @@
 
 #include "common/CommandIds.h"
 #include "common/SchemaObjectInfo.h"
+#include "dialogs/GoToLineDlg.h"
 #include "editor/EditorHost.h"
 #include "execution/BatchWindow.h"
 #include "execution/WorkerHost.h"
@@ -229,6 +230,7 @@ public:
     void EndTransactionAndBeginNext(bool bCommit) override;
     void ShowLineColumn(const QString& text) override;
     void ShowStatusText(const QString& text) override;
+    TextFindSettings GetTextFindSettings() const override;
     QFont GetEditorFont() const override;
     void SetEditorFont(const QFont& font) override;
     void ApplyEditorFontToAllWindows(const QFont& font) override;
@@ -578,6 +580,11 @@ public:
     // Data rows to report for a grid: 0 for none; while the grid is being
     // filled, the rows fetched so far less one, read under m_lock.
     int GetGridRowCount(CMSHFlexGrid* pGrid);
+    // The pane Go To Line acts on: the editor or the output text, the grid
+    // shown, or nothing (the object explorer, no active pane).
+    GoToLineTarget GetGoToLineTarget();
+    // The row of pGrid has been fetched: always, unless a run still fills it.
+    BOOL IsGridRowFetched(CMSHFlexGrid* pGrid, long nRow);
     void ShowMessagesPane();
     void SaveMessagesSelection();
     BOOL SelectBatchErrorInMessages();

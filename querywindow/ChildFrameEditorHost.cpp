@@ -64,6 +64,11 @@ void CChildFrame::ShowStatusText(const QString& text)
         m_pProgramHost->SetStatusMessage(text);
 }
 
+TextFindSettings CChildFrame::GetTextFindSettings() const
+{
+    return m_pProgramHost ? m_pProgramHost->GetTextFindSettings() : TextFindSettings();
+}
+
 QFont CChildFrame::GetEditorFont() const
 {
     return m_pProgramHost ? m_pProgramHost->GetSharedEditorFont() : QFont();

@@ -19,6 +19,7 @@
 // start them do.
 #pragma once
 
+#include "editor/EditorHost.h"
 #include "explorer/ExplorerHost.h"
 #include "platform/ui/LogFont.h"
 #include "platform/ui/WinTypes.h"
@@ -215,6 +216,8 @@ public:
     virtual void AppendOpenConnectionsMenu(QMenu* pMenu) = 0;
     // The Find dialog starts with the selected node's name.
     virtual bool PopulatesFindWhat() const = 0;
+    // The editor's text find options, shared by every window.
+    virtual TextFindSettings GetTextFindSettings() const = 0;
     virtual bool IsVistaOrLater() const = 0;
     // The state file's free values.
     virtual bool HasStateValues() const = 0;

@@ -48,7 +48,6 @@ class CResultViewProgramHost;
 class QMenu;
 
 // Commands of the results pane and its context menus.
-constexpr UINT ID_FIND_PREVIOUS = 34201;
 constexpr UINT ID_RESULTS_REFRESH = 34202;
 constexpr UINT ID_COPY_COLUMN_NAMES = 34203;
 constexpr UINT ID_COPY_COLUMN_NAMES_AND_DATA = 34204;

@@ -90,8 +90,9 @@ TEST_F(QueryMenuTest, QueryMenusHoldTheWindowsCommandsInOrder)
         const char* title;
         const char* items;
     } menus[] = {
-        {"&Edit", "57643 57644 - 57635 57634 57637 57632 - 57642 - 57636 57640 57641 33014 - 32809 "
-                  "[Ad&vanced: 33046 33045]"},
+        {"&Edit", "57643 57644 - 57635 57634 57637 57632 - 57642 - 57636 57640 34201 57641 33014 - "
+                  "32809 [Ad&vanced: 33300 33301 - 33302 33303 33304 33305 - 33306 33307 33308 - "
+                  "33046 33045]"},
         {"&View", "32828 216 - 32827 32819 - 32941 32942 - 59392 59393"},
         {"&Query", "32773 [Execute and Sa&ve As: 33126 33282 33125 33123] 32800 - 32945 32947 - "
                    "32926 32790 32792 32796 32794 - [Connect&ion: 33173 33174 - 33196 33195 - "
@@ -156,19 +157,19 @@ TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
         EXPECT_EQ(item->text(), QString::fromLatin1(k.text)) << k.nID;
     }
 
-    // Nobody handles these yet: printing, export, options, Go to Line, the
-    // readme.
+    // Nobody handles these yet: printing, export, options, the readme.
     for (const UINT nID :
          std::initializer_list<UINT>{ID_FILE_PRINT_QUERY, ID_FILE_PRINT_PREVIEW,
                                      ID_EXECUTE_AND_SAVE_CSV, ID_CURRENT_CONNECTION_OPTIONS,
-                                     res::ID_GO_TO_LINE, res::ID_HELP_README})
+                                     res::ID_HELP_README})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;
         EXPECT_FALSE(item->isEnabled()) << nID;
     }
     for (const UINT nID : {33243u, 59392u, 59393u, 57665u, 33110u, 33158u, 57601u, 33184u, 33189u,
-                           33203u, 33204u, 33208u, 33186u, ID_FIND_IN_FILES})
+                           33203u, 33204u, 33208u, 33186u, ID_FIND_IN_FILES,
+                           res::ID_GO_TO_LINE})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;

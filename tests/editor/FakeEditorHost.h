@@ -39,6 +39,7 @@ public:
     QString documentsFolder;
     bool bBatchLogOpen = false;
     bool bOpensWindows = true;
+    TextFindSettings findSettings;
 
     // What reached it, in order.
     QStringList statusTexts;
@@ -67,6 +68,7 @@ public:
     void EndTransactionAndBeginNext(bool bCommit) override { transactionEnds.push_back(bCommit); }
     void ShowLineColumn(const QString& text) override { lineColumns.push_back(text); }
     void ShowStatusText(const QString& text) override { statusTexts.push_back(text); }
+    TextFindSettings GetTextFindSettings() const override { return findSettings; }
     QFont GetEditorFont() const override { return editorFont; }
     void SetEditorFont(const QFont& font) override { editorFont = font; }
     void ApplyEditorFontToAllWindows(const QFont& font) override

@@ -121,6 +121,7 @@ public:
     QString GetFixedFontFace() const override { return QString(); }
     void AppendOpenConnectionsMenu(QMenu*) override {}
     bool PopulatesFindWhat() const override { return true; }
+    TextFindSettings GetTextFindSettings() const override { return TextFindSettings(); }
     bool IsVistaOrLater() const override { return true; }
     bool HasStateValues() const override { return !stateValues.empty(); }
     QString GetStateValue(const QString& key) const override

@@ -1,0 +1,397 @@
+// Find and replace in the editor as a user reaches it: Ctrl+F and Ctrl+H
+// open the one find dialog, its buttons search and replace, F3 and
+// Shift+F3 search again, and the end of a search is reported. Tables of
+// searches (case, whole word, direction, wrap-around), Replace and Replace
+// All in the document and in a selection with Undo, the undo limit growing
+// with the replacements, and the histories written only after a search.
+#include "app/MainFrame.h"
+#include "common/CommandIds.h"
+#include "editor/OVFindReplaceDialog.h"
+#include "editor/QryView.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/MessageBox.h"
+#include "querywindow/ChildFrame.h"
+#include "tests/editor/EditorTestFixtures.h"
+#include "tests/support/ChildFrameStateAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <vector>
+
+extern Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                                      Qt::KeyboardModifiers mods,
+                                                      const QString& text, bool autorep,
+                                                      ushort count);
+
+namespace
+{
+using testsupport::Settle;
+
+void PressKey(QWidget* view, int nKey, Qt::KeyboardModifiers modifiers)
+{
+    if (qt_sendShortcutOverrideEvent(view, 0, nKey, modifiers, QString(), false, 1))
+        return;
+    QKeyEvent press(QEvent::KeyPress, nKey, modifiers);
+    QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, nKey, modifiers);
+    QApplication::sendEvent(view, &release);
+}
+
+const QString kFindSectionName = QStringLiteral("General\\Find");
+
+class FindReplaceTest : public testsupport::EditorWindowTest
+{
+protected:
+    FindReplaceTest() : testsupport::EditorWindowTest(QStringLiteral("findreplace")) {}
+
+    void SetUp() override
+    {
+        testsupport::EditorWindowTest::SetUp();
+        GetRichEditFindState() = RichEditFindState();
+        g_bFindReplaceUsed = 0;
+        WriteProfileString(kFindSectionName, std::optional<QString>(), std::optional<QString>());
+        frame->m_strEditorFindText.clear();
+        frame->m_bDisplayInfoMessages = 1;
+        frame->m_bPopulateFindWhat = 1;
+    }
+
+    void TearDown() override
+    {
+        if (COVFindReplaceDialog* dialog = Dialog())
+            dialog->close();
+        Settle();
+        testsupport::EditorWindowTest::TearDown();
+    }
+
+    CQryView* OpenEditor(const QString& text, long nStart, long nEnd)
+    {
+        CChildFrame* window = OpenWindow();
+        if (!window)
+            return nullptr;
+        CQryView* view = WindowStateOf(*window).m_pQryView;
+        frame->activateWindow();
+        view->setFocus();
+        view->SetTextFromProgram(text, false);
+        view->GetRichEditCtrl().SetSel(nStart, nEnd);
+        Settle();
+        return view;
+    }
+
+    static COVFindReplaceDialog* Dialog() { return GetRichEditFindState().pFindReplaceDlg; }
+
+    // Opens the dialog by key and fills it in.
+    static COVFindReplaceDialog* OpenDialog(CQryView* view, bool bReplace, const QString& find,
+                                            bool bCase, bool bWord)
+    {
+        PressKey(view, bReplace ? Qt::Key_H : Qt::Key_F, Qt::ControlModifier);
+        Settle();
+        COVFindReplaceDialog* dialog = Dialog();
+        if (!dialog)
+            return nullptr;
+        dialog->FindCombo()->setEditText(find);
+        dialog->MatchCaseCheck()->setChecked(bCase);
+        dialog->WholeWordCheck()->setChecked(bWord);
+        return dialog;
+    }
+
+    static long SelStart(CQryView* view)
+    {
+        long nStart = 0;
+        long nEnd = 0;
+        view->GetRichEditCtrl().GetSel(nStart, nEnd);
+        return nStart;
+    }
+};
+
+struct SearchCase
+{
+    const char* name;
+    const char* text;
+    long nCaret;
+    const char* find;
+    bool bCase;
+    bool bWord;
+    bool bUp;
+    std::vector<long> matches; // the selections one Find Next after another reaches
+};
+
+const SearchCase kSearchCases[] = {
+    {"any case", "Table table TABLE", 0, "table", false, false, false, {0, 6, 12}},
+    {"match case", "Table table TABLE", 0, "table", true, false, false, {6}},
+    {"whole word", "my_table table tables", 0, "table", false, true, false, {9}},
+    {"wraps round to where it began", "ab ab ab", 4, "ab", false, false, false, {6, 0, 3}},
+    {"upwards from the end", "ab ab ab", 8, "ab", false, false, true, {6, 3, 0}},
+    {"upwards wraps round", "ab ab ab", 4, "ab", false, false, true, {0, 6, 3}},
+};
+
+TEST_F(FindReplaceTest, FindNextVisitsEachMatchOnceThenReportsTheEndOfTheSearch)
+{
+    for (const SearchCase& c : kSearchCases)
+    {
+        SCOPED_TRACE(c.name);
+        CQryView* view = OpenEditor(QString::fromUtf8(c.text), c.nCaret, c.nCaret);
+        ASSERT_NE(view, nullptr);
+        frame->m_bPopulateFindWhat = 0;
+        COVFindReplaceDialog* dialog =
+            OpenDialog(view, false, QString::fromUtf8(c.find), c.bCase, c.bWord);
+        ASSERT_NE(dialog, nullptr);
+        (c.bUp ? dialog->UpRadio() : dialog->DownRadio())->setChecked(true);
+        for (const long nMatch : c.matches)
+        {
+            dialog->FindNextButton()->click();
+            EXPECT_EQ(SelStart(view), nMatch);
+            EXPECT_EQ(view->GetRichEditCtrl().GetSelText().size(), qsizetype(strlen(c.find)));
+        }
+        testsupport::ScopedModalScript ended({IDOK});
+        dialog->FindNextButton()->click();
+        ASSERT_EQ(ended.Requests().size(), 1u);
+        EXPECT_EQ(ended.Requests()[0].text, QStringLiteral("Finished searching for: \n'") +
+                                                QString::fromUtf8(c.find) + QLatin1Char('\''));
+        dialog->close();
+        Settle();
+    }
+}
+
+TEST_F(FindReplaceTest, F3AndShiftF3SearchAgainInEitherDirection)
+{
+    CQryView* view = OpenEditor(QStringLiteral("x ab x ab x ab"), 0, 0);
+    ASSERT_NE(view, nullptr);
+    COVFindReplaceDialog* dialog = OpenDialog(view, false, QStringLiteral("ab"), false, false);
+    ASSERT_NE(dialog, nullptr);
+    dialog->FindNextButton()->click();
+    ASSERT_EQ(SelStart(view), 2);
+    dialog->close();
+    Settle();
+    view->setFocus();
+    PressKey(view, Qt::Key_F3, Qt::NoModifier);
+    EXPECT_EQ(SelStart(view), 7);
+    PressKey(view, Qt::Key_F3, Qt::NoModifier);
+    EXPECT_EQ(SelStart(view), 12);
+    PressKey(view, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(SelStart(view), 7);
+    EXPECT_EQ(GetProfileInt(kFindSectionName, "Direction", 1), 0) << "Shift+F3 searches up";
+    // The menu's Find Previous goes the same way.
+    frame->Commands().UpdateIdleActions();
+    frame->Commands().GetAction(ID_FIND_PREVIOUS)->trigger();
+    EXPECT_EQ(SelStart(view), 2);
+}
+
+TEST_F(FindReplaceTest, F3WithoutASearchYetUsesTheLastFindTextOfTheProgram)
+{
+    CQryView* view = OpenEditor(QStringLiteral("Abc abc"), 0, 0);
+    ASSERT_NE(view, nullptr);
+    frame->m_strEditorFindText = QStringLiteral("abc");
+    frame->m_bEditorFindMatchCase = 1;
+    PressKey(view, Qt::Key_F3, Qt::NoModifier);
+    EXPECT_EQ(SelStart(view), 4) << "with the stored match-case option";
+    EXPECT_EQ(view->GetRichEditCtrl().GetSelText(), QStringLiteral("abc"));
+}
+
+TEST_F(FindReplaceTest, WithInfoMessagesOffTheEndOfASearchOnlyShowsInTheStatusBar)
+{
+    CQryView* view = OpenEditor(QStringLiteral("abc"), 0, 0);
+    ASSERT_NE(view, nullptr);
+    frame->m_bDisplayInfoMessages = 0;
+    COVFindReplaceDialog* dialog = OpenDialog(view, false, QStringLiteral("zz"), false, false);
+    ASSERT_NE(dialog, nullptr);
+    testsupport::ScopedModalScript noBox({});
+    dialog->FindNextButton()->click();
+    EXPECT_TRUE(noBox.Requests().empty());
+    EXPECT_EQ(frame->m_strFindStatusText, QStringLiteral("Finished searching for: 'zz'"));
+}
+
+TEST_F(FindReplaceTest, FindProposesTheSelectionOrTheWordAtTheCaretButNotSeveralLines)
+{
+    const struct
+    {
+        const char* name;
+        long nStart;
+        long nEnd;
+        const char* proposed;
+        const char* selectedAfter;
+    } cases[] = {
+        {"the selection", 0, 3, "sel", "sel"},
+        {"the word at the caret", 9, 9, "my_col", "my_col"},
+        {"the last find text for two lines", 0, 14, "last", "select my_col\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CQryView* view = OpenEditor(QStringLiteral("select my_col\nfrom t"), c.nStart, c.nEnd);
+        ASSERT_NE(view, nullptr);
+        frame->m_strEditorFindText = QStringLiteral("last");
+        PressKey(view, Qt::Key_F, Qt::ControlModifier);
+        Settle();
+        ASSERT_NE(Dialog(), nullptr);
+        EXPECT_EQ(Dialog()->FindCombo()->currentText(), QString::fromUtf8(c.proposed));
+        EXPECT_EQ(view->GetRichEditCtrl().GetSelText(), QString::fromUtf8(c.selectedAfter));
+        Dialog()->close();
+        Settle();
+    }
+}
+
+TEST_F(FindReplaceTest, ReplaceReplacesTheMatchSelectedAndGoesOnToTheNext)
+{
+    CQryView* view = OpenEditor(QStringLiteral("a a a"), 0, 0);
+    ASSERT_NE(view, nullptr);
+    frame->m_bPopulateFindWhat = 0;
+    COVFindReplaceDialog* dialog = OpenDialog(view, true, QStringLiteral("a"), false, false);
+    ASSERT_NE(dialog, nullptr);
+    dialog->ReplaceCombo()->setEditText(QStringLiteral("bb"));
+    dialog->ReplaceButton()->click();
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("a a a")) << "the first press finds";
+    EXPECT_EQ(SelStart(view), 0);
+    dialog->ReplaceButton()->click();
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("bb a a"));
+    EXPECT_EQ(SelStart(view), 3);
+    PressKey(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("a a a"));
+}
+
+struct ReplaceAllCase
+{
+    const char* name;
+    const char* text;
+    long nStart;
+    long nEnd;
+    bool bSelectionScope;
+    const char* find;
+    const char* replacement;
+    bool bCase;
+    bool bWord;
+    const char* expected;
+    int nCount;
+    int nUndos; // Undo presses that bring the text back
+};
+
+const ReplaceAllCase kReplaceAllCases[] = {
+    {"document from its middle", "a b a b a", 4, 4, false, "a", "xy", false, false, "xy b xy b xy",
+     3, 3},
+    {"replacement holding the text", "ab ab", 0, 0, false, "ab", "abab", false, false, "abab abab",
+     2, 2},
+    {"whole word and case", "Tab tab tab_x tab", 0, 0, false, "tab", "T", true, true,
+     "Tab T tab_x T", 2, 2},
+    {"selection of lines", "a\na\na\na", 2, 6, true, "a", "b", false, false, "a\nb\nb\na", 2, 1},
+    {"selection, whole word", "col\ncol col_a\ncol", 4, 14, true, "COL", "c", false, true,
+     "col\nc col_a\ncol", 1, 1},
+};
+
+TEST_F(FindReplaceTest, ReplaceAllInTheDocumentOrTheSelectionCountsAndUndoRestores)
+{
+    for (const ReplaceAllCase& c : kReplaceAllCases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString original = QString::fromUtf8(c.text);
+        CQryView* view = OpenEditor(original, c.nStart, c.nEnd);
+        ASSERT_NE(view, nullptr);
+        frame->m_bPopulateFindWhat = 0;
+        COVFindReplaceDialog* dialog =
+            OpenDialog(view, true, QString::fromUtf8(c.find), c.bCase, c.bWord);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->SelectionRadio()->isChecked(), c.bSelectionScope)
+            << "a selection of several lines makes the scope the selection";
+        EXPECT_EQ(dialog->FindNextButton()->isEnabled(), !c.bSelectionScope);
+        EXPECT_EQ(dialog->ReplaceButton()->isEnabled(), !c.bSelectionScope);
+        dialog->ReplaceCombo()->setEditText(QString::fromUtf8(c.replacement));
+        testsupport::ScopedModalScript count({IDOK});
+        dialog->ReplaceAllButton()->click();
+        EXPECT_EQ(view->toPlainText(), QString::fromUtf8(c.expected));
+        ASSERT_EQ(count.Requests().size(), 1u);
+        EXPECT_EQ(count.Requests()[0].text,
+                  QStringLiteral("%1 occurrence(s) have been replaced.").arg(c.nCount));
+        dialog->close();
+        Settle();
+        view->setFocus();
+        for (int i = 0; i < c.nUndos; ++i)
+            PressKey(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(view->toPlainText(), original);
+    }
+}
+
+TEST_F(FindReplaceTest, ReplaceAllBeyondTheUndoLimitRaisesItSoEveryReplacementCanBeUndone)
+{
+    // The limit stated: 3 undo steps, and 5 replacements to make.
+    WriteProfileInt("Options\\Editor", "Max Undo Limit", 3);
+    const QString original = QStringLiteral("q q q q q");
+    CQryView* view = OpenEditor(original, 0, 0);
+    ASSERT_NE(view, nullptr);
+    COVFindReplaceDialog* dialog = OpenDialog(view, true, QStringLiteral("q"), false, false);
+    ASSERT_NE(dialog, nullptr);
+    dialog->ReplaceCombo()->setEditText(QStringLiteral("r"));
+    testsupport::ScopedModalScript count({IDOK});
+    dialog->ReplaceAllButton()->click();
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("r r r r r"));
+    EXPECT_EQ(GetProfileInt("Options\\Editor", "Max Undo Limit", 0), 5);
+    EXPECT_EQ(view->GetRichEditCtrl().GetUndoLimit(), 5);
+    for (int i = 0; i < 5; ++i)
+        PressKey(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view->toPlainText(), original);
+}
+
+TEST_F(FindReplaceTest, HistoriesAndOptionsAreWrittenOnlyAfterASearch)
+{
+    CQryView* view = OpenEditor(QStringLiteral("abc"), 0, 0);
+    ASSERT_NE(view, nullptr);
+    COVFindReplaceDialog* dialog = OpenDialog(view, true, QStringLiteral("abc"), true, false);
+    ASSERT_NE(dialog, nullptr);
+    dialog->CloseButton()->click();
+    Settle();
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(GetProfileString(kFindSectionName, "Find_0", "<none>"), QStringLiteral("<none>"));
+    EXPECT_EQ(GetProfileInt(kFindSectionName, "Match Case", -1), -1);
+
+    for (const char* text : {"first", "abc"})
+    {
+        dialog = OpenDialog(view, true, QString::fromUtf8(text), true, false);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ReplaceCombo()->setEditText(QStringLiteral("with"));
+        testsupport::ScopedModalScript ended({IDOK});
+        dialog->FindNextButton()->click();
+        QPointer<COVFindReplaceDialog> open(dialog);
+        PressKey(dialog, Qt::Key_Escape, Qt::NoModifier);
+        EXPECT_FALSE(dialog->isVisible()) << "Esc closes the dialog";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(open.isNull());
+        EXPECT_EQ(Dialog(), nullptr);
+    }
+    EXPECT_EQ(GetProfileString(kFindSectionName, "Find_0", QString()), QStringLiteral("abc"));
+    EXPECT_EQ(GetProfileString(kFindSectionName, "Find_1", QString()), QStringLiteral("first"));
+    EXPECT_EQ(GetProfileString(kFindSectionName, "Replace_0", QString()), QStringLiteral("with"));
+    EXPECT_EQ(GetProfileInt(kFindSectionName, "Match Case", 0), 1);
+
+    dialog = OpenDialog(view, false, QString(), false, false);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_GE(dialog->FindCombo()->count(), 2);
+    EXPECT_EQ(dialog->FindCombo()->itemText(0), QStringLiteral("abc"));
+    EXPECT_EQ(dialog->FindCombo()->itemText(1), QStringLiteral("first"));
+}
+
+TEST_F(FindReplaceTest, TheEditMenuOffersFindAndReplaceAndFindNextOnceThereIsATextToFind)
+{
+    CQryView* view = OpenEditor(QStringLiteral("abc"), 0, 0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(IsCommandEnabled(frame, ID_EDIT_FIND));
+    EXPECT_TRUE(IsCommandEnabled(frame, ID_EDIT_REPLACE));
+    EXPECT_FALSE(IsCommandEnabled(frame, ID_EDIT_REPEAT)) << "nothing to find again yet";
+    ASSERT_TRUE(frame->Commands().Execute(ID_EDIT_FIND));
+    Settle();
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_TRUE(Dialog()->m_bFindOnly);
+    ASSERT_TRUE(frame->Commands().Execute(ID_EDIT_REPLACE));
+    Settle();
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_FALSE(Dialog()->m_bFindOnly) << "Replace takes the place of Find";
+    Dialog()->FindCombo()->setEditText(QStringLiteral("b"));
+    Dialog()->FindNextButton()->click();
+    EXPECT_TRUE(IsCommandEnabled(frame, ID_EDIT_REPEAT));
+}
+} // namespace
