@@ -158,18 +158,17 @@ TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
     }
 
     // Nobody handles these yet: printing, export, options, the readme.
-    for (const UINT nID :
-         std::initializer_list<UINT>{ID_FILE_PRINT_QUERY, ID_FILE_PRINT_PREVIEW,
-                                     ID_EXECUTE_AND_SAVE_CSV, ID_CURRENT_CONNECTION_OPTIONS,
-                                     res::ID_HELP_README})
+    for (const UINT nID : std::initializer_list<UINT>{
+             ID_FILE_PRINT_QUERY, ID_FILE_PRINT_PREVIEW, ID_EXECUTE_AND_SAVE_CSV,
+             ID_CURRENT_CONNECTION_OPTIONS, res::ID_HELP_README})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;
         EXPECT_FALSE(item->isEnabled()) << nID;
     }
-    for (const UINT nID : {33243u, 59392u, 59393u, 57665u, 33110u, 33158u, 57601u, 33184u, 33189u,
-                           33203u, 33204u, 33208u, 33186u, ID_FIND_IN_FILES,
-                           res::ID_GO_TO_LINE})
+    for (const UINT nID :
+         {33243u, 59392u, 59393u, 57665u, 33110u, 33158u, 57601u, 33184u, 33189u, 33203u, 33204u,
+          33208u, 33186u, ID_FIND_IN_FILES, static_cast<UINT>(res::ID_GO_TO_LINE)})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;
