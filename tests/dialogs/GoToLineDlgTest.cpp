@@ -14,6 +14,7 @@
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/KeyPress.h"
 
 #include <gtest/gtest.h>
 
@@ -21,24 +22,10 @@
 #include <QPointer>
 #include <QPushButton>
 
-extern Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
-                                                      Qt::KeyboardModifiers mods,
-                                                      const QString& text, bool autorep,
-                                                      ushort count);
-
 namespace
 {
+using testsupport::PressKey;
 using testsupport::SettleEvents;
-
-void PressKey(QWidget* widget, int nKey, Qt::KeyboardModifiers modifiers)
-{
-    if (qt_sendShortcutOverrideEvent(widget, 0, nKey, modifiers, QString(), false, 1))
-        return;
-    QKeyEvent press(QEvent::KeyPress, nKey, modifiers);
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, nKey, modifiers);
-    QApplication::sendEvent(widget, &release);
-}
 
 class GoToLineTest : public testsupport::ExecuteWindowTest
 {

@@ -10,6 +10,7 @@
 #include "results/ExportDialogEx.h"
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/KeyPress.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -17,13 +18,6 @@
 
 #include <memory>
 #include <vector>
-
-// The step of a real key press that offers the key to the shortcuts of the
-// focused window before the widget sees it (as Qt's own test tools do).
-extern Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
-                                                      Qt::KeyboardModifiers mods,
-                                                      const QString& text, bool autorep,
-                                                      ushort count);
 
 namespace
 {
@@ -96,12 +90,7 @@ protected:
     // shortcuts see it first, then the editor.
     static void Press(CQryView* view, int nKey, Qt::KeyboardModifiers modifiers)
     {
-        if (qt_sendShortcutOverrideEvent(view, 0, nKey, modifiers, QString(), false, 1))
-            return;
-        QKeyEvent press(QEvent::KeyPress, nKey, modifiers);
-        QApplication::sendEvent(view, &press);
-        QKeyEvent release(QEvent::KeyRelease, nKey, modifiers);
-        QApplication::sendEvent(view, &release);
+        testsupport::PressKey(view, nKey, modifiers);
     }
 
     // The first value of sql as a connection of its own sees it.

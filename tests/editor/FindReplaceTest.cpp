@@ -15,6 +15,7 @@
 #include "querywindow/ChildFrame.h"
 #include "tests/editor/EditorTestFixtures.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/KeyPress.h"
 
 #include <gtest/gtest.h>
 
@@ -27,24 +28,10 @@
 
 #include <vector>
 
-extern Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
-                                                      Qt::KeyboardModifiers mods,
-                                                      const QString& text, bool autorep,
-                                                      ushort count);
-
 namespace
 {
+using testsupport::PressKey;
 using testsupport::Settle;
-
-void PressKey(QWidget* view, int nKey, Qt::KeyboardModifiers modifiers)
-{
-    if (qt_sendShortcutOverrideEvent(view, 0, nKey, modifiers, QString(), false, 1))
-        return;
-    QKeyEvent press(QEvent::KeyPress, nKey, modifiers);
-    QApplication::sendEvent(view, &press);
-    QKeyEvent release(QEvent::KeyRelease, nKey, modifiers);
-    QApplication::sendEvent(view, &release);
-}
 
 const QString kFindSectionName = QStringLiteral("General\\Find");
 

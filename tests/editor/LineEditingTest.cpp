@@ -9,6 +9,7 @@
 #include "querywindow/ChildFrame.h"
 #include "tests/editor/EditorTestFixtures.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/KeyPress.h"
 
 #include <gtest/gtest.h>
 
@@ -17,25 +18,10 @@
 #include <QMenu>
 #include <QMenuBar>
 
-extern Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
-                                                      Qt::KeyboardModifiers mods,
-                                                      const QString& text, bool autorep,
-                                                      ushort count);
-
 namespace
 {
+using testsupport::PressKey;
 using testsupport::Settle;
-
-// A key press as the user makes it: the window's shortcuts first.
-void PressKey(QWidget* view, int nKey, Qt::KeyboardModifiers modifiers)
-{
-    if (qt_sendShortcutOverrideEvent(view, 0, nKey, modifiers, QString(), false, 1))
-        return;
-    QKeyEvent press(QEvent::KeyPress, nKey, modifiers);
-    QApplication::sendEvent(view, &press);
-    QKeyEvent release(QEvent::KeyRelease, nKey, modifiers);
-    QApplication::sendEvent(view, &release);
-}
 
 // The Edit > Advanced menu of the query windows' menu bar.
 QMenu* AdvancedMenu(CMainFrame* frame)
