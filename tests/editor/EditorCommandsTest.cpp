@@ -11,6 +11,7 @@
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/KeyPress.h"
+#include "tests/support/MenuText.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -43,22 +44,7 @@ protected:
     }
 };
 
-// The menu item at path (texts without '&' and without their key), or null.
-QAction* FindItem(QMenu* menu, const QStringList& path)
-{
-    for (QAction* action : menu->actions())
-    {
-        QString text = action->text();
-        text.remove(QLatin1Char('&'));
-        text = text.section(QLatin1Char('\t'), 0, 0);
-        if (text != path.front())
-            continue;
-        if (path.size() == 1)
-            return action;
-        return action->menu() ? FindItem(action->menu(), path.mid(1)) : nullptr;
-    }
-    return nullptr;
-}
+using testsupport::FindItem;
 
 class EditorCommandsTest : public testsupport::ExecuteWindowTest
 {

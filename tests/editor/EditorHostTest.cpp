@@ -10,6 +10,7 @@
 #include "platform/registry/Profile.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/editor/EditorTestFixtures.h"
+#include "tests/support/MenuText.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -33,22 +34,7 @@ using testsupport::Settle;
 using testsupport::WriteBytes;
 using ScopedAnswerer = testsupport::ModalAnswererScope;
 
-// The menu item at path (texts without '&' and without their key), or null.
-QAction* FindItem(QMenu* menu, const QStringList& path)
-{
-    for (QAction* action : menu->actions())
-    {
-        QString text = action->text();
-        text.remove(QLatin1Char('&'));
-        text = text.section(QLatin1Char('\t'), 0, 0);
-        if (text != path.front())
-            continue;
-        if (path.size() == 1)
-            return action;
-        return action->menu() ? FindItem(action->menu(), path.mid(1)) : nullptr;
-    }
-    return nullptr;
-}
+using testsupport::FindItem;
 
 const QString kFontSection = QStringLiteral("Options\\Editor\\Font");
 

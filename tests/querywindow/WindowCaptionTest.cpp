@@ -11,6 +11,7 @@
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/CloseTestWindow.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/MenuText.h"
 #include "tests/support/PgCluster.h"
 
 #include <QDir>
@@ -34,21 +35,7 @@ QString Quoted(const QString& text)
     return u'"' + text + u'"';
 }
 
-QAction* FindItem(QMenu* menu, const QStringList& path)
-{
-    for (QAction* action : menu->actions())
-    {
-        QString text = action->text();
-        text.remove(QLatin1Char('&'));
-        text = text.section(QLatin1Char('\t'), 0, 0);
-        if (text != path.front())
-            continue;
-        if (path.size() == 1)
-            return action;
-        return action->menu() ? FindItem(action->menu(), path.mid(1)) : nullptr;
-    }
-    return nullptr;
-}
+using testsupport::FindItem;
 
 // The caption's base for a window that knows its server and catalog.
 QString ServerAndCatalog(const CChildFrame* window)

@@ -54,4 +54,22 @@ inline QAction* FindCommandItem(const QMenu* menu, UINT nID)
     return nullptr;
 }
 
+// The item at path in menu, each step a text as the user reads it (without
+// '&' and without its key), or null.
+inline QAction* FindItem(const QMenu* menu, const QStringList& path)
+{
+    for (QAction* action : menu->actions())
+    {
+        QString text = action->text();
+        text.remove(QLatin1Char('&'));
+        text = text.section(QLatin1Char('\t'), 0, 0);
+        if (text != path.front())
+            continue;
+        if (path.size() == 1)
+            return action;
+        return action->menu() ? FindItem(action->menu(), path.mid(1)) : nullptr;
+    }
+    return nullptr;
+}
+
 } // namespace testsupport
