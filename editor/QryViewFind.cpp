@@ -12,7 +12,10 @@
 #include "platform/ui/WinApp.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace
 {
@@ -61,6 +64,51 @@ int ReplaceAllInSelection(QString& text, const QString& strFind, const QString& 
 unsigned FindFlags(bool bCase, bool bWord)
 {
     return (bCase ? FR_MATCHCASE : 0u) | (bWord ? FR_WHOLEWORD : 0u);
+}
+
+// Moves the open find dialog off the editor's selection, so the user sees
+// what was found: above it when the screen has room there, else below it,
+// else beside it; a dialog that covers no part of the selection stays.
+void MoveFindDialogAwayFromSelection(const QPlainTextEdit* editor)
+{
+    COVFindReplaceDialog* dialog = GetRichEditFindState().pFindReplaceDlg;
+    if (!dialog || !dialog->isVisible())
+        return;
+    const QTextCursor selection = editor->textCursor();
+    QTextCursor first(selection);
+    first.setPosition(selection.selectionStart());
+    QTextCursor last(selection);
+    last.setPosition(selection.selectionEnd());
+    QRect area = editor->cursorRect(first).united(editor->cursorRect(last));
+    if (first.blockNumber() != last.blockNumber() ||
+        editor->cursorRect(first).top() != editor->cursorRect(last).top())
+    {
+        // A selection over several lines spans the lines' whole width.
+        area.setLeft(0);
+        area.setRight(editor->viewport()->width());
+    }
+    const QRect match(editor->viewport()->mapToGlobal(area.topLeft()), area.size());
+    const QRect frame = dialog->frameGeometry();
+    if (!frame.intersects(match))
+        return;
+    const QScreen* screen = dialog->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    // One line's height of space between the dialog and the match.
+    const int gap = std::max(editor->cursorRect(first).height(), 1);
+    QPoint to = frame.topLeft();
+    if (match.top() - gap - frame.height() >= room.top())
+        to.setY(match.top() - gap - frame.height());
+    else if (match.bottom() + gap + frame.height() <= room.bottom())
+        to.setY(match.bottom() + 1 + gap);
+    else if (match.left() - gap - frame.width() >= room.left())
+        to.setX(match.left() - gap - frame.width());
+    else if (match.right() + gap + frame.width() <= room.right())
+        to.setX(match.right() + 1 + gap);
+    else
+        return;
+    // Moved by the frame's offset, whatever the window system counts as
+    // the position of a window with its frame.
+    dialog->move(dialog->pos() + (to - frame.topLeft()));
 }
 } // namespace
 
@@ -346,6 +394,7 @@ bool CQryView::FindTextSimple(const QString& strFind, bool bCase, bool bWord, bo
         return false;
     }
     edit.SetSel(nFound, nFoundEnd);
+    MoveFindDialogAwayFromSelection(this);
     return true;
 }
 
@@ -408,6 +457,7 @@ void CQryView::OnReplaceAll(const QString& strFind, const QString& strReplace, B
         nReplaced = ReplaceAllInSelection(text, strFind, strReplace, bCase, bWord);
         edit.SetSel(nStart, nEnd);
         ReplaceSelectionAndSelect(text);
+        MoveFindDialogAwayFromSelection(this);
     }
     else
     {

@@ -25,7 +25,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTextCursor>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -380,5 +383,114 @@ TEST_F(FindReplaceTest, TheEditMenuOffersFindAndReplaceAndFindNextOnceThereIsATe
     Dialog()->FindCombo()->setEditText(QStringLiteral("b"));
     Dialog()->FindNextButton()->click();
     EXPECT_TRUE(IsCommandEnabled(frame, ID_EDIT_REPEAT));
+}
+} // namespace
+
+namespace
+{
+// Where the found text is on the screen: the selection's rectangle.
+QRect SelectionOnScreen(CQryView* view)
+{
+    const QTextCursor selection = view->textCursor();
+    QTextCursor first(selection);
+    first.setPosition(selection.selectionStart());
+    QTextCursor last(selection);
+    last.setPosition(selection.selectionEnd());
+    const QRect area = view->cursorRect(first).united(view->cursorRect(last));
+    return QRect(view->viewport()->mapToGlobal(area.topLeft()), area.size());
+}
+
+TEST_F(FindReplaceTest, FindNextMovesTheDialogOffTheMatchItSelects)
+{
+    CQryView* view = OpenEditor(QString(), 0, 0);
+    ASSERT_NE(view, nullptr);
+    COVFindReplaceDialog* dialog = OpenDialog(view, false, QStringLiteral("needle"), false, false);
+    ASSERT_NE(dialog, nullptr);
+    const QRect screen = dialog->screen()->availableGeometry();
+    const int nHeight = dialog->frameGeometry().height();
+    // The editor's line nearest to a point of its viewport, as text lines
+    // of the same height lie.
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    view->SetTextFromProgram(lines.join(QLatin1Char('\n')), false);
+    Settle();
+    const int nBottomY = std::min(view->viewport()->height(),
+                                  view->viewport()->mapFromGlobal(screen.bottomLeft()).y()) -
+                         3 * view->cursorRect().height();
+    const int nLowLine = view->cursorForPosition(QPoint(5, nBottomY)).blockNumber();
+
+    enum class Where
+    {
+        Below,
+        Above,
+        Unmoved
+    };
+    struct Case
+    {
+        const char* name;
+        int nLine;      // the line holding the text found
+        bool bCovering; // the dialog stands over the match before the search
+        Where expected;
+    };
+    const Case cases[] = {
+        {"no room above a match at the top: below it", 0, true, Where::Below},
+        {"room above a match further down: above it", nLowLine, true, Where::Above},
+        {"a dialog clear of the match stays", nLowLine, false, Where::Unmoved},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QStringList text = lines;
+        text[c.nLine] = QStringLiteral("xx needle");
+        view->SetTextFromProgram(text.join(QLatin1Char('\n')), false);
+        long nLineStart = 0;
+        for (int i = 0; i < c.nLine; ++i)
+            nLineStart += static_cast<long>(text[i].size()) + 1;
+        view->GetRichEditCtrl().SetSel(nLineStart, nLineStart);
+        view->ensureCursorVisible();
+        Settle();
+        // Where the match will be selected, before the search.
+        view->GetRichEditCtrl().SetSel(nLineStart + 3, nLineStart + 9);
+        const QRect match = SelectionOnScreen(view);
+        view->GetRichEditCtrl().SetSel(nLineStart, nLineStart);
+        if (c.expected == Where::Below)
+        {
+            ASSERT_LT(match.top() - screen.top(), nHeight) << "the case needs a match near the top";
+        }
+        if (c.expected == Where::Above)
+        {
+            ASSERT_GT(match.top() - screen.top(), 2 * nHeight) << "the case needs room above";
+        }
+        const int nLeft = std::max(screen.left(), match.left() - 10);
+        dialog->move(c.bCovering ? QPoint(nLeft, match.center().y() - nHeight / 2)
+                                 : QPoint(nLeft, match.bottom() + nHeight));
+        Settle();
+        const QPoint placed = dialog->frameGeometry().topLeft();
+        ASSERT_EQ(dialog->frameGeometry().intersects(match), c.bCovering);
+
+        dialog->FindNextButton()->click();
+        Settle();
+        ASSERT_EQ(view->GetRichEditCtrl().GetSelText(), QStringLiteral("needle"));
+        ASSERT_EQ(SelectionOnScreen(view), match) << "the editor did not scroll";
+        const QRect after = dialog->frameGeometry();
+        EXPECT_FALSE(after.intersects(match));
+        switch (c.expected)
+        {
+        case Where::Below:
+            EXPECT_GT(after.top(), match.bottom());
+            EXPECT_LE(after.bottom(), screen.bottom());
+            EXPECT_EQ(after.left(), placed.x());
+            break;
+        case Where::Above:
+            EXPECT_LT(after.bottom(), match.top());
+            EXPECT_GE(after.top(), screen.top());
+            EXPECT_EQ(after.left(), placed.x());
+            break;
+        case Where::Unmoved:
+            EXPECT_EQ(after.topLeft(), placed);
+            break;
+        }
+    }
 }
 } // namespace
