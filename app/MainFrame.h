@@ -142,6 +142,8 @@ public:
     void ArrangeQueryWindows(const QueryWindowStates& states) override;
     void NewWindowWithChangedAttributes(const QString& connectionString) override;
     void NewWindowDisconnected() override;
+    CChildFrame* OpenFileWithChangedConnection(const QString& file) override;
+    CChildFrame* OpenFileDisconnected(const QString& file) override;
     void SetQueryWindowCreateError(const QString& text) override;
     void OnQueryWindowConnected(CChildFrame* window) override;
     PendingConnectionFacts GetPendingConnection() const override;

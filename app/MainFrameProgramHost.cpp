@@ -67,6 +67,23 @@ void CMainFrame::NewWindowDisconnected()
     OnNewQueryDisconnected();
 }
 
+CChildFrame* CMainFrame::OpenFileWithChangedConnection(const QString& file)
+{
+    CMainApp* app = GetMainApp();
+    const CDocument* document = app ? app->OpenFileWithActiveConnection(file) : nullptr;
+    if (!document)
+        return nullptr;
+    for (CChildFrame* window : m_queryWindows)
+        if (window && window->GetActiveDocument() == document)
+            return window;
+    return nullptr;
+}
+
+CChildFrame* CMainFrame::OpenFileDisconnected(const QString& file)
+{
+    return CreateQueryWindow(QString(), file, QString(), TRUE);
+}
+
 void CMainFrame::SetQueryWindowCreateError(const QString& text)
 {
     m_strFrameCreateError = text;

@@ -780,6 +780,7 @@ public:
     void SelectBatchInEditor(int nEditorPos, int nLine) override;
     bool IsFileNamesOnlyRun() const override { return m_bFindFileNamesOnly != 0; }
     bool OpenResultFile(const QString& path, int nLine) override;
+    CResultView* OpenFileInNewWindow(ResultFileWindow kind, const QString& path) override;
     // Next / Previous Error Batch/Tag (F4, Shift+F4): error batches before
     // tags, wrapping round, with the starting point reported.
     void OnNextErrorOrTag();

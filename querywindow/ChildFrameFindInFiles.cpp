@@ -270,3 +270,28 @@ bool CChildFrame::OpenResultFile(const QString& path, int nLine)
     HighlightFindInFilesMatch(nLine);
     return true;
 }
+
+CResultView* CChildFrame::OpenFileInNewWindow(ResultFileWindow kind, const QString& path)
+{
+    CChildFrame* window = nullptr;
+    switch (kind)
+    {
+    case ResultFileWindow::CurrentConnection:
+        window = NewWindowWithCurrentConnection(path);
+        break;
+    case ResultFileWindow::ChangedConnection:
+        window = m_pProgramHost ? m_pProgramHost->OpenFileWithChangedConnection(path) : nullptr;
+        break;
+    case ResultFileWindow::Disconnected:
+        window = m_pProgramHost ? m_pProgramHost->OpenFileDisconnected(path) : nullptr;
+        break;
+    }
+    if (!window || window == this)
+        return nullptr;
+    // The new window finds the line's match as this window's run would.
+    window->m_strFindWhat = m_strFindWhat;
+    window->m_bFindMatchCase = m_bFindMatchCase;
+    window->m_bFindWholeWord = m_bFindWholeWord;
+    window->m_bFindFileNamesOnly = m_bFindFileNamesOnly;
+    return window->m_pResultView;
+}

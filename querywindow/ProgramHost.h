@@ -126,6 +126,12 @@ public:
     // before it opens.
     virtual void NewWindowWithChangedAttributes(const QString& connectionString) = 0;
     virtual void NewWindowDisconnected() = 0;
+    // A new window showing file, whose connection starts from the active
+    // window's and is offered to the user for change first; null when the
+    // user cancelled or no window was made.
+    virtual CChildFrame* OpenFileWithChangedConnection(const QString& file) = 0;
+    // A new disconnected window showing file; null when none was made.
+    virtual CChildFrame* OpenFileDisconnected(const QString& file) = 0;
     // Why the window being made could not be made, for its maker to show.
     virtual void SetQueryWindowCreateError(const QString& text) = 0;
 

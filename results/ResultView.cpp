@@ -39,7 +39,7 @@ const QString kTextSection = QStringLiteral("Options\\Results\\Text");
 const QString kGridCaptionMark = QStringLiteral("Results grid #");
 
 // Commands of the pane whose work is not part of it yet (find, sorting,
-// column sizing, cell contents, result-line files, printing): they stay
+// column sizing, cell contents, printing): they stay
 // disabled. Paste, Cut, Replace and Save All
 // Queries never apply to the read-only output.
 constexpr UINT kDisabledCommands[] = {ID_EDIT_FIND,
@@ -53,11 +53,6 @@ constexpr UINT kDisabledCommands[] = {ID_EDIT_FIND,
                                       ID_SIZE_ALL_COLUMNS,
                                       ID_SIZE_ROW_NUMBER_COLUMN,
                                       ID_VIEW_CONTENTS,
-                                      ID_GO_TO_ERROR_BATCH,
-                                      ID_OPEN_FILE_CURRENT_CONNECTION,
-                                      ID_OPEN_FILE_CHANGED_CONNECTION,
-                                      ID_OPEN_FILE_DISCONNECTED,
-                                      ID_OPEN_FILE_LOCATION,
                                       ID_FILE_PRINT,
                                       ID_FILE_PRINT_DIRECT,
                                       ID_FILE_PRINT_PREVIEW,
@@ -332,6 +327,7 @@ void CResultView::RegisterCommands()
     for (const UINT nID : {ID_COPY_COLUMN_NAMES, ID_COPY_COLUMN_NAMES_AND_DATA, ID_COPY_HTML,
                            ID_SAVE_SELECTION_AS, ID_SAVE_SELECTION_AS_HTML})
         ON_UPDATE_COMMAND_UI(nID, &CResultView::OnUpdateGridCopy);
+    RegisterNavigationCommands();
 }
 
 CMSHFlexGrid* CResultView::VisibleGrid() const
@@ -681,6 +677,16 @@ QMenu* CResultView::GetContextMenu(bool bKeyboard, QPoint point)
 
 QMenu* CResultView::BuildResultMenu()
 {
+    // The Open commands act on the result line the menu opens on.
+    m_strResultFile.clear();
+    m_nResultFileLine = -1;
+    if (m_bFindInFilesResults)
+    {
+        long nStart = 0;
+        long nEnd = 0;
+        GetRichEditCtrl().GetSel(nStart, nEnd);
+        ParseFileReferenceAt(nStart);
+    }
     CCommandManager& commands = m_pProgramHost->GetCommandManager();
     auto* menu = new QMenu(this);
     menu->setTitle(QStringLiteral("Result"));

@@ -46,6 +46,7 @@ class CMSHFlexGrid;
 class CResultViewHost;
 class CResultViewProgramHost;
 class QMenu;
+enum class ResultFileWindow;
 
 // Commands of the results pane and its context menus.
 constexpr UINT ID_RESULTS_REFRESH = 34202;
@@ -194,8 +195,26 @@ public:
     // Goes to the error batch around the caret; false when there is none.
     bool GoToErrorBatchAtCaret();
 
+    // The "Result" menu's commands on the line the menu was opened on. Go
+    // to Error Batch/Tag goes where the line leads, as a double click does;
+    // the Open commands open a result line's file at its line in a new
+    // query window (with this window's connection, with a connection the
+    // user may change first, or disconnected), or show the folder holding
+    // it. Offered for a result line whose file exists; in a query's text
+    // only Go to Error Batch/Tag, while the window has error batches.
+    void OnGoToErrorBatch();
+    void OnOpenFileWithCurrentConnection();
+    void OnOpenFileWithChangedConnection();
+    void OnOpenFileDisconnected();
+    void OnOpenFileLocation();
+    void OnUpdateResultLineCommand(CCmdUI* pCmdUI);
+
     int m_bFindInFilesResults = 0;
     QString m_strCurrentLine; // the result line selected last
+    // The file and line of the result line the "Result" menu was opened
+    // on; empty and -1 when the line names no existing file.
+    QString m_strResultFile;
+    int m_nResultFileLine = -1;
     // Set while a file opens because the user picked its result line.
     unsigned char m_bPickedResultLine = 0;
     // Set while a file opens on behalf of another window: the text's
@@ -240,6 +259,11 @@ protected:
 private:
     // The double click's own part: true when it was handled here.
     bool OnLButtonDblClk(long nPos);
+    void RegisterNavigationCommands();
+    // m_strResultFile and m_nResultFileLine from the line holding nPos.
+    void ParseFileReferenceAt(long nPos);
+    // Opens the menu's result line in a new window made as kind says.
+    void OpenResultFileInNewWindow(ResultFileWindow kind);
     void SetUpTextFont();
     // The main window's guard before a long operation; on false refusal
     // says why. A pane without the main window runs no guard.

@@ -14,7 +14,18 @@
 
 class CCmdTarget;
 class CLockableWindow;
+class CResultView;
 class CView;
+
+// How a result line's file opens in a new query window: with the window's
+// connection, with a connection that starts from it and that the user may
+// change first, or disconnected.
+enum class ResultFileWindow
+{
+    CurrentConnection,
+    ChangedConnection,
+    Disconnected,
+};
 
 class CResultViewHost
 {
@@ -74,4 +85,9 @@ public:
     // changes first; a document that shows it unchanged stays) and shows
     // line nLine there; false when nothing was opened.
     virtual bool OpenResultFile(const QString& path, int nLine) = 0;
+    // Opens path in a new query window made as kind says, which takes this
+    // window's last Find in Files text and options; the new window's
+    // results pane, or null when no window was made (refused, cancelled or
+    // failed).
+    virtual CResultView* OpenFileInNewWindow(ResultFileWindow kind, const QString& path) = 0;
 };

@@ -1,14 +1,151 @@
 // Where a line of the messages text leads: an error batch to its batch in
 // the editor, a Find in Files result line to its file and line. Reached by
-// a double click in the text; the query window's own stepping through
-// errors and tags uses the same selections. UI thread only; nothing throws.
+// a double click in the text and by the "Result" menu's commands; the query
+// window's own stepping through errors and tags uses the same selections.
+// UI thread only; nothing throws.
 #include "results/ResultView.h"
 
+#include "common/ErrorText.h"
+#include "common/FileHelpers.h"
 #include "common/RichEditHelpers.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
 #include "results/ResultViewHost.h"
+#include "results/ResultViewProgramHost.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>
+
+#include <exception>
+
+namespace
+{
+// The text of a failure caught by an Open command: the exception's own
+// text, else the thread's last error, else the unknown-error sentence.
+QString CaughtFailureText(const std::exception* pError)
+{
+    QString text = pError ? QString::fromLocal8Bit(pError->what()).trimmed() : GetErrorText(0);
+    return text.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : text;
+}
+} // namespace
+
+void CResultView::RegisterNavigationCommands()
+{
+    ON_COMMAND(ID_GO_TO_ERROR_BATCH, &CResultView::OnGoToErrorBatch);
+    ON_COMMAND(ID_OPEN_FILE_CURRENT_CONNECTION, &CResultView::OnOpenFileWithCurrentConnection);
+    ON_COMMAND(ID_OPEN_FILE_CHANGED_CONNECTION, &CResultView::OnOpenFileWithChangedConnection);
+    ON_COMMAND(ID_OPEN_FILE_DISCONNECTED, &CResultView::OnOpenFileDisconnected);
+    ON_COMMAND(ID_OPEN_FILE_LOCATION, &CResultView::OnOpenFileLocation);
+    for (const UINT nID :
+         {ID_GO_TO_ERROR_BATCH, ID_OPEN_FILE_CURRENT_CONNECTION, ID_OPEN_FILE_CHANGED_CONNECTION,
+          ID_OPEN_FILE_DISCONNECTED, ID_OPEN_FILE_LOCATION})
+        ON_UPDATE_COMMAND_UI(nID, &CResultView::OnUpdateResultLineCommand);
+}
+
+void CResultView::OnUpdateResultLineCommand(CCmdUI* pCmdUI)
+{
+    bool bEnable = false;
+    if (!IsGridShown())
+    {
+        if (m_bFindInFilesResults)
+            bEnable = !m_strResultFile.isEmpty() && m_nResultFileLine > 0;
+        else
+            bEnable =
+                pCmdUI->m_nID == ID_GO_TO_ERROR_BATCH && m_pHost && m_pHost->HasErrorBatches();
+    }
+    pCmdUI->Enable(bEnable ? TRUE : FALSE);
+}
+
+void CResultView::ParseFileReferenceAt(long nPos)
+{
+    m_strResultFile.clear();
+    m_nResultFileLine = -1;
+    CRichEditCtrl edit = GetRichEditCtrl();
+    ParseFileReference(GetRichEditLineText(&edit, nPos), m_strResultFile, m_nResultFileLine);
+}
+
+void CResultView::OnGoToErrorBatch()
+{
+    try
+    {
+        if (m_bFindInFilesResults)
+        {
+            if (!m_bOpeningInNewWindow)
+                m_bPickedResultLine = 1;
+            OpenFileFromResultLine(m_strResultFile, m_nResultFileLine);
+            m_strResultFile.clear();
+            m_nResultFileLine = -1;
+        }
+        else
+            GoToErrorBatchAtCaret();
+    }
+    catch (...)
+    {
+        // The line leads nowhere; the text stays as the menu left it.
+    }
+    m_bPickedResultLine = 0;
+    setUpdatesEnabled(true);
+}
+
+void CResultView::OnOpenFileWithCurrentConnection()
+{
+    OpenResultFileInNewWindow(ResultFileWindow::CurrentConnection);
+}
+
+void CResultView::OnOpenFileWithChangedConnection()
+{
+    OpenResultFileInNewWindow(ResultFileWindow::ChangedConnection);
+}
+
+void CResultView::OnOpenFileDisconnected()
+{
+    OpenResultFileInNewWindow(ResultFileWindow::Disconnected);
+}
+
+void CResultView::OpenResultFileInNewWindow(ResultFileWindow kind)
+{
+    if (!m_pHost)
+        return;
+    CWaitCursor wait;
+    try
+    {
+        CResultView* pView = m_pHost->OpenFileInNewWindow(kind, m_strResultFile);
+        if (!pView)
+            return;
+        // The new window shows the line in its editor; its own text, and
+        // this one's, stay as they are.
+        pView->m_bFindInFilesResults = 1;
+        pView->m_bOpeningInNewWindow = 1;
+        pView->m_strResultFile = m_strResultFile;
+        pView->m_nResultFileLine = m_nResultFileLine;
+        pView->OnGoToErrorBatch();
+        pView->m_bOpeningInNewWindow = 0;
+    }
+    catch (const std::exception& e)
+    {
+        AfxMessageBox(CaughtFailureText(&e), MB_ICONERROR);
+    }
+    catch (...)
+    {
+        AfxMessageBox(CaughtFailureText(nullptr), MB_ICONERROR);
+    }
+}
+
+void CResultView::OnOpenFileLocation()
+{
+    CWaitCursor wait;
+    if (m_pProgramHost)
+        m_pProgramHost->SetStatusPaneText(QStringLiteral("Please wait..."));
+    QString error;
+    const bool bShown = ShowInExplorer(m_strResultFile, error);
+    if (m_pProgramHost)
+        m_pProgramHost->SetStatusPaneText(QString());
+    if (!bShown)
+        AfxMessageBox(error.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : error,
+                      MB_ICONERROR);
+}
 
 void CResultView::mouseDoubleClickEvent(QMouseEvent* event)
 {

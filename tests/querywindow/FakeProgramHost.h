@@ -61,6 +61,8 @@ public:
     }
     void NewWindowWithChangedAttributes(const QString&) override {}
     void NewWindowDisconnected() override {}
+    CChildFrame* OpenFileWithChangedConnection(const QString&) override { return nullptr; }
+    CChildFrame* OpenFileDisconnected(const QString&) override { return nullptr; }
     void SetQueryWindowCreateError(const QString& text) override { createError = text; }
 
     // Connections.
