@@ -1,9 +1,11 @@
 #include "app/MainFrame.h"
 
 #include "app/MainApp.h"
+#include "common/CommandIds.h"
 #include "common/LogFontProfile.h"
 #include "common/WindowHelpers.h"
 #include "platform/registry/Profile.h"
+#include "platform/ui/CmdUI.h"
 #include "querywindow/ChildFrame.h"
 
 #include <QApplication>
@@ -201,10 +203,31 @@ CFrameWnd* CMainFrame::GetActiveFrame()
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
+    // One search runs in the whole program, and its Stop must reach it
+    // from whichever window the user is in.
+    if (nID == ID_STOP_FIND_IN_FILES)
+        return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     CFrameWnd* active = GetActiveFrame();
     if (active != this && active->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CMainFrame::OnStopFindInFiles()
+{
+    const std::list<CChildFrame*> windows = m_queryWindows;
+    for (CChildFrame* window : windows)
+        if (window && window->IsFindInFilesRun())
+            window->OnStopFindInFiles();
+}
+
+void CMainFrame::OnUpdateStopFindInFiles(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(std::any_of(m_queryWindows.begin(), m_queryWindows.end(),
+                               [](const CChildFrame* window)
+                               { return window && window->IsFindInFilesRun(); })
+                       ? TRUE
+                       : FALSE);
 }
 
 void CMainFrame::InitUIFont(QWidget* pane)

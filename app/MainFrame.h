@@ -184,6 +184,11 @@ public:
     TextFindSettings GetTextFindSettings() const override;
     // Go to Line: opens the one Go To dialog, or gives it the focus.
     void OnGoToLine();
+    // Stop Find in Files from the program's own command (the toolbar of
+    // any window): stops the search of whichever window runs one, the
+    // active window or not; offered while a search runs.
+    void OnStopFindInFiles();
+    void OnUpdateStopFindInFiles(CCmdUI* pCmdUI);
     bool IsVistaOrLater() const override;
     bool HasStateValues() const override;
     QString GetStateValue(const QString& key) const override;

@@ -287,6 +287,9 @@ void CMainFrame::BuildMenus()
     ON_COMMAND(res::ID_GO_TO_LINE, [this] { OnGoToLine(); });
     ON_UPDATE_COMMAND_UI(res::ID_GO_TO_LINE,
                          [this](CCmdUI* pCmdUI) { pCmdUI->Enable(!m_queryWindows.empty()); });
+    ON_COMMAND(ID_STOP_FIND_IN_FILES, [this] { OnStopFindInFiles(); });
+    ON_UPDATE_COMMAND_UI(ID_STOP_FIND_IN_FILES,
+                         [this](CCmdUI* pCmdUI) { OnUpdateStopFindInFiles(pCmdUI); });
     for (QMenu* menu : m_frameMenus + m_queryMenus)
         m_commands.WatchMenu(menu);
     // Files with Connection answers its key anywhere in the main window.

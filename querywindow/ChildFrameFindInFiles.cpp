@@ -164,17 +164,32 @@ void CChildFrame::EndFindInFiles()
     m_pFindInFiles->Join();
     const bool bStopped = m_bStop || m_pFindInFiles->IsStopRequested();
     const int nUnreadable = m_pFindInFiles->UnreadableFiles();
+    // A failure ends the run where it happened: its text takes the place of
+    // the footer, whose counts would claim a search that did not finish.
+    const QString failure = m_pFindInFiles->Failure();
     {
         CWindowLock lock(*this);
         QString& output = FindInFilesOutput();
         const qsizetype nLines = output.count(QLatin1Char('\n')) + 1;
-        output +=
-            FormatFindInFilesFooter(m_nFindOccurrences, m_nMatchingFiles, m_nFilesSearched,
-                                    nUnreadable, bStopped, nLines > 10 || m_nFindOccurrences > 0);
+        const bool bLeadingBreak = nLines > 10 || m_nFindOccurrences > 0;
+        if (!failure.isEmpty())
+        {
+            QString text = failure;
+            while (!text.isEmpty() && text.back().isSpace())
+                text.chop(1);
+            output += bLeadingBreak ? QStringLiteral("\n") + text : text;
+        }
+        else
+            output +=
+                FormatFindInFilesFooter(m_nFindOccurrences, m_nMatchingFiles, m_nFilesSearched,
+                                        nUnreadable, bStopped, bLeadingBreak);
     }
     ShowMessagesText();
-    SetRunStatusText(bStopped ? QStringLiteral("Find in files stopped")
-                              : QStringLiteral("Find in files completed"));
+    if (!failure.isEmpty())
+        SetRunStatusText(QStringLiteral("Find in files completed with errors"));
+    else
+        SetRunStatusText(bStopped ? QStringLiteral("Find in files stopped")
+                                  : QStringLiteral("Find in files completed"));
     m_strOutputCaption = QStringLiteral("%1 occurrence(s) have been found").arg(m_nFindOccurrences);
     COVStatusBar::SetPaneText(m_wndStatusBar, m_nResultInfoPane, m_strOutputCaption);
     m_wndStatusBar.SetPaneTipText(m_nResultInfoPane, m_strOutputCaption);

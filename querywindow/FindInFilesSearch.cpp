@@ -329,8 +329,16 @@ CFindInFilesSearch::Progress CFindInFilesSearch::TakeProgress()
     return progress;
 }
 
+QString CFindInFilesSearch::Failure()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_strFailure;
+}
+
 void CFindInFilesSearch::RunWalk()
 {
+    bool bFailed = false;
+    QString failure;
     try
     {
         Walk walk;
@@ -378,14 +386,18 @@ void CFindInFilesSearch::RunWalk()
     }
     catch (const std::exception& e)
     {
-        Emit(QString::fromLocal8Bit(e.what()) + QLatin1Char('\n'), QString(), 0);
+        bFailed = true;
+        failure = QString::fromLocal8Bit(e.what());
     }
     catch (...)
     {
-        Emit(QString::fromLatin1(kUnknownErrorText) + QLatin1Char('\n'), QString(), 0);
+        bFailed = true;
     }
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        if (bFailed)
+            m_strFailure =
+                failure.trimmed().isEmpty() ? QString::fromLatin1(kUnknownErrorText) : failure;
         m_bDone = true;
     }
     NotifyIfDue(true);

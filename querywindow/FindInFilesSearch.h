@@ -22,7 +22,8 @@
 // something new. Output, tags and the status folder are guarded by the
 // search's own lock; the counters and the stop flag are atomics. The
 // destructor stops the worker and joins it. Nothing here throws out of the
-// worker: a failure ends the walk with its text in the output.
+// worker: a failure (an exception, the reader's included) ends the walk and
+// its text is kept for the window (Failure).
 #pragma once
 
 #include <QByteArray>
@@ -113,6 +114,8 @@ public:
     int MatchingFiles() const { return m_nMatchingFiles; }
     int FilesSearched() const { return m_nFilesSearched; }
     int UnreadableFiles() const { return m_nUnreadable; }
+    // The text of the failure that ended the walk; empty when none did.
+    QString Failure();
 
 private:
     struct Walk;
@@ -134,11 +137,12 @@ private:
     std::atomic<bool> m_bDirty = false;
     qint64 m_nLastNotify = 0; // worker only, ms of the monotonic clock
 
-    std::mutex m_lock; // guards the four below
+    std::mutex m_lock; // guards the five below
     QString m_output;
     std::vector<std::pair<QString, int>> m_tags;
     QString m_strSearching;
     bool m_bDone = false;
+    QString m_strFailure;
 
     std::thread m_thread;
 };

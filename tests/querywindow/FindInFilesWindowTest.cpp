@@ -15,9 +15,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <atomic>
 #include <cerrno>
+#include <new>
 #include <thread>
 
 bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
@@ -318,5 +320,118 @@ TEST_F(FindInFilesWindowTest, EscStopsARunningSearchAndTheFooterSaysSo)
     EXPECT_EQ(WindowStateOf(*window).m_bStop, 0);
     frame->Commands().UpdateIdleActions();
     EXPECT_TRUE(frame->Commands().GetAction(ID_FIND_IN_FILES)->isEnabled());
+}
+
+TEST_F(FindInFilesWindowTest, AFailureEndsTheRunWithItsTextInPlaceOfTheFooter)
+{
+    const QString header = "             Find what: 'my_table'\n"
+                           "         Files of type: *.sql\n"
+                           "               Look in: <root>\n"
+                           "            Match case: No\n"
+                           "      Match whole word: Yes\n"
+                           "    Look in subfolders: Yes\n"
+                           "Output file names only: No\n"
+                           "     Skip binary files: Yes\n"
+                           "\n";
+    const QString failure = QString::fromLatin1(std::bad_alloc().what());
+    struct Case
+    {
+        const char* name;
+        const char* failingFile; // the reader cannot hold this file in memory
+        QString output;
+        int nOccurrences;
+    };
+    const Case cases[] = {
+        // After result lines the text stands apart, as the footer would.
+        {"after two result lines", "/sub/b.sql",
+         header +
+             "<root>/a.sql (1): CREATE TABLE my_table (id int);\n"
+             "<root>/a.sql (3): select * from my_table where x = 'my_table'\n"
+             "\n" +
+             failure,
+         2},
+        {"on the first file", "/a.sql", header + failure, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString failingFile = QString::fromUtf8(c.failingFile);
+        WindowStateOf(*window).m_findInFilesReader = [&](const QString& path, QByteArray& bytes)
+        {
+            if (path.endsWith(failingFile))
+                throw std::bad_alloc();
+            return ReadFileBytes(path, bytes);
+        };
+        testsupport::ModalAnswererScope answers(
+            [&](const ui::ModalRequest& request)
+            {
+                if (auto* dialog = dynamic_cast<CFindInFilesDlg*>(request.dialog))
+                    Fill(dialog, {"my_table", "*.sql", root, false, true, false});
+                return IDOK;
+            });
+        TriggerFromMenu();
+        ASSERT_TRUE(WaitForSearchEnd());
+        EXPECT_EQ(Output().toStdString(), c.output.toStdString());
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText, "Find in files completed with errors");
+        EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption,
+                  QStringLiteral("%1 occurrence(s) have been found").arg(c.nOccurrences));
+        EXPECT_EQ(WindowStateOf(*window).m_bFindInFilesMode, 0);
+        frame->Commands().UpdateIdleActions();
+        EXPECT_TRUE(frame->Commands().GetAction(ID_FIND_IN_FILES)->isEnabled());
+    }
+}
+
+TEST_F(FindInFilesWindowTest, StopOnAnotherWindowsToolbarStopsTheSearchWhereItRuns)
+{
+    for (int i = 0; i < 50; ++i)
+        WriteBytes(root + QStringLiteral("/many/f%1.sql").arg(i, 2, 10, QLatin1Char('0')),
+                   "my_table\n");
+    // The reader holds the second file until the test has pressed Stop
+    // (or failed before it).
+    std::atomic<int> nRead = 0;
+    std::atomic<bool> bReleased = false;
+    struct Release
+    {
+        std::atomic<bool>& bFlag;
+        ~Release() { bFlag = true; }
+    } release{bReleased};
+    WindowStateOf(*window).m_findInFilesReader = [&](const QString& path, QByteArray& bytes)
+    {
+        if (++nRead == 2)
+            while (!bReleased)
+                std::this_thread::yield();
+        return ReadFileBytes(path, bytes);
+    };
+    testsupport::ModalAnswererScope answers(
+        [&](const ui::ModalRequest& request)
+        {
+            if (auto* dialog = dynamic_cast<CFindInFilesDlg*>(request.dialog))
+                Fill(dialog, {"my_table", "*.sql", root + "/many"});
+            return IDOK;
+        });
+    TriggerFromMenu();
+    while (nRead < 2)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The user goes on in another window meanwhile, whose toolbar offers Stop.
+    CChildFrame* other = OpenDisconnectedWindow();
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(frame->GetActiveFrame(), other);
+    frame->Commands().UpdateIdleActions();
+    QAction* stop = frame->Commands().GetAction(ID_STOP_FIND_IN_FILES);
+    ASSERT_NE(stop, nullptr);
+    auto* button =
+        qobject_cast<QToolButton*>(WindowStateOf(*other).m_wndToolBar.widgetForAction(stop));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, "Attempting to stop find in files...");
+    bReleased = true;
+    ASSERT_TRUE(WaitForSearchEnd());
+    EXPECT_LT(nRead.load(), 50);
+    EXPECT_TRUE(Output().endsWith(QStringLiteral("\nStopped."))) << Output().toStdString();
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, "Find in files stopped");
+    EXPECT_EQ(WindowStateOf(*other).m_bStop, 0);
+    frame->Commands().UpdateIdleActions();
+    EXPECT_FALSE(button->isEnabled()) << "no search runs any more";
 }
 } // namespace
