@@ -121,6 +121,8 @@ void CResultView::OpenResultFileInNewWindow(ResultFileWindow kind)
         pView->m_strResultFile = m_strResultFile;
         pView->m_nResultFileLine = m_nResultFileLine;
         pView->OnGoToErrorBatch();
+        // The new window's own text holds no search results.
+        pView->m_bFindInFilesResults = 0;
         pView->m_bOpeningInNewWindow = 0;
     }
     catch (const std::exception& e)

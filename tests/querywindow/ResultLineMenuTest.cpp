@@ -347,6 +347,8 @@ TEST_F(ResultLineMenuTest, OpenCommandsShowTheFileAtItsLineInANewWindowOfTheirKi
         EXPECT_EQ(edit.GetSelText(), selected);
         // The new window's own text is left alone.
         EXPECT_TRUE(WindowStateOf(*made).m_pResultView->GetRichEditCtrl().GetSelText().isEmpty());
+        EXPECT_EQ(WindowStateOf(*made).m_pResultView->m_bFindInFilesResults, 0)
+            << "the new window's own text holds no search results";
     }
 }
 
