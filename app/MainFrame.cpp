@@ -367,40 +367,6 @@ QString CMainFrame::GetMessageString(UINT nID) const
     return QString();
 }
 
-void CMainFrame::OnCloseAll()
-{
-    // The questions of every idle window come first, oldest window first,
-    // and Cancel to any of them keeps every window and its pending work as
-    // they were. Only then is each window closed as answered; a window with
-    // work under way is asked to close as before, and one that refuses stays
-    // listed and keeps the frame open.
-    const std::list<CChildFrame*> windows = m_queryWindows;
-    std::map<CChildFrame*, int> commitAnswers;
-    for (CChildFrame* window : windows)
-    {
-        if (!window || !window->IsIdleForClose())
-            continue;
-        int nCommitAnswer = 0;
-        if (!window->AskCloseQuestions(nCommitAnswer))
-        {
-            for (const auto& [asked, answer] : commitAnswers)
-                asked->ResumeAfterCloseRefused();
-            window->ResumeAfterCloseRefused();
-            return;
-        }
-        commitAnswers[window] = nCommitAnswer;
-    }
-    for (CChildFrame* window : windows)
-    {
-        if (!window)
-            continue;
-        if (const auto answered = commitAnswers.find(window); answered != commitAnswers.end())
-            window->CloseAsAnswered(answered->second);
-        else
-            window->SendMessage(WM_CLOSE);
-    }
-}
-
 void CMainFrame::ResumeExitAfterCancel(BOOL bWindowClosed)
 {
     if (!m_bExitAfterCancel)
@@ -428,7 +394,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     try
     {
-        OnCloseAll();
+        CloseWindowsForExit();
     }
     catch (...)
     {

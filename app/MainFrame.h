@@ -78,6 +78,9 @@ void ArrangeQueryWindows(CMainFrame* mainFrame, BOOL bRunning, BOOL bPendingTran
                          BOOL bCascade);
 // Brings the window's sub-window to the top, shown maximised or normal.
 void ShowWindowOnTop(CChildFrame* window, BOOL bMaximize);
+// ShowMinimizedWindows, run a second time when the first pass restored a
+// minimised window; nothing for a null frame.
+void RestoreAndCascadeQueryWindows(CMainFrame* mainFrame);
 
 class CMdiClientWnd : public QMdiArea
 {
@@ -248,6 +251,33 @@ public:
     void ArrangeWindowsByState(BOOL bRunning, BOOL bPendingTransaction, BOOL bFindInFiles,
                                BOOL bDisconnected, BOOL bCanceled, BOOL bConnected, BOOL bCascade,
                                BOOL& changed);
+    void ArrangeIconicWindows() override;
+
+    // The Window menu's commands over all windows
+    // (MainFrameWindowCommands.cpp). Each catches its own failures.
+    // TRUE when a window of the kind exists: 0, a cancel in progress (a
+    // running batch whose cancel was asked for); 1, a run going on (a batch
+    // not being cancelled, or a Find in Files search not being stopped).
+    // With bActivate the first such window in list order is activated.
+    BOOL FindBusyWindow(int nKind, BOOL bActivate);
+    // Cancels every running batch and stops every Find in Files search.
+    void CancelAllRuns();
+    // Activates the window maximised when the active one is, else normal.
+    void ActivateLikeActive(CChildFrame* window);
+    // Close All: asks once about running work (Cancel ends it, Yes cancels
+    // it) and once about pending transactions (Cancel ends it), then every
+    // save question of the idle windows; the answers are carried out only
+    // once every question was answered without Cancel. Windows still busy,
+    // and a window that refused, stay open and are shown.
+    void OnCloseAll();
+    void OnWindowNext();
+    void OnWindowPrevious();
+    void OnWindowCascade();
+    void OnWindowTileHorz();
+    void OnWindowTileVert();
+    void OnWindowArrange();
+    // The Window List dialog; a failure in it is shown in a message box.
+    void ShowWindowList();
 
     // The connection commands (MainFrameNewQuery.cpp).
     void OnNewQueryDataLink();
@@ -407,6 +437,16 @@ private:
     QList<QMenu*> m_frameMenus;
     QList<QMenu*> m_queryMenus;
     void RegisterConnectionCommands();
-    void OnCloseAll();
+    void RegisterWindowCommands();
+    // The program's close: every idle window's questions first, then each
+    // busy window's own close question, so a window whose run the user
+    // cancelled closes once the cancel ends, and the program after it.
+    void CloseWindowsForExit();
+    // Asks every question of the idle windows, oldest first, with
+    // nCommitAnswer (IDYES, IDNO) standing for each window's commit question
+    // when not 0; then closes each as answered. The window that refused (a
+    // Cancel, or a commit or close that failed) comes back; null when every
+    // idle window closed.
+    CChildFrame* CloseIdleWindows(int nCommitAnswer);
     CCommandManager m_commands;
 };

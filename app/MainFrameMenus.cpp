@@ -281,6 +281,7 @@ void CMainFrame::BuildMenus()
     FillHelpMenu(*this, addMenu(m_frameMenus, QStringLiteral("&Help")), false);
 
     BuildQueryMenu();
+    RegisterWindowCommands();
     ON_COMMAND_RANGE(res::ID_WINDOW_ITEM_FIRST, res::ID_WINDOW_ITEM_LAST,
                      [this](UINT nID) { OnOpenConnection(nID); });
     ON_COMMAND(res::ID_OPTIONS_OBJECT_EXPLORER, [this] { OnOptionsObjectExplorer(); });

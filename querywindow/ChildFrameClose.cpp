@@ -455,8 +455,11 @@ BOOL CChildFrame::IsIdleForClose() const
 
 BOOL CChildFrame::AskCloseQuestions(int& nCommitAnswer)
 {
+    const int nGiven = nCommitAnswer;
     nCommitAnswer = 0;
-    if (HasPendingTransaction())
+    if (HasPendingTransaction() && (nGiven == IDYES || nGiven == IDNO))
+        nCommitAnswer = nGiven;
+    else if (HasPendingTransaction())
     {
         RestoreAndActivate();
         const int answer = AfxMessageBox(

@@ -219,7 +219,7 @@ TEST_F(QueryMenuTest, WindowMenuListsTheWindowsAndItsItemsActivateThem)
         EXPECT_EQ(one->text(), "&1 " + first->GetActiveDocument()->GetTitle());
         EXPECT_EQ(two->text(), "&2 " + second->GetActiveDocument()->GetTitle());
         EXPECT_EQ(CCommandManager::GetCommandId(actions.back()), 117u);
-        EXPECT_FALSE(actions.back()->isEnabled()) << "the window list comes later";
+        EXPECT_TRUE(actions.back()->isEnabled()) << "the window list is offered";
         EXPECT_FALSE(one->isChecked());
         EXPECT_TRUE(two->isChecked()) << "the active window is checked";
         EXPECT_EQ(MenuText(window).count("65280"), 1) << "items are not added twice";

@@ -2,15 +2,20 @@
 // frame's list, Commit All and Rollback All (a refused commit stops the walk
 // at its window), the commit question before Reconnect All and Disconnect
 // All, which windows each of them touches and in what order, their update
-// handlers, and the messages a connect collected reaching the messages pane.
+// handlers, Close All's one question about pending work, and the messages a
+// connect collected reaching the messages pane.
+#include "common/CommandIds.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "results/ResultView.h"
 #include "tests/querywindow/TransactionTestSupport.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/MenuText.h"
 
 #include <QMdiSubWindow>
+#include <QMenu>
 
 #include <vector>
 
@@ -505,3 +510,99 @@ TEST_F(AllWindowsTest, ConnectMessagesReachTheMessagesPaneAfterCreationAndReconn
 }
 
 } // namespace
+
+// Window > Close All with work pending in two windows: one question for
+// all of them, then the save question of a changed window; only when none
+// was cancelled is the work committed or rolled back, as a second
+// connection sees, and the windows closed.
+TEST_F(AllWindowsTest, CloseAllAsksOnceAboutPendingWorkAndActsOnlyWhenNothingWasCancelled)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    struct Case
+    {
+        const char* name;
+        std::vector<int> answers;
+        const char* parentRows;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"yes commits every window's work", {IDYES, IDNO}, "2", true},
+        {"no rolls it back", {IDNO, IDNO}, "0", true},
+        {"cancel to the save question keeps the work pending", {IDYES, IDCANCEL}, "0", false},
+        {"cancel to the commit question keeps everything", {IDCANCEL}, "0", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Exec(PgDsnLess(), kDeferredKeyTables);
+        CChildFrame* first = OpenWindow(PgDsnLess(), false);
+        CChildFrame* changed = OpenWindow(PgDsnLess(), true);
+        CChildFrame* second = OpenWindow(PgDsnLess(), false);
+        ASSERT_TRUE(first && changed && second);
+        RunWork(first, QStringLiteral("INSERT INTO parent VALUES (1)"));
+        RunWork(second, QStringLiteral("INSERT INTO parent VALUES (2)"));
+        changed->GetActiveDocument()->SetModifiedFlag(TRUE);
+
+        {
+            testsupport::ScopedModalScript script(c.answers);
+            QMenu* window = frame->GetFrameMenu(QStringLiteral("&Window"));
+            ASSERT_NE(window, nullptr);
+            frame->Commands().UpdateMenu(window);
+            QAction* closeAll = testsupport::FindCommandItem(window, res::ID_CLOSE_ALL);
+            ASSERT_NE(closeAll, nullptr);
+            closeAll->trigger();
+            SettleEvents();
+            ASSERT_EQ(script.Requests().size(), c.answers.size());
+            EXPECT_EQ(script.Requests()[0].text, frame->m_strCommitPrompt);
+            if (c.answers.size() > 1)
+            {
+                EXPECT_TRUE(script.Requests()[1].text.startsWith(QStringLiteral("Save changes")));
+            }
+        }
+        EXPECT_EQ(Rows(QStringLiteral("parent")), QString::fromLatin1(c.parentRows));
+        EXPECT_EQ(frame->m_queryWindows.empty(), c.closed);
+        if (!c.closed)
+        {
+            EXPECT_EQ(frame->m_queryWindows.size(), 3U);
+            EXPECT_TRUE(first->HasPendingTransaction());
+            EXPECT_TRUE(second->HasPendingTransaction());
+            changed->GetActiveDocument()->SetModifiedFlag(FALSE);
+            CloseAll();
+        }
+    }
+}
+
+// Query > Transactions > Commit All from a window without work of its own
+// commits the work of every other window, as a second connection sees.
+TEST_F(AllWindowsTest, CommitAllFromTheMenuCommitsEveryWindowsWork)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    Exec(PgDsnLess(), kDeferredKeyTables);
+    std::vector<CChildFrame*> windows;
+    for (int i = 0; i < 4; ++i)
+    {
+        windows.push_back(OpenWindow(PgDsnLess(), i == 0));
+        ASSERT_NE(windows.back(), nullptr);
+    }
+    for (int i = 1; i < 4; ++i)
+        RunWork(windows[static_cast<size_t>(i)],
+                QStringLiteral("INSERT INTO parent VALUES (%1)").arg(i));
+    windows[0]->MDIActivate();
+    SettleEvents();
+    EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("0"));
+    testsupport::ScopedModalScript noDialog({});
+    QMenu* query = frame->GetFrameMenu(QStringLiteral("&Query"));
+    ASSERT_NE(query, nullptr);
+    QAction* commitAll = testsupport::FindCommandItem(query, ID_COMMIT_ALL);
+    ASSERT_NE(commitAll, nullptr);
+    for (QMenu* sub : query->findChildren<QMenu*>())
+        frame->Commands().UpdateMenu(sub);
+    ASSERT_TRUE(commitAll->isEnabled());
+    commitAll->trigger();
+    SettleEvents();
+    EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("3"));
+    for (CChildFrame* window : windows)
+        EXPECT_FALSE(window->HasPendingTransaction());
+    EXPECT_TRUE(noDialog.Requests().empty());
+    CloseAll();
+}

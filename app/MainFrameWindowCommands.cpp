@@ -1,0 +1,326 @@
+// The Window menu's commands over all query windows: Close All with its
+// refusals and questions, Next and Previous, Cascade, the two tilings,
+// Arrange Icons and the Window List dialog; and the program's own close of
+// every window. User-interface thread only; every walk goes over a copy of
+// the window list, since a question shown by a window lets other work
+// change the list meanwhile.
+#include "app/MainFrame.h"
+
+#include "app/MainApp.h"
+#include "app/WindowListDlg.h"
+#include "common/CommandIds.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/MDIChildWnd.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WaitCursor.h"
+#include "querywindow/ChildFrame.h"
+
+#include <QMdiSubWindow>
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace
+{
+const QString kRunningQuestion = QStringLiteral(
+    "The requested operation cannot be completed while a query batch is running and/or a Find in "
+    "Files operation is in progress. Do you want to cancel all running query batches and/or the "
+    "Find in Files operation?");
+const QString kCancelInProgress =
+    QStringLiteral("The requested operation cannot be completed while an attempt to cancel a "
+                   "query batch is in progress.");
+const QString kUnknownError = QStringLiteral("An unknown error has occurred.");
+// The longest exception text the Window List's failure message shows.
+constexpr int kMaxErrorChars = 520;
+
+CChildFrame* ActiveWindow(CMainFrame& frame)
+{
+    return dynamic_cast<CChildFrame*>(frame.GetActiveFrame());
+}
+
+void RestoreActiveFocus(CMainFrame& frame)
+{
+    if (CChildFrame* active = ActiveWindow(frame))
+        active->RestoreFocus();
+}
+
+void SetMainPane(CMainFrame& frame, const QString& text)
+{
+    COVStatusBar::SetPaneText(frame.m_wndStatusBar, 0, text);
+}
+
+bool IsCancelInProgress(const CChildFrame& window)
+{
+    return window.IsRunning() && !window.IsFindInFilesRun() && window.IsCancelPending();
+}
+
+bool IsRunGoingOn(const CChildFrame& window)
+{
+    return (window.IsRunning() && !window.IsCancelPending()) ||
+           (window.IsFindInFilesRun() && !window.IsStopped());
+}
+
+// Arranges the windows of the MDI client area under a wait cursor and
+// "Please wait...", then refreshes the active window's bars.
+template <typename Arrange>
+void ArrangeWindows(CMainFrame& frame, Arrange arrange, bool bUpdateBars)
+{
+    CWaitCursor wait;
+    SetMainPane(frame, QStringLiteral("Please wait..."));
+    try
+    {
+        if (frame.m_wndMDIClient)
+            arrange(frame.m_wndMDIClient);
+        if (CChildFrame* active = ActiveWindow(frame); active && bUpdateBars)
+            active->UpdateBars();
+    }
+    catch (...)
+    {
+        // The windows keep whatever places they have got so far.
+    }
+    SetMainPane(frame, QString());
+}
+} // namespace
+
+void RestoreAndCascadeQueryWindows(CMainFrame* mainFrame)
+{
+    if (!mainFrame)
+        return;
+    BOOL changed = FALSE;
+    mainFrame->ShowMinimizedWindows(changed);
+    // Windows restored late are placed like the others.
+    if (changed)
+        mainFrame->ShowMinimizedWindows(changed);
+}
+
+void CMainFrame::RegisterWindowCommands()
+{
+    ON_COMMAND(res::ID_CLOSE_ALL, [this] { OnCloseAll(); });
+    ON_COMMAND(res::ID_WINDOW_NEXT, [this] { OnWindowNext(); });
+    ON_COMMAND(res::ID_WINDOW_PREVIOUS, [this] { OnWindowPrevious(); });
+    ON_COMMAND(res::ID_WINDOW_CASCADE, [this] { OnWindowCascade(); });
+    ON_COMMAND(res::ID_WINDOW_TILE_HORZ, [this] { OnWindowTileHorz(); });
+    ON_COMMAND(res::ID_WINDOW_TILE_VERT, [this] { OnWindowTileVert(); });
+    ON_COMMAND(res::ID_WINDOW_ARRANGE, [this] { OnWindowArrange(); });
+    ON_COMMAND(res::ID_WINDOW_LIST, [this] { ShowWindowList(); });
+    for (const int nID : {res::ID_WINDOW_NEXT, res::ID_WINDOW_PREVIOUS})
+        ON_UPDATE_COMMAND_UI(static_cast<UINT>(nID),
+                             [this](CCmdUI* pCmdUI) { pCmdUI->Enable(m_queryWindows.size() > 1); });
+    for (const int nID : {res::ID_WINDOW_ARRANGE, res::ID_WINDOW_CASCADE, res::ID_WINDOW_TILE_HORZ,
+                          res::ID_WINDOW_TILE_VERT})
+        ON_UPDATE_COMMAND_UI(static_cast<UINT>(nID),
+                             [this](CCmdUI* pCmdUI) { pCmdUI->Enable(!m_queryWindows.empty()); });
+}
+
+BOOL CMainFrame::FindBusyWindow(int nKind, BOOL bActivate)
+{
+    try
+    {
+        for (CChildFrame* window : std::list<CChildFrame*>(m_queryWindows))
+        {
+            if (!window || !(nKind == 0 ? IsCancelInProgress(*window) : IsRunGoingOn(*window)))
+                continue;
+            if (bActivate)
+                ActivateLikeActive(window);
+            return TRUE;
+        }
+    }
+    catch (...)
+    {
+        // A window that cannot be looked at counts as not busy.
+    }
+    return FALSE;
+}
+
+void CMainFrame::CancelAllRuns()
+{
+    try
+    {
+        for (CChildFrame* window : std::list<CChildFrame*>(m_queryWindows))
+        {
+            if (!window)
+                continue;
+            // A search runs as the window's run too, and only its own stop ends it.
+            if (window->IsFindInFilesRun())
+                window->OnStopFindInFiles();
+            else if (window->IsRunning())
+                window->CancelQuery();
+        }
+    }
+    catch (...)
+    {
+        // The runs not reached go on; Close All leaves their windows open.
+    }
+}
+
+void CMainFrame::ActivateLikeActive(CChildFrame* window)
+{
+    if (!window)
+        return;
+    const CChildFrame* active = ActiveWindow(*this);
+    ShowWindowOnTop(window, active && active->IsZoomed());
+    window->MDIActivate();
+}
+
+CChildFrame* CMainFrame::CloseIdleWindows(int nCommitAnswer)
+{
+    const std::list<CChildFrame*> windows = m_queryWindows;
+    std::vector<std::pair<CChildFrame*, int>> answered;
+    const auto resumeFrom = [&answered](size_t first)
+    {
+        for (size_t i = first; i < answered.size(); ++i)
+            answered[i].first->ResumeAfterCloseRefused();
+    };
+    for (CChildFrame* window : windows)
+    {
+        if (!window || window->IsDestroyed() || !window->IsIdleForClose())
+            continue;
+        int nAnswer = nCommitAnswer;
+        if (!window->AskCloseQuestions(nAnswer))
+        {
+            resumeFrom(0);
+            window->ResumeAfterCloseRefused();
+            return window;
+        }
+        answered.emplace_back(window, nAnswer);
+    }
+    for (size_t i = 0; i < answered.size(); ++i)
+    {
+        if (!answered[i].first->CloseAsAnswered(answered[i].second))
+        {
+            resumeFrom(i + 1);
+            return answered[i].first;
+        }
+        UpdateCountsPane();
+    }
+    return nullptr;
+}
+
+void CMainFrame::CloseWindowsForExit()
+{
+    if (CloseIdleWindows(0))
+        return;
+    for (CChildFrame* window : std::list<CChildFrame*>(m_queryWindows))
+        if (window && !window->IsDestroyed())
+            window->SendMessage(WM_CLOSE);
+}
+
+void CMainFrame::OnCloseAll()
+{
+    CWaitCursor wait;
+    try
+    {
+        const BOOL bCancelling = FindBusyWindow(0, FALSE);
+        BOOL bPrompted = FALSE;
+        const BOOL bCascade = m_queryWindows.size() > 1;
+        if (FindBusyWindow(1, FALSE))
+        {
+            const CMainApp* app = GetMainApp();
+            if (::AnyQueryWindowInState(this, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE, FALSE) &&
+                !(app && app->m_bFindInFilesRunning))
+                ::ArrangeQueryWindows(this, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE, bCascade);
+            else
+                FindBusyWindow(1, TRUE);
+            const int answer = AfxMessageBox(kRunningQuestion, MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer != IDYES && answer != IDNO)
+            {
+                RestoreActiveFocus(*this);
+                return;
+            }
+            if (answer == IDYES)
+                CancelAllRuns();
+            bPrompted = TRUE;
+        }
+
+        // One answer for every window's pending work, carried out only when
+        // no later question is cancelled.
+        int nCommitAnswer = 0;
+        if (::AnyQueryWindowInState(this, FALSE, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE))
+        {
+            ::ArrangeQueryWindows(this, FALSE, TRUE, FALSE, FALSE, FALSE, FALSE, bCascade);
+            nCommitAnswer = AfxMessageBox(m_strCommitPrompt, MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (nCommitAnswer != IDYES && nCommitAnswer != IDNO)
+            {
+                RestoreActiveFocus(*this);
+                return;
+            }
+        }
+
+        CChildFrame* refused = CloseIdleWindows(nCommitAnswer);
+        UpdateConnectionCount();
+        if (!m_queryWindows.empty())
+        {
+            ActivateQueryWindow(refused ? refused : ActiveWindow(*this));
+            if (::AnyQueryWindowInState(this, FALSE, FALSE, FALSE, FALSE, TRUE, FALSE, FALSE))
+                RestoreAndCascadeQueryWindows(this);
+            if (!refused && bCancelling && FindBusyWindow(0, !bPrompted) && !bPrompted)
+                AfxMessageBox(kCancelInProgress, MB_ICONINFORMATION);
+        }
+    }
+    catch (...)
+    {
+        // Windows not reached stay open and can be closed again.
+    }
+    RestoreActiveFocus(*this);
+}
+
+void CMainFrame::OnWindowNext()
+{
+    if (!m_queryWindows.empty() && m_wndMDIClient)
+        m_wndMDIClient->activateNextSubWindow();
+}
+
+void CMainFrame::OnWindowPrevious()
+{
+    if (!m_queryWindows.empty() && m_wndMDIClient)
+        m_wndMDIClient->activatePreviousSubWindow();
+}
+
+void CMainFrame::OnWindowCascade()
+{
+    ArrangeWindows(
+        *this, [](QMdiArea* area) { MDICascade(area); }, true);
+}
+
+void CMainFrame::OnWindowTileHorz()
+{
+    ArrangeWindows(
+        *this, [](QMdiArea* area) { MDITile(area, true); }, true);
+}
+
+void CMainFrame::OnWindowTileVert()
+{
+    ArrangeWindows(
+        *this, [](QMdiArea* area) { MDITile(area, false); }, true);
+}
+
+void CMainFrame::OnWindowArrange()
+{
+    ArrangeWindows(
+        *this, [](QMdiArea* area) { MDIIconArrange(area); }, false);
+}
+
+void CMainFrame::ArrangeIconicWindows()
+{
+    OnWindowArrange();
+}
+
+void CMainFrame::ShowWindowList()
+{
+    CWaitCursor wait;
+    try
+    {
+        CWindowListDlg dialog(this);
+        dialog.DoModal();
+    }
+    catch (const std::exception& error)
+    {
+        const QString text = QString::fromLocal8Bit(error.what()).left(kMaxErrorChars);
+        AfxMessageBox(text.isEmpty() ? kUnknownError : text, MB_ICONERROR);
+    }
+    catch (...)
+    {
+        AfxMessageBox(kUnknownError, MB_ICONERROR);
+    }
+}
