@@ -4,6 +4,7 @@
 #include "common/CommandIcons.h"
 #include "common/CommandIds.h"
 #include "common/ListHelpers.h"
+#include "common/ListSortHelper.h"
 #include "editor/OrvaneDoc.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/ListCtrl.h"
@@ -391,15 +392,7 @@ void CWindowListDlg::OnColumnClick(int nColumn)
 {
     CWaitCursor wait;
     // One direction for every column: each click turns it.
+    CListSortHelper sorter(m_list, nColumn);
     m_bSortAscending = !m_bSortAscending;
-    std::map<std::intptr_t, QString> texts;
-    for (int i = 0; i < m_list->GetItemCount(); ++i)
-        texts[m_list->GetItemData(i)] = m_list->GetItemText(i, nColumn);
-    const bool bAscending = m_bSortAscending;
-    m_list->SortItems(
-        [&texts, bAscending](std::intptr_t first, std::intptr_t second)
-        {
-            const int order = QString::compare(texts[first], texts[second], Qt::CaseInsensitive);
-            return bAscending ? order : -order;
-        });
+    sorter.Sort(m_bSortAscending);
 }

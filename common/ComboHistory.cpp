@@ -70,9 +70,10 @@ void SaveComboHistoryToProfile(const QString& text, QComboBox* combo, const QStr
 {
     if (!combo || section.isEmpty() || prefix.isEmpty())
         return;
-    for (int i = combo->count() - 1; i >= 0; --i)
-        if (combo->itemText(i) == text)
-            combo->removeItem(i);
+    // A text used again, in whatever case, moves to the top.
+    for (int i = combo->findText(text, Qt::MatchFixedString); i >= 0;
+         i = combo->findText(text, Qt::MatchFixedString))
+        combo->removeItem(i);
     if (!text.isEmpty())
         combo->insertItem(0, text);
     while (combo->count() > kMaxProfileHistoryEntries)

@@ -29,7 +29,7 @@ constexpr int kMaxProfileHistoryEntries = 21;
 // Nothing when the box, section or prefix is missing.
 void LoadComboHistoryFromProfile(const QString& prefix, QComboBox* combo, const QString& section);
 
-// Removes every exact copy of text from the box, puts text at the top
+// Removes every copy of text from the box (compared without case), puts text at the top
 // unless it is empty, keeps at most 21 entries and writes every entry.
 // Nothing when the box, section or prefix is missing.
 void SaveComboHistoryToProfile(const QString& text, QComboBox* combo, const QString& section,
