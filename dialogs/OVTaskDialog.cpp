@@ -1,6 +1,6 @@
 #include "dialogs/OVTaskDialog.h"
 
-#include "common/FileHelpers.h"
+#include "common/StaticLink.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
@@ -273,7 +273,7 @@ HRESULT COVTaskDialog::OnHyperlinkClick(const QString& href)
     {
         CWaitCursor wait;
         // The desktop hands the address to the browser registered for it.
-        opened = ShellOpen(TaskDialogLinkTarget(href), QString(), error);
+        opened = OpenLink(TaskDialogLinkTarget(href), error);
     }
     if (!opened)
         AfxMessageBox(error, MB_ICONERROR);

@@ -321,3 +321,18 @@ TEST(OVTaskDialog, LinkThatCannotBeOpenedShowsTheErrorAndKeepsTheDialog)
     EXPECT_EQ(script.Requests()[0].type & MB_ICONMASK, MB_ICONERROR);
     EXPECT_FALSE(script.Requests()[0].text.isEmpty());
 }
+
+TEST(OVTaskDialog, LinkOfAnotherSchemeIsRefusedWithAMessage)
+{
+    for (const char* href : {"javascript:alert(1)", "smb://server/share", "xterm"})
+    {
+        SCOPED_TRACE(href);
+        testsupport::ScopedModalScript script({IDOK});
+        COVTaskDialog dialog(QString(), QString(), kTitle, TDCBF_OK_BUTTON);
+        EXPECT_EQ(dialog.OnHyperlinkClick(QString::fromUtf8(href)), S_OK);
+        ASSERT_EQ(script.Requests().size(), 1u);
+        EXPECT_EQ(script.Requests()[0].type & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_TRUE(script.Requests()[0].text.contains(
+            QStringLiteral("only http, https, file and mailto links are opened")));
+    }
+}
