@@ -251,7 +251,6 @@ public:
     void ArrangeWindowsByState(BOOL bRunning, BOOL bPendingTransaction, BOOL bFindInFiles,
                                BOOL bDisconnected, BOOL bCanceled, BOOL bConnected, BOOL bCascade,
                                BOOL& changed);
-    void ArrangeIconicWindows() override;
 
     // The Window menu's commands over all windows
     // (MainFrameWindowCommands.cpp). Each catches its own failures.

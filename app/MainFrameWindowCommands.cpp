@@ -11,6 +11,7 @@
 #include "common/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MDIChildWnd.h"
+#include "platform/ui/MDITile.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
@@ -107,8 +108,15 @@ void CMainFrame::RegisterWindowCommands()
     for (const int nID : {res::ID_WINDOW_NEXT, res::ID_WINDOW_PREVIOUS})
         ON_UPDATE_COMMAND_UI(static_cast<UINT>(nID),
                              [this](CCmdUI* pCmdUI) { pCmdUI->Enable(m_queryWindows.size() > 1); });
-    for (const int nID : {res::ID_WINDOW_ARRANGE, res::ID_WINDOW_CASCADE, res::ID_WINDOW_TILE_HORZ,
-                          res::ID_WINDOW_TILE_VERT})
+    // Icons stands in the Arrange submenu among the Quick Windows: offered
+    // while a window is minimised.
+    ON_UPDATE_COMMAND_UI(static_cast<UINT>(res::ID_WINDOW_ARRANGE),
+                         [this](CCmdUI* pCmdUI) {
+                             pCmdUI->Enable(::AnyQueryWindowInState(this, FALSE, FALSE, FALSE,
+                                                                    FALSE, TRUE, FALSE, FALSE));
+                         });
+    for (const int nID :
+         {res::ID_WINDOW_CASCADE, res::ID_WINDOW_TILE_HORZ, res::ID_WINDOW_TILE_VERT})
         ON_UPDATE_COMMAND_UI(static_cast<UINT>(nID),
                              [this](CCmdUI* pCmdUI) { pCmdUI->Enable(!m_queryWindows.empty()); });
 }
@@ -299,11 +307,6 @@ void CMainFrame::OnWindowArrange()
 {
     ArrangeWindows(
         *this, [](QMdiArea* area) { MDIIconArrange(area); }, false);
-}
-
-void CMainFrame::ArrangeIconicWindows()
-{
-    OnWindowArrange();
 }
 
 void CMainFrame::ShowWindowList()

@@ -9,6 +9,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/MDIChildWnd.h"
+#include "platform/ui/MDITile.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"

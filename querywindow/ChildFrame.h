@@ -500,7 +500,7 @@ public:
     void OnClose() override;
     // The questions of a close, asked before anything is done: the commit
     // question for pending work (nCommitAnswer IDYES or IDNO; 0 when none was
-    // asked; an IDYES or IDNO given in nCommitAnswer answers it unasked), then the document's save question (Yes saves at once). FALSE
+    // asked), then the document's save question (Yes saves at once). FALSE
     // when the user cancelled one or the save failed; the pending work is
     // then untouched and the caller resumes the window.
     BOOL AskCloseQuestions(int& nCommitAnswer);

@@ -455,6 +455,8 @@ BOOL CChildFrame::IsIdleForClose() const
 
 BOOL CChildFrame::AskCloseQuestions(int& nCommitAnswer)
 {
+    // An IDYES or IDNO coming in answers the commit question unasked: Close
+    // All asks it once for every window.
     const int nGiven = nCommitAnswer;
     nCommitAnswer = 0;
     if (HasPendingTransaction() && (nGiven == IDYES || nGiven == IDNO))

@@ -59,21 +59,6 @@ void CChildFrame::RegisterQuickWindowsHandlers()
          [](const CChildFrame& w) { return w.m_bDisconnected == 0; },
          {.bConnected = true}},
     };
-    // Icons arranges the minimised windows while this or any window is one.
-    ON_COMMAND(res::ID_WINDOW_ARRANGE,
-               [this]
-               {
-                   CWaitCursor wait;
-                   if (m_pProgramHost)
-                       m_pProgramHost->ArrangeIconicWindows();
-               });
-    ON_UPDATE_COMMAND_UI(
-        res::ID_WINDOW_ARRANGE,
-        [this](CCmdUI* pCmdUI)
-        {
-            pCmdUI->Enable(IsIconic() || (m_pProgramHost && m_pProgramHost->AnyQueryWindowInState(
-                                                                {.bIconic = true})));
-        });
     for (const QuickWindowsState& state : states)
     {
         ON_COMMAND(state.nID,

@@ -111,9 +111,6 @@ public:
     // Shows every minimised window and cascades them; changed: a minimised
     // window was restored.
     virtual void ShowMinimizedWindows(BOOL& changed) = 0;
-    // Arranges the minimised windows in rows at the bottom of the main
-    // window's area.
-    virtual void ArrangeIconicWindows() = 0;
     // Commits (bCommit) or rolls back the pending transaction of every
     // window.
     virtual void EndAllTransactions(BOOL bCommit) = 0;

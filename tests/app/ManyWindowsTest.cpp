@@ -6,6 +6,7 @@
 #include "common/CommandIds.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MDIChildWnd.h"
+#include "platform/ui/MDITile.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/MenuText.h"

@@ -51,7 +51,6 @@ public:
     bool AnyQueryWindowInState(const QueryWindowStates&) override { return false; }
     void ArrangeQueryWindows(const QueryWindowStates&) override {}
     void ShowMinimizedWindows(BOOL& changed) override { changed = FALSE; }
-    void ArrangeIconicWindows() override {}
     void EndAllTransactions(BOOL) override {}
     void ReconnectOrDisconnectAll(BOOL) override {}
 

@@ -1,7 +1,7 @@
 // The MDI client area's own layouts: tiling one above another or side by
 // side, and the rows of minimised windows; places by table, and the tiles
 // covering the area exactly, with nothing left over and nothing twice.
-#include "platform/ui/MDIChildWnd.h"
+#include "platform/ui/MDITile.h"
 
 #include <gtest/gtest.h>
 
