@@ -133,8 +133,8 @@ TEST(MdiTile, TilingLeavesMinimisedWindowsAndRoomForThem)
         subs.push_back(area.addSubWindow(new QWidget));
         subs.back()->show();
     }
-    subs[0]->showMaximized();
     subs[3]->showMinimized();
+    subs[0]->showMaximized();
     QApplication::processEvents();
     const int iconHeight = subs[3]->height();
     ASSERT_GT(iconHeight, 0);
