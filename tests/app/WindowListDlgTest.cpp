@@ -13,6 +13,7 @@
 #include "tests/support/MenuText.h"
 #include "tests/support/QueryWindowHost.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -319,4 +320,39 @@ TEST_F(WindowListDlgTest, ArrangingActsOnTheSelectedWindowsAndActivateEndsTheDia
             EXPECT_FALSE(chosen->IsIconic());
             EXPECT_EQ(dialog.result(), IDOK);
         });
+}
+
+TEST_F(WindowListDlgTest, SaveWritesTheSelectedWindowsFileAndKeepsItsRow)
+{
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("windowlist"));
+    const QString path = folder + QStringLiteral("/query.sql");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("SELECT 1\n");
+    }
+    CChildFrame* other = OpenDisconnectedWindow();
+    CChildFrame* window = frame->CreateQueryWindow(QString(), path, QString(), TRUE);
+    SettleEvents();
+    ASSERT_TRUE(other && window);
+    WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("SELECT 2\n"));
+    window->GetActiveDocument()->SetModifiedFlag(TRUE);
+    WithDialog(
+        [&](CWindowListDlg& dialog)
+        {
+            const int row = RowOf(dialog, window);
+            ASSERT_GE(row, 0);
+            Select(dialog, {row});
+            dialog.GetButton(CWindowListDlg::IDC_SAVE)->click();
+            SettleEvents();
+            EXPECT_FALSE(window->GetActiveDocument()->IsModified());
+            EXPECT_EQ(RowWindow(dialog, row), window);
+            EXPECT_EQ(dialog.GetList()->GetItemState(row, LVIS_SELECTED),
+                      static_cast<unsigned>(LVIS_SELECTED));
+            EXPECT_EQ(dialog.result(), 0) << "the dialog stays open";
+        });
+    EXPECT_TRUE(messages.empty()) << "a file with a path is saved without asking";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).trimmed(), QStringLiteral("SELECT 2"));
 }
