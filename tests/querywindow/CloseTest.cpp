@@ -514,3 +514,33 @@ TEST_F(CloseTest, AnOpenTransactionWithoutPendingWorkLeavesNothingBehind)
               QStringLiteral("0"));
 }
 } // namespace
+
+// Window > Close All during a slow query: Yes to its one question cancels
+// the run and closes the idle window; the window whose run was cancelled
+// stays open once the cancel has ended the run.
+TEST_F(CloseTest, CloseAllDuringASlowQueryCancelsTheRunOnYesAndClosesTheIdleWindow)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* idle = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
+    CChildFrame* running = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
+    ASSERT_NE(idle, nullptr);
+    ASSERT_NE(running, nullptr);
+    StartRun(running, QStringLiteral("SELECT pg_sleep(30)"));
+    ASSERT_TRUE(WaitForActiveStatement(QStringLiteral("SELECT pg_sleep(30)")));
+
+    testsupport::ScopedModalScript answers({IDYES});
+    frame->Commands().GetAction(res::ID_CLOSE_ALL)->trigger();
+    ASSERT_EQ(answers.Requests().size(), 1U);
+    EXPECT_EQ(answers.Requests()[0].text,
+              QStringLiteral("The requested operation cannot be completed while a query batch "
+                             "is running and/or a Find in Files operation is in progress. Do you "
+                             "want to cancel all running query batches and/or the Find in Files "
+                             "operation?"));
+    EXPECT_FALSE(Listed(frame, idle));
+    ASSERT_TRUE(Listed(frame, running));
+    ASSERT_TRUE(WaitUntil([running] { return !WindowStateOf(*running).m_bRunning; }, 30000));
+    SettleEvents();
+    EXPECT_TRUE(running->IsQueryCanceled());
+    EXPECT_TRUE(Listed(frame, running));
+    EXPECT_EQ(answers.Requests().size(), 1U);
+}
