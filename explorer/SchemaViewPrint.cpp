@@ -48,8 +48,7 @@ public:
     {
         (void)painter;
         const QFont treeFont = m_tree.font();
-        m_textFont = treeFont;
-        m_textFont.setWeight(QFont::Normal);
+        m_textFont = ui::PrintTextFont(treeFont);
         m_titleFont = ui::PrintTitleFont(treeFont);
 
         const QFontMetrics metrics(treeFont);

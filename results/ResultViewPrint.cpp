@@ -57,8 +57,7 @@ public:
     {
         (void)painter;
         const QFont gridFont = m_control.GetFont();
-        m_textFont = gridFont;
-        m_textFont.setWeight(QFont::Normal);
+        m_textFont = ui::PrintTextFont(gridFont);
         m_titleFont = ui::PrintTitleFont(gridFont);
 
         m_nRows = m_control.GetRows();

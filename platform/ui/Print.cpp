@@ -229,13 +229,19 @@ void DrawPictureHeaderFooter(QPainter& painter, const QRectF& printable,
                      QString::asprintf("%d of %d", nPage, nMaxPage));
 }
 
-QFont PrintTitleFont(const QFont& base)
+QFont PrintTextFont(const QFont& base)
 {
     QFont font = base;
-    if (base.pointSizeF() > 0)
-        font.setPointSizeF(base.pointSizeF() + 1);
-    else if (base.pixelSize() > 0)
-        font.setPixelSize(base.pixelSize() + 1);
+    if (base.pixelSize() <= 0)
+        font.setPixelSize(std::max(1, qRound(base.pointSizeF() * ScreenDpi() / 72.0)));
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+QFont PrintTitleFont(const QFont& base)
+{
+    QFont font = PrintTextFont(base);
+    font.setPixelSize(font.pixelSize() + 1);
     font.setWeight(QFont::Bold);
     return font;
 }

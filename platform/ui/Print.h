@@ -131,7 +131,10 @@ void DrawPictureHeaderFooter(QPainter& painter, const QRectF& printable,
                              const QFont& titleFont, const QFont& textFont, int nPage,
                              int nMaxPage);
 
-// The heading font of a picture's pages: base one size larger and bold.
+// The fonts of a picture's pages, sized in screen pixels so they scale
+// with the picture: the text font is base at its weight 400, the heading
+// font one size larger and bold.
+QFont PrintTextFont(const QFont& base);
 QFont PrintTitleFont(const QFont& base);
 
 // A printer is installed, or jobs go to a file (SetPrintToFile).

@@ -12,6 +12,7 @@
 #include "tests/support/KeyPress.h"
 
 #include <QPrintDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -165,6 +166,25 @@ TEST_F(PrintTest, GridWiderThanAPagePrintsEveryRowAcrossThenDownNumberingThePage
         EXPECT_TRUE(pages[n - 1].contains(window->GetActiveDocument()->GetTitle().left(20)))
             << "page " << n;
     }
+
+    // The preview shows the same pages.
+    int nPreviewPages = -1;
+    {
+        testsupport::ModalAnswererScope answer(
+            [&](const ui::ModalRequest& request)
+            {
+                auto* preview =
+                    request.dialog ? request.dialog->findChild<QPrintPreviewWidget*>() : nullptr;
+                if (preview)
+                {
+                    preview->updatePreview();
+                    nPreviewPages = preview->pageCount();
+                }
+                return IDCANCEL;
+            });
+        ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT_PREVIEW));
+    }
+    EXPECT_EQ(nPreviewPages, pages.size());
 }
 
 TEST_F(PrintTest, TreeTallerThanAPagePrintsEveryLineOnPagesOfWholeLines)
@@ -315,7 +335,7 @@ TEST_F(PrintTest, WithoutAPrinterPrintingOnlySaysSo)
     }
 }
 
-TEST_F(PrintTest, PrintDirectKeyPrintsTheGridWithoutTheDialogAndPreviewShowsTheSamePages)
+TEST_F(PrintTest, PrintDirectKeyPrintsTheGridWithoutTheDialog)
 {
     ResultSet set;
     set.captions << "Name";
