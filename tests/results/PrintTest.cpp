@@ -229,35 +229,45 @@ TEST_F(PrintTest, TreeTallerThanAPagePrintsEveryLineOnPagesOfWholeLines)
             << "page " << n;
 }
 
-TEST_F(PrintTest, SqlTextPrintsWithItsTitleOrItsSelectionBare)
+TEST_F(PrintTest, TextPrintsWithItsTitleOrItsSelectionBare)
 {
     const struct
     {
         const char* name;
-        bool bSelect;        // lines 3 and 4 are selected
+        bool bOutput; // the output pane's messages, from the File menu; else the editor by Ctrl+P
+        bool bSelect; // lines 3 and 4 are selected
         bool bKeepSelection; // the print dialog is left on Selection
         bool bHeading;
         bool bWhole;
     } cases[] = {
-        {"nothing selected", false, false, true, true},
-        {"selection kept", true, true, false, false},
-        {"selection offered, All chosen", true, false, true, true},
+        {"editor, nothing selected", false, false, false, true, true},
+        {"editor, selection kept", false, true, true, false, false},
+        {"editor, selection offered, All chosen", false, true, false, true, true},
+        {"messages, nothing selected", true, false, false, true, true},
+        {"messages, selection kept", true, true, true, false, false},
+    };
+    const auto prepare = [](auto* edit, bool bSelect)
+    {
+        edit->setPlainText("select 1;\nselect 2;\nselect 3;\nselect 4;\nselect 5;\n");
+        QTextCursor cursor = edit->textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        if (bSelect)
+        {
+            cursor.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, 2);
+            cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
+        }
+        edit->setTextCursor(cursor);
+        edit->setFocus();
+        SettleEvents();
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         QFile::remove(m_strPdf);
-        Editor()->setPlainText("select 1;\nselect 2;\nselect 3;\nselect 4;\nselect 5;\n");
-        QTextCursor cursor = Editor()->textCursor();
-        cursor.movePosition(QTextCursor::Start);
-        if (c.bSelect)
-        {
-            cursor.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, 2);
-            cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
-        }
-        Editor()->setTextCursor(cursor);
-        Editor()->setFocus();
-        SettleEvents();
+        if (c.bOutput)
+            prepare(View(), c.bSelect);
+        else
+            prepare(Editor(), c.bSelect);
 
         bool bProposed = false;
         testsupport::ModalAnswererScope answer(
@@ -271,7 +281,10 @@ TEST_F(PrintTest, SqlTextPrintsWithItsTitleOrItsSelectionBare)
                     dialog->printer()->setPrintRange(QPrinter::AllPages);
                 return IDOK;
             });
-        testsupport::PressKey(Editor(), Qt::Key_P, Qt::ControlModifier);
+        if (c.bOutput)
+            ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+        else
+            testsupport::PressKey(Editor(), Qt::Key_P, Qt::ControlModifier);
         SettleEvents();
         answer.Restore();
         EXPECT_EQ(bProposed, c.bSelect);
@@ -282,6 +295,7 @@ TEST_F(PrintTest, SqlTextPrintsWithItsTitleOrItsSelectionBare)
         ASSERT_FALSE(title.isEmpty());
         EXPECT_EQ(pages[0].contains(title.left(15)), c.bHeading);
         EXPECT_EQ(pages[0].contains("select 1;"), c.bWhole);
+        EXPECT_EQ(pages[0].contains("select 5;"), c.bWhole);
         EXPECT_TRUE(pages[0].contains("select 3;"));
         EXPECT_TRUE(pages[0].contains("select 4;"));
     }
