@@ -157,6 +157,9 @@ public:
     // Asks for a file and opens it as mode says; the document it is in, or
     // null. Failures other than the file's own are shown.
     CDocument* OpenFileWithMode(int mode, const QString& connectionString = QString());
+    // Print Setup: after the printer check, the page setup of the
+    // application's printer, kept for every later print.
+    void OnFilePrintSetup();
     // The shell's and the recent file list's open: the file replaces the text
     // of the active window (after its save prompt), or opens in a new window
     // connected through the Data Link Properties dialog when there is none.

@@ -9,11 +9,13 @@
 #include "app/Resource.h"
 #include "common/CommandIds.h"
 #include "common/FileHelpers.h"
+#include "common/PrinterCheck.h"
 #include "editor/OrvaneDoc.h"
 #include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Print.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
 #include "querywindow/ConnectionCaption.h"
@@ -77,6 +79,23 @@ void CMainApp::RegisterOpenCommands()
     ON_COMMAND(ID_FILE_OPEN_CONNECTION_STRING,
                [this] { OpenFileWithMode(OpenModeConnectionString); });
     ON_COMMAND(ID_FILE_OPEN_DISCONNECTED, [this] { OpenFileWithMode(OpenModeDisconnected); });
+    ON_COMMAND(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+}
+
+void CMainApp::OnFilePrintSetup()
+{
+    CWaitCursor wait;
+    try
+    {
+        if (!CheckPrinterInstalled())
+            return;
+        // The chosen printer, paper and orientation stay the application's
+        // for every later print and preview.
+        ui::DoPageSetup(m_pMainWnd ? m_pMainWnd->GetSafeWidget() : nullptr);
+    }
+    catch (...) // the setup dialog left the printer as it was
+    {
+    }
 }
 
 BOOL CMainApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)

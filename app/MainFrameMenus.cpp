@@ -146,9 +146,9 @@ void FillQueryFileMenu(CMainFrame& frame, QMenu* file)
     FillSaveMenu(frame, file);
     AppendCommandItems(frame, file,
                        {{0, nullptr},
-                        {ID_FILE_PRINT_QUERY, "&Print...\tCtrl+Shift+P"},
+                        {ID_FILE_PRINT, "&Print...\tCtrl+P"},
                         {ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
-                        {ID_FILE_PRINT_DIRECT, "P&rint Setup..."},
+                        {ID_FILE_PRINT_SETUP, "P&rint Setup..."},
                         {0, nullptr}});
     AppendRecentMenus(frame, file, true);
     AppendCommandItems(frame, file, {{0, nullptr}, {res::ID_APP_EXIT, "E&xit"}});

@@ -16,7 +16,7 @@ const std::map<UINT, const char*>& IconNames()
         {res::ID_OPEN_FILES_WITH_CONNECTION, "folder-open"},    // Open Files with Connection
         {ID_FILE_SAVE, "document-save"},                        // Save
         {ID_FILE_SAVE_AS, "document-save-as"},                  // Save As
-        {ID_FILE_PRINT_QUERY, "document-print"},                // Print
+        {ID_FILE_PRINT_DIRECT, "document-print"},                // Print
         {ID_FILE_PRINT_PREVIEW, "document-print-preview"},
         {ID_EDIT_CUT, "edit-cut"},
         {ID_EDIT_COPY, "edit-copy"},

@@ -89,12 +89,12 @@ constexpr UINT ID_FILE_OPEN_DATALINK_FILE = 33204;
 constexpr UINT ID_FILE_OPEN_CONNECTION_STRING = 33208;
 constexpr UINT ID_FILE_OPEN_DISCONNECTED = 33186;
 
-// Printing. The File menu's Print Setup item carries ID_FILE_PRINT_DIRECT
-// and its Print item ID_FILE_PRINT_QUERY; the results pane disables
-// ID_FILE_PRINT_DIRECT, ID_FILE_PRINT and ID_FILE_PRINT_PREVIEW.
-constexpr UINT ID_FILE_PRINT_DIRECT = 57606;
+// Printing: Print Setup (the application's), and Print (Ctrl+P), Print
+// Direct (Ctrl+Shift+P, the toolbar's print button) and Print Preview of
+// the query window's active pane.
+constexpr UINT ID_FILE_PRINT_SETUP = 57606;
 constexpr UINT ID_FILE_PRINT = 57607;
-constexpr UINT ID_FILE_PRINT_QUERY = 57608;
+constexpr UINT ID_FILE_PRINT_DIRECT = 57608;
 constexpr UINT ID_FILE_PRINT_PREVIEW = 57609;
 
 // The editor's own commands.

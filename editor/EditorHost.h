@@ -80,6 +80,8 @@ public:
     virtual void SetActivePane(CView* pView) = 0;
     // A minimized window comes back to its size.
     virtual void RestoreIfMinimized() = 0;
+    // The window shows a print preview of one of its panes.
+    virtual void SetPreviewMode(bool bPreview) { (void)bPreview; }
     // Runs the window command nID with pView as the window's active view
     // (where the command's route starts), when its update handlers leave it
     // enabled.

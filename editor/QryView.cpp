@@ -96,6 +96,7 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
     ON_COMMAND(ID_ROLLBACK_TRANSACTION, &CQryView::OnRollbackTransaction);
     RegisterFindCommands();
     RegisterEditingCommands();
+    RegisterPrintCommands();
 
     SetUpFromOptions();
     connect(this, &QPlainTextEdit::textChanged, this, [this] { OnTextChanged(); });

@@ -136,6 +136,17 @@ public:
     void UncommentSelection();
     void OnUpdateNeedSelection(CCmdUI* pCmdUI);
 
+    // Printing (QryViewPrint.cpp): Print (Ctrl+P) with the print dialog,
+    // which proposes Selection while a text that is not blank is selected;
+    // Print Direct (Ctrl+Shift+P) without it; Print Preview. Pages carry
+    // the file's path (or the title) as heading; a selection prints bare.
+    // No printer: the printer check's message and nothing else.
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+    void OnUpdateFilePrintPreview(CCmdUI* pCmdUI);
+    int m_bPrintDirect = 0;
+
     // Routes a window command from the editor: the editor first, then its
     // window, when their update handlers leave it enabled. TRUE when there
     // is a window to route to, whether or not it ran the command.
@@ -179,6 +190,8 @@ private:
     void AddWindowItems(QMenu* menu);
     void RegisterEditingCommands();
     void RegisterFindCommands();
+    void RegisterPrintCommands();
+    void RunPrintJob(bool bPreview);
     // The keys of the line editing and find commands; TRUE when handled.
     BOOL PreTranslateEditingKey(int nKey, Qt::KeyboardModifiers modifiers);
     BOOL PreTranslateFindKey(int nKey, Qt::KeyboardModifiers modifiers);

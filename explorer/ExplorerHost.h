@@ -140,6 +140,8 @@ public:
 
     // A minimized window comes back to its size.
     virtual void RestoreWindow() = 0;
+    // The window shows a print preview of one of its panes.
+    virtual void SetPreviewMode(bool bPreview) { (void)bPreview; }
     // Reads the connection's current catalog again and retitles the window.
     virtual void RefreshCatalogCaption() = 0;
     // The window, as the parent of the explorer's dialogs.

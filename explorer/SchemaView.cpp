@@ -102,6 +102,7 @@ void CSchemaView::RegisterCommands()
     RegisterSortCommands();
     RegisterFilterCommands();
     RegisterFindCommands();
+    RegisterPrintCommands();
     RegisterSqlCommands();
     RegisterSaveCommands();
 }

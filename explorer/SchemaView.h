@@ -426,6 +426,20 @@ private:
         bool bMatchCase;
     };
     void RegisterFindCommands();
+    void RegisterPrintCommands();
+    // Printing the tree (SchemaViewPrint.cpp): every line shown, as a
+    // picture cut into pages of whole lines, across then down when wider
+    // than a page, each with the window's title and a footer of date, time
+    // and "n of m". Mode 0 prints straight to the printer, 1 with the print
+    // dialog, 2 previews; with the option Expand All the whole tree opens
+    // first.
+    void ExpandAllBeforePrint(int nMode);
+    void PrintTree();
+    void PreviewTree();
+    void OnUpdateFilePrint(CCmdUI* pCmdUI);
+    void OnUpdateFilePrintPreview(CCmdUI* pCmdUI);
+    int m_bPrintDirect = 0;
+    unsigned char m_bPreviewing = 0;
     // Ctrl+F and F3 run Find and Find Next when they are enabled; any other
     // key but a modifier alone begins a new search cycle. TRUE when the key
     // was taken.

@@ -169,6 +169,8 @@ public:
     void RestoreIfMinimized() override;
     void FocusWindow() override;
     void RepaintWindow() override;
+    // The window shows a print preview of one of its panes.
+    void SetPreviewMode(bool bPreview) override;
 
     // What the window's object explorer reaches of it and of the program
     // (ChildFrameExplorerHost.cpp); the threading rules are CExplorerHost's.

@@ -24,7 +24,7 @@ std::vector<TOOLBARBUTTON> QueryToolBarButtons()
         {0, nullptr},
         {ID_FILE_SAVE, "Save (Ctrl+S)"},
         {0, nullptr},
-        {ID_FILE_PRINT_QUERY, "Print (Ctrl+Shift+P)"},
+        {ID_FILE_PRINT_DIRECT, "Print (Ctrl+Shift+P)"},
         {0, nullptr},
         {ID_EDIT_CUT, "Cut (Ctrl+X)"},
         {ID_EDIT_COPY, "Copy (Ctrl+C)"},

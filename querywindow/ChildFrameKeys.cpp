@@ -30,6 +30,8 @@ const WindowKey kWindowKeys[] = {
     {Qt::CTRL | Qt::Key_N, res::ID_NEW_QUERY_CURRENT_CONNECTION},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_N, res::ID_NEW_QUERY_CHANGED_CONNECTION},
     {Qt::CTRL | Qt::Key_O, res::ID_FILE_OPEN},
+    {Qt::CTRL | Qt::Key_P, ID_FILE_PRINT},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_P, ID_FILE_PRINT_DIRECT},
     {QKeyCombination(Qt::Key_F9), ID_RECONNECT},
     {QKeyCombination(Qt::Key_F11), ID_DISCONNECT},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_F9, ID_RECONNECT_ALL},

@@ -86,3 +86,8 @@ void CChildFrame::RepaintWindow()
 {
     repaint();
 }
+
+void CChildFrame::SetPreviewMode(bool bPreview)
+{
+    m_bPreviewMode = bPreview ? 1 : 0;
+}

@@ -39,7 +39,7 @@ const QString kTextSection = QStringLiteral("Options\\Results\\Text");
 const QString kGridCaptionMark = QStringLiteral("Results grid #");
 
 // Commands of the pane whose work is not part of it yet (find, sorting,
-// column sizing, cell contents, printing): they stay
+// column sizing, cell contents): they stay
 // disabled. Paste, Cut, Replace and Save All
 // Queries never apply to the read-only output.
 constexpr UINT kDisabledCommands[] = {ID_EDIT_FIND,
@@ -53,9 +53,6 @@ constexpr UINT kDisabledCommands[] = {ID_EDIT_FIND,
                                       ID_SIZE_ALL_COLUMNS,
                                       ID_SIZE_ROW_NUMBER_COLUMN,
                                       ID_VIEW_CONTENTS,
-                                      ID_FILE_PRINT,
-                                      ID_FILE_PRINT_DIRECT,
-                                      ID_FILE_PRINT_PREVIEW,
                                       ID_EDIT_PASTE,
                                       ID_EDIT_CUT,
                                       ID_EDIT_REPLACE,
@@ -328,6 +325,7 @@ void CResultView::RegisterCommands()
                            ID_SAVE_SELECTION_AS, ID_SAVE_SELECTION_AS_HTML})
         ON_UPDATE_COMMAND_UI(nID, &CResultView::OnUpdateGridCopy);
     RegisterNavigationCommands();
+    RegisterPrintCommands();
 }
 
 CMSHFlexGrid* CResultView::VisibleGrid() const

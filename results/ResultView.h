@@ -209,6 +209,23 @@ public:
     void OnOpenFileLocation();
     void OnUpdateResultLineCommand(CCmdUI* pCmdUI);
 
+    // Printing (ResultViewPrint.cpp). Print (Ctrl+P) with the print dialog,
+    // Print Direct (Ctrl+Shift+P) on the printer as it is, Print Preview:
+    // the grid shown as pages of its cells with the window's title and a
+    // footer, or else the text (or its selection). Offered while the
+    // window runs no batch. No printer: the printer check's message.
+    void OnFilePrintWithDialog();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+    void OnUpdateFilePrint(CCmdUI* pCmdUI);
+    void OnUpdateFilePrintPreview(CCmdUI* pCmdUI);
+    // The print routine, also for the document's print commands; failures
+    // are shown with the error icon.
+    void OnFilePrint();
+    void PreviewResults();
+    int m_bPrintDirect = 0;
+    unsigned char m_bPreviewingText = 0;
+
     int m_bFindInFilesResults = 0;
     QString m_strCurrentLine; // the result line selected last
     // The file and line of the result line the "Result" menu was opened
@@ -260,6 +277,14 @@ private:
     // The double click's own part: true when it was handled here.
     bool OnLButtonDblClk(long nPos);
     void RegisterNavigationCommands();
+    void RegisterPrintCommands();
+    // Restores the window, runs the resource guard and the printer check.
+    bool CanStartPrinting();
+    // The heading of printed pages: the grid's (the window's title with
+    // the run's query text) or the text's (the document's path, else its
+    // title).
+    QString PrintTitle(bool bGrid) const;
+    void RunPrintJob(bool bPreview);
     // m_strResultFile and m_nResultFileLine from the line holding nPos.
     void ParseFileReferenceAt(long nPos);
     // Opens the menu's result line in a new window made as kind says.

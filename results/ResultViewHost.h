@@ -65,6 +65,11 @@ public:
     virtual void RestoreIfMinimized() = 0;
     virtual void FocusWindow() = 0;
     virtual void RepaintWindow() = 0;
+    // Printing: the fixed-pitch face found at start (text pages have their
+    // footer only when it is "Consolas"), and the window's print preview
+    // state while a preview of the pane is open.
+    virtual QString GetFixedFontFace() const { return QString(); }
+    virtual void SetPreviewMode(bool bPreview) { (void)bPreview; }
 
     // Where the lines of the messages lead (result-line navigation).
     // The window's last run left error batches.

@@ -132,6 +132,7 @@ TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
         {res::ID_NEW_QUERY_CHANGED_CONNECTION,
          "Query with C&hanged Connection Attributes\tCtrl+Shift+N"},
         {res::ID_FILE_OPEN, "&File...\tCtrl+O"},
+        {ID_FILE_PRINT, "&Print...\tCtrl+P"},
         {ID_EXECUTE_QUERY, "&Execute\tF5"},
         {ID_EXECUTE_AND_SAVE_CSV, "&Export Files...\tCtrl+F5"},
         {ID_CANCEL_QUERY, "C&ancel Executing Query\tAlt+Break"},
@@ -157,9 +158,9 @@ TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
         EXPECT_EQ(item->text(), QString::fromLatin1(k.text)) << k.nID;
     }
 
-    // Nobody handles these yet: printing, export, options, the readme.
+    // Nobody handles these yet: export, options, the readme.
     for (const UINT nID : std::initializer_list<UINT>{
-             ID_FILE_PRINT_QUERY, ID_FILE_PRINT_PREVIEW, ID_EXECUTE_AND_SAVE_CSV,
+             ID_EXECUTE_AND_SAVE_CSV,
              ID_CURRENT_CONNECTION_OPTIONS, res::ID_HELP_README})
     {
         QAction* item = ShownItem(nID);
@@ -168,7 +169,8 @@ TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
     }
     for (const UINT nID :
          {33243u, 59392u, 59393u, 57665u, 33110u, 33158u, 57601u, 33184u, 33189u, 33203u, 33204u,
-          33208u, 33186u, ID_FIND_IN_FILES, static_cast<UINT>(res::ID_GO_TO_LINE)})
+          33208u, 33186u, ID_FIND_IN_FILES, static_cast<UINT>(res::ID_GO_TO_LINE), ID_FILE_PRINT,
+          ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;

@@ -1,0 +1,118 @@
+// Printing of the SQL text: the whole text with the file's path (or the
+// window's title) as heading and, where the editor's face is "Consolas",
+// a footer of date, time and page number; or only the selection, bare.
+#include "editor/QryView.h"
+
+#include "common/PrinterCheck.h"
+#include "editor/EditorHost.h"
+#include "editor/OrvaneDoc.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/Print.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QTextCursor>
+
+namespace
+{
+const QString kPleaseWait = QStringLiteral("Please wait...");
+} // namespace
+
+void CQryView::RegisterPrintCommands()
+{
+    ON_COMMAND(ID_FILE_PRINT, &CQryView::OnFilePrint);
+    ON_COMMAND(ID_FILE_PRINT_DIRECT, &CQryView::OnFilePrintDirect);
+    ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CQryView::OnFilePrintPreview);
+    ON_UPDATE_COMMAND_UI(ID_FILE_PRINT_PREVIEW, &CQryView::OnUpdateFilePrintPreview);
+}
+
+void CQryView::OnUpdateFilePrintPreview(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck(m_bPreviewing);
+}
+
+void CQryView::RunPrintJob(bool bPreview)
+{
+    CRichEditPrintJob job(*document());
+    const QTextCursor selection = textCursor();
+    job.m_nSelStart = selection.selectionStart();
+    job.m_nSelEnd = selection.selectionEnd();
+    if (m_pOrvaneDoc && !m_pOrvaneDoc->GetPathName().isEmpty())
+    {
+        job.m_strHeader = m_pOrvaneDoc->GetPathName();
+        job.m_headerElide = Qt::ElideMiddle;
+    }
+    else
+    {
+        job.m_strHeader = m_pOrvaneDoc ? m_pOrvaneDoc->GetTitle() : QString();
+        job.m_headerElide = Qt::ElideRight;
+    }
+    job.m_bFooter = m_pHost && m_pHost->GetFixedFontFace().compare(QStringLiteral("Consolas"),
+                                                                   Qt::CaseInsensitive) == 0;
+    CPrintInfo info;
+    info.m_bDirect = m_bPrintDirect != 0;
+    info.m_bOfferSelection =
+        selection.hasSelection() && !selection.selectedText().trimmed().isEmpty();
+    if (bPreview)
+        ui::DoPrintPreview(job, info, this);
+    else
+        ui::DoPrint(job, info, this);
+}
+
+void CQryView::OnFilePrint()
+{
+    if (m_pHost)
+    {
+        CWaitCursor wait;
+        m_pHost->RestoreIfMinimized();
+    }
+    if (!CheckPrinterInstalled())
+        return;
+    CWaitCursor wait;
+    if (m_pHost)
+        m_pHost->ShowStatusText(kPleaseWait);
+    try
+    {
+        RunPrintJob(false);
+    }
+    catch (...) // a print that failed has printed nothing more; the text is untouched
+    {
+    }
+    if (m_pHost)
+        m_pHost->ShowStatusText(QString());
+}
+
+void CQryView::OnFilePrintDirect()
+{
+    m_bPrintDirect = 1;
+    OnFilePrint();
+    m_bPrintDirect = 0;
+}
+
+void CQryView::OnFilePrintPreview()
+{
+    if (m_pHost)
+    {
+        CWaitCursor wait;
+        m_pHost->RestoreIfMinimized();
+    }
+    if (!CheckPrinterInstalled())
+        return;
+    CWaitCursor wait;
+    if (m_pHost)
+    {
+        m_pHost->ShowStatusText(kPleaseWait);
+        m_pHost->SetPreviewMode(true);
+    }
+    m_bPreviewing = 1;
+    try
+    {
+        RunPrintJob(true);
+    }
+    catch (...) // a preview that failed has shown nothing; the text is untouched
+    {
+    }
+    m_bPreviewing = 0;
+    if (m_pHost)
+        m_pHost->SetPreviewMode(false);
+}

@@ -1,0 +1,358 @@
+#include "platform/ui/Print.h"
+
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Modal.h"
+
+#include <QAbstractPrintDialog>
+#include <QAbstractTextDocumentLayout>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+bool g_bPrintersHidden = false;
+
+QString& PrintToFilePath()
+{
+    static QString path;
+    return path;
+}
+
+// The printer of the application, made when first asked for.
+std::unique_ptr<QPrinter>& PrinterSlot()
+{
+    static std::unique_ptr<QPrinter> printer;
+    return printer;
+}
+
+double ScreenDpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchX() : 96.0;
+}
+
+// A printer for one job: the application's settings, and the file when
+// jobs go to one.
+void PrepareJobPrinter(QPrinter& printer)
+{
+    const QString& path = PrintToFilePath();
+    if (!path.isEmpty())
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+    }
+}
+
+// Paints the pages of the job's range on printer; false when the printer
+// would not start.
+bool PaintPages(CPrintJob& job, CPrintInfo& info, QPrinter& printer)
+{
+    info.m_pPrinter = &printer;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    job.OnBeginPrinting(painter, info);
+    int nFrom = 1;
+    int nTo = std::max(1, info.m_nMaxPage);
+    if (!info.m_bPreview && printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
+    {
+        nFrom = std::max(1, printer.fromPage());
+        nTo = std::min(nTo, std::max(nFrom, printer.toPage()));
+    }
+    for (int nPage = nFrom; nPage <= nTo; ++nPage)
+    {
+        if (nPage > nFrom)
+            printer.newPage();
+        info.m_nCurPage = nPage;
+        painter.save();
+        job.OnPrint(painter, info);
+        painter.restore();
+    }
+    painter.end();
+    job.OnEndPrinting(info);
+    return true;
+}
+} // namespace
+
+int CPrintPicture::Layout(int nImageWidth, int nLines, int nLineHeight, int nCharWidth,
+                          const QRectF& printable)
+{
+    m_nLineHeight = std::max(1, nLineHeight);
+    m_nCharWidth = std::max(1, nCharWidth);
+    m_nLines = std::max(1, nLines);
+    m_nImageWidth = std::max(1, nImageWidth);
+    m_nLinesPerPage = std::max(1, int(printable.height()) / m_nLineHeight - 6);
+    m_nPageWidth = std::max(1, int(printable.width()) - 8 * m_nCharWidth);
+    m_bWide = m_nImageWidth > m_nPageWidth;
+    const int nPagesDown = (m_nLines - 1) / m_nLinesPerPage + 1;
+    if (m_bWide)
+    {
+        m_nImageHeight = nPagesDown * m_nLinesPerPage * m_nLineHeight;
+        m_nPagesAcross = m_nImageWidth / m_nPageWidth + 1;
+        return m_nPagesAcross * nPagesDown;
+    }
+    m_nImageHeight = m_nLines * m_nLineHeight;
+    m_nPageWidth = m_nImageWidth;
+    m_nPagesAcross = 1;
+    return nPagesDown;
+}
+
+QRect CPrintPicture::Band(int nPage, int nMaxPage) const
+{
+    const int h = m_nLinesPerPage * m_nLineHeight;
+    if (m_bWide)
+    {
+        const int q = nPage / m_nPagesAcross;
+        if (nPage % m_nPagesAcross == 0)
+        {
+            const int x = (m_nPagesAcross - 1) * m_nPageWidth;
+            return QRect(x, h * (q - 1), std::max(0, m_nImageWidth - x), h);
+        }
+        return QRect((nPage - q * m_nPagesAcross - 1) * m_nPageWidth, h * q, m_nPageWidth, h);
+    }
+    const int y = (nPage - 1) * h;
+    return QRect(0, y, m_nPageWidth, nPage == nMaxPage ? m_nImageHeight - y : h);
+}
+
+CRichEditPrintJob::CRichEditPrintJob(const QTextDocument& document) : m_source(document) {}
+
+CRichEditPrintJob::~CRichEditPrintJob() = default;
+
+void CRichEditPrintJob::OnBeginPrinting(QPainter& painter, CPrintInfo& info)
+{
+    (void)painter;
+    QPrinter& printer = *info.m_pPrinter;
+    m_bSelection = info.m_bSelection && !info.m_bPreview;
+    const qreal side = ui::TwipsToDevicePixels(printer, 720);
+    m_topMargin = ui::TwipsToDevicePixels(printer, m_bSelection ? 720 : 1080);
+    m_bottomMargin = m_topMargin;
+    const QRectF paper = ui::PaperRectInDevicePixels(printer);
+    m_body = QRectF(side, m_topMargin, std::max<qreal>(1, paper.width() - 2 * side),
+                    std::max<qreal>(1, paper.height() - m_topMargin - m_bottomMargin));
+
+    m_pPages.reset(m_source.clone());
+    if (m_bSelection)
+    {
+        // Only the selected range stays.
+        const int nEnd = std::clamp(m_nSelEnd, 0, m_pPages->characterCount() - 1);
+        const int nStart = std::clamp(m_nSelStart, 0, nEnd);
+        QTextCursor tail(m_pPages.get());
+        tail.setPosition(nEnd);
+        tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        tail.removeSelectedText();
+        QTextCursor head(m_pPages.get());
+        head.setPosition(nStart, QTextCursor::KeepAnchor);
+        head.removeSelectedText();
+    }
+    m_pPages->documentLayout()->setPaintDevice(&printer);
+    m_pPages->setPageSize(m_body.size());
+    info.m_nMaxPage = std::max(1, m_pPages->pageCount());
+}
+
+void CRichEditPrintJob::OnPrint(QPainter& painter, CPrintInfo& info)
+{
+    QPrinter& printer = *info.m_pPrinter;
+    const QRectF paper = ui::PaperRectInDevicePixels(printer);
+    // From the printable area's corner to the paper's.
+    const QRect printable = printer.pageLayout().paintRectPixels(printer.resolution());
+    painter.translate(-printable.left(), -printable.top());
+
+    const qreal pageTop = (info.m_nCurPage - 1) * m_body.height();
+    painter.save();
+    painter.translate(m_body.left(), m_body.top() - pageTop);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, pageTop, m_body.width(), m_body.height());
+    painter.setClipRect(context.clip);
+    m_pPages->documentLayout()->draw(&painter, context);
+    painter.restore();
+
+    if (m_bSelection || m_source.isEmpty())
+        return;
+    const int nOneLine = Qt::AlignVCenter | Qt::TextSingleLine;
+    painter.setFont(m_source.defaultFont());
+    const qreal left = m_body.left();
+    const qreal width = m_body.width();
+    const QRectF header(left, m_topMargin / 4, width, m_topMargin - m_topMargin / 4);
+    painter.drawText(header, Qt::AlignHCenter | nOneLine,
+                     painter.fontMetrics().elidedText(m_strHeader, m_headerElide, int(width)));
+    if (m_bFooter)
+    {
+        const QRectF footer(left, paper.height() - m_bottomMargin, width,
+                            m_bottomMargin - m_bottomMargin / 4);
+        painter.drawText(footer, Qt::AlignLeft | nOneLine, ui::PrintDateTimeText());
+        painter.drawText(footer, Qt::AlignRight | nOneLine, QString::number(info.m_nCurPage));
+    }
+}
+
+void CRichEditPrintJob::OnEndPrinting(CPrintInfo& info)
+{
+    (void)info;
+    m_pPages.reset();
+}
+
+namespace ui
+{
+
+void DrawPictureHeaderFooter(QPainter& painter, const QRectF& printable,
+                             const CPrintPicture& picture, const QString& title,
+                             const QFont& titleFont, const QFont& textFont, int nPage, int nMaxPage)
+{
+    const int nLine = picture.m_nLineHeight;
+    const qreal left = 4 * picture.m_nCharWidth;
+    const qreal right = printable.width() - 4 * picture.m_nCharWidth;
+    const qreal pageHeight = printable.height();
+    const int nOneLine = Qt::AlignVCenter | Qt::TextSingleLine;
+
+    painter.setFont(titleFont);
+    const QRectF titleBand(left, nLine, right - left, nLine);
+    painter.drawText(
+        titleBand, Qt::AlignHCenter | nOneLine,
+        painter.fontMetrics().elidedText(title, Qt::ElideRight, int(titleBand.width())));
+
+    painter.setFont(textFont);
+    const QRectF footer(left, pageHeight - 2 * nLine, right - left, nLine);
+    painter.drawText(footer, Qt::AlignLeft | nOneLine, PrintDateTimeText());
+    painter.drawText(footer, Qt::AlignRight | nOneLine,
+                     QString::asprintf("%d of %d", nPage, nMaxPage));
+}
+
+QFont PrintTextFont(const QFont& base)
+{
+    QFont font = base;
+    if (base.pixelSize() <= 0)
+        font.setPixelSize(std::max(1, qRound(base.pointSizeF() * ScreenDpi() / 72.0)));
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+QFont PrintTitleFont(const QFont& base)
+{
+    QFont font = PrintTextFont(base);
+    font.setPixelSize(font.pixelSize() + 1);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+bool IsPrinterInstalled()
+{
+    if (g_bPrintersHidden)
+        return false;
+    return !PrintToFilePath().isEmpty() || !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+void SetPrintToFile(const QString& path)
+{
+    PrintToFilePath() = path;
+}
+
+QString GetPrintToFile()
+{
+    return PrintToFilePath();
+}
+
+void SetPrintersHidden(bool bHidden)
+{
+    g_bPrintersHidden = bHidden;
+}
+
+QPrinter& ApplicationPrinter()
+{
+    std::unique_ptr<QPrinter>& printer = PrinterSlot();
+    if (!printer)
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer;
+}
+
+bool DoPrint(CPrintJob& job, CPrintInfo& info, QWidget* pOwner)
+{
+    QPrinter& printer = ApplicationPrinter();
+    PrepareJobPrinter(printer);
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setFromTo(0, 0);
+    info.m_bPreview = false;
+    info.m_bSelection = false;
+    if (!info.m_bDirect)
+    {
+        QPrintDialog dialog(&printer, AfxGetSafeOwner(pOwner));
+        if (info.m_bOfferSelection)
+        {
+            dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
+            printer.setPrintRange(QPrinter::Selection);
+            dialog.setPrintRange(QAbstractPrintDialog::Selection);
+        }
+        if (RunDialogModal(dialog, QStringLiteral("PrintDialog"), dialog.windowTitle()) != IDOK)
+            return false;
+        info.m_bSelection = info.m_bOfferSelection && printer.printRange() == QPrinter::Selection;
+        // The dialog may have chosen a file of its own; a job that goes to
+        // the test's file keeps it.
+        PrepareJobPrinter(printer);
+    }
+    return PaintPages(job, info, printer);
+}
+
+void DoPrintPreview(CPrintJob& job, CPrintInfo& info, QWidget* pOwner)
+{
+    QPrinter& printer = ApplicationPrinter();
+    PrepareJobPrinter(printer);
+    printer.setPrintRange(QPrinter::AllPages);
+    QPrintPreviewDialog dialog(&printer, AfxGetSafeOwner(pOwner));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&job, &info](QPrinter* pPrinter)
+                     {
+                         // The preview shows the whole text; its print
+                         // button prints what the preview shows.
+                         info.m_bPreview = true;
+                         info.m_bSelection = false;
+                         PaintPages(job, info, *pPrinter);
+                     });
+    RunDialogModal(dialog, QStringLiteral("PrintPreviewDialog"), dialog.windowTitle());
+}
+
+bool DoPageSetup(QWidget* pOwner)
+{
+    QPrinter& printer = ApplicationPrinter();
+    QPageSetupDialog dialog(&printer, AfxGetSafeOwner(pOwner));
+    return RunDialogModal(dialog, QStringLiteral("PageSetupDialog"), dialog.windowTitle()) == IDOK;
+}
+
+double ScreenToPrinterScale(const QPrinter& printer)
+{
+    return printer.logicalDpiX() / ScreenDpi();
+}
+
+QRectF PrintableRectInScreenPixels(const QPrinter& printer)
+{
+    const double scale = ScreenToPrinterScale(printer);
+    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+    return QRectF(0, 0, area.width() / scale, area.height() / scale);
+}
+
+QRectF PaperRectInDevicePixels(const QPrinter& printer)
+{
+    return printer.pageLayout().fullRectPixels(printer.resolution());
+}
+
+double TwipsToDevicePixels(const QPrinter& printer, int nTwips)
+{
+    return nTwips * printer.logicalDpiX() / 1440.0;
+}
+
+QString PrintDateTimeText()
+{
+    return QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+}
+
+} // namespace ui

@@ -1,0 +1,181 @@
+// Printing in place of the class library's view printing: a print job with
+// the class library's steps (begin with the number of pages, each page,
+// end), run through the print dialog, straight to the printer (Print
+// Direct) or into a print preview, and the Print Setup (page setup) dialog.
+// The application keeps one printer: its choice, paper and orientation
+// from Print Setup or the last print dialog carry over to every later job.
+//
+// Every dialog passes through the modal seam (Modal.h) with kinds
+// "PrintDialog", "PrintPreviewDialog" and "PageSetupDialog"; the dialog
+// object goes with the request, so a test can read or fill it. Where the
+// program has no printer, a job can still go to a PDF file: SetPrintToFile
+// makes every job write that file, and counts as an installed printer.
+//
+// Painting helpers lay pages out in pixels of the screen, as the panes
+// measure themselves; ScreenToPrinterScale maps them to the printer. UI
+// thread only; nothing here throws.
+#pragma once
+
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+
+class QPainter;
+class QTextDocument;
+class QPrinter;
+class QWidget;
+
+// What a print job knows while it runs, as the class library's print
+// information: the printer (the device every page goes to), whether the
+// job is direct or a preview, the choice of the selection, and the pages.
+struct CPrintInfo
+{
+    QPrinter* m_pPrinter = nullptr;
+    bool m_bDirect = false;         // no print dialog
+    bool m_bPreview = false;        // the pages go to the preview
+    bool m_bOfferSelection = false; // the dialog offers Selection and proposes it
+    bool m_bSelection = false;      // the user kept Selection
+    int m_nCurPage = 1;             // the page being printed, from 1
+    int m_nMaxPage = 1;             // the job's last page, set by OnBeginPrinting
+};
+
+class CPrintJob
+{
+public:
+    virtual ~CPrintJob() = default;
+    // Lays the pages out for info.m_pPrinter and sets info.m_nMaxPage.
+    virtual void OnBeginPrinting(QPainter& painter, CPrintInfo& info) = 0;
+    // Paints page info.m_nCurPage; the painter is at the page's origin,
+    // in printer pixels, with its state saved and restored around the call.
+    virtual void OnPrint(QPainter& painter, CPrintInfo& info) = 0;
+    virtual void OnEndPrinting(CPrintInfo& info) { (void)info; }
+};
+
+// A picture of lines (grid rows, tree lines) cut into pages: rows of whole
+// lines, and, when the picture is wider than a page, columns of page width
+// (one more column than whole widths fit, so a picture exactly two widths
+// wide gets a third, empty one). Pages run left to right, then down. Sizes
+// in screen pixels; each page keeps three lines above the picture for its
+// heading and three below for its footer, and four average characters on
+// either side.
+struct CPrintPicture
+{
+    int m_nImageWidth = 0;
+    int m_nImageHeight = 0;
+    int m_nLines = 0;
+    int m_nLineHeight = 1;
+    int m_nCharWidth = 1;
+    int m_nLinesPerPage = 1;
+    int m_nPageWidth = 1;
+    int m_nPagesAcross = 1;
+    bool m_bWide = false;
+
+    // Lays out nLines lines of nLineHeight, nImageWidth wide, on pages of
+    // printable (screen pixels); answers the number of pages.
+    int Layout(int nImageWidth, int nLines, int nLineHeight, int nCharWidth,
+               const QRectF& printable);
+    // The part of the picture page nPage (from 1) shows, of nMaxPage pages.
+    QRect Band(int nPage, int nMaxPage) const;
+    // Where the picture starts on a page.
+    QPoint Origin() const { return QPoint(4 * m_nCharWidth, 3 * m_nLineHeight); }
+};
+
+// The rich edit view's printing of its text: the whole text, or the
+// selected range when the user kept Selection, laid out on the paper within
+// margins of half an inch left and right and three quarters of an inch top
+// and bottom (half an inch all round for a selection). Pages of the whole
+// text show a heading (m_strHeader, centred, shortened as m_headerElide
+// says) in the top margin and, with m_bFooter, the date and time on the
+// left and the page number on the right in the bottom margin; a selection
+// prints bare.
+class CRichEditPrintJob : public CPrintJob
+{
+public:
+    // The document must outlive the job; it is copied when printing starts.
+    explicit CRichEditPrintJob(const QTextDocument& document);
+    ~CRichEditPrintJob() override;
+
+    int m_nSelStart = 0;
+    int m_nSelEnd = 0;
+    QString m_strHeader;
+    Qt::TextElideMode m_headerElide = Qt::ElideMiddle;
+    bool m_bFooter = false;
+
+    void OnBeginPrinting(QPainter& painter, CPrintInfo& info) override;
+    void OnPrint(QPainter& painter, CPrintInfo& info) override;
+    void OnEndPrinting(CPrintInfo& info) override;
+
+private:
+    const QTextDocument& m_source;
+    std::unique_ptr<QTextDocument> m_pPages;
+    QRectF m_body; // paper less the margins, printer pixels from the paper's corner
+    qreal m_topMargin = 0;
+    qreal m_bottomMargin = 0;
+    bool m_bSelection = false;
+};
+
+namespace ui
+{
+
+// The heading and footer of a page of a picture: title centred in the
+// title font on the second line, cut with an ellipsis at its end when too
+// long; the date and time on the left and "%d of %d" on the right of the
+// second line from the bottom, in the text font. Painter in screen pixels
+// at the printable area's origin.
+void DrawPictureHeaderFooter(QPainter& painter, const QRectF& printable,
+                             const CPrintPicture& picture, const QString& title,
+                             const QFont& titleFont, const QFont& textFont, int nPage,
+                             int nMaxPage);
+
+// The fonts of a picture's pages, sized in screen pixels so they scale
+// with the picture: the text font is base at its weight 400, the heading
+// font one size larger and bold.
+QFont PrintTextFont(const QFont& base);
+QFont PrintTitleFont(const QFont& base);
+
+// A printer is installed, or jobs go to a file (SetPrintToFile).
+bool IsPrinterInstalled();
+
+// Every later job writes a PDF file at path, without a printer; an empty
+// path ends that.
+void SetPrintToFile(const QString& path);
+QString GetPrintToFile();
+// With bHidden no printer counts as installed, whatever the system has and
+// whether or not jobs go to a file: the path of a machine without one.
+void SetPrintersHidden(bool bHidden);
+
+// The application's printer, its settings kept between jobs.
+QPrinter& ApplicationPrinter();
+
+// Runs job: the print dialog first unless info.m_bDirect (its choice of
+// printer and settings kept for later jobs), then every page chosen. False
+// when the dialog was cancelled or the printer could not start; nothing
+// was printed then.
+bool DoPrint(CPrintJob& job, CPrintInfo& info, QWidget* pOwner);
+
+// Shows job in the print preview; the preview's own print button prints
+// it. Returns when the preview closes.
+void DoPrintPreview(CPrintJob& job, CPrintInfo& info, QWidget* pOwner);
+
+// The Print Setup dialog on the application's printer; true on OK.
+bool DoPageSetup(QWidget* pOwner);
+
+// Printer pixels per screen pixel, from the horizontal resolutions.
+double ScreenToPrinterScale(const QPrinter& printer);
+// The printable area (paper less the printer's margins) in screen pixels,
+// from the origin of what the painter paints.
+QRectF PrintableRectInScreenPixels(const QPrinter& printer);
+// The paper size in printer pixels.
+QRectF PaperRectInDevicePixels(const QPrinter& printer);
+// Twips (1/1440 inch) in printer pixels.
+double TwipsToDevicePixels(const QPrinter& printer, int nTwips);
+
+// The present date and time in the user's own short format, as page
+// footers show it.
+QString PrintDateTimeText();
+
+} // namespace ui

@@ -1,0 +1,286 @@
+// Printing of the results pane: the grid shown, as a picture of its cells
+// cut into pages (every row, across then down when the grid is wider than
+// a page), each page with the window's title and a footer of date, time
+// and "n of m"; or else the messages text through the rich edit view's own
+// printing. The pages are painted from the grid's cells, page by page, so
+// the size of the grid sets no limit.
+#include "results/ResultView.h"
+
+#include "common/PrinterCheck.h"
+#include "platform/grid/MSHFlexGridCtrl.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/MDIChildWnd.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Print.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
+#include "results/MSHFlexGrid.h"
+#include "results/ResultViewHost.h"
+#include "results/ResultViewProgramHost.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <QScreen>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace
+{
+const QString kPleaseWait = QStringLiteral("Please wait...");
+
+int ScreenDpiY()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+}
+
+int TwipsToScreenPixels(long nTwips)
+{
+    return int(nTwips * ScreenDpiY() / 1440);
+}
+
+// The grid shown, painted page by page from its cells.
+class CGridPrintJob : public CPrintJob
+{
+public:
+    CGridPrintJob(const CMSHFlexGridCtrl& control, QString title)
+        : m_control(control), m_strTitle(std::move(title))
+    {
+    }
+
+    void OnBeginPrinting(QPainter& painter, CPrintInfo& info) override
+    {
+        (void)painter;
+        const QFont gridFont = m_control.GetFont();
+        m_textFont = ui::PrintTextFont(gridFont);
+        m_titleFont = ui::PrintTitleFont(gridFont);
+
+        m_nRows = m_control.GetRows();
+        const long nCols = m_control.GetCols();
+        m_columnLeft.assign(std::size_t(nCols) + 1, 0);
+        for (long c = 0; c < nCols; ++c)
+        {
+            const long nTwips = m_control.GetColWidth(c);
+            const int nWidth = nTwips > 0 ? TwipsToScreenPixels(nTwips) + 1 : 0;
+            m_columnLeft[std::size_t(c) + 1] = m_columnLeft[std::size_t(c)] + nWidth;
+        }
+        const int nRowHeight =
+            TwipsToScreenPixels(m_nRows > 0 ? m_control.GetRowHeight(0) : 240) + 1;
+        const QFontMetrics metrics(gridFont);
+        info.m_nMaxPage = m_picture.Layout(m_columnLeft.back(), int(m_nRows), nRowHeight,
+                                           metrics.averageCharWidth(),
+                                           ui::PrintableRectInScreenPixels(*info.m_pPrinter));
+    }
+
+    void OnPrint(QPainter& painter, CPrintInfo& info) override
+    {
+        const double scale = ui::ScreenToPrinterScale(*info.m_pPrinter);
+        painter.scale(scale, scale);
+        ui::DrawPictureHeaderFooter(painter, ui::PrintableRectInScreenPixels(*info.m_pPrinter),
+                                    m_picture, m_strTitle, m_titleFont, m_textFont, info.m_nCurPage,
+                                    info.m_nMaxPage);
+        const QRect band = m_picture.Band(info.m_nCurPage, info.m_nMaxPage);
+        painter.translate(m_picture.Origin() - band.topLeft());
+        painter.setClipRect(band);
+        PaintCells(painter, band);
+    }
+
+private:
+    void PaintCells(QPainter& painter, const QRect& band) const
+    {
+        const int nLine = m_picture.m_nLineHeight;
+        const long nFirstRow = band.top() / nLine;
+        const long nLastRow = std::min<long>(m_nRows - 1, (band.bottom()) / nLine);
+        const long nFixedRows = m_control.GetFixedRows();
+        const long nFixedCols = m_control.GetFixedCols();
+        painter.setFont(m_textFont);
+        painter.setPen(Qt::black);
+        for (long r = nFirstRow; r <= nLastRow; ++r)
+        {
+            const int y = int(r) * nLine;
+            for (std::size_t c = 0; c + 1 < m_columnLeft.size(); ++c)
+            {
+                const int x = m_columnLeft[c];
+                const int w = m_columnLeft[c + 1] - x;
+                if (w <= 0 || x + w < band.left() || x > band.right())
+                    continue;
+                const QRect cell(x, y, w - 1, nLine - 1);
+                if (r < nFixedRows || long(c) < nFixedCols)
+                    painter.fillRect(cell, QColor(224, 224, 224));
+                painter.setPen(QColor(160, 160, 160));
+                painter.drawRect(cell);
+                painter.setPen(Qt::black);
+                painter.drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                                 m_control.GetTextMatrix(r, long(c)));
+            }
+        }
+    }
+
+    const CMSHFlexGridCtrl& m_control;
+    QString m_strTitle;
+    QFont m_titleFont;
+    QFont m_textFont;
+    long m_nRows = 0;
+    std::vector<int> m_columnLeft; // left edge of each column, and the right edge last
+    CPrintPicture m_picture;
+};
+} // namespace
+
+void CResultView::RegisterPrintCommands()
+{
+    ON_COMMAND(ID_FILE_PRINT, &CResultView::OnFilePrintWithDialog);
+    ON_COMMAND(ID_FILE_PRINT_DIRECT, &CResultView::OnFilePrintDirect);
+    ON_COMMAND(ID_FILE_PRINT_PREVIEW, &CResultView::OnFilePrintPreview);
+    ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, &CResultView::OnUpdateFilePrint);
+    ON_UPDATE_COMMAND_UI(ID_FILE_PRINT_DIRECT, &CResultView::OnUpdateFilePrint);
+    ON_UPDATE_COMMAND_UI(ID_FILE_PRINT_PREVIEW, &CResultView::OnUpdateFilePrintPreview);
+}
+
+void CResultView::OnUpdateFilePrint(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pHost && !m_pHost->IsBatchRunning());
+}
+
+void CResultView::OnUpdateFilePrintPreview(CCmdUI* pCmdUI)
+{
+    OnUpdateFilePrint(pCmdUI);
+    pCmdUI->SetCheck(m_bPreviewingGrid || m_bPreviewingText);
+}
+
+bool CResultView::CanStartPrinting()
+{
+    if (m_pHost)
+    {
+        CWaitCursor wait;
+        m_pHost->RestoreIfMinimized();
+    }
+    QString refusal;
+    if (!CheckResources(refusal))
+    {
+        AfxMessageBox(refusal, MB_ICONERROR);
+        return false;
+    }
+    return CheckPrinterInstalled();
+}
+
+void CResultView::OnFilePrintWithDialog()
+{
+    if (CanStartPrinting())
+        OnFilePrint();
+}
+
+void CResultView::OnFilePrintDirect()
+{
+    if (!CanStartPrinting())
+        return;
+    m_bPrintDirect = 1;
+    OnFilePrint();
+    m_bPrintDirect = 0;
+}
+
+void CResultView::OnFilePrintPreview()
+{
+    if (CanStartPrinting())
+        PreviewResults();
+}
+
+QString CResultView::PrintTitle(bool bGrid) const
+{
+    const auto* frame = dynamic_cast<const CMDIChildWnd*>(GetParentFrame());
+    const CDocument* document = frame ? frame->GetActiveDocument() : nullptr;
+    if (!document)
+        return QString();
+    if (!bGrid)
+        return !document->GetPathName().isEmpty() ? document->GetPathName() : document->GetTitle();
+    QString title = document->GetTitle();
+    const QString queryText = m_pHost ? m_pHost->GetQueryText() : QString();
+    if (!queryText.isEmpty())
+    {
+        const qsizetype nCut = title.indexOf(QStringLiteral(" - ("));
+        if (nCut >= 0)
+            title.truncate(nCut);
+        title += QStringLiteral(" - (") + queryText + QLatin1Char(')');
+    }
+    return title;
+}
+
+void CResultView::RunPrintJob(bool bPreview)
+{
+    CMSHFlexGrid* pGrid = IsGridShown() ? m_pGrid : nullptr;
+    CPrintInfo info;
+    info.m_bDirect = m_bPrintDirect != 0;
+    if (pGrid)
+    {
+        CGridPrintJob job(*pGrid->GetControl(), PrintTitle(true));
+        if (bPreview)
+            ui::DoPrintPreview(job, info, this);
+        else
+            ui::DoPrint(job, info, this);
+        return;
+    }
+    CRichEditPrintJob job(*document());
+    const QTextCursor selection = textCursor();
+    job.m_nSelStart = selection.selectionStart();
+    job.m_nSelEnd = selection.selectionEnd();
+    info.m_bOfferSelection =
+        selection.hasSelection() && !selection.selectedText().trimmed().isEmpty();
+    job.m_strHeader = PrintTitle(false);
+    job.m_bFooter = m_pHost && m_pHost->GetFixedFontFace().compare(QStringLiteral("Consolas"),
+                                                                   Qt::CaseInsensitive) == 0;
+    if (bPreview)
+        ui::DoPrintPreview(job, info, this);
+    else
+        ui::DoPrint(job, info, this);
+}
+
+void CResultView::OnFilePrint()
+{
+    CWaitCursor wait;
+    if (m_pProgramHost)
+        m_pProgramHost->SetStatusMessage(kPleaseWait);
+    try
+    {
+        RunPrintJob(false);
+        if (IsGridShown())
+            ShowCurrentGrid();
+    }
+    catch (const std::exception& e)
+    {
+        AfxMessageBox(*e.what() ? QString::fromLocal8Bit(e.what())
+                                : QStringLiteral("An unknown error has occurred."),
+                      MB_ICONERROR);
+    }
+    catch (...)
+    {
+        AfxMessageBox(QStringLiteral("An unknown error has occurred."), MB_ICONERROR);
+    }
+    if (m_pProgramHost)
+        m_pProgramHost->SetStatusMessage(QString());
+}
+
+void CResultView::PreviewResults()
+{
+    CWaitCursor wait;
+    if (m_pProgramHost)
+        m_pProgramHost->SetStatusMessage(kPleaseWait);
+    const bool bGrid = IsGridShown();
+    (bGrid ? m_bPreviewingGrid : m_bPreviewingText) = 1;
+    if (m_pHost)
+        m_pHost->SetPreviewMode(true);
+    try
+    {
+        RunPrintJob(true);
+    }
+    catch (...) // a preview that failed has shown nothing; the pane stays as it was
+    {
+    }
+    if (m_pHost)
+        m_pHost->SetPreviewMode(false);
+    m_bPreviewingGrid = 0;
+    m_bPreviewingText = 0;
+}

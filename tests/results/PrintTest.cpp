@@ -1,0 +1,375 @@
+// Printing from the File menu and its keys, read back from PDF files: a
+// grid wider than a page prints across then down with every row, the
+// explorer tree prints every line on pages of whole lines, the SQL text
+// prints with its heading or, as a selection, bare; every page numbers
+// itself "n of m". Without a printer Print, Print Preview and Print Setup
+// only say so. Pages are read with poppler's pdfinfo and pdftotext.
+#include "platform/ui/Print.h"
+#include "common/CommandIds.h"
+#include "editor/OrvaneDoc.h"
+#include "explorer/SchemaView.h"
+#include "tests/results/ResultWindowFixture.h"
+#include "tests/support/KeyPress.h"
+
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace
+{
+using resultstest::ResultSet;
+using testsupport::SettleEvents;
+
+// Output of a poppler tool, failing the test when it is missing.
+QString RunPoppler(const QString& tool, const QStringList& arguments)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty())
+    {
+        ADD_FAILURE() << tool.toStdString()
+                      << " is missing: install poppler-utils (scripts/setup.sh does)";
+        return QString();
+    }
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    {
+        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().data();
+        return QString();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The pages of a PDF file as text, one entry per page.
+QStringList PdfPages(const QString& path)
+{
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(RunPoppler("pdfinfo", {path}));
+    QStringList texts;
+    for (int n = 1; pages.hasMatch() && n <= pages.captured(1).toInt(); ++n)
+        texts << RunPoppler("pdftotext", {"-layout", "-f", QString::number(n), "-l",
+                                          QString::number(n), path, "-"});
+    return texts;
+}
+
+// The pages holding word as a whole word, from 1.
+std::vector<int> PagesHolding(const QStringList& pages, const QString& word)
+{
+    const QRegularExpression pattern(QStringLiteral("(^|\\s)") + QRegularExpression::escape(word) +
+                                     QStringLiteral("(\\s|$)"));
+    std::vector<int> found;
+    for (int i = 0; i < pages.size(); ++i)
+        if (pages[i].contains(pattern))
+            found.push_back(i + 1);
+    return found;
+}
+
+class PrintTest : public resultstest::ResultWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ResultWindowTest::SetUp());
+        ASSERT_TRUE(m_folder.isValid());
+        m_strPdf = m_folder.filePath("out.pdf");
+        ui::SetPrintToFile(m_strPdf);
+        ui::SetPrintersHidden(false);
+    }
+
+    void TearDown() override
+    {
+        ui::SetPrintToFile(QString());
+        ui::SetPrintersHidden(false);
+        ResultWindowTest::TearDown();
+    }
+
+    // Triggers the File menu's item of nID with pane as the window's active
+    // view; false when the item is missing or greyed.
+    bool ChooseFromFileMenu(CView* pane, UINT nID)
+    {
+        if (pane)
+            window->SetActivePane(pane);
+        QMenu* file = frame->GetFrameMenu(QStringLiteral("&File"));
+        QAction* item = file ? testsupport::FindCommandItem(file, nID) : nullptr;
+        if (!item)
+            return false;
+        frame->Commands().UpdateMenu(file);
+        if (!item->isEnabled())
+            return false;
+        item->trigger();
+        SettleEvents();
+        return true;
+    }
+
+    CSchemaView* Explorer() const { return WindowStateOf(*window).m_pSchemaView; }
+    CQryView* Editor() const { return WindowStateOf(*window).m_pQryView; }
+
+    QTemporaryDir m_folder;
+    QString m_strPdf;
+};
+
+TEST_F(PrintTest, GridWiderThanAPagePrintsEveryRowAcrossThenDownNumberingThePages)
+{
+    // 100 rows in 20 columns that together are two and a half pages wide.
+    constexpr int kRows = 100;
+    constexpr int kCols = 20;
+    ResultSet set;
+    for (int c = 1; c <= kCols; ++c)
+        set.captions << QStringLiteral("Col%1").arg(c);
+    for (int r = 1; r <= kRows; ++r)
+    {
+        QStringList row;
+        for (int c = 1; c <= kCols; ++c)
+            row << QStringLiteral("r%1c%2").arg(r).arg(c);
+        set.rows.push_back(row);
+    }
+    ASSERT_NO_FATAL_FAILURE(ShowGrid(set, QString(), QString()));
+    const double pageWidth = ui::PrintableRectInScreenPixels(ui::ApplicationPrinter()).width();
+    const long colTwips = long(pageWidth * 2.5 / (kCols + 1) * 1440 / 96);
+    for (long c = 0; c <= kCols; ++c)
+        Control()->SetColWidth(c, colTwips);
+
+    testsupport::ScopedModalScript dialog({IDOK});
+    ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+    ASSERT_EQ(dialog.Requests().size(), 1u);
+    EXPECT_EQ(dialog.Requests()[0].kind, "PrintDialog");
+
+    const QStringList pages = PdfPages(m_strPdf);
+    ASSERT_FALSE(pages.isEmpty());
+    // Rows per page: the first column's cells on page 1 (the caption row
+    // is the first of them).
+    int nRowsPerPage = 1;
+    while (nRowsPerPage <= kRows &&
+           !PagesHolding(pages, QStringLiteral("r%1c1").arg(nRowsPerPage)).empty() &&
+           PagesHolding(pages, QStringLiteral("r%1c1").arg(nRowsPerPage)).front() == 1)
+        ++nRowsPerPage;
+    ASSERT_LT(nRowsPerPage, kRows + 1) << "the grid must be taller than a page";
+    const int nBands = kRows / nRowsPerPage + 1; // kRows + 1 lines with the captions
+    ASSERT_EQ(pages.size(), 3 * nBands);
+
+    for (int r = 1; r <= kRows; ++r)
+    {
+        SCOPED_TRACE(r);
+        const int band = r / nRowsPerPage;
+        EXPECT_EQ(PagesHolding(pages, QStringLiteral("r%1c1").arg(r)),
+                  std::vector<int>{3 * band + 1});
+        EXPECT_EQ(PagesHolding(pages, QStringLiteral("r%1c%2").arg(r).arg(kCols)),
+                  std::vector<int>{3 * band + 3});
+    }
+    for (int n = 1; n <= pages.size(); ++n)
+    {
+        EXPECT_TRUE(pages[n - 1].contains(QStringLiteral("%1 of %2").arg(n).arg(pages.size())))
+            << "page " << n;
+        EXPECT_TRUE(pages[n - 1].contains(window->GetActiveDocument()->GetTitle().left(20)))
+            << "page " << n;
+    }
+
+    // The preview shows the same pages.
+    int nPreviewPages = -1;
+    {
+        testsupport::ModalAnswererScope answer(
+            [&](const ui::ModalRequest& request)
+            {
+                auto* preview =
+                    request.dialog ? request.dialog->findChild<QPrintPreviewWidget*>() : nullptr;
+                if (preview)
+                {
+                    preview->updatePreview();
+                    nPreviewPages = preview->pageCount();
+                }
+                return IDCANCEL;
+            });
+        ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT_PREVIEW));
+    }
+    EXPECT_EQ(nPreviewPages, pages.size());
+}
+
+TEST_F(PrintTest, TreeTallerThanAPagePrintsEveryLineOnPagesOfWholeLines)
+{
+    // More lines than a bitmap of the tree would once have held.
+    constexpr int kLines = 1700;
+    CSchemaView* tree = Explorer();
+    ASSERT_NE(tree, nullptr);
+    const HTREEITEM hTop = tree->InsertItem(QStringLiteral("PrintRoot"));
+    for (int i = 1; i <= kLines; ++i)
+        tree->InsertItem(QStringLiteral("item%1").arg(i), hTop);
+    tree->Expand(hTop, TVE_EXPAND);
+    SettleEvents();
+
+    testsupport::ScopedModalScript dialog({IDOK});
+    ASSERT_TRUE(ChooseFromFileMenu(tree, ID_FILE_PRINT));
+    ASSERT_EQ(dialog.Requests().size(), 1u);
+
+    const QStringList pages = PdfPages(m_strPdf);
+    ASSERT_GT(pages.size(), 1);
+    // The lines the tree shows before the first item: the window's own
+    // (when it has any) and PrintRoot.
+    int nBefore = 0;
+    for (QTreeWidgetItem* item = tree->topLevelItem(0); item && item->text(0) != "item1";
+         item = tree->itemBelow(item))
+        ++nBefore;
+    ASSERT_EQ(PagesHolding(pages, QStringLiteral("PrintRoot")), std::vector<int>{1});
+    int nLinesPerPage = nBefore;
+    while (nLinesPerPage - nBefore < kLines &&
+           PagesHolding(pages, QStringLiteral("item%1").arg(nLinesPerPage - nBefore + 1)) ==
+               std::vector<int>{1})
+        ++nLinesPerPage;
+    ASSERT_LT(nLinesPerPage - nBefore, kLines) << "the tree must be taller than a page";
+    // Every line once, on pages of whole lines, in order.
+    for (int i = 1; i <= kLines; ++i)
+        ASSERT_EQ(PagesHolding(pages, QStringLiteral("item%1").arg(i)),
+                  std::vector<int>{(nBefore + i - 1) / nLinesPerPage + 1})
+            << "item" << i;
+    EXPECT_EQ(pages.size(), (nBefore + kLines - 1) / nLinesPerPage + 1);
+    for (int n = 1; n <= pages.size(); ++n)
+        EXPECT_TRUE(pages[n - 1].contains(QStringLiteral("%1 of %2").arg(n).arg(pages.size())))
+            << "page " << n;
+}
+
+TEST_F(PrintTest, TextPrintsWithItsTitleOrItsSelectionBare)
+{
+    const struct
+    {
+        const char* name;
+        bool bOutput; // the output pane's messages, from the File menu; else the editor by Ctrl+P
+        bool bSelect; // lines 3 and 4 are selected
+        bool bKeepSelection; // the print dialog is left on Selection
+        bool bHeading;
+        bool bWhole;
+    } cases[] = {
+        {"editor, nothing selected", false, false, false, true, true},
+        {"editor, selection kept", false, true, true, false, false},
+        {"editor, selection offered, All chosen", false, true, false, true, true},
+        {"messages, nothing selected", true, false, false, true, true},
+        {"messages, selection kept", true, true, true, false, false},
+    };
+    const auto prepare = [](auto* edit, bool bSelect)
+    {
+        edit->setPlainText("select 1;\nselect 2;\nselect 3;\nselect 4;\nselect 5;\n");
+        QTextCursor cursor = edit->textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        if (bSelect)
+        {
+            cursor.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, 2);
+            cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
+        }
+        edit->setTextCursor(cursor);
+        edit->setFocus();
+        SettleEvents();
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_strPdf);
+        if (c.bOutput)
+            prepare(View(), c.bSelect);
+        else
+            prepare(Editor(), c.bSelect);
+
+        bool bProposed = false;
+        testsupport::ModalAnswererScope answer(
+            [&](const ui::ModalRequest& request)
+            {
+                auto* dialog = qobject_cast<QPrintDialog*>(request.dialog);
+                if (!dialog)
+                    return IDCANCEL;
+                bProposed = dialog->printRange() == QAbstractPrintDialog::Selection;
+                if (!c.bKeepSelection)
+                    dialog->printer()->setPrintRange(QPrinter::AllPages);
+                return IDOK;
+            });
+        if (c.bOutput)
+            ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+        else
+            testsupport::PressKey(Editor(), Qt::Key_P, Qt::ControlModifier);
+        SettleEvents();
+        answer.Restore();
+        EXPECT_EQ(bProposed, c.bSelect);
+
+        const QStringList pages = PdfPages(m_strPdf);
+        ASSERT_EQ(pages.size(), 1);
+        const QString title = window->GetActiveDocument()->GetTitle();
+        ASSERT_FALSE(title.isEmpty());
+        EXPECT_EQ(pages[0].contains(title.left(15)), c.bHeading);
+        EXPECT_EQ(pages[0].contains("select 1;"), c.bWhole);
+        EXPECT_EQ(pages[0].contains("select 5;"), c.bWhole);
+        EXPECT_TRUE(pages[0].contains("select 3;"));
+        EXPECT_TRUE(pages[0].contains("select 4;"));
+    }
+}
+
+TEST_F(PrintTest, WithoutAPrinterPrintingOnlySaysSo)
+{
+    const QString message = QStringLiteral(
+        "Before you can print, you need to install a printer.\nTo do this, click Start, point "
+        "to Settings, click Printers, and then double-click Add Printer.");
+    const struct
+    {
+        const char* name;
+        int pane; // 0 editor, 1 output, 2 explorer
+        UINT nID;
+        const char* dialogWithPrinter;
+    } cases[] = {
+        {"editor print", 0, ID_FILE_PRINT, "PrintDialog"},
+        {"editor preview", 0, ID_FILE_PRINT_PREVIEW, "PrintPreviewDialog"},
+        {"output print", 1, ID_FILE_PRINT, "PrintDialog"},
+        {"output preview", 1, ID_FILE_PRINT_PREVIEW, "PrintPreviewDialog"},
+        {"explorer print", 2, ID_FILE_PRINT, "PrintDialog"},
+        {"explorer preview", 2, ID_FILE_PRINT_PREVIEW, "PrintPreviewDialog"},
+        {"print setup", 0, ID_FILE_PRINT_SETUP, "PageSetupDialog"},
+    };
+    Editor()->setPlainText("select 1;");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CView* pane = c.pane == 0   ? static_cast<CView*>(Editor())
+                      : c.pane == 1 ? static_cast<CView*>(View())
+                                    : static_cast<CView*>(Explorer());
+        for (const bool bPrinter : {false, true})
+        {
+            QFile::remove(m_strPdf);
+            ui::SetPrintersHidden(!bPrinter);
+            testsupport::ScopedModalScript script({IDCANCEL});
+            ASSERT_TRUE(ChooseFromFileMenu(pane, c.nID));
+            ASSERT_EQ(script.Requests().size(), 1u);
+            const ui::ModalRequest& request = script.Requests()[0];
+            if (bPrinter)
+                EXPECT_EQ(request.kind, c.dialogWithPrinter);
+            else
+            {
+                EXPECT_EQ(request.kind, "MessageBox");
+                EXPECT_EQ(request.text, message);
+                EXPECT_EQ(request.type & MB_ICONMASK, MB_ICONINFORMATION);
+            }
+            EXPECT_FALSE(QFile::exists(m_strPdf)) << "nothing is printed";
+        }
+    }
+}
+
+TEST_F(PrintTest, PrintDirectKeyPrintsTheGridWithoutTheDialog)
+{
+    ResultSet set;
+    set.captions << "Name";
+    for (int r = 1; r <= 5; ++r)
+        set.rows.push_back({QStringLiteral("row%1").arg(r)});
+    ASSERT_NO_FATAL_FAILURE(ShowGrid(set, QString(), QString()));
+    window->SetActivePane(View());
+    Control()->View()->setFocus();
+    SettleEvents();
+    {
+        testsupport::ScopedModalScript none({});
+        testsupport::PressKey(Control()->View(), Qt::Key_P,
+                              Qt::ControlModifier | Qt::ShiftModifier);
+        SettleEvents();
+        EXPECT_TRUE(none.Requests().empty());
+    }
+    const QStringList pages = PdfPages(m_strPdf);
+    ASSERT_EQ(pages.size(), 1);
+    for (int r = 1; r <= 5; ++r)
+        EXPECT_EQ(PagesHolding(pages, QStringLiteral("row%1").arg(r)), std::vector<int>{1});
+    EXPECT_TRUE(pages[0].contains("1 of 1"));
+}
+} // namespace
