@@ -81,7 +81,7 @@ void Fill(CMSHFlexGridCtrl& grid, long rows)
 
 void Shuffle(CMSHFlexGridCtrl& grid, long rows, std::mt19937_64& random)
 {
-    std::vector<long> order(std::size_t(rows));
+    std::vector<long> order(static_cast<std::size_t>(rows));
     std::iota(order.begin(), order.end(), 1L);
     std::shuffle(order.begin(), order.end(), random);
     grid.ReorderRows(1, order);
