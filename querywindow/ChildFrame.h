@@ -160,6 +160,7 @@ public:
     bool IsConnectionOpen() const override;
     bool IsBatchRunning() const override;
     bool HasGridFatalError() const override;
+    bool IsFillingGrid(const CMSHFlexGrid* pGrid) const override;
     CLockableWindow& GetWindowLock() override;
     bool HasMessages() override;
     void CancelBatch() override;

@@ -38,6 +38,11 @@ bool CChildFrame::HasGridFatalError() const
     return m_batchParams.m_bGridFatalError != 0;
 }
 
+bool CChildFrame::IsFillingGrid(const CMSHFlexGrid* pGrid) const
+{
+    return m_bRunning != 0 && pGrid != nullptr && pGrid == m_batchParams.m_pGrid;
+}
+
 CLockableWindow& CChildFrame::GetWindowLock()
 {
     return *this;

@@ -84,7 +84,7 @@ bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& record
 // Writes the view's visible grid, or with bSelection its selection (rows
 // and columns between the current cell and the selection's end), into the
 // opened file and puts the file in place. Row 0 gives the column names
-// without their sort marks; column 0 (row numbers) is never written. Data
+// whole; column 0 (row numbers) is never written. Data
 // rows are separated by line ends, and the last one has none. With bExcel
 // the view's m_excelNumericColumns gets the numeric columns.
 GridExportResult ExportGridToCsv(CResultView& view, CAtomicFileWriter& file,

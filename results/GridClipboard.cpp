@@ -42,14 +42,6 @@ GridRange GetGridSelection(const CMSHFlexGridCtrl& control)
     return range;
 }
 
-QString StripSortMark(const QString& caption)
-{
-    qsizetype nMark = caption.indexOf(QLatin1String(" >"));
-    if (nMark < 0)
-        nMark = caption.indexOf(QLatin1String(" <"));
-    return nMark < 0 ? caption : caption.left(nMark);
-}
-
 QString BuildGridCopyText(GridCopyMode mode, const GridRange& range, const GridCellText& cellText,
                           const QString& quotePrefix, const QString& quoteSuffix)
 {
@@ -61,7 +53,7 @@ QString BuildGridCopyText(GridCopyMode mode, const GridRange& range, const GridC
         {
             if (col > range.nFirstCol)
                 text += bQuoted ? QStringLiteral(", ") : QStringLiteral("\t");
-            const QString name = StripSortMark(cellText(0, col));
+            const QString name = cellText(0, col);
             text += bQuoted ? quotePrefix + name + quoteSuffix : name;
         }
         text += QLatin1String(kCrLf);

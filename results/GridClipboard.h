@@ -43,10 +43,6 @@ enum class GridCopyMode
 // The cell text of (row, col); row 0 holds the captions.
 using GridCellText = std::function<QString(long row, long col)>;
 
-// A caption without its sort mark: cut before the first " >", else before
-// the first " <".
-QString StripSortMark(const QString& caption);
-
 // The copy text of the range: names line (names modes) ended by CR LF, then
 // the rows of cells (data modes), cells separated by tabs and rows by CR
 // LF, with no line end after the last row. In the names mode each name is

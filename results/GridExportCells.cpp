@@ -24,7 +24,7 @@ CGridExportCells::CGridExportCells(const CResultView& view)
 
 QString CGridExportCells::Caption(long col) const
 {
-    return StripSortMark(m_grid.GetTextMatrix(0, col));
+    return m_grid.GetTextMatrix(0, col);
 }
 
 QString CGridExportCells::Cell(long row, long col)

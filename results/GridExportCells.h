@@ -1,7 +1,7 @@
 // The texts a grid's exports and copies write for its cells (Save As and
 // Save Selection As in delimited text or HTML, Copy, Copy Column Name(s)
-// and Data, Copy in HTML Format): a caption without the sort mark the grid
-// adds, a long cell's whole text (FullCellText), and a binary column's
+// and Data, Copy in HTML Format): a caption as it is (the grid draws its
+// sort mark beside the caption, never in it), a long cell's whole text (FullCellText), and a binary column's
 // value as exports from a recordset write it, "0x" and two upper-case hex
 // digits a byte, wherever the grid holds the bytes.
 //
@@ -32,7 +32,7 @@ public:
     // The cells of the view's grid shown (m_pGrid), which must be set.
     explicit CGridExportCells(const CResultView& view);
 
-    // Row 0's caption of col without its sort mark.
+    // Row 0's caption of col, whole.
     QString Caption(long col) const;
     // The text written for the data cell (row from 1).
     QString Cell(long row, long col);

@@ -50,7 +50,7 @@ bool ExportRecordsetToHtml(ADODB::Recordset& recordset, const QString& path,
 
 // The table of the view's visible grid: the selection (ordered corners)
 // when selection is set, else every data row and column; row 0 gives the
-// captions (without a sort mark), column 0 (row numbers) is left out. With
+// captions (whole), column 0 (row numbers) is left out. With
 // a file every part goes to the file as it is made and the text answered
 // holds only the table start and the opening of the caption row; without
 // one the answer is the whole table. pBinaryNotHeld, when given, gets the

@@ -38,17 +38,13 @@ namespace
 const QString kTextSection = QStringLiteral("Options\\Results\\Text");
 const QString kGridCaptionMark = QStringLiteral("Results grid #");
 
-// Commands of the pane whose work is not part of it yet (find, sorting,
-// column sizing, cell contents): they stay
+// Commands of the pane whose work is not part of it yet (find, column
+// sizing, cell contents): they stay
 // disabled. Paste, Cut, Replace and Save All
 // Queries never apply to the read-only output.
 constexpr UINT kDisabledCommands[] = {ID_EDIT_FIND,
                                       ID_EDIT_REPEAT,
                                       ID_FIND_PREVIOUS,
-                                      ID_SORT_ASCENDING,
-                                      ID_SORT_DESCENDING,
-                                      ID_SORT_SELECTION_ASCENDING,
-                                      ID_SORT_SELECTION_DESCENDING,
                                       ID_SIZE_SELECTED_COLUMNS,
                                       ID_SIZE_ALL_COLUMNS,
                                       ID_SIZE_ROW_NUMBER_COLUMN,
@@ -225,6 +221,7 @@ void CResultView::AddGrid(CMSHFlexGrid* pGrid)
     QTableView* view = pGrid->GetControl()->View();
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
+    ConnectGridSort(pGrid);
 }
 
 CMSHFlexGrid* CResultView::FindGrid(const void* pWindow) const
@@ -326,6 +323,7 @@ void CResultView::RegisterCommands()
         ON_UPDATE_COMMAND_UI(nID, &CResultView::OnUpdateGridCopy);
     RegisterNavigationCommands();
     RegisterPrintCommands();
+    RegisterSortCommands();
 }
 
 CMSHFlexGrid* CResultView::VisibleGrid() const
@@ -651,6 +649,7 @@ QMenu* CResultView::GetContextMenu(bool bKeyboard, QPoint point)
     {
         if (!IsGridShown())
             return nullptr;
+        m_nGridMenuRow = m_nGridMenuCol = -1;
         if (!bKeyboard)
         {
             const CMSHFlexGridCtrl* pControl = m_pGrid->GetControl();
@@ -870,6 +869,9 @@ void CResultView::SelectForGridMenu(long nMouseRow, long nMouseCol)
 {
     if (!IsGridShown() || nMouseRow < 0 || nMouseCol < 0)
         return;
+    // The sort items of the menu follow the clicked cell.
+    m_nGridMenuRow = nMouseRow;
+    m_nGridMenuCol = nMouseCol;
     try
     {
         CMSHFlexGridCtrl* pControl = m_pGrid->GetControl();

@@ -226,6 +226,29 @@ public:
     int m_bPrintDirect = 0;
     unsigned char m_bPreviewingText = 0;
 
+    // Sorting of the grid shown (ResultViewSort.cpp). Sort Ascending and
+    // Sort Descending sort the column whose caption the grid menu was
+    // opened on, the selection sorts the selected rows by the selection's
+    // first column; a plain click on the caption of the current column
+    // sorts it too (unless Options\Results\Grid "Sort Column" is 0),
+    // reversing the direction of its last sort. The sorted column's header
+    // carries the direction's mark; captions stay as they are. A grid the
+    // window's run is still filling is never sorted. Errors are shown with
+    // the stop icon.
+    void OnSortAscending();
+    void OnSortDescending();
+    void OnSortSelectionAscending();
+    void OnSortSelectionDescending();
+    // Label and state of the sort items for the grid menu last opened.
+    void OnUpdateSortColumn(CCmdUI* pCmdUI);
+    void OnUpdateSortSelection(CCmdUI* pCmdUI);
+    // A click on the shown grid (after the button's release).
+    void OnGridClick();
+
+    // Direction of the next sort (non-zero ascending), kept from sort to
+    // sort; the running sort is a selection sort.
+    int m_bSortAscending = 0;
+    int m_bSortSelection = 0;
     int m_bFindInFilesResults = 0;
     QString m_strCurrentLine; // the result line selected last
     // The file and line of the result line the "Result" menu was opened
@@ -294,6 +317,18 @@ private:
     // says why. A pane without the main window runs no guard.
     bool CheckResources(QString& refusal) const;
     void RegisterCommands();
+    void RegisterSortCommands();
+    // Sorts a grid's header clicks; called once per grid.
+    void ConnectGridSort(CMSHFlexGrid* pGrid);
+    void SortColumnCommand(bool bAscending);
+    void SortSelectionCommand(bool bAscending);
+    // Sorts the shown grid as m_bSortAscending and m_bSortSelection say,
+    // reporting its failure.
+    void RunSort();
+    void SortGrid();
+    // The grid shown when it may be sorted: rows to sort, no fatal error,
+    // not being filled.
+    CMSHFlexGrid* SortableGrid() const;
     // Writes the text to a file the user picks; FALSE when nothing was
     // written (cancelled or failed, the failure shown).
     BOOL SaveTextResults();
@@ -353,6 +388,13 @@ private:
     CResultViewHost* m_pHost;
     CResultViewProgramHost* m_pProgramHost;
     std::map<const void*, CMSHFlexGrid*> m_gridMap;
+    // The cell the grid menu was last opened on (SelectForGridMenu); -1 for
+    // a menu asked for from the keyboard.
+    long m_nGridMenuRow = -1;
+    long m_nGridMenuCol = -1;
+    // The Shift, Ctrl and Alt keys (1, 2, 4) held at the last button
+    // release on a grid.
+    short m_nGridReleaseShift = 0;
     // Running workbook publishing threads; the pane's end stops and joins
     // them (a conversion ends within its time limit).
     std::list<std::jthread> m_publishThreads;

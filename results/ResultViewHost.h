@@ -14,6 +14,7 @@
 
 class CCmdTarget;
 class CLockableWindow;
+class CMSHFlexGrid;
 class CResultView;
 class CView;
 
@@ -44,6 +45,8 @@ public:
     virtual bool IsBatchRunning() const = 0;
     // A fatal error of the run's grid: its grids may no longer be read.
     virtual bool HasGridFatalError() const = 0;
+    // The window's run is still filling pGrid.
+    virtual bool IsFillingGrid(const CMSHFlexGrid* pGrid) const = 0;
     // The window lock: it guards the pane's numeric columns of the last
     // export (CResultView::m_excelNumericColumns), which an execute-and-save
     // run of the window sets from its worker thread.

@@ -1,6 +1,7 @@
 #include "platform/grid/MSHFlexGridCtrl.h"
 
 #include "platform/grid/detail/CellStore.h"
+#include "platform/grid/detail/GridHeader.h"
 #include "platform/grid/detail/GridModel.h"
 #include "platform/grid/detail/GridView.h"
 
@@ -16,6 +17,7 @@
 #include <utility>
 
 using grid::detail::CellStore;
+using grid::detail::GridHeader;
 using grid::detail::GridModel;
 using grid::detail::GridView;
 
@@ -104,6 +106,8 @@ CMSHFlexGridCtrl::CMSHFlexGridCtrl(QWidget* parent)
     m_store->SetCols(2);
     m_pModel = new GridModel(m_store, this);
     m_pView = new GridView(this);
+    m_pHeader = new GridHeader(m_pView);
+    m_pView->setHorizontalHeader(m_pHeader);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pView);
@@ -739,8 +743,29 @@ void CMSHFlexGridCtrl::SetSort(int value)
                              return false;
                          });
     }
-    m_store->ReorderRows(first, order);
+    ReorderRows(first, order);
+}
+
+std::vector<QString> CMSHFlexGridCtrl::GetColTexts(long col, long firstRow, long lastRow) const
+{
+    return m_store->ColumnTexts(col, firstRow, lastRow);
+}
+
+void CMSHFlexGridCtrl::ReorderRows(long firstRow, const std::vector<long>& order)
+{
+    m_store->ReorderRows(firstRow, order);
     m_pModel->Sync();
+}
+
+void CMSHFlexGridCtrl::SetSortMark(long col, int mark)
+{
+    if (mark != flexSortMarkAscending && mark != flexSortMarkDescending)
+        mark = flexSortMarkNone;
+    m_nSortMarkCol = mark == flexSortMarkNone ? -1 : col;
+    m_nSortMark = m_nSortMarkCol < 0 ? int(flexSortMarkNone) : mark;
+    const long section = m_nSortMarkCol - HeaderCols();
+    m_pHeader->SetMark(m_nSortMarkCol < HeaderCols() ? -1 : int(section),
+                       m_nSortMark == flexSortMarkAscending);
 }
 
 QString CMSHFlexGridCtrl::GetClip() const

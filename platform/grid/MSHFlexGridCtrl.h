@@ -39,6 +39,7 @@ class QTableView;
 namespace grid::detail
 {
 class CellStore;
+class GridHeader;
 class GridModel;
 class GridView;
 } // namespace grid::detail
@@ -56,6 +57,14 @@ enum SortSettings : int
     flexSortStringAscending = 7,
     flexSortStringDescending = 8,
     flexSortCustom = 9,
+};
+
+// The sort mark a column's header shows (SetSortMark).
+enum SortMarkSettings : int
+{
+    flexSortMarkNone = 0,
+    flexSortMarkAscending = 1,
+    flexSortMarkDescending = 2,
 };
 
 enum SelectionModeSettings : int
@@ -114,6 +123,9 @@ public:
     // Writes a row's cells from firstCol on at once: readers never see the
     // row half written.
     void SetRowTextMatrix(long row, long firstCol, const QStringList& texts);
+    // The texts of column col in rows firstRow..lastRow, read under one
+    // lock: a sort reads its keys at once, not cell by cell.
+    std::vector<QString> GetColTexts(long col, long firstRow, long lastRow) const;
     std::size_t MemoryBytes() const;
 
     // User-interface thread only from here on.
@@ -201,6 +213,18 @@ public:
     // Compare handler for each pair; without one the order stays.
     void SetSort(int value);
     void SetCompareHandler(CompareHandler handler) { m_compare = std::move(handler); }
+    // Moves whole rows as a sort orders them: the row at firstRow + i
+    // receives the row that was at order[i] (grid row numbers); the view
+    // shows the new order at once.
+    void ReorderRows(long firstRow, const std::vector<long>& order);
+
+    // The sort mark drawn in the header of column col (one column at most
+    // carries it; flexSortMarkNone or a column out of the header removes
+    // it). Captions are never touched.
+    void SetSortMark(long col, int mark);
+    // The marked column, or -1; and its mark.
+    long GetSortMarkCol() const { return m_nSortMark == flexSortMarkNone ? -1 : m_nSortMarkCol; }
+    int GetSortMark() const { return m_nSortMark; }
 
     // The selected range as text: cells joined by tabs, rows by CR. Setting
     // it fills the selection from its top-left cell, ignoring text beyond it.
@@ -257,6 +281,9 @@ private:
     std::shared_ptr<grid::detail::CellStore> m_store;
     grid::detail::GridModel* m_pModel = nullptr;
     grid::detail::GridView* m_pView = nullptr;
+    grid::detail::GridHeader* m_pHeader = nullptr; // the view's column header
+    long m_nSortMarkCol = -1;
+    int m_nSortMark = flexSortMarkNone;
     long m_nRow = 1;
     long m_nCol = 1;
     long m_nRowSel = 1;

@@ -1,7 +1,14 @@
-// Sorting: the built-in orders, the Compare event, and which rows move.
+// Sorting: the built-in orders, the Compare event, which rows move, a
+// column's texts read at once, rows moved in a given order, and the sort
+// mark the header draws.
 #include "platform/grid/MSHFlexGridCtrl.h"
 
 #include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
+#include <QTableView>
 
 #include <vector>
 
@@ -126,6 +133,67 @@ TEST(FlexGridCompareTest, LaterKeyColumnsBreakTies)
     grid.SetColSel(2);
     grid.SetSort(flexSortGenericAscending);
     EXPECT_EQ(Column(grid, 2), (std::vector<QString>{"9", "1", "2"}));
+}
+
+TEST(FlexGridReorderTest, ColumnTextsAndReorderedRows)
+{
+    CMSHFlexGridCtrl grid;
+    Load(grid, {"a", "b", "c", "d"});
+    EXPECT_EQ(grid.GetColTexts(1, 2, 3), (std::vector<QString>{"b", "c"}));
+    EXPECT_EQ(grid.GetColTexts(1, 0, 4), (std::vector<QString>{"caption", "a", "b", "c", "d"}));
+    EXPECT_EQ(grid.GetColTexts(1, 4, 5), (std::vector<QString>{"d", QString()}))
+        << "a row beyond the grid reads as empty";
+    EXPECT_TRUE(grid.GetColTexts(1, 3, 2).empty());
+
+    // Row 2 receives row 4, row 3 row 2, row 4 row 3; row 1 stays.
+    grid.ReorderRows(2, {4, 2, 3});
+    EXPECT_EQ(Column(grid, 1), (std::vector<QString>{"a", "d", "b", "c"}));
+    EXPECT_EQ(Column(grid, 0), (std::vector<QString>{"1", "4", "2", "3"}));
+    EXPECT_EQ(grid.GetTextMatrix(0, 1), QStringLiteral("caption"));
+}
+
+TEST(FlexGridSortMarkTest, OneColumnCarriesTheMarkThatTheHeaderDraws)
+{
+    CMSHFlexGridCtrl grid;
+    grid.SetCols(4);
+    grid.SetRows(3);
+    grid.resize(400, 200);
+    grid.show();
+    struct Case
+    {
+        const char* name;
+        long col;
+        int mark;
+        long markedCol;
+        int markAfter;
+    };
+    const Case cases[] = {
+        {"ascending on 2", 2, flexSortMarkAscending, 2, flexSortMarkAscending},
+        {"descending on 3 moves it", 3, flexSortMarkDescending, 3, flexSortMarkDescending},
+        {"none removes it", 3, flexSortMarkNone, -1, flexSortMarkNone},
+        {"an unknown mark is none", 1, 7, -1, flexSortMarkNone},
+    };
+    for (const Case& c : cases)
+    {
+        grid.SetSortMark(c.col, c.mark);
+        EXPECT_EQ(grid.GetSortMarkCol(), c.markedCol) << c.name;
+        EXPECT_EQ(grid.GetSortMark(), c.markAfter) << c.name;
+    }
+
+    // The header draws the mark, and each direction differently.
+    QHeaderView* header = grid.View()->horizontalHeader();
+    const auto drawn = [&](int mark)
+    {
+        grid.SetSortMark(2, mark);
+        return header->viewport()->grab().toImage();
+    };
+    const QImage none = drawn(flexSortMarkNone);
+    const QImage ascending = drawn(flexSortMarkAscending);
+    const QImage descending = drawn(flexSortMarkDescending);
+    EXPECT_NE(none, ascending);
+    EXPECT_NE(none, descending);
+    EXPECT_NE(ascending, descending);
+    EXPECT_EQ(drawn(flexSortMarkNone), none);
 }
 
 } // namespace

@@ -399,7 +399,7 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_F(DelimitedGridTest, GridIsWrittenWithoutSortMarksOrRowNumbersAndWithoutAFinalLineEnd)
+TEST_F(DelimitedGridTest, GridIsWrittenWithWholeCaptionsWithoutRowNumbersAndWithoutAFinalLineEnd)
 {
     const QString longText = QString(50000, QLatin1Char('L'));
     const QString key = QStringLiteral("K1");
@@ -421,14 +421,16 @@ TEST_F(DelimitedGridTest, GridIsWrittenWithoutSortMarksOrRowNumbersAndWithoutAFi
     int nLines = -1;
     long nColumns = 0;
     EXPECT_EQ(Export("'", ";", TRUE, FALSE, FALSE, nLines, nColumns),
-              "'a';'b';'c';''\r\n'1';'x';'" + longText.toUtf8() + "';''\r\n'2';'y\"z';'q';'w'");
+              "'a >';'b <';'c > x < y';''\r\n'1';'x';'" + longText.toUtf8() +
+                  "';''\r\n'2';'y\"z';'q';'w'");
     EXPECT_EQ(nLines, 2);
     EXPECT_EQ(nColumns, 4);
     // Without publishing the numeric set is left alone.
     EXPECT_EQ(view.m_excelNumericColumns, (std::set<int>{42}));
 
     EXPECT_EQ(Export("", "||", TRUE, TRUE, FALSE, nLines, nColumns),
-              "a||b||c||<No name>\r\n1||x||" + longText.toUtf8() + "||<NULL>\r\n2||y\"z||q||w");
+              "a >||b <||c > x < y||<No name>\r\n1||x||" + longText.toUtf8() +
+                  "||<NULL>\r\n2||y\"z||q||w");
     EXPECT_EQ(view.m_excelNumericColumns, (std::set<int>{0, 3}));
 
     // The selection from the current cell to its end, in either direction.

@@ -58,27 +58,18 @@ TEST(GridClipboardText, SelectionsCopyAsTheModeSays)
         {"one cell", GridCopyMode::Data, {2, 2, 3, 3}, "2.3"},
         {"2 x 2 cells", GridCopyMode::Data, {1, 2, 1, 2}, "1.1\t1.2\r\n2.1\t2.2"},
         {"a column", GridCopyMode::Data, {1, 3, 4, 4}, "1.4\r\n2.4\r\n3.4"},
-        {"one name without its sort mark", GridCopyMode::Names, {1, 3, 2, 2}, "[name]\r\n"},
-        {"two names", GridCopyMode::Names, {2, 2, 1, 2}, "[id], [name]\r\n"},
+        {"a name ending in \" <\" copies whole", GridCopyMode::Names, {1, 3, 2, 2},
+         "[name <]\r\n"},
+        {"two names", GridCopyMode::Names, {2, 2, 1, 2}, "[id], [name <]\r\n"},
         {"names and data",
          GridCopyMode::NamesAndData,
          {1, 2, 2, 3},
-         "name\tnote\r\n1.2\t1.3\r\n2.2\t2.3"},
+         "name <\tnote >\r\n1.2\t1.3\r\n2.2\t2.3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BuildGridCopyText(c.mode, c.range, Cell, "[", "]"), c.text) << c.name;
-    EXPECT_EQ(BuildGridCopyText(GridCopyMode::Names, {1, 1, 1, 2}, Cell, "", ""), "id, name\r\n")
+    EXPECT_EQ(BuildGridCopyText(GridCopyMode::Names, {1, 1, 1, 2}, Cell, "", ""), "id, name <\r\n")
         << "quoted identifiers off";
-}
-
-TEST(GridClipboardText, SortMarksAreCutAtTheFirstMark)
-{
-    const std::map<QString, QString> cases{
-        {"name >", "name"}, {"name <", "name"},   {"a > b <", "a"}, {"a<b >", "a<b"},
-        {"plain", "plain"}, {"x <y > z", "x <y"}, {"", ""},
-    };
-    for (const auto& [caption, stripped] : cases)
-        EXPECT_EQ(StripSortMark(caption), stripped) << caption.toStdString();
 }
 
 TEST(GridClipboardHtml, CountDecimalDigits)

@@ -58,11 +58,10 @@ TEST_F(GridCopyTest, GridMenuCopiesTheSelectionInEachMode)
         {"one cell", ID_EDIT_COPY, 2, 2, 2, 2, "Chlo\u00e9"},
         {"2 x 2 cells, selected upwards", ID_EDIT_COPY, 2, 2, 1, 1, "1\tAda\r\n2\tChlo\u00e9"},
         {"a long cell copies whole", ID_EDIT_COPY, 3, 3, 3, 3, kLongText},
-        {"one name, without its sort mark, in quotes", ID_COPY_COLUMN_NAMES, 1, 2, 3, 2,
-         "\"name\"\r\n"},
-        {"two names", ID_COPY_COLUMN_NAMES, 1, 1, 1, 2, "\"id\", \"name\"\r\n"},
+        {"one name, whole, in quotes", ID_COPY_COLUMN_NAMES, 1, 2, 3, 2, "\"name <\"\r\n"},
+        {"two names", ID_COPY_COLUMN_NAMES, 1, 1, 1, 2, "\"id\", \"name <\"\r\n"},
         {"names and data", ID_COPY_COLUMN_NAMES_AND_DATA, 1, 2, 2, 3,
-         "name\tnote\r\nAda\ta < b & \"c\"\r\nChlo\u00e9\t"},
+         "name <\tnote\r\nAda\ta < b & \"c\"\r\nChlo\u00e9\t"},
     };
     WindowStateOf(*window).m_strQuotePrefix = QStringLiteral("\"");
     WindowStateOf(*window).m_strQuoteSuffix = QStringLiteral("\"");
@@ -93,7 +92,7 @@ TEST_F(GridCopyTest, CopyInHtmlFormatPutsTheEscapedTableItsContainerAndItsSource
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     const QString table = "<TABLE BORDER=1>\r\n<TR>\r\n"
-                          "<TH align=\"left\">name</TH>\r\n<TH align=\"left\">note</TH>\r\n"
+                          "<TH align=\"left\">name &lt;</TH>\r\n<TH align=\"left\">note</TH>\r\n"
                           "</TR>\r\n<TR>\r\n"
                           "<TD valign=\"top\">Ada</TD>\r\n"
                           "<TD valign=\"top\">a &lt; b &amp; &quot;c&quot;</TD>\r\n"

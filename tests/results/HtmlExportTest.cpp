@@ -4,7 +4,7 @@
 // and long texts from PostgreSQL, the stop, and the file that is written
 // whole or not at all (a disk that fills, a refused rename, a missing
 // folder); then the table of a grid, whole and selected, with full long
-// texts and captions without sort marks and binary columns as hex where
+// texts and whole captions (" >" and " <" in them kept) and binary columns as hex where
 // the grid holds the bytes, which matches the recordset's page for the
 // same data.
 #include "platform/ado/Ado.h"
@@ -294,7 +294,7 @@ TEST_F(HtmlGridExportTest, WholeGridAndSelectionUseFullTextsAndPlainCaptions)
 
     const QString table = ExportGridToHtmlTable(*view, false);
     const QByteArray expected = QByteArray("<TABLE BORDER=1>\r\n") +
-                                Captions({"id", "name", "note"}) + Row({"1", "a &lt; b", whole}) +
+                                Captions({"id", "name &gt;", "note &lt;"}) + Row({"1", "a &lt; b", whole}) +
                                 Row({"2", "&nbsp;", "plain"}) + Row({"3", "x", "y"}) + "</TABLE>";
     EXPECT_TRUE(table.toUtf8() == expected) << table.left(300).toStdString();
 
@@ -305,7 +305,7 @@ TEST_F(HtmlGridExportTest, WholeGridAndSelectionUseFullTextsAndPlainCaptions)
     control->SetRowSel(2);
     control->SetColSel(2);
     EXPECT_EQ(ExportGridToHtmlTable(*view, true).toUtf8(),
-              QByteArray("<TABLE BORDER=1>\r\n") + Captions({"name", "note"}) +
+              QByteArray("<TABLE BORDER=1>\r\n") + Captions({"name &gt;", "note &lt;"}) +
                   Row({"&nbsp;", "plain"}) + Row({"x", "y"}) + "</TABLE>");
 }
 

@@ -395,6 +395,18 @@ QString CellStore::TextLocked(long row, long col) const
     return Decode(cell);
 }
 
+std::vector<QString> CellStore::ColumnTexts(long col, long first, long last) const
+{
+    std::vector<QString> texts;
+    if (last < first)
+        return texts;
+    texts.reserve(std::size_t(last - first + 1));
+    std::lock_guard guard(m_lock);
+    for (long row = first; row <= last; ++row)
+        texts.push_back(TextLocked(row, col));
+    return texts;
+}
+
 bool CellStore::SetText(long row, long col, const QString& text)
 {
     return SetRowTexts(row, col, &text, 1);

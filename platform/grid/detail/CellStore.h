@@ -46,6 +46,9 @@ public:
     // Out-of-range cells read as empty; writing one answers false.
     QString Text(long row, long col) const;
     bool SetText(long row, long col, const QString& text);
+    // The texts of column col in rows first..last under one lock (a
+    // sort's keys); out-of-range cells read as empty.
+    std::vector<QString> ColumnTexts(long col, long first, long last) const;
     // Writes texts into row `row` from column `firstCol` on, under one
     // lock, so a reader sees the row whole or not at all.
     bool SetRowTexts(long row, long firstCol, const QString* texts, long count);
