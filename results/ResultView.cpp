@@ -38,14 +38,11 @@ namespace
 const QString kTextSection = QStringLiteral("Options\\Results\\Text");
 const QString kGridCaptionMark = QStringLiteral("Results grid #");
 
-// Commands of the pane whose work is not part of it yet (find, sorting,
+// Commands of the pane whose work is not part of it yet (sorting,
 // column sizing, cell contents, printing): they stay
 // disabled. Paste, Cut, Replace and Save All
 // Queries never apply to the read-only output.
-constexpr UINT kDisabledCommands[] = {ID_EDIT_FIND,
-                                      ID_EDIT_REPEAT,
-                                      ID_FIND_PREVIOUS,
-                                      ID_SORT_ASCENDING,
+constexpr UINT kDisabledCommands[] = {ID_SORT_ASCENDING,
                                       ID_SORT_DESCENDING,
                                       ID_SORT_SELECTION_ASCENDING,
                                       ID_SORT_SELECTION_DESCENDING,
@@ -241,13 +238,6 @@ void CResultView::ClearGridState()
     m_gridMap.clear();
 }
 
-void CResultView::ResetFindState()
-{
-    m_bFindStateReset = 1;
-    m_nFindAnchorCol = -1;
-    m_nFindAnchorRow = -1;
-}
-
 void CResultView::focusInEvent(QFocusEvent* event)
 {
     QTextEdit::focusInEvent(event);
@@ -328,6 +318,7 @@ void CResultView::RegisterCommands()
                            ID_SAVE_SELECTION_AS, ID_SAVE_SELECTION_AS_HTML})
         ON_UPDATE_COMMAND_UI(nID, &CResultView::OnUpdateGridCopy);
     RegisterNavigationCommands();
+    RegisterFindCommands();
 }
 
 CMSHFlexGrid* CResultView::VisibleGrid() const
