@@ -153,7 +153,10 @@ void CResultView::ResetStatusIfFocused()
 {
     QWidget* focus = QApplication::focusWidget();
     if (m_pProgramHost && focus && (focus == this || isAncestorOf(focus)))
+    {
         m_pProgramHost->SetStatusMessage(QString());
+        m_pProgramHost->CloseTextFindDialog();
+    }
 }
 
 void CResultView::SetWordWrap(BOOL bWrap)
@@ -243,6 +246,13 @@ void CResultView::focusInEvent(QFocusEvent* event)
     QTextEdit::focusInEvent(event);
     if (CFrameWnd* frame = GetParentFrame())
         frame->SetActiveView(this);
+    // The shared find dialog stays open here only as a Find dialog over the
+    // text.
+    TextFindRequest dialog;
+    bool bFindOnly = true;
+    if (m_pProgramHost && m_pProgramHost->GetTextFindDialog(dialog, bFindOnly) &&
+        (!bFindOnly || IsGridShown()))
+        m_pProgramHost->CloseTextFindDialog();
     if (m_pGrid && FindGrid(m_pGrid) && m_pGrid->isVisible())
         ShowCurrentGrid();
 }

@@ -152,6 +152,16 @@ protected:
         SettleEvents();
     }
 
+    // The main window comes to the front (from the find dialog) and widget
+    // takes the focus, as after a click on it.
+    void Focus(QWidget* widget)
+    {
+        frame->activateWindow();
+        SettleEvents();
+        widget->setFocus();
+        SettleEvents();
+    }
+
     Cell Current() const { return {Control()->GetRow(), Control()->GetCol()}; }
     Cell SelectionEnd() const { return {Control()->GetRowSel(), Control()->GetColSel()}; }
 
@@ -423,6 +433,71 @@ TEST_F(ResultFindTest, TextIsSearchedWithTheSharedFindDialog)
     EXPECT_EQ(
         GetProfileString(QStringLiteral("General\\Find"), QStringLiteral("Find_0"), QString()),
         QStringLiteral("alpha"));
+}
+
+TEST_F(ResultFindTest, FindDialogStaysWithThePaneOnlyOverItsText)
+{
+    ShowFruit();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> step;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"the pane gets the focus back over its text",
+         [&]
+         {
+             Focus(WindowStateOf(*window).m_pQryView);
+             Focus(View());
+         },
+         true},
+        {"the pane shows a grid when it gets the focus",
+         [&]
+         {
+             Focus(WindowStateOf(*window).m_pQryView);
+             window->GoToGrid(1);
+             SettleEvents();
+             Focus(View());
+         },
+         false},
+        {"Messages or Results Grid while the pane has the focus",
+         [&]
+         {
+             Focus(View());
+             QAction* toggle = MenuItem(ID_TOGGLE_MESSAGES_OR_GRID);
+             ASSERT_NE(toggle, nullptr);
+             toggle->trigger();
+         },
+         false},
+        {"the editor's Replace dialog when the pane gets the focus",
+         [&]
+         {
+             frame->CloseTextFindDialog();
+             SettleEvents();
+             Focus(WindowStateOf(*window).m_pQryView);
+             QAction* replace = MenuItem(ID_EDIT_REPLACE);
+             ASSERT_NE(replace, nullptr);
+             replace->trigger();
+             SettleEvents();
+             ASSERT_NE(OpenFindDialog(), nullptr);
+             ASSERT_EQ(OpenFindDialog()->m_bFindOnly, 0);
+             Focus(View());
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShowText(window, QStringLiteral("one two"));
+        PressOnText(window, Qt::Key_F, Qt::ControlModifier);
+        ASSERT_NE(OpenFindDialog(), nullptr);
+        c.step();
+        SettleEvents();
+        EXPECT_EQ(OpenFindDialog() != nullptr, c.stays);
+        frame->CloseTextFindDialog();
+        SettleEvents();
+    }
 }
 
 TEST_F(ResultFindTest, FindNextGoesOnWithTheLastSearchInAnotherWindow)
