@@ -130,6 +130,19 @@ public:
     bool CheckResources(QString& refusal) override;
     QString GetDocumentsFolder() override;
     void RepaintMainWindow() override;
+    // The find settings and dialogs the panes share (MainFrameResultFind.cpp).
+    GridFindSettings GetGridFindSettings() const override;
+    void SetGridFindSettings(const GridFindSettings& settings) override;
+    bool RunGridFindDialog(QWidget* pOwner, const QString& strCellText,
+                           GridFindSettings& settings) override;
+    TextFindRequest GetTextFindState() const override;
+    void SetTextFindState(const TextFindRequest& request) override;
+    bool ActivateTextFindDialog(QWidget* pPane) override;
+    bool CreateTextFindDialog(QWidget* pPane, const QString& strFind,
+                              std::function<void(const TextFindRequest&)> onFindNext) override;
+    void CloseTextFindDialog() override;
+    bool GetTextFindDialog(TextFindRequest& request, bool& bFindOnly) const override;
+    void SetTextFindDialogDirection(bool bDown) override;
 
     // What a query window reaches of the program (MainFrameProgramHost.cpp;
     // OnQueryWindowDeactivated beside the Window menu in MainFrameMenus.cpp).

@@ -254,6 +254,64 @@ long FindRichEditText(long nStart, long nEnd, const QString& text, const CRichEd
     return pEdit->FindText(flags, nStart, nEnd, text);
 }
 
+bool FindNextInRound(CRichEditCtrl* pEdit, RichEditFindRound& round, const QString& strFind,
+                     bool bCase, bool bWord, bool bNext)
+{
+    if (!pEdit)
+        return false;
+    long nStart = 0;
+    long nEnd = 0;
+    pEdit->GetSel(nStart, nEnd);
+    if (round.bFirstSearch)
+    {
+        round.lInitialSearchPos = bNext ? nStart : nEnd;
+        round.bFirstSearch = false;
+        round.bWrapped = false;
+    }
+    const unsigned dwFlags = (bCase ? FR_MATCHCASE : 0u) | (bWord ? FR_WHOLEWORD : 0u);
+    const long nLength = static_cast<long>(strFind.size());
+    long nFoundEnd = -1;
+    long nFound = -1;
+    // Once the search has come round, a match counts only before the place
+    // it began (down) or after it (up).
+    auto beforeStart = [&](long nAt)
+    {
+        if (nAt < 0 || !round.bWrapped)
+            return nAt;
+        return bNext ? (nAt < round.lInitialSearchPos ? nAt : -1)
+                     : (nAt + nLength > round.lInitialSearchPos ? nAt : -1);
+    };
+    if (bNext)
+    {
+        const long nFrom = nStart != nEnd ? nStart + 1 : nStart;
+        nFound = beforeStart(pEdit->FindText(dwFlags | FR_DOWN, nFrom, -1, strFind, &nFoundEnd));
+        if (nFound < 0 && !round.bWrapped)
+        {
+            round.bWrapped = true;
+            nFound = beforeStart(pEdit->FindText(dwFlags | FR_DOWN, 0, -1, strFind, &nFoundEnd));
+        }
+    }
+    else
+    {
+        const long nFrom = nStart != nEnd ? nEnd - 1 : nEnd;
+        nFound = beforeStart(pEdit->FindText(dwFlags, nFrom, -1, strFind, &nFoundEnd));
+        if (nFound < 0 && !round.bWrapped)
+        {
+            round.bWrapped = true;
+            nFound = beforeStart(
+                pEdit->FindText(dwFlags, pEdit->GetTextLength(), -1, strFind, &nFoundEnd));
+        }
+    }
+    if (nFound < 0)
+    {
+        // The next search starts a new round from wherever the caret is.
+        round.bFirstSearch = true;
+        return false;
+    }
+    pEdit->SetSel(nFound, nFoundEnd);
+    return true;
+}
+
 void PutRichEditText(bool bAppend, const QString& text, CRichEditCtrl* pEdit)
 {
     if (!pEdit || !pEdit->IsWindow())

@@ -62,6 +62,23 @@ void SetRichEditTabStops(CRichEditCtrl* pEdit, const QFont& font, int nTabSize);
 long FindRichEditText(long nStart, long nEnd, const QString& text, const CRichEditCtrl* pEdit,
                       bool bMatchCase, bool bWholeWord, bool bUp);
 
+// One round of Find Next / Find Previous through a text: where the round
+// began and whether it has come round from the end (or the start) to look
+// before that place. bFirstSearch makes the next search note its start anew.
+struct RichEditFindRound
+{
+    bool bFirstSearch = true;
+    long lInitialSearchPos = 0;
+    bool bWrapped = false;
+};
+
+// Searches from the selection downwards (bNext) or upwards, wrapping once to
+// where the round began, and selects the match. False when the search came
+// round to that place: the next search then starts a new round from the
+// caret.
+bool FindNextInRound(CRichEditCtrl* pEdit, RichEditFindRound& round, const QString& strFind,
+                     bool bCase, bool bWord, bool bNext);
+
 // The output pane's writer: appends the text (bAppend) or replaces the whole
 // text with it. While the caret stands at the end with nothing selected, the
 // output follows the end (the caret stays at 0 when a replaced text had it

@@ -28,6 +28,7 @@
 #pragma once
 
 #include "common/ConnectionCaption.h"
+#include "common/TextFindSettings.h"
 #include "platform/ui/WinTypes.h"
 
 #include <QFont>
@@ -45,19 +46,6 @@ struct EditorWindowFacts
     bool bCancelRequested = false;    // the run's cancel was asked for
     bool bFindInFilesMode = false;    // the run is a Find in Files search
     bool bPendingTransaction = false; // work waits for Commit or Rollback
-};
-
-// The program's text find options as the editor reads them: the last find
-// text kept from the previous run with its options, and the Find and
-// Replace options of the environment.
-struct TextFindSettings
-{
-    QString strTextFind;
-    bool bMatchCase = false;
-    bool bWholeWord = false;
-    bool bPopulateFindWhat = true;    // Find proposes the selection or the word at the caret
-    bool bCloseFindDialog = false;    // Find Next hides the Find dialog
-    bool bDisplayInfoMessages = true; // the end of a search in a message box, else a beep
 };
 
 class CEditorHost

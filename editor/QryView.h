@@ -25,6 +25,7 @@
 #pragma once
 
 #include "common/CommandIds.h"
+#include "common/RichEditHelpers.h"
 #include "editor/OVFindReplaceDialog.h"
 #include "platform/ui/RichEdit.h"
 #include "platform/ui/View.h"
@@ -216,9 +217,7 @@ private:
     // Where the search that is going on began: the next search is a first
     // one (it notes its start anew), and whether it has come round from the
     // end of the text to look before that start.
-    bool m_bFirstSearch = true;
-    long m_lInitialSearchPos = 0;
-    bool m_bWrapped = false;
+    RichEditFindRound m_findRound;
     // The selection changed since the find dialog last had the activation.
     bool m_bSelectionChangedForFind = false;
 };

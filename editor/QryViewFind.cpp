@@ -186,7 +186,7 @@ void CQryView::OnUpdateEditRepeat(CCmdUI* pCmdUI)
 void CQryView::ShowFindReplaceDialog(BOOL bFindOnly)
 {
     RichEditFindState& state = GetRichEditFindState();
-    m_bFirstSearch = true;
+    m_findRound.bFirstSearch = true;
     if (COVFindReplaceDialog* pOpen = state.pFindReplaceDlg)
     {
         // The open dialog answers the editor that opened it: another
@@ -344,56 +344,8 @@ void CQryView::OnFindNext(const QString& strFind, BOOL bNext, BOOL bCase, BOOL b
 bool CQryView::FindTextSimple(const QString& strFind, bool bCase, bool bWord, bool bNext)
 {
     CRichEditCtrl edit = GetRichEditCtrl();
-    long nStart = 0;
-    long nEnd = 0;
-    edit.GetSel(nStart, nEnd);
-    if (m_bFirstSearch)
-    {
-        m_lInitialSearchPos = bNext ? nStart : nEnd;
-        m_bFirstSearch = false;
-        m_bWrapped = false;
-    }
-    const unsigned dwFlags = FindFlags(bCase, bWord);
-    const long nLength = static_cast<long>(strFind.size());
-    long nFoundEnd = -1;
-    long nFound = -1;
-    // Once the search has come round, a match counts only before the place
-    // it began (down) or after it (up).
-    auto beforeStart = [&](long nAt)
-    {
-        if (nAt < 0 || !m_bWrapped)
-            return nAt;
-        return bNext ? (nAt < m_lInitialSearchPos ? nAt : -1)
-                     : (nAt + nLength > m_lInitialSearchPos ? nAt : -1);
-    };
-    if (bNext)
-    {
-        const long nFrom = nStart != nEnd ? nStart + 1 : nStart;
-        nFound = beforeStart(edit.FindText(dwFlags | FR_DOWN, nFrom, -1, strFind, &nFoundEnd));
-        if (nFound < 0 && !m_bWrapped)
-        {
-            m_bWrapped = true;
-            nFound = beforeStart(edit.FindText(dwFlags | FR_DOWN, 0, -1, strFind, &nFoundEnd));
-        }
-    }
-    else
-    {
-        const long nFrom = nStart != nEnd ? nEnd - 1 : nEnd;
-        nFound = beforeStart(edit.FindText(dwFlags, nFrom, -1, strFind, &nFoundEnd));
-        if (nFound < 0 && !m_bWrapped)
-        {
-            m_bWrapped = true;
-            nFound =
-                beforeStart(edit.FindText(dwFlags, edit.GetTextLength(), -1, strFind, &nFoundEnd));
-        }
-    }
-    if (nFound < 0)
-    {
-        // The next search starts a new round from wherever the caret is.
-        m_bFirstSearch = true;
+    if (!FindNextInRound(&edit, m_findRound, strFind, bCase, bWord, bNext))
         return false;
-    }
-    edit.SetSel(nFound, nFoundEnd);
     MoveFindDialogAwayFromSelection(this);
     return true;
 }
@@ -487,12 +439,12 @@ void CQryView::OnReplaceAll(const QString& strFind, const QString& strReplace, B
             if (nReplaced == 1)
             {
                 // The search ends where the first replacement was made.
-                m_lInitialSearchPos = nSelStart;
-                m_bFirstSearch = false;
-                m_bWrapped = false;
+                m_findRound.lInitialSearchPos = nSelStart;
+                m_findRound.bFirstSearch = false;
+                m_findRound.bWrapped = false;
             }
-            else if (m_bWrapped && nSelStart < m_lInitialSearchPos)
-                m_lInitialSearchPos += nGrowth;
+            else if (m_findRound.bWrapped && nSelStart < m_findRound.lInitialSearchPos)
+                m_findRound.lInitialSearchPos += nGrowth;
         } while (FindTextSimple(strFind, bCase, bWord, true));
         edit.HideSelection(false);
     }

@@ -38,14 +38,11 @@ namespace
 const QString kTextSection = QStringLiteral("Options\\Results\\Text");
 const QString kGridCaptionMark = QStringLiteral("Results grid #");
 
-// Commands of the pane whose work is not part of it yet (find, column
-// sizing, cell contents): they stay
+// Commands of the pane whose work is not part of it yet (column sizing,
+// cell contents): they stay
 // disabled. Paste, Cut, Replace and Save All
 // Queries never apply to the read-only output.
-constexpr UINT kDisabledCommands[] = {ID_EDIT_FIND,
-                                      ID_EDIT_REPEAT,
-                                      ID_FIND_PREVIOUS,
-                                      ID_SIZE_SELECTED_COLUMNS,
+constexpr UINT kDisabledCommands[] = {ID_SIZE_SELECTED_COLUMNS,
                                       ID_SIZE_ALL_COLUMNS,
                                       ID_SIZE_ROW_NUMBER_COLUMN,
                                       ID_VIEW_CONTENTS,
@@ -149,7 +146,10 @@ void CResultView::ResetStatusIfFocused()
 {
     QWidget* focus = QApplication::focusWidget();
     if (m_pProgramHost && focus && (focus == this || isAncestorOf(focus)))
+    {
         m_pProgramHost->SetStatusMessage(QString());
+        m_pProgramHost->CloseTextFindDialog();
+    }
 }
 
 void CResultView::SetWordWrap(BOOL bWrap)
@@ -235,18 +235,18 @@ void CResultView::ClearGridState()
     m_gridMap.clear();
 }
 
-void CResultView::ResetFindState()
-{
-    m_bFindStateReset = 1;
-    m_nFindAnchorCol = -1;
-    m_nFindAnchorRow = -1;
-}
-
 void CResultView::focusInEvent(QFocusEvent* event)
 {
     QTextEdit::focusInEvent(event);
     if (CFrameWnd* frame = GetParentFrame())
         frame->SetActiveView(this);
+    // The shared find dialog stays open here only as a Find dialog over the
+    // text.
+    TextFindRequest dialog;
+    bool bFindOnly = true;
+    if (m_pProgramHost && m_pProgramHost->GetTextFindDialog(dialog, bFindOnly) &&
+        (!bFindOnly || IsGridShown()))
+        m_pProgramHost->CloseTextFindDialog();
     if (m_pGrid && FindGrid(m_pGrid) && m_pGrid->isVisible())
         ShowCurrentGrid();
 }
@@ -324,6 +324,7 @@ void CResultView::RegisterCommands()
     RegisterNavigationCommands();
     RegisterPrintCommands();
     RegisterSortCommands();
+    RegisterFindCommands();
 }
 
 CMSHFlexGrid* CResultView::VisibleGrid() const

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "common/CommandIds.h"
+#include "common/RichEditHelpers.h"
 #include "platform/ui/RichEdit.h"
 #include "platform/ui/View.h"
 
@@ -45,6 +46,7 @@ class CExportDialogEx;
 class CMSHFlexGrid;
 class CResultViewHost;
 class CResultViewProgramHost;
+struct TextFindRequest;
 class QMenu;
 enum class ResultFileWindow;
 
@@ -178,6 +180,25 @@ public:
     CMSHFlexGrid* FindGrid(const void* pWindow) const;
     // Forgets every grid of the map.
     void ClearGridState();
+
+    // Find (ResultViewFind.cpp). With a grid shown: Find asks for the text
+    // in the Find in Grid dialog and searches, Find Next (F3) searches on
+    // with the settings every window shares, from the cell after the
+    // current one round to the cell where the round began, then says
+    // "Finished searching for: "; Find Previous is not offered. With the
+    // text shown: Find opens the program's find dialog find-only, Find
+    // Next and Find Previous (F3, Shift+F3) search down or up with the
+    // text find state the editors share.
+    void OnEditFind();
+    void OnEditRepeat();
+    void OnFindPrevious();
+    void OnUpdateEditFind(CCmdUI* pCmdUI);
+    void OnUpdateEditRepeat(CCmdUI* pCmdUI);
+    void OnUpdateFindPrevious(CCmdUI* pCmdUI);
+    void FindNextInGrid();
+    void FindNextInText(BOOL bPrevious);
+    void ShowTextFindDialog();
+    // Begins a new round of grid searches (once after each search).
     void ResetFindState();
 
     // Result-line navigation (ResultViewNavigation.cpp). A double click on
@@ -271,6 +292,9 @@ public:
     unsigned char m_bFindStateReset = 0;
     int m_nFindAnchorCol = -1;
     int m_nFindAnchorRow = -1;
+    // The next grid search was started from the Find in Grid dialog: its
+    // first result shows the F3 hint.
+    unsigned char m_bShowFindHint = 0;
     int m_bKeyboardContextMenu = 0;
     unsigned char m_bPreviewingGrid = 0;
     // The copy mode of the grid copy under way: exactly one is 1.
@@ -329,6 +353,14 @@ private:
     // The grid shown when it may be sorted: rows to sort, no fatal error,
     // not being filled.
     CMSHFlexGrid* SortableGrid() const;
+    void RegisterFindCommands();
+    // The text holds something and there is a text to find again.
+    bool CanFindAgainInText() const;
+    // A Find Next of the find dialog, or F3, on the text.
+    void OnTextFindNext(const TextFindRequest& request);
+    // "Finished searching for: " and the text, in a box or the status bar
+    // as the Find and Replace options say.
+    void ReportEndOfSearch(const QString& strFind);
     // Writes the text to a file the user picks; FALSE when nothing was
     // written (cancelled or failed, the failure shown).
     BOOL SaveTextResults();
@@ -398,4 +430,6 @@ private:
     // Running workbook publishing threads; the pane's end stops and joins
     // them (a conversion ends within its time limit).
     std::list<std::jthread> m_publishThreads;
+    // The round of text searches under way.
+    RichEditFindRound m_findRound;
 };

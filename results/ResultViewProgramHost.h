@@ -1,18 +1,21 @@
 // CResultViewProgramHost: what the results pane (CResultView) needs of the
 // program's main window and application: the text font every pane shares,
 // the status bar, the shared command actions of its menus, the resource
-// guard run before long operations and the folder its dialogs start in.
+// guard run before long operations, the folder its dialogs start in, and
+// the find settings and dialogs every pane shares (CResultFindHost).
 // CMainFrame implements it; a query window hands its main frame to the
 // pane it makes, so the results code never depends on the program's main
 // window. UI thread only.
 #pragma once
+
+#include "results/ResultFindHost.h"
 
 #include <QString>
 
 class CCommandManager;
 class QFont;
 
-class CResultViewProgramHost
+class CResultViewProgramHost : public CResultFindHost
 {
 public:
     virtual ~CResultViewProgramHost() = default;

@@ -34,6 +34,21 @@ public:
     }
     QString GetDocumentsFolder() override { return QString(); }
     void RepaintMainWindow() override {}
+    // The panes' find: no dialog is ever made; the settings are kept.
+    GridFindSettings GetGridFindSettings() const override { return gridFind; }
+    void SetGridFindSettings(const GridFindSettings& settings) override { gridFind = settings; }
+    bool RunGridFindDialog(QWidget*, const QString&, GridFindSettings&) override { return false; }
+    TextFindRequest GetTextFindState() const override { return textFind; }
+    void SetTextFindState(const TextFindRequest& request) override { textFind = request; }
+    bool ActivateTextFindDialog(QWidget*) override { return false; }
+    bool CreateTextFindDialog(QWidget*, const QString&,
+                              std::function<void(const TextFindRequest&)>) override
+    {
+        return false;
+    }
+    void CloseTextFindDialog() override {}
+    bool GetTextFindDialog(TextFindRequest&, bool&) const override { return false; }
+    void SetTextFindDialogDirection(bool) override {}
 
     // The window list.
     std::vector<CChildFrame*> GetQueryWindows() const override { return windows; }
@@ -141,6 +156,8 @@ public:
     void SetConnectionStringAsTyped(bool bTyped) override { pending.bStringAsTyped = bTyped; }
     void CascadeSubWindows() override {}
 
+    GridFindSettings gridFind;
+    TextFindRequest textFind;
     QFont font;
     QFont explorerFont;
     QFont editorFont;

@@ -91,11 +91,13 @@ TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
     const UINT later[] = {ID_GO_TO_ERROR_BATCH, ID_OPEN_FILE_CURRENT_CONNECTION,
                           ID_OPEN_FILE_CHANGED_CONNECTION, ID_OPEN_FILE_DISCONNECTED,
                           ID_OPEN_FILE_LOCATION};
-    // The copies and the selection's export follow a grid that may be read.
-    const UINT gridCopies[] = {ID_EDIT_COPY, ID_COPY_COLUMN_NAMES, ID_COPY_COLUMN_NAMES_AND_DATA,
-                               ID_COPY_HTML, ID_SAVE_SELECTION_AS, ID_SAVE_SELECTION_AS_HTML};
-    const UINT gridLater[] = {ID_EDIT_FIND,
-                              ID_SORT_ASCENDING,
+    // The copies, the selection's export and Find follow a grid that may be
+    // read.
+    const UINT gridCopies[] = {ID_EDIT_COPY,          ID_COPY_COLUMN_NAMES,
+                               ID_COPY_COLUMN_NAMES_AND_DATA, ID_COPY_HTML,
+                               ID_SAVE_SELECTION_AS,  ID_SAVE_SELECTION_AS_HTML,
+                               ID_EDIT_FIND};
+    const UINT gridLater[] = {ID_SORT_ASCENDING,
                               ID_SORT_DESCENDING,
                               ID_SORT_SELECTION_ASCENDING,
                               ID_SORT_SELECTION_DESCENDING,
@@ -642,6 +644,13 @@ TEST_F(ResultPaneTest, GridKeysNeedRowsAndResetTheGridSearch)
     window->GoToGrid(1);
     SettleEvents();
     CMSHFlexGrid* grid = WindowStateOf(*window).m_gridList.front();
+    // Ctrl+F asks for the text to find; the dialog is cancelled here.
+    testsupport::ModalAnswererScope cancelFind(
+        [](const ui::ModalRequest& request)
+        {
+            EXPECT_EQ(request.kind, QStringLiteral("CEditGridFindDlg"));
+            return IDCANCEL;
+        });
 
     struct Case
     {

@@ -1,0 +1,619 @@
+// Find in the results pane: the grid search cycle through the Find in Grid
+// dialog and F3 (case, entire cell, rows or columns, the round back to the
+// start, a long cell found by its whole text, NULL cells), its end message,
+// the dialog's history and options, the messages text searched through the
+// shared find dialog, F3 and Shift+F3, and F3 going on with the last search
+// in another query window.
+#include "dialogs/EditGridFindDlg.h"
+#include "editor/OVFindReplaceDialog.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/Modal.h"
+#include "results/LongCellText.h"
+#include "tests/results/ResultWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/KeyPress.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using resultstest::ResultSet;
+using testsupport::SettleEvents;
+
+const QString kGridFindSection = QStringLiteral("Options\\Results\\Grid\\Find");
+const QString kLongKey = QStringLiteral("0f3c8a10-5b2e-4c4d-9e7a-1a2b3c4d5e6f");
+// A long value whose end the grid does not show.
+const QString kLongValue = QString(400, QLatin1Char('x')) + QStringLiteral(" needle");
+
+// Captions a, b, c; NULL values show as empty cells.
+ResultSet Fruit()
+{
+    return ResultSet{{"a", "b", "c"},
+                     {{"apple", "Banana", ""},
+                      {"APPLE pie", "cherry", "apple"},
+                      {kLongTextPrefix + kLongKey, "pineapple", ""}}};
+}
+
+// What the Find in Grid dialog is to be given.
+struct GridFindChoice
+{
+    QString text;
+    bool matchCase = false;
+    bool entireCell = false;
+    bool byRows = true;
+};
+
+using Cell = std::pair<long, long>;
+
+// Answers the Find in Grid dialog with a choice and every message box with
+// OK, keeping what the boxes said and what the dialog proposed.
+class FindScript
+{
+public:
+    explicit FindScript(std::optional<GridFindChoice> choice = std::nullopt)
+        : m_choice(std::move(choice)),
+          m_scope(
+              [this](const ui::ModalRequest& request)
+              {
+                  if (request.kind == QStringLiteral("MessageBox"))
+                  {
+                      messages.push_back(request.text);
+                      return IDOK;
+                  }
+                  auto* dialog = dynamic_cast<CEditGridFindDlg*>(request.dialog);
+                  if (!dialog || !m_choice)
+                  {
+                      ADD_FAILURE() << "unexpected " << request.kind.toStdString();
+                      return IDCANCEL;
+                  }
+                  ++dialogs;
+                  proposed = dialog->FindCombo()->currentText();
+                  proposedByRows = dialog->RowsRadio()->isChecked();
+                  dialog->FindCombo()->setEditText(m_choice->text);
+                  dialog->MatchCaseCheck()->setChecked(m_choice->matchCase);
+                  dialog->EntireCellCheck()->setChecked(m_choice->entireCell);
+                  (m_choice->byRows ? dialog->RowsRadio() : dialog->ColumnsRadio())
+                      ->setChecked(true);
+                  return IDOK;
+              })
+    {
+    }
+
+    std::vector<QString> messages;
+    int dialogs = 0;
+    QString proposed;
+    bool proposedByRows = false;
+
+private:
+    std::optional<GridFindChoice> m_choice;
+    testsupport::ModalAnswererScope m_scope;
+};
+
+class ResultFindTest : public resultstest::ResultWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ResultWindowTest::SetUp());
+        ForgetFindSettings();
+    }
+
+    void TearDown() override
+    {
+        // Later tests of this program start without this one's searches.
+        ForgetFindSettings();
+        ResultWindowTest::TearDown();
+    }
+
+    void ForgetFindSettings()
+    {
+        WriteProfileString(kGridFindSection, std::optional<QString>(), std::optional<QString>());
+        WriteProfileString(QStringLiteral("General\\Find"), std::optional<QString>(),
+                           std::optional<QString>());
+        frame->SetGridFindSettings(GridFindSettings());
+        frame->CloseTextFindDialog();
+        frame->SetTextFindState(TextFindRequest());
+        frame->m_strEditorFindText.clear();
+        frame->m_bDisplayInfoMessages = 1;
+        SettleEvents();
+    }
+
+    void ShowFruit() { ShowGrid(Fruit(), kLongKey, kLongValue); }
+
+    // A key pressed on the grid shown, as the user presses it.
+    void PressOnGrid(CChildFrame* target, int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTableView* view = WindowStateOf(*target).m_pResultView->m_pGrid->GetControl()->View();
+        view->setFocus();
+        SettleEvents();
+        testsupport::PressKey(view, key, modifiers);
+        SettleEvents();
+    }
+
+    // A key pressed on the messages text.
+    void PressOnText(CChildFrame* target, int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        CResultView* pane = WindowStateOf(*target).m_pResultView;
+        pane->setFocus();
+        SettleEvents();
+        testsupport::PressKey(pane, key, modifiers);
+        SettleEvents();
+    }
+
+    // The main window comes to the front (from the find dialog) and widget
+    // takes the focus, as after a click on it.
+    void Focus(QWidget* widget)
+    {
+        frame->activateWindow();
+        SettleEvents();
+        widget->setFocus();
+        SettleEvents();
+    }
+
+    Cell Current() const { return {Control()->GetRow(), Control()->GetCol()}; }
+    Cell SelectionEnd() const { return {Control()->GetRowSel(), Control()->GetColSel()}; }
+
+    void ShowText(CChildFrame* target, const QString& text)
+    {
+        WindowStateOf(*target).m_lock.Lock();
+        WindowStateOf(*target).m_strMessages = text;
+        WindowStateOf(*target).m_lock.Unlock();
+        target->ShowMessagesPane();
+        SettleEvents();
+    }
+
+    // The item of command nID in the main window's menus, brought up to date
+    // as when its menu opens.
+    QAction* MenuItem(UINT nID) const
+    {
+        for (QAction* top : frame->menuBar()->actions())
+        {
+            if (!top->menu())
+                continue;
+            if (QAction* item = testsupport::FindCommandItem(top->menu(), nID))
+            {
+                frame->Commands().UpdateMenu(top->menu());
+                for (QMenu* sub : top->menu()->findChildren<QMenu*>())
+                    frame->Commands().UpdateMenu(sub);
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    static COVFindReplaceDialog* OpenFindDialog() { return GetRichEditFindState().pFindReplaceDlg; }
+
+    static std::pair<long, long> TextSelection(CChildFrame* target)
+    {
+        long nStart = 0;
+        long nEnd = 0;
+        WindowStateOf(*target).m_pResultView->GetRichEditCtrl().GetSel(nStart, nEnd);
+        return {nStart, nEnd};
+    }
+};
+
+TEST_F(ResultFindTest, GridSearchVisitsEachMatchOnceAndEndsWhereItBegan)
+{
+    ShowFruit();
+    const QString finished = QStringLiteral("Finished searching for: \n'%1'");
+    struct Case
+    {
+        const char* name;
+        GridFindChoice choice;
+        Cell start;
+        std::vector<Cell> visits;
+    };
+    const Case cases[] = {
+        {"a substring in any case, by rows; the start cell is never reported",
+         {"apple"},
+         {1, 1},
+         {{2, 1}, {2, 3}, {3, 2}}},
+        {"match case leaves out the upper-case cell", {"apple", true}, {1, 1}, {{2, 3}, {3, 2}}},
+        {"entire cell in any case finds an upper-case cell",
+         {"apple pie", false, true},
+         {1, 1},
+         {{2, 1}}},
+        {"a substring with match case misses it", {"apple pie", true}, {1, 1}, {}},
+        {"entire cell skips cells that only hold the text",
+         {"apple", false, true},
+         {1, 2},
+         {{2, 3}, {1, 1}}},
+        {"by columns, down each column and over the NULL cells",
+         {"apple", false, false, false},
+         {1, 1},
+         {{2, 1}, {3, 2}, {2, 3}}},
+        {"rows above the current cell come after the round, in row order",
+         {"apple"},
+         {2, 2},
+         {{2, 3}, {3, 2}, {1, 1}, {2, 1}}},
+        {"a long cell is found by its whole text", {"needle"}, {1, 1}, {{3, 1}}},
+        {"a text held nowhere", {"zebra"}, {2, 2}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Select(c.start.first, c.start.second, c.start.first, c.start.second);
+        FindScript script(c.choice);
+        // The grid menu's Find... asks for the text and finds the first.
+        ASSERT_TRUE(ChooseFromMenu(ID_EDIT_FIND));
+        EXPECT_EQ(script.dialogs, 1);
+        std::vector<Cell> visited;
+        for (std::size_t i = 0; i < c.visits.size() + 3 && script.messages.empty(); ++i)
+        {
+            if (i > 0)
+                PressOnGrid(window, Qt::Key_F3);
+            if (script.messages.empty())
+            {
+                visited.push_back(Current());
+                EXPECT_EQ(SelectionEnd(), Current()) << "one cell is selected";
+            }
+        }
+        EXPECT_EQ(visited, c.visits);
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages.front(), finished.arg(c.choice.text));
+        // The cycle ends on its last match, or where it began.
+        EXPECT_EQ(Current(), c.visits.empty() ? c.start : c.visits.back());
+    }
+}
+
+TEST_F(ResultFindTest, GridSearchStartsAgainAfterItsEndAndAfterOtherKeys)
+{
+    ShowFruit();
+    Select(1, 1, 1, 1);
+    FindScript script(GridFindChoice{QStringLiteral("apple"), true});
+    ASSERT_TRUE(ChooseFromMenu(ID_EDIT_FIND));
+    EXPECT_EQ(Current(), Cell(2, 3));
+    EXPECT_EQ(frame->m_strFindStatusText,
+              QStringLiteral("Press F3 to find the subsequent occurrence(s)"));
+    PressOnGrid(window, Qt::Key_F3);
+    EXPECT_EQ(Current(), Cell(3, 2));
+    // Shift+F3 does nothing in a grid.
+    PressOnGrid(window, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(Current(), Cell(3, 2));
+    PressOnGrid(window, Qt::Key_F3);
+    ASSERT_EQ(script.messages.size(), 1u);
+    // The next F3 begins a new round from where the last one stopped, and
+    // finds the cell where the last one began.
+    PressOnGrid(window, Qt::Key_F3);
+    EXPECT_EQ(Current(), Cell(1, 1));
+    // Another key begins a new round too: its anchor is the cell then current.
+    PressOnGrid(window, Qt::Key_Down);
+    ASSERT_EQ(Current(), Cell(2, 1));
+    const Cell visits[] = {{2, 3}, {3, 2}, {1, 1}};
+    for (const Cell& cell : visits)
+    {
+        PressOnGrid(window, Qt::Key_F3);
+        EXPECT_EQ(Current(), cell);
+    }
+    EXPECT_EQ(script.messages.size(), 1u);
+    PressOnGrid(window, Qt::Key_F3);
+    EXPECT_EQ(script.messages.size(), 2u);
+    EXPECT_EQ(script.dialogs, 1) << "F3 searches without the dialog";
+}
+
+TEST_F(ResultFindTest, EndOfGridSearchIsToldAsTheOptionsSay)
+{
+    ShowFruit();
+    const QString longText = QString(701, QLatin1Char('q'));
+    struct Case
+    {
+        const char* name;
+        QString text;
+        int displayInfo;
+        QString message;
+    };
+    const Case cases[] = {
+        {"in a box", QStringLiteral("zebra"), 1,
+         QStringLiteral("Finished searching for: \n'zebra'")},
+        {"a long text is cut to 700 characters", longText, 1,
+         QStringLiteral("Finished searching for: \n'") + longText.left(700) +
+             QStringLiteral("...'")},
+        {"in the status bar without the box", QStringLiteral("zebra"), 0,
+         QStringLiteral("Finished searching for: 'zebra'")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        frame->m_bDisplayInfoMessages = c.displayInfo;
+        FindScript script(GridFindChoice{c.text});
+        ASSERT_TRUE(ChooseFromMenu(ID_EDIT_FIND));
+        if (c.displayInfo)
+        {
+            ASSERT_EQ(script.messages.size(), 1u);
+            EXPECT_EQ(script.messages.front(), c.message);
+        }
+        else
+        {
+            EXPECT_TRUE(script.messages.empty());
+            EXPECT_EQ(frame->m_strFindStatusText, c.message);
+        }
+    }
+}
+
+TEST_F(ResultFindTest, FindInGridDialogKeepsItsHistoryAndOptions)
+{
+    ShowFruit();
+    Select(2, 2, 2, 2);
+    {
+        FindScript script(GridFindChoice{QStringLiteral("cherry"), true, true, true});
+        PressOnGrid(window, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(script.dialogs, 1);
+        // The current cell is proposed; with nothing stored the dialog
+        // starts on columns.
+        EXPECT_EQ(script.proposed, QStringLiteral("cherry"));
+        EXPECT_FALSE(script.proposedByRows);
+        // The only match is the current cell: nothing else is found.
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(Current(), Cell(2, 2));
+    }
+    EXPECT_EQ(GetProfileString(kGridFindSection, QStringLiteral("Find_0"), QString()),
+              QStringLiteral("cherry"));
+    EXPECT_EQ(GetProfileInt(kGridFindSection, "Match Case", -1), 1);
+    EXPECT_EQ(GetProfileInt(kGridFindSection, "Match Entire Cell Contents", -1), 1);
+    EXPECT_EQ(GetProfileInt(kGridFindSection, "Search by Rows", -1), 1);
+
+    // Without Populate Find What the most recent text is proposed, and the
+    // stored options are preset.
+    frame->m_bPopulateFindWhat = 0;
+    FindScript again(GridFindChoice{QStringLiteral("banana")});
+    PressOnGrid(window, Qt::Key_F, Qt::ControlModifier);
+    frame->m_bPopulateFindWhat = 1;
+    EXPECT_EQ(again.proposed, QStringLiteral("cherry"));
+    EXPECT_TRUE(again.proposedByRows);
+    EXPECT_EQ(Current(), Cell(1, 2));
+    EXPECT_EQ(GetProfileString(kGridFindSection, QStringLiteral("Find_1"), QString()),
+              QStringLiteral("cherry"));
+    EXPECT_EQ(frame->GetGridFindSettings().strFind, QStringLiteral("banana"));
+}
+
+TEST_F(ResultFindTest, TextIsSearchedWithTheSharedFindDialog)
+{
+    //                       0         1         2         3
+    //                       0123456789012345678901234567890123456
+    ShowText(window, QStringLiteral("alpha beta Alpha gamma alpha_x alpha"));
+    View()->GetRichEditCtrl().SetSel(0, 0);
+    FindScript script;
+    // Edit > Find on the text opens the program's find dialog, find-only.
+    View()->setFocus();
+    SettleEvents();
+    QAction* find = MenuItem(ID_EDIT_FIND);
+    ASSERT_NE(find, nullptr);
+    ASSERT_TRUE(find->isEnabled());
+    find->trigger();
+    SettleEvents();
+    COVFindReplaceDialog* dialog = OpenFindDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->m_bFindOnly, 1);
+    EXPECT_FALSE(dialog->ReplaceButton()->isVisible());
+    // The word at the caret is proposed.
+    EXPECT_EQ(dialog->FindCombo()->currentText(), QStringLiteral("alpha"));
+
+    dialog->WholeWordCheck()->setChecked(true);
+    dialog->MatchCaseCheck()->setChecked(false);
+    dialog->DownRadio()->setChecked(true);
+    dialog->FindNextButton()->click();
+    SettleEvents();
+    using Sel = std::pair<long, long>;
+    // Whole word passes over alpha_x; the search went on from the selected word.
+    EXPECT_EQ(TextSelection(window), Sel(11, 16));
+    PressOnText(window, Qt::Key_F3);
+    EXPECT_EQ(TextSelection(window), Sel(31, 36));
+    EXPECT_TRUE(script.messages.empty());
+    // The round came back to where it began.
+    PressOnText(window, Qt::Key_F3);
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages.front(), QStringLiteral("Finished searching for: \n'alpha'"));
+    EXPECT_EQ(TextSelection(window), Sel(31, 36));
+    // Shift+F3 begins a new round upwards.
+    PressOnText(window, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(TextSelection(window), Sel(11, 16));
+    EXPECT_TRUE(dialog->UpRadio()->isChecked()) << "the dialog shows the direction";
+    EXPECT_EQ(GetRichEditFindState().strFind, QStringLiteral("alpha"));
+    EXPECT_TRUE(GetRichEditFindState().bWord);
+
+    // Ctrl+F again brings back the same dialog.
+    PressOnText(window, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(OpenFindDialog(), dialog);
+    dialog->close();
+    SettleEvents();
+    EXPECT_EQ(OpenFindDialog(), nullptr);
+    EXPECT_EQ(
+        GetProfileString(QStringLiteral("General\\Find"), QStringLiteral("Find_0"), QString()),
+        QStringLiteral("alpha"));
+}
+
+TEST_F(ResultFindTest, FindDialogStaysWithThePaneOnlyOverItsText)
+{
+    ShowFruit();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> step;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"the pane gets the focus back over its text",
+         [&]
+         {
+             Focus(WindowStateOf(*window).m_pQryView);
+             Focus(View());
+         },
+         true},
+        {"the pane shows a grid when it gets the focus",
+         [&]
+         {
+             Focus(WindowStateOf(*window).m_pQryView);
+             window->GoToGrid(1);
+             SettleEvents();
+             Focus(View());
+         },
+         false},
+        {"Messages or Results Grid while the pane has the focus",
+         [&]
+         {
+             Focus(View());
+             QAction* toggle = MenuItem(ID_TOGGLE_MESSAGES_OR_GRID);
+             ASSERT_NE(toggle, nullptr);
+             toggle->trigger();
+         },
+         false},
+        {"the editor's Replace dialog when the pane gets the focus",
+         [&]
+         {
+             frame->CloseTextFindDialog();
+             SettleEvents();
+             Focus(WindowStateOf(*window).m_pQryView);
+             QAction* replace = MenuItem(ID_EDIT_REPLACE);
+             ASSERT_NE(replace, nullptr);
+             replace->trigger();
+             SettleEvents();
+             ASSERT_NE(OpenFindDialog(), nullptr);
+             ASSERT_EQ(OpenFindDialog()->m_bFindOnly, 0);
+             Focus(View());
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShowText(window, QStringLiteral("one two"));
+        PressOnText(window, Qt::Key_F, Qt::ControlModifier);
+        ASSERT_NE(OpenFindDialog(), nullptr);
+        c.step();
+        SettleEvents();
+        EXPECT_EQ(OpenFindDialog() != nullptr, c.stays);
+        frame->CloseTextFindDialog();
+        SettleEvents();
+    }
+}
+
+TEST_F(ResultFindTest, FindNextGoesOnWithTheLastSearchInAnotherWindow)
+{
+    ShowFruit();
+    Select(1, 1, 1, 1);
+    {
+        FindScript script(GridFindChoice{QStringLiteral("cherry")});
+        ASSERT_TRUE(ChooseFromMenu(ID_EDIT_FIND));
+        EXPECT_EQ(Current(), Cell(2, 2));
+    }
+    CChildFrame* first = window;
+    CChildFrame* second = OpenDisconnectedWindow();
+    ASSERT_NE(second, nullptr);
+    second->OnToggleOutput();
+    SettleEvents();
+    window = second;
+    ShowFruit();
+    Select(1, 1, 1, 1);
+    {
+        // F3 in the other window's grid searches at once for the same text.
+        FindScript script;
+        PressOnGrid(second, Qt::Key_F3);
+        EXPECT_EQ(Current(), Cell(2, 2));
+        EXPECT_TRUE(script.messages.empty());
+    }
+
+    // The same holds for the text: a search in one window's messages, then
+    // F3 in the other's.
+    ShowText(first, QStringLiteral("one two three two"));
+    WindowStateOf(*first).m_pResultView->GetRichEditCtrl().SetSel(0, 0);
+    {
+        FindScript script;
+        window = first;
+        PressOnText(first, Qt::Key_F, Qt::ControlModifier);
+        COVFindReplaceDialog* dialog = OpenFindDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->FindCombo()->setEditText(QStringLiteral("two"));
+        dialog->FindNextButton()->click();
+        SettleEvents();
+        EXPECT_EQ(TextSelection(first), std::make_pair(4L, 7L));
+        dialog->close();
+        SettleEvents();
+    }
+    ShowText(second, QStringLiteral("zero two"));
+    WindowStateOf(*second).m_pResultView->GetRichEditCtrl().SetSel(0, 0);
+    window = second;
+    PressOnText(second, Qt::Key_F3);
+    EXPECT_EQ(TextSelection(second), std::make_pair(5L, 8L));
+    window = first;
+}
+
+TEST_F(ResultFindTest, FindCommandsAreOfferedAsThePaneAllows)
+{
+    ShowFruit();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        bool find;
+        bool findNext;
+        bool findPrevious;
+    };
+    const Case cases[] = {
+        {"grid, no text to find yet", [] {}, true, false, false},
+        {"grid with a text to find",
+         [&] { frame->SetGridFindSettings(GridFindSettings{QStringLiteral("x")}); }, true, true,
+         false},
+        {"grid after a fatal grid error",
+         [&]
+         {
+             frame->SetGridFindSettings(GridFindSettings{QStringLiteral("x")});
+             WindowStateOf(*window).m_batchParams.m_bGridFatalError = 1;
+         },
+         false, false, false},
+        {"text, nothing to find yet", [&] { ShowText(window, QStringLiteral("abc")); }, true, false,
+         false},
+        {"text with a text to find",
+         [&]
+         {
+             ShowText(window, QStringLiteral("abc"));
+             frame->SetTextFindState(TextFindRequest{QStringLiteral("b")});
+         },
+         true, true, true},
+        {"text with the last run's find text",
+         [&]
+         {
+             ShowText(window, QStringLiteral("abc"));
+             frame->m_strEditorFindText = QStringLiteral("c");
+         },
+         true, true, true},
+        {"empty text", [&] { ShowText(window, QString()); }, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window->GoToGrid(1);
+        SettleEvents();
+        WindowStateOf(*window).m_batchParams.m_bGridFatalError = 0;
+        frame->SetGridFindSettings(GridFindSettings());
+        frame->SetTextFindState(TextFindRequest());
+        frame->m_strEditorFindText.clear();
+        c.setUp();
+        // The pane has the focus, as after a click on it.
+        View()->setFocus();
+        SettleEvents();
+        const std::pair<UINT, bool> expected[] = {{ID_EDIT_FIND, c.find},
+                                                  {ID_EDIT_REPEAT, c.findNext},
+                                                  {ID_FIND_PREVIOUS, c.findPrevious}};
+        for (const auto& [nID, enabled] : expected)
+        {
+            QAction* item = MenuItem(nID);
+            ASSERT_NE(item, nullptr) << nID;
+            EXPECT_EQ(item->isEnabled(), enabled) << nID;
+        }
+        WindowStateOf(*window).m_batchParams.m_bGridFatalError = 0;
+    }
+}
+} // namespace
