@@ -4,6 +4,7 @@
 #include "common/ErrorText.h"
 #include "common/LogFontProfile.h"
 #include "common/RichEditHelpers.h"
+#include "common/WindowLock.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
@@ -39,7 +40,7 @@ const QString kTextSection = QStringLiteral("Options\\Results\\Text");
 const QString kGridCaptionMark = QStringLiteral("Results grid #");
 
 // Commands of the pane whose work is not part of it yet (find, sorting,
-// column sizing, cell contents, printing): they stay
+// column sizing, printing): they stay
 // disabled. Paste, Cut, Replace and Save All
 // Queries never apply to the read-only output.
 constexpr UINT kDisabledCommands[] = {ID_EDIT_FIND,
@@ -52,7 +53,6 @@ constexpr UINT kDisabledCommands[] = {ID_EDIT_FIND,
                                       ID_SIZE_SELECTED_COLUMNS,
                                       ID_SIZE_ALL_COLUMNS,
                                       ID_SIZE_ROW_NUMBER_COLUMN,
-                                      ID_VIEW_CONTENTS,
                                       ID_FILE_PRINT,
                                       ID_FILE_PRINT_DIRECT,
                                       ID_FILE_PRINT_PREVIEW,
@@ -161,9 +161,11 @@ void CResultView::ResetStatusIfFocused()
 
 void CResultView::SetWordWrap(BOOL bWrap)
 {
-    if (m_pGrid && m_pGrid->isVisible())
-        return;
+    // The mode is the text's own, so a grid shown over it keeps the new mode
+    // for when the text shows again.
     GetRichEditCtrl().SetWordWrap(bWrap != FALSE);
+    if (bWrap)
+        horizontalScrollBar()->setValue(0);
 }
 
 void CResultView::SelectErrorLine(long nPos)
@@ -238,7 +240,23 @@ CMSHFlexGrid* CResultView::FindGrid(const void* pWindow) const
 
 void CResultView::ClearGridState()
 {
+    // What a run learnt of each grid went with the grid (its facts); what
+    // the last delimited export learnt of its columns goes now.
     m_gridMap.clear();
+    if (!m_pHost)
+    {
+        m_excelNumericColumns.clear();
+        return;
+    }
+    try
+    {
+        CWindowLock lock(m_pHost->GetWindowLock());
+        m_excelNumericColumns.clear();
+    }
+    catch (const CWindowLockError&)
+    {
+        // Kept columns are replaced by the next export before anything reads them.
+    }
 }
 
 void CResultView::ResetFindState()
@@ -328,6 +346,8 @@ void CResultView::RegisterCommands()
                            ID_SAVE_SELECTION_AS, ID_SAVE_SELECTION_AS_HTML})
         ON_UPDATE_COMMAND_UI(nID, &CResultView::OnUpdateGridCopy);
     RegisterNavigationCommands();
+    RegisterContentsCommands();
+    RegisterTextSettingsCommands();
 }
 
 CMSHFlexGrid* CResultView::VisibleGrid() const

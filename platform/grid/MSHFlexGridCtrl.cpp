@@ -743,6 +743,11 @@ void CMSHFlexGridCtrl::SetSort(int value)
     m_pModel->Sync();
 }
 
+void CMSHFlexGridCtrl::SetDisplayText(std::function<QString(const QString&)> displayText)
+{
+    m_pModel->SetDisplayText(std::move(displayText));
+}
+
 QString CMSHFlexGridCtrl::GetClip() const
 {
     const long rows = GetRows();

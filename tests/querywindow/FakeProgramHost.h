@@ -34,6 +34,8 @@ public:
     }
     QString GetDocumentsFolder() override { return QString(); }
     void RepaintMainWindow() override {}
+    std::vector<CResultView*> GetResultViews() override { return {}; }
+    void SetGridFont(const LOGFONT&, int) override {}
 
     // The window list.
     std::vector<CChildFrame*> GetQueryWindows() const override { return windows; }
