@@ -143,6 +143,8 @@ public:
     void CloseTextFindDialog() override;
     bool GetTextFindDialog(TextFindRequest& request, bool& bFindOnly) const override;
     void SetTextFindDialogDirection(bool bDown) override;
+    std::vector<CResultView*> GetResultViews() override;
+    void SetGridFont(const LOGFONT& logFont, int nSize) override;
 
     // What a query window reaches of the program (MainFrameProgramHost.cpp;
     // OnQueryWindowDeactivated beside the Window menu in MainFrameMenus.cpp).
@@ -307,6 +309,9 @@ public:
     void OnOpenFilesWithConnection();
     // Tools > Options > Object Explorer (MainFrameExplorerOptions.cpp).
     void OnOptionsObjectExplorer();
+    // Tools > Options > Results...: the dialog, and after OK its values
+    // pushed into every open window and stored.
+    void OnOptionsResults();
     // Opens a window connected by a data link file, asking for the file when
     // path is empty; file, when given, is loaded into the window. Reports
     // its own failures; answers the window or null.

@@ -285,6 +285,7 @@ void CMainFrame::BuildMenus()
     ON_COMMAND_RANGE(res::ID_WINDOW_ITEM_FIRST, res::ID_WINDOW_ITEM_LAST,
                      [this](UINT nID) { OnOpenConnection(nID); });
     ON_COMMAND(res::ID_OPTIONS_OBJECT_EXPLORER, [this] { OnOptionsObjectExplorer(); });
+    ON_COMMAND(res::ID_OPTIONS_RESULTS, [this] { OnOptionsResults(); });
     ON_COMMAND(res::ID_GO_TO_LINE, [this] { OnGoToLine(); });
     ON_UPDATE_COMMAND_UI(res::ID_GO_TO_LINE,
                          [this](CCmdUI* pCmdUI) { pCmdUI->Enable(!m_queryWindows.empty()); });

@@ -76,6 +76,7 @@ class CMSHFlexGrid;
 class CProgramHost;
 class CQryView;
 class CResultView;
+class CResultsOptionsDlg;
 class CSchemaOptionsDlg;
 class CSchemaView;
 class QMenu;
@@ -784,6 +785,15 @@ public:
     bool IsFileNamesOnlyRun() const override { return m_bFindFileNamesOnly != 0; }
     bool OpenResultFile(const QString& path, int nLine) override;
     CResultView* OpenFileInNewWindow(ResultFileWindow kind, const QString& path) override;
+    // The pane's font changes and Clear All (ChildFrameClearAll.cpp);
+    // ShowLineColumn and IsFindInFilesRunning serve the pane too.
+    void MarkGridMeasureStale() override;
+    void ClearGridOutput() override;
+    void ClearTextOutput() override;
+    void FinishClearAll() override;
+    // The window and its results pane take the Results options dialog's
+    // values (the main frame stores them afterwards).
+    void ApplyResultsOptions(const CResultsOptionsDlg& options);
     // Next / Previous Error Batch/Tag (F4, Shift+F4): error batches before
     // tags, wrapping round, with the starting point reported.
     void OnNextErrorOrTag();

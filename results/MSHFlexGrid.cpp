@@ -1,5 +1,7 @@
 #include "results/MSHFlexGrid.h"
 
+#include "results/LongCellText.h"
+
 #include <QFontMetrics>
 #include <QResizeEvent>
 
@@ -15,6 +17,7 @@ CMSHFlexGrid::CMSHFlexGrid(QWidget* parent)
     : QWidget(parent), CWnd(this), m_pControl(new CMSHFlexGridCtrl(this))
 {
     m_pControl->setGeometry(rect());
+    m_pControl->SetDisplayText(&ShownCellText);
 }
 
 CMSHFlexGrid::~CMSHFlexGrid() = default;

@@ -4,6 +4,7 @@
 #include "common/ErrorText.h"
 #include "common/LogFontProfile.h"
 #include "common/RichEditHelpers.h"
+#include "common/WindowLock.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
@@ -38,14 +39,13 @@ namespace
 const QString kTextSection = QStringLiteral("Options\\Results\\Text");
 const QString kGridCaptionMark = QStringLiteral("Results grid #");
 
-// Commands of the pane whose work is not part of it yet (column sizing,
-// cell contents): they stay
+// Commands of the pane whose work is not part of it yet (column sizing):
+// they stay
 // disabled. Paste, Cut, Replace and Save All
 // Queries never apply to the read-only output.
 constexpr UINT kDisabledCommands[] = {ID_SIZE_SELECTED_COLUMNS,
                                       ID_SIZE_ALL_COLUMNS,
                                       ID_SIZE_ROW_NUMBER_COLUMN,
-                                      ID_VIEW_CONTENTS,
                                       ID_EDIT_PASTE,
                                       ID_EDIT_CUT,
                                       ID_EDIT_REPLACE,
@@ -154,9 +154,11 @@ void CResultView::ResetStatusIfFocused()
 
 void CResultView::SetWordWrap(BOOL bWrap)
 {
-    if (m_pGrid && m_pGrid->isVisible())
-        return;
+    // The mode is the text's own, so a grid shown over it keeps the new mode
+    // for when the text shows again.
     GetRichEditCtrl().SetWordWrap(bWrap != FALSE);
+    if (bWrap)
+        horizontalScrollBar()->setValue(0);
 }
 
 void CResultView::SelectErrorLine(long nPos)
@@ -232,7 +234,23 @@ CMSHFlexGrid* CResultView::FindGrid(const void* pWindow) const
 
 void CResultView::ClearGridState()
 {
+    // What a run learnt of each grid went with the grid (its facts); what
+    // the last delimited export learnt of its columns goes now.
     m_gridMap.clear();
+    if (!m_pHost)
+    {
+        m_excelNumericColumns.clear();
+        return;
+    }
+    try
+    {
+        CWindowLock lock(m_pHost->GetWindowLock());
+        m_excelNumericColumns.clear();
+    }
+    catch (const CWindowLockError&)
+    {
+        // Kept columns are replaced by the next export before anything reads them.
+    }
 }
 
 void CResultView::focusInEvent(QFocusEvent* event)
@@ -325,6 +343,8 @@ void CResultView::RegisterCommands()
     RegisterPrintCommands();
     RegisterSortCommands();
     RegisterFindCommands();
+    RegisterContentsCommands();
+    RegisterTextSettingsCommands();
 }
 
 CMSHFlexGrid* CResultView::VisibleGrid() const

@@ -27,6 +27,7 @@
 
 #include "common/CommandIds.h"
 #include "common/RichEditHelpers.h"
+#include "platform/ui/LogFont.h"
 #include "platform/ui/RichEdit.h"
 #include "platform/ui/View.h"
 
@@ -270,6 +271,39 @@ public:
     // sort; the running sort is a selection sort.
     int m_bSortAscending = 0;
     int m_bSortSelection = 0;
+    // View Contents (ResultViewContents.cpp): the whole value of the shown
+    // grid's current cell in its dialog, also reached by Enter in the grid
+    // and by a double click on a data cell; nothing after a fatal grid
+    // error. Offered while a grid with data rows is shown.
+    void OnViewContents();
+    void OnUpdateViewContents(CCmdUI* pCmdUI);
+
+    // How the output looks and its clearing (ResultViewTextSettings.cpp).
+    // Word Wrap (F7) and Match Brace act on the text and are offered while
+    // no grid is shown; Word Wrap is checked while the text wraps.
+    void OnToggleWordWrap();
+    void OnUpdateToggleWordWrap(CCmdUI* pCmdUI);
+    void OnGoToMatchingBrace();
+    void OnUpdateGoToMatchingBrace(CCmdUI* pCmdUI);
+    // Tools > Options > Font... with the pane active: the grid font of every
+    // grid of every window while a grid is shown (ChangeGridFont), else the
+    // text font of every pane (ChangeTextFont); each kept in the profile.
+    void OnChangeFont();
+    void ChangeGridFont();
+    void ChangeTextFont();
+    // Puts the shared text font on this pane, its selection kept.
+    void ApplyTextFont();
+    // Puts a grid font on every grid of this pane: logFont's face, weight,
+    // italic and underline, at nSize points x 10000.
+    void ApplyGridFont(const LOGFONT& logFont, int nSize);
+    // Clear All (Ctrl+Shift+Del): after the user's yes, the grids or the
+    // text shown go, as do what points into them. Offered while the pane
+    // shows something and its window runs no batch and no Find in Files.
+    void OnEditClearAll();
+    void OnUpdateEditClearAll(CCmdUI* pCmdUI);
+    // The tab size of the text, its tab stops measured with the pane's font.
+    void SetTabSize(int nTabSize);
+
     int m_bFindInFilesResults = 0;
     QString m_strCurrentLine; // the result line selected last
     // The file and line of the result line the "Result" menu was opened
@@ -332,6 +366,8 @@ private:
     // title).
     QString PrintTitle(bool bGrid) const;
     void RunPrintJob(bool bPreview);
+    void RegisterContentsCommands();
+    void RegisterTextSettingsCommands();
     // m_strResultFile and m_nResultFileLine from the line holding nPos.
     void ParseFileReferenceAt(long nPos);
     // Opens the menu's result line in a new window made as kind says.

@@ -98,4 +98,25 @@ public:
     // results pane, or null when no window was made (refused, cancelled or
     // failed).
     virtual CResultView* OpenFileInNewWindow(ResultFileWindow kind, const QString& path) = 0;
+
+    // The pane's view settings and Clear All.
+    // The window's position pane shows text ("Ln %d, Col %d").
+    virtual void ShowLineColumn(const QString& text) = 0;
+    // A Find in Files search of this window is running.
+    virtual bool IsFindInFilesRunning() const = 0;
+    // The next grid made measures its rows and pixels again (after a font
+    // change).
+    virtual void MarkGridMeasureStale() = 0;
+    // Clear All of the grids: the focus goes to the editor while the
+    // window's output is reset with its grids destroyed, then comes back to
+    // the pane.
+    virtual void ClearGridOutput() = 0;
+    // Clear All of the text: the output shown (messages or text results) is
+    // emptied with the error batches, the Find in Files tags and the
+    // remembered messages selection.
+    virtual void ClearTextOutput() = 0;
+    // The end of Clear All: the messages-or-grid switch runs; with nothing
+    // left the window's status, execution time and output caption start
+    // over, and with no grid and an empty pane the output row is toggled.
+    virtual void FinishClearAll() = 0;
 };

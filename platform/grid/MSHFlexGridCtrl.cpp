@@ -768,6 +768,11 @@ void CMSHFlexGridCtrl::SetSortMark(long col, int mark)
                        m_nSortMark == flexSortMarkAscending);
 }
 
+void CMSHFlexGridCtrl::SetDisplayText(std::function<QString(const QString&)> displayText)
+{
+    m_pModel->SetDisplayText(std::move(displayText));
+}
+
 QString CMSHFlexGridCtrl::GetClip() const
 {
     const long rows = GetRows();

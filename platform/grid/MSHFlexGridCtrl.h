@@ -231,6 +231,12 @@ public:
     QString GetClip() const;
     void SetClip(const QString& text);
 
+    // The text the view shows for a data cell, made from the cell's kept
+    // text; every member here still reads and writes the kept text. Not a
+    // member of the control it stands in for: the program uses it to keep
+    // an internal reference a cell holds out of sight.
+    void SetDisplayText(std::function<QString(const QString&)> displayText);
+
     // Twips per screen pixel of this control's screen, horizontally.
     int TwipsPerPixelX() const;
     int TwipsPerPixelY() const;

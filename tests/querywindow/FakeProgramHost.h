@@ -49,6 +49,8 @@ public:
     void CloseTextFindDialog() override {}
     bool GetTextFindDialog(TextFindRequest&, bool&) const override { return false; }
     void SetTextFindDialogDirection(bool) override {}
+    std::vector<CResultView*> GetResultViews() override { return {}; }
+    void SetGridFont(const LOGFONT&, int) override {}
 
     // The window list.
     std::vector<CChildFrame*> GetQueryWindows() const override { return windows; }

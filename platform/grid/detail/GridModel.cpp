@@ -74,7 +74,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     switch (role)
     {
     case Qt::DisplayRole:
-        return m_store->Text(row, col);
+        return m_displayText ? m_displayText(m_store->Text(row, col)) : m_store->Text(row, col);
     case Qt::TextAlignmentRole:
     {
         const int alignment = ColAlignment(col);
@@ -114,6 +114,13 @@ void GridModel::SetFixed(long nFixedRows, long nFixedCols)
     m_nFixedRows = std::max(0L, nFixedRows);
     m_nFixedCols = std::max(0L, nFixedCols);
     endResetModel();
+}
+
+void GridModel::SetDisplayText(std::function<QString(const QString&)> displayText)
+{
+    m_displayText = std::move(displayText);
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void GridModel::SetRedraw(bool bRedraw)

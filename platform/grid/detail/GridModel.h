@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -51,6 +52,10 @@ public:
 
     void SetFixedColors(QColor back, QColor fore);
 
+    // Turns a scrollable cell's kept text into the text the view shows;
+    // without one the kept text shows.
+    void SetDisplayText(std::function<QString(const QString&)> displayText);
+
     // Rows shown, counting the fixed rows.
     long ShownRows() const { return m_nShownRows; }
     long ShownCols() const { return m_nShownCols; }
@@ -65,6 +70,7 @@ private:
     Qt::Alignment AlignmentOf(long col) const;
 
     std::shared_ptr<CellStore> m_store;
+    std::function<QString(const QString&)> m_displayText;
     QTimer m_timer;
     std::thread::id m_uiThread;
     long m_nFixedRows = 0;

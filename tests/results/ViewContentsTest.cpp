@@ -1,0 +1,319 @@
+// View Contents of a result grid's cell: the whole value however long the
+// grid shows it, binary values as the grid holds them, Next and Previous
+// down the column with the grid following, word wrap kept between
+// dialogs, and when the command is offered.
+#include "platform/registry/Profile.h"
+#include "platform/ui/CmdUI.h"
+#include "platform/ui/Modal.h"
+#include "results/GridViewContentsDlg.h"
+#include "results/LongCellText.h"
+#include "tests/results/ResultWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/KeyPress.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QTableView>
+#include <QTextEdit>
+
+#include <functional>
+
+namespace
+{
+using resultstest::ResultSet;
+using testsupport::SettleEvents;
+
+// What the dialog showed when it came up.
+struct Shown
+{
+    QString caption;
+    QString text;
+    bool bWrapped = false;
+    bool bNext = false;
+    bool bPrevious = false;
+};
+
+Shown ReadDialog(CGridViewContentsDlg& dialog)
+{
+    Shown shown;
+    shown.caption = dialog.windowTitle();
+    shown.text = dialog.VisibleEdit()->toPlainText();
+    shown.bWrapped = dialog.VisibleEdit() == dialog.m_editWrapped;
+    shown.bNext = dialog.Control(IDC_CONTENTS_NEXT)->isEnabled();
+    shown.bPrevious = dialog.Control(IDC_CONTENTS_PREVIOUS)->isEnabled();
+    return shown;
+}
+
+// Answers the View Contents dialog by running act on it, then closing it;
+// counts the dialogs and fails on any other request.
+class ContentsScript
+{
+public:
+    explicit ContentsScript(std::function<void(CGridViewContentsDlg&)> act)
+        : m_act(std::move(act))
+    {
+        m_previous = ui::SetModalAnswerer(
+            [this](const ui::ModalRequest& request)
+            {
+                auto* dialog = dynamic_cast<CGridViewContentsDlg*>(request.dialog);
+                if (request.kind != QStringLiteral("CGridViewContentsDlg") || !dialog)
+                {
+                    ADD_FAILURE() << "unexpected " << request.kind.toStdString();
+                    return IDCANCEL;
+                }
+                ++m_nDialogs;
+                m_act(*dialog);
+                return IDOK;
+            });
+    }
+    ~ContentsScript() { ui::SetModalAnswerer(std::move(m_previous)); }
+
+    int m_nDialogs = 0;
+
+private:
+    std::function<void(CGridViewContentsDlg&)> m_act;
+    ui::ModalAnswerer m_previous;
+};
+
+class ViewContentsTest : public resultstest::ResultWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ResultWindowTest::SetUp());
+        WriteProfileInt(QStringLiteral("Grid"), QStringLiteral("Wrap contents"), 0);
+    }
+
+    // Enter on the grid, as the user presses it there.
+    void PressEnterOnGrid()
+    {
+        QTableView* gridView = Control()->View();
+        gridView->setFocus();
+        SettleEvents();
+        testsupport::PressKey(gridView, Qt::Key_Return, Qt::NoModifier);
+        SettleEvents();
+    }
+
+    // The text the grid's view shows for a data cell.
+    QString DisplayedText(long row, long col) const
+    {
+        QTableView* gridView = Control()->View();
+        return gridView->model()->index(row - 1, col - 1).data(Qt::DisplayRole).toString();
+    }
+};
+
+TEST_F(ViewContentsTest, EnterShowsTheWholeValueOfTheCurrentCell)
+{
+    // 100,000 characters, over the grid's cell limit, held under a key.
+    QString longText;
+    for (int i = 0; longText.size() < 100000; ++i)
+        longText += QStringLiteral("line %1 of a long value\n").arg(i);
+    longText.truncate(100000);
+    const QString key = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+
+    struct Case
+    {
+        const char* name;
+        QString caption;
+        QString cell;     // what the grid holds
+        bool bBinary;     // the column is binary
+        QString expected; // what the dialog shows
+        QString caption2; // the dialog's caption
+    };
+    const Case cases[] = {
+        {"a long text comes back whole", QStringLiteral("doc"), kLongTextPrefix + key, false,
+         longText, QStringLiteral("doc - View Contents")},
+        {"a short text as it is", QStringLiteral("name"), QStringLiteral("plain words"), false,
+         QStringLiteral("plain words"), QStringLiteral("name - View Contents")},
+        {"a text with a bar but no key", QStringLiteral("name"), QStringLiteral("a | b"), false,
+         QStringLiteral("a | b"), QStringLiteral("name - View Contents")},
+        {"binary bytes that are text", QStringLiteral("data"), QStringLiteral("ABC"), true,
+         QStringLiteral("ABC"), QStringLiteral("data - View Contents")},
+        {"binary bytes the grid does not hold", QStringLiteral("data"),
+         QStringLiteral("<Binary/Raw>"), true, QStringLiteral("<Binary/Raw>"),
+         QStringLiteral("data - View Contents")},
+        {"the sort mark is not part of the caption", QStringLiteral("name >"),
+         QStringLiteral("x"), false, QStringLiteral("x"), QStringLiteral("name - View Contents")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShowGrid({{QStringLiteral("id"), c.caption},
+                  {{QStringLiteral("1"), c.cell}, {QStringLiteral("2"), QStringLiteral("next")}}},
+                 key, longText);
+        if (c.bBinary)
+            resultstest::SetBinaryColumns(WindowStateOf(*window).m_gridList.front(), {2});
+        Select(1, 2, 1, 2);
+        Shown shown;
+        {
+            ContentsScript script([&](CGridViewContentsDlg& dialog) { shown = ReadDialog(dialog); });
+            PressEnterOnGrid();
+            EXPECT_EQ(script.m_nDialogs, 1);
+        }
+        EXPECT_EQ(shown.text.size(), c.expected.size());
+        EXPECT_TRUE(shown.text == c.expected);
+        EXPECT_EQ(shown.caption, c.caption2);
+        // The grid shows no key of the program's.
+        EXPECT_FALSE(DisplayedText(1, 2).contains(key));
+        EXPECT_EQ(Control()->GetTextMatrix(1, 2), c.cell);
+    }
+}
+
+TEST_F(ViewContentsTest, NextAndPreviousStepDownTheColumnAndTheGridFollows)
+{
+    ShowGrid({{QStringLiteral("a"), QStringLiteral("b")},
+              {{QStringLiteral("a1"), QStringLiteral("b1")},
+               {QStringLiteral("a2"), QStringLiteral("b2")},
+               {QStringLiteral("a3"), QStringLiteral("b3")}}},
+             QString(), QString());
+    Select(2, 2, 2, 2);
+
+    struct Step
+    {
+        int nButton; // 0 for the start
+        QString text;
+        bool bNext;
+        bool bPrevious;
+        long nGridRow;
+    };
+    const Step steps[] = {
+        {0, QStringLiteral("b2"), true, true, 2},
+        {IDC_CONTENTS_NEXT, QStringLiteral("b3"), false, true, 3},
+        {IDC_CONTENTS_PREVIOUS, QStringLiteral("b2"), true, true, 2},
+        {IDC_CONTENTS_PREVIOUS, QStringLiteral("b1"), true, false, 1},
+        {IDC_CONTENTS_NEXT, QStringLiteral("b2"), true, true, 2},
+    };
+    std::vector<QString> positions;
+    ContentsScript script(
+        [&](CGridViewContentsDlg& dialog)
+        {
+            for (const Step& step : steps)
+            {
+                SCOPED_TRACE(step.text.toStdString());
+                if (step.nButton)
+                {
+                    auto* button = qobject_cast<QAbstractButton*>(dialog.Control(step.nButton));
+                    ASSERT_TRUE(button->isEnabled());
+                    button->click();
+                    positions.push_back(WindowStateOf(*window).m_strLineCol);
+                }
+                const Shown shown = ReadDialog(dialog);
+                EXPECT_EQ(shown.text, step.text);
+                EXPECT_EQ(shown.bNext, step.bNext);
+                EXPECT_EQ(shown.bPrevious, step.bPrevious);
+                EXPECT_EQ(Control()->GetRow(), step.nGridRow);
+                EXPECT_EQ(Control()->GetCol(), 2);
+                EXPECT_EQ(dialog.VisibleEdit()->textCursor().position(), 0);
+            }
+        });
+    ASSERT_TRUE(ChooseFromMenu(ID_VIEW_CONTENTS));
+    EXPECT_EQ(script.m_nDialogs, 1);
+    const std::vector<QString> expected = {QStringLiteral("Ln 3, Col 2"),
+                                           QStringLiteral("Ln 2, Col 2"),
+                                           QStringLiteral("Ln 1, Col 2"),
+                                           QStringLiteral("Ln 2, Col 2")};
+    EXPECT_EQ(positions, expected);
+}
+
+TEST_F(ViewContentsTest, WordWrapShowsTheWrappingTextAndIsKeptForTheNextDialog)
+{
+    const QString longLine = QString(3000, QLatin1Char('w'));
+    ShowGrid({{QStringLiteral("t")}, {{longLine}, {QStringLiteral("two")}}}, QString(), QString());
+    Select(1, 1, 1, 1);
+
+    struct Case
+    {
+        const char* name;
+        bool bClick;    // the dialog's Word wrap is clicked
+        bool bStartsWrapped;
+        int nStored;    // Grid "Wrap contents" afterwards
+    };
+    const Case cases[] = {
+        {"starts without wrapping, switched on", true, false, 1},
+        {"starts wrapped as kept", false, true, 1},
+        {"switched off again", true, true, 0},
+        {"starts without wrapping as kept", false, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Shown start;
+        Shown after;
+        QString hiddenText;
+        ContentsScript script(
+            [&](CGridViewContentsDlg& dialog)
+            {
+                start = ReadDialog(dialog);
+                if (c.bClick)
+                    qobject_cast<QAbstractButton*>(dialog.Control(IDC_CONTENTS_WORD_WRAP))
+                        ->click();
+                after = ReadDialog(dialog);
+                QTextEdit* hidden =
+                    after.bWrapped ? dialog.m_editPlain : dialog.m_editWrapped;
+                hiddenText = hidden->toPlainText();
+                EXPECT_FALSE(hidden->isVisible());
+                EXPECT_EQ(dialog.m_editWrapped->lineWrapMode(), QTextEdit::WidgetWidth);
+                EXPECT_EQ(dialog.m_editPlain->lineWrapMode(), QTextEdit::NoWrap);
+            });
+        PressEnterOnGrid();
+        ASSERT_EQ(script.m_nDialogs, 1);
+        EXPECT_EQ(start.bWrapped, c.bStartsWrapped);
+        EXPECT_EQ(after.bWrapped, c.bClick ? !c.bStartsWrapped : c.bStartsWrapped);
+        EXPECT_EQ(after.text, longLine);
+        EXPECT_TRUE(hiddenText.isEmpty());
+        EXPECT_EQ(GetProfileInt(QStringLiteral("Grid"), QStringLiteral("Wrap contents"), -1),
+                  c.nStored);
+    }
+}
+
+struct EnableProbe : CCmdUI
+{
+    BOOL enabled = FALSE;
+    void Enable(BOOL bOn) override { enabled = bOn; }
+};
+
+TEST_F(ViewContentsTest, OfferedOnlyForAShownGridWithRowsThatMayBeRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        bool bGridShown;
+        bool bEnabled;
+    };
+    const Case cases[] = {
+        {"a grid with rows", [] {}, true, true},
+        {"the messages instead of the grid", [this] { window->OnToggleMessagesOrGrid(); }, false,
+         false},
+        {"after a fatal grid error",
+         [this] { WindowStateOf(*window).m_batchParams.m_bGridFatalError = 1; }, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WindowStateOf(*window).m_batchParams.m_bGridFatalError = 0;
+        ShowGrid({{QStringLiteral("n")}, {{QStringLiteral("1")}}}, QString(), QString());
+        {
+            CWindowLock lock(*window);
+            WindowStateOf(*window).m_strMessages = QStringLiteral("done");
+        }
+        c.setUp();
+        SettleEvents();
+        View()->setFocus();
+        SettleEvents();
+        EnableProbe probe;
+        probe.m_nID = ID_VIEW_CONTENTS;
+        ASSERT_TRUE(window->OnCmdMsg(ID_VIEW_CONTENTS, CN_UPDATE_COMMAND_UI, &probe, nullptr));
+        EXPECT_EQ(probe.enabled != FALSE, c.bEnabled);
+        if (!c.bGridShown)
+            continue;
+        // Enter on the grid shows the dialog only when the command is offered.
+        ContentsScript script([](CGridViewContentsDlg&) {});
+        PressEnterOnGrid();
+        EXPECT_EQ(script.m_nDialogs, c.bEnabled ? 1 : 0);
+    }
+    WindowStateOf(*window).m_batchParams.m_bGridFatalError = 0;
+}
+
+} // namespace
