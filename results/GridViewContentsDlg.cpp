@@ -112,7 +112,7 @@ void CGridViewContentsDlg::OnInitDialog()
     m_nRow = static_cast<int>(m_pGrid->GetRow());
     try
     {
-        const QString caption = StripSortMark(m_pGrid->GetTextMatrix(0, m_nCol));
+        const QString caption = m_pGrid->GetTextMatrix(0, m_nCol);
         setWindowTitle(caption + QStringLiteral(" - ") + m_strTemplateCaption);
     }
     catch (...)
