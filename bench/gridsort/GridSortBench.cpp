@@ -195,7 +195,7 @@ int main(int argc, char** argv)
         const double sortTime = Median(sortTimes);
         const double sortOneTime = Median(sortOneTimes);
         const QString command =
-            QStringLiteral("sort ") + column.sortArguments.join(QLatin1Char(' '));
+            (QStringList{QStringLiteral("sort")} + column.sortArguments).join(QLatin1Char(' '));
         std::printf("%-8s grid sort %.3f s (goal < 2 s: %s)\n", column.name, gridTime,
                     gridTime < 2 ? "met" : "MISSED");
         std::printf("%-8s grid / %s: %.2f (goal <= 3)\n", column.name, qPrintable(command),
