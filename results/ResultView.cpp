@@ -431,6 +431,14 @@ BOOL CResultView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
         RunCommand(ID_FILE_SAVE);
         return TRUE;
     }
+    if (nKey == Qt::Key_Delete && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+    {
+        // Clear All may destroy the grid whose key event this is: it runs
+        // once the event is done.
+        QMetaObject::invokeMethod(
+            this, [this] { RunCommand(ID_EDIT_CLEAR_ALL); }, Qt::QueuedConnection);
+        return TRUE;
+    }
     if (nKey == Qt::Key_Escape && m_pHost->IsBatchRunning() && !m_pHost->IsCancelRequested())
     {
         m_pHost->CancelBatch();

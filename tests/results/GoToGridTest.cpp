@@ -1,8 +1,10 @@
 // Go to Grid: the number the dialog reads from its text, the grid the window
 // then shows, when the command is offered, and the window's grid keys.
 #include "dialogs/GoToGridDlg.h"
+#include "editor/QryView.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Modal.h"
+#include "tests/results/MenuCommand.h"
 #include "tests/results/ResultWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
 
@@ -245,5 +247,46 @@ TEST_F(GoToGridTest, GridKeysRunTheirCommands)
     window->DestroyResultGrids();
     Deliver({kOneRow});
     EXPECT_FALSE(window->OnGridNavigationKey(Qt::Key_D, Qt::ControlModifier));
+}
+
+TEST_F(GoToGridTest, QueryMenuOffersGoToGridWhileTheWindowHasGridsToGoTo)
+{
+    const QStringList item = {"Query", "Go to Grid..."};
+    struct Case
+    {
+        const char* name;
+        int nGrids;
+        bool bPaneActive; // the results pane is the active view, else the editor
+        bool bEnabled;
+    };
+    const Case cases[] = {
+        {"two grids, from the editor", 2, false, true},
+        {"three grids, from the results pane", 3, true, true},
+        {"one grid", 1, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window->DestroyResultGrids();
+        Deliver(std::vector<ResultSet>(c.nGrids, kOneRow));
+        window->GoToGrid(1);
+        SettleEvents();
+        if (c.bPaneActive)
+            View()->setFocus();
+        else
+            WindowStateOf(*window).m_pQryView->setFocus();
+        SettleEvents();
+        QAction* action = resultstest::OpenMenuItem(frame, item);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->isEnabled(), c.bEnabled);
+        if (!c.bEnabled)
+            continue;
+        {
+            DialogScript script({{QString::number(c.nGrids), IDOK}});
+            action->trigger();
+            SettleEvents();
+        }
+        EXPECT_EQ(WindowStateOf(*window).m_nCurrentGrid, c.nGrids);
+    }
 }
 } // namespace

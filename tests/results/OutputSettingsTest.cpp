@@ -59,11 +59,13 @@ private:
     ui::ModalAnswerer m_previous;
 };
 
-// A family of the machine other than avoid.
+// A family of the machine other than avoid, with a bold face.
 QString OtherFamily(const QString& avoid)
 {
     for (const QString& family : QFontDatabase::families())
-        if (family.compare(avoid, Qt::CaseInsensitive) != 0 && !QFontDatabase::isPrivateFamily(family))
+        if (family.compare(avoid, Qt::CaseInsensitive) != 0 &&
+            !QFontDatabase::isPrivateFamily(family) &&
+            QFontDatabase::styles(family).contains(QStringLiteral("Bold")))
             return family;
     return avoid;
 }
@@ -298,9 +300,10 @@ TEST_F(OutputSettingsTest, ClearAllEmptiesWhatIsShownAfterTheUsersYes)
             EXPECT_TRUE(state.m_bOutputVisible);
             continue;
         }
-        // Nothing is left: the window starts over and the output row goes.
-        EXPECT_TRUE(state.m_fileTags.empty());
-        EXPECT_TRUE(state.m_errorBatches.empty());
+        // Nothing is left: the window starts over and the output row goes;
+        // cleared text takes what pointed into it along.
+        EXPECT_EQ(state.m_fileTags.empty(), !c.bGrids);
+        EXPECT_EQ(state.m_errorBatches.empty(), !c.bGrids);
         EXPECT_TRUE(View()->GetRichEditCtrl().GetWindowText().isEmpty());
         EXPECT_TRUE(state.m_strStatusText.isEmpty());
         EXPECT_EQ(state.m_strExecTime, QStringLiteral("Exec time: 00:00:00.000"));

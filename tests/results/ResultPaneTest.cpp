@@ -91,17 +91,16 @@ TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
     const UINT later[] = {ID_GO_TO_ERROR_BATCH, ID_OPEN_FILE_CURRENT_CONNECTION,
                           ID_OPEN_FILE_CHANGED_CONNECTION, ID_OPEN_FILE_DISCONNECTED,
                           ID_OPEN_FILE_LOCATION};
-    // The copies, the selection's export and Find follow a grid that may be
-    // read.
+    // The copies, the selection's export, Find and View Contents follow a
+    // grid that may be read.
     const UINT gridCopies[] = {ID_EDIT_COPY,          ID_COPY_COLUMN_NAMES,
                                ID_COPY_COLUMN_NAMES_AND_DATA, ID_COPY_HTML,
                                ID_SAVE_SELECTION_AS,  ID_SAVE_SELECTION_AS_HTML,
-                               ID_EDIT_FIND};
+                               ID_EDIT_FIND,          ID_VIEW_CONTENTS};
     const UINT gridLater[] = {ID_SORT_ASCENDING,
                               ID_SORT_DESCENDING,
                               ID_SORT_SELECTION_ASCENDING,
                               ID_SORT_SELECTION_DESCENDING,
-                              ID_VIEW_CONTENTS,
                               ID_SIZE_SELECTED_COLUMNS,
                               ID_SIZE_ALL_COLUMNS,
                               ID_SIZE_ROW_NUMBER_COLUMN};
@@ -674,6 +673,13 @@ TEST_F(ResultPaneTest, GridKeysNeedRowsAndResetTheGridSearch)
         {"Shift+F3 is not handled in a grid", Qt::Key_F3, Qt::ShiftModifier, 1, FALSE, false},
         {"a letter goes to the grid", Qt::Key_A, Qt::NoModifier, 1, FALSE, true},
     };
+    // Enter opens View Contents, which is closed at once.
+    testsupport::ModalAnswererScope contents(
+        [](const ui::ModalRequest& request)
+        {
+            EXPECT_EQ(request.kind, QStringLiteral("CGridViewContentsDlg"));
+            return IDOK;
+        });
     for (const Case& c : cases)
     {
         grid->Facts().SetHasRows(c.hasRows);

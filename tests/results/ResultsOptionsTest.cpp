@@ -134,8 +134,8 @@ TEST_F(ResultsOptionsTest, DialogStartsFromTheStoredValuesAndOkReachesEveryWindo
         QString typedTab;
     };
     const Case cases[] = {
-        {"all off, switched on", 0, 8, "8", 1, " 12 "},
-        {"all on, switched off", 1, 99, "4", 0, "3"},
+        {"all off, switched on", 0, 8, "8", 1, "12"},
+        {"all on, switched off", 1, 99, "4", 0, " 3"},
     };
     for (const Case& c : cases)
     {

@@ -139,6 +139,7 @@ TEST_F(ViewContentsTest, EnterShowsTheWholeValueOfTheCurrentCell)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        window->ResetOutput(TRUE);
         ShowGrid({{QStringLiteral("id"), c.caption},
                   {{QStringLiteral("1"), c.cell}, {QStringLiteral("2"), QStringLiteral("next")}}},
                  key, longText);
@@ -293,6 +294,7 @@ TEST_F(ViewContentsTest, OfferedOnlyForAShownGridWithRowsThatMayBeRead)
     {
         SCOPED_TRACE(c.name);
         WindowStateOf(*window).m_batchParams.m_bGridFatalError = 0;
+        window->ResetOutput(TRUE);
         ShowGrid({{QStringLiteral("n")}, {{QStringLiteral("1")}}}, QString(), QString());
         {
             CWindowLock lock(*window);
