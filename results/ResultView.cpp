@@ -39,7 +39,7 @@ const QString kTextSection = QStringLiteral("Options\\Results\\Text");
 const QString kGridCaptionMark = QStringLiteral("Results grid #");
 
 // Commands of the pane whose work is not part of it yet (find, sorting,
-// column sizing, cell contents, printing): they stay
+// cell contents, printing): they stay
 // disabled. Paste, Cut, Replace and Save All
 // Queries never apply to the read-only output.
 constexpr UINT kDisabledCommands[] = {ID_EDIT_FIND,
@@ -49,9 +49,6 @@ constexpr UINT kDisabledCommands[] = {ID_EDIT_FIND,
                                       ID_SORT_DESCENDING,
                                       ID_SORT_SELECTION_ASCENDING,
                                       ID_SORT_SELECTION_DESCENDING,
-                                      ID_SIZE_SELECTED_COLUMNS,
-                                      ID_SIZE_ALL_COLUMNS,
-                                      ID_SIZE_ROW_NUMBER_COLUMN,
                                       ID_VIEW_CONTENTS,
                                       ID_FILE_PRINT,
                                       ID_FILE_PRINT_DIRECT,
@@ -228,6 +225,7 @@ void CResultView::AddGrid(CMSHFlexGrid* pGrid)
     QTableView* view = pGrid->GetControl()->View();
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
+    ConnectGridEvents(pGrid);
 }
 
 CMSHFlexGrid* CResultView::FindGrid(const void* pWindow) const
@@ -328,6 +326,7 @@ void CResultView::RegisterCommands()
                            ID_SAVE_SELECTION_AS, ID_SAVE_SELECTION_AS_HTML})
         ON_UPDATE_COMMAND_UI(nID, &CResultView::OnUpdateGridCopy);
     RegisterNavigationCommands();
+    RegisterSizeToFitCommands();
 }
 
 CMSHFlexGrid* CResultView::VisibleGrid() const
@@ -606,13 +605,15 @@ bool CResultView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ContextMenu:
     {
         const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-        m_bKeyboardContextMenu = menuEvent->reason() != QContextMenuEvent::Mouse ? 1 : 0;
-        std::unique_ptr<QMenu> menu(GetContextMenu(m_bKeyboardContextMenu != 0, QPoint()));
-        if (menu)
-            menu->exec(menuEvent->globalPos());
-        m_bKeyboardContextMenu = 0;
+        ShowGridContextMenu(menuEvent->reason() != QContextMenuEvent::Mouse,
+                            menuEvent->globalPos());
         return true;
     }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        FilterGridMouse(event);
+        return QTextEdit::eventFilter(watched, event);
     default:
         return QTextEdit::eventFilter(watched, event);
     }
@@ -743,6 +744,7 @@ QMenu* CResultView::BuildGridMenu()
     size->addAction(
         commands.AddCommand(ID_SIZE_ROW_NUMBER_COLUMN, QStringLiteral("&Row Number Column")));
     UpdateMenuItems(menu);
+    ApplyGridMenuRules(menu);
     return menu;
 }
 

@@ -16,6 +16,7 @@ class CCmdTarget;
 class CLockableWindow;
 class CResultView;
 class CView;
+class QMenu;
 
 // How a result line's file opens in a new query window: with the window's
 // connection, with a connection that starts from it and that the user may
@@ -65,6 +66,9 @@ public:
     virtual void RestoreIfMinimized() = 0;
     virtual void FocusWindow() = 0;
     virtual void RepaintWindow() = 0;
+    // Appends the program's list of open connections to a context menu, when
+    // the user wants it there.
+    virtual void AppendOpenConnectionsMenu(QMenu* pMenu) = 0;
 
     // Where the lines of the messages lead (result-line navigation).
     // The window's last run left error batches.
