@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <utility>
 
 namespace
@@ -103,6 +104,11 @@ struct DoubleClickCase
     int nRuns; // of View Contents
 };
 
+void PrintTo(const DoubleClickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class GridDoubleClickTest : public GridMouseTest,
                             public ::testing::WithParamInterface<DoubleClickCase>
 {
@@ -137,6 +143,11 @@ struct RightClickCase
     Place place;
     MenuStates states;
 };
+
+void PrintTo(const RightClickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GridRightClickTest : public GridMouseTest,
                            public ::testing::WithParamInterface<RightClickCase>

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 
 namespace
 {
@@ -141,6 +142,11 @@ struct RowNumberCase
     int nDataRows;
     const char* measured; // an X for each digit of the largest row number, at least three
 };
+
+void PrintTo(const RowNumberCase& c, std::ostream* os)
+{
+    *os << c.nDataRows << " data rows";
+}
 
 class GridRowNumberFitTest : public GridSizeToFitTest,
                              public ::testing::WithParamInterface<RowNumberCase>
