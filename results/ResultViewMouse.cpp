@@ -260,7 +260,8 @@ void CResultView::ShowGridContextMenu(bool bKeyboard, QPoint globalPos)
                     double dRows = 0.5;
                     if (!pControl->GetRowIsVisible(nRow))
                     {
-                        // Scrolled up from below, the row ends one row lower.
+                        // A row brought up from below the rows shown opens the menu
+                        // a row lower.
                         if (nRow > pControl->GetTopRow())
                             dRows = 1.5;
                         pControl->SetTopRow(nRow);
@@ -280,7 +281,7 @@ void CResultView::ShowGridContextMenu(bool bKeyboard, QPoint globalPos)
     }
     catch (...)
     {
-        // The menu is gone; the grid draws again below.
+        // The menu could not open; the grid draws again.
         if (m_pGrid && FindGrid(m_pGrid))
             m_pGrid->GetControl()->SetRedraw(true);
     }
