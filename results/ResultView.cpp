@@ -39,14 +39,9 @@ namespace
 const QString kTextSection = QStringLiteral("Options\\Results\\Text");
 const QString kGridCaptionMark = QStringLiteral("Results grid #");
 
-// Commands of the pane whose work is not part of it yet (column sizing):
-// they stay
-// disabled. Paste, Cut, Replace and Save All
-// Queries never apply to the read-only output.
-constexpr UINT kDisabledCommands[] = {ID_SIZE_SELECTED_COLUMNS,
-                                      ID_SIZE_ALL_COLUMNS,
-                                      ID_SIZE_ROW_NUMBER_COLUMN,
-                                      ID_EDIT_PASTE,
+// Paste, Cut, Replace and Save All Queries never apply to the read-only
+// output: they stay disabled.
+constexpr UINT kDisabledCommands[] = {ID_EDIT_PASTE,
                                       ID_EDIT_CUT,
                                       ID_EDIT_REPLACE,
                                       ID_SAVE_ALL_QUERIES};
@@ -224,6 +219,7 @@ void CResultView::AddGrid(CMSHFlexGrid* pGrid)
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
     ConnectGridSort(pGrid);
+    ConnectGridEvents(pGrid);
 }
 
 CMSHFlexGrid* CResultView::FindGrid(const void* pWindow) const
@@ -345,6 +341,7 @@ void CResultView::RegisterCommands()
     RegisterFindCommands();
     RegisterContentsCommands();
     RegisterTextSettingsCommands();
+    RegisterSizeToFitCommands();
 }
 
 CMSHFlexGrid* CResultView::VisibleGrid() const
@@ -631,13 +628,15 @@ bool CResultView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ContextMenu:
     {
         const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-        m_bKeyboardContextMenu = menuEvent->reason() != QContextMenuEvent::Mouse ? 1 : 0;
-        std::unique_ptr<QMenu> menu(GetContextMenu(m_bKeyboardContextMenu != 0, QPoint()));
-        if (menu)
-            menu->exec(menuEvent->globalPos());
-        m_bKeyboardContextMenu = 0;
+        ShowGridContextMenu(menuEvent->reason() != QContextMenuEvent::Mouse,
+                            menuEvent->globalPos());
         return true;
     }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        FilterGridMouse(event);
+        return QTextEdit::eventFilter(watched, event);
     default:
         return QTextEdit::eventFilter(watched, event);
     }
@@ -769,6 +768,7 @@ QMenu* CResultView::BuildGridMenu()
     size->addAction(
         commands.AddCommand(ID_SIZE_ROW_NUMBER_COLUMN, QStringLiteral("&Row Number Column")));
     UpdateMenuItems(menu);
+    ApplyGridMenuRules(menu);
     return menu;
 }
 

@@ -45,6 +45,7 @@ class CAtomicFileWriter;
 class CCmdUI;
 class CExportDialogEx;
 class CMSHFlexGrid;
+class CMSHFlexGridCtrl;
 class CResultViewHost;
 class CResultViewProgramHost;
 struct TextFindRequest;
@@ -303,6 +304,43 @@ public:
     void OnUpdateEditClearAll(CCmdUI* pCmdUI);
     // The tab size of the text, its tab stops measured with the pane's font.
     void SetTabSize(int nTabSize);
+    // Mouse actions on the shown grid (ResultViewMouse.cpp). A double
+    // click on a data cell runs View Contents through the program's command
+    // route; on a column border of the header row it sizes that column to
+    // fit (the left border of column 1 sizes the row numbers). A button
+    // release fits the grid to the pane again and repaints it.
+    void OnGridDblClick();
+    void OnGridMouseUp(short nButton, short nShift, float x, float y);
+    void RefreshShownGrid();
+    // TRUE when cursor (global coordinates) lies within 3 pixels of the
+    // right edge of column nCol of pGrid; on the left border of column 1 it
+    // turns nCol into 0.
+    BOOL IsOnColumnBorder(QPoint cursor, CMSHFlexGrid* pGrid, long& nCol) const;
+    // Opens the grid's context menu: at globalPos for the mouse (none on a
+    // column border of the header row), for the keyboard beside the
+    // selection's first cell, scrolled into view.
+    void ShowGridContextMenu(bool bKeyboard, QPoint globalPos);
+
+    // Grid > Size to Fit (ResultViewSizeToFit.cpp): the row-number column,
+    // the selected columns or every column sized to their widest text.
+    void OnSizeToFitRowNumberColumn();
+    void OnSizeToFitSelectedColumns();
+    void OnSizeToFitAllColumns();
+    void OnUpdateSizeToFit(CCmdUI* pCmdUI);
+    // Sizes columns of the shown grid by nMode (0 the row numbers, 1 the
+    // selected columns, 2 all, which never scrolls), measuring rows up to
+    // just past nRowLimit (-1 all); FALSE with error set when it failed.
+    BOOL SizeColumnsToFit(QString& error, int nMode, long nRowLimit);
+    // Sizes column nCol of pGrid to its widest text; a column capped at 90 %
+    // of the screen scrolls to the first visible place unless bNoScroll.
+    // Throws what the grid throws.
+    void SizeColumnToFit(CMSHFlexGridCtrl* pGrid, long nCol, BOOL bNoScroll, long nRowLimit);
+
+    // Set by the grid's mouse filter: a left-button release arrived (a click
+    // counts only after it), and a left double click arrived (a DblClick
+    // event counts only after it). Middle and right buttons clear both.
+    unsigned char m_bLButtonUp = 0;
+    unsigned char m_bDblClkPending = 0;
 
     int m_bFindInFilesResults = 0;
     QString m_strCurrentLine; // the result line selected last
@@ -339,6 +377,7 @@ public:
 private:
     QElapsedTimer m_lastDoubleClick; // for telling a triple click
     QPoint m_lastDoubleClickPoint;
+    QPoint m_ptGridCursor; // global position of the last mouse event on a grid
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -451,6 +490,14 @@ private:
     // Sets every command item of the menu from the update handlers.
     void UpdateMenuItems(QMenu* pMenu);
     QMenu* BuildGridMenu();
+    // Grid events to the pane's handlers, and the grid's header mouse
+    // through the pane's filter.
+    void ConnectGridEvents(CMSHFlexGrid* pGrid);
+    // The pane's look at a mouse event of a grid before the grid has it.
+    void FilterGridMouse(QEvent* event);
+    // The grid menu's own item rules and its Open Connections submenu.
+    void ApplyGridMenuRules(QMenu* pMenu);
+    void RegisterSizeToFitCommands();
     QMenu* BuildResultMenu();
 
     CResultViewHost* m_pHost;

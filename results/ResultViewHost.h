@@ -17,6 +17,7 @@ class CLockableWindow;
 class CMSHFlexGrid;
 class CResultView;
 class CView;
+class QMenu;
 
 // How a result line's file opens in a new query window: with the window's
 // connection, with a connection that starts from it and that the user may
@@ -73,6 +74,9 @@ public:
     // state while a preview of the pane is open.
     virtual QString GetFixedFontFace() const { return QString(); }
     virtual void SetPreviewMode(bool bPreview) { (void)bPreview; }
+    // Appends the program's list of open connections to a context menu, when
+    // the user wants it there.
+    virtual void AppendOpenConnectionsMenu(QMenu* pMenu) = 0;
 
     // Where the lines of the messages lead (result-line navigation).
     // The window's last run left error batches.

@@ -123,6 +123,12 @@ CMSHFlexGridCtrl::CMSHFlexGridCtrl(QWidget* parent)
     m_pView->horizontalHeader()->setMinimumSectionSize(1);
     m_pView->horizontalHeader()->setHighlightSections(false);
     m_pView->verticalHeader()->setHighlightSections(false);
+    // A double click on a header border sizes nothing by itself: the
+    // control only reports it (DblClick), and its owner decides the width.
+    QObject::disconnect(m_pView->horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked,
+                        m_pView, nullptr);
+    QObject::disconnect(m_pView->verticalHeader(), &QHeaderView::sectionHandleDoubleClicked,
+                        m_pView, nullptr);
     for (QWidget* watched : {m_pView->viewport(), m_pView->horizontalHeader()->viewport(),
                              m_pView->verticalHeader()->viewport()})
     {
@@ -314,6 +320,9 @@ void CMSHFlexGridCtrl::ApplyColWidths()
         else if (pixels >= 0 && long(col) - headerCols < m_pModel->columnCount())
             m_pView->horizontalHeader()->resizeSection(int(long(col) - headerCols), pixels);
     }
+    // The cells move beside a row-number column of a new width at once, so
+    // positions read or clicked next match what is drawn.
+    m_pView->LayOutNow();
 }
 
 long CMSHFlexGridCtrl::GetRowHeight(long row) const

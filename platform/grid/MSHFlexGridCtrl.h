@@ -245,7 +245,8 @@ public:
 
 signals:
     // Left button: MouseDown, MouseUp, Click; a double click adds DblClick
-    // and a MouseUp without a second Click.
+    // and a MouseUp without a second Click. A double click on a header
+    // border only reports DblClick: the column keeps its width.
     void Click();
     void DblClick();
     // button: 1 left, 2 right, 4 middle; shift: 1 Shift, 2 Ctrl, 4 Alt;

@@ -360,3 +360,54 @@ TEST(FlexGridTest, ScrollingMovesTopRowAndVisibility)
 }
 
 } // namespace
+
+TEST(FlexGridTest, ADoubleClickOnAHeaderBorderIsReportedAndSizesNothing)
+{
+    CMSHFlexGridCtrl grid;
+    grid.resize(400, 300);
+    Fill(grid, 4, 4);
+    grid.SetTextMatrix(1, 2, QStringLiteral("a text far wider than the column it sits in"));
+    grid.show();
+    QApplication::processEvents();
+    int doubleClicks = 0;
+    QObject::connect(&grid, &CMSHFlexGridCtrl::DblClick, [&] { ++doubleClicks; });
+
+    QHeaderView* columns = grid.View()->horizontalHeader();
+    QHeaderView* rows = grid.View()->verticalHeader();
+    struct Border
+    {
+        const char* name;
+        QHeaderView* header;
+        QPoint pos;
+        long col;
+        long row;
+    };
+    const Border borders[] = {
+        {"right border of column 2", columns,
+         QPoint(columns->sectionViewportPosition(1) + columns->sectionSize(1) - 1,
+                columns->height() / 2),
+         2, 1},
+        {"lower border of row 1", rows,
+         QPoint(rows->width() / 2, rows->sectionViewportPosition(0) + rows->sectionSize(0) - 1), 2,
+         1},
+    };
+    for (const Border& border : borders)
+    {
+        SCOPED_TRACE(border.name);
+        const long width = grid.GetColWidth(border.col);
+        const long height = grid.GetRowHeight(border.row);
+        const int before = doubleClicks;
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        {
+            QMouseEvent event(type, border.pos, border.header->viewport()->mapToGlobal(border.pos),
+                              Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(border.header->viewport(), &event);
+        }
+        EXPECT_EQ(doubleClicks, before + 1);
+        EXPECT_EQ(grid.GetColWidth(border.col), width);
+        EXPECT_EQ(grid.GetRowHeight(border.row), height);
+    }
+}

@@ -97,13 +97,11 @@ TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
                                ID_COPY_COLUMN_NAMES_AND_DATA, ID_COPY_HTML,
                                ID_SAVE_SELECTION_AS,  ID_SAVE_SELECTION_AS_HTML,
                                ID_EDIT_FIND,          ID_VIEW_CONTENTS};
-    const UINT gridLater[] = {ID_SORT_ASCENDING,
-                              ID_SORT_DESCENDING,
-                              ID_SORT_SELECTION_ASCENDING,
-                              ID_SORT_SELECTION_DESCENDING,
-                              ID_SIZE_SELECTED_COLUMNS,
-                              ID_SIZE_ALL_COLUMNS,
-                              ID_SIZE_ROW_NUMBER_COLUMN};
+    const UINT gridLater[] = {ID_SORT_ASCENDING, ID_SORT_DESCENDING, ID_SORT_SELECTION_ASCENDING,
+                              ID_SORT_SELECTION_DESCENDING};
+    // Columns can be sized whenever a grid is shown.
+    const UINT gridSizing[] = {ID_SIZE_SELECTED_COLUMNS, ID_SIZE_ALL_COLUMNS,
+                               ID_SIZE_ROW_NUMBER_COLUMN};
 
     struct Case
     {
@@ -180,11 +178,18 @@ TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
             EXPECT_EQ(states.at(ID_EDIT_COPY), c.copy) << c.name;
         }
         else
+        {
             for (const UINT nID : gridCopies)
             {
                 ASSERT_TRUE(states.count(nID)) << c.name << ": item " << nID << " missing";
                 EXPECT_EQ(states.at(nID), c.copy) << c.name << ": item " << nID;
             }
+            for (const UINT nID : gridSizing)
+            {
+                ASSERT_TRUE(states.count(nID)) << c.name << ": item " << nID << " missing";
+                EXPECT_TRUE(states.at(nID)) << c.name << ": item " << nID;
+            }
+        }
         for (const UINT nID : bGrid ? std::vector<UINT>(std::begin(gridLater), std::end(gridLater))
                                     : std::vector<UINT>(std::begin(later), std::end(later)))
         {
