@@ -91,12 +91,13 @@ TEST_F(ResultPaneTest, ContextMenuOffersWhatTheStateAllows)
     const UINT later[] = {ID_GO_TO_ERROR_BATCH, ID_OPEN_FILE_CURRENT_CONNECTION,
                           ID_OPEN_FILE_CHANGED_CONNECTION, ID_OPEN_FILE_DISCONNECTED,
                           ID_OPEN_FILE_LOCATION};
-    // The copies, the selection's export, Find and View Contents follow a
-    // grid that may be read.
+    // The copies, the selection's export and Find follow a grid that may be
+    // read. (View Contents follows the menu's own rule of data rows and a
+    // single cell: GridMouseTest.)
     const UINT gridCopies[] = {ID_EDIT_COPY,          ID_COPY_COLUMN_NAMES,
                                ID_COPY_COLUMN_NAMES_AND_DATA, ID_COPY_HTML,
                                ID_SAVE_SELECTION_AS,  ID_SAVE_SELECTION_AS_HTML,
-                               ID_EDIT_FIND,          ID_VIEW_CONTENTS};
+                               ID_EDIT_FIND};
     const UINT gridLater[] = {ID_SORT_ASCENDING, ID_SORT_DESCENDING, ID_SORT_SELECTION_ASCENDING,
                               ID_SORT_SELECTION_DESCENDING};
     // Columns can be sized whenever a grid is shown.
@@ -648,10 +649,14 @@ TEST_F(ResultPaneTest, GridKeysNeedRowsAndResetTheGridSearch)
     window->GoToGrid(1);
     SettleEvents();
     CMSHFlexGrid* grid = WindowStateOf(*window).m_gridList.front();
-    // Ctrl+F asks for the text to find; the dialog is cancelled here.
-    testsupport::ModalAnswererScope cancelFind(
+    // Ctrl+F asks for the text to find, and that dialog is cancelled here;
+    // Enter opens View Contents, which is closed at once. No other dialog
+    // may come up.
+    testsupport::ModalAnswererScope answers(
         [](const ui::ModalRequest& request)
         {
+            if (request.kind == QStringLiteral("CGridViewContentsDlg"))
+                return IDOK;
             EXPECT_EQ(request.kind, QStringLiteral("CEditGridFindDlg"));
             return IDCANCEL;
         });
@@ -678,13 +683,6 @@ TEST_F(ResultPaneTest, GridKeysNeedRowsAndResetTheGridSearch)
         {"Shift+F3 is not handled in a grid", Qt::Key_F3, Qt::ShiftModifier, 1, FALSE, false},
         {"a letter goes to the grid", Qt::Key_A, Qt::NoModifier, 1, FALSE, true},
     };
-    // Enter opens View Contents, which is closed at once.
-    testsupport::ModalAnswererScope contents(
-        [](const ui::ModalRequest& request)
-        {
-            EXPECT_EQ(request.kind, QStringLiteral("CGridViewContentsDlg"));
-            return IDOK;
-        });
     for (const Case& c : cases)
     {
         grid->Facts().SetHasRows(c.hasRows);

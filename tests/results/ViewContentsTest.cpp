@@ -133,8 +133,8 @@ TEST_F(ViewContentsTest, EnterShowsTheWholeValueOfTheCurrentCell)
         {"binary bytes the grid does not hold", QStringLiteral("data"),
          QStringLiteral("<Binary/Raw>"), true, QStringLiteral("<Binary/Raw>"),
          QStringLiteral("data - View Contents")},
-        {"the sort mark is not part of the caption", QStringLiteral("name >"),
-         QStringLiteral("x"), false, QStringLiteral("x"), QStringLiteral("name - View Contents")},
+        {"a caption ending in \" >\" stays whole", QStringLiteral("name >"),
+         QStringLiteral("x"), false, QStringLiteral("x"), QStringLiteral("name > - View Contents")},
     };
     for (const Case& c : cases)
     {
