@@ -15,6 +15,7 @@
 #include "platform/ui/Print.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultViewHost.h"
 #include "results/ResultViewProgramHost.h"
@@ -115,8 +116,10 @@ private:
                 painter.setPen(QColor(160, 160, 160));
                 painter.drawRect(cell);
                 painter.setPen(Qt::black);
+                // Paper shows what the screen shows: a long cell's marker,
+                // never the key behind it.
                 painter.drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                                 m_control.GetTextMatrix(r, long(c)));
+                                 ShownCellText(m_control.GetTextMatrix(r, long(c))));
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "results/ColumnFit.h"
+#include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultViewHost.h"
 #include "results/ResultViewProgramHost.h"
@@ -138,7 +139,8 @@ void CResultView::SizeColumnToFit(CMSHFlexGridCtrl* pGrid, long nCol, BOOL bNoSc
     bool bCapped = false;
     for (long nRow = 0; nRow < nRows; ++nRow)
     {
-        const QString text = nCol == 0 ? QString() : pGrid->GetTextMatrix(nRow, nCol);
+        const QString text =
+            nCol == 0 ? QString() : ShownCellText(pGrid->GetTextMatrix(nRow, nCol));
         int nWidth = metrics.horizontalAdvance(ColumnFitText(nRow, nCol, text, nRows, bExtraChar));
         if (nWidth > nCap)
         {

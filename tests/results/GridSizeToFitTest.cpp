@@ -3,6 +3,7 @@
 // short texts and captions with room to spare, no text wider than 90 % of
 // the screen, and the row numbers as wide as their largest number.
 #include "tests/results/GridMouseEvents.h"
+#include "results/LongCellText.h"
 #include "tests/results/ResultWindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -57,10 +58,12 @@ protected:
 
 TEST_F(GridSizeToFitTest, AllColumnsTakeTheirWidestTextInTheGridFont)
 {
+    const QString key = QStringLiteral("KEY0123456789abcdef");
     ASSERT_NO_FATAL_FAILURE(ShowGrid(
-        ResultSet{{"id", "q", "u", "nullable", "a_long_column_caption"},
-                  {{"1", "123456", kUnicode, "", "1"}, {"1000000000000", "12", "x", "", "2"}}},
-        QString(), QString()));
+        ResultSet{{"id", "q", "u", "nullable", "a_long_column_caption", "doc"},
+                  {{"1", "123456", kUnicode, "", "1", kLongTextPrefix + key},
+                   {"1000000000000", "12", "x", "", "2", "x"}}},
+        key, QString(5000, QLatin1Char('w'))));
     NarrowAllColumns();
     ASSERT_TRUE(ChooseFromMenu(ID_SIZE_ALL_COLUMNS));
     // The text that decides each column, with the room a short text (one
@@ -72,6 +75,7 @@ TEST_F(GridSizeToFitTest, AllColumnsTakeTheirWidestTextInTheGridFont)
         {3, kUnicode},                  // measured as the font draws it
         {4, "nullablexx"},              // empty values: the caption decides
         {5, "a_long_column_captionxx"}, // a caption wider than its data
+        {6, "(double-click to view the contents)"}, // a long cell as shown, not its key
     };
     for (const auto& [col, text] : widest)
     {

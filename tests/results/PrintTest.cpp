@@ -7,6 +7,7 @@
 #include "platform/ui/Print.h"
 #include "common/CommandIds.h"
 #include "editor/OrvaneDoc.h"
+#include "results/LongCellText.h"
 #include "explorer/SchemaView.h"
 #include "tests/results/ResultWindowFixture.h"
 #include "tests/support/KeyPress.h"
@@ -351,11 +352,16 @@ TEST_F(PrintTest, WithoutAPrinterPrintingOnlySaysSo)
 
 TEST_F(PrintTest, PrintDirectKeyPrintsTheGridWithoutTheDialog)
 {
+    // The sixth row holds a long value: paper shows its marker as the
+    // screen does, never the program's key behind it.
+    const QString key = QStringLiteral("KEY7f3a9c");
     ResultSet set;
     set.captions << "Name";
     for (int r = 1; r <= 5; ++r)
         set.rows.push_back({QStringLiteral("row%1").arg(r)});
-    ASSERT_NO_FATAL_FAILURE(ShowGrid(set, QString(), QString()));
+    set.rows.push_back({kLongTextPrefix + key});
+    ASSERT_NO_FATAL_FAILURE(ShowGrid(set, key, QString(5000, QLatin1Char('w'))));
+    Control()->SetColWidth(1, Control()->TwipsPerPixelX() * 600);
     window->SetActivePane(View());
     Control()->View()->setFocus();
     SettleEvents();
@@ -370,6 +376,8 @@ TEST_F(PrintTest, PrintDirectKeyPrintsTheGridWithoutTheDialog)
     ASSERT_EQ(pages.size(), 1);
     for (int r = 1; r <= 5; ++r)
         EXPECT_EQ(PagesHolding(pages, QStringLiteral("row%1").arg(r)), std::vector<int>{1});
+    EXPECT_TRUE(pages[0].contains("(double-click to view the contents)"));
+    EXPECT_FALSE(pages[0].contains(key));
     EXPECT_TRUE(pages[0].contains("1 of 1"));
 }
 } // namespace
