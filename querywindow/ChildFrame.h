@@ -162,6 +162,7 @@ public:
     bool IsBatchRunning() const override;
     bool HasGridFatalError() const override;
     bool IsFillingGrid(const CMSHFlexGrid* pGrid) const override;
+    bool AutoAdjustsColumnWidth() const override;
     CLockableWindow& GetWindowLock() override;
     bool HasMessages() override;
     void CancelBatch() override;

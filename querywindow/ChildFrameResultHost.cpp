@@ -43,6 +43,11 @@ bool CChildFrame::IsFillingGrid(const CMSHFlexGrid* pGrid) const
     return m_bRunning != 0 && pGrid != nullptr && pGrid == m_batchParams.m_pGrid;
 }
 
+bool CChildFrame::AutoAdjustsColumnWidth() const
+{
+    return m_bAutoAdjustColWidth != 0;
+}
+
 CLockableWindow& CChildFrame::GetWindowLock()
 {
     return *this;

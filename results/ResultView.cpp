@@ -233,6 +233,7 @@ void CResultView::ClearGridState()
     // What a run learnt of each grid went with the grid (its facts); what
     // the last delimited export learnt of its columns goes now.
     m_gridMap.clear();
+    m_autoSizedColumns.clear();
     if (!m_pHost)
     {
         m_excelNumericColumns.clear();

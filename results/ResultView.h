@@ -503,6 +503,9 @@ private:
     CResultViewHost* m_pHost;
     CResultViewProgramHost* m_pProgramHost;
     std::map<const void*, CMSHFlexGrid*> m_gridMap;
+    // Per grid, the columns a first sort has sized to fit (Auto Adjust Col
+    // Width sizes each column once per grid).
+    std::map<const CMSHFlexGrid*, std::set<long>> m_autoSizedColumns;
     // The cell the grid menu was last opened on (SelectForGridMenu); -1 for
     // a menu asked for from the keyboard.
     long m_nGridMenuRow = -1;

@@ -48,6 +48,9 @@ public:
     virtual bool HasGridFatalError() const = 0;
     // The window's run is still filling pGrid.
     virtual bool IsFillingGrid(const CMSHFlexGrid* pGrid) const = 0;
+    // The window's "Auto Adjust Col Width": a column's first sort sizes it
+    // (and the row numbers) to fit.
+    virtual bool AutoAdjustsColumnWidth() const { return false; }
     // The window lock: it guards the pane's numeric columns of the last
     // export (CResultView::m_excelNumericColumns), which an execute-and-save
     // run of the window sets from its worker thread.

@@ -219,6 +219,13 @@ void CResultView::RunPrintJob(bool bPreview)
     info.m_bDirect = m_bPrintDirect != 0;
     if (pGrid)
     {
+        if (m_bSizeColsToFit)
+        {
+            // Paper shows whole values where the columns allow; a failed
+            // sizing prints the widths as they are.
+            QString ignored;
+            SizeColumnsToFit(ignored, 2, 1771);
+        }
         CGridPrintJob job(*pGrid->GetControl(), PrintTitle(true));
         if (bPreview)
             ui::DoPrintPreview(job, info, this);

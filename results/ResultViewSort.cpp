@@ -286,4 +286,11 @@ void CResultView::SortGrid()
     }
     pGrid->SetRedraw(TRUE);
     pGrid->repaint();
+    if (!m_bSortSelection && m_pHost && m_pHost->AutoAdjustsColumnWidth())
+    {
+        std::set<long>& sized = m_autoSizedColumns[pGrid];
+        for (const long nSized : {0L, nCol})
+            if (sized.insert(nSized).second)
+                SizeColumnToFit(pControl, nSized, FALSE, -1);
+    }
 }

@@ -355,6 +355,39 @@ TEST_F(GridSortViewTest, SelectionSortsMoveOnlyTheSelectedRowsAndLeaveNoMark)
     EXPECT_EQ(Control()->GetSortMarkCol(), -1);
 }
 
+TEST_F(GridSortViewTest, AutoAdjustSizesAColumnAtItsFirstSortOnly)
+{
+    constexpr long kNarrow = 150; // twips: narrower than any text of the grid
+    const auto narrow = [&]
+    {
+        for (long col = 0; col < Control()->GetCols(); ++col)
+            Control()->SetColWidth(col, kNarrow);
+        SettleEvents();
+    };
+    // Off: a sort leaves the widths alone.
+    narrow();
+    ClickCaption(2);
+    EXPECT_EQ(Control()->GetColWidth(2), kNarrow);
+    EXPECT_EQ(Control()->GetColWidth(0), kNarrow);
+
+    // On: the first sort of a column sizes it and the row numbers, a later
+    // sort of it does not, a selection sort never does.
+    WindowStateOf(*window).m_bAutoAdjustColWidth = 1;
+    narrow();
+    ClickCaption(4);
+    EXPECT_GT(Control()->GetColWidth(4), kNarrow);
+    EXPECT_GT(Control()->GetColWidth(0), kNarrow);
+    EXPECT_EQ(Control()->GetColWidth(2), kNarrow);
+    narrow();
+    ClickCaption(4);
+    EXPECT_EQ(Control()->GetColWidth(4), kNarrow);
+    EXPECT_EQ(Control()->GetColWidth(0), kNarrow);
+    Select(1, 2, 4, 2);
+    std::unique_ptr<QMenu> menu(View()->GetContextMenu(true, QPoint()));
+    ASSERT_TRUE(Choose(menu, ID_SORT_SELECTION_ASCENDING));
+    EXPECT_EQ(Control()->GetColWidth(2), kNarrow);
+}
+
 TEST_F(GridSortViewTest, CaptionsWithMarksStayWholeInCopiesAndExportsAfterASort)
 {
     ClickCaption(2);

@@ -128,6 +128,8 @@ TEST_F(PrintTest, GridWiderThanAPagePrintsEveryRowAcrossThenDownNumberingThePage
         set.rows.push_back(row);
     }
     ASSERT_NO_FATAL_FAILURE(ShowGrid(set, QString(), QString()));
+    // The widths set here decide the pages, not a sizing before printing.
+    View()->m_bSizeColsToFit = 0;
     const double pageWidth = ui::PrintableRectInScreenPixels(ui::ApplicationPrinter()).width();
     const long colTwips = long(pageWidth * 2.5 / (kCols + 1) * 1440 / 96);
     for (long c = 0; c <= kCols; ++c)
@@ -379,5 +381,30 @@ TEST_F(PrintTest, PrintDirectKeyPrintsTheGridWithoutTheDialog)
     EXPECT_TRUE(pages[0].contains("(double-click to view the contents)"));
     EXPECT_FALSE(pages[0].contains(key));
     EXPECT_TRUE(pages[0].contains("1 of 1"));
+}
+TEST_F(PrintTest, SizeColsToFitSizesTheColumnsBeforeTheGridPrints)
+{
+    constexpr long kNarrow = 150; // twips: narrower than any text of the grid
+    ResultSet set;
+    set.captions << "Name";
+    set.rows.push_back({QStringLiteral("a value wider than the narrow column")});
+    ASSERT_NO_FATAL_FAILURE(ShowGrid(set, QString(), QString()));
+    for (const int nSizeColsToFit : {0, 1})
+    {
+        SCOPED_TRACE(nSizeColsToFit);
+        View()->m_bSizeColsToFit = nSizeColsToFit;
+        Control()->SetColWidth(1, kNarrow);
+        window->SetActivePane(View());
+        Control()->View()->setFocus();
+        SettleEvents();
+        testsupport::PressKey(Control()->View(), Qt::Key_P,
+                              Qt::ControlModifier | Qt::ShiftModifier);
+        SettleEvents();
+        ASSERT_EQ(PdfPages(m_strPdf).size(), 1);
+        if (nSizeColsToFit)
+            EXPECT_GT(Control()->GetColWidth(1), kNarrow);
+        else
+            EXPECT_EQ(Control()->GetColWidth(1), kNarrow);
+    }
 }
 } // namespace
