@@ -20,6 +20,19 @@ void TrimRight(QString& text)
         --end;
     text.truncate(end);
 }
+
+// Appends added to target, and trims the trailing white space of the
+// whole: a text that grows only at its end lets the output pane take just
+// the new part.
+void AppendTrimmed(COutputText& target, QString& added)
+{
+    TrimRight(added);
+    if (added.isEmpty())
+        target.TrimEnd();
+    else
+        target += added;
+    added.clear();
+}
 } // namespace
 
 QString TagErrorBatch(const QString& text, CWorkerHost* pFrame, QString& output, int nEditorPos)
@@ -81,9 +94,8 @@ void AppendProviderMessages(const ADODB::ConnectionPtr& pConnection, CWorkerHost
     try
     {
         const WorkerFacts facts = pFrame->GetWorkerFacts();
-        QString& target = facts.bResultsInText ? pFrame->TextResults() : pFrame->Messages();
-        if (!target.isEmpty())
-            target += QStringLiteral("\n\n");
+        COutputText& target = facts.bResultsInText ? pFrame->TextResults() : pFrame->Messages();
+        QString added = target.isEmpty() ? QString() : QStringLiteral("\n\n");
         QString failure;
         try
         {
@@ -102,7 +114,7 @@ void AppendProviderMessages(const ADODB::ConnectionPtr& pConnection, CWorkerHost
                 if (message.isEmpty())
                     continue;
                 message += QLatin1Char('\n');
-                target += message;
+                added += message;
                 all += message;
             }
             // A lone "No more results." is shown, but the run does not count
@@ -127,11 +139,11 @@ void AppendProviderMessages(const ADODB::ConnectionPtr& pConnection, CWorkerHost
         if (!failure.isEmpty())
         {
             // One blank line before the error, not the one made for messages too.
-            TrimRight(target);
+            AppendTrimmed(target, added);
             pFrame->SetBatchFailed();
             pFrame->AppendBatchError(failure);
         }
-        TrimRight(target);
+        AppendTrimmed(target, added);
     }
     catch (...)
     {

@@ -42,7 +42,7 @@ void OpenWithDesktop(const QString& path)
 void AppendSuccess(CWorkerHost& host, const QString& line)
 {
     CWindowLock lock(host);
-    QString& text = host.TextResults();
+    COutputText& text = host.TextResults();
     if (!text.isEmpty())
         text += QStringLiteral("\n\n");
     text += line;

@@ -29,7 +29,7 @@ constexpr int kMaxExceptionText = 520;
 // holds the host lock.
 void AppendReport(CWorkerHost& host, const QString& text)
 {
-    QString& results = host.TextResults();
+    COutputText& results = host.TextResults();
     if (!results.isEmpty())
         results += QStringLiteral("\n\n");
     results += text;

@@ -219,7 +219,7 @@ private:
         const bool bNoRows = recordset.BOF();
         {
             CWindowLock lock(m_host);
-            QString& text = m_host.TextResults();
+            COutputText& text = m_host.TextResults();
             if (!text.isEmpty())
                 text += QStringLiteral("\n\n");
             text += name;

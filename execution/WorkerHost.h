@@ -30,6 +30,7 @@
 // Methods that append to the host's texts or lists never throw.
 #pragma once
 
+#include "common/OutputText.h"
 #include "common/WindowLock.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/WinTypes.h"
@@ -79,8 +80,8 @@ public:
     virtual void UpdateCollectInfoMessages() = 0;
 
     // Under the lock.
-    virtual QString& Messages() = 0;
-    virtual QString& TextResults() = 0;
+    virtual COutputText& Messages() = 0;
+    virtual COutputText& TextResults() = 0;
     virtual int NextErrorBatchNumber() = 0;
     virtual void AddErrorBatch(const QString& taggedText, int nEditorPos) = 0;
     // The files an execute-and-save run has written so far.

@@ -129,8 +129,8 @@ public:
     void SetCollectInfoMessages(bool bCollect) override;
     bool LockHost() override;
     void UnlockHost() override;
-    QString& Messages() override;
-    QString& TextResults() override;
+    COutputText& Messages() override;
+    COutputText& TextResults() override;
     int NextErrorBatchNumber() override;
     void AddErrorBatch(const QString& taggedText, int nEditorPos) override;
     int& SavedResultSets() override;
@@ -831,13 +831,21 @@ public:
     // Find in Files run or an explorer find goes on, the exec time, the
     // result-set info pane, the memory guard and the messages pane.
     void OnTimer(int nIDEvent);
-    // Brings the output pane up to the messages (or text results): only the
-    // new tail is appended while the text grew by appending.
-    void ShowMessagesText();
-    // Makes text (trailing white space trimmed with bTrim) the pane's text,
-    // in slices from the event loop when long; what the pane shows or is
-    // still getting of an earlier text that this one extends stays.
-    void PutShownText(const QString& text, bool bTrim);
+    // Brings the output pane up to the messages (or text results): only
+    // what was appended since the last time goes in while the pane still
+    // holds what it was given, so a tick costs the same at any size.
+    // bFinal: the text is complete (see PutShownText).
+    void ShowMessagesText(bool bFinal = false);
+    // Takes, under the window lock, what the pane lacks of text: true with
+    // what was appended since the pane last took it (after the characters
+    // it held back, taken again), false with the whole
+    // text (another text, or a pane changed meanwhile).
+    bool TakeShownText(const COutputText& text, QString& taken);
+    // Puts what TakeShownText took into the pane (appended, or as its whole
+    // text), in slices from the event loop when long. With bTrim trailing
+    // white space is held back until more text follows it; a CR is held
+    // back until bFinal, since its LF may follow in the next part.
+    void PutShownText(QString taken, bool bAppended, bool bTrim, bool bFinal);
     void RefreshResultInfoPane();
     void timerEvent(QTimerEvent* event) override;
 
@@ -921,7 +929,7 @@ private:
     QString FindInFilesProposal() const;
     // The text Find in Files writes: the messages, or the text results while
     // results go to text.
-    QString& FindInFilesOutput();
+    COutputText& FindInFilesOutput();
     void RegisterSplitHandlers();
     void RegisterTransactionHandlers();
     void RegisterCatalogHandlers();

@@ -69,7 +69,7 @@ void CChildFrame::AppendBatchError(const QString& text)
     CWindowLock lock(*this);
     try
     {
-        QString& target = m_bResultsInText ? m_strTextResults : m_strMessages;
+        COutputText& target = m_bResultsInText ? m_strTextResults : m_strMessages;
         if (!target.isEmpty())
             target += QStringLiteral("\n\n");
         QString tagged;
@@ -104,7 +104,7 @@ void CChildFrame::AppendFatalError(const std::optional<QString>& text)
         if (value.isEmpty())
             value = QString::fromLatin1(kUnknownErrorText);
         CWindowLock lock(*this);
-        QString& target = m_bResultsInText ? m_strTextResults : m_strMessages;
+        COutputText& target = m_bResultsInText ? m_strTextResults : m_strMessages;
         if (!target.isEmpty())
             target += QStringLiteral("\n\n");
         target += value;

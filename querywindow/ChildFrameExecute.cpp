@@ -177,7 +177,7 @@ QString CChildFrame::RunStartStatusText() const
 void CChildFrame::AppendRunOutput(const QString& text)
 {
     CWindowLock lock(*this);
-    QString& target = m_bResultsInText ? m_strTextResults : m_strMessages;
+    COutputText& target = m_bResultsInText ? m_strTextResults : m_strMessages;
     if (!target.isEmpty())
         target += QStringLiteral("\n\n");
     target += text;

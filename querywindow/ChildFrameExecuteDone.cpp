@@ -345,20 +345,29 @@ void CChildFrame::RefreshCurrentDatabase()
 
 void CChildFrame::ShowTextResultsOfRun()
 {
-    QString text;
+    if (!m_pResultView)
     {
         CWindowLock lock(*this);
-        text = m_strTextResults;
-        if (!text.isEmpty() && !m_bBatchRunMode)
+        if (!m_bBatchRunMode)
+            m_strTextResults.clear();
+        return;
+    }
+    QString taken;
+    bool bAppended = false;
+    bool bAny = false;
+    {
+        CWindowLock lock(*this);
+        bAny = !m_strTextResults.isEmpty();
+        if (bAny)
+            bAppended = TakeShownText(m_strTextResults, taken);
+        if (bAny && !m_bBatchRunMode)
             m_strTextResults.clear();
     }
-    if (!m_pResultView)
-        return;
     CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
     // A long text goes on into the pane after the run has ended; the
     // caption counts the lines the pane holds once it is all in.
-    if (!text.isEmpty())
-        PutShownText(text, false);
+    if (bAny)
+        PutShownText(std::move(taken), bAppended, false, true);
     m_strOutputCaption =
         m_bSaveMode ? QStringLiteral("Number of result sets saved: %1").arg(m_nSavedResultSets)
                     : QStringLiteral("Number of lines of text: %1").arg(edit.GetFinalLineCount());

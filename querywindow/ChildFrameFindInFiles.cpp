@@ -64,7 +64,7 @@ QString CChildFrame::FindInFilesProposal() const
     return text;
 }
 
-QString& CChildFrame::FindInFilesOutput()
+COutputText& CChildFrame::FindInFilesOutput()
 {
     return m_bResultsInText ? m_strTextResults : m_strMessages;
 }
@@ -169,8 +169,8 @@ void CChildFrame::EndFindInFiles()
     const QString failure = m_pFindInFiles->Failure();
     {
         CWindowLock lock(*this);
-        QString& output = FindInFilesOutput();
-        const qsizetype nLines = output.count(QLatin1Char('\n')) + 1;
+        COutputText& output = FindInFilesOutput();
+        const qsizetype nLines = output.Text().count(QLatin1Char('\n')) + 1;
         const bool bLeadingBreak = nLines > 10 || m_nFindOccurrences > 0;
         if (!failure.isEmpty())
         {
@@ -184,7 +184,7 @@ void CChildFrame::EndFindInFiles()
                 FormatFindInFilesFooter(m_nFindOccurrences, m_nMatchingFiles, m_nFilesSearched,
                                         nUnreadable, bStopped, bLeadingBreak);
     }
-    ShowMessagesText();
+    ShowMessagesText(true);
     if (!failure.isEmpty())
         SetRunStatusText(QStringLiteral("Find in files completed with errors"));
     else

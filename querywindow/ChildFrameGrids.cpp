@@ -39,6 +39,17 @@ const QString kIgnoringPending =
 // The most grids one run may make.
 constexpr int kMaxResultGrids = 0x7FFFFFFE;
 
+// True when text still goes into the pane in slices and its caret stands at
+// the end of what is in, with nothing selected: the slices carry the caret
+// to the end of all of it without making the rest go in at once.
+bool IsCaretFollowingEnd(const CRichEditCtrl& edit)
+{
+    long nStart = 0;
+    long nEnd = 0;
+    edit.GetSel(nStart, nEnd);
+    return edit.IsAppendPending() && nStart == nEnd && nEnd == edit.GetTextLength() && nEnd != 0;
+}
+
 OLE_COLOR WindowColor()
 {
     const QColor color = QApplication::palette().color(QPalette::Base);
@@ -543,24 +554,44 @@ void CChildFrame::ShowMessagesPane()
     if (!m_bOutputVisible)
         OnToggleOutput();
     HideResultGrids();
-    QString messages;
+    QString taken;
+    bool bAppended = false;
+    if (m_pResultView)
     {
         CWindowLock lock(*this);
-        messages = m_strMessages;
+        bAppended = TakeShownText(m_strMessages, taken);
     }
-    if (m_bTrimTrailingWhitespace)
-        while (!messages.isEmpty() && messages.back().isSpace())
-            messages.chop(1);
-    if (m_pResultView && !messages.isEmpty())
+    if (m_pResultView && bAppended)
     {
+        // The pane holds the messages as the timer left them: only what
+        // came since goes in, not the whole text again.
+        PutShownText(std::move(taken), true, m_bTrimTrailingWhitespace != 0, true);
         CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
-        m_pResultView->setUpdatesEnabled(false);
-        edit.SetWindowText(messages);
-        if (m_nMessagesSelStart == -1 && m_nMessagesSelEnd == -1)
-            edit.SetSel(edit.GetTextLength(), edit.GetTextLength());
-        else
+        if (m_nMessagesSelStart != -1 || m_nMessagesSelEnd != -1)
             edit.SetSel(m_nMessagesSelStart, m_nMessagesSelEnd);
-        m_pResultView->setUpdatesEnabled(true);
+        else if (!IsCaretFollowingEnd(edit))
+            edit.SetSel(edit.GetFinalTextLength(), edit.GetFinalTextLength());
+    }
+    else if (m_pResultView)
+    {
+        QString messages = taken;
+        if (m_bTrimTrailingWhitespace)
+            while (!messages.isEmpty() && messages.back().isSpace())
+                messages.chop(1);
+        m_nShownHeld = taken.size() - messages.size();
+        m_nShownLength = -1;
+        if (!messages.isEmpty())
+        {
+            CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
+            m_pResultView->setUpdatesEnabled(false);
+            edit.SetWindowText(messages);
+            m_nShownLength = edit.GetTextLength();
+            if (m_nMessagesSelStart == -1 && m_nMessagesSelEnd == -1)
+                edit.SetSel(edit.GetTextLength(), edit.GetTextLength());
+            else
+                edit.SetSel(m_nMessagesSelStart, m_nMessagesSelEnd);
+            m_pResultView->setUpdatesEnabled(true);
+        }
     }
     m_strOutputCaption = kMessagesCaption;
     if (m_pResultView)

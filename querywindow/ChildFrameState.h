@@ -18,6 +18,7 @@
 // other without the lock.
 #pragma once
 
+#include "common/OutputText.h"
 #include "execution/WorkerParams.h"
 #include "platform/ui/ReBar.h"
 #include "platform/ui/WinTypes.h"
@@ -190,9 +191,9 @@ struct CChildFrameState
     int m_nLineColPaneWidth = 100;
     QString m_strLineCol = QStringLiteral("Ln 1, Col 1");
     int m_bAsyncSupported = 0;
-    int m_nResultGrids = 0;   // under the window lock
-    QString m_strTextResults; // under the window lock
-    QString m_strMessages;    // under the window lock
+    int m_nResultGrids = 0;       // under the window lock
+    COutputText m_strTextResults; // under the window lock
+    COutputText m_strMessages;    // under the window lock
     int m_nCacheSize = 100;
     int m_bCacheSizeOverride = 1;
     int m_nCommandTimeout = 0;
@@ -258,10 +259,13 @@ struct CChildFrameState
     QString m_strCatalogAtDisconnect;
     int m_nMaxGridRows = INT_MAX - 1;
     int m_bCrLineEnds = 0;
-    QString m_strShownMessages;
-    // What the pane holds of m_strShownMessages once all of it is in: its
-    // first m_nShownSize characters, m_nShownLength positions.
-    qsizetype m_nShownSize = 0;
+    // How far the output pane has come with the gathered text (the text
+    // results or the messages): where it was last taken, how many characters at its end were
+    // held back from the pane (trailing white space it trims, a
+    // CR whose LF may follow) and the positions the pane holds once all it
+    // was given is in (-1: the pane holds something else).
+    COutputText::Mark m_shownMark;
+    qsizetype m_nShownHeld = 0;
     long m_nShownLength = 0;
     int m_bBeep = 0;
     int m_bResultsInTextWarning = 1;

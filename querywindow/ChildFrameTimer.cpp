@@ -88,21 +88,19 @@ void CChildFrame::OnTimer(int nIDEvent)
         step([this] { ShowMessagesText(); });
 }
 
-void CChildFrame::ShowMessagesText()
+void CChildFrame::ShowMessagesText(bool bFinal)
 {
     try
     {
         if (!m_pResultView)
             return;
-        QString copy;
+        QString taken;
+        bool bAppended = false;
         {
             CWindowLock lock(*this);
-            copy = m_bResultsInText ? m_strTextResults : m_strMessages;
+            bAppended = TakeShownText(m_bResultsInText ? m_strTextResults : m_strMessages, taken);
         }
-        if (copy == m_strShownMessages &&
-            m_pResultView->GetRichEditCtrl().GetFinalTextLength() == m_nShownLength)
-            return;
-        PutShownText(copy, m_bTrimTrailingWhitespace != 0);
+        PutShownText(std::move(taken), bAppended, m_bTrimTrailingWhitespace != 0, bFinal);
     }
     catch (...)
     {
@@ -110,41 +108,46 @@ void CChildFrame::ShowMessagesText()
     }
 }
 
-void CChildFrame::PutShownText(const QString& text, bool bTrim)
+bool CChildFrame::TakeShownText(const COutputText& text, QString& taken)
+{
+    // A pane changed by anyone else since gets the whole text again.
+    if (!m_pResultView || m_pResultView->GetRichEditCtrl().GetFinalTextLength() != m_nShownLength)
+        m_shownMark = COutputText::Mark{};
+    else
+        // The characters held back are taken again, in one copy with what
+        // follows them.
+        m_shownMark.nSize -= m_nShownHeld;
+    return text.TakeSince(m_shownMark, taken);
+}
+
+void CChildFrame::PutShownText(QString taken, bool bAppended, bool bTrim, bool bFinal)
 {
     if (!m_pResultView)
         return;
-    auto shownSize = [bTrim](const QString& value)
-    { return bTrim ? TrimmedSize(value) : value.size(); };
     CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
-    // A text that grew at its end gets only its new tail, as long as the
-    // view still shows (or is still getting) what was put there last.
-    if (text.startsWith(m_strShownMessages) && edit.GetFinalTextLength() == m_nShownLength)
+    qsizetype nPut = bTrim ? TrimmedSize(taken) : taken.size();
+    if (!bFinal && nPut > 0 && taken.at(nPut - 1) == QLatin1Char('\r'))
+        --nPut;
+    m_nShownHeld = taken.size() - nPut;
+    // The text is the caller's own copy: cutting it copies nothing.
+    taken.truncate(nPut);
+    if (bAppended)
     {
-        const qsizetype nWanted = shownSize(text);
-        m_strShownMessages = text;
-        if (nWanted > m_nShownSize)
-        {
-            const QString tail = text.mid(m_nShownSize, nWanted - m_nShownSize);
-            m_nShownSize = nWanted;
-            m_nShownLength += CountRichEditPositions(tail);
-            // The same caret rules as a whole new text: a caret at 0 stays.
-            edit.AppendTextInSlices(tail, false);
-        }
+        if (taken.isEmpty())
+            return;
+        // The same caret rules as a whole new text: a caret at 0 stays.
+        edit.AppendTextInSlices(taken, false);
+        m_nShownLength = edit.GetFinalTextLength();
         return;
     }
-    m_strShownMessages = text;
-    const qsizetype nWanted = shownSize(text);
-    if (nWanted == 0)
+    if (taken.isEmpty())
     {
         // The pane keeps what it shows; the next text replaces it whole.
-        m_nShownSize = 0;
         m_nShownLength = -1;
         return;
     }
-    m_nShownSize = nWanted;
-    m_nShownLength = CountRichEditPositions(QStringView(text).left(nWanted));
-    PutRichEditText(false, text.left(nWanted), &edit);
+    PutRichEditText(false, taken, &edit);
+    m_nShownLength = edit.GetFinalTextLength();
 }
 
 void CChildFrame::RefreshResultInfoPane()

@@ -53,12 +53,12 @@ void CChildFrame::UnlockHost()
     m_lock.Unlock();
 }
 
-QString& CChildFrame::Messages()
+COutputText& CChildFrame::Messages()
 {
     return m_strMessages;
 }
 
-QString& CChildFrame::TextResults()
+COutputText& CChildFrame::TextResults()
 {
     return m_strTextResults;
 }

@@ -77,8 +77,8 @@ public:
         return true;
     }
     void UnlockHost() override { m_lock.unlock(); }
-    QString& Messages() override { return m_strMessages; }
-    QString& TextResults() override { return m_strTextResults; }
+    COutputText& Messages() override { return m_strMessages; }
+    COutputText& TextResults() override { return m_strTextResults; }
     int NextErrorBatchNumber() override { return 1; }
     void AddErrorBatch(const QString&, int) override {}
     int& SavedResultSets() override { return m_nSaved; }
@@ -99,8 +99,8 @@ public:
     }
 
     std::recursive_mutex m_lock;
-    QString m_strMessages;
-    QString m_strTextResults;
+    COutputText m_strMessages;
+    COutputText m_strTextResults;
     QString m_strError;
     int m_nSaved = 0;
 };

@@ -229,9 +229,10 @@ TEST_F(ErrorBatchTest, AnUnreadableErrorsCollectionBecomesAnErrorBatchAndFailsTh
     EXPECT_EQ(WindowStateOf(window).m_bBatchFailed, 1);
     ASSERT_EQ(WindowStateOf(window).m_errorBatches.size(), 1U);
     EXPECT_EQ(WindowStateOf(window).m_errorBatches.front().second, 33);
-    EXPECT_TRUE(WindowStateOf(window).m_strMessages.startsWith(QStringLiteral("before\n\n<eb1>")))
-        << WindowStateOf(window).m_strMessages.toStdString();
-    EXPECT_TRUE(WindowStateOf(window).m_strMessages.endsWith(QStringLiteral("</eb1>")));
+    EXPECT_TRUE(
+        WindowStateOf(window).m_strMessages.Text().startsWith(QStringLiteral("before\n\n<eb1>")))
+        << WindowStateOf(window).m_strMessages.Text().toStdString();
+    EXPECT_TRUE(WindowStateOf(window).m_strMessages.Text().endsWith(QStringLiteral("</eb1>")));
 
     // Nothing happens without a window.
     AppendProviderMessages(ConnectionWithErrors({QStringLiteral("x")}), nullptr);
@@ -484,30 +485,44 @@ TEST_F(ErrorNavigationTest, MessagesPaneGetsOnlyTheNewTailWhileTheTextGrows)
     window->ShowMessagesText();
     EXPECT_EQ(edit.GetWindowText(), QStringLiteral("first"));
 
-    // A mark on the shown text survives an append, not a re-set.
+    // A mark on the shown text survives an append, not a re-set, even of a
+    // text that begins with what the pane shows.
     CHARFORMAT bold;
     bold.dwMask = CFM_BOLD;
     bold.dwEffects = CFE_BOLD;
     edit.SetCharFormat(0, 1, bold);
+    auto appendMessages = [this](const QString& text)
+    {
+        CWindowLock lock(*window);
+        WindowStateOf(*window).m_strMessages += text;
+    };
     struct Step
     {
         const char* name;
-        QString messages;
+        bool bAppend;
+        QString text;
         QString shown;
         bool bMarkKept;
     } steps[] = {
-        {"grown by a line", QStringLiteral("first\n\nsecond  \n"),
-         QStringLiteral("first\n\nsecond"), true},
-        {"only blanks added", QStringLiteral("first\n\nsecond  \n \n"),
-         QStringLiteral("first\n\nsecond"), true},
-        {"grown again", QStringLiteral("first\n\nsecond  \n \nthird\rfourth"),
+        {"grown by a line", true, QStringLiteral("\nsecond  \n"), QStringLiteral("first\n\nsecond"),
+         true},
+        {"only blanks added", true, QStringLiteral(" \n"), QStringLiteral("first\n\nsecond"), true},
+        {"grown again", true, QStringLiteral("third\rfourth"),
          QStringLiteral("first\n\nsecond  \n \nthird\nfourth"), true},
-        {"replaced by a new run", QStringLiteral("new run"), QStringLiteral("new run"), false},
+        {"re-set to a longer text", false, QStringLiteral("first\n\nsecond  \n \nthird\rfourth!"),
+         QStringLiteral("first\n\nsecond  \n \nthird\nfourth!"), false},
+        {"replaced by a new run", false, QStringLiteral("new run"), QStringLiteral("new run"),
+         false},
     };
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.name);
-        setMessages(step.messages);
+        if (!step.bMarkKept)
+            edit.SetCharFormat(0, 1, bold);
+        if (step.bAppend)
+            appendMessages(step.text);
+        else
+            setMessages(step.text);
         window->ShowMessagesText();
         EXPECT_EQ(edit.GetWindowText(), step.shown);
         EXPECT_EQ((edit.GetCharFormat(0).dwEffects & CFE_BOLD) != 0, step.bMarkKept);
@@ -518,6 +533,66 @@ TEST_F(ErrorNavigationTest, MessagesPaneGetsOnlyTheNewTailWhileTheTextGrows)
     setMessages(QStringLiteral("new run\nmore"));
     window->ShowMessagesText();
     EXPECT_EQ(edit.GetWindowText(), QStringLiteral("new run\nmore"));
+}
+
+TEST_F(ErrorNavigationTest, LineEndSplitBetweenTwoTicksStaysOneLineEnd)
+{
+    // Untrimmed text: a CR at the end of one tick's part and its LF at the
+    // start of the next still make one line end, as in the whole text.
+    WindowStateOf(*window).m_bTrimTrailingWhitespace = 0;
+    CRichEditCtrl edit = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
+    auto append = [this](const QString& text)
+    {
+        CWindowLock lock(*window);
+        WindowStateOf(*window).m_strMessages += text;
+    };
+    {
+        CWindowLock lock(*window);
+        WindowStateOf(*window).m_strMessages = QStringLiteral("one\r");
+    }
+    window->ShowMessagesText();
+    append(QStringLiteral("\ntwo\r"));
+    window->ShowMessagesText();
+    append(QStringLiteral("\nthree"));
+    window->ShowMessagesText(true);
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("one\ntwo\nthree"));
+    EXPECT_EQ(edit.GetLineCount(), 3);
+}
+
+TEST_F(ErrorNavigationTest, MessagesPaneAtTheEndOfARunKeepsWhatTheTimerPutAndAddsTheRest)
+{
+    CRichEditCtrl edit = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
+    {
+        CWindowLock lock(*window);
+        WindowStateOf(*window).m_strMessages = QStringLiteral("[1 row(s) affected]");
+    }
+    window->ShowMessagesText();
+    CHARFORMAT bold;
+    bold.dwMask = CFM_BOLD;
+    bold.dwEffects = CFE_BOLD;
+    edit.SetCharFormat(0, 1, bold);
+    {
+        CWindowLock lock(*window);
+        WindowStateOf(*window).m_strMessages += QStringLiteral("\n\n[2 row(s) affected]\n");
+    }
+    // No selection of the messages was kept: the caret goes to the end.
+    WindowStateOf(*window).m_nMessagesSelStart = WindowStateOf(*window).m_nMessagesSelEnd = -1;
+    window->ShowMessagesPane();
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("[1 row(s) affected]\n\n[2 row(s) affected]"));
+    EXPECT_NE(edit.GetCharFormat(0).dwEffects & CFE_BOLD, 0u) << "the pane was set whole again";
+    long nStart = 0;
+    long nEnd = 0;
+    edit.GetSel(nStart, nEnd);
+    EXPECT_EQ(nStart, edit.GetTextLength());
+    EXPECT_EQ(nEnd, edit.GetTextLength());
+
+    // Messages re-set since (a new run) replace the pane's text whole.
+    {
+        CWindowLock lock(*window);
+        WindowStateOf(*window).m_strMessages = QStringLiteral("[1 row(s) affected]\n\nmore");
+    }
+    window->ShowMessagesPane();
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("[1 row(s) affected]\n\nmore"));
 }
 
 TEST_F(ErrorNavigationTest, TimerShowsTheMessagesOfARunOnlyWhileTheyAreWhatThePaneShows)

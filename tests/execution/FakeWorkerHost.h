@@ -40,8 +40,8 @@ public:
         }
         lock.unlock();
     }
-    QString& Messages() override { return messages; }
-    QString& TextResults() override { return textResults; }
+    COutputText& Messages() override { return messages; }
+    COutputText& TextResults() override { return textResults; }
     int NextErrorBatchNumber() override { return ++errorBatchCount; }
     void AddErrorBatch(const QString& taggedText, int nEditorPos) override
     {
@@ -82,8 +82,8 @@ public:
     // does; an unlock that follows is counted instead of run.
     std::atomic<bool> refuseLock = false;
     std::atomic<int> unlocksNotHeld = 0;
-    QString messages;
-    QString textResults;
+    COutputText messages;
+    COutputText textResults;
     int errorBatchCount = 0;
     int savedResultSets = 0;
     std::vector<std::pair<QString, int>> errorBatches;

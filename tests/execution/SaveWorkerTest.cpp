@@ -203,8 +203,8 @@ TEST_F(SaveWorkerTest, EachFormatIsWrittenByItsWriterAndNotedForPublishing)
         const QByteArray bytes = ReadBytes(Path(c.file));
         EXPECT_GT(bytes.size(), 20);
         EXPECT_TRUE(bytes.startsWith(c.start)) << bytes.left(80).toStdString();
-        EXPECT_TRUE(host.textResults.endsWith(QStringLiteral("Saved '") + Path(c.file) +
-                                              QStringLiteral("' successfully.")));
+        EXPECT_TRUE(host.textResults.Text().endsWith(QStringLiteral("Saved '") + Path(c.file) +
+                                                     QStringLiteral("' successfully.")));
     }
     EXPECT_EQ(params.m_strHtmlFile, Path("r.htm"));
     EXPECT_EQ(params.m_strXmlFile, Path("r.xml"));

@@ -90,7 +90,7 @@ TEST_F(WorkerHostTest, TextWorkerWritesItsResultsIntoTheHost)
         Run(ExecuteBatchToTextThreadProc, QStringLiteral("SELECT a, b FROM t ORDER BY b"));
     EXPECT_EQ(msg.message, UWM_TEXT_BATCH_DONE);
     EXPECT_EQ(msg.wParam, 0U);
-    EXPECT_EQ(host.textResults.toStdString(), "earlier\n\na\n-\nx\ny\n");
+    EXPECT_EQ(host.textResults.Text().toStdString(), "earlier\n\na\n-\nx\ny\n");
     EXPECT_TRUE(host.batchErrors.empty());
     // The recordset is handed to the host for a cancel, and taken back.
     EXPECT_EQ(host.executingHistory, (std::vector<bool>{true, false}));
@@ -126,7 +126,7 @@ TEST_F(WorkerHostTest, AWindowLockThatCannotBeTakenStopsTheWorkInsteadOfRunningW
     host.refuseLock = true;
     const MSG msg = Run(ExecuteBatchToTextThreadProc, QStringLiteral("SELECT a FROM t"));
     EXPECT_EQ(msg.message, UWM_TEXT_BATCH_DONE);
-    EXPECT_TRUE(host.textResults.isEmpty()) << host.textResults.toStdString();
+    EXPECT_TRUE(host.textResults.isEmpty()) << host.textResults.Text().toStdString();
     ASSERT_EQ(host.batchErrors.size(), 1U);
     EXPECT_EQ(host.batchErrors[0], QString::fromUtf8(CWindowLockError().what()));
     EXPECT_EQ(host.unlocksNotHeld, 0);

@@ -388,7 +388,7 @@ TEST_F(ConnectTest, ServerNoticesReachTheWindowsMessages)
     WindowStateOf(*window).m_bCollectInfoMessages = 0;
     WindowStateOf(*window).m_pConnection->Execute(
         QStringLiteral("DO $$BEGIN RAISE NOTICE 'ignored'; END$$"));
-    EXPECT_FALSE(WindowStateOf(*window).m_strMessages.contains(QStringLiteral("ignored")));
+    EXPECT_FALSE(WindowStateOf(*window).m_strMessages.Text().contains(QStringLiteral("ignored")));
     WindowStateOf(*window).m_bRunning = 0;
 }
 

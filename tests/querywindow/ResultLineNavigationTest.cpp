@@ -80,7 +80,7 @@ TEST_F(ResultLineNavigationTest, DoubleClickOnAnErrorLineSelectsItAndTheFailedBa
     {
         {
             CWindowLock lock(*window);
-            QString& messages = WindowStateOf(*window).m_strMessages;
+            COutputText& messages = WindowStateOf(*window).m_strMessages;
             if (!messages.isEmpty())
                 messages += QStringLiteral("\n\n");
             messages += QStringLiteral("[1 row(s) affected]");

@@ -255,7 +255,8 @@ TEST_F(ResultGridsTest, CreationRefusedAtTheGridLimitAnswersMinusOneWithItsReaso
               reason + QStringLiteral("\r\n\r\nClose some windows."));
     EXPECT_EQ(WindowStateOf(*window).m_batchParams.m_pGrid, nullptr);
     EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
-    EXPECT_TRUE(WindowStateOf(*window).m_strMessages.startsWith(QStringLiteral("<eb1>") + reason));
+    EXPECT_TRUE(
+        WindowStateOf(*window).m_strMessages.Text().startsWith(QStringLiteral("<eb1>") + reason));
     EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption, QStringLiteral("Messages"));
     // The abort shows the messages with the error batch selected.
     const QString selected = WindowStateOf(*window).m_pResultView->textCursor().selectedText();
@@ -358,7 +359,7 @@ TEST_F(ResultGridsTest, PageFileOverTheLimitRefusesGrowthButLetsAnAbortShrink)
         // The messages keep the error as an error batch, whose line ends
         // are the rich edit's.
         for (const QString& line : error.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            EXPECT_TRUE(WindowStateOf(*window).m_strMessages.contains(line))
+            EXPECT_TRUE(WindowStateOf(*window).m_strMessages.Text().contains(line))
                 << "shrink " << c.shrink;
         EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption, QStringLiteral("Messages"))
             << "either way the run aborts to the messages";

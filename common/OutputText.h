@@ -1,0 +1,61 @@
+// COutputText: a text a query window gathers for its output pane while a
+// run or a search goes on (its messages, or its text results). Worker
+// threads append to it and the window's thread reads it, both under the
+// owner's lock (the window lock); the class takes no lock of its own.
+//
+// Besides the text it keeps a mark of its history: appending keeps the
+// history, assigning or clearing starts a new one (unique in the process,
+// so two texts never share one). A reader that took the text up to a mark
+// can take just what was appended since, at a cost that does not grow with
+// the text; what it takes is a copy of its own, so the writer's next
+// append never has to copy the whole text for a reader that holds a share.
+//
+// Appending and reading never throw but std::bad_alloc.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class COutputText
+{
+public:
+    // Where a reader stands: the history it read and how much of it.
+    struct Mark
+    {
+        std::uint64_t nHistory = 0; // 0 matches no text
+        qsizetype nSize = 0;
+    };
+
+    COutputText();
+    COutputText(const COutputText&) = delete;
+    COutputText& operator=(const COutputText&) = delete;
+
+    // Replaces the text (a new history).
+    COutputText& operator=(const QString& text);
+    void clear();
+    // Removes trailing white space; a text that loses any starts a new
+    // history.
+    void TrimEnd();
+
+    COutputText& operator+=(const QString& text);
+    COutputText& operator+=(QStringView text);
+    COutputText& operator+=(QChar ch);
+
+    bool isEmpty() const { return m_text.isEmpty(); }
+    qsizetype size() const { return m_text.size(); }
+    const QString& Text() const { return m_text; }
+    operator const QString&() const { return m_text; }
+
+    // The text from mark on, as a copy of its own, and mark moved to where
+    // the text stands. True when the text has only grown since mark (text
+    // is what was appended since, possibly nothing); false when it is
+    // another history or shorter than mark (text is the whole text).
+    bool TakeSince(Mark& mark, QString& text) const;
+
+private:
+    void NewHistory();
+
+    QString m_text;
+    std::uint64_t m_nHistory = 0;
+};
