@@ -361,7 +361,9 @@ public:
     CMSHFlexGrid* m_pGrid = nullptr; // the grid shown or last shown; not owned
     // The same grid under the name the query window's shell code uses.
     CMSHFlexGrid*& m_pCurrentGrid = m_pGrid;
-    unsigned char m_bFindStateReset = 0;
+    // Set while no grid search has left its state (or its status text) to
+    // clear: a pane that never searched leaves others' status text alone.
+    unsigned char m_bFindStateReset = 1;
     int m_nFindAnchorCol = -1;
     int m_nFindAnchorRow = -1;
     // The next grid search was started from the Find in Grid dialog: its
