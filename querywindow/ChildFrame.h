@@ -331,6 +331,14 @@ public:
     BOOL CanToggleOutput() const;
     void ActivateEditorPane();
     void ActivateExplorerPane();
+    // The results view becomes the active pane, its current grid cell or
+    // its caret in view; never throws (ChildFramePanes.cpp).
+    void RepaintOutput();
+    // Next Pane and Previous Pane move the focus by the pane that has it.
+    void OnNextPane();
+    void OnPreviousPane();
+    void OnUpdateNextPane(CCmdUI* pCmdUI);
+    void SwitchPane(bool bNext);
 
     // Bars (ChildFrameBars.cpp).
     void SetExecTimePaneWidth();
@@ -932,6 +940,7 @@ private:
     void RegisterWindowKeys();
     void RegisterBarCommands();
     void RegisterQuickWindowsHandlers();
+    void RegisterPaneHandlers();
     // Sizes the columns of a grid about to be shown for the first time by
     // its captions and first rows; the grid's own thread only.
     void SizeNewGridColumns(CMSHFlexGrid* pGrid);
