@@ -339,6 +339,9 @@ public:
     void OnPreviousPane();
     void OnUpdateNextPane(CCmdUI* pCmdUI);
     void SwitchPane(bool bNext);
+    // Asks whether to reload the window's SQL file when another program
+    // changed it since it was loaded or saved (ChildFrameFileCheck.cpp).
+    void CheckFileChangedOutside();
 
     // Bars (ChildFrameBars.cpp).
     void SetExecTimePaneWidth();
