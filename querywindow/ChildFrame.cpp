@@ -327,5 +327,6 @@ void CChildFrame::RegisterCommands()
     RegisterCatalogHandlers();
     RegisterBarCommands();
     RegisterQuickWindowsHandlers();
+    RegisterPaneHandlers();
     RegisterWindowKeys();
 }

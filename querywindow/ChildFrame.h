@@ -332,6 +332,17 @@ public:
     BOOL CanToggleOutput() const;
     void ActivateEditorPane();
     void ActivateExplorerPane();
+    // The results view becomes the active pane, its current grid cell or
+    // its caret in view; never throws (ChildFramePanes.cpp).
+    void RepaintOutput();
+    // Next Pane and Previous Pane move the focus by the pane that has it.
+    void OnNextPane();
+    void OnPreviousPane();
+    void OnUpdateNextPane(CCmdUI* pCmdUI);
+    void SwitchPane(bool bNext);
+    // Asks whether to reload the window's SQL file when another program
+    // changed it since it was loaded or saved (ChildFrameFileCheck.cpp).
+    void CheckFileChangedOutside();
 
     // Bars (ChildFrameBars.cpp).
     void SetExecTimePaneWidth();
@@ -941,6 +952,7 @@ private:
     void RegisterWindowKeys();
     void RegisterBarCommands();
     void RegisterQuickWindowsHandlers();
+    void RegisterPaneHandlers();
     // Sizes the columns of a grid about to be shown for the first time by
     // its captions and first rows; the grid's own thread only.
     void SizeNewGridColumns(CMSHFlexGrid* pGrid);

@@ -45,6 +45,8 @@ const WindowKey kWindowKeys[] = {
     {Qt::CTRL | Qt::ALT | Qt::Key_O, ID_TOGGLE_OUTPUT},
     {Qt::CTRL | Qt::ALT | Qt::Key_M, ID_TOGGLE_MESSAGES_OR_GRID},
     {Qt::CTRL | Qt::Key_G, res::ID_GO_TO_LINE},
+    {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
+    {Qt::SHIFT | Qt::Key_F6, ID_PREVIOUS_PANE},
     {Qt::CTRL | Qt::Key_Q, ID_QUICK_WINDOWS}, // Quick Windows
     {Qt::CTRL | Qt::Key_W, res::ID_WINDOW_LIST},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_F4, res::ID_CLOSE_ALL},

@@ -221,7 +221,10 @@ void CChildFrame::OnMDIActivate(BOOL bActivate, CMDIChildWnd* pActivateWnd,
     if (bActivate)
         m_pProgramHost->SetActivationSettled(true);
     if (pActivateWnd == this)
+    {
         UpdateBars();
+        CheckFileChangedOutside();
+    }
     if (!bActivate && pDeactivateWnd)
         m_pProgramHost->OnQueryWindowDeactivated(pDeactivateWnd);
 }

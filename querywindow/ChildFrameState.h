@@ -84,6 +84,7 @@ struct CChildFrameState
     // goes on by itself once the run has ended.
     BYTE m_bCloseAfterCancel = 0;
     BYTE m_bDestroying = 0;
+    BYTE m_bCheckingFile = 0; // the reload question is being asked
     int m_bHighDpi = 0;
     int m_bAutoAdjustColWidth = 0;
     int m_nMaxColumnChars = 7;
