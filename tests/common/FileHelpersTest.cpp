@@ -1,4 +1,5 @@
 #include "common/FileHelpers.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -325,29 +326,7 @@ TEST(TextTest, SortedTextSetOrdersAsUtf8Bytes)
     EXPECT_EQ(std::vector<QString>(set.begin(), set.end()), expected);
 }
 
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QString& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = QByteArray(old);
-        ::setenv(name, value.toUtf8().constData(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->constData(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<QByteArray> m_old;
-};
+using testsupport::ScopedEnv;
 
 // A desktop where nothing is registered, so what opens does not depend on
 // the machine the tests run on.

@@ -10,6 +10,7 @@
 #include "platform/ado/OdbcPromptDialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "results/ResultView.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/QueryWindowHost.h"
 
@@ -54,30 +55,7 @@ void Write(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// An environment variable set for the scope, restored at its end.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QString& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = QByteArray(old);
-        ::setenv(name, value.toLocal8Bit().constData(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->constData(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<QByteArray> m_old;
-};
+using testsupport::ScopedEnv;
 
 class ResultLineMenuTest : public testsupport::QueryWindowHost
 {
