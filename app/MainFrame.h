@@ -312,6 +312,14 @@ public:
     // Tools > Options > Results...: the dialog, and after OK its values
     // pushed into every open window and stored.
     void OnOptionsResults();
+    // Tools > Options > Editor, Environment and Recently Used Lists, and
+    // Tools > Customize > Application Startup (MainFrameOptions.cpp). Editor
+    // and Environment push their values into every open window before
+    // storing them; a window that fails ends the walk unstored.
+    void OnOptionsEditor();
+    void OnOptionsEnvironment();
+    void OnOptionsRecentLists();
+    void OnOptionsApplicationStartup();
     // Opens a window connected by a data link file, asking for the file when
     // path is empty; file, when given, is loaded into the window. Reports
     // its own failures; answers the window or null.

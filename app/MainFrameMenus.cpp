@@ -108,9 +108,10 @@ void FillToolsMenu(CMainFrame& frame, QMenu* tools)
                         {res::ID_OPTIONS_EDITOR, "E&ditor..."},
                         {res::ID_OPTIONS_OBJECT_EXPLORER, "&Object Explorer..."},
                         {res::ID_OPTIONS_RESULTS, "Re&sults..."},
-                        {res::ID_OPTIONS_STARTUP, "&Application Startup..."},
                         {0, nullptr},
                         {ID_EDITOR_FONT, "&Font..."}});
+    AppendCommandItems(frame, tools->addMenu(QStringLiteral("&Customize")),
+                       {{res::ID_OPTIONS_STARTUP, "&Application Startup..."}});
     AppendCommandItems(frame, tools->addMenu(QStringLiteral("&Settings")),
                        {{res::ID_SETTINGS_EXPORT, "&Export..."},
                         {res::ID_SETTINGS_IMPORT, "&Import..."},
@@ -286,6 +287,10 @@ void CMainFrame::BuildMenus()
                      [this](UINT nID) { OnOpenConnection(nID); });
     ON_COMMAND(res::ID_OPTIONS_OBJECT_EXPLORER, [this] { OnOptionsObjectExplorer(); });
     ON_COMMAND(res::ID_OPTIONS_RESULTS, [this] { OnOptionsResults(); });
+    ON_COMMAND(res::ID_OPTIONS_EDITOR, [this] { OnOptionsEditor(); });
+    ON_COMMAND(res::ID_OPTIONS_ENVIRONMENT, [this] { OnOptionsEnvironment(); });
+    ON_COMMAND(res::ID_OPTIONS_WORKSPACE, [this] { OnOptionsRecentLists(); });
+    ON_COMMAND(res::ID_OPTIONS_STARTUP, [this] { OnOptionsApplicationStartup(); });
     ON_COMMAND(res::ID_GO_TO_LINE, [this] { OnGoToLine(); });
     ON_UPDATE_COMMAND_UI(res::ID_GO_TO_LINE,
                          [this](CCmdUI* pCmdUI) { pCmdUI->Enable(!m_queryWindows.empty()); });

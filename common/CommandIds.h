@@ -171,13 +171,14 @@ constexpr int ID_TOOL_SYSTEM_INFORMATION = 32988;
 constexpr int ID_TOOL_COMMAND_PROMPT = 33165;
 
 // Tools > Options.
-constexpr int ID_OPTIONS_ENVIRONMENT = 32935;
-constexpr int ID_OPTIONS_WORKSPACE = 33141;
+constexpr int ID_OPTIONS_ENVIRONMENT = 33141;
+constexpr int ID_OPTIONS_WORKSPACE = 32940;
 constexpr int ID_OPTIONS_NEW_CONNECTIONS = 32878;
-constexpr int ID_OPTIONS_EDITOR = 32939;
-constexpr int ID_OPTIONS_OBJECT_EXPLORER = 32937;
+constexpr int ID_OPTIONS_EDITOR = 32937;
+constexpr int ID_OPTIONS_OBJECT_EXPLORER = 32939;
 constexpr int ID_OPTIONS_RESULTS = 32938;
-constexpr int ID_OPTIONS_STARTUP = 32940;
+// Tools > Customize.
+constexpr int ID_OPTIONS_STARTUP = 32935;
 
 // Tools > Settings.
 constexpr int ID_SETTINGS_EXPORT = 33135;

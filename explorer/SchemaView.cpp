@@ -4,6 +4,7 @@
 
 #include "common/LogFontProfile.h"
 #include "common/TreeHelpers.h"
+#include "common/WindowHelpers.h"
 #include "explorer/SchemaOptionsDlg.h"
 #include "explorer/SearchProgressDlg.h"
 #include "platform/ado/Ado.h"
@@ -134,6 +135,12 @@ void CSchemaView::ApplyOptions(const CSchemaOptionsDlg& options)
     SetTreeStyle(TVS_HASLINES, options.m_bShowLines);
     SetTreeStyle(TVS_FULLROWSELECT, !options.m_bShowLines && options.m_bFullRowSelect);
     m_bExpandAll = options.m_bExpandAll;
+}
+
+void CSchemaView::ApplyExplorerTheme(BOOL bOn)
+{
+    if (m_pHost && m_pHost->GetExplorerSettings().bVistaOrLater)
+        SetExplorerTheme(this, bOn != FALSE);
 }
 
 QString CSchemaView::RootCaption() const

@@ -144,6 +144,8 @@ public:
     // Takes the options of the Object Explorer options dialog (all but
     // Hide, which is the window's).
     void ApplyOptions(const CSchemaOptionsDlg& options);
+    // Switches the tree's Explorer look on or off, on systems that have it.
+    void ApplyExplorerTheme(BOOL bOn);
 
     // The popup of the selected node's kind with its items greyed by the
     // window's state as it is now, and the open connections appended when

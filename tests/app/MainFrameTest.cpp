@@ -143,17 +143,17 @@ TEST_F(MainFrameTest, CommandsWithoutHandlersAreDisabledAndExitIsEnabled)
     QMenu* tools = frame->GetFrameMenu("&Tools");
     ASSERT_NE(file, nullptr);
     ASSERT_NE(tools, nullptr);
-    QMenu* options = nullptr;
+    QMenu* settings = nullptr;
     for (QAction* action : tools->actions())
     {
-        if (action->menu() && action->text() == "&Options")
-            options = action->menu();
+        if (action->menu() && action->text() == "&Settings")
+            settings = action->menu();
     }
-    ASSERT_NE(options, nullptr);
+    ASSERT_NE(settings, nullptr);
     frame->Commands().UpdateMenu(file);
-    frame->Commands().UpdateMenu(options);
+    frame->Commands().UpdateMenu(settings);
     EXPECT_TRUE(frame->Commands().GetAction(res::ID_APP_EXIT)->isEnabled());
-    EXPECT_FALSE(frame->Commands().GetAction(res::ID_OPTIONS_EDITOR)->isEnabled());
+    EXPECT_FALSE(frame->Commands().GetAction(res::ID_SETTINGS_IMPORT_V5)->isEnabled());
 }
 
 TEST_F(MainFrameTest, PostCloseOnceClosesTheFrameWithOneRequest)

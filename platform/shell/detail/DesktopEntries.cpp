@@ -278,6 +278,16 @@ bool SplitExecLine(const QString& exec, QStringList& arguments)
 }
 } // namespace
 
+QString UserDataFolder()
+{
+    return DataFolders().front();
+}
+
+QString UserConfigFolder()
+{
+    return ConfigFolders().front();
+}
+
 QStringList MimeTypesForTarget(const QString& target)
 {
     if (target.isEmpty())

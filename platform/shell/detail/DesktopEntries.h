@@ -24,6 +24,11 @@ struct DesktopEntry
     bool terminal = false;
 };
 
+// The user's own data and configuration folders ($XDG_DATA_HOME and
+// $XDG_CONFIG_HOME, else their defaults under the home folder).
+QString UserDataFolder();
+QString UserConfigFolder();
+
 // The MIME types to try for a document, an address or a folder, most
 // specific first: the type, then its parent types. Empty for a target that
 // names nothing.
