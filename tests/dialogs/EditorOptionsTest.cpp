@@ -6,6 +6,7 @@
 // Cancel changes nothing.
 #include "dialogs/EditorOptionsDlg.h"
 #include "platform/registry/Profile.h"
+#include "platform/shell/Launch.h"
 #include "platform/ui/RichEdit.h"
 #include "tests/dialogs/OptionsDialogScript.h"
 #include "tests/results/MenuCommand.h"
@@ -15,8 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -261,6 +266,72 @@ TEST_F(EditorOptionsTest, CancelAppliesAndStoresNothing)
         EXPECT_EQ(Editor(window)->m_nTabSize, 4);
         EXPECT_FALSE(Editor(window)->GetRichEditCtrl().GetWordWrap());
     }
+}
+
+TEST_F(EditorOptionsTest, TheDefaultEditorChoiceRegistersTheProgramForSqlFilesOrTakesItBack)
+{
+    const QString document = QDir::temp().filePath(QStringLiteral("editor-options-test.sql"));
+    {
+        QFile file(document);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("select 1;\n");
+    }
+    const QString program = QCoreApplication::applicationFilePath();
+    for (const bool bDefault : {true, false, true, false})
+    {
+        SCOPED_TRACE(bDefault);
+        {
+            Script script({[&](CEditorOptionsDlg& dialog)
+                           {
+                               Check(dialog, 1041)->setChecked(bDefault);
+                               return ClickButton(dialog, QDialogButtonBox::Ok);
+                           }});
+            ASSERT_TRUE(Choose());
+            SettleEvents();
+        }
+        EXPECT_EQ(GetProfileInt(kSection, QStringLiteral("Default Editor"), -1), bDefault ? 1 : 0);
+        EXPECT_EQ(shell::FindExecutable(document) == program, bDefault);
+    }
+    QFile::remove(document);
+}
+
+// The dialog's OK when an editor takes a lower undo limit than asked: the
+// limit it took is stored and shown, the user is told, and the dialog stays
+// open until a limit every editor takes is confirmed.
+TEST_F(EditorOptionsTest, AnEditorTakingALowerUndoLimitKeepsTheDialogOpenWithThatLimit)
+{
+    WriteProfileInt(kSection, QStringLiteral("Max Undo Limit"), 700);
+    std::vector<int> asked;
+    CEditorOptionsDlg dialog(frame,
+                             [&asked](int nLimit)
+                             {
+                                 asked.push_back(nLimit);
+                                 return std::min(nLimit, 300);
+                             });
+    QString shown;
+    int nStoredMeanwhile = 0;
+    int nAnswer = 0;
+    {
+        Script script({[&](CEditorOptionsDlg& shownDialog)
+                       {
+                           Edit(shownDialog, 1045)->setText(QStringLiteral("500"));
+                           EXPECT_EQ(ClickButton(shownDialog, QDialogButtonBox::Ok), 0);
+                           shown = Edit(shownDialog, 1045)->text();
+                           nStoredMeanwhile =
+                               GetProfileInt(kSection, QStringLiteral("Max Undo Limit"), -1);
+                           return ClickButton(shownDialog, QDialogButtonBox::Ok);
+                       }});
+        nAnswer = dialog.DoModal();
+        EXPECT_EQ(script.m_messages,
+                  QStringList{"Not enough available memory to set the new <Maximum undo "
+                              "limit>.\nPlease enter a number between 1 and 300 and then try "
+                              "again."});
+    }
+    EXPECT_EQ(nAnswer, IDOK);
+    EXPECT_EQ(asked, (std::vector<int>{500, 300}));
+    EXPECT_EQ(shown, "300");
+    EXPECT_EQ(nStoredMeanwhile, 300);
+    EXPECT_EQ(dialog.m_nMaxUndoLimit, 300);
 }
 
 } // namespace
