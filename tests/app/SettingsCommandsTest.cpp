@@ -422,3 +422,37 @@ TEST_F(V5ImportTest, SaysWhenThereAreNoVersion5Settings)
 }
 
 } // namespace
+
+namespace
+{
+TEST_F(V5ImportTest, StartUpImportSavesNoBackupAndKeepsNothing)
+{
+    RegDeleteTree(HKEY_CURRENT_USER, kProduct);
+    bool backupControlsEnabled = true;
+    std::vector<Seen> seen;
+    {
+        testsupport::ModalAnswererScope scope(
+            [&](const ui::ModalRequest& request)
+            {
+                seen.push_back({request.kind, request.text});
+                if (request.kind != "CImportFromV5Dlg")
+                    return IDYES; // import now
+                auto* dialog =
+                    static_cast<CImportFromV5Dlg*>(qobject_cast<QDialog*>(request.dialog));
+                backupControlsEnabled = dialog->SaveCurrentSettingsCheck()->isEnabled() ||
+                                        dialog->SettingsFileEdit()->isEnabled();
+                dialog->InstallFolderEdit()->setText(install);
+                return IDOK;
+            });
+        OfferV5SettingsImport();
+        SettleEvents();
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].text.section('\n', 0, 0), "Orvane (using ADO) 5.0 settings found.");
+    EXPECT_FALSE(backupControlsEnabled);
+    EXPECT_EQ(GetProfileInt("Customize\\Application Startup", "Startup Item", -1), 5);
+    EXPECT_EQ(GetProfileInt("Options\\Environment\\Connections", "Display OC in CM", -1), -1);
+    EXPECT_EQ(ReadAll(app.m_strStateFilePath), "FromV5|1\n");
+    EXPECT_EQ(QDir(folder).entryList({"*.ovado61s"}), QStringList());
+}
+} // namespace
