@@ -5,6 +5,7 @@
 #include "common/ComHelpers.h"
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
+#include "app/V5SettingsImport.h"
 #include "dialogs/ImportFromV5Dlg.h"
 #include "dialogs/OVTaskDialog.h"
 #include "platform/com/ComRuntime.h"
@@ -499,10 +500,10 @@ void OfferV5SettingsImport()
                                            secondText + "]",
                                        MB_YESNO | MB_ICONQUESTION);
             }
-            if (answer == IDYES)
+            if (answer == IDYES && app)
             {
-                CImportFromV5Dlg dialog(nullptr);
-                dialog.m_bAtStartup = TRUE;
+                CImportFromV5Dlg dialog(nullptr, MakeImportFromV5Host(*app));
+                dialog.m_bStartupImport = TRUE;
                 dialog.DoModal();
             }
         });

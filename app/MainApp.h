@@ -18,6 +18,7 @@
 #include "app/MruFileManager.h"
 #include "app/StateFile.h"
 #include "common/ProductInfo.h"
+#include "dialogs/SettingsFile.h"
 #include "platform/ui/WinApp.h"
 #include "results/ExportOptions.h"
 
@@ -200,6 +201,20 @@ public:
     void RemoveFolderLocation(QString& path, const QString& key);
     QString FindFolderLocation(const QString& key, const QString& caption);
     void SaveRecentLists();
+    // Settings export and import (MainAppSettings.cpp). Saves the recent
+    // lists, the main window's placement and the state file; TRUE without
+    // writing while saving is not allowed, FALSE with a text when the state
+    // file could not be written.
+    BOOL SaveAllSettingsNow(QString& error);
+    // What the settings file functions need of the program.
+    SettingsFileHost MakeSettingsFileHost();
+    // The folder of the automatic backup when none was remembered.
+    QString GetSettingsBackupFolder();
+    // After an import: the recently used lists and the state file read
+    // again; keepStateLists keeps the folder locations and files with
+    // connections held now (the version-5 import). False with a text when
+    // the state file could not be read.
+    bool ReloadAfterSettingsImport(QString& error, bool keepStateLists);
 
     bool IsSavingAllowed() const { return !m_bSuppressSaving && !m_bBatchExecute; }
     CMainFrame* GetMainFrame() const;
@@ -292,6 +307,10 @@ private:
 
 // The application object, or null when there is none.
 CMainApp* GetMainApp();
+
+// A state file's text from a settings file, checked as the state file's
+// reader takes it (SettingsFileHost::checkStateText).
+bool CheckImportedStateText(const QByteArray& text, QByteArray& checked, QString& error);
 
 // Registry-profile tests made before the profile key exists.
 BOOL ShouldOfferV5Import();

@@ -307,6 +307,15 @@ public:
     // still waits, and is dropped when it stayed open.
     void ResumeExitAfterCancel(BOOL bWindowClosed) override;
     void OnOpenFilesWithConnection();
+    // Tools > Settings (MainFrameSettings.cpp): the three commands, enabled
+    // while settings may be saved, and the restart an import offers.
+    void RegisterSettingsCommands();
+    void OnExportSettings();
+    void OnImportSettings();
+    void OnImportV5Settings();
+    void OnUpdateSettingsCommands(CCmdUI* pCmdUI);
+    int AskRestartAfterImport();
+    void OfferRestartAfterImport();
     // Tools > Options > Object Explorer (MainFrameExplorerOptions.cpp).
     void OnOptionsObjectExplorer();
     // Tools > Options > Results...: the dialog, and after OK its values

@@ -215,6 +215,21 @@ bool ValueReadsBack(const QString& key, const QString& value)
            LineReadsBack(line);
 }
 
+
+// The folder of a folder-location line, or a null text when it has no marker.
+QString FolderOfEntry(const QString& line)
+{
+    const qsizetype marker = line.indexOf(kFolderMarker);
+    return marker < 0 ? QString() : line.mid(marker + kFolderMarker.size());
+}
+
+bool FolderExists(const QString& folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir();
+}
+
+} // namespace
+
 QByteArray FormatStateFile(const StateFileData& data)
 {
     QByteArray text;
@@ -255,19 +270,22 @@ QByteArray FormatStateFile(const StateFileData& data)
     return text;
 }
 
-// The folder of a folder-location line, or a null text when it has no marker.
-QString FolderOfEntry(const QString& line)
+bool ParseStateText(const QByteArray& text, StateFileData& data)
 {
-    const qsizetype marker = line.indexOf(kFolderMarker);
-    return marker < 0 ? QString() : line.mid(marker + kFolderMarker.size());
+    data = StateFileData();
+    QSet<QString> seenFiles;
+    for (QByteArray line : text.split('\n'))
+    {
+        while (line.endsWith('\r'))
+            line.chop(1);
+        if (!TakeLine(line, data, seenFiles))
+        {
+            data = StateFileData();
+            return false;
+        }
+    }
+    return true;
 }
-
-bool FolderExists(const QString& folder)
-{
-    return !folder.isEmpty() && QFileInfo(folder).isDir();
-}
-
-} // namespace
 
 QString BuildStateFilePath(const QString& appDataFolder, const QString& programFolder)
 {

@@ -59,6 +59,13 @@ QString BuildStateFilePath(const QString& appDataFolder, const QString& programF
 // and connection string is skipped; paths compare case-sensitively.
 bool ReadStateFile(const QString& path, StateFileData& data, QString& error, QString& damage);
 
+// Reads a whole state file's text as ReadStateFile reads the file; false
+// (data emptied) when the text is damaged.
+bool ParseStateText(const QByteArray& text, StateFileData& data);
+
+// The text WriteStateFile writes for `data` (see there what is left out).
+QByteArray FormatStateFile(const StateFileData& data);
+
 // Rewrites the file from `data`: the key and value pairs in key order, then the
 // folder locations (at most kMaxFolderLocations, one per key and folder), then
 // the files with connections (at most kMaxFilesWithConnections, one per file

@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6svg6 libgl-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
   postgresql sqlite3 libsqlite3-dev shared-mime-info xsltproc poppler-utils
+  libhivex-dev
   # MariaDB's server programs without the system service: the tests start
   # a throwaway server of their own.
   mariadb-server-core mariadb-client-core odbc-mariadb

@@ -1,0 +1,186 @@
+#include "dialogs/ExportImportSettingsDlg.h"
+
+#include "common/FileHelpers.h"
+#include "dialogs/SettingsBackup.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace
+{
+const QString kFirstFilter = QStringLiteral("OVADO 6.1 Settings Files (*.ovado61s)");
+const QString kSettingsSection = QStringLiteral("Settings");
+const QString kSaveCurrentValue = QStringLiteral("IE Save Current Settings");
+} // namespace
+
+CExportImportSettingsDlg::CExportImportSettingsDlg(QWidget* parent, bool openForm,
+                                                   const QString& initialName, bool bExport,
+                                                   Host host)
+    : m_bExport(bExport ? 1 : 0), m_host(std::move(host)),
+      m_dialog(AfxGetSafeOwner(parent), QString(), QString(),
+               kFirstFilter + QStringLiteral(";;All Files (*)"))
+{
+    // Qt's own dialog, so that the import can add its backup area to it.
+    m_dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    m_dialog.setAcceptMode(openForm ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    m_dialog.setFileMode(openForm ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    m_dialog.setSizeGripEnabled(true);
+    // The extension is added by OnFileNameOK, which knows the file type chosen.
+    if (!initialName.isEmpty())
+        m_dialog.selectFile(initialName);
+    if (m_bExport)
+        return;
+    auto* area = new QWidget(&m_dialog);
+    m_pSaveCurrent = new QCheckBox(QStringLiteral("&Save current settings before importing"), area);
+    m_pSaveCurrent->setObjectName(QStringLiteral("saveCurrentSettings"));
+    m_pSettingsFileLabel = new QLabel(QStringLiteral("Settings file name:"), area);
+    m_pSettingsFile = new QLineEdit(area);
+    m_pSettingsFile->setObjectName(QStringLiteral("settingsFile"));
+    m_pSettingsFileLabel->setBuddy(m_pSettingsFile);
+    m_pBrowse = new QPushButton(QStringLiteral("&..."), area);
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(m_pSaveCurrent, 0, 1, 1, 2);
+    grid->addWidget(m_pSettingsFileLabel, 1, 0);
+    grid->addWidget(m_pSettingsFile, 1, 1);
+    grid->addWidget(m_pBrowse, 1, 2);
+    if (auto* dialogGrid = qobject_cast<QGridLayout*>(m_dialog.layout()))
+        dialogGrid->addWidget(area, dialogGrid->rowCount(), 0, 1, dialogGrid->columnCount());
+    QObject::connect(m_pSaveCurrent, &QCheckBox::clicked, &m_dialog,
+                     [this] { OnSaveCurrentSettingsClicked(); });
+    QObject::connect(m_pBrowse, &QPushButton::clicked, &m_dialog,
+                     [this] { BrowseSettingsBackupFile(&m_dialog, m_pSettingsFile); });
+}
+
+void CExportImportSettingsDlg::SetTitle(const QString& title)
+{
+    m_strTitle = title;
+    m_dialog.setWindowTitle(title);
+}
+
+void CExportImportSettingsDlg::SetInitialFolder(const QString& folder)
+{
+    m_dialog.setDirectory(folder);
+}
+
+void CExportImportSettingsDlg::OnInitDialog()
+{
+    if (m_bExport || !m_pSaveCurrent)
+        return;
+    m_bSaveCurrentSettings = GetProfileInt(kSettingsSection, kSaveCurrentValue, 1) != 0;
+    m_pSaveCurrent->setChecked(m_bSaveCurrentSettings != 0);
+    MakeSettingsBackupName(m_strSettingsFile, m_host.defaultBackupFolder);
+    m_pSettingsFile->setText(m_strSettingsFile);
+    OnSaveCurrentSettingsClicked();
+}
+
+void CExportImportSettingsDlg::OnSaveCurrentSettingsClicked()
+{
+    m_bSaveCurrentSettings = m_pSaveCurrent->isChecked() ? 1 : 0;
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_pSettingsFileLabel, m_pSettingsFile, m_pBrowse})
+        control->setEnabled(m_bSaveCurrentSettings != 0);
+}
+
+int CExportImportSettingsDlg::DoModal()
+{
+    OnInitDialog();
+    for (;;)
+    {
+        if (ui::RunDialogModal(m_dialog, QStringLiteral("FileDialog"), m_strTitle) != IDOK)
+            return IDCANCEL;
+        if (!OnFileNameOK())
+            return IDOK;
+    }
+}
+
+bool CExportImportSettingsDlg::ValidateBackupFile(const QString& importPath)
+{
+    m_bSaveCurrentSettings = m_pSaveCurrent && m_pSaveCurrent->isChecked() ? 1 : 0;
+    if (!m_bSaveCurrentSettings)
+        return true;
+    return ValidateSettingsBackupFile(m_pSettingsFile, importPath, m_strSettingsFile);
+}
+
+BOOL CExportImportSettingsDlg::OnFileNameOK()
+{
+    CWaitCursor wait;
+    QString path = m_dialog.selectedFiles().value(0);
+    if (path.isEmpty())
+        return TRUE;
+    const QString extension = QString::fromLatin1(kSettingsFileExtension);
+    bool hive = false;
+    bool copyCompanion = false;
+    const QString companion = path + ".aoefs.dat";
+    if (m_bExport)
+    {
+        const QString typed = GetFileExtension(path);
+        if (typed.isEmpty() || (m_dialog.selectedNameFilter() == kFirstFilter &&
+                                typed.compare(extension, Qt::CaseInsensitive) != 0))
+            path += "." + extension;
+        m_bSaveCurrentSettings = 0;
+        if (QFileInfo::exists(path) &&
+            AfxMessageBox("'" + path + "'\nThis file already exists. Replace existing file?",
+                          MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return TRUE;
+    }
+    else
+    {
+        if (!IsSettingsFile(path, hive))
+        {
+            AfxMessageBox("'" + path + "'\nFile is not a valid OVADO 6.1 settings file.",
+                          MB_ICONERROR);
+            return TRUE;
+        }
+        if (hive)
+        {
+            copyCompanion = QFileInfo(companion).isFile();
+            if (!copyCompanion &&
+                AfxMessageBox("'" + companion +
+                                  "'\nFile not found. Object explorer filter settings will not be "
+                                  "imported. Do you want to continue?",
+                              MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return TRUE;
+        }
+        if (!ValidateBackupFile(path))
+            return TRUE;
+    }
+
+    QString error;
+    bool backupWritten = false;
+    bool done = true;
+    if (!m_bExport && m_bSaveCurrentSettings)
+        done = backupWritten = ExportImportSettings(error, m_strSettingsFile, QString(), false,
+                                                    false, true, m_host.settings);
+    if (done)
+        done = ExportImportSettings(error, path, companion, copyCompanion, hive, m_bExport != 0,
+                                    m_host.settings);
+    if (done && !m_bExport)
+    {
+        if (m_host.reloadAfterImport && !m_host.reloadAfterImport(error))
+            done = false;
+        else
+            WriteProfileInt(kSettingsSection, kSaveCurrentValue, m_bSaveCurrentSettings);
+    }
+    if (done)
+    {
+        m_strPath = path;
+        return FALSE;
+    }
+    if (error.isEmpty())
+        error = QStringLiteral("An unknown error has occurred.");
+    if (backupWritten)
+        error += "\n\nThe current settings were saved to '" + m_strSettingsFile + "'.";
+    AfxMessageBox(error, MB_ICONERROR);
+    return TRUE;
+}

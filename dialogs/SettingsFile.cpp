@@ -1,0 +1,465 @@
+// The text form of the settings file, the form test and the backup name;
+// the hive form is read in SettingsHive.cpp.
+#include "dialogs/SettingsFile.h"
+
+#include "common/ErrorText.h"
+#include "common/FileHelpers.h"
+#include "common/ProductInfo.h"
+#include "dialogs/SettingsFileWriting.h"
+#include "platform/registry/Profile.h"
+#include "platform/registry/RegistryStore.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <limits>
+#include <vector>
+
+namespace settingsfile
+{
+
+QString FileFailureText(const QString& path, int errorNumber)
+{
+    return "'" + path + "'.\n" + GetFileExceptionText(FileExceptionCauseFromErrno(errorNumber));
+}
+
+QString SystemFailureText(LONG code)
+{
+    const QString text = GetErrorText(static_cast<std::int32_t>(code));
+    return text.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : text;
+}
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& error)
+{
+    QSaveFile file(path);
+    errno = 0;
+    if (!OpenPrivate(file, error))
+        return false;
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush())
+    {
+        error = FileFailureText(path, errno ? errno : ENOSPC);
+        file.cancelWriting();
+        return false;
+    }
+    errno = 0;
+    if (!file.commit())
+    {
+        error = FileFailureText(path, errno ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+bool OpenPrivate(QSaveFile& file, QString& error)
+{
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+    {
+        error = FileFailureText(file.fileName(), errno ? errno : EACCES);
+        return false;
+    }
+    // Settings name connections and folders: private to the user.
+    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+    {
+        error = FileFailureText(file.fileName(), errno ? errno : EACCES);
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceStateFile(QSaveFile& pending, QString& error)
+{
+    errno = 0;
+    if (!pending.commit())
+    {
+        error = FileFailureText(pending.fileName(), errno ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+bool PrepareStateFile(QSaveFile& pending, const QByteArray& stateText, const SettingsFileHost& host,
+                      QString& error)
+{
+    QByteArray checked;
+    if (!host.checkStateText || !host.checkStateText(stateText, checked, error))
+    {
+        if (error.isEmpty())
+            error = QString::fromLatin1(kUnknownErrorText);
+        return false;
+    }
+    if (!OpenPrivate(pending, error))
+        return false;
+    errno = 0;
+    if (pending.write(checked) != checked.size() || !pending.flush())
+    {
+        error = FileFailureText(pending.fileName(), errno ? errno : ENOSPC);
+        pending.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool CommitImport(CRegistryBatch& batch, QSaveFile* pendingState, QString& error)
+{
+    const LONG saved = batch.Commit();
+    if (saved != ERROR_SUCCESS)
+    {
+        if (pendingState)
+            pendingState->cancelWriting();
+        error = "The imported settings could not be saved; the current settings are kept.\n" +
+                SystemFailureText(saved);
+        return false;
+    }
+    return !pendingState || ReplaceStateFile(*pendingState, error);
+}
+
+} // namespace settingsfile
+
+using namespace settingsfile;
+
+namespace
+{
+
+const QByteArray kHeader = QByteArrayLiteral("F2D2734E2AB848daB287A92EEBF1DB45");
+const QByteArray kRecordEnd = QByteArrayLiteral("5234025A5F664d30866754DB0447CD3C");
+const QByteArray kSeparator = QByteArrayLiteral("CF7A0591CA014d4388B0FB2DEAAC79B0");
+const QByteArray kNewline = QByteArrayLiteral("4326FC5A8C6143ed90FB9B4CB2B063DD");
+const QByteArray kTrailer = QByteArrayLiteral("22C9EF148B6D40eb85A4DD6FD5E1230A");
+constexpr qsizetype kTagLength = 32;
+constexpr qint64 kFormBlock = 4160;
+
+QString ProductKeyName()
+{
+    return QString::fromLatin1(kProductTitle);
+}
+QString MakerKeyPath()
+{
+    return QStringLiteral("Software\\") + QString::fromLatin1(kCompanyKey);
+}
+
+// The length of the UTF-8 character starting at i, or 1 for a byte that
+// starts no complete character (kept as it is).
+qsizetype CharacterLength(const QByteArray& text, qsizetype i)
+{
+    const auto lead = static_cast<unsigned char>(text[i]);
+    qsizetype length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    if (i + length > text.size())
+        return 1;
+    for (qsizetype k = 1; k < length; ++k)
+    {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if (next < 0x80 || next > 0xBF)
+            return 1;
+    }
+    return length;
+}
+
+// The characters in reverse order, each keeping its own bytes in order.
+QByteArray ReverseCharacters(const QByteArray& text)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> characters;
+    for (qsizetype i = 0; i < text.size();)
+    {
+        const qsizetype length = CharacterLength(text, i);
+        characters.emplace_back(i, length);
+        i += length;
+    }
+    QByteArray reversed;
+    reversed.reserve(text.size());
+    for (auto it = characters.rbegin(); it != characters.rend(); ++it)
+        reversed.append(text.constData() + it->first, it->second);
+    return reversed;
+}
+
+// The value text of one value as the profile functions read it.
+QByteArray ValueText(const QString& section, const QString& name, DWORD type)
+{
+    switch (type)
+    {
+    case REG_SZ:
+        return GetProfileString(section, name).toUtf8();
+    case REG_DWORD:
+        return QByteArray::number(GetProfileInt(section, name, 0));
+    case REG_BINARY:
+    {
+        QByteArray data;
+        if (!GetProfileBinary(section, name, data))
+            return QByteArray();
+        const qsizetype zero = data.indexOf('\0');
+        return zero < 0 ? data : data.left(zero);
+    }
+    default:
+        return QByteArray();
+    }
+}
+
+void AppendKeyValues(QByteArray& out, const QString& fullPath, const QString& section)
+{
+    CRegKey key;
+    if (key.Open(HKEY_CURRENT_USER, fullPath, KEY_READ) != ERROR_SUCCESS)
+        return;
+    DWORD count = 0;
+    if (key.QueryInfo(nullptr, &count) != ERROR_SUCCESS || count == 0)
+        return;
+    for (DWORD index = 0; index < count; ++index)
+    {
+        QString name;
+        DWORD type = REG_NONE;
+        if (key.EnumValue(index, name, &type) != ERROR_SUCCESS)
+            continue;
+        QByteArray record = section.toUtf8() + kSeparator + name.toUtf8() + kSeparator +
+                            ValueText(section, name, type) + kSeparator +
+                            QByteArray::number(static_cast<int>(type));
+        record.replace("\n", kNewline);
+        out += ReverseCharacters(record) + kRecordEnd + "\r\n";
+    }
+}
+
+// A DWORD's text as the export writes it ("%d") or as its unsigned bits.
+bool ParseDword(const QByteArray& text, DWORD& value)
+{
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    if (!ok || number < std::numeric_limits<std::int32_t>::min() ||
+        number > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    value = static_cast<DWORD>(number);
+    return true;
+}
+
+// Writes one imported record through the profile functions; a record that
+// is not one the export could have written is left out.
+void ImportRecord(QByteArray record)
+{
+    record = ReverseCharacters(record);
+    record.replace(kNewline, "\n");
+    const qsizetype first = record.indexOf(kSeparator);
+    const qsizetype second = first < 0 ? -1 : record.indexOf(kSeparator, first + kTagLength);
+    const qsizetype third = second < 0 ? -1 : record.indexOf(kSeparator, second + kTagLength);
+    if (third < 0)
+        return;
+    const QString section = QString::fromUtf8(record.left(first));
+    const QString name =
+        QString::fromUtf8(record.mid(first + kTagLength, second - first - kTagLength));
+    const QByteArray value = record.mid(second + kTagLength, third - second - kTagLength);
+    const QByteArray typeText = record.mid(third + kTagLength);
+    if (section.isEmpty() || name.isEmpty())
+        return;
+    bool typeOk = false;
+    const int type = typeText.toInt(&typeOk);
+    if (!typeOk)
+        return;
+    switch (type)
+    {
+    case REG_BINARY:
+        WriteProfileBinary(section, name, value);
+        break;
+    case REG_DWORD:
+        if (DWORD number = 0; ParseDword(value, number))
+            WriteProfileInt(section, name, static_cast<int>(number));
+        break;
+    case REG_SZ:
+        // A zero byte would end the text where the registry stores it.
+        if (!value.contains('\0'))
+            WriteProfileString(section, name, QString::fromUtf8(value));
+        break;
+    default:
+        break;
+    }
+}
+
+bool ReadWhole(const QString& path, QByteArray& bytes, QString& error)
+{
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        error = FileFailureText(path, QFileInfo(path).isDir() ? EISDIR : (errno ? errno : ENOENT));
+        return false;
+    }
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+    {
+        error = FileFailureText(path, errno ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FormatSettingsFile(QByteArray& bytes, const QByteArray& stateText, QString& error)
+{
+    CRegKey product;
+    const LONG opened =
+        product.Open(HKEY_CURRENT_USER, QString::fromLatin1(kProfileKeyPath), KEY_READ);
+    if (opened != ERROR_SUCCESS)
+    {
+        // An empty file would only be refused on import as no settings file.
+        error = "'HKEY_CURRENT_USER\\" + QString::fromLatin1(kProfileKeyPath) +
+                "'\nThere are no settings to export.";
+        return false;
+    }
+    SortedTextSet sections;
+    CollectRegistrySubkeys(product, sections, QString());
+    product.Close();
+
+    bytes = kHeader + kRecordEnd + "\r\n";
+    for (const QString& section : sections)
+        AppendKeyValues(bytes, QString::fromLatin1(kProfileKeyPath) + "\\" + section, section);
+    bytes += kTrailer + kRecordEnd + "\r\n";
+
+    QByteArray state = stateText;
+    state.replace("\r\n", "\n");
+    const QList<QByteArray> lines = state.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i)
+    {
+        // The text after the last line end is no line of its own.
+        if (i == lines.size() - 1 && lines[i].isEmpty())
+            break;
+        bytes += lines[i] + "\r\n";
+    }
+    return true;
+}
+
+bool WriteSettingsFile(QString& error, const QString& path, const SettingsFileHost& host)
+{
+    error.clear();
+    QByteArray state;
+    if (!ReadWhole(host.stateFilePath, state, error))
+        return false;
+    QByteArray bytes;
+    if (!FormatSettingsFile(bytes, state, error))
+        return false;
+    return WriteWholeFile(path, bytes, error);
+}
+
+bool ReadSettingsFile(const QString& path, QString& error, const SettingsFileHost& host)
+{
+    error.clear();
+    QByteArray text;
+    if (!ReadWhole(path, text, error))
+        return false;
+    text.replace("\r\n", "\n");
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        text += '\n';
+
+    const qsizetype trailer = text.indexOf(kTrailer + kRecordEnd);
+    if (trailer < 0)
+    {
+        error = "'" + path + "'\nCorrupted settings file.";
+        return false;
+    }
+    QByteArray records = text.left(qMax<qsizetype>(0, trailer - 1));
+    const QByteArray stateText = text.mid(trailer + 2 * kTagLength + 1);
+
+    QSaveFile pendingState(host.stateFilePath);
+    if (!PrepareStateFile(pendingState, stateText, host, error))
+        return false;
+
+    const qsizetype headerEnd = records.indexOf(kRecordEnd);
+    if (headerEnd < 0)
+        return ReplaceStateFile(pendingState, error);
+
+    CRegistryBatch batch;
+    CRegKey maker;
+    const LONG opened =
+        RegCreateKeyEx(HKEY_CURRENT_USER, MakerKeyPath(), KEY_ALL_ACCESS, &maker.m_hKey);
+    if (opened != ERROR_SUCCESS)
+    {
+        pendingState.cancelWriting();
+        error = SystemFailureText(opened);
+        return false;
+    }
+    RegDeleteTree(maker, ProductKeyName());
+    maker.Close();
+
+    records = records.mid(headerEnd + kTagLength + 1);
+    for (qsizetype end; (end = records.indexOf(kRecordEnd)) >= 0;)
+    {
+        ImportRecord(records.left(end));
+        records = records.mid(end + kTagLength + 1);
+    }
+    return CommitImport(batch, &pendingState, error);
+}
+
+bool ExportImportSettings(QString& error, const QString& path, const QString& companionPath,
+                          bool copyCompanion, bool hive, bool bExport, const SettingsFileHost& host)
+{
+    error.clear();
+    if (bExport)
+    {
+        if (host.saveAllSettingsNow && !host.saveAllSettingsNow(error) && !error.isEmpty())
+            return false;
+        error.clear();
+        return WriteSettingsFile(error, path, host);
+    }
+    if (hive)
+        return RestoreSettingsHive(error, path, companionPath, copyCompanion, host);
+    return ReadSettingsFile(path, error, host);
+}
+
+bool IsSettingsFile(const QString& path, bool& hive)
+{
+    hive = true;
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray product = QByteArray(kProductTitle);
+    QByteArray text;
+    for (;;)
+    {
+        const QByteArray block = file.read(kFormBlock);
+        if (block.isEmpty())
+            return false;
+        // Where to look for the product's name again: the new text and the
+        // end of the old, where the name may have started.
+        const qsizetype searchFrom = qMax<qsizetype>(0, text.size() - product.size() + 1);
+        for (const char byte : block)
+        {
+            if (byte > 0) // neither zero nor, as a signed char, 128 and above
+                text += byte;
+        }
+        if (text.startsWith(kHeader))
+        {
+            hive = false;
+            return true;
+        }
+        if (!text.startsWith("regf"))
+            return false;
+        if (text.indexOf(product, searchFrom) >= 0)
+            return true;
+    }
+}
+
+void MakeSettingsBackupName(QString& path, const QString& defaultFolder)
+{
+    QString folder =
+        GetProfileString(QStringLiteral("Settings"), QStringLiteral("IE Current Settings Location"))
+            .trimmed();
+    if (folder.isEmpty())
+        folder = defaultFolder;
+    while (folder.size() > 1 && folder.endsWith('/'))
+        folder.chop(1);
+    const QDate today = QDate::currentDate();
+    const QString stem = QStringLiteral("%1/cs-OVADO61-%2-%3-%4")
+                             .arg(folder == QLatin1String("/") ? QString() : folder)
+                             .arg(today.year(), 4, 10, QLatin1Char('0'))
+                             .arg(today.month(), 2, 10, QLatin1Char('0'))
+                             .arg(today.day(), 2, 10, QLatin1Char('0'));
+    const QString extension = QString::fromLatin1(kSettingsFileExtension);
+    path = stem + "." + extension;
+    for (int counter = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++counter)
+        path = QStringLiteral("%1 (%2).%3").arg(stem).arg(counter).arg(extension);
+}
