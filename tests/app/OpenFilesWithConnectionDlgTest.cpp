@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -497,24 +498,95 @@ TEST_F(OpenFilesWithConnectionDlgTest, PropertiesShowSizeDateAndTheStringWithout
 
 TEST_F(OpenFilesWithConnectionDlgTest, OpenGivesEachRowAWindowWithItsFileAndConnection)
 {
-    app.m_filesWithConnections = {Entry(orders, "sales", DsnString()),
-                                  Entry(widgets, "stock", DsnString())};
-    const size_t before = frame->m_queryWindows.size();
-    const int nResult = WithDialog(
+    const QStringList entries = {Entry(orders, "sales", DsnString()),
+                                 Entry(widgets, "stock", DsnString())};
+    const struct
+    {
+        const char* name;
+        int nCommand; // a context menu item, or 0 for the Open All button
+        bool bFile;
+        bool bConnected;
+    } cases[] = {
+        {"Open All", 0, true, true},
+        {"changed connection, default", Dlg::ID_ENTRY_OPEN_CHANGED_DEFAULT, true, true},
+        {"changed connection, connection string", Dlg::ID_ENTRY_OPEN_CHANGED_STRING, true, true},
+        {"disconnected", Dlg::ID_ENTRY_OPEN_DISCONNECTED, true, false},
+        {"connections only", Dlg::ID_ENTRY_OPEN_CONNECTIONS_ONLY, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        // A window that opened a file remembered it: each case starts afresh.
+        app.m_filesWithConnections = entries;
+        const size_t before = frame->m_queryWindows.size();
+        const int nResult = WithDialog(
+            [&](Dlg& dialog)
+            {
+                if (c.nCommand == 0)
+                {
+                    qobject_cast<QAbstractButton*>(dialog.GetControl(Dlg::IDC_OPEN_ALL))->click();
+                    SettleEvents();
+                    return;
+                }
+                Select(dialog, {0, 1});
+                Pick(dialog, c.nCommand);
+            },
+            [](const ui::ModalRequest& request)
+            {
+                // The changed-connection prompts and the connection-string
+                // dialog are accepted as they come.
+                return request.kind == "MessageBox" ? IDCANCEL : IDOK;
+            });
+        EXPECT_EQ(nResult, IDOK) << "everything opened: the dialog ends";
+        const std::vector<CChildFrame*> windows = NewWindows(before);
+        ASSERT_EQ(windows.size(), 2U);
+        EXPECT_EQ(PathOf(windows[0]), c.bFile ? orders : QString());
+        EXPECT_EQ(PathOf(windows[1]), c.bFile ? widgets : QString());
+        if (c.bFile)
+        {
+            EXPECT_EQ(WindowStateOf(*windows[0]).m_pQryView->toPlainText(),
+                      "SELECT * FROM orders;\n");
+        }
+        for (CChildFrame* window : windows)
+            EXPECT_EQ(IsOpen(window), c.bConnected);
+        for (const Seen& s : seen)
+            EXPECT_NE(s.kind, "MessageBox") << s.text.toStdString();
+        // The connection-string dialog comes once per row, and only there.
+        EXPECT_EQ(SeenKinds().count("CConnectConnectionStringDlg"),
+                  c.nCommand == Dlg::ID_ENTRY_OPEN_CHANGED_STRING ? 2 : 0);
+    }
+}
+
+TEST_F(OpenFilesWithConnectionDlgTest, ColumnHeadingSortsDescendingFirstThenAscending)
+{
+    app.m_filesWithConnections = {Entry(widgets, "b stock", "DSN=b"),
+                                  Entry(orders, "a sales", "DSN=a"),
+                                  Entry(missing, "C gone", "DSN=c")};
+    const auto captions = [](Dlg& dialog)
+    {
+        QStringList texts;
+        for (int i = 0; i < dialog.GetList()->GetItemCount(); ++i)
+            texts << dialog.GetList()->GetItemText(i, 1);
+        return texts;
+    };
+    WithDialog(
         [&](Dlg& dialog)
         {
-            qobject_cast<QAbstractButton*>(dialog.GetControl(Dlg::IDC_OPEN_ALL))->click();
-            SettleEvents();
-        });
-    EXPECT_EQ(nResult, IDOK) << "everything opened: the dialog ends";
-    const std::vector<CChildFrame*> windows = NewWindows(before);
-    ASSERT_EQ(windows.size(), 2U);
-    EXPECT_EQ(PathOf(windows[0]), orders);
-    EXPECT_EQ(PathOf(windows[1]), widgets);
-    EXPECT_EQ(WindowStateOf(*windows[0]).m_pQryView->toPlainText(), "SELECT * FROM orders;\n");
-    for (CChildFrame* window : windows)
-        EXPECT_TRUE(IsOpen(window));
-    EXPECT_TRUE(SeenKinds().isEmpty()) << SeenKinds().join(',').toStdString();
+            QHeaderView* header = dialog.GetList()->header();
+            emit header->sectionClicked(1);
+            EXPECT_EQ(captions(dialog), QStringList({"C gone", "b stock", "a sales"}));
+            emit header->sectionClicked(1);
+            EXPECT_EQ(captions(dialog), QStringList({"a sales", "b stock", "C gone"}));
+            // Each row keeps its own connection string.
+            Select(dialog, {2});
+            Pick(dialog, Dlg::ID_ENTRY_PROPERTIES);
+        },
+        [](const ui::ModalRequest&) { return IDOK; });
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_TRUE(seen[0].text.endsWith("C gone - Connection String\n\nDSN=c\n\n[Press Ctrl+C to "
+                                      "copy.]"))
+        << seen[0].text.toStdString();
 }
 
 TEST_F(OpenFilesWithConnectionDlgTest, FailedConnectionsAskWhetherToGoOnOnlyWhenRowsRemain)
