@@ -24,7 +24,6 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -266,11 +265,12 @@ void COpenFilesWithConnectionDlg::BuildLayout()
         connect(dropDown, &QMenu::aboutToShow, this,
                 [this, dropDown]
                 {
+                    // Built afresh each time, greyed by the selection of the moment.
                     dropDown->clear();
-                    QMenu* built = CreateContextMenu(true);
-                    for (QAction* action : built->actions())
-                        action->setParent(dropDown), dropDown->addAction(action);
-                    built->deleteLater();
+                    for (QMenu* submenu :
+                         dropDown->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+                        submenu->deleteLater();
+                    FillEntryMenu(dropDown, true);
                 });
     }
     else
@@ -751,6 +751,12 @@ const QString* COpenFilesWithConnectionDlg::RowConnectionString(int nItem) const
 QMenu* COpenFilesWithConnectionDlg::CreateContextMenu(bool bDropDown)
 {
     auto* menu = new QMenu(this);
+    FillEntryMenu(menu, bDropDown);
+    return menu;
+}
+
+void COpenFilesWithConnectionDlg::FillEntryMenu(QMenu* menu, bool bDropDown)
+{
     const int nSelected = m_list->GetSelectedCount();
     const int nFirst = m_list->GetNextItem(-1, LVNI_SELECTED);
     const bool bMissingFile = nSelected == 1 && !RowFileExists(nFirst);
@@ -777,7 +783,7 @@ QMenu* COpenFilesWithConnectionDlg::CreateContextMenu(bool bDropDown)
     add(menu, QStringLiteral("Open File &Location"), ID_ENTRY_OPEN_FILE_LOCATION,
         nSelected == 1 && !bMissingFile, &COpenFilesWithConnectionDlg::OnOpenFileLocation);
     if (bDropDown)
-        return menu;
+        return;
     menu->addSeparator();
     add(menu, QStringLiteral("&Select All"), ID_ENTRY_SELECT_ALL,
         nSelected < m_list->GetItemCount(), &COpenFilesWithConnectionDlg::SelectAll);
@@ -786,7 +792,6 @@ QMenu* COpenFilesWithConnectionDlg::CreateContextMenu(bool bDropDown)
     menu->addSeparator();
     add(menu, QStringLiteral("&Properties"), ID_ENTRY_PROPERTIES, nSelected == 1,
         &COpenFilesWithConnectionDlg::OnProperties);
-    return menu;
 }
 
 void COpenFilesWithConnectionDlg::SelectAll()

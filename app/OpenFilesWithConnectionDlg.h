@@ -173,6 +173,9 @@ private:
     };
 
     void BuildLayout();
+    // Adds the items of the context menu (bDropDown: of the Open button's
+    // drop-down) to menu, greyed by the selection.
+    void FillEntryMenu(QMenu* menu, bool bDropDown);
     void OnInitDialog();
     // Copies between the check boxes and the option fields.
     void UpdateData(bool bSaveAndValidate);

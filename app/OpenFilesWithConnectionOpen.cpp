@@ -17,7 +17,6 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
-#include "querywindow/ChildFrame.h"
 
 #include <QApplication>
 #include <QFileInfo>

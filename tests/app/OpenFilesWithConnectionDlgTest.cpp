@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -467,6 +468,56 @@ TEST_F(OpenFilesWithConnectionDlgTest, ContextMenuGreysByTheSelectionAndDeleteEr
         [](const ui::ModalRequest&) { return IDYES; });
     EXPECT_TRUE(app.m_filesWithConnections.isEmpty())
         << app.m_filesWithConnections.join('\n').toStdString();
+}
+
+TEST_F(OpenFilesWithConnectionDlgTest, SplitOpenButtonDropsDownTheOpenItems)
+{
+    app.m_bVistaOrLater = true;
+    app.m_filesWithConnections = {Entry(missing, "gone", DsnString()),
+                                  Entry(widgets, "stock", DsnString())};
+    const size_t before = frame->m_queryWindows.size();
+    const int nResult = WithDialog(
+        [&](Dlg& dialog)
+        {
+            auto* split = qobject_cast<QToolButton*>(dialog.GetOpenButton());
+            ASSERT_NE(split, nullptr);
+            ASSERT_NE(split->menu(), nullptr);
+            Select(dialog, {0});
+            emit split->menu()->aboutToShow();
+            EXPECT_EQ(testsupport::MenuText(split->menu()),
+                      "33217 [Open with Chan&ged Connection: 33256 33289] - 33254 33287 - 33286");
+            EXPECT_FALSE(
+                testsupport::FindCommandItem(split->menu(), Dlg::ID_ENTRY_OPEN_DISCONNECTED)
+                    ->isEnabled());
+            // Opened again, it follows the new selection.
+            Select(dialog, {1});
+            emit split->menu()->aboutToShow();
+            QAction* open = testsupport::FindCommandItem(split->menu(), Dlg::ID_ENTRY_OPEN);
+            ASSERT_NE(open, nullptr);
+            EXPECT_TRUE(testsupport::FindCommandItem(split->menu(), Dlg::ID_ENTRY_OPEN_DISCONNECTED)
+                            ->isEnabled());
+            open->trigger();
+            SettleEvents();
+        });
+    EXPECT_EQ(nResult, IDOK);
+    const std::vector<CChildFrame*> windows = NewWindows(before);
+    ASSERT_EQ(windows.size(), 1U);
+    EXPECT_EQ(PathOf(windows[0]), widgets);
+}
+
+TEST_F(OpenFilesWithConnectionDlgTest, EnterOnAFindOptionAppliesTheFilter)
+{
+    app.m_filesWithConnections = {Entry(orders, "sales", "DSN=a"),
+                                  Entry(widgets, "stock", "DSN=b")};
+    WithDialog(
+        [&](Dlg& dialog)
+        {
+            dialog.GetFilterCombo()->setEditText("stock");
+            QCheckBox* captions = Check(dialog, Dlg::IDC_LOOK_AT_CONNECTIONS);
+            testsupport::PressKey(captions, Qt::Key_Return, Qt::NoModifier);
+            SettleEvents();
+            EXPECT_EQ(Rows(dialog), QStringList({widgets + " | stock"}));
+        });
 }
 
 TEST_F(OpenFilesWithConnectionDlgTest, PropertiesShowSizeDateAndTheStringWithoutItsPassword)
