@@ -1,13 +1,15 @@
 // The main frame's connection commands: new query windows through the Data
 // Link Properties dialog, a data link file, an ODBC data source, an ODBC
 // driver ("DSN-less" logins), a typed connection string or none at all;
-// files dropped on the main window; the open request of a second start; and
-// the connection-string helpers these commands share with the query window.
+// files dropped on the main window; the open request of a second start; the
+// Open Files with Connection dialog; and the connection-string helpers these
+// commands share with the query window.
 // UI thread only.
 #include "app/MainFrame.h"
 
 #include "app/MainApp.h"
 #include "app/OdbcDriverList.h"
+#include "app/OpenFilesWithConnectionDlg.h"
 #include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "dialogs/ConnectConnectionStringDlg.h"
@@ -131,6 +133,7 @@ void CMainFrame::RegisterConnectionCommands()
     ON_COMMAND(res::ID_NEW_QUERY_CONNECTION_STRING, &CMainFrame::OnNewQueryConnectionString);
     ON_COMMAND(res::ID_NEW_QUERY_DISCONNECTED, &CMainFrame::OnNewQueryDisconnected);
     ON_COMMAND(res::ID_CLOSE_WINDOW_AND_CONNECTION, &CMainFrame::OnCloseWindowAndConnection);
+    ON_COMMAND(res::ID_OPEN_FILES_WITH_CONNECTION, &CMainFrame::OnOpenFilesWithConnection);
     ON_COMMAND_RANGE(res::ID_NEW_QUERY_DRIVER_FIRST, res::ID_NEW_QUERY_DRIVER_LAST,
                      &CMainFrame::OnNewQueryOdbcDriver);
     ON_COMMAND_RANGE(res::ID_OPEN_FILE_DRIVER_FIRST, res::ID_OPEN_FILE_DRIVER_LAST,
@@ -215,9 +218,17 @@ void CMainFrame::OnCloseWindowAndConnection()
 
 void CMainFrame::OnOpenFilesWithConnection()
 {
-    // The Files with Connection dialog belongs to the file-list dialogs,
-    // which do not exist yet: the command is not registered, so its menu
-    // item stays disabled and the start-up item that names it opens nothing.
+    try
+    {
+        CWaitCursor wait;
+        // The dialog opens the windows itself; its answer says nothing more.
+        COpenFilesWithConnectionDlg dialog(this);
+        dialog.DoModal();
+    }
+    catch (...)
+    {
+        AfxMessageBox(ExceptionText(std::current_exception()), MB_ICONERROR);
+    }
 }
 
 CChildFrame* CMainFrame::NewQueryFromDataLinkFile(const QString& path, const QString& file)

@@ -4,8 +4,6 @@
 #include "common/FileHelpers.h"
 #include "explorer/SchemaNodeKind.h"
 
-#include <cctype>
-
 namespace
 {
 // The decimal value of one character, 0 for a non-digit.
@@ -15,17 +13,6 @@ int DigitAt(const QString& text, qsizetype nAt)
         return 0;
     const QChar ch = text.at(nAt);
     return ch >= QLatin1Char('0') && ch <= QLatin1Char('9') ? ch.unicode() - '0' : 0;
-}
-
-bool IsDelimiter(const QString& text, qsizetype nAt)
-{
-    if (nAt >= text.size())
-        return true;
-    const QChar ch = text.at(nAt);
-    if (ch.isNull() || ch == QLatin1Char(' ') || ch == QLatin1Char('\t') ||
-        ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
-        return true;
-    return ch.unicode() < 128 && std::ispunct(ch.unicode()) != 0;
 }
 
 // Whether an entry occurs in the text under the flags; with whole word on
@@ -39,17 +26,6 @@ bool Occurs(const QString& text, const QString& entry, bool bMatchCase, bool bWh
     return !bWholeWord || IsWholeWordAt(text, nAt, entry.size());
 }
 } // namespace
-
-bool IsWholeWordAt(const QString& text, qsizetype nAt, qsizetype nLength)
-{
-    if (nAt == 0 && nLength == text.size())
-        return true;
-    if (nAt < 0 || nLength <= 0 || nAt + nLength > text.size())
-        return false;
-    if (nAt > 0 && !IsDelimiter(text, nAt - 1))
-        return false;
-    return IsDelimiter(text, nAt + nLength);
-}
 
 QString FormatObjectFilterString(const ObjectFilterString& filter)
 {

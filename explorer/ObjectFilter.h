@@ -6,6 +6,8 @@
 // both halves. Pure text functions; any thread.
 #pragma once
 
+#include "common/FilterStrings.h"
+
 #include <QString>
 
 #include <set>
@@ -42,12 +44,6 @@ struct ParsedObjectFilter
     bool bWholeWord = false;
     std::set<QString> entries;
 };
-
-// Whether the nLength characters of text at nAt stand as a word of their
-// own: each side is the end of the text, white space or punctuation, so
-// "_", "." and "$" separate words ("ORDER" is a word of "ORDER_ITEMS").
-// The object filter and Find in the explorer share this rule.
-bool IsWholeWordAt(const QString& text, qsizetype nAt, qsizetype nLength);
 
 // The stored form: "<op>_<case>_<word>", the marker and the text.
 QString FormatObjectFilterString(const ObjectFilterString& filter);
