@@ -6,6 +6,7 @@
 #include "common/TreeHelpers.h"
 #include "common/WindowHelpers.h"
 #include "explorer/SchemaOptionsDlg.h"
+#include "explorer/SchemaViewProperties.h"
 #include "explorer/SearchProgressDlg.h"
 #include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
@@ -106,6 +107,12 @@ void CSchemaView::RegisterCommands()
     RegisterPrintCommands();
     RegisterSqlCommands();
     RegisterSaveCommands();
+    for (const auto& [nID, page] : SchemaPropertiesCommands())
+    {
+        ON_COMMAND(nID, [this, page = page] { ShowSchemaPropertiesSheet(*this, page); });
+        ON_UPDATE_COMMAND_UI(nID, [this](CCmdUI* pCmdUI)
+                             { pCmdUI->Enable(CanShowSchemaProperties(*this)); });
+    }
 }
 
 void CSchemaView::focusInEvent(QFocusEvent* event)

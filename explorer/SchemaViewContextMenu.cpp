@@ -3,13 +3,13 @@
 // actions, enabled by the rules below as the popup opens; no update handler
 // changes them while it is up. Picking one sends its command to the view as
 // a window command, so the view's own update handler is the last word on
-// whether it runs. The items of the schema property sheet stay greyed: this
-// program has no schema property sheet.
+// whether it runs.
 //
 // Opened from the keyboard the popup appears at the centre of the selected
 // node's text; either way the node is scrolled into view first.
 #include "explorer/SchemaView.h"
 
+#include "explorer/SchemaViewProperties.h"
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
 
@@ -242,6 +242,18 @@ void Grey(QMenu* pPopup, std::initializer_list<UINT> ids)
     }
 }
 
+// Greys every item of the popup and its submenus whose command the test picks.
+void GreyIf(QMenu* pPopup, bool (*test)(UINT))
+{
+    for (QAction* action : pPopup->actions())
+    {
+        if (QMenu* sub = action->menu())
+            GreyIf(sub, test);
+        else if (test(CCommandManager::GetCommandId(action)))
+            action->setEnabled(false);
+    }
+}
+
 bool IsKindIn(int nKind, std::initializer_list<int> kinds)
 {
     for (const int n : kinds)
@@ -283,11 +295,8 @@ QMenu* CSchemaView::BuildContextMenu(int nKind)
             {
                 QAction* action = pMenu->addAction(QString::fromLatin1(item.text));
                 CCommandManager::SetCommandId(action, item.nID);
-                if (IsPropertySheetItem(item.nID))
-                    action->setEnabled(false);
-                else
-                    connect(action, &QAction::triggered, this,
-                            [this, nID = item.nID] { SendMessage(WM_COMMAND, nID); });
+                connect(action, &QAction::triggered, this,
+                        [this, nID = item.nID] { SendMessage(WM_COMMAND, nID); });
             }
         }
     };
@@ -321,6 +330,8 @@ void CSchemaView::GreyContextMenu(QMenu* pPopup, int nKind)
         return;
     const ExplorerFacts facts = m_pHost->GetExplorerFacts();
     const HTREEITEM hItem = GetSelectedItem();
+    if (!CanShowSchemaProperties(*this))
+        GreyIf(pPopup, IsPropertySheetItem);
     if (IsTableLikeKind(nKind) && !facts.bCanShowTableDefinition)
         Grey(pPopup, {ID_EXPLORER_TABLE_DEFINITION});
     if (IsObjectKind(nKind) && !facts.bCanShowDependencies)

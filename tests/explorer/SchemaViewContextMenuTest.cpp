@@ -286,8 +286,8 @@ TEST_F(SchemaViewContextMenuTest, TwoSelectedColumnsKeepSelectCopyAndSaveAsAndGr
                                    {ID_EXPLORER_SAVE_HTML, true},
                                    {ID_EXPLORER_SAVE_XML, true},
                                    {ID_EXPLORER_SAVE_ADTG, true},
-                                   {ID_EXPLORER_COLUMN_PERMISSIONS, false},
-                                   {ID_EXPLORER_PROPERTIES, false}}));
+                                   {ID_EXPLORER_COLUMN_PERMISSIONS, true},
+                                   {ID_EXPLORER_PROPERTIES, true}}));
 
     view->SelectItem(first);
     SendKey(view, Qt::Key_Down, Qt::ShiftModifier);
@@ -332,12 +332,18 @@ TEST_F(SchemaViewContextMenuTest, ARunGreysTheItemsThatWouldUseTheConnection)
                                     "FROM c WHERE n < 100000000) SELECT count(*) FROM c"));
     ASSERT_EQ(WindowStateOf(*window).m_bRunning, 1);
 
+    // The properties of the connection and of folders stay at hand; those
+    // of tables, views and columns wait for the run.
     EXPECT_TRUE(HasStates(root, {{ID_EXPLORER_EXPAND_ALL, false},
                                  {ID_EXPLORER_COLLAPSE_ALL, true},
                                  {ID_EDIT_FIND, false},
-                                 {ID_EXPLORER_REFRESH, false}}));
+                                 {ID_EXPLORER_REFRESH, false},
+                                 {ID_EXPLORER_CONNECTION_STRING, true},
+                                 {ID_EXPLORER_PROPERTIES, true}}));
     // An opened table can still sort its columns; one never opened cannot.
-    EXPECT_TRUE(HasStates(plain, {{ID_EXPLORER_OPEN_TOP_ROWS, false},
+    EXPECT_TRUE(HasStates(plain, {{ID_EXPLORER_RELATIONSHIPS, false},
+                                  {ID_EXPLORER_PROPERTIES, false},
+                                  {ID_EXPLORER_OPEN_TOP_ROWS, false},
                                   {ID_EXPLORER_OPEN_ALL_ROWS, false},
                                   {ID_EXPLORER_TABLE_DEFINITION, false},
                                   {ID_EXPLORER_DEPENDENCIES, false},
@@ -361,10 +367,12 @@ TEST_F(SchemaViewContextMenuTest, ARunGreysTheItemsThatWouldUseTheConnection)
                                    {ID_EXPLORER_SELECT_ALL_ROWS, false},
                                    {ID_EXPLORER_DEPENDENCIES, false},
                                    {ID_EDIT_COPY, true},
-                                   {ID_EXPLORER_SAVE_XML, false}}));
+                                   {ID_EXPLORER_SAVE_XML, false},
+                                   {ID_EXPLORER_COLUMN_PERMISSIONS, false}}));
     // An opened folder sorts; one never opened does not; neither restores
     // nor filters.
-    EXPECT_TRUE(HasStates(views, {{ID_EXPLORER_FILTER_SETTINGS, false},
+    EXPECT_TRUE(HasStates(views, {{ID_EXPLORER_PROPERTIES, true},
+                                  {ID_EXPLORER_FILTER_SETTINGS, false},
                                   {ID_EXPLORER_SORT_ASCENDING, false},
                                   {ID_EXPLORER_SORT_DESCENDING, false},
                                   {ID_EXPLORER_RESTORE_FOLDER_ORDER, false},

@@ -1,0 +1,189 @@
+// The schema properties sheet of a window connected to PostgreSQL, opened
+// from the explorer's popups: a table whose name holds quotes, its named
+// foreign key with its rules, a composite index with its sort orders and
+// unique indexes, grants to a role and to PUBLIC for all users or the
+// connected user (the choice kept in the registry), and the connection
+// string shown without its passwords.
+#include "app/MainFrame.h"
+#include "explorer/SchemaViewProperties.h"
+#include "platform/registry/Profile.h"
+#include "tests/explorer/ExplorerTestSupport.h"
+#include "tests/explorer/ExplorerWindowTest.h"
+#include "tests/explorer/SchemaPropertiesTestSupport.h"
+#include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/ExecuteTestSupport.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/QueryWindowHost.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+using namespace explorertest;
+
+namespace
+{
+const QStringList kSetup = {
+    QStringLiteral("DROP SCHEMA IF EXISTS props_sch CASCADE"),
+    QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+                   "'props_reader') THEN CREATE ROLE props_reader; END IF; END $$"),
+    // The driver lists the privileges of roles that can log in (and none
+    // granted to PUBLIC).
+    QStringLiteral("ALTER ROLE props_reader LOGIN"),
+    QStringLiteral("CREATE SCHEMA props_sch"),
+    QStringLiteral("CREATE TABLE props_sch.cust (id integer PRIMARY KEY, name text)"),
+    QStringLiteral("CREATE TABLE props_sch.\"Ord \"\"x\"\"\" (oid integer PRIMARY KEY, cust_id "
+                   "integer DEFAULT 0 CONSTRAINT fk_ord_cust REFERENCES props_sch.cust(id) ON "
+                   "UPDATE CASCADE ON DELETE SET DEFAULT, qty integer)"),
+    QStringLiteral("CREATE INDEX ix_ord ON props_sch.\"Ord \"\"x\"\"\" (cust_id ASC, qty DESC)"),
+    QStringLiteral("CREATE UNIQUE INDEX ux_ord_qty ON props_sch.\"Ord \"\"x\"\"\" (qty)"),
+    QStringLiteral("GRANT SELECT, UPDATE ON props_sch.\"Ord \"\"x\"\"\" TO props_reader"),
+    QStringLiteral("GRANT INSERT ON props_sch.\"Ord \"\"x\"\"\" TO PUBLIC"),
+};
+
+const char* const kSection = "Options\\Object Explorer";
+
+class SchemaPropertiesPgTest : public ExplorerWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        OV_REQUIRE_PG_CLUSTER();
+        ExplorerWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenPgExplorer(s_bMade ? QStringList() : kSetup));
+        s_bMade = true;
+        const HTREEITEM tables = OpenFolder("Tables");
+        ASSERT_TRUE(tables);
+        orders = FindChild(view, tables, QStringLiteral("Ord \"x\" (props_sch)"));
+        ASSERT_TRUE(orders);
+    }
+
+    void TearDown() override
+    {
+        if (CSchemaPropertiesSheet* open = FindSchemaPropertiesSheet(frame);
+            open && open->isVisible())
+            open->OnClose();
+        ExplorerWindowTest::TearDown();
+    }
+
+    CSchemaPropertiesSheet* OpenSheet(HTREEITEM hItem, UINT nID)
+    {
+        QAction* action = MenuItem(hItem, nID);
+        EXPECT_NE(action, nullptr) << nID;
+        if (!action || !action->isEnabled())
+            return nullptr;
+        testsupport::ScopedModalScript noBox({});
+        action->trigger();
+        testsupport::SettleEvents();
+        return FindSchemaPropertiesSheet(frame);
+    }
+
+    static inline bool s_bMade = false;
+    HTREEITEM orders;
+};
+
+TEST_F(SchemaPropertiesPgTest, ATableWithQuotesInItsNameShowsItsKeysIndexesAndCaption)
+{
+    CSchemaPropertiesSheet* sheet = OpenSheet(orders, ID_EXPLORER_RELATIONSHIPS);
+    ASSERT_NE(sheet, nullptr);
+    const QString table = QStringLiteral("\"props_sch\".\"Ord \"\"x\"\"\"");
+    EXPECT_EQ(sheet->windowTitle(), table + QStringLiteral(" - Object Properties"));
+    EXPECT_EQ(sheet->m_pageGeneral.GetValueText(0), table);
+    EXPECT_EQ(sheet->m_pageGeneral.GetValueText(3), QStringLiteral("props_sch"));
+
+    EXPECT_EQ(ComboItems(sheet->m_pageRelationships.GetCombo()),
+              std::vector<std::string>{"fk_ord_cust"});
+    EXPECT_EQ(
+        ListRows(sheet->m_pageRelationships.GetList()),
+        (std::vector<std::string>{"FK column name |" + table.toStdString() + ".\"cust_id\"",
+                                  "PK column name |\"props_sch\".\"cust\".\"id\"",
+                                  "PK constraint name |cust_pkey", "Update rule |CASCADE",
+                                  "Delete rule |SET DEFAULT", "FK constraint name |fk_ord_cust"}));
+
+    // The other page of the same showing loads when its tab is opened.
+    ClickTab(sheet, sheet->m_pageIndexes);
+    EXPECT_EQ(ComboItems(sheet->m_pageIndexes.GetCombo()),
+              (std::vector<std::string>{"Ord \"x\"_pkey", "ix_ord", "ux_ord_qty"}));
+    EXPECT_EQ(sheet->m_pageIndexes.m_strIsPrimaryKey, QStringLiteral("Yes"));
+    EXPECT_EQ(sheet->m_pageIndexes.m_strIsUnique, QStringLiteral("Yes"));
+    ChooseItem(sheet->m_pageIndexes.GetCombo(), 1);
+    EXPECT_EQ(ListRows(sheet->m_pageIndexes.GetList()),
+              (std::vector<std::string>{"cust_id|Asc", "qty|Desc"}));
+    EXPECT_EQ(sheet->m_pageIndexes.m_strIsPrimaryKey, QStringLiteral("No"));
+    EXPECT_EQ(sheet->m_pageIndexes.m_strIsUnique, QStringLiteral("No"));
+    ChooseItem(sheet->m_pageIndexes.GetCombo(), 2);
+    EXPECT_EQ(ListRows(sheet->m_pageIndexes.GetList()), std::vector<std::string>{"qty|Asc"});
+    EXPECT_EQ(sheet->m_pageIndexes.m_strIsUnique, QStringLiteral("Yes"));
+
+    // The referred table sees the same key from the other side.
+    SendKey(sheet, Qt::Key_Escape);
+    const HTREEITEM cust =
+        FindChild(view, view->GetParentItem(orders), QStringLiteral("cust (props_sch)"));
+    ASSERT_TRUE(cust);
+    sheet = OpenSheet(cust, ID_EXPLORER_RELATIONSHIPS);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(ComboItems(sheet->m_pageRelationships.GetCombo()),
+              std::vector<std::string>{"fk_ord_cust"});
+    EXPECT_EQ(sheet->m_pageRelationships.GetCombo()->itemIcon(0).cacheKey(),
+              sheet->m_imageList[sheetImageReferringKey].cacheKey());
+}
+
+TEST_F(SchemaPropertiesPgTest, PermissionsListGranteesForAllUsersOrThisUserAndKeepTheChoice)
+{
+    WriteProfileInt(QString::fromLatin1(kSection), QStringLiteral("Table Perm All Users"), 1);
+    CSchemaPropertiesSheet* sheet = OpenSheet(orders, ID_EXPLORER_TABLE_PERMISSIONS);
+    ASSERT_NE(sheet, nullptr);
+    CTablePermPage& page = sheet->m_pageTablePerm;
+    ASSERT_EQ(sheet->GetActivePage(), &page);
+    const QString user = WindowStateOf(*window).m_strUserId;
+    ASSERT_EQ(user, QStringLiteral("postgres"));
+    EXPECT_TRUE(page.GetAllUsersButton()->isChecked());
+    EXPECT_EQ(page.GetThisUserButton()->text(), QStringLiteral("&This user (postgres)"));
+    // The owner holds every privilege, the role its own two; rows in the
+    // order of their grantees.
+    EXPECT_EQ(ListRows(page.GetList()),
+              (std::vector<std::string>{"postgres|YES|YES|YES|YES|YES",
+                                        "props_reader|YES|NO|YES|NO|NO"}));
+    EXPECT_EQ(page.GetList()->GetItemImage(1), sheetImageUser);
+
+    page.GetThisUserButton()->click();
+    EXPECT_EQ(ListRows(page.GetList()), std::vector<std::string>{"postgres|YES|YES|YES|YES|YES"});
+    EXPECT_EQ(
+        GetProfileInt(QString::fromLatin1(kSection), QStringLiteral("Table Perm All Users"), -1),
+        0);
+
+    // The next showing starts with the stored choice.
+    SendKey(sheet, Qt::Key_Escape);
+    sheet = OpenSheet(orders, ID_EXPLORER_TABLE_PERMISSIONS);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->m_pageTablePerm.GetThisUserButton()->isChecked());
+    EXPECT_EQ(ListRows(sheet->m_pageTablePerm.GetList()).size(), 1u);
+    SendKey(sheet, Qt::Key_Escape);
+}
+
+TEST_F(SchemaPropertiesPgTest, TheConnectionStringPageShowsNoPassword)
+{
+    // The server trusts local connections, so the passwords only travel.
+    CChildFrame* secretWindow = OpenWindowConnectingTo(
+        QStringLiteral("Provider=MSDASQL;Persist Security Info=True;Password=top-s3cret;"
+                       "Extended Properties=\"") +
+        testsupport::PgCluster::Shared().ConnectionString() + QStringLiteral(";PWD=in-s3cret\""));
+    ASSERT_NE(secretWindow, nullptr);
+    window = secretWindow;
+    ASSERT_NO_FATAL_FAILURE(TakeExplorer());
+    ASSERT_TRUE(WindowStateOf(*window).m_strConnectionString.contains(QStringLiteral("s3cret")));
+
+    CSchemaPropertiesSheet* sheet = OpenSheet(root, ID_EXPLORER_CONNECTION_STRING);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->GetActivePage(), &sheet->m_pageConnectString);
+    const QString text = sheet->m_pageConnectString.GetEdit()->toPlainText();
+    EXPECT_FALSE(text.contains(QStringLiteral("s3cret"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("PWD="))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Database=ovtest"), Qt::CaseInsensitive))
+        << text.toStdString();
+    EXPECT_TRUE(sheet->m_pageConnectString.GetEdit()->isReadOnly());
+    EXPECT_EQ(sheet->m_pageGeneral.GetValueText(0), QStringLiteral("postgres"));
+    EXPECT_TRUE(sheet->m_pageGeneral.GetValueText(3).startsWith(QStringLiteral("PostgreSQL")))
+        << sheet->m_pageGeneral.GetValueText(3).toStdString();
+}
+} // namespace
