@@ -5,17 +5,10 @@
 // display call behind both of the class's methods.
 #include "drvinfo/ODBCDriverInfo61.h"
 
-#include "drvinfo/DataTypes.h"
 #include "drvinfo/DbErrorText.h"
-#include "drvinfo/DriverInfo.h"
+#include "drvinfo/DriverInfoPages.h"
 #include "drvinfo/DriverInfoSource.h"
-#include "drvinfo/Functions.h"
-#include "drvinfo/Identifiers.h"
-#include "drvinfo/Limits.h"
-#include "drvinfo/Misc1.h"
-#include "drvinfo/Misc2.h"
 #include "drvinfo/MyPropertySheet.h"
-#include "drvinfo/SupportedSQL.h"
 #include "platform/com/ServerExports.h"
 #include "platform/registry/Registry.h"
 #include "platform/shell/FileVersion.h"
@@ -115,28 +108,9 @@ private:
             CMyPropertySheet sheet;
             sheet.m_bLoadCursorLib = bLoadCursorLib;
             sheet.m_pDatabase = &source;
-            // The pages belong to the sheet's window from here on and go
-            // with it, after the sheet has run.
-            auto* driverInfo = new CDriverInfo(&source);
-            auto* functions = new CFunctions(&source);
-            functions->m_strScalarFunctionsLink =
-                link.isEmpty() ? kDefaultScalarFunctionsLink : link;
-            functions->m_bVistaOrLater = bVistaOrLater;
-            functions->m_nExplorerTheme = nExplorerTheme;
-            auto* supportedSql = new CSupportedSQL(&source);
-            auto* dataTypes = new CDataTypes(&source);
-            auto* identifiers = new CIdentifiers(&source);
-            auto* limits = new CLimits(&source);
-            limits->m_bVistaOrLater = bVistaOrLater;
-            limits->m_nExplorerTheme = nExplorerTheme;
-            auto* misc1 = new CMisc1(&source);
-            auto* misc2 = new CMisc2(&source);
-            for (CODBCInfoPage* page :
-                 {static_cast<CODBCInfoPage*>(driverInfo), static_cast<CODBCInfoPage*>(functions),
-                  static_cast<CODBCInfoPage*>(supportedSql), static_cast<CODBCInfoPage*>(dataTypes),
-                  static_cast<CODBCInfoPage*>(identifiers), static_cast<CODBCInfoPage*>(limits),
-                  static_cast<CODBCInfoPage*>(misc1), static_cast<CODBCInfoPage*>(misc2)})
-                sheet.AddPage(page);
+            AddDriverInfoPages(sheet, &source,
+                               {link.isEmpty() ? kDefaultScalarFunctionsLink : link, bVistaOrLater,
+                                nExplorerTheme});
             ui::RunDialogModal(sheet, QStringLiteral("CMyPropertySheet"),
                                QStringLiteral("ODBC Driver Information"));
             return S_OK;

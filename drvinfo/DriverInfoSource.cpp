@@ -1,5 +1,6 @@
 #include "drvinfo/DriverInfoSource.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -79,14 +80,17 @@ std::optional<int> IntColumn(SQLHSTMT stmt, SQLUSMALLINT column)
 
 QString COdbcInfoSource::InfoText(SQLUSMALLINT infoType, int maxChars)
 {
-    std::vector<SQLWCHAR> buffer(static_cast<size_t>(maxChars) + 1, 0);
+    // The length travels as a 16-bit count of bytes.
+    const int chars = std::min(maxChars + 1, 0x7FFE / static_cast<int>(sizeof(SQLWCHAR)));
+    std::vector<SQLWCHAR> buffer(static_cast<size_t>(chars), 0);
     SQLSMALLINT length = 0;
     SQLGetInfoW(m_database.m_hdbc, infoType, buffer.data(),
                 static_cast<SQLSMALLINT>(buffer.size() * sizeof(SQLWCHAR)), &length);
-    qsizetype chars = 0;
-    while (chars < maxChars && buffer[chars] != 0)
-        ++chars;
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data()), chars);
+    maxChars = std::min(maxChars, chars - 1);
+    qsizetype used = 0;
+    while (used < maxChars && buffer[used] != 0)
+        ++used;
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data()), used);
 }
 
 std::uint16_t COdbcInfoSource::InfoWord(SQLUSMALLINT infoType)

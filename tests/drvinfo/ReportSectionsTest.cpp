@@ -159,7 +159,9 @@ TEST(FunctionsSection, EveryFunctionAndScalarBitIsWrittenByIdAndBit)
     for (const QString& line : partial.split(u'\n'))
     {
         if (line.contains(QLatin1String(" - ")))
+        {
             EXPECT_EQ(line.indexOf(QLatin1String(" - ")), 21) << line.toStdString();
+        }
     }
 }
 
