@@ -1,18 +1,59 @@
 // The entry points of the in-process component DRVINFO61, which serves the
 // one class ODBCDriverInfo61 (drvinfo/ODBCDriverInfo61.h): its class factory,
 // its registration under the user's classes tree with this library's own
-// absolute path, and DllCanUnloadNow from the module's lock count.
+// absolute path, DllCanUnloadNow from the module's lock count, and the
+// display call behind both of the class's methods.
 #include "drvinfo/ODBCDriverInfo61.h"
 
+#include "drvinfo/DbErrorText.h"
+#include "drvinfo/DriverInfoPages.h"
+#include "drvinfo/DriverInfoSource.h"
+#include "drvinfo/MyPropertySheet.h"
 #include "platform/com/ServerExports.h"
+#include "platform/registry/Registry.h"
 #include "platform/shell/FileVersion.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/WaitCursor.h"
 
-OV_DECLARE_FILE_VERSION("6.1.0.0");
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <exception>
+#include <memory>
+
+OV_DECLARE_FILE_VERSION("6.1.9.71");
 
 namespace
 {
 
 CComServerModule g_module;
+
+// Where the Functions page's scalar-functions label leads when the caller
+// gives no link: a web search for the ODBC appendix on scalar functions.
+const QString kDefaultScalarFunctionsLink =
+    QStringLiteral("https://www.bing.com/search?q=ODBC+Appendix+E+Scalar+Functions");
+
+// The host edition's "Explorer Theme" setting: 1 unless the host is one of
+// the two editions and its REG_DWORD value says otherwise. This platform
+// always counts as Vista or later.
+int ExplorerTheme()
+{
+    const QString host = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QString key;
+    if (host.compare(QLatin1String("OVADO61"), Qt::CaseInsensitive) == 0)
+        key = QStringLiteral(
+            "Software\\Velkora\\Orvane (using ADO) 6.1\\Options\\Environment\\Other");
+    else if (host.compare(QLatin1String("OVODBC61"), Qt::CaseInsensitive) == 0)
+        key = QStringLiteral(
+            "Software\\Velkora\\Orvane (using ODBC) 6.1\\Options\\Environment\\Other");
+    int theme = 1;
+    CRegKey settings;
+    DWORD value = 0;
+    if (!key.isEmpty() && settings.Open(HKEY_CURRENT_USER, key, KEY_READ) == ERROR_SUCCESS &&
+        settings.QueryDWORDValue(QStringLiteral("Explorer Theme"), value) == ERROR_SUCCESS)
+        theme = static_cast<int>(value);
+    return theme;
+}
 
 class CODBCDriverInfo61 final
     : public CComObjectRoot<IODBCDriverInfo61, ISupportErrorInfoImpl<IODBCDriverInfo61>>
@@ -23,16 +64,73 @@ public:
     HRESULT Display(const QString& bstrConnectString, const QString& bstrInitialCatalog,
                     LONG bLoadCursorLib) override
     {
-        return Display1(bstrConnectString, bstrInitialCatalog, bLoadCursorLib, QString());
+        return DoDisplay(QString(), bstrConnectString, bstrInitialCatalog, bLoadCursorLib);
     }
 
-    HRESULT Display1(const QString& /*bstrConnectString*/, const QString& /*bstrInitialCatalog*/,
-                     LONG /*bLoadCursorLib*/, const QString& /*bstrScalarFuncsLink*/) override
+    HRESULT Display1(const QString& bstrConnectString, const QString& bstrInitialCatalog,
+                     LONG bLoadCursorLib, const QString& bstrScalarFuncsLink) override
     {
-        return ReportComError(CLSID_ODBCDriverInfo61,
-                              QStringLiteral("The ODBC driver information viewer is not "
-                                             "available yet."),
-                              E_NOTIMPL);
+        return DoDisplay(bstrScalarFuncsLink, bstrConnectString, bstrInitialCatalog,
+                         bLoadCursorLib);
+    }
+
+private:
+    HRESULT DoDisplay(const QString& link, const QString& connectString,
+                      const QString& initialCatalog, LONG bLoadCursorLib)
+    {
+        try
+        {
+            CWaitCursor wait;
+            unsigned options = bLoadCursorLib != 0 ? unsigned{ADODB::CDatabase::useCursorLib} : 0u;
+            // The program's own readme link means the caller wants no prompt:
+            // a string that lacks something fails at once.
+            if (link.toLower().contains(QLatin1String("readme.htm#scalar_functions")))
+                options |= ADODB::CDatabase::noOdbcDialog;
+            ADODB::CDatabase database;
+            const bool opened =
+                connectString.isNull()
+                    ? database.OpenEx(QStringLiteral("ODBC;"),
+                                      bLoadCursorLib != 0 ? unsigned{ADODB::CDatabase::useCursorLib}
+                                                          : 0u)
+                    : database.OpenEx(connectString, options);
+            if (!opened)
+                return S_OK;
+            if (!initialCatalog.isEmpty())
+            {
+                // A catalog the driver rejects leaves its default one.
+                SQLSetConnectAttrW(database.m_hdbc, SQL_ATTR_CURRENT_CATALOG,
+                                   const_cast<ushort*>(initialCatalog.utf16()), SQL_NTS);
+            }
+            const bool bVistaOrLater = true;
+            const int nExplorerTheme = ExplorerTheme();
+
+            COdbcInfoSource source(database);
+            CMyPropertySheet sheet;
+            sheet.m_bLoadCursorLib = bLoadCursorLib;
+            sheet.m_pDatabase = &source;
+            AddDriverInfoPages(sheet, &source,
+                               {link.isEmpty() ? kDefaultScalarFunctionsLink : link, bVistaOrLater,
+                                nExplorerTheme});
+            ui::RunDialogModal(sheet, QStringLiteral("CMyPropertySheet"),
+                               QStringLiteral("ODBC Driver Information"));
+            return S_OK;
+        }
+        catch (const ADODB::CDBException& e)
+        {
+            return ReportComError(CLSID_ODBCDriverInfo61, DbExceptionText(e));
+        }
+        catch (const std::exception& e)
+        {
+            const QString what = QString::fromLocal8Bit(e.what()).trimmed();
+            return ReportComError(CLSID_ODBCDriverInfo61,
+                                  what.isEmpty() ? QStringLiteral("An unknown error has occurred.")
+                                                 : what);
+        }
+        catch (...)
+        {
+            return ReportComError(CLSID_ODBCDriverInfo61,
+                                  QStringLiteral("An unknown error has occurred."));
+        }
     }
 };
 
@@ -46,6 +144,8 @@ InprocServerRegistration Registration()
     registration.libraryPath = ModulePathOf(&g_module);
     registration.appId = APPID_DRVINFO61;
     registration.appName = QStringLiteral("DRVINFO61");
+    registration.typeLib = LIBID_DRVINFO61Lib;
+    registration.programmable = true;
     return registration;
 }
 

@@ -5,10 +5,13 @@
 // it is registered (EnsureComServerRegistered with the ProgID and the
 // library file name below).
 //
-// The viewer itself (the "ODBC Driver Information" property sheet) comes in
-// a later issue: until then both methods answer E_NOTIMPL and leave error
-// information whose description says the viewer is not available yet and
-// whose source is the versioned ProgID.
+// Each method opens an ODBC connection of its own, shows the data source's
+// driver information in the modal "ODBC Driver Information" sheet and
+// returns when the sheet closes; the connection is closed by then and the
+// object keeps nothing between calls. A cancelled prompt answers S_OK with
+// nothing shown; a failure answers DISP_E_EXCEPTION with error information
+// whose description is the driver's message and diagnostics and whose
+// source is the versioned ProgID.
 //
 // Objects are called on the thread that created them, the user-interface
 // thread in the program. Strings stay the caller's; a null QString stands
@@ -25,6 +28,10 @@ inline constexpr CLSID CLSID_ODBCDriverInfo61{
 // {6D567B64-6292-4CCD-B748-40861FC6A5D4}
 inline constexpr GUID APPID_DRVINFO61{
     0x6D567B64, 0x6292, 0x4CCD, {0xB7, 0x48, 0x40, 0x86, 0x1F, 0xC6, 0xA5, 0xD4}};
+
+// {0B3C5E0D-6A43-4C59-9E37-5D2F1A7C8B61}
+inline constexpr GUID LIBID_DRVINFO61Lib{
+    0x0B3C5E0D, 0x6A43, 0x4C59, {0x9E, 0x37, 0x5D, 0x2F, 0x1A, 0x7C, 0x8B, 0x61}};
 
 inline constexpr char kDrvInfoProgId[] = "DRVINFO61.ODBCDriverInfo61";
 inline constexpr char kDrvInfoVersionProgId[] = "DRVINFO61.ODBCDriverInfo61.1";

@@ -170,7 +170,7 @@ TEST_F(ComHelpersTest, IsProgIdRegisteredReadsClassIdTextsAndProgIds)
         EXPECT_EQ(IsProgIdRegistered(c.name), c.expected) << c.name.toStdString();
 }
 
-TEST_F(ComHelpersTest, DriverInformationIsCreatedByClassIdAndSaysItIsNotAvailableYet)
+TEST_F(ComHelpersTest, DriverInformationIsCreatedByClassIdAndReportsABadDataSource)
 {
     ASSERT_TRUE(EnsureComServerRegistered(QLatin1String(kDrvInfoProgId),
                                           QLatin1String(kDrvInfoLibraryFileName), ProgramFolder()));
@@ -191,15 +191,20 @@ TEST_F(ComHelpersTest, DriverInformationIsCreatedByClassIdAndSaysItIsNotAvailabl
         EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IUnknown), S_FALSE);
         unknown.Release();
 
-        EXPECT_EQ(info->Display1(QStringLiteral("DSN=x"), QString(), 0,
-                                 QStringLiteral("file:///readme.htm#Scalar_Functions")),
-                  E_NOTIMPL);
+        // With the program's readme link nothing prompts: a data source that
+        // does not exist fails at once with the driver manager's message.
+        EXPECT_EQ(info->Display1(QStringLiteral("DSN=NoSuchSource61"), QString(), 0,
+                                 QStringLiteral("\"file:///opt/ov/README.HTM#Scalar_Functions\"")),
+                  DISP_E_EXCEPTION);
         IErrorInfoPtr error;
         ASSERT_EQ(GetErrorInfo(0, &error), S_OK);
         EXPECT_EQ(error->GetSource().toStdString(), kDrvInfoVersionProgId);
-        EXPECT_TRUE(error->GetDescription().endsWith(QLatin1String("is not available yet.")))
-            << error->GetDescription().toStdString();
-        EXPECT_EQ(info->Display(QString(), QString(), 0), E_NOTIMPL);
+        const QString description = error->GetDescription();
+        EXPECT_TRUE(description.startsWith(QLatin1String("Data source name not found")))
+            << description.toStdString();
+        EXPECT_TRUE(description.contains(
+            QLatin1String("\nState: IM002; Native: 0; Origin: [unixODBC][Driver Manager]")))
+            << description.toStdString();
 
         FreeUnusedComLibraries();
         EXPECT_TRUE(IsLoaded(DrvInfoPath())) << "unloaded while an object is alive";
