@@ -93,8 +93,8 @@ constexpr UINT ID_EXPLORER_SAVE_XML = 33130;
 constexpr UINT ID_EXPLORER_SAVE_ADTG = 33131;
 // "Dependencie&s" of an object or column.
 constexpr UINT ID_EXPLORER_DEPENDENCIES = 33116;
-// The items that open the schema property sheet on one of its pages. This
-// program has no schema property sheet, so the popups show them greyed.
+// The items that open the schema properties sheet on one of its pages
+// (SchemaViewProperties.h).
 constexpr UINT ID_EXPLORER_PROPERTIES = 32845;
 constexpr UINT ID_EXPLORER_CONNECTION_STRING = 181;
 constexpr UINT ID_EXPLORER_RELATIONSHIPS = 178;
