@@ -5,6 +5,7 @@
 // COM error box and leaves the window connected.
 #include "app/MainApp.h"
 #include "common/CommandIds.h"
+#include "platform/com/Com.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
@@ -17,6 +18,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTabWidget>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -38,6 +43,9 @@ protected:
         frame->Commands().UpdateIdleActions();
         return frame->Commands().GetAction(ID_ODBC_DRIVER_INFO);
     }
+
+    // The program initialises COM at start-up, before any window exists.
+    CComInitializer com;
 };
 
 TEST_F(DriverInfoCommandTest, ShowsTheSheetForTheWindowsDataSource)
@@ -48,13 +56,15 @@ TEST_F(DriverInfoCommandTest, ShowsTheSheetForTheWindowsDataSource)
     ASSERT_NE(command, nullptr);
     ASSERT_TRUE(command->isEnabled());
 
-    QStringList tabs;
-    QStringList firstPage;
+    // Copies, not QStrings: texts of the component may live in its library,
+    // which is unloaded once the command is done.
+    std::vector<std::string> tabs;
+    std::vector<std::string> firstPage;
     {
         testsupport::ModalAnswererScope answerer(
             [&](const ui::ModalRequest& request)
             {
-                EXPECT_EQ(request.kind, QStringLiteral("CMyPropertySheet"))
+                EXPECT_EQ(request.kind.toStdString(), "CMyPropertySheet")
                     << request.text.toStdString();
                 auto* sheet = qobject_cast<QDialog*>(request.dialog);
                 if (!sheet)
@@ -62,17 +72,17 @@ TEST_F(DriverInfoCommandTest, ShowsTheSheetForTheWindowsDataSource)
                 sheet->show();
                 auto* pages = sheet->findChild<QTabWidget*>();
                 for (int i = 0; pages && i < pages->count(); ++i)
-                    tabs << pages->tabText(i);
+                    tabs.push_back(pages->tabText(i).toStdString());
                 if (pages)
                     for (const QLabel* label : pages->widget(0)->findChildren<QLabel*>())
-                        firstPage << label->text();
+                        firstPage.push_back(label->text().toStdString());
                 return IDCANCEL;
             });
         command->trigger();
     }
     EXPECT_EQ(tabs.size(), 8);
-    EXPECT_EQ(tabs.value(0), QStringLiteral("Driver Information"));
-    EXPECT_TRUE(firstPage.contains(QStringLiteral("OvTrans"))) << firstPage.join(u'|').toStdString();
+    EXPECT_EQ(tabs.empty() ? std::string() : tabs[0], "Driver Information");
+    EXPECT_NE(std::find(firstPage.begin(), firstPage.end(), "OvTrans"), firstPage.end());
     EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
 }
 
@@ -95,6 +105,7 @@ TEST_F(DriverInfoCommandTest, IsDisabledWithoutAConnectionAndReportsACreationFai
     ASSERT_EQ(box.Requests().size(), 1u);
     EXPECT_EQ(box.Requests()[0].kind, QStringLiteral("MessageBox"));
     EXPECT_TRUE(box.Requests()[0].text.startsWith(QStringLiteral("HRESULT: 0x80040154")))
+        << box.Requests()[0].text.toStdString()
         << box.Requests()[0].text.toStdString();
     EXPECT_NE(box.Requests()[0].type & MB_ICONERROR, 0u);
     EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
