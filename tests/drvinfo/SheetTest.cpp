@@ -240,3 +240,55 @@ TEST(DriverInfoSheet, CancellingTheSaveDialogWritesNothing)
 }
 
 } // namespace
+
+namespace
+{
+
+ComPtr<IODBCDriverInfo61> CreateDriverInfo()
+{
+    IClassFactoryPtr factory;
+    ComPtr<IODBCDriverInfo61> info;
+    if (DllGetClassObject(CLSID_ODBCDriverInfo61, IID_IClassFactory,
+                          factory.ReleaseAndGetVoidAddressOf()) == S_OK)
+        factory->CreateInstance(nullptr, IID_IODBCDriverInfo61, info.ReleaseAndGetVoidAddressOf());
+    return info;
+}
+
+TEST(DriverInfoDisplay, ACancelledPromptShowsNothingAndIsNoFailure)
+{
+    testsupport::OdbcFixture fixture(QStringLiteral("OvDrvInfoPrompt"));
+    ASSERT_TRUE(fixture.IsReady()) << fixture.ErrorText().toStdString();
+    CComInitializer com;
+    ComPtr<IODBCDriverInfo61> info = CreateDriverInfo();
+    ASSERT_TRUE(info);
+    const QString readme = QStringLiteral("\"file:///opt/ov/readme.htm#Scalar_Functions\"");
+    const struct
+    {
+        const char* what;
+        QString connect;
+        QString link;
+        bool display1;
+    } cases[] = {
+        // No string at all: the data source is asked for, whatever the link.
+        {"null string, readme link", QString(), readme, true},
+        {"null string", QString(), QString(), false},
+        // A source that does not exist is asked for again unless the caller
+        // gave the readme link.
+        {"missing source", QStringLiteral("DSN=NoSuchSource61"), QString(), false},
+        {"missing source, other link", QStringLiteral("DSN=NoSuchSource61"),
+         QStringLiteral("https://example.org/scalar"), true},
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::ScopedModalScript cancel({IDCANCEL});
+        const HRESULT hr = c.display1 ? info->Display1(c.connect, QString(), 0, c.link)
+                                      : info->Display(c.connect, QString(), 0);
+        EXPECT_EQ(hr, S_OK) << c.what;
+        ASSERT_EQ(cancel.Requests().size(), 1u) << c.what;
+        EXPECT_EQ(cancel.Requests()[0].kind.toStdString(), "SelectDataSource") << c.what;
+    }
+    IErrorInfoPtr error;
+    EXPECT_EQ(GetErrorInfo(0, &error), S_FALSE) << "a cancelled prompt left error information";
+}
+
+} // namespace
