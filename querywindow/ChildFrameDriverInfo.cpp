@@ -57,11 +57,10 @@ void CChildFrame::OnShowOdbcDriverInfo()
                                     : StripOdbcPrefix(m_strExtendedProperties);
         const QString catalog = GetSelectedCatalog();
         // The program's readme, which also tells the component not to prompt.
-        QString link = QStringLiteral("\"file://") + folder +
-                       QStringLiteral("/readme.htm#Scalar_Functions\"");
+        QString link =
+            QStringLiteral("\"file://") + folder + QStringLiteral("/readme.htm#Scalar_Functions\"");
         link.replace(u' ', QStringLiteral("%20"));
-        hr = info->Display1(connect,
-                            catalog.isEmpty() ? QString() : catalog, 0, link);
+        hr = info->Display1(connect, catalog.isEmpty() ? QString() : catalog, 0, link);
         if (FAILED(hr))
             _com_issue_errorex(hr, info.GetInterfacePtr(), IID_IODBCDriverInfo61);
     }

@@ -368,13 +368,15 @@ TEST_F(ComHelpersTest, RegisteringTheDriverInformationComponentWritesExactlyItsK
         QStringLiteral("DRVINFO61.ODBCDriverInfo61"),
         QStringLiteral("DRVINFO61.ODBCDriverInfo61|=ODBCDriverInfo61 Class"),
         QStringLiteral("DRVINFO61.ODBCDriverInfo61\\CLSID"),
-        QStringLiteral("DRVINFO61.ODBCDriverInfo61\\CLSID|=") + GuidToString(CLSID_ODBCDriverInfo61),
+        QStringLiteral("DRVINFO61.ODBCDriverInfo61\\CLSID|=") +
+            GuidToString(CLSID_ODBCDriverInfo61),
         QStringLiteral("DRVINFO61.ODBCDriverInfo61\\CurVer"),
         QStringLiteral("DRVINFO61.ODBCDriverInfo61\\CurVer|=DRVINFO61.ODBCDriverInfo61.1"),
         QStringLiteral("DRVINFO61.ODBCDriverInfo61.1"),
         QStringLiteral("DRVINFO61.ODBCDriverInfo61.1|=ODBCDriverInfo61 Class"),
         QStringLiteral("DRVINFO61.ODBCDriverInfo61.1\\CLSID"),
-        QStringLiteral("DRVINFO61.ODBCDriverInfo61.1\\CLSID|=") + GuidToString(CLSID_ODBCDriverInfo61),
+        QStringLiteral("DRVINFO61.ODBCDriverInfo61.1\\CLSID|=") +
+            GuidToString(CLSID_ODBCDriverInfo61),
     };
     // An empty key may carry an empty default value.
     QStringList actual = ClassesTree();

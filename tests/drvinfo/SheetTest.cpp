@@ -69,13 +69,13 @@ TEST(DriverInfoSheet, TheComponentShowsEveryPageFilledAndSavesTheWholeReport)
                                 factory.ReleaseAndGetVoidAddressOf()),
               S_OK);
     ComPtr<IODBCDriverInfo61> info;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IODBCDriverInfo61,
-                                      info.ReleaseAndGetVoidAddressOf()),
-              S_OK);
+    ASSERT_EQ(
+        factory->CreateInstance(nullptr, IID_IODBCDriverInfo61, info.ReleaseAndGetVoidAddressOf()),
+        S_OK);
     factory.Release();
 
-    const QString target = testsupport::MakeTempFolder(QStringLiteral("report")) +
-                           QStringLiteral("/chosen.txt");
+    const QString target =
+        testsupport::MakeTempFolder(QStringLiteral("report")) + QStringLiteral("/chosen.txt");
     QString proposed;
     QString expected;
     QStringList seen;
@@ -93,7 +93,8 @@ TEST(DriverInfoSheet, TheComponentShowsEveryPageFilledAndSavesTheWholeReport)
                 }
                 if (request.kind != QStringLiteral("CMyPropertySheet"))
                 {
-                    ADD_FAILURE() << request.kind.toStdString() << ": " << request.text.toStdString();
+                    ADD_FAILURE() << request.kind.toStdString() << ": "
+                                  << request.text.toStdString();
                     return IDCANCEL;
                 }
                 auto* sheet = dynamic_cast<CMyPropertySheet*>(request.dialog);
@@ -150,9 +151,10 @@ TEST(DriverInfoSheet, TheComponentShowsEveryPageFilledAndSavesTheWholeReport)
     EXPECT_EQ(pageCount, 8);
     EXPECT_EQ(seen, QStringList({"Driver Information", "Functions", "Supported SQL", "Data Types",
                                  "Identifiers", "Limits", "Misc. 1", "Misc. 2"}));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\[SQLite_[0-9_]+_sqlite3odbc_[0-9_]+\\]\\.txt$"))
-                    .match(proposed)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("\\[SQLite_[0-9_]+_sqlite3odbc_[0-9_]+\\]\\.txt$"))
+            .match(proposed)
+            .hasMatch())
         << proposed.toStdString();
     EXPECT_TRUE(expected.startsWith(QStringLiteral(
         "ODBC Driver Information\n-----------------------\n\nCursor Library is Not Loaded\n\n"
@@ -190,8 +192,8 @@ struct FailingSheet
 TEST(DriverInfoSheet, AFailedSaveShowsTheDriversErrorAndLeavesTheOldFile)
 {
     FailingSheet failing;
-    const QString target = testsupport::MakeTempFolder(QStringLiteral("report")) +
-                           QStringLiteral("/old.txt");
+    const QString target =
+        testsupport::MakeTempFolder(QStringLiteral("report")) + QStringLiteral("/old.txt");
     {
         QFile old(target);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -235,7 +237,8 @@ TEST(DriverInfoSheet, CancellingTheSaveDialogWritesNothing)
     failing.sheet.SaveAsButton()->click();
     // The dialog proposes the name with its default extension. Blanks and
     // dots become '_', the driver's extension goes.
-    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/[Fake_DBMS__fakedrv_].txt"))) << proposed.toStdString();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/[Fake_DBMS__fakedrv_].txt")))
+        << proposed.toStdString();
     EXPECT_FALSE(QFile::exists(proposed));
 }
 

@@ -105,8 +105,7 @@ TEST_F(DriverInfoCommandTest, IsDisabledWithoutAConnectionAndReportsACreationFai
     ASSERT_EQ(box.Requests().size(), 1u);
     EXPECT_EQ(box.Requests()[0].kind, QStringLiteral("MessageBox"));
     EXPECT_TRUE(box.Requests()[0].text.startsWith(QStringLiteral("HRESULT: 0x80040154")))
-        << box.Requests()[0].text.toStdString()
-        << box.Requests()[0].text.toStdString();
+        << box.Requests()[0].text.toStdString() << box.Requests()[0].text.toStdString();
     EXPECT_NE(box.Requests()[0].type & MB_ICONERROR, 0u);
     EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
 }
