@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -292,6 +293,59 @@ TEST(DriverInfoDisplay, ACancelledPromptShowsNothingAndIsNoFailure)
     }
     IErrorInfoPtr error;
     EXPECT_EQ(GetErrorInfo(0, &error), S_FALSE) << "a cancelled prompt left error information";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(DriverInfoPages, ListsShowCheckMarksSortOnHeaderClicksAndGateIntervals)
+{
+    FakeInfoSource source;
+    source.SetFunction(SQL_API_SQLFETCH);
+    source.dwords[SQL_CONVERT_FUNCTIONS] = SQL_FN_CVT_CAST;
+    source.dwords[SQL_TIMEDATE_FUNCTIONS] = SQL_FN_TD_TIMESTAMPDIFF;
+    source.dwords[SQL_TIMEDATE_DIFF_INTERVALS] = SQL_FN_TSI_DAY;
+    CMyPropertySheet sheet;
+    sheet.m_pDatabase = &source;
+    AddDriverInfoPages(sheet, &source, {});
+    sheet.show();
+
+    CFunctions* functions = PageAt<CFunctions>(&sheet, 1);
+    CListCtrl* api = functions->m_listApiFunctions;
+    for (int row = 0; row < api->GetItemCount(); ++row)
+        EXPECT_EQ(api->GetItemImage(row),
+                  api->GetItemText(row, 0) == QLatin1String("SQLFetch") ? 1 : 0)
+            << api->GetItemText(row, 0).toStdString();
+    CListCtrl* scalar = functions->m_listScalarFunctions;
+    const auto rowOf = [scalar](const char* name)
+    {
+        for (int row = 0; row < scalar->GetItemCount(); ++row)
+            if (scalar->GetItemText(row, 0) == QLatin1String(name))
+                return row;
+        return -1;
+    };
+    ASSERT_GE(rowOf("CAST"), 0);
+    EXPECT_EQ(scalar->GetItemImage(rowOf("CAST")), 1);
+    EXPECT_EQ(scalar->GetItemText(rowOf("CAST"), 1), QStringLiteral("Conversion"));
+    EXPECT_EQ(scalar->GetItemImage(rowOf("CONVERT")), 0);
+
+    // The first click sorts descending, the next ascending, whichever column.
+    emit scalar->header()->sectionClicked(1);
+    EXPECT_EQ(scalar->GetItemText(0, 1), QStringLiteral("Time, Date, and Interval"));
+    EXPECT_EQ(scalar->GetItemText(scalar->GetItemCount() - 1, 1), QStringLiteral("Conversion"));
+    emit scalar->header()->sectionClicked(0);
+    EXPECT_EQ(scalar->GetItemText(0, 0), QStringLiteral("ABS"));
+
+    CLimits* limits = PageAt<CLimits>(&sheet, 5);
+    ASSERT_EQ(limits->m_listAddIntervals->GetItemCount(), 1);
+    EXPECT_EQ(limits->m_listAddIntervals->GetItemText(0, 0), QStringLiteral("<n/a>"));
+    EXPECT_EQ(limits->m_listAddIntervals->GetItemImage(0), -1);
+    ASSERT_EQ(limits->m_listDiffIntervals->GetItemCount(), 9);
+    for (int row = 0; row < 9; ++row)
+        EXPECT_EQ(limits->m_listDiffIntervals->GetItemImage(row),
+                  limits->m_listDiffIntervals->GetItemText(row, 0) == QLatin1String("Day") ? 1 : 0);
 }
 
 } // namespace
