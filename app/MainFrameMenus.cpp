@@ -30,7 +30,6 @@ namespace
 {
 // The Window menu lists the first windows; the window list shows them all.
 constexpr int kWindowItemsShown = 9;
-constexpr UINT ID_ODBC_DRIVER_INFO = 224;
 
 // Notes the query windows coming and going in the MDI client, so the menu
 // bar is chosen again once the window's creation or destruction is done.
@@ -130,7 +129,7 @@ void FillHelpMenu(CMainFrame& frame, QMenu* help, bool bQueryMenu)
         help->addSeparator();
         const CMainApp* app = GetMainApp();
         if (app && app->m_bOdbcProviderAvailable)
-            AppendCommandItems(frame, help, {{ID_ODBC_DRIVER_INFO, "ODBC &Driver Information..."}});
+            AppendCommandItems(frame, help, {{ID_ODBC_DRIVER_INFO, "&ODBC Driver Information..."}});
         help->addSeparator();
     }
     AppendCommandItems(frame, help->addMenu(QStringLiteral("R&esources")),

@@ -55,6 +55,15 @@ int ExplorerTheme()
     return theme;
 }
 
+// The error information outlives this library, which the caller may unload
+// before it reads the texts: they must not point into the library's own
+// constant data, as literal QStrings do.
+HRESULT ReportError(const QString& description)
+{
+    return ReportComError(CLSID_ODBCDriverInfo61,
+                          QString(description.constData(), description.size()));
+}
+
 class CODBCDriverInfo61 final
     : public CComObjectRoot<IODBCDriverInfo61, ISupportErrorInfoImpl<IODBCDriverInfo61>>
 {
@@ -117,19 +126,17 @@ private:
         }
         catch (const ADODB::CDBException& e)
         {
-            return ReportComError(CLSID_ODBCDriverInfo61, DbExceptionText(e));
+            return ReportError(DbExceptionText(e));
         }
         catch (const std::exception& e)
         {
             const QString what = QString::fromLocal8Bit(e.what()).trimmed();
-            return ReportComError(CLSID_ODBCDriverInfo61,
-                                  what.isEmpty() ? QStringLiteral("An unknown error has occurred.")
-                                                 : what);
+            return ReportError(what.isEmpty() ? QStringLiteral("An unknown error has occurred.")
+                                              : what);
         }
         catch (...)
         {
-            return ReportComError(CLSID_ODBCDriverInfo61,
-                                  QStringLiteral("An unknown error has occurred."));
+            return ReportError(QStringLiteral("An unknown error has occurred."));
         }
     }
 };

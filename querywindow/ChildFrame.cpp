@@ -307,6 +307,7 @@ void CChildFrame::RegisterCommands()
     RegisterReconnectHandlers();
     RegisterErrorAndCancelHandlers();
     RegisterFindInFilesHandlers();
+    RegisterDriverInfoHandlers();
     RegisterSplitHandlers();
     ON_COMMAND(ID_TOGGLE_OBJECT_EXPLORER, &CChildFrame::OnToggleObjectExplorer);
     ON_UPDATE_COMMAND_UI(ID_TOGGLE_OBJECT_EXPLORER, &CChildFrame::OnUpdateToggleObjectExplorer);

@@ -930,6 +930,12 @@ private:
     void RegisterReconnectHandlers();
     void RegisterErrorAndCancelHandlers();
     void RegisterFindInFilesHandlers();
+    // Help > ODBC Driver Information: the DRVINFO61 component shows the
+    // driver information of the window's ODBC connection
+    // (ChildFrameDriverInfo.cpp).
+    void RegisterDriverInfoHandlers();
+    void OnShowOdbcDriverInfo();
+    void OnUpdateOdbcDriverInfo(CCmdUI* pCmdUI);
     // The search's start once ExecuteQuery has reset the run state, its
     // progress as the worker reports it, and its end.
     void RunFindInFiles();

@@ -303,3 +303,87 @@ TEST(ComHelpersRestrictionsTest, RestrictionsAreCopiedInOrderUpToTheFirstBadValu
 }
 
 } // namespace
+
+namespace
+{
+
+// Every key under the classes tree as "key" lines and every value as
+// "key|name=text" lines (the default value's name empty).
+void DumpKeys(HKEY parent, const QString& path, QStringList& lines)
+{
+    CRegKey key;
+    if (key.Open(parent, path, KEY_READ) != ERROR_SUCCESS)
+        return;
+    if (!path.isEmpty())
+        lines << path;
+    QString name;
+    for (DWORD i = 0; key.EnumValue(i, name) == ERROR_SUCCESS; ++i)
+    {
+        QString text;
+        key.QueryStringValue(name, text);
+        lines << path + u'|' + name + u'=' + text;
+    }
+    QStringList children;
+    for (DWORD i = 0; key.EnumKey(i, name) == ERROR_SUCCESS; ++i)
+        children << name;
+    for (const QString& child : children)
+        DumpKeys(parent, path.isEmpty() ? child : path + u'\\' + child, lines);
+}
+
+QStringList ClassesTree()
+{
+    QStringList lines;
+    DumpKeys(HKEY_CLASSES_ROOT, QString(), lines);
+    lines.sort();
+    return lines;
+}
+
+} // namespace
+
+TEST_F(ComHelpersTest, RegisteringTheDriverInformationComponentWritesExactlyItsKeys)
+{
+    ASSERT_EQ(LoadLibraryAndRegister(DrvInfoPath()), S_OK);
+    const QString clsid = QStringLiteral("CLSID\\") + GuidToString(CLSID_ODBCDriverInfo61);
+    const QString appId = GuidToString(APPID_DRVINFO61);
+    QStringList expected = {
+        QStringLiteral("AppID"),
+        QStringLiteral("AppID\\") + appId,
+        QStringLiteral("AppID\\") + appId + QStringLiteral("|=DRVINFO61"),
+        QStringLiteral("AppID\\DRVINFO61.so"),
+        QStringLiteral("AppID\\DRVINFO61.so|AppID=") + appId,
+        QStringLiteral("CLSID"),
+        clsid,
+        clsid + QStringLiteral("|=ODBCDriverInfo61 Class"),
+        clsid + QStringLiteral("|AppID=") + appId,
+        clsid + QStringLiteral("\\InprocServer32"),
+        clsid + QStringLiteral("\\InprocServer32|=") + DrvInfoPath(),
+        clsid + QStringLiteral("\\InprocServer32|ThreadingModel=Apartment"),
+        clsid + QStringLiteral("\\ProgID"),
+        clsid + QStringLiteral("\\ProgID|=DRVINFO61.ODBCDriverInfo61.1"),
+        clsid + QStringLiteral("\\Programmable"),
+        clsid + QStringLiteral("\\TypeLib"),
+        clsid + QStringLiteral("\\TypeLib|=") + GuidToString(LIBID_DRVINFO61Lib),
+        clsid + QStringLiteral("\\VersionIndependentProgID"),
+        clsid + QStringLiteral("\\VersionIndependentProgID|=DRVINFO61.ODBCDriverInfo61"),
+        QStringLiteral("DRVINFO61.ODBCDriverInfo61"),
+        QStringLiteral("DRVINFO61.ODBCDriverInfo61|=ODBCDriverInfo61 Class"),
+        QStringLiteral("DRVINFO61.ODBCDriverInfo61\\CLSID"),
+        QStringLiteral("DRVINFO61.ODBCDriverInfo61\\CLSID|=") +
+            GuidToString(CLSID_ODBCDriverInfo61),
+        QStringLiteral("DRVINFO61.ODBCDriverInfo61\\CurVer"),
+        QStringLiteral("DRVINFO61.ODBCDriverInfo61\\CurVer|=DRVINFO61.ODBCDriverInfo61.1"),
+        QStringLiteral("DRVINFO61.ODBCDriverInfo61.1"),
+        QStringLiteral("DRVINFO61.ODBCDriverInfo61.1|=ODBCDriverInfo61 Class"),
+        QStringLiteral("DRVINFO61.ODBCDriverInfo61.1\\CLSID"),
+        QStringLiteral("DRVINFO61.ODBCDriverInfo61.1\\CLSID|=") +
+            GuidToString(CLSID_ODBCDriverInfo61),
+    };
+    // An empty key may carry an empty default value.
+    QStringList actual = ClassesTree();
+    actual.removeAll(clsid + QStringLiteral("\\Programmable|="));
+    expected.sort();
+    EXPECT_EQ(actual, expected);
+
+    ASSERT_EQ(LoadLibraryAndUnregister(DrvInfoPath()), S_OK);
+    EXPECT_EQ(ClassesTree(), QStringList({QStringLiteral("AppID"), QStringLiteral("CLSID")}));
+}

@@ -53,5 +53,8 @@ public:
     }
     QString ConnectString() const override { return connect; }
 
-    void SetFunction(std::uint16_t id) { functions[id >> 4] |= static_cast<std::uint16_t>(1u << (id & 0xF)); }
+    void SetFunction(std::uint16_t id)
+    {
+        functions[id >> 4] |= static_cast<std::uint16_t>(1u << (id & 0xF));
+    }
 };

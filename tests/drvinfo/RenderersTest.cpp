@@ -18,8 +18,12 @@ TEST(DriverInfoRenderers, YesNoAndSupportedRenderOnlyTheExactLetters)
         const char* yesNo;
         const char* supported;
     } cases[] = {
-        {"Y", "Yes", "Supported"}, {"N", "No", "Not Supported"}, {"y", "y", "y"},
-        {"n", "n", "n"},           {"", "", ""},                 {"YES", "YES", "YES"},
+        {"Y", "Yes", "Supported"},
+        {"N", "No", "Not Supported"},
+        {"y", "y", "y"},
+        {"n", "n", "n"},
+        {"", "", ""},
+        {"YES", "YES", "YES"},
     };
     for (const auto& c : cases)
     {
@@ -75,9 +79,8 @@ TEST(DriverInfoRenderers, WrappedLinesStayWithinTheirWidthNotCountingTheComma)
     // 10 + 1 + 10 = 21 characters: the second item fits a limit of 20 since
     // the comma does not count; the third starts a new line.
     const QStringList items = {QString(10, u'a'), QString(10, u'b'), QString(5, u'c')};
-    EXPECT_EQ(WrappedKeywordLines(items, 20),
-              QString(10, u'a') + u',' + QString(10, u'b') + u'\n' + QString(5, u'c') +
-                  QStringLiteral("\n\n"));
+    EXPECT_EQ(WrappedKeywordLines(items, 20), QString(10, u'a') + u',' + QString(10, u'b') + u'\n' +
+                                                  QString(5, u'c') + QStringLiteral("\n\n"));
     EXPECT_EQ(WrappedKeywordLines({}, 75), QStringLiteral("\n\n"));
 
     // The ODBC keywords at 95: every line but the last is full enough that

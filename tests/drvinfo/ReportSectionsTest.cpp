@@ -151,8 +151,9 @@ TEST(FunctionsSection, EveryFunctionAndScalarBitIsWrittenByIdAndBit)
     EXPECT_TRUE(partial.contains(QStringLiteral("\n       SQLAllocHandle - Supported\n")));
     EXPECT_TRUE(partial.contains(QStringLiteral("\n              EXTRACT - Supported\n\n"
                                                 "System Functions\n----------------\n")));
-    const QString strings = partial.section(QStringLiteral("String Functions\n----------------\n"), 1)
-                                .section(QStringLiteral("\n\n"), 0, 0);
+    const QString strings =
+        partial.section(QStringLiteral("String Functions\n----------------\n"), 1)
+            .section(QStringLiteral("\n\n"), 0, 0);
     EXPECT_EQ(strings.split(u'\n').size(), 24);
     EXPECT_EQ(strings.count(QLatin1String(" - Not Supported")), 24);
     // Every line has its " - " in the same column.
@@ -186,8 +187,8 @@ TEST(LimitsSection, LimitsRenderByKindAndIntervalsOnlyForSupportedFunctions)
 
     source.dwords[SQL_TIMEDATE_FUNCTIONS] = SQL_FN_TD_TIMESTAMPADD;
     source.dwords[SQL_TIMEDATE_ADD_INTERVALS] = 0;
-    EXPECT_TRUE(Section<CLimits>(source).endsWith(QStringLiteral(
-        "Timestamp Add Intervals:\n\n\nTimestamp Diff Intervals: <n/a>\n\n")));
+    EXPECT_TRUE(Section<CLimits>(source).endsWith(
+        QStringLiteral("Timestamp Add Intervals:\n\n\nTimestamp Diff Intervals: <n/a>\n\n")));
 }
 
 TEST(IdentifiersSection, SpecialCharactersAreCutIntoLinesOf75)
@@ -248,27 +249,30 @@ TEST(MiscellaneousSections, NoTransactionsAndListLines)
     source.dwords[SQL_STATIC_SENSITIVITY] = SQL_SS_ADDITIONS | SQL_SS_UPDATES;
     source.dwords[SQL_SCROLL_OPTIONS] = SQL_SO_STATIC | SQL_SO_FORWARD_ONLY;
     source.words[SQL_NULL_COLLATION] = SQL_NC_END;
-    EXPECT_EQ(Section<CMisc1>(source), QStringLiteral("Miscellaneous\n-------------\n"
-                                                      " Transaction Capabilities - None\n"
-                                                      "   Cursor Commit Behavior - <n/a>\n"
-                                                      " Cursor Rollback Behavior - <n/a>\n"
-                                                      "  Trans. Isolation Levels - <none>\n"
-                                                      " Default Trans. Isolation - <n/a>\n"
-                                                      "   Multiple Active Trans. - <n/a>\n"
-                                                      "     Bookmark Persistance - <none>\n"
-                                                      "               Lock Types - No Change\n"
-                                                      "       Static Sensitivity - Additions,Updates\n\n"));
+    EXPECT_EQ(Section<CMisc1>(source),
+              QStringLiteral("Miscellaneous\n-------------\n"
+                             " Transaction Capabilities - None\n"
+                             "   Cursor Commit Behavior - <n/a>\n"
+                             " Cursor Rollback Behavior - <n/a>\n"
+                             "  Trans. Isolation Levels - <none>\n"
+                             " Default Trans. Isolation - <n/a>\n"
+                             "   Multiple Active Trans. - <n/a>\n"
+                             "     Bookmark Persistance - <none>\n"
+                             "               Lock Types - No Change\n"
+                             "       Static Sensitivity - Additions,Updates\n\n"));
     const QString misc2 = Section<CMisc2>(source);
     EXPECT_TRUE(misc2.startsWith(QStringLiteral("    Need Long Data Length - \n")));
     EXPECT_TRUE(misc2.contains(QStringLiteral("\n           Null Collation - End\n")));
-    EXPECT_TRUE(misc2.contains(QStringLiteral("\n           Scroll Options - Forward Only,Static\n")));
+    EXPECT_TRUE(
+        misc2.contains(QStringLiteral("\n           Scroll Options - Forward Only,Static\n")));
     EXPECT_TRUE(misc2.endsWith(QStringLiteral("            Catalog Usage - <none>\n")));
 
     source.words[SQL_TXN_CAPABLE] = SQL_TC_ALL;
     source.dwords[SQL_DEFAULT_TXN_ISOLATION] = 0;
     const QString capable = Section<CMisc1>(source);
-    EXPECT_TRUE(capable.contains(QStringLiteral(" Transaction Capabilities - DDL and DML statements supported\n"
-                                                "   Cursor Commit Behavior - Close Cursors, Delete Statements\n")));
+    EXPECT_TRUE(capable.contains(
+        QStringLiteral(" Transaction Capabilities - DDL and DML statements supported\n"
+                       "   Cursor Commit Behavior - Close Cursors, Delete Statements\n")));
     EXPECT_TRUE(capable.contains(QStringLiteral("  Trans. Isolation Levels - Serializable\n"
                                                 " Default Trans. Isolation - \n")));
 }
@@ -302,22 +306,24 @@ TEST(DataTypesSection, TablesTakeTheFirstRowOfANameAndWrapConversionsAt76)
     EXPECT_TRUE(section.contains(
         QStringLiteral("\ntext                                       SQL_VARCHAR                   "
                        "255         <n/a>      <n/a>      \n")));
-    EXPECT_TRUE(section.contains(QStringLiteral(
-        "\nText                                       -150                          <n/a>       ")));
+    EXPECT_TRUE(section.contains(QStringLiteral("\nText                                       -150 "
+                                                "                         <n/a>       ")));
     EXPECT_TRUE(section.contains(QStringLiteral(
         "\ntext                                       Yes       No        <n/a>     No     No\n")));
-    EXPECT_TRUE(section.contains(QStringLiteral(
-        "\ntext                                       ',<n/a>             max length                        Yes\n")));
-    EXPECT_TRUE(section.contains(QStringLiteral(
-        "\nminutes                                    <none or the type is new/driver-specific>\n\n")));
+    EXPECT_TRUE(
+        section.contains(QStringLiteral("\ntext                                       ',<n/a>      "
+                                        "       max length                        Yes\n")));
+    EXPECT_TRUE(section.contains(QStringLiteral("\nminutes                                    "
+                                                "<none or the type is new/driver-specific>\n\n")));
 
     // Table 4: all 30 labels of SQL_VARCHAR spread over lines of 76
     // characters at most, each continuation indented by 43 blanks.
-    const QString conversions =
-        section.section(QStringLiteral("-------------------\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
+    const QString conversions = section.section(QStringLiteral("-------------------\n"), 1)
+                                    .section(QStringLiteral("\n\n"), 0, 0);
     const QStringList lines = conversions.split(u'\n');
     ASSERT_GT(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("text") + QString(39, u' ') + QStringLiteral("SQL_CHAR,")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("text") + QString(39, u' ') +
+                                    QStringLiteral("SQL_CHAR,")));
     QStringList labels;
     for (int i = 0; i < lines.size(); ++i)
     {

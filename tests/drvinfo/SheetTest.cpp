@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -69,13 +70,13 @@ TEST(DriverInfoSheet, TheComponentShowsEveryPageFilledAndSavesTheWholeReport)
                                 factory.ReleaseAndGetVoidAddressOf()),
               S_OK);
     ComPtr<IODBCDriverInfo61> info;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IODBCDriverInfo61,
-                                      info.ReleaseAndGetVoidAddressOf()),
-              S_OK);
+    ASSERT_EQ(
+        factory->CreateInstance(nullptr, IID_IODBCDriverInfo61, info.ReleaseAndGetVoidAddressOf()),
+        S_OK);
     factory.Release();
 
-    const QString target = testsupport::MakeTempFolder(QStringLiteral("report")) +
-                           QStringLiteral("/chosen.txt");
+    const QString target =
+        testsupport::MakeTempFolder(QStringLiteral("report")) + QStringLiteral("/chosen.txt");
     QString proposed;
     QString expected;
     QStringList seen;
@@ -93,7 +94,8 @@ TEST(DriverInfoSheet, TheComponentShowsEveryPageFilledAndSavesTheWholeReport)
                 }
                 if (request.kind != QStringLiteral("CMyPropertySheet"))
                 {
-                    ADD_FAILURE() << request.kind.toStdString() << ": " << request.text.toStdString();
+                    ADD_FAILURE() << request.kind.toStdString() << ": "
+                                  << request.text.toStdString();
                     return IDCANCEL;
                 }
                 auto* sheet = dynamic_cast<CMyPropertySheet*>(request.dialog);
@@ -150,9 +152,10 @@ TEST(DriverInfoSheet, TheComponentShowsEveryPageFilledAndSavesTheWholeReport)
     EXPECT_EQ(pageCount, 8);
     EXPECT_EQ(seen, QStringList({"Driver Information", "Functions", "Supported SQL", "Data Types",
                                  "Identifiers", "Limits", "Misc. 1", "Misc. 2"}));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\[SQLite_[0-9_]+_sqlite3odbc_[0-9_]+\\]\\.txt$"))
-                    .match(proposed)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("\\[SQLite_[0-9_]+_sqlite3odbc_[0-9_]+\\]\\.txt$"))
+            .match(proposed)
+            .hasMatch())
         << proposed.toStdString();
     EXPECT_TRUE(expected.startsWith(QStringLiteral(
         "ODBC Driver Information\n-----------------------\n\nCursor Library is Not Loaded\n\n"
@@ -190,8 +193,8 @@ struct FailingSheet
 TEST(DriverInfoSheet, AFailedSaveShowsTheDriversErrorAndLeavesTheOldFile)
 {
     FailingSheet failing;
-    const QString target = testsupport::MakeTempFolder(QStringLiteral("report")) +
-                           QStringLiteral("/old.txt");
+    const QString target =
+        testsupport::MakeTempFolder(QStringLiteral("report")) + QStringLiteral("/old.txt");
     {
         QFile old(target);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -235,8 +238,114 @@ TEST(DriverInfoSheet, CancellingTheSaveDialogWritesNothing)
     failing.sheet.SaveAsButton()->click();
     // The dialog proposes the name with its default extension. Blanks and
     // dots become '_', the driver's extension goes.
-    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/[Fake_DBMS__fakedrv_].txt"))) << proposed.toStdString();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/[Fake_DBMS__fakedrv_].txt")))
+        << proposed.toStdString();
     EXPECT_FALSE(QFile::exists(proposed));
+}
+
+} // namespace
+
+namespace
+{
+
+ComPtr<IODBCDriverInfo61> CreateDriverInfo()
+{
+    IClassFactoryPtr factory;
+    ComPtr<IODBCDriverInfo61> info;
+    if (DllGetClassObject(CLSID_ODBCDriverInfo61, IID_IClassFactory,
+                          factory.ReleaseAndGetVoidAddressOf()) == S_OK)
+        factory->CreateInstance(nullptr, IID_IODBCDriverInfo61, info.ReleaseAndGetVoidAddressOf());
+    return info;
+}
+
+TEST(DriverInfoDisplay, ACancelledPromptShowsNothingAndIsNoFailure)
+{
+    testsupport::OdbcFixture fixture(QStringLiteral("OvDrvInfoPrompt"));
+    ASSERT_TRUE(fixture.IsReady()) << fixture.ErrorText().toStdString();
+    CComInitializer com;
+    ComPtr<IODBCDriverInfo61> info = CreateDriverInfo();
+    ASSERT_TRUE(info);
+    const QString readme = QStringLiteral("\"file:///opt/ov/readme.htm#Scalar_Functions\"");
+    const struct
+    {
+        const char* what;
+        QString connect;
+        QString link;
+        bool display1;
+    } cases[] = {
+        // No string at all: the data source is asked for, whatever the link.
+        {"null string, readme link", QString(), readme, true},
+        {"null string", QString(), QString(), false},
+        // A source that does not exist is asked for again unless the caller
+        // gave the readme link.
+        {"missing source", QStringLiteral("DSN=NoSuchSource61"), QString(), false},
+        {"missing source, other link", QStringLiteral("DSN=NoSuchSource61"),
+         QStringLiteral("https://example.org/scalar"), true},
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::ScopedModalScript cancel({IDCANCEL});
+        const HRESULT hr = c.display1 ? info->Display1(c.connect, QString(), 0, c.link)
+                                      : info->Display(c.connect, QString(), 0);
+        EXPECT_EQ(hr, S_OK) << c.what;
+        ASSERT_EQ(cancel.Requests().size(), 1u) << c.what;
+        EXPECT_EQ(cancel.Requests()[0].kind.toStdString(), "SelectDataSource") << c.what;
+    }
+    IErrorInfoPtr error;
+    EXPECT_EQ(GetErrorInfo(0, &error), S_FALSE) << "a cancelled prompt left error information";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(DriverInfoPages, ListsShowCheckMarksSortOnHeaderClicksAndGateIntervals)
+{
+    FakeInfoSource source;
+    source.SetFunction(SQL_API_SQLFETCH);
+    source.dwords[SQL_CONVERT_FUNCTIONS] = SQL_FN_CVT_CAST;
+    source.dwords[SQL_TIMEDATE_FUNCTIONS] = SQL_FN_TD_TIMESTAMPDIFF;
+    source.dwords[SQL_TIMEDATE_DIFF_INTERVALS] = SQL_FN_TSI_DAY;
+    CMyPropertySheet sheet;
+    sheet.m_pDatabase = &source;
+    AddDriverInfoPages(sheet, &source, {});
+    sheet.show();
+
+    CFunctions* functions = PageAt<CFunctions>(&sheet, 1);
+    CListCtrl* api = functions->m_listApiFunctions;
+    for (int row = 0; row < api->GetItemCount(); ++row)
+        EXPECT_EQ(api->GetItemImage(row),
+                  api->GetItemText(row, 0) == QLatin1String("SQLFetch") ? 1 : 0)
+            << api->GetItemText(row, 0).toStdString();
+    CListCtrl* scalar = functions->m_listScalarFunctions;
+    const auto rowOf = [scalar](const char* name)
+    {
+        for (int row = 0; row < scalar->GetItemCount(); ++row)
+            if (scalar->GetItemText(row, 0) == QLatin1String(name))
+                return row;
+        return -1;
+    };
+    ASSERT_GE(rowOf("CAST"), 0);
+    EXPECT_EQ(scalar->GetItemImage(rowOf("CAST")), 1);
+    EXPECT_EQ(scalar->GetItemText(rowOf("CAST"), 1), QStringLiteral("Conversion"));
+    EXPECT_EQ(scalar->GetItemImage(rowOf("CONVERT")), 0);
+
+    // The first click sorts descending, the next ascending, whichever column.
+    emit scalar->header()->sectionClicked(1);
+    EXPECT_EQ(scalar->GetItemText(0, 1), QStringLiteral("Time, Date, and Interval"));
+    EXPECT_EQ(scalar->GetItemText(scalar->GetItemCount() - 1, 1), QStringLiteral("Conversion"));
+    emit scalar->header()->sectionClicked(0);
+    EXPECT_EQ(scalar->GetItemText(0, 0), QStringLiteral("ABS"));
+
+    CLimits* limits = PageAt<CLimits>(&sheet, 5);
+    ASSERT_EQ(limits->m_listAddIntervals->GetItemCount(), 1);
+    EXPECT_EQ(limits->m_listAddIntervals->GetItemText(0, 0), QStringLiteral("<n/a>"));
+    EXPECT_EQ(limits->m_listAddIntervals->GetItemImage(0), -1);
+    ASSERT_EQ(limits->m_listDiffIntervals->GetItemCount(), 9);
+    for (int row = 0; row < 9; ++row)
+        EXPECT_EQ(limits->m_listDiffIntervals->GetItemImage(row),
+                  limits->m_listDiffIntervals->GetItemText(row, 0) == QLatin1String("Day") ? 1 : 0);
 }
 
 } // namespace
