@@ -286,6 +286,7 @@ void CMainFrame::BuildMenus()
                      [this](UINT nID) { OnOpenConnection(nID); });
     ON_COMMAND(res::ID_OPTIONS_OBJECT_EXPLORER, [this] { OnOptionsObjectExplorer(); });
     ON_COMMAND(res::ID_OPTIONS_RESULTS, [this] { OnOptionsResults(); });
+    ON_COMMAND(res::ID_OPTIONS_NEW_CONNECTIONS, [this] { OnOptionsNewConnections(); });
     ON_COMMAND(res::ID_GO_TO_LINE, [this] { OnGoToLine(); });
     ON_UPDATE_COMMAND_UI(res::ID_GO_TO_LINE,
                          [this](CCmdUI* pCmdUI) { pCmdUI->Enable(!m_queryWindows.empty()); });
