@@ -22,9 +22,9 @@
 #include <QFont>
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <QMdiArea>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -170,6 +170,9 @@ public:
     int GetOpenConnectionCount() const override;
     QString GetAdoVersion() const override;
     void SetAdoVersion(const QString& version) override;
+    // The connection-string dialog's drivers, data link files and routed
+    // commands, answered by this frame (MainFrameStringSources.cpp).
+    CConnectionStringSources* GetConnectionStringSources() override;
     void RememberFileConnection(const QString& path, const QString& caption,
                                 const QString& connectionString) override;
     QWidget* GetMainWidget() override;
@@ -329,6 +332,8 @@ public:
     void OnOptionsEnvironment();
     void OnOptionsRecentLists();
     void OnOptionsApplicationStartup();
+    // Tools > Options > New Connections... (MainFrameConnectionOptions.cpp).
+    void OnOptionsNewConnections();
     // Opens a window connected by a data link file, asking for the file when
     // path is empty; file, when given, is loaded into the window. Reports
     // its own failures; answers the window or null.
@@ -419,6 +424,8 @@ public:
     int m_bExplorerFindColumns = 0;
     QString m_strPendingDriverName;
     std::map<int, QString> m_newQueryDrivers;
+    std::shared_ptr<CConnectionStringSources> m_pStringSources;
+    friend class CMainFrameStringSources;
     std::map<int, QString> m_openFileDrivers;
     CMdiClientWnd* m_wndMDIClient = nullptr; // owned by the widget tree
     COVStatusBar m_wndStatusBar;

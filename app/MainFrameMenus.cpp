@@ -291,6 +291,7 @@ void CMainFrame::BuildMenus()
     ON_COMMAND(res::ID_OPTIONS_WORKSPACE, [this] { OnOptionsRecentLists(); });
     ON_COMMAND(res::ID_OPTIONS_STARTUP, [this] { OnOptionsApplicationStartup(); });
     RegisterSettingsCommands();
+    ON_COMMAND(res::ID_OPTIONS_NEW_CONNECTIONS, [this] { OnOptionsNewConnections(); });
     ON_COMMAND(res::ID_GO_TO_LINE, [this] { OnGoToLine(); });
     ON_UPDATE_COMMAND_UI(res::ID_GO_TO_LINE,
                          [this](CCmdUI* pCmdUI) { pCmdUI->Enable(!m_queryWindows.empty()); });

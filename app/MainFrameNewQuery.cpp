@@ -301,7 +301,8 @@ CChildFrame* CMainFrame::NewQueryFromConnectionString(const QString& connectionS
         pNewFrame = CreateQueryWindow(text);
         return true;
     };
-    CConnectConnectionStringDlg dialog(this, connectionString, openWindow);
+    CConnectConnectionStringDlg dialog(this, FALSE, openWindow, GetConnectionStringSources());
+    dialog.m_strConnectionString = connectionString;
     dialog.DoModal();
     return pNewFrame;
 }

@@ -127,6 +127,8 @@ constexpr int ID_NEW_QUERY_DATALINK_FILE = 32884;
 constexpr int ID_NEW_QUERY_ODBC = 33106;
 constexpr int ID_NEW_QUERY_CONNECTION_STRING = 33110;
 constexpr int ID_NEW_QUERY_DISCONNECTED = 33243;
+// The disabled placeholder of an empty "DSN-less" logins popup.
+constexpr int ID_DSNLESS_EMPTY = 33145;
 constexpr int ID_NEW_QUERY_CURRENT_CONNECTION = 32805;
 constexpr int ID_NEW_QUERY_CHANGED_CONNECTION = 33245;
 constexpr int ID_FILE_OPEN = 57601;

@@ -1,13 +1,20 @@
 #include "dialogs/OptionFields.h"
 
+#include "common/FileHelpers.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/WinApp.h"
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QVariant>
 
-QWidget* FindControl(const QDialog& dialog, int nID)
+#include <limits>
+
+QWidget* FindControl(const QWidget& dialog, int nID)
 {
     for (QWidget* control : dialog.findChildren<QWidget*>())
     {
@@ -15,6 +22,11 @@ QWidget* FindControl(const QDialog& dialog, int nID)
             return control;
     }
     return nullptr;
+}
+
+void SetControlId(QWidget* control, int nID)
+{
+    control->setProperty(kControlIdProperty, nID);
 }
 
 QLineEdit* AddNumberField(QDialog& dialog, QFormLayout* form, const QString& label, int nID,
@@ -56,4 +68,57 @@ int NumberOrZero(const QString& text)
 QString RangeMessage(int nLower, int nUpper)
 {
     return QStringLiteral("Please enter a number between %1 and %2.").arg(nLower).arg(nUpper);
+}
+
+qint64 LeadingDecimalNumber(const QString& text)
+{
+    int i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool bNegative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        bNegative = text[i++] == '-';
+    quint64 value = 0;
+    constexpr quint64 kLimit = static_cast<quint64>(std::numeric_limits<qint64>::max());
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    {
+        value = value * 10 + static_cast<quint64>(text[i].unicode() - '0');
+        if (value > kLimit)
+            return bNegative ? std::numeric_limits<qint64>::min()
+                             : std::numeric_limits<qint64>::max();
+    }
+    const auto number = static_cast<qint64>(value);
+    return bNegative ? -number : number;
+}
+
+namespace
+{
+bool Refuse(QLineEdit* edit, const QString& message)
+{
+    AfxMessageBox(message, MB_ICONINFORMATION | MB_OK);
+    edit->setFocus();
+    return false;
+}
+} // namespace
+
+bool CheckRequiredField(QLineEdit* edit, const QString& trimmed, const QString& message)
+{
+    return !trimmed.isEmpty() || Refuse(edit, message);
+}
+
+bool CheckNumberRange(QLineEdit* edit, const QString& trimmed, int nLower, int& nValue)
+{
+    const qint64 number = LeadingDecimalNumber(trimmed);
+    if (number < nLower || number > std::numeric_limits<int>::max())
+        return Refuse(edit, QStringLiteral("Please enter a number between ") +
+                                QString::number(nLower) + QStringLiteral(" and ") +
+                                GetMaxIntText() + QStringLiteral("."));
+    nValue = static_cast<int>(number);
+    return true;
+}
+
+bool CheckBatchSeparator(QLineEdit* edit, const QString& separator)
+{
+    return HasNoWhiteSpace(separator) ||
+           Refuse(edit, QStringLiteral("Invalid Query batch separator."));
 }

@@ -323,6 +323,8 @@ void CChildFrame::RegisterCommands()
                    if (m_pProgramHost)
                        m_pProgramHost->NewWindowDisconnected();
                });
+    ON_COMMAND(ID_CURRENT_CONNECTION_OPTIONS, &CChildFrame::OnConnectionOptions);
+    ON_UPDATE_COMMAND_UI(ID_CURRENT_CONNECTION_OPTIONS, &CChildFrame::OnUpdateConnected);
     RegisterTransactionHandlers();
     RegisterSaveHandlers();
     RegisterCatalogHandlers();

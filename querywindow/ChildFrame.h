@@ -402,6 +402,14 @@ public:
                                   BOOL bChangeAttributes);
     void ReadLiteralInfo();
     int SetQuoteCharacters(int bUse);
+    // The current connection's options (ChildFrameConnectionOptions.cpp).
+    // The setters apply a value to the live connection or recordset and
+    // remember it only when that succeeded; a failure is shown in an error
+    // box and answers FALSE. SetCacheSize answers FALSE at once, silently,
+    // while a batch runs.
+    void OnConnectionOptions();
+    BOOL SetCommandTimeout(int nSeconds);
+    BOOL SetCacheSize(int nSize);
     int ProbeAsyncExecution();
     // Sets the DBMS flags, version flags and file-database flag from the
     // name, version and driver facts already read.

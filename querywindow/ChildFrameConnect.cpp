@@ -8,6 +8,7 @@
 #include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "common/WindowHelpers.h"
+#include "dialogs/NewConnectionOptionsDlg.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
@@ -91,21 +92,7 @@ bool IsOpen(const ADODB::ConnectionPtr& connection)
 // level; without the program there is none to show.
 QString IsolationLevelName(const CProgramHost* program, int level)
 {
-    if (!program)
-        return {};
-    switch (level)
-    {
-    case 0:
-        return QStringLiteral("READ COMMITTED");
-    case 1:
-        return QStringLiteral("READ UNCOMMITTED");
-    case 2:
-        return QStringLiteral("REPEATABLE READ");
-    case 3:
-        return QStringLiteral("SERIALIZABLE");
-    default:
-        return {};
-    }
+    return program ? GetIsolationLevelName(level) : QString();
 }
 
 // The program's main window, or null.

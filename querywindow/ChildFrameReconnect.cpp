@@ -287,8 +287,9 @@ void CChildFrame::ConnectWithConnectionStringDialog(const QString& connectionStr
         }
         return m_pConnection && m_pConnection->State() == ADODB::adStateOpen;
     };
-    CConnectConnectionStringDlg dialog(this, QString(), connectWindow);
-    dialog.ConnectionStringEdit()->setPlainText(connectionString);
+    CConnectConnectionStringDlg dialog(this, TRUE, connectWindow,
+                                       m_pProgramHost ? m_pProgramHost->GetConnectionStringSources()
+                                                      : nullptr);
     dialog.m_strConnectionString = connectionString;
     dialog.DoModal();
 }

@@ -31,6 +31,7 @@
 #include <vector>
 
 class CChildFrame;
+class CConnectionStringSources;
 class CMDIChildWnd;
 class QMenu;
 class QWidget;
@@ -150,6 +151,9 @@ public:
     // The ADO version as the first connection read it; empty until then.
     virtual QString GetAdoVersion() const = 0;
     virtual void SetAdoVersion(const QString& version) = 0;
+    // What the connection-string dialog offers beside the typed text (the
+    // ODBC drivers, data link files); null where there is no main window.
+    virtual CConnectionStringSources* GetConnectionStringSources() { return nullptr; }
     // Remembers the connection a file was last opened with, for its next
     // opening (the state file's list).
     virtual void RememberFileConnection(const QString& path, const QString& caption,
