@@ -328,5 +328,6 @@ void CChildFrame::RegisterCommands()
     RegisterBarCommands();
     RegisterQuickWindowsHandlers();
     RegisterPaneHandlers();
+    RegisterProviderDumpHandlers();
     RegisterWindowKeys();
 }
