@@ -158,10 +158,10 @@ TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
         EXPECT_EQ(item->text(), QString::fromLatin1(k.text)) << k.nID;
     }
 
-    // Nobody handles these yet: export, options, the readme.
+    // Nobody handles these yet: export, options, the provider's types.
     for (const UINT nID : std::initializer_list<UINT>{
              ID_EXECUTE_AND_SAVE_CSV,
-             ID_CURRENT_CONNECTION_OPTIONS, res::ID_HELP_README})
+             ID_CURRENT_CONNECTION_OPTIONS, ID_PROVIDER_TYPES})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;
