@@ -360,6 +360,11 @@ void CMainFrame::OnUpdateFrameTitle(BOOL /*bAddToTitle*/)
 
 QString CMainFrame::GetMessageString(UINT nID) const
 {
+    if (nID >= res::ID_RESOURCE_FIRST && nID <= res::ID_RESOURCE_LAST)
+    {
+        const auto found = m_resources.find(static_cast<int>(nID));
+        return found == m_resources.end() ? QString() : found->second.m_strValue;
+    }
     if (nID >= res::ID_NEW_QUERY_DRIVER_FIRST && nID <= res::ID_NEW_QUERY_DRIVER_LAST)
         return m_strDriverNewQueryPrompt;
     if (nID >= res::ID_OPEN_FILE_DRIVER_FIRST && nID <= res::ID_OPEN_FILE_DRIVER_LAST)

@@ -12,6 +12,7 @@
 
 #include "app/Resource.h"
 #include "app/WindowPlacement.h"
+#include "common/ResourceList.h"
 #include "platform/com/ComTypes.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/FrameWnd.h"
@@ -365,6 +366,37 @@ public:
     // frame takes input. Answers 0.
     LRESULT OnDDEExecute(const QString& command);
 
+    // The Tools menu's programs (MainFrameTools.cpp): the ODBC administrator
+    // and the terminal in the program folder, under "Please wait..."; a
+    // failure is shown with the error icon. The tools this desktop has no
+    // counterpart for stay greyed, their tooltips saying why.
+    void OnToolOdbcAdministrator();
+    void OnToolCommandPrompt();
+
+    // The Help menu (MainFrameHelp.cpp): the readme and its comments section,
+    // the two web archives and the Resources links, opened in the browser
+    // (only http, https, file and mailto links); a failure is shown with the
+    // error icon.
+    void OnHelpReadme();
+    void OnHelpCommentsFeedback();
+    void OnHelpArchive1();
+    void OnHelpArchive2();
+    // Organize Resources: its dialog; the menu is rebuilt when it next opens.
+    void OnOrganizeResources();
+    // A Resources item: the link with command id nID (from 47000).
+    void OnResourceLink(UINT nID);
+    // The stored General "SQL URLs" bytes; when the value is absent, the
+    // default list, stored at once.
+    QByteArray LoadResourceText();
+    // Reads the stored list into m_resources; true when it holds a link.
+    bool BuildResourceList();
+    // The Resources popup as the Help menu opens: everything after its first
+    // three items (Organize, a separator, the Archives submenu) goes, then a
+    // separator and one item per stored link follow.
+    void BuildResourceMenu(QMenu* popup);
+    // The Resources links: command id (from 47000) -> name and address.
+    std::map<int, CNameValueItem> m_resources;
+
     CCommandManager& Commands() { return m_commands; }
     // The menu of the shown menu bar titled title, or null.
     QMenu* GetFrameMenu(const QString& title) const;
@@ -479,6 +511,7 @@ private:
     QList<QMenu*> m_queryMenus;
     void RegisterConnectionCommands();
     void RegisterWindowCommands();
+    void RegisterToolAndHelpCommands();
     // The program's close: every idle window's questions first, then each
     // busy window's own close question, so a window whose run the user
     // cancelled closes once the cancel ends, and the program after it.

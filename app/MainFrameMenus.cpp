@@ -98,8 +98,15 @@ void FillToolsMenu(CMainFrame& frame, QMenu* tools)
 {
     AppendCommandItems(frame, tools,
                        {{res::ID_TOOL_ODBC_ADMINISTRATOR, "ODBC Data Source &Administrator"},
-                        {res::ID_TOOL_COMMAND_PROMPT, "Command &Prompt"},
+                        {res::ID_TOOL_SERVICES, "&Services"},
+                        {res::ID_TOOL_REMOTE_DESKTOP, "&Remote Desktop Connection"},
+                        {res::ID_TOOL_TASK_SCHEDULER, "&Task Scheduler"},
+                        {res::ID_TOOL_SYSTEM_INFORMATION, "System &Information"},
+                        {0, nullptr},
+                        {res::ID_TOOL_COMMAND_PROMPT, "OVADO 6.1 Command &Prompt"},
                         {0, nullptr}});
+    // The greyed tools say why in their tooltips.
+    tools->setToolTipsVisible(true);
     AppendCommandItems(frame, tools->addMenu(QStringLiteral("&Options")),
                        {{res::ID_OPTIONS_ENVIRONMENT, "&Environment..."},
                         {res::ID_OPTIONS_WORKSPACE, "&Recently Used Lists..."},
@@ -132,8 +139,14 @@ void FillHelpMenu(CMainFrame& frame, QMenu* help, bool bQueryMenu)
             AppendCommandItems(frame, help, {{ID_ODBC_DRIVER_INFO, "&ODBC Driver Information..."}});
         help->addSeparator();
     }
-    AppendCommandItems(frame, help->addMenu(QStringLiteral("R&esources")),
-                       {{res::ID_HELP_ORGANIZE_RESOURCES, "&Organize Resources..."}});
+    QMenu* resources = help->addMenu(QStringLiteral("R&esources"));
+    AppendCommandItems(frame, resources,
+                       {{res::ID_HELP_ORGANIZE_RESOURCES, "&Organize Resources..."}, {0, nullptr}});
+    AppendCommandItems(frame, resources->addMenu(QStringLiteral("&Archives")),
+                       {{res::ID_HELP_ARCHIVE_1, "&Current Web Site"},
+                        {res::ID_HELP_ARCHIVE_2, "&Former Web Site"}});
+    QObject::connect(help, &QMenu::aboutToShow, &frame,
+                     [&frame, resources] { frame.BuildResourceMenu(resources); });
 }
 
 // The query windows' File menu: new, open, close, save, print, recent, exit.
@@ -282,6 +295,7 @@ void CMainFrame::BuildMenus()
 
     BuildQueryMenu();
     RegisterWindowCommands();
+    RegisterToolAndHelpCommands();
     ON_COMMAND_RANGE(res::ID_WINDOW_ITEM_FIRST, res::ID_WINDOW_ITEM_LAST,
                      [this](UINT nID) { OnOpenConnection(nID); });
     ON_COMMAND(res::ID_OPTIONS_OBJECT_EXPLORER, [this] { OnOptionsObjectExplorer(); });

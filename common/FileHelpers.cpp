@@ -4,6 +4,7 @@
 #include "platform/com/LastError.h"
 #include "platform/shell/Folders.h"
 #include "platform/shell/Launch.h"
+#include "platform/shell/Tools.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -354,6 +355,40 @@ bool ShellOpen(const QString& file, const QString& parameters, QString& error)
     {
         DWORD code = ERROR_SUCCESS;
         if (shell::ShellExecuteOpen(file, QProcess::splitCommand(parameters), code))
+            return true;
+        return ReportShellFailure(code, error);
+    }
+    catch (...)
+    {
+        error = QString::fromLatin1(kUnknownErrorText);
+        return false;
+    }
+}
+
+bool StartOdbcAdministrator(QString& error)
+{
+    error.clear();
+    try
+    {
+        DWORD code = ERROR_SUCCESS;
+        if (shell::StartOdbcAdministrator(code))
+            return true;
+        return ReportShellFailure(code, error);
+    }
+    catch (...)
+    {
+        error = QString::fromLatin1(kUnknownErrorText);
+        return false;
+    }
+}
+
+bool OpenCommandPrompt(const QString& folder, QString& error)
+{
+    error.clear();
+    try
+    {
+        DWORD code = ERROR_SUCCESS;
+        if (shell::OpenTerminal(folder, code))
             return true;
         return ReportShellFailure(code, error);
     }

@@ -77,6 +77,12 @@ bool ReadTextFile(const QString& path, QString& contents, QString& error);
 // shell.
 bool ShellOpen(const QString& file, const QString& parameters, QString& error);
 
+// The Tools menu's programs: the ODBC administrator (a graphical one, else
+// the user's data-source file in the program registered for it,
+// platform/shell/Tools.h) and the desktop's terminal opened in folder.
+bool StartOdbcAdministrator(QString& error);
+bool OpenCommandPrompt(const QString& folder, QString& error);
+
 // The full path of the program registered for the existing document, or
 // empty.
 QString FindExecutableForFile(const QString& path);

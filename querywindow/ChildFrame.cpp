@@ -331,5 +331,6 @@ void CChildFrame::RegisterCommands()
     RegisterBarCommands();
     RegisterQuickWindowsHandlers();
     RegisterPaneHandlers();
+    RegisterProviderDumpHandlers();
     RegisterWindowKeys();
 }

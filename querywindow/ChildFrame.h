@@ -967,6 +967,12 @@ private:
     void RegisterBarCommands();
     void RegisterQuickWindowsHandlers();
     void RegisterPaneHandlers();
+    // The provider-properties dump (ChildFrameProviderDump.cpp): offered
+    // while the window is connected and idle.
+    void RegisterProviderDumpHandlers();
+    void OnDumpProviderProperties();
+    // What the dump dialog reads of the window and asks of it.
+    class CProviderDump;
     // Sizes the columns of a grid about to be shown for the first time by
     // its captions and first rows; the grid's own thread only.
     void SizeNewGridColumns(CMSHFlexGrid* pGrid);

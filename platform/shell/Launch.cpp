@@ -11,10 +11,35 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <mutex>
+
 namespace shell
 {
 namespace
 {
+std::mutex& StarterLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+ProgramStarter& CurrentStarter()
+{
+    static ProgramStarter starter;
+    return starter;
+}
+
+bool StartDetached(const QString& program, const QStringList& arguments,
+                   const QString& workingFolder)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingFolder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
 // A file is started rather than opened when it is executable and holds a
 // program (ELF) or a script ("#!"); an executable bit alone, common on
 // files copied from other systems, does not make a document a program.
@@ -91,17 +116,27 @@ bool StartProgram(const QString& program, const QStringList& arguments,
         error = ERROR_DIRECTORY;
         return false;
     }
-    QProcess process;
-    process.setProgram(resolved);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(workingFolder);
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!process.startDetached())
+    ProgramStarter starter;
+    {
+        std::lock_guard lock(StarterLock());
+        starter = CurrentStarter();
+    }
+    const QString absolute = info.absoluteFilePath();
+    if (!(starter ? starter(absolute, arguments, workingFolder)
+                  : StartDetached(absolute, arguments, workingFolder)))
     {
         error = ERROR_BAD_FORMAT;
         return false;
     }
     return true;
+}
+
+ProgramStarter SetProgramStarter(ProgramStarter starter)
+{
+    std::lock_guard lock(StarterLock());
+    ProgramStarter previous = std::move(CurrentStarter());
+    CurrentStarter() = std::move(starter);
+    return previous;
 }
 
 bool ShellExecuteOpen(const QString& target, const QStringList& arguments, unsigned& error)
@@ -113,11 +148,16 @@ bool ShellExecuteOpen(const QString& target, const QStringList& arguments, unsig
         return false;
     }
     QString path = target;
+    // A file: address that points into its document (a fragment or a query)
+    // goes to the registered program whole, or the place would be lost.
+    bool bKeepAddress = false;
     if (IsAddress(target))
     {
         if (!target.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
             return OpenWithRegisteredProgram(target, error);
-        path = QUrl(target).toLocalFile();
+        const QUrl url(target);
+        path = url.toLocalFile();
+        bKeepAddress = url.hasFragment() || url.hasQuery();
     }
     else if (!target.contains('/'))
     {
@@ -133,7 +173,7 @@ bool ShellExecuteOpen(const QString& target, const QStringList& arguments, unsig
     }
     if (IsProgramFile(path))
         return StartProgram(info.absoluteFilePath(), arguments, QString(), error);
-    return OpenWithRegisteredProgram(info.absoluteFilePath(), error);
+    return OpenWithRegisteredProgram(bKeepAddress ? target : info.absoluteFilePath(), error);
 }
 
 QString FindExecutable(const QString& document)

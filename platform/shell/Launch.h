@@ -15,14 +15,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace shell
 {
 
 // Opens the target with the "open" verb: a program file (an executable ELF
 // file or script, or a bare name found on PATH) is started with the
 // arguments; a document, folder or file: address is opened with the program
-// registered for its MIME type or one of its parent types; any other
-// address ("https:", "mailto:") with the program registered for its scheme.
+// registered for its MIME type or one of its parent types (a file: address
+// with a fragment or query is handed over as the address, else as the
+// path); any other address ("https:", "mailto:") with the program
+// registered for its scheme.
 // The arguments are only used when starting a program. Errors:
 // ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND for a missing target,
 // ERROR_NO_ASSOCIATION when nothing is registered, ERROR_ACCESS_DENIED or
@@ -42,6 +46,17 @@ QString FindExecutable(const QString& document);
 // The desktop's terminal program: x-terminal-emulator, else $TERMINAL, else
 // the first common terminal found on PATH; empty when none is installed.
 QString FindTerminalEmulator();
+
+// What finally starts a program once it was found and checked: the program's
+// full path, its arguments and the working folder (empty: the current one);
+// true when it started.
+using ProgramStarter = std::function<bool(const QString& program, const QStringList& arguments,
+                                          const QString& workingFolder)>;
+
+// Replaces the starter and answers the one before; an empty starter restores
+// the real one (a detached process). Tests install one to see what would
+// start without starting anything; any thread may call it.
+ProgramStarter SetProgramStarter(ProgramStarter starter);
 
 // Opens the desktop's terminal in the folder; ERROR_FILE_NOT_FOUND when no
 // terminal is installed.

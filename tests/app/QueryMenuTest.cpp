@@ -158,8 +158,8 @@ TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
         EXPECT_EQ(item->text(), QString::fromLatin1(k.text)) << k.nID;
     }
 
-    // Nobody handles these yet: export, the readme.
-    for (const UINT nID : std::initializer_list<UINT>{ID_EXECUTE_AND_SAVE_CSV, res::ID_HELP_README})
+    // Nobody handles these yet: export, the provider's types.
+    for (const UINT nID : std::initializer_list<UINT>{ID_EXECUTE_AND_SAVE_CSV, ID_PROVIDER_TYPES})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;

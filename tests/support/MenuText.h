@@ -54,6 +54,18 @@ inline QAction* FindCommandItem(const QMenu* menu, UINT nID)
     return nullptr;
 }
 
+// The menu or submenu of menu that holds action, or null.
+inline QMenu* MenuHolding(QMenu* menu, const QAction* action)
+{
+    if (menu->actions().contains(const_cast<QAction*>(action)))
+        return menu;
+    for (QAction* item : menu->actions())
+        if (item->menu())
+            if (QMenu* found = MenuHolding(item->menu(), action))
+                return found;
+    return nullptr;
+}
+
 // The item at path in menu, each step a text as the user reads it (without
 // '&' and without its key), or null.
 inline QAction* FindItem(const QMenu* menu, const QStringList& path)
