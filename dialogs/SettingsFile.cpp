@@ -428,7 +428,7 @@ bool IsSettingsFile(const QString& path, bool& hive)
         const qsizetype searchFrom = qMax<qsizetype>(0, text.size() - product.size() + 1);
         for (const char byte : block)
         {
-            if (byte > 0) // neither zero nor, as a signed char, 128 and above
+            if (const auto code = static_cast<unsigned char>(byte); code != 0 && code < 128)
                 text += byte;
         }
         if (text.startsWith(kHeader))

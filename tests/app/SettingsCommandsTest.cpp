@@ -6,6 +6,7 @@
 #include "dialogs/ImportFromV5Dlg.h"
 #include "dialogs/SettingsFile.h"
 #include "tests/support/MenuText.h"
+#include "tests/support/MinimalHive.h"
 #include "tests/support/QueryWindowHost.h"
 
 #include <QCheckBox>
@@ -14,6 +15,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+
+#include <hivex.h>
 
 #include <functional>
 #include <vector>
@@ -257,6 +260,38 @@ TEST_F(SettingsCommandsTest, SettingsCommandsDoNothingWhileSavingIsSuppressed)
         EXPECT_FALSE(testsupport::FindCommandItem(settings, nID)->isEnabled());
         EXPECT_TRUE(Choose(nID, [](const ui::ModalRequest&) { return IDOK; }).empty());
     }
+}
+
+TEST_F(SettingsCommandsTest, HiveImportWithoutItsCompanionAsksAndLeavesTheStateFile)
+{
+    const QString hivePath = folder + "/saved.ovado61s";
+    ASSERT_TRUE(testsupport::WriteMinimalHive(hivePath, kProductTitle));
+    {
+        hive_h* hive = hivex_open(QFile::encodeName(hivePath).constData(), HIVEX_OPEN_WRITE);
+        ASSERT_TRUE(hive);
+        const hive_node_h grid = hivex_node_add_child(hive, hivex_root(hive), "Grid");
+        char one[4] = {1, 0, 0, 0};
+        hive_set_value value{const_cast<char*>("Wrap contents"), hive_t_REG_DWORD, 4, one};
+        EXPECT_EQ(hivex_node_set_values(hive, grid, 1, &value, 0), 0);
+        EXPECT_EQ(hivex_commit(hive, nullptr, 0), 0);
+        hivex_close(hive);
+    }
+    WriteProfileInt("Grid", "Wrap contents", 0);
+    WriteProfileInt("Only", "Current", 7);
+    const auto seen = Choose(res::ID_SETTINGS_IMPORT,
+                             [&](const ui::ModalRequest& request)
+                             {
+                                 if (request.kind == "FileDialog")
+                                     return AnswerFileDialog(request, hivePath);
+                                 return request.text.contains("File not found.") ? IDYES : IDNO;
+                             });
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1].text, "'" + hivePath +
+                                ".aoefs.dat'\nFile not found. Object explorer filter settings will "
+                                "not be imported. Do you want to continue?");
+    EXPECT_EQ(GetProfileInt("Grid", "Wrap contents", -1), 1);
+    EXPECT_EQ(GetProfileInt("Only", "Current", -1), -1);
+    EXPECT_EQ(ReadAll(app.m_strStateFilePath), "Current|1\n");
 }
 
 TEST(ConvertV5ListEntryTest, EntriesTakeTheVersion61Form)
