@@ -19,6 +19,8 @@ constexpr UINT ID_TOGGLE_OBJECT_EXPLORER = 32828;
 constexpr UINT ID_TOGGLE_OUTPUT = 216;
 constexpr UINT ID_NEXT_PANE = 32941;
 constexpr UINT ID_PREVIOUS_PANE = 32942;
+// Alt+D: the focus goes to the catalog selector (a key, no menu item).
+constexpr UINT ID_FOCUS_CATALOG_COMBO = 116;
 
 // Commands of the result grids and the messages.
 constexpr UINT ID_PREVIOUS_RESULT_GRID = 32790;

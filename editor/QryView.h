@@ -193,6 +193,11 @@ private:
     void RegisterFindCommands();
     void RegisterPrintCommands();
     void RunPrintJob(bool bPreview);
+    // The steps before any print: the window restored, a printer present.
+    bool CanStartPrinting();
+    // A print or a preview of the text, with "Please wait..." shown while
+    // it lasts and cleared after; the window knows when a preview is shown.
+    void PrintOrPreview(bool bPreview);
     // The keys of the line editing and find commands; TRUE when handled.
     BOOL PreTranslateEditingKey(int nKey, Qt::KeyboardModifiers modifiers);
     BOOL PreTranslateFindKey(int nKey, Qt::KeyboardModifiers modifiers);

@@ -59,27 +59,47 @@ void CQryView::RunPrintJob(bool bPreview)
         ui::DoPrint(job, info, this);
 }
 
-void CQryView::OnFilePrint()
+bool CQryView::CanStartPrinting()
 {
     if (m_pHost)
     {
         CWaitCursor wait;
         m_pHost->RestoreIfMinimized();
     }
-    if (!CheckPrinterInstalled())
+    return CheckPrinterInstalled();
+}
+
+void CQryView::PrintOrPreview(bool bPreview)
+{
+    if (!CanStartPrinting())
         return;
     CWaitCursor wait;
     if (m_pHost)
+    {
         m_pHost->ShowStatusText(kPleaseWait);
+        if (bPreview)
+            m_pHost->SetPreviewMode(true);
+    }
+    m_bPreviewing = bPreview ? 1 : 0;
     try
     {
-        RunPrintJob(false);
+        RunPrintJob(bPreview);
     }
     catch (...) // a print that failed has printed nothing more; the text is untouched
     {
     }
+    m_bPreviewing = 0;
     if (m_pHost)
+    {
+        if (bPreview)
+            m_pHost->SetPreviewMode(false);
         m_pHost->ShowStatusText(QString());
+    }
+}
+
+void CQryView::OnFilePrint()
+{
+    PrintOrPreview(false);
 }
 
 void CQryView::OnFilePrintDirect()
@@ -91,28 +111,5 @@ void CQryView::OnFilePrintDirect()
 
 void CQryView::OnFilePrintPreview()
 {
-    if (m_pHost)
-    {
-        CWaitCursor wait;
-        m_pHost->RestoreIfMinimized();
-    }
-    if (!CheckPrinterInstalled())
-        return;
-    CWaitCursor wait;
-    if (m_pHost)
-    {
-        m_pHost->ShowStatusText(kPleaseWait);
-        m_pHost->SetPreviewMode(true);
-    }
-    m_bPreviewing = 1;
-    try
-    {
-        RunPrintJob(true);
-    }
-    catch (...) // a preview that failed has shown nothing; the text is untouched
-    {
-    }
-    m_bPreviewing = 0;
-    if (m_pHost)
-        m_pHost->SetPreviewMode(false);
+    PrintOrPreview(true);
 }

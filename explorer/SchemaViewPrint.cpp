@@ -227,4 +227,5 @@ void CSchemaView::PreviewTree()
     if (m_pHost)
         m_pHost->SetPreviewMode(false);
     m_bPreviewing = 0;
+    SetStatusText(QString());
 }

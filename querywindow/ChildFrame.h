@@ -480,10 +480,20 @@ public:
     QString FormatCatalogPropertyValue(const QString& name);
     HRESULT SetCurrentCatalogProperty(const QString& name);
     BOOL SwitchCatalogByReconnect(const QString& name);
+    // The current database selected in the selector (nothing selected when
+    // it is not listed); ReselectCurrentCatalog also gives it the focus.
+    void SelectCurrentCatalogItem();
     void ReselectCurrentCatalog();
     void UpdateTitle();
     void OnCatalogSelEndOk();
     void OnCatalogSelEndCancel();
+    // The selector's keys (ChildFrameCatalogKeys.cpp): what a key pressed in
+    // the closed selector does (a letter or digit selects the next database
+    // starting with it, Shift+comma the next "<" item, F4 opens the list;
+    // other keys give the focus back to the active pane, and Tab, Esc and
+    // Ctrl+Break also restore the current database), and Alt+D.
+    CatalogKey OnCatalogComboKey(const QKeyEvent& key);
+    void OnFocusCatalogCombo();
 
     // New windows, disconnect and reconnect (ChildFrameReconnect.cpp).
     // A new window with this window's connection (and the database its
@@ -867,6 +877,11 @@ public:
     void PutShownText(QString taken, bool bAppended, bool bTrim, bool bFinal);
     void RefreshResultInfoPane();
     void timerEvent(QTimerEvent* event) override;
+    // The desktop's colours changed: the result grids take the new window
+    // colour as their background, and the bars repaint
+    // (ChildFrameGrids.cpp).
+    void OnSysColorChange();
+    void changeEvent(QEvent* event) override;
 
 protected:
     int OnCreate() override;

@@ -105,6 +105,9 @@ protected:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || (widget != m_pFrame && !m_pFrame->isAncestorOf(widget)))
             return false;
+        // Esc in the catalog selector only puts its selection back.
+        if (dynamic_cast<CCatalogComboBox*>(widget))
+            return false;
         if (m_pFrame->IsFindInFilesRun())
         {
             m_pFrame->OnStopFindInFiles();

@@ -515,11 +515,16 @@ HRESULT CChildFrame::SetCurrentCatalogProperty(const QString& name)
     return S_OK;
 }
 
-void CChildFrame::ReselectCurrentCatalog()
+void CChildFrame::SelectCurrentCatalogItem()
 {
     if (SelectComboBoxExItem(m_wndCatalogCombo, m_strCurrentCatalog) < 0 &&
         m_wndCatalogCombo.GetCount() > 1)
         ClearComboBoxExSelection(m_wndCatalogCombo);
+}
+
+void CChildFrame::ReselectCurrentCatalog()
+{
+    SelectCurrentCatalogItem();
     m_wndCatalogCombo.setFocus();
 }
 
@@ -653,4 +658,5 @@ void CChildFrame::OnCatalogSelEndCancel()
 void CChildFrame::RegisterCatalogHandlers()
 {
     m_wndCatalogCombo.m_pOwner = this;
+    ON_COMMAND(ID_FOCUS_CATALOG_COMBO, &CChildFrame::OnFocusCatalogCombo);
 }

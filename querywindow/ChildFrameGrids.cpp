@@ -50,6 +50,9 @@ bool IsCaretFollowingEnd(const CRichEditCtrl& edit)
     return edit.IsAppendPending() && nStart == nEnd && nEnd == edit.GetTextLength() && nEnd != 0;
 }
 
+// How the error text of a fetch the page-file guard stopped begins.
+const QString kPageFileStop = QStringLiteral("[Application specific] Page file usage exceeds");
+
 OLE_COLOR WindowColor()
 {
     const QColor color = QApplication::palette().color(QPalette::Base);
@@ -224,8 +227,7 @@ bool CChildFrame::OnSetGridRows(long nRowsWanted, bool bShrinkAfterAbort)
     const int nUsage = GetPageFileUsagePercent();
     if (nUsage > m_nPageFileLimit)
     {
-        QString text = QStringLiteral("[Application specific] ") +
-                       QStringLiteral("Page file usage exceeds %1%.").arg(nUsage);
+        QString text = kPageFileStop + QStringLiteral(" %1%.").arg(nUsage);
         QString snapshot;
         FormatMemorySnapshot(snapshot);
         if (!snapshot.isEmpty())
@@ -287,8 +289,8 @@ bool CChildFrame::OnSetGridRows(long nRowsWanted, bool bShrinkAfterAbort)
     if (!bFailed && !bStoredPageFileText)
         return true;
 
-    if (m_pProgramHost)
-        m_pProgramHost->SuppressSaving();
+    // Saving stops in AbortBatch, unless the page-file guard stopped the
+    // fetch.
     if (!m_batchParams.m_bGridFatalError && pGrid)
         pGrid->SetRedraw(TRUE);
     bool bAbort = false;
@@ -384,6 +386,34 @@ bool CChildFrame::OnGridRedraw(CMSHFlexGrid* pRequested, bool bOn)
     return true;
 }
 
+void CChildFrame::changeEvent(QEvent* event)
+{
+    CMDIChildWnd::changeEvent(event);
+    // The desktop's new palette reaches the window through its parents.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        OnSysColorChange();
+}
+
+void CChildFrame::OnSysColorChange()
+{
+    for (CMSHFlexGrid* pGrid : m_gridList)
+    {
+        try
+        {
+            if (CMSHFlexGridCtrl* pControl = pGrid ? pGrid->GetControl() : nullptr)
+            {
+                pControl->SetBackColor(WindowColor());
+                pControl->SetBackColorBkg(WindowColor());
+            }
+        }
+        catch (...)
+        {
+            // A grid that refuses keeps its old colours; the others change.
+        }
+    }
+    UpdateBars();
+}
+
 void CChildFrame::OnAbortBatch()
 {
     AbortBatch(FALSE);
@@ -394,7 +424,9 @@ void CChildFrame::AbortBatch(BOOL bFromGridHandler)
     try
     {
         CWaitCursor wait;
-        if (m_pProgramHost)
+        // A fetch the page-file guard stopped has damaged nothing: saving
+        // stays on. After a failure of memory or of a grid it stops.
+        if (m_pProgramHost && !m_batchParams.m_strError.startsWith(kPageFileStop))
             m_pProgramHost->SuppressSaving();
         if (!m_batchParams.m_bFetchAbort && m_batchParams.m_bGridFatalError &&
             m_batchParams.m_strError.contains(kIgnoringPending))

@@ -47,6 +47,14 @@ const WindowKey kWindowKeys[] = {
     {Qt::CTRL | Qt::Key_G, res::ID_GO_TO_LINE},
     {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
     {Qt::SHIFT | Qt::Key_F6, ID_PREVIOUS_PANE},
+    // The next and previous query window, as the Window menu's Next and
+    // Previous.
+    {Qt::CTRL | Qt::Key_F6, res::ID_WINDOW_NEXT},
+    {Qt::CTRL | Qt::Key_Tab, res::ID_WINDOW_NEXT},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_F6, res::ID_WINDOW_PREVIOUS},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, res::ID_WINDOW_PREVIOUS},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, res::ID_WINDOW_PREVIOUS},
+    {Qt::ALT | Qt::Key_D, ID_FOCUS_CATALOG_COMBO},
     {Qt::CTRL | Qt::Key_Q, ID_QUICK_WINDOWS}, // Quick Windows
     {Qt::CTRL | Qt::Key_W, res::ID_WINDOW_LIST},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_F4, res::ID_CLOSE_ALL},

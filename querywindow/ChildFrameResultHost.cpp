@@ -3,6 +3,8 @@
 // window operations the pane's commands need.
 #include "querywindow/ChildFrame.h"
 
+#include "results/ResultView.h"
+
 QString CChildFrame::GetOutputCaption() const
 {
     return m_strOutputCaption;
@@ -100,4 +102,8 @@ void CChildFrame::RepaintWindow()
 void CChildFrame::SetPreviewMode(bool bPreview)
 {
     m_bPreviewMode = bPreview ? 1 : 0;
+    // An output row squeezed to nothing while the preview was shown gets its
+    // first share of the window back.
+    if (!bPreview && m_bOutputVisible && m_pResultView && m_pResultView->height() == 0)
+        SetInitialPaneSizes(width(), height());
 }

@@ -56,7 +56,8 @@ void CChildFrame::OnTimer(int nIDEvent)
     if (m_bRunning)
     {
         step([this] { RefreshResultInfoPane(); });
-        // Memory guard: a grid fetch that fills the page file stops.
+        // Memory guard: a grid fetch that fills the page file stops. Saving
+        // stays on: nothing is damaged, the fetch merely ends early.
         step(
             [this]
             {
@@ -64,12 +65,8 @@ void CChildFrame::OnTimer(int nIDEvent)
                     !m_batchParams.m_pGrid || !m_batchParams.m_strError.isEmpty() ||
                     GetPageFileUsagePercent() <= m_nPageFileLimit)
                     return;
-                {
-                    CWindowLock lock(*this);
-                    m_batchParams.m_bFetchAbort = 1;
-                }
-                if (m_pProgramHost)
-                    m_pProgramHost->SuppressSaving();
+                CWindowLock lock(*this);
+                m_batchParams.m_bFetchAbort = 1;
             });
     }
     else

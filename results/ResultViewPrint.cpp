@@ -293,4 +293,6 @@ void CResultView::PreviewResults()
         m_pHost->SetPreviewMode(false);
     m_bPreviewingGrid = 0;
     m_bPreviewingText = 0;
+    if (m_pProgramHost)
+        m_pProgramHost->SetStatusMessage(QString());
 }

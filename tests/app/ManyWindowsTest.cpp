@@ -9,6 +9,7 @@
 #include "platform/ui/MDITile.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/KeyPress.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/QueryWindowHost.h"
 
@@ -275,6 +276,67 @@ TEST_F(ManyWindowsTest, QuickWindowsBringForwardTheWindowsOfOneStateAndMinimiseT
               MDIIconRect(client, w[2]->GetMDISubWindow()->size(), 0));
     EXPECT_EQ(w[5]->GetMDISubWindow()->geometry(),
               MDIIconRect(client, w[5]->GetMDISubWindow()->size(), 1));
+}
+
+TEST_F(ManyWindowsTest, CtrlF6AndCtrlTabGoToTheNextWindowAndWithShiftBack)
+{
+    const std::vector<CChildFrame*> w =
+        OpenWindows({State::Idle, State::Idle, State::Idle, State::Idle});
+    ASSERT_EQ(w.size(), 4U);
+    const struct
+    {
+        const char* name;
+        int nKey;
+        Qt::KeyboardModifiers modifiers;
+        int nBackKey;
+        Qt::KeyboardModifiers backModifiers;
+    } cases[] = {
+        {"Ctrl+F6", Qt::Key_F6, Qt::ControlModifier, Qt::Key_F6,
+         Qt::ControlModifier | Qt::ShiftModifier},
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, Qt::Key_Backtab,
+         Qt::ControlModifier | Qt::ShiftModifier},
+    };
+    // The key goes to the editor of the active window, as the user types it.
+    auto press = [this](int nKey, Qt::KeyboardModifiers modifiers)
+    {
+        CChildFrame* active = Active();
+        if (!active)
+            return;
+        active->GetQryView()->setFocus();
+        SettleEvents();
+        testsupport::PressKey(QApplication::focusWidget(), nKey, modifiers);
+        SettleEvents();
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        w[0]->MDIActivate();
+        SettleEvents();
+        // Forward round every window, as Window > Next does.
+        std::vector<CChildFrame*> byKey{Active()};
+        for (int i = 0; i < 4; ++i)
+        {
+            press(c.nKey, c.modifiers);
+            byKey.push_back(Active());
+        }
+        w[0]->MDIActivate();
+        SettleEvents();
+        std::vector<CChildFrame*> byMenu{Active()};
+        for (int i = 0; i < 4; ++i)
+        {
+            ASSERT_TRUE(Choose(res::ID_WINDOW_NEXT));
+            byMenu.push_back(Active());
+        }
+        EXPECT_EQ(byKey, byMenu);
+        EXPECT_EQ(std::set<CChildFrame*>(byKey.begin(), byKey.end()).size(), 4U);
+        EXPECT_EQ(byKey.back(), w[0]);
+        // With Shift the key goes back the same way.
+        for (int i = 3; i >= 0; --i)
+        {
+            press(c.nBackKey, c.backModifiers);
+            EXPECT_EQ(Active(), byKey[static_cast<std::size_t>(i)]) << i;
+        }
+    }
 }
 
 TEST_F(ManyWindowsTest, NextPreviousCascadeAndTilesPlaceTheWindows)

@@ -148,6 +148,7 @@ TEST_F(DispatchTest, AFetchStoppedForMemoryKeepsTheRowsWrittenAndFailsTheRun)
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
     constexpr int kRows = 400000;
+    app.m_bSuppressSaving = false;
     WindowStateOf(*window).m_pQryView->setPlainText(CountTo(kRows));
     window->OnExecuteQuery();
     QElapsedTimer timer;
@@ -175,6 +176,8 @@ TEST_F(DispatchTest, AFetchStoppedForMemoryKeepsTheRowsWrittenAndFailsTheRun)
     EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
               QStringLiteral("Query batch completed with errors"));
     EXPECT_EQ(WindowStateOf(*window).m_batchParams.m_bFetchAbort, 0);
+    // A full page file ends the fetch, not the saving of settings and lists.
+    EXPECT_TRUE(app.IsSavingAllowed());
     ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U);
     CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
     const long nRows = grid->GetRows();

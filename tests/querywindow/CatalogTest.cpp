@@ -6,11 +6,15 @@
 // SQL sent for the current name, the list and a switch (names quoted, never
 // spliced), the fallbacks, the selector's contents and SelectCurrentCatalog.
 #include "common/ConnectionStrings.h"
+#include "editor/QryView.h"
 #include "platform/ui/MessageBox.h"
 #include "results/MSHFlexGrid.h"
 #include "tests/querywindow/TransactionTestSupport.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/KeyPress.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QStringList>
 
@@ -455,6 +459,108 @@ TEST_F(ScriptedCatalogTest, SelectorReportsAChoiceEnterAndAListClosedWithoutACho
     testsupport::SettleEvents();
     EXPECT_EQ(combo.currentText(), QStringLiteral("c"));
     EXPECT_EQ(script->sent, (QStringList{QStringLiteral("use `b`"), QStringLiteral("use `c`")}));
+}
+
+TEST_F(ScriptedCatalogTest, SelectorKeysSwitchByFirstLetterAndHandTheFocusBack)
+{
+    AsMySql();
+    const QString current = QStringLiteral("SELECT DATABASE();");
+    const QString list = QStringLiteral("SHOW DATABASES;");
+    script->answers = {{current, {_variant_t(QStringLiteral("a"))}},
+                       {list,
+                        {_variant_t(QStringLiteral("a")), _variant_t(QStringLiteral("b")),
+                         _variant_t(QStringLiteral("bb"))}},
+                       {QStringLiteral("use `b`"), {}},
+                       {QStringLiteral("use `bb`"), {}}};
+    ASSERT_TRUE(window->FillCatalogCombo(TRUE));
+    // Where the server is when the list is refreshed after the switches.
+    script->answers[current] = {_variant_t(QStringLiteral("b"))};
+    CCatalogComboBox& combo = WindowStateOf(*window).m_wndCatalogCombo;
+    CQryView* editor = WindowStateOf(*window).m_pQryView;
+    testsupport::ScopedModalScript noDialog({});
+    window->MDIActivate();
+    window->SetActivePane(editor);
+    editor->setFocus();
+    testsupport::SettleEvents();
+
+    // Alt+D in the editor: the selector gets the focus.
+    testsupport::PressKey(editor, Qt::Key_D, Qt::AltModifier);
+    testsupport::SettleEvents();
+    ASSERT_EQ(QApplication::focusWidget(), &combo);
+
+    enum Focus
+    {
+        Selector,
+        Editor,
+        NotSelector, // gone on to another pane
+    };
+    const struct
+    {
+        const char* name;
+        int nKey;
+        Qt::KeyboardModifiers modifiers;
+        int nSelectFirst; // the item shown before the key, -1 to leave it
+        const char* sent; // what reaches the server, "" nothing
+        const char* current;
+        const char* shown;
+        Focus focus;
+    } cases[] = {
+        {"B selects the next b and switches at once", Qt::Key_B, Qt::NoModifier, -1, "use `b`", "b",
+         "b", Selector},
+        {"B again goes on to bb", Qt::Key_B, Qt::NoModifier, -1, "use `bb`", "bb", "bb", Selector},
+        {"B again wraps round to b", Qt::Key_B, Qt::NoModifier, -1, "use `b`", "b", "b", Selector},
+        {"Shift+comma reaches <Refresh>, which refreshes at once", Qt::Key_Comma, Qt::ShiftModifier,
+         -1, "SELECT DATABASE();|SHOW DATABASES;", "b", "b", Selector},
+        {"a letter no database starts with goes back to the pane", Qt::Key_Z, Qt::NoModifier, -1,
+         "", "b", "b", Editor},
+        {"Esc puts the current database back and goes back to the pane", Qt::Key_Escape,
+         Qt::NoModifier, 0, "", "b", "b", Editor},
+        {"Tab does the same", Qt::Key_Tab, Qt::NoModifier, 2, "", "b", "b", Editor},
+        {"Ctrl+Break does the same", Qt::Key_Pause, Qt::ControlModifier, 0, "", "b", "b", Editor},
+        {"F6 goes back to the pane and moves on from there", Qt::Key_F6, Qt::NoModifier, -1, "",
+         "b", "b", NotSelector},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window->SetActivePane(editor);
+        combo.setFocus();
+        testsupport::SettleEvents();
+        ASSERT_EQ(QApplication::focusWidget(), &combo);
+        if (c.nSelectFirst >= 0)
+            combo.setCurrentIndex(c.nSelectFirst);
+        script->sent.clear();
+        testsupport::PressKey(&combo, c.nKey, c.modifiers);
+        testsupport::SettleEvents();
+        EXPECT_EQ(script->sent.join(QLatin1Char('|')).toStdString(), c.sent);
+        EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog, QString::fromLatin1(c.current));
+        EXPECT_EQ(combo.currentText(), QString::fromLatin1(c.shown));
+        EXPECT_FALSE(combo.view()->isVisible());
+        QWidget* focus = QApplication::focusWidget();
+        switch (c.focus)
+        {
+        case Selector:
+            EXPECT_EQ(focus, &combo);
+            break;
+        case Editor:
+            EXPECT_EQ(focus, editor);
+            break;
+        case NotSelector:
+            EXPECT_NE(focus, &combo);
+            EXPECT_TRUE(focus && window->isAncestorOf(focus));
+            break;
+        }
+    }
+
+    // F4 opens the list instead of going to the next error batch.
+    combo.setFocus();
+    testsupport::SettleEvents();
+    testsupport::PressKey(&combo, Qt::Key_F4, Qt::NoModifier);
+    testsupport::SettleEvents();
+    EXPECT_TRUE(combo.view()->isVisible());
+    combo.hidePopup();
+    testsupport::SettleEvents();
+    EXPECT_TRUE(noDialog.Requests().empty());
 }
 
 TEST_F(ScriptedCatalogTest, RefusedSwitchShowsTheErrorAndKeepsTheCurrentDatabase)

@@ -304,6 +304,49 @@ TEST_F(PrintTest, TextPrintsWithItsTitleOrItsSelectionBare)
     }
 }
 
+TEST_F(PrintTest, PreviewOfEachPaneEndsWithTheStatusClearedAndTheOutputLaidOutAgain)
+{
+    Editor()->setPlainText("select 1;");
+    auto& state = WindowStateOf(*window);
+    const struct
+    {
+        const char* name;
+        int pane; // 0 editor, 1 output, 2 explorer
+    } cases[] = {{"editor", 0}, {"output", 1}, {"explorer", 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CView* pane = c.pane == 0   ? static_cast<CView*>(Editor())
+                      : c.pane == 1 ? static_cast<CView*>(View())
+                                    : static_cast<CView*>(Explorer());
+        // The output row dragged down to nothing.
+        const int nTotal = state.m_wndSplitter.height();
+        state.m_wndSplitter.setSizes({nTotal, 0});
+        SettleEvents();
+        ASSERT_EQ(View()->height(), 0);
+
+        int nPreviewMode = -1;
+        QString statusDuring;
+        testsupport::ModalAnswererScope answer(
+            [&](const ui::ModalRequest& request)
+            {
+                if (request.kind == QStringLiteral("PrintPreviewDialog"))
+                {
+                    nPreviewMode = state.m_bPreviewMode;
+                    statusDuring = frame->m_wndStatusBar.GetPaneText(0);
+                }
+                return IDCANCEL;
+            });
+        ASSERT_TRUE(ChooseFromFileMenu(pane, ID_FILE_PRINT_PREVIEW));
+        answer.Restore();
+        EXPECT_EQ(nPreviewMode, 1);
+        EXPECT_EQ(statusDuring, QStringLiteral("Please wait..."));
+        EXPECT_EQ(state.m_bPreviewMode, 0);
+        EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), QString());
+        EXPECT_GT(View()->height(), 0);
+    }
+}
+
 TEST_F(PrintTest, WithoutAPrinterPrintingOnlySaysSo)
 {
     const QString message = QStringLiteral(
