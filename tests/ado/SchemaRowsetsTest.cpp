@@ -698,6 +698,36 @@ TEST_F(PgSchemaTest, PrivilegesOfTablesAndColumnsByGrantee)
         EXPECT_EQ(column, QStringLiteral("amount"));
 }
 
+TEST_F(PgSchemaTest, ColumnPrivilegesKeepTheirRowsUnderTheCatalogTheyAreIn)
+{
+    const QString database = testsupport::PgCluster::Shared().Database();
+    const Rowset unrestricted =
+        Open(Hdbc(), adSchemaColumnPrivileges, {kAny, kShop, Text("orders"), Text("amount")});
+    ASSERT_EQ(unrestricted.hr, S_OK) << Describe(unrestricted);
+    ASSERT_FALSE(unrestricted.data.rows.empty());
+
+    // The rows name the database, as the table privileges of the same table
+    // do, and a restriction to it keeps every one of them.
+    const Rowset tables = Open(Hdbc(), adSchemaTablePrivileges, {kAny, kShop, Text("orders")});
+    ASSERT_EQ(tables.hr, S_OK) << Describe(tables);
+    ASSERT_FALSE(tables.data.rows.empty());
+    EXPECT_EQ(tables.TextAt(0, "TABLE_CATALOG"), database);
+    for (std::size_t row = 0; row < unrestricted.data.rows.size(); ++row)
+        EXPECT_EQ(unrestricted.TextAt(row, "TABLE_CATALOG"), database) << row;
+    const Rowset restricted = Open(Hdbc(), adSchemaColumnPrivileges,
+                                   {_variant_t(database), kShop, Text("orders"), Text("amount")});
+    ASSERT_EQ(restricted.hr, S_OK) << Describe(restricted);
+    EXPECT_EQ(restricted.data.rows.size(), unrestricted.data.rows.size());
+    const QStringList grantees = restricted.Texts("GRANTEE");
+    EXPECT_TRUE(grantees.contains(QStringLiteral("sr_reader"))) << grantees.join(',').toStdString();
+
+    // Another database's name still keeps none.
+    const Rowset elsewhere = Open(Hdbc(), adSchemaColumnPrivileges,
+                                  {Text("postgres"), kShop, Text("orders"), Text("amount")});
+    ASSERT_EQ(elsewhere.hr, S_OK) << Describe(elsewhere);
+    EXPECT_TRUE(elsewhere.data.rows.empty());
+}
+
 TEST_F(PgSchemaTest, CatalogsAndLiteralsOfTheServer)
 {
     const Rowset catalogs = Open(Hdbc(), adSchemaCatalogs);

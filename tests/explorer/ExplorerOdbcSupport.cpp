@@ -42,4 +42,25 @@ bool RunStatements(const QString& connectionString, const QStringList& statement
     }
     return true;
 }
+bool RunRows(const QString& connectionString, const QString& sql, QStringList& rows, QString& error)
+{
+    rows.clear();
+    testsupport::OdbcConnection connection;
+    if (!connection.Connect(connectionString, error))
+        return false;
+    testsupport::OdbcStatement statement(connection);
+    if (!SQL_SUCCEEDED(statement.ExecDirect(sql)))
+    {
+        error = QStringLiteral("\"%1\" failed: %2").arg(sql, statement.DiagnosticText());
+        return false;
+    }
+    while (SQL_SUCCEEDED(statement.Fetch()))
+    {
+        QString value;
+        if (!statement.GetText(1, value, error))
+            return false;
+        rows << value;
+    }
+    return true;
+}
 } // namespace explorertest

@@ -4,6 +4,7 @@
 // other object as it was; PostgreSQL's view and function definitions answer
 // for the named schema's object only.
 #include "explorer/GeneratedSql.h"
+#include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/support/OdbcFixture.h"
 #include "tests/support/PgCluster.h"
 
@@ -14,35 +15,11 @@ using namespace testsupport;
 namespace
 {
 
-// Every row's first column of the statement's first result, or an error.
-bool RunRows(const QString& connectionString, const QString& sql, QStringList& rows, QString& error)
-{
-    rows.clear();
-    OdbcConnection connection;
-    if (!connection.Connect(connectionString, error))
-        return false;
-    OdbcStatement statement(connection);
-    if (!SQL_SUCCEEDED(statement.ExecDirect(sql)))
-    {
-        error = QStringLiteral("\"%1\" failed: %2").arg(sql, statement.DiagnosticText());
-        return false;
-    }
-    SQLRETURN rc;
-    while (SQL_SUCCEEDED(rc = statement.Fetch()))
-    {
-        QString value;
-        if (!statement.GetText(1, value, error))
-            return false;
-        rows << value;
-    }
-    return true;
-}
-
 QStringList Rows(const QString& connectionString, const QString& sql)
 {
     QStringList rows;
     QString error;
-    EXPECT_TRUE(RunRows(connectionString, sql, rows, error)) << error.toStdString();
+    EXPECT_TRUE(explorertest::RunRows(connectionString, sql, rows, error)) << error.toStdString();
     return rows;
 }
 
@@ -178,7 +155,7 @@ TEST(GeneratedSqlLiveTest, PostgreSqlStatementsTouchOnlyTheNamedSchemasObject)
     {
         QString error;
         QStringList rows;
-        ASSERT_TRUE(RunRows(connection, sql, rows, error)) << error.toStdString();
+        ASSERT_TRUE(explorertest::RunRows(connection, sql, rows, error)) << error.toStdString();
     }
 
     GeneratedSqlFacts facts;

@@ -2,11 +2,13 @@
 // from the explorer's popups: a table whose name holds quotes, its named
 // foreign key with its rules, a composite index with its sort orders and
 // unique indexes, grants to a role and to PUBLIC for all users or the
-// connected user (the choice kept in the registry), and the connection
-// string shown without its passwords.
+// connected user (the choice kept in the registry), a column's grants as the
+// database itself lists them, and the connection string shown without its
+// passwords.
 #include "app/MainFrame.h"
 #include "explorer/SchemaViewProperties.h"
 #include "platform/registry/Profile.h"
+#include "tests/explorer/ExplorerOdbcSupport.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/explorer/SchemaPropertiesTestSupport.h"
@@ -18,6 +20,8 @@
 
 #include <QPlainTextEdit>
 #include <QRadioButton>
+
+#include <algorithm>
 
 using namespace explorertest;
 
@@ -39,6 +43,7 @@ const QStringList kSetup = {
     QStringLiteral("CREATE UNIQUE INDEX ux_ord_qty ON props_sch.\"Ord \"\"x\"\"\" (qty)"),
     QStringLiteral("GRANT SELECT, UPDATE ON props_sch.\"Ord \"\"x\"\"\" TO props_reader"),
     QStringLiteral("GRANT INSERT ON props_sch.\"Ord \"\"x\"\"\" TO PUBLIC"),
+    QStringLiteral("GRANT REFERENCES (qty) ON props_sch.\"Ord \"\"x\"\"\" TO props_reader"),
 };
 
 const char* const kSection = "Options\\Object Explorer";
@@ -158,6 +163,52 @@ TEST_F(SchemaPropertiesPgTest, PermissionsListGranteesForAllUsersOrThisUserAndKe
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->m_pageTablePerm.GetThisUserButton()->isChecked());
     EXPECT_EQ(ListRows(sheet->m_pageTablePerm.GetList()).size(), 1u);
+    SendKey(sheet, Qt::Key_Escape);
+}
+
+TEST_F(SchemaPropertiesPgTest, AColumnsPermissionsShowItsGrantsAsTheDatabaseListsThem)
+{
+    WriteProfileInt(QString::fromLatin1(kSection), QStringLiteral("Col Perm All Users"), 1);
+    ASSERT_TRUE(OpenByKey(view, orders));
+    const HTREEITEM qty = FindChild(view, orders, QStringLiteral("qty"));
+    ASSERT_TRUE(qty);
+    CSchemaPropertiesSheet* sheet = OpenSheet(qty, ID_EXPLORER_COLUMN_PERMISSIONS);
+    ASSERT_NE(sheet, nullptr);
+    CColumnPermPage& page = sheet->m_pageColumnPerm;
+    ASSERT_EQ(sheet->GetActivePage(), &page);
+    EXPECT_TRUE(page.GetAllUsersButton()->isChecked());
+
+    // The database's own list of the column's grants, one row per grantee
+    // with the page's privileges in its order.
+    QString sql = QStringLiteral("SELECT grantee");
+    for (const char* privilege : {"SELECT", "INSERT", "UPDATE", "DELETE", "REFERENCES"})
+        sql += QStringLiteral(" || '|' || CASE WHEN bool_or(privilege_type = '%1') THEN 'YES' "
+                              "ELSE 'NO' END")
+                   .arg(QString::fromLatin1(privilege));
+    sql += QStringLiteral(" FROM information_schema.column_privileges WHERE table_schema = "
+                          "'props_sch' AND table_name = 'Ord \"x\"' AND column_name = 'qty' "
+                          "GROUP BY grantee");
+    QStringList granted;
+    QString error;
+    ASSERT_TRUE(RunRows(testsupport::PgCluster::Shared().ConnectionString(), sql, granted, error))
+        << error.toStdString();
+    std::vector<std::string> expected;
+    for (const QString& row : granted)
+        expected.push_back(row.toStdString());
+    std::vector<std::string> shown = ListRows(page.GetList());
+    std::sort(expected.begin(), expected.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, expected);
+
+    // Among them the table's grant to PUBLIC, shown as PUBLIC, and the
+    // role's grant on this column alone beside its table grants.
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "PUBLIC|NO|YES|NO|NO|NO"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "props_reader|YES|NO|YES|NO|YES"), shown.end());
+    for (int row = 0; row < page.GetList()->GetItemCount(); ++row)
+        EXPECT_EQ(page.GetList()->GetItemImage(row),
+                  page.GetList()->GetItemText(row, 0) == QStringLiteral("PUBLIC") ? sheetImagePublic
+                                                                                  : sheetImageUser)
+            << row;
     SendKey(sheet, Qt::Key_Escape);
 }
 

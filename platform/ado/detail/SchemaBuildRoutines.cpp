@@ -254,12 +254,24 @@ bool BuildColumnPrivileges(Context& context, RowsetData& out)
     if (!ReadPerTable(context, CatalogFunction::ColumnPrivileges, 0, arguments, kTablesAndViews,
                       false, rows))
         return false;
+    // PostgreSQL's driver names no catalog here (an empty one), though its
+    // tables and table privileges name the database: its rows are of the
+    // database the connection is in, so a catalog restriction keeps them.
+    std::optional<QString> current;
     for (const CatalogRow& row : rows)
     {
         if (Cell(row, 7).value_or(QString()).isEmpty())
             continue; // a row that grants nothing
         b.NewRow();
-        b.SetText("TABLE_CATALOG", Cell(row, 1));
+        CatalogCell catalog = Cell(row, 1);
+        if (catalog.value_or(QString()).isEmpty())
+        {
+            if (!current)
+                current = context.reader.CurrentCatalog();
+            if (!current->isEmpty())
+                catalog = current;
+        }
+        b.SetText("TABLE_CATALOG", catalog);
         b.SetText("TABLE_SCHEMA", Cell(row, 2));
         b.SetText("TABLE_NAME", Cell(row, 3));
         b.SetText("COLUMN_NAME", Cell(row, 4));
