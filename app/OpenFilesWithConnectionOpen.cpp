@@ -108,7 +108,9 @@ COpenFilesWithConnectionDlg::OpenEntry(const QString& file, const QString& conne
             result.window = m_pMainFrame->CreateQueryWindow(text, file);
             return true;
         };
-        CConnectConnectionStringDlg dialog(this, offered, openWindow);
+        CConnectConnectionStringDlg dialog(this, FALSE, openWindow,
+                                           m_pMainFrame->GetConnectionStringSources());
+        dialog.m_strConnectionString = offered;
         if (dialog.DoModal() != IDOK)
             result.window = nullptr;
     }

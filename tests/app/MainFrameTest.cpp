@@ -143,17 +143,11 @@ TEST_F(MainFrameTest, CommandsWithoutHandlersAreDisabledAndExitIsEnabled)
     QMenu* tools = frame->GetFrameMenu("&Tools");
     ASSERT_NE(file, nullptr);
     ASSERT_NE(tools, nullptr);
-    QMenu* settings = nullptr;
-    for (QAction* action : tools->actions())
-    {
-        if (action->menu() && action->text() == "&Settings")
-            settings = action->menu();
-    }
-    ASSERT_NE(settings, nullptr);
     frame->Commands().UpdateMenu(file);
-    frame->Commands().UpdateMenu(settings);
+    frame->Commands().UpdateMenu(tools);
     EXPECT_TRUE(frame->Commands().GetAction(res::ID_APP_EXIT)->isEnabled());
-    EXPECT_FALSE(frame->Commands().GetAction(res::ID_SETTINGS_IMPORT_V5)->isEnabled());
+    // Services has no counterpart here, so nothing handles it.
+    EXPECT_FALSE(frame->Commands().GetAction(res::ID_TOOL_SERVICES)->isEnabled());
 }
 
 TEST_F(MainFrameTest, PostCloseOnceClosesTheFrameWithOneRequest)
