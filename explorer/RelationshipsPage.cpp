@@ -53,12 +53,7 @@ BOOL CRelationshipsPage::OnInitDialog()
     }
     catch (...)
     {
-        const QString text = LoadErrorText(std::current_exception());
-        ReportLoadError(text);
-        m_combo->ResetContent();
-        InsertComboBoxExItem(QString::fromLatin1(kExceptionItemText), sheetImageError, *m_combo, -1,
-                             0);
-        m_combo->setEnabled(false);
+        ShowComboLoadFailure(std::current_exception());
     }
     m_combo->SetCurSel(0);
     OnSelChangeRelationship();

@@ -258,3 +258,11 @@ void CSchemaListPage::ReportLoadError(const QString& text)
     if (m_pWait)
         m_pWait->Restore();
 }
+
+void CSchemaListPage::ShowComboLoadFailure(std::exception_ptr error)
+{
+    ReportLoadError(LoadErrorText(error));
+    m_combo->ResetContent();
+    InsertComboBoxExItem(QString::fromLatin1(kExceptionItemText), sheetImageError, *m_combo, -1, 0);
+    m_combo->setEnabled(false);
+}

@@ -103,6 +103,9 @@ protected:
     QString LoadErrorText(std::exception_ptr error) const;
     // Shows the sheet (which may still be hidden), then the error box.
     void ReportLoadError(const QString& text);
+    // The name selector's page failed to load: the error box, then the
+    // selector holding only the greyed "<Exception occurred>" item.
+    void ShowComboLoadFailure(std::exception_ptr error);
 
     // Children of the page's window: null again once it is destroyed.
     QPointer<CListCtrl> m_list;
