@@ -21,8 +21,9 @@
 // statement (checked after the first run), scrolled to its end and laid
 // out, which is when the user has it all. Its memory is that of the first
 // run (later runs reuse the heap the first one grew): the resident set
-// after against before, and the peak over the run; psql's and the floor's
-// peak resident sizes are printed beside it.
+// after against before, and the peak over the run. (A child's peak from
+// wait4 is not comparable: a child spawned from this process counts this
+// process's resident set up to its exec.)
 //
 // --only runs one of the three (for a profiler) and prints its figures.
 //
@@ -152,7 +153,6 @@ struct Figures
     long switches = 0;     // the client's context switches, all its threads
     double windowCpu = -1; // the program's window thread alone
     double shownCpu = -1;  // the program's, until its Messages pane holds it all
-    long peakKb = 0;       // a child's peak resident size
 };
 
 // A size field of this process's /proc status (VmRSS, VmHWM), in KB.
@@ -202,7 +202,6 @@ bool RunChild(const QString& program, const QStringList& arguments, qint64 postm
     figures.wall = bench::Milliseconds(clock) / 1000;
     figures.clientCpu = CpuOf(usage);
     figures.switches = SwitchesOf(usage);
-    figures.peakKb = usage.ru_maxrss;
     figures.serverCpu = ServerCpu(postmasterPid) - server;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     {
@@ -474,7 +473,7 @@ int main(int argc, char** argv)
                     wall[who]);
     // Ratios inside each round too: on a shared machine the load drifts
     // from round to round more than between the three runs of one round.
-    std::vector<double> toPsql, toFloor, shownToPsql, shown, windowThread, psqlPeak, floorPeak;
+    std::vector<double> toPsql, toFloor, shownToPsql, shown, windowThread;
     for (std::size_t i = 0; i < figures[kProgram].size(); ++i)
     {
         toPsql.push_back(figures[kProgram][i].clientCpu / figures[kPsql][i].clientCpu);
@@ -482,8 +481,6 @@ int main(int argc, char** argv)
         shownToPsql.push_back(figures[kProgram][i].shownCpu / figures[kPsql][i].clientCpu);
         shown.push_back(figures[kProgram][i].shownCpu);
         windowThread.push_back(figures[kProgram][i].windowCpu);
-        psqlPeak.push_back(double(figures[kPsql][i].peakKb));
-        floorPeak.push_back(double(figures[kFloor][i].peakKb));
     }
     std::printf("program: window thread %.3f s; until the Messages pane holds it all %.3f s\n",
                 Median(windowThread), Median(shown));
@@ -493,8 +490,6 @@ int main(int argc, char** argv)
     std::printf("program: resident growth over its first run  %7.1f MB  (goal < 64)\n",
                 growthKb / 1024.0);
     std::printf("program: peak growth over its first run      %7.1f MB\n", peakGrowthKb / 1024.0);
-    std::printf("psql -f: peak resident %.1f MB; floor: peak resident %.1f MB\n",
-                Median(psqlPeak) / 1024.0, Median(floorPeak) / 1024.0);
     std::printf("program / psql -f  client CPU  %5.2f  (goal <= 1.20; to the end of the run)\n",
                 client[kProgram] / client[kPsql]);
     std::printf("program / psql -f  client CPU  %5.2f  (goal <= 1.20; until the pane holds it "
