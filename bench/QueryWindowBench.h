@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -117,19 +118,49 @@ private:
     std::vector<double> m_lateness;
 };
 
-// Runs the event loop until done answers true or timeoutMs passes; false on
-// the time-out.
+// Runs the event loop, asleep between events, until done answers true
+// (asked every 10 ms) or timeoutMs passes; false on the time-out. A wait
+// that polls without sleeping would count its own spinning as the
+// program's CPU; the poll is a plain object's timer, not a QTimer, which
+// the program would take for work arriving and answer with its idle
+// updates.
+class IdleWait : public QObject
+{
+public:
+    bool Until(const std::function<bool()>& done, int timeoutMs)
+    {
+        m_done = done;
+        m_timeoutMs = timeoutMs;
+        m_clock.start();
+        m_bDone = done();
+        if (!m_bDone)
+        {
+            const int timer = startTimer(10, Qt::PreciseTimer);
+            m_loop.exec();
+            killTimer(timer);
+        }
+        return m_bDone;
+    }
+
+protected:
+    void timerEvent(QTimerEvent*) override
+    {
+        m_bDone = m_done();
+        if (m_bDone || m_clock.elapsed() > m_timeoutMs)
+            m_loop.quit();
+    }
+
+private:
+    QEventLoop m_loop;
+    QElapsedTimer m_clock;
+    std::function<bool()> m_done;
+    int m_timeoutMs = 0;
+    bool m_bDone = false;
+};
+
 inline bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done())
-    {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
+    return IdleWait().Until(done, timeoutMs);
 }
 
 inline double Milliseconds(const QElapsedTimer& timer)

@@ -16,7 +16,7 @@ const std::map<UINT, const char*>& IconNames()
         {res::ID_OPEN_FILES_WITH_CONNECTION, "folder-open"},    // Open Files with Connection
         {ID_FILE_SAVE, "document-save"},                        // Save
         {ID_FILE_SAVE_AS, "document-save-as"},                  // Save As
-        {ID_FILE_PRINT_DIRECT, "document-print"},                // Print
+        {ID_FILE_PRINT_DIRECT, "document-print"},               // Print
         {ID_FILE_PRINT_PREVIEW, "document-print-preview"},
         {ID_EDIT_CUT, "edit-cut"},
         {ID_EDIT_COPY, "edit-copy"},
@@ -59,8 +59,17 @@ QString CommandIconName(UINT nID)
 
 QIcon CommandIcon(UINT nID)
 {
+    // One icon per command for the life of the program: menus and toolbars
+    // ask again on every idle update, and a new icon would parse its SVG
+    // and draw its pixmaps again, where a kept one reuses those it drew.
+    static std::map<UINT, QIcon> icons;
+    const auto found = icons.find(nID);
+    if (found != icons.end())
+        return found->second;
     const QString name = CommandIconName(nID);
     if (name.isEmpty())
         return QIcon();
-    return QIcon::fromTheme(name, QIcon(QStringLiteral(":/icons/%1.svg").arg(name)));
+    const QIcon icon = QIcon::fromTheme(name, QIcon(QStringLiteral(":/icons/%1.svg").arg(name)));
+    icons.emplace(nID, icon);
+    return icon;
 }

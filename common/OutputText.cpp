@@ -61,13 +61,22 @@ COutputText& COutputText::operator+=(QChar ch)
     return *this;
 }
 
-bool COutputText::TakeSince(Mark& mark, QString& text) const
+bool COutputText::TakeSince(Mark& mark, QString& text, qsizetype nMost) const
 {
     const bool bGrown = mark.nHistory == m_nHistory && mark.nSize <= m_text.size();
     const qsizetype nFrom = bGrown ? mark.nSize : 0;
+    qsizetype nEnd = m_text.size();
+    if (nMost >= 0 && nEnd - nFrom > nMost)
+    {
+        nEnd = nFrom + nMost;
+        // Never half a pair; a pair that is all a take of one would hold
+        // goes whole, so every take of one or more moves on.
+        if (nEnd > nFrom && m_text.at(nEnd - 1).isHighSurrogate())
+            nEnd += nEnd - 1 > nFrom ? -1 : 1;
+    }
     // A copy of its own: a shared one would make the writer's next append
     // copy the whole text.
-    text = QString(m_text.constData() + nFrom, m_text.size() - nFrom);
-    mark = Mark{m_nHistory, m_text.size()};
+    text = QString(m_text.constData() + nFrom, nEnd - nFrom);
+    mark = Mark{m_nHistory, nEnd};
     return bGrown;
 }

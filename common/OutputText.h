@@ -48,10 +48,13 @@ public:
     operator const QString&() const { return m_text; }
 
     // The text from mark on, as a copy of its own, and mark moved to where
-    // the text stands. True when the text has only grown since mark (text
-    // is what was appended since, possibly nothing); false when it is
-    // another history or shorter than mark (text is the whole text).
-    bool TakeSince(Mark& mark, QString& text) const;
+    // the text taken ends. True when the text has only grown since mark
+    // (text is what was appended since, possibly nothing); false when it is
+    // another history or shorter than mark (text is from the start). With
+    // nMost >= 0 at most that many characters are taken (one fewer rather
+    // than half a surrogate pair, or the whole pair when it is all a take
+    // of one would hold); the rest waits for the next take.
+    bool TakeSince(Mark& mark, QString& text, qsizetype nMost = -1) const;
 
 private:
     void NewHistory();

@@ -863,13 +863,22 @@ public:
     // Brings the output pane up to the messages (or text results): only
     // what was appended since the last time goes in while the pane still
     // holds what it was given, so a tick costs the same at any size.
-    // bFinal: the text is complete (see PutShownText).
+    // bFinal: the text is complete (see PutShownText), and all of it goes
+    // in at once; otherwise a call takes a bounded part and the rest
+    // follows a part a turn of the event loop, each once the pane has put
+    // in the last (so neither the copy under the lock nor the pane's work
+    // on it grows with what the workers wrote since the last tick).
     void ShowMessagesText(bool bFinal = false);
     // Takes, under the window lock, what the pane lacks of text: true with
     // what was appended since the pane last took it (after the characters
-    // it held back, taken again), false with the whole
-    // text (another text, or a pane changed meanwhile).
-    bool TakeShownText(const COutputText& text, QString& taken);
+    // it held back, taken again), false with the text from its start
+    // (another text, or a pane changed meanwhile). nMost >= 0: at most that
+    // many characters past those held back.
+    bool TakeShownText(const COutputText& text, QString& taken, qsizetype nMost = -1);
+    // The next part of a text ShowMessagesText left unfinished, put in only
+    // while it goes on from what the pane was given.
+    void ShowMoreOfText();
+    void QueueShownPart();
     // Puts what TakeShownText took into the pane (appended, or as its whole
     // text), in slices from the event loop when long. With bTrim trailing
     // white space is held back until more text follows it; a CR is held

@@ -268,6 +268,7 @@ struct CChildFrameState
     COutputText::Mark m_shownMark;
     qsizetype m_nShownHeld = 0;
     long m_nShownLength = 0;
+    bool m_bShownPartQueued = false; // ShowMoreOfText waits for the event loop
     int m_bBeep = 0;
     int m_bResultsInTextWarning = 1;
     BYTE m_bPanesCreated = 0;

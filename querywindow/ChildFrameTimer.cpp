@@ -11,6 +11,7 @@
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 
+#include <QTimer>
 #include <QTimerEvent>
 
 namespace
@@ -23,6 +24,12 @@ qsizetype TrimmedSize(const QString& text)
         --end;
     return end;
 }
+
+// The most characters a tick, or a turn of the event loop after it, takes
+// of the gathered text into the output pane: the copy under the window
+// lock and the pane's count of its positions stay well under a
+// millisecond, and the pane puts them in within a few turns.
+constexpr qsizetype kShownPartChars = 64 * 1024;
 } // namespace
 
 void CChildFrame::timerEvent(QTimerEvent* event)
@@ -93,11 +100,16 @@ void CChildFrame::ShowMessagesText(bool bFinal)
             return;
         QString taken;
         bool bAppended = false;
+        bool bMore = false;
         {
             CWindowLock lock(*this);
-            bAppended = TakeShownText(m_bResultsInText ? m_strTextResults : m_strMessages, taken);
+            const COutputText& text = m_bResultsInText ? m_strTextResults : m_strMessages;
+            bAppended = TakeShownText(text, taken, bFinal ? -1 : kShownPartChars);
+            bMore = m_shownMark.nSize < text.size();
         }
         PutShownText(std::move(taken), bAppended, m_bTrimTrailingWhitespace != 0, bFinal);
+        if (bMore)
+            QueueShownPart();
     }
     catch (...)
     {
@@ -105,16 +117,70 @@ void CChildFrame::ShowMessagesText(bool bFinal)
     }
 }
 
-bool CChildFrame::TakeShownText(const COutputText& text, QString& taken)
+void CChildFrame::QueueShownPart()
+{
+    if (m_bShownPartQueued)
+        return;
+    m_bShownPartQueued = true;
+    QTimer::singleShot(0, this,
+                       [this]
+                       {
+                           m_bShownPartQueued = false;
+                           ShowMoreOfText();
+                       });
+}
+
+void CChildFrame::ShowMoreOfText()
+{
+    try
+    {
+        if (!m_pResultView)
+            return;
+        if (m_pResultView->GetRichEditCtrl().IsAppendPending())
+        {
+            // The pane is still putting in the last part.
+            QueueShownPart();
+            return;
+        }
+        QString taken;
+        bool bAppended = false;
+        bool bMore = false;
+        {
+            CWindowLock lock(*this);
+            const COutputText& text = m_bResultsInText ? m_strTextResults : m_strMessages;
+            bAppended = TakeShownText(text, taken, kShownPartChars);
+            bMore = m_shownMark.nSize < text.size();
+        }
+        if (!bAppended)
+        {
+            // Another text, or a pane changed meanwhile: whoever changed
+            // it shows what it wants; the next tick starts again.
+            m_shownMark = COutputText::Mark{};
+            return;
+        }
+        PutShownText(std::move(taken), true, m_bTrimTrailingWhitespace != 0, false);
+        if (bMore)
+            QueueShownPart();
+    }
+    catch (...)
+    {
+        // The pane catches up at the next tick.
+    }
+}
+
+bool CChildFrame::TakeShownText(const COutputText& text, QString& taken, qsizetype nMost)
 {
     // A pane changed by anyone else since gets the whole text again.
     if (!m_pResultView || m_pResultView->GetRichEditCtrl().GetFinalTextLength() != m_nShownLength)
+    {
         m_shownMark = COutputText::Mark{};
+        m_nShownHeld = 0;
+    }
     else
         // The characters held back are taken again, in one copy with what
         // follows them.
         m_shownMark.nSize -= m_nShownHeld;
-    return text.TakeSince(m_shownMark, taken);
+    return text.TakeSince(m_shownMark, taken, nMost < 0 ? -1 : nMost + m_nShownHeld);
 }
 
 void CChildFrame::PutShownText(QString taken, bool bAppended, bool bTrim, bool bFinal)

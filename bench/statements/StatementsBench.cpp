@@ -16,12 +16,22 @@
 // three. Before each run the table is emptied; after it, it must hold every
 // row, or the benchmark fails.
 //
+// The program is measured twice over each run: to the end of the run, and
+// on until its Messages pane holds one "[1 row(s) affected]" line a
+// statement (checked after the first run), scrolled to its end and laid
+// out, which is when the user has it all. Its memory is that of the first
+// run (later runs reuse the heap the first one grew): the resident set
+// after against before, and the peak over the run. (A child's peak from
+// wait4 is not comparable: a child spawned from this process counts this
+// process's resident set up to its exec.)
+//
 // --only runs one of the three (for a profiler) and prints its figures.
 //
 // Usage: bench_statements [--statements N] [--rounds N] [--only program|psql|floor]
 #include "bench/QueryWindowBench.h"
 #include "bench/fetch/PgServer.h"
 #include "editor/QryView.h"
+#include "results/ResultView.h"
 #include "tests/support/ChildFrameStateAccess.h"
 
 #include <QCoreApplication>
@@ -142,7 +152,21 @@ struct Figures
     double wall = 0;
     long switches = 0;     // the client's context switches, all its threads
     double windowCpu = -1; // the program's window thread alone
+    double shownCpu = -1;  // the program's, until its Messages pane holds it all
 };
+
+// A size field of this process's /proc status (VmRSS, VmHWM), in KB.
+long StatusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray wanted = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(wanted))
+            return line.mid(wanted.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
 
 // Runs a program to its end, output to /dev/null; its CPU from wait4.
 bool RunChild(const QString& program, const QStringList& arguments, qint64 postmasterPid,
@@ -226,46 +250,6 @@ QByteArray MakeScript(int statements)
     return script;
 }
 
-// Runs the event loop, asleep between events, until done answers true
-// (asked every 10 ms) or timeoutMs passes; false on the time-out. A loop
-// that polls without sleeping would count its own spinning as the
-// program's CPU; the poll is a plain object's timer, not a QTimer, which
-// the program would take for work arriving and answer with its idle
-// updates.
-class IdleWait : public QObject
-{
-public:
-    bool Until(const std::function<bool()>& done, int timeoutMs)
-    {
-        m_done = done;
-        m_timeoutMs = timeoutMs;
-        m_clock.start();
-        m_bDone = done();
-        if (!m_bDone)
-        {
-            const int timer = startTimer(10, Qt::PreciseTimer);
-            m_loop.exec();
-            killTimer(timer);
-        }
-        return m_bDone;
-    }
-
-protected:
-    void timerEvent(QTimerEvent*) override
-    {
-        m_bDone = m_done();
-        if (m_bDone || m_clock.elapsed() > m_timeoutMs)
-            m_loop.quit();
-    }
-
-private:
-    QEventLoop m_loop;
-    QElapsedTimer m_clock;
-    std::function<bool()> m_done;
-    int m_timeoutMs = 0;
-    bool m_bDone = false;
-};
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -338,6 +322,12 @@ int main(int argc, char** argv)
         return 1;
     }
     CChildFrameState& state = WindowStateOf(*window);
+    if (!state.m_pResultView)
+    {
+        std::fprintf(stderr, "the query window has no output pane\n");
+        return 1;
+    }
+    CRichEditCtrl pane = state.m_pResultView->GetRichEditCtrl();
     state.m_pQryView->setPlainText(text);
     QApplication::processEvents();
 
@@ -360,6 +350,8 @@ int main(int argc, char** argv)
     };
     const char* const names[kWho] = {"program", "psql -f", "floor"};
     std::vector<Figures> figures[kWho];
+    long growthKb = -1;
+    long peakGrowthKb = -1;
     auto runOne = [&](int who) -> bool
     {
         Psql(server, QStringLiteral("TRUNCATE orders"), error);
@@ -369,6 +361,9 @@ int main(int argc, char** argv)
         if (who == kProgram)
         {
             QApplication::processEvents();
+            const bool bFirst = figures[kProgram].empty();
+            const long rssBefore = StatusKb("VmRSS");
+            const long hwmBefore = StatusKb("VmHWM");
             const double server0 = ServerCpu(postmaster);
             const double cpu0 = OwnCpu();
             const long switches0 = OwnSwitches();
@@ -377,7 +372,7 @@ int main(int argc, char** argv)
             clock.start();
             CALLGRIND_START_INSTRUMENTATION;
             window->OnExecuteQuery();
-            const bool bEnded = IdleWait().Until([&] { return !state.m_bRunning; }, 3600000);
+            const bool bEnded = bench::RunLoopUntil([&] { return !state.m_bRunning; }, 3600000);
             CALLGRIND_STOP_INSTRUMENTATION;
             if (!bEnded)
             {
@@ -393,6 +388,31 @@ int main(int argc, char** argv)
             {
                 error = QStringLiteral("the program's run failed");
                 return false;
+            }
+            // The user reads the end: the pane puts in all it was given and
+            // lays out everything above its end.
+            if (!bench::RunLoopUntil([&] { return !pane.IsAppendPending(); }, 3600000))
+            {
+                error = QStringLiteral("the Messages pane did not take the whole text");
+                return false;
+            }
+            pane.SetSel(pane.GetFinalTextLength(), pane.GetFinalTextLength());
+            pane.ScrollCaret();
+            bench::RunLoopUntil([] { return false; }, 500);
+            run.shownCpu = OwnCpu() - cpu0;
+            if (bFirst)
+            {
+                growthKb = StatusKb("VmRSS") - rssBefore;
+                peakGrowthKb = StatusKb("VmHWM") - std::max(hwmBefore, rssBefore);
+                const qsizetype shown =
+                    pane.GetWindowText().count(QStringLiteral("[1 row(s) affected]"));
+                if (shown != statements)
+                {
+                    error = QStringLiteral("the Messages pane tells %1 statements, not %2")
+                                .arg(shown)
+                                .arg(statements);
+                    return false;
+                }
             }
         }
         else if (who == kPsql)
@@ -415,7 +435,8 @@ int main(int argc, char** argv)
                     figures[who].size(), names[who], run.clientCpu, run.serverCpu, run.wall,
                     run.switches);
         if (run.windowCpu >= 0)
-            std::printf("  (window thread %.3f s)", run.windowCpu);
+            std::printf("  (window thread %.3f s; until the pane holds it all %.3f s)",
+                        run.windowCpu, run.shownCpu);
         std::printf("\n");
         std::fflush(stdout);
         return true;
@@ -452,16 +473,28 @@ int main(int argc, char** argv)
                     wall[who]);
     // Ratios inside each round too: on a shared machine the load drifts
     // from round to round more than between the three runs of one round.
-    std::vector<double> toPsql, toFloor;
+    std::vector<double> toPsql, toFloor, shownToPsql, shown, windowThread;
     for (std::size_t i = 0; i < figures[kProgram].size(); ++i)
     {
         toPsql.push_back(figures[kProgram][i].clientCpu / figures[kPsql][i].clientCpu);
         toFloor.push_back(figures[kProgram][i].clientCpu / figures[kFloor][i].clientCpu);
+        shownToPsql.push_back(figures[kProgram][i].shownCpu / figures[kPsql][i].clientCpu);
+        shown.push_back(figures[kProgram][i].shownCpu);
+        windowThread.push_back(figures[kProgram][i].windowCpu);
     }
-    std::printf("median of the rounds' ratios: program / psql -f %.2f, program / floor %.2f\n",
-                Median(toPsql), Median(toFloor));
-    std::printf("program / psql -f  client CPU  %5.2f  (goal <= 1.20)\n",
+    std::printf("program: window thread %.3f s; until the Messages pane holds it all %.3f s\n",
+                Median(windowThread), Median(shown));
+    std::printf("median of the rounds' ratios: program / psql -f %.2f (until the pane holds it "
+                "all %.2f), program / floor %.2f\n",
+                Median(toPsql), Median(shownToPsql), Median(toFloor));
+    std::printf("program: resident growth over its first run  %7.1f MB  (goal < 64)\n",
+                growthKb / 1024.0);
+    std::printf("program: peak growth over its first run      %7.1f MB\n", peakGrowthKb / 1024.0);
+    std::printf("program / psql -f  client CPU  %5.2f  (goal <= 1.20; to the end of the run)\n",
                 client[kProgram] / client[kPsql]);
+    std::printf("program / psql -f  client CPU  %5.2f  (goal <= 1.20; until the pane holds it "
+                "all)\n",
+                Median(shown) / client[kPsql]);
     std::printf("program / floor    client CPU  %5.2f  (what the driver allows; no goal)\n",
                 client[kProgram] / client[kFloor]);
     std::printf("psql -f / floor    client CPU  %5.2f\n", client[kPsql] / client[kFloor]);

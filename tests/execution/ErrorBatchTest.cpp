@@ -559,6 +559,67 @@ TEST_F(ErrorNavigationTest, LineEndSplitBetweenTwoTicksStaysOneLineEnd)
     EXPECT_EQ(edit.GetLineCount(), 3);
 }
 
+TEST_F(ErrorNavigationTest, LongTextGoesIntoThePaneInBoundedPartsAndArrivesWhole)
+{
+    // A tick takes at most 65,536 characters of what the workers wrote; the
+    // rest follows a part at a time from the event loop, text still being
+    // written meanwhile, and the pane ends with exactly the whole text.
+    constexpr qsizetype kPart = 65536;
+    CRichEditCtrl edit = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
+    QString text;
+    for (int i = 0; text.size() < kPart - 80; ++i)
+        text += QStringLiteral("[%1 row(s) affected] Gr\u00fc\u00dfe\r\n").arg(i);
+    // A character outside the BMP across the first part's end.
+    text += QString(kPart - 1 - text.size(), QLatin1Char('x'));
+    text += QString::fromUcs4(U"\U0001F600 after the pair\n");
+    ASSERT_TRUE(text.at(kPart - 1).isHighSurrogate());
+    for (int i = 0; text.size() < 3 * kPart; ++i)
+        text += QStringLiteral("line %1\tof the second part  \n").arg(i);
+    {
+        CWindowLock lock(*window);
+        WindowStateOf(*window).m_strMessages = text;
+    }
+    window->ShowMessagesText();
+    EXPECT_GT(edit.GetFinalTextLength(), 0);
+    EXPECT_LE(edit.GetFinalTextLength(), kPart) << "one tick takes one bounded part";
+
+    QString more;
+    for (int i = 0; i < 2000; ++i)
+        more += QStringLiteral("late line %1\n").arg(i);
+    bool bAppended = false;
+    QString expected = text + more;
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    while (expected.back().isSpace())
+        expected.chop(1);
+    for (int turn = 0; turn < 100000 && (edit.IsAppendPending() || !bAppended ||
+                                         edit.GetFinalTextLength() < expected.size());
+         ++turn)
+    {
+        QApplication::processEvents();
+        if (!bAppended && edit.GetFinalTextLength() > kPart)
+        {
+            CWindowLock lock(*window);
+            WindowStateOf(*window).m_strMessages += more;
+            bAppended = true;
+        }
+    }
+    EXPECT_TRUE(bAppended);
+    EXPECT_EQ(edit.GetWindowText(), expected);
+    EXPECT_EQ(edit.GetLineCount(), expected.count(QLatin1Char('\n')) + 1);
+
+    // A pane another view has taken over meanwhile gets no further part.
+    {
+        CWindowLock lock(*window);
+        WindowStateOf(*window).m_strMessages = text;
+    }
+    window->ShowMessagesText();
+    edit.SetWindowText(QStringLiteral("a grid's text"));
+    SettleEvents();
+    for (int turn = 0; turn < 1000 && edit.IsAppendPending(); ++turn)
+        QApplication::processEvents();
+    EXPECT_EQ(edit.GetWindowText(), QStringLiteral("a grid's text"));
+}
+
 TEST_F(ErrorNavigationTest, MessagesPaneAtTheEndOfARunKeepsWhatTheTimerPutAndAddsTheRest)
 {
     CRichEditCtrl edit = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();

@@ -15,6 +15,8 @@
 #include <QMenuBar>
 #include <QToolButton>
 
+#include <map>
+
 namespace
 {
 using testsupport::FindCommandItem;
@@ -171,4 +173,32 @@ TEST_F(ToolBarMenusTest, ButtonsAndMenuItemsShowOneRealIconGreyedWhileDisabled)
             EXPECT_EQ(item, button->defaultAction());
         }
     }
+}
+
+TEST_F(ToolBarMenusTest, OpeningADropDownAgainKeepsTheIconsItAlreadyDrew)
+{
+    // Each opening fills the drop-down again; its items must show the
+    // pictures already drawn, not parse and draw their SVGs once more.
+    CChildFrame* window = OpenDisconnectedWindow();
+    ASSERT_NE(window, nullptr);
+    int nIconItems = 0;
+    for (const UINT nID : {32805u, 57601u, 33173u, 33158u})
+    {
+        SCOPED_TRACE(nID);
+        QMenu* menu = OpenDropDown(window, nID);
+        ASSERT_NE(menu, nullptr);
+        std::map<QString, qint64> keys;
+        for (QAction* action : menu->actions())
+            if (!action->icon().isNull())
+                keys[action->text()] = action->icon().cacheKey();
+        nIconItems += static_cast<int>(keys.size());
+        menu = OpenDropDown(window, nID);
+        for (QAction* action : menu->actions())
+            if (keys.count(action->text()))
+            {
+                SCOPED_TRACE(action->text().toStdString());
+                EXPECT_EQ(action->icon().cacheKey(), keys[action->text()]);
+            }
+    }
+    EXPECT_GT(nIconItems, 0) << "some drop-down item shows a command's icon";
 }
