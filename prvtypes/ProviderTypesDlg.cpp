@@ -105,20 +105,30 @@ qint64 ChangeToInteger(const VARIANT& value)
 {
     switch (value.vt)
     {
-    case VT_I1: return value.cVal;
-    case VT_UI1: return value.bVal;
-    case VT_I2: return value.iVal;
-    case VT_UI2: return value.uiVal;
-    case VT_I4: return value.lVal;
-    case VT_INT: return value.intVal;
-    case VT_UI4: return value.ulVal;
-    case VT_UINT: return value.uintVal;
-    case VT_I8: return value.llVal;
+    case VT_I1:
+        return value.cVal;
+    case VT_UI1:
+        return value.bVal;
+    case VT_I2:
+        return value.iVal;
+    case VT_UI2:
+        return value.uiVal;
+    case VT_I4:
+        return value.lVal;
+    case VT_INT:
+        return value.intVal;
+    case VT_UI4:
+        return value.ulVal;
+    case VT_UINT:
+        return value.uintVal;
+    case VT_I8:
+        return value.llVal;
     case VT_UI8:
         if (value.ullVal > static_cast<ULONGLONG>(LLONG_MAX))
             _com_issue_error(DISP_E_OVERFLOW);
         return static_cast<qint64>(value.ullVal);
-    case VT_BOOL: return value.boolVal;
+    case VT_BOOL:
+        return value.boolVal;
     case VT_BSTR:
     {
         bool ok = false;
@@ -127,7 +137,8 @@ qint64 ChangeToInteger(const VARIANT& value)
             _com_issue_error(DISP_E_TYPEMISMATCH);
         return number;
     }
-    default: _com_issue_error(DISP_E_TYPEMISMATCH);
+    default:
+        _com_issue_error(DISP_E_TYPEMISMATCH);
     }
 }
 
@@ -146,11 +157,16 @@ QString SearchableText(qint64 searchable)
 {
     switch (searchable)
     {
-    case 1: return QStringLiteral("No");
-    case 2: return QStringLiteral("Only with LIKE");
-    case 3: return QStringLiteral("All except LIKE");
-    case 4: return QStringLiteral("Yes");
-    default: return QString();
+    case 1:
+        return QStringLiteral("No");
+    case 2:
+        return QStringLiteral("Only with LIKE");
+    case 3:
+        return QStringLiteral("All except LIKE");
+    case 4:
+        return QStringLiteral("Yes");
+    default:
+        return QString();
     }
 }
 
@@ -496,10 +512,10 @@ QString CProviderTypesDlg::ReportText() const
     QString report = QStringLiteral("Provider Types\n--------------\n");
     report += QStringLiteral(" Provider Name: ") + header.providerName + u' ' +
               header.providerVersion + u'\n';
-    report += QStringLiteral("   Driver Name: ") + header.driverName + u' ' +
-              header.driverVersion + u'\n';
-    report += QStringLiteral("     DBMS Name: ") + header.dbmsName + u' ' + header.dbmsVersion +
+    report += QStringLiteral("   Driver Name: ") + header.driverName + u' ' + header.driverVersion +
               u'\n';
+    report +=
+        QStringLiteral("     DBMS Name: ") + header.dbmsName + u' ' + header.dbmsVersion + u'\n';
     report += QStringLiteral("   ADO Version: ") + header.adoVersion + QStringLiteral("\n\n");
     WriteTypes(report);
     return report;
@@ -559,8 +575,9 @@ void CProviderTypesDlg::OnSaveAs()
         proposed = MakeDefaultFileName(base);
     }
     const QString title = QStringLiteral("Save As");
-    QFileDialog dialog(this, title, proposed,
-                       QStringLiteral("OLE DB Provider Type Information Files (*.txt);;All Files (*)"));
+    QFileDialog dialog(
+        this, title, proposed,
+        QStringLiteral("OLE DB Provider Type Information Files (*.txt);;All Files (*)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("txt"));

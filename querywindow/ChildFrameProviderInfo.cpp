@@ -14,8 +14,8 @@
 #include "platform/com/Com.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/WinApp.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
 #include "prvtypes/ProviderTypes61.h"
 
 void CChildFrame::RegisterProviderInfoHandlers()
@@ -42,8 +42,9 @@ void CChildFrame::OnDumpProviderKeywords()
 
 void CChildFrame::OnDumpProviderLiterals()
 {
-    DumpProviderInfo(BatchKindProviderLiterals,
-                     QStringLiteral("OLE DB Provider-specific literals // IDBInfo::GetLiteralInfo*"));
+    DumpProviderInfo(
+        BatchKindProviderLiterals,
+        QStringLiteral("OLE DB Provider-specific literals // IDBInfo::GetLiteralInfo*"));
 }
 
 void CChildFrame::DumpProviderInfo(int nBatchKind, const QString& pseudoText)

@@ -87,14 +87,19 @@ public:
     {
         std::vector<ADODB::PropertyPtr> items;
         for (const auto& [name, value] : properties)
-            items.push_back(
-                std::make_shared<ADODB::Property>(name, ADODB::adBSTR, value, 0));
+            items.push_back(std::make_shared<ADODB::Property>(name, ADODB::adBSTR, value, 0));
         return std::make_shared<ADODB::Properties>(items);
     }
 };
 
-_variant_t Bool(bool value) { return _variant_t(value); }
-_variant_t Text(const char* text) { return _variant_t(QString::fromUtf8(text)); }
+_variant_t Bool(bool value)
+{
+    return _variant_t(value);
+}
+_variant_t Text(const char* text)
+{
+    return _variant_t(QString::fromUtf8(text));
+}
 
 Row FullRow(const char* name)
 {
@@ -139,22 +144,28 @@ TEST(ProviderTypesLoad, RendersEveryColumnAndKeepsTheFirstRowOfAName)
     auto connection = std::make_shared<ScriptedConnection>();
     connection->rows = {
         FullRow("INTEGER"),
-        With(FullRow("varchar"),
-             {{"DATA_TYPE", _variant_t(USHORT{200})}, {"COLUMN_SIZE", _variant_t::Null()},
-              {"LITERAL_PREFIX", Text("'")}, {"LITERAL_SUFFIX", Text("'")},
-              {"CREATE_PARAMS", Text("max length")}, {"IS_NULLABLE", _variant_t::Null()},
-              {"CASE_SENSITIVE", _variant_t::Null()}, {"SEARCHABLE", _variant_t(LONG{2})},
-              {"UNSIGNED_ATTRIBUTE", _variant_t::Null()}, {"IS_FIXEDLENGTH", _variant_t::Null()},
-              {"IS_LONG", _variant_t(LONG{-1})}, {"BEST_MATCH", _variant_t::Null()}}),
+        With(FullRow("varchar"), {{"DATA_TYPE", _variant_t(USHORT{200})},
+                                  {"COLUMN_SIZE", _variant_t::Null()},
+                                  {"LITERAL_PREFIX", Text("'")},
+                                  {"LITERAL_SUFFIX", Text("'")},
+                                  {"CREATE_PARAMS", Text("max length")},
+                                  {"IS_NULLABLE", _variant_t::Null()},
+                                  {"CASE_SENSITIVE", _variant_t::Null()},
+                                  {"SEARCHABLE", _variant_t(LONG{2})},
+                                  {"UNSIGNED_ATTRIBUTE", _variant_t::Null()},
+                                  {"IS_FIXEDLENGTH", _variant_t::Null()},
+                                  {"IS_LONG", _variant_t(LONG{-1})},
+                                  {"BEST_MATCH", _variant_t::Null()}}),
         With(FullRow("Varchar"), {{"SEARCHABLE", _variant_t(LONG{5})},
                                   {"LITERAL_PREFIX", Text("X'")},
                                   {"UNSIGNED_ATTRIBUTE", Bool(true)},
                                   {"DATA_TYPE", _variant_t(USHORT{4242})}}),
-        With(FullRow("blob"), {{"LITERAL_SUFFIX", Text("'")}, {"SEARCHABLE", _variant_t(LONG{1})},
+        With(FullRow("blob"), {{"LITERAL_SUFFIX", Text("'")},
+                               {"SEARCHABLE", _variant_t(LONG{1})},
                                {"DATA_TYPE", _variant_t::Null()}}),
         // Same name again: dropped, the first row's values stay.
-        With(FullRow("INTEGER"), {{"SEARCHABLE", _variant_t(LONG{3})},
-                                  {"LOCAL_TYPE_NAME", Text("second")}}),
+        With(FullRow("INTEGER"),
+             {{"SEARCHABLE", _variant_t(LONG{3})}, {"LOCAL_TYPE_NAME", Text("second")}}),
         Without(FullRow("money"), "GUID"),
     };
     CProviderTypesDlg dialog;
@@ -251,10 +262,13 @@ std::map<QString, std::pair<QString, int>> FirstRows(const ADODB::ConnectionPtr&
     const ADODB::RecordsetPtr rowset = connection->OpenSchema(ADODB::adSchemaProviderTypes);
     for (; !rowset->EndOfFile(); rowset->MoveNext())
     {
-        const QString name = VariantToText(rowset->Collect(_variant_t(QStringLiteral("TYPE_NAME"))));
-        first.emplace(name, std::make_pair(
-                                VariantToText(rowset->Collect(_variant_t(QStringLiteral("LOCAL_TYPE_NAME")))),
-                                static_cast<int>(rowset->Collect(_variant_t(QStringLiteral("DATA_TYPE"))).uiVal)));
+        const QString name =
+            VariantToText(rowset->Collect(_variant_t(QStringLiteral("TYPE_NAME"))));
+        first.emplace(
+            name,
+            std::make_pair(
+                VariantToText(rowset->Collect(_variant_t(QStringLiteral("LOCAL_TYPE_NAME")))),
+                static_cast<int>(rowset->Collect(_variant_t(QStringLiteral("DATA_TYPE"))).uiVal)));
     }
     return first;
 }
@@ -402,7 +416,8 @@ TEST_F(ProviderTypesDisplay, TheDialogListsSortsShowsAndKeepsTheConnectionOpen)
     ASSERT_GT(ascending.size(), 5);
     QStringList sorted = ascending;
     std::sort(sorted.begin(), sorted.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+              [](const QString& a, const QString& b)
+              { return a.compare(b, Qt::CaseInsensitive) < 0; });
     EXPECT_EQ(ascending, sorted);
     QStringList reversed(sorted.rbegin(), sorted.rend());
     EXPECT_EQ(descending, reversed);
@@ -471,8 +486,11 @@ TEST_F(ProviderTypesDisplay, SaveAsWritesTheReportAndProposesItsName)
 
     ASSERT_EQ(proposals.size(), 2);
     EXPECT_EQ(proposals[0], proposals[1]) << "a second save proposes the same name";
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[SQLITE_[0-9_]+_MSDASQL_[0-9_]+_sqlite3odbc_[0-9_]+_Types\\]\\.txt$"))
-                    .match(proposals[0]).hasMatch())
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral(
+                        "^\\[SQLITE_[0-9_]+_MSDASQL_[0-9_]+_sqlite3odbc_[0-9_]+_Types\\]\\.txt$"))
+                    .match(proposals[0])
+                    .hasMatch())
         << proposals[0].toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"types.txt"})
         << "proposing a name created nothing in the current folder";
@@ -494,9 +512,12 @@ TEST(ProviderTypesReport, ProposedNamesAndTheHeaderOfAConnectionWithoutPropertie
     // superuser either.
     const QString guid = CProviderTypesDlg::MakeDefaultFileName(QString(250, u'x'));
     QDir::setCurrent(previous);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                    "^\\[[0-9A-F]{8}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{12}_Types\\]$"))
-                    .match(guid).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral(
+                "^\\[[0-9A-F]{8}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{4}_[0-9A-F]{12}_Types\\]$"))
+            .match(guid)
+            .hasMatch())
         << guid.toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{});
 

@@ -5,8 +5,8 @@
 // the editor and show the provider's lists as grids, also while the window
 // shows results as text, which comes back after the run.
 #include "app/MainApp.h"
-#include "common/CommandIds.h"
 #include "common/ComHelpers.h"
+#include "common/CommandIds.h"
 #include "platform/com/Com.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/CmdUI.h"
