@@ -145,12 +145,39 @@ TEST_F(ProviderInfoCommandTest, KeywordsAndLiteralsRunAsGridsWithTheirPseudoBatc
     }
 }
 
-TEST_F(ProviderInfoCommandTest, DumpsAreDisabledWithoutAConnection)
+TEST_F(ProviderInfoCommandTest, CommandsNeedAnIdleConnectedWindow)
 {
     CChildFrame* idle = OpenDisconnectedWindow();
     ASSERT_NE(idle, nullptr);
     for (UINT id : {ID_PROVIDER_TYPES, ID_PROVIDER_KEYWORDS, ID_PROVIDER_LITERALS})
         EXPECT_FALSE(IsCommandEnabled(idle, id)) << id;
+
+    CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvTrans"));
+    ASSERT_NE(window, nullptr);
+    const struct
+    {
+        int running;
+        int findInFiles;
+        bool types;
+        bool dumps;
+    } cases[] = {
+        {0, 0, true, true},
+        {1, 0, false, false},
+        // A search in files leaves the types viewer alone, not the dumps.
+        {0, 1, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "running " << c.running << ", find in files " << c.findInFiles);
+        WindowStateOf(*window).m_bRunning = c.running;
+        WindowStateOf(*window).m_bFindInFilesMode = c.findInFiles;
+        EXPECT_EQ(IsCommandEnabled(window, ID_PROVIDER_TYPES), c.types);
+        EXPECT_EQ(IsCommandEnabled(window, ID_PROVIDER_KEYWORDS), c.dumps);
+        EXPECT_EQ(IsCommandEnabled(window, ID_PROVIDER_LITERALS), c.dumps);
+    }
+    WindowStateOf(*window).m_bRunning = 0;
+    WindowStateOf(*window).m_bFindInFilesMode = 0;
 }
 
 } // namespace
