@@ -1,11 +1,18 @@
 // The entry points of the in-process component PRVTYPES61, which serves the
 // one class ProviderTypes61 (prvtypes/ProviderTypes61.h): its class factory,
 // its registration under the user's classes tree with this library's own
-// absolute path, and DllCanUnloadNow from the module's lock count.
+// absolute path, DllCanUnloadNow from the module's lock count, and Display,
+// which shows the "OLE DB Provider Types" dialog on the caller's connection.
 #include "prvtypes/ProviderTypes61.h"
 
+#include "common/ErrorText.h"
 #include "platform/com/ServerExports.h"
 #include "platform/shell/FileVersion.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/WaitCursor.h"
+#include "prvtypes/ProviderTypesDlg.h"
+
+#include <exception>
 
 OV_DECLARE_FILE_VERSION("6.1.0.0");
 
@@ -13,6 +20,15 @@ namespace
 {
 
 CComServerModule g_module;
+
+// The error information outlives this library, which the caller may unload
+// before it reads the texts: they must not point into the library's own
+// constant data, as literal QStrings do.
+HRESULT ReportError(const QString& description)
+{
+    return ReportComError(CLSID_ProviderTypes61,
+                          QString(description.constData(), description.size()));
+}
 
 class CProviderTypes61 final
     : public CComObjectRoot<IProviderTypes61, ISupportErrorInfoImpl<IProviderTypes61>>
@@ -24,9 +40,43 @@ public:
     {
         if (!pConn)
             return E_POINTER;
-        return ReportComError(
-            CLSID_ProviderTypes61,
-            QStringLiteral("The OLE DB provider types viewer is not available yet."), E_NOTIMPL);
+        try
+        {
+            HRESULT hr = S_OK;
+            {
+                CProviderTypesDlg dialog;
+                // The dialog's own reference, given back when its window
+                // closes or, at the latest, when it is destroyed.
+                dialog.m_pConnection = pConn;
+                {
+                    CWaitCursor wait;
+                    hr = dialog.Load();
+                }
+                ui::RunDialogModal(dialog, QStringLiteral("CProviderTypesDlg"),
+                                   dialog.windowTitle());
+            }
+            return hr;
+        }
+        catch (const _com_error& e)
+        {
+            QString text = GetAdoErrorsText(pConn);
+            if (text.isEmpty())
+                text = GetComErrorText(e);
+            return ReportError(text);
+        }
+        catch (const std::exception& e)
+        {
+            const QString what = QString::fromLocal8Bit(e.what()).trimmed();
+            return ReportError(what.isEmpty() ? QStringLiteral("An unknown error has occurred.")
+                                              : what);
+        }
+        catch (...)
+        {
+            QString text = GetLastErrorText();
+            if (text.isEmpty())
+                text = QStringLiteral("An unknown error has occurred.");
+            return ReportError(text);
+        }
     }
 };
 

@@ -4,10 +4,11 @@
 // program creates the class by class id only (CoCreateInstance); the
 // library registers itself through regsvr61 (instgrd.sh).
 //
-// The viewer itself (the "OLE DB Provider Types" dialog) comes in a later
-// issue: until then Display answers E_POINTER for a null connection and
-// otherwise E_NOTIMPL, leaving error information whose description says the
-// viewer is not available yet and whose source is the versioned ProgID.
+// Display answers E_POINTER for a null connection, without error
+// information. Any other failure (a provider without the provider-types
+// rowset among them) answers DISP_E_EXCEPTION with error information whose
+// source is the versioned ProgID and whose description is the connection's
+// ADO error text, else the failure's own text.
 //
 // Objects are called on the thread that created them, the user-interface
 // thread in the program. The connection stays the caller's: the object only

@@ -308,6 +308,7 @@ void CChildFrame::RegisterCommands()
     RegisterErrorAndCancelHandlers();
     RegisterFindInFilesHandlers();
     RegisterDriverInfoHandlers();
+    RegisterProviderInfoHandlers();
     RegisterSplitHandlers();
     ON_COMMAND(ID_TOGGLE_OBJECT_EXPLORER, &CChildFrame::OnToggleObjectExplorer);
     ON_UPDATE_COMMAND_UI(ID_TOGGLE_OBJECT_EXPLORER, &CChildFrame::OnUpdateToggleObjectExplorer);

@@ -968,6 +968,16 @@ private:
     void RegisterDriverInfoHandlers();
     void OnShowOdbcDriverInfo();
     void OnUpdateOdbcDriverInfo(CCmdUI* pCmdUI);
+    // Query > Provider Information > Types, Keywords and Literals: the
+    // PRVTYPES61 component shows the provider's types on the window's own
+    // connection; the keyword and literal lists run as a batch of their own
+    // kind into a result grid (ChildFrameProviderInfo.cpp).
+    void RegisterProviderInfoHandlers();
+    void OnShowProviderTypes();
+    void OnDumpProviderKeywords();
+    void OnDumpProviderLiterals();
+    void OnUpdateProviderDump(CCmdUI* pCmdUI);
+    void DumpProviderInfo(int nBatchKind, const QString& pseudoText);
     // The search's start once ExecuteQuery has reset the run state, its
     // progress as the worker reports it, and its end.
     void RunFindInFiles();

@@ -227,10 +227,11 @@ TEST_F(ComHelpersTest, ProviderTypesIsCreatedByClassIdAndRefusesANullConnection)
         EXPECT_EQ(GetErrorInfo(0, &error), S_FALSE) << "a null connection leaves no error";
 
         const auto connection = std::make_shared<ADODB::Connection>();
-        EXPECT_EQ(types->Display(connection), E_NOTIMPL);
+        // A connection that is not open has no rowsets to read.
+        EXPECT_EQ(types->Display(connection), DISP_E_EXCEPTION);
         ASSERT_EQ(GetErrorInfo(0, &error), S_OK);
         EXPECT_EQ(error->GetSource().toStdString(), kPrvTypesVersionProgId);
-        EXPECT_TRUE(error->GetDescription().endsWith(QLatin1String("is not available yet.")));
+        EXPECT_FALSE(error->GetDescription().isEmpty());
         EXPECT_EQ(connection.use_count(), 1) << "the component kept the connection";
     }
     FreeUnusedComLibraries();
