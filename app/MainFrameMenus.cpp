@@ -124,8 +124,8 @@ void FillToolsMenu(CMainFrame& frame, QMenu* tools)
                         {res::ID_SETTINGS_IMPORT_V5, "Import v&5.0 Settings..."}});
 }
 
-// Help: Readme, Comments and Feedback, (the query windows' ODBC Driver
-// Information,) and the Resources submenu.
+// Help: Readme, Comments and Feedback, (the query windows' provider
+// information and ODBC Driver Information,) and the Resources submenu.
 void FillHelpMenu(CMainFrame& frame, QMenu* help, bool bQueryMenu)
 {
     AppendCommandItems(
@@ -134,6 +134,11 @@ void FillHelpMenu(CMainFrame& frame, QMenu* help, bool bQueryMenu)
     if (bQueryMenu)
     {
         help->addSeparator();
+        AppendCommandItems(frame, help->addMenu(QStringLiteral("OLE DB &Provider Information")),
+                           {{ID_PROVIDER_KEYWORDS, "&Keywords"},
+                            {ID_PROVIDER_LITERALS, "&Literals"},
+                            {ID_PROVIDER_PROPERTIES, "&Properties..."},
+                            {ID_PROVIDER_TYPES, "&Types..."}});
         const CMainApp* app = GetMainApp();
         if (app && app->m_bOdbcProviderAvailable)
             AppendCommandItems(frame, help, {{ID_ODBC_DRIVER_INFO, "&ODBC Driver Information..."}});
@@ -248,13 +253,7 @@ void FillQueryQueryMenu(CMainFrame& frame, QMenu* query)
                         {ID_ROLLBACK_ALL, "Rollback &All"}});
     AppendCommandItems(frame, query,
                        {{0, nullptr},
-                        {ID_CURRENT_CONNECTION_OPTIONS, "Current Connection &Options..."},
-                        {0, nullptr}});
-    AppendCommandItems(frame, query->addMenu(QStringLiteral("Provider &Information")),
-                       {{ID_PROVIDER_PROPERTIES, "&Properties"},
-                        {ID_PROVIDER_TYPES, "&Types"},
-                        {ID_PROVIDER_KEYWORDS, "&Keywords"},
-                        {ID_PROVIDER_LITERALS, "&Literals"}});
+                        {ID_CURRENT_CONNECTION_OPTIONS, "Current Connection &Options..."}});
 }
 
 // The query windows' Window menu before its list of windows.

@@ -968,7 +968,7 @@ private:
     void RegisterDriverInfoHandlers();
     void OnShowOdbcDriverInfo();
     void OnUpdateOdbcDriverInfo(CCmdUI* pCmdUI);
-    // Query > Provider Information > Types, Keywords and Literals: the
+    // Help > OLE DB Provider Information > Types, Keywords and Literals: the
     // PRVTYPES61 component shows the provider's types on the window's own
     // connection; the keyword and literal lists run as a batch of their own
     // kind into a result grid (ChildFrameProviderInfo.cpp).

@@ -1,4 +1,4 @@
-// Query > Provider Information: Types hands the window's own connection to
+// Help > OLE DB Provider Information: Types hands the window's own connection to
 // the PRVTYPES61 component, which shows the "OLE DB Provider Types" dialog
 // until the user closes it and gives the connection back untouched (still
 // open, no reference kept). Keywords and Literals append a pseudo batch to

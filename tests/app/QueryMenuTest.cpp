@@ -97,7 +97,7 @@ TEST_F(QueryMenuTest, QueryMenusHoldTheWindowsCommandsInOrder)
         {"&Query", "32773 [Execute and Sa&ve As: 33126 33282 33125 33123] 32800 - 32945 32947 - "
                    "32926 32790 32792 32796 32794 - [Connect&ion: 33173 33174 - 33196 33195 - "
                    "[&Change Connection: 33181 33278]] [Tra&nsactions: 33148 33149 - 33199 "
-                   "33200] - 32874 - [Provider &Information: 32825 32883 32928 32929]"},
+                   "33200] - 32874"},
         {"&Window", "32772 - 32821 32822 - 57650 57651 57652 - [&Arrange: 33158 33222 33231 33226 "
                     "33227 33232 33225 57649] -"},
     };
@@ -118,6 +118,10 @@ TEST_F(QueryMenuTest, QueryMenusHoldTheWindowsCommandsInOrder)
                       "\"DSN-&less\" Logins: \"(Empty)\"] - 33110] 33243"));
     // The recent file list stands in the File menu of query windows only.
     EXPECT_NE(SubMenu(file, "Recent &Files"), nullptr);
+    QMenu* help = TopMenu("&Help");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(MenuText(SubMenu(help, "OLE DB &Provider Information")),
+              QString("32928 32929 32825 32883"));
 }
 
 TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
@@ -158,8 +162,8 @@ TEST_F(QueryMenuTest, ItemsShowTheirKeysAndLaterFeaturesAreGreyed)
         EXPECT_EQ(item->text(), QString::fromLatin1(k.text)) << k.nID;
     }
 
-    // Nobody handles these yet: export, the provider's types.
-    for (const UINT nID : std::initializer_list<UINT>{ID_EXECUTE_AND_SAVE_CSV, ID_PROVIDER_TYPES})
+    // Nobody handles this yet: export.
+    for (const UINT nID : std::initializer_list<UINT>{ID_EXECUTE_AND_SAVE_CSV})
     {
         QAction* item = ShownItem(nID);
         ASSERT_NE(item, nullptr) << nID;

@@ -1,4 +1,4 @@
-// The provider-properties dump as the user reaches it (Query > Provider
+// The provider-properties dump as the user reaches it (Help > OLE DB Provider
 // Information > Properties): the proposed probe, the file's name, folder,
 // mode and content against SQLite and PostgreSQL, no password in it at any
 // nesting level, the file opened in the text editor, and the failures that
@@ -45,7 +45,7 @@ protected:
         return window;
     }
 
-    // Chooses Query > Provider Information > Properties; each showing of
+    // Chooses Help > OLE DB Provider Information > Properties; each showing of
     // the dialog is answered by the next of answers (a query to type, or
     // an empty optional for Cancel). Message boxes are noted, answered OK.
     void Dump(const std::vector<std::optional<QString>>& answers)
@@ -69,12 +69,12 @@ protected:
                 dialog->QueryEdit()->setPlainText(*answers[nNext++]);
                 return IDOK;
             });
-        QMenu* query = frame->GetFrameMenu(QStringLiteral("&Query"));
-        ASSERT_NE(query, nullptr);
-        frame->Commands().UpdateMenu(query);
-        QAction* item = testsupport::FindCommandItem(query, ID_PROVIDER_PROPERTIES);
+        QMenu* help = frame->GetFrameMenu(QStringLiteral("&Help"));
+        ASSERT_NE(help, nullptr);
+        frame->Commands().UpdateMenu(help);
+        QAction* item = testsupport::FindCommandItem(help, ID_PROVIDER_PROPERTIES);
         ASSERT_NE(item, nullptr);
-        frame->Commands().UpdateMenu(testsupport::MenuHolding(query, item));
+        frame->Commands().UpdateMenu(testsupport::MenuHolding(help, item));
         ASSERT_TRUE(item->isEnabled());
         item->trigger();
         SettleEvents();
@@ -253,11 +253,11 @@ TEST_F(ProviderDumpTest, OfferedOnlyWhileConnected)
 {
     CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
-    QMenu* query = frame->GetFrameMenu(QStringLiteral("&Query"));
-    ASSERT_NE(query, nullptr);
-    QAction* item = testsupport::FindCommandItem(query, ID_PROVIDER_PROPERTIES);
+    QMenu* help = frame->GetFrameMenu(QStringLiteral("&Help"));
+    ASSERT_NE(help, nullptr);
+    QAction* item = testsupport::FindCommandItem(help, ID_PROVIDER_PROPERTIES);
     ASSERT_NE(item, nullptr);
-    frame->Commands().UpdateMenu(testsupport::MenuHolding(query, item));
+    frame->Commands().UpdateMenu(testsupport::MenuHolding(help, item));
     EXPECT_FALSE(item->isEnabled());
 }
 

@@ -1,4 +1,4 @@
-// Query > Provider Information > Types, Keywords and Literals from a
+// Help > OLE DB Provider Information > Types, Keywords and Literals from a
 // connected query window, through their menu actions: Types shows the
 // PRVTYPES61 dialog on the window's own connection and leaves it open and
 // unshared afterwards; Keywords and Literals put their pseudo batch into
