@@ -6,13 +6,12 @@
 
 #include "common/ComHelpers.h"
 #include "common/ConnectionStrings.h"
-#include "common/ErrorText.h"
 #include "drvinfo/ODBCDriverInfo61.h"
 #include "platform/com/Com.h"
 #include "platform/ui/CmdUI.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "querywindow/CompanionComponents.h"
 #include "querywindow/ProgramHost.h"
 
 void CChildFrame::RegisterDriverInfoHandlers()
@@ -38,17 +37,8 @@ void CChildFrame::OnShowOdbcDriverInfo()
         if (m_pProgramHost && m_pProgramHost->IsOdbcProviderAvailable())
             EnsureComServerRegistered(QString::fromLatin1(kDrvInfoProgId),
                                       QString::fromLatin1(kDrvInfoLibraryFileName), folder);
-        ComPtr<IUnknown> unknown;
-        HRESULT hr = CoCreateInstance(CLSID_ODBCDriverInfo61, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                      unknown.ReleaseAndGetVoidAddressOf());
-        if (FAILED(hr))
-            _com_issue_errorex(hr);
-        if (hr = OleRun(unknown.GetInterfacePtr()); FAILED(hr))
-            _com_issue_errorex(hr);
-        ComPtr<IODBCDriverInfo61> info;
-        if (hr = unknown.QueryInterface(&info); FAILED(hr))
-            _com_issue_errorex(hr);
-        unknown.Release();
+        const ComPtr<IODBCDriverInfo61> info =
+            CreateRunningComponent<IODBCDriverInfo61>(CLSID_ODBCDriverInfo61);
 
         // A DB2 data source named without its alias is chosen again at the
         // driver manager's prompt.
@@ -60,22 +50,15 @@ void CChildFrame::OnShowOdbcDriverInfo()
         QString link =
             QStringLiteral("\"file://") + folder + QStringLiteral("/readme.htm#Scalar_Functions\"");
         link.replace(u' ', QStringLiteral("%20"));
-        hr = info->Display1(connect, catalog.isEmpty() ? QString() : catalog, 0, link);
+        const HRESULT hr = info->Display1(connect, catalog.isEmpty() ? QString() : catalog, 0, link);
         if (FAILED(hr))
             _com_issue_errorex(hr, info.GetInterfacePtr(), IID_IODBCDriverInfo61);
     }
-    catch (const _com_error& e)
-    {
-        AfxMessageBox(GetComErrorText(e), MB_OK | MB_ICONERROR);
-    }
     catch (...)
     {
-        // Whatever else failed leaves the window and its connection as they
-        // were; the user hears why.
-        QString text = GetLastErrorText();
-        if (text.isEmpty())
-            text = QStringLiteral("An unknown error has occurred.");
-        AfxMessageBox(text, MB_OK | MB_ICONERROR);
+        // Whatever failed leaves the window and its connection as they were;
+        // the user hears why.
+        ShowComponentCallFailure();
     }
     FreeUnusedComLibraries();
 }

@@ -8,15 +8,14 @@
 #include "querywindow/ChildFrame.h"
 
 #include "common/ComHelpers.h"
-#include "common/ErrorText.h"
 #include "execution/WorkerParams.h"
 #include "explorer/SchemaView.h"
 #include "platform/com/Com.h"
 #include "platform/ui/CmdUI.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "prvtypes/ProviderTypes61.h"
+#include "querywindow/CompanionComponents.h"
 
 void CChildFrame::RegisterProviderInfoHandlers()
 {
@@ -69,31 +68,15 @@ void CChildFrame::OnShowProviderTypes()
     update();
     try
     {
-        ComPtr<IUnknown> unknown;
-        HRESULT hr = CoCreateInstance(CLSID_ProviderTypes61, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                      unknown.ReleaseAndGetVoidAddressOf());
-        if (FAILED(hr))
-            _com_issue_errorex(hr);
-        if (hr = OleRun(unknown.GetInterfacePtr()); FAILED(hr))
-            _com_issue_errorex(hr);
-        ComPtr<IProviderTypes61> types;
-        if (hr = unknown.QueryInterface(&types); FAILED(hr))
-            _com_issue_errorex(hr);
-        unknown.Release();
-        hr = types->Display(m_pConnection);
+        const ComPtr<IProviderTypes61> types =
+            CreateRunningComponent<IProviderTypes61>(CLSID_ProviderTypes61);
+        const HRESULT hr = types->Display(m_pConnection);
         if (FAILED(hr))
             _com_issue_errorex(hr, types.GetInterfacePtr(), IID_IProviderTypes61);
     }
-    catch (const _com_error& e)
-    {
-        AfxMessageBox(GetComErrorText(e), MB_OK | MB_ICONERROR);
-    }
     catch (...)
     {
-        QString text = GetLastErrorText();
-        if (text.isEmpty())
-            text = QStringLiteral("An unknown error has occurred.");
-        AfxMessageBox(text, MB_OK | MB_ICONERROR);
+        ShowComponentCallFailure();
     }
     FreeUnusedComLibraries();
 }
