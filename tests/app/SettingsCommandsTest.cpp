@@ -362,6 +362,25 @@ protected:
                       });
     }
 
+    // Types the install folder once, answers the refusal with OK and
+    // cancels the dialog that comes back.
+    std::vector<Seen> RunRefusedImport()
+    {
+        int dialogs = 0;
+        return Choose(res::ID_SETTINGS_IMPORT_V5,
+                      [&](const ui::ModalRequest& request)
+                      {
+                          if (request.kind != "CImportFromV5Dlg")
+                              return IDOK;
+                          if (++dialogs > 1)
+                              return IDCANCEL;
+                          auto* dialog = static_cast<CImportFromV5Dlg*>(
+                              qobject_cast<QDialog*>(request.dialog));
+                          dialog->InstallFolderEdit()->setText(install);
+                          return IDOK;
+                      });
+    }
+
     QString install;
 };
 
@@ -417,19 +436,7 @@ TEST_F(V5ImportTest, MigratesTheVersion5SettingsOnceAndKeepsWhatOnly61Has)
 TEST_F(V5ImportTest, RefusesAFolderWithoutTheVersion5Program)
 {
     QFile::remove(install + "/OVADO50.EXE");
-    int dialogs = 0;
-    const auto seen = Choose(res::ID_SETTINGS_IMPORT_V5,
-                             [&](const ui::ModalRequest& request)
-                             {
-                                 if (request.kind != "CImportFromV5Dlg")
-                                     return IDOK;
-                                 if (++dialogs > 1)
-                                     return IDCANCEL;
-                                 auto* dialog = static_cast<CImportFromV5Dlg*>(
-                                     qobject_cast<QDialog*>(request.dialog));
-                                 dialog->InstallFolderEdit()->setText(install);
-                                 return IDOK;
-                             });
+    const auto seen = RunRefusedImport();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1].text, "OVADO 5.0 install location is not valid.");
     EXPECT_EQ(GetProfileInt("Only61", "Gone", -1), 5);
@@ -438,19 +445,7 @@ TEST_F(V5ImportTest, RefusesAFolderWithoutTheVersion5Program)
 TEST_F(V5ImportTest, SaysWhenThereAreNoVersion5Settings)
 {
     RegDeleteTree(HKEY_CURRENT_USER, kV5);
-    int dialogs = 0;
-    const auto seen = Choose(res::ID_SETTINGS_IMPORT_V5,
-                             [&](const ui::ModalRequest& request)
-                             {
-                                 if (request.kind != "CImportFromV5Dlg")
-                                     return IDOK;
-                                 if (++dialogs > 1)
-                                     return IDCANCEL;
-                                 auto* dialog = static_cast<CImportFromV5Dlg*>(
-                                     qobject_cast<QDialog*>(request.dialog));
-                                 dialog->InstallFolderEdit()->setText(install);
-                                 return IDOK;
-                             });
+    const auto seen = RunRefusedImport();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1].text, "OVADO 5.0 settings not found.");
     EXPECT_EQ(GetProfileInt("Only61", "Gone", -1), 5);
