@@ -12,10 +12,13 @@
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/MenuText.h"
+#include "tests/support/PopupCatcher.h"
 #include "tests/support/QueryWindowHost.h"
 #include "tests/support/RecordingDesktop.h"
 #include "tests/support/ScopedEnv.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -449,16 +452,25 @@ TEST_F(OrganizeResourcesTest, RemovingSelectsTheRowBeforeAndAnEmptyListIsStoredE
             QApplication::sendEvent(dialog.GetList(), &del);
             EXPECT_EQ(Rows(dialog), QStringList{"B=https://b/"});
             EXPECT_EQ(Selected(dialog), 0);
-            std::unique_ptr<QMenu> menu(dialog.CreateContextMenu());
-            ASSERT_EQ(menu->actions().size(), 2);
-            EXPECT_TRUE(menu->actions()[0]->isEnabled());
-            menu->actions()[0]->trigger();
+            // A right click on the list offers Remove and Properties for
+            // the selected row, greyed once the list is empty.
+            const auto rightClick = [&](const QString& choose)
+            {
+                auto catcher = std::make_unique<testsupport::PopupCatcher>(choose);
+                QWidget* viewport = dialog.GetList()->viewport();
+                QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                        viewport->mapToGlobal(QPoint(5, 5)));
+                QApplication::sendEvent(viewport, &click);
+                return catcher;
+            };
+            auto catcher = rightClick(QStringLiteral("Remove"));
+            EXPECT_EQ(catcher->items, (QStringList{"Remove", "Properties"}));
+            EXPECT_TRUE(catcher->bChosen);
             EXPECT_TRUE(Rows(dialog).isEmpty());
             EXPECT_FALSE(dialog.RemoveButton()->isEnabled());
             EXPECT_FALSE(dialog.PropertiesButton()->isEnabled());
-            std::unique_ptr<QMenu> emptyMenu(dialog.CreateContextMenu());
-            EXPECT_FALSE(emptyMenu->actions()[0]->isEnabled());
-            EXPECT_FALSE(emptyMenu->actions()[1]->isEnabled());
+            catcher = rightClick(QString());
+            EXPECT_EQ(catcher->items, (QStringList{"Remove (greyed)", "Properties (greyed)"}));
         });
     QByteArray stored;
     ASSERT_TRUE(GetProfileBinary("General", "SQL URLs", stored));

@@ -11,8 +11,11 @@
 #include "platform/ui/Modal.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/MenuText.h"
+#include "tests/support/PopupCatcher.h"
 #include "tests/support/QueryWindowHost.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
@@ -129,14 +132,21 @@ protected:
 
     static std::vector<int> EnabledMenuItems(CWindowListDlg& dialog)
     {
-        std::unique_ptr<QMenu> menu(dialog.CreateContextMenu());
+        // Opened by a right click on the list, as the user opens it.
+        testsupport::PopupCatcher catcher;
+        QWidget* viewport = dialog.GetList()->viewport();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &click);
+        EXPECT_TRUE(catcher.bShown);
         std::vector<int> enabled;
         const int buttons[] = {CWindowListDlg::IDC_ACTIVATE,      CWindowListDlg::IDC_SAVE,
                                CWindowListDlg::IDC_CLOSE_WINDOWS, CWindowListDlg::IDC_CASCADE,
                                CWindowListDlg::IDC_TILE_HORZ,     CWindowListDlg::IDC_TILE_VERT,
                                CWindowListDlg::IDC_MINIMIZE};
-        for (int i = 0; i < menu->actions().size(); ++i)
-            if (menu->actions()[i]->isEnabled())
+        EXPECT_EQ(catcher.items.size(), static_cast<qsizetype>(std::size(buttons)));
+        for (qsizetype i = 0; i < catcher.items.size() && i < qsizetype(std::size(buttons)); ++i)
+            if (!catcher.items[i].endsWith(QStringLiteral(" (greyed)")))
                 enabled.push_back(buttons[i]);
         return enabled;
     }

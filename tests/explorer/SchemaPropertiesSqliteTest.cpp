@@ -12,9 +12,12 @@
 #include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/explorer/SchemaPropertiesTestSupport.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/PopupCatcher.h"
 #include "tests/support/QueryWindowHost.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -225,6 +228,18 @@ TEST_F(SchemaPropertiesSqliteTest, RelationshipsListBothDirectionsWithTheirRules
     list->SetItemState(0, 0, LVIS_SELECTED);
     SendKey(list, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(ui::GetClipboardText(), QStringLiteral("Update rule \tCASCADE"));
+    // A right click offers the same copy of the selected row.
+    list->SetItemState(3, 0, LVIS_SELECTED);
+    list->SetItemState(4, LVIS_SELECTED, LVIS_SELECTED);
+    {
+        testsupport::PopupCatcher catcher(QStringLiteral("Copy"));
+        const QPoint at = list->visualItemRect(list->topLevelItem(4)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &click);
+        EXPECT_EQ(catcher.items, QStringList{QStringLiteral("Copy")});
+        EXPECT_TRUE(catcher.bChosen);
+    }
+    EXPECT_EQ(ui::GetClipboardText(), QStringLiteral("Delete rule \tSET NULL"));
     // The first click on a heading sorts descending, the next ascending.
     ClickHeader(list, 0);
     EXPECT_EQ(list->GetItemText(0, 0), QStringLiteral("Update rule "));

@@ -8,13 +8,13 @@
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/PopupCatcher.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <deque>
 #include <map>
@@ -578,37 +578,7 @@ TEST_F(SchemaViewContextMenuTest, OpenConnectionsAreAppendedWhenTheOptionIsOn)
     EXPECT_EQ(frame->GetActiveFrame(), window);
 }
 
-// Closes the next popup that opens, recording its title and place.
-class PopupCatcher
-{
-public:
-    PopupCatcher()
-    {
-        QTimer::singleShot(0, &m_context, [this] { Catch(); });
-    }
-    bool bShown = false;
-    QString title;
-    QPoint pos;
-
-private:
-    void Catch()
-    {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!popup)
-        {
-            if (++m_nTries < 50)
-                QTimer::singleShot(10, &m_context, [this] { Catch(); });
-            return;
-        }
-        bShown = true;
-        title = popup->title();
-        pos = popup->pos();
-        popup->close();
-    }
-    int m_nTries = 0;
-    // Ends the timers with the catcher.
-    QObject m_context;
-};
+using testsupport::PopupCatcher;
 
 TEST_F(SchemaViewContextMenuTest, ShiftF10OpensAtTheCentreOfTheSelectedNodesTextScrolledIntoView)
 {
