@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QProcess>
 
 #include <cerrno>
@@ -217,6 +218,20 @@ QString GetFileExtension(const QString& path)
     QString folder, name, extension;
     SplitPath(path, folder, name, extension);
     return extension;
+}
+
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString& error)
+{
+    error.clear();
+    QSaveFile file(path);
+    errno = 0;
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    const int err = errno ? errno : EIO;
+    file.cancelWriting();
+    error = u'\'' + path + QStringLiteral("'\n") +
+            GetFileExceptionText(FileExceptionCauseFromErrno(err));
+    return false;
 }
 
 bool RenameFile(const QString& oldName, const QString& newName, QString& error)

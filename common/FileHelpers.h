@@ -13,6 +13,7 @@
 // error.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <set>
@@ -43,6 +44,11 @@ QString GetFileExtension(const QString& path);
 // Renames or moves a file or folder; never replaces an existing target. A
 // file moved to another file system is copied and then removed.
 bool RenameFile(const QString& oldName, const QString& newName, QString& error);
+
+// Writes bytes as the whole new content of path, through a temporary file
+// renamed over it: a failure leaves any earlier file as it was and no partial
+// one behind, and error holds "'<path>'" and the reason on the next line.
+bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString& error);
 
 // Creates the folder with all missing parents; nothing to do when the path
 // exists (as a folder or a file). The path must be absolute.

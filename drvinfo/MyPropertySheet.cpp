@@ -1,6 +1,5 @@
 #include "drvinfo/MyPropertySheet.h"
 
-#include "common/ErrorText.h"
 #include "common/FileHelpers.h"
 #include "drvinfo/DbErrorText.h"
 #include "platform/ui/MessageBox.h"
@@ -11,11 +10,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cerrno>
 
 namespace
 {
@@ -115,23 +112,7 @@ bool CMyPropertySheet::SaveReport(const QString& path, QString& error)
         error = DbExceptionText(e);
         return false;
     }
-    QSaveFile file(path);
-    const auto fileError = [&]
-    {
-        const int err = errno;
-        error = u'\'' + path + QStringLiteral("'\n") +
-                GetFileExceptionText(FileExceptionCauseFromErrno(err));
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fileError();
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return fileError();
-    if (!file.commit())
-        return fileError();
-    return true;
+    return WriteFileWhole(path, text.toUtf8(), error);
 }
 
 void CMyPropertySheet::OnSaveAs()

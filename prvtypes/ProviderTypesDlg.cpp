@@ -25,11 +25,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <cerrno>
 #include <climits>
 #include <unistd.h>
 
@@ -543,25 +541,7 @@ QString CProviderTypesDlg::MakeDefaultFileName(const QString& base)
 
 bool CProviderTypesDlg::SaveReport(const QString& path, QString& error) const
 {
-    const QByteArray bytes = ReportText().toUtf8();
-    // Written whole or not at all: a failure leaves any earlier file as it
-    // was and no partial one behind.
-    QSaveFile file(path);
-    const auto fileError = [&]
-    {
-        const int err = errno;
-        error = u'\'' + path + QStringLiteral("'\n") +
-                GetFileExceptionText(FileExceptionCauseFromErrno(err));
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fileError();
-    if (file.write(bytes) != bytes.size())
-        return fileError();
-    if (!file.commit())
-        return fileError();
-    return true;
+    return WriteFileWhole(path, ReportText().toUtf8(), error);
 }
 
 void CProviderTypesDlg::OnSaveAs()
