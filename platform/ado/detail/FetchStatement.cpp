@@ -236,6 +236,15 @@ void HexText(const unsigned char* data, SQLLEN length, QString& text)
     }
 }
 
+// Replaces text with the ASCII bytes, reusing its storage.
+void AsciiText(QByteArrayView bytes, QString& text)
+{
+    text.resize(bytes.size());
+    QChar* out = text.data();
+    for (const char c : bytes)
+        *out++ = QLatin1Char(c);
+}
+
 // The least a text or binary value's buffer is fitted down to (FitBuffers):
 // below it a block's row array is small whatever its values.
 constexpr SQLLEN kFittedValueBytes = 64;
@@ -417,16 +426,19 @@ void StatementCursor::Describe()
         binding.sqlType = d.sqlType;
         binding.typedByValue =
             m_statement->Traits().typesEachValue && IsStoredNumberType(column.type);
-        binding.cType = binding.typedByValue || (plan.cType == SQL_C_WCHAR &&
-                                                 m_statement->Traits().narrowTextIsUtf8)
+        binding.numberText = m_statement->Traits().numbersAsText && IsNumberTextType(column.type);
+        binding.cType = binding.typedByValue || binding.numberText ||
+                                (plan.cType == SQL_C_WCHAR &&
+                                 m_statement->Traits().narrowTextIsUtf8)
                             ? static_cast<SQLSMALLINT>(SQL_C_CHAR)
                             : plan.cType;
         binding.elementBytes = BoundElementBytes(
             binding.cType, ElementBytes(binding.cType, column, d.columnSize), plan.isLong);
-        if (binding.typedByValue)
+        if (binding.typedByValue || binding.numberText)
             binding.elementBytes = std::max(binding.elementBytes, kStoredNumberBytes);
         binding.declaredBytes = binding.elementBytes;
-        if (IsText(binding.cType) || binding.cType == SQL_C_BINARY)
+        // The database's text of an integer or a double always fits.
+        if ((IsText(binding.cType) && !binding.numberText) || binding.cType == SQL_C_BINARY)
             mayOverflow = true;
     }
     // A value longer than its buffer is read again with SQLGetData: on a
@@ -713,6 +725,8 @@ _variant_t StatementCursor::ReadWhole(std::size_t column)
             return MakeByteArrayVariant(bytes);
         if (binding.typedByValue)
             return StoredValue(m_columns[column].type, ReadStoredText(bytes), bytes);
+        if (binding.numberText)
+            return NumberTextValue(m_columns[column].type, bytes);
         return TextValue(m_columns[column],
                          DecodeText(binding.cType,
                                     reinterpret_cast<const unsigned char*>(bytes.constData()),
@@ -740,6 +754,9 @@ _variant_t StatementCursor::BoundValue(std::size_t column, std::size_t row) cons
         const QByteArrayView text(reinterpret_cast<const char*>(data), indicator);
         return StoredValue(m_columns[column].type, ReadStoredText(text), text);
     }
+    if (binding.numberText)
+        return NumberTextValue(m_columns[column].type,
+                               QByteArrayView(reinterpret_cast<const char*>(data), indicator));
     if (IsText(binding.cType))
         return TextValue(m_columns[column], DecodeText(binding.cType, data, indicator));
     if (binding.cType == SQL_C_BINARY)
@@ -821,18 +838,27 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
         binding.buffer.data() + static_cast<std::size_t>(binding.elementBytes) * m_rowInBlock;
     if (binding.typedByValue)
     {
-        // An integer's text is the stored text itself; any other value's is
-        // made from its VARIANT, which holds no text but for text or bytes.
+        // An integer's text is the stored text itself, a plain real's
+        // nearly; any other value's is made from its VARIANT, which holds no
+        // text but for text or bytes.
         const QByteArrayView bytes(reinterpret_cast<const char*>(data), indicator);
-        const StoredText stored = ReadStoredText(bytes);
-        if (StoredTextIsValueText(description.type, stored))
-        {
-            text.resize(bytes.size());
-            QChar* out = text.data();
-            for (const char c : bytes)
-                *out++ = QLatin1Char(c);
-        }
-        else if (!TryValueToText(StoredValue(description.type, stored, bytes), text))
+        const qsizetype length =
+            description.type == adBoolean ? -1 : StoredNumberValueTextLength(bytes);
+        if (length >= 0)
+            AsciiText(bytes.first(length), text);
+        else if (!TryValueToText(
+                     StoredValue(description.type, ReadStoredText(bytes), bytes), text))
+            text.resize(0);
+        return;
+    }
+    if (binding.numberText)
+    {
+        // The database's text is shown as it is where it is the value's
+        // text already; otherwise the value is read from it and written.
+        const QByteArrayView bytes(reinterpret_cast<const char*>(data), indicator);
+        if (description.type == adDouble ? IsRealValueText(bytes) : IsIntegerValueText(bytes))
+            AsciiText(bytes, text);
+        else if (!TryValueToText(NumberTextValue(description.type, bytes), text))
             text.resize(0);
         return;
     }
@@ -867,7 +893,8 @@ bool StatementCursor::ValueUtf8(std::size_t column, QByteArrayView& bytes)
     // shown as their values); other columns answer at once (ValueText then
     // raises what there is to raise).
     if (column < m_bindings.size() &&
-        (m_bindings[column].cType != SQL_C_CHAR || m_bindings[column].typedByValue))
+        (m_bindings[column].cType != SQL_C_CHAR || m_bindings[column].typedByValue ||
+         m_bindings[column].numberText))
         return false;
     RequireValue(column);
     const Binding& binding = m_bindings[column];

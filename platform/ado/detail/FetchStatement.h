@@ -17,7 +17,8 @@
 // where it cannot read a bound column at all, every value is read whole a row at a time. Text is
 // fetched as UTF-8 where the statement says the driver hands it over unconverted, else as UTF-16.
 // Where the driver types each value (SQLite), number and boolean columns are fetched as each
-// value's text and every value typed from it. ValueText renders a bound value straight from the row
+// value's text and every value typed from it; where it hands numbers over as the database's own
+// text (psqlODBC), integer and double columns are fetched as that text. ValueText renders a bound value straight from the row
 // arrays. Raises _com_error and fills the connection's Errors on driver failures.
 #pragma once
 
@@ -105,6 +106,8 @@ private:
         SQLSMALLINT cType = 0;
         // Fetched as text and each value typed from it (StoredValue).
         bool typedByValue = false;
+        // Fetched as the database's own text of a number (NumberTextValue).
+        bool numberText = false;
         SQLLEN elementBytes = 0;  // one value's bytes in the bound buffer now
         SQLLEN declaredBytes = 0; // the most elementBytes is: what the column declares
         SQLLEN longest = 0;       // the longest value so far, terminator not counted
