@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 
 namespace ADODB::detail
@@ -239,10 +240,21 @@ void HexText(const unsigned char* data, SQLLEN length, QString& text)
 // Replaces text with the ASCII bytes, reusing its storage.
 void AsciiText(QByteArrayView bytes, QString& text)
 {
-    text.resize(bytes.size());
+    if (text.size() != bytes.size() || !text.isDetached())
+        text.resize(bytes.size());
     QChar* out = text.data();
     for (const char c : bytes)
         *out++ = QLatin1Char(c);
+}
+
+// An integer's decimal text, as ValueText writes any integer.
+template <typename Integer> void IntegerText(const unsigned char* data, QString& text)
+{
+    Integer value;
+    std::memcpy(&value, data, sizeof value);
+    char digits[24];
+    AsciiText(QByteArrayView(digits, std::to_chars(digits, digits + sizeof digits, value).ptr),
+              text);
 }
 
 // The least a text or binary value's buffer is fitted down to (FitBuffers):
@@ -873,6 +885,21 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
     else if (binding.cType == SQL_C_BINARY)
     {
         HexText(data, indicator, text);
+        return;
+    }
+    else if (binding.cType == SQL_C_SLONG)
+    {
+        IntegerText<LONG>(data, text);
+        return;
+    }
+    else if (binding.cType == SQL_C_SSHORT)
+    {
+        IntegerText<SHORT>(data, text);
+        return;
+    }
+    else if (binding.cType == SQL_C_SBIGINT)
+    {
+        IntegerText<long long>(data, text);
         return;
     }
     else

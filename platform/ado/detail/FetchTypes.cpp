@@ -585,20 +585,59 @@ bool StoredTextIsValueText(DataTypeEnum columnType, const StoredText& stored)
 
 qsizetype StoredNumberValueTextLength(QByteArrayView text)
 {
-    long long integer = 0;
-    if (ReadIntegerText(text, integer))
+    // One pass over the text; the rules are ReadIntegerText's and
+    // ReadRealShape's plain form.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (p < end && *p == '-')
+        ++p;
+    const char* const integerStart = p;
+    while (p < end && IsDigit(*p))
+        ++p;
+    const qsizetype integerDigits = p - integerStart;
+    // Digits alone show as they are, whether they make an integer ("12")
+    // or are kept as text ("-0", "007", beyond 64 bits).
+    if (integerDigits == 0)
+        return -1;
+    if (p == end)
         return text.size();
+    if (*p != '.' || (integerDigits > 1 && *integerStart == '0'))
+        return -1;
+    const char* const fractionStart = ++p;
+    while (p < end && IsDigit(*p))
+        ++p;
+    const qsizetype fractionDigits = p - fractionStart;
+    if (p != end || fractionDigits == 0 || (fractionDigits > 1 && p[-1] == '0'))
+        return -1;
+    const bool fractionIsZero = fractionDigits == 1 && *fractionStart == '0';
+    qsizetype significant = 0;
+    if (*integerStart != '0')
+    {
+        if (integerDigits > 15)
+            return -1;
+        significant = integerDigits + (fractionIsZero ? 0 : fractionDigits);
+    }
+    else if (!fractionIsZero)
+    {
+        // 0.000ddd: at most three zeros before the first digit.
+        qsizetype zeros = 0;
+        while (fractionStart[zeros] == '0')
+            ++zeros;
+        if (zeros > 3)
+            return -1;
+        significant = fractionDigits - zeros;
+    }
     // A plain real lies between 1e-4 and 1e15, in the normal range, and
     // has no more than 15 digits, so they are the shortest that read back
     // to its double; ValueText spells such a double plainly too.
-    if (ReadRealShape(text) != RealShape::plain)
+    if (significant > 15)
         return -1;
-    return text.endsWith(".0") ? text.size() - 2 : text.size();
+    return fractionIsZero ? text.size() - 2 : text.size();
 }
 
 bool IsNumberTextType(DataTypeEnum type)
 {
-    return type == adSmallInt || type == adInteger || type == adBigInt || type == adDouble;
+    return type == adDouble;
 }
 
 _variant_t NumberTextValue(DataTypeEnum columnType, QByteArrayView text)
