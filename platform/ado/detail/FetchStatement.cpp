@@ -614,18 +614,22 @@ void StatementCursor::CheckTruncation()
     // does not enforce declared sizes (SQLite) may hand a value longer than
     // its column declared. Such a value is read again whole through a
     // positioned SQLGetData.
-    for (std::size_t i = 0; i < m_bindings.size(); ++i)
+    // Asked for every block, which is every row where the driver reads one
+    // row a block: the values are looked at through locals.
+    const SQLULEN rows = m_rowsFetched;
+    const std::size_t columns = m_bindings.size();
+    for (std::size_t i = 0; i < columns; ++i)
     {
         const Binding& binding = m_bindings[i];
-        if (!IsText(binding.cType) && binding.cType != SQL_C_BINARY)
+        const SQLSMALLINT cType = binding.cType;
+        if (!IsText(cType) && cType != SQL_C_BINARY)
             continue;
-        const SQLLEN capacity = IsText(binding.cType)
-                                    ? binding.elementBytes - TextUnit(binding.cType)
-                                    : binding.elementBytes;
-        for (SQLULEN row = 0; row < m_rowsFetched; ++row)
+        const SQLLEN capacity = binding.elementBytes - (IsText(cType) ? TextUnit(cType) : 0);
+        const SQLLEN* const indicators = binding.indicators.data();
+        for (SQLULEN row = 0; row < rows; ++row)
         {
-            const SQLLEN indicator = binding.indicators[row];
-            if (indicator != SQL_NO_TOTAL && indicator <= capacity)
+            const SQLLEN indicator = indicators[row];
+            if (indicator <= capacity && indicator != SQL_NO_TOTAL)
                 continue;
             // On a one-row block the row is current already.
             if (m_blockRows > 1 &&
