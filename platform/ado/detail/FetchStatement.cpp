@@ -257,7 +257,7 @@ template <typename Integer> void IntegerText(const unsigned char* data, QString&
               text);
 }
 
-// The least a text or binary value's buffer is fitted down to (FitBuffers):
+// The least a text or binary value's buffer is fitted down to (FitBuffer):
 // below it a block's row array is small whatever its values.
 constexpr SQLLEN kFittedValueBytes = 64;
 
@@ -504,7 +504,7 @@ void StatementCursor::BindBuffer(std::size_t column)
         RaiseStatementError(*m_core, *m_statement, E_FAIL);
 }
 
-void StatementCursor::FitBuffers()
+void StatementCursor::FitBuffer(Binding& binding, SQLLEN longest)
 {
     // A column's buffer holds what its declared size allows (at most
     // kBoundValueBytes), which for text without a length is far more than
@@ -512,32 +512,24 @@ void StatementCursor::FitBuffers()
     // pages. After each block the buffer is fitted to the longest value the
     // column has had so far (a power of two, so it changes seldom); a later,
     // longer value is read whole as any value beyond its buffer is, and
-    // makes the buffer grow for the blocks after it.
-    if (m_blockRows <= 1)
-        return;
-    for (Binding& binding : m_bindings)
-    {
-        if (!IsText(binding.cType) && binding.cType != SQL_C_BINARY)
-            continue;
-        const SQLLEN terminator = IsText(binding.cType) ? TextUnit(binding.cType) : 0;
-        for (SQLULEN row = 0; row < m_rowsFetched; ++row)
-        {
-            const SQLLEN indicator = binding.indicators[row];
-            if (indicator == SQL_NULL_DATA)
-                continue;
-            binding.longest = std::max(binding.longest, indicator == SQL_NO_TOTAL
-                                                            ? binding.declaredBytes - terminator
-                                                            : indicator);
-        }
-        binding.fittedBytes = std::min(
-            binding.declaredBytes,
-            std::max(kFittedValueBytes, static_cast<SQLLEN>(std::bit_ceil(static_cast<std::size_t>(
-                                            binding.longest + terminator)))));
-    }
+    // makes the buffer grow for the blocks after it. One-row blocks are
+    // fitted too: a driver may fill the whole buffer of each text value
+    // (SQLite pads it with zeros), which then costs as much as the buffer
+    // is large, row by row. Called only when the longest value grew.
+    const SQLLEN terminator = IsText(binding.cType) ? TextUnit(binding.cType) : 0;
+    binding.longest = longest;
+    binding.fittedBytes = std::min(
+        binding.declaredBytes,
+        std::max(kFittedValueBytes, static_cast<SQLLEN>(std::bit_ceil(
+                                        static_cast<std::size_t>(binding.longest + terminator)))));
+    m_refit = m_refit || binding.fittedBytes != binding.elementBytes;
 }
 
 void StatementCursor::BindFittedBuffers()
 {
+    if (!m_refit)
+        return;
+    m_refit = false;
     for (std::size_t i = 0; i < m_bindings.size(); ++i)
     {
         Binding& binding = m_bindings[i];
@@ -572,7 +564,7 @@ bool StatementCursor::FetchBlock()
         return false;
     m_rowInBlock = 0;
     m_rowsFetched = 0;
-    if (m_blockMode && m_blockRows > 1)
+    if (m_blockMode)
         BindFittedBuffers();
     const SQLRETURN rc = SQLFetch(m_statement->Handle());
     if (rc == SQL_NO_DATA)
@@ -595,10 +587,9 @@ bool StatementCursor::FetchBlock()
     }
     if (m_blockMode)
     {
-        CheckTruncation();
+        CheckBlockValues();
         if (m_statement->Traits().writesDateStandIns)
             CheckDateStandIns();
-        FitBuffers();
         for (const Binding& binding : m_bindings)
             tally.boundBytes += static_cast<long long>(binding.buffer.size());
     }
@@ -608,29 +599,38 @@ bool StatementCursor::FetchBlock()
     return true;
 }
 
-void StatementCursor::CheckTruncation()
+void StatementCursor::CheckBlockValues()
 {
     // Row arrays hold at most kBoundValueBytes of a value, and a driver that
     // does not enforce declared sizes (SQLite) may hand a value longer than
     // its column declared. Such a value is read again whole through a
-    // positioned SQLGetData.
-    // Asked for every block, which is every row where the driver reads one
-    // row a block: the values are looked at through locals.
+    // positioned SQLGetData. Asked for every block, which is every row where
+    // the driver reads one row a block: the values are looked at through
+    // locals, in the same pass that finds each column's longest value.
     const SQLULEN rows = m_rowsFetched;
     const std::size_t columns = m_bindings.size();
     for (std::size_t i = 0; i < columns; ++i)
     {
-        const Binding& binding = m_bindings[i];
+        Binding& binding = m_bindings[i];
         const SQLSMALLINT cType = binding.cType;
         if (!IsText(cType) && cType != SQL_C_BINARY)
             continue;
-        const SQLLEN capacity = binding.elementBytes - (IsText(cType) ? TextUnit(cType) : 0);
+        const SQLLEN terminator = IsText(cType) ? TextUnit(cType) : 0;
+        const SQLLEN capacity = binding.elementBytes - terminator;
         const SQLLEN* const indicators = binding.indicators.data();
+        SQLLEN longest = binding.longest;
         for (SQLULEN row = 0; row < rows; ++row)
         {
+            // SQL_NULL_DATA and SQL_NO_TOTAL are below any length.
             const SQLLEN indicator = indicators[row];
             if (indicator <= capacity && indicator != SQL_NO_TOTAL)
+            {
+                longest = std::max(longest, indicator);
                 continue;
+            }
+            longest = std::max(longest, indicator == SQL_NO_TOTAL
+                                            ? binding.declaredBytes - terminator
+                                            : indicator);
             // On a one-row block the row is current already.
             if (m_blockRows > 1 &&
                 !Succeeded(SQLSetPos(m_statement->Handle(), static_cast<SQLSETPOSIROW>(row + 1),
@@ -648,6 +648,8 @@ void StatementCursor::CheckTruncation()
             // Keeps the whole value in place of the bound one for this row.
             m_refetched.emplace_back(row, i, ReadWhole(i));
         }
+        if (longest != binding.longest || binding.fittedBytes == 0)
+            FitBuffer(binding, longest);
     }
 }
 

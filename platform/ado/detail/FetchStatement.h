@@ -134,12 +134,16 @@ private:
     void Bind();
     // (Re)binds a column's buffer at its elementBytes.
     void BindBuffer(std::size_t column);
-    // After a block: the buffer sizes its values call for (Binding::fittedBytes).
-    void FitBuffers();
-    // Before a block: binds buffers whose fitted size differs from the bound one.
+    // After a block: the buffer size the column's longest value so far calls
+    // for (Binding::fittedBytes).
+    void FitBuffer(Binding& binding, SQLLEN longest);
+    // Before a block: binds buffers whose fitted size differs from the bound one
+    // (m_refit says whether any does).
     void BindFittedBuffers();
     bool FetchBlock();
-    void CheckTruncation();
+    // After a block: reads again whole the values longer than their buffers
+    // and fits each text or binary column's buffer (FitBuffer).
+    void CheckBlockValues();
     // Reads a date stand-in of the driver again as a number (DateStandIns.h)
     // and keeps the text it shows in place of the bound one for its row.
     void CheckDateStandIns();
@@ -152,6 +156,7 @@ private:
     std::vector<RowsetColumn> m_columns;
     std::vector<Binding> m_bindings;
     bool m_blockMode = true;
+    bool m_refit = false; // a fitted size differs from its bound one (FitBuffer)
     SQLULEN m_blockRows = 1;
     SQLULEN m_rowsFetched = 0;
     std::vector<SQLUSMALLINT> m_rowStatus;
