@@ -35,6 +35,11 @@
 // Usage: bench_fetch [--rows N] [--rounds N] [--table varchar|realistic|both] [--cache N]
 //                    [--start-pg | --pg-odbc STRING --psql OPTIONS]
 //                    [--pg-mode cursor|buffered|both] [--pg-keys KEY=VALUE;...]
+//                    [--peer OTHER_BENCH_FETCH]
+//
+// --peer names another build of this benchmark (a copy of it as it was,
+// beside its own libraries): its layer reads the same query in the same
+// rounds, and its ratio to the floor and this layer's to it are printed.
 #include "bench/BenchTable.h"
 #include "bench/fetch/PgServer.h"
 #include "platform/ado/Ado.h"
@@ -218,6 +223,9 @@ struct Contenders
     QString clientName;
     QString clientProgram;
     QStringList clientArguments;
+    // Another build of this benchmark (--peer: the layer as it was) whose
+    // layer reads the same query in the same rounds, or empty.
+    QString peer;
 };
 
 struct Folder
@@ -240,7 +248,8 @@ int RunRounds(const Contenders& who, const bench::Table& table, const bench::Arg
     const QString null = QProcess::nullDevice();
     const QStringList floorArguments{who.layerConnect, table.query};
 
-    std::vector<double> layerFloor, isqlLayer, layerClient, layerFetch, fetchFloor;
+    std::vector<double> layerFloor, isqlLayer, layerClient, layerFetch, fetchFloor, peerFloor,
+        layerPeer;
     long peakLayer = 0, peakFloor = 0, peakIsql = 0, peakClient = 0, growthLayer = 0;
     std::printf("%s, %s table, %ld rows:\n", qPrintable(who.database), table.name, args.rows);
     for (long round = 1; round <= args.rounds; ++round)
@@ -254,6 +263,12 @@ int RunRounds(const Contenders& who, const bench::Table& table, const bench::Arg
         QList<QByteArray> figures;
         if (layerOutput.open(QIODevice::ReadOnly))
             figures = layerOutput.readAll().trimmed().split(' ');
+        ChildRun peer;
+        if (!who.peer.isEmpty())
+            peer = RunChild(who.peer,
+                            {QStringLiteral("--layer-child"), who.layerConnect, table.query,
+                             QString::number(args.cacheSize)},
+                            null, null, error);
         const ChildRun plain = RunChild(floor, floorArguments, null, folder.floorOutput, error);
         QFile floorOutput(folder.floorOutput);
         QList<QByteArray> floorFigures;
@@ -277,6 +292,13 @@ int RunRounds(const Contenders& who, const bench::Table& table, const bench::Arg
         layerFloor.push_back(layer.seconds / plain.seconds);
         isqlLayer.push_back(isql.seconds / layer.seconds);
         layerClient.push_back(layer.seconds / client.seconds);
+        if (!who.peer.isEmpty())
+        {
+            peerFloor.push_back(peer.seconds / plain.seconds);
+            layerPeer.push_back(layer.seconds / peer.seconds);
+            std::printf("  round %ld: peer %.2f s || peer/floor %.2f, layer/peer %.2f\n", round,
+                        peer.seconds, peerFloor.back(), layerPeer.back());
+        }
         peakLayer = std::max(peakLayer, layer.peakKb);
         peakFloor = std::max(peakFloor, plain.peakKb);
         peakIsql = std::max(peakIsql, isql.peakKb);
@@ -298,6 +320,10 @@ int RunRounds(const Contenders& who, const bench::Table& table, const bench::Arg
                 "without start, connect and execute)\n",
                 Median(fetchFloor));
     std::printf("    isql / layer    %5.2f  (goal >= 1.5)\n", Median(isqlLayer));
+    if (!who.peer.isEmpty())
+        std::printf("    peer / floor    %5.2f  (the peer's layer / floor, goal <= 1.10)\n"
+                    "    layer / peer    %5.2f  (no goal: this layer against the peer's)\n",
+                    Median(peerFloor), Median(layerPeer));
     std::printf("    layer / %-7s %5.2f  (no goal: the client skips ODBC)\n",
                 qPrintable(who.clientName.section(u' ', 0, 0)), Median(layerClient));
     std::printf("  peak resident: layer %.1f MB (growth from the open connection %.1f MB), floor "
@@ -323,7 +349,7 @@ QString DataSourceBody(const QString& connectString)
 }
 
 int RunSqlite(const QTemporaryDir& temporary, const bench::Arguments& args, const QString& odbcIni,
-              const Folder& folder)
+              const Folder& folder, const QString& peer)
 {
     const QString database = temporary.filePath(QStringLiteral("bench.db"));
     QString script;
@@ -347,7 +373,8 @@ int RunSqlite(const QTemporaryDir& temporary, const bench::Arguments& args, cons
         const Contenders who{
             QStringLiteral("SQLite"),      QStringLiteral("DSN=BenchSqlite"),
             QStringLiteral("BenchSqlite"), QStringLiteral("sqlite3 -csv"),
-            QStringLiteral("sqlite3"),     {QStringLiteral("-csv"), database, table->query}};
+            QStringLiteral("sqlite3"),     {QStringLiteral("-csv"), database, table->query},
+            peer};
         result |= RunRounds(who, *table, args, folder);
     }
     return result;
@@ -366,7 +393,7 @@ const PgMode kPgBuffered{QStringLiteral("buffered"), QStringLiteral("UseDeclareF
 
 int RunPostgres(const bench::Arguments& args, const QString& odbcBase,
                 const QStringList& psqlOptions, const std::vector<PgMode>& modes,
-                const QString& odbcIni, const Folder& folder)
+                const QString& odbcIni, const Folder& folder, const QString& peer)
 {
     QStringList setup =
         psqlOptions + QStringList{QStringLiteral("-q"), QStringLiteral("-v"),
@@ -406,7 +433,8 @@ int RunPostgres(const bench::Arguments& args, const QString& odbcBase,
                                  QStringLiteral("psql --csv"),
                                  QStringLiteral("psql"),
                                  psqlOptions + QStringList{QStringLiteral("--csv"),
-                                                           QStringLiteral("-c"), table->query}};
+                                                           QStringLiteral("-c"), table->query},
+                                 peer};
             result |= RunRounds(who, *table, args, folder);
         }
     }
@@ -427,10 +455,23 @@ int main(int argc, char** argv)
     const char* const usage = "usage: bench_fetch [--rows N] [--rounds N] [--table "
                               "varchar|realistic|both] [--cache N] [--start-pg | --pg-odbc "
                               "STRING --psql OPTIONS] [--pg-mode cursor|buffered|both] "
-                              "[--pg-keys KEY=VALUE;...]";
+                              "[--pg-keys KEY=VALUE;...] [--peer OTHER_BENCH_FETCH]";
     // --pg-mode is this benchmark's own; the rest is the shared command line.
     QStringList arguments = app.arguments();
     std::vector<PgMode> modes{kPgCursor};
+    // --peer is this benchmark's own too.
+    QString peer;
+    const qsizetype peerAt = arguments.indexOf(QStringLiteral("--peer"));
+    if (peerAt > 0)
+    {
+        peer = QFileInfo(arguments.value(peerAt + 1)).absoluteFilePath();
+        if (!QFileInfo(peer).isExecutable())
+        {
+            std::fprintf(stderr, "%s\n", usage);
+            return 2;
+        }
+        arguments.remove(peerAt, 2);
+    }
     const qsizetype modeAt = arguments.indexOf(QStringLiteral("--pg-mode"));
     if (modeAt > 0)
     {
@@ -460,7 +501,7 @@ int main(int argc, char** argv)
     const Folder folder{temporary.filePath(QStringLiteral("query.sql")),
                         temporary.filePath(QStringLiteral("layer.txt")),
                         temporary.filePath(QStringLiteral("floor.txt"))};
-    int result = RunSqlite(temporary, args, odbcIni, folder);
+    int result = RunSqlite(temporary, args, odbcIni, folder, peer);
 
     PgServer server;
     if (args.startPg)
@@ -475,6 +516,6 @@ int main(int argc, char** argv)
         psql = server.PsqlOptions();
     }
     if (!pgOdbc.isEmpty() && !psql.isEmpty())
-        result |= RunPostgres(args, pgOdbc, psql, modes, odbcIni, folder);
+        result |= RunPostgres(args, pgOdbc, psql, modes, odbcIni, folder, peer);
     return result;
 }

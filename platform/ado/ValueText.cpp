@@ -33,7 +33,8 @@ QDate DateEpoch()
 void AssignAscii(QString& text, const char* begin, const char* end)
 {
     const auto length = static_cast<qsizetype>(end - begin);
-    text.resize(length);
+    if (text.size() != length || !text.isDetached())
+        text.resize(length);
     QChar* out = text.data();
     for (qsizetype i = 0; i < length; ++i)
         out[i] = QLatin1Char(begin[i]);

@@ -6,7 +6,9 @@
 // exact: every value's text (and the text and
 // bytes of its VARIANT) is compared with psql --csv for the same rows. The
 // fetch tally shows the blocks after the first were read into less memory
-// than the first.
+// than the first. The same on SQLite, whose driver reads a result with text
+// one row per block and fills each text value's whole buffer: its buffers
+// are fitted after the first row.
 #include "tests/ado/ConnectionTestSupport.h"
 
 #include "platform/ado/ValueText.h"
@@ -157,6 +159,71 @@ TEST_F(FittedBufferTest, PostgreSqlBlocksAfterTheFirstTakeBuffersFittedToShortVa
     EXPECT_LT(tally.boundBytes, firstBlock + firstBlock / 2)
         << "the blocks after the first took " << tally.boundBytes - firstBlock
         << " bytes of buffers, the first " << firstBlock;
+}
+
+TEST_F(FittedBufferTest, SqliteOneRowBlocksTakeBuffersFittedToTheirValues)
+{
+    ASSERT_TRUE(adotest::Sqlite().IsReady()) << adotest::Sqlite().ErrorText().toStdString();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    const std::vector<FetchValueRow> rows = Rows();
+    const QString database = adotest::Sqlite().DatabasePath();
+    testsupport::RunSqlite3Script(database,
+                                  testsupport::FetchValuesScript(testsupport::SqlDialect::Sqlite,
+                                                                 rows));
+    // hex() of NULL is '', so NULL is kept NULL for the comparison.
+    const std::vector<CsvRow> client = testsupport::Sqlite3Csv(
+        database, QStringLiteral("SELECT k, t, CASE WHEN b IS NULL THEN NULL ELSE hex(b) END "
+                                 "FROM fetch_values ORDER BY k"));
+    ASSERT_EQ(client.size(), rows.size() + 1) << "header and one line per row";
+
+    auto recordset = std::make_shared<ADODB::Recordset>();
+    ThreadFetchTally() = {};
+    recordset->Open(QStringLiteral("SELECT k, t, b FROM fetch_values ORDER BY k"), connection);
+    // The first row's buffers: a text column without a length takes the
+    // largest bound value.
+    const long long firstBlock = ThreadFetchTally().boundBytes;
+    ASSERT_GT(firstBlock, static_cast<long long>(kBoundValueBytes));
+    const ADODB::FieldsPtr fields = recordset->Fields();
+    QString text;
+    // The buffers the rows of short values took (Rows() opens with them).
+    const std::size_t shortRows = 2 * kRowArrayRows;
+    long long shortRowsBytes = 0;
+    std::size_t r = 0;
+    for (; !recordset->EndOfFile(); recordset->MoveNext(), ++r)
+    {
+        ASSERT_LT(r, rows.size());
+        SCOPED_TRACE(::testing::Message() << "row " << r);
+        if (r + 1 == shortRows)
+            shortRowsBytes = ThreadFetchTally().boundBytes;
+        const CsvRow& line = client[r + 1];
+        ASSERT_EQ(line.size(), 3u);
+        for (int column = 0; column < 3; ++column)
+        {
+            SCOPED_TRACE(column);
+            const QString expected = ExpectedText(column == 2 ? 2 : 1, line[column]);
+            fields->Item(static_cast<long>(column))->ValueText(text);
+            EXPECT_EQ(text.size(), expected.size());
+            EXPECT_TRUE(text == expected)
+                << text.left(80).toStdString() << " | " << expected.left(80).toStdString();
+        }
+        const _variant_t b = fields->Item(2L)->Value();
+        if (rows[r].bytes.isNull())
+            EXPECT_EQ(b.vt, VT_NULL);
+        else
+            EXPECT_EQ(VariantBytes(b), rows[r].bytes);
+    }
+    EXPECT_EQ(r, rows.size());
+    const ADODB::detail::FetchTally tally = ThreadFetchTally();
+    EXPECT_EQ(tally.blocks, tally.rows) << "the driver reads one row a block";
+    // Each short row after the first takes buffers fitted to the values so
+    // far (64 bytes a text value), not the first row's.
+    EXPECT_LT(shortRowsBytes, static_cast<long long>(shortRows) * firstBlock / 8)
+        << "the short rows took " << shortRowsBytes << " bytes of buffers, the first "
+        << firstBlock;
+    EXPECT_GT(tally.valuesReadWhole, 0) << "values beyond the fitted buffers are read whole";
+    recordset->Close();
+    connection->Execute(QStringLiteral("DROP TABLE fetch_values"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 
 namespace ADODB::detail
@@ -236,7 +237,27 @@ void HexText(const unsigned char* data, SQLLEN length, QString& text)
     }
 }
 
-// The least a text or binary value's buffer is fitted down to (FitBuffers):
+// Replaces text with the ASCII bytes, reusing its storage.
+void AsciiText(QByteArrayView bytes, QString& text)
+{
+    if (text.size() != bytes.size() || !text.isDetached())
+        text.resize(bytes.size());
+    QChar* out = text.data();
+    for (const char c : bytes)
+        *out++ = QLatin1Char(c);
+}
+
+// An integer's decimal text, as ValueText writes any integer.
+template <typename Integer> void IntegerText(const unsigned char* data, QString& text)
+{
+    Integer value;
+    std::memcpy(&value, data, sizeof value);
+    char digits[24];
+    AsciiText(QByteArrayView(digits, std::to_chars(digits, digits + sizeof digits, value).ptr),
+              text);
+}
+
+// The least a text or binary value's buffer is fitted down to (FitBuffer):
 // below it a block's row array is small whatever its values.
 constexpr SQLLEN kFittedValueBytes = 64;
 
@@ -417,16 +438,19 @@ void StatementCursor::Describe()
         binding.sqlType = d.sqlType;
         binding.typedByValue =
             m_statement->Traits().typesEachValue && IsStoredNumberType(column.type);
-        binding.cType = binding.typedByValue || (plan.cType == SQL_C_WCHAR &&
-                                                 m_statement->Traits().narrowTextIsUtf8)
+        binding.numberText = m_statement->Traits().numbersAsText && IsNumberTextType(column.type);
+        binding.cType = binding.typedByValue || binding.numberText ||
+                                (plan.cType == SQL_C_WCHAR &&
+                                 m_statement->Traits().narrowTextIsUtf8)
                             ? static_cast<SQLSMALLINT>(SQL_C_CHAR)
                             : plan.cType;
         binding.elementBytes = BoundElementBytes(
             binding.cType, ElementBytes(binding.cType, column, d.columnSize), plan.isLong);
-        if (binding.typedByValue)
+        if (binding.typedByValue || binding.numberText)
             binding.elementBytes = std::max(binding.elementBytes, kStoredNumberBytes);
         binding.declaredBytes = binding.elementBytes;
-        if (IsText(binding.cType) || binding.cType == SQL_C_BINARY)
+        // The database's text of an integer or a double always fits.
+        if ((IsText(binding.cType) && !binding.numberText) || binding.cType == SQL_C_BINARY)
             mayOverflow = true;
     }
     // A value longer than its buffer is read again with SQLGetData: on a
@@ -480,7 +504,7 @@ void StatementCursor::BindBuffer(std::size_t column)
         RaiseStatementError(*m_core, *m_statement, E_FAIL);
 }
 
-void StatementCursor::FitBuffers()
+void StatementCursor::FitBuffer(Binding& binding, SQLLEN longest)
 {
     // A column's buffer holds what its declared size allows (at most
     // kBoundValueBytes), which for text without a length is far more than
@@ -488,32 +512,24 @@ void StatementCursor::FitBuffers()
     // pages. After each block the buffer is fitted to the longest value the
     // column has had so far (a power of two, so it changes seldom); a later,
     // longer value is read whole as any value beyond its buffer is, and
-    // makes the buffer grow for the blocks after it.
-    if (m_blockRows <= 1)
-        return;
-    for (Binding& binding : m_bindings)
-    {
-        if (!IsText(binding.cType) && binding.cType != SQL_C_BINARY)
-            continue;
-        const SQLLEN terminator = IsText(binding.cType) ? TextUnit(binding.cType) : 0;
-        for (SQLULEN row = 0; row < m_rowsFetched; ++row)
-        {
-            const SQLLEN indicator = binding.indicators[row];
-            if (indicator == SQL_NULL_DATA)
-                continue;
-            binding.longest = std::max(binding.longest, indicator == SQL_NO_TOTAL
-                                                            ? binding.declaredBytes - terminator
-                                                            : indicator);
-        }
-        binding.fittedBytes = std::min(
-            binding.declaredBytes,
-            std::max(kFittedValueBytes, static_cast<SQLLEN>(std::bit_ceil(static_cast<std::size_t>(
-                                            binding.longest + terminator)))));
-    }
+    // makes the buffer grow for the blocks after it. One-row blocks are
+    // fitted too: a driver may fill the whole buffer of each text value
+    // (SQLite pads it with zeros), which then costs as much as the buffer
+    // is large, row by row. Called only when the longest value grew.
+    const SQLLEN terminator = IsText(binding.cType) ? TextUnit(binding.cType) : 0;
+    binding.longest = longest;
+    binding.fittedBytes = std::min(
+        binding.declaredBytes,
+        std::max(kFittedValueBytes, static_cast<SQLLEN>(std::bit_ceil(
+                                        static_cast<std::size_t>(binding.longest + terminator)))));
+    m_refit = m_refit || binding.fittedBytes != binding.elementBytes;
 }
 
 void StatementCursor::BindFittedBuffers()
 {
+    if (!m_refit)
+        return;
+    m_refit = false;
     for (std::size_t i = 0; i < m_bindings.size(); ++i)
     {
         Binding& binding = m_bindings[i];
@@ -548,7 +564,7 @@ bool StatementCursor::FetchBlock()
         return false;
     m_rowInBlock = 0;
     m_rowsFetched = 0;
-    if (m_blockMode && m_blockRows > 1)
+    if (m_blockMode)
         BindFittedBuffers();
     const SQLRETURN rc = SQLFetch(m_statement->Handle());
     if (rc == SQL_NO_DATA)
@@ -571,10 +587,9 @@ bool StatementCursor::FetchBlock()
     }
     if (m_blockMode)
     {
-        CheckTruncation();
+        CheckBlockValues();
         if (m_statement->Traits().writesDateStandIns)
             CheckDateStandIns();
-        FitBuffers();
         for (const Binding& binding : m_bindings)
             tally.boundBytes += static_cast<long long>(binding.buffer.size());
     }
@@ -584,25 +599,38 @@ bool StatementCursor::FetchBlock()
     return true;
 }
 
-void StatementCursor::CheckTruncation()
+void StatementCursor::CheckBlockValues()
 {
     // Row arrays hold at most kBoundValueBytes of a value, and a driver that
     // does not enforce declared sizes (SQLite) may hand a value longer than
     // its column declared. Such a value is read again whole through a
-    // positioned SQLGetData.
-    for (std::size_t i = 0; i < m_bindings.size(); ++i)
+    // positioned SQLGetData. Asked for every block, which is every row where
+    // the driver reads one row a block: the values are looked at through
+    // locals, in the same pass that finds each column's longest value.
+    const SQLULEN rows = m_rowsFetched;
+    const std::size_t columns = m_bindings.size();
+    for (std::size_t i = 0; i < columns; ++i)
     {
-        const Binding& binding = m_bindings[i];
-        if (!IsText(binding.cType) && binding.cType != SQL_C_BINARY)
+        Binding& binding = m_bindings[i];
+        const SQLSMALLINT cType = binding.cType;
+        if (!IsText(cType) && cType != SQL_C_BINARY)
             continue;
-        const SQLLEN capacity = IsText(binding.cType)
-                                    ? binding.elementBytes - TextUnit(binding.cType)
-                                    : binding.elementBytes;
-        for (SQLULEN row = 0; row < m_rowsFetched; ++row)
+        const SQLLEN terminator = IsText(cType) ? TextUnit(cType) : 0;
+        const SQLLEN capacity = binding.elementBytes - terminator;
+        const SQLLEN* const indicators = binding.indicators.data();
+        SQLLEN longest = binding.longest;
+        for (SQLULEN row = 0; row < rows; ++row)
         {
-            const SQLLEN indicator = binding.indicators[row];
-            if (indicator != SQL_NO_TOTAL && indicator <= capacity)
+            // SQL_NULL_DATA and SQL_NO_TOTAL are below any length.
+            const SQLLEN indicator = indicators[row];
+            if (indicator <= capacity && indicator != SQL_NO_TOTAL)
+            {
+                longest = std::max(longest, indicator);
                 continue;
+            }
+            longest = std::max(longest, indicator == SQL_NO_TOTAL
+                                            ? binding.declaredBytes - terminator
+                                            : indicator);
             // On a one-row block the row is current already.
             if (m_blockRows > 1 &&
                 !Succeeded(SQLSetPos(m_statement->Handle(), static_cast<SQLSETPOSIROW>(row + 1),
@@ -620,6 +648,8 @@ void StatementCursor::CheckTruncation()
             // Keeps the whole value in place of the bound one for this row.
             m_refetched.emplace_back(row, i, ReadWhole(i));
         }
+        if (longest != binding.longest || binding.fittedBytes == 0)
+            FitBuffer(binding, longest);
     }
 }
 
@@ -713,6 +743,8 @@ _variant_t StatementCursor::ReadWhole(std::size_t column)
             return MakeByteArrayVariant(bytes);
         if (binding.typedByValue)
             return StoredValue(m_columns[column].type, ReadStoredText(bytes), bytes);
+        if (binding.numberText)
+            return NumberTextValue(m_columns[column].type, bytes);
         return TextValue(m_columns[column],
                          DecodeText(binding.cType,
                                     reinterpret_cast<const unsigned char*>(bytes.constData()),
@@ -740,6 +772,9 @@ _variant_t StatementCursor::BoundValue(std::size_t column, std::size_t row) cons
         const QByteArrayView text(reinterpret_cast<const char*>(data), indicator);
         return StoredValue(m_columns[column].type, ReadStoredText(text), text);
     }
+    if (binding.numberText)
+        return NumberTextValue(m_columns[column].type,
+                               QByteArrayView(reinterpret_cast<const char*>(data), indicator));
     if (IsText(binding.cType))
         return TextValue(m_columns[column], DecodeText(binding.cType, data, indicator));
     if (binding.cType == SQL_C_BINARY)
@@ -821,18 +856,27 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
         binding.buffer.data() + static_cast<std::size_t>(binding.elementBytes) * m_rowInBlock;
     if (binding.typedByValue)
     {
-        // An integer's text is the stored text itself; any other value's is
-        // made from its VARIANT, which holds no text but for text or bytes.
+        // An integer's text is the stored text itself, a plain real's
+        // nearly; any other value's is made from its VARIANT, which holds no
+        // text but for text or bytes.
         const QByteArrayView bytes(reinterpret_cast<const char*>(data), indicator);
-        const StoredText stored = ReadStoredText(bytes);
-        if (StoredTextIsValueText(description.type, stored))
-        {
-            text.resize(bytes.size());
-            QChar* out = text.data();
-            for (const char c : bytes)
-                *out++ = QLatin1Char(c);
-        }
-        else if (!TryValueToText(StoredValue(description.type, stored, bytes), text))
+        const qsizetype length =
+            description.type == adBoolean ? -1 : StoredNumberValueTextLength(bytes);
+        if (length >= 0)
+            AsciiText(bytes.first(length), text);
+        else if (!TryValueToText(
+                     StoredValue(description.type, ReadStoredText(bytes), bytes), text))
+            text.resize(0);
+        return;
+    }
+    if (binding.numberText)
+    {
+        // The database's text is shown as it is where it is the value's
+        // text already; otherwise the value is read from it and written.
+        const QByteArrayView bytes(reinterpret_cast<const char*>(data), indicator);
+        if (description.type == adDouble ? IsRealValueText(bytes) : IsIntegerValueText(bytes))
+            AsciiText(bytes, text);
+        else if (!TryValueToText(NumberTextValue(description.type, bytes), text))
             text.resize(0);
         return;
     }
@@ -847,6 +891,21 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
     else if (binding.cType == SQL_C_BINARY)
     {
         HexText(data, indicator, text);
+        return;
+    }
+    else if (binding.cType == SQL_C_SLONG)
+    {
+        IntegerText<LONG>(data, text);
+        return;
+    }
+    else if (binding.cType == SQL_C_SSHORT)
+    {
+        IntegerText<SHORT>(data, text);
+        return;
+    }
+    else if (binding.cType == SQL_C_SBIGINT)
+    {
+        IntegerText<long long>(data, text);
         return;
     }
     else
@@ -867,7 +926,8 @@ bool StatementCursor::ValueUtf8(std::size_t column, QByteArrayView& bytes)
     // shown as their values); other columns answer at once (ValueText then
     // raises what there is to raise).
     if (column < m_bindings.size() &&
-        (m_bindings[column].cType != SQL_C_CHAR || m_bindings[column].typedByValue))
+        (m_bindings[column].cType != SQL_C_CHAR || m_bindings[column].typedByValue ||
+         m_bindings[column].numberText))
         return false;
     RequireValue(column);
     const Binding& binding = m_bindings[column];

@@ -17,7 +17,8 @@
 // where it cannot read a bound column at all, every value is read whole a row at a time. Text is
 // fetched as UTF-8 where the statement says the driver hands it over unconverted, else as UTF-16.
 // Where the driver types each value (SQLite), number and boolean columns are fetched as each
-// value's text and every value typed from it. ValueText renders a bound value straight from the row
+// value's text and every value typed from it; where it hands numbers over as the database's own
+// text (psqlODBC), integer and double columns are fetched as that text. ValueText renders a bound value straight from the row
 // arrays. Raises _com_error and fills the connection's Errors on driver failures.
 #pragma once
 
@@ -105,6 +106,8 @@ private:
         SQLSMALLINT cType = 0;
         // Fetched as text and each value typed from it (StoredValue).
         bool typedByValue = false;
+        // Fetched as the database's own text of a number (NumberTextValue).
+        bool numberText = false;
         SQLLEN elementBytes = 0;  // one value's bytes in the bound buffer now
         SQLLEN declaredBytes = 0; // the most elementBytes is: what the column declares
         SQLLEN longest = 0;       // the longest value so far, terminator not counted
@@ -131,12 +134,16 @@ private:
     void Bind();
     // (Re)binds a column's buffer at its elementBytes.
     void BindBuffer(std::size_t column);
-    // After a block: the buffer sizes its values call for (Binding::fittedBytes).
-    void FitBuffers();
-    // Before a block: binds buffers whose fitted size differs from the bound one.
+    // After a block: the buffer size the column's longest value so far calls
+    // for (Binding::fittedBytes).
+    void FitBuffer(Binding& binding, SQLLEN longest);
+    // Before a block: binds buffers whose fitted size differs from the bound one
+    // (m_refit says whether any does).
     void BindFittedBuffers();
     bool FetchBlock();
-    void CheckTruncation();
+    // After a block: reads again whole the values longer than their buffers
+    // and fits each text or binary column's buffer (FitBuffer).
+    void CheckBlockValues();
     // Reads a date stand-in of the driver again as a number (DateStandIns.h)
     // and keeps the text it shows in place of the bound one for its row.
     void CheckDateStandIns();
@@ -149,6 +156,7 @@ private:
     std::vector<RowsetColumn> m_columns;
     std::vector<Binding> m_bindings;
     bool m_blockMode = true;
+    bool m_refit = false; // a fitted size differs from its bound one (FitBuffer)
     SQLULEN m_blockRows = 1;
     SQLULEN m_rowsFetched = 0;
     std::vector<SQLUSMALLINT> m_rowStatus;

@@ -69,6 +69,11 @@ bool WritesDateStandIns(const QString& driverFile)
     return driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbc"));
 }
 
+bool HandsNumbersAsText(const QString& driverFile, bool narrowTextIsUtf8)
+{
+    return narrowTextIsUtf8 && driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbc"));
+}
+
 DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
 {
     DriverFetchTraits traits;
@@ -87,6 +92,7 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
         traits.namesAreNarrowUtf8 = IsSqlite3Driver(driverFile);
         traits.writesDateStandIns = WritesDateStandIns(driverFile);
         traits.moneyAsFloat = WritesDateStandIns(driverFile);
+        traits.numbersAsText = HandsNumbersAsText(driverFile, traits.narrowTextIsUtf8);
     }
     SQLUINTEGER extensions = 0;
     if (Succeeded(
@@ -349,65 +355,71 @@ bool ReadIntegerText(QByteArrayView text, long long& value)
     return true;
 }
 
-// A real exactly as SQLite writes one with "%!.15g": at most 15
+// The shape of a real as SQLite writes one with "%!.15g": at most 15
 // significant digits, a point with at least one digit after it and no
 // trailing zero but a lone one ("100.0"), exponent form (two or three
 // digits, with a sign) for exponents below -4 or from 15 on, and "Inf".
 // Any such text names the one double whose text it is, so the double
 // shows the same number; a text of any other shape is a text.
-bool ReadRealText(QByteArrayView text, double& value)
+enum class RealShape
+{
+    none,
+    plain,
+    exponent,
+    infinity,
+};
+
+RealShape ReadRealShape(QByteArrayView text)
 {
     const bool negative = !text.isEmpty() && text.front() == '-';
     const QByteArrayView body = text.sliced(negative ? 1 : 0);
     if (body == "Inf")
-    {
-        value = negative ? -std::numeric_limits<double>::infinity()
-                         : std::numeric_limits<double>::infinity();
-        return true;
-    }
+        return RealShape::infinity;
     qsizetype pos = 0;
     while (pos < body.size() && IsDigit(body[pos]))
         ++pos;
     const qsizetype integerDigits = pos;
     if (integerDigits == 0 || (integerDigits > 1 && body.front() == '0') || pos == body.size() ||
         body[pos] != '.')
-        return false;
+        return RealShape::none;
     const qsizetype fractionStart = ++pos;
     while (pos < body.size() && IsDigit(body[pos]))
         ++pos;
     const qsizetype fractionDigits = pos - fractionStart;
     if (fractionDigits == 0 || (fractionDigits > 1 && body[pos - 1] == '0'))
-        return false;
+        return RealShape::none;
     const bool fractionIsZero = fractionDigits == 1 && body[fractionStart] == '0';
     const bool integerIsZero = body.front() == '0';
     int significant = 0;
+    RealShape shape = RealShape::plain;
     if (pos < body.size())
     {
         // d.ddde+XX
         if (integerDigits != 1 || integerIsZero || body[pos] != 'e' || pos + 1 >= body.size() ||
             (body[pos + 1] != '+' && body[pos + 1] != '-'))
-            return false;
+            return RealShape::none;
         const QByteArrayView exponentDigits = body.sliced(pos + 2);
         if (exponentDigits.size() < 2 || exponentDigits.size() > 3 ||
             (exponentDigits.size() == 3 && exponentDigits.front() == '0'))
-            return false;
+            return RealShape::none;
         int exponent = 0;
         for (const char c : exponentDigits)
         {
             if (!IsDigit(c))
-                return false;
+                return RealShape::none;
             exponent = exponent * 10 + (c - '0');
         }
         if (body[pos + 1] == '-')
             exponent = -exponent;
         if (exponent >= -4 && exponent < 15)
-            return false;
+            return RealShape::none;
         significant = 1 + (fractionIsZero ? 0 : static_cast<int>(fractionDigits));
+        shape = RealShape::exponent;
     }
     else if (!integerIsZero)
     {
         if (integerDigits > 15)
-            return false;
+            return RealShape::none;
         significant = static_cast<int>(integerDigits) + (fractionIsZero ? 0 : int(fractionDigits));
     }
     else if (!fractionIsZero)
@@ -417,11 +429,23 @@ bool ReadRealText(QByteArrayView text, double& value)
         while (body[fractionStart + zeros] == '0')
             ++zeros;
         if (zeros > 3)
-            return false;
+            return RealShape::none;
         significant = static_cast<int>(fractionDigits - zeros);
     }
-    if (significant > 15)
+    return significant > 15 ? RealShape::none : shape;
+}
+
+bool ReadRealText(QByteArrayView text, double& value)
+{
+    const RealShape shape = ReadRealShape(text);
+    if (shape == RealShape::none)
         return false;
+    if (shape == RealShape::infinity)
+    {
+        value = text.front() == '-' ? -std::numeric_limits<double>::infinity()
+                                    : std::numeric_limits<double>::infinity();
+        return true;
+    }
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     // Beyond the normal range fewer digits are exact; such a text stays one.
     return error == std::errc() && end == text.data() + text.size() &&
@@ -557,6 +581,177 @@ _variant_t StoredValue(DataTypeEnum columnType, const StoredText& stored, QByteA
 bool StoredTextIsValueText(DataTypeEnum columnType, const StoredText& stored)
 {
     return stored.kind == StoredKind::integer && columnType != adBoolean;
+}
+
+qsizetype StoredNumberValueTextLength(QByteArrayView text)
+{
+    // One pass over the text; the rules are ReadIntegerText's and
+    // ReadRealShape's plain form.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (p < end && *p == '-')
+        ++p;
+    const char* const integerStart = p;
+    while (p < end && IsDigit(*p))
+        ++p;
+    const qsizetype integerDigits = p - integerStart;
+    // Digits alone show as they are, whether they make an integer ("12")
+    // or are kept as text ("-0", "007", beyond 64 bits).
+    if (integerDigits == 0)
+        return -1;
+    if (p == end)
+        return text.size();
+    if (*p != '.' || (integerDigits > 1 && *integerStart == '0'))
+        return -1;
+    const char* const fractionStart = ++p;
+    while (p < end && IsDigit(*p))
+        ++p;
+    const qsizetype fractionDigits = p - fractionStart;
+    if (p != end || fractionDigits == 0 || (fractionDigits > 1 && p[-1] == '0'))
+        return -1;
+    const bool fractionIsZero = fractionDigits == 1 && *fractionStart == '0';
+    qsizetype significant = 0;
+    if (*integerStart != '0')
+    {
+        if (integerDigits > 15)
+            return -1;
+        significant = integerDigits + (fractionIsZero ? 0 : fractionDigits);
+    }
+    else if (!fractionIsZero)
+    {
+        // 0.000ddd: at most three zeros before the first digit.
+        qsizetype zeros = 0;
+        while (fractionStart[zeros] == '0')
+            ++zeros;
+        if (zeros > 3)
+            return -1;
+        significant = fractionDigits - zeros;
+    }
+    // A plain real lies between 1e-4 and 1e15, in the normal range, and
+    // has no more than 15 digits, so they are the shortest that read back
+    // to its double; ValueText spells such a double plainly too.
+    if (significant > 15)
+        return -1;
+    return fractionIsZero ? text.size() - 2 : text.size();
+}
+
+bool IsNumberTextType(DataTypeEnum type)
+{
+    return type == adDouble;
+}
+
+_variant_t NumberTextValue(DataTypeEnum columnType, QByteArrayView text)
+{
+    const char* const end = text.data() + text.size();
+    if (columnType == adDouble)
+    {
+        double value = 0;
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (error == std::errc() && stop == end && !text.isEmpty())
+            return _variant_t(value);
+    }
+    else
+    {
+        long long value = 0;
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (error == std::errc() && stop == end && !text.isEmpty())
+            return IntegerValue(columnType, value);
+    }
+    return _variant_t(Utf8ValueText(text));
+}
+
+bool IsIntegerValueText(QByteArrayView text)
+{
+    const bool negative = !text.isEmpty() && text.front() == '-';
+    const QByteArrayView digits = text.sliced(negative ? 1 : 0);
+    if (digits.isEmpty() || digits.size() > 19 || (digits.front() == '0' && digits.size() > 1) ||
+        (negative && digits.front() == '0'))
+        return false;
+    for (const char c : digits)
+        if (!IsDigit(c))
+            return false;
+    return true;
+}
+
+bool IsRealValueText(QByteArrayView text)
+{
+    if (text == "0" || text == "-0" || text == "NaN" || text == "Infinity" || text == "-Infinity")
+        return true;
+    const bool negative = !text.isEmpty() && text.front() == '-';
+    const QByteArrayView body = text.sliced(negative ? 1 : 0);
+    qsizetype pos = 0;
+    while (pos < body.size() && IsDigit(body[pos]))
+        ++pos;
+    const qsizetype integerDigits = pos;
+    if (integerDigits == 0 || (integerDigits > 1 && body.front() == '0'))
+        return false;
+    qsizetype fractionStart = pos;
+    qsizetype fractionDigits = 0;
+    if (pos < body.size() && body[pos] == '.')
+    {
+        fractionStart = ++pos;
+        while (pos < body.size() && IsDigit(body[pos]))
+            ++pos;
+        fractionDigits = pos - fractionStart;
+        if (fractionDigits == 0 || body[pos - 1] == '0')
+            return false;
+    }
+    int exponent = 0; // of the first significant digit
+    int significant = 0;
+    if (pos < body.size())
+    {
+        // d.ddde+XX: two exponent digits, or three without a leading zero.
+        if (integerDigits != 1 || body.front() == '0' || body[pos] != 'e' ||
+            pos + 1 >= body.size() || (body[pos + 1] != '+' && body[pos + 1] != '-'))
+            return false;
+        const QByteArrayView exponentDigits = body.sliced(pos + 2);
+        if (exponentDigits.size() < 2 || exponentDigits.size() > 3 ||
+            (exponentDigits.size() == 3 && exponentDigits.front() == '0'))
+            return false;
+        for (const char c : exponentDigits)
+        {
+            if (!IsDigit(c))
+                return false;
+            exponent = exponent * 10 + (c - '0');
+        }
+        if (body[pos + 1] == '-')
+            exponent = -exponent;
+        // Plain notation from -4 to below 15; beyond +-307 a double may be
+        // subnormal or near the largest, where fewer digits are exact.
+        if ((exponent >= -4 && exponent < 15) || exponent < -307 || exponent > 307)
+            return false;
+        significant = 1 + static_cast<int>(fractionDigits);
+    }
+    else if (body.front() != '0')
+    {
+        exponent = static_cast<int>(integerDigits) - 1;
+        if (exponent >= 15)
+            return false;
+        significant = static_cast<int>(integerDigits + fractionDigits);
+        if (fractionDigits == 0)
+            while (significant > 1 && body[significant - 1] == '0')
+                --significant;
+    }
+    else
+    {
+        // 0.000ddd: at most three zeros before the first digit ("0" and
+        // "-0" are taken above).
+        if (fractionDigits == 0)
+            return false;
+        qsizetype zeros = 0;
+        while (body[fractionStart + zeros] == '0')
+            ++zeros;
+        if (zeros > 3)
+            return false;
+        exponent = -static_cast<int>(zeros) - 1;
+        significant = static_cast<int>(fractionDigits - zeros);
+    }
+    // A decimal exactly halfway between two doubles is written longer (see
+    // ValueText.h); with at most 15 digits only a whole number from 2^53 up
+    // whose last digit stands two places or more left of the point can be
+    // one.
+    const int lastPlace = exponent - significant + 1;
+    return significant <= 15 && (exponent < 15 || lastPlace < 2);
 }
 
 } // namespace ADODB::detail

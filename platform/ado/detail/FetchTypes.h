@@ -96,6 +96,14 @@ struct DriverFetchTraits
     // cannot hold its range (psqlODBC); such a column is read as an exact
     // number, from the driver's text.
     bool moneyAsFloat = false;
+    // Integers and doubles fetched as narrow text arrive as the database's
+    // own text of them, which the driver otherwise reads into a number
+    // that the program then writes out again (psqlODBC while narrow text
+    // is UTF-8). Such columns are fetched as that text (IsNumberTextType):
+    // where it already is the value's text (IsIntegerValueText,
+    // IsRealValueText) it is shown as it is, and the value is read from it
+    // as the driver would read it.
+    bool numbersAsText = false;
 };
 
 // Asks the connection's driver. Call with the connection's lock held.
@@ -112,6 +120,10 @@ bool IsSqlite3Driver(const QString& driverFile);
 // Whether the driver file (SQL_DRIVER_NAME) is psqlODBC's, which writes
 // date stand-ins.
 bool WritesDateStandIns(const QString& driverFile);
+// Whether the driver file (SQL_DRIVER_NAME) hands integers and doubles over
+// as the database's own text when they are fetched as narrow text that
+// arrives unconverted (DriverFetchTraits::numbersAsText).
+bool HandsNumbersAsText(const QString& driverFile, bool narrowTextIsUtf8);
 
 // Dates, times and timestamps: fetched as the driver's text, which holds
 // what the ODBC structures lose (psqlODBC garbles years past 9999 in them,
@@ -168,5 +180,35 @@ _variant_t StoredValue(DataTypeEnum columnType, const StoredText& stored, QByteA
 // Whether StoredValue gives a number whose text is the stored text itself
 // (ValueText can then copy it): an integer outside a boolean column.
 bool StoredTextIsValueText(DataTypeEnum columnType, const StoredText& stored);
+
+// Columns fetched as the database's own text of their numbers where the
+// driver allows it (DriverFetchTraits::numbersAsText): signed integers of
+// 2, 4 and 8 bytes and doubles.
+bool IsNumberTextType(DataTypeEnum type);
+// The VARIANT of such a value from its text, as the driver reads the text
+// into the column's C type: an integer of the column's type (VT_I8 beyond
+// it), a double (its text may be "NaN", "Infinity", "-Infinity"); a text
+// that is no such number stays text.
+_variant_t NumberTextValue(DataTypeEnum columnType, QByteArrayView text);
+// Whether the text is exactly the text ValueText writes for the integer it
+// reads as: an optional '-' on digits without a leading zero ("0" alone,
+// never "-0").
+bool IsIntegerValueText(QByteArrayView text);
+// Whether the text is exactly the text ValueText writes for the double it
+// reads as, known from the text alone: "NaN", "Infinity", "-Infinity",
+// "0", "-0", or a normal number of at most 15 significant digits (any
+// decimal of so few digits is the shortest that reads back to its double)
+// spelt as ValueText spells doubles, and not one that could lie halfway
+// between two doubles (which needs whole digits at least two places left
+// of the point beyond 2^53). Longer texts may be longer than the shortest
+// and are made again from their doubles.
+bool IsRealValueText(QByteArrayView text);
+// For a value of a column typed by each value (StoredValue), not a boolean
+// column: the length of its text's start that is the value's text when
+// that is known from the text alone, else -1. An integer as SQLite writes
+// it is its own text; a real written in plain form ("%!.15g" gives at most
+// 15 significant digits, none of them on a halfway point) is its text
+// without the ".0" sqlite3 puts after whole digits.
+qsizetype StoredNumberValueTextLength(QByteArrayView text);
 
 } // namespace ADODB::detail
