@@ -407,6 +407,14 @@ std::vector<QString> CellStore::ColumnTexts(long col, long first, long last) con
     return texts;
 }
 
+void CellStore::RowTexts(long row, std::vector<QString>& texts) const
+{
+    std::lock_guard guard(m_lock);
+    texts.resize(std::size_t(m_nCols));
+    for (long col = 0; col < m_nCols; ++col)
+        texts[std::size_t(col)] = TextLocked(row, col);
+}
+
 bool CellStore::SetText(long row, long col, const QString& text)
 {
     return SetRowTexts(row, col, &text, 1);

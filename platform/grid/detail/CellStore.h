@@ -53,6 +53,9 @@ public:
     // The texts of column col in rows first..last under one lock (a
     // sort's keys); out-of-range cells read as empty.
     std::vector<QString> ColumnTexts(long col, long first, long last) const;
+    // Every cell of row `row` under one lock (a painted row); an
+    // out-of-range row reads as Cols empty texts.
+    void RowTexts(long row, std::vector<QString>& texts) const;
     // Writes texts into row `row` from column `firstCol` on, under one
     // lock, so a reader sees the row whole or not at all.
     bool SetRowTexts(long row, long firstCol, const QString* texts, long count);
