@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -167,9 +169,12 @@ std::size_t EncodeCell(char* p, const QString& text)
 // record's position is the chunk number (12 bits) and the offset in it (20
 // bits). A record holds each of the row's cells in column order, an empty
 // one as a zero-length header; a cell is found by stepping over the cells
-// before it. Chunks are pieces of the store's arena: room is handed out
-// unwritten (the encoder fills it, nothing zeroes it first) and a chunk
-// gives its spare room back in place, where the next chunk follows it.
+// before it. Room is handed out unwritten (the encoder fills it, nothing
+// zeroes it first). Chunks for rows written the first time (a fill) and for
+// a rebuild are pieces of the store's arena, where each gives its spare room
+// back in place and the next follows it; chunks for rewritten rows and
+// packed blocks come from malloc, whose freed room is used again, as a
+// rewrite's dead room in the arena would not be.
 struct CellStore::Block
 {
     static constexpr std::size_t kOffsetBits = 20;
@@ -181,6 +186,7 @@ struct CellStore::Block
         char* data = nullptr;
         std::size_t size = 0;
         std::size_t capacity = 0;
+        bool pooled = false; // a piece of the arena, else malloc'd
     };
 
     explicit Block(CellArena& cellArena) : arena(cellArena) {}
@@ -201,7 +207,10 @@ struct CellStore::Block
         // Last first, so each piece is the arena's newest and its room
         // can be taken again at once.
         for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk)
-            arena.Free(chunk->data, chunk->capacity);
+            if (chunk->pooled)
+                arena.Free(chunk->data, chunk->capacity);
+            else
+                std::free(chunk->data);
         chunks.clear();
     }
 
@@ -231,13 +240,18 @@ struct CellStore::Block
         Chunk& chunk = chunks.back();
         if (chunk.size == chunk.capacity || chunk.size == 0)
             return;
-        arena.Shrink(chunk.data, chunk.capacity, chunk.size);
+        if (chunk.pooled)
+            arena.Shrink(chunk.data, chunk.capacity, chunk.size);
+        else if (char* shrunk = static_cast<char*>(std::realloc(chunk.data, chunk.size)))
+            chunk.data = shrunk;
+        else
+            return;
         chunk.capacity = chunk.size;
     }
 
-    std::uint32_t Append(const char* data, std::size_t n)
+    std::uint32_t Append(const char* data, std::size_t n, bool pooled)
     {
-        const std::uint32_t position = Reserve(n, n);
+        const std::uint32_t position = Reserve(n, n, pooled);
         std::memcpy(At(position), data, n);
         Commit(n);
         return position;
@@ -245,8 +259,10 @@ struct CellStore::Block
 
     // Makes room for up to n bytes at the end of the arena and answers
     // their position; Commit then takes the bytes written there. firstHint
-    // sizes the block's first chunk (the bytes a like block took).
-    std::uint32_t Reserve(std::size_t n, std::size_t firstHint)
+    // sizes the block's first chunk (the bytes a like block took); pooled
+    // takes a new chunk from the arena. A malloc'd chunk can move here
+    // (realloc), so positions, not pointers, outlive a call.
+    std::uint32_t Reserve(std::size_t n, std::size_t firstHint, bool pooled)
     {
         // A record starts within the first 1 MB of a chunk, where its offset
         // fits; a record reserved at its widest may leave a chunk filled past
@@ -264,7 +280,11 @@ struct CellStore::Block
                 std::clamp(chunks.empty() ? firstHint : bytes, std::size_t(4096), kChunkBytes);
             const std::size_t capacity = std::max(n, size);
             chunks.reserve(chunks.size() + 1);
-            chunks.push_back({arena.Allocate(capacity), 0, capacity});
+            char* data = pooled ? arena.Allocate(capacity)
+                                : static_cast<char*>(std::malloc(capacity));
+            if (!data)
+                throw std::bad_alloc();
+            chunks.push_back({data, 0, capacity, pooled});
         }
         return std::uint32_t((chunks.size() - 1) << kOffsetBits | chunks.back().size);
     }
@@ -277,15 +297,13 @@ struct CellStore::Block
 
     void Compact(long cols)
     {
-        // The old chunks go after the packed ones are made, so the packed
-        // copy lands in fresh room.
         Block packed(arena);
         for (std::uint32_t& position : rows)
         {
             if (position == kEmpty)
                 continue;
             const char* p = At(position);
-            position = packed.Append(p, RecordBytes(p, cols));
+            position = packed.Append(p, RecordBytes(p, cols), false);
         }
         packed.TrimLastChunk();
         chunks.swap(packed.chunks);
@@ -295,9 +313,13 @@ struct CellStore::Block
 
     std::size_t MemoryBytes() const
     {
-        // The chunks themselves are counted with the arena.
-        return sizeof(Block) + rows.capacity() * sizeof(std::uint32_t) +
-               chunks.capacity() * sizeof(Chunk);
+        // Pooled chunks are counted with the arena.
+        std::size_t total = sizeof(Block) + rows.capacity() * sizeof(std::uint32_t) +
+                            chunks.capacity() * sizeof(Chunk);
+        for (const Chunk& chunk : chunks)
+            if (!chunk.pooled)
+                total += chunk.capacity;
+        return total;
     }
 };
 
@@ -497,9 +519,11 @@ void CellStore::StoreRowLocked(long row, long firstCol, const QString* texts, lo
         }
         m_lastAppendBlock = b;
     }
-    const std::uint32_t position = block->Reserve(room, m_nBlockBytesHint);
+    const std::uint32_t position =
+        block->Reserve(room, m_nBlockBytesHint, oldPosition == kEmpty);
     char* const start = block->At(position);
     char* out = start;
+    // Read after Reserve: the old record's chunk may have moved.
     const char* old = oldPosition == kEmpty ? nullptr : block->At(oldPosition);
     for (long c = 0; c < m_nCols; ++c)
     {
@@ -573,7 +597,7 @@ void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long f
             rebuilt[b]->rows.reserve(std::size_t(kBlockRows));
         }
         rebuilt[b]->SetRecord(std::size_t(r % kBlockRows),
-                              rebuilt[b]->Append(record.data(), record.size()));
+                              rebuilt[b]->Append(record.data(), record.size(), true));
     }
     for (auto& block : rebuilt)
         if (block)
