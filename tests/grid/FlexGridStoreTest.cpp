@@ -357,8 +357,10 @@ TEST(FlexGridStoreTest, ViewReadsAChangeMadeOnItsThreadAtOnceAndAWorkersAfterThe
     QAbstractItemModel* model = grid.View()->model();
     const auto shown = [&](long row, long col, int role = Qt::DisplayRole)
     { return model->data(model->index(int(row - 1), int(col - 1)), role); };
-    const auto rightAligned = [&](long row, long col)
-    { return (shown(row, col, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight) != 0; };
+    const auto rightAligned = [&](long row, long col) {
+        return (shown(row, col, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight) !=
+               0;
+    };
 
     // Each change is made right after the view read the row it changes, and
     // read back before the event loop turns again.
@@ -373,8 +375,10 @@ TEST(FlexGridStoreTest, ViewReadsAChangeMadeOnItsThreadAtOnceAndAWorkersAfterThe
     const Case cases[] = {
         {"one cell", [&] { grid.SetTextMatrix(5, 2, QStringLiteral("new")); }, 5, 2, u"new"_qs},
         {"a row from a column on",
-         [&] { grid.SetRowTextMatrix(6, 2, {QStringLiteral("x"), QStringLiteral("y")}); }, 6, 3,
-         u"y"_qs},
+         [&] {
+             grid.SetRowTextMatrix(6, 2, {QStringLiteral("x"), QStringLiteral("y")});
+         },
+         6, 3, u"y"_qs},
         {"a number, aligned right at once", [&] { grid.SetTextMatrix(7, 1, u"12.5"_qs); }, 7, 1,
          u"12.5"_qs},
         {"the rows reordered",

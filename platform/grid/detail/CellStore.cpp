@@ -280,8 +280,8 @@ struct CellStore::Block
                 std::clamp(chunks.empty() ? firstHint : bytes, std::size_t(4096), kChunkBytes);
             const std::size_t capacity = std::max(n, size);
             chunks.reserve(chunks.size() + 1);
-            char* data = pooled ? arena.Allocate(capacity)
-                                : static_cast<char*>(std::malloc(capacity));
+            char* data =
+                pooled ? arena.Allocate(capacity) : static_cast<char*>(std::malloc(capacity));
             if (!data)
                 throw std::bad_alloc();
             chunks.push_back({data, 0, capacity, pooled});
@@ -519,8 +519,7 @@ void CellStore::StoreRowLocked(long row, long firstCol, const QString* texts, lo
         }
         m_lastAppendBlock = b;
     }
-    const std::uint32_t position =
-        block->Reserve(room, m_nBlockBytesHint, oldPosition == kEmpty);
+    const std::uint32_t position = block->Reserve(room, m_nBlockBytesHint, oldPosition == kEmpty);
     char* const start = block->At(position);
     char* out = start;
     // Read after Reserve: the old record's chunk may have moved.
@@ -612,8 +611,8 @@ void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long f
 std::size_t CellStore::MemoryBytes() const
 {
     std::lock_guard guard(m_lock);
-    std::size_t bytes = sizeof(*this) + m_blocks.capacity() * sizeof(m_blocks[0]) +
-                        m_arena.HeldBytes();
+    std::size_t bytes =
+        sizeof(*this) + m_blocks.capacity() * sizeof(m_blocks[0]) + m_arena.HeldBytes();
     for (const auto& block : m_blocks)
         if (block)
             bytes += block->MemoryBytes();

@@ -131,7 +131,7 @@ const QString& GridModel::CellText(long row, long col) const
     }
     static const QString empty;
     return col >= 0 && std::size_t(col) < m_cachedRow.size() ? m_cachedRow[std::size_t(col)]
-                                                              : empty;
+                                                             : empty;
 }
 
 void GridModel::DropRowCache()
