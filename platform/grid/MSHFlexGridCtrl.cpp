@@ -211,6 +211,12 @@ void CMSHFlexGridCtrl::SyncIfOwnThread()
         m_pModel->Sync();
 }
 
+void CMSHFlexGridCtrl::DropRowCacheIfOwnThread()
+{
+    if (QThread::currentThread() == thread())
+        m_pModel->DropRowCache();
+}
+
 void CMSHFlexGridCtrl::CheckCell(long row, long col) const
 {
     if (row < 0 || col < 0 || row >= m_store->Rows() || col >= m_store->Cols())
@@ -227,12 +233,14 @@ void CMSHFlexGridCtrl::SetTextMatrix(long row, long col, const QString& text)
 {
     if (!m_store->SetText(row, col, text))
         throw std::out_of_range("Subscript out of range");
+    DropRowCacheIfOwnThread();
 }
 
 void CMSHFlexGridCtrl::SetRowTextMatrix(long row, long firstCol, const QStringList& texts)
 {
     if (!m_store->SetRowTexts(row, firstCol, texts.constData(), long(texts.size())))
         throw std::out_of_range("Subscript out of range");
+    DropRowCacheIfOwnThread();
 }
 
 std::size_t CMSHFlexGridCtrl::MemoryBytes() const

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -340,3 +341,128 @@ TEST(FlexGridStoreTest, ViewIsToldOfChangedRowsItShowsAndOnlyOfThem)
 }
 
 } // namespace
+
+TEST(FlexGridStoreTest, ViewReadsAChangeMadeOnItsThreadAtOnceAndAWorkersAfterTheSync)
+{
+    CMSHFlexGridCtrl grid;
+    grid.resize(400, 300);
+    grid.show();
+    grid.SetCols(4);
+    grid.SetRows(31);
+    for (long row = 1; row <= 30; ++row)
+        grid.SetRowTextMatrix(row, 0,
+                              {QString::number(row), QStringLiteral("a%1").arg(row),
+                               QStringLiteral("b%1").arg(row), QStringLiteral("c%1").arg(row)});
+    grid.Refresh();
+    QAbstractItemModel* model = grid.View()->model();
+    const auto shown = [&](long row, long col, int role = Qt::DisplayRole)
+    { return model->data(model->index(int(row - 1), int(col - 1)), role); };
+    const auto rightAligned = [&](long row, long col) {
+        return (shown(row, col, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight) !=
+               0;
+    };
+
+    // Each change is made right after the view read the row it changes, and
+    // read back before the event loop turns again.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        long row;
+        long col;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"one cell", [&] { grid.SetTextMatrix(5, 2, QStringLiteral("new")); }, 5, 2, u"new"_qs},
+        {"a row from a column on",
+         [&] {
+             grid.SetRowTextMatrix(6, 2, {QStringLiteral("x"), QStringLiteral("y")});
+         },
+         6, 3, u"y"_qs},
+        {"a number, aligned right at once", [&] { grid.SetTextMatrix(7, 1, u"12.5"_qs); }, 7, 1,
+         u"12.5"_qs},
+        {"the rows reordered",
+         [&]
+         {
+             std::vector<long> order;
+             for (long row = 30; row >= 1; --row)
+                 order.push_back(row);
+             grid.ReorderRows(1, order);
+         },
+         1, 3, u"c30"_qs},
+        {"the grid cut and grown again",
+         [&]
+         {
+             grid.SetRows(3);
+             grid.SetRows(31);
+         },
+         8, 1, QString()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (long col = 1; col < 4; ++col)
+            (void)shown(c.row, col);
+        (void)shown(c.row, c.col, Qt::TextAlignmentRole);
+        c.change();
+        EXPECT_EQ(shown(c.row, c.col).toString(), c.expected);
+        EXPECT_EQ(rightAligned(c.row, c.col), c.expected == u"12.5");
+    }
+
+    // A worker's change shows once the grid has synced with the store.
+    QApplication::processEvents();
+    (void)shown(2, 1);
+    std::thread([&] { grid.SetTextMatrix(2, 1, QStringLiteral("from the worker")); }).join();
+    grid.Refresh();
+    EXPECT_EQ(shown(2, 1).toString(), u"from the worker"_qs);
+}
+
+TEST(FlexGridStoreTest, RewrittenAndClearedRowsKeepTheirTextsAndGiveMemoryBack)
+{
+    // Rows written in order, then rewritten again and again with texts of
+    // other lengths (the old records become dead room, blocks are packed
+    // anew), then cleared: every text stays its own, the storage stays
+    // within three times its text, and a cleared grid holds almost nothing.
+    constexpr long kRows = 20000;
+    constexpr long kCols = 4;
+    CMSHFlexGridCtrl grid;
+    grid.SetCols(kCols);
+    grid.SetRows(kRows + 1);
+    const auto text = [](long row, long col, int pass)
+    {
+        const QString body = QStringLiteral("%1.%2.%3 ").arg(row).arg(col).arg(pass);
+        return pass % 2 ? body + QString(int((row + col) % 40), QChar(u'\u0416'))
+                        : body + QString(int((row * col) % 25), QLatin1Char('z'));
+    };
+    std::vector<int> lastPass(kRows + 1, 0);
+    for (int pass = 0; pass < 6; ++pass)
+    {
+        // The later passes rewrite every third row, from the end backwards.
+        const long step = pass == 0 ? 1 : -3;
+        for (long row = pass == 0 ? 1 : kRows - pass % 3; row >= 1 && row <= kRows; row += step)
+        {
+            QStringList texts;
+            for (long col = 0; col < kCols; ++col)
+                texts << text(row, col, pass);
+            grid.SetRowTextMatrix(row, 0, texts);
+            lastPass[std::size_t(row)] = pass;
+        }
+        std::size_t textBytes = 0;
+        for (long row = 1; row <= kRows; ++row)
+            for (long col = 0; col < kCols; ++col)
+            {
+                const int last = lastPass[std::size_t(row)];
+                const QString expected = text(row, col, last);
+                textBytes += std::size_t(expected.size()) * (last % 2 ? 2 : 1);
+                ASSERT_EQ(grid.GetTextMatrix(row, col), expected)
+                    << "pass " << pass << ", row " << row << ", col " << col;
+            }
+        EXPECT_LE(grid.MemoryBytes(), 3 * textBytes) << "pass " << pass;
+    }
+    grid.SetRows(1);
+    EXPECT_LT(grid.MemoryBytes(), std::size_t(64 * 1024));
+    grid.SetRows(3);
+    grid.SetRowTextMatrix(2, 0, {u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs});
+    EXPECT_EQ(grid.GetTextMatrix(2, 3), u"d"_qs);
+    EXPECT_EQ(grid.GetTextMatrix(1, 3), QString());
+}

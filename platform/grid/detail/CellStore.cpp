@@ -169,26 +169,32 @@ std::size_t EncodeCell(char* p, const QString& text)
 // record's position is the chunk number (12 bits) and the offset in it (20
 // bits). A record holds each of the row's cells in column order, an empty
 // one as a zero-length header; a cell is found by stepping over the cells
-// before it. Chunks are plain malloc'd bytes: room is handed out unwritten
-// (the encoder fills it, nothing zeroes it first) and a chunk gives its
-// spare room back with realloc, which shrinks in place instead of copying.
+// before it. Room is handed out unwritten (the encoder fills it, nothing
+// zeroes it first). Chunks for rows written the first time (a fill) and for
+// a rebuild are pieces of the store's arena, where each gives its spare room
+// back in place and the next follows it; chunks for rewritten rows and
+// packed blocks come from malloc, whose freed room is used again, as a
+// rewrite's dead room in the arena would not be.
 struct CellStore::Block
 {
     static constexpr std::size_t kOffsetBits = 20;
     static constexpr std::size_t kChunkBytes = std::size_t(1) << kOffsetBits;
     static constexpr std::size_t kMaxChunks = (std::size_t(1) << (32 - kOffsetBits)) - 1;
 
-    struct FreeBytes
-    {
-        void operator()(char* p) const { std::free(p); }
-    };
     struct Chunk
     {
-        std::unique_ptr<char, FreeBytes> data;
+        char* data = nullptr;
         std::size_t size = 0;
         std::size_t capacity = 0;
+        bool pooled = false; // a piece of the arena, else malloc'd
     };
 
+    explicit Block(CellArena& cellArena) : arena(cellArena) {}
+    ~Block() { FreeChunks(); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
+    CellArena& arena;
     // The record position of each row reached so far (kEmpty for a row
     // with no record); room for the whole block is reserved up front.
     std::vector<std::uint32_t> rows;
@@ -196,13 +202,25 @@ struct CellStore::Block
     std::size_t bytes = 0;
     std::size_t garbage = 0;
 
+    void FreeChunks()
+    {
+        // Last first, so each piece is the arena's newest and its room
+        // can be taken again at once.
+        for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk)
+            if (chunk->pooled)
+                arena.Free(chunk->data, chunk->capacity);
+            else
+                std::free(chunk->data);
+        chunks.clear();
+    }
+
     char* At(std::uint32_t position)
     {
-        return chunks[position >> kOffsetBits].data.get() + (position & (kChunkBytes - 1));
+        return chunks[position >> kOffsetBits].data + (position & (kChunkBytes - 1));
     }
     const char* At(std::uint32_t position) const
     {
-        return chunks[position >> kOffsetBits].data.get() + (position & (kChunkBytes - 1));
+        return chunks[position >> kOffsetBits].data + (position & (kChunkBytes - 1));
     }
 
     std::uint32_t Record(std::size_t row) const { return row < rows.size() ? rows[row] : kEmpty; }
@@ -222,17 +240,18 @@ struct CellStore::Block
         Chunk& chunk = chunks.back();
         if (chunk.size == chunk.capacity || chunk.size == 0)
             return;
-        if (char* shrunk = static_cast<char*>(std::realloc(chunk.data.get(), chunk.size)))
-        {
-            (void)chunk.data.release();
-            chunk.data.reset(shrunk);
-            chunk.capacity = chunk.size;
-        }
+        if (chunk.pooled)
+            arena.Shrink(chunk.data, chunk.capacity, chunk.size);
+        else if (char* shrunk = static_cast<char*>(std::realloc(chunk.data, chunk.size)))
+            chunk.data = shrunk;
+        else
+            return;
+        chunk.capacity = chunk.size;
     }
 
-    std::uint32_t Append(const char* data, std::size_t n)
+    std::uint32_t Append(const char* data, std::size_t n, bool pooled)
     {
-        const std::uint32_t position = Reserve(n, n);
+        const std::uint32_t position = Reserve(n, n, pooled);
         std::memcpy(At(position), data, n);
         Commit(n);
         return position;
@@ -240,9 +259,10 @@ struct CellStore::Block
 
     // Makes room for up to n bytes at the end of the arena and answers
     // their position; Commit then takes the bytes written there. firstHint
-    // sizes the block's first chunk (the bytes a like block took). A chunk
-    // can move here (realloc), so positions, not pointers, outlive a call.
-    std::uint32_t Reserve(std::size_t n, std::size_t firstHint)
+    // sizes the block's first chunk (the bytes a like block took); pooled
+    // takes a new chunk from the arena. A malloc'd chunk can move here
+    // (realloc), so positions, not pointers, outlive a call.
+    std::uint32_t Reserve(std::size_t n, std::size_t firstHint, bool pooled)
     {
         // A record starts within the first 1 MB of a chunk, where its offset
         // fits; a record reserved at its widest may leave a chunk filled past
@@ -259,12 +279,12 @@ struct CellStore::Block
             const std::size_t size =
                 std::clamp(chunks.empty() ? firstHint : bytes, std::size_t(4096), kChunkBytes);
             const std::size_t capacity = std::max(n, size);
-            char* data = static_cast<char*>(std::malloc(capacity));
+            chunks.reserve(chunks.size() + 1);
+            char* data =
+                pooled ? arena.Allocate(capacity) : static_cast<char*>(std::malloc(capacity));
             if (!data)
                 throw std::bad_alloc();
-            Chunk& chunk = chunks.emplace_back();
-            chunk.data.reset(data);
-            chunk.capacity = capacity;
+            chunks.push_back({data, 0, capacity, pooled});
         }
         return std::uint32_t((chunks.size() - 1) << kOffsetBits | chunks.back().size);
     }
@@ -277,13 +297,13 @@ struct CellStore::Block
 
     void Compact(long cols)
     {
-        Block packed;
+        Block packed(arena);
         for (std::uint32_t& position : rows)
         {
             if (position == kEmpty)
                 continue;
             const char* p = At(position);
-            position = packed.Append(p, RecordBytes(p, cols));
+            position = packed.Append(p, RecordBytes(p, cols), false);
         }
         packed.TrimLastChunk();
         chunks.swap(packed.chunks);
@@ -293,10 +313,12 @@ struct CellStore::Block
 
     std::size_t MemoryBytes() const
     {
+        // Pooled chunks are counted with the arena.
         std::size_t total = sizeof(Block) + rows.capacity() * sizeof(std::uint32_t) +
                             chunks.capacity() * sizeof(Chunk);
         for (const Chunk& chunk : chunks)
-            total += chunk.capacity;
+            if (!chunk.pooled)
+                total += chunk.capacity;
         return total;
     }
 };
@@ -407,6 +429,14 @@ std::vector<QString> CellStore::ColumnTexts(long col, long first, long last) con
     return texts;
 }
 
+void CellStore::RowTexts(long row, std::vector<QString>& texts) const
+{
+    std::lock_guard guard(m_lock);
+    texts.resize(std::size_t(m_nCols));
+    for (long col = 0; col < m_nCols; ++col)
+        texts[std::size_t(col)] = TextLocked(row, col);
+}
+
 bool CellStore::SetText(long row, long col, const QString& text)
 {
     return SetRowTexts(row, col, &text, 1);
@@ -435,7 +465,7 @@ CellStore::Block* CellStore::BlockFor(long row, bool create)
     }
     if (!m_blocks[b] && create)
     {
-        m_blocks[b] = std::make_unique<Block>();
+        m_blocks[b] = std::make_unique<Block>(m_arena);
         m_blocks[b]->rows.reserve(std::size_t(kBlockRows));
     }
     return m_blocks[b].get();
@@ -489,7 +519,7 @@ void CellStore::StoreRowLocked(long row, long firstCol, const QString* texts, lo
         }
         m_lastAppendBlock = b;
     }
-    const std::uint32_t position = block->Reserve(room, m_nBlockBytesHint);
+    const std::uint32_t position = block->Reserve(room, m_nBlockBytesHint, oldPosition == kEmpty);
     char* const start = block->At(position);
     char* out = start;
     // Read after Reserve: the old record's chunk may have moved.
@@ -562,11 +592,11 @@ void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long f
             rebuilt.resize(b + 1);
         if (!rebuilt[b])
         {
-            rebuilt[b] = std::make_unique<Block>();
+            rebuilt[b] = std::make_unique<Block>(m_arena);
             rebuilt[b]->rows.reserve(std::size_t(kBlockRows));
         }
         rebuilt[b]->SetRecord(std::size_t(r % kBlockRows),
-                              rebuilt[b]->Append(record.data(), record.size()));
+                              rebuilt[b]->Append(record.data(), record.size(), true));
     }
     for (auto& block : rebuilt)
         if (block)
@@ -581,7 +611,8 @@ void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long f
 std::size_t CellStore::MemoryBytes() const
 {
     std::lock_guard guard(m_lock);
-    std::size_t bytes = sizeof(*this) + m_blocks.capacity() * sizeof(m_blocks[0]);
+    std::size_t bytes =
+        sizeof(*this) + m_blocks.capacity() * sizeof(m_blocks[0]) + m_arena.HeldBytes();
     for (const auto& block : m_blocks)
         if (block)
             bytes += block->MemoryBytes();

@@ -1,11 +1,13 @@
 // The cell storage of one flex-grid: Rows x Cols texts kept compactly, with
 // no object per cell. Rows are grouped in blocks of 1024; a block holds one
-// 32-bit position per row into one byte arena, where the row's record keeps
+// 32-bit position per row into its byte chunks, where the row's record keeps
 // its cells in column order, each a length header followed by its
 // characters, one byte each when every character fits in Latin-1 (so ASCII
 // costs one byte), else two (UTF-16). Writing some cells of a row writes its
 // record anew. Blocks are allocated only when a row of theirs is first
 // written, so rows reserved through Rows cost nothing until they are filled.
+// The blocks' bytes are pieces of one CellArena, handed out in the order a
+// fill writes them.
 //
 // Threads: every member may be called from any thread; `m_lock` guards all
 // the state, and each call holds it only for the cells it touches.
@@ -15,6 +17,8 @@
 // Throws std::length_error when one block's text would need more than 4095
 // chunks (about 4 GB).
 #pragma once
+
+#include "platform/grid/detail/CellArena.h"
 
 #include <QString>
 
@@ -49,6 +53,9 @@ public:
     // The texts of column col in rows first..last under one lock (a
     // sort's keys); out-of-range cells read as empty.
     std::vector<QString> ColumnTexts(long col, long first, long last) const;
+    // Every cell of row `row` under one lock (a painted row); an
+    // out-of-range row reads as Cols empty texts.
+    void RowTexts(long row, std::vector<QString>& texts) const;
     // Writes texts into row `row` from column `firstCol` on, under one
     // lock, so a reader sees the row whole or not at all.
     bool SetRowTexts(long row, long firstCol, const QString* texts, long count);
@@ -57,7 +64,8 @@ public:
     // receives the row that was at order[i] (absolute row numbers).
     void ReorderRows(long first, const std::vector<long>& order);
 
-    // Bytes held by the storage (indexes, chunks, bookkeeping).
+    // Bytes held by the storage (indexes, bookkeeping, and the arena's
+    // pieces, freed ones included until their mapping is given back).
     std::size_t MemoryBytes() const;
 
     void SetChangeCallback(std::function<void()> onChange);
@@ -82,6 +90,8 @@ private:
     long m_nRows = 0;
     long m_nCols = 0;
     long m_nRowsWritten = 0;
+    // Holds the blocks' chunks, so it outlives them.
+    CellArena m_arena;
     std::vector<std::unique_ptr<Block>> m_blocks;
     // The cell read last, where the next read of its row may walk on from;
     // cleared by every write.

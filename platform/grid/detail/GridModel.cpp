@@ -74,12 +74,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     switch (role)
     {
     case Qt::DisplayRole:
-        return m_displayText ? m_displayText(m_store->Text(row, col)) : m_store->Text(row, col);
+        return m_displayText ? m_displayText(CellText(row, col)) : CellText(row, col);
     case Qt::TextAlignmentRole:
     {
         const int alignment = ColAlignment(col);
         if (alignment == kGeneralAlignment)
-            return QVariant::fromValue(LooksNumeric(m_store->Text(row, col))
+            return QVariant::fromValue(LooksNumeric(CellText(row, col))
                                            ? Qt::AlignRight | Qt::AlignVCenter
                                            : Qt::AlignLeft | Qt::AlignVCenter);
         return QVariant::fromValue(AlignmentOf(col));
@@ -97,7 +97,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     switch (role)
     {
     case Qt::DisplayRole:
-        return horizontal ? m_store->Text(0, section + std::min(m_nFixedCols, 1L))
+        return horizontal ? CellText(0, section + std::min(m_nFixedCols, 1L))
                           : m_store->Text(section + std::min(m_nFixedRows, 1L), 0);
     case Qt::BackgroundRole:
         return m_fixedBack.isValid() ? QVariant(m_fixedBack) : QVariant();
@@ -106,6 +106,38 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     default:
         return {};
     }
+}
+
+const QString& GridModel::CellText(long row, long col) const
+{
+    if (row != m_nCachedRow)
+    {
+        m_store->RowTexts(row, m_cachedRow);
+        m_nCachedRow = row;
+        if (!m_bDropPosted)
+        {
+            m_bDropPosted = true;
+            // The row is kept for the rest of this turn of the event loop.
+            auto* self = const_cast<GridModel*>(this);
+            QMetaObject::invokeMethod(
+                self,
+                [self]
+                {
+                    self->m_bDropPosted = false;
+                    self->DropRowCache();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    static const QString empty;
+    return col >= 0 && std::size_t(col) < m_cachedRow.size() ? m_cachedRow[std::size_t(col)]
+                                                             : empty;
+}
+
+void GridModel::DropRowCache()
+{
+    m_nCachedRow = -1;
+    m_cachedRow.clear();
 }
 
 void GridModel::SetFixed(long nFixedRows, long nFixedCols)
@@ -132,6 +164,7 @@ void GridModel::SetRedraw(bool bRedraw)
 
 void GridModel::Sync()
 {
+    DropRowCache();
     if (!m_bRedraw)
         return;
     m_store->AcknowledgeChange();

@@ -6,6 +6,13 @@
 // for changes made by a worker, and never while redraw is off. Rows reserved beyond the rows
 // written are never shown.
 //
+// A view asks for every cell of a row in turn, each for its text and its
+// alignment; the model reads a row's cells under one store lock and keeps
+// them until the event loop's next turn, a Sync, or a change made on the UI
+// thread (DropRowCache), so a paint does not queue behind a filling worker
+// on the lock for each cell. A worker's change reaches the view, as before,
+// through the Sync that follows it.
+//
 // UI thread only; the store it reads may be written by any thread.
 #pragma once
 
@@ -56,6 +63,10 @@ public:
     // without one the kept text shows.
     void SetDisplayText(std::function<QString(const QString&)> displayText);
 
+    // Forgets the row read last; called after every change made on the UI
+    // thread, which the next read must see.
+    void DropRowCache();
+
     // Rows shown, counting the fixed rows.
     long ShownRows() const { return m_nShownRows; }
     long ShownCols() const { return m_nShownCols; }
@@ -68,6 +79,8 @@ private:
     // Tells the views that grid rows first..last (shown ones) changed.
     void RepaintRows(long first, long last);
     Qt::Alignment AlignmentOf(long col) const;
+    // The text of a cell through the row read last.
+    const QString& CellText(long row, long col) const;
 
     std::shared_ptr<CellStore> m_store;
     std::function<QString(const QString&)> m_displayText;
@@ -81,6 +94,9 @@ private:
     std::vector<int> m_alignments;
     QColor m_fixedBack;
     QColor m_fixedFore;
+    mutable long m_nCachedRow = -1;
+    mutable std::vector<QString> m_cachedRow;
+    mutable bool m_bDropPosted = false;
 };
 
 } // namespace grid::detail
