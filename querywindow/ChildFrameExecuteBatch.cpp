@@ -14,7 +14,6 @@
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ProgramHost.h"
 
-#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -49,8 +48,12 @@ void CChildFrame::LocateBatchInEditor()
     {
         // The editor keeps one character per line end, as the batch does
         // once its line ends are single characters.
-        QString firstLine =
-            m_strBatchText.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0);
+        // Its first line, found without cutting the whole batch into lines.
+        qsizetype nLineEnd = 0;
+        while (nLineEnd < m_strBatchText.size() && m_strBatchText.at(nLineEnd) != u'\r' &&
+               m_strBatchText.at(nLineEnd) != u'\n')
+            ++nLineEnd;
+        QString firstLine = m_strBatchText.left(nLineEnd);
         while (!firstLine.isEmpty() && firstLine.back().isSpace())
             firstLine.chop(1);
         const QTextCursor found =

@@ -174,6 +174,10 @@ void CChildFrame::ClearRunState()
         m_batchParams.m_nRowsFetched = 0;
     }
     m_strSavedStatusText.clear();
+    // The last batch's text served the run alone (the window keeps the query
+    // text): a long script is not held twice until the next run.
+    m_batchParams.m_strBatch.clear();
+    m_saveParams.m_strBatch.clear();
 }
 
 void CChildFrame::ReportCommandLineRunFailure(bool bStopped, bool bFailed)

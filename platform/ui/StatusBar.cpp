@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -160,7 +161,7 @@ void CStatusBar::SetPaneInfo(int nIndex, int nID, unsigned nStyle, int cxWidth)
     pane.nID = nID;
     pane.nStyle = nStyle;
     pane.cxText = cxWidth;
-    ApplyPane(nIndex, false);
+    ApplyPane(nIndex);
 }
 
 void CStatusBar::GetPaneInfo(int nIndex, int& nID, unsigned& nStyle, int& cxWidth) const
@@ -182,7 +183,7 @@ void CStatusBar::SetPaneStyle(int nIndex, unsigned nStyle)
     if (pane.nStyle == nStyle)
         return;
     pane.nStyle = nStyle;
-    ApplyPane(nIndex, false);
+    ApplyPane(nIndex);
 }
 
 bool CStatusBar::SetPaneText(int nIndex, const QString& lpszNewText, bool bUpdate)
@@ -193,7 +194,22 @@ bool CStatusBar::SetPaneText(int nIndex, const QString& lpszNewText, bool bUpdat
     if (pane.strText == lpszNewText)
         return true;
     pane.strText = lpszNewText;
-    ApplyPane(nIndex, bUpdate);
+    QLabel* label = pane.label.data();
+    if (!label)
+        return true;
+    // Only the text changed: the label takes it, nothing else of the pane.
+    label->setText((pane.nStyle & SBPS_DISABLED) ? QString() : pane.strText);
+    if (!bUpdate || !label->isVisible())
+        return true;
+    // The first text of a turn of the event loop is painted at once, so a
+    // "Please wait..." shows before the work that follows it on this
+    // thread; the texts after it in the same turn wait for the window's
+    // next paint, which takes them all at once.
+    if (m_bPaintedThisTurn)
+        return true;
+    m_bPaintedThisTurn = true;
+    QTimer::singleShot(0, m_bar.data(), [this] { m_bPaintedThisTurn = false; });
+    label->repaint();
     return true;
 }
 
@@ -265,11 +281,11 @@ void CStatusBar::RebuildPanes()
         pane.label = label;
         pane.bStretchLaidOut = (pane.nStyle & SBPS_STRETCH) != 0;
         m_bar->addPermanentWidget(label, pane.bStretchLaidOut ? 1 : 0);
-        ApplyPane(static_cast<int>(i), false);
+        ApplyPane(static_cast<int>(i));
     }
 }
 
-void CStatusBar::ApplyPane(int nIndex, bool repaintNow)
+void CStatusBar::ApplyPane(int nIndex)
 {
     Pane& pane = m_panes[static_cast<size_t>(nIndex)];
     QLabel* label = pane.label.data();
@@ -306,8 +322,6 @@ void CStatusBar::ApplyPane(int nIndex, bool repaintNow)
         label->show();
         pane.bStretchLaidOut = stretch;
     }
-    if (repaintNow && label->isVisible())
-        label->repaint();
 }
 
 int CStatusBar::TextWidth(const QString& text) const

@@ -73,8 +73,10 @@ public:
     unsigned GetPaneStyle(int nIndex) const;
     void SetPaneStyle(int nIndex, unsigned nStyle);
 
-    // Stores the text; with bUpdate the pane shows it at once, else at the
-    // next repaint. FALSE when the bar has no window.
+    // Stores the text, which the pane's label holds at once. With bUpdate
+    // the first text set in a turn of the event loop is painted at once, the
+    // ones after it with the window's next paint; without, all wait for it.
+    // FALSE when the bar has no window.
     bool SetPaneText(int nIndex, const QString& lpszNewText, bool bUpdate = true);
     QString GetPaneText(int nIndex) const;
 
@@ -112,9 +114,10 @@ private:
     const Pane& PaneAt(int nIndex) const;
     Pane& PaneAt(int nIndex);
     void RebuildPanes();
-    void ApplyPane(int nIndex, bool repaintNow);
+    void ApplyPane(int nIndex);
     int TextWidth(const QString& text) const;
 
     QPointer<QStatusBar> m_bar;
     std::vector<Pane> m_panes;
+    bool m_bPaintedThisTurn = false; // a text was painted at once in this turn
 };

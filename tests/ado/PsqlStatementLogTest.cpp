@@ -309,6 +309,10 @@ SELECT 'x\\y;' AS v;
 SELECT 'x\';y' AS v;
 SELECT E'e\';' AS v;
 SELECT 'q''\'r;' AS v;
+SELECT set_config('standard_conforming_strings', 'on', false) AS v;
+SELECT 1 AS v; SELECT 's\' AS w;
+DO $$BEGIN SET standard_conforming_strings = off; END$$;
+SELECT 2 AS v; SELECT 't\';u' AS w;
 RESET standard_conforming_strings;
 SELECT 'back\' AS v;
 )sql"},

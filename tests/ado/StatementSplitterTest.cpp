@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 
@@ -354,6 +356,87 @@ TEST(StatementSplitterTest, ASettingAppliesFromTheNextLineOn)
         QStringLiteral("SELECT 'c\\' AS z"),
     };
     EXPECT_EQ(sent, expected);
+}
+
+// The statements a session cuts when each next one is lexed with the
+// setting as its statements left it: a statement naming 'off' or = off
+// turns standard_conforming_strings off, one naming 'on' or = on turns it
+// on (SET, or a function such as set_config). asks counts the questions
+// for the setting when lazy.
+std::vector<QString> SessionCuts(const QString& text, bool lazy, int& asks)
+{
+    ADODB::detail::PgStatementLexer lexer(text);
+    PgStatement statement;
+    std::vector<QString> sent;
+    bool setting = true;
+    asks = 0;
+    const std::function<bool()> ask = [&]
+    {
+        ++asks;
+        return setting;
+    };
+    while (lazy ? lexer.Next(ask, statement) : lexer.Next(setting, statement))
+    {
+        const QString one = ADODB::detail::StatementText(text, statement);
+        sent.push_back(one);
+        if (one.contains(u"= off") || one.contains(u"'off'"))
+            setting = false;
+        else if (one.contains(u"= on") || one.contains(u"'on'"))
+            setting = true;
+    }
+    return sent;
+}
+
+// The setting is asked for only where a backslash can make the two settings
+// cut differently, and the cuts are those of a lexer told the setting before
+// every statement.
+TEST(StatementSplitterTest, TheSettingIsAskedForOnlyWhereABackslashCanChangeTheCut)
+{
+    struct SettingCase
+    {
+        const char* text;
+        std::vector<const char*> statements;
+        int asks;
+    };
+    const std::vector<SettingCase> cases = {
+        // No backslash anywhere: nothing to ask.
+        {"SET standard_conforming_strings = off;\nSELECT 'a;b' AS v;\nINSERT INTO t VALUES "
+         "('it''s');\n",
+         {"SET standard_conforming_strings = off", "SELECT 'a;b' AS v",
+          "INSERT INTO t VALUES ('it''s')"},
+         0},
+        // The setting a line is lexed with is the one when its first
+        // statement was lexed, though that statement holds no backslash.
+        {"SET standard_conforming_strings = off;\nSELECT 1 AS v; SELECT 'x\\';y' AS w;\n",
+         {"SET standard_conforming_strings = off", "SELECT 1 AS v", "SELECT 'x\\';y' AS w"},
+         2},
+        // A function that changes the setting counts as much as a SET.
+        {"SELECT set_config('standard_conforming_strings', 'off', false);\nSELECT 'a\\';b' AS "
+         "v;\nSELECT 'c' AS w;\n",
+         {"SELECT set_config('standard_conforming_strings', 'off', false)",
+          "SELECT 'a\\';b' AS v", "SELECT 'c' AS w"},
+         1},
+        // Back on: a backslash at a constant's end closes it again.
+        {"SET standard_conforming_strings = off;\nSELECT 'a\\'' AS v;\nSET "
+         "standard_conforming_strings = on;\nSELECT 'b\\' AS w;\nSELECT 2;\nSELECT 3;\n",
+         {"SET standard_conforming_strings = off", "SELECT 'a\\'' AS v",
+          "SET standard_conforming_strings = on", "SELECT 'b\\' AS w", "SELECT 2",
+          "SELECT 3"},
+         2},
+    };
+    for (const SettingCase& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        std::vector<QString> expected;
+        for (const char* statement : c.statements)
+            expected.push_back(QString::fromUtf8(statement));
+        int eagerAsks = 0;
+        int lazyAsks = 0;
+        EXPECT_EQ(SessionCuts(text, false, eagerAsks), expected);
+        EXPECT_EQ(SessionCuts(text, true, lazyAsks), expected);
+        EXPECT_EQ(lazyAsks, c.asks);
+    }
 }
 
 TEST(StatementSplitterTest, OnlyThePostgreSqlDriverIsGivenOneStatementAtATime)

@@ -349,6 +349,33 @@ TEST_F(SplitRunTest, EachBatchOfAScriptRunsInTurnWithItsOwnGrid)
     }
 }
 
+// The window keeps the query text of its last run (export and print name
+// files after it) but not a second copy of its batches: a long script is
+// not held twice until the next run.
+TEST_F(SplitRunTest, AfterARunTheWindowKeepsItsQueryTextButNoCopyOfItsBatches)
+{
+    const struct
+    {
+        const char* script;
+        QStringList cells;
+    } cases[] = {
+        {"SELECT 1 AS a\nGO\nSELECT 2 AS b\n", {"1", "2"}},
+        {"SELECT 3 AS c\n", {"3"}},
+    };
+    CChildFrame* window = OpenWindow(true);
+    ASSERT_NE(window, nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        const QString script = QString::fromLatin1(c.script);
+        ASSERT_TRUE(RunScript(window, script));
+        EXPECT_EQ(FirstCells(window), c.cells) << WindowMessages(window).toStdString();
+        EXPECT_EQ(WindowStateOf(*window).m_strQueryText, script);
+        EXPECT_TRUE(WindowStateOf(*window).m_batchParams.m_strBatch.isEmpty())
+            << WindowStateOf(*window).m_batchParams.m_strBatch.toStdString();
+    }
+}
+
 TEST_F(SplitRunTest, AFailingBatchEndsTheRunOnlyWhenTheOptionSaysSo)
 {
     struct FailCase

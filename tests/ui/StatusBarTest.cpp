@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -139,6 +140,50 @@ TEST_F(StatusBarTest, PaneTextAndTipReachTheLabel)
     EXPECT_EQ(PaneLabel(*m_bar, 0)->toolTip(), QStringLiteral("Please wait..."));
     EXPECT_TRUE(m_bar->SetPaneText(0, QString()));
     EXPECT_TRUE(PaneLabel(*m_bar, 0)->text().isEmpty());
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int m_nPaints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_nPaints;
+        return false;
+    }
+};
+
+// A run sets its status texts many times between two paints: the first of a
+// turn of the event loop is painted at once (a "Please wait..." shows before
+// the work after it), the rest with the next paint, and the label holds each
+// text as soon as it is set.
+TEST_F(StatusBarTest, TextsSetInOneTurnArePaintedOnceAtOnceAndOnceAfter)
+{
+    m_frame->show();
+    QApplication::processEvents();
+    QLabel* label = PaneLabel(*m_bar, 0);
+    ASSERT_TRUE(label->isVisible());
+    PaintCounter counter(label);
+    const QStringList texts = {QStringLiteral("Please wait..."), QStringLiteral("Executing 1"),
+                               QStringLiteral("Executing 2"), QStringLiteral("Executing 3")};
+    for (const QString& text : texts)
+    {
+        ASSERT_TRUE(m_bar->SetPaneText(0, text));
+        EXPECT_EQ(label->text(), text);
+    }
+    EXPECT_EQ(counter.m_nPaints, 1);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.m_nPaints, 2);
+    EXPECT_EQ(label->text(), texts.back());
+    // The next turn paints its first text at once again.
+    ASSERT_TRUE(m_bar->SetPaneText(0, QStringLiteral("Ready")));
+    EXPECT_EQ(counter.m_nPaints, 3);
 }
 
 TEST_F(StatusBarTest, IndexOutsideThePanesThrows)

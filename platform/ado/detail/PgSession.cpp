@@ -111,13 +111,14 @@ PgBatch::PgBatch(std::shared_ptr<ConnectionCore> core, QString text)
 
 bool PgBatch::Next()
 {
-    bool standardStrings = true;
-    {
-        std::lock_guard lock(m_core->lock);
-        if (m_core->dbc)
-            standardStrings = StandardConformingStrings(m_core->dbc.Get(), m_core->pg.settingProbe);
-    }
-    return m_lexer.Next(standardStrings, m_statement);
+    return m_lexer.Next(
+        [this]
+        {
+            std::lock_guard lock(m_core->lock);
+            return !m_core->dbc ||
+                   StandardConformingStrings(m_core->dbc.Get(), m_core->pg.settingProbe);
+        },
+        m_statement);
 }
 
 QString PgBatch::Prepare()

@@ -3,9 +3,10 @@
 //
 // A text is run one statement at a time (StatementSplitter.h). Each next
 // statement is lexed just before it runs, with standard_conforming_strings
-// as the session has it then: psqlODBC keeps the value the server reports
-// (on connect, and whenever a SET, a role or database setting or a ROLLBACK
-// changes it) and answers a parameter count for an unexecuted statement from
+// as the session has it then (asked only where a backslash in the text
+// ahead can make the two settings lex it differently): psqlODBC keeps the
+// value the server reports (on connect, and whenever a SET, a role or
+// database setting or a ROLLBACK changes it) and answers a parameter count for an unexecuted statement from
 // its own scan of the text, which follows that value, so one such count on a
 // scratch statement tells the setting without sending anything. The scratch
 // statement is made once per connection and prepared again for each

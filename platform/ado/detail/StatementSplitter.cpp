@@ -41,10 +41,12 @@ bool IsTagPart(char16_t c)
 }
 
 // ASCII case-insensitive comparison with an upper-case keyword, as psql's
-// pg_strcasecmp.
-bool IsWord(QStringView word, const char* keyword)
+// pg_strcasecmp. The keyword's length is known when compiled, so most words
+// are told apart by their length alone.
+template <std::size_t N>
+bool IsWord(QStringView word, const char (&keyword)[N])
 {
-    const auto length = static_cast<qsizetype>(std::strlen(keyword));
+    constexpr auto length = static_cast<qsizetype>(N - 1);
     if (word.size() != length)
         return false;
     for (qsizetype i = 0; i < length; ++i)
@@ -345,16 +347,15 @@ struct PgStatementLexer::Scan
     {
         if (identifierCount == 0)
             std::memset(identifiers, 0, sizeof identifiers);
-        if (IsWord(word, "CREATE") || IsWord(word, "FUNCTION") || IsWord(word, "PROCEDURE") ||
-            IsWord(word, "OR") || IsWord(word, "REPLACE"))
+        // Only the first words are recorded.
+        if (identifierCount < static_cast<int>(sizeof identifiers) &&
+            (IsWord(word, "CREATE") || IsWord(word, "FUNCTION") || IsWord(word, "PROCEDURE") ||
+             IsWord(word, "OR") || IsWord(word, "REPLACE")))
         {
-            if (identifierCount < static_cast<int>(sizeof identifiers))
-            {
-                char16_t first = word[0].unicode();
-                if (first >= u'A' && first <= u'Z')
-                    first = static_cast<char16_t>(first - u'A' + u'a');
-                identifiers[identifierCount] = static_cast<char>(first);
-            }
+            char16_t first = word[0].unicode();
+            if (first >= u'A' && first <= u'Z')
+                first = static_cast<char16_t>(first - u'A' + u'a');
+            identifiers[identifierCount] = static_cast<char>(first);
         }
         ++identifierCount;
         const bool routine =
@@ -598,6 +599,38 @@ bool PgStatementLexer::Next(bool standardStrings, PgStatement& statement)
     else if (IsWord(s.firstWord, "PREPARE") && IsWord(s.secondWord, "TRANSACTION"))
         statement.transaction = PgStatement::Transaction::Ends;
     return true;
+}
+
+bool PgStatementLexer::Next(const std::function<bool()>& standardStrings,
+                            PgStatement& statement)
+{
+    const qsizetype pos = m_pos;
+    const bool started = m_started;
+    const bool lineSetting = m_lineSetting;
+    // The setting the session had when last asked: it holds unless a
+    // statement changed it.
+    const bool assumed = m_latestSetting;
+    const bool found = Next(assumed, statement);
+    if (!BackslashBeforeLineEnd(pos))
+        return found;
+    const bool actual = standardStrings();
+    if (actual == assumed)
+        return found;
+    m_pos = pos;
+    m_started = started;
+    m_lineSetting = lineSetting;
+    return Next(actual, statement);
+}
+
+bool PgStatementLexer::BackslashBeforeLineEnd(qsizetype from)
+{
+    const QStringView all(m_text);
+    if (m_nextBackslash == kNotSearched || (m_nextBackslash >= 0 && m_nextBackslash < from))
+        m_nextBackslash = all.indexOf(u'\\', from);
+    if (m_nextBackslash < 0)
+        return false;
+    const qsizetype lineEnd = all.indexOf(u'\n', m_pos);
+    return lineEnd < 0 || m_nextBackslash < lineEnd;
 }
 
 std::vector<PgStatement> SplitStatements(const QString& text, bool standardStrings)

@@ -29,6 +29,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace ADODB::detail
@@ -85,17 +86,31 @@ public:
     // applies from the next line of the text on (and to the first line, on
     // the first call).
     bool Next(bool standardStrings, PgStatement& statement);
+    // The same, asking standardStrings for the setting only where it can
+    // change the outcome: the two settings lex a text alike unless a
+    // backslash stands in it, so the setting is asked only when one stands
+    // between the statement's start and the end of the line it ends on (the
+    // part of the text whose lexing takes the setting given now).
+    bool Next(const std::function<bool()>& standardStrings, PgStatement& statement);
 
     const QString& Text() const { return m_text; }
 
 private:
     struct Scan;
 
+    // Whether a backslash stands from `from` to the end of the line holding
+    // m_pos.
+    bool BackslashBeforeLineEnd(qsizetype from);
+
     QString m_text;
     qsizetype m_pos = 0;
     bool m_started = false;
     bool m_lineSetting = true;   // the setting psql would lex the current line with
     bool m_latestSetting = true; // the setting given last
+    // The first backslash at or after where it was last looked for from; -1
+    // for none, kNotSearched before the first look.
+    static constexpr qsizetype kNotSearched = -2;
+    qsizetype m_nextBackslash = kNotSearched;
 };
 
 // Every statement of the text, lexed with one setting throughout; the last
