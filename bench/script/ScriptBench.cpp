@@ -8,7 +8,10 @@
 // The file is loaded twice: first by a program that has held no large text
 // yet, then again into the same editor after the floors below have made
 // and dropped documents of the same size, as a program that has been in use
-// for a while would have. Each p99 is printed beside its goal.
+// for a while would have. Each p99 is printed beside its goal, with the
+// same figures counting only the window thread's own CPU time ("own"), since
+// on a shared machine a tick is also late while the thread waits for a
+// processor.
 //
 // Floors, in the same run on the same file: reading its bytes, reading and
 // decoding them as the editor does (ReadSqlFile), and
@@ -83,6 +86,8 @@ struct Phase
     double p50 = 0;
     double p99 = 0;
     double max = 0;
+    double ownP99 = 0; // counting only the window thread's own CPU time
+    double ownMax = 0;
     std::size_t samples = 0;
 };
 
@@ -107,14 +112,16 @@ bool MeasurePhase(const std::function<bool()>& start, const std::function<bool()
     phase.p50 = probe.P50();
     phase.p99 = probe.P99();
     phase.max = probe.Max();
+    phase.ownP99 = probe.OwnP99();
+    phase.ownMax = probe.OwnMax();
     phase.samples = probe.Samples();
     return bDone;
 }
 
 void PrintPhase(const char* name, const Phase& phase, const char* goal)
 {
-    std::printf("%-40s %10.0f %12.0f %9.1f %9.1f %9.1f  %s\n", name, phase.totalMs, phase.callMs,
-                phase.p50, phase.p99, phase.max, goal);
+    std::printf("%-36s %9.0f %8.0f %7.1f %7.1f %7.1f %8.1f %8.1f  %s\n", name, phase.totalMs,
+                phase.callMs, phase.p50, phase.p99, phase.max, phase.ownP99, phase.ownMax, goal);
 }
 
 } // namespace
@@ -227,14 +234,14 @@ int main(int argc, char** argv)
 
     std::printf("script %.1f MB, %lld characters\n", static_cast<double>(script.size()) / 1e6,
                 static_cast<long long>(decoded.size()));
-    std::printf("%-40s %10s %12s %9s %9s %9s\n", "", "total ms", "longest call", "p50 ms", "p99 ms",
-                "max ms");
+    std::printf("%-36s %9s %8s %7s %7s %7s %8s %8s\n", "", "total ms", "call ms", "p50 ms",
+                "p99 ms", "max ms", "own p99", "own max");
     PrintPhase("load into the editor", firstLoad, "p99 goal < 50 ms");
     PrintPhase("Execute to splitter start", execute, "");
     PrintPhase("load again, after the floors", secondLoad, "p99 goal < 50 ms");
-    std::printf("%-40s %10.0f\n", "floor: read the file", readMs);
-    std::printf("%-40s %10.0f\n", "floor: read and decode (ReadSqlFile)", decodeMs);
-    std::printf("%-40s %10.0f %12.0f\n", "floor: QPlainTextEdit::setPlainText", plainMs, plainMs);
+    std::printf("%-36s %9.0f\n", "floor: read the file", readMs);
+    std::printf("%-36s %9.0f\n", "floor: read and decode", decodeMs);
+    std::printf("%-36s %9.0f %8.0f\n", "floor: QPlainTextEdit::setPlainText", plainMs, plainMs);
     std::printf("probe samples: load %zu, Execute %zu, load again %zu\n", firstLoad.samples,
                 execute.samples, secondLoad.samples);
     return 0;
