@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -69,7 +70,10 @@ inline double Percentile(std::vector<double> samples, double p)
     return samples[std::min(rank, samples.size() - 1)];
 }
 
-// Lateness of a 5 ms timer's ticks, in milliseconds, while it runs.
+// Lateness of a 5 ms timer's ticks, in milliseconds, while it runs. On a
+// shared machine a tick can also be late because the window thread was not
+// given a processor: the thread's own CPU time over the wait bounds the part
+// of the delay its own work caused, kept as a second series (Own...).
 class LoopProbe
 {
 public:
@@ -79,27 +83,26 @@ public:
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(kIntervalMs);
-        QObject::connect(
-            &m_timer, &QTimer::timeout,
-            [this]
-            {
-                const double elapsed = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
-                m_clock.start();
-                // A tick late by L stands for the ticks that
-                // were due meanwhile too (late by L - 5, L - 10,
-                // ...), so a long stall weighs by its length,
-                // not as one sample.
-                for (double late = elapsed - kIntervalMs; late > 0; late -= kIntervalMs)
-                    m_lateness.push_back(late);
-                if (elapsed <= kIntervalMs)
-                    m_lateness.push_back(0);
-            });
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this]
+                         {
+                             const double elapsed =
+                                 static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
+                             m_clock.start();
+                             const double cpu = ThreadCpuMs();
+                             const double own = std::min(elapsed, cpu - m_cpuAtTick);
+                             m_cpuAtTick = cpu;
+                             AddLateness(m_lateness, elapsed);
+                             AddLateness(m_ownLateness, own);
+                         });
     }
 
     void Start()
     {
         m_lateness.clear();
+        m_ownLateness.clear();
         m_clock.start();
+        m_cpuAtTick = ThreadCpuMs();
         m_timer.start();
     }
     void Stop() { m_timer.stop(); }
@@ -111,11 +114,37 @@ public:
         return m_lateness.empty() ? 0 : *std::max_element(m_lateness.begin(), m_lateness.end());
     }
     std::size_t Samples() const { return m_lateness.size(); }
+    double OwnP99() const { return Percentile(m_ownLateness, 99); }
+    double OwnMax() const
+    {
+        return m_ownLateness.empty()
+                   ? 0
+                   : *std::max_element(m_ownLateness.begin(), m_ownLateness.end());
+    }
 
 private:
+    // A tick late by L stands for the ticks that were due meanwhile too
+    // (late by L - 5, L - 10, ...), so a long stall weighs by its length,
+    // not as one sample.
+    static void AddLateness(std::vector<double>& series, double elapsed)
+    {
+        for (double late = elapsed - kIntervalMs; late > 0; late -= kIntervalMs)
+            series.push_back(late);
+        if (elapsed <= kIntervalMs)
+            series.push_back(0);
+    }
+    static double ThreadCpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
+    double m_cpuAtTick = 0;
     std::vector<double> m_lateness;
+    std::vector<double> m_ownLateness;
 };
 
 // Runs the event loop, asleep between events, until done answers true

@@ -2,8 +2,16 @@
 // non-ASCII text, a GO separator line every 1,000 bytes) loaded into a
 // shown query window's editor, then Execute up to the start of the batch
 // splitter, while a 5 ms timer measures how late the event loop answers
-// (p50, p99, max; for the load and for the Execute each). The run itself (its first
-// batch fails on a table the database lacks, which ends it) is not timed.
+// (p50, p99, max; for each phase). The run itself (its first batch fails on
+// a table the database lacks, which ends it) is not timed.
+//
+// The file is loaded twice: first by a program that has held no large text
+// yet, then again into the same editor after the floors below have made
+// and dropped documents of the same size, as a program that has been in use
+// for a while would have. Each p99 is printed beside its goal, with the
+// same figures counting only the window thread's own CPU time ("own"), since
+// on a shared machine a tick is also late while the thread waits for a
+// processor.
 //
 // Floors, in the same run on the same file: reading its bytes, reading and
 // decoding them as the editor does (ReadSqlFile), and
@@ -21,6 +29,7 @@
 #include <QPlainTextEdit>
 
 #include <cstdio>
+#include <functional>
 
 namespace
 {
@@ -68,6 +77,53 @@ double TimeReadAndDecode(const QString& path, QString& text)
     return bench::Milliseconds(timer);
 }
 
+// How one phase went: its time, its longest single call, and how late the
+// event loop answered meanwhile.
+struct Phase
+{
+    double totalMs = 0;
+    double callMs = 0;
+    double p50 = 0;
+    double p99 = 0;
+    double max = 0;
+    double ownP99 = 0; // counting only the window thread's own CPU time
+    double ownMax = 0;
+    std::size_t samples = 0;
+};
+
+// Runs start (one call), then the event loop until done answers true, with
+// the probe on; false when done never came.
+bool MeasurePhase(const std::function<bool()>& start, const std::function<bool()>& done,
+                  Phase& phase)
+{
+    bench::LoopProbe probe;
+    QElapsedTimer clock;
+    probe.Start();
+    clock.start();
+    if (!start())
+        return false;
+    phase.callMs = bench::Milliseconds(clock);
+    const bool bDone = bench::RunLoopUntil(done, 600000);
+    phase.totalMs = bench::Milliseconds(clock);
+    // One more tick, so a stall at the very end is seen too.
+    const double seenMs = phase.totalMs + 2 * bench::LoopProbe::kIntervalMs;
+    bench::RunLoopUntil([&] { return bench::Milliseconds(clock) > seenMs; }, 1000);
+    probe.Stop();
+    phase.p50 = probe.P50();
+    phase.p99 = probe.P99();
+    phase.max = probe.Max();
+    phase.ownP99 = probe.OwnP99();
+    phase.ownMax = probe.OwnMax();
+    phase.samples = probe.Samples();
+    return bDone;
+}
+
+void PrintPhase(const char* name, const Phase& phase, const char* goal)
+{
+    std::printf("%-36s %9.0f %8.0f %7.1f %7.1f %7.1f %8.1f %8.1f  %s\n", name, phase.totalMs,
+                phase.callMs, phase.p50, phase.p99, phase.max, phase.ownP99, phase.ownMax, goal);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,11 +162,6 @@ int main(int argc, char** argv)
     ini.close();
     qputenv("ODBCINI", odbcIni.toUtf8());
 
-    QString decoded;
-    const double readMs = TimeRead(path);
-    const double decodeMs = TimeReadAndDecode(path, decoded);
-    const double plainMs = bench::TimeSetPlainText<QPlainTextEdit>(decoded);
-
     bench::QueryWindowHost host;
     CChildFrame* window = host.OpenConnectedWindow(QStringLiteral("DSN=BenchScript"));
     auto* document = window ? dynamic_cast<COrvaneDoc*>(window->GetActiveDocument()) : nullptr;
@@ -122,54 +173,45 @@ int main(int argc, char** argv)
     WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
     QPlainTextEdit* editor = WindowStateOf(*window).m_pQryView;
 
-    bench::LoopProbe loadProbe;
-    QElapsedTimer clock;
-    loadProbe.Start();
-    clock.start();
-    if (!COrvaneDoc::LoadFile(path, document, TRUE))
+    // What the editor must hold once loaded, decoded before any phase.
+    QString decoded;
     {
-        std::fprintf(stderr, "the file did not load\n");
-        return 1;
+        bool bCrLf = false;
+        QString error;
+        if (!ReadSqlFile(path, decoded, bCrLf, error))
+            return 1;
     }
-    const double loadCallMs = bench::Milliseconds(clock);
     // Loaded: the whole text is in the editor and the editor takes input.
-    const bool bLoaded = bench::RunLoopUntil(
-        [&] {
-            return editor->document()->characterCount() - 1 == decoded.size() &&
-                   !editor->isReadOnly();
-        },
-        600000);
-    const double loadMs = bench::Milliseconds(clock);
-    // One more tick, so a stall at the very end is seen too.
-    bench::RunLoopUntil(
-        [&] { return bench::Milliseconds(clock) > loadMs + 2 * bench::LoopProbe::kIntervalMs; },
-        1000);
-    loadProbe.Stop();
-    if (!bLoaded || editor->toPlainText() != decoded || document->IsModified())
+    const auto load = [&] { return COrvaneDoc::LoadFile(path, document, TRUE) != FALSE; };
+    const auto loaded = [&]
+    {
+        return !document->IsLoading() &&
+               editor->document()->characterCount() - 1 == decoded.size() && !editor->isReadOnly();
+    };
+    const auto holdsTheFile = [&]
+    { return editor->toPlainText() == decoded && !document->IsModified(); };
+
+    Phase firstLoad;
+    if (!MeasurePhase(load, loaded, firstLoad) || !holdsTheFile())
     {
         std::fprintf(stderr, "the editor does not hold the file's text unmodified\n");
         return 1;
     }
 
     QApplication::processEvents();
-    bench::LoopProbe executeProbe;
-    executeProbe.Start();
-    QElapsedTimer executeClock;
-    executeClock.start();
-    window->OnExecuteQuery();
-    const double executeCallMs = bench::Milliseconds(executeClock);
+    Phase execute;
     // The splitter has started once its thread runs (it may be done already).
-    const bool bSplitting = bench::RunLoopUntil(
+    const bool bSplitting = MeasurePhase(
+        [&]
+        {
+            window->OnExecuteQuery();
+            return true;
+        },
         [&] {
             return WindowStateOf(*window).m_pQueryThread != nullptr ||
                    !WindowStateOf(*window).m_bRunning;
         },
-        600000);
-    const double executeMs = bench::Milliseconds(executeClock);
-    // One more tick, so a stall at the very end is seen too.
-    const double seenMs = executeMs + 2 * bench::LoopProbe::kIntervalMs;
-    bench::RunLoopUntil([&] { return bench::Milliseconds(executeClock) > seenMs; }, 1000);
-    executeProbe.Stop();
+        execute);
     if (!bSplitting || !WindowStateOf(*window).m_pQueryThread)
     {
         std::fprintf(stderr, "Execute did not start the splitter\n");
@@ -177,18 +219,30 @@ int main(int argc, char** argv)
     }
     bench::RunLoopUntil([&] { return !WindowStateOf(*window).m_bRunning; }, 600000);
 
+    QString floorText;
+    const double readMs = TimeRead(path);
+    const double decodeMs = TimeReadAndDecode(path, floorText);
+    const double plainMs = bench::TimeSetPlainText<QPlainTextEdit>(floorText);
+    floorText.clear();
+
+    Phase secondLoad;
+    if (!MeasurePhase(load, loaded, secondLoad) || !holdsTheFile())
+    {
+        std::fprintf(stderr, "the second load does not hold the file's text unmodified\n");
+        return 1;
+    }
+
     std::printf("script %.1f MB, %lld characters\n", static_cast<double>(script.size()) / 1e6,
                 static_cast<long long>(decoded.size()));
-    std::printf("%-38s %10s %12s %9s %9s %9s\n", "", "total ms", "longest call", "p50 ms", "p99 ms",
-                "max ms");
-    std::printf("%-38s %10.0f %12.0f %9.1f %9.1f %9.1f\n", "load into the editor", loadMs,
-                loadCallMs, loadProbe.P50(), loadProbe.P99(), loadProbe.Max());
-    std::printf("%-38s %10.0f %12.0f %9.1f %9.1f %9.1f\n", "Execute to splitter start", executeMs,
-                executeCallMs, executeProbe.P50(), executeProbe.P99(), executeProbe.Max());
-    std::printf("%-38s %10.0f\n", "floor: read the file", readMs);
-    std::printf("%-38s %10.0f\n", "floor: read and decode (ReadSqlFile)", decodeMs);
-    std::printf("%-38s %10.0f %12.0f\n", "floor: QPlainTextEdit::setPlainText", plainMs, plainMs);
-    std::printf("probe samples: load %zu, Execute %zu\n", loadProbe.Samples(),
-                executeProbe.Samples());
+    std::printf("%-36s %9s %8s %7s %7s %7s %8s %8s\n", "", "total ms", "call ms", "p50 ms",
+                "p99 ms", "max ms", "own p99", "own max");
+    PrintPhase("load into the editor", firstLoad, "p99 goal < 50 ms");
+    PrintPhase("Execute to splitter start", execute, "");
+    PrintPhase("load again, after the floors", secondLoad, "p99 goal < 50 ms");
+    std::printf("%-36s %9.0f\n", "floor: read the file", readMs);
+    std::printf("%-36s %9.0f\n", "floor: read and decode", decodeMs);
+    std::printf("%-36s %9.0f %8.0f\n", "floor: QPlainTextEdit::setPlainText", plainMs, plainMs);
+    std::printf("probe samples: load %zu, Execute %zu, load again %zu\n", firstLoad.samples,
+                execute.samples, secondLoad.samples);
     return 0;
 }

@@ -12,6 +12,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -121,25 +123,63 @@ void CRichEditCtrl::SetTextCursor(const QTextCursor& cursor)
 
 long CountRichEditPositions(QStringView text, long* pLineEnds)
 {
-    long nPositions = 0;
-    long nLineEnds = 0;
+    // A load hands a whole file of tens of millions of characters here on
+    // the window thread, so the characters are compared eight at a time:
+    // each CR, LF and paragraph separator ends a line, and a CR LF pair is
+    // one line end and one position. The 16-bit lane sums are added up
+    // before they can overflow.
+    using Lanes = std::uint16_t __attribute__((vector_size(16)));
+    constexpr qsizetype kLanes = 8;
+    constexpr qsizetype kBlocksPerSum = 8192;
+    const Lanes cr = {u'\r', u'\r', u'\r', u'\r', u'\r', u'\r', u'\r', u'\r'};
+    const Lanes lf = {u'\n', u'\n', u'\n', u'\n', u'\n', u'\n', u'\n', u'\n'};
+    const Lanes ps = {0x2029, 0x2029, 0x2029, 0x2029, 0x2029, 0x2029, 0x2029, 0x2029};
+    const char16_t* const chars = text.utf16();
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i)
+    long nCr = 0;
+    long nLf = 0;
+    long nParagraphs = 0;
+    long nCrLf = 0;
+    qsizetype i = 0;
+    // Each block also reads the character after it, for the CR LF pairs.
+    while (size - i > kLanes)
     {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r'))
+        Lanes sumCr{};
+        Lanes sumLf{};
+        Lanes sumPs{};
+        Lanes sumCrLf{};
+        const qsizetype nBlocks = std::min((size - i - 1) / kLanes, kBlocksPerSum);
+        for (qsizetype b = 0; b < nBlocks; ++b, i += kLanes)
         {
-            ++nLineEnds;
-            if (i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
+            Lanes here;
+            Lanes next;
+            std::memcpy(&here, chars + i, sizeof here);
+            std::memcpy(&next, chars + i + 1, sizeof next);
+            // A true comparison is all ones: subtracting it adds one.
+            const Lanes isCr = (Lanes)(here == cr);
+            sumCr -= isCr;
+            sumLf -= (Lanes)(here == lf);
+            sumPs -= (Lanes)(here == ps);
+            sumCrLf -= isCr & (Lanes)(next == lf);
         }
-        else if (c == QLatin1Char('\n') || c == QChar::ParagraphSeparator)
-            ++nLineEnds;
-        ++nPositions;
+        for (qsizetype k = 0; k < kLanes; ++k)
+        {
+            nCr += sumCr[k];
+            nLf += sumLf[k];
+            nParagraphs += sumPs[k];
+            nCrLf += sumCrLf[k];
+        }
+    }
+    for (; i < size; ++i)
+    {
+        nCr += chars[i] == u'\r';
+        nLf += chars[i] == u'\n';
+        nParagraphs += chars[i] == u'\x2029';
+        nCrLf += i + 1 < size && chars[i] == u'\r' && chars[i + 1] == u'\n';
     }
     if (pLineEnds)
-        *pLineEnds = nLineEnds;
-    return nPositions;
+        *pLineEnds = nCr + nLf + nParagraphs - nCrLf;
+    return static_cast<long>(size - nCrLf);
 }
 
 void CRichEditCtrl::FinishPendingBeyond(long nPos) const

@@ -122,6 +122,57 @@ TEST_F(SlicedLoadTest, LargeFileEndsAsItsTextUnmodifiedWithNothingToUndo)
     }
 }
 
+// Lines longer than the parts the text goes in by, each ending in a
+// character outside the Basic Multilingual Plane, so the parts are cut
+// inside lines and right at a surrogate pair; with LF and CR LF line ends.
+TEST_F(SlicedLoadTest, LinesCutIntoPartsAtASurrogatePairArriveWhole)
+{
+    const QString line = QString(8191, QLatin1Char('x')) + QStringLiteral("\U0001F600 Köln");
+    QString text;
+    while (text.size() < COrvaneDoc::kSlicedLoadBytes)
+        text += line + QLatin1Char('\n');
+    for (const QString& lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")})
+    {
+        SCOPED_TRACE(lineEnd.size() == 1 ? "LF" : "CR LF");
+        const QString path =
+            Write(QStringLiteral("long-lines.sql"), QString(text).replace(u'\n', lineEnd).toUtf8());
+        ASSERT_TRUE(COrvaneDoc::LoadFile(path, doc, TRUE));
+        ASSERT_TRUE(WaitForLoad());
+        EXPECT_EQ(view->toPlainText(), text);
+        EXPECT_EQ(view->GetRichEditCtrl().GetTextLength(), text.size());
+        EXPECT_EQ(view->blockCount(), text.count(u'\n') + 1);
+        EXPECT_FALSE(doc->IsModified());
+    }
+}
+
+// A second large file loaded into an editor that holds a first one: the
+// load is not a step to undo, so Ctrl+Z after it neither brings the first
+// file back nor changes the second.
+TEST_F(SlicedLoadTest, UndoAfterALoadChangesNothing)
+{
+    const QString first = Script(COrvaneDoc::kSlicedLoadBytes, QStringLiteral("\n"));
+    const QString second =
+        QString(first).replace(QStringLiteral("orders"), QStringLiteral("stock"));
+    ASSERT_TRUE(
+        COrvaneDoc::LoadFile(Write(QStringLiteral("first.sql"), first.toUtf8()), doc, TRUE));
+    ASSERT_TRUE(WaitForLoad());
+    view->setFocus();
+    testsupport::Type(view, QStringLiteral("-- typed\n"));
+    ASSERT_TRUE(view->document()->isUndoAvailable()) << "typing is a step to undo";
+
+    ASSERT_TRUE(
+        COrvaneDoc::LoadFile(Write(QStringLiteral("second.sql"), second.toUtf8()), doc, TRUE));
+    ASSERT_TRUE(WaitForLoad());
+    for (int i = 0; i < 3; ++i)
+        testsupport::Press(view, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(view->toPlainText(), second);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->m_bTitleMarked, 0);
+    EXPECT_TRUE(doc->GetTitle().contains(QStringLiteral("second.sql")))
+        << doc->GetTitle().toStdString();
+}
+
 TEST_F(SlicedLoadTest, SaveWhileLoadingWritesTheWholeFile)
 {
     const QByteArray bytes = Script(COrvaneDoc::kSlicedLoadBytes, QStringLiteral("\r\n")).toUtf8();

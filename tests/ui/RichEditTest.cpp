@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <memory>
@@ -334,4 +335,54 @@ TEST_P(RichEditTest, HandleOfADestroyedWidgetAnswersEmpty)
 INSTANTIATE_TEST_SUITE_P(BothWidgets, RichEditTest,
                          ::testing::Values(EditKind::Plain, EditKind::Rich), KindName);
 
+} // namespace
+
+namespace
+{
+// Each line end is one position wherever it stands: the count reads the
+// text in blocks of characters, so every case is placed across the edges
+// of such blocks too, and long runs of line ends must not overflow it.
+TEST(RichEditPositionsTest, EachLineEndCountsOnePositionWhereverItStands)
+{
+    const struct
+    {
+        const char16_t* text;
+        long positions;
+        long lineEnds;
+    } cases[] = {
+        {u"", 0, 0},
+        {u"a", 1, 0},
+        {u"\r\n", 1, 1},
+        {u"\r\r\n", 2, 2},
+        {u"\n\r", 2, 2},
+        {u"a\r", 2, 1},
+        {u"\x2029", 1, 1},
+        {u"\r\n\r\n", 2, 2},
+        {u"a\U0001F600b\n", 5, 1},
+    };
+    for (const auto& c : cases)
+        for (int nBefore = 0; nBefore <= 17; ++nBefore)
+            for (const int nAfter : {0, 1, 9})
+            {
+                const QString text = QString(nBefore, QLatin1Char('x')) +
+                                     QString::fromUtf16(c.text) + QString(nAfter, QLatin1Char('y'));
+                long nLineEnds = -1;
+                EXPECT_EQ(CountRichEditPositions(text, &nLineEnds),
+                          nBefore + c.positions + nAfter)
+                    << text.toStdString();
+                EXPECT_EQ(nLineEnds, c.lineEnds) << text.toStdString();
+                QPlainTextEdit edit;
+                edit.setPlainText(text);
+                EXPECT_EQ(edit.document()->characterCount() - 1, nBefore + c.positions + nAfter)
+                    << "the count is what the document holds: " << text.toStdString();
+            }
+
+    long nLineEnds = 0;
+    EXPECT_EQ(CountRichEditPositions(QString(600000, QLatin1Char('\n')), &nLineEnds), 600000);
+    EXPECT_EQ(nLineEnds, 600000);
+    EXPECT_EQ(CountRichEditPositions(QStringLiteral("\r\n").repeated(300000), &nLineEnds), 300000);
+    EXPECT_EQ(nLineEnds, 300000);
+    EXPECT_EQ(CountRichEditPositions(QStringLiteral("\r").repeated(300001), &nLineEnds), 300001);
+    EXPECT_EQ(nLineEnds, 300001);
+}
 } // namespace
