@@ -881,7 +881,16 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
         return;
     }
     if (binding.cType == SQL_C_CHAR)
-        Utf8ValueText(QByteArrayView(reinterpret_cast<const char*>(data), indicator), text);
+    {
+        const QByteArrayView bytes(reinterpret_cast<const char*>(data), indicator);
+        // An exact number's text is mostly its value's text already.
+        if (description.type == adNumeric && IsDecimalValueText(bytes))
+        {
+            AsciiText(bytes, text);
+            return;
+        }
+        Utf8ValueText(bytes, text);
+    }
     else if (binding.cType == SQL_C_WCHAR)
     {
         const qsizetype units = indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR));

@@ -282,7 +282,7 @@ namespace
 // '-' that is not on a zero, an integer part without leading zeros, and
 // fraction digits after a point. Such a text is its own value's text,
 // whether a DECIMAL holds it or the text is kept.
-bool IsDecimalText(QStringView text)
+template <typename View> bool IsDecimalText(View text)
 {
     qsizetype pos = 0;
     const bool negative = pos < text.size() && text[pos] == u'-';
@@ -311,9 +311,14 @@ bool IsDecimalText(QStringView text)
 
 } // namespace
 
+bool IsDecimalValueText(QByteArrayView text)
+{
+    return IsDecimalText(text);
+}
+
 void DecimalTextFromDriverText(QString& text)
 {
-    if (IsDecimalText(text))
+    if (IsDecimalText(QStringView(text)))
         return;
     DECIMAL value;
     if (DecimalFromText(text, value))

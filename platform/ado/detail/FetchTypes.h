@@ -148,6 +148,11 @@ bool DecimalFromText(const QString& text, DECIMAL& value);
 // The text an exact number's value shows, from the driver's text in place:
 // the DECIMAL's text, or the driver's text where DecimalFromText keeps it.
 void DecimalTextFromDriverText(QString& text);
+// Whether the driver's text of an exact number is its value's text as it
+// stands (DecimalTextFromDriverText leaves it): an optional '-' not on a
+// zero, whole digits without a leading zero, and fraction digits after a
+// point.
+bool IsDecimalValueText(QByteArrayView text);
 
 // A value of a database that types each value (DriverFetchTraits::
 // typesEachValue), read from the text its driver gives for it, which is
