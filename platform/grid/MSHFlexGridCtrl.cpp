@@ -211,12 +211,6 @@ void CMSHFlexGridCtrl::SyncIfOwnThread()
         m_pModel->Sync();
 }
 
-void CMSHFlexGridCtrl::DropRowCacheIfOwnThread()
-{
-    if (QThread::currentThread() == thread())
-        m_pModel->DropRowCache();
-}
-
 void CMSHFlexGridCtrl::CheckCell(long row, long col) const
 {
     if (row < 0 || col < 0 || row >= m_store->Rows() || col >= m_store->Cols())
@@ -233,14 +227,18 @@ void CMSHFlexGridCtrl::SetTextMatrix(long row, long col, const QString& text)
 {
     if (!m_store->SetText(row, col, text))
         throw std::out_of_range("Subscript out of range");
-    DropRowCacheIfOwnThread();
+    // A change made on the grid's own thread shows at the view's next read.
+    if (QThread::currentThread() == thread())
+        m_pModel->DropRowCache();
 }
 
 void CMSHFlexGridCtrl::SetRowTextMatrix(long row, long firstCol, const QStringList& texts)
 {
     if (!m_store->SetRowTexts(row, firstCol, texts.constData(), long(texts.size())))
         throw std::out_of_range("Subscript out of range");
-    DropRowCacheIfOwnThread();
+    // A change made on the grid's own thread shows at the view's next read.
+    if (QThread::currentThread() == thread())
+        m_pModel->DropRowCache();
 }
 
 std::size_t CMSHFlexGridCtrl::MemoryBytes() const

@@ -276,8 +276,6 @@ private:
     void ApplyColors();
     // A shape change made on the control's own thread shows at once.
     void SyncIfOwnThread();
-    // A change made on the grid's own thread shows at the view's next read.
-    void DropRowCacheIfOwnThread();
     void ApplyFontMetrics();
     void ApplyColWidths();
     void ApplySelectionToView();
