@@ -11,6 +11,8 @@ packages=(
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
   postgresql sqlite3 libsqlite3-dev shared-mime-info xsltproc poppler-utils
   libhivex-dev
+  # Locale sources: a test compiles a decimal-comma locale with localedef.
+  locales
   # MariaDB's server programs without the system service: the tests start
   # a throwaway server of their own.
   mariadb-server-core mariadb-client-core odbc-mariadb

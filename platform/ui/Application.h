@@ -5,7 +5,8 @@
 // or WM_NULL for other events), the event counts as handled, and the
 // program goes on. It also tells the application object when a quit went
 // through. It makes the character set UTF-8 when the environment's locale
-// has another one (EnsureUtf8CharacterSet). UI thread only.
+// has another one, and numbers C-formatted (EnsureDriverLocale). UI
+// thread only.
 #pragma once
 
 #include <QApplication>
@@ -21,7 +22,8 @@ public:
 // The program's text is UTF-8 everywhere, and the ODBC driver manager
 // converts text in the locale's character set, so a non-UTF-8 character set
 // (plain "C") would corrupt every non-ASCII value. This switches LC_CTYPE to
-// UTF-8, in the process and in its environment (for libraries that read the
-// locale from the environment again), keeping the other categories. Call it
-// before other threads run.
-void EnsureUtf8CharacterSet();
+// UTF-8 and LC_NUMERIC to "C" (numbers with a decimal point, as the
+// databases' clients write them), in the process and in its environment
+// (for libraries that read the locale from the environment again), keeping
+// the other categories. Call it before other threads run.
+void EnsureDriverLocale();

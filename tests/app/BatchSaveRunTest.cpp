@@ -3,6 +3,7 @@
 // delimited text compared with what psql --csv writes of the same query;
 // an output that cannot be written fails the run and says why.
 #include "tests/support/PgCluster.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UnattendedRun.h"
 
@@ -401,4 +402,50 @@ TEST_F(BatchSaveRunTest, SqliteValuesAreSavedByteForByte)
         else
             EXPECT_TRUE(bytes.contains(c.bytes)) << bytes.toStdString();
     }
+}
+
+// Under a user locale that writes numbers with a decimal comma, the saved
+// numbers still hold the point psql writes: the driver's conversions must
+// not follow the locale's number format. The German locale is compiled for
+// the run from the system's locale sources.
+TEST_F(BatchSaveRunTest, ACommaLocaleLeavesTheNumbersAsPsqlWritesThem)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    const QString locales = home + "/locales";
+    QDir().mkpath(locales);
+    QProcess localedef;
+    localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8", locales + "/de_DE.UTF-8"});
+    ASSERT_TRUE(localedef.waitForFinished(60000));
+    ASSERT_TRUE(QFileInfo(locales + "/de_DE.UTF-8/LC_NUMERIC").isFile())
+        << "localedef could not compile de_DE: " << localedef.readAllStandardError().toStdString();
+
+    const QString query = QStringLiteral(
+        "SELECT 0.0::numeric AS n0, 1234.5::numeric AS n1, -0.25::numeric(10,3) AS n2, "
+        "1.5::float8 AS d1, 0.1::float4 AS d2, 2.5::money::numeric AS m");
+    QProcess psql;
+    psql.start("psql", {"-X", "-q", "-h", cluster.SocketFolder(), "-p",
+                        QString::number(cluster.Port()), "-U", cluster.User(), "-d",
+                        cluster.Database(), "--csv", "-t", "-c", query});
+    ASSERT_TRUE(psql.waitForFinished(30000));
+    const QString expected = QString::fromUtf8(psql.readAllStandardOutput()).trimmed();
+    ASSERT_EQ(expected, QStringLiteral("0.0,1234.5,-0.250,1.5,0.1,2.50"));
+
+    WriteWholeFile(home + "/work/de.sql", query.toUtf8() + "\nGO\n");
+    const QString output = home + "/work/de.csv";
+    RunResult run;
+    {
+        testsupport::ScopedEnv path("LOCPATH", locales);
+        testsupport::ScopedEnv all("LC_ALL", QStringLiteral("de_DE.UTF-8"));
+        testsupport::ScopedEnv lang("LANG", QStringLiteral("de_DE.UTF-8"));
+        run = RunUnattended(home, {"-c",
+                                   "Provider=MSDASQL;Extended Properties=\"" +
+                                       cluster.ConnectionString() + "\"",
+                                   "-i", "de.sql", "-o", output});
+    }
+    ASSERT_TRUE(run.finished) << "the run did not end by itself";
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const QList<QStringList> saved = ReadCsv(QString::fromUtf8(ReadWholeFile(output)), "\r\n");
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[1].join(',').toStdString(), expected.toStdString());
 }

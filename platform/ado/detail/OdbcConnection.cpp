@@ -20,7 +20,7 @@ void InitializeThread()
     // A host without our application object still gets a UTF-8 character
     // set before its first driver call.
     static std::once_flag once;
-    std::call_once(once, [] { EnsureUtf8CharacterSet(); });
+    std::call_once(once, [] { EnsureDriverLocale(); });
     ++t_initializeCount;
 }
 
