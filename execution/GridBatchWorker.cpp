@@ -113,7 +113,10 @@ private:
     {
         const long count = RecordsAffectedOf(recordsAffected);
         if (count != -1 && !Stopped())
-            AppendMessage(QStringLiteral("[%1 row(s) affected]").arg(count));
+            // Put together rather than formatted: a script of many short
+            // statements gives one such line each.
+            AppendMessage(QStringLiteral("[") + QString::number(count) +
+                          QStringLiteral(" row(s) affected]"));
     }
 
     void SetRows(long nRows)

@@ -4,6 +4,9 @@
 
 long RecordsAffectedOf(const _variant_t& value)
 {
+    // The count as the provider gives it, without a detour through its text.
+    if (value.vt == VT_I4)
+        return value.lVal;
     bool ok = false;
     const long count = ADODB::ValueToText(value).toLong(&ok);
     return ok ? count : -1;
