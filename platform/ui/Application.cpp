@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
-#include <malloc.h>
 
 #include "platform/ui/ThreadHandoff.h"
 #include "platform/ui/WinApp.h"
@@ -35,22 +34,6 @@ namespace
 {
 QtMessageHandler g_previousMessageHandler = nullptr;
 
-// Text documents (the editor's, the output pane's) keep their characters
-// and their block and fragment tables in arrays that grow by doubling
-// through realloc. glibc grows a block it has mapped on its own by moving
-// its pages, but copies a block of its heap whole when it cannot grow it in
-// place: with tens of megabytes of text one such copy held the window up
-// for hundreds of milliseconds, longer the longer the text. Blocks from
-// 256 KB up are therefore mapped on their own; glibc's default threshold
-// rises with each large block freed, up to 32 MB, which puts the arrays of
-// a long session's documents back into the heap.
-void MapLargeBlocksApart()
-{
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
-}
-
 // Qt's offscreen platform warns once or twice for every window whose size
 // limits change; a run without a display would fill standard error with it
 // and hide what the program itself says there.
@@ -69,7 +52,6 @@ CApplication::CApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     // QApplication has just taken the locale from the environment.
     EnsureUtf8CharacterSet();
-    MapLargeBlocksApart();
     if (platformName() == QLatin1String("offscreen"))
         g_previousMessageHandler = qInstallMessageHandler(DropOffscreenSizeHintWarnings);
 }

@@ -5,9 +5,7 @@
 // or WM_NULL for other events), the event counts as handled, and the
 // program goes on. It also tells the application object when a quit went
 // through. It makes the character set UTF-8 when the environment's locale
-// has another one (EnsureUtf8CharacterSet), and has the C library map large
-// memory blocks on their own, so growing a long text never copies it whole
-// (see Application.cpp). UI thread only.
+// has another one (EnsureUtf8CharacterSet). UI thread only.
 #pragma once
 
 #include <QApplication>
