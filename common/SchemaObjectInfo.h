@@ -24,6 +24,10 @@ public:
     }
     CSchemaObjectInfo(const CSchemaObjectInfo&) = default;
     CSchemaObjectInfo& operator=(const CSchemaObjectInfo&) = default;
+    // Moved, not copied, as a folder's rows are sorted and taken into its
+    // list.
+    CSchemaObjectInfo(CSchemaObjectInfo&&) noexcept = default;
+    CSchemaObjectInfo& operator=(CSchemaObjectInfo&&) noexcept = default;
     virtual ~CSchemaObjectInfo() = default;
 
     // The type text, ".", the schema, "." and the name; the catalog is left

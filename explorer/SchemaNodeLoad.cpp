@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <numeric>
+#include <string_view>
 
 namespace
 {
@@ -46,10 +48,64 @@ const FolderTypes* TypesOf(int nFolderKind)
     return nullptr;
 }
 
-// The node text of an object: its name, and its schema in parentheses.
+// The node text of an object: its name, and its schema in parentheses; made
+// in one allocation, as a folder makes thousands.
 QString ObjectNodeText(const QString& name, const QString& schema)
 {
-    return schema.isEmpty() ? name : name + QStringLiteral(" (") + schema + QLatin1Char(')');
+    if (schema.isEmpty())
+        return name;
+    QString text;
+    text.reserve(name.size() + schema.size() + 3);
+    text.append(name).append(u" (").append(schema).append(u')');
+    return text;
+}
+
+// Appends the form of text that compares, code unit by code unit, as
+// QString::compare ignoring case compares the text: each unit folded on its
+// own, a low surrogate after a high one as the folded code point of the
+// pair.
+void AppendFoldedText(const QString& text, std::vector<char32_t>& folded)
+{
+    char16_t last = 0;
+    for (const QChar ch : text)
+    {
+        const char16_t unit = ch.unicode();
+        if (unit < 0x80)
+            folded.push_back(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
+        else if (QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(last))
+            folded.push_back(QChar::toCaseFolded(QChar::surrogateToUcs4(last, unit)));
+        else
+            folded.push_back(QChar::toCaseFolded(char32_t(unit)));
+        last = unit;
+    }
+}
+
+// Puts rows in the tree's order: by text ignoring case, rows of equal text
+// in the order they came. Each text is folded once, where comparing two
+// texts ignoring case folds both again at every comparison, and the sort
+// moves indexes, not rows.
+void SortInTreeOrder(std::vector<SchemaFolderRow>& rows)
+{
+    std::vector<char32_t> folded;
+    std::vector<size_t> starts;
+    starts.reserve(rows.size() + 1);
+    for (const SchemaFolderRow& row : rows)
+    {
+        starts.push_back(folded.size());
+        AppendFoldedText(row.text, folded);
+    }
+    starts.push_back(folded.size());
+    const auto key = [&](size_t i)
+    { return std::u32string_view(folded.data() + starts[i], starts[i + 1] - starts[i]); };
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return key(a) < key(b); });
+    std::vector<SchemaFolderRow> sorted;
+    sorted.reserve(rows.size());
+    for (const size_t i : order)
+        sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
 }
 
 QString NameOrUnknown(QString name)
@@ -158,9 +214,7 @@ std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connecti
         }
     }
     // The tree's own order, so the rows go in after the last child.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const SchemaFolderRow& a, const SchemaFolderRow& b)
-                     { return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0; });
+    SortInTreeOrder(rows);
     return rows;
 }
 

@@ -73,6 +73,9 @@ void CSchemaView::OnNodeRowsRead()
         FilterFolderRows(m_pNodeLoad->Request().nFolderKind, m_pNodeLoad->m_rows);
     m_nRecordsBefore = LoadRecordCount();
     m_pLoadBatch = std::make_unique<CTreeItemBatch>(*this);
+    m_pLoadBatch->Reserve(static_cast<qsizetype>(IsFolderKind(m_pNodeLoad->Request().nFolderKind)
+                                                     ? m_pNodeLoad->m_rows.size()
+                                                     : m_pNodeLoad->m_columns.size()));
     m_bInserting = true;
     PostLoadSlice();
 }

@@ -46,6 +46,11 @@ public:
     int m_selectedImage = 0;
     int m_children = 0;
     bool m_expandedOnce = false;
+    // Where the item last stood among its siblings; checked before use. A
+    // walk over a node's children with the sibling calls then finds each
+    // child's place at once, where a search of the list made a walk over a
+    // folder of n children cost n * n / 2 comparisons.
+    int m_rowGuess = -1;
 };
 
 namespace
@@ -54,6 +59,29 @@ CTreeCtrlItem* AsTreeItem(QTreeWidgetItem* item)
 {
     return (item && item->type() == CTreeCtrlItem::kType) ? static_cast<CTreeCtrlItem*>(item)
                                                           : nullptr;
+}
+
+// The item's row under parent, found from its last known row when it still
+// stands there.
+int RowOf(QTreeWidgetItem* parent, QTreeWidgetItem* item)
+{
+    CTreeCtrlItem* treeItem = AsTreeItem(item);
+    if (treeItem && treeItem->m_rowGuess >= 0 && parent->child(treeItem->m_rowGuess) == item)
+        return treeItem->m_rowGuess;
+    const int row = parent->indexOfChild(item);
+    if (treeItem)
+        treeItem->m_rowGuess = row;
+    return row;
+}
+
+// The child of parent at row (null outside the children), which remembers
+// that row.
+QTreeWidgetItem* ChildAt(QTreeWidgetItem* parent, int row)
+{
+    QTreeWidgetItem* child = parent->child(row);
+    if (CTreeCtrlItem* treeItem = AsTreeItem(child))
+        treeItem->m_rowGuess = row;
+    return child;
 }
 } // namespace
 
@@ -446,9 +474,12 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM hItem, unsigned nCode) const
     switch (nCode)
     {
     case TVGN_NEXT:
-        return HandleFromItem(parent->child(parent->indexOfChild(item) + 1));
+        return HandleFromItem(ChildAt(parent, RowOf(parent, item) + 1));
     case TVGN_PREVIOUS:
-        return HandleFromItem(parent->child(parent->indexOfChild(item) - 1));
+    {
+        const int row = RowOf(parent, item);
+        return row > 0 ? HandleFromItem(ChildAt(parent, row - 1)) : HTREEITEM();
+    }
     case TVGN_PARENT:
         return HandleFromItem(item->parent());
     case TVGN_NEXTVISIBLE:

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -157,7 +158,13 @@ public:
     CTreeItemBatch(const CTreeItemBatch&) = delete;
     CTreeItemBatch& operator=(const CTreeItemBatch&) = delete;
 
-    void Reserve(qsizetype nItems) { m_items.reserve(nItems); }
+    // Room for nItems in all. It grows at least twofold, so a batch made in
+    // slices, each reserving its own items, is not copied at every slice.
+    void Reserve(qsizetype nItems)
+    {
+        if (nItems > m_items.capacity())
+            m_items.reserve(std::max(nItems, 2 * m_items.capacity()));
+    }
     void Add(const TVITEM& item);
     qsizetype Size() const { return m_items.size(); }
     // Deletes the items not yet inserted.

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -145,6 +146,61 @@ TEST(TreeCtrlTest, NavigationFollowsTheTree)
     tree.Expand(first, TVE_EXPAND);
     EXPECT_EQ(tree.GetNextVisibleItem(first), child);
     EXPECT_EQ(tree.GetPrevVisibleItem(second), child);
+}
+
+// Walking siblings after the children moved under the walk's last steps:
+// each step answers the item's neighbour where it stands now, in both
+// directions, after items went in before it, were deleted, and the children
+// were sorted.
+TEST(TreeCtrlTest, SiblingStepsFollowChildrenThatMoved)
+{
+    CTreeCtrl tree;
+    const HTREEITEM parent = tree.InsertItem("parent");
+    for (const char* text : {"d", "b", "f"})
+        tree.InsertItem(text, parent);
+    // Prev walk from the last child, after a forward walk remembered rows.
+    const auto backwards = [&]
+    {
+        QStringList texts;
+        HTREEITEM item = tree.GetChildItem(parent);
+        while (tree.GetNextSiblingItem(item))
+            item = tree.GetNextSiblingItem(item);
+        for (; item; item = tree.GetPrevSiblingItem(item))
+            texts.prepend(tree.GetItemText(item));
+        return texts;
+    };
+    ASSERT_EQ(ChildTexts(tree, parent), QStringList({"d", "b", "f"}));
+    const HTREEITEM b = tree.GetNextSiblingItem(tree.GetChildItem(parent));
+
+    struct Step
+    {
+        const char* change;
+        std::function<void()> apply;
+        QStringList texts;
+    };
+    const Step steps[] = {
+        {"two items in front",
+         [&]
+         {
+             tree.InsertItem("a", parent, TVI_FIRST);
+             tree.InsertItem("c", parent, TVI_FIRST);
+         },
+         {"c", "a", "d", "b", "f"}},
+        {"the first deleted",
+         [&] { tree.DeleteItem(tree.GetChildItem(parent)); },
+         {"a", "d", "b", "f"}},
+        {"sorted", [&] { tree.SortChildren(parent); }, {"a", "b", "d", "f"}},
+        {"one after b", [&] { tree.InsertItem("bb", parent, b); }, {"a", "b", "bb", "d", "f"}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        EXPECT_EQ(ChildTexts(tree, parent), step.texts);
+        EXPECT_EQ(backwards(), step.texts);
+        EXPECT_EQ(tree.GetItemText(tree.GetNextSiblingItem(b)),
+                  step.texts.value(step.texts.indexOf("b") + 1));
+    }
 }
 
 TEST(TreeCtrlTest, ChildrenCountShowsTheButtonBeforeChildrenExist)
