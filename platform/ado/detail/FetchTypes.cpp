@@ -645,37 +645,14 @@ bool IsNumberTextType(DataTypeEnum type)
     return type == adDouble;
 }
 
-_variant_t NumberTextValue(DataTypeEnum columnType, QByteArrayView text)
+_variant_t NumberTextValue(QByteArrayView text)
 {
     const char* const end = text.data() + text.size();
-    if (columnType == adDouble)
-    {
-        double value = 0;
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (error == std::errc() && stop == end && !text.isEmpty())
-            return _variant_t(value);
-    }
-    else
-    {
-        long long value = 0;
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (error == std::errc() && stop == end && !text.isEmpty())
-            return IntegerValue(columnType, value);
-    }
+    double value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error == std::errc() && stop == end && !text.isEmpty())
+        return _variant_t(value);
     return _variant_t(Utf8ValueText(text));
-}
-
-bool IsIntegerValueText(QByteArrayView text)
-{
-    const bool negative = !text.isEmpty() && text.front() == '-';
-    const QByteArrayView digits = text.sliced(negative ? 1 : 0);
-    if (digits.isEmpty() || digits.size() > 19 || (digits.front() == '0' && digits.size() > 1) ||
-        (negative && digits.front() == '0'))
-        return false;
-    for (const char c : digits)
-        if (!IsDigit(c))
-            return false;
-    return true;
 }
 
 bool IsRealValueText(QByteArrayView text)
