@@ -108,6 +108,35 @@ TEST_F(NumberTextTest, ADoublesTextIsKeptExactlyWhenItIsTheTextItsValueShows)
         EXPECT_NE(DoubleValueText(text), text) << text;
 }
 
+TEST_F(NumberTextTest, OnlyPsqlodbcWithUtf8TextAndAPointForDecimalsHandsNumbersAsText)
+{
+    // psqlODBC writes the C library's decimal point into a number's text
+    // ("0,5" under a German LC_NUMERIC): such text is not the server's.
+    const struct
+    {
+        const char* driver;
+        bool narrowTextIsUtf8;
+        const char* decimalPoint;
+        bool asText;
+    } cases[] = {
+        {"/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so", true, ".", true},
+        {"psqlodbcw.so", true, ".", true},
+        {"psqlodbcw.so", true, ",", false},
+        {"psqlodbcw.so", true, "", false},
+        {"psqlodbcw.so", true, nullptr, false},
+        {"psqlodbcw.so", false, ".", false},
+        {"libsqlite3odbc.so", true, ".", false},
+        {"libmyodbc8w.so", true, ".", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.driver) + " " + (c.decimalPoint ? c.decimalPoint : "(none)"));
+        EXPECT_EQ(ADODB::detail::HandsNumbersAsText(QString::fromUtf8(c.driver), c.narrowTextIsUtf8,
+                                                    c.decimalPoint),
+                  c.asText);
+    }
+}
+
 TEST_F(NumberTextTest, OverArbitraryDoublesAKeptTextIsAlwaysTheValuesOwn)
 {
     // Each double as PostgreSQL writes it (the shortest text) and with 15

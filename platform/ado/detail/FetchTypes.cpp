@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -69,9 +70,10 @@ bool WritesDateStandIns(const QString& driverFile)
     return driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbc"));
 }
 
-bool HandsNumbersAsText(const QString& driverFile, bool narrowTextIsUtf8)
+bool HandsNumbersAsText(const QString& driverFile, bool narrowTextIsUtf8, const char* decimalPoint)
 {
-    return narrowTextIsUtf8 && driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbc"));
+    return narrowTextIsUtf8 && decimalPoint && qstrcmp(decimalPoint, ".") == 0 &&
+           driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbc"));
 }
 
 DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
@@ -92,7 +94,8 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
         traits.namesAreNarrowUtf8 = IsSqlite3Driver(driverFile);
         traits.writesDateStandIns = WritesDateStandIns(driverFile);
         traits.moneyAsFloat = WritesDateStandIns(driverFile);
-        traits.numbersAsText = HandsNumbersAsText(driverFile, traits.narrowTextIsUtf8);
+        traits.numbersAsText =
+            HandsNumbersAsText(driverFile, traits.narrowTextIsUtf8, localeconv()->decimal_point);
     }
     SQLUINTEGER extensions = 0;
     if (Succeeded(

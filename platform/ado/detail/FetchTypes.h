@@ -122,8 +122,11 @@ bool IsSqlite3Driver(const QString& driverFile);
 bool WritesDateStandIns(const QString& driverFile);
 // Whether the driver file (SQL_DRIVER_NAME) hands numbers over as the
 // database's own text when they are fetched as narrow text that
-// arrives unconverted (DriverFetchTraits::numbersAsText).
-bool HandsNumbersAsText(const QString& driverFile, bool narrowTextIsUtf8);
+// arrives unconverted (DriverFetchTraits::numbersAsText). psqlODBC writes
+// the C library's decimal point (LC_NUMERIC) into that text: with any
+// other than '.' the text is not the database's, and numbers are fetched
+// as numbers.
+bool HandsNumbersAsText(const QString& driverFile, bool narrowTextIsUtf8, const char* decimalPoint);
 
 // Dates, times and timestamps: fetched as the driver's text, which holds
 // what the ODBC structures lose (psqlODBC garbles years past 9999 in them,
