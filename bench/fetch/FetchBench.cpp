@@ -370,11 +370,13 @@ int RunSqlite(const QTemporaryDir& temporary, const bench::Arguments& args, cons
     int result = 0;
     for (const bench::Table* table : bench::SelectedTables(args.table))
     {
-        const Contenders who{
-            QStringLiteral("SQLite"),      QStringLiteral("DSN=BenchSqlite"),
-            QStringLiteral("BenchSqlite"), QStringLiteral("sqlite3 -csv"),
-            QStringLiteral("sqlite3"),     {QStringLiteral("-csv"), database, table->query},
-            peer};
+        const Contenders who{QStringLiteral("SQLite"),
+                             QStringLiteral("DSN=BenchSqlite"),
+                             QStringLiteral("BenchSqlite"),
+                             QStringLiteral("sqlite3 -csv"),
+                             QStringLiteral("sqlite3"),
+                             {QStringLiteral("-csv"), database, table->query},
+                             peer};
         result |= RunRounds(who, *table, args, folder);
     }
     return result;

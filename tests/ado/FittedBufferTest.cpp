@@ -168,9 +168,8 @@ TEST_F(FittedBufferTest, SqliteOneRowBlocksTakeBuffersFittedToTheirValues)
     ASSERT_TRUE(connection);
     const std::vector<FetchValueRow> rows = Rows();
     const QString database = adotest::Sqlite().DatabasePath();
-    testsupport::RunSqlite3Script(database,
-                                  testsupport::FetchValuesScript(testsupport::SqlDialect::Sqlite,
-                                                                 rows));
+    testsupport::RunSqlite3Script(
+        database, testsupport::FetchValuesScript(testsupport::SqlDialect::Sqlite, rows));
     // hex() of NULL is '', so NULL is kept NULL for the comparison.
     const std::vector<CsvRow> client = testsupport::Sqlite3Csv(
         database, QStringLiteral("SELECT k, t, CASE WHEN b IS NULL THEN NULL ELSE hex(b) END "

@@ -60,13 +60,13 @@ TEST_F(NumberTextTest, ADoublesTextIsKeptExactlyWhenItIsTheTextItsValueShows)
         {"1", true},
         {"-1.5", true},
         {"0.1", true},
-        {"0.0001", true},             // plain down to an exponent of -4
-        {"1e-05", true},              // exponent form below it
+        {"0.0001", true}, // plain down to an exponent of -4
+        {"1e-05", true},  // exponent form below it
         {"1.5e-07", true},
-        {"100", true},                // whole digits, no point
-        {"123456789012345", true},    // 15 digits below 1e15
+        {"100", true},             // whole digits, no point
+        {"123456789012345", true}, // 15 digits below 1e15
         {"1.23456789012345e+15", true},
-        {"1e+300", false},            // whole digits far left of the point: made again
+        {"1e+300", false}, // whole digits far left of the point: made again
         {"1e+21", false},
         {"3.60287970189641e+16", false}, // halfway between two doubles: written longer
         {"0.30000000000000004", false},  // 17 digits: made again
@@ -76,16 +76,16 @@ TEST_F(NumberTextTest, ADoublesTextIsKeptExactlyWhenItIsTheTextItsValueShows)
         {"1e-308", false},
         {"9.99999999999999e+307", false}, // whole digits left of the point: made again
         {"1.7976931348623157e+308", false},
-        {"1.50", false},                 // not the value's own spelling: made again
+        {"1.50", false}, // not the value's own spelling: made again
         {"1.0", false},
         {"01", false},
         {"+1", false},
         {"1E+20", false},
         {"1e+5", false},
-        {"1e+05", false},                // plain below 1e15
+        {"1e+05", false}, // plain below 1e15
         {"1e+015", false},
-        {"1000000000000000", false},     // 1e15 is written "1e+15"
-        {"0.00001", false},              // written "1e-05"
+        {"1000000000000000", false}, // 1e15 is written "1e+15"
+        {"0.00001", false},          // written "1e-05"
         {".5", false},
         {"-", false},
         {"", false},
@@ -103,9 +103,38 @@ TEST_F(NumberTextTest, ADoublesTextIsKeptExactlyWhenItIsTheTextItsValueShows)
     }
     // The cases made again really differ from the value's text, so keeping
     // them would show something else.
-    for (const char* text : {"3.60287970189641e+16", "1e+05", "1.50", "1000000000000000",
-                             "0.00001", "1E+20"})
+    for (const char* text :
+         {"3.60287970189641e+16", "1e+05", "1.50", "1000000000000000", "0.00001", "1E+20"})
         EXPECT_NE(DoubleValueText(text), text) << text;
+}
+
+TEST_F(NumberTextTest, OnlyPsqlodbcWithUtf8TextAndAPointForDecimalsHandsNumbersAsText)
+{
+    // psqlODBC writes the C library's decimal point into a number's text
+    // ("0,5" under a German LC_NUMERIC): such text is not the server's.
+    const struct
+    {
+        const char* driver;
+        bool narrowTextIsUtf8;
+        const char* decimalPoint;
+        bool asText;
+    } cases[] = {
+        {"/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so", true, ".", true},
+        {"psqlodbcw.so", true, ".", true},
+        {"psqlodbcw.so", true, ",", false},
+        {"psqlodbcw.so", true, "", false},
+        {"psqlodbcw.so", true, nullptr, false},
+        {"psqlodbcw.so", false, ".", false},
+        {"libsqlite3odbc.so", true, ".", false},
+        {"libmyodbc8w.so", true, ".", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.driver) + " " + (c.decimalPoint ? c.decimalPoint : "(none)"));
+        EXPECT_EQ(ADODB::detail::HandsNumbersAsText(QString::fromUtf8(c.driver), c.narrowTextIsUtf8,
+                                                    c.decimalPoint),
+                  c.asText);
+    }
 }
 
 TEST_F(NumberTextTest, OverArbitraryDoublesAKeptTextIsAlwaysTheValuesOwn)
@@ -145,8 +174,8 @@ TEST_F(NumberTextTest, OverArbitraryDoublesAKeptTextIsAlwaysTheValuesOwn)
 // given type, made from its VARIANT.
 std::string StoredValueText(ADODB::DataTypeEnum type, const QByteArray& text)
 {
-    return ADODB::ValueToText(ADODB::detail::StoredValue(
-                                  type, ADODB::detail::ReadStoredText(text), text))
+    return ADODB::ValueToText(
+               ADODB::detail::StoredValue(type, ADODB::detail::ReadStoredText(text), text))
         .toStdString();
 }
 
@@ -154,12 +183,36 @@ TEST_F(NumberTextTest, AStoredNumbersTextIsKeptOnlyWhereItsValueShowsIt)
 {
     // Reals as SQLite writes them ("%!.15g") from arbitrary doubles,
     // integers, and texts of other shapes.
-    std::vector<QByteArray> texts = {
-        "0",     "-0",      "007",     "12",      "-9223372036854775808", "9223372036854775808",
-        "0.0",   "-0.0",    "100.0",   "1.5",     "0.0001",               "0.00001",
-        "1.50",  "1.0e+20", "1.5e-07", "Inf",     "-Inf",                 "1.",
-        ".5",    "1e5",     "abc",     "",        "123456789012345.0",    "1234567890123456.0",
-        "0.001", "1.25x",   "-",       "X'00FF'", "123456789012.25",      "0.000123456789012345"};
+    std::vector<QByteArray> texts = {"0",
+                                     "-0",
+                                     "007",
+                                     "12",
+                                     "-9223372036854775808",
+                                     "9223372036854775808",
+                                     "0.0",
+                                     "-0.0",
+                                     "100.0",
+                                     "1.5",
+                                     "0.0001",
+                                     "0.00001",
+                                     "1.50",
+                                     "1.0e+20",
+                                     "1.5e-07",
+                                     "Inf",
+                                     "-Inf",
+                                     "1.",
+                                     ".5",
+                                     "1e5",
+                                     "abc",
+                                     "",
+                                     "123456789012345.0",
+                                     "1234567890123456.0",
+                                     "0.001",
+                                     "1.25x",
+                                     "-",
+                                     "X'00FF'",
+                                     "123456789012.25",
+                                     "0.000123456789012345"};
     std::mt19937_64 random(20261216);
     for (int i = 0; i < 5000; ++i)
     {
@@ -182,8 +235,8 @@ TEST_F(NumberTextTest, AStoredNumbersTextIsKeptOnlyWhereItsValueShowsIt)
         if (length < 0)
             continue;
         plainReals += text.contains('.') ? 1 : 0;
-        for (const ADODB::DataTypeEnum type : {ADODB::adDouble, ADODB::adInteger, ADODB::adBigInt,
-                                               ADODB::adVarWChar})
+        for (const ADODB::DataTypeEnum type :
+             {ADODB::adDouble, ADODB::adInteger, ADODB::adBigInt, ADODB::adVarWChar})
             ASSERT_EQ(text.first(length).toStdString(), StoredValueText(type, text));
     }
     EXPECT_GT(plainReals, 1000);
@@ -200,8 +253,8 @@ TEST_F(NumberTextTest, PostgreSqlNumbersAtTheirEdgesShowAsPsqlShowsThem)
     const ADODB::ConnectionPtr connection = adotest::Open(adotest::PgConnectionString());
     ASSERT_TRUE(connection);
     // A numeric of 1,000 digits: 600 before the point, 400 after it.
-    const QString longNumeric = QStringLiteral("9").repeated(600) + u'.' +
-                                QStringLiteral("1234567890").repeated(40);
+    const QString longNumeric =
+        QStringLiteral("9").repeated(600) + u'.' + QStringLiteral("1234567890").repeated(40);
     testsupport::RunPsqlScript(
         QStringLiteral("DROP TABLE IF EXISTS edge_numbers;\n"
                        "CREATE TABLE edge_numbers(k integer, d float8, s smallint, i integer, "

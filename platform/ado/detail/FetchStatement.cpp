@@ -439,11 +439,11 @@ void StatementCursor::Describe()
         binding.typedByValue =
             m_statement->Traits().typesEachValue && IsStoredNumberType(column.type);
         binding.numberText = m_statement->Traits().numbersAsText && IsNumberTextType(column.type);
-        binding.cType = binding.typedByValue || binding.numberText ||
-                                (plan.cType == SQL_C_WCHAR &&
-                                 m_statement->Traits().narrowTextIsUtf8)
-                            ? static_cast<SQLSMALLINT>(SQL_C_CHAR)
-                            : plan.cType;
+        binding.cType =
+            binding.typedByValue || binding.numberText ||
+                    (plan.cType == SQL_C_WCHAR && m_statement->Traits().narrowTextIsUtf8)
+                ? static_cast<SQLSMALLINT>(SQL_C_CHAR)
+                : plan.cType;
         binding.elementBytes = BoundElementBytes(
             binding.cType, ElementBytes(binding.cType, column, d.columnSize), plan.isLong);
         if (binding.typedByValue || binding.numberText)
@@ -628,9 +628,9 @@ void StatementCursor::CheckBlockValues()
                 longest = std::max(longest, indicator);
                 continue;
             }
-            longest = std::max(longest, indicator == SQL_NO_TOTAL
-                                            ? binding.declaredBytes - terminator
-                                            : indicator);
+            longest =
+                std::max(longest, indicator == SQL_NO_TOTAL ? binding.declaredBytes - terminator
+                                                            : indicator);
             // On a one-row block the row is current already.
             if (m_blockRows > 1 &&
                 !Succeeded(SQLSetPos(m_statement->Handle(), static_cast<SQLSETPOSIROW>(row + 1),
@@ -744,7 +744,7 @@ _variant_t StatementCursor::ReadWhole(std::size_t column)
         if (binding.typedByValue)
             return StoredValue(m_columns[column].type, ReadStoredText(bytes), bytes);
         if (binding.numberText)
-            return NumberTextValue(m_columns[column].type, bytes);
+            return NumberTextValue(bytes);
         return TextValue(m_columns[column],
                          DecodeText(binding.cType,
                                     reinterpret_cast<const unsigned char*>(bytes.constData()),
@@ -773,8 +773,7 @@ _variant_t StatementCursor::BoundValue(std::size_t column, std::size_t row) cons
         return StoredValue(m_columns[column].type, ReadStoredText(text), text);
     }
     if (binding.numberText)
-        return NumberTextValue(m_columns[column].type,
-                               QByteArrayView(reinterpret_cast<const char*>(data), indicator));
+        return NumberTextValue(QByteArrayView(reinterpret_cast<const char*>(data), indicator));
     if (IsText(binding.cType))
         return TextValue(m_columns[column], DecodeText(binding.cType, data, indicator));
     if (binding.cType == SQL_C_BINARY)
@@ -864,8 +863,7 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
             description.type == adBoolean ? -1 : StoredNumberValueTextLength(bytes);
         if (length >= 0)
             AsciiText(bytes.first(length), text);
-        else if (!TryValueToText(
-                     StoredValue(description.type, ReadStoredText(bytes), bytes), text))
+        else if (!TryValueToText(StoredValue(description.type, ReadStoredText(bytes), bytes), text))
             text.resize(0);
         return;
     }
@@ -874,9 +872,9 @@ void StatementCursor::ValueText(std::size_t column, QString& text)
         // The database's text is shown as it is where it is the value's
         // text already; otherwise the value is read from it and written.
         const QByteArrayView bytes(reinterpret_cast<const char*>(data), indicator);
-        if (description.type == adDouble ? IsRealValueText(bytes) : IsIntegerValueText(bytes))
+        if (IsRealValueText(bytes))
             AsciiText(bytes, text);
-        else if (!TryValueToText(NumberTextValue(description.type, bytes), text))
+        else if (!TryValueToText(NumberTextValue(bytes), text))
             text.resize(0);
         return;
     }

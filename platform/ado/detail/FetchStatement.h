@@ -18,8 +18,9 @@
 // fetched as UTF-8 where the statement says the driver hands it over unconverted, else as UTF-16.
 // Where the driver types each value (SQLite), number and boolean columns are fetched as each
 // value's text and every value typed from it; where it hands numbers over as the database's own
-// text (psqlODBC), integer and double columns are fetched as that text. ValueText renders a bound value straight from the row
-// arrays. Raises _com_error and fills the connection's Errors on driver failures.
+// text (psqlODBC), double columns are fetched as that text. ValueText renders a bound
+// value straight from the row arrays. Raises _com_error and fills the connection's Errors on driver
+// failures.
 #pragma once
 
 #include "platform/ado/detail/FetchCursor.h"

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -69,9 +70,10 @@ bool WritesDateStandIns(const QString& driverFile)
     return driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbc"));
 }
 
-bool HandsNumbersAsText(const QString& driverFile, bool narrowTextIsUtf8)
+bool HandsNumbersAsText(const QString& driverFile, bool narrowTextIsUtf8, const char* decimalPoint)
 {
-    return narrowTextIsUtf8 && driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbc"));
+    return narrowTextIsUtf8 && decimalPoint && qstrcmp(decimalPoint, ".") == 0 &&
+           driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbc"));
 }
 
 DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
@@ -92,7 +94,8 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
         traits.namesAreNarrowUtf8 = IsSqlite3Driver(driverFile);
         traits.writesDateStandIns = WritesDateStandIns(driverFile);
         traits.moneyAsFloat = WritesDateStandIns(driverFile);
-        traits.numbersAsText = HandsNumbersAsText(driverFile, traits.narrowTextIsUtf8);
+        traits.numbersAsText =
+            HandsNumbersAsText(driverFile, traits.narrowTextIsUtf8, localeconv()->decimal_point);
     }
     SQLUINTEGER extensions = 0;
     if (Succeeded(
@@ -645,37 +648,14 @@ bool IsNumberTextType(DataTypeEnum type)
     return type == adDouble;
 }
 
-_variant_t NumberTextValue(DataTypeEnum columnType, QByteArrayView text)
+_variant_t NumberTextValue(QByteArrayView text)
 {
     const char* const end = text.data() + text.size();
-    if (columnType == adDouble)
-    {
-        double value = 0;
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (error == std::errc() && stop == end && !text.isEmpty())
-            return _variant_t(value);
-    }
-    else
-    {
-        long long value = 0;
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (error == std::errc() && stop == end && !text.isEmpty())
-            return IntegerValue(columnType, value);
-    }
+    double value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error == std::errc() && stop == end && !text.isEmpty())
+        return _variant_t(value);
     return _variant_t(Utf8ValueText(text));
-}
-
-bool IsIntegerValueText(QByteArrayView text)
-{
-    const bool negative = !text.isEmpty() && text.front() == '-';
-    const QByteArrayView digits = text.sliced(negative ? 1 : 0);
-    if (digits.isEmpty() || digits.size() > 19 || (digits.front() == '0' && digits.size() > 1) ||
-        (negative && digits.front() == '0'))
-        return false;
-    for (const char c : digits)
-        if (!IsDigit(c))
-            return false;
-    return true;
 }
 
 bool IsRealValueText(QByteArrayView text)

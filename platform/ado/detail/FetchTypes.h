@@ -96,13 +96,13 @@ struct DriverFetchTraits
     // cannot hold its range (psqlODBC); such a column is read as an exact
     // number, from the driver's text.
     bool moneyAsFloat = false;
-    // Integers and doubles fetched as narrow text arrive as the database's
-    // own text of them, which the driver otherwise reads into a number
-    // that the program then writes out again (psqlODBC while narrow text
-    // is UTF-8). Such columns are fetched as that text (IsNumberTextType):
-    // where it already is the value's text (IsIntegerValueText,
-    // IsRealValueText) it is shown as it is, and the value is read from it
-    // as the driver would read it.
+    // Numbers fetched as narrow text arrive as the database's own text of
+    // them, which the driver otherwise reads into a number that the program
+    // then writes out again (psqlODBC while narrow text is UTF-8). Doubles
+    // are fetched as that text (IsNumberTextType): where it already is the
+    // value's text (IsRealValueText) it is shown as it is, and the value is
+    // read from it as the driver would read it. Integers stay numbers: the
+    // driver's text of an integer costs it more than the number does.
     bool numbersAsText = false;
 };
 
@@ -120,10 +120,13 @@ bool IsSqlite3Driver(const QString& driverFile);
 // Whether the driver file (SQL_DRIVER_NAME) is psqlODBC's, which writes
 // date stand-ins.
 bool WritesDateStandIns(const QString& driverFile);
-// Whether the driver file (SQL_DRIVER_NAME) hands integers and doubles over
-// as the database's own text when they are fetched as narrow text that
-// arrives unconverted (DriverFetchTraits::numbersAsText).
-bool HandsNumbersAsText(const QString& driverFile, bool narrowTextIsUtf8);
+// Whether the driver file (SQL_DRIVER_NAME) hands numbers over as the
+// database's own text when they are fetched as narrow text that
+// arrives unconverted (DriverFetchTraits::numbersAsText). psqlODBC writes
+// the C library's decimal point (LC_NUMERIC) into that text: with any
+// other than '.' the text is not the database's, and numbers are fetched
+// as numbers.
+bool HandsNumbersAsText(const QString& driverFile, bool narrowTextIsUtf8, const char* decimalPoint);
 
 // Dates, times and timestamps: fetched as the driver's text, which holds
 // what the ODBC structures lose (psqlODBC garbles years past 9999 in them,
@@ -187,18 +190,12 @@ _variant_t StoredValue(DataTypeEnum columnType, const StoredText& stored, QByteA
 bool StoredTextIsValueText(DataTypeEnum columnType, const StoredText& stored);
 
 // Columns fetched as the database's own text of their numbers where the
-// driver allows it (DriverFetchTraits::numbersAsText): signed integers of
-// 2, 4 and 8 bytes and doubles.
+// driver allows it (DriverFetchTraits::numbersAsText): doubles.
 bool IsNumberTextType(DataTypeEnum type);
 // The VARIANT of such a value from its text, as the driver reads the text
-// into the column's C type: an integer of the column's type (VT_I8 beyond
-// it), a double (its text may be "NaN", "Infinity", "-Infinity"); a text
-// that is no such number stays text.
-_variant_t NumberTextValue(DataTypeEnum columnType, QByteArrayView text);
-// Whether the text is exactly the text ValueText writes for the integer it
-// reads as: an optional '-' on digits without a leading zero ("0" alone,
-// never "-0").
-bool IsIntegerValueText(QByteArrayView text);
+// into a double (the text may be "NaN", "Infinity", "-Infinity"); a text
+// that is no number stays text.
+_variant_t NumberTextValue(QByteArrayView text);
 // Whether the text is exactly the text ValueText writes for the double it
 // reads as, known from the text alone: "NaN", "Infinity", "-Infinity",
 // "0", "-0", or a normal number of at most 15 significant digits (any
