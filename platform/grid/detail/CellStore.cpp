@@ -279,7 +279,10 @@ struct CellStore::Block
             const std::size_t size =
                 std::clamp(chunks.empty() ? firstHint : bytes, std::size_t(4096), kChunkBytes);
             const std::size_t capacity = std::max(n, size);
-            chunks.reserve(chunks.size() + 1);
+            // Room for the chunk's entry first, so a failed push cannot
+            // lose the bytes.
+            if (chunks.size() == chunks.capacity())
+                chunks.reserve(std::max<std::size_t>(4, chunks.size() * 2));
             char* data =
                 pooled ? arena.Allocate(capacity) : static_cast<char*>(std::malloc(capacity));
             if (!data)
