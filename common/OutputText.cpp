@@ -1,5 +1,8 @@
 #include "common/OutputText.h"
 
+#include "platform/ui/RichEdit.h"
+
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -19,9 +22,18 @@ void COutputText::NewHistory()
     m_nHistory = g_nNextHistory.fetch_add(1, std::memory_order_relaxed);
 }
 
+long COutputText::SplitPair(qsizetype nAt) const
+{
+    return nAt > 0 && nAt < m_text.size() && m_text.at(nAt - 1) == QLatin1Char('\r') &&
+                   m_text.at(nAt) == QLatin1Char('\n')
+               ? 1
+               : 0;
+}
+
 COutputText& COutputText::operator=(const QString& text)
 {
     m_text = text;
+    m_nPositions = CountRichEditPositions(m_text, &m_nLineEnds);
     NewHistory();
     return *this;
 }
@@ -29,6 +41,8 @@ COutputText& COutputText::operator=(const QString& text)
 void COutputText::clear()
 {
     m_text.clear();
+    m_nPositions = 0;
+    m_nLineEnds = 0;
     NewHistory();
 }
 
@@ -39,26 +53,32 @@ void COutputText::TrimEnd()
         --end;
     if (end == m_text.size())
         return;
+    long nLineEnds = 0;
+    m_nPositions -=
+        CountRichEditPositions(QStringView(m_text).mid(end), &nLineEnds) - SplitPair(end);
+    m_nLineEnds -= nLineEnds - SplitPair(end);
     m_text.truncate(end);
     NewHistory();
 }
 
 COutputText& COutputText::operator+=(const QString& text)
 {
-    m_text += text;
-    return *this;
+    return *this += QStringView(text);
 }
 
 COutputText& COutputText::operator+=(QStringView text)
 {
+    const qsizetype nJoin = m_text.size();
     m_text += text;
+    long nLineEnds = 0;
+    m_nPositions += CountRichEditPositions(text, &nLineEnds) - SplitPair(nJoin);
+    m_nLineEnds += nLineEnds - SplitPair(nJoin);
     return *this;
 }
 
 COutputText& COutputText::operator+=(QChar ch)
 {
-    m_text += ch;
-    return *this;
+    return *this += QStringView(&ch, 1);
 }
 
 bool COutputText::TakeSince(Mark& mark, QString& text, qsizetype nMost) const
@@ -77,6 +97,44 @@ bool COutputText::TakeSince(Mark& mark, QString& text, qsizetype nMost) const
     // A copy of its own: a shared one would make the writer's next append
     // copy the whole text.
     text = QString(m_text.constData() + nFrom, nEnd - nFrom);
-    mark = Mark{m_nHistory, nEnd};
+    long nLineEnds = 0;
+    const long nSplit = nEnd > nFrom ? SplitPair(nFrom) : 0;
+    const long nPositions = CountRichEditPositions(text, &nLineEnds) - nSplit;
+    nLineEnds -= nSplit;
+    mark = bGrown ? Mark{m_nHistory, nEnd, mark.nPositions + nPositions, mark.nLineEnds + nLineEnds}
+                  : Mark{m_nHistory, nEnd, nPositions, nLineEnds};
     return bGrown;
+}
+
+bool COutputText::ShareSince(Mark& mark, QString& whole, qsizetype& nFrom, long& nPositions,
+                             long& nLineEnds) const
+{
+    const bool bGrown = mark.nHistory == m_nHistory && mark.nSize <= m_text.size();
+    nFrom = bGrown ? mark.nSize : 0;
+    // Counted whole, the text's CR LF at nFrom is one; the rest alone
+    // counts its LF too.
+    nPositions = m_nPositions - (bGrown ? mark.nPositions - SplitPair(nFrom) : 0);
+    nLineEnds = m_nLineEnds - (bGrown ? mark.nLineEnds - SplitPair(nFrom) : 0);
+    whole = m_text;
+    mark = Mark{m_nHistory, m_text.size(), m_nPositions, m_nLineEnds};
+    return bGrown;
+}
+
+void COutputText::MoveBack(Mark& mark, qsizetype nBack) const
+{
+    nBack = std::clamp<qsizetype>(nBack, 0, mark.nSize);
+    if (nBack == 0)
+        return;
+    if (mark.nHistory != m_nHistory || mark.nSize > m_text.size())
+    {
+        // Not this text's mark: the next take starts it again anyway.
+        mark.nSize -= nBack;
+        return;
+    }
+    const qsizetype nTo = mark.nSize - nBack;
+    long nLineEnds = 0;
+    mark.nPositions -=
+        CountRichEditPositions(QStringView(m_text).mid(nTo, nBack), &nLineEnds) - SplitPair(nTo);
+    mark.nLineEnds -= nLineEnds - SplitPair(nTo);
+    mark.nSize = nTo;
 }

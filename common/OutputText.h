@@ -10,6 +10,10 @@
 // the text; what it takes is a copy of its own, so the writer's next
 // append never has to copy the whole text for a reader that holds a share.
 //
+// It also counts the text as the output pane will (positions, CR LF being
+// one, and line ends), as it grows: a reader handing the pane a long rest
+// need not count it first.
+//
 // Appending and reading never throw but std::bad_alloc.
 #pragma once
 
@@ -20,11 +24,14 @@
 class COutputText
 {
 public:
-    // Where a reader stands: the history it read and how much of it.
+    // Where a reader stands: the history it read and how much of it (the
+    // pane's positions and line ends of that much).
     struct Mark
     {
         std::uint64_t nHistory = 0; // 0 matches no text
         qsizetype nSize = 0;
+        long nPositions = 0;
+        long nLineEnds = 0;
     };
 
     COutputText();
@@ -55,10 +62,24 @@ public:
     // than half a surrogate pair, or the whole pair when it is all a take
     // of one would hold); the rest waits for the next take.
     bool TakeSince(Mark& mark, QString& text, qsizetype nMost = -1) const;
+    // Like TakeSince without a limit, but without copying: whole shares the
+    // whole text, nFrom is where the part from mark on begins, and
+    // nPositions and nLineEnds are the pane's count of that part. For a text
+    // that is written no more: a writer's next append would have to copy
+    // the whole shared text.
+    bool ShareSince(Mark& mark, QString& whole, qsizetype& nFrom, long& nPositions,
+                    long& nLineEnds) const;
+    // Moves mark nBack characters back (to read them again).
+    void MoveBack(Mark& mark, qsizetype nBack) const;
 
 private:
     void NewHistory();
+    // 1 when the text has CR LF around nAt (counted once whole, twice in
+    // two parts cut there).
+    long SplitPair(qsizetype nAt) const;
 
     QString m_text;
     std::uint64_t m_nHistory = 0;
+    long m_nPositions = 0;
+    long m_nLineEnds = 0;
 };

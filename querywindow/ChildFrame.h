@@ -875,6 +875,14 @@ public:
     // (another text, or a pane changed meanwhile). nMost >= 0: at most that
     // many characters past those held back.
     bool TakeShownText(const COutputText& text, QString& taken, qsizetype nMost = -1);
+    // The same without a limit and without a copy: whole shares the text,
+    // and what the pane lacks begins at nFrom, with nPositions positions and
+    // nLineEnds line ends. For a text written no more.
+    bool ShareShownText(const COutputText& text, QString& whole, qsizetype& nFrom,
+                        long& nPositions, long& nLineEnds);
+    // Moves the pane's mark of text back over the characters it held back,
+    // or starts it again when the pane was changed by anyone else since.
+    void ResumeShownMark(const COutputText& text);
     // The next part of a text ShowMessagesText left unfinished, put in only
     // while it goes on from what the pane was given.
     void ShowMoreOfText();
@@ -882,8 +890,11 @@ public:
     // Puts what TakeShownText took into the pane (appended, or as its whole
     // text), in slices from the event loop when long. With bTrim trailing
     // white space is held back until more text follows it; a CR is held
-    // back until bFinal, since its LF may follow in the next part.
-    void PutShownText(QString taken, bool bAppended, bool bTrim, bool bFinal);
+    // back until bFinal, since its LF may follow in the next part. Only
+    // text from nFrom on is put in (appended); nPositions and nLineEnds,
+    // when not negative, count it (bFinal without bTrim only).
+    void PutShownText(QString taken, bool bAppended, bool bTrim, bool bFinal, qsizetype nFrom = 0,
+                      long nPositions = -1, long nLineEnds = -1);
     void RefreshResultInfoPane();
     void timerEvent(QTimerEvent* event) override;
     // The desktop's colours changed: the result grids take the new window

@@ -357,13 +357,19 @@ void CChildFrame::ShowTextResultsOfRun()
         return;
     }
     QString taken;
+    qsizetype nFrom = 0;
+    long nPositions = -1;
+    long nLineEnds = -1;
     bool bAppended = false;
     bool bAny = false;
     {
         CWindowLock lock(*this);
         bAny = !m_strTextResults.isEmpty();
+        // The worker has ended: the rest goes to the pane as it is, neither
+        // copied nor counted again, since either would stall the window for
+        // a time that grows with the text.
         if (bAny)
-            bAppended = TakeShownText(m_strTextResults, taken);
+            bAppended = ShareShownText(m_strTextResults, taken, nFrom, nPositions, nLineEnds);
         if (bAny && !m_bBatchRunMode)
             m_strTextResults.clear();
     }
@@ -371,7 +377,7 @@ void CChildFrame::ShowTextResultsOfRun()
     // A long text goes on into the pane after the run has ended; the
     // caption counts the lines the pane holds once it is all in.
     if (bAny)
-        PutShownText(std::move(taken), bAppended, false, true);
+        PutShownText(std::move(taken), bAppended, false, true, nFrom, nPositions, nLineEnds);
     m_strOutputCaption =
         m_bSaveMode ? QStringLiteral("Number of result sets saved: %1").arg(m_nSavedResultSets)
                     : QStringLiteral("Number of lines of text: %1").arg(edit.GetFinalLineCount());

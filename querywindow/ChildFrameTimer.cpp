@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <algorithm>
+
 namespace
 {
 // The size of text without its trailing white space.
@@ -168,7 +170,7 @@ void CChildFrame::ShowMoreOfText()
     }
 }
 
-bool CChildFrame::TakeShownText(const COutputText& text, QString& taken, qsizetype nMost)
+void CChildFrame::ResumeShownMark(const COutputText& text)
 {
     // A pane changed by anyone else since gets the whole text again.
     if (!m_pResultView || m_pResultView->GetRichEditCtrl().GetFinalTextLength() != m_nShownLength)
@@ -177,29 +179,47 @@ bool CChildFrame::TakeShownText(const COutputText& text, QString& taken, qsizety
         m_nShownHeld = 0;
     }
     else
-        // The characters held back are taken again, in one copy with what
-        // follows them.
-        m_shownMark.nSize -= m_nShownHeld;
+        // The characters held back are taken again, with what follows them.
+        text.MoveBack(m_shownMark, m_nShownHeld);
+}
+
+bool CChildFrame::TakeShownText(const COutputText& text, QString& taken, qsizetype nMost)
+{
+    ResumeShownMark(text);
     return text.TakeSince(m_shownMark, taken, nMost < 0 ? -1 : nMost + m_nShownHeld);
 }
 
-void CChildFrame::PutShownText(QString taken, bool bAppended, bool bTrim, bool bFinal)
+bool CChildFrame::ShareShownText(const COutputText& text, QString& whole, qsizetype& nFrom,
+                                 long& nPositions, long& nLineEnds)
+{
+    ResumeShownMark(text);
+    return text.ShareSince(m_shownMark, whole, nFrom, nPositions, nLineEnds);
+}
+
+void CChildFrame::PutShownText(QString taken, bool bAppended, bool bTrim, bool bFinal,
+                               qsizetype nFrom, long nPositions, long nLineEnds)
 {
     if (!m_pResultView)
         return;
     CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
-    qsizetype nPut = bTrim ? TrimmedSize(taken) : taken.size();
-    if (!bFinal && nPut > 0 && taken.at(nPut - 1) == QLatin1Char('\r'))
+    nFrom = bAppended ? std::clamp<qsizetype>(nFrom, 0, taken.size()) : 0;
+    qsizetype nPut = bTrim ? std::max(nFrom, TrimmedSize(taken)) : taken.size();
+    if (!bFinal && nPut > nFrom && taken.at(nPut - 1) == QLatin1Char('\r'))
         --nPut;
     m_nShownHeld = taken.size() - nPut;
-    // The text is the caller's own copy: cutting it copies nothing.
-    taken.truncate(nPut);
+    if (nPut < taken.size())
+    {
+        // Cutting a text of the caller's own copies nothing; the count
+        // given was of the whole.
+        taken.truncate(nPut);
+        nPositions = -1;
+    }
     if (bAppended)
     {
-        if (taken.isEmpty())
+        if (nPut == nFrom)
             return;
         // The same caret rules as a whole new text: a caret at 0 stays.
-        edit.AppendTextInSlices(taken, false);
+        edit.AppendTextInSlices(taken, false, nFrom, nPositions, nLineEnds);
         m_nShownLength = edit.GetFinalTextLength();
         return;
     }

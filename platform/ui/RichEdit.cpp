@@ -189,10 +189,11 @@ void CRichEditCtrl::FinishPendingBeyond(long nPos) const
         appender->Finish();
 }
 
-void CRichEditCtrl::AppendTextInSlices(const QString& text, bool bFollowFromStart)
+void CRichEditCtrl::AppendTextInSlices(const QString& text, bool bFollowFromStart, qsizetype nFrom,
+                                       long nPositions, long nLineEnds)
 {
     if (CTextAppender* appender = CTextAppender::Of(GetWidget(), true))
-        appender->Append(text, bFollowFromStart);
+        appender->Append(text, nFrom, bFollowFromStart, nPositions, nLineEnds);
 }
 
 void CRichEditCtrl::KeepPlaceDuringSlices(long nStartChar, long nEndChar, int nHorizontal,

@@ -118,8 +118,12 @@ public:
     // behind what is still pending. While nothing is selected and the caret stands
     // at the end (at position 0 only with bFollowFromStart), the caret
     // follows the end and the view scrolls along; otherwise the selection
-    // and the scrolled place stay. Not undoable.
-    void AppendTextInSlices(const QString& text, bool bFollowFromStart = true);
+    // and the scrolled place stay. Not undoable. Only text from nFrom on is
+    // appended (a long text goes in without being copied first); a caller
+    // that knows its positions and line ends (CountRichEditPositions) can
+    // give them, so a long text is not counted first.
+    void AppendTextInSlices(const QString& text, bool bFollowFromStart = true,
+                            qsizetype nFrom = 0, long nPositions = -1, long nLineEnds = -1);
     // The selection (start, end) and scroll positions to hold while the
     // pending text goes in, unless the user moves the caret meanwhile.
     void KeepPlaceDuringSlices(long nStartChar, long nEndChar, int nHorizontal, int nVertical);

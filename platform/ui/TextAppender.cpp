@@ -90,16 +90,19 @@ CRichEditCtrl CTextAppender::Edit() const
     return edit;
 }
 
-void CTextAppender::Append(const QString& text, bool bFollowFromStart)
+void CTextAppender::Append(const QString& text, qsizetype nFrom, bool bFollowFromStart,
+                           long nPositions, long nLineEnds)
 {
-    if (text.isEmpty() || !m_widget)
+    nFrom = std::clamp<qsizetype>(nFrom, 0, text.size());
+    if (nFrom == text.size() || !m_widget)
         return;
     if (m_queue.empty())
         m_nExpectedLength = Edit().GetTextLength();
-    long nLineEnds = 0;
-    m_nPendingLength += CountRichEditPositions(text, &nLineEnds);
+    if (nPositions < 0 || nLineEnds < 0)
+        nPositions = CountRichEditPositions(QStringView(text).mid(nFrom), &nLineEnds);
+    m_nPendingLength += nPositions;
     m_nPendingLineEnds += nLineEnds;
-    m_queue.push_back(Segment{text, 0, bFollowFromStart});
+    m_queue.push_back(Segment{text, nFrom, bFollowFromStart});
     // One slice at once: a short text is in when this returns.
     Run(0);
 }

@@ -40,8 +40,11 @@ public:
     // The appender of widget; made on first use when bCreate, else null.
     static CTextAppender* Of(QAbstractScrollArea* widget, bool bCreate);
 
-    // Queues text behind what is pending and puts in the first slices.
-    void Append(const QString& text, bool bFollowFromStart);
+    // Queues text from nFrom on behind what is pending and puts in the
+    // first slice. nPositions and nLineEnds: the count of that text when
+    // the caller knows it (else negative).
+    void Append(const QString& text, qsizetype nFrom, bool bFollowFromStart, long nPositions = -1,
+                long nLineEnds = -1);
     // The selection (anchor, caret) and scroll values to hold while the
     // queued text goes in.
     void KeepPlace(long nAnchor, long nCaret, int nHorizontal, int nVertical);

@@ -620,6 +620,53 @@ TEST_F(ErrorNavigationTest, LongTextGoesIntoThePaneInBoundedPartsAndArrivesWhole
     EXPECT_EQ(edit.GetWindowText(), QStringLiteral("a grid's text"));
 }
 
+TEST_F(ErrorNavigationTest, EndOfATextRunCountsEveryLineAtOnceAndTheRestArrivesWhole)
+{
+    // While the run went on the pane took a part, holding back its last CR
+    // (and, trimming, the blanks before it); at the end of the run the rest
+    // goes in from there in slices, and the caption already counts every
+    // line of the whole text.
+    for (const BOOL bTrim : {FALSE, TRUE})
+    {
+        SCOPED_TRACE(bTrim);
+        WindowStateOf(*window).m_bResultsInText = 1;
+        WindowStateOf(*window).m_bTrimTrailingWhitespace = bTrim;
+        CRichEditCtrl edit = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
+        edit.SetWindowText(QString());
+        QString written = QStringLiteral("customer\r\n--------\r\nGr\u00fc\u00dfe  \r");
+        {
+            CWindowLock lock(*window);
+            WindowStateOf(*window).m_strTextResults = written;
+        }
+        window->ShowMessagesText();
+        ASSERT_EQ(edit.GetWindowText(), QStringLiteral("customer\n--------\nGr\u00fc\u00dfe") +
+                                            (bTrim ? QString() : QStringLiteral("  ")));
+
+        QString rest = QStringLiteral("\n");
+        for (int i = 0; rest.size() < 40000; ++i)
+            rest += QStringLiteral("row %1 \U0001F600\r\n\r\n").arg(i);
+        written += rest;
+        {
+            CWindowLock lock(*window);
+            WindowStateOf(*window).m_strTextResults += rest;
+        }
+        window->ShowTextResultsOfRun();
+        QString expected = written;
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const long nLines = static_cast<long>(expected.count(QLatin1Char('\n'))) + 1;
+        EXPECT_TRUE(edit.IsAppendPending()) << "the rest goes in slices";
+        EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption,
+                  QStringLiteral("Number of lines of text: %1").arg(nLines));
+        EXPECT_EQ(edit.GetFinalTextLength(), expected.size());
+        EXPECT_TRUE(WindowStateOf(*window).m_strTextResults.isEmpty());
+
+        for (int turn = 0; turn < 100000 && edit.IsAppendPending(); ++turn)
+            QApplication::processEvents();
+        EXPECT_EQ(edit.GetWindowText(), expected);
+        EXPECT_EQ(edit.GetLineCount(), nLines);
+    }
+}
+
 TEST_F(ErrorNavigationTest, MessagesPaneAtTheEndOfARunKeepsWhatTheTimerPutAndAddsTheRest)
 {
     CRichEditCtrl edit = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
