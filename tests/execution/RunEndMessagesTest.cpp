@@ -106,7 +106,8 @@ protected:
     {
         for (QAction* top : frame->menuBar()->actions())
             if (top->menu())
-                if (QAction* item = testsupport::FindCommandItem(top->menu(), ID_TOGGLE_MESSAGES_OR_GRID))
+                if (QAction* item =
+                        testsupport::FindCommandItem(top->menu(), ID_TOGGLE_MESSAGES_OR_GRID))
                 {
                     frame->Commands().UpdateMenu(top->menu());
                     ASSERT_TRUE(item->isEnabled());
@@ -184,10 +185,10 @@ TEST_F(RunEndMessagesTest, ACancelHalfwayAndASecondRunShowTheirOwnLinesExactly)
     CChildFrame* window = OpenPgWindow();
     ASSERT_NE(window, nullptr);
     HoldLock();
-    StartRun(window,
-             SingleInserts(120, 1) +
-                 QStringLiteral("INSERT INTO rm SELECT 0 FROM pg_advisory_xact_lock(%1);\n").arg(kLockKey) +
-                 SingleInserts(80, 2));
+    StartRun(window, SingleInserts(120, 1) +
+                         QStringLiteral("INSERT INTO rm SELECT 0 FROM pg_advisory_xact_lock(%1);\n")
+                             .arg(kLockKey) +
+                         SingleInserts(80, 2));
     ASSERT_TRUE(WindowStateOf(*window).m_bRunning);
     const QString before = SingleLines(120).join(u"\n\n");
     ASSERT_TRUE(WaitForMessages(window, before)) << WindowMessages(window).right(200).toStdString();
@@ -203,7 +204,8 @@ TEST_F(RunEndMessagesTest, ACancelHalfwayAndASecondRunShowTheirOwnLinesExactly)
     EXPECT_EQ(PaneText(window), cancelled);
 
     // The second run's pane holds its own lines alone.
-    ASSERT_TRUE(Run(window, QStringLiteral("DELETE FROM rm WHERE id = 1;\n") + SingleInserts(40, 3) +
+    ASSERT_TRUE(Run(window, QStringLiteral("DELETE FROM rm WHERE id = 1;\n") +
+                                SingleInserts(40, 3) +
                                 QStringLiteral("UPDATE rm SET id = 4 WHERE id = 3;")));
     const QString second =
         (QStringList{Affected(120)} + SingleLines(40) + QStringList{Affected(40)}).join(u"\n\n");
