@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <exception>
 #include <set>
 #include <stdexcept>
