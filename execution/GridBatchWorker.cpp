@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <exception>
 #include <set>
 #include <stdexcept>
@@ -101,7 +102,7 @@ public:
 private:
     bool Stopped() const { return m_host.IsStopped(); }
 
-    void AppendMessage(const QString& text)
+    void AppendMessage(QStringView text)
     {
         CWindowLock lock(m_host);
         if (!m_host.Messages().isEmpty())
@@ -112,11 +113,17 @@ private:
     void ReportRecordsAffected(const _variant_t& recordsAffected)
     {
         const long count = RecordsAffectedOf(recordsAffected);
-        if (count != -1 && !Stopped())
-            // Put together rather than formatted: a script of many short
-            // statements gives one such line each.
-            AppendMessage(QStringLiteral("[") + QString::number(count) +
-                          QStringLiteral(" row(s) affected]"));
+        if (count == -1 || Stopped())
+            return;
+        // Put together in one buffer kept from statement to statement: a
+        // script of many short statements gives one such line each.
+        char digits[24];
+        const char* const end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+        m_line.resize(0);
+        m_line += QLatin1Char('[');
+        m_line += QLatin1String(digits, end - digits);
+        m_line += QLatin1String(" row(s) affected]");
+        AppendMessage(m_line);
     }
 
     void SetRows(long nRows)
@@ -374,6 +381,8 @@ private:
     CWorkerHost& m_host;
     const WorkerFacts m_facts;
     const CBatchWindowCalls m_window;
+    // The last "[n row(s) affected]" line; its storage serves the next.
+    QString m_line;
 };
 } // namespace
 

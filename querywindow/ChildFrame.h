@@ -619,7 +619,10 @@ public:
     GoToLineTarget GetGoToLineTarget();
     // The row of pGrid has been fetched: always, unless a run still fills it.
     BOOL IsGridRowFetched(CMSHFlexGrid* pGrid, long nRow);
-    void ShowMessagesPane();
+    // Shows the Messages pane with the messages so far. bRunEnded: the
+    // run's workers have ended (the end of a run), so the pane may share
+    // the messages rather than copy them.
+    void ShowMessagesPane(bool bRunEnded = false);
     void SaveMessagesSelection();
     BOOL SelectBatchErrorInMessages();
     void OnToggleMessagesOrGrid();

@@ -64,9 +64,12 @@ void CChildFrame::LocateBatchInEditor()
         if (!found.isNull())
         {
             nPosition = found.selectionStart();
-            QString batch = m_strBatchText;
-            batch.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            m_nEditorSearchPos = nPosition + static_cast<int>(batch.size()) +
+            // Its length with each CR LF one character, counted rather than
+            // replaced (a copy of a long batch), and not even searched for
+            // in a batch without a CR.
+            const qsizetype nPairs =
+                m_strBatchText.contains(u'\r') ? m_strBatchText.count(QStringLiteral("\r\n")) : 0;
+            m_nEditorSearchPos = nPosition + static_cast<int>(m_strBatchText.size() - nPairs) +
                                  static_cast<int>(m_strBatchSeparator.size()) + 1;
         }
     }
@@ -106,10 +109,14 @@ BOOL CChildFrame::ExecuteBatch(const QString& batch)
         CloseRecordset();
         m_strBatchText = batch.trimmed();
         LocateBatchInEditor();
-        if (m_bCrLineEnds)
-            m_strBatchText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        else
-            m_strBatchText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        // A batch without a CR (most are) is not searched again for one.
+        if (m_strBatchText.contains(u'\r'))
+        {
+            if (m_bCrLineEnds)
+                m_strBatchText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            else
+                m_strBatchText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        }
         if (m_strBatchText.isEmpty())
         {
             CompleteBatch(0);

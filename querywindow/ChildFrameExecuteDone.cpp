@@ -157,7 +157,7 @@ void CChildFrame::ShowRunOutput()
     else
         HideResultGrids();
     if (m_strOutputCaption == kMessagesCaption || m_gridList.empty() || m_bBatchFailed)
-        ShowMessagesPane();
+        ShowMessagesPane(true);
     if (!m_batchParams.m_strError.isEmpty() && !m_batchParams.m_bExecFlag)
         SelectBatchErrorInMessages();
 }

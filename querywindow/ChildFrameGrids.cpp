@@ -581,23 +581,32 @@ void CChildFrame::SaveMessagesSelection()
     m_nMessagesSelEnd = static_cast<int>(nEnd);
 }
 
-void CChildFrame::ShowMessagesPane()
+void CChildFrame::ShowMessagesPane(bool bRunEnded)
 {
     if (!m_bOutputVisible)
         OnToggleOutput();
     HideResultGrids();
     QString taken;
+    qsizetype nFrom = 0;
+    long nPositions = -1;
+    long nLineEnds = -1;
     bool bAppended = false;
     if (m_pResultView)
     {
         CWindowLock lock(*this);
-        bAppended = TakeShownText(m_strMessages, taken);
+        // Once the run's workers have ended nothing appends to the messages
+        // at every statement any more: the pane gets a share of them, with
+        // their count, rather than a copy it counts again. During a run a
+        // share would make the worker's next append copy the whole text.
+        bAppended = bRunEnded ? ShareShownText(m_strMessages, taken, nFrom, nPositions, nLineEnds)
+                              : TakeShownText(m_strMessages, taken);
     }
     if (m_pResultView && bAppended)
     {
         // The pane holds the messages as the timer left them: only what
         // came since goes in, not the whole text again.
-        PutShownText(std::move(taken), true, m_bTrimTrailingWhitespace != 0, true);
+        PutShownText(std::move(taken), true, m_bTrimTrailingWhitespace != 0, true, nFrom,
+                     nPositions, nLineEnds);
         CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
         if (m_nMessagesSelStart != -1 || m_nMessagesSelEnd != -1)
             edit.SetSel(m_nMessagesSelStart, m_nMessagesSelEnd);
@@ -606,11 +615,14 @@ void CChildFrame::ShowMessagesPane()
     }
     else if (m_pResultView)
     {
-        QString messages = taken;
+        // Read without writing: a write would copy a text shared with the
+        // messages.
+        qsizetype nKept = taken.size();
         if (m_bTrimTrailingWhitespace)
-            while (!messages.isEmpty() && messages.back().isSpace())
-                messages.chop(1);
-        m_nShownHeld = taken.size() - messages.size();
+            while (nKept > 0 && taken.at(nKept - 1).isSpace())
+                --nKept;
+        const QString messages = nKept < taken.size() ? taken.left(nKept) : taken;
+        m_nShownHeld = taken.size() - nKept;
         m_nShownLength = -1;
         if (!messages.isEmpty())
         {

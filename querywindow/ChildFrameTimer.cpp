@@ -209,9 +209,17 @@ void CChildFrame::PutShownText(QString taken, bool bAppended, bool bTrim, bool b
     m_nShownHeld = taken.size() - nPut;
     if (nPut < taken.size())
     {
-        // Cutting a text of the caller's own copies nothing; the count
-        // given was of the whole.
-        taken.truncate(nPut);
+        // Cutting a text of the caller's own copies nothing; cutting a
+        // shared one would copy all of it, so only the part put in is
+        // copied. The count given was of the whole.
+        if (bAppended && !taken.isDetached())
+        {
+            taken = taken.sliced(nFrom, nPut - nFrom);
+            nPut -= nFrom;
+            nFrom = 0;
+        }
+        else
+            taken.truncate(nPut);
         nPositions = -1;
     }
     if (bAppended)

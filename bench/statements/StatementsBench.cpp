@@ -373,9 +373,9 @@ int main(int argc, char** argv)
             CALLGRIND_START_INSTRUMENTATION;
             window->OnExecuteQuery();
             const bool bEnded = bench::RunLoopUntil([&] { return !state.m_bRunning; }, 3600000);
-            CALLGRIND_STOP_INSTRUMENTATION;
             if (!bEnded)
             {
+                CALLGRIND_STOP_INSTRUMENTATION;
                 error = QStringLiteral("the program's run did not end");
                 return false;
             }
@@ -393,12 +393,16 @@ int main(int argc, char** argv)
             // lays out everything above its end.
             if (!bench::RunLoopUntil([&] { return !pane.IsAppendPending(); }, 3600000))
             {
+                CALLGRIND_STOP_INSTRUMENTATION;
                 error = QStringLiteral("the Messages pane did not take the whole text");
                 return false;
             }
             pane.SetSel(pane.GetFinalTextLength(), pane.GetFinalTextLength());
             pane.ScrollCaret();
             bench::RunLoopUntil([] { return false; }, 500);
+            // A profile covers what the user waits for: until the pane
+            // holds it all.
+            CALLGRIND_STOP_INSTRUMENTATION;
             run.shownCpu = OwnCpu() - cpu0;
             if (bFirst)
             {
