@@ -1,7 +1,7 @@
 #include "platform/ado/Connection.h"
 
 #include "platform/ado/ConnectionString.h"
-#include "platform/ado/OdbcPrompt.h"
+#include "platform/ado/ConnectPrompts.h"
 #include "platform/ado/SchemaRowsets.h"
 #include "platform/ado/detail/DataLinkOdbc.h"
 #include "platform/ado/detail/DriverPromptFields.h"
@@ -128,7 +128,7 @@ struct OpenPrompts
     void AskSource()
     {
         QString dsn = request.dsn;
-        if (!PromptForDataSource(nullptr, dsn))
+        if (!AskForDataSource(dsn))
             RaiseCanceled(errors);
         request.dsn = dsn;
         odbc = WithOdbcKey(WithOdbcKey(odbc, QStringLiteral("DRIVER"), {}), QStringLiteral("DSN"),
@@ -139,7 +139,7 @@ struct OpenPrompts
     {
         QString user = request.user;
         QString pwd = request.password;
-        if (!PromptForCredentials(nullptr, request.dsn.isEmpty() ? request.driver : request.dsn,
+        if (!AskForCredentials(request.dsn.isEmpty() ? request.driver : request.dsn,
                                   user, pwd))
             RaiseCanceled(errors);
         request.user = user;
@@ -153,7 +153,7 @@ struct OpenPrompts
     void AskDriverAttributes(const QString& driver)
     {
         QString edited = odbc;
-        if (!PromptForDriverConnect(nullptr, request.dsn, driver, edited))
+        if (!AskForDriverConnect(request.dsn, driver, edited))
             RaiseCanceled(errors);
         odbc = edited;
         std::vector<ConnectionStringItem> items;

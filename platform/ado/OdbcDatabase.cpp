@@ -2,7 +2,7 @@
 
 #include "platform/ado/AdoErrors.h"
 #include "platform/ado/ConnectionString.h"
-#include "platform/ado/OdbcPrompt.h"
+#include "platform/ado/ConnectPrompts.h"
 #include "platform/ado/detail/OdbcHandles.h"
 
 #include <QRegularExpression>
@@ -108,7 +108,7 @@ bool CDatabase::OpenEx(const QString& connectString, unsigned options)
     const auto askSource = [&]
     {
         QString dsn = KeyValue(odbc, QStringLiteral("DSN"));
-        if (!PromptForDataSource(nullptr, dsn))
+        if (!AskForDataSource(dsn))
             return false;
         odbc = WithKey(WithKey(odbc, QStringLiteral("DRIVER"), {}), QStringLiteral("DSN"), dsn);
         return true;
@@ -120,7 +120,7 @@ bool CDatabase::OpenEx(const QString& connectString, unsigned options)
         QString source = KeyValue(odbc, QStringLiteral("DSN"));
         if (source.isEmpty())
             source = KeyValue(odbc, QStringLiteral("DRIVER"));
-        if (!PromptForCredentials(nullptr, source, user, password))
+        if (!AskForCredentials(source, user, password))
             return false;
         odbc = WithKey(WithKey(odbc, QStringLiteral("UID"), user), QStringLiteral("PWD"), password);
         return true;

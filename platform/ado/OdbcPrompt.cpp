@@ -1,5 +1,6 @@
 #include "platform/ado/OdbcPrompt.h"
 
+#include "platform/ado/ConnectPrompts.h"
 #include "platform/ado/OdbcPromptDialogs.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
@@ -51,5 +52,18 @@ bool PromptForDriverConnect(QWidget* owner, const QString& dataSource, const QSt
     odbcConnectString = composed;
     return true;
 }
+
+namespace
+{
+
+// Connections open in the ADO layer, which shows no windows of its own: it
+// gets these prompts as this library loads.
+[[maybe_unused]] const bool g_promptsHandedOver = []
+{
+    SetConnectPrompts({&PromptForDataSource, &PromptForCredentials, &PromptForDriverConnect});
+    return true;
+}();
+
+} // namespace
 
 } // namespace ADODB

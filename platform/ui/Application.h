@@ -9,6 +9,8 @@
 // thread only.
 #pragma once
 
+#include "platform/ui/DriverLocale.h"
+
 #include <QApplication>
 
 class CApplication : public QApplication
@@ -18,12 +20,3 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// The program's text is UTF-8 everywhere, and the ODBC driver manager
-// converts text in the locale's character set, so a non-UTF-8 character set
-// (plain "C") would corrupt every non-ASCII value. This switches LC_CTYPE to
-// UTF-8 and LC_NUMERIC to "C" (numbers with a decimal point, as the
-// databases' clients write them), in the process and in its environment
-// (for libraries that read the locale from the environment again), keeping
-// the other categories. Call it before other threads run.
-void EnsureDriverLocale();
