@@ -82,7 +82,7 @@ enum XactAttributeEnum : int
 // The counterpart of CoInitialize / CoUninitialize for this layer; calls
 // nest and are counted per thread. The first call in the process also makes
 // sure of a UTF-8 character set and C number format (EnsureDriverLocale in
-// platform/ui/DriverLocale.h), which the driver manager's conversions need.
+// platform/ado/DriverLocale.h), which the driver manager's conversions need.
 void InitializeThread();
 void UninitializeThread();
 bool IsThreadInitialized();

@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/ado/DriverLocale.h"
 #include "platform/ui/ThreadHandoff.h"
 #include "platform/ui/WinApp.h"
 

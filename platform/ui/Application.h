@@ -9,8 +9,6 @@
 // thread only.
 #pragma once
 
-#include "platform/ui/DriverLocale.h"
-
 #include <QApplication>
 
 class CApplication : public QApplication

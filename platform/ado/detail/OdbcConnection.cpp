@@ -3,7 +3,7 @@
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/com/ComError.h"
 
-#include "platform/ui/DriverLocale.h"
+#include "platform/ado/DriverLocale.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,6 +1,6 @@
 // The locale the ODBC driver manager and its drivers need. Inline, so that
-// the ADO layer uses it without linking the widget libraries of the UI
-// layer. Main thread only, before other threads run.
+// the program's application object can set it first thing without the UI
+// library linking the ADO layer. Main thread only, before other threads run.
 #pragma once
 
 #include <clocale>
