@@ -73,6 +73,28 @@ QString ExpectedText(int column, const std::optional<QString>& field)
     return *field;
 }
 
+// A row's first `columns` values as ValueText gives them, against the
+// client's line for it, and its bytes column's VARIANT against the bytes.
+void ExpectRowAsClient(const ADODB::FieldsPtr& fields, const CsvRow& line, int columns,
+                       const FetchValueRow& row, QString& text)
+{
+    ASSERT_EQ(line.size(), static_cast<std::size_t>(columns));
+    for (int column = 0; column < columns; ++column)
+    {
+        SCOPED_TRACE(column);
+        const QString expected = ExpectedText(column, line[column]);
+        fields->Item(static_cast<long>(column))->ValueText(text);
+        EXPECT_EQ(text.size(), expected.size());
+        EXPECT_TRUE(text == expected)
+            << text.left(80).toStdString() << " | " << expected.left(80).toStdString();
+    }
+    const _variant_t b = fields->Item(2L)->Value();
+    if (row.bytes.isNull())
+        EXPECT_EQ(b.vt, VT_NULL);
+    else
+        EXPECT_EQ(VariantBytes(b), row.bytes);
+}
+
 TEST_F(FittedBufferTest, PostgreSqlValuesAroundFittedBuffersMatchPsql)
 {
     OV_REQUIRE_PG_CLUSTER();
@@ -96,27 +118,12 @@ TEST_F(FittedBufferTest, PostgreSqlValuesAroundFittedBuffersMatchPsql)
     {
         ASSERT_LT(r, rows.size());
         SCOPED_TRACE(::testing::Message() << "row " << r);
-        const CsvRow& line = client[r + 1];
-        ASSERT_EQ(line.size(), 5u);
-        for (int column = 0; column < 5; ++column)
-        {
-            SCOPED_TRACE(column);
-            const QString expected = ExpectedText(column, line[column]);
-            fields->Item(static_cast<long>(column))->ValueText(text);
-            EXPECT_EQ(text.size(), expected.size());
-            EXPECT_TRUE(text == expected)
-                << text.left(80).toStdString() << " | " << expected.left(80).toStdString();
-        }
+        ExpectRowAsClient(fields, client[r + 1], 5, rows[r], text);
         const _variant_t t = fields->Item(1L)->Value();
         if (rows[r].text.isNull())
             EXPECT_EQ(t.vt, VT_NULL);
         else
             EXPECT_TRUE(t.vt == VT_BSTR && t.bstrVal == rows[r].text);
-        const _variant_t b = fields->Item(2L)->Value();
-        if (rows[r].bytes.isNull())
-            EXPECT_EQ(b.vt, VT_NULL);
-        else
-            EXPECT_EQ(VariantBytes(b), rows[r].bytes);
     }
     EXPECT_EQ(r, rows.size());
     const ADODB::detail::FetchTally tally = ThreadFetchTally();
@@ -195,22 +202,7 @@ TEST_F(FittedBufferTest, SqliteOneRowBlocksTakeBuffersFittedToTheirValues)
         SCOPED_TRACE(::testing::Message() << "row " << r);
         if (r + 1 == shortRows)
             shortRowsBytes = ThreadFetchTally().boundBytes;
-        const CsvRow& line = client[r + 1];
-        ASSERT_EQ(line.size(), 3u);
-        for (int column = 0; column < 3; ++column)
-        {
-            SCOPED_TRACE(column);
-            const QString expected = ExpectedText(column == 2 ? 2 : 1, line[column]);
-            fields->Item(static_cast<long>(column))->ValueText(text);
-            EXPECT_EQ(text.size(), expected.size());
-            EXPECT_TRUE(text == expected)
-                << text.left(80).toStdString() << " | " << expected.left(80).toStdString();
-        }
-        const _variant_t b = fields->Item(2L)->Value();
-        if (rows[r].bytes.isNull())
-            EXPECT_EQ(b.vt, VT_NULL);
-        else
-            EXPECT_EQ(VariantBytes(b), rows[r].bytes);
+        ExpectRowAsClient(fields, client[r + 1], 3, rows[r], text);
     }
     EXPECT_EQ(r, rows.size());
     const ADODB::detail::FetchTally tally = ThreadFetchTally();
