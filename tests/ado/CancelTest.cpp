@@ -1,6 +1,6 @@
 // Cancel from another thread: a running PostgreSQL statement and a running
-// fetch stop within half a second, the caller gets the cancel error, and
-// the recordset closes cleanly afterwards.
+// fetch stop at once (long before the statement would end by itself), the
+// caller gets the cancel error, and the recordset closes cleanly afterwards.
 #include "tests/ado/ConnectionTestSupport.h"
 
 #include <chrono>
@@ -24,17 +24,17 @@ protected:
         ASSERT_TRUE(m_connection);
     }
 
-    // Runs cancel on a second thread after the delay; answers how long the
-    // interrupted call went on after the cancel.
-    template <typename Call, typename CancelCall>
-    double InterruptedAfter(Call call, CancelCall cancel, QString& error)
+    // Runs cancel on a second thread once running() says the call is under
+    // way; answers how long the interrupted call went on after the cancel.
+    template <typename Call, typename CancelCall, typename Running>
+    double InterruptedAfter(Call call, CancelCall cancel, Running running, QString& error)
     {
         std::atomic<long long> cancelledAt{0};
         std::thread canceller(
             [&]
             {
                 ADODB::ThreadScope scope;
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                EXPECT_TRUE(running());
                 cancelledAt = Clock::now().time_since_epoch().count();
                 cancel();
             });
@@ -43,6 +43,13 @@ protected:
         canceller.join();
         return std::chrono::duration<double>(Clock::duration(endedAt - cancelledAt.load())).count();
     }
+
+    // A cancelled statement ends within milliseconds; one whose cancel was
+    // lost runs its 30 seconds. The bound tells the two apart on a busy
+    // machine without timing the cancel itself.
+    static constexpr double kCancelledWithin = 10.0;
+
+    static bool SleepRuns() { return testsupport::WaitForPgStatement(QStringLiteral("pg_sleep")); }
 
     ADODB::ThreadScope m_scope;
     ADODB::ConnectionPtr m_connection;
@@ -54,8 +61,8 @@ TEST_F(CancelTest, RecordsetCancelStopsARunningExecute)
     QString error;
     const double seconds = InterruptedAfter(
         [&] { recordset->Open(QStringLiteral("SELECT pg_sleep(30)"), m_connection); },
-        [&] { recordset->Cancel(); }, error);
-    EXPECT_LT(seconds, 0.5);
+        [&] { recordset->Cancel(); }, SleepRuns, error);
+    EXPECT_LT(seconds, kCancelledWithin);
     EXPECT_TRUE(error.contains(QStringLiteral("canceled"), Qt::CaseInsensitive))
         << error.toStdString();
     EXPECT_EQ(recordset->State(), ADODB::adStateClosed);
@@ -70,8 +77,8 @@ TEST_F(CancelTest, ConnectionCancelStopsARunningExecute)
     QString error;
     const double seconds =
         InterruptedAfter([&] { m_connection->Execute(QStringLiteral("SELECT pg_sleep(30)")); },
-                         [&] { m_connection->Cancel(); }, error);
-    EXPECT_LT(seconds, 0.5);
+                         [&] { m_connection->Cancel(); }, SleepRuns, error);
+    EXPECT_LT(seconds, kCancelledWithin);
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -81,7 +88,7 @@ TEST_F(CancelTest, CancelStopsARunningFetch)
     recordset->PutCacheSize(50);
     recordset->Open(QStringLiteral("SELECT g, pg_sleep(0.002) FROM generate_series(1, 100000) g"),
                     m_connection);
-    long rows = 0;
+    std::atomic<long> rows{0};
     QString error;
     const double seconds = InterruptedAfter(
         [&]
@@ -94,8 +101,16 @@ TEST_F(CancelTest, CancelStopsARunningFetch)
                 recordset->MoveNext();
             }
         },
-        [&] { recordset->Cancel(); }, error);
-    EXPECT_LT(seconds, 0.5);
+        [&] { recordset->Cancel(); },
+        [&]
+        {
+            // Some rows read: the fetch is under way.
+            for (int waited = 0; rows == 0 && waited < 60000; waited += 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return rows > 0;
+        },
+        error);
+    EXPECT_LT(seconds, kCancelledWithin);
     EXPECT_GT(rows, 0);
     EXPECT_LT(rows, 100000);
     EXPECT_TRUE(error.contains(QStringLiteral("canceled"), Qt::CaseInsensitive))

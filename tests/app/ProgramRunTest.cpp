@@ -61,6 +61,16 @@ QString MakeProgramHome()
     return home;
 }
 
+// Whether the program started in home has made its main window: it listens
+// for a later start's requests (its socket in the runtime folder) only once
+// the window is there.
+bool MainWindowMade(const QString& home)
+{
+    return !QDir(home + "/runtime")
+                .entryList({QStringLiteral("ovado61-*")}, QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty();
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -84,8 +94,10 @@ TEST(ProgramRun, StartsToItsMainWindowAndExitsCleanlyWritingItsSettings)
     const QString registry = home + "/config/Velkora/registry.reg";
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(stateFile); }, 15000))
         << program.readAll().toStdString();
+    // The window's placement is saved only once there is a window.
+    ASSERT_TRUE(WaitFor([&] { return MainWindowMade(home); }, 60000))
+        << program.readAll().toStdString();
     ASSERT_EQ(program.state(), QProcess::Running);
-    QThread::msleep(300); // let the main window come up and the loop go idle
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(15000));
@@ -138,9 +150,11 @@ TEST(ProgramRun, ASignalDuringAStartUpMessageEndsTheProgramCleanly)
         program.start(ProgramFolder() + "/OVADO61", {});
         ASSERT_TRUE(program.waitForStarted(10000));
         // The file is kept aside just before the message tells of it.
+        // A signal that comes before the message is shown is kept until an
+        // event loop (the message's own) takes it up; either way start-up
+        // must end cleanly.
         ASSERT_TRUE(WaitFor([&] { return !keptAside().isEmpty(); }, 15000))
             << program.readAll().toStdString();
-        QThread::msleep(500); // let the message box come up and wait
         ASSERT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
 
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
@@ -217,7 +231,9 @@ TEST(ProgramRun, AFileSizeLimitLeavesTheOldStateFileAndEndsNormally)
     ASSERT_TRUE(
         WaitFor([&] { return QFile::exists(home + "/config/Velkora/registry.reg"); }, 15000))
         << program.readAll().toStdString();
-    QThread::msleep(300); // let the main window come up and the loop go idle
+    // Ended from its running window, as a session that logs out ends it.
+    ASSERT_TRUE(WaitFor([&] { return MainWindowMade(home); }, 60000))
+        << program.readAll().toStdString();
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     const bool finished = program.waitForFinished(15000);

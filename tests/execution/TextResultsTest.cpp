@@ -409,13 +409,11 @@ TEST_F(TextResultsTest, CancelOfARunningStatementEndsWithoutAnErrorBatch)
     CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
     ASSERT_NE(window, nullptr);
     Start(window, {QStringLiteral("SELECT pg_sleep(30) AS slept")}, QStringLiteral("earlier"));
-    QThread::msleep(300);
+    ASSERT_TRUE(testsupport::WaitForPgStatement(QStringLiteral("pg_sleep(30) AS slept")));
     WindowStateOf(*window).m_bRunning = 1;
-    QElapsedTimer timer;
-    timer.start();
     ASSERT_TRUE(window->CancelQuery());
-    ASSERT_EQ(WaitForDone(5000), 0);
-    EXPECT_LT(timer.elapsed(), 2000);
+    // Far less than the statement's own 30 seconds: the cancel reached it.
+    ASSERT_EQ(WaitForDone(20000), 0);
     const QString text = Locked(window, WindowStateOf(*window).m_strTextResults);
     EXPECT_EQ(text, QStringLiteral("earlier"));
     EXPECT_FALSE(

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -375,6 +376,8 @@ TEST_F(SchemaViewCommandsTest, SaveAsWritesTheObjectsRowsIntoTheChosenFile)
             }
             proposed = dialog->selectedFiles().value(0);
             title = dialog->windowTitle();
+            // Publishing a workbook is not what this test is about.
+            dialog->ExcelBox()->setChecked(false);
             dialog->selectFile(path);
             return IDOK;
         });

@@ -17,6 +17,7 @@
 #include "tests/support/ChildFrameStateAccess.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +87,9 @@ protected:
                 seen.proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
                 seen.title = dialog->windowTitle();
                 seen.nFormat = dialog->GetFilterIndex();
+                // Publishing a workbook starts a spreadsheet conversion that
+                // these tests are not about.
+                dialog->ExcelBox()->setChecked(false);
                 dialog->selectFile(path);
                 return IDOK;
             });

@@ -1,5 +1,11 @@
 #include "tests/support/PgCluster.h"
 
+#include "tests/support/ClientCsv.h"
+#include "tests/support/OdbcFixture.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -296,6 +302,26 @@ void PgCluster::Start()
               false, "psql.log"))
         return;
     Started(started);
+}
+
+bool WaitForPgStatement(const QString& fragment, int msTimeout)
+{
+    const QString sql =
+        QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
+                       "AND state = 'active' AND strpos(query, ") +
+        SqlTextLiteral(fragment) + QStringLiteral(") > 0");
+    QElapsedTimer timer;
+    timer.start();
+    do
+    {
+        QString value;
+        QString error;
+        if (TryQueryScalar(PgCluster::Shared().ConnectionString(), sql, value, error) &&
+            value.toInt() > 0)
+            return true;
+        QThread::msleep(20);
+    } while (timer.elapsed() < msTimeout);
+    return false;
 }
 
 } // namespace testsupport

@@ -73,6 +73,12 @@ private:
     Authentication m_authentication = Authentication::Trust;
 };
 
+// Waits until the shared PostgreSQL cluster runs, for another session, an
+// active statement whose text holds fragment; false after msTimeout. Tests
+// that interrupt a statement wait for this rather than for a fixed time,
+// which a busy machine can outlast before the statement is even sent.
+bool WaitForPgStatement(const QString& fragment, int msTimeout = 60000);
+
 } // namespace testsupport
 
 // In a test body or SetUp(): makes sure the shared cluster runs, or skips the

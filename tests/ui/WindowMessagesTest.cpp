@@ -7,6 +7,9 @@
 #include <QCloseEvent>
 
 #include <atomic>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -22,6 +25,25 @@ namespace
 constexpr UINT UWM_ITEM = WM_USER + 0x1001;
 constexpr UINT UWM_DOUBLE = WM_USER + 0x1002;
 constexpr UINT UWM_FAIL = WM_USER + 0x1003;
+
+// Whether thread tid of this process sleeps, read from its state in /proc;
+// waits up to a minute for it to.
+bool WaitUntilSleeping(pid_t tid)
+{
+    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
+    for (int attempt = 0; attempt < 60000; ++attempt)
+    {
+        std::ifstream stat(path);
+        std::string line;
+        std::getline(stat, line);
+        // The state follows the command name's closing parenthesis.
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S')
+            return true;
+        QThread::msleep(1);
+    }
+    return false;
+}
 
 struct Arrival
 {
@@ -118,19 +140,21 @@ TEST(WindowMessages, MessagesForDestroyedWindowAreDroppedSafely)
         ASSERT_TRUE(PostMessage(hWnd, UWM_ITEM, 0, i));
 
     // A sender waiting on the worker when the window goes gets 0.
-    std::atomic<bool> sending{false};
+    std::atomic<pid_t> sender{0};
     std::atomic<bool> sent{false};
     LRESULT sendResult = -1;
     std::thread worker(
         [&]
         {
-            sending = true;
+            sender = ::gettid();
             sendResult = SendMessage(hWnd, UWM_ITEM);
             sent = true;
         });
-    while (!sending)
+    while (!sender)
         QThread::yieldCurrentThread();
-    QThread::msleep(20);
+    // The sender blocks (sleeps) only once its message is queued; nothing
+    // else on its way can make it wait.
+    ASSERT_TRUE(WaitUntilSleeping(sender));
     delete window;
 
     worker.join();
