@@ -173,6 +173,9 @@ void ExecuteBatchAndSaveThreadProc(SaveWorkerParams* pParams, CWndHandle hWnd)
     WPARAM bError = 0;
     const ADODB::ConnectionPtr connection = params.m_pConnectionStream;
     ADODB::RecordsetPtr recordset;
+    // A cancel that comes before a statement reaches the driver finds
+    // nothing to cancel there; the statement is then not sent at all.
+    const ADODB::ThreadStopCheck stopCheck([&host] { return host.IsStopped() != 0; });
 
     auto report = [&](const QString& text)
     {

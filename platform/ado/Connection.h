@@ -26,6 +26,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -94,6 +95,24 @@ public:
     ~ThreadScope() { UninitializeThread(); }
     ThreadScope(const ThreadScope&) = delete;
     ThreadScope& operator=(const ThreadScope&) = delete;
+};
+
+// A stop check for the calling thread's statements, as long as the scope
+// lives: a statement this thread is about to execute is not sent once
+// stopped() answers true, and fails as a cancelled one. A window's worker
+// sets its stop flag here, so that a cancel that comes before its statement
+// reaches the driver (when there is nothing yet to cancel) still ends it.
+// stopped() must be safe to call from this thread at any time.
+class ThreadStopCheck
+{
+public:
+    explicit ThreadStopCheck(std::function<bool()> stopped);
+    ~ThreadStopCheck();
+    ThreadStopCheck(const ThreadStopCheck&) = delete;
+    ThreadStopCheck& operator=(const ThreadStopCheck&) = delete;
+
+private:
+    std::function<bool()> m_previous;
 };
 
 namespace detail

@@ -178,8 +178,14 @@ void Recordset::Execute(const QString& source, long)
 void Recordset::RunStatement(const QString& text)
 {
     QString copy = text;
-    const SQLRETURN rc = SQLExecDirectW(m_statement->Handle(), detail::ToSqlWChar(copy),
-                                        static_cast<SQLINTEGER>(copy.size()));
+    if (!m_statement->BeginExecution())
+        detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_CANCELED);
+    SQLRETURN rc = SQL_ERROR;
+    {
+        detail::ExecutionScope execution(*m_statement);
+        rc = SQLExecDirectW(m_statement->Handle(), detail::ToSqlWChar(copy),
+                            static_cast<SQLINTEGER>(copy.size()));
+    }
     if (!detail::Succeeded(rc) && rc != SQL_NO_DATA)
         detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_ERRORSINCOMMAND);
     if (rc == SQL_SUCCESS_WITH_INFO)

@@ -57,6 +57,8 @@ void SetErrors(Errors& errors, HRESULT hr, const std::vector<DiagnosticRecord>& 
 // Raises CO_E_NOTINITIALIZED when the calling thread has not initialised
 // the layer.
 void RequireThreadInitialized();
+// Whether the calling thread's stop check (ThreadStopCheck) says stop.
+bool ThreadStopped();
 
 class EventHub
 {
