@@ -51,13 +51,6 @@ bool SpansLines(const QString& text)
            text.contains(QChar::ParagraphSeparator);
 }
 
-// A word character of the whole-word rule, the same as the control's
-// search: letters, digits and '_', so "col" is not found in "col_a".
-bool IsWordChar(QChar ch)
-{
-    return ch.isLetterOrNumber() || ch == QLatin1Char('_');
-}
-
 unsigned FindFlags(bool bCase, bool bWord)
 {
     return (bCase ? FR_MATCHCASE : 0u) | (bWord ? FR_WHOLEWORD : 0u);
