@@ -222,8 +222,12 @@ private:
     bool CanFindAgain() const;
     // Shows an end-of-search message as the Find and Replace options say.
     void ReportFindResult(const QString& message);
-    // Makes the replacements a Replace All found and reports the count.
-    void FinishReplaceAll();
+    // After the search of a Replace All: the undo limit for the count,
+    // then the replacements made within a budget of time, then the caret
+    // and the count.
+    void StartReplacing();
+    void ApplyReplacements(qint64 nBudgetMs);
+    void CompleteReplaceAll();
     // Gives the editor back its state and drops the run.
     void EndReplaceAllRun();
 

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 namespace
 {
@@ -36,6 +37,8 @@ constexpr long kReplaceAllAtOnce = 256 * 1024;
 constexpr long kReplaceAllStep = 64 * 1024;
 constexpr qint64 kReplaceAllSliceMs = 15;
 constexpr qint64 kReplaceAllProgressMs = 200;
+// Characters of text one slice of replacements may stretch over.
+constexpr long kReplaceAllStretch = 4L << 20;
 
 // Line ends as the control counts them: one position for each.
 QString ControlLineEnds(QString text)
@@ -389,6 +392,17 @@ public:
     bool bReadOnlyBefore = false;
     bool bTextChanged = false;
     bool bStopAsked = false;
+    // Making the replacements: how many are made, how many to make, what
+    // they add to the length so far, where the last one ends, and whether
+    // the raised undo limit is to be kept in the settings at the end.
+    bool bApplying = false;
+    bool bOwnEdit = false;
+    std::size_t nApplied = 0;
+    std::size_t nApply = 0;
+    long nGrowth = 0;
+    long nLastEnd = -1;
+    int nLimitToWrite = -1;
+    bool bLimitRefused = false;
     QTimer timer;
     QElapsedTimer sinceProgress;
 
@@ -470,10 +484,12 @@ void CQryView::OnReplaceAll(const QString& strFind, const QString& strReplace, B
     m_pReplaceAll = new CReplaceAllRun(this, std::move(scan), bSelectionScope, nStart, nEnd);
     if (m_pReplaceAll->scan.Total() <= kReplaceAllAtOnce)
     {
-        m_pReplaceAll->scan.Step(kReplaceAllAtOnce + 1);
         while (!m_pReplaceAll->scan.IsDone())
             m_pReplaceAll->scan.Step(kReplaceAllAtOnce + 1);
-        FinishReplaceAll();
+        StartReplacing();
+        while (m_pReplaceAll->nApplied < m_pReplaceAll->nApply)
+            ApplyReplacements(std::numeric_limits<qint64>::max());
+        CompleteReplaceAll();
         return;
     }
 
@@ -486,7 +502,7 @@ void CQryView::OnReplaceAll(const QString& strFind, const QString& strReplace, B
     connect(document(), &QTextDocument::contentsChange, run,
             [run](int, int nRemoved, int nAdded)
             {
-                if (nRemoved != 0 || nAdded != 0)
+                if (!run->bOwnEdit && (nRemoved != 0 || nAdded != 0))
                     run->bTextChanged = true;
             });
     qApp->installEventFilter(run);
@@ -506,7 +522,15 @@ void CQryView::ContinueReplaceAll()
     if (run->bStopAsked || run->bTextChanged)
     {
         // Stopped, or the text changed under the search (a file loaded):
-        // nothing is replaced.
+        // what was replaced so far is taken back, and nothing is left to
+        // redo.
+        if (run->bApplying && run->nApplied > 0 && !run->bTextChanged)
+        {
+            run->bOwnEdit = true;
+            document()->undo();
+            document()->clearUndoRedoStacks(QTextDocument::RedoStack);
+            run->bOwnEdit = false;
+        }
         EndReplaceAllRun();
         if (m_pHost)
             m_pHost->ShowStatusText(QString());
@@ -514,18 +538,31 @@ void CQryView::ContinueReplaceAll()
     }
     QElapsedTimer slice;
     slice.start();
-    while (!run->scan.IsDone() && slice.elapsed() < kReplaceAllSliceMs)
-        run->scan.Step(kReplaceAllStep);
-    if (run->scan.IsDone())
+    if (!run->bApplying)
     {
-        FinishReplaceAll();
+        while (!run->scan.IsDone() && slice.elapsed() < kReplaceAllSliceMs)
+            run->scan.Step(kReplaceAllStep);
+        if (run->scan.IsDone())
+            StartReplacing();
+    }
+    else
+        ApplyReplacements(kReplaceAllSliceMs);
+    if (m_pReplaceAll && m_pReplaceAll->bApplying &&
+        m_pReplaceAll->nApplied >= m_pReplaceAll->nApply)
+    {
+        CompleteReplaceAll();
         return;
     }
     if (m_pHost && run->sinceProgress.elapsed() >= kReplaceAllProgressMs)
     {
         run->sinceProgress.restart();
-        const int percent = static_cast<int>(100.0 * static_cast<double>(run->scan.Done()) /
-                                             static_cast<double>(std::max(run->scan.Total(), 1L)));
+        // The search counts for the first half, the replacing for the second.
+        const double searched = static_cast<double>(run->scan.Done()) /
+                                static_cast<double>(std::max(run->scan.Total(), 1L));
+        const double replaced = run->nApply == 0 ? 0
+                                                 : static_cast<double>(run->nApplied) /
+                                                       static_cast<double>(run->nApply);
+        const int percent = static_cast<int>(50.0 * searched + 50.0 * replaced);
         m_pHost->ShowStatusText(QStringLiteral("Replace All: %1% (Esc stops)").arg(percent));
     }
 }
@@ -545,62 +582,90 @@ void CQryView::EndReplaceAllRun()
     run->deleteLater();
 }
 
-void CQryView::FinishReplaceAll()
+void CQryView::StartReplacing()
+{
+    CReplaceAllRun* run = m_pReplaceAll;
+    run->bApplying = true;
+    run->nApply = run->scan.Edits().size();
+    if (run->bSelection)
+        return;
+    // Every replacement stays undoable: the undo limit grows to the count
+    // and the setting keeps the new limit.
+    CRichEditCtrl edit = GetRichEditCtrl();
+    const int nLimit = GetProfileInt(kEditorSection, "Max Undo Limit", kDefaultUndoLimit);
+    const int nCount = static_cast<int>(std::min<std::size_t>(run->nApply, INT_MAX));
+    if (nCount > nLimit)
+    {
+        if (edit.SetUndoLimit(nCount) != nCount)
+        {
+            run->bLimitRefused = true;
+            run->nApply = static_cast<std::size_t>(std::max(nLimit, 0));
+        }
+        else
+            run->nLimitToWrite = nCount;
+    }
+}
+
+void CQryView::ApplyReplacements(qint64 nBudgetMs)
+{
+    // The replacements go in as one edit block, continued slice after
+    // slice, so they are one step for Undo; each slice lays out only the
+    // part of the text it changed.
+    CReplaceAllRun* run = m_pReplaceAll;
+    if (run->nApplied >= run->nApply)
+        return;
+    GetRichEditCtrl().FinishAppend();
+    const std::vector<CReplaceAllScan::Edit>& edits = run->scan.Edits();
+    const QString& replacement = run->scan.Replacement();
+    const long nReplace = static_cast<long>(replacement.size());
+    QElapsedTimer clock;
+    clock.start();
+    run->bOwnEdit = true;
+    QTextCursor cursor(document());
+    if (run->nApplied == 0)
+        cursor.beginEditBlock();
+    else
+        cursor.joinPreviousEditBlock();
+    const std::size_t nFirst = run->nApplied;
+    while (run->nApplied < run->nApply)
+    {
+        const CReplaceAllScan::Edit& change = edits[run->nApplied];
+        cursor.setPosition(change.nStart);
+        cursor.setPosition(change.nStart + change.nLength, QTextCursor::KeepAnchor);
+        cursor.insertText(replacement);
+        run->nGrowth += nReplace - change.nLength;
+        run->nLastEnd = change.nStart + nReplace;
+        ++run->nApplied;
+        // The clock is read every so often; a slice also ends once it has
+        // changed a long stretch, which the editor lays out again at its end.
+        if ((run->nApplied - nFirst) % 64 == 0 &&
+            (clock.elapsed() >= nBudgetMs ||
+             change.nStart - edits[nFirst].nStart > kReplaceAllStretch))
+            break;
+    }
+    cursor.endEditBlock();
+    run->bOwnEdit = false;
+}
+
+void CQryView::CompleteReplaceAll()
 {
     CReplaceAllRun* run = m_pReplaceAll;
     const bool bSliced = run->bSliced;
     const bool bSelection = run->bSelection;
     const long nSelStart = run->nSelStart;
     const long nSelEnd = run->nSelEnd;
-    const std::vector<CReplaceAllScan::Edit> edits = run->scan.Edits();
-    const QString replacement = run->scan.Replacement();
+    const long nGrowth = run->nGrowth;
+    const long nLastEnd = run->nLastEnd;
+    const bool bLimitRefused = run->bLimitRefused;
+    const int nLimitToWrite = run->nLimitToWrite;
+    const std::size_t nCount = run->scan.Edits().size();
     EndReplaceAllRun();
     if (bSliced && m_pHost)
         m_pHost->ShowStatusText(QString());
+    if (nLimitToWrite >= 0)
+        WriteProfileInt(kEditorSection, "Max Undo Limit", nLimitToWrite);
 
     CRichEditCtrl edit = GetRichEditCtrl();
-    std::size_t nApply = edits.size();
-    bool bLimitRefused = false;
-    if (!bSelection)
-    {
-        // Every replacement stays undoable: the undo limit grows to the
-        // count and the setting keeps the new limit.
-        const int nLimit = GetProfileInt(kEditorSection, "Max Undo Limit", kDefaultUndoLimit);
-        const int nCount = static_cast<int>(std::min<std::size_t>(edits.size(), INT_MAX));
-        if (nCount > nLimit)
-        {
-            if (edit.SetUndoLimit(nCount) != nCount)
-            {
-                bLimitRefused = true;
-                nApply = static_cast<std::size_t>(std::max(nLimit, 0));
-            }
-            else
-                WriteProfileInt(kEditorSection, "Max Undo Limit", nCount);
-        }
-    }
-
-    // One edit block: the replacements are one step for Undo, and the
-    // editor lays the text out once.
-    long nLastEnd = -1;
-    long nGrowth = 0;
-    const long nReplace = static_cast<long>(replacement.size());
-    if (nApply > 0)
-    {
-        edit.FinishAppend();
-        QTextCursor cursor(document());
-        cursor.beginEditBlock();
-        for (std::size_t i = 0; i < nApply; ++i)
-        {
-            const CReplaceAllScan::Edit& change = edits[i];
-            cursor.setPosition(change.nStart);
-            cursor.setPosition(change.nStart + change.nLength, QTextCursor::KeepAnchor);
-            cursor.insertText(replacement);
-            nGrowth += nReplace - change.nLength;
-            nLastEnd = change.nStart + nReplace;
-        }
-        cursor.endEditBlock();
-    }
-
     if (bSelection)
     {
         edit.SetSel(nSelStart, nSelEnd + nGrowth);
@@ -621,7 +686,7 @@ void CQryView::FinishReplaceAll()
             return;
         }
     }
-    const QString message = QStringLiteral("%1 occurrence(s) have been replaced").arg(edits.size());
+    const QString message = QStringLiteral("%1 occurrence(s) have been replaced").arg(nCount);
     ReportFindResult(message);
 }
 
