@@ -256,12 +256,14 @@ int main(int argc, char** argv)
                  },
                  findNext);
     const QString findMessage = answered.value(0);
+    const double rssAfterFind = ResidentMb();
     answered.clear();
 
     Phase replace;
     MeasurePhase([&] { dialog->ReplaceAllButton()->click(); }, [&] { return !answered.isEmpty(); },
                  replace);
     const QString countMessage = answered.value(0);
+    const double rssAfterReplace = ResidentMb();
     const bool bSame = editor->toPlainText() == expected;
     dialog->close();
     QApplication::processEvents();
@@ -290,6 +292,8 @@ int main(int argc, char** argv)
                 qPrintable(QString(findMessage).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     std::printf("text after Replace All equals sed's: %s; after Undo equals the file: %s\n",
                 bSame ? "yes" : "NO", bUndone ? "yes" : "NO");
-    std::printf("resident MB: before the dialog %.0f, after the Undo %.0f\n", rssBefore, rssAfter);
+    std::printf("resident MB: before the dialog %.0f, after Find Next %.0f, after Replace All %.0f, "
+                "after the Undo %.0f\n",
+                rssBefore, rssAfterFind, rssAfterReplace, rssAfter);
     return bSame && bUndone ? 0 : 1;
 }

@@ -28,7 +28,7 @@ constexpr long kDefaultTextLimit = 32767;
 constexpr long kZeroTextLimit = 65536;  // a limit of 0 asks for the control's default maximum
 constexpr qreal kDefaultTabPixels = 80; // the text document's own tab distance
 // Characters FindText reads at a time.
-constexpr long kFindWindow = 1L << 20;
+constexpr long kFindWindow = 1L << 16;
 
 // The document separates paragraphs with U+2029 and keeps a soft line break
 // as U+2028; callers see both as one '\n'.
