@@ -292,8 +292,9 @@ int main(int argc, char** argv)
                 qPrintable(QString(findMessage).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     std::printf("text after Replace All equals sed's: %s; after Undo equals the file: %s\n",
                 bSame ? "yes" : "NO", bUndone ? "yes" : "NO");
-    std::printf("resident MB: before the dialog %.0f, after Find Next %.0f, after Replace All %.0f, "
-                "after the Undo %.0f\n",
-                rssBefore, rssAfterFind, rssAfterReplace, rssAfter);
+    std::printf(
+        "resident MB: before the dialog %.0f, after Find Next %.0f, after Replace All %.0f, "
+        "after the Undo %.0f\n",
+        rssBefore, rssAfterFind, rssAfterReplace, rssAfter);
     return bSame && bUndone ? 0 : 1;
 }
