@@ -8,7 +8,8 @@
 //      count message;
 //   3. Find Next from the start of the text (F3 in the editor) to the end
 //      of the search;
-//   4. one Undo brings the text back.
+//   4. Undo, pressed until the text is the file's again (once, when
+//      Replace All is one undo step).
 // The peer, in the same run on the same file: GNU sed making the same
 // replacements (its wall time, the file read and written), and the floor: a
 // QString::replace of the decoded text in this process. The editor's text
@@ -268,10 +269,21 @@ int main(int argc, char** argv)
     dialog->close();
     QApplication::processEvents();
 
+    // Undo, pressed as fast as the loop comes round, until the text is the
+    // file's again.
     Phase undo;
+    long undoPresses = 0;
     editor->setFocus();
-    MeasurePhase([&] { SendKey(editor, Qt::Key_Z, Qt::ControlModifier); },
-                 [&] { return editor->document()->characterCount() - 1 == decoded.size(); }, undo);
+    MeasurePhase([] {},
+                 [&]
+                 {
+                     if (editor->document()->characterCount() - 1 == decoded.size())
+                         return true;
+                     ++undoPresses;
+                     SendKey(editor, Qt::Key_Z, Qt::ControlModifier);
+                     return editor->document()->characterCount() - 1 == decoded.size();
+                 },
+                 undo);
     const bool bUndone = editor->toPlainText() == decoded;
     QApplication::processEvents();
     const double rssAfter = ResidentMb();
@@ -284,12 +296,13 @@ int main(int argc, char** argv)
     PrintPhase("Ctrl+H, Replace dialog opens", open);
     PrintPhase("Replace All, to the count", replace);
     PrintPhase("Find Next to the end of the search", findNext);
-    PrintPhase("one Undo", undo);
+    PrintPhase("Undo until the file's text", undo);
     std::printf("%-34s %9.0f\n", "peer: sed, same replacements", sedMs);
     std::printf("%-34s %9.0f\n", "floor: QString::replace", floorMs);
     std::printf("count message: %s\n", qPrintable(countMessage));
     std::printf("Find Next presses: %ld, then: %s\n", presses,
                 qPrintable(QString(findMessage).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    std::printf("Undo presses: %ld\n", undoPresses);
     std::printf("text after Replace All equals sed's: %s; after Undo equals the file: %s\n",
                 bSame ? "yes" : "NO", bUndone ? "yes" : "NO");
     std::printf(
