@@ -38,7 +38,7 @@ constexpr long kReplaceAllStep = 64 * 1024;
 constexpr qint64 kReplaceAllSliceMs = 15;
 constexpr qint64 kReplaceAllProgressMs = 200;
 // Characters of text one slice of replacements may stretch over.
-constexpr long kReplaceAllStretch = 4L << 20;
+constexpr long kReplaceAllStretch = 256L * 1024;
 
 // Line ends as the control counts them: one position for each.
 QString ControlLineEnds(QString text)
@@ -638,9 +638,8 @@ void CQryView::ApplyReplacements(qint64 nBudgetMs)
         ++run->nApplied;
         // The clock is read every so often; a slice also ends once it has
         // changed a long stretch, which the editor lays out again at its end.
-        if ((run->nApplied - nFirst) % 64 == 0 &&
-            (clock.elapsed() >= nBudgetMs ||
-             change.nStart - edits[nFirst].nStart > kReplaceAllStretch))
+        if (change.nStart - edits[nFirst].nStart > kReplaceAllStretch ||
+            ((run->nApplied - nFirst) % 64 == 0 && clock.elapsed() >= nBudgetMs))
             break;
     }
     cursor.endEditBlock();
