@@ -610,14 +610,29 @@ TEST_F(FindReplaceTest, ReplaceAllInALongScriptMakesThePlainReplacementsInOneUnd
 }
 
 // Esc, in the editor or in the dialog, stops a Replace All going through a
-// long script: nothing replaced, no count, nothing to undo, and the editor
-// takes input again.
+// long script, while it searches or while it replaces: nothing replaced,
+// no count, nothing to undo or redo, and the editor takes input again.
 TEST_F(FindReplaceTest, EscStopsAReplaceAllInALongScriptAndLeavesTheTextAsItWas)
 {
-    const QString original = LongScript(3000000);
-    for (const bool bInDialog : {false, true})
+    const struct
     {
-        SCOPED_TRACE(bInDialog ? "Esc in the dialog" : "Esc in the editor");
+        const char* name;
+        bool bInDialog;
+        bool bWhileReplacing; // Esc once the first replacements are made
+    } cases[] = {
+        {"Esc in the editor while it searches", false, false},
+        {"Esc in the dialog while it searches", true, false},
+        {"Esc in the editor while it replaces", false, true},
+    };
+    QString dense;
+    while (dense.size() < 3000000)
+        dense += QStringLiteral("tab tab,TAB\n");
+    const QString script = LongScript(3000000);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Close matches make many replacements, so replacing takes a while.
+        const QString& original = c.bWhileReplacing ? dense : script;
         CQryView* view = OpenEditor(original, 0, 0);
         ASSERT_NE(view, nullptr);
         frame->m_bPopulateFindWhat = 0;
@@ -627,13 +642,21 @@ TEST_F(FindReplaceTest, EscStopsAReplaceAllInALongScriptAndLeavesTheTextAsItWas)
         testsupport::ScopedModalScript none({});
         dialog->ReplaceAllButton()->click();
         ASSERT_TRUE(view->isReadOnly()) << "the search did not go on in the background";
-        QWidget* target = bInDialog ? static_cast<QWidget*>(dialog) : view;
+        if (c.bWhileReplacing)
+        {
+            ASSERT_TRUE(WaitFor(
+                [&] { return view->document()->isUndoAvailable() || !view->isReadOnly(); }));
+            ASSERT_TRUE(view->isReadOnly()) << "the replacing ended before Esc could be pressed";
+            ASSERT_FALSE(view->toPlainText() == original) << "nothing replaced yet";
+        }
+        QWidget* target = c.bInDialog ? static_cast<QWidget*>(dialog) : view;
         PressKey(target, Qt::Key_Escape, Qt::NoModifier);
         ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
         Settle();
         EXPECT_TRUE(none.Requests().empty()) << "a stopped Replace All reports no count";
         EXPECT_TRUE(view->toPlainText() == original);
         EXPECT_FALSE(view->document()->isUndoAvailable());
+        EXPECT_FALSE(view->document()->isRedoAvailable());
         EXPECT_TRUE(frame->m_strFindStatusText.isEmpty());
         EXPECT_EQ(Dialog(), dialog) << "Esc stopped the search rather than closing the dialog";
         if (Dialog())
