@@ -190,6 +190,14 @@ void CQryView::SetTextFromProgram(const QString& text, bool bKeepModified)
 
 void CQryView::BeginTextLoad()
 {
+    // A Replace All still searching the old text stops first, so that the
+    // editor's own input state is what the load notes and gives back.
+    if (IsReplaceAllRunning())
+    {
+        EndReplaceAllRun();
+        if (m_pHost)
+            m_pHost->ShowStatusText(QString());
+    }
     if (!m_bLoadingText)
         m_bReadOnlyBeforeLoad = isReadOnly();
     m_bLoadingText = true;
