@@ -9,6 +9,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "results/GridJob.h"
 #include "results/GridSort.h"
 #include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
@@ -243,14 +244,13 @@ void CResultView::SortGrid()
     const long nCol =
         m_bSortSelection ? std::min(pControl->GetCol(), pControl->GetColSel()) : pControl->GetCol();
     // Sorting the column sorted last again reverses its direction; any
-    // other sort takes the mark off the column that had it.
+    // other sort takes the mark off the column that had it. Nothing
+    // changes until the order is known: a stopped sort leaves the grid,
+    // its mark and the direction as they were.
     const long nMarked = pControl->GetSortMarkCol();
-    if (nMarked >= 0)
-    {
-        if (nMarked == nCol)
-            m_bSortAscending = pControl->GetSortMark() == flexSortMarkDescending ? 1 : 0;
-        pControl->SetSortMark(-1, flexSortMarkNone);
-    }
+    int bAscending = m_bSortAscending;
+    if (nMarked >= 0 && nMarked == nCol)
+        bAscending = pControl->GetSortMark() == flexSortMarkDescending ? 1 : 0;
 
     // The selected rows, or every data row for a single one; never the
     // captions.
@@ -264,19 +264,65 @@ void CResultView::SortGrid()
     }
     nFirst = std::max(nFirst, nFixed);
     nLast = std::min(nLast, pControl->GetRows() - 1);
-    if (nCol > 0 && nCol < pControl->GetCols() && nLast > nFirst)
+    const bool bSorts = nCol > 0 && nCol < pControl->GetCols() && nLast > nFirst;
+    std::vector<long> order;
+    if (bSorts)
     {
-        // Long cells sort by their whole texts, not by the key they show.
-        std::vector<QString> texts = pControl->GetColTexts(nCol, nFirst, nLast);
+        const long nRows = nLast - nFirst + 1;
+        const GridColumnKinds kinds = pGrid->Facts().ColumnKinds();
+        const bool bNumberField =
+            kinds.integers.count(int(nCol)) != 0 || kinds.decimals.count(int(nCol)) != 0;
+        const bool bDateField = kinds.dates.count(int(nCol)) != 0;
         const CGridFacts& facts = pGrid->Facts();
-        for (QString& text : texts)
-            if (text.startsWith(kLongTextPrefix))
-                text = FullCellText(facts, text);
-        const GridColumnKinds kinds = facts.ColumnKinds();
-        const GridSortKind kind = ColumnSortKind(
-            texts, kinds.integers.count(int(nCol)) || kinds.decimals.count(int(nCol)),
-            kinds.dates.count(int(nCol)) != 0);
-        std::vector<long> order = GridSortOrder(texts, kind, m_bSortAscending != 0);
+        // The column is read in slices, so the view's own reads of the
+        // grid never wait long behind the sort's.
+        const auto work = [&](CGridJob::Context& context)
+        {
+            constexpr long kSlice = 16384;
+            std::vector<QString> texts;
+            texts.reserve(std::size_t(nRows));
+            for (long nRow = nFirst; nRow <= nLast && !context.Stopped(); nRow += kSlice)
+            {
+                std::vector<QString> slice =
+                    pControl->GetColTexts(nCol, nRow, std::min(nRow + kSlice - 1, nLast));
+                // Long cells sort by their whole texts, not by the key they show.
+                for (QString& text : slice)
+                {
+                    if (text.startsWith(kLongTextPrefix))
+                        text = FullCellText(facts, text);
+                    texts.push_back(std::move(text));
+                }
+                context.Advance(long(slice.size()));
+            }
+            if (context.Stopped())
+                return;
+            const GridSortKind kind =
+                ColumnSortKind(texts, bNumberField, bDateField, context.StopFlag());
+            context.Advance(nRows);
+            order = GridSortOrder(texts, kind, bAscending != 0, context.StopFlag());
+            context.Advance(nRows);
+        };
+        const CGridJob::Outcome outcome =
+            CGridJob::Run(pGrid, 3 * nRows, work,
+                          [this](int percent)
+                          {
+                              if (m_pProgramHost)
+                                  m_pProgramHost->SetStatusMessage(
+                                      QStringLiteral("Please wait... %1%").arg(percent));
+                          });
+        if (outcome == CGridJob::Outcome::GridGone)
+            return;
+        if (outcome == CGridJob::Outcome::Stopped)
+        {
+            pGrid->SetRedraw(TRUE);
+            return;
+        }
+    }
+    m_bSortAscending = bAscending;
+    if (nMarked >= 0)
+        pControl->SetSortMark(-1, flexSortMarkNone);
+    if (bSorts && order.size() == std::size_t(nLast - nFirst + 1))
+    {
         for (long& row : order)
             row += nFirst;
         pControl->ReorderRows(nFirst, order);

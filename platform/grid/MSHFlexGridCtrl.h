@@ -237,6 +237,14 @@ public:
     // an internal reference a cell holds out of sight.
     void SetDisplayText(std::function<QString(const QString&)> displayText);
 
+    // Pixels a column needs beyond a text's advance in the control's font
+    // to paint the text whole in row `row`: a data cell's margins and grid
+    // line, a caption's margins and room for the sort mark, or the row
+    // header's margins in the fixed column. Not a member of the control it
+    // stands in for: sizing columns to their texts uses it so that no text
+    // it fits is cut.
+    int TextRoom(long row, long col) const;
+
     // Twips per screen pixel of this control's screen, horizontally.
     int TwipsPerPixelX() const;
     int TwipsPerPixelY() const;
