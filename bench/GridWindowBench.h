@@ -143,6 +143,10 @@ inline double Probed(const char* name, const std::function<void()>& command)
                 "%s)\n",
                 name, seconds, probe.P99(), probe.Max(),
                 probe.P99() < 50 && probe.Max() < 500 ? "met" : "MISSED");
+    // The part of the lateness the window thread's own work caused (its
+    // CPU time), apart from waiting for a processor on a busy machine.
+    std::printf("%-28s             own work: p99 %7.1f ms, max %7.1f ms\n", "", probe.OwnP99(),
+                probe.OwnMax());
     return seconds;
 }
 

@@ -21,6 +21,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QPointer>
 #include <QTableView>
 
 #include <algorithm>
@@ -348,14 +349,20 @@ void CResultView::FindNextInGrid()
         };
         const int nAnchorCol = m_nFindAnchorCol;
         const int nAnchorRow = m_nFindAnchorRow;
+        const QPointer<CResultView> self(this);
         const CGridJob::Outcome outcome =
             CGridJob::Run(pGrid, std::max(nLastRow, 0L) * std::max(nLastCol, 0L), work,
                           [this](int percent) {
                               m_pProgramHost->SetStatusPaneText(
                                   QStringLiteral("Please wait... %1%").arg(percent));
                           });
-        if (outcome == CGridJob::Outcome::GridGone)
+        if (!self)
             return;
+        if (outcome == CGridJob::Outcome::GridGone)
+        {
+            m_pProgramHost->SetStatusPaneText(QString());
+            return;
+        }
         if (outcome == CGridJob::Outcome::Stopped)
         {
             // Stopped by the user: the grid and the search stay as they

@@ -87,6 +87,7 @@ BOOL CResultView::SizeColumnsToFit(QString& error, int nMode, long nRowLimit)
     if (m_pProgramHost)
         m_pProgramHost->SetStatusPaneText(QStringLiteral("Please wait..."));
     const QPointer<CMSHFlexGrid> grid(m_pGrid);
+    const QPointer<CResultView> self(this);
     CMSHFlexGridCtrl* pControl = m_pGrid->GetControl();
     try
     {
@@ -128,8 +129,14 @@ BOOL CResultView::SizeColumnsToFit(QString& error, int nMode, long nRowLimit)
         if (error.isEmpty())
             error = QString::fromLatin1(kUnknownErrorText);
     }
-    if (!grid)
+    if (!self)
         return TRUE;
+    if (!grid)
+    {
+        if (m_pProgramHost)
+            m_pProgramHost->SetStatusPaneText(QString());
+        return TRUE;
+    }
     pControl->SetRedraw(true);
     m_pGrid->repaint();
     if (m_pProgramHost)
@@ -170,7 +177,7 @@ struct FitSettings
 };
 
 // Rows of a column read at once.
-constexpr long kFitSlice = 16384;
+constexpr long kFitSlice = 4096;
 
 void MeasureColumns(const CMSHFlexGridCtrl* pGrid, const FitSettings& settings,
                     std::vector<ColumnFit>& fits, CGridJob::Context& context)

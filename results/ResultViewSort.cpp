@@ -16,6 +16,8 @@
 #include "results/ResultViewHost.h"
 #include "results/ResultViewProgramHost.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <new>
 
@@ -197,6 +199,7 @@ void CResultView::RunSort()
     }
     bool bFailed = true;
     QString error;
+    const QPointer<CResultView> self(this);
     try
     {
         SortGrid();
@@ -218,13 +221,18 @@ void CResultView::RunSort()
     {
         error = GetErrorText(0);
     }
+    // The pane went while the sort ran beside the event loop.
+    if (!self)
+        return;
     m_bSortSelection = 0;
     if (m_pProgramHost)
         m_pProgramHost->SetStatusMessage(QString());
+    // The grid paints its new order on the event loop's next turn, once:
+    // a million rows' order shows without a second paint in this one.
     if (pGrid == VisibleGrid())
     {
         pGrid->SetRedraw(TRUE);
-        pGrid->repaint();
+        pGrid->update();
     }
     if (bFailed)
         AfxMessageBox(error.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : error,
@@ -278,7 +286,7 @@ void CResultView::SortGrid()
         // grid never wait long behind the sort's.
         const auto work = [&](CGridJob::Context& context)
         {
-            constexpr long kSlice = 16384;
+            constexpr long kSlice = 4096;
             std::vector<QString> texts;
             texts.reserve(std::size_t(nRows));
             for (long nRow = nFirst; nRow <= nLast && !context.Stopped(); nRow += kSlice)
@@ -302,6 +310,7 @@ void CResultView::SortGrid()
             order = GridSortOrder(texts, kind, bAscending != 0, context.StopFlag());
             context.Advance(nRows);
         };
+        const QPointer<CResultView> self(this);
         const CGridJob::Outcome outcome =
             CGridJob::Run(pGrid, 3 * nRows, work,
                           [this](int percent)
@@ -310,7 +319,7 @@ void CResultView::SortGrid()
                                   m_pProgramHost->SetStatusMessage(
                                       QStringLiteral("Please wait... %1%").arg(percent));
                           });
-        if (outcome == CGridJob::Outcome::GridGone)
+        if (outcome == CGridJob::Outcome::GridGone || !self)
             return;
         if (outcome == CGridJob::Outcome::Stopped)
         {
@@ -331,12 +340,14 @@ void CResultView::SortGrid()
                                                          : flexSortMarkDescending);
     }
     pGrid->SetRedraw(TRUE);
-    pGrid->repaint();
+    pGrid->update();
     if (!m_bSortSelection && m_pHost && m_pHost->AutoAdjustsColumnWidth())
     {
         std::set<long>& sized = m_autoSizedColumns[pGrid];
+        const QPointer<CMSHFlexGrid> grid(pGrid);
+        const QPointer<CResultView> self(this);
         for (const long nSized : {0L, nCol})
-            if (sized.insert(nSized).second)
+            if (grid && self && sized.insert(nSized).second)
                 SizeColumnToFit(pControl, nSized, FALSE, -1);
     }
 }
