@@ -11,6 +11,9 @@
 #include <QWidget>
 
 #include <exception>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <vector>
 
@@ -166,6 +169,12 @@ CGridJob::Outcome CGridJob::Run(CMSHFlexGrid* pGrid, long nCost, const Work& wor
         if (job.m_worker.joinable())
             job.m_worker.join();
     }
+#ifdef __GLIBC__
+    // What the work allocated on its thread is free now; the allocator
+    // keeps such room for the thread's next use unless told to give it
+    // back, and the next work runs on a thread of its own.
+    malloc_trim(0);
+#endif
     if (job.m_bGridGone || !grid)
         return Outcome::GridGone;
     pGrid->m_pJob = nullptr;

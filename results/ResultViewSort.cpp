@@ -273,7 +273,7 @@ void CResultView::SortGrid()
     nFirst = std::max(nFirst, nFixed);
     nLast = std::min(nLast, pControl->GetRows() - 1);
     const bool bSorts = nCol > 0 && nCol < pControl->GetCols() && nLast > nFirst;
-    std::vector<long> order;
+    bool bMoved = false;
     if (bSorts)
     {
         const long nRows = nLast - nFirst + 1;
@@ -307,7 +307,19 @@ void CResultView::SortGrid()
             const GridSortKind kind =
                 ColumnSortKind(texts, bNumberField, bDateField, context.StopFlag());
             context.Advance(nRows);
-            order = GridSortOrder(texts, kind, bAscending != 0, context.StopFlag());
+            std::vector<long> order =
+                GridSortOrder(texts, kind, bAscending != 0, context.StopFlag());
+            if (context.Stopped() || order.size() != std::size_t(nRows))
+                return;
+            // The texts go before the rows move, so what the move keeps
+            // takes their room and the rest can be given back.
+            std::vector<QString>().swap(texts);
+            // The rows move here, off the window's thread; from then on the
+            // sort counts as done whatever is pressed.
+            for (long& row : order)
+                row += nFirst;
+            pControl->ReorderRows(nFirst, order);
+            bMoved = true;
             context.Advance(nRows);
         };
         const QPointer<CResultView> self(this);
@@ -321,7 +333,7 @@ void CResultView::SortGrid()
                           });
         if (outcome == CGridJob::Outcome::GridGone || !self)
             return;
-        if (outcome == CGridJob::Outcome::Stopped)
+        if (outcome == CGridJob::Outcome::Stopped && !bMoved)
         {
             pGrid->SetRedraw(TRUE);
             return;
@@ -330,11 +342,10 @@ void CResultView::SortGrid()
     m_bSortAscending = bAscending;
     if (nMarked >= 0)
         pControl->SetSortMark(-1, flexSortMarkNone);
-    if (bSorts && order.size() == std::size_t(nLast - nFirst + 1))
+    if (bMoved)
     {
-        for (long& row : order)
-            row += nFirst;
-        pControl->ReorderRows(nFirst, order);
+        // The view takes in the order the worker gave the rows.
+        pControl->Refresh();
         if (!m_bSortSelection)
             pControl->SetSortMark(nCol, m_bSortAscending ? flexSortMarkAscending
                                                          : flexSortMarkDescending);

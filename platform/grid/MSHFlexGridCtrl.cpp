@@ -783,7 +783,7 @@ std::vector<QString> CMSHFlexGridCtrl::GetColTexts(long col, long firstRow, long
 void CMSHFlexGridCtrl::ReorderRows(long firstRow, const std::vector<long>& order)
 {
     m_store->ReorderRows(firstRow, order);
-    m_pModel->Sync();
+    SyncIfOwnThread();
 }
 
 void CMSHFlexGridCtrl::SetSortMark(long col, int mark)

@@ -6,7 +6,8 @@
 // colours are OLE_COLOR values (0x00BBGGRR).
 //
 // Threads: GetRows/SetRows, GetCols/SetCols, GetTextMatrix/SetTextMatrix,
-// SetRowTextMatrix and MemoryBytes may be called from any thread (a fetch
+// SetRowTextMatrix, GetColTexts, ReorderRows and MemoryBytes may be called
+// from any thread (a fetch
 // worker fills the grid through them); they lock the cell store for the
 // cells they touch only. Everything else is for the user-interface thread.
 // The view follows a worker's writes within 100 ms while Redraw is on (Rows
@@ -215,7 +216,8 @@ public:
     void SetCompareHandler(CompareHandler handler) { m_compare = std::move(handler); }
     // Moves whole rows as a sort orders them: the row at firstRow + i
     // receives the row that was at order[i] (grid row numbers); the view
-    // shows the new order at once.
+    // shows the new order at once when called on the control's thread,
+    // else as it shows a worker's writes. Any thread.
     void ReorderRows(long firstRow, const std::vector<long>& order);
 
     // The sort mark drawn in the header of column col (one column at most
