@@ -289,7 +289,10 @@ void CResultView::FindNextInGrid()
     {
         CWaitCursor wait;
         m_pProgramHost->SetStatusPaneText(QStringLiteral("Please wait..."));
+        // A search the user stops leaves the search state as it was.
         const unsigned char bWasReset = m_bFindStateReset;
+        const int nAnchorCol = m_nFindAnchorCol;
+        const int nAnchorRow = m_nFindAnchorRow;
         m_bFindStateReset = 0;
         const bool bRunning = m_pHost && m_pHost->IsBatchRunning();
         if (bRunning)
@@ -347,8 +350,6 @@ void CResultView::FindNextInGrid()
                 bFound = false;
             }
         };
-        const int nAnchorCol = m_nFindAnchorCol;
-        const int nAnchorRow = m_nFindAnchorRow;
         const QPointer<CResultView> self(this);
         const CGridJob::Outcome outcome =
             CGridJob::Run(pGrid, std::max(nLastRow, 0L) * std::max(nLastCol, 0L), work,

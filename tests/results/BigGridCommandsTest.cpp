@@ -267,6 +267,27 @@ TEST_F(BigGridCommandsTest, FindReachesACellFarDownAndEscStopsIt)
     SettleEvents();
     ASSERT_EQ(answer.messages.size(), 1u);
     EXPECT_EQ(answer.messages.front(), QStringLiteral("Finished searching for: \n'absent'"));
+
+    // A stopped search begins no round of its own: after it and a move,
+    // the next search goes round from the new cell past where the stopped
+    // one began, to the number in row 3.
+    answer.messages.clear();
+    {
+        EscWhileRunning esc(Control()->View());
+        testsupport::PressKey(grid, Qt::Key_F3, Qt::NoModifier);
+        SettleEvents();
+        ASSERT_TRUE(esc.Pressed());
+    }
+    ASSERT_EQ(Control()->GetRow(), 2);
+    testsupport::PressKey(grid, Qt::Key_Down, Qt::NoModifier);
+    SettleEvents();
+    ASSERT_EQ(Control()->GetRow(), 3);
+    frame->SetGridFindSettings(GridFindSettings{QString::number(2 * 7919 % kRows)});
+    testsupport::PressKey(grid, Qt::Key_F3, Qt::NoModifier);
+    SettleEvents();
+    EXPECT_TRUE(answer.messages.empty());
+    EXPECT_EQ(Control()->GetRow(), 3);
+    EXPECT_EQ(Control()->GetCol(), 1);
 }
 
 } // namespace
