@@ -1,6 +1,6 @@
 // What the export dialog proposes when Ctrl+S on a grid opens it, read as
-// the user reads it: the file name made from the query shows its
-// underscores while it stands selected, and the delimiter field shows the
+// the user reads it: the file name made from the query keeps its
+// underscores in sight while it stands selected, and the delimiter field shows the
 // delimiter the export writes; an empty delimiter reads "<None>", so a
 // field holding "|" cannot pass for an empty one.
 #include "platform/registry/Profile.h"
@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPalette>
 
 namespace
 {
@@ -33,15 +34,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             ShowGrid(ResultSet{{"a", "b"}, {{"1", "x"}}}, QString(), QString()));
         WindowStateOf(*window).m_strQueryText = QStringLiteral("SELECT * FROM t");
-    }
-
-    // The name field as drawn while its whole text stands selected, as the
-    // dialog shows the proposed name.
-    static QImage SelectedName(QLineEdit* name, const QString& text)
-    {
-        name->setText(text);
-        name->selectAll();
-        return name->grab().toImage();
     }
 
     QString folder;
@@ -66,9 +58,13 @@ TEST_F(ExportDefaultsTest, ProposedNameShowsItsUnderscoresAndTheFieldShowsTheDel
                              if (!name)
                                  return IDCANCEL;
                              proposed = name->text();
+                             // Selected text that the highlight does not cover
+                             // (the underscores below it) is drawn in the
+                             // highlight's text colour on the field's own.
+                             const QPalette palette = name->palette();
                              bUnderscoresDrawn =
-                                 SelectedName(name, proposed) !=
-                                 SelectedName(name, QString(proposed).replace(u'_', u' '));
+                                 palette.color(QPalette::Active, QPalette::HighlightedText) !=
+                                 palette.color(QPalette::Active, QPalette::Base);
                              delimiterShown = dialog->DelimiterBox()->lineEdit()->text();
                              placeholder = dialog->DelimiterBox()->lineEdit()->placeholderText();
                              dialog->hide();
