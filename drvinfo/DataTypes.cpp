@@ -411,7 +411,7 @@ void CDataTypes::OnInitDialog()
         const QString message = e.m_strError.trimmed().isEmpty()
                                     ? QStringLiteral("An unknown error has occurred.")
                                     : e.m_strError;
-        MessageBox(this, message, QStringLiteral("ODBC Driver Information"), MB_OK | MB_ICONERROR);
+        ReportFailure(message);
     }
 }
 

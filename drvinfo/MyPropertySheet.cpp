@@ -68,15 +68,15 @@ void CMyPropertySheet::OnInitDialog()
                                      : QStringLiteral("Cursor library is not loaded"));
     m_saveAs->setText(QStringLiteral("Save &As..."));
     m_close->setText(QStringLiteral("Close"));
+    if (m_pDatabase && m_pDatabase->IsOpen())
+        for (CODBCInfoPage* page : m_pages)
+            page->Load();
     // Every page is made before the sheet first shows, so the sheet opens
     // at the size its largest page needs and keeps it while the user pages;
     // every tab stays in sight.
     for (CODBCInfoPage* page : m_pages)
         page->CreateWindowNow();
     m_tabs->setUsesScrollButtons(false);
-    if (m_pDatabase && m_pDatabase->IsOpen())
-        for (CODBCInfoPage* page : m_pages)
-            page->Load();
     resize(size().expandedTo(sizeHint()));
 }
 
