@@ -2,8 +2,8 @@
 // server runs one statement at a time; when one fails, double-clicking its
 // error in the messages (and stepping to it with F4) selects that
 // statement's line in the editor, not the batch's first line.
-#include "results/ResultView.h"
 #include "editor/QryView.h"
+#include "results/ResultView.h"
 #include "tests/querywindow/ConnectTestSupport.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/KeyPress.h"
