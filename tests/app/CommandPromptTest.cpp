@@ -72,7 +72,9 @@ TEST_F(CommandPromptTest, EveryMenuAndToolbarCommandCarriesItsPromptAndTip)
             EXPECT_EQ(action->statusTip(), texts.prompt) << nID;
         }
         if (!texts.tip.isEmpty())
+        {
             EXPECT_EQ(action->toolTip(), texts.tip) << nID;
+        }
     }
     EXPECT_GT(nWithTexts, 40);
 
@@ -88,7 +90,9 @@ TEST_F(CommandPromptTest, EveryMenuAndToolbarCommandCarriesItsPromptAndTip)
         EXPECT_FALSE(texts.tip.isEmpty()) << "every button has a tip: " << nID;
         EXPECT_EQ(action->toolTip(), texts.tip) << nID;
         if (!texts.prompt.isEmpty())
+        {
             EXPECT_EQ(action->statusTip(), texts.prompt) << nID;
+        }
     }
     EXPECT_EQ(nButtons, 26);
 
