@@ -50,7 +50,8 @@ protected:
 
     void TearDown() override
     {
-        if (CSchemaPropertiesSheet* open = FindSchemaPropertiesSheet(frame); open && open->isVisible())
+        if (CSchemaPropertiesSheet* open = FindSchemaPropertiesSheet(frame);
+            open && open->isVisible())
             open->OnClose();
         ExplorerWindowTest::TearDown();
     }
