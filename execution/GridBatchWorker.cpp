@@ -448,7 +448,8 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
         if (host.IsStopped())
             return;
         bError = 1;
-        host.AppendBatchError(text.isEmpty() ? kUnknownError : text);
+        host.AppendBatchError(text.isEmpty() ? kUnknownError : text,
+                              connection ? connection->StatementStart() : 0);
     };
     // Raising a thread above the process's priority needs a privilege
     // Linux rarely grants, so only a lower query-thread priority is applied.

@@ -182,7 +182,8 @@ void ExecuteBatchAndSaveThreadProc(SaveWorkerParams* pParams, CWndHandle hWnd)
         if (host.IsStopped())
             return;
         bError = 1;
-        host.AppendBatchError(text.trimmed().isEmpty() ? kUnknownError : text);
+        host.AppendBatchError(text.trimmed().isEmpty() ? kUnknownError : text,
+                              connection ? connection->StatementStart() : 0);
     };
     SetWorkerThreadPriority(facts.nQueryThreadPriority);
     try

@@ -304,7 +304,8 @@ void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
         if (host.IsStopped())
             return;
         bError = 1;
-        host.AppendBatchError(text.trimmed().isEmpty() ? kUnknownError : text);
+        host.AppendBatchError(text.trimmed().isEmpty() ? kUnknownError : text,
+                              connection ? connection->StatementStart() : 0);
     };
     try
     {

@@ -58,8 +58,11 @@ void CIndexesKeysPage::CreateControls(QWidget* pWnd)
 {
     auto* layout = new QVBoxLayout(pWnd);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("&Name:"), pWnd));
+    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), pWnd);
+    top->addWidget(nameLabel);
     top->addWidget(MakeCombo(pWnd), 1);
+    // The label's key reaches the names (a label without one shows the '&').
+    nameLabel->setBuddy(m_combo);
     layout->addLayout(top);
     auto* body = new QHBoxLayout;
     body->addWidget(MakeList(pWnd), 2);

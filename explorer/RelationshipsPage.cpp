@@ -17,8 +17,11 @@ void CRelationshipsPage::CreateControls(QWidget* pWnd)
 {
     auto* layout = new QVBoxLayout(pWnd);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("&Name:"), pWnd));
+    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), pWnd);
+    top->addWidget(nameLabel);
     top->addWidget(MakeCombo(pWnd), 1);
+    // The label's key reaches the names (a label without one shows the '&').
+    nameLabel->setBuddy(m_combo);
     layout->addLayout(top);
     layout->addWidget(MakeList(pWnd), 1);
     m_combo->setObjectName(QStringLiteral("1036"));

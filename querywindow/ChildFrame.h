@@ -787,9 +787,10 @@ public:
     void ResetErrorBatches();
     void ResetFileTags();
     // Any thread: appends the next error batch of the run, with the editor
-    // position of the current batch, to the text results (results-in-text
-    // mode) or the messages.
-    void AppendBatchError(const QString& text) override;
+    // position of the current batch's statement that begins nStatementStart
+    // characters into it, to the text results (results-in-text mode) or the
+    // messages.
+    void AppendBatchError(const QString& text, long nStatementStart = 0) override;
     // Any thread: appends an untagged text (none: the system's last error
     // text) to the text results or the messages.
     void AppendFatalError(const std::optional<QString>& text = std::nullopt);

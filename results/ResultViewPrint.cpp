@@ -146,7 +146,13 @@ void CResultView::RegisterPrintCommands()
 
 void CResultView::OnUpdateFilePrint(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_pHost && !m_pHost->IsBatchRunning());
+    // A grid prints once the batch that fills it is done, whatever runs
+    // after it; the text only while nothing writes to it.
+    bool bEnable = false;
+    if (m_pHost)
+        bEnable = IsGridShown() ? !m_pHost->IsFillingGrid(m_pGrid)
+                                : !m_pHost->IsBatchRunning() && !m_pHost->IsFindInFilesRunning();
+    pCmdUI->Enable(bEnable);
 }
 
 void CResultView::OnUpdateFilePrintPreview(CCmdUI* pCmdUI)
@@ -229,8 +235,8 @@ void CResultView::RunPrintJob(bool bPreview)
         CGridPrintJob job(*pGrid->GetControl(), PrintTitle(true));
         if (bPreview)
             ui::DoPrintPreview(job, info, this);
-        else
-            ui::DoPrint(job, info, this);
+        else if (!ui::DoPrint(job, info, this) && !info.m_strError.isEmpty())
+            AfxMessageBox(info.m_strError, MB_ICONERROR);
         return;
     }
     CRichEditPrintJob job(*document());
@@ -244,8 +250,8 @@ void CResultView::RunPrintJob(bool bPreview)
                                                                    Qt::CaseInsensitive) == 0;
     if (bPreview)
         ui::DoPrintPreview(job, info, this);
-    else
-        ui::DoPrint(job, info, this);
+    else if (!ui::DoPrint(job, info, this) && !info.m_strError.isEmpty())
+        AfxMessageBox(info.m_strError, MB_ICONERROR);
 }
 
 void CResultView::OnFilePrint()

@@ -345,6 +345,11 @@ long Connection::State() const
     return m_core->state.load();
 }
 
+long Connection::StatementStart() const
+{
+    return m_core->statementStart.load();
+}
+
 long Connection::ConnectionTimeout() const
 {
     return m_core->connectionTimeout.load();

@@ -146,6 +146,12 @@ public:
     // Closes open recordsets' statements and disconnects; safe when closed.
     virtual void Close();
     virtual long State() const;
+    // Where, in the text that Execute or a recordset's Open ran last on
+    // this connection, the statement that runs or ran last begins: a text
+    // the driver is given one statement at a time runs statement by
+    // statement, and a failure raised by Execute, Open or NextRecordset
+    // belongs to that statement. 0 for a text sent whole. Any thread.
+    long StatementStart() const;
     virtual QString Version() const { return QStringLiteral("2.8"); }
     virtual QString Provider() const { return QStringLiteral("MSDASQL.1"); }
 

@@ -114,6 +114,7 @@ void Recordset::Execute(const QString& source, long)
         {
             std::lock_guard lock(m_core->lock);
             m_core->errors->Clear();
+            m_core->statementStart = 0;
             handle = detail::AllocateHandle(SQL_HANDLE_STMT, m_core->dbc.Get());
             if (!handle)
                 detail::RaiseProviderError(
@@ -149,7 +150,11 @@ void Recordset::Execute(const QString& source, long)
         }
         else if (traits.sqliteStatementsOneByOne)
         {
-            std::vector<QString> statements = detail::SqliteStatementTexts(source);
+            std::vector<detail::ListedStatement> statements;
+            for (const detail::SqliteStatementPiece& piece : detail::SplitSqliteStatements(source))
+                if (piece.HasStatement())
+                    statements.push_back({source.mid(piece.statement, piece.end - piece.statement),
+                                          piece.statement});
             if (statements.size() > 1)
             {
                 m_batch = std::make_unique<detail::StatementListBatch>(std::move(statements));
@@ -161,7 +166,8 @@ void Recordset::Execute(const QString& source, long)
             // driver refuses one after the statement's ';'.
             if (statements.size() == 1)
             {
-                RunStatement(statements.front());
+                m_core->statementStart = static_cast<long>(statements.front().start);
+                RunStatement(statements.front().text);
                 return;
             }
         }
@@ -195,6 +201,7 @@ void Recordset::RunStatement(const QString& text)
 
 void Recordset::RunBatchStatement()
 {
+    m_core->statementStart = static_cast<long>(m_batch->Start());
     const QString text = m_batch->Prepare();
     try
     {

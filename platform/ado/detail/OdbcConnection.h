@@ -122,6 +122,8 @@ public:
     PgSessionState pg; // psqlODBC connections only (PgSession.h)
 
     std::atomic<long> state{0};
+    // Connection::StatementStart.
+    std::atomic<long> statementStart{0};
     std::atomic<long> commandTimeout{30};
     std::atomic<long> connectionTimeout{15};
     std::atomic<int> prompt{4};

@@ -65,11 +65,18 @@ protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
     {
         QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-        // Styles draw "SortDown" for an ascending order, as Qt's own
-        // indicator does.
-        option->sortIndicator = logicalIndex != m_nSection ? QStyleOptionHeader::None
-                                : m_bAscending             ? QStyleOptionHeader::SortDown
-                                                           : QStyleOptionHeader::SortUp;
+        option->sortIndicator = MarkIndicator(logicalIndex);
+    }
+
+public:
+    // What the section draws: an arrow pointing up (SortUp) over an
+    // ascending column, down over a descending one, as the user reads a
+    // sort mark.
+    QStyleOptionHeader::SortIndicator MarkIndicator(int logicalIndex) const
+    {
+        return logicalIndex != m_nSection ? QStyleOptionHeader::None
+               : m_bAscending             ? QStyleOptionHeader::SortUp
+                                          : QStyleOptionHeader::SortDown;
     }
 
 private:
