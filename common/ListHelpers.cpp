@@ -3,6 +3,9 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ListCtrl.h"
 
+#include <QEvent>
+#include <QObject>
+
 namespace
 {
 constexpr QChar kFieldEnd = QLatin1Char('|');
@@ -109,4 +112,44 @@ bool HasMultipleSelection(const CListCtrl* pList)
         return false;
     const int first = pList->GetNextItem(-1, LVNI_SELECTED);
     return first != -1 && pList->GetNextItem(first, LVNI_SELECTED) != -1;
+}
+
+namespace
+{
+// Sizes the columns at the list's first show, then goes.
+class ColumnSizerOnShow : public QObject
+{
+public:
+    ColumnSizerOnShow(CListCtrl* pList, std::function<void(int)> sizeColumns)
+        : QObject(pList), m_pList(pList), m_sizeColumns(std::move(sizeColumns))
+    {
+        pList->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_pList && event->type() == QEvent::Show)
+        {
+            // The list has its laid-out size before it is shown.
+            m_pList->removeEventFilter(this);
+            m_sizeColumns(m_pList->viewport()->width());
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    CListCtrl* m_pList;
+    std::function<void(int)> m_sizeColumns;
+};
+} // namespace
+
+void SizeColumnsOnceShown(CListCtrl* pList, std::function<void(int nClientWidth)> sizeColumns)
+{
+    if (!pList || !sizeColumns)
+        return;
+    sizeColumns(pList->viewport()->width());
+    if (!pList->isVisible())
+        new ColumnSizerOnShow(pList, std::move(sizeColumns));
 }

@@ -1,0 +1,66 @@
+// A connection whose schema rowsets a test writes: it answers the scripted
+// rowsets from their rows, refuses those scripted as missing as a provider
+// without them does, and leaves every other rowset and statement to the
+// driver it is connected to. Test main thread only.
+#pragma once
+
+#include "platform/ado/Ado.h"
+#include "platform/ado/SchemaRowsets.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace scripted
+{
+inline _variant_t Null()
+{
+    return _variant_t::Null();
+}
+
+inline _variant_t T(const char* text)
+{
+    return _variant_t(QString::fromUtf8(text));
+}
+
+// A rowset of the named columns, each value as given.
+inline ADODB::detail::RowsetData Rows(const std::vector<const char*>& columns,
+                                      const std::vector<std::vector<_variant_t>>& rows)
+{
+    ADODB::detail::RowsetData data;
+    for (const char* name : columns)
+    {
+        ADODB::detail::RowsetColumn column;
+        column.name = QString::fromLatin1(name);
+        column.type = ADODB::adVarWChar;
+        column.attributes = ADODB::adFldIsNullable | ADODB::adFldMayBeNull;
+        data.columns.push_back(column);
+    }
+    data.rows = rows;
+    return data;
+}
+
+// A connection that answers the scripted rowsets from their rows, refuses
+// those scripted as missing, and asks the driver for the rest.
+class ScriptedRowsetsConnection : public ADODB::Connection
+{
+public:
+    ADODB::RecordsetPtr OpenSchema(int schema, const std::vector<_variant_t>& restrictions,
+                                   const _variant_t& schemaId) override
+    {
+        const auto answer = m_answers.find(schema);
+        if (answer == m_answers.end())
+            return ADODB::Connection::OpenSchema(schema, restrictions, schemaId);
+        if (!answer->second)
+            throw _com_error(ADODB::SchemaNotSupportedHResult);
+        auto rowset = std::make_shared<ADODB::Recordset>();
+        rowset->OpenRowset(shared_from_this(), *answer->second);
+        return rowset;
+    }
+
+    // nullopt: the provider does not offer the rowset.
+    std::map<int, std::optional<ADODB::detail::RowsetData>> m_answers;
+};
+
+} // namespace scripted
