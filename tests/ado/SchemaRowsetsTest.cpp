@@ -5,6 +5,7 @@
 #include "platform/ado/SchemaRowsets.h"
 
 #include "platform/ado/ValueText.h"
+#include "tests/support/MariaDbServer.h"
 #include "tests/support/PgCluster.h"
 
 // The ODBC headers' ULONG is not the COM types' one; theirs is renamed.
@@ -864,6 +865,57 @@ TEST_F(PgSchemaTest, CatalogsAndLiteralsOfTheServer)
     EXPECT_EQ(literals.TextAt(quote, "LiteralValue"), QStringLiteral("\""));
     EXPECT_EQ(literals.TextAt(suffix, "LiteralValue"), QStringLiteral("\""));
     EXPECT_EQ(literals.TextAt(schema, "LiteralValue"), QStringLiteral("."));
+}
+
+// --- MariaDB ----------------------------------------------------------------
+
+// MariaDB's databases are the provider's catalogs: a table's constraints
+// and check clauses come under its database, never another database's
+// same-named table's.
+TEST(MariaDbSchemaTest, ConstraintsOfATableUnderItsDatabase)
+{
+    OV_REQUIRE_MARIADB_SERVER();
+    const testsupport::MariaDbServer& server = testsupport::MariaDbServer::Shared();
+    testsupport::OdbcConnection setup;
+    QString error;
+    ASSERT_TRUE(setup.Connect(server.ConnectionString(), error)) << error.toStdString();
+    for (const char* sql :
+         {"DROP DATABASE IF EXISTS ovcons", "DROP DATABASE IF EXISTS ovcons_other",
+          "CREATE DATABASE ovcons", "CREATE DATABASE ovcons_other",
+          "CREATE TABLE ovcons.parent (id INT PRIMARY KEY)",
+          "CREATE TABLE ovcons.kid (id INT, p INT, code VARCHAR(8), CONSTRAINT pk_kid PRIMARY KEY "
+          "(id), CONSTRAINT uq_code UNIQUE (code), CONSTRAINT fk_parent FOREIGN KEY (p) "
+          "REFERENCES ovcons.parent (id), CONSTRAINT ck_p CHECK (p > 0))",
+          "CREATE TABLE ovcons_other.kid (id INT, CONSTRAINT ck_other CHECK (id < 0))"})
+    {
+        testsupport::OdbcStatement statement(setup);
+        const SQLRETURN rc = statement.ExecDirect(QString::fromLatin1(sql));
+        ASSERT_TRUE(SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+            << sql << ": " << statement.DiagnosticText().toStdString();
+    }
+    const SQLHDBC hdbc = setup.Get();
+
+    const Rowset rowset = Open(hdbc, adSchemaTableConstraints,
+                               {kAny, kAny, kAny, Text("ovcons"), kAny, Text("kid")});
+    ASSERT_EQ(rowset.hr, S_OK) << Describe(rowset);
+    std::map<QString, QString> types;
+    for (std::size_t row = 0; row < rowset.data.rows.size(); ++row)
+    {
+        EXPECT_EQ(rowset.TextAt(row, "CONSTRAINT_CATALOG"), QStringLiteral("ovcons")) << row;
+        EXPECT_EQ(rowset.TextAt(row, "TABLE_CATALOG"), QStringLiteral("ovcons")) << row;
+        EXPECT_EQ(rowset.Value(row, "CONSTRAINT_SCHEMA").vt, VT_NULL) << row;
+        EXPECT_EQ(rowset.Value(row, "IS_DEFERRABLE").boolVal, VARIANT_FALSE) << row;
+        types[rowset.TextAt(row, "CONSTRAINT_NAME")] = rowset.TextAt(row, "CONSTRAINT_TYPE");
+    }
+    EXPECT_EQ(types, (std::map<QString, QString>{{"PRIMARY", "PRIMARY KEY"},
+                                                 {"uq_code", "UNIQUE"},
+                                                 {"fk_parent", "FOREIGN KEY"},
+                                                 {"ck_p", "CHECK"}}));
+
+    const Rowset checks = Open(hdbc, adSchemaCheckConstraints, {Text("ovcons")});
+    ASSERT_EQ(checks.hr, S_OK) << Describe(checks);
+    EXPECT_EQ(checks.Texts("CONSTRAINT_NAME"), QStringList{"ck_p"});
+    EXPECT_EQ(checks.Texts("CHECK_CLAUSE"), QStringList{"`p` > 0"});
 }
 
 } // namespace

@@ -104,6 +104,21 @@ TEST_F(SchemaViewProcedureDefinitionTest, AHiddenProceduresDefinitionEnablesNoth
     EXPECT_FALSE(host.facts.bCanShowProcedureDefinition);
     EXPECT_FALSE(DefinitionOffered("b_plain"));
     EXPECT_FALSE(HasDefinition("b_plain"));
+
+    // The folder's Refresh reads it again, with the same answer.
+    view->SelectItem(Procedures());
+    const std::unique_ptr<QMenu> popup(view->GetContextMenu());
+    QAction* refresh = nullptr;
+    for (QAction* action : popup->actions())
+        if (action->text() == QLatin1String("Refres&h"))
+            refresh = action;
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_TRUE(refresh->isEnabled());
+    refresh->trigger();
+    WaitForLoad(view);
+    EXPECT_EQ(ChildTexts(view, Procedures()), Texts({"b_plain"}));
+    EXPECT_FALSE(host.facts.bCanShowProcedureDefinition);
+    EXPECT_FALSE(DefinitionOffered("b_plain"));
 }
 
 TEST_F(SchemaViewProcedureDefinitionTest, ShownProceduresHaveOneFromTheFirstShownDefinitionOn)
