@@ -116,7 +116,9 @@ bool HasMultipleSelection(const CListCtrl* pList)
 
 namespace
 {
-// Sizes the columns at the list's first show, then goes.
+// Sizes the columns when the list is first shown and as its dialog lays it
+// out right after (a page added to a sheet is shown before its layout has
+// given it its size), then goes.
 class ColumnSizerOnShow : public QObject
 {
 public:
@@ -124,17 +126,33 @@ public:
         : QObject(pList), m_pList(pList), m_sizeColumns(std::move(sizeColumns))
     {
         pList->installEventFilter(this);
+        pList->viewport()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_pList && event->type() == QEvent::Show)
+        if (watched == m_pList && event->type() == QEvent::Show && !m_bShown)
         {
-            // The list has its laid-out size before it is shown.
-            m_pList->removeEventFilter(this);
+            m_bShown = true;
             m_sizeColumns(m_pList->viewport()->width());
-            deleteLater();
+            // The layout requests made before the show are handled before
+            // this call comes; later sizes are the user's.
+            QMetaObject::invokeMethod(
+                this,
+                [this]
+                {
+                    m_pList->removeEventFilter(this);
+                    m_pList->viewport()->removeEventFilter(this);
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        else if (watched == m_pList->viewport() && event->type() == QEvent::Resize && m_bShown)
+        {
+            // The client area has its new size when it hears of it; the
+            // list itself hears first, before it lays the area out.
+            m_sizeColumns(m_pList->viewport()->width());
         }
         return false;
     }
@@ -142,6 +160,7 @@ protected:
 private:
     CListCtrl* m_pList;
     std::function<void(int)> m_sizeColumns;
+    bool m_bShown = false;
 };
 } // namespace
 

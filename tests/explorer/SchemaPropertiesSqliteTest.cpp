@@ -219,6 +219,16 @@ TEST_F(SchemaPropertiesSqliteTest, RelationshipsListBothDirectionsWithTheirRules
             .toStdString();
     const std::vector<std::string> rows = ListRows(sheet->m_pageRelationships.GetList());
     ASSERT_EQ(rows.size(), 6u);
+    // The columns share the list as the sheet shows it: a quarter and ten
+    // pixels for the labels, the rest for the values.
+    {
+        const CListCtrl* shown = sheet->m_pageRelationships.GetList();
+        ASSERT_TRUE(shown->isVisible());
+        const int width = shown->viewport()->width();
+        EXPECT_GT(width, 200);
+        EXPECT_EQ(shown->GetColumnWidth(0), width / 4 + 10);
+        EXPECT_EQ(shown->GetColumnWidth(0) + shown->GetColumnWidth(1), width);
+    }
     EXPECT_EQ(rows[0], "FK column name |" + ownKey);
     EXPECT_EQ(rows[1], "PK column name |" + referred);
     EXPECT_EQ(rows[3], "Update rule |CASCADE");
