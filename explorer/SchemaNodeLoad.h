@@ -70,6 +70,8 @@ struct SchemaLoadRequest
     bool bMsdasql = false;
     bool bOracle = false;
     bool bMySql = false;
+    // Sybase ASE 15 or later, whose procedures' columns its server lists.
+    bool bSybase15 = false;
     QString strCatalogSeparator;
     // Empty for no restriction. MySQL's catalogs are its databases, and
     // MariaDB's driver answers an unrestricted TABLES rowset with the tables

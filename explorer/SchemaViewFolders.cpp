@@ -44,6 +44,7 @@ SchemaLoadRequest CSchemaView::FolderRequest(int nFolderKind) const
     request.bMsdasql = facts.bMsdasqlProvider;
     request.bOracle = facts.bDbmsOracle;
     request.bMySql = facts.bDbmsMySql;
+    request.bSybase15 = facts.bSybase15;
     request.strCatalogSeparator = facts.strCatalogSeparator;
     if (request.bMySql)
         request.strCatalog = facts.strCurrentCatalog;

@@ -1,12 +1,14 @@
-// A connection whose schema rowsets a test writes: it answers the scripted
-// rowsets from their rows, refuses those scripted as missing as a provider
-// without them does, and leaves every other rowset and statement to the
-// driver it is connected to. Test main thread only.
+// A connection whose schema rowsets and statements a test writes: it
+// answers the scripted ones from their rows, refuses those scripted as
+// missing as a provider or server without them does, and leaves every other
+// rowset and statement to the driver it is connected to. Its reads may come
+// from the explorer's loading thread while the test waits.
 #pragma once
 
 #include "platform/ado/Ado.h"
 #include "platform/ado/SchemaRowsets.h"
 
+#include <QString>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,8 +61,26 @@ public:
         return rowset;
     }
 
+    // A scripted statement answers with its rows; nullopt: the server
+    // refuses it. Every statement is noted.
+    ADODB::RecordsetPtr Execute(const QString& commandText, _variant_t* recordsAffected,
+                                long options) override
+    {
+        m_sent.push_back(commandText);
+        const auto answer = m_statements.find(commandText);
+        if (answer == m_statements.end())
+            return ADODB::Connection::Execute(commandText, recordsAffected, options);
+        if (!answer->second)
+            throw _com_error(E_FAIL);
+        auto rowset = std::make_shared<ADODB::Recordset>();
+        rowset->OpenRowset(shared_from_this(), *answer->second);
+        return rowset;
+    }
+
     // nullopt: the provider does not offer the rowset.
     std::map<int, std::optional<ADODB::detail::RowsetData>> m_answers;
+    std::map<QString, std::optional<ADODB::detail::RowsetData>> m_statements;
+    std::vector<QString> m_sent;
 };
 
 } // namespace scripted
