@@ -3,8 +3,10 @@
 // foreign key with its rules, a composite index with its sort orders and
 // unique indexes, grants to a role and to PUBLIC for all users or the
 // connected user (the choice kept in the registry), a column's grants as the
-// database itself lists them, and the connection string shown without its
-// passwords.
+// database itself lists them (grantees differing only in case on one row),
+// the table's constraints with their deferrability and check expressions
+// (never those of the same-named table of another schema), and the
+// connection string shown without its passwords.
 #include "app/MainFrame.h"
 #include "explorer/SchemaViewProperties.h"
 #include "platform/registry/Profile.h"
