@@ -135,9 +135,14 @@ CWindowListDlg::CWindowListDlg(CMainFrame* pMainFrame)
     resize(640, 320);
 
     // The list as it opens.
-    const int width = m_list->viewport()->width();
-    m_list->InsertColumn(0, QStringLiteral("Data Source"), LVCFMT_LEFT, width * 6 / 10);
-    m_list->InsertColumn(1, QStringLiteral("File name"), LVCFMT_LEFT, width * 4 / 10);
+    m_list->InsertColumn(0, QStringLiteral("Data Source"), LVCFMT_LEFT, 0);
+    m_list->InsertColumn(1, QStringLiteral("File name"), LVCFMT_LEFT, 0);
+    SizeColumnsOnceShown(m_list,
+                         [list = m_list](int width)
+                         {
+                             list->SetColumnWidth(0, width * 6 / 10);
+                             list->SetColumnWidth(1, width * 4 / 10);
+                         });
     m_list->SetExtendedStyle(m_list->GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP |
                              LVS_EX_DOUBLEBUFFER);
     m_list->SetImageList({QIcon(), CommandIcon(ID_QUICK_WINDOWS), QIcon()});

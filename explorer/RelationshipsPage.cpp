@@ -44,9 +44,14 @@ BOOL CRelationshipsPage::OnInitDialog()
     ClearData();
     if (m_pImageList)
         m_combo->SetImageList(*m_pImageList);
-    const int width = m_list->viewport()->width();
-    m_list->InsertColumn(0, QStringLiteral("Property"), LVCFMT_LEFT, width / 4 + 10);
-    m_list->InsertColumn(1, QStringLiteral("Value"), LVCFMT_LEFT, width - (width / 4 + 10));
+    m_list->InsertColumn(0, QStringLiteral("Property"), LVCFMT_LEFT, 0);
+    m_list->InsertColumn(1, QStringLiteral("Value"), LVCFMT_LEFT, 0);
+    SizeColumnsOnceShown(m_list,
+                         [list = m_list.data()](int width)
+                         {
+                             list->SetColumnWidth(0, width / 4 + 10);
+                             list->SetColumnWidth(1, width - (width / 4 + 10));
+                         });
     ApplyListStyles();
     try
     {

@@ -44,6 +44,7 @@ ExplorerFacts CChildFrame::GetExplorerFacts() const
     facts.bDbmsPostgreSql = m_bDbmsPostgreSql != 0;
     facts.bDbmsSqlAnywhere = m_bDbmsSqlAnywhere != 0;
     facts.bDbmsSybase = m_bDbmsSybase != 0;
+    facts.bSybase15 = m_bSybase15 != 0;
     facts.bDbmsText = m_bDbmsText != 0;
     facts.bDbmsInterBase = m_bDbmsInterBase != 0;
     facts.bDbmsMimer = m_bDbmsMimer != 0;

@@ -495,6 +495,24 @@ TEST_F(OrganizeResourcesTest, SortedRowsAreStoredInTheirShownOrder)
     EXPECT_EQ(StoredResources(), QByteArray("b|https://1/\nc|https://2/\nA|https://3/\n"));
 }
 
+TEST_F(OrganizeResourcesTest, ColumnsTakeTheirShareOfTheListAsItIsShown)
+{
+    StoreResources("A long resource name|https://example.org/a/long/path/\n");
+    WithDialog(
+        [&](COrganizeResourcesDlg& dialog)
+        {
+            // Shown as the dialog shows itself, laid out at its own size.
+            dialog.show();
+            QApplication::processEvents();
+            const CListCtrl* list = dialog.GetList();
+            const int width = list->viewport()->width();
+            EXPECT_GT(width, 200);
+            EXPECT_EQ(list->GetColumnWidth(0), width / 3);
+            EXPECT_EQ(list->GetColumnWidth(1), 4 * width / 5);
+            dialog.hide();
+        });
+}
+
 TEST_F(OrganizeResourcesTest, AddAtTheLimitOf2048RowsSaysSoAndOpensNothing)
 {
     QByteArray stored;
