@@ -66,7 +66,9 @@ protected:
         const HTREEITEM procedure = FindChild(view, folder, QStringLiteral("order's (dbo)"));
         EXPECT_TRUE(procedure);
         if (procedure)
+        {
             EXPECT_TRUE(OpenByKey(view, procedure));
+        }
         return procedure;
     }
 
