@@ -393,7 +393,9 @@ TEST_F(UnconnectedWindowFactsTest, IdentifiedDbmsGivesTheExplorerItsCapabilities
         {"PERVASIVE.SQL", "", 1, 0, 0, 0, 1, 0, 0},
         {"ACCESS", "", 1, 0, 0, 0, 1, 0, 0},
         {"ANALYSIS SERVER", "", 1, 0, 0, 0, 0, 0, 0},
-        {"SQLITE", "3.40.1", 1, 0, 0, 0, 0, 0, 0},
+        // A file database: views and procedures from its own catalog.
+        {"SQLITE", "3.40.1", 1, 0, 0, 0, 1, 0, 0},
+        {"H2", "2.2", 1, 0, 0, 0, 0, 0, 0},
         {"INFORMIX DYNAMIC SERVER", "11.50", 1, 1, 0, 1, 1, 0, 0},
     };
     for (const Case& c : cases)
