@@ -183,14 +183,19 @@ void Recordset::Execute(const QString& source, long)
 
 void Recordset::RunStatement(const QString& text)
 {
-    QString copy = text;
+    // A driver would run the text only up to the NUL: a statement cut
+    // short may do something else entirely (a DELETE without its WHERE).
+    if (detail::HoldsNul(text))
+        detail::RaiseProviderError(
+            *m_core->errors, detail::DB_E_ERRORSINCOMMAND, {},
+            QStringLiteral("The statement holds a NUL character (U+0000), which would end it "
+                           "early; remove it and run the statement again."));
     if (!m_statement->BeginExecution())
         detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_CANCELED);
     SQLRETURN rc = SQL_ERROR;
     {
         detail::ExecutionScope execution(*m_statement);
-        rc = SQLExecDirectW(m_statement->Handle(), detail::ToSqlWChar(copy),
-                            static_cast<SQLINTEGER>(copy.size()));
+        rc = SQLExecDirectW(m_statement->Handle(), detail::ToSqlWChar(text), SQL_NTS);
     }
     if (!detail::Succeeded(rc) && rc != SQL_NO_DATA)
         detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_ERRORSINCOMMAND);
@@ -314,6 +319,13 @@ RecordsetPtr Recordset::NextRecordset(_variant_t* recordsAffected)
     {
         if (m_state.load() == adStateClosed && !m_cursor)
             return nullptr;
+        // A rowset (a schema rowset, a saved recordset) is one result and
+        // the last: it is closed and no further recordset follows.
+        if ((m_state.load() & adStateOpen) != 0 && m_cursor)
+        {
+            Close();
+            return nullptr;
+        }
         RaiseClosed();
     }
     if (auto* cursor = dynamic_cast<detail::StatementCursor*>(m_cursor.get()))

@@ -1,5 +1,7 @@
 #include "platform/ado/detail/SchemaCatalog.h"
 
+#include "platform/ado/detail/OdbcHandles.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -175,7 +177,8 @@ bool CatalogReader::Read(CatalogFunction function, const std::vector<CatalogArgu
     }
 
     // The texts stay alive until the call returns; absent arguments are null
-    // pointers.
+    // pointers. Present ones go NUL-terminated (SQL_NTS), which no driver
+    // misreads; one holding U+0000 would reach the driver cut short.
     std::vector<QString> texts(arguments.size());
     std::vector<SQLWCHAR*> pointers(6, nullptr);
     std::vector<SQLSMALLINT> lengths(6, 0);
@@ -183,9 +186,16 @@ bool CatalogReader::Read(CatalogFunction function, const std::vector<CatalogArgu
     {
         if (!arguments[i].value)
             continue;
+        if (HoldsNul(*arguments[i].value))
+        {
+            failure.description = QStringLiteral("The name holds a NUL character (U+0000), "
+                                                 "which cannot be handed to the driver.");
+            failure.sqlState = QStringLiteral("HY090");
+            return false;
+        }
         texts[i] = ArgumentText(arguments[i], escape);
-        pointers[i] = reinterpret_cast<SQLWCHAR*>(texts[i].data());
-        lengths[i] = static_cast<SQLSMALLINT>(texts[i].size());
+        pointers[i] = ToSqlWChar(texts[i]);
+        lengths[i] = SQL_NTS;
     }
 
     const SQLHSTMT h = statement.Get();
@@ -336,8 +346,7 @@ bool CatalogReader::ReadCatalogs(std::vector<CatalogEntry>& catalogs, CatalogFai
         }
         QString sql = QStringLiteral("SELECT datname FROM pg_catalog.pg_database WHERE "
                                      "datallowconn ORDER BY datname");
-        SQLRETURN rc = SQLExecDirectW(statement.Get(), reinterpret_cast<SQLWCHAR*>(sql.data()),
-                                      static_cast<SQLINTEGER>(sql.size()));
+        SQLRETURN rc = SQLExecDirectW(statement.Get(), ToSqlWChar(sql), SQL_NTS);
         while (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(rc = SQLFetch(statement.Get())))
         {
             CatalogRow row(1);
