@@ -5,6 +5,7 @@
 #include "common/CommandPrompts.h"
 #include "common/LogFontProfile.h"
 #include "common/WindowHelpers.h"
+#include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "querywindow/ChildFrame.h"
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -436,6 +438,15 @@ void CMainFrame::ResumeExitAfterCancel(BOOL bWindowClosed)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // A connect waiting for its server holds its window on the stack below
+    // this close: it is cancelled, and the close comes again once the
+    // connect has let go.
+    if (ADODB::CancelOpeningConnections() > 0)
+    {
+        event->ignore();
+        QTimer::singleShot(50, this, [this] { PostMessage(WM_CLOSE); });
+        return;
+    }
     CMainApp* app = GetMainApp();
     const bool batchExecute = app && app->m_bBatchExecute;
     if (!(isMinimized() && batchExecute && m_queryWindows.empty()))

@@ -316,6 +316,8 @@ void CMainFrame::BuildMenus()
     // Files with Connection answers its key anywhere in the main window.
     m_commands.GetAction(res::ID_OPEN_FILES_WITH_CONNECTION)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    // So does F1, the readme.
+    m_commands.GetAction(res::ID_HELP_README)->setShortcut(QKeySequence(Qt::Key_F1));
     UpdateFrameMenu();
 }
 

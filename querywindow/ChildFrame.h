@@ -691,9 +691,8 @@ public:
     void CompleteBatch(WPARAM bError);
     // The end of a command-line run in the batch log: the document's path,
     // the final status, the output, the status panes and the transaction
-    // note (ChildFrameBatchRecord.cpp). A run that failed or was cancelled
-    // (bFailed) also puts its path, status and output on standard error.
-    void WriteBatchRunRecord(bool bFailed);
+    // note (ChildFrameBatchRecord.cpp).
+    void WriteBatchRunRecord();
     LRESULT OnTextBatchDone(WPARAM wParam, LPARAM lParam);
     LRESULT OnSaveBatchDone(WPARAM wParam, LPARAM lParam);
     // At the end of a successful execute-and-save run with a publish choice

@@ -33,6 +33,9 @@ void EnsureAdoThread()
         ADODB::InitializeThread();
 }
 
+// OLE DB's DB_E_CANCELED: the open was cancelled while it waited.
+constexpr HRESULT kOpenCanceled = static_cast<HRESULT>(0x80040E4Eu);
+
 QString UnknownErrorText()
 {
     return QString::fromLatin1(kUnknownErrorText);
@@ -725,7 +728,9 @@ void CChildFrame::OpenWithOneRetry(OpenAttempt& attempt, QString text)
     HRESULT hr = open();
     if (FAILED(hr))
     {
-        if ((program && program->IsBatchLogOpen()) || attempt.prompted)
+        // A cancelled open (the user's Cancel while it waited, or a signal
+        // that ends the run) is not tried again.
+        if ((program && program->IsBatchLogOpen()) || attempt.prompted || hr == kOpenCanceled)
             raise(hr);
         const bool exempt = IsRetryPromptExempt(text);
         text = ApplyRetryRewrite(text);

@@ -181,7 +181,9 @@ public:
     // restriction is VT_EMPTY / VT_NULL for none or a VT_BSTR name.
     virtual RecordsetPtr OpenSchema(int schema, const std::vector<_variant_t>& restrictions = {},
                                     const _variant_t& schemaId = {});
-    // Cancels a running Execute of this connection from any thread.
+    // Cancels a running Execute of this connection from any thread; during
+    // Open, ends the wait for the driver at once ("Operation was
+    // canceled."), leaving the driver's connect to end on its own.
     virtual void Cancel();
 
     virtual PropertiesPtr Properties() const;
@@ -208,5 +210,9 @@ private:
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;
+
+// Cancels the Open of every connection that is opening now, as Cancel does
+// for one, from any thread; answers how many were opening.
+int CancelOpeningConnections();
 
 } // namespace ADODB

@@ -127,6 +127,8 @@ public:
     std::atomic<long> commandTimeout{30};
     std::atomic<long> connectionTimeout{15};
     std::atomic<int> prompt{4};
+    // Set by Cancel while Open waits for the driver: the Open ends at once.
+    std::atomic<bool> cancelOpen{false};
 
     // Running statements, for Connection::Cancel.
     void AddStatement(const std::shared_ptr<Statement>& statement);
