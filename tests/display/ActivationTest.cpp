@@ -7,7 +7,13 @@
 #include "results/MSHFlexGrid.h"
 #include "tests/support/PgCluster.h"
 
+#include "tests/display/DisplayOdbc.h"
+
 #include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QMessageBox>
 
 namespace displaytest
 {
@@ -103,6 +109,60 @@ TEST_F(ActivationTest, ExplorerPropertiesClosedByEscLeaveTheExplorersWindowActiv
     ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
 
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, view); }, kSettleMs))
+        << "active: " << XActiveName().toStdString();
+    EXPECT_EQ(RunByF5({a, b}), b) << "active: " << XActiveName().toStdString();
+}
+
+TEST_F(ActivationTest, DatabaseSwitchAnsweredYesLeavesTheSwitchingWindowActive)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    QString error;
+    // A database to switch to; one left by an earlier run of the process is as good.
+    if (!RunOnPgCluster(QStringLiteral("create database ovdisplay_other"), error))
+    {
+        ASSERT_TRUE(error.contains(QStringLiteral("already exists"))) << error.toStdString();
+    }
+    CChildFrame* a = OpenWindowA();
+    CChildFrame* b = OpenPgWindowB();
+    ASSERT_TRUE(a && b);
+    QComboBox* combo = &WindowStateOf(*b).m_wndCatalogCombo;
+    ASSERT_TRUE(combo->isVisible());
+
+    QMessageBox* question = nullptr;
+    UserScript script;
+    script
+        .Then(QStringLiteral("a click on the catalog selector"), [] { return true; },
+              [&] { ClickAt(combo); })
+        .Then(QStringLiteral("the selector's list, with the other database"),
+              [&]
+              {
+                  return combo->view()->isVisible() &&
+                         combo->findText(QStringLiteral("ovdisplay_other")) >= 0;
+              },
+              [&]
+              {
+                  QAbstractItemView* list = combo->view();
+                  const QModelIndex item =
+                      list->model()->index(combo->findText(QStringLiteral("ovdisplay_other")), 0);
+                  list->scrollTo(item);
+                  ClickAt(list->viewport(), list->visualRect(item));
+              })
+        .Then(QStringLiteral("the question whether to disconnect, active"),
+              [&]
+              {
+                  question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                  return question && XActive(question);
+              },
+              [&] { x.PressKey(Qt::Key_Return); })
+        .Then(QStringLiteral("the window on the other database"),
+              [&]
+              {
+                  return !QApplication::activeModalWidget() &&
+                         WindowStateOf(*b).m_strCurrentCatalog == QStringLiteral("ovdisplay_other");
+              });
+    ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
+
+    EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, combo); }, kSettleMs))
         << "active: " << XActiveName().toStdString();
     EXPECT_EQ(RunByF5({a, b}), b) << "active: " << XActiveName().toStdString();
 }
