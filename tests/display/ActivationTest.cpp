@@ -35,7 +35,8 @@ protected:
     // answers the item of table.
     HTREEITEM OpenTable(CSchemaView* view, const QString& table)
     {
-        const HTREEITEM tables = FindChildStarting(view, view->GetRootItem(), QStringLiteral("Tables"));
+        const HTREEITEM tables =
+            FindChildStarting(view, view->GetRootItem(), QStringLiteral("Tables"));
         EXPECT_TRUE(tables);
         if (!tables)
             return HTREEITEM();
@@ -64,10 +65,12 @@ protected:
             [&]
             {
                 for (CChildFrame* window : windows)
-                    if (!WindowStateOf(*window).m_gridList.empty() && !WindowStateOf(*window).m_bRunning)
+                    if (!WindowStateOf(*window).m_gridList.empty() &&
+                        !WindowStateOf(*window).m_bRunning)
                         ran = window;
                 return ran != nullptr;
-            }, 15000);
+            },
+            15000);
         return ran;
     }
 };
@@ -88,22 +91,24 @@ TEST_F(ActivationTest, ExplorerPropertiesClosedByEscLeaveTheExplorersWindowActiv
     CSchemaPropertiesSheet* sheet = nullptr;
     UserScript script;
     script
-        .Then(QStringLiteral("right-click on the table"), [] { return true; },
-              [&] { ClickAt(view->viewport(), r, 3); })
-        .Then(QStringLiteral("the table's popup menu"),
-              [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
-              [&]
-              {
-                  ClickMenuItem(qobject_cast<QMenu*>(QApplication::activePopupWidget()),
-                                ID_EXPLORER_PROPERTIES);
-              })
-        .Then(QStringLiteral("the property sheet, active"),
-              [&]
-              {
-                  sheet = frame->findChild<CSchemaPropertiesSheet*>();
-                  return sheet && sheet->isVisible() && XActive(sheet);
-              },
-              [&] { x.PressKey(Qt::Key_Escape); })
+        .Then(
+            QStringLiteral("right-click on the table"), [] { return true; },
+            [&] { ClickAt(view->viewport(), r, 3); })
+        .Then(
+            QStringLiteral("the table's popup menu"),
+            [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+            [&] {
+                ClickMenuItem(qobject_cast<QMenu*>(QApplication::activePopupWidget()),
+                              ID_EXPLORER_PROPERTIES);
+            })
+        .Then(
+            QStringLiteral("the property sheet, active"),
+            [&]
+            {
+                sheet = frame->findChild<CSchemaPropertiesSheet*>();
+                return sheet && sheet->isVisible() && XActive(sheet);
+            },
+            [&] { x.PressKey(Qt::Key_Escape); })
         .Then(QStringLiteral("the sheet closed and the main window active"),
               [&] { return !sheet->isVisible() && XActive(frame); });
     ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
@@ -131,29 +136,31 @@ TEST_F(ActivationTest, DatabaseSwitchAnsweredYesLeavesTheSwitchingWindowActive)
     QMessageBox* question = nullptr;
     UserScript script;
     script
-        .Then(QStringLiteral("a click on the catalog selector"), [] { return true; },
-              [&] { ClickAt(combo); })
-        .Then(QStringLiteral("the selector's list, with the other database"),
-              [&]
-              {
-                  return combo->view()->isVisible() &&
-                         combo->findText(QStringLiteral("ovdisplay_other")) >= 0;
-              },
-              [&]
-              {
-                  QAbstractItemView* list = combo->view();
-                  const QModelIndex item =
-                      list->model()->index(combo->findText(QStringLiteral("ovdisplay_other")), 0);
-                  list->scrollTo(item);
-                  ClickAt(list->viewport(), list->visualRect(item));
-              })
-        .Then(QStringLiteral("the question whether to disconnect, active"),
-              [&]
-              {
-                  question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                  return question && XActive(question);
-              },
-              [&] { x.PressKey(Qt::Key_Return); })
+        .Then(
+            QStringLiteral("a click on the catalog selector"), [] { return true; },
+            [&] { ClickAt(combo); })
+        .Then(
+            QStringLiteral("the selector's list, with the other database"),
+            [&] {
+                return combo->view()->isVisible() &&
+                       combo->findText(QStringLiteral("ovdisplay_other")) >= 0;
+            },
+            [&]
+            {
+                QAbstractItemView* list = combo->view();
+                const QModelIndex item =
+                    list->model()->index(combo->findText(QStringLiteral("ovdisplay_other")), 0);
+                list->scrollTo(item);
+                ClickAt(list->viewport(), list->visualRect(item));
+            })
+        .Then(
+            QStringLiteral("the question whether to disconnect, active"),
+            [&]
+            {
+                question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return question && XActive(question);
+            },
+            [&] { x.PressKey(Qt::Key_Return); })
         .Then(QStringLiteral("the window on the other database"),
               [&]
               {

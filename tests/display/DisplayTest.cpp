@@ -18,7 +18,8 @@ void DisplayTest::SetUp()
     m_previousAnswerer = ui::SetModalAnswerer({});
     ASSERT_NO_FATAL_FAILURE(QueryWindowHost::SetUp());
     frame->activateWindow();
-    ASSERT_TRUE(WaitUntil([this] { return XActive(frame) && QApplication::activeWindow() == frame; }))
+    ASSERT_TRUE(
+        WaitUntil([this] { return XActive(frame) && QApplication::activeWindow() == frame; }))
         << "the main window never became active";
 }
 
@@ -72,6 +73,8 @@ CChildFrame* DisplayTest::ShowWindow(CChildFrame* window, const QString& name)
     if (!window)
         return nullptr;
     Editor(window)->setPlainText(QStringLiteral("select 'ran in %1' as w").arg(name));
+    // Text the user has not typed: closing asks no save question.
+    window->GetActiveDocument()->SetModifiedFlag(FALSE);
     window->MDIActivate();
     WaitUntil([this, window] { return ActiveQueryWindow() == window; });
     return window;
@@ -92,8 +95,7 @@ bool DisplayTest::ActiveIn(CChildFrame* window, const QWidget* pane) const
 {
     const QWidget* focus = QApplication::focusWidget();
     return XActive(frame) && QApplication::activeWindow() == frame &&
-           ActiveQueryWindow() == window && focus &&
-           (focus == pane || pane->isAncestorOf(focus));
+           ActiveQueryWindow() == window && focus && (focus == pane || pane->isAncestorOf(focus));
 }
 
 QString DisplayTest::XActiveName() const

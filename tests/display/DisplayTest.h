@@ -9,6 +9,7 @@
 
 #include "editor/QryView.h"
 #include "explorer/SchemaView.h"
+#include "platform/ui/Document.h"
 #include "platform/ui/Modal.h"
 #include "querywindow/ChildFrame.h"
 #include "tests/display/XSession.h"
@@ -60,7 +61,10 @@ protected:
     // Clicks the item of an open popup menu that runs command nID.
     bool ClickMenuItem(QMenu* menu, UINT nID);
 
-    static CSchemaView* Explorer(CChildFrame* window) { return WindowStateOf(*window).m_pSchemaView; }
+    static CSchemaView* Explorer(CChildFrame* window)
+    {
+        return WindowStateOf(*window).m_pSchemaView;
+    }
     static CQryView* Editor(CChildFrame* window) { return WindowStateOf(*window).m_pQryView; }
 
     XSession x;

@@ -26,13 +26,26 @@ KeySym KeySymOf(int nKey)
         KeySym sym;
     };
     static const KeyName kKeys[] = {
-        {Qt::Key_Escape, XK_Escape}, {Qt::Key_Return, XK_Return}, {Qt::Key_Enter, XK_KP_Enter},
-        {Qt::Key_Tab, XK_Tab},       {Qt::Key_Backspace, XK_BackSpace},
-        {Qt::Key_Delete, XK_Delete}, {Qt::Key_Home, XK_Home},   {Qt::Key_End, XK_End},
-        {Qt::Key_Left, XK_Left},     {Qt::Key_Right, XK_Right}, {Qt::Key_Up, XK_Up},
-        {Qt::Key_Down, XK_Down},     {Qt::Key_Space, XK_space}, {Qt::Key_F1, XK_F1},
-        {Qt::Key_F2, XK_F2},         {Qt::Key_F3, XK_F3},       {Qt::Key_F4, XK_F4},
-        {Qt::Key_F5, XK_F5},         {Qt::Key_F6, XK_F6},       {Qt::Key_F7, XK_F7},
+        {Qt::Key_Escape, XK_Escape},
+        {Qt::Key_Return, XK_Return},
+        {Qt::Key_Enter, XK_KP_Enter},
+        {Qt::Key_Tab, XK_Tab},
+        {Qt::Key_Backspace, XK_BackSpace},
+        {Qt::Key_Delete, XK_Delete},
+        {Qt::Key_Home, XK_Home},
+        {Qt::Key_End, XK_End},
+        {Qt::Key_Left, XK_Left},
+        {Qt::Key_Right, XK_Right},
+        {Qt::Key_Up, XK_Up},
+        {Qt::Key_Down, XK_Down},
+        {Qt::Key_Space, XK_space},
+        {Qt::Key_F1, XK_F1},
+        {Qt::Key_F2, XK_F2},
+        {Qt::Key_F3, XK_F3},
+        {Qt::Key_F4, XK_F4},
+        {Qt::Key_F5, XK_F5},
+        {Qt::Key_F6, XK_F6},
+        {Qt::Key_F7, XK_F7},
         {Qt::Key_F8, XK_F8},
     };
     for (const KeyName& key : kKeys)
@@ -77,8 +90,8 @@ unsigned long XSession::ActiveWindow() const
     unsigned long nAfter = 0;
     unsigned char* data = nullptr;
     unsigned long window = 0;
-    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), active, 0, 1, False,
-                           XA_WINDOW, &type, &nFormat, &nItems, &nAfter, &data) == Success &&
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), active, 0, 1, False, XA_WINDOW,
+                           &type, &nFormat, &nItems, &nAfter, &data) == Success &&
         data && nItems == 1 && nFormat == 32)
         window = *reinterpret_cast<unsigned long*>(data);
     if (data)
@@ -143,8 +156,7 @@ void XSession::Flush() const
     XSync(m_display, False);
 }
 
-UserScript& UserScript::Then(QString what, std::function<bool()> when,
-                             std::function<void()> act)
+UserScript& UserScript::Then(QString what, std::function<bool()> when, std::function<void()> act)
 {
     m_steps.push_back({std::move(what), std::move(when), std::move(act)});
     return *this;
@@ -160,34 +172,33 @@ bool UserScript::Run(int timeoutMs)
     QElapsedTimer elapsed;
     elapsed.start();
     poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &loop,
-                     [&]
-                     {
-                         if (!bTimedOut && nNext < m_steps.size() && m_steps[nNext].when())
-                         {
-                             const size_t nStep = nNext++;
-                             if (m_steps[nStep].act)
-                                 m_steps[nStep].act();
-                         }
-                         if (!bTimedOut && elapsed.elapsed() > timeoutMs)
-                         {
-                             bTimedOut = true;
-                             m_strFailed = nNext < m_steps.size()
-                                               ? m_steps[nNext].what
-                                               : QStringLiteral("a dialog left open");
-                         }
-                         if (bTimedOut)
-                         {
-                             // Closes what is still open so the loops return.
-                             if (QWidget* popup = QApplication::activePopupWidget())
-                                 popup->close();
-                             if (auto* dialog =
-                                     qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                                 dialog->reject();
-                         }
-                         if (bTimedOut || nNext == m_steps.size())
-                             loop.quit();
-                     });
+    QObject::connect(
+        &poll, &QTimer::timeout, &loop,
+        [&]
+        {
+            if (!bTimedOut && nNext < m_steps.size() && m_steps[nNext].when())
+            {
+                const size_t nStep = nNext++;
+                if (m_steps[nStep].act)
+                    m_steps[nStep].act();
+            }
+            if (!bTimedOut && elapsed.elapsed() > timeoutMs)
+            {
+                bTimedOut = true;
+                m_strFailed = nNext < m_steps.size() ? m_steps[nNext].what
+                                                     : QStringLiteral("a dialog left open");
+            }
+            if (bTimedOut)
+            {
+                // Closes what is still open so the loops return.
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    popup->close();
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+            }
+            if (bTimedOut || nNext == m_steps.size())
+                loop.quit();
+        });
     poll.start();
     loop.exec();
     return !bTimedOut;
