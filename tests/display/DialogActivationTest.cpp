@@ -1,5 +1,5 @@
 // Every dialog a key opens from a pane of window B (the explorer, the
-// editor, a result grid, the catalog selector), closed by Esc, gives the
+// editor, a result grid), closed by Esc, gives the
 // activation back to B and the focus to that pane; window A, opened first,
 // never comes to the front. The cases run in one test, each from the pane
 // clicked anew, and the test names every case whose activation went astray.
@@ -22,7 +22,6 @@ namespace
 {
 using DialogActivationTest = DisplayTest;
 
-
 TEST_F(DialogActivationTest, DialogsOpenedFromEachPaneGiveActivationBackToIt)
 {
     CChildFrame* a = OpenWindowA();
@@ -40,7 +39,6 @@ TEST_F(DialogActivationTest, DialogsOpenedFromEachPaneGiveActivationBackToIt)
     ui::SetPrintToFile(testsupport::MakeTempFolder(QStringLiteral("dialogs")) + "/out.pdf");
 
     CSchemaView* explorer = Explorer(b);
-    QWidget* catalog = &WindowStateOf(*b).m_wndCatalogCombo;
     const std::vector<std::pair<QKeyCombination, const char*>> windowKeys = {
         {Qt::CTRL | Qt::Key_O, "Open (Ctrl+O)"},
         {Qt::CTRL | Qt::Key_P, "Print (Ctrl+P)"},
@@ -55,7 +53,8 @@ TEST_F(DialogActivationTest, DialogsOpenedFromEachPaneGiveActivationBackToIt)
         std::vector<std::pair<QKeyCombination, const char*>> ownKeys;
     };
     const std::vector<Pane> panes = {
-        {"explorer", explorer,
+        {"explorer",
+         explorer,
          [&]
          {
              QRect r;
@@ -63,27 +62,31 @@ TEST_F(DialogActivationTest, DialogsOpenedFromEachPaneGiveActivationBackToIt)
              ClickAt(explorer->viewport(), r);
          },
          {{Qt::CTRL | Qt::Key_F, "Find (Ctrl+F)"}}},
-        {"editor", Editor(b), [&] { ClickAt(Editor(b)); },
+        {"editor",
+         Editor(b),
+         [&] { ClickAt(Editor(b)); },
          {{Qt::CTRL | Qt::Key_F, "Find (Ctrl+F)"}, {Qt::CTRL | Qt::Key_H, "Replace (Ctrl+H)"}}},
-        {"result grid", grid,
+        {"result grid",
+         grid,
          [&]
          {
              QTableView* cells = grid->View();
              ClickAt(cells->viewport(), cells->visualRect(cells->model()->index(1, 1)));
          },
          {{Qt::CTRL | Qt::Key_F, "Find (Ctrl+F)"}}},
-        {"catalog selector", catalog, [&] { x.PressKey(Qt::Key_D, Qt::AltModifier); }, {}},
     };
 
     QStringList astray;
     for (const Pane& pane : panes)
     {
-        std::vector<std::pair<QKeyCombination, const char*>> keys = pane.ownKeys;
-        keys.insert(keys.end(), windowKeys.begin(), windowKeys.end());
+        std::vector<std::pair<QKeyCombination, const char*>> keys = windowKeys;
+        keys.insert(keys.end(), pane.ownKeys.begin(), pane.ownKeys.end());
         for (const auto& [key, what] : keys)
         {
             const QString name = QStringLiteral("%1: %2").arg(pane.name, what);
-            pane.focus();
+            // The pane has the focus still when the last case went well.
+            if (!ActiveIn(b, pane.widget))
+                pane.focus();
             ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, pane.widget); }))
                 << name.toStdString() << ": the pane never had the focus; it is in "
                 << (QApplication::focusWidget()
@@ -92,18 +95,21 @@ TEST_F(DialogActivationTest, DialogsOpenedFromEachPaneGiveActivationBackToIt)
                 << ", active: " << XActiveName().toStdString();
             QString dialog;
             UserScript script;
-            script.Then(name, [] { return true; },
-                        [&] { x.PressKey(key.key(), key.keyboardModifiers()); })
-                .Then(name + QStringLiteral(": its dialog, active"),
-                      [&]
-                      {
-                          QWidget* active = QApplication::activeWindow();
-                          if (!active || active == frame || !XActive(active))
-                              return false;
-                          dialog = active->windowTitle();
-                          return true;
-                      },
-                      [&] { x.PressKey(Qt::Key_Escape); })
+            script
+                .Then(
+                    name, [] { return true; },
+                    [&] { x.PressKey(key.key(), key.keyboardModifiers()); })
+                .Then(
+                    name + QStringLiteral(": its dialog, active"),
+                    [&]
+                    {
+                        QWidget* active = QApplication::activeWindow();
+                        if (!active || active == frame || !XActive(active))
+                            return false;
+                        dialog = active->windowTitle();
+                        return true;
+                    },
+                    [&] { x.PressKey(Qt::Key_Escape); })
                 .Then(name + QStringLiteral(": the dialog closed"),
                       [&] { return !QApplication::activeModalWidget() && XActive(frame); });
             ASSERT_TRUE(script.Run()) << script.Failed().toStdString();

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
-#include <QHeaderView>
 #include <QTableView>
 
 namespace displaytest
@@ -98,37 +98,39 @@ TEST_F(PrintTargetTest, PrintPreviewOfTheGridLeavesItsColumnWidths)
     ui::SetPrintToFile(testsupport::MakeTempFolder(QStringLiteral("preview")) + "/out.pdf");
     QWidget* preview = nullptr;
     UserScript script;
-    script.Then(QStringLiteral("a click on the File menu"), [] { return true; },
-                [&]
-                {
-                    for (QAction* action : frame->menuBar()->actions())
-                        if (action->text() == QStringLiteral("&File"))
-                            x.Click(frame->menuBar()->mapToGlobal(
-                                frame->menuBar()->actionGeometry(action).center()));
-                })
-        .Then(QStringLiteral("the File menu"),
-              [&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
-              [&]
-              {
-                  ClickMenuItem(qobject_cast<QMenu*>(QApplication::activePopupWidget()),
-                                ID_FILE_PRINT_PREVIEW);
-              })
-        .Then(QStringLiteral("the preview, active"),
-              [&]
-              {
-                  preview = QApplication::activeModalWidget();
-                  return preview && XActive(preview);
-              },
-              [&] { x.PressKey(Qt::Key_Escape); })
-        .Then(QStringLiteral("the preview closed"), [] { return !QApplication::activeModalWidget(); });
+    script
+        .Then(
+            QStringLiteral("a click on the File menu"), [] { return true; },
+            [&]
+            {
+                for (QAction* action : frame->menuBar()->actions())
+                    if (action->text() == QStringLiteral("&File"))
+                        x.Click(frame->menuBar()->mapToGlobal(
+                            frame->menuBar()->actionGeometry(action).center()));
+            })
+        .Then(
+            QStringLiteral("the File menu"),
+            [&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+            [&] {
+                ClickMenuItem(qobject_cast<QMenu*>(QApplication::activePopupWidget()),
+                              ID_FILE_PRINT_PREVIEW);
+            })
+        .Then(
+            QStringLiteral("the preview, active"),
+            [&]
+            {
+                preview = QApplication::activeModalWidget();
+                return preview && XActive(preview);
+            },
+            [&] { x.PressKey(Qt::Key_Escape); })
+        .Then(QStringLiteral("the preview closed"),
+              [] { return !QApplication::activeModalWidget(); });
     const bool bRan = script.Run();
     ui::SetPrintToFile(QString());
     ASSERT_TRUE(bRan) << script.Failed().toStdString();
     EXPECT_TRUE(WaitUntil(
         [&]
-        {
-            return QApplication::focusWidget() && grid->isAncestorOf(QApplication::focusWidget());
-        },
+        { return QApplication::focusWidget() && grid->isAncestorOf(QApplication::focusWidget()); },
         kSettleMs));
 
     // On screen, the row-number column too.
