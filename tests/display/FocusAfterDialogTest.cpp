@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 namespace displaytest
 {
@@ -79,7 +80,7 @@ TEST_F(FocusAfterDialogTest, GoToLineClosedByEscGivesTheKeysBackToTheEditor)
     ASSERT_NO_FATAL_FAILURE(OpenWindows());
     QPlainTextEdit* editor = Editor(b);
     editor->setPlainText(QStringLiteral("one\ntwo\nthree\nfour"));
-    CGoToLineDlg* dialog = nullptr;
+    QPointer<CGoToLineDlg> dialog; // Esc destroys it
     UserScript script;
     script
         .Then(
