@@ -236,11 +236,32 @@ void CWindowListDlg::FillList()
     m_list->setUpdatesEnabled(true);
 }
 
+QMdiSubWindow* CWindowListDlg::ActiveSubWindow() const
+{
+    if (!m_pMainFrame || !m_pMainFrame->m_wndMDIClient)
+        return nullptr;
+    const auto open = [](const QMdiSubWindow* sub)
+    {
+        const auto* window = sub ? dynamic_cast<const CChildFrame*>(sub->widget()) : nullptr;
+        return window && !window->IsDestroyed();
+    };
+    // While this dialog is the active window the area names no active
+    // child, only its current one.
+    QMdiSubWindow* current = m_pMainFrame->m_wndMDIClient->currentSubWindow();
+    if (open(current))
+        return current;
+    // The current one has just closed: the child active before it comes next.
+    const QList<QMdiSubWindow*> history =
+        m_pMainFrame->m_wndMDIClient->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+        if (open(*it))
+            return *it;
+    return nullptr;
+}
+
 void CWindowListDlg::SelectActiveRow()
 {
-    const QMdiSubWindow* active = m_pMainFrame && m_pMainFrame->m_wndMDIClient
-                                      ? m_pMainFrame->m_wndMDIClient->activeSubWindow()
-                                      : nullptr;
+    const QMdiSubWindow* active = ActiveSubWindow();
     for (int i = 0; active && i < m_list->GetItemCount(); ++i)
     {
         if (m_list->GetItemData(i) == reinterpret_cast<std::intptr_t>(active->widget()))
@@ -338,6 +359,11 @@ void CWindowListDlg::OnCloseWindows()
             break; // the user kept it open
         m_pMainFrame->UpdateCountsPane();
     }
+    // As the MDI client does when its active child closes: the child active
+    // before it becomes the active one at once.
+    if (QMdiSubWindow* active = ActiveSubWindow();
+        active && active != m_pMainFrame->m_wndMDIClient->currentSubWindow())
+        m_pMainFrame->m_wndMDIClient->setActiveSubWindow(active);
     FillList();
     SelectActiveRow();
     UpdateButtons();
