@@ -15,12 +15,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 
 namespace
 {
 const QString kFirstFilter = QStringLiteral("OVADO 6.1 Settings Files (*.ovado61s)");
 const QString kSettingsSection = QStringLiteral("Settings");
 const QString kSaveCurrentValue = QStringLiteral("IE Save Current Settings");
+
+// What an import that succeeded left out: the first few values by name.
+QString LeftOutText(const QStringList& leftOut)
+{
+    constexpr qsizetype kNamed = 10;
+    QString text = QStringLiteral("The settings were imported, but %1 value(s) were left out:")
+                       .arg(leftOut.size());
+    for (qsizetype i = 0; i < leftOut.size() && i < kNamed; ++i)
+        text += "\n" + leftOut[i];
+    if (leftOut.size() > kNamed)
+        text += QStringLiteral("\n... and %1 more.").arg(leftOut.size() - kNamed);
+    return text;
+}
 } // namespace
 
 CExportImportSettingsDlg::CExportImportSettingsDlg(QWidget* parent, bool openForm,
@@ -162,9 +176,10 @@ BOOL CExportImportSettingsDlg::OnFileNameOK()
     if (!m_bExport && m_bSaveCurrentSettings)
         done = backupWritten = ExportImportSettings(error, m_strSettingsFile, QString(), false,
                                                     false, true, m_host.settings);
+    QStringList leftOut;
     if (done)
         done = ExportImportSettings(error, path, companion, copyCompanion, hive, m_bExport != 0,
-                                    m_host.settings);
+                                    m_host.settings, &leftOut);
     if (done && !m_bExport)
     {
         if (m_host.reloadAfterImport && !m_host.reloadAfterImport(error))
@@ -174,6 +189,8 @@ BOOL CExportImportSettingsDlg::OnFileNameOK()
     }
     if (done)
     {
+        if (!leftOut.isEmpty())
+            AfxMessageBox(LeftOutText(leftOut), MB_ICONWARNING);
         m_strPath = path;
         return FALSE;
     }

@@ -114,7 +114,8 @@ protected:
         SetValue("Options\\Editor", "Bin", REG_BINARY, QByteArray("xy\0z", 4));
         SetValue("Options\\Editor", "Multi", REG_MULTI_SZ, QByteArray("p\0q\0\0", 5));
         SetValue("Settings", "Lines", REG_SZ, "C:\r\nD");
-        SetValue("abc", QString::fromUtf8("Café"), REG_SZ, QByteArray("naïve"));
+        // Characters of two and four bytes keep their bytes in order.
+        SetValue("abc", QString::fromUtf8("Café"), REG_SZ, QByteArray("naïve \xF0\x9F\x98\x80"));
     }
 
     const QByteArray kState =
@@ -141,7 +142,8 @@ TEST_F(SettingsFileTest, ExportWritesGoldenBytes)
         "7" + kRevSep + kRevSep + "itluM" + kRevSep + "rotidE\\snoitpO" + kEnd +        //
         "1" + kRevSep + "D" + kRevNewline + "\r:C" + kRevSep + "seniL" + kRevSep +      //
         "sgnitteS" + kEnd +                                                             //
-        "1" + kRevSep + "evïan" + kRevSep + "éfaC" + kRevSep + "cba" + kEnd +           //
+        "1" + kRevSep + "\xF0\x9F\x98\x80 evïan" + kRevSep + "éfaC" + kRevSep + "cba" + //
+        kEnd +                                                                          //
         "22C9EF148B6D40eb85A4DD6FD5E1230A" + kEnd +                                     //
         "Filter|a\r\nkey" + QByteArray(statefile::kFolderLocationMarker) + "/data\r\n";
     EXPECT_EQ(ReadAll(path), expected);
@@ -225,14 +227,22 @@ TEST_F(SettingsFileTest, ImportedValuesAreChecked)
         "1" + kRevSep + "v" + kRevSep + "n" + kRevSep + kEnd +                   // empty section
         "1" + kRevSep + "v" + kRevSep + "n" + kEnd +                             // fields missing
         "2" + kRevSep + "v" + kRevSep + "dnapxE" + kRevSep + "A" + kEnd +        // other type
+        "1" + kRevSep + QByteArray("w\0v", 3) + kRevSep + "luN" + kRevSep + "A" + kEnd + // zero
         "22C9EF148B6D40eb85A4DD6FD5E1230A" + kEnd;
     const QString path = folder + "/checked.ovado61s";
     WriteAll(path, bytes);
     QString error;
-    ASSERT_TRUE(ReadSettingsFile(path, error, host)) << error.toStdString();
+    QStringList leftOut;
+    ASSERT_TRUE(ReadSettingsFile(path, error, host, &leftOut)) << error.toStdString();
     const StoreSnapshot expected = {{"A|Low", {REG_DWORD, Dword(0x80000000u)}},
                                     {"A|High", {REG_DWORD, Dword(0xFFFFFFFFu)}}};
     EXPECT_EQ(Snapshot(), expected);
+    // What the user is told of; a key's default value and other types are
+    // passed over as the export writes them.
+    EXPECT_EQ(leftOut, QStringList({"'A\\Over': its value is no 32-bit number",
+                                    "'A\\Text': its value is no 32-bit number",
+                                    "A line without its four fields",
+                                    "'A\\Nul': its text holds a zero byte"}));
     EXPECT_EQ(ReadAll(host.stateFilePath), QByteArray());
 }
 
@@ -378,6 +388,42 @@ TEST_F(SettingsFileTest, DamagedHiveChangesNothing)
     EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(ReadAll(host.stateFilePath), kState);
+}
+
+TEST_F(SettingsFileTest, HiveWithANameNoKeyCanHoldChangesNothing)
+{
+    Seed();
+    const StoreSnapshot before = Snapshot();
+    const struct
+    {
+        const char* what;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"a key name holding a backslash", "Options\\Editor", "A"},
+        {"a key name holding a line feed", "Options\nEditor", "A"},
+        {"a value name holding a line feed", "Options", "A\nB"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const QString hivePath = folder + "/names.ovado61s";
+        QFile::remove(hivePath);
+        {
+            HiveBuilder hive(hivePath);
+            ASSERT_TRUE(hive.Ok());
+            const hive_node_h fine = hive.Add(hive.Root(), "Grid");
+            ASSERT_TRUE(hive.Set(fine, {{"Wrap contents", hive_t_REG_DWORD, Dword(0)}}));
+            const hive_node_h odd = hive.Add(hive.Root(), c.key);
+            ASSERT_TRUE(odd);
+            ASSERT_TRUE(hive.Set(odd, {{c.value, hive_t_REG_DWORD, Dword(1)}}));
+            ASSERT_TRUE(hive.Commit());
+        }
+        QString error;
+        EXPECT_FALSE(RestoreSettingsHive(error, hivePath, QString(), false, host));
+        EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
+        EXPECT_EQ(Snapshot(), before);
+    }
 }
 
 TEST_F(SettingsFileTest, IsSettingsFileTellsTheTwoFormsApart)
