@@ -334,7 +334,8 @@ bool ReadWhole(const QString& path, QByteArray& bytes, QString& error)
 
 } // namespace
 
-bool FormatSettingsFile(QByteArray& bytes, const QByteArray& stateText, QString& error)
+bool FormatSettingsFile(QByteArray& bytes, const QByteArray& stateText, QString& error,
+                        const std::function<bool(int percent)>& progress)
 {
     CRegKey product;
     const LONG opened =
@@ -351,8 +352,17 @@ bool FormatSettingsFile(QByteArray& bytes, const QByteArray& stateText, QString&
     product.Close();
 
     bytes = kHeader + kRecordEnd + "\r\n";
+    qsizetype nDone = 0;
     for (const QString& section : sections)
+    {
+        if (progress && nDone++ % 64 == 0 &&
+            !progress(static_cast<int>(nDone * 100 / (sections.size() + 1))))
+        {
+            error = QString::fromLatin1(kSettingsCanceledText);
+            return false;
+        }
         AppendKeyValues(bytes, QString::fromLatin1(kProfileKeyPath) + "\\" + section, section);
+    }
     bytes += kTrailer + kRecordEnd + "\r\n";
 
     QByteArray state = stateText;
@@ -375,7 +385,7 @@ bool WriteSettingsFile(QString& error, const QString& path, const SettingsFileHo
     if (!ReadWhole(host.stateFilePath, state, error))
         return false;
     QByteArray bytes;
-    if (!FormatSettingsFile(bytes, state, error))
+    if (!FormatSettingsFile(bytes, state, error, host.progress))
         return false;
     return WriteWholeFile(path, bytes, error);
 }
@@ -425,10 +435,23 @@ bool ReadSettingsFile(const QString& path, QString& error, const SettingsFileHos
 
     // One pass over the records, each taken where it lies.
     QStringList skipped;
+    qsizetype nRecords = 0;
     for (qsizetype from = headerEnd + kTagLength + 1, end;
          from < records.size() && (end = records.indexOf(kRecordEnd, from)) >= 0;
          from = end + kTagLength + 1)
+    {
+        if (host.progress && nRecords++ % 1024 == 0 &&
+            !host.progress(static_cast<int>(from * 95 / records.size())))
+        {
+            // Nothing of it is kept: the registry as the file holds it, the
+            // state file as it was.
+            batch.Abandon();
+            pendingState.cancelWriting();
+            error = QString::fromLatin1(kSettingsCanceledText);
+            return false;
+        }
         ImportRecord(records.sliced(from, end - from), skipped);
+    }
     if (!CommitImport(batch, &pendingState, error))
         return false;
     if (leftOut)

@@ -54,7 +54,14 @@ struct SettingsFileHost
     // false with error when it is damaged, else true with the text to
     // write in its place.
     std::function<bool(const QByteArray& text, QByteArray& checked, QString& error)> checkStateText;
+    // Told now and then how far a text export or import has come (0 to 100,
+    // from any thread); false cancels it: the export writes no file, the
+    // import changes nothing. Empty: not asked.
+    std::function<bool(int percent)> progress;
 };
+
+// The text of a cancelled export or import.
+inline constexpr char kSettingsCanceledText[] = "The operation was canceled by the user.";
 
 // The one entry of the dialogs. Export: saves the program's settings first,
 // then writes the text form to path (replacing the file only when the new
@@ -71,7 +78,9 @@ bool ExportImportSettings(QString& error, const QString& path, const QString& co
 bool WriteSettingsFile(QString& error, const QString& path, const SettingsFileHost& host);
 
 // The settings file's bytes for the product key and the state file's bytes.
-bool FormatSettingsFile(QByteArray& bytes, const QByteArray& stateText, QString& error);
+// progress as SettingsFileHost::progress.
+bool FormatSettingsFile(QByteArray& bytes, const QByteArray& stateText, QString& error,
+                        const std::function<bool(int percent)>& progress = {});
 
 // Imports the text form: a file without the trailer line is "Corrupted".
 // leftOut (when given) names the values left out of an import that
