@@ -174,6 +174,42 @@ TEST_F(SettingsFileTest, ImportOfAnExportGivesBackAnEqualStore)
     EXPECT_EQ(ReadAll(host.stateFilePath), kState);
 }
 
+TEST_F(SettingsFileTest, CancelledExportAndImportChangeNothing)
+{
+    // Enough records that progress is told several times; the answer is
+    // "stop" at its second call.
+    for (int i = 0; i < 5000; ++i)
+        SetValue(QStringLiteral("Many\\S%1").arg(i / 10), QStringLiteral("V%1").arg(i), REG_DWORD,
+                 Dword(i));
+    const QString path = folder + "/many.ovado61s";
+    QString error;
+    ASSERT_TRUE(WriteSettingsFile(error, path, host)) << error.toStdString();
+    const QByteArray written = ReadAll(path);
+    SetValue("Grid", "Wrap contents", REG_DWORD, Dword(7));
+    const StoreSnapshot before = Snapshot();
+
+    int nCalls = 0;
+    SettingsFileHost cancelling = host;
+    cancelling.progress = [&](int) { return ++nCalls < 2; };
+    EXPECT_FALSE(ReadSettingsFile(path, error, cancelling));
+    EXPECT_EQ(error, "The operation was canceled by the user.");
+    EXPECT_EQ(nCalls, 2);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(ReadAll(host.stateFilePath), kState);
+    // What another instance reads from the file is as it was too.
+    CRegistryStore reread(CRegistryStore::Default().UserFile());
+    CRegKey key;
+    DWORD wrap = 0;
+    ASSERT_EQ(key.Open(reread.CurrentUser(), kProduct + "\\Grid", KEY_READ), ERROR_SUCCESS);
+    EXPECT_EQ(key.QueryDWORDValue("Wrap contents", wrap), ERROR_SUCCESS);
+    EXPECT_EQ(wrap, 7u);
+
+    nCalls = 0;
+    EXPECT_FALSE(WriteSettingsFile(error, path, cancelling));
+    EXPECT_EQ(nCalls, 2);
+    EXPECT_EQ(ReadAll(path), written) << "the file is left as it was";
+}
+
 TEST_F(SettingsFileTest, ExportOfAMissingProductKeyWritesNoFile)
 {
     const QString path = folder + "/none.ovado61s";
