@@ -42,6 +42,7 @@ struct Run
     double ms = 0;
     double p99 = 0;
     double max = 0;
+    double ownMax = 0; // the part of the worst lateness the window's thread was busy
     bool ok = false;
 };
 
@@ -80,6 +81,7 @@ Run ThroughDialog(bool bExport, const QString& path, const SettingsFileHost& hos
     probe.Stop();
     run.p99 = probe.P99();
     run.max = probe.Max();
+    run.ownMax = probe.OwnMax();
     ui::SetModalAnswerer({});
     return run;
 }
@@ -112,9 +114,9 @@ double WriteFloor(const QString& path, const QByteArray& bytes)
 
 void Print(const char* what, const Run& run, double floorMs)
 {
-    std::printf("%-40s %9.0f ms  floor %7.0f ms  ratio %6.1f  loop p99 %7.1f ms  max %7.1f ms  "
-                "%s%s\n",
-                what, run.ms, floorMs, run.ms / std::max(floorMs, 0.1), run.p99, run.max,
+    std::printf("%-40s %9.0f ms  floor %7.0f ms  ratio %6.1f  loop p99 %7.1f ms  max %7.1f ms "
+                "(busy %.1f ms)  %s%s\n",
+                what, run.ms, floorMs, run.ms / std::max(floorMs, 0.1), run.p99, run.max, run.ownMax,
                 run.p99 < 50 && run.max < 500 ? "goal met" : "goal NOT met",
                 run.ok ? "" : " (FAILED)");
 }
