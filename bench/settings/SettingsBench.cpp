@@ -116,8 +116,8 @@ void Print(const char* what, const Run& run, double floorMs)
 {
     std::printf("%-40s %9.0f ms  floor %7.0f ms  ratio %6.1f  loop p99 %7.1f ms  max %7.1f ms "
                 "(busy %.1f ms)  %s%s\n",
-                what, run.ms, floorMs, run.ms / std::max(floorMs, 0.1), run.p99, run.max, run.ownMax,
-                run.p99 < 50 && run.max < 500 ? "goal met" : "goal NOT met",
+                what, run.ms, floorMs, run.ms / std::max(floorMs, 0.1), run.p99, run.max,
+                run.ownMax, run.p99 < 50 && run.max < 500 ? "goal met" : "goal NOT met",
                 run.ok ? "" : " (FAILED)");
 }
 } // namespace
