@@ -22,40 +22,6 @@ namespace
 class ActivationTest : public DisplayTest
 {
 protected:
-    // The first child of hParent whose text begins with prefix, or null.
-    static HTREEITEM FindChildStarting(CSchemaView* view, HTREEITEM hParent, const QString& prefix)
-    {
-        for (HTREEITEM h = view->GetChildItem(hParent); h; h = view->GetNextSiblingItem(h))
-            if (view->GetItemText(h).startsWith(prefix))
-                return h;
-        return HTREEITEM();
-    }
-
-    // Opens the explorer's Tables folder by a click and the Right key, and
-    // answers the item of table.
-    HTREEITEM OpenTable(CSchemaView* view, const QString& table)
-    {
-        const HTREEITEM tables =
-            FindChildStarting(view, view->GetRootItem(), QStringLiteral("Tables"));
-        EXPECT_TRUE(tables);
-        if (!tables)
-            return HTREEITEM();
-        QRect r;
-        view->EnsureVisible(tables);
-        view->GetItemRect(tables, &r, true);
-        ClickAt(view->viewport(), r);
-        EXPECT_TRUE(WaitUntil([view, tables] { return view->GetSelectedItem() == tables; }));
-        x.PressKey(Qt::Key_Right);
-        HTREEITEM item{};
-        EXPECT_TRUE(WaitUntil(
-            [&]
-            {
-                item = view->IsLoading() ? HTREEITEM() : FindChildStarting(view, tables, table);
-                return bool(item);
-            }));
-        return item;
-    }
-
     // Presses F5 and answers the window that ran its query.
     CChildFrame* RunByF5(const std::vector<CChildFrame*>& windows)
     {
