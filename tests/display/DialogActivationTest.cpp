@@ -5,12 +5,12 @@
 // clicked anew, and the test names every case whose activation went astray.
 #include "tests/display/DisplayTest.h"
 
+#include "common/CommandIds.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/Print.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
-#include "common/CommandIds.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -181,7 +181,8 @@ TEST_F(DialogActivationTest, DialogsOpenedByMenuAndMouseGiveActivationBackToTheP
     const auto cellRect = [cells] { return cells->visualRect(cells->model()->index(1, 1)); };
 
     CSchemaView* explorer = Explorer(b);
-    const HTREEITEM tables = FindChildStarting(explorer, explorer->GetRootItem(), QStringLiteral("Tables"));
+    const HTREEITEM tables =
+        FindChildStarting(explorer, explorer->GetRootItem(), QStringLiteral("Tables"));
     ASSERT_TRUE(tables);
     const HTREEITEM table = OpenTable(explorer, QStringLiteral("bravo"));
     ASSERT_TRUE(table);
@@ -228,7 +229,8 @@ TEST_F(DialogActivationTest, DialogsOpenedByMenuAndMouseGiveActivationBackToTheP
         return [this, k](UserScript& script, const QString& name)
         {
             script.Then(
-                name, [] { return true; }, [this, k] { x.PressKey(k.key(), k.keyboardModifiers()); });
+                name, [] { return true; },
+                [this, k] { x.PressKey(k.key(), k.keyboardModifiers()); });
         };
     };
     // A right-click in the widget's rectangle, then the item of nID.
@@ -331,8 +333,8 @@ TEST_F(DialogActivationTest, DialogsOpenedByMenuAndMouseGiveActivationBackToTheP
             if (!ActiveIn(b, c.pane))
                 c.focus();
             ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, c.pane); }))
-                << name.toStdString() << ": the pane never had the focus; active: "
-                << XActiveName().toStdString();
+                << name.toStdString()
+                << ": the pane never had the focus; active: " << XActiveName().toStdString();
             QString dialog;
             UserScript script;
             c.open(script, name);
