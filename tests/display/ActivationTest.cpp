@@ -4,6 +4,7 @@
 #include "tests/display/DisplayTest.h"
 
 #include "explorer/SchemaPropertiesSheet.h"
+#include "platform/registry/Profile.h"
 #include "results/MSHFlexGrid.h"
 #include "tests/support/PgCluster.h"
 
@@ -138,6 +139,80 @@ TEST_F(ActivationTest, DatabaseSwitchAnsweredYesLeavesTheSwitchingWindowActive)
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, combo); }, kSettleMs))
         << "active: " << XActiveName().toStdString();
     EXPECT_EQ(RunByF5({a, b}), b) << "active: " << XActiveName().toStdString();
+}
+
+TEST_F(ActivationTest, CommitQuestionOfADatabaseSwitchCancelledLeavesTheSelectorsWindowActive)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    QString error;
+    if (!RunOnPgCluster(QStringLiteral("create database ovdisplay_other"), error))
+    {
+        ASSERT_TRUE(error.contains(QStringLiteral("already exists"))) << error.toStdString();
+    }
+    CChildFrame* a = OpenWindowA();
+    WriteProfileInt("Options\\New Connections\\Transactions", "Auto Commit", 0);
+    CChildFrame* b = OpenPgWindowB();
+    WriteProfileInt("Options\\New Connections\\Transactions", "Auto Commit", 1);
+    ASSERT_TRUE(a && b);
+    // Work left pending in B, run by F5 in its editor.
+    Editor(b)->setPlainText(QStringLiteral("insert into bravo values (2)"));
+    b->GetActiveDocument()->SetModifiedFlag(FALSE);
+    ClickAt(Editor(b));
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
+    x.PressKey(Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil([&] { return b->HasPendingTransaction() && !WindowStateOf(*b).m_bRunning; }));
+    QComboBox* combo = &WindowStateOf(*b).m_wndCatalogCombo;
+    ASSERT_TRUE(combo->isVisible());
+    const QString catalog = WindowStateOf(*b).m_strCurrentCatalog;
+
+    QString question;
+    UserScript script;
+    script
+        .Then(
+            QStringLiteral("a click on the catalog selector"), [] { return true; },
+            [&] { ClickAt(combo); })
+        .Then(
+            QStringLiteral("the selector's list, with the other database"),
+            [&] {
+                return combo->view()->isVisible() &&
+                       combo->findText(QStringLiteral("ovdisplay_other")) >= 0;
+            },
+            [&]
+            {
+                QAbstractItemView* list = combo->view();
+                const QModelIndex item =
+                    list->model()->index(combo->findText(QStringLiteral("ovdisplay_other")), 0);
+                list->scrollTo(item);
+                ClickAt(list->viewport(), list->visualRect(item));
+            })
+        .Then(
+            QStringLiteral("the question whether to disconnect, active"),
+            [&]
+            {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box && XActive(box) && box->text().contains(QStringLiteral("disconnect"));
+            },
+            [&] { x.PressKey(Qt::Key_Return); })
+        .Then(
+            QStringLiteral("the commit question, active"),
+            [&]
+            {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !XActive(box) || box->text().contains(QStringLiteral("disconnect")))
+                    return false;
+                question = box->text();
+                return true;
+            },
+            [&] { x.PressKey(Qt::Key_Escape); })
+        .Then(QStringLiteral("the question gone"), [&] { return !QApplication::activeModalWidget(); });
+    ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("commit"), Qt::CaseInsensitive))
+        << question.toStdString();
+
+    EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, combo); }, kSettleMs))
+        << "active: " << XActiveName().toStdString();
+    EXPECT_EQ(WindowStateOf(*b).m_strCurrentCatalog.toStdString(), catalog.toStdString());
+    EXPECT_TRUE(b->HasPendingTransaction());
 }
 
 } // namespace
