@@ -215,5 +215,77 @@ TEST_F(ActivationTest, CommitQuestionOfADatabaseSwitchCancelledLeavesTheSelector
     EXPECT_TRUE(b->HasPendingTransaction());
 }
 
+TEST_F(ActivationTest, ErrorOfADatabaseSwitchLeavesTheSelectorsWindowActive)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    QString error;
+    if (!RunOnPgCluster(QStringLiteral("create database ovdisplay_gone"), error))
+    {
+        ASSERT_TRUE(error.contains(QStringLiteral("already exists"))) << error.toStdString();
+    }
+    CChildFrame* a = OpenWindowA();
+    CChildFrame* b = OpenPgWindowB();
+    ASSERT_TRUE(a && b);
+    QComboBox* combo = &WindowStateOf(*b).m_wndCatalogCombo;
+    ASSERT_TRUE(combo->isVisible());
+    ASSERT_GE(combo->findText(QStringLiteral("ovdisplay_gone")), 0);
+    // Gone after the selector listed it: the switch fails.
+    ASSERT_TRUE(RunOnPgCluster(QStringLiteral("drop database ovdisplay_gone"), error))
+        << error.toStdString();
+
+    QStringList boxes;
+    UserScript script;
+    script
+        .Then(
+            QStringLiteral("a click on the catalog selector"), [] { return true; },
+            [&] { ClickAt(combo); })
+        .Then(
+            QStringLiteral("the selector's list, with the database gone"),
+            [&] { return combo->view()->isVisible(); },
+            [&]
+            {
+                QAbstractItemView* list = combo->view();
+                const QModelIndex item =
+                    list->model()->index(combo->findText(QStringLiteral("ovdisplay_gone")), 0);
+                list->scrollTo(item);
+                ClickAt(list->viewport(), list->visualRect(item));
+            })
+        .Then(
+            QStringLiteral("the question whether to disconnect, active"),
+            [&]
+            {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box && XActive(box) && box->text().contains(QStringLiteral("disconnect"));
+            },
+            [&] { x.PressKey(Qt::Key_Return); })
+        .Then(
+            QStringLiteral("the error, active"),
+            [&]
+            {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal || !XActive(modal))
+                    return false;
+                if (auto* box = qobject_cast<QMessageBox*>(modal))
+                    boxes << box->text();
+                return true;
+            },
+            [&] { x.PressKey(Qt::Key_Escape); })
+        .Then(QStringLiteral("the error gone"), [&] { return !QApplication::activeModalWidget(); });
+    ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
+    EXPECT_TRUE(boxes.join(u' ').contains(QStringLiteral("ovdisplay_gone")))
+        << boxes.join(u'\n').toStdString();
+
+    // B, disconnected now, stays the active window, with the keys in it.
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            const QWidget* focus = QApplication::focusWidget();
+            return XActive(frame) && QApplication::activeWindow() == frame &&
+                   ActiveQueryWindow() == b && focus && (b->isAncestorOf(focus) || focus == combo);
+        },
+        kSettleMs))
+        << "active: " << XActiveName().toStdString();
+}
+
 } // namespace
 } // namespace displaytest
