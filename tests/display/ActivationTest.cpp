@@ -3,10 +3,14 @@
 // query window, so the next key runs what the user was looking at.
 #include "tests/display/DisplayTest.h"
 
+#include "common/CommandIds.h"
+#include "dialogs/ConnectConnectionStringDlg.h"
 #include "explorer/SchemaPropertiesSheet.h"
+#include "platform/ado/OdbcPromptDialogs.h"
 #include "platform/registry/Profile.h"
 #include "results/MSHFlexGrid.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/SilentServer.h"
 
 #include "tests/display/DisplayOdbc.h"
 
@@ -14,6 +18,10 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QMessageBox>
 
 namespace displaytest
@@ -284,6 +292,106 @@ TEST_F(ActivationTest, ErrorOfADatabaseSwitchLeavesTheSelectorsWindowActive)
                    ActiveQueryWindow() == b && focus && (b->isAncestorOf(focus) || focus == combo);
         },
         kSettleMs))
+        << "active: " << XActiveName().toStdString();
+}
+
+// Fails today: once the new window's connect is cancelled, window A (the
+// first made) is the active one; kept out of the run until that is mended.
+TEST_F(ActivationTest, DISABLED_ConnectProgressWindowCancelledGivesTheKeysBackToTheEditor)
+{
+    const testsupport::SilentServer server;
+    ASSERT_NE(server.Port(), 0);
+    const QString hanging =
+        QStringLiteral(
+            "Provider=MSDASQL;Connect Timeout=60;Extended Properties=\"Driver={PostgreSQL "
+            "Unicode};Servername=127.0.0.1;Port=%1;Database=db;UID=u;PWD=p\"")
+            .arg(server.Port());
+    CChildFrame* a = OpenWindowA();
+    CChildFrame* b = OpenSqliteWindowB();
+    ASSERT_TRUE(a && b);
+    ClickAt(Editor(b));
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
+
+    // File > New > Connection String..., the string of a server that never
+    // answers, OK, then Esc at the progress window.
+    QMenu* fileMenu = nullptr;
+    CConnectConnectionStringDlg* dialog = nullptr;
+    bool bProgress = false;
+    // Clicks the item of the open popup whose text is text, when there.
+    const auto clickItem = [this](QString text)
+    {
+        return [this, text]
+        {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return false;
+            for (QAction* action : menu->actions())
+                if (action->text() == text)
+                {
+                    x.Click(menu->mapToGlobal(menu->actionGeometry(action).center()));
+                    return true;
+                }
+            return false;
+        };
+    };
+    UserScript script;
+    script
+        .Then(
+            QStringLiteral("a click on File"), [] { return true; },
+            [&]
+            {
+                QMenuBar* bar = frame->menuBar();
+                for (QAction* action : bar->actions())
+                    if (action->text() == QStringLiteral("&File"))
+                    {
+                        fileMenu = action->menu();
+                        x.Click(bar->mapToGlobal(bar->actionGeometry(action).center()));
+                    }
+            })
+        .Then(QStringLiteral("File > New"), clickItem(QStringLiteral("&New")))
+        .Then(QStringLiteral("File > New > Query with New Connection"),
+              clickItem(QStringLiteral("&Query with New Connection")))
+        .Then(
+            QStringLiteral("File > New > Query with New Connection > Connection String..."),
+            [&]
+            {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->isVisible() &&
+                       ClickMenuItem(menu, res::ID_NEW_QUERY_CONNECTION_STRING);
+            })
+        .Then(
+            QStringLiteral("the connection string dialog, active"),
+            [&]
+            {
+                dialog = qobject_cast<CConnectConnectionStringDlg*>(
+                    QApplication::activeModalWidget());
+                return dialog && XActive(dialog);
+            },
+            [&]
+            {
+                // What the user would paste.
+                dialog->ConnectionStringEdit()->setPlainText(hanging);
+                auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+                if (ok)
+                    ClickAt(ok);
+            })
+        .Then(
+            QStringLiteral("the progress window, active"),
+            [&]
+            {
+                auto* progress =
+                    qobject_cast<ADODB::OdbcConnectProgressDialog*>(QApplication::activeModalWidget());
+                bProgress = progress && progress->isVisible() && XActive(progress);
+                return bProgress;
+            },
+            [&] { x.PressKey(Qt::Key_Escape); })
+        .Then(QStringLiteral("the progress window gone"),
+              [&] { return !QApplication::activeModalWidget() && XActive(frame); });
+    ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
+    EXPECT_TRUE(server.WaitForClient(0)) << "the driver never reached the server";
+    EXPECT_EQ(frame->m_queryWindows.size(), 2U);
+    EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }, kSettleMs))
         << "active: " << XActiveName().toStdString();
 }
 
