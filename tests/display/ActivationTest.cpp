@@ -3,9 +3,14 @@
 // query window, so the next key runs what the user was looking at.
 #include "tests/display/DisplayTest.h"
 
+#include "common/CommandIds.h"
+#include "dialogs/ConnectConnectionStringDlg.h"
 #include "explorer/SchemaPropertiesSheet.h"
+#include "platform/ado/OdbcPromptDialogs.h"
+#include "platform/registry/Profile.h"
 #include "results/MSHFlexGrid.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/SilentServer.h"
 
 #include "tests/display/DisplayOdbc.h"
 
@@ -13,6 +18,10 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QMessageBox>
 
 namespace displaytest
@@ -22,40 +31,6 @@ namespace
 class ActivationTest : public DisplayTest
 {
 protected:
-    // The first child of hParent whose text begins with prefix, or null.
-    static HTREEITEM FindChildStarting(CSchemaView* view, HTREEITEM hParent, const QString& prefix)
-    {
-        for (HTREEITEM h = view->GetChildItem(hParent); h; h = view->GetNextSiblingItem(h))
-            if (view->GetItemText(h).startsWith(prefix))
-                return h;
-        return HTREEITEM();
-    }
-
-    // Opens the explorer's Tables folder by a click and the Right key, and
-    // answers the item of table.
-    HTREEITEM OpenTable(CSchemaView* view, const QString& table)
-    {
-        const HTREEITEM tables =
-            FindChildStarting(view, view->GetRootItem(), QStringLiteral("Tables"));
-        EXPECT_TRUE(tables);
-        if (!tables)
-            return HTREEITEM();
-        QRect r;
-        view->EnsureVisible(tables);
-        view->GetItemRect(tables, &r, true);
-        ClickAt(view->viewport(), r);
-        EXPECT_TRUE(WaitUntil([view, tables] { return view->GetSelectedItem() == tables; }));
-        x.PressKey(Qt::Key_Right);
-        HTREEITEM item{};
-        EXPECT_TRUE(WaitUntil(
-            [&]
-            {
-                item = view->IsLoading() ? HTREEITEM() : FindChildStarting(view, tables, table);
-                return bool(item);
-            }));
-        return item;
-    }
-
     // Presses F5 and answers the window that ran its query.
     CChildFrame* RunByF5(const std::vector<CChildFrame*>& windows)
     {
@@ -172,6 +147,252 @@ TEST_F(ActivationTest, DatabaseSwitchAnsweredYesLeavesTheSwitchingWindowActive)
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, combo); }, kSettleMs))
         << "active: " << XActiveName().toStdString();
     EXPECT_EQ(RunByF5({a, b}), b) << "active: " << XActiveName().toStdString();
+}
+
+TEST_F(ActivationTest, CommitQuestionOfADatabaseSwitchCancelledLeavesTheSelectorsWindowActive)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    QString error;
+    if (!RunOnPgCluster(QStringLiteral("create database ovdisplay_other"), error))
+    {
+        ASSERT_TRUE(error.contains(QStringLiteral("already exists"))) << error.toStdString();
+    }
+    CChildFrame* a = OpenWindowA();
+    WriteProfileInt("Options\\New Connections\\Transactions", "Auto Commit", 0);
+    CChildFrame* b = OpenPgWindowB();
+    WriteProfileInt("Options\\New Connections\\Transactions", "Auto Commit", 1);
+    ASSERT_TRUE(a && b);
+    // Work left pending in B, run by F5 in its editor.
+    Editor(b)->setPlainText(QStringLiteral("insert into bravo values (2)"));
+    b->GetActiveDocument()->SetModifiedFlag(FALSE);
+    ClickAt(Editor(b));
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
+    x.PressKey(Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil([&] { return b->HasPendingTransaction() && !WindowStateOf(*b).m_bRunning; }));
+    QComboBox* combo = &WindowStateOf(*b).m_wndCatalogCombo;
+    ASSERT_TRUE(combo->isVisible());
+    const QString catalog = WindowStateOf(*b).m_strCurrentCatalog;
+
+    QString question;
+    UserScript script;
+    script
+        .Then(
+            QStringLiteral("a click on the catalog selector"), [] { return true; },
+            [&] { ClickAt(combo); })
+        .Then(
+            QStringLiteral("the selector's list, with the other database"),
+            [&] {
+                return combo->view()->isVisible() &&
+                       combo->findText(QStringLiteral("ovdisplay_other")) >= 0;
+            },
+            [&]
+            {
+                QAbstractItemView* list = combo->view();
+                const QModelIndex item =
+                    list->model()->index(combo->findText(QStringLiteral("ovdisplay_other")), 0);
+                list->scrollTo(item);
+                ClickAt(list->viewport(), list->visualRect(item));
+            })
+        .Then(
+            QStringLiteral("the question whether to disconnect, active"),
+            [&]
+            {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box && XActive(box) && box->text().contains(QStringLiteral("disconnect"));
+            },
+            [&] { x.PressKey(Qt::Key_Return); })
+        .Then(
+            QStringLiteral("the commit question, active"),
+            [&]
+            {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !XActive(box) || box->text().contains(QStringLiteral("disconnect")))
+                    return false;
+                question = box->text();
+                return true;
+            },
+            [&] { x.PressKey(Qt::Key_Escape); })
+        .Then(QStringLiteral("the question gone"), [&] { return !QApplication::activeModalWidget(); });
+    ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("commit"), Qt::CaseInsensitive))
+        << question.toStdString();
+
+    EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, combo); }, kSettleMs))
+        << "active: " << XActiveName().toStdString();
+    EXPECT_EQ(WindowStateOf(*b).m_strCurrentCatalog.toStdString(), catalog.toStdString());
+    EXPECT_TRUE(b->HasPendingTransaction());
+}
+
+TEST_F(ActivationTest, ErrorOfADatabaseSwitchLeavesTheSelectorsWindowActive)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    QString error;
+    if (!RunOnPgCluster(QStringLiteral("create database ovdisplay_gone"), error))
+    {
+        ASSERT_TRUE(error.contains(QStringLiteral("already exists"))) << error.toStdString();
+    }
+    CChildFrame* a = OpenWindowA();
+    CChildFrame* b = OpenPgWindowB();
+    ASSERT_TRUE(a && b);
+    QComboBox* combo = &WindowStateOf(*b).m_wndCatalogCombo;
+    ASSERT_TRUE(combo->isVisible());
+    ASSERT_GE(combo->findText(QStringLiteral("ovdisplay_gone")), 0);
+    // Gone after the selector listed it: the switch fails.
+    ASSERT_TRUE(RunOnPgCluster(QStringLiteral("drop database ovdisplay_gone"), error))
+        << error.toStdString();
+
+    QStringList boxes;
+    UserScript script;
+    script
+        .Then(
+            QStringLiteral("a click on the catalog selector"), [] { return true; },
+            [&] { ClickAt(combo); })
+        .Then(
+            QStringLiteral("the selector's list, with the database gone"),
+            [&] { return combo->view()->isVisible(); },
+            [&]
+            {
+                QAbstractItemView* list = combo->view();
+                const QModelIndex item =
+                    list->model()->index(combo->findText(QStringLiteral("ovdisplay_gone")), 0);
+                list->scrollTo(item);
+                ClickAt(list->viewport(), list->visualRect(item));
+            })
+        .Then(
+            QStringLiteral("the question whether to disconnect, active"),
+            [&]
+            {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box && XActive(box) && box->text().contains(QStringLiteral("disconnect"));
+            },
+            [&] { x.PressKey(Qt::Key_Return); })
+        .Then(
+            QStringLiteral("the error, active"),
+            [&]
+            {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal || !XActive(modal))
+                    return false;
+                if (auto* box = qobject_cast<QMessageBox*>(modal))
+                    boxes << box->text();
+                return true;
+            },
+            [&] { x.PressKey(Qt::Key_Escape); })
+        .Then(QStringLiteral("the error gone"), [&] { return !QApplication::activeModalWidget(); });
+    ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
+    EXPECT_TRUE(boxes.join(u' ').contains(QStringLiteral("ovdisplay_gone")))
+        << boxes.join(u'\n').toStdString();
+
+    // B, disconnected now, stays the active window, with the keys in it.
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            const QWidget* focus = QApplication::focusWidget();
+            return XActive(frame) && QApplication::activeWindow() == frame &&
+                   ActiveQueryWindow() == b && focus && (b->isAncestorOf(focus) || focus == combo);
+        },
+        kSettleMs))
+        << "active: " << XActiveName().toStdString();
+}
+
+// Fails today: once the new window's connect is cancelled, window A (the
+// first made) is the active one; kept out of the run until that is mended.
+TEST_F(ActivationTest, DISABLED_ConnectProgressWindowCancelledGivesTheKeysBackToTheEditor)
+{
+    const testsupport::SilentServer server;
+    ASSERT_NE(server.Port(), 0);
+    const QString hanging =
+        QStringLiteral(
+            "Provider=MSDASQL;Connect Timeout=60;Extended Properties=\"Driver={PostgreSQL "
+            "Unicode};Servername=127.0.0.1;Port=%1;Database=db;UID=u;PWD=p\"")
+            .arg(server.Port());
+    CChildFrame* a = OpenWindowA();
+    CChildFrame* b = OpenSqliteWindowB();
+    ASSERT_TRUE(a && b);
+    ClickAt(Editor(b));
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
+
+    // File > New > Connection String..., the string of a server that never
+    // answers, OK, then Esc at the progress window.
+    QMenu* fileMenu = nullptr;
+    CConnectConnectionStringDlg* dialog = nullptr;
+    bool bProgress = false;
+    // Clicks the item of the open popup whose text is text, when there.
+    const auto clickItem = [this](QString text)
+    {
+        return [this, text]
+        {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return false;
+            for (QAction* action : menu->actions())
+                if (action->text() == text)
+                {
+                    x.Click(menu->mapToGlobal(menu->actionGeometry(action).center()));
+                    return true;
+                }
+            return false;
+        };
+    };
+    UserScript script;
+    script
+        .Then(
+            QStringLiteral("a click on File"), [] { return true; },
+            [&]
+            {
+                QMenuBar* bar = frame->menuBar();
+                for (QAction* action : bar->actions())
+                    if (action->text() == QStringLiteral("&File"))
+                    {
+                        fileMenu = action->menu();
+                        x.Click(bar->mapToGlobal(bar->actionGeometry(action).center()));
+                    }
+            })
+        .Then(QStringLiteral("File > New"), clickItem(QStringLiteral("&New")))
+        .Then(QStringLiteral("File > New > Query with New Connection"),
+              clickItem(QStringLiteral("&Query with New Connection")))
+        .Then(
+            QStringLiteral("File > New > Query with New Connection > Connection String..."),
+            [&]
+            {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->isVisible() &&
+                       ClickMenuItem(menu, res::ID_NEW_QUERY_CONNECTION_STRING);
+            })
+        .Then(
+            QStringLiteral("the connection string dialog, active"),
+            [&]
+            {
+                dialog = qobject_cast<CConnectConnectionStringDlg*>(
+                    QApplication::activeModalWidget());
+                return dialog && XActive(dialog);
+            },
+            [&]
+            {
+                // What the user would paste.
+                dialog->ConnectionStringEdit()->setPlainText(hanging);
+                auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+                if (ok)
+                    ClickAt(ok);
+            })
+        .Then(
+            QStringLiteral("the progress window, active"),
+            [&]
+            {
+                auto* progress =
+                    qobject_cast<ADODB::OdbcConnectProgressDialog*>(QApplication::activeModalWidget());
+                bProgress = progress && progress->isVisible() && XActive(progress);
+                return bProgress;
+            },
+            [&] { x.PressKey(Qt::Key_Escape); })
+        .Then(QStringLiteral("the progress window gone"),
+              [&] { return !QApplication::activeModalWidget() && XActive(frame); });
+    ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
+    EXPECT_TRUE(server.WaitForClient(0)) << "the driver never reached the server";
+    EXPECT_EQ(frame->m_queryWindows.size(), 2U);
+    EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }, kSettleMs))
+        << "active: " << XActiveName().toStdString();
 }
 
 } // namespace

@@ -123,4 +123,35 @@ bool DisplayTest::ClickMenuItem(QMenu* menu, UINT nID)
     return false;
 }
 
+HTREEITEM DisplayTest::FindChildStarting(CSchemaView* view, HTREEITEM hParent,
+                                         const QString& prefix)
+{
+    for (HTREEITEM h = view->GetChildItem(hParent); h; h = view->GetNextSiblingItem(h))
+        if (view->GetItemText(h).startsWith(prefix))
+            return h;
+    return HTREEITEM();
+}
+
+HTREEITEM DisplayTest::OpenTable(CSchemaView* view, const QString& table)
+{
+    const HTREEITEM tables = FindChildStarting(view, view->GetRootItem(), QStringLiteral("Tables"));
+    EXPECT_TRUE(tables);
+    if (!tables)
+        return HTREEITEM();
+    QRect r;
+    view->EnsureVisible(tables);
+    view->GetItemRect(tables, &r, true);
+    ClickAt(view->viewport(), r);
+    EXPECT_TRUE(WaitUntil([view, tables] { return view->GetSelectedItem() == tables; }));
+    x.PressKey(Qt::Key_Right);
+    HTREEITEM item{};
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            item = view->IsLoading() ? HTREEITEM() : FindChildStarting(view, tables, table);
+            return bool(item);
+        }));
+    return item;
+}
+
 } // namespace displaytest

@@ -61,6 +61,12 @@ protected:
     // Clicks the item of an open popup menu that runs command nID.
     bool ClickMenuItem(QMenu* menu, UINT nID);
 
+    // The first child of hParent whose text begins with prefix, or null.
+    static HTREEITEM FindChildStarting(CSchemaView* view, HTREEITEM hParent, const QString& prefix);
+    // Opens the explorer's Tables folder by a click and the Right key, and
+    // answers the item of table.
+    HTREEITEM OpenTable(CSchemaView* view, const QString& table);
+
     static CSchemaView* Explorer(CChildFrame* window)
     {
         return WindowStateOf(*window).m_pSchemaView;
