@@ -2,12 +2,13 @@
 
 #include "app/MainFrame.h"
 #include "app/SingleInstance.h"
+#include "app/V5SettingsImport.h"
 #include "common/ComHelpers.h"
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
-#include "app/V5SettingsImport.h"
 #include "dialogs/ImportFromV5Dlg.h"
 #include "dialogs/OVTaskDialog.h"
+#include "drvinfo/ODBCDriverInfo61.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/Registry.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"
+#include "prvtypes/ProviderTypes61.h"
 #include "querywindow/ChildFrame.h"
 
 #include <QApplication>
@@ -339,11 +341,14 @@ BOOL CMainApp::CheckInstalledComponents()
         if (!QFileInfo::exists(folder + '/' + name))
             return FALSE;
     }
-    // The driver-information class is made creatable now; a failure is left
-    // for the command that uses it, which tries again.
+    // Both companion classes are made creatable now from the program's own
+    // folder, as no installer registers them here; a failure is left for the
+    // command that uses the class, whose creation tells the user.
     if (m_bOdbcProviderAvailable)
-        EnsureComServerRegistered(QStringLiteral("DRVINFO61.ODBCDriverInfo61"),
-                                  QStringLiteral("DRVINFO61.so"), folder);
+        EnsureComServerRegistered(QString::fromLatin1(kDrvInfoProgId),
+                                  QString::fromLatin1(kDrvInfoLibraryFileName), folder);
+    EnsureComServerRegistered(QString::fromLatin1(kPrvTypesProgId),
+                              QString::fromLatin1(kPrvTypesLibraryFileName), folder);
     return TRUE;
 }
 

@@ -123,10 +123,10 @@ public:
     // (unless 2 was set).
     void NoteBatchFailure(const QString& text = QString());
     // A window of a command-line run that failed or was cancelled: exit
-    // status 1 (unless 2 was set) and, in a run without a display, where
-    // nobody sees the window, its record on standard error: the file it
-    // ran, its status and the output that tells what failed (the batch log
-    // gets the record from the window itself).
+    // status 1 (unless 2 was set) and, in a run without a display or with a
+    // log, its record once on standard error: the file it ran, its status
+    // and the output that tells what failed (the batch log gets the record
+    // from the window itself).
     void NoteBatchRunFailure(const QString& file, const QString& status, const QString& output);
     void InitBatchStartTime(const CBatchCommandLineInfo& info);
     // The connection string a data link file holds, or empty after the

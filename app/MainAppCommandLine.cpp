@@ -121,7 +121,9 @@ void CMainApp::NoteBatchRunFailure(const QString& file, const QString& status,
                                    const QString& output)
 {
     NoteBatchFailure();
-    if (!m_bUnattended)
+    // Whoever started the run reads the record there: always when nobody
+    // watches, and beside the log when one is written.
+    if (!m_bUnattended && !m_bBatchLogOpen)
         return;
     QString text = QLatin1Char('[') + file + QStringLiteral("]\n") + status;
     if (!output.isEmpty())

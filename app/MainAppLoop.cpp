@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "common/ErrorText.h"
 #include "common/MemoryStatus.h"
+#include "platform/ado/Ado.h"
 #include "platform/com/LastError.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/shell/SystemInfo.h"
@@ -181,6 +182,7 @@ void CMainApp::OnTerminationRequest(int signalNumber)
         return;
     }
     m_bStopStartUp = true;
+    ADODB::CancelOpeningConnections();
     // Each closed dialog's own loop returns to the code that opened it,
     // which carries on to the next check of the stop.
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -192,20 +194,26 @@ void CMainApp::OnTerminationRequest(int signalNumber)
 
 void CMainApp::StopBatchRun(CMainFrame* frame, int signalNumber)
 {
+    const QString name = signalNumber == SIGINT    ? QStringLiteral("SIGINT")
+                         : signalNumber == SIGTERM ? QStringLiteral("SIGTERM")
+                                                   : QString::number(signalNumber);
     if (m_bTerminating)
     {
-        // The first one is still being honoured; the sender insists.
+        // The first one is still being honoured; the sender insists. The
+        // log and standard error say so before the signal ends the program.
+        NoteBatchFailure(
+            QStringLiteral("The run was ended at once by a second signal %1.").arg(name));
         ::signal(signalNumber, SIG_DFL);
         ::raise(signalNumber);
         return;
     }
     m_bTerminating = true;
-    const QString name = signalNumber == SIGINT    ? QStringLiteral("SIGINT")
-                         : signalNumber == SIGTERM ? QStringLiteral("SIGTERM")
-                                                   : QString::number(signalNumber);
     NoteBatchFailure(QStringLiteral("The run was stopped by the signal %1; running query batches "
                                     "were canceled.")
                          .arg(name));
+    // A connect waiting for its server ends at once; its window reports
+    // the cancel as a failed connect.
+    ADODB::CancelOpeningConnections();
     // Closing a running window would ask whether to cancel, and nobody is
     // there to say yes: the runs are cancelled first, and the program
     // closes once none runs. Each cancelled run still logs its record.

@@ -2,14 +2,17 @@
 
 #include "app/MainApp.h"
 #include "common/CommandIds.h"
+#include "common/CommandPrompts.h"
 #include "common/LogFontProfile.h"
 #include "common/WindowHelpers.h"
+#include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "querywindow/ChildFrame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMdiSubWindow>
@@ -17,6 +20,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -69,6 +74,18 @@ void CMdiClientWnd::paintEvent(QPaintEvent* event)
                        area.bottom() - margin - m_bmpBackground.height() + 1, m_bmpBackground);
 }
 
+void CMdiClientWnd::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* frame = dynamic_cast<CMainFrame*>(window());
+    if (!frame || viewport()->childAt(event->pos()))
+    {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    frame->ShowClientContextMenu(event->globalPos());
+}
+
 CMainFrame::CMainFrame() : QMainWindow(nullptr), CFrameWnd(this), m_commands(this)
 {
     setWindowTitle(QString::fromLatin1(kProductTitle));
@@ -117,7 +134,38 @@ CMainFrame::CMainFrame() : QMainWindow(nullptr), CFrameWnd(this), m_commands(thi
         "requested operation?");
 
     m_commands.SetRoutingTarget([this]() -> CCmdTarget* { return this; });
+    // A Resources item's prompt is its address, known only as its menu is made.
+    m_commands.SetPromptLookup(
+        [this](UINT nID)
+        {
+            CommandPrompt texts = GetCommandPrompt(nID);
+            if (texts.prompt.isEmpty())
+                texts.prompt = GetMessageString(nID);
+            return std::make_pair(texts.prompt, texts.tip);
+        });
     RegisterConnectionCommands();
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() != QEvent::StatusTip)
+        return QMainWindow::event(event);
+    // A highlighted command shows its prompt in the message pane; once none
+    // is highlighted the pane shows again what it showed before.
+    const QString prompt = static_cast<QStatusTipEvent*>(event)->tip();
+    if (!prompt.isEmpty())
+    {
+        if (!m_bShowingPrompt)
+            m_strTextBeforePrompt = m_wndStatusBar.GetPaneText(0);
+        m_bShowingPrompt = true;
+        COVStatusBar::SetPaneText(m_wndStatusBar, 0, prompt);
+    }
+    else if (m_bShowingPrompt)
+    {
+        m_bShowingPrompt = false;
+        COVStatusBar::SetPaneText(m_wndStatusBar, 0, m_strTextBeforePrompt);
+    }
+    return true;
 }
 
 CMainFrame::~CMainFrame()
@@ -390,6 +438,15 @@ void CMainFrame::ResumeExitAfterCancel(BOOL bWindowClosed)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // A connect waiting for its server holds its window on the stack below
+    // this close: it is cancelled, and the close comes again once the
+    // connect has let go.
+    if (ADODB::CancelOpeningConnections() > 0)
+    {
+        event->ignore();
+        QTimer::singleShot(50, this, [this] { PostMessage(WM_CLOSE); });
+        return;
+    }
     CMainApp* app = GetMainApp();
     const bool batchExecute = app && app->m_bBatchExecute;
     if (!(isMinimized() && batchExecute && m_queryWindows.empty()))

@@ -94,6 +94,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The frame's client menu on the background; a window's panes keep
+    // their own menus.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 class CMainFrame : public QMainWindow, public CFrameWnd, public CProgramHost
@@ -417,6 +420,12 @@ public:
     // "&Open Connections" submenu of the connected windows at the end of a
     // context menu.
     void AppendOpenConnectionsMenu(QMenu* pMenu) override;
+    // The context menu of the client area's background at where (global):
+    // new query windows, files to open, the recently used connections, the
+    // New Connections options, the window list and the open connections.
+    // The items that need a query window are there only while one is
+    // active; each item is the menu bar's command action.
+    void ShowClientContextMenu(const QPoint& where);
     // Activates the window of item nID (65280 + its place in the list),
     // maximised like the active one; FALSE when there is none.
     BOOL OnOpenConnection(UINT nID);
@@ -487,6 +496,8 @@ protected:
     // Query windows that outlive the frame's list must not reach back.
     void DetachQueryWindows();
     void closeEvent(QCloseEvent* event) override;
+    // Shows the prompt of the command under the pointer in the message pane.
+    bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -523,4 +534,7 @@ private:
     // idle window closed.
     CChildFrame* CloseIdleWindows(int nCommitAnswer);
     CCommandManager m_commands;
+    // The message pane's text while a command's prompt stands in it.
+    QString m_strTextBeforePrompt;
+    bool m_bShowingPrompt = false;
 };

@@ -98,7 +98,7 @@ void FillToolsMenu(CMainFrame& frame, QMenu* tools)
 {
     AppendCommandItems(frame, tools,
                        {{res::ID_TOOL_ODBC_ADMINISTRATOR, "ODBC Data Source &Administrator"},
-                        {res::ID_TOOL_SERVICES, "&Services"},
+                        {res::ID_TOOL_SERVICES, "S&ervices"},
                         {res::ID_TOOL_REMOTE_DESKTOP, "&Remote Desktop Connection"},
                         {res::ID_TOOL_TASK_SCHEDULER, "&Task Scheduler"},
                         {res::ID_TOOL_SYSTEM_INFORMATION, "System &Information"},
@@ -316,6 +316,8 @@ void CMainFrame::BuildMenus()
     // Files with Connection answers its key anywhere in the main window.
     m_commands.GetAction(res::ID_OPEN_FILES_WITH_CONNECTION)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    // So does F1, the readme.
+    m_commands.GetAction(res::ID_HELP_README)->setShortcut(QKeySequence(Qt::Key_F1));
     UpdateFrameMenu();
 }
 
@@ -497,6 +499,24 @@ void CMainFrame::AppendOpenConnectionsMenu(QMenu* pMenu)
     pPopup->addAction(QStringLiteral("(Empty)"));
     pMenu->addSeparator();
     BuildOpenConnectionsMenu(pMenu, pPopup, 0, TRUE);
+}
+
+void CMainFrame::ShowClientContextMenu(const QPoint& where)
+{
+    const bool bWindowItems = dynamic_cast<CChildFrame*>(GetActiveFrame()) != nullptr;
+    QMenu menu(this);
+    FillNewMenu(*this, menu.addMenu(QStringLiteral("&New")), bWindowItems, true);
+    FillOpenMenu(*this, menu.addMenu(QStringLiteral("&Open")), bWindowItems, true);
+    menu.addSeparator();
+    AppendRecentMenus(*this, &menu, false);
+    menu.addSeparator();
+    // The items share their actions, so their texts, with the menu bar.
+    AppendCommandItems(*this, menu.addMenu(QStringLiteral("Op&tions")),
+                       {{res::ID_OPTIONS_NEW_CONNECTIONS, "&New Connections..."}});
+    AppendCommandItems(*this, &menu, {{res::ID_WINDOW_LIST, "&Windows...\tCtrl+W"}});
+    AppendOpenConnectionsMenu(&menu);
+    m_commands.WatchMenu(&menu);
+    menu.exec(where);
 }
 
 BOOL CMainFrame::OnOpenConnection(UINT nID)

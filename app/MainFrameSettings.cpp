@@ -17,6 +17,9 @@
 #include <QDate>
 #include <QSysInfo>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace
 {
 const QString kSettingsSection = QStringLiteral("Settings");
@@ -30,21 +33,33 @@ QString FolderOfPath(const QString& path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-// "OVADO61-<computer>-<user>-YYYY-MM-DD", every character but letters,
-// digits and "-" made "-".
+// The user's login name: $USER, else the name the password database gives
+// the user the program runs as.
+QString LoginName()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+    {
+        if (const passwd* entry = ::getpwuid(::geteuid()))
+            user = QString::fromLocal8Bit(entry->pw_name);
+    }
+    return user;
+}
+
+// "OVADO61-<computer>.<user>-YYYY-MM-DD": in the two names every character
+// but letters, digits and "-" made "-"; the dot between them stays.
 QString DefaultExportName()
 {
     const QString computer = ReplaceNonAlphanumeric(QSysInfo::machineHostName(), '-');
-    const QString user = ReplaceNonAlphanumeric(qEnvironmentVariable("USER"), '-');
+    const QString user = ReplaceNonAlphanumeric(LoginName(), '-');
     const QDate today = QDate::currentDate();
     const QString date = QStringLiteral("%1-%2-%3")
                              .arg(today.year(), 4, 10, QLatin1Char('0'))
                              .arg(today.month(), 2, 10, QLatin1Char('0'))
                              .arg(today.day(), 2, 10, QLatin1Char('0'));
-    const QString name = !computer.isEmpty() && !user.isEmpty()
-                             ? QStringLiteral("OVADO61-%1.%2-%3").arg(computer, user, date)
-                             : QStringLiteral("OVADO61-%1").arg(date);
-    return ReplaceNonAlphanumeric(name, '-');
+    return !computer.isEmpty() && !user.isEmpty()
+               ? QStringLiteral("OVADO61-%1.%2-%3").arg(computer, user, date)
+               : QStringLiteral("OVADO61-%1").arg(date);
 }
 
 QString InitialSettingsFolder(CMainApp& app)

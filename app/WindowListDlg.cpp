@@ -135,9 +135,14 @@ CWindowListDlg::CWindowListDlg(CMainFrame* pMainFrame)
     resize(640, 320);
 
     // The list as it opens.
-    const int width = m_list->viewport()->width();
-    m_list->InsertColumn(0, QStringLiteral("Data Source"), LVCFMT_LEFT, width * 6 / 10);
-    m_list->InsertColumn(1, QStringLiteral("File name"), LVCFMT_LEFT, width * 4 / 10);
+    m_list->InsertColumn(0, QStringLiteral("Data Source"), LVCFMT_LEFT, 0);
+    m_list->InsertColumn(1, QStringLiteral("File name"), LVCFMT_LEFT, 0);
+    SizeColumnsOnceShown(m_list,
+                         [list = m_list](int width)
+                         {
+                             list->SetColumnWidth(0, width * 6 / 10);
+                             list->SetColumnWidth(1, width * 4 / 10);
+                         });
     m_list->SetExtendedStyle(m_list->GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP |
                              LVS_EX_DOUBLEBUFFER);
     m_list->SetImageList({QIcon(), CommandIcon(ID_QUICK_WINDOWS), QIcon()});
@@ -231,11 +236,32 @@ void CWindowListDlg::FillList()
     m_list->setUpdatesEnabled(true);
 }
 
+QMdiSubWindow* CWindowListDlg::ActiveSubWindow() const
+{
+    if (!m_pMainFrame || !m_pMainFrame->m_wndMDIClient)
+        return nullptr;
+    const auto open = [](const QMdiSubWindow* sub)
+    {
+        const auto* window = sub ? dynamic_cast<const CChildFrame*>(sub->widget()) : nullptr;
+        return window && !window->IsDestroyed();
+    };
+    // While this dialog is the active window the area names no active
+    // child, only its current one.
+    QMdiSubWindow* current = m_pMainFrame->m_wndMDIClient->currentSubWindow();
+    if (open(current))
+        return current;
+    // The current one has just closed: the child active before it comes next.
+    const QList<QMdiSubWindow*> history =
+        m_pMainFrame->m_wndMDIClient->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+        if (open(*it))
+            return *it;
+    return nullptr;
+}
+
 void CWindowListDlg::SelectActiveRow()
 {
-    const QMdiSubWindow* active = m_pMainFrame && m_pMainFrame->m_wndMDIClient
-                                      ? m_pMainFrame->m_wndMDIClient->activeSubWindow()
-                                      : nullptr;
+    const QMdiSubWindow* active = ActiveSubWindow();
     for (int i = 0; active && i < m_list->GetItemCount(); ++i)
     {
         if (m_list->GetItemData(i) == reinterpret_cast<std::intptr_t>(active->widget()))
@@ -333,6 +359,11 @@ void CWindowListDlg::OnCloseWindows()
             break; // the user kept it open
         m_pMainFrame->UpdateCountsPane();
     }
+    // As the MDI client does when its active child closes: the child active
+    // before it becomes the active one at once.
+    if (QMdiSubWindow* active = ActiveSubWindow();
+        active && active != m_pMainFrame->m_wndMDIClient->currentSubWindow())
+        m_pMainFrame->m_wndMDIClient->setActiveSubWindow(active);
     FillList();
     SelectActiveRow();
     UpdateButtons();

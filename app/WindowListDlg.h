@@ -26,6 +26,8 @@ class QMdiArea;
 class QMenu;
 class QPushButton;
 
+class QMdiSubWindow;
+
 class CWindowListDlg : public QDialog
 {
 public:
@@ -65,6 +67,9 @@ protected:
 
 private:
     void FillList();
+    // The MDI child the area holds active, or the one it makes active next
+    // when that one has just closed.
+    QMdiSubWindow* ActiveSubWindow() const;
     void SelectActiveRow();
     void UpdateButtons();
     // The row's window when it is still one of the main frame's windows.

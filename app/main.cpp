@@ -63,6 +63,19 @@ bool CatchTerminationSignals()
     ::sigaction(SIGINT, &action, nullptr);
     return true;
 }
+
+bool g_catching = false;
+
+void CatchTerminationSignalsEarly()
+{
+    g_catching = CatchTerminationSignals();
+}
+
+// Run by the loader before any library's initialiser (Qt's among them): the
+// earliest moment the program has, so that a signal in the start-up does
+// not end it unrecorded.
+[[gnu::used,
+  gnu::section(".preinit_array")]] void (*const g_catchEarly)() = &CatchTerminationSignalsEarly;
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,7 +84,7 @@ int main(int argc, char** argv)
     // disk-full path (old file kept, the failure told) instead of ending the
     // program with all its unsaved work.
     ::signal(SIGXFSZ, SIG_IGN);
-    const bool catching = CatchTerminationSignals();
+    const bool catching = g_catching;
     // A command-line run needs no display: without one it runs offscreen,
     // unattended.
     const bool switches =

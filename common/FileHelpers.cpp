@@ -8,8 +8,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QMimeDatabase>
 #include <QProcess>
+#include <QSaveFile>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -371,6 +373,54 @@ bool ShellOpen(const QString& file, const QString& parameters, QString& error)
         DWORD code = ERROR_SUCCESS;
         if (shell::ShellExecuteOpen(file, QProcess::splitCommand(parameters), code))
             return true;
+        return ReportShellFailure(code, error);
+    }
+    catch (...)
+    {
+        error = QString::fromLatin1(kUnknownErrorText);
+        return false;
+    }
+}
+
+bool ShellOpenDocument(const QString& target, QString& error)
+{
+    error.clear();
+    try
+    {
+        DWORD code = ERROR_SUCCESS;
+        shell::MissingOpener missing;
+        if (shell::OpenDocument(target, code, &missing))
+            return true;
+        const QUrl url(target);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : target;
+        if (code == ERROR_ACCESS_DENIED && shell::IsProgramFile(path))
+        {
+            error = QStringLiteral("'%1'\nThis is a program. It is not started: only documents, "
+                                   "folders and addresses are opened here.")
+                        .arg(path);
+            return false;
+        }
+        if (code == ERROR_FILE_NOT_FOUND && !missing.program.isEmpty())
+        {
+            error = missing.terminal
+                        ? QStringLiteral("'%1'\nThe program registered to open it, \"%2\", runs in "
+                                         "a terminal, and no terminal program is installed "
+                                         "(x-terminal-emulator).")
+                              .arg(path, missing.program)
+                        : QStringLiteral("'%1'\nThe program registered to open it, \"%2\", is "
+                                         "not installed.")
+                              .arg(path, missing.program);
+            return false;
+        }
+        if (code == ERROR_NO_ASSOCIATION)
+        {
+            const QString type = url.isLocalFile() || !url.isValid() || url.isRelative()
+                                     ? QMimeDatabase().mimeTypeForFile(path).name()
+                                     : url.scheme() + QStringLiteral(" addresses");
+            error = QStringLiteral("'%1'\nNo installed program is registered to open it (%2).")
+                        .arg(path, type);
+            return false;
+        }
         return ReportShellFailure(code, error);
     }
     catch (...)

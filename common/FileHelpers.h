@@ -83,6 +83,12 @@ bool ReadTextFile(const QString& path, QString& contents, QString& error);
 // shell.
 bool ShellOpen(const QString& file, const QString& parameters, QString& error);
 
+// Opens a document, folder or address (a path or a link) with the program
+// registered for it, and never starts a program: a target that is one is
+// refused with a message saying so. When the registered program, or the
+// terminal it runs in, is not installed, the message names what is missing.
+bool ShellOpenDocument(const QString& target, QString& error);
+
 // The Tools menu's programs: the ODBC administrator (a graphical one, else
 // the user's data-source file in the program registered for it,
 // platform/shell/Tools.h) and the desktop's terminal opened in folder.

@@ -3,6 +3,9 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ListCtrl.h"
 
+#include <QEvent>
+#include <QObject>
+
 namespace
 {
 constexpr QChar kFieldEnd = QLatin1Char('|');
@@ -109,4 +112,63 @@ bool HasMultipleSelection(const CListCtrl* pList)
         return false;
     const int first = pList->GetNextItem(-1, LVNI_SELECTED);
     return first != -1 && pList->GetNextItem(first, LVNI_SELECTED) != -1;
+}
+
+namespace
+{
+// Sizes the columns when the list is first shown and as its dialog lays it
+// out right after (a page added to a sheet is shown before its layout has
+// given it its size), then goes.
+class ColumnSizerOnShow : public QObject
+{
+public:
+    ColumnSizerOnShow(CListCtrl* pList, std::function<void(int)> sizeColumns)
+        : QObject(pList), m_pList(pList), m_sizeColumns(std::move(sizeColumns))
+    {
+        pList->installEventFilter(this);
+        pList->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_pList && event->type() == QEvent::Show && !m_bShown)
+        {
+            m_bShown = true;
+            m_sizeColumns(m_pList->viewport()->width());
+            // The layout requests made before the show are handled before
+            // this call comes; later sizes are the user's.
+            QMetaObject::invokeMethod(
+                this,
+                [this]
+                {
+                    m_pList->removeEventFilter(this);
+                    m_pList->viewport()->removeEventFilter(this);
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        else if (watched == m_pList->viewport() && event->type() == QEvent::Resize && m_bShown)
+        {
+            // The client area has its new size when it hears of it; the
+            // list itself hears first, before it lays the area out.
+            m_sizeColumns(m_pList->viewport()->width());
+        }
+        return false;
+    }
+
+private:
+    CListCtrl* m_pList;
+    std::function<void(int)> m_sizeColumns;
+    bool m_bShown = false;
+};
+} // namespace
+
+void SizeColumnsOnceShown(CListCtrl* pList, std::function<void(int nClientWidth)> sizeColumns)
+{
+    if (!pList || !sizeColumns)
+        return;
+    sizeColumns(pList->viewport()->width());
+    if (!pList->isVisible())
+        new ColumnSizerOnShow(pList, std::move(sizeColumns));
 }

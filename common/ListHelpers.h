@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CListCtrl;
 
 // The row text of the fields. A field cannot hold '|', so each '|' inside a
@@ -42,3 +44,9 @@ void GetListContextMenuPoint(QPoint& point, CListCtrl* pList);
 
 // True when the list exists and at least two rows are selected.
 bool HasMultipleSelection(const CListCtrl* pList);
+
+// Runs sizeColumns with the width of the list's client area now, and once
+// more when the list is first shown: a list whose dialog has not been laid
+// out yet has no size of its own, so widths taken from it then are far too
+// narrow. A shown list is sized at once only.
+void SizeColumnsOnceShown(CListCtrl* pList, std::function<void(int nClientWidth)> sizeColumns);

@@ -12,9 +12,10 @@ bool CheckPrinterInstalled()
         if (ui::IsPrinterInstalled())
             return true;
     }
+    // Printers are added in the desktop's own settings here.
     AfxMessageBox(QStringLiteral("Before you can print, you need to install a printer.\nTo do "
-                                 "this, click Start, point to Settings, click Printers, and then "
-                                 "double-click Add Printer."),
+                                 "this, open your desktop's printer settings, and then add a "
+                                 "printer."),
                   MB_ICONINFORMATION);
     return false;
 }

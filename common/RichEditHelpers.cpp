@@ -172,8 +172,9 @@ bool SelectWordAtCaret(CRichEditCtrl* pEdit)
         return false;
     try
     {
-        const QString text = pEdit->GetWindowText();
-        const long length = text.size();
+        // A word never spans a line end, so only the caret's line is read,
+        // not the whole text.
+        const long length = pEdit->GetTextLength();
         long start = 0;
         long end = 0;
         pEdit->GetSel(start, end);
@@ -182,24 +183,28 @@ bool SelectWordAtCaret(CRichEditCtrl* pEdit)
             pEdit->SetSel(length, length);
             return true;
         }
-        const QChar c = text.at(start);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+        const int line = static_cast<int>(pEdit->LineFromChar(start));
+        const long lineStart = pEdit->LineIndex(line);
+        const QString text = pEdit->GetLine(line);
+        const long at = start - lineStart;
+        if (lineStart < 0 || at < 0 || at >= text.size() || text.at(at) == QLatin1Char('\r'))
         {
+            // The caret stands at the line's end.
             pEdit->SetSel(start, start);
             return true;
         }
-        if (!IsWordChar(c))
+        if (!IsWordChar(text.at(at)))
         {
             pEdit->SetSel(start, start + 1);
             return true;
         }
-        long first = start;
+        long first = at;
         while (first > 0 && IsWordChar(text.at(first - 1)))
             --first;
-        long last = start;
-        while (last < length && IsWordChar(text.at(last)))
+        long last = at;
+        while (last < text.size() && IsWordChar(text.at(last)))
             ++last;
-        pEdit->SetSel(first, last);
+        pEdit->SetSel(lineStart + first, lineStart + last);
         return true;
     }
     catch (...)

@@ -35,7 +35,7 @@ bool OpenLink(const QString& link, QString& error)
                     .arg(link);
         return false;
     }
-    return ShellOpen(link.trimmed(), QString(), error);
+    return ShellOpenDocument(link.trimmed(), error);
 }
 
 CStaticLink::CStaticLink(QWidget* parent) : QLabel(parent)

@@ -4,8 +4,9 @@
 // the links of task dialogs, published results): through the program the
 // desktop registers for the link's scheme, for the four schemes a link may
 // use here (http, https, file, mailto). Any other link, or a text that is
-// no address, is refused with a message and starts nothing, so a link from
-// a file or a server can never start a program.
+// no address, is refused with a message and starts nothing, and so is a
+// file: link to a program (an executable or a script): a link from a file,
+// a server or someone else's settings opens a document and never runs one.
 //
 // UI thread only; nothing throws.
 #pragma once

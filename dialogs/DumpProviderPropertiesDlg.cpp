@@ -293,11 +293,20 @@ BOOL CDumpProviderPropertiesDlg::OnOK()
             ::close(fd);
             throw;
         }
+        // The file is written whole by now: when no program can show it, the
+        // user is told where it is, and it stays there.
         QString error;
-        if (!ShellOpen(path, QString(), error))
-            AfxMessageBox(error, MB_ICONERROR);
-        else
-            bFailed = false;
+        if (!ShellOpenDocument(path, error))
+        {
+            const QString named = QLatin1Char('\'') + path + QStringLiteral("'\n");
+            if (error.startsWith(named))
+                error.remove(0, named.size());
+            AfxMessageBox(QStringLiteral("The provider-specific properties were written to "
+                                         "'%1', but the file could not be opened.\n\n%2")
+                              .arg(path, error),
+                          MB_ICONWARNING);
+        }
+        bFailed = false;
     }
     catch (const _com_error& e)
     {

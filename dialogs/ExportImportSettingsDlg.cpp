@@ -9,18 +9,84 @@
 #include "platform/ui/WinApp.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
 const QString kFirstFilter = QStringLiteral("OVADO 6.1 Settings Files (*.ovado61s)");
 const QString kSettingsSection = QStringLiteral("Settings");
 const QString kSaveCurrentValue = QStringLiteral("IE Save Current Settings");
+
+// Runs work on a worker thread while the window's event loop goes on, with
+// a progress window (shown once the work lasts half a second) whose Cancel,
+// or Esc, asks the work to stop at its next step. Answers work's answer;
+// bCanceled tells a work that stopped because it was asked to.
+bool RunWithProgress(QWidget* parent, const QString& label, SettingsFileHost host,
+                     const std::function<bool(const SettingsFileHost&)>& work, bool& bCanceled)
+{
+    std::atomic<int> percent = 0;
+    std::atomic<bool> cancel = false;
+    std::atomic<bool> finished = false;
+    host.progress = [&](int done)
+    {
+        percent = done;
+        return !cancel;
+    };
+    QProgressDialog progress(label, QStringLiteral("Cancel"), 0, 100, parent);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    QObject::connect(&progress, &QProgressDialog::canceled, [&] { cancel = true; });
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout,
+                     [&]
+                     {
+                         if (finished)
+                             loop.quit();
+                         else if (!cancel)
+                             progress.setValue(std::min(percent.load(), 99));
+                     });
+    bool result = false;
+    std::thread worker(
+        [&]
+        {
+            result = work(host);
+            finished = true;
+        });
+    poll.start();
+    loop.exec();
+    worker.join();
+    bCanceled = cancel && !result;
+    return result;
+}
+
+// What an import that succeeded left out: the first few values by name.
+QString LeftOutText(const QStringList& leftOut)
+{
+    constexpr qsizetype kNamed = 10;
+    QString text = QStringLiteral("The settings were imported, but %1 value(s) were left out:")
+                       .arg(leftOut.size());
+    for (qsizetype i = 0; i < leftOut.size() && i < kNamed; ++i)
+        text += "\n" + leftOut[i];
+    if (leftOut.size() > kNamed)
+        text += QStringLiteral("\n... and %1 more.").arg(leftOut.size() - kNamed);
+    return text;
+}
 } // namespace
 
 CExportImportSettingsDlg::CExportImportSettingsDlg(QWidget* parent, bool openForm,
@@ -159,21 +225,54 @@ BOOL CExportImportSettingsDlg::OnFileNameOK()
     QString error;
     bool backupWritten = false;
     bool done = true;
-    if (!m_bExport && m_bSaveCurrentSettings)
-        done = backupWritten = ExportImportSettings(error, m_strSettingsFile, QString(), false,
-                                                    false, true, m_host.settings);
+    bool bCanceled = false;
+    QStringList leftOut;
+    // The program saves what it holds here, on the window's thread; the
+    // files are then written and read on a worker.
+    if ((m_bExport || m_bSaveCurrentSettings) && m_host.settings.saveAllSettingsNow &&
+        !m_host.settings.saveAllSettingsNow(error) && !error.isEmpty())
+        done = false;
     if (done)
-        done = ExportImportSettings(error, path, companion, copyCompanion, hive, m_bExport != 0,
-                                    m_host.settings);
+    {
+        error.clear();
+        SettingsFileHost host = m_host.settings;
+        host.saveAllSettingsNow = {};
+        const bool bExport = m_bExport != 0;
+        const bool bBackup = !bExport && m_bSaveCurrentSettings;
+        const QString backup = m_strSettingsFile;
+        done = RunWithProgress(
+            m_dialog.parentWidget(),
+            bExport ? QStringLiteral("Exporting settings...")
+                    : QStringLiteral("Importing settings..."),
+            host,
+            [&](const SettingsFileHost& worker)
+            {
+                if (bBackup && !(backupWritten = ExportImportSettings(error, backup, QString(),
+                                                                      false, false, true, worker)))
+                    return false;
+                if (!ExportImportSettings(error, path, companion, copyCompanion, hive, bExport,
+                                          worker, &leftOut))
+                    return false;
+                // Any change saves the whole settings file, as large as what
+                // was imported: made here, off the window's thread.
+                if (!bExport)
+                    WriteProfileInt(kSettingsSection, kSaveCurrentValue, bBackup ? 1 : 0);
+                return true;
+            },
+            bCanceled);
+    }
+    // A cancelled export or import changed nothing; the user chooses again.
+    if (bCanceled)
+        return TRUE;
     if (done && !m_bExport)
     {
         if (m_host.reloadAfterImport && !m_host.reloadAfterImport(error))
             done = false;
-        else
-            WriteProfileInt(kSettingsSection, kSaveCurrentValue, m_bSaveCurrentSettings);
     }
     if (done)
     {
+        if (!leftOut.isEmpty())
+            AfxMessageBox(LeftOutText(leftOut), MB_ICONWARNING);
         m_strPath = path;
         return FALSE;
     }

@@ -82,10 +82,12 @@ qint64 LeadingDecimalNumber(const QString& text)
     constexpr quint64 kLimit = static_cast<quint64>(std::numeric_limits<qint64>::max());
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
     {
-        value = value * 10 + static_cast<quint64>(text[i].unicode() - '0');
-        if (value > kLimit)
+        // Tested before the step, which could wrap past 2^64 back into range.
+        const auto digit = static_cast<quint64>(text[i].unicode() - '0');
+        if (value > (kLimit - digit) / 10)
             return bNegative ? std::numeric_limits<qint64>::min()
                              : std::numeric_limits<qint64>::max();
+        value = value * 10 + digit;
     }
     const auto number = static_cast<qint64>(value);
     return bNegative ? -number : number;

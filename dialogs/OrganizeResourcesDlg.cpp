@@ -89,9 +89,14 @@ void COrganizeResourcesDlg::OnInitDialog(const std::map<int, CNameValueItem>& re
 {
     // The two columns together are wider than the list, so a long address
     // shows most of itself.
-    const int width = m_list->viewport()->width();
-    m_list->InsertColumn(0, QStringLiteral("Name"), LVCFMT_LEFT, width / 3);
-    m_list->InsertColumn(1, QStringLiteral("URL"), LVCFMT_LEFT, 4 * width / 5);
+    m_list->InsertColumn(0, QStringLiteral("Name"), LVCFMT_LEFT, 0);
+    m_list->InsertColumn(1, QStringLiteral("URL"), LVCFMT_LEFT, 0);
+    SizeColumnsOnceShown(m_list,
+                         [list = m_list](int width)
+                         {
+                             list->SetColumnWidth(0, width / 3);
+                             list->SetColumnWidth(1, 4 * width / 5);
+                         });
     m_list->SetExtendedStyle(m_list->GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP |
                              LVS_EX_DOUBLEBUFFER);
     m_list->SetImageList({style()->standardIcon(QStyle::SP_FileLinkIcon)});

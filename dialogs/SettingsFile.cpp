@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
 #include <limits>
@@ -238,9 +239,19 @@ bool ParseDword(const QByteArray& text, DWORD& value)
     return true;
 }
 
-// Writes one imported record through the profile functions; a record that
-// is not one the export could have written is left out.
-void ImportRecord(QByteArray record)
+// A section as the user is told of it: a deeply nested one by its start.
+QString ShortSection(const QString& section)
+{
+    constexpr qsizetype kShown = 60;
+    return section.size() <= kShown ? section : section.left(kShown) + QStringLiteral("...");
+}
+
+// Writes one imported record through the profile functions. A record that
+// is not one the export could have written, or that the store refuses, is
+// left out; what the user should hear of is added to leftOut. A key's
+// default value (no name) and values of other types are passed over
+// silently, as the export writes them for completeness only.
+void ImportRecord(QByteArray record, QStringList& leftOut)
 {
     record = ReverseCharacters(record);
     record.replace(kNewline, "\n");
@@ -248,7 +259,10 @@ void ImportRecord(QByteArray record)
     const qsizetype second = first < 0 ? -1 : record.indexOf(kSeparator, first + kTagLength);
     const qsizetype third = second < 0 ? -1 : record.indexOf(kSeparator, second + kTagLength);
     if (third < 0)
+    {
+        leftOut << QStringLiteral("A line without its four fields");
         return;
+    }
     const QString section = QString::fromUtf8(record.left(first));
     const QString name =
         QString::fromUtf8(record.mid(first + kTagLength, second - first - kTagLength));
@@ -256,27 +270,48 @@ void ImportRecord(QByteArray record)
     const QByteArray typeText = record.mid(third + kTagLength);
     if (section.isEmpty() || name.isEmpty())
         return;
+    const QString where = "'" + ShortSection(section) + "\\" + name + "'";
     bool typeOk = false;
     const int type = typeText.toInt(&typeOk);
     if (!typeOk)
+    {
+        leftOut << where + QStringLiteral(": its type is no number");
         return;
+    }
+    bool bStored = true;
     switch (type)
     {
     case REG_BINARY:
-        WriteProfileBinary(section, name, value);
+        bStored = WriteProfileBinary(section, name, value);
         break;
     case REG_DWORD:
         if (DWORD number = 0; ParseDword(value, number))
-            WriteProfileInt(section, name, static_cast<int>(number));
+            bStored = WriteProfileInt(section, name, static_cast<int>(number));
+        else
+        {
+            leftOut << where + QStringLiteral(": its value is no 32-bit number");
+            return;
+        }
         break;
     case REG_SZ:
         // A zero byte would end the text where the registry stores it.
-        if (!value.contains('\0'))
-            WriteProfileString(section, name, QString::fromUtf8(value));
+        if (value.contains('\0'))
+        {
+            leftOut << where + QStringLiteral(": its text holds a zero byte");
+            return;
+        }
+        bStored = WriteProfileString(section, name, QString::fromUtf8(value));
         break;
     default:
-        break;
+        return;
     }
+    if (bStored)
+        return;
+    const qsizetype levels = section.count(QLatin1Char('\\')) + 1;
+    leftOut << where + (levels > 100 ? QStringLiteral(": its section is nested %1 levels deep, "
+                                                      "deeper than the settings can be")
+                                           .arg(levels)
+                                     : QStringLiteral(": it could not be stored"));
 }
 
 bool ReadWhole(const QString& path, QByteArray& bytes, QString& error)
@@ -299,7 +334,8 @@ bool ReadWhole(const QString& path, QByteArray& bytes, QString& error)
 
 } // namespace
 
-bool FormatSettingsFile(QByteArray& bytes, const QByteArray& stateText, QString& error)
+bool FormatSettingsFile(QByteArray& bytes, const QByteArray& stateText, QString& error,
+                        const std::function<bool(int percent)>& progress)
 {
     CRegKey product;
     const LONG opened =
@@ -316,8 +352,17 @@ bool FormatSettingsFile(QByteArray& bytes, const QByteArray& stateText, QString&
     product.Close();
 
     bytes = kHeader + kRecordEnd + "\r\n";
+    qsizetype nDone = 0;
     for (const QString& section : sections)
+    {
+        if (progress && nDone++ % 64 == 0 &&
+            !progress(static_cast<int>(nDone * 100 / (sections.size() + 1))))
+        {
+            error = QString::fromLatin1(kSettingsCanceledText);
+            return false;
+        }
         AppendKeyValues(bytes, QString::fromLatin1(kProfileKeyPath) + "\\" + section, section);
+    }
     bytes += kTrailer + kRecordEnd + "\r\n";
 
     QByteArray state = stateText;
@@ -340,14 +385,17 @@ bool WriteSettingsFile(QString& error, const QString& path, const SettingsFileHo
     if (!ReadWhole(host.stateFilePath, state, error))
         return false;
     QByteArray bytes;
-    if (!FormatSettingsFile(bytes, state, error))
+    if (!FormatSettingsFile(bytes, state, error, host.progress))
         return false;
     return WriteWholeFile(path, bytes, error);
 }
 
-bool ReadSettingsFile(const QString& path, QString& error, const SettingsFileHost& host)
+bool ReadSettingsFile(const QString& path, QString& error, const SettingsFileHost& host,
+                      QStringList* leftOut)
 {
     error.clear();
+    if (leftOut)
+        leftOut->clear();
     QByteArray text;
     if (!ReadWhole(path, text, error))
         return false;
@@ -385,18 +433,38 @@ bool ReadSettingsFile(const QString& path, QString& error, const SettingsFileHos
     RegDeleteTree(maker, ProductKeyName());
     maker.Close();
 
-    records = records.mid(headerEnd + kTagLength + 1);
-    for (qsizetype end; (end = records.indexOf(kRecordEnd)) >= 0;)
+    // One pass over the records, each taken where it lies.
+    QStringList skipped;
+    qsizetype nRecords = 0;
+    for (qsizetype from = headerEnd + kTagLength + 1, end;
+         from < records.size() && (end = records.indexOf(kRecordEnd, from)) >= 0;
+         from = end + kTagLength + 1)
     {
-        ImportRecord(records.left(end));
-        records = records.mid(end + kTagLength + 1);
+        if (host.progress && nRecords++ % 1024 == 0 &&
+            !host.progress(static_cast<int>(from * 95 / records.size())))
+        {
+            // Nothing of it is kept: the registry as the file holds it, the
+            // state file as it was.
+            batch.Abandon();
+            pendingState.cancelWriting();
+            error = QString::fromLatin1(kSettingsCanceledText);
+            return false;
+        }
+        ImportRecord(records.sliced(from, end - from), skipped);
     }
-    return CommitImport(batch, &pendingState, error);
+    if (!CommitImport(batch, &pendingState, error))
+        return false;
+    if (leftOut)
+        *leftOut = std::move(skipped);
+    return true;
 }
 
 bool ExportImportSettings(QString& error, const QString& path, const QString& companionPath,
-                          bool copyCompanion, bool hive, bool bExport, const SettingsFileHost& host)
+                          bool copyCompanion, bool hive, bool bExport, const SettingsFileHost& host,
+                          QStringList* leftOut)
 {
+    if (leftOut)
+        leftOut->clear();
     error.clear();
     if (bExport)
     {
@@ -407,7 +475,7 @@ bool ExportImportSettings(QString& error, const QString& path, const QString& co
     }
     if (hive)
         return RestoreSettingsHive(error, path, companionPath, copyCompanion, host);
-    return ReadSettingsFile(path, error, host);
+    return ReadSettingsFile(path, error, host, leftOut);
 }
 
 bool IsSettingsFile(const QString& path, bool& hive)

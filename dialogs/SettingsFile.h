@@ -19,9 +19,10 @@
 // registry batch and saved in one write, and the state file is replaced
 // only after that write, from a text the host has checked first. When any
 // step fails the settings and the state file stay as they were. Imported
-// values are not trusted: a DWORD text that is no 32-bit number, a record
-// without its fields, an empty section or name, or a key the store refuses
-// is left out (text form) or refuses the whole file (hive form).
+// values are not trusted: a DWORD text that is no 32-bit number, a text
+// holding a zero byte, a record without its fields, an empty section or
+// name, or a key the store refuses is left out (text form; the caller is
+// told which, but for the empty names) or refuses the whole file (hive form).
 //
 // Files written here (the settings file, the state file) are written whole
 // or not at all, with mode 0600. User-interface thread only; nothing
@@ -30,6 +31,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -52,25 +54,40 @@ struct SettingsFileHost
     // false with error when it is damaged, else true with the text to
     // write in its place.
     std::function<bool(const QByteArray& text, QByteArray& checked, QString& error)> checkStateText;
+    // Told now and then how far a text export or import has come (0 to 100,
+    // from any thread); false cancels it: the export writes no file, the
+    // import changes nothing. Empty: not asked.
+    std::function<bool(int percent)> progress;
 };
+
+// The text of a cancelled export or import.
+inline constexpr char kSettingsCanceledText[] = "The operation was canceled by the user.";
 
 // The one entry of the dialogs. Export: saves the program's settings first,
 // then writes the text form to path (replacing the file only when the new
 // one is complete). Import: reads the hive form (hive) or the text form.
 // companionPath and copyCompanion only matter for a hive import.
+// After a text import, leftOut (when given) names the values that were left
+// out, one line each.
 bool ExportImportSettings(QString& error, const QString& path, const QString& companionPath,
-                          bool copyCompanion, bool hive, bool bExport,
-                          const SettingsFileHost& host);
+                          bool copyCompanion, bool hive, bool bExport, const SettingsFileHost& host,
+                          QStringList* leftOut = nullptr);
 
 // Writes the text form of the product key and the state file. A missing
 // product key is reported, never written as an empty file.
 bool WriteSettingsFile(QString& error, const QString& path, const SettingsFileHost& host);
 
 // The settings file's bytes for the product key and the state file's bytes.
-bool FormatSettingsFile(QByteArray& bytes, const QByteArray& stateText, QString& error);
+// progress as SettingsFileHost::progress.
+bool FormatSettingsFile(QByteArray& bytes, const QByteArray& stateText, QString& error,
+                        const std::function<bool(int percent)>& progress = {});
 
 // Imports the text form: a file without the trailer line is "Corrupted".
-bool ReadSettingsFile(const QString& path, QString& error, const SettingsFileHost& host);
+// leftOut (when given) names the values left out of an import that
+// succeeded: damaged lines, values that are no valid value of their type,
+// and values the settings store refused (a section nested too deeply).
+bool ReadSettingsFile(const QString& path, QString& error, const SettingsFileHost& host,
+                      QStringList* leftOut = nullptr);
 
 // Replaces the product key's values and subkeys by the hive's root key, its
 // values keeping their types; with copyCompanion the companion replaces the

@@ -371,10 +371,15 @@ void CDataTypes::OnInitDialog()
 {
     CWaitCursor wait;
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("&Data Types:"), this), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("&CONVERT conversions:"), this), 0, 2);
+    auto* typesLabel = new QLabel(QStringLiteral("&Data Types:"), this);
+    auto* conversionsLabel = new QLabel(QStringLiteral("&CONVERT conversions:"), this);
+    grid->addWidget(typesLabel, 0, 0);
+    grid->addWidget(conversionsLabel, 0, 2);
     m_listTypes = new QListWidget(this);
     m_listConversions = new QListWidget(this);
+    // Each label's key reaches its list (a label without one shows the '&').
+    typesLabel->setBuddy(m_listTypes);
+    conversionsLabel->setBuddy(m_listConversions);
     m_listTypes->setSortingEnabled(true);
     m_listConversions->setSortingEnabled(true);
     grid->addWidget(m_listTypes, 1, 0);
@@ -406,7 +411,7 @@ void CDataTypes::OnInitDialog()
         const QString message = e.m_strError.trimmed().isEmpty()
                                     ? QStringLiteral("An unknown error has occurred.")
                                     : e.m_strError;
-        MessageBox(this, message, QStringLiteral("ODBC Driver Information"), MB_OK | MB_ICONERROR);
+        ReportFailure(message);
     }
 }
 

@@ -284,7 +284,8 @@ void CFunctions::OnInitDialog()
 {
     CWaitCursor wait;
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("ODBC &API Functions:"), this), 0, 0);
+    auto* apiLabel = new QLabel(QStringLiteral("ODBC &API Functions:"), this);
+    grid->addWidget(apiLabel, 0, 0);
     m_linkScalarFunctions = new CStaticLink(this);
     m_linkScalarFunctions->setText(QStringLiteral("ODBC &Scalar Functions:"));
     // The program hands its readme link over in double quotes, as a shell
@@ -296,6 +297,9 @@ void CFunctions::OnInitDialog()
     grid->addWidget(m_linkScalarFunctions, 0, 1);
     m_listApiFunctions = new CListCtrl(this);
     m_listScalarFunctions = new CListCtrl(this);
+    // Each label's key reaches its list (a label without one shows the '&').
+    apiLabel->setBuddy(m_listApiFunctions);
+    m_linkScalarFunctions->setBuddy(m_listScalarFunctions);
     grid->addWidget(m_listApiFunctions, 1, 0);
     grid->addWidget(m_listScalarFunctions, 1, 1);
     const QList<QIcon> images = {PageImage(0), PageImage(1)};

@@ -130,10 +130,15 @@ void CIdentifiers::WriteToFile(CReportFile& file)
 void CIdentifiers::OnInitDialog()
 {
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("&Driver-Specific Keywords:"), this), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("ODBC &Keywords:"), this), 0, 1);
+    auto* driverLabel = new QLabel(QStringLiteral("&Driver-Specific Keywords:"), this);
+    auto* odbcLabel = new QLabel(QStringLiteral("ODBC &Keywords:"), this);
+    grid->addWidget(driverLabel, 0, 0);
+    grid->addWidget(odbcLabel, 0, 1);
     m_listDriverKeywords = new QListWidget(this);
     m_listOdbcKeywords = new QListWidget(this);
+    // Each label's key reaches its list (a label without one shows the '&').
+    driverLabel->setBuddy(m_listDriverKeywords);
+    odbcLabel->setBuddy(m_listOdbcKeywords);
     for (QListWidget* list : {m_listDriverKeywords, m_listOdbcKeywords})
     {
         list->setSortingEnabled(true);

@@ -191,8 +191,13 @@ void CLimits::OnInitDialog()
     m_listAddIntervals = new CListCtrl(this);
     m_listDiffIntervals = new CListCtrl(this);
     auto* lists = new QGridLayout;
-    lists->addWidget(new QLabel(QStringLiteral("&Timestamp Add Intervals:"), this), 0, 0);
-    lists->addWidget(new QLabel(QStringLiteral("Timestamp &Diff. Intervals:"), this), 0, 1);
+    auto* addLabel = new QLabel(QStringLiteral("&Timestamp Add Intervals:"), this);
+    auto* diffLabel = new QLabel(QStringLiteral("Timestamp &Diff. Intervals:"), this);
+    // Each label's key reaches its list (a label without one shows the '&').
+    addLabel->setBuddy(m_listAddIntervals);
+    diffLabel->setBuddy(m_listDiffIntervals);
+    lists->addWidget(addLabel, 0, 0);
+    lists->addWidget(diffLabel, 0, 1);
     lists->addWidget(m_listAddIntervals, 1, 0);
     lists->addWidget(m_listDiffIntervals, 1, 1);
     grid->addLayout(lists, 1, 1);

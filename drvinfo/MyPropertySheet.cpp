@@ -71,6 +71,13 @@ void CMyPropertySheet::OnInitDialog()
     if (m_pDatabase && m_pDatabase->IsOpen())
         for (CODBCInfoPage* page : m_pages)
             page->Load();
+    // Every page is made before the sheet first shows, so the sheet opens
+    // at the size its largest page needs and keeps it while the user pages;
+    // every tab stays in sight.
+    for (CODBCInfoPage* page : m_pages)
+        page->CreateWindowNow();
+    m_tabs->setUsesScrollButtons(false);
+    resize(size().expandedTo(sizeHint()));
 }
 
 QString CMyPropertySheet::DefaultReportName()

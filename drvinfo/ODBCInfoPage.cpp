@@ -1,5 +1,7 @@
 #include "drvinfo/ODBCInfoPage.h"
 
+#include "platform/ui/MessageBox.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -7,6 +9,7 @@
 #include <QPixmap>
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -77,6 +80,19 @@ void CODBCInfoPage::showEvent(QShowEvent* event)
 {
     CreateWindowNow();
     QWidget::showEvent(event);
+    if (!m_strPendingFailure.isEmpty())
+    {
+        const QString message = std::exchange(m_strPendingFailure, QString());
+        MessageBox(this, message, QStringLiteral("ODBC Driver Information"), MB_OK | MB_ICONERROR);
+    }
+}
+
+void CODBCInfoPage::ReportFailure(const QString& message)
+{
+    if (isVisible())
+        MessageBox(this, message, QStringLiteral("ODBC Driver Information"), MB_OK | MB_ICONERROR);
+    else
+        m_strPendingFailure = message;
 }
 
 QLabel* CODBCInfoPage::AddValue(QFormLayout* form, const QString& label)

@@ -58,6 +58,10 @@ protected:
     // Makes the page's controls and shows the values read so far.
     virtual void OnInitDialog() = 0;
     void showEvent(QShowEvent* event) override;
+    // Tells the user of a failure of the page's reading: at once while the
+    // page is shown, else when the page first shows (the sheet makes every
+    // page before it shows, and a page's failure belongs to that page).
+    void ReportFailure(const QString& message);
 
     // A read-only value beside its label in a form.
     static QLabel* AddValue(QFormLayout* form, const QString& label);
@@ -70,4 +74,5 @@ protected:
 private:
     QString m_strCaption;
     bool m_bWindowCreated = false;
+    QString m_strPendingFailure;
 };

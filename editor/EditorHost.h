@@ -36,6 +36,7 @@
 
 class CQryView;
 class CView;
+class QMenu;
 class QWidget;
 
 // The window's state as the editor's keys and context menu read it.
@@ -120,4 +121,7 @@ public:
     // windows cascade when there is more than one. False when no window was
     // made.
     virtual bool OpenInNewWindow(const QString& file) = 0;
+    // Appends the program's Open Connections submenu (after a separator) to
+    // the editor's context menu, when the program's option shows it there.
+    virtual void AppendOpenConnectionsMenu(QMenu* pMenu) = 0;
 };

@@ -55,12 +55,6 @@ void AddCommandItem(QMenu* menu, CQryView* view, const QString& text, UINT nID, 
     QAction* action = menu->addAction(text, view, [view, nID] { view->RunWindowCommand(nID); });
     action->setEnabled(bEnabled);
 }
-
-// An item whose command this program does not offer: always greyed.
-void AddGreyedItem(QMenu* menu, const QString& text)
-{
-    menu->addAction(text)->setEnabled(false);
-}
 } // namespace
 
 CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
@@ -190,6 +184,14 @@ void CQryView::SetTextFromProgram(const QString& text, bool bKeepModified)
 
 void CQryView::BeginTextLoad()
 {
+    // A Replace All still searching the old text stops first, so that the
+    // editor's own input state is what the load notes and gives back.
+    if (IsReplaceAllRunning())
+    {
+        EndReplaceAllRun();
+        if (m_pHost)
+            m_pHost->ShowStatusText(QString());
+    }
     if (!m_bLoadingText)
         m_bReadOnlyBeforeLoad = isReadOnly();
     m_bLoadingText = true;
@@ -520,8 +522,10 @@ void CQryView::AddWindowItems(QMenu* menu)
                    ID_ROLLBACK_TRANSACTION, bPending);
     menu->addSeparator();
 
-    // The connection options dialog is not offered by this program.
-    AddGreyedItem(menu, QStringLiteral("Current Connection &Options..."));
+    AddCommandItem(menu, this, QStringLiteral("Current Connection &Options..."),
+                   ID_CURRENT_CONNECTION_OPTIONS, bConnected && !bRunning);
+    if (m_pHost)
+        m_pHost->AppendOpenConnectionsMenu(menu);
 }
 
 void CQryView::contextMenuEvent(QContextMenuEvent* event)

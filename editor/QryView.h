@@ -38,6 +38,7 @@ struct CCreateContext;
 class CCmdUI;
 class CEditorHost;
 class COrvaneDoc;
+class CReplaceAllRun;
 class QMenu;
 class QMimeData;
 
@@ -114,7 +115,14 @@ public:
     void OnFindNext(const QString& strFind, BOOL bNext, BOOL bCase, BOOL bWord);
     void OnReplaceSel(const QString& strFind, BOOL bNext, BOOL bCase, BOOL bWord,
                       const QString& strReplace);
+    // Replace All: the replacements are found without changing the text and
+    // made in one undoable step. A long text is gone through in slices of
+    // the event loop, the status bar showing how far, the editor taking no
+    // input, and Esc (in the window or the dialog) stopping it with the text
+    // unchanged; the count comes at the end.
     void OnReplaceAll(const QString& strFind, const QString& strReplace, BOOL bCase, BOOL bWord);
+    bool IsReplaceAllRunning() const;
+    void ContinueReplaceAll();
     void OnTextNotFound(const QString& strFind);
 
     // Line and selection editing (Edit > Advanced and the editor's keys),
@@ -214,6 +222,14 @@ private:
     bool CanFindAgain() const;
     // Shows an end-of-search message as the Find and Replace options say.
     void ReportFindResult(const QString& message);
+    // After the search of a Replace All: the undo limit for the count,
+    // then the replacements made within a budget of time, then the caret
+    // and the count.
+    void StartReplacing();
+    void ApplyReplacements(qint64 nBudgetMs);
+    void CompleteReplaceAll();
+    // Gives the editor back its state and drops the run.
+    void EndReplaceAllRun();
 
     CEditorHost* m_pHost = nullptr;
     bool m_bSettingText = false;
@@ -225,4 +241,6 @@ private:
     RichEditFindRound m_findRound;
     // The selection changed since the find dialog last had the activation.
     bool m_bSelectionChangedForFind = false;
+    // The Replace All going through a long text, or null.
+    CReplaceAllRun* m_pReplaceAll = nullptr;
 };

@@ -6,59 +6,52 @@
 
 #include "common/RichEditHelpers.h"
 #include "editor/EditorHost.h"
+#include "editor/ReplaceAllScan.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
+#include <climits>
+#include <limits>
 
 namespace
 {
 const char* const kEditorSection = "Options\\Editor";
 constexpr int kDefaultUndoLimit = 700;
 const QString kUnknownError = QStringLiteral("An unknown error has occurred.");
+// Replace All goes through a text this long (characters) before it answers;
+// a longer one is gone through in slices of the event loop, which shows its
+// progress and lets Esc stop it.
+constexpr long kReplaceAllAtOnce = 256 * 1024;
+constexpr long kReplaceAllStep = 64 * 1024;
+constexpr qint64 kReplaceAllSliceMs = 15;
+constexpr qint64 kReplaceAllProgressMs = 200;
+// Characters of text one slice of replacements may stretch over.
+constexpr long kReplaceAllStretch = 256L * 1024;
+
+// Line ends as the control counts them: one position for each.
+QString ControlLineEnds(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
 
 bool SpansLines(const QString& text)
 {
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
            text.contains(QChar::ParagraphSeparator);
-}
-
-// A word character of the whole-word rule, the same as the control's
-// search: letters, digits and '_', so "col" is not found in "col_a".
-bool IsWordChar(QChar ch)
-{
-    return ch.isLetterOrNumber() || ch == QLatin1Char('_');
-}
-
-// Replaces every match in text from left to right, under the case and
-// whole-word rules of the control's search; the number of replacements.
-int ReplaceAllInSelection(QString& text, const QString& strFind, const QString& strReplace,
-                          bool bCase, bool bWord)
-{
-    const Qt::CaseSensitivity cs = bCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    int nCount = 0;
-    qsizetype nFrom = 0;
-    for (qsizetype at = text.indexOf(strFind, nFrom, cs); at >= 0;
-         at = text.indexOf(strFind, nFrom, cs))
-    {
-        const qsizetype after = at + strFind.size();
-        if (bWord && ((at > 0 && IsWordChar(text[at - 1])) ||
-                      (after < text.size() && IsWordChar(text[after]))))
-        {
-            nFrom = at + 1;
-            continue;
-        }
-        text.replace(at, strFind.size(), strReplace);
-        nFrom = at + strReplace.size();
-        ++nCount;
-    }
-    return nCount;
 }
 
 unsigned FindFlags(bool bCase, bool bWord)
@@ -284,6 +277,10 @@ void CQryView::OnFindReplaceMessage(COVFindReplaceDialog* pDialog)
                 state.pFindReplaceDlg = nullptr;
             return;
         }
+        // A Replace All going through a long text finishes or is stopped
+        // before the dialog's next request.
+        if (m_pReplaceAll)
+            return;
         const QString strFind = pDialog->GetFindString();
         const BOOL bNext = pDialog->SearchDown();
         const BOOL bCase = pDialog->MatchCase();
@@ -374,9 +371,79 @@ void CQryView::OnReplaceSel(const QString& strFind, BOOL bNext, BOOL bCase, BOOL
         OnTextNotFound(strFind);
 }
 
+// A Replace All going through a long text in slices: the scan, the
+// editor's state to give back, and the Esc key while it lasts. A child of
+// the editor, so it goes with it.
+class CReplaceAllRun : public QObject
+{
+public:
+    CReplaceAllRun(CQryView* view, CReplaceAllScan found, bool bInSelection, long nFrom, long nTo)
+        : QObject(view), m_view(view), scan(std::move(found)), bSelection(bInSelection),
+          nSelStart(nFrom), nSelEnd(nTo)
+    {
+    }
+
+    CQryView* m_view;
+    CReplaceAllScan scan;
+    bool bSelection = false;
+    long nSelStart = 0;
+    long nSelEnd = 0;
+    bool bSliced = false;
+    bool bReadOnlyBefore = false;
+    bool bTextChanged = false;
+    bool bStopAsked = false;
+    // Making the replacements: how many are made, how many to make, what
+    // they add to the length so far, where the last one ends, and whether
+    // the raised undo limit is to be kept in the settings at the end.
+    bool bApplying = false;
+    bool bOwnEdit = false;
+    std::size_t nApplied = 0;
+    std::size_t nApply = 0;
+    long nGrowth = 0;
+    long nLastEnd = -1;
+    int nLimitToWrite = -1;
+    bool bLimitRefused = false;
+    QTimer timer;
+    QElapsedTimer sinceProgress;
+
+protected:
+    // Esc in the editor's window or in the find dialog stops the run.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() != Qt::Key_Escape || !widget)
+            return false;
+        const QWidget* dialog = GetRichEditFindState().pFindReplaceDlg;
+        if (widget->window() != m_view->window() && widget->window() != dialog)
+            return false;
+        if (event->type() == QEvent::KeyPress)
+        {
+            bStopAsked = true;
+            QTimer::singleShot(0, m_view,
+                               [view = QPointer<CQryView>(m_view)]
+                               {
+                                   if (view)
+                                       view->ContinueReplaceAll();
+                               });
+        }
+        event->accept();
+        return true;
+    }
+};
+
+bool CQryView::IsReplaceAllRunning() const
+{
+    return m_pReplaceAll != nullptr;
+}
+
 void CQryView::OnReplaceAll(const QString& strFind, const QString& strReplace, BOOL bCase,
                             BOOL bWord)
 {
+    if (m_pReplaceAll)
+        return;
     CWaitCursor wait;
     RichEditFindState& state = GetRichEditFindState();
     state.strFind = strFind;
@@ -402,54 +469,223 @@ void CQryView::OnReplaceAll(const QString& strFind, const QString& strReplace, B
         }
     }
 
-    int nReplaced = 0;
-    if (bSelectionScope)
+    // The replacements are found first, without changing the text, and
+    // then made in one undoable step.
+    const QString find = ControlLineEnds(strFind);
+    const QString replacement = ControlLineEnds(strReplace);
+    long nFirst = 0;
+    long nFirstEnd = 0;
+    edit.GetSel(nFirst, nFirstEnd);
+    CReplaceAllScan scan =
+        bSelectionScope
+            ? CReplaceAllScan::InSelection(edit, find, replacement, bCase, bWord, nStart, nEnd)
+            : CReplaceAllScan::InDocument(edit, find, replacement, bCase, bWord, nFirst,
+                                          nFirstEnd - nFirst);
+    m_pReplaceAll = new CReplaceAllRun(this, std::move(scan), bSelectionScope, nStart, nEnd);
+    if (m_pReplaceAll->scan.Total() <= kReplaceAllAtOnce)
     {
-        QString text = edit.GetSelText();
-        nReplaced = ReplaceAllInSelection(text, strFind, strReplace, bCase, bWord);
-        edit.SetSel(nStart, nEnd);
-        ReplaceSelectionAndSelect(text);
+        while (!m_pReplaceAll->scan.IsDone())
+            m_pReplaceAll->scan.Step(kReplaceAllAtOnce + 1);
+        StartReplacing();
+        while (m_pReplaceAll->nApplied < m_pReplaceAll->nApply)
+            ApplyReplacements(std::numeric_limits<qint64>::max());
+        CompleteReplaceAll();
+        return;
+    }
+
+    // A long text: the editor takes no input meanwhile, the status bar
+    // shows how far the search is, and Esc stops it with nothing changed.
+    CReplaceAllRun* run = m_pReplaceAll;
+    run->bSliced = true;
+    run->bReadOnlyBefore = isReadOnly();
+    setReadOnly(true);
+    connect(document(), &QTextDocument::contentsChange, run,
+            [run](int, int nRemoved, int nAdded)
+            {
+                if (!run->bOwnEdit && (nRemoved != 0 || nAdded != 0))
+                    run->bTextChanged = true;
+            });
+    qApp->installEventFilter(run);
+    run->timer.setInterval(0);
+    connect(&run->timer, &QTimer::timeout, this, &CQryView::ContinueReplaceAll);
+    run->sinceProgress.start();
+    if (m_pHost)
+        m_pHost->ShowStatusText(QStringLiteral("Replace All: 0% (Esc stops)"));
+    run->timer.start();
+}
+
+void CQryView::ContinueReplaceAll()
+{
+    CReplaceAllRun* run = m_pReplaceAll;
+    if (!run)
+        return;
+    if (run->bStopAsked || run->bTextChanged)
+    {
+        // Stopped, or the text changed under the search (a file loaded):
+        // what was replaced so far is taken back, and nothing is left to
+        // redo.
+        if (run->bApplying && run->nApplied > 0 && !run->bTextChanged)
+        {
+            run->bOwnEdit = true;
+            document()->undo();
+            document()->clearUndoRedoStacks(QTextDocument::RedoStack);
+            run->bOwnEdit = false;
+        }
+        EndReplaceAllRun();
+        if (m_pHost)
+            m_pHost->ShowStatusText(QString());
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    if (!run->bApplying)
+    {
+        while (!run->scan.IsDone() && slice.elapsed() < kReplaceAllSliceMs)
+            run->scan.Step(kReplaceAllStep);
+        if (run->scan.IsDone())
+            StartReplacing();
+    }
+    else
+        ApplyReplacements(kReplaceAllSliceMs);
+    if (m_pReplaceAll && m_pReplaceAll->bApplying &&
+        m_pReplaceAll->nApplied >= m_pReplaceAll->nApply)
+    {
+        CompleteReplaceAll();
+        return;
+    }
+    if (m_pHost && run->sinceProgress.elapsed() >= kReplaceAllProgressMs)
+    {
+        run->sinceProgress.restart();
+        // The search counts for the first half, the replacing for the second.
+        const double searched = static_cast<double>(run->scan.Done()) /
+                                static_cast<double>(std::max(run->scan.Total(), 1L));
+        const double replaced = run->nApply == 0 ? 0
+                                                 : static_cast<double>(run->nApplied) /
+                                                       static_cast<double>(run->nApply);
+        const int percent = static_cast<int>(50.0 * searched + 50.0 * replaced);
+        m_pHost->ShowStatusText(QStringLiteral("Replace All: %1% (Esc stops)").arg(percent));
+    }
+}
+
+void CQryView::EndReplaceAllRun()
+{
+    CReplaceAllRun* run = m_pReplaceAll;
+    if (!run)
+        return;
+    m_pReplaceAll = nullptr;
+    run->timer.stop();
+    if (run->bSliced)
+    {
+        qApp->removeEventFilter(run);
+        setReadOnly(run->bReadOnlyBefore);
+    }
+    run->deleteLater();
+}
+
+void CQryView::StartReplacing()
+{
+    CReplaceAllRun* run = m_pReplaceAll;
+    run->bApplying = true;
+    run->nApply = run->scan.Edits().size();
+    if (run->bSelection)
+        return;
+    // Every replacement stays undoable: the undo limit grows to the count
+    // and the setting keeps the new limit.
+    CRichEditCtrl edit = GetRichEditCtrl();
+    const int nLimit = GetProfileInt(kEditorSection, "Max Undo Limit", kDefaultUndoLimit);
+    const int nCount = static_cast<int>(std::min<std::size_t>(run->nApply, INT_MAX));
+    if (nCount > nLimit)
+    {
+        if (edit.SetUndoLimit(nCount) != nCount)
+        {
+            run->bLimitRefused = true;
+            run->nApply = static_cast<std::size_t>(std::max(nLimit, 0));
+        }
+        else
+            run->nLimitToWrite = nCount;
+    }
+}
+
+void CQryView::ApplyReplacements(qint64 nBudgetMs)
+{
+    // The replacements go in as one edit block, continued slice after
+    // slice, so they are one step for Undo; each slice lays out only the
+    // part of the text it changed.
+    CReplaceAllRun* run = m_pReplaceAll;
+    if (run->nApplied >= run->nApply)
+        return;
+    GetRichEditCtrl().FinishAppend();
+    const std::vector<CReplaceAllScan::Edit>& edits = run->scan.Edits();
+    const QString& replacement = run->scan.Replacement();
+    const long nReplace = static_cast<long>(replacement.size());
+    QElapsedTimer clock;
+    clock.start();
+    run->bOwnEdit = true;
+    QTextCursor cursor(document());
+    if (run->nApplied == 0)
+        cursor.beginEditBlock();
+    else
+        cursor.joinPreviousEditBlock();
+    const std::size_t nFirst = run->nApplied;
+    while (run->nApplied < run->nApply)
+    {
+        const CReplaceAllScan::Edit& change = edits[run->nApplied];
+        cursor.setPosition(change.nStart);
+        cursor.setPosition(change.nStart + change.nLength, QTextCursor::KeepAnchor);
+        cursor.insertText(replacement);
+        run->nGrowth += nReplace - change.nLength;
+        run->nLastEnd = change.nStart + nReplace;
+        ++run->nApplied;
+        // The clock is read every so often; a slice also ends once it has
+        // changed a long stretch, which the editor lays out again at its end.
+        if (change.nStart - edits[nFirst].nStart > kReplaceAllStretch ||
+            ((run->nApplied - nFirst) % 64 == 0 && clock.elapsed() >= nBudgetMs))
+            break;
+    }
+    cursor.endEditBlock();
+    run->bOwnEdit = false;
+}
+
+void CQryView::CompleteReplaceAll()
+{
+    CReplaceAllRun* run = m_pReplaceAll;
+    const bool bSliced = run->bSliced;
+    const bool bSelection = run->bSelection;
+    const long nSelStart = run->nSelStart;
+    const long nSelEnd = run->nSelEnd;
+    const long nGrowth = run->nGrowth;
+    const long nLastEnd = run->nLastEnd;
+    const bool bLimitRefused = run->bLimitRefused;
+    const int nLimitToWrite = run->nLimitToWrite;
+    const std::size_t nCount = run->scan.Edits().size();
+    EndReplaceAllRun();
+    if (bSliced && m_pHost)
+        m_pHost->ShowStatusText(QString());
+    if (nLimitToWrite >= 0)
+        WriteProfileInt(kEditorSection, "Max Undo Limit", nLimitToWrite);
+
+    CRichEditCtrl edit = GetRichEditCtrl();
+    if (bSelection)
+    {
+        edit.SetSel(nSelStart, nSelEnd + nGrowth);
         MoveFindDialogAwayFromSelection(this);
     }
     else
     {
-        edit.HideSelection(true);
-        int nLimit = GetProfileInt(kEditorSection, "Max Undo Limit", kDefaultUndoLimit);
-        do
+        // The caret stands after the last replacement made, and the next
+        // search starts a new round from there.
+        if (nLastEnd >= 0)
+            edit.SetSel(nLastEnd, nLastEnd);
+        m_findRound.bFirstSearch = true;
+        m_findRound.bWrapped = false;
+        MoveFindDialogAwayFromSelection(this);
+        if (bLimitRefused)
         {
-            // Every replacement stays undoable: the undo limit grows with
-            // the count and the setting keeps the new limit.
-            if (nReplaced == nLimit)
-            {
-                ++nLimit;
-                if (edit.SetUndoLimit(nLimit) != nLimit)
-                {
-                    edit.HideSelection(false);
-                    AfxMessageBox(kUnknownError, MB_ICONERROR);
-                    return;
-                }
-                WriteProfileInt(kEditorSection, "Max Undo Limit", nLimit);
-            }
-            long nSelStart = 0;
-            long nSelEnd = 0;
-            edit.GetSel(nSelStart, nSelEnd);
-            edit.ReplaceSel(strReplace, true);
-            ++nReplaced;
-            const long nGrowth = static_cast<long>(strReplace.size()) - (nSelEnd - nSelStart);
-            if (nReplaced == 1)
-            {
-                // The search ends where the first replacement was made.
-                m_findRound.lInitialSearchPos = nSelStart;
-                m_findRound.bFirstSearch = false;
-                m_findRound.bWrapped = false;
-            }
-            else if (m_findRound.bWrapped && nSelStart < m_findRound.lInitialSearchPos)
-                m_findRound.lInitialSearchPos += nGrowth;
-        } while (FindTextSimple(strFind, bCase, bWord, true));
-        edit.HideSelection(false);
+            AfxMessageBox(kUnknownError, MB_ICONERROR);
+            return;
+        }
     }
-
-    const QString message = QStringLiteral("%1 occurrence(s) have been replaced").arg(nReplaced);
+    const QString message = QStringLiteral("%1 occurrence(s) have been replaced").arg(nCount);
     ReportFindResult(message);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Print.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/ui/WinApp.h"
 
 #include <QTextCursor>
 
@@ -55,8 +56,8 @@ void CQryView::RunPrintJob(bool bPreview)
         selection.hasSelection() && !selection.selectedText().trimmed().isEmpty();
     if (bPreview)
         ui::DoPrintPreview(job, info, this);
-    else
-        ui::DoPrint(job, info, this);
+    else if (!ui::DoPrint(job, info, this) && !info.m_strError.isEmpty())
+        AfxMessageBox(info.m_strError, MB_ICONERROR);
 }
 
 bool CQryView::CanStartPrinting()

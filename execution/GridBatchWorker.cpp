@@ -437,6 +437,9 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     CWorkerHost& host = *params.m_pFrame;
     WPARAM bError = 0;
     const ADODB::ConnectionPtr connection = params.m_pConnectionStream;
+    // A cancel that comes before a statement reaches the driver finds
+    // nothing to cancel there; the statement is then not sent at all.
+    const ADODB::ThreadStopCheck stopCheck([&host] { return host.IsStopped() != 0; });
     ADODB::RecordsetPtr recordset;
     CGridFetch fetch(params, hWnd);
 
@@ -445,7 +448,8 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
         if (host.IsStopped())
             return;
         bError = 1;
-        host.AppendBatchError(text.isEmpty() ? kUnknownError : text);
+        host.AppendBatchError(text.isEmpty() ? kUnknownError : text,
+                              connection ? connection->StatementStart() : 0);
     };
     // Raising a thread above the process's priority needs a privilege
     // Linux rarely grants, so only a lower query-thread priority is applied.

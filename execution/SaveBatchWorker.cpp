@@ -173,13 +173,17 @@ void ExecuteBatchAndSaveThreadProc(SaveWorkerParams* pParams, CWndHandle hWnd)
     WPARAM bError = 0;
     const ADODB::ConnectionPtr connection = params.m_pConnectionStream;
     ADODB::RecordsetPtr recordset;
+    // A cancel that comes before a statement reaches the driver finds
+    // nothing to cancel there; the statement is then not sent at all.
+    const ADODB::ThreadStopCheck stopCheck([&host] { return host.IsStopped() != 0; });
 
     auto report = [&](const QString& text)
     {
         if (host.IsStopped())
             return;
         bError = 1;
-        host.AppendBatchError(text.trimmed().isEmpty() ? kUnknownError : text);
+        host.AppendBatchError(text.trimmed().isEmpty() ? kUnknownError : text,
+                              connection ? connection->StatementStart() : 0);
     };
     SetWorkerThreadPriority(facts.nQueryThreadPriority);
     try

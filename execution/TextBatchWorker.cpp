@@ -294,6 +294,9 @@ void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     CWorkerHost& host = *params.m_pFrame;
     WPARAM bError = 0;
     const ADODB::ConnectionPtr connection = params.m_pConnectionStream;
+    // A cancel that comes before a statement reaches the driver finds
+    // nothing to cancel there; the statement is then not sent at all.
+    const ADODB::ThreadStopCheck stopCheck([&host] { return host.IsStopped() != 0; });
     CTextRun run(params, connection);
 
     auto report = [&](const QString& text)
@@ -301,7 +304,8 @@ void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
         if (host.IsStopped())
             return;
         bError = 1;
-        host.AppendBatchError(text.trimmed().isEmpty() ? kUnknownError : text);
+        host.AppendBatchError(text.trimmed().isEmpty() ? kUnknownError : text,
+                              connection ? connection->StatementStart() : 0);
     };
     try
     {

@@ -92,8 +92,10 @@ public:
     virtual void SetBatchFailed() = 0;
 
     // Appends text as the next error batch of the run, to the text results
-    // or the messages; takes the lock itself.
-    virtual void AppendBatchError(const QString& text) = 0;
+    // or the messages; takes the lock itself. nStatementStart is where the
+    // failed statement begins in the batch's text (the connection's
+    // StatementStart), so going to the error finds that statement.
+    virtual void AppendBatchError(const QString& text, long nStatementStart = 0) = 0;
     // The recordset a cancel interrupts; takes the lock itself.
     virtual void SetExecutingRecordset(const ADODB::RecordsetPtr& recordset) = 0;
     virtual BOOL IsBatchOpenedAsynchronously() const = 0;

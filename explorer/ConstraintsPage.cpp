@@ -14,15 +14,18 @@ CConstraintsPage::CConstraintsPage() : CSchemaListPage(QStringLiteral("Constrain
 void CConstraintsPage::CreateControls(QWidget* pWnd)
 {
     auto* layout = new QGridLayout(pWnd);
-    layout->addWidget(new QLabel(QStringLiteral("&Name:"), pWnd), 0, 0, Qt::AlignRight);
+    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), pWnd);
+    layout->addWidget(nameLabel, 0, 0, Qt::AlignRight);
     layout->addWidget(MakeCombo(pWnd), 0, 1);
+    nameLabel->setBuddy(m_combo);
     layout->addWidget(new QLabel(QStringLiteral("Type:"), pWnd), 1, 0, Qt::AlignRight);
     m_stType = new QLabel(pWnd);
     m_stType->setObjectName(QStringLiteral("212"));
     layout->addWidget(m_stType, 1, 1);
-    layout->addWidget(new QLabel(QStringLiteral("&Expr:"), pWnd), 2, 0,
-                      Qt::AlignRight | Qt::AlignTop);
+    auto* expressionLabel = new QLabel(QStringLiteral("&Expr:"), pWnd);
+    layout->addWidget(expressionLabel, 2, 0, Qt::AlignRight | Qt::AlignTop);
     m_wndExpression = new QPlainTextEdit(pWnd);
+    expressionLabel->setBuddy(m_wndExpression);
     m_wndExpression->setObjectName(QStringLiteral("1049"));
     m_wndExpression->setReadOnly(true);
     layout->addWidget(m_wndExpression, 2, 1);

@@ -56,6 +56,7 @@ struct ExplorerFacts : GeneratedSqlFacts
 
     QString strCurrentCatalog;
     bool bMsdasqlProvider = false;
+    bool bSybase15 = false;
     bool bAutoCommit = true;
     // The DBMS the connection reaches, beyond those the dialect names.
     bool bDbmsInterBase = false;

@@ -39,8 +39,8 @@ void LimitSelect(const GeneratedSqlFacts& facts, const QString& list, const QStr
         else if (facts.bDbmsDb2)
             sql += n > 0 ? QStringLiteral(" FETCH FIRST %1 ROWS ONLY").arg(n)
                          : QStringLiteral(" WHERE 1 = 2");
-        else if (facts.bFileDatabase || facts.bDbmsVisualFoxPro || facts.bSqlServer7 ||
-                 facts.bDbmsIngres || facts.bDbmsPervasive)
+        else if ((facts.bFileDatabase && !facts.bDbmsSqlite) || facts.bDbmsVisualFoxPro ||
+                 facts.bSqlServer7 || facts.bDbmsIngres || facts.bDbmsPervasive)
         {
             if (n > 0)
             {

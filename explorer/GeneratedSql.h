@@ -43,6 +43,8 @@ struct GeneratedSqlFacts
     bool bOracle92 = false;
     bool bDbmsDb2 = false;
     bool bFileDatabase = false;
+    // A file database whose SQL limits rows only through the recordset.
+    bool bDbmsSqlite = false;
     bool bDbmsVisualFoxPro = false;
     bool bSqlServer7 = false;
     bool bDbmsIngres = false;

@@ -58,8 +58,11 @@ void CIndexesKeysPage::CreateControls(QWidget* pWnd)
 {
     auto* layout = new QVBoxLayout(pWnd);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("&Name:"), pWnd));
+    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), pWnd);
+    top->addWidget(nameLabel);
     top->addWidget(MakeCombo(pWnd), 1);
+    // The label's key reaches the names (a label without one shows the '&').
+    nameLabel->setBuddy(m_combo);
     layout->addLayout(top);
     auto* body = new QHBoxLayout;
     body->addWidget(MakeList(pWnd), 2);
@@ -111,9 +114,18 @@ BOOL CIndexesKeysPage::OnInitDialog()
         m_combo->SetImageList(*m_pImageList);
         m_list->SetImageList(*m_pImageList);
     }
-    const int width = m_list->viewport()->width();
-    m_list->InsertColumn(0, QStringLiteral("Column Name/Expression"), LVCFMT_LEFT, width * 8 / 10);
-    m_list->InsertColumn(1, QStringLiteral("Order"), LVCFMT_LEFT, width * 2 / 10);
+    m_list->InsertColumn(0, QStringLiteral("Column Name/Expression"), LVCFMT_LEFT, 0);
+    m_list->InsertColumn(1, QStringLiteral("Order"), LVCFMT_LEFT, 0);
+    SizeColumnsOnceShown(m_list,
+                         [list = m_list.data()](int width)
+                         {
+                             list->SetColumnWidth(0, width * 8 / 10);
+                             list->SetColumnWidth(1, width * 2 / 10);
+                             // The columns of a shown index fit their texts.
+                             if (list->GetItemCount() > 0)
+                                 for (int column = 0; column < list->GetColumnCount(); ++column)
+                                     list->resizeColumnToContents(column);
+                         });
     ApplyListStyles();
     try
     {

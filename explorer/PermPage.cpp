@@ -131,9 +131,14 @@ BOOL CPermPage::LoadPermissions(BOOL bAllUsers)
     {
         for (; !rowset->EndOfFile(); rowset->MoveNext())
         {
-            // A grantee that cannot be read, or that the driver leaves
-            // empty, is listed as an empty grantee.
+            // A row that names no grantee (NULL, empty or unreadable) ends
+            // the load with nothing listed and the unknown error.
             const QString name = ReadText(*rowset, "GRANTEE").value_or(QString());
+            if (name.isEmpty())
+            {
+                m_list->DeleteAllItems();
+                return FALSE;
+            }
             int row = -1;
             int insertAt = m_list->GetItemCount();
             for (int i = 0; i < m_list->GetItemCount(); ++i)

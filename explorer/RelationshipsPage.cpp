@@ -17,8 +17,11 @@ void CRelationshipsPage::CreateControls(QWidget* pWnd)
 {
     auto* layout = new QVBoxLayout(pWnd);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("&Name:"), pWnd));
+    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), pWnd);
+    top->addWidget(nameLabel);
     top->addWidget(MakeCombo(pWnd), 1);
+    // The label's key reaches the names (a label without one shows the '&').
+    nameLabel->setBuddy(m_combo);
     layout->addLayout(top);
     layout->addWidget(MakeList(pWnd), 1);
     m_combo->setObjectName(QStringLiteral("1036"));
@@ -41,9 +44,14 @@ BOOL CRelationshipsPage::OnInitDialog()
     ClearData();
     if (m_pImageList)
         m_combo->SetImageList(*m_pImageList);
-    const int width = m_list->viewport()->width();
-    m_list->InsertColumn(0, QStringLiteral("Property"), LVCFMT_LEFT, width / 4 + 10);
-    m_list->InsertColumn(1, QStringLiteral("Value"), LVCFMT_LEFT, width - (width / 4 + 10));
+    m_list->InsertColumn(0, QStringLiteral("Property"), LVCFMT_LEFT, 0);
+    m_list->InsertColumn(1, QStringLiteral("Value"), LVCFMT_LEFT, 0);
+    SizeColumnsOnceShown(m_list,
+                         [list = m_list.data()](int width)
+                         {
+                             list->SetColumnWidth(0, width / 4 + 10);
+                             list->SetColumnWidth(1, width - (width / 4 + 10));
+                         });
     ApplyListStyles();
     try
     {

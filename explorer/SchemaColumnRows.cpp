@@ -6,6 +6,7 @@
 #include "common/ComHelpers.h"
 #include "common/ErrorText.h"
 #include "common/Identifiers.h"
+#include "explorer/GeneratedSql.h"
 #include "explorer/SchemaNodeKind.h"
 #include "explorer/SchemaRowText.h"
 #include "platform/ado/Ado.h"
@@ -207,6 +208,60 @@ void ReadRecords(const ADODB::RecordsetPtr& rowset, const char* nameField, bool 
 }
 } // namespace
 
+namespace
+{
+// A field of the current row as trimmed text, empty for NULL; a field the
+// result lacks throws.
+QString SybaseText(const ADODB::Recordset& rowset, const char* name)
+{
+    const ADODB::FieldsPtr fields = rowset.Fields();
+    if (!fields)
+        _com_raise_error(E_FAIL);
+    const ADODB::FieldPtr field = fields->Item(QString::fromLatin1(name));
+    if (!field)
+        _com_raise_error(E_FAIL);
+    const _variant_t value = field->Value();
+    if (value.vt == VT_NULL || value.vt == VT_EMPTY)
+        return QString();
+    return VariantToText(value).trimmed();
+}
+
+// Sybase ASE 15 and later through the ODBC provider: the parameters and
+// result columns as the server's sp_sproc_columns lists them. The names go
+// in as string literals. Throws what the statement or a read throws; the
+// caller then reads the rowsets instead.
+std::vector<SchemaColumnRow> ReadSybaseProcedureColumns(const ADODB::ConnectionPtr& connection,
+                                                        const SchemaLoadRequest& request)
+{
+    QString sql = QStringLiteral("sp_sproc_columns ") + QuoteSqlLiteral(request.object.m_strName);
+    if (!request.object.m_strSchema.isEmpty())
+        sql += QStringLiteral(", ") + QuoteSqlLiteral(request.object.m_strSchema);
+    const ADODB::RecordsetPtr rowset = connection->Execute(sql);
+    std::vector<SchemaColumnRow> rows;
+    if (!rowset || rowset->State() == ADODB::adStateClosed || rowset->BOF())
+        return rows;
+    for (; !rowset->EndOfFile(); rowset->MoveNext())
+    {
+        SchemaColumnRow row;
+        CSchemaColumnInfo& info = row.record;
+        const QString name = ColumnNodeText(SybaseText(*rowset, "column_name"));
+        info.m_strDataType = SybaseText(*rowset, "type_name");
+        info.m_strPrecision = SybaseText(*rowset, "precision");
+        info.m_strLength = SybaseText(*rowset, "length");
+        info.m_strScale = SybaseText(*rowset, "scale");
+        info.m_strIsNullable = SybaseText(*rowset, "is_nullable");
+        const QString mode = SybaseText(*rowset, "mode");
+        // The tree shows the bare name; the record carries the mode.
+        info.m_strName =
+            mode.isEmpty() ? name : name + QStringLiteral(" (") + mode + QLatin1Char(')');
+        info.m_nKind = kindProcedureColumn;
+        row.text = name;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+} // namespace
+
 std::vector<SchemaColumnRow> ReadColumnRows(const ADODB::ConnectionPtr& connection,
                                             const SchemaLoadRequest& request)
 {
@@ -221,6 +276,17 @@ std::vector<SchemaColumnRow> ReadColumnRows(const ADODB::ConnectionPtr& connecti
         ReadRecords(connection->OpenSchema(ADODB::adSchemaColumns, restrictions), "COLUMN_NAME",
                     false, false, &primaryKeys, &foreignKeys, rows);
         return rows;
+    }
+    if (request.bMsdasql && request.bSybase15)
+    {
+        try
+        {
+            return ReadSybaseProcedureColumns(connection, request);
+        }
+        catch (...)
+        {
+            // The server would not list them: the rowsets are read instead.
+        }
     }
     ReadRecords(connection->OpenSchema(ADODB::adSchemaProcedureParameters, restrictions),
                 "PARAMETER_NAME", true, false, nullptr, nullptr, rows);

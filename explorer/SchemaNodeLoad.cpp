@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <string_view>
 
 namespace
@@ -150,11 +151,10 @@ bool Stopped(const std::atomic<bool>* pStop)
 } // namespace
 
 std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connection,
-                                            const SchemaLoadRequest& request, bool& bDefinitionSeen,
+                                            const SchemaLoadRequest& request,
                                             const std::atomic<bool>* pStop)
 {
     std::vector<SchemaFolderRow> rows;
-    bDefinitionSeen = false;
     if (BaseSchemaKind(request.nFolderKind) == kindProceduresFolder)
     {
         const ADODB::RecordsetPtr rowset =
@@ -167,21 +167,22 @@ std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connecti
             const QString schema = RowText(*rowset, "PROCEDURE_SCHEMA");
             const long long nType = RowInt(*rowset, "PROCEDURE_TYPE", 1);
             const QString catalog = RowText(*rowset, "PROCEDURE_CATALOG");
-            if (!bDefinitionSeen)
+            // Which procedures count as having one is settled once the
+            // folder's filter has chosen the rows it shows.
+            bool bDefinition = false;
+            try
             {
-                try
-                {
-                    bDefinitionSeen = !RowText(*rowset, "PROCEDURE_DEFINITION").trimmed().isEmpty();
-                }
-                catch (...)
-                {
-                    // A definition that cannot be read is no definition.
-                }
+                bDefinition = !RowText(*rowset, "PROCEDURE_DEFINITION").trimmed().isEmpty();
             }
-            rows.push_back({ObjectNodeText(name, schema),
-                            CSchemaObjectInfo(name, ProcedureTypeText(nType, name, request.bOracle),
-                                              catalog, schema, RowText(*rowset, "DESCRIPTION"),
-                                              kindProcedure, bDefinitionSeen)});
+            catch (...)
+            {
+                // A definition that cannot be read is no definition.
+            }
+            rows.push_back(
+                {ObjectNodeText(name, schema),
+                 CSchemaObjectInfo(name, ProcedureTypeText(nType, name, request.bOracle), catalog,
+                                   schema, RowText(*rowset, "DESCRIPTION"), kindProcedure, false),
+                 bDefinition, rows.size()});
         }
     }
     else if (const FolderTypes* folder = TypesOf(BaseSchemaKind(request.nFolderKind)))
@@ -207,15 +208,28 @@ std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connecti
                 continue;
             const QString name = NameOrUnknown(nameField.Text());
             const QString schema = schemaField.Text();
-            rows.push_back(
-                {ObjectNodeText(name, schema),
-                 CSchemaObjectInfo(name, type, catalogField.Text(), schema, descriptionField.Text(),
-                                   folder->nObjectKind, false)});
+            rows.push_back({ObjectNodeText(name, schema),
+                            CSchemaObjectInfo(name, type, catalogField.Text(), schema,
+                                              descriptionField.Text(), folder->nObjectKind, false),
+                            false, rows.size()});
         }
     }
     // The tree's own order, so the rows go in after the last child.
     SortInTreeOrder(rows);
     return rows;
+}
+
+bool MarkProcedureDefinitions(std::vector<SchemaFolderRow>& rows)
+{
+    std::optional<size_t> first;
+    for (const SchemaFolderRow& row : rows)
+    {
+        if (row.bDefinition && (!first || row.nRead < *first))
+            first = row.nRead;
+    }
+    for (SchemaFolderRow& row : rows)
+        row.record.m_bHasDefinition = first && row.nRead >= *first;
+    return first.has_value();
 }
 
 CSchemaNodeLoad::CSchemaNodeLoad(ADODB::ConnectionPtr connection, SchemaLoadRequest request,
@@ -230,8 +244,7 @@ CSchemaNodeLoad::CSchemaNodeLoad(ADODB::ConnectionPtr connection, SchemaLoadRequ
                 try
                 {
                     if (IsFolderKind(m_request.nFolderKind))
-                        m_rows =
-                            ReadFolderRows(m_connection, m_request, m_bDefinitionSeen, &m_bStop);
+                        m_rows = ReadFolderRows(m_connection, m_request, &m_bStop);
                     else
                         m_columns = ReadColumnRows(m_connection, m_request);
                 }

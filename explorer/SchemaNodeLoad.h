@@ -40,11 +40,15 @@ class Connection;
 using ConnectionPtr = std::shared_ptr<Connection>;
 } // namespace ADODB
 
-// One node of a folder: its text and its record.
+// One node of a folder: its text and its record; for a procedure also
+// whether its own row came with a definition text, and the row's place in
+// the provider's order.
 struct SchemaFolderRow
 {
     QString text;
     CSchemaObjectInfo record;
+    bool bDefinition = false;
+    size_t nRead = 0;
 };
 
 // One column, parameter or result column: its node text and its record.
@@ -66,6 +70,8 @@ struct SchemaLoadRequest
     bool bMsdasql = false;
     bool bOracle = false;
     bool bMySql = false;
+    // Sybase ASE 15 or later, whose procedures' columns its server lists.
+    bool bSybase15 = false;
     QString strCatalogSeparator;
     // Empty for no restriction. MySQL's catalogs are its databases, and
     // MariaDB's driver answers an unrestricted TABLES rowset with the tables
@@ -76,11 +82,16 @@ struct SchemaLoadRequest
     CSchemaObjectInfo object;
 };
 
-// The folder's rows; bDefinitionSeen tells whether a procedure came with
-// its definition text. pStop, when given and set, ends the reading early.
+// The folder's rows. pStop, when given and set, ends the reading early.
 std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connection,
-                                            const SchemaLoadRequest& request, bool& bDefinitionSeen,
+                                            const SchemaLoadRequest& request,
                                             const std::atomic<bool>* pStop = nullptr);
+
+// Marks the procedures that count as having a definition: those from the
+// first row, in the provider's order, that came with one, among the rows
+// given (the ones the folder shows, after its filter). Answers whether such
+// a row is there.
+bool MarkProcedureDefinitions(std::vector<SchemaFolderRow>& rows);
 
 // The columns of the object named in the request, or the parameters and
 // result columns of a procedure (kind 8).
@@ -116,7 +127,6 @@ public:
     std::vector<SchemaFolderRow> m_rows;
     std::vector<SchemaColumnRow> m_columns;
     std::exception_ptr m_error;
-    bool m_bDefinitionSeen = false;
 
 private:
     ADODB::ConnectionPtr m_connection;

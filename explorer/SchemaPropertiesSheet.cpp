@@ -313,6 +313,14 @@ void CSchemaPropertiesSheet::OnClose()
     RemoveExtraPages();
     if (QWidget* main = parentWidget())
         main->setEnabled(true);
+    if (m_pActivation)
+        m_pActivation->Restore();
+    m_pActivation.reset();
+}
+
+void CSchemaPropertiesSheet::KeepActivation(std::unique_ptr<ui::ActivationKeeper> pActivation)
+{
+    m_pActivation = std::move(pActivation);
 }
 
 void CSchemaPropertiesSheet::keyPressEvent(QKeyEvent* event)

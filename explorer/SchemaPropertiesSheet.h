@@ -24,11 +24,14 @@
 #include "explorer/PermPage.h"
 #include "explorer/RelationshipsPage.h"
 #include "explorer/SchemaPropertyPage.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/PropertySheet.h"
 
 #include <QIcon>
 #include <QList>
 #include <QPointer>
+
+#include <memory>
 
 class CSchemaView;
 
@@ -76,6 +79,10 @@ public:
     void RemoveExtraPages();
     // Hides the sheet and enables the main window.
     void OnClose();
+    // Keeps where the user was before the sheet came up, to give the
+    // activation back there when the sheet closes (the main window is
+    // disabled while the sheet shows, which moves the focus away).
+    void KeepActivation(std::unique_ptr<ui::ActivationKeeper> pActivation);
 
     CSchemaPropertyPage m_pageGeneral;
     CConnectStringPage m_pageConnectString;
@@ -94,6 +101,7 @@ protected:
 private:
     // The explorer that filled the sheet last.
     QPointer<CSchemaView> m_pSourceView;
+    std::unique_ptr<ui::ActivationKeeper> m_pActivation;
 };
 
 // The nine images of the sheet's lists and name selectors.

@@ -481,6 +481,8 @@ private:
     QString m_strLoadingNode;
     size_t m_nLoadNext = 0;
     size_t m_nRecordsBefore = 0;
+    // The shown procedures of the load include one with its definition.
+    bool m_bLoadDefinitionSeen = false;
     // The loading node's children, made in slices and put in whole.
     std::unique_ptr<CTreeItemBatch> m_pLoadBatch;
     bool m_bInserting = false;

@@ -11,6 +11,7 @@
 #include "explorer/SchemaView.h"
 
 #include "common/TreeHelpers.h"
+#include "explorer/SchemaNodeKind.h"
 #include "platform/ui/ThreadHandoff.h"
 
 #include <QElapsedTimer>
@@ -39,6 +40,7 @@ void CSchemaView::StartNodeLoad(HTREEITEM hItem, const SchemaLoadRequest& reques
     if (!IsFolderKind(request.nFolderKind))
         ForgetColumnOrder(hItem);
     m_nLoadNext = 0;
+    m_bLoadDefinitionSeen = false;
     m_bInserting = false;
     SetStatusText(QStringLiteral("Loading \"%1\"... (Esc stops)").arg(m_strLoadingNode));
     // The worker's last act posts to this view; the view joins the worker
@@ -67,7 +69,14 @@ void CSchemaView::OnNodeRowsRead()
         return;
     }
     if (IsFolderKind(m_pNodeLoad->Request().nFolderKind))
+    {
         FilterFolderRows(m_pNodeLoad->Request().nFolderKind, m_pNodeLoad->m_rows);
+        // Only the procedures the filter shows tell whether definitions can
+        // be read.
+        m_bLoadDefinitionSeen =
+            BaseSchemaKind(m_pNodeLoad->Request().nFolderKind) == kindProceduresFolder &&
+            MarkProcedureDefinitions(m_pNodeLoad->m_rows);
+    }
     m_nRecordsBefore = LoadRecordCount();
     m_pLoadBatch = std::make_unique<CTreeItemBatch>(*this);
     m_pLoadBatch->Reserve(static_cast<qsizetype>(IsFolderKind(m_pNodeLoad->Request().nFolderKind)
@@ -143,7 +152,7 @@ void CSchemaView::InsertLoadSlice()
     m_pLoadBatch.reset();
     if (nRows == 0)
         InsertTreeItem(this, std::nullopt, hItem, kindNoData, 0, -1, TVI_SORT);
-    if (m_pNodeLoad->m_bDefinitionSeen && m_pHost)
+    if (m_bLoadDefinitionSeen && m_pHost)
         m_pHost->SetCanShowProcedureDefinition();
     m_bInserting = false;
     ++m_nLoadGeneration;

@@ -44,6 +44,7 @@ SchemaLoadRequest CSchemaView::FolderRequest(int nFolderKind) const
     request.bMsdasql = facts.bMsdasqlProvider;
     request.bOracle = facts.bDbmsOracle;
     request.bMySql = facts.bDbmsMySql;
+    request.bSybase15 = facts.bSybase15;
     request.strCatalogSeparator = facts.strCatalogSeparator;
     if (request.bMySql)
         request.strCatalog = facts.strCurrentCatalog;
@@ -99,9 +100,8 @@ int CSchemaView::FillTableFolder(int nFolderKind, HTREEITEM hFolder)
 {
     if (!m_pHost)
         _com_raise_error(E_POINTER);
-    bool bDefinitionSeen = false;
     std::vector<SchemaFolderRow> rows =
-        ReadFolderRows(m_pHost->GetConnection(), FolderRequest(nFolderKind), bDefinitionSeen);
+        ReadFolderRows(m_pHost->GetConnection(), FolderRequest(nFolderKind));
     FilterFolderRows(nFolderKind, rows);
     InsertFolderRows(hFolder, nFolderKind, rows, 0, rows.size());
     if (rows.empty())
@@ -126,12 +126,13 @@ int CSchemaView::FillProcedureFolder(HTREEITEM hFolder)
     {
         if (!m_pHost)
             _com_raise_error(E_POINTER);
-        bool bDefinitionSeen = false;
-        std::vector<SchemaFolderRow> rows = ReadFolderRows(
-            m_pHost->GetConnection(), FolderRequest(kindProceduresFolder), bDefinitionSeen);
-        if (bDefinitionSeen)
-            m_pHost->SetCanShowProcedureDefinition();
+        std::vector<SchemaFolderRow> rows =
+            ReadFolderRows(m_pHost->GetConnection(), FolderRequest(kindProceduresFolder));
+        // Only the procedures the filter shows tell whether definitions can
+        // be read.
         FilterFolderRows(kindProceduresFolder, rows);
+        if (MarkProcedureDefinitions(rows))
+            m_pHost->SetCanShowProcedureDefinition();
         InsertFolderRows(hFolder, kindProceduresFolder, rows, 0, rows.size());
         if (rows.empty())
             InsertTreeItem(this, std::nullopt, hFolder, kindNoData, 0, -1, TVI_SORT);

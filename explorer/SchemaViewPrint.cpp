@@ -193,7 +193,8 @@ void CSchemaView::PrintTree()
         CTreePrintJob job(*this, TreePrintTitle(*this));
         CPrintInfo info;
         info.m_bDirect = m_bPrintDirect != 0;
-        ui::DoPrint(job, info, this);
+        if (!ui::DoPrint(job, info, this) && !info.m_strError.isEmpty())
+            AfxMessageBox(info.m_strError, MB_ICONERROR);
     }
     catch (const std::exception& e)
     {

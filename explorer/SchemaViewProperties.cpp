@@ -110,6 +110,10 @@ void ShowSchemaPropertiesSheet(CSchemaView& view, SchemaSheetPage page)
     CWaitCursor wait;
     QWidget* owner = SchemaPropertiesSheetOwner(view);
     CSchemaPropertiesSheet* sheet = FindSchemaPropertiesSheet(owner);
+    // Where the user is, before making the sheet moves the focus.
+    std::unique_ptr<ui::ActivationKeeper> activation;
+    if (!sheet || !sheet->isVisible())
+        activation = std::make_unique<ui::ActivationKeeper>();
     if (!sheet)
     {
         sheet = new CSchemaPropertiesSheet(owner);
@@ -134,6 +138,7 @@ void ShowSchemaPropertiesSheet(CSchemaView& view, SchemaSheetPage page)
     try
     {
         // While the sheet shows, the main window takes no input.
+        sheet->KeepActivation(std::move(activation));
         if (owner)
             owner->setEnabled(false);
         sheet->PrepareForSelection(&view);

@@ -691,9 +691,8 @@ public:
     void CompleteBatch(WPARAM bError);
     // The end of a command-line run in the batch log: the document's path,
     // the final status, the output, the status panes and the transaction
-    // note (ChildFrameBatchRecord.cpp). A run that failed or was cancelled
-    // (bFailed) also puts its path, status and output on standard error.
-    void WriteBatchRunRecord(bool bFailed);
+    // note (ChildFrameBatchRecord.cpp).
+    void WriteBatchRunRecord();
     LRESULT OnTextBatchDone(WPARAM wParam, LPARAM lParam);
     LRESULT OnSaveBatchDone(WPARAM wParam, LPARAM lParam);
     // At the end of a successful execute-and-save run with a publish choice
@@ -787,9 +786,10 @@ public:
     void ResetErrorBatches();
     void ResetFileTags();
     // Any thread: appends the next error batch of the run, with the editor
-    // position of the current batch, to the text results (results-in-text
-    // mode) or the messages.
-    void AppendBatchError(const QString& text) override;
+    // position of the current batch's statement that begins nStatementStart
+    // characters into it, to the text results (results-in-text mode) or the
+    // messages.
+    void AppendBatchError(const QString& text, long nStatementStart = 0) override;
     // Any thread: appends an untagged text (none: the system's last error
     // text) to the text results or the messages.
     void AppendFatalError(const std::optional<QString>& text = std::nullopt);

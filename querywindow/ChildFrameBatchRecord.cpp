@@ -1,19 +1,18 @@
 // The record a query window of a command-line run writes into the batch log
-// when its run ends, and the failure's part of it on standard error, where
-// whoever started an unattended run reads it with or without a log. UI
-// thread only; nothing here throws.
+// when its run ends. A failed run's record reaches standard error once,
+// through the program host's NoteBatchRunFailure. UI thread only; nothing
+// here throws.
 #include "querywindow/ChildFrame.h"
 
-#include "common/ErrorText.h"
 #include "platform/ui/Document.h"
 #include "querywindow/ProgramHost.h"
 
-void CChildFrame::WriteBatchRunRecord(bool bFailed)
+void CChildFrame::WriteBatchRunRecord()
 {
     try
     {
         CProgramHost* program = m_pProgramHost;
-        if (!program || (!program->IsBatchLogOpen() && !bFailed))
+        if (!program || !program->IsBatchLogOpen())
             return;
         QString output;
         QString caption;
@@ -37,8 +36,6 @@ void CChildFrame::WriteBatchRunRecord(bool bFailed)
         const QString end = QStringLiteral("\n\n");
         const QString record = QLatin1Char('[') + (document ? document->GetPathName() : QString()) +
                                QStringLiteral("]\n") + m_strStatusText + end + output + end;
-        if (bFailed)
-            WriteToStandardError(record.trimmed());
         program->WriteBatchLog(record);
         program->WriteBatchLog(m_strStatusText + QStringLiteral(" | ") +
                                m_wndStatusBar.GetPaneText(m_nAutoCommitPane) +

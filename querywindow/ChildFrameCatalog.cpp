@@ -16,6 +16,7 @@
 #include "platform/ado/ValueText.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
@@ -577,6 +578,10 @@ void CChildFrame::UpdateTitle()
 void CChildFrame::OnCatalogSelEndOk()
 {
     CWaitCursor wait;
+    // A switch by reconnecting rebuilds the window's panes, which sends the
+    // focus, and with it the activation, to whatever window comes next; the
+    // user stays in this window, in the selector.
+    ui::ActivationKeeper activation;
     if (m_bPostgreSqlViaMsdasql)
         m_bSwitchingCatalog = 1;
     else

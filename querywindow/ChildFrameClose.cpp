@@ -483,6 +483,8 @@ BOOL CChildFrame::AskCloseQuestions(int& nCommitAnswer)
     {
         // The window stays where it is; the close and its questions go on.
     }
+    if (document)
+        m_strTitleBeforeClose = document->GetTitle();
     try
     {
         return !document || document->CanCloseFrame(this);
@@ -536,6 +538,11 @@ void CChildFrame::ResumeAfterCloseRefused()
     if (m_bDestroying)
         return;
     m_bCloseRequested = 0;
+    // The close questions left the bare file name as the title, for a close
+    // that is not coming: the full title comes back.
+    if (CDocument* document = GetActiveDocument(); document && !m_strTitleBeforeClose.isEmpty())
+        document->CDocument::SetTitle(m_strTitleBeforeClose);
+    m_strTitleBeforeClose.clear();
     try
     {
         if (!m_bAutoCommit && m_bTransactionsSupported && !m_bDisconnected)

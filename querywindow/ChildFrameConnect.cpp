@@ -33,6 +33,9 @@ void EnsureAdoThread()
         ADODB::InitializeThread();
 }
 
+// OLE DB's DB_E_CANCELED: the open was cancelled while it waited.
+constexpr HRESULT kOpenCanceled = static_cast<HRESULT>(0x80040E4Eu);
+
 QString UnknownErrorText()
 {
     return QString::fromLatin1(kUnknownErrorText);
@@ -137,6 +140,40 @@ ADODB::ConnectionPtr ConnectionFromDataLink(const QString& connectionString)
     auto connection = std::make_shared<ADODB::Connection>();
     connection->PutConnectionString(connectionString);
     return connection;
+}
+
+// The isolation level to ask of the connection: the requested one when the
+// driver supports it, else the next stricter one it supports (as an OLE DB
+// provider upgrades a level it lacks), so a window never fails to start its
+// transaction over a level the driver cannot give; the requested one when
+// no stricter level is supported or the driver does not say, so that the
+// refusal reaches the user.
+ADODB::IsolationLevelEnum LevelToAsk(const ADODB::ConnectionPtr& connection,
+                                     ADODB::IsolationLevelEnum requested)
+{
+    long supported = 0;
+    try
+    {
+        const _variant_t value =
+            connection->Properties()->Item(QStringLiteral("Isolation Levels"))->Value();
+        if (value.vt != VT_I4)
+            return requested;
+        supported = value.lVal;
+    }
+    catch (...)
+    {
+        return requested;
+    }
+    if ((supported & requested) != 0)
+        return requested;
+    for (const ADODB::IsolationLevelEnum level :
+         {ADODB::adXactReadUncommitted, ADODB::adXactReadCommitted, ADODB::adXactRepeatableRead,
+          ADODB::adXactSerializable})
+    {
+        if (level > requested && (supported & level) != 0)
+            return level;
+    }
+    return requested;
 }
 } // namespace
 
@@ -472,7 +509,7 @@ void CChildFrame::StartFirstTransaction()
         try
         {
             if (const auto level = kLevels.find(m_nIsolationLevel); level != kLevels.end())
-                m_pConnection->PutIsolationLevel(level->second);
+                m_pConnection->PutIsolationLevel(LevelToAsk(m_pConnection, level->second));
         }
         catch (...)
         {
@@ -691,7 +728,9 @@ void CChildFrame::OpenWithOneRetry(OpenAttempt& attempt, QString text)
     HRESULT hr = open();
     if (FAILED(hr))
     {
-        if ((program && program->IsBatchLogOpen()) || attempt.prompted)
+        // A cancelled open (the user's Cancel while it waited, or a signal
+        // that ends the run) is not tried again.
+        if ((program && program->IsBatchLogOpen()) || attempt.prompted || hr == kOpenCanceled)
             raise(hr);
         const bool exempt = IsRetryPromptExempt(text);
         text = ApplyRetryRewrite(text);

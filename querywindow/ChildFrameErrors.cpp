@@ -19,6 +19,8 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include <algorithm>
+
 namespace
 {
 using Entries = std::list<std::pair<QString, int>>;
@@ -63,9 +65,10 @@ void CChildFrame::ResetFileTags()
     m_fileTagStart = m_fileTags.end();
 }
 
-void CChildFrame::AppendBatchError(const QString& text)
+void CChildFrame::AppendBatchError(const QString& text, long nStatementStart)
 {
-    const int nEditorPos = m_bSaveMode ? m_saveParams.m_nEditorPos : m_batchParams.m_nEditorPos;
+    const int nEditorPos = (m_bSaveMode ? m_saveParams.m_nEditorPos : m_batchParams.m_nEditorPos) +
+                           static_cast<int>(std::max(0L, nStatementStart));
     CWindowLock lock(*this);
     try
     {

@@ -19,14 +19,17 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "querywindow/ProgramHost.h"
+#include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -67,24 +70,43 @@ void CChildFrame::SizeNewGridColumns(CMSHFlexGrid* pGrid)
             const QString measured = text.size() > nMaxChars ? text.left(nMaxChars) : text + extra;
             return metrics.horizontalAdvance(measured);
         };
+        // A text the column is to show whole (one of at most the most
+        // characters a column shows) gets at least the room the grid
+        // needs to paint it: its width and the cell's margins.
+        const QFontMetricsF exact(pControl->GetFont());
+        auto need = [&](const QString& text, long row, long col)
+        {
+            if (text.size() > nMaxChars)
+                return 0;
+            return static_cast<int>(std::ceil(exact.horizontalAdvance(text))) +
+                   pControl->TextRoom(row, col);
+        };
         const long nCols = pControl->GetCols();
         const long nRows = std::min<long>(pControl->GetRows() - 1, m_nVisibleGridRows);
         std::vector<int> widths(static_cast<std::size_t>(nCols), 0);
+        std::vector<int> needs(static_cast<std::size_t>(nCols), 0);
         widths[0] = metrics.horizontalAdvance(RowNumberMeasureText(pControl->GetRows()));
         for (long col = 1; col < nCols; ++col)
         {
             int& width = widths[static_cast<std::size_t>(col)];
-            width = measure(pControl->GetTextMatrix(0, col), QStringLiteral("xx"));
+            int& needed = needs[static_cast<std::size_t>(col)];
+            const QString caption = pControl->GetTextMatrix(0, col);
+            width = measure(caption, QStringLiteral("xx"));
+            needed = need(caption, 0, col);
             for (long row = 1; row <= nRows; ++row)
             {
-                const QString text = pControl->GetTextMatrix(row, col);
+                const QString text = ShownCellText(pControl->GetTextMatrix(row, col));
                 width = std::max(width,
                                  measure(text, text.size() < 7 ? QStringLiteral("x") : QString()));
+                needed = std::max(needed, need(text, row, col));
             }
         }
+        const int nTwipsPerPixel = pControl->TwipsPerPixelX();
         for (long col = 0; col < nCols; ++col)
             pControl->SetColWidth(
-                col, static_cast<long>(widths[static_cast<std::size_t>(col)] * dTwipsPerPixel));
+                col,
+                std::max(static_cast<long>(widths[static_cast<std::size_t>(col)] * dTwipsPerPixel),
+                         static_cast<long>(needs[static_cast<std::size_t>(col)]) * nTwipsPerPixel));
     }
     catch (...)
     {

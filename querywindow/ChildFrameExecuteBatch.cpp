@@ -177,7 +177,8 @@ BOOL CChildFrame::ExecuteBatch(const QString& batch)
     {
         SetExecutingRecordset(nullptr);
         m_strBatchText.clear();
-        AppendBatchError(errorText.isEmpty() ? kUnknownError : errorText);
+        AppendBatchError(errorText.isEmpty() ? kUnknownError : errorText,
+                         m_pConnection ? m_pConnection->StatementStart() : 0);
         CompleteBatch(1);
     }
     setMainStatus(QString());
@@ -233,7 +234,8 @@ void CChildFrame::OnExecuteComplete(LONG nRecordsAffected, BOOL bFailed, const Q
         return;
     m_strBatchText.clear();
     SetExecutingRecordset(nullptr);
-    AppendBatchError(failure);
+    const ADODB::ConnectionPtr& ran = connection ? connection : m_pConnection;
+    AppendBatchError(failure, ran ? ran->StatementStart() : 0);
     CompleteBatch(1);
 }
 

@@ -96,7 +96,7 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
         DisconnectLostConnection();
 
     if (m_bBatchRunMode)
-        WriteBatchRunRecord(bStopped || bFailed);
+        WriteBatchRunRecord();
 
     if (m_bBeep)
         QApplication::beep();

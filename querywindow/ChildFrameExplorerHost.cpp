@@ -11,6 +11,7 @@
 #include "explorer/SchemaView.h"
 #include "platform/ui/Commands.h"
 #include "querywindow/ConnectionCaption.h"
+#include "querywindow/DbmsIdentification.h"
 #include "querywindow/ProgramHost.h"
 
 ADODB::ConnectionPtr CChildFrame::GetConnection() const
@@ -35,6 +36,9 @@ ExplorerFacts CChildFrame::GetExplorerFacts() const
     facts.bOracle92 = m_bOracle92 != 0;
     facts.bDbmsDb2 = m_bDbmsDb2 != 0;
     facts.bFileDatabase = m_bFileDatabase != 0;
+    DbmsFacts dbms;
+    dbms.m_strDbmsName = m_strDbmsName;
+    facts.bDbmsSqlite = ::IdentifyDbms(dbms).m_bDbmsSqlite;
     facts.bDbmsVisualFoxPro = m_bDbmsVisualFoxPro != 0;
     facts.bSqlServer7 = m_bSqlServer7 != 0;
     facts.bDbmsIngres = m_bDbmsIngres != 0;
@@ -44,6 +48,7 @@ ExplorerFacts CChildFrame::GetExplorerFacts() const
     facts.bDbmsPostgreSql = m_bDbmsPostgreSql != 0;
     facts.bDbmsSqlAnywhere = m_bDbmsSqlAnywhere != 0;
     facts.bDbmsSybase = m_bDbmsSybase != 0;
+    facts.bSybase15 = m_bSybase15 != 0;
     facts.bDbmsText = m_bDbmsText != 0;
     facts.bDbmsInterBase = m_bDbmsInterBase != 0;
     facts.bDbmsMimer = m_bDbmsMimer != 0;

@@ -80,6 +80,9 @@ struct CChildFrameState
     int m_bCreated = 0;
     BYTE m_bDisconnected = 0;
     int m_bCloseRequested = 0;
+    // The document's full title while the close questions hold its bare
+    // file name, to be put back when the close does not happen.
+    QString m_strTitleBeforeClose;
     // The user answered a close by cancelling the running query: the close
     // goes on by itself once the run has ended.
     BYTE m_bCloseAfterCancel = 0;

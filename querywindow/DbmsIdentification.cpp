@@ -235,8 +235,10 @@ DbmsIdentification IdentifyDbms(const DbmsFacts& facts)
             break;
         }
     }
+    result.m_bDbmsSqlite =
+        facts.m_strDbmsName.compare(QStringLiteral("SQLITE"), Qt::CaseInsensitive) == 0;
     result.m_bFileDatabase =
-        result.m_bDbmsText || result.m_bDbmsAccess || result.m_bDbmsExcel ||
+        result.m_bDbmsSqlite || result.m_bDbmsText || result.m_bDbmsAccess || result.m_bDbmsExcel ||
         result.m_bDbmsParadox || result.m_bDbmsDBase ||
         facts.m_strDriverName.compare(QStringLiteral("ACEODBC.DLL"), Qt::CaseInsensitive) == 0 ||
         facts.m_strDriverName.compare(QStringLiteral("ODBCJT32.DLL"), Qt::CaseInsensitive) == 0;

@@ -48,6 +48,8 @@ struct DbmsIdentification
     bool m_bDbmsAnalysisServices = false;
     bool m_bDbmsVisualFoxPro = false;
     bool m_bDbmsDb2 = false;
+    // SQLite keeps its database in one file, as the desktop databases do.
+    bool m_bDbmsSqlite = false;
     bool m_bFileDatabase = false;
     // MySQL 5 and later has procedures even when the driver says otherwise.
     bool m_bRaiseStoredProcedures = false;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -157,48 +158,239 @@ char32_t SampleChar(const unsigned char* p, std::size_t nLeft, std::size_t* pLen
     *pLen = len;
     return c;
 }
+
+// A long line is shown by this many characters and " ...".
+constexpr qsizetype kLongLineShown = 1000;
+
+// Splits decoded text into lines as the editor does (LF, CR LF or a lone CR
+// end a line; the text after the last line end is a line when it holds
+// something) and hands each matching line on. A line longer than the long
+// line bound is searched in windows that overlap by the text's length and
+// one character (so a match across two windows, and the characters around
+// it, are seen) and is kept only by its beginning.
+class LineMatcher
+{
+public:
+    // Called for each matching line; false when no more lines are wanted.
+    using MatchFn = std::function<bool(int nLine, const QString& line)>;
+
+    LineMatcher(const FindInFilesRequest& request, qsizetype nLongLine,
+                const std::atomic<bool>& bStop, MatchFn onMatch)
+        : m_text(request.strFindWhat), m_bMatchCase(request.bMatchCase),
+          m_bWholeWord(request.bMatchWholeWord), m_nLongLine(nLongLine), m_bStop(bStop),
+          m_onMatch(std::move(onMatch))
+    {
+        m_needle = m_bMatchCase ? m_text : m_text.toLower();
+    }
+
+    // False once nothing more is wanted: stopped, or the file is done with.
+    bool Feed(QStringView text)
+    {
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        if (m_bPendingCr && n > 0)
+        {
+            m_bPendingCr = false;
+            if (n > 0 && text[0] == QLatin1Char('\n'))
+                i = 1;
+        }
+        const QChar* const data = text.data();
+        while (i < n && !m_bDone && !m_bStop)
+        {
+            qsizetype j = i;
+            while (j < n && data[j] != QLatin1Char('\n') && data[j] != QLatin1Char('\r'))
+                ++j;
+            Append(text.sliced(i, j - i));
+            if (j == n)
+                break;
+            EndLine();
+            if (data[j] == QLatin1Char('\r'))
+            {
+                if (j + 1 == n)
+                    m_bPendingCr = true;
+                else if (data[j + 1] == QLatin1Char('\n'))
+                    ++j;
+            }
+            i = j + 1;
+        }
+        return !m_bDone && !m_bStop;
+    }
+
+    void End()
+    {
+        if (!m_bDone && !m_bStop && (!m_line.isEmpty() || m_bLong))
+            EndLine();
+    }
+
+private:
+    // Whether hay holds the text at a start from from on; with bCut the
+    // end of hay is no end of line, so a whole word that reaches it is
+    // left for the next window.
+    bool Holds(const QString& line, qsizetype from, bool bCut) const
+    {
+        if (m_needle.isEmpty())
+            return false;
+        const QString hay = m_bMatchCase ? line : line.toLower();
+        for (;;)
+        {
+            const qsizetype at = hay.indexOf(m_needle, from);
+            if (at < 0)
+                return false;
+            if (!m_bWholeWord)
+                return true;
+            if (bCut && at + m_needle.size() >= hay.size())
+                return false;
+            if (IsWholeWordAt(hay, at, m_needle.size()))
+                return true;
+            from = at + 1;
+        }
+    }
+
+    void Append(QStringView part)
+    {
+        if (m_head.size() < kLongLineShown)
+            m_head += part.left(kLongLineShown - m_head.size());
+        m_line += part;
+        if (m_line.size() <= m_nLongLine)
+            return;
+        m_bLong = true;
+        if (!m_bLongMatched)
+            m_bLongMatched = Holds(m_line, m_nFrom, true);
+        // The starts not yet judged, and the character before them.
+        const qsizetype keep = std::min(m_line.size(), m_needle.size() + 1);
+        m_line.remove(0, m_line.size() - keep);
+        m_nFrom = 1;
+    }
+
+    void EndLine()
+    {
+        ++m_nLine;
+        const bool bMatched =
+            m_bLong ? m_bLongMatched || Holds(m_line, m_nFrom, false) : Holds(m_line, 0, false);
+        const QString shown = m_bLong ? m_head + QStringLiteral(" ...") : m_line;
+        m_line.clear();
+        m_head.clear();
+        m_bLong = false;
+        m_bLongMatched = false;
+        m_nFrom = 0;
+        if (bMatched && !m_onMatch(m_nLine, shown))
+            m_bDone = true;
+    }
+
+    QString m_text;
+    QString m_needle;
+    bool m_bMatchCase;
+    bool m_bWholeWord;
+    qsizetype m_nLongLine;
+    const std::atomic<bool>& m_bStop;
+    MatchFn m_onMatch;
+    QString m_line;
+    QString m_head;
+    bool m_bLong = false;
+    bool m_bLongMatched = false;
+    qsizetype m_nFrom = 0;
+    bool m_bPendingCr = false;
+    bool m_bDone = false;
+    int m_nLine = 0;
+};
+
+// Where the last whole UTF-8 character of bytes ends: bytes from there on
+// start a character that the next piece completes.
+qsizetype CompleteUtf8End(const QByteArray& bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype back = 1; back <= 3 && back <= n; ++back)
+    {
+        const auto b = static_cast<unsigned char>(bytes[n - back]);
+        if (b < 0x80)
+            return n;
+        if (b >= 0xC0)
+        {
+            const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            return length > back ? n - back : n;
+        }
+    }
+    return n;
+}
+
+enum class FileEncoding
+{
+    Utf8,
+    Latin1,
+    Utf16LE,
+    Utf16BE
+};
+
+struct FdCloser
+{
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 } // namespace
 
-int ReadFileBytes(const QString& path, QByteArray& bytes)
+int OpenFindInFilesFile(const QString& path, int& fd)
 {
-    bytes.clear();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    fd = -1;
+    const QByteArray name = QFile::encodeName(path);
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0)
+    // Looked at before it is opened: opening a named pipe waits for a writer.
+    if (::stat(name.constData(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return kNotRegularFile;
+    // Without blocking, in case it was replaced meanwhile; checked again once open.
+    const int opened = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (opened < 0)
+        return errno;
+    if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode))
     {
-        const int err = errno;
-        ::close(fd);
+        const int err = S_ISREG(st.st_mode) ? errno : kNotRegularFile;
+        ::close(opened);
         return err;
     }
-    // The size is a first guess: a file that grows meanwhile is read to its end.
-    qsizetype nHave = 0;
-    bytes.resize(std::max<qsizetype>(static_cast<qsizetype>(st.st_size), 0) + 1);
+    fd = opened;
+    return 0;
+}
+
+qint64 ReadFindInFilesPiece(int fd, char* data, qint64 size)
+{
     for (;;)
     {
-        if (nHave == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t got =
-            ::read(fd, bytes.data() + nHave, static_cast<std::size_t>(bytes.size() - nHave));
-        if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            bytes.clear();
-            return err;
-        }
-        if (got == 0)
-            break;
-        nHave += got;
+        const ssize_t got = ::read(fd, data, static_cast<std::size_t>(size));
+        if (got >= 0)
+            return got;
+        if (errno != EINTR)
+            return -errno;
     }
-    ::close(fd);
-    bytes.truncate(nHave);
-    return 0;
+}
+
+QString NotRegularFileText(unsigned mode)
+{
+    const char* what = "it";
+    switch (mode & S_IFMT)
+    {
+    case S_IFIFO:
+        what = "a named pipe";
+        break;
+    case S_IFCHR:
+        what = "a character device";
+        break;
+    case S_IFBLK:
+        what = "a block device";
+        break;
+    case S_IFSOCK:
+        what = "a socket";
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("Not read: %1 is no regular file.").arg(QLatin1String(what));
 }
 
 QString FormatFindInFilesHeader(const FindInFilesRequest& r)
@@ -290,9 +482,14 @@ struct CFindInFilesSearch::Walk
 };
 
 CFindInFilesSearch::CFindInFilesSearch(FindInFilesRequest request, FindInFilesReader reader)
-    : m_request(std::move(request)),
-      m_reader(reader ? std::move(reader) : FindInFilesReader(ReadFileBytes))
+    : m_request(std::move(request)), m_reader(std::move(reader))
 {
+    if (!m_reader.open)
+        m_reader.open = OpenFindInFilesFile;
+    if (!m_reader.read)
+        m_reader.read = ReadFindInFilesPiece;
+    m_reader.nPieceSize = std::max<qint64>(m_reader.nPieceSize, 1);
+    m_reader.nLongLine = std::max<qsizetype>(m_reader.nLongLine, 1);
 }
 
 CFindInFilesSearch::~CFindInFilesSearch()
@@ -480,60 +677,197 @@ void CFindInFilesSearch::SearchFolder(Walk& walk, const QString& folder, const Q
     }
 }
 
+void CFindInFilesSearch::SkipNotRegular(const QString& path, unsigned mode)
+{
+    ++m_nUnreadable;
+    Emit(QStringLiteral("%1 (Error): %2\n").arg(path, NotRegularFileText(mode)), QString(), 0);
+}
+
+void CFindInFilesSearch::EmitFileError(const QString& path, int err)
+{
+    ++m_nUnreadable;
+    Emit(QStringLiteral("%1 (Error): %2\n")
+             .arg(path, GetFileExceptionText(FileExceptionCauseFromErrno(err))),
+         QString(), 0);
+}
+
 void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
 {
-    QByteArray& bytes = walk.buffer;
-    if (const int err = m_reader(path, bytes); err != 0)
+    int fd = -1;
+    const int opened = m_reader.open(path, fd);
+    if (opened == kNotRegularFile)
     {
-        ++m_nUnreadable;
-        Emit(QStringLiteral("%1 (Error): %2\n")
-                 .arg(path, GetFileExceptionText(FileExceptionCauseFromErrno(err))),
-             QString(), 0);
+        struct stat st
+        {
+        };
+        SkipNotRegular(path, ::stat(QFile::encodeName(path).constData(), &st) == 0
+                                 ? static_cast<unsigned>(st.st_mode)
+                                 : 0u);
         return;
     }
-    if (m_request.bSkipBinaryFiles && IsBinarySample(bytes.left(kBinarySampleSize)))
+    if (opened != 0)
+    {
+        EmitFileError(path, opened);
+        return;
+    }
+    const FdCloser closer{fd};
+    // Fills piece with up to size bytes; true when the file ended in it.
+    auto readPiece = [&](QByteArray& piece, qint64 size, int& err)
+    {
+        err = 0;
+        piece.resize(static_cast<qsizetype>(size));
+        qint64 nHave = 0;
+        while (nHave < size)
+        {
+            const qint64 got = m_reader.read(fd, piece.data() + nHave, size - nHave);
+            if (got < 0)
+            {
+                err = static_cast<int>(-got);
+                piece.clear();
+                return true;
+            }
+            if (got == 0)
+            {
+                piece.truncate(static_cast<qsizetype>(nHave));
+                return true;
+            }
+            nHave += got;
+        }
+        return false;
+    };
+
+    QByteArray& first = walk.buffer;
+    int err = 0;
+    const bool bWhole =
+        readPiece(first, std::max<qint64>(m_reader.nPieceSize, kBinarySampleSize), err);
+    if (err != 0)
+    {
+        EmitFileError(path, err);
+        return;
+    }
+    if (m_request.bSkipBinaryFiles && IsBinarySample(first.left(kBinarySampleSize)))
         return;
     ++m_nFilesSearched;
-    const bool bUtf16 = IsUtf16Bom(bytes);
-    if (!bUtf16 && !walk.bytesNeedle.isEmpty() &&
-        !BytesHold(bytes.constData(), static_cast<std::size_t>(bytes.size()), walk.bytesNeedle,
-                   !m_request.bMatchCase, m_bStop))
-        return;
-    bool bCrLf = false;
-    const QString text = DecodeSqlText(bytes, bCrLf);
     int nFound = 0;
-    int nLine = 0;
-    QString block;
-    std::vector<std::pair<QString, int>> tags;
-    for (qsizetype start = 0; start <= text.size() && !m_bStop;)
+    LineMatcher matcher(m_request, m_reader.nLongLine, m_bStop,
+                        [&](int nLine, const QString& line)
+                        {
+                            ++nFound;
+                            ++m_nOccurrences;
+                            if (m_request.bFileNamesOnly)
+                            {
+                                Emit(path + QLatin1Char('\n'), path, 1);
+                                return false;
+                            }
+                            Emit(QStringLiteral("%1 (%2): ").arg(path).arg(nLine) + line +
+                                     QLatin1Char('\n'),
+                                 path, nLine);
+                            return true;
+                        });
+    const bool bUtf16 = IsUtf16Bom(first);
+    const bool bFold = !m_request.bMatchCase;
+    const QByteArray& needle = walk.bytesNeedle;
+    if (bWhole && first.size() <= m_reader.nPieceSize)
     {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        const bool bLast = end < 0;
-        if (bLast)
-            end = text.size();
-        ++nLine;
-        // The text after the last line end is a line only when it holds something.
-        if (bLast && end == start && nLine > 1)
-            break;
-        const QString line = text.mid(start, end - start);
-        if (LineMatches(line, m_request.strFindWhat, m_request.bMatchCase,
-                        m_request.bMatchWholeWord))
+        if (!bUtf16 && !needle.isEmpty() &&
+            !BytesHold(first.constData(), static_cast<std::size_t>(first.size()), needle, bFold,
+                       m_bStop))
+            return;
+        bool bCrLf = false;
+        matcher.Feed(DecodeSqlText(first, bCrLf));
+        matcher.End();
+        if (nFound > 0)
+            ++m_nMatchingFiles;
+        return;
+    }
+
+    // A file larger than a piece. First pass (not for UTF-16): whether its
+    // bytes are UTF-8 throughout and whether they hold the text.
+    FileEncoding encoding = first.startsWith("\xFF\xFE")   ? FileEncoding::Utf16LE
+                            : first.startsWith("\xFE\xFF") ? FileEncoding::Utf16BE
+                                                           : FileEncoding::Utf8;
+    QByteArray piece;
+    if (!bUtf16)
+    {
+        bool bHeld = needle.isEmpty();
+        bool bUtf8 = true;
+        QByteArray unfinished; // the start of a character the next piece ends
+        QByteArray tail;       // the last bytes, where a match may begin
+        const qsizetype nKeep = std::max<qsizetype>(needle.size() - 1, 0);
+        bool bEnd = bWhole;
+        const QByteArray* current = &first;
+        bool bFirst = true;
+        for (;;)
         {
-            ++nFound;
-            ++m_nOccurrences;
-            if (m_request.bFileNamesOnly)
+            if (!bHeld)
             {
-                Emit(path + QLatin1Char('\n'), path, 1);
-                break;
+                const QByteArray hay = tail + *current;
+                bHeld = BytesHold(hay.constData(), static_cast<std::size_t>(hay.size()), needle,
+                                  bFold, m_bStop);
+                tail = hay.right(nKeep);
             }
-            Emit(QStringLiteral("%1 (%2): ").arg(path).arg(nLine) + line + QLatin1Char('\n'), path,
-                 nLine);
-        }
-        if (bLast)
-            break;
-        start = end + 1;
-        if ((nLine & 0xFFF) == 0)
+            if (bUtf8)
+            {
+                QByteArray bytes = unfinished + *current;
+                if (bFirst && bytes.startsWith("\xEF\xBB\xBF"))
+                    bytes.remove(0, 3);
+                const qsizetype whole = bEnd ? bytes.size() : CompleteUtf8End(bytes);
+                bUtf8 = QByteArrayView(bytes.constData(), whole).isValidUtf8();
+                unfinished = bytes.mid(whole);
+            }
+            bFirst = false;
+            if (m_bStop || bEnd || (bHeld && !bUtf8))
+                break;
+            bEnd = readPiece(piece, m_reader.nPieceSize, err);
+            if (err != 0)
+            {
+                EmitFileError(path, err);
+                return;
+            }
+            current = &piece;
             NotifyIfDue(false);
+        }
+        if (m_bStop || !bHeld)
+            return;
+        encoding = bUtf8 ? FileEncoding::Utf8 : FileEncoding::Latin1;
+    }
+
+    // Second pass: line by line in the file's encoding.
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+    {
+        EmitFileError(path, errno);
+        return;
+    }
+    QStringDecoder decoder(encoding == FileEncoding::Utf16LE   ? QStringDecoder::Utf16LE
+                           : encoding == FileEncoding::Utf16BE ? QStringDecoder::Utf16BE
+                                                               : QStringDecoder::Utf8);
+    // The byte-order mark is no text; it may lie across pieces.
+    qsizetype nMark = bUtf16                                                               ? 2
+                      : encoding == FileEncoding::Utf8 && first.startsWith("\xEF\xBB\xBF") ? 3
+                                                                                           : 0;
+    for (;;)
+    {
+        const bool bEnd = readPiece(piece, m_reader.nPieceSize, err);
+        if (err != 0)
+        {
+            EmitFileError(path, err);
+            return;
+        }
+        QByteArrayView bytes(piece);
+        const qsizetype nSkip = std::min(nMark, bytes.size());
+        bytes = bytes.sliced(nSkip);
+        nMark -= nSkip;
+        const QString text = encoding == FileEncoding::Latin1
+                                 ? QString::fromLatin1(bytes.data(), bytes.size())
+                                 : QString(decoder(bytes));
+        if (!matcher.Feed(text))
+            break;
+        NotifyIfDue(false);
+        if (bEnd)
+        {
+            matcher.End();
+            break;
+        }
     }
     if (nFound > 0)
         ++m_nMatchingFiles;

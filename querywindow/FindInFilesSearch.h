@@ -16,6 +16,17 @@
 // folded without match case); only a file where the bytes hold the text is
 // decoded and searched line by line under the exact rules.
 //
+// Only regular files are read: a named pipe, a device, a socket, or a link
+// to one of them is never opened (so nothing can block the walk or feed it
+// without end); it gets an error line naming what it is and counts among the
+// files not read. A file is opened without blocking and checked again once
+// open. It is read in pieces of a bounded size with a stop check between
+// them, so memory stays bounded whatever the file's size and Stop is seen
+// within one piece; a file larger than one piece is read twice (first for
+// its encoding and the bytes of the text, then, only when they are there,
+// line by line). A line longer than a bounded number of characters is
+// searched in overlapping windows and shown by its beginning only.
+//
 // Threads: Start runs the walk on a worker thread; the window calls
 // TakeProgress from its own thread whenever the notify callback (called on
 // the worker, at most every 100 ms and once at the end) tells it there is
@@ -34,6 +45,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -52,12 +64,47 @@ struct FindInFilesRequest
     bool bSkipBinaryFiles = true;
 };
 
-// Reads a whole file into bytes; 0, or the errno value of the failure.
-// Tests replace it to make a file unreadable whoever runs them.
-using FindInFilesReader = std::function<int(const QString& path, QByteArray& bytes)>;
+// The answer of FindInFilesReader::open for a file that is no regular file.
+inline constexpr int kNotRegularFile = -1;
 
-// The reader of a real run: the file's bytes as they are on disk.
-int ReadFileBytes(const QString& path, QByteArray& bytes);
+// How a run opens and reads files. Either part left empty is the real one
+// (OpenFindInFilesFile, ReadFindInFilesPiece). Tests replace them to make a
+// file unreadable whoever runs them, to hold the walk at a file, or to count
+// the pieces read; they may also make the pieces and the long-line bound
+// small.
+struct FindInFilesReader
+{
+    // Opens a file for reading: 0 with its descriptor in fd (the run closes
+    // it), kNotRegularFile, or the errno value of the failure.
+    using OpenFn = std::function<int(const QString& path, int& fd)>;
+    // Reads up to size bytes: the count read, 0 at the end, or -errno.
+    using ReadFn = std::function<qint64(int fd, char* data, qint64 size)>;
+
+    FindInFilesReader() = default;
+    FindInFilesReader(OpenFn openFn, ReadFn readFn = {})
+        : open(std::move(openFn)), read(std::move(readFn))
+    {
+    }
+    template <typename F>
+    requires std::is_invocable_r_v<int, F, const QString&, int&> FindInFilesReader(F openFn)
+        : open(std::move(openFn))
+    {
+    }
+
+    OpenFn open;
+    ReadFn read;
+    qint64 nPieceSize = qint64{4} << 20;      // bytes read at a time
+    qsizetype nLongLine = qsizetype{4} << 20; // characters of a line kept whole
+};
+
+// The real opener: a regular file only, opened without blocking (a file
+// that turns out not to be regular once open is closed again).
+int OpenFindInFilesFile(const QString& path, int& fd);
+// The real reader: read(2), retried when interrupted.
+qint64 ReadFindInFilesPiece(int fd, char* data, qint64 size);
+// What a directory entry that is no regular file is, for its error line
+// ("Not read: a named pipe is no regular file.").
+QString NotRegularFileText(unsigned mode);
 
 // The header of a run: eight labelled lines and a blank line.
 QString FormatFindInFilesHeader(const FindInFilesRequest& request);
@@ -122,6 +169,8 @@ private:
     void RunWalk();
     void SearchFolder(Walk& walk, const QString& folder, const QString& pattern);
     void SearchFile(Walk& walk, const QString& path);
+    void SkipNotRegular(const QString& path, unsigned mode);
+    void EmitFileError(const QString& path, int err);
     void Emit(const QString& text, const QString& path, int nLine);
     void SetSearching(const QString& folder);
     void NotifyIfDue(bool bForce);

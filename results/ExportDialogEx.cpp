@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QStandardPaths>
 
 namespace
@@ -132,6 +133,21 @@ CExportDialogEx::CExportDialogEx(const QString& filter, const QString& defaultNa
         for (QCheckBox* box : {m_pColumnNames, m_pExcel, m_pOpenHtml, m_pXml})
             if (box)
                 grid->addWidget(box, row++, 1);
+    }
+    // An empty delimiter reads "<None>" in its field, so the field is never
+    // blank while it holds a delimiter: a lone "|" would pass for an empty
+    // field and its caret.
+    m_pDelimiter->lineEdit()->setPlaceholderText(kNoDelimiter);
+    // The proposed name stands selected. Selected text keeps the field's
+    // text colour on a light highlight: the underscores of a name made from
+    // a query ("SELECT___FROM_t") lie below the highlight and would be
+    // drawn in its white on the field's white.
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+    {
+        QPalette palette = name->palette();
+        palette.setColor(QPalette::Highlight, palette.color(QPalette::Highlight).lighter(170));
+        palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
+        name->setPalette(palette);
     }
     connect(this, &QFileDialog::filterSelected, this, [this] { OnTypeChange(); });
     connect(m_pQualifier, &QComboBox::currentIndexChanged, this, [this] { OnQualifierChange(); });

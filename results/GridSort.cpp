@@ -373,6 +373,16 @@ DateKey DateKeyOf(const QString& text)
 
 // ------------------------------------------------------------- ordering
 
+// Set when the sort is to stop: the passes below give up at their next
+// step and leave an order nobody uses.
+using StopFlag = const std::atomic<bool>*;
+bool Stopped(StopFlag pStop)
+{
+    return pStop && pStop->load(std::memory_order_relaxed);
+}
+// Items between two looks at the stop flag in a pass over a column.
+constexpr std::size_t kStopStride = 16384;
+
 // A position in the column and its key at one level.
 struct Item
 {
@@ -384,7 +394,7 @@ struct Item
 // significant byte first, skipping the bytes every key shares. Keys are
 // read once a level, never compared, so a million rows sort in a few
 // passes over memory.
-void RadixSort(std::vector<Item>& items, std::vector<Item>& buffer)
+void RadixSort(std::vector<Item>& items, std::vector<Item>& buffer, StopFlag pStop)
 {
     const std::size_t n = items.size();
     if (n < 2)
@@ -399,6 +409,8 @@ void RadixSort(std::vector<Item>& items, std::vector<Item>& buffer)
         const std::array<std::size_t, 256>& count = counts[std::size_t(b)];
         if (count[(items[0].key >> (8 * b)) & 0xFF] == n)
             continue;
+        if (Stopped(pStop))
+            return;
         std::array<std::size_t, 256> offsets;
         std::size_t sum = 0;
         for (std::size_t digit = 0; digit < 256; ++digit)
@@ -422,7 +434,7 @@ using TieLess = std::function<bool(long, long)>;
 // keys keeping their order, then orders each run of equal keys by tieLess
 // when one is given.
 void SortPositions(std::vector<long>& positions, const KeyLevels& levels, bool bAscending,
-                   const TieLess& tieLess)
+                   const TieLess& tieLess, StopFlag pStop)
 {
     std::vector<Item> items(positions.size());
     std::vector<Item> buffer;
@@ -435,11 +447,11 @@ void SortPositions(std::vector<long>& positions, const KeyLevels& levels, bool b
             const std::uint64_t key = (*level)[std::size_t(item.index)];
             item.key = bAscending ? key : ~key;
         }
-        RadixSort(items, buffer);
+        RadixSort(items, buffer, pStop);
     }
     for (std::size_t i = 0; i < items.size(); ++i)
         positions[i] = items[i].index;
-    if (!tieLess)
+    if (!tieLess || Stopped(pStop))
         return;
     const auto sameKeys = [&](long a, long b)
     {
@@ -504,7 +516,8 @@ void AppendFolded(const QString& text, std::string& arena)
 
 // Orders positions by their texts without regard to case: the first 24
 // bytes of each folded text are the keys, the whole texts break ties.
-void SortTexts(std::vector<long>& positions, const std::vector<QString>& texts, bool bAscending)
+void SortTexts(std::vector<long>& positions, const std::vector<QString>& texts, bool bAscending,
+               StopFlag pStop)
 {
     const std::size_t m = positions.size();
     if (m < 2)
@@ -517,6 +530,8 @@ void SortTexts(std::vector<long>& positions, const std::vector<QString>& texts, 
     KeyLevels levels(kLevels, std::vector<std::uint64_t>(m, 0));
     for (std::size_t slot = 0; slot < m; ++slot)
     {
+        if (slot % kStopStride == 0 && Stopped(pStop))
+            return;
         const std::size_t start = arena.size();
         AppendFolded(texts[std::size_t(positions[slot])], arena);
         ends[slot + 1] = arena.size();
@@ -541,7 +556,7 @@ void SortTexts(std::vector<long>& positions, const std::vector<QString>& texts, 
     };
     std::vector<long> bySlot(m);
     std::iota(bySlot.begin(), bySlot.end(), 0L);
-    SortPositions(bySlot, levels, bAscending, tieLess);
+    SortPositions(bySlot, levels, bAscending, tieLess, pStop);
     std::vector<long> sorted(m);
     for (std::size_t i = 0; i < m; ++i)
         sorted[i] = positions[std::size_t(bySlot[i])];
@@ -563,7 +578,7 @@ std::uint64_t OrderedBits(double value, bool bNaN)
 // The order of the column's values of its kind (rank RankValue); others
 // are placed by the caller.
 void SortValues(std::vector<long>& positions, const std::vector<QString>& texts, GridSortKind kind,
-                bool bAscending, std::vector<Rank>& ranks)
+                bool bAscending, std::vector<Rank>& ranks, StopFlag pStop)
 {
     const std::size_t n = texts.size();
     ranks.assign(n, RankEmpty);
@@ -576,6 +591,8 @@ void SortValues(std::vector<long>& positions, const std::vector<QString>& texts,
         std::string bytes;
         for (std::size_t i = 0; i < n; ++i)
         {
+            if (i % kStopStride == 0 && Stopped(pStop))
+                return;
             const NumberKey key = NumberKeyOf(texts[i], bytes);
             ranks[i] = key.rank;
             levels[0][i] = OrderedBits(key.value, key.bNaN);
@@ -587,9 +604,10 @@ void SortValues(std::vector<long>& positions, const std::vector<QString>& texts,
                                                  : static_cast<long long>(key.value);
         }
         std::erase_if(positions, [&](long i) { return ranks[std::size_t(i)] != RankValue; });
-        SortPositions(positions, levels, bAscending,
-                      [&](long a, long b)
-                      { return integers[std::size_t(a)] < integers[std::size_t(b)]; });
+        SortPositions(
+            positions, levels, bAscending,
+            [&](long a, long b) { return integers[std::size_t(a)] < integers[std::size_t(b)]; },
+            pStop);
         return;
     }
     case GridSortKind::Date:
@@ -597,13 +615,15 @@ void SortValues(std::vector<long>& positions, const std::vector<QString>& texts,
         KeyLevels levels(2, std::vector<std::uint64_t>(n, 0));
         for (std::size_t i = 0; i < n; ++i)
         {
+            if (i % kStopStride == 0 && Stopped(pStop))
+                return;
             const DateKey key = DateKeyOf(texts[i]);
             ranks[i] = key.rank;
             levels[0][i] = std::uint64_t(key.seconds) ^ (std::uint64_t(1) << 63);
             levels[1][i] = std::uint64_t(key.nanoseconds);
         }
         std::erase_if(positions, [&](long i) { return ranks[std::size_t(i)] != RankValue; });
-        SortPositions(positions, levels, bAscending, nullptr);
+        SortPositions(positions, levels, bAscending, nullptr, pStop);
         return;
     }
     case GridSortKind::Text:
@@ -611,7 +631,7 @@ void SortValues(std::vector<long>& positions, const std::vector<QString>& texts,
         for (std::size_t i = 0; i < n; ++i)
             ranks[i] = texts[i].isEmpty() ? RankEmpty : RankValue;
         std::erase_if(positions, [&](long i) { return ranks[std::size_t(i)] != RankValue; });
-        SortTexts(positions, texts, bAscending);
+        SortTexts(positions, texts, bAscending, pStop);
         return;
     }
 }
@@ -631,7 +651,8 @@ bool IsDateTimeText(const QString& text)
     return !text.isEmpty() && DateReader(text).Read(key);
 }
 
-GridSortKind ColumnSortKind(const std::vector<QString>& texts, bool bNumberField, bool bDateField)
+GridSortKind ColumnSortKind(const std::vector<QString>& texts, bool bNumberField, bool bDateField,
+                            const std::atomic<bool>* pStop)
 {
     if (bNumberField)
         return GridSortKind::Number;
@@ -640,8 +661,11 @@ GridSortKind ColumnSortKind(const std::vector<QString>& texts, bool bNumberField
     bool bAny = false;
     bool bNumbers = true;
     bool bDates = true;
+    std::size_t seen = 0;
     for (const QString& text : texts)
     {
+        if (seen++ % kStopStride == 0 && Stopped(pStop))
+            return GridSortKind::Text;
         if (text.isEmpty())
             continue;
         bAny = true;
@@ -658,12 +682,14 @@ GridSortKind ColumnSortKind(const std::vector<QString>& texts, bool bNumberField
 }
 
 std::vector<long> GridSortOrder(const std::vector<QString>& texts, GridSortKind kind,
-                                bool bAscending)
+                                bool bAscending, const std::atomic<bool>* pStop)
 {
     std::vector<long> values(texts.size());
     std::iota(values.begin(), values.end(), 0L);
     std::vector<Rank> ranks;
-    SortValues(values, texts, kind, bAscending, ranks);
+    SortValues(values, texts, kind, bAscending, ranks, pStop);
+    if (Stopped(pStop))
+        return {};
     std::vector<long> empty;
     std::vector<long> others;
     for (std::size_t i = 0; i < texts.size(); ++i)
@@ -671,7 +697,9 @@ std::vector<long> GridSortOrder(const std::vector<QString>& texts, GridSortKind 
             empty.push_back(long(i));
         else if (ranks[i] == RankOther)
             others.push_back(long(i));
-    SortTexts(others, texts, bAscending);
+    SortTexts(others, texts, bAscending, pStop);
+    if (Stopped(pStop))
+        return {};
     // Empty cells are the smallest values, texts of another kind the largest.
     std::vector<long> order;
     order.reserve(texts.size());

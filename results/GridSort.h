@@ -27,6 +27,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 enum class GridSortKind
@@ -52,9 +53,14 @@ bool IsDateTimeText(const QString& text);
 // by dates; any other column by numbers when every non-empty text is a
 // number, else by dates when every non-empty text is a date or time, else
 // by texts. A column without any text sorts by texts.
-GridSortKind ColumnSortKind(const std::vector<QString>& texts, bool bNumberField, bool bDateField);
+//
+// Both take an optional stop flag (a sort the user stopped): once it is
+// set they give up within a pass over the column and answer something
+// meaningless, which the caller drops.
+GridSortKind ColumnSortKind(const std::vector<QString>& texts, bool bNumberField, bool bDateField,
+                            const std::atomic<bool>* pStop = nullptr);
 
 // The sorted order of texts: element i is the position in texts of the
 // text that sorts to place i.
 std::vector<long> GridSortOrder(const std::vector<QString>& texts, GridSortKind kind,
-                                bool bAscending);
+                                bool bAscending, const std::atomic<bool>* pStop = nullptr);

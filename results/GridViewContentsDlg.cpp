@@ -3,6 +3,7 @@
 #include "platform/registry/Profile.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"
+#include "results/ContentsText.h"
 #include "results/GridClipboard.h"
 #include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -28,12 +28,10 @@ namespace
 const QString kGridSection = QStringLiteral("Grid");
 const QString kWrapValue = QStringLiteral("Wrap contents");
 
-QTextEdit* MakeContentsEdit(QWidget* parent, bool bWrap)
+CContentsText* MakeContentsEdit(QWidget* parent, bool bWrap)
 {
-    auto* edit = new QTextEdit(parent);
-    edit->setReadOnly(true);
-    edit->setAcceptRichText(false);
-    edit->setLineWrapMode(bWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    auto* edit = new CContentsText(parent);
+    edit->setLineWrapMode(bWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     // Read-only text takes no keys by default: the caret, selection and
     // copy keys still work.
     edit->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
@@ -82,7 +80,7 @@ CGridViewContentsDlg::CGridViewContentsDlg(QWidget* parent, CResultViewHost* pFr
     connect(m_btnPrevious, &QPushButton::clicked, this, [this] { OnNextOrPrevious(-1); });
     connect(m_checkWrap, &QCheckBox::clicked, this, [this] { OnWordWrap(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    for (QTextEdit* edit : {m_editPlain, m_editWrapped})
+    for (CContentsText* edit : {m_editPlain, m_editWrapped})
         connect(edit, &QWidget::customContextMenuRequested, this,
                 [this, edit](const QPoint& pos)
                 {
@@ -136,7 +134,7 @@ QString CGridViewContentsDlg::CellText(long row) const
     }
 }
 
-QTextEdit* CGridViewContentsDlg::VisibleEdit() const
+CContentsText* CGridViewContentsDlg::VisibleEdit() const
 {
     return m_bWrap ? m_editWrapped : m_editPlain;
 }
@@ -188,14 +186,13 @@ void CGridViewContentsDlg::OnWordWrap()
 {
     CWaitCursor wait;
     m_bWrap = m_checkWrap->isChecked() ? 1 : 0;
-    QTextEdit* shown = VisibleEdit();
-    QTextEdit* hidden = m_bWrap ? m_editPlain : m_editWrapped;
-    shown->setPlainText(m_pGrid ? CellText(m_nRow) : QString());
-    shown->moveCursor(QTextCursor::Start);
+    CContentsText* shown = VisibleEdit();
+    CContentsText* hidden = m_bWrap ? m_editPlain : m_editWrapped;
+    shown->SetValue(m_pGrid ? CellText(m_nRow) : QString());
     shown->show();
     shown->raise();
     hidden->hide();
-    hidden->clear();
+    hidden->SetValue(QString());
     shown->update();
 }
 
@@ -205,9 +202,8 @@ void CGridViewContentsDlg::OnNextOrPrevious(int nStep)
         return;
     CWaitCursor wait;
     m_nRow += nStep;
-    QTextEdit* shown = VisibleEdit();
-    shown->setPlainText(CellText(m_nRow));
-    shown->moveCursor(QTextCursor::Start);
+    CContentsText* shown = VisibleEdit();
+    shown->SetValue(CellText(m_nRow));
     shown->horizontalScrollBar()->setValue(0);
     UpdateButtons();
     if (m_pFrame)
@@ -217,7 +213,7 @@ void CGridViewContentsDlg::OnNextOrPrevious(int nStep)
 
 QMenu* CGridViewContentsDlg::CreateEditMenu()
 {
-    QTextEdit* shown = VisibleEdit();
+    CContentsText* shown = VisibleEdit();
     auto* menu = new QMenu(QStringLiteral("Rich Edit CM"), this);
     auto add = [menu](const QString& text, bool bEnabled)
     {
@@ -233,7 +229,7 @@ QMenu* CGridViewContentsDlg::CreateEditMenu()
     add(QStringLiteral("&Delete"), false);
     menu->addSeparator();
     QAction* selectAll = add(QStringLiteral("Select &All"), !shown->document()->isEmpty());
-    connect(copy, &QAction::triggered, shown, &QTextEdit::copy);
-    connect(selectAll, &QAction::triggered, shown, &QTextEdit::selectAll);
+    connect(copy, &QAction::triggered, shown, &QPlainTextEdit::copy);
+    connect(selectAll, &QAction::triggered, shown, &QPlainTextEdit::selectAll);
     return menu;
 }

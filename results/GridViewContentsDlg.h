@@ -4,7 +4,8 @@
 // as the grid shows it. Next and Previous step through the cell's column,
 // the grid's current row following them; "Word wrap" switches between two
 // read-only texts at the same place, one wrapping and one not, and is kept
-// as Grid "Wrap contents" when the dialog goes.
+// as Grid "Wrap contents" when the dialog goes. A very long line shows in
+// pieces of bounded length (CContentsText), so showing it stays quick.
 //
 // The caller sets m_pGrid before DoModal, which runs through the modal seam
 // (kind "CGridViewContentsDlg", the dialog in the request) with the first
@@ -17,13 +18,13 @@
 #include <QDialog>
 #include <QString>
 
+class CContentsText;
 class CMSHFlexGrid;
 class CResultViewHost;
 class QAbstractButton;
 class QCheckBox;
 class QMenu;
 class QPushButton;
-class QTextEdit;
 
 // Control ids of the dialog.
 constexpr int IDC_CONTENTS_PLAIN = 1111;
@@ -46,15 +47,15 @@ public:
 
     // The text control shown, and the controls by id (the two texts, Next,
     // Previous and Word wrap); null for another id.
-    QTextEdit* VisibleEdit() const;
+    CContentsText* VisibleEdit() const;
     QWidget* Control(int nID) const;
     // The context menu of the text shown: "Rich Edit CM", with Copy and
     // Select All enabled as the text allows. The caller owns it.
     QMenu* CreateEditMenu();
 
     CMSHFlexGrid* m_pGrid = nullptr;
-    QTextEdit* m_editPlain = nullptr;
-    QTextEdit* m_editWrapped = nullptr;
+    CContentsText* m_editPlain = nullptr;
+    CContentsText* m_editWrapped = nullptr;
     int m_nCol = 1;
     int m_nRow = 1;
     int m_bWrap = 0;

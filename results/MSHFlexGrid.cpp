@@ -1,5 +1,6 @@
 #include "results/MSHFlexGrid.h"
 
+#include "results/GridJob.h"
 #include "results/LongCellText.h"
 
 #include <QFontMetrics>
@@ -20,7 +21,11 @@ CMSHFlexGrid::CMSHFlexGrid(QWidget* parent)
     m_pControl->SetDisplayText(&ShownCellText);
 }
 
-CMSHFlexGrid::~CMSHFlexGrid() = default;
+CMSHFlexGrid::~CMSHFlexGrid()
+{
+    if (m_pJob)
+        m_pJob->OnGridDestroyed();
+}
 
 long CMSHFlexGrid::GetRows() const
 {

@@ -27,6 +27,8 @@ constexpr int IDC_RESULT_GRID = 1099;
 // grid lines.
 QString RowNumberMeasureText(long nRows);
 
+class CGridJob;
+
 class CMSHFlexGrid : public QWidget, public CWnd
 {
 public:
@@ -68,6 +70,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class CGridJob;
+
     CMSHFlexGridCtrl* m_pControl; // child widget
     mutable CGridFacts m_facts;
+    // The work running for this grid (GridJob.h), which must end before
+    // the control and the facts it reads go.
+    CGridJob* m_pJob = nullptr;
 };

@@ -335,6 +335,11 @@ public:
     // of the screen scrolls to the first visible place unless bNoScroll.
     // Throws what the grid throws.
     void SizeColumnToFit(CMSHFlexGridCtrl* pGrid, long nCol, BOOL bNoScroll, long nRowLimit);
+    // Sizes the columns cols of pGrid as SizeColumnToFit sizes one, all
+    // measured first (on a worker for a big grid, which Esc stops, leaving
+    // every width as it was) and then set.
+    void SizeColumnsToFit(CMSHFlexGridCtrl* pGrid, const std::vector<long>& cols, BOOL bNoScroll,
+                          long nRowLimit);
 
     // Set by the grid's mouse filter: a left-button release arrived (a click
     // counts only after it), and a left double click arrived (a DblClick

@@ -13,6 +13,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "results/GridJob.h"
 #include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultViewHost.h"
@@ -20,10 +21,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QPointer>
 #include <QTableView>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -101,6 +105,45 @@ bool FindInGrid(const GridScan& scan, const std::function<bool(long, long)>& mat
     }
     return false;
 }
+
+// A scan stopped by the user.
+struct ScanStopped
+{
+};
+// Cells compared between two looks at whether the scan is to stop.
+constexpr long kCellsBetweenLooks = 4096;
+
+// The cells of a grid as a scan reads them: a slice of rows of every
+// column at a time, read under the grid's lock once, so a scan over
+// millions of cells neither locks the grid for each one nor for long.
+class CGridCellSlices
+{
+public:
+    CGridCellSlices(const CMSHFlexGridCtrl* pControl, long nLastCol)
+        : m_pControl(pControl), m_columns(std::size_t(std::max(nLastCol + 1, 0L)))
+    {
+    }
+
+    const QString& Text(long nRow, long nCol)
+    {
+        if (nRow < m_nFirst || nRow >= m_nFirst + kRows)
+        {
+            m_nFirst = nRow - nRow % kRows;
+            for (auto& column : m_columns)
+                column.clear();
+        }
+        std::vector<QString>& column = m_columns[std::size_t(nCol)];
+        if (column.empty())
+            column = m_pControl->GetColTexts(nCol, m_nFirst, m_nFirst + kRows - 1);
+        return column[std::size_t(nRow - m_nFirst)];
+    }
+
+private:
+    static constexpr long kRows = 4096;
+    const CMSHFlexGridCtrl* m_pControl;
+    long m_nFirst = -kRows;
+    std::vector<std::vector<QString>> m_columns;
+};
 
 void ScrollGridCellIntoView(CMSHFlexGridCtrl* pControl, long nRow, long nCol)
 {
@@ -192,7 +235,12 @@ void CResultView::OnEditFind()
             m_bShowFindHint = 0;
         }
         const CMSHFlexGridCtrl* pControl = m_pGrid->GetControl();
-        const QString strCell = pControl->GetTextMatrix(pControl->GetRow(), pControl->GetCol());
+        QString strCell = pControl->GetTextMatrix(pControl->GetRow(), pControl->GetCol());
+        // A long cell holds the program's own key, which is nothing to
+        // look for nor to keep in the history; it proposes nothing, as an
+        // empty cell does.
+        if (strCell.startsWith(kLongTextPrefix))
+            strCell.clear();
         const bool bOk = m_pProgramHost->RunGridFindDialog(this, strCell, settings);
         m_pProgramHost->SetStatusPaneText(QString());
         if (!bOk || GridFatalError() || !IsGridShown())
@@ -241,6 +289,10 @@ void CResultView::FindNextInGrid()
     {
         CWaitCursor wait;
         m_pProgramHost->SetStatusPaneText(QStringLiteral("Please wait..."));
+        // A search the user stops leaves the search state as it was.
+        const unsigned char bWasReset = m_bFindStateReset;
+        const int nAnchorCol = m_nFindAnchorCol;
+        const int nAnchorRow = m_nFindAnchorRow;
         m_bFindStateReset = 0;
         const bool bRunning = m_pHost && m_pHost->IsBatchRunning();
         if (bRunning)
@@ -261,19 +313,67 @@ void CResultView::FindNextInGrid()
             scan = {nLastRow, nLastCol, nRow, nCol, m_nFindAnchorRow, m_nFindAnchorCol};
         else
             scan = {nLastCol, nLastRow, nCol, nRow, m_nFindAnchorCol, m_nFindAnchorRow};
-        // The cell is read whole: a long value by the text the grid keeps
-        // for it, not the beginning it shows.
-        auto matches = [&](long nOuter, long nInner)
-        {
-            const long r = settings.bByRows ? nOuter : nInner;
-            const long c = settings.bByRows ? nInner : nOuter;
-            const QString strCell = FullCellText(pGrid->Facts(), pControl->GetTextMatrix(r, c));
-            return MatchCellText(settings.strFind, strCell, settings.bMatchCase,
-                                 settings.bEntireCell);
-        };
+        // The cells are read a slice of rows at a time; a cell is read
+        // whole: a long value by the text the grid keeps for it, not the
+        // beginning it shows.
+        const CGridFacts& facts = pGrid->Facts();
+        CGridCellSlices cells(pControl, nLastCol);
         long nFoundOuter = -1;
         long nFoundInner = -1;
-        const bool bFound = FindInGrid(scan, matches, nFoundOuter, nFoundInner);
+        bool bFound = false;
+        const auto work = [&](CGridJob::Context& context)
+        {
+            long nCompared = 0;
+            auto matches = [&](long nOuter, long nInner)
+            {
+                if (++nCompared % kCellsBetweenLooks == 0)
+                {
+                    context.Advance(kCellsBetweenLooks);
+                    if (context.Stopped())
+                        throw ScanStopped();
+                }
+                const long r = settings.bByRows ? nOuter : nInner;
+                const long c = settings.bByRows ? nInner : nOuter;
+                const QString& strCell = cells.Text(r, c);
+                if (strCell.startsWith(kLongTextPrefix))
+                    return MatchCellText(settings.strFind, FullCellText(facts, strCell),
+                                         settings.bMatchCase, settings.bEntireCell);
+                return MatchCellText(settings.strFind, strCell, settings.bMatchCase,
+                                     settings.bEntireCell);
+            };
+            try
+            {
+                bFound = FindInGrid(scan, matches, nFoundOuter, nFoundInner);
+            }
+            catch (const ScanStopped&)
+            {
+                bFound = false;
+            }
+        };
+        const QPointer<CResultView> self(this);
+        const CGridJob::Outcome outcome =
+            CGridJob::Run(pGrid, std::max(nLastRow, 0L) * std::max(nLastCol, 0L), work,
+                          [this](int percent) {
+                              m_pProgramHost->SetStatusPaneText(
+                                  QStringLiteral("Please wait... %1%").arg(percent));
+                          });
+        if (!self)
+            return;
+        if (outcome == CGridJob::Outcome::GridGone)
+        {
+            m_pProgramHost->SetStatusPaneText(QString());
+            return;
+        }
+        if (outcome == CGridJob::Outcome::Stopped)
+        {
+            // Stopped by the user: the grid and the search stay as they
+            // were before this step.
+            m_nFindAnchorCol = nAnchorCol;
+            m_nFindAnchorRow = nAnchorRow;
+            m_bFindStateReset = bWasReset;
+            m_pProgramHost->SetStatusPaneText(QString());
+            return;
+        }
         if (bRunning)
             pGrid->Refresh();
 

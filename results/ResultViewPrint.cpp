@@ -146,7 +146,13 @@ void CResultView::RegisterPrintCommands()
 
 void CResultView::OnUpdateFilePrint(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_pHost && !m_pHost->IsBatchRunning());
+    // A grid prints once the batch that fills it is done, whatever runs
+    // after it; the text only while nothing writes to it.
+    bool bEnable = false;
+    if (m_pHost)
+        bEnable = IsGridShown() ? !m_pHost->IsFillingGrid(m_pGrid)
+                                : !m_pHost->IsBatchRunning() && !m_pHost->IsFindInFilesRunning();
+    pCmdUI->Enable(bEnable);
 }
 
 void CResultView::OnUpdateFilePrintPreview(CCmdUI* pCmdUI)
@@ -229,8 +235,8 @@ void CResultView::RunPrintJob(bool bPreview)
         CGridPrintJob job(*pGrid->GetControl(), PrintTitle(true));
         if (bPreview)
             ui::DoPrintPreview(job, info, this);
-        else
-            ui::DoPrint(job, info, this);
+        else if (!ui::DoPrint(job, info, this) && !info.m_strError.isEmpty())
+            AfxMessageBox(info.m_strError, MB_ICONERROR);
         return;
     }
     CRichEditPrintJob job(*document());
@@ -244,8 +250,8 @@ void CResultView::RunPrintJob(bool bPreview)
                                                                    Qt::CaseInsensitive) == 0;
     if (bPreview)
         ui::DoPrintPreview(job, info, this);
-    else
-        ui::DoPrint(job, info, this);
+    else if (!ui::DoPrint(job, info, this) && !info.m_strError.isEmpty())
+        AfxMessageBox(info.m_strError, MB_ICONERROR);
 }
 
 void CResultView::OnFilePrint()
@@ -282,11 +288,28 @@ void CResultView::PreviewResults()
     (bGrid ? m_bPreviewingGrid : m_bPreviewingText) = 1;
     if (m_pHost)
         m_pHost->SetPreviewMode(true);
+    // The grid on screen keeps its column widths: the sizing for paper and
+    // the row-number column, which follows its header while the preview
+    // holds the focus, would otherwise leave it narrowed.
+    CMSHFlexGridCtrl* pControl = bGrid && m_pGrid ? m_pGrid->GetControl() : nullptr;
+    std::vector<long> widths;
     try
     {
+        for (long c = 0; pControl && c < pControl->GetCols(); ++c)
+            widths.push_back(pControl->GetColWidth(c));
         RunPrintJob(true);
     }
     catch (...) // a preview that failed has shown nothing; the pane stays as it was
+    {
+    }
+    try
+    {
+        if (pControl && FindGrid(m_pGrid) && pControl->GetCols() == long(widths.size()))
+            for (long c = 0; c < long(widths.size()); ++c)
+                if (pControl->GetColWidth(c) != widths[std::size_t(c)])
+                    pControl->SetColWidth(c, widths[std::size_t(c)]);
+    }
+    catch (...) // a grid that changed meanwhile keeps the widths it has
     {
     }
     if (m_pHost)

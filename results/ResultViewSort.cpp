@@ -9,11 +9,14 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "results/GridJob.h"
 #include "results/GridSort.h"
 #include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultViewHost.h"
 #include "results/ResultViewProgramHost.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <new>
@@ -196,6 +199,7 @@ void CResultView::RunSort()
     }
     bool bFailed = true;
     QString error;
+    const QPointer<CResultView> self(this);
     try
     {
         SortGrid();
@@ -217,13 +221,18 @@ void CResultView::RunSort()
     {
         error = GetErrorText(0);
     }
+    // The pane went while the sort ran beside the event loop.
+    if (!self)
+        return;
     m_bSortSelection = 0;
     if (m_pProgramHost)
         m_pProgramHost->SetStatusMessage(QString());
+    // The grid paints its new order on the event loop's next turn, once:
+    // a million rows' order shows without a second paint in this one.
     if (pGrid == VisibleGrid())
     {
         pGrid->SetRedraw(TRUE);
-        pGrid->repaint();
+        pGrid->update();
     }
     if (bFailed)
         AfxMessageBox(error.isEmpty() ? QString::fromLatin1(kUnknownErrorText) : error,
@@ -243,14 +252,13 @@ void CResultView::SortGrid()
     const long nCol =
         m_bSortSelection ? std::min(pControl->GetCol(), pControl->GetColSel()) : pControl->GetCol();
     // Sorting the column sorted last again reverses its direction; any
-    // other sort takes the mark off the column that had it.
+    // other sort takes the mark off the column that had it. Nothing
+    // changes until the order is known: a stopped sort leaves the grid,
+    // its mark and the direction as they were.
     const long nMarked = pControl->GetSortMarkCol();
-    if (nMarked >= 0)
-    {
-        if (nMarked == nCol)
-            m_bSortAscending = pControl->GetSortMark() == flexSortMarkDescending ? 1 : 0;
-        pControl->SetSortMark(-1, flexSortMarkNone);
-    }
+    int bAscending = m_bSortAscending;
+    if (nMarked >= 0 && nMarked == nCol)
+        bAscending = pControl->GetSortMark() == flexSortMarkDescending ? 1 : 0;
 
     // The selected rows, or every data row for a single one; never the
     // captions.
@@ -264,33 +272,93 @@ void CResultView::SortGrid()
     }
     nFirst = std::max(nFirst, nFixed);
     nLast = std::min(nLast, pControl->GetRows() - 1);
-    if (nCol > 0 && nCol < pControl->GetCols() && nLast > nFirst)
+    const bool bSorts = nCol > 0 && nCol < pControl->GetCols() && nLast > nFirst;
+    bool bMoved = false;
+    if (bSorts)
     {
-        // Long cells sort by their whole texts, not by the key they show.
-        std::vector<QString> texts = pControl->GetColTexts(nCol, nFirst, nLast);
+        const long nRows = nLast - nFirst + 1;
+        const GridColumnKinds kinds = pGrid->Facts().ColumnKinds();
+        const bool bNumberField =
+            kinds.integers.count(int(nCol)) != 0 || kinds.decimals.count(int(nCol)) != 0;
+        const bool bDateField = kinds.dates.count(int(nCol)) != 0;
         const CGridFacts& facts = pGrid->Facts();
-        for (QString& text : texts)
-            if (text.startsWith(kLongTextPrefix))
-                text = FullCellText(facts, text);
-        const GridColumnKinds kinds = facts.ColumnKinds();
-        const GridSortKind kind = ColumnSortKind(
-            texts, kinds.integers.count(int(nCol)) || kinds.decimals.count(int(nCol)),
-            kinds.dates.count(int(nCol)) != 0);
-        std::vector<long> order = GridSortOrder(texts, kind, m_bSortAscending != 0);
-        for (long& row : order)
-            row += nFirst;
-        pControl->ReorderRows(nFirst, order);
+        // The column is read in slices, so the view's own reads of the
+        // grid never wait long behind the sort's.
+        const auto work = [&](CGridJob::Context& context)
+        {
+            constexpr long kSlice = 4096;
+            std::vector<QString> texts;
+            texts.reserve(std::size_t(nRows));
+            for (long nRow = nFirst; nRow <= nLast && !context.Stopped(); nRow += kSlice)
+            {
+                std::vector<QString> slice =
+                    pControl->GetColTexts(nCol, nRow, std::min(nRow + kSlice - 1, nLast));
+                // Long cells sort by their whole texts, not by the key they show.
+                for (QString& text : slice)
+                {
+                    if (text.startsWith(kLongTextPrefix))
+                        text = FullCellText(facts, text);
+                    texts.push_back(std::move(text));
+                }
+                context.Advance(long(slice.size()));
+            }
+            if (context.Stopped())
+                return;
+            const GridSortKind kind =
+                ColumnSortKind(texts, bNumberField, bDateField, context.StopFlag());
+            context.Advance(nRows);
+            std::vector<long> order =
+                GridSortOrder(texts, kind, bAscending != 0, context.StopFlag());
+            if (context.Stopped() || order.size() != std::size_t(nRows))
+                return;
+            // The texts go before the rows move, so what the move keeps
+            // takes their room and the rest can be given back.
+            std::vector<QString>().swap(texts);
+            // The rows move here, off the window's thread; from then on the
+            // sort counts as done whatever is pressed.
+            for (long& row : order)
+                row += nFirst;
+            pControl->ReorderRows(nFirst, order);
+            bMoved = true;
+            context.Advance(nRows);
+        };
+        const QPointer<CResultView> self(this);
+        const CGridJob::Outcome outcome =
+            CGridJob::Run(pGrid, 3 * nRows, work,
+                          [this](int percent)
+                          {
+                              if (m_pProgramHost)
+                                  m_pProgramHost->SetStatusMessage(
+                                      QStringLiteral("Please wait... %1%").arg(percent));
+                          });
+        if (outcome == CGridJob::Outcome::GridGone || !self)
+            return;
+        if (outcome == CGridJob::Outcome::Stopped && !bMoved)
+        {
+            pGrid->SetRedraw(TRUE);
+            return;
+        }
+    }
+    m_bSortAscending = bAscending;
+    if (nMarked >= 0)
+        pControl->SetSortMark(-1, flexSortMarkNone);
+    if (bMoved)
+    {
+        // The view takes in the order the worker gave the rows.
+        pControl->Refresh();
         if (!m_bSortSelection)
             pControl->SetSortMark(nCol, m_bSortAscending ? flexSortMarkAscending
                                                          : flexSortMarkDescending);
     }
     pGrid->SetRedraw(TRUE);
-    pGrid->repaint();
+    pGrid->update();
     if (!m_bSortSelection && m_pHost && m_pHost->AutoAdjustsColumnWidth())
     {
         std::set<long>& sized = m_autoSizedColumns[pGrid];
+        const QPointer<CMSHFlexGrid> grid(pGrid);
+        const QPointer<CResultView> self(this);
         for (const long nSized : {0L, nCol})
-            if (sized.insert(nSized).second)
+            if (grid && self && sized.insert(nSized).second)
                 SizeColumnToFit(pControl, nSized, FALSE, -1);
     }
 }

@@ -19,6 +19,9 @@ packages=(
   libreoffice-calc-nogui
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
+  # The display lane: an X server of its own with a window manager, the
+  # XTest extension's client library, and what Qt's xcb platform needs.
+  xvfb openbox x11-utils libx11-dev libxtst-dev libxcb-cursor0
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -85,7 +85,7 @@ public:
     bool BatchHasMessages() const override { return false; }
     void SetBatchHasMessages() override {}
     void SetBatchFailed() override {}
-    void AppendBatchError(const QString& text) override { m_strError = text; }
+    void AppendBatchError(const QString& text, long = 0) override { m_strError = text; }
     void SetExecutingRecordset(const ADODB::RecordsetPtr&) override {}
     BOOL IsBatchOpenedAsynchronously() const override { return FALSE; }
     void WaitForCancelEnd() override {}

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <random>
+#include <sys/resource.h>
 
 namespace
 {
@@ -19,7 +20,77 @@ struct Options
     int nFiles = 10000;
     int nMegabytes = 500;
     QString word = QStringLiteral("orders_total");
+    int nBigMegabytes = 0; // > 0: the tree with one file this large instead
 };
+
+// The peak resident memory of this process so far, in MB.
+double PeakResidentMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// One text file of nMegabytes of SQL-like lines, the word on its last line.
+void GenerateBig(const QString& path, int nMegabytes, const QString& word)
+{
+    QByteArray block;
+    while (block.size() < (1 << 20))
+        block += "SELECT customer_id, amount FROM invoice WHERE status = 'open';\n";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    for (int i = 0; i < nMegabytes; ++i)
+        file.write(block.constData(), 1 << 20);
+    file.write("-- " + word.toUtf8() + "\n");
+}
+
+// The whole run in a window over root, as the user starts it; with
+// stopAfterMs >= 0 Stop is pressed then. Prints the run beside grep.
+void RunInWindow(CChildFrame* window, const QString& root, const QString& word, int stopAfterMs)
+{
+    ui::SetModalAnswerer(
+        [&](const ui::ModalRequest& request)
+        {
+            if (auto* dialog = dynamic_cast<CFindInFilesDlg*>(request.dialog))
+            {
+                dialog->FindWhatCombo()->setEditText(word);
+                dialog->FilesOfTypeCombo()->setEditText(QStringLiteral("*.*"));
+                dialog->LookInCombo()->setEditText(root);
+                dialog->MatchCaseCheck()->setChecked(true);
+                dialog->WholeWordCheck()->setChecked(false);
+            }
+            return 1; // IDOK
+        });
+    bench::LoopProbe probe;
+    QElapsedTimer timer;
+    timer.start();
+    probe.Start();
+    window->OnFindInFiles();
+    double stopMs = -1;
+    if (stopAfterMs >= 0)
+    {
+        bench::RunLoopUntil([] { return false; }, stopAfterMs);
+        QElapsedTimer stop;
+        stop.start();
+        window->OnStopFindInFiles();
+        bench::RunLoopUntil([&] { return !WindowStateOf(*window).m_bFindInFilesMode; }, 600000);
+        stopMs = bench::Milliseconds(stop);
+    }
+    else
+        bench::RunLoopUntil([&] { return !WindowStateOf(*window).m_bFindInFilesMode; }, 600000);
+    const double ms = bench::Milliseconds(timer);
+    probe.Stop();
+    std::printf("%-44s %10.0f %10d\n",
+                stopAfterMs >= 0 ? "window, Stop pressed" : "whole run in a window", ms,
+                WindowStateOf(*window).m_nFindOccurrences);
+    if (stopMs >= 0)
+        std::printf("Stop to the end of the run: %.0f ms (goal < 500 ms)\n", stopMs);
+    std::printf("event loop meanwhile: p50 %.1f ms, p99 %.1f ms, max %.1f ms (goal p99 < 50 ms, "
+                "max < 500 ms: %s); peak resident %.0f MB\n",
+                probe.P50(), probe.P99(), probe.Max(),
+                probe.P99() < 50 && probe.Max() < 500 ? "met" : "NOT met", PeakResidentMb());
+    ui::SetModalAnswerer({});
+}
 
 // nFiles files of about nMegabytes in all, 100 to a folder, of SQL-like
 // lines; one file in ten holds the word on one line in 500.
@@ -100,6 +171,35 @@ int main(int argc, char** argv)
             options.nMegabytes = value.toInt();
         else if (key == QLatin1String("--word"))
             options.word = value;
+        else if (key == QLatin1String("--big-mb"))
+            options.nBigMegabytes = value.toInt();
+    }
+    if (options.nBigMegabytes > 0)
+    {
+        // A small tree and one large file in it: memory stays bounded and
+        // Stop is seen inside the file.
+        QTemporaryDir settings;
+        bench::UseSettingsFolder(settings.path());
+        QApplication qapp(argc, argv);
+        QTemporaryDir data;
+        const QString root = data.path();
+        options.nFiles = std::min(options.nFiles, 100);
+        options.nMegabytes = std::min(options.nMegabytes, 10);
+        std::printf("generating %d files, %d MB and one file of %d MB in %s ...\n", options.nFiles,
+                    options.nMegabytes, options.nBigMegabytes, qPrintable(root));
+        Generate(root, options);
+        GenerateBig(root + "/d000/big.sql", options.nBigMegabytes, options.word);
+        RunGrep({QStringLiteral("-rn"), options.word, root});
+        const auto [grepMs, grepLines] = RunGrep({QStringLiteral("-rn"), options.word, root});
+        std::printf("%-44s %10s %10s\n", "search", "ms", "lines");
+        std::printf("%-44s %10.0f %10d\n", "grep -rn (peer)", grepMs, grepLines);
+        bench::QueryWindowHost host;
+        CChildFrame* window =
+            host.Frame()->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+        QApplication::processEvents();
+        RunInWindow(window, root, options.word, -1);
+        RunInWindow(window, root, options.word, 1000);
+        return 0; // the temporary folder and its files go with data
     }
     QTemporaryDir settings;
     bench::UseSettingsFolder(settings.path());

@@ -13,7 +13,13 @@
 // shuffled again before each; the medians are printed with each ratio and
 // its goal: grid sort under 2 s, and within 3x of GNU sort.
 //
+// First, the same grid is sorted through a query window's results pane
+// as the user sorts it, three clicks on the numeric column's caption, with
+// the event loop's p99 and max beside their goals (p99 < 50 ms, max <
+// 500 ms) and the process's resident and peak memory after each sort.
+//
 // Usage: bench_gridsort [--rows N] [--rounds N]
+#include "bench/GridWindowBench.h"
 #include "platform/grid/MSHFlexGridCtrl.h"
 #include "results/GridSort.h"
 
@@ -118,8 +124,52 @@ double RunSort(const QString& path, const QStringList& arguments)
 
 } // namespace
 
+// The texts Fill writes, cell by cell, for a grid filled by a worker.
+QString FillCell(long row, long col)
+{
+    std::mt19937_64 random(std::uint64_t(row) * 0x9E3779B97F4A7C15ull);
+    static const char* const kWords[] = {"alpha",   "Bravo", "charlie",    "Delta", "\u00e9cho",
+                                         "Foxtrot", "golf",  "H\u00f4tel", "india", "Juliett"};
+    const auto value = std::int64_t(random() % 1000000000);
+    const unsigned kind = unsigned(random() % 20);
+    switch (col)
+    {
+    case 1:
+        return kind == 0   ? QString()
+               : kind <= 2 ? QString::number(-value)
+               : kind <= 4 ? QString::number(double(value) / 1000.0, 'f', 3)
+                           : QString::number(value);
+    case 2:
+        return QString::fromUtf8(kWords[random() % 10]) + QLatin1Char(' ') +
+               QString::fromUtf8(kWords[random() % 10]) + QLatin1Char(' ') +
+               QString::number(random() % 100000);
+    default:
+        return QDateTime::fromSecsSinceEpoch(long(random() % (60LL * 365 * 86400)), Qt::UTC)
+            .addYears(-10)
+            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+}
+
+// Three sorts of the numeric column through the results pane.
+void SortThroughThePane(long rows)
+{
+    bench::QueryWindowHost host;
+    bench::GridWindow grid(host, rows, 3, &FillCell);
+    std::printf("through the results pane, %ld rows; memory filled: %.0f MB, peak %.0f MB\n", rows,
+                bench::ResidentMb(), bench::PeakMb());
+    for (int sort = 1; sort <= 3; ++sort)
+    {
+        const QString name = QStringLiteral("caption click %1").arg(sort);
+        bench::Probed(qPrintable(name), [&] { grid.ClickCaption(1); });
+        std::printf("  memory after sort %d: %.0f MB, peak %.0f MB\n", sort, bench::ResidentMb(),
+                    bench::PeakMb());
+    }
+}
+
 int main(int argc, char** argv)
 {
+    QTemporaryDir settings;
+    bench::UseSettingsFolder(settings.path());
     QApplication app(argc, argv);
     long rows = 1000000;
     int rounds = 5;
@@ -141,6 +191,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_gridsort [--rows N] [--rounds N]\n");
         return 2;
     }
+    SortThroughThePane(rows);
+
     QTemporaryDir folder;
     if (!folder.isValid())
     {

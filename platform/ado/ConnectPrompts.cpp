@@ -1,5 +1,8 @@
 #include "platform/ado/ConnectPrompts.h"
 
+#include <chrono>
+#include <thread>
+
 namespace ADODB
 {
 namespace
@@ -35,6 +38,19 @@ bool AskForDriverConnect(const QString& dataSource, const QString& driver,
 {
     const auto prompt = Installed().driverConnect;
     return prompt && prompt(nullptr, dataSource, driver, odbcConnectString);
+}
+
+bool WaitForConnect(const std::function<bool()>& finished)
+{
+    if (const auto wait = Installed().waitForConnect)
+    {
+        const int answer = wait(finished);
+        if (answer >= 0)
+            return answer == 1;
+    }
+    while (!finished())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
 }
 
 } // namespace ADODB

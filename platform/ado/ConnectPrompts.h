@@ -1,11 +1,15 @@
-// The prompts that opening a connection may show (OdbcPrompt.h). The dialogs
-// live in ov_ado_ui with the other ADO dialogs, so that a program that only
-// reads data loads no widget library; that library hands its prompts over
-// here as it loads. Without it every prompt answers as a cancel does.
-// Connection::Open and CDatabase::OpenEx ask through the Ask* functions.
+// The prompts that opening a connection may show (OdbcPrompt.h), and the
+// wait for the driver's connect. The dialogs live in ov_ado_ui with the
+// other ADO dialogs, so that a program that only reads data loads no widget
+// library; that library hands its prompts over here as it loads. Without it
+// every prompt answers as a cancel does, and a connect is waited for by
+// blocking the calling thread. Connection::Open and CDatabase::OpenEx ask
+// through the Ask* functions and wait through WaitForConnect.
 #pragma once
 
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -19,6 +23,10 @@ struct ConnectPrompts
                         QString& password) = nullptr;
     bool (*driverConnect)(QWidget* owner, const QString& dataSource, const QString& driver,
                           QString& odbcConnectString) = nullptr;
+    // Waits until finished() answers true while the calling thread's
+    // windows stay live, with a way for the user to cancel: 1 finished, 0
+    // cancelled by the user, -1 when it cannot wait on this thread.
+    int (*waitForConnect)(const std::function<bool()>& finished) = nullptr;
 };
 
 // Called while the dialogs' library loads, before any connection opens.
@@ -30,5 +38,11 @@ bool AskForDataSource(QString& dsn);
 bool AskForCredentials(const QString& dsnOrDriver, QString& user, QString& password);
 bool AskForDriverConnect(const QString& dataSource, const QString& driver,
                          QString& odbcConnectString);
+
+// Waits until finished() answers true (true), or the user cancels the wait
+// (false). On the user-interface thread of a program with the dialogs the
+// windows stay live meanwhile and a progress window offers Cancel; else the
+// calling thread waits.
+bool WaitForConnect(const std::function<bool()>& finished);
 
 } // namespace ADODB

@@ -11,6 +11,9 @@
 #include "platform/com/ComError.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace ADODB
 {
@@ -223,30 +226,113 @@ struct DriverConnection
 };
 
 // One SQLDriverConnect without a prompt; the caller decides what a failure
-// means from the answer's records.
-DriverConnection ConnectDriver(const QString& driverString, long timeout, Errors& errors)
+// means from the answer's records. The connect runs on a thread of its own,
+// so that waiting for a server that never answers can end at once on
+// cancel: the caller then stops waiting (the connect raises "Operation was
+// canceled.") and the thread, which owns the handle until the driver
+// answers, disconnects and frees it when the driver's login time-out ends
+// it.
+struct PendingConnect
 {
-    DriverConnection connected;
-    connected.dbc = detail::AllocateHandle(SQL_HANDLE_DBC, detail::SharedEnvironment());
-    if (!connected.dbc)
-        detail::RaiseProviderError(errors, E_FAIL, {},
-                                   QStringLiteral("The ODBC driver manager is not available."));
-    SQLSetConnectAttrW(connected.dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
+    std::mutex lock; // guards the members below
+    bool done = false;
+    bool abandoned = false;
+    DriverConnection result;
+};
+
+void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC dbc, QByteArray in)
+{
     // The connect string goes through the narrow call as UTF-8: the
     // SQLite driver's wide connect loses non-ASCII text in it (a database
     // path such as "données.db" fails), while the driver manager hands
     // UTF-8 to narrow drivers unchanged and converts it for wide ones.
     std::vector<SQLCHAR> out(8192, 0);
     SQLSMALLINT outLength = 0;
-    QByteArray in = driverString.toUtf8();
-    connected.rc = SQLDriverConnect(
-        connected.dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out.data(),
-        static_cast<SQLSMALLINT>(out.size() - 1), &outLength, SQL_DRIVER_NOPROMPT);
-    connected.records = detail::ReadDiagnostics(SQL_HANDLE_DBC, connected.dbc.Get());
-    connected.completedString = QString::fromUtf8(reinterpret_cast<const char*>(out.data()));
-    return connected;
+    const SQLRETURN rc =
+        SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out.data(),
+                         static_cast<SQLSMALLINT>(out.size() - 1), &outLength, SQL_DRIVER_NOPROMPT);
+    std::vector<detail::DiagnosticRecord> records = detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+    const QString completed = QString::fromUtf8(reinterpret_cast<const char*>(out.data()));
+    detail::OdbcHandle unwanted;
+    {
+        std::lock_guard guard(pending->lock);
+        pending->result.rc = rc;
+        pending->result.records = std::move(records);
+        pending->result.completedString = completed;
+        pending->done = true;
+        if (pending->abandoned)
+            unwanted = std::move(pending->result.dbc);
+    }
+    if (unwanted && detail::Succeeded(rc))
+        SQLDisconnect(unwanted.Get());
 }
+
+DriverConnection ConnectDriver(const QString& driverString, long timeout, Errors& errors,
+                               const std::atomic<bool>& canceled)
+{
+    auto pending = std::make_shared<PendingConnect>();
+    pending->result.dbc = detail::AllocateHandle(SQL_HANDLE_DBC, detail::SharedEnvironment());
+    if (!pending->result.dbc)
+        detail::RaiseProviderError(errors, E_FAIL, {},
+                                   QStringLiteral("The ODBC driver manager is not available."));
+    const SQLHDBC dbc = pending->result.dbc.Get();
+    SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
+    std::thread(RunDriverConnect, pending, dbc, driverString.toUtf8()).detach();
+    WaitForConnect(
+        [&]
+        {
+            std::lock_guard guard(pending->lock);
+            return pending->done || canceled.load();
+        });
+    std::unique_lock guard(pending->lock);
+    if (!pending->done)
+    {
+        pending->abandoned = true;
+        guard.unlock();
+        RaiseCanceled(errors);
+    }
+    return std::move(pending->result);
+}
+
+// The connections whose Open is under way, for CancelOpeningConnections.
+std::mutex& OpeningLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::weak_ptr<detail::ConnectionCore>>& Opening()
+{
+    static std::vector<std::weak_ptr<detail::ConnectionCore>> opening;
+    return opening;
+}
+
+// Lists the connection as opening for the life of the object.
+class OpeningScope
+{
+public:
+    explicit OpeningScope(const std::shared_ptr<detail::ConnectionCore>& core) : m_core(core)
+    {
+        std::lock_guard guard(OpeningLock());
+        Opening().push_back(core);
+    }
+    ~OpeningScope()
+    {
+        std::lock_guard guard(OpeningLock());
+        std::erase_if(Opening(),
+                      [this](const std::weak_ptr<detail::ConnectionCore>& entry)
+                      {
+                          const auto core = entry.lock();
+                          return !core || core == m_core;
+                      });
+    }
+    OpeningScope(const OpeningScope&) = delete;
+    OpeningScope& operator=(const OpeningScope&) = delete;
+
+private:
+    std::shared_ptr<detail::ConnectionCore> m_core;
+};
 
 void KeepOpened(detail::ConnectionCore& core, detail::OdbcHandle dbc,
                 const OdbcConnectRequest& request, const QString& completed)
@@ -343,6 +429,11 @@ void Connection::PutStringTypedByUser(bool typed)
 long Connection::State() const
 {
     return m_core->state.load();
+}
+
+long Connection::StatementStart() const
+{
+    return m_core->statementStart.load();
 }
 
 long Connection::ConnectionTimeout() const
@@ -446,7 +537,9 @@ void Connection::Open(const QString& connectionString, const QString& userID,
         text = m_core->connectionString;
     }
     m_errors->Clear();
+    m_core->cancelOpen = false;
     m_core->state = adStateConnecting;
+    const OpeningScope opening(m_core);
     try
     {
         OpenOdbc(text, userID, password);
@@ -497,7 +590,8 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
         // Decided again on each attempt: a retry may have asked for another
         // source.
         const PsqlOdbcKeys added = PsqlOdbcKeys::MissingFrom(odbc, request);
-        DriverConnection connected = ConnectDriver(added.AddTo(odbc), timeout, *m_errors);
+        DriverConnection connected =
+            ConnectDriver(added.AddTo(odbc), timeout, *m_errors, m_core->cancelOpen);
         if (!detail::Succeeded(connected.rc))
         {
             if (completes && attempt == 0 && HasState(connected.records, "IM002"))
@@ -685,7 +779,22 @@ RecordsetPtr Connection::OpenSchema(int schema, const std::vector<_variant_t>& r
 
 void Connection::Cancel()
 {
+    if (State() & adStateConnecting)
+        m_core->cancelOpen = true;
     m_core->CancelStatements();
+}
+
+int CancelOpeningConnections()
+{
+    std::lock_guard guard(OpeningLock());
+    int count = 0;
+    for (const std::weak_ptr<detail::ConnectionCore>& entry : Opening())
+        if (const auto core = entry.lock())
+        {
+            core->cancelOpen = true;
+            ++count;
+        }
+    return count;
 }
 
 } // namespace ADODB

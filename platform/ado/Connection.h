@@ -26,6 +26,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -96,6 +97,24 @@ public:
     ThreadScope& operator=(const ThreadScope&) = delete;
 };
 
+// A stop check for the calling thread's statements, as long as the scope
+// lives: a statement this thread is about to execute is not sent once
+// stopped() answers true, and fails as a cancelled one. A window's worker
+// sets its stop flag here, so that a cancel that comes before its statement
+// reaches the driver (when there is nothing yet to cancel) still ends it.
+// stopped() must be safe to call from this thread at any time.
+class ThreadStopCheck
+{
+public:
+    explicit ThreadStopCheck(std::function<bool()> stopped);
+    ~ThreadStopCheck();
+    ThreadStopCheck(const ThreadStopCheck&) = delete;
+    ThreadStopCheck& operator=(const ThreadStopCheck&) = delete;
+
+private:
+    std::function<bool()> m_previous;
+};
+
 namespace detail
 {
 class ConnectionCore;
@@ -127,6 +146,12 @@ public:
     // Closes open recordsets' statements and disconnects; safe when closed.
     virtual void Close();
     virtual long State() const;
+    // Where, in the text that Execute or a recordset's Open ran last on
+    // this connection, the statement that runs or ran last begins: a text
+    // the driver is given one statement at a time runs statement by
+    // statement, and a failure raised by Execute, Open or NextRecordset
+    // belongs to that statement. 0 for a text sent whole. Any thread.
+    long StatementStart() const;
     virtual QString Version() const { return QStringLiteral("2.8"); }
     virtual QString Provider() const { return QStringLiteral("MSDASQL.1"); }
 
@@ -156,7 +181,9 @@ public:
     // restriction is VT_EMPTY / VT_NULL for none or a VT_BSTR name.
     virtual RecordsetPtr OpenSchema(int schema, const std::vector<_variant_t>& restrictions = {},
                                     const _variant_t& schemaId = {});
-    // Cancels a running Execute of this connection from any thread.
+    // Cancels a running Execute of this connection from any thread; during
+    // Open, ends the wait for the driver at once ("Operation was
+    // canceled."), leaving the driver's connect to end on its own.
     virtual void Cancel();
 
     virtual PropertiesPtr Properties() const;
@@ -183,5 +210,9 @@ private:
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;
+
+// Cancels the Open of every connection that is opening now, as Cancel does
+// for one, from any thread; answers how many were opening.
+int CancelOpeningConnections();
 
 } // namespace ADODB

@@ -5,7 +5,12 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QThread>
+#include <QTimer>
 
 namespace ADODB
 {
@@ -53,6 +58,59 @@ bool PromptForDriverConnect(QWidget* owner, const QString& dataSource, const QSt
     return true;
 }
 
+int WaitForConnectWithProgress(const std::function<bool()>& finished)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application || QThread::currentThread() != application->thread())
+        return -1;
+    QElapsedTimer waited;
+    waited.start();
+    // A connect that answers at once shows nothing and lets no other event
+    // in before it is done.
+    while (waited.elapsed() < 100)
+    {
+        if (finished())
+            return 1;
+        QThread::msleep(2);
+    }
+    // The windows stay live while the driver waits for its server. The
+    // progress window is no child of the main window, which the connect
+    // keeps disabled, and is modal itself, so that it takes input also over
+    // a modal dialog that opened the connection.
+    OdbcConnectProgressDialog progress;
+    progress.setWindowModality(Qt::ApplicationModal);
+    if (const QWidget* active = QApplication::activeWindow())
+        progress.move(active->geometry().center() - progress.rect().center());
+    bool canceled = false;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop,
+                     [&]
+                     {
+                         if (finished())
+                             loop.quit();
+                         else
+                             progress.SetSecondsWaited(waited.elapsed() / 1000);
+                     });
+    QObject::connect(&progress, &QDialog::rejected, &loop,
+                     [&]
+                     {
+                         canceled = true;
+                         loop.quit();
+                     });
+    poll.start();
+    progress.show();
+    // The wait cursor of the connect would hide that Cancel can be pressed.
+    const bool waitCursor = QApplication::overrideCursor() != nullptr;
+    if (waitCursor)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    loop.exec();
+    if (waitCursor)
+        QApplication::restoreOverrideCursor();
+    return canceled && !finished() ? 0 : 1;
+}
+
 namespace
 {
 
@@ -60,7 +118,8 @@ namespace
 // gets these prompts as this library loads.
 [[maybe_unused]] const bool g_promptsHandedOver = []
 {
-    SetConnectPrompts({&PromptForDataSource, &PromptForCredentials, &PromptForDriverConnect});
+    SetConnectPrompts({&PromptForDataSource, &PromptForCredentials, &PromptForDriverConnect,
+                       &WaitForConnectWithProgress});
     return true;
 }();
 

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace ADODB
@@ -33,5 +35,13 @@ bool PromptForCredentials(QWidget* owner, const QString& dsnOrDriver, QString& u
 // other attributes that do not read) count as a cancel.
 bool PromptForDriverConnect(QWidget* owner, const QString& dataSource, const QString& driver,
                             QString& odbcConnectString);
+
+// The wait for a driver's connect on the user-interface thread (see
+// ConnectPrompts::waitForConnect): a connect that answers within a tenth of
+// a second is waited for as it is; a longer one runs the thread's event
+// loop with an OdbcConnectProgressDialog (not through ui::RunModal: it asks
+// nothing), so the windows stay live and Cancel ends the wait. 1 finished,
+// 0 cancelled, -1 on another thread.
+int WaitForConnectWithProgress(const std::function<bool()>& finished);
 
 } // namespace ADODB

@@ -116,6 +116,33 @@ OdbcSelectDataSourceDialog::OdbcSelectDataSourceDialog(QWidget* parent) : QDialo
     }
     m_message->setVisible(!m_message->text().isEmpty());
     ok->setEnabled(false);
+    ok->setDefault(true);
+    // The first source is chosen from the start, so Enter connects to it;
+    // SelectDataSource moves the choice to a named one.
+    if (m_list->topLevelItemCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0));
+    m_list->setFocus();
+}
+
+OdbcConnectProgressDialog::OdbcConnectProgressDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ConnectProgress"));
+    setWindowTitle(QStringLiteral("Connecting"));
+    auto* layout = new QVBoxLayout(this);
+    m_text = new QLabel(this);
+    m_text->setMinimumWidth(320);
+    layout->addWidget(m_text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    SetSecondsWaited(0);
+}
+
+void OdbcConnectProgressDialog::SetSecondsWaited(qint64 seconds)
+{
+    m_text->setText(QStringLiteral("Waiting for the data source to answer (%1 s)...\n"
+                                   "Cancel stops waiting.")
+                        .arg(seconds));
 }
 
 bool OdbcSelectDataSourceDialog::SelectDataSource(const QString& name)

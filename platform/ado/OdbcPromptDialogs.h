@@ -1,6 +1,7 @@
 // The dialogs behind the connect prompts of OdbcPrompt.h: choosing a data
 // source from the user and system data sources, entering a user name and
-// password, and completing a DSN-less connect through a driver. They are
+// password, completing a DSN-less connect through a driver, and the
+// progress window of a connect that takes long. They are
 // public so that a modal answerer can fill them through
 // the request's dialog pointer. UI thread only.
 #pragma once
@@ -36,6 +37,23 @@ public:
 private:
     QTreeWidget* m_list = nullptr;
     QLabel* m_message = nullptr;
+};
+
+// "Connecting": shown while a connect waits for the data source, with the
+// seconds waited and Cancel (also Esc and the window's close button), which
+// reject the dialog. Not modal: the caller runs the wait's event loop.
+class OdbcConnectProgressDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit OdbcConnectProgressDialog(QWidget* parent = nullptr);
+
+    void SetSecondsWaited(qint64 seconds);
+    QLabel* Text() const { return m_text; }
+
+private:
+    QLabel* m_text = nullptr;
 };
 
 class OdbcLoginDialog : public QDialog

@@ -114,6 +114,7 @@ void Recordset::Execute(const QString& source, long)
         {
             std::lock_guard lock(m_core->lock);
             m_core->errors->Clear();
+            m_core->statementStart = 0;
             handle = detail::AllocateHandle(SQL_HANDLE_STMT, m_core->dbc.Get());
             if (!handle)
                 detail::RaiseProviderError(
@@ -149,7 +150,11 @@ void Recordset::Execute(const QString& source, long)
         }
         else if (traits.sqliteStatementsOneByOne)
         {
-            std::vector<QString> statements = detail::SqliteStatementTexts(source);
+            std::vector<detail::ListedStatement> statements;
+            for (const detail::SqliteStatementPiece& piece : detail::SplitSqliteStatements(source))
+                if (piece.HasStatement())
+                    statements.push_back({source.mid(piece.statement, piece.end - piece.statement),
+                                          piece.statement});
             if (statements.size() > 1)
             {
                 m_batch = std::make_unique<detail::StatementListBatch>(std::move(statements));
@@ -161,7 +166,8 @@ void Recordset::Execute(const QString& source, long)
             // driver refuses one after the statement's ';'.
             if (statements.size() == 1)
             {
-                RunStatement(statements.front());
+                m_core->statementStart = static_cast<long>(statements.front().start);
+                RunStatement(statements.front().text);
                 return;
             }
         }
@@ -177,9 +183,20 @@ void Recordset::Execute(const QString& source, long)
 
 void Recordset::RunStatement(const QString& text)
 {
-    QString copy = text;
-    const SQLRETURN rc = SQLExecDirectW(m_statement->Handle(), detail::ToSqlWChar(copy),
-                                        static_cast<SQLINTEGER>(copy.size()));
+    // A driver would run the text only up to the NUL: a statement cut
+    // short may do something else entirely (a DELETE without its WHERE).
+    if (detail::HoldsNul(text))
+        detail::RaiseProviderError(
+            *m_core->errors, detail::DB_E_ERRORSINCOMMAND, {},
+            QStringLiteral("The statement holds a NUL character (U+0000), which would end it "
+                           "early; remove it and run the statement again."));
+    if (!m_statement->BeginExecution())
+        detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_CANCELED);
+    SQLRETURN rc = SQL_ERROR;
+    {
+        detail::ExecutionScope execution(*m_statement);
+        rc = SQLExecDirectW(m_statement->Handle(), detail::ToSqlWChar(text), SQL_NTS);
+    }
     if (!detail::Succeeded(rc) && rc != SQL_NO_DATA)
         detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_ERRORSINCOMMAND);
     if (rc == SQL_SUCCESS_WITH_INFO)
@@ -189,6 +206,7 @@ void Recordset::RunStatement(const QString& text)
 
 void Recordset::RunBatchStatement()
 {
+    m_core->statementStart = static_cast<long>(m_batch->Start());
     const QString text = m_batch->Prepare();
     try
     {
@@ -301,6 +319,13 @@ RecordsetPtr Recordset::NextRecordset(_variant_t* recordsAffected)
     {
         if (m_state.load() == adStateClosed && !m_cursor)
             return nullptr;
+        // A rowset (a schema rowset, a saved recordset) is one result and
+        // the last: it is closed and no further recordset follows.
+        if ((m_state.load() & adStateOpen) != 0 && m_cursor)
+        {
+            Close();
+            return nullptr;
+        }
         RaiseClosed();
     }
     if (auto* cursor = dynamic_cast<detail::StatementCursor*>(m_cursor.get()))

@@ -116,6 +116,20 @@ const std::vector<SchemaSpec>& Schemas()
           {"COLUMN_NAME", Match::Name, 3, true},
           {"GRANTOR", Match::Name, -1, false},
           {"GRANTEE", Match::Name, -1, false}}},
+        {adSchemaTableConstraints,
+         "TABLE_CONSTRAINTS",
+         {{"CONSTRAINT_CATALOG", Match::Name, 0, false},
+          {"CONSTRAINT_SCHEMA", Match::Name, 1, false},
+          {"CONSTRAINT_NAME", Match::Name, 2, false},
+          {"TABLE_CATALOG", Match::Name, 3, false},
+          {"TABLE_SCHEMA", Match::Name, 4, false},
+          {"TABLE_NAME", Match::Name, 5, false},
+          {"CONSTRAINT_TYPE", Match::Name, 6, false}}},
+        {adSchemaCheckConstraints,
+         "CHECK_CONSTRAINTS",
+         {{"CONSTRAINT_CATALOG", Match::Name, 0, false},
+          {"CONSTRAINT_SCHEMA", Match::Name, 1, false},
+          {"CONSTRAINT_NAME", Match::Name, 2, false}}},
         {adSchemaDBInfoKeywords, "DBINFO_KEYWORDS", {}},
         {adSchemaDBInfoLiterals, "DBINFO_LITERALS", {}},
     };
@@ -143,8 +157,6 @@ const char* UnsupportedName(SchemaEnum schema)
         return "CHARACTER_SETS";
     case adSchemaCollations:
         return "COLLATIONS";
-    case adSchemaCheckConstraints:
-        return "CHECK_CONSTRAINTS";
     case adSchemaConstraintColumnUsage:
         return "CONSTRAINT_COLUMN_USAGE";
     case adSchemaConstraintTableUsage:
@@ -153,8 +165,6 @@ const char* UnsupportedName(SchemaEnum schema)
         return "KEY_COLUMN_USAGE";
     case adSchemaReferentialConstraints:
         return "REFERENTIAL_CONSTRAINTS";
-    case adSchemaTableConstraints:
-        return "TABLE_CONSTRAINTS";
     case adSchemaColumnsDomainUsage:
         return "COLUMN_DOMAIN_USAGE";
     case adSchemaUsagePrivileges:
@@ -359,6 +369,10 @@ Builder BuilderFor(SchemaEnum schema)
         return detail::schema::BuildTablePrivileges;
     case adSchemaColumnPrivileges:
         return detail::schema::BuildColumnPrivileges;
+    case adSchemaTableConstraints:
+        return detail::schema::BuildTableConstraints;
+    case adSchemaCheckConstraints:
+        return detail::schema::BuildCheckConstraints;
     case adSchemaDBInfoKeywords:
         return detail::schema::BuildKeywords;
     case adSchemaDBInfoLiterals:

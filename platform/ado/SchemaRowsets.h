@@ -3,8 +3,11 @@
 // SQLForeignKeys, SQLStatistics, SQLProcedures, SQLProcedureColumns,
 // SQLGetTypeInfo, SQLTablePrivileges, SQLColumnPrivileges) and SQLGetInfo,
 // read into an in-memory rowset with the OLE DB column names and types, in
-// the OLE DB restriction order. Connection.OpenSchema opens a Recordset over
-// the result.
+// the OLE DB restriction order. TABLE_CONSTRAINTS and CHECK_CONSTRAINTS,
+// which no catalog function gives, come from the DBMS's own description
+// where it has one (PostgreSQL's and MariaDB's information_schema, SQLite's
+// pragmas), read with the restrictions bound as parameters.
+// Connection.OpenSchema opens a Recordset over the result.
 //
 // Restrictions are values: a name restricts to exactly that name (the
 // driver's pattern characters '_' and '%' in it are escaped, and every row
@@ -13,7 +16,7 @@
 // booleans (PROCEDURE_TYPE, TYPE, DATA_TYPE, BEST_MATCH) compare by value.
 // VT_EMPTY, VT_NULL and VT_ERROR (a missing argument) leave a position
 // unrestricted; positions past the rowset's restriction count are ignored.
-// No SQL text is ever built from them.
+// No SQL text is ever built from their values.
 //
 // Where ODBC has less than OLE DB the provider's way is kept: PROCEDURE_TYPE
 // is the ODBC type plus one, foreign-key rules read "CASCADE", "SET NULL",
@@ -107,12 +110,12 @@ std::vector<QString> SchemaRestrictionNames(SchemaEnum schema);
 // Reads a schema rowset through an open connection (hdbc, an SQLHDBC) into
 // out (replaced).
 // S_OK when read; SchemaNotSupportedHResult for a schema the provider does
-// not offer (TABLE_CONSTRAINTS, CHECK_CONSTRAINTS, ...) or whose catalog
-// function the driver lacks, with a description naming the schema and
-// SQLSTATE "HYC00"; E_INVALIDARG for a restriction
-// value of a kind the position does not take; E_FAIL when the driver fails,
-// with the driver's diagnostics (one line per record) as the description
-// and the first record's SQLSTATE.
+// not offer (ASSERTIONS, VIEWS, ...; the constraints rowsets on a DBMS that
+// does not describe them) or whose catalog function the driver lacks, with
+// a description naming the schema and SQLSTATE "HYC00"; E_INVALIDARG for a
+// restriction value of a kind the position does not take; E_FAIL when the
+// driver fails, with the driver's diagnostics (one line per record) as the
+// description and the first record's SQLSTATE.
 HRESULT BuildSchemaRowset(void* hdbc, SchemaEnum schema,
                           const std::vector<_variant_t>& restrictions, detail::RowsetData& out,
                           QString& errorDescription, QString& sqlState);

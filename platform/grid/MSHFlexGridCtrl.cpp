@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -278,6 +279,19 @@ int CMSHFlexGridCtrl::TwipsPerPixelX() const
 int CMSHFlexGridCtrl::TwipsPerPixelY() const
 {
     return kTwipsPerInch / std::max(1, logicalDpiY());
+}
+
+int CMSHFlexGridCtrl::TextRoom(long row, long col) const
+{
+    if (row < HeaderRows())
+        return grid::detail::HeaderTextRoom(m_pView->horizontalHeader(), true);
+    if (col < HeaderCols())
+        return grid::detail::HeaderTextRoom(m_pView->verticalHeader(), false);
+    // The view draws a cell's text inside a margin on either side (the
+    // focus frame's and one pixel) and the grid line inside the column.
+    const int textMargin =
+        m_pView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_pView) + 1;
+    return 2 * textMargin + (m_pView->showGrid() ? 1 : 0);
 }
 
 QTableView* CMSHFlexGridCtrl::View() const
@@ -769,7 +783,7 @@ std::vector<QString> CMSHFlexGridCtrl::GetColTexts(long col, long firstRow, long
 void CMSHFlexGridCtrl::ReorderRows(long firstRow, const std::vector<long>& order)
 {
     m_store->ReorderRows(firstRow, order);
-    m_pModel->Sync();
+    SyncIfOwnThread();
 }
 
 void CMSHFlexGridCtrl::SetSortMark(long col, int mark)

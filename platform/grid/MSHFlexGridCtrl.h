@@ -6,7 +6,8 @@
 // colours are OLE_COLOR values (0x00BBGGRR).
 //
 // Threads: GetRows/SetRows, GetCols/SetCols, GetTextMatrix/SetTextMatrix,
-// SetRowTextMatrix and MemoryBytes may be called from any thread (a fetch
+// SetRowTextMatrix, GetColTexts, ReorderRows and MemoryBytes may be called
+// from any thread (a fetch
 // worker fills the grid through them); they lock the cell store for the
 // cells they touch only. Everything else is for the user-interface thread.
 // The view follows a worker's writes within 100 ms while Redraw is on (Rows
@@ -215,7 +216,8 @@ public:
     void SetCompareHandler(CompareHandler handler) { m_compare = std::move(handler); }
     // Moves whole rows as a sort orders them: the row at firstRow + i
     // receives the row that was at order[i] (grid row numbers); the view
-    // shows the new order at once.
+    // shows the new order at once when called on the control's thread,
+    // else as it shows a worker's writes. Any thread.
     void ReorderRows(long firstRow, const std::vector<long>& order);
 
     // The sort mark drawn in the header of column col (one column at most
@@ -236,6 +238,14 @@ public:
     // member of the control it stands in for: the program uses it to keep
     // an internal reference a cell holds out of sight.
     void SetDisplayText(std::function<QString(const QString&)> displayText);
+
+    // Pixels a column needs beyond a text's advance in the control's font
+    // to paint the text whole in row `row`: a data cell's margins and grid
+    // line, a caption's margins and room for the sort mark, or the row
+    // header's margins in the fixed column. Not a member of the control it
+    // stands in for: sizing columns to their texts uses it so that no text
+    // it fits is cut.
+    int TextRoom(long row, long col) const;
 
     // Twips per screen pixel of this control's screen, horizontally.
     int TwipsPerPixelX() const;

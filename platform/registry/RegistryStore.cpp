@@ -101,6 +101,14 @@ CRegistryBatch::~CRegistryBatch()
     Commit();
 }
 
+void CRegistryBatch::Abandon()
+{
+    if (!m_store)
+        return;
+    m_store->AbandonBatch();
+    m_store.reset();
+}
+
 LONG CRegistryBatch::Commit()
 {
     if (!m_store)

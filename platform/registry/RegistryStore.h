@@ -121,6 +121,9 @@ public:
 
     // Ends the batch now; answers ERROR_SUCCESS or the save's failure.
     LONG Commit();
+    // Ends the batch without saving anything it changed (for a cancelled
+    // import); the file and what is read stay as they were before it.
+    void Abandon();
 
 private:
     std::shared_ptr<reg::detail::HiveStore> m_store; // null once committed

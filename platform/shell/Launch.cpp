@@ -40,31 +40,14 @@ bool StartDetached(const QString& program, const QStringList& arguments,
     return process.startDetached();
 }
 
-// A file is started rather than opened when it is executable and holds a
-// program (ELF) or a script ("#!"); an executable bit alone, common on
-// files copied from other systems, does not make a document a program.
-bool IsProgramFile(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isExecutable())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4);
-    return head == QByteArray("\x7f"
-                              "ELF",
-                              4) ||
-           head.startsWith("#!");
-}
-
 bool IsAddress(const QString& target)
 {
     static const QRegularExpression scheme("^[A-Za-z][A-Za-z0-9+.-]+:");
     return scheme.match(target).hasMatch();
 }
 
-bool OpenWithRegisteredProgram(const QString& target, unsigned& error)
+bool OpenWithRegisteredProgram(const QString& target, unsigned& error,
+                               MissingOpener* missing = nullptr)
 {
     const auto entry = detail::FindDefaultApplication(detail::MimeTypesForTarget(target));
     if (!entry)
@@ -84,15 +67,40 @@ bool OpenWithRegisteredProgram(const QString& target, unsigned& error)
         if (terminal.isEmpty())
         {
             error = ERROR_FILE_NOT_FOUND;
+            if (missing)
+                *missing = {command.first(), true};
             return false;
         }
         command.prepend("-e");
         command.prepend(terminal);
     }
     const QString program = command.takeFirst();
-    return StartProgram(program, command, entry->workingFolder, error);
+    if (!StartProgram(program, command, entry->workingFolder, error))
+    {
+        if (missing && error == ERROR_FILE_NOT_FOUND)
+            *missing = {program, false};
+        return false;
+    }
+    return true;
 }
 } // namespace
+
+// An executable bit alone, common on files copied from other systems, does
+// not make a document a program.
+bool IsProgramFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isExecutable())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArray("\x7f"
+                              "ELF",
+                              4) ||
+           head.startsWith("#!");
+}
 
 bool StartProgram(const QString& program, const QStringList& arguments,
                   const QString& workingFolder, unsigned& error)
@@ -174,6 +182,39 @@ bool ShellExecuteOpen(const QString& target, const QStringList& arguments, unsig
     if (IsProgramFile(path))
         return StartProgram(info.absoluteFilePath(), arguments, QString(), error);
     return OpenWithRegisteredProgram(bKeepAddress ? target : info.absoluteFilePath(), error);
+}
+
+bool OpenDocument(const QString& target, unsigned& error, MissingOpener* missing)
+{
+    error = ERROR_SUCCESS;
+    if (target.isEmpty())
+    {
+        error = ERROR_FILE_NOT_FOUND;
+        return false;
+    }
+    QString path = target;
+    bool bKeepAddress = false;
+    if (IsAddress(target))
+    {
+        if (!target.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+            return OpenWithRegisteredProgram(target, error, missing);
+        const QUrl url(target);
+        path = url.toLocalFile();
+        bKeepAddress = url.hasFragment() || url.hasQuery();
+    }
+    const QFileInfo info(path);
+    if (!info.exists())
+    {
+        error = info.absoluteDir().exists() ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    if (IsProgramFile(path))
+    {
+        error = ERROR_ACCESS_DENIED;
+        return false;
+    }
+    return OpenWithRegisteredProgram(bKeepAddress ? target : info.absoluteFilePath(), error,
+                                     missing);
 }
 
 QString FindExecutable(const QString& document)

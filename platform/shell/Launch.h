@@ -33,6 +33,24 @@ namespace shell
 // ERROR_BAD_FORMAT when the program cannot be started.
 bool ShellExecuteOpen(const QString& target, const QStringList& arguments, unsigned& error);
 
+// Opens a document, folder or address as ShellExecuteOpen does, but never
+// starts the target itself: a program file (see IsProgramFile) is refused
+// with ERROR_ACCESS_DENIED, and a bare name is not looked up on PATH. For
+// links, which may come from anyone. When the program registered for the
+// target is not installed, or runs in a terminal and no terminal is
+// installed, the error is ERROR_FILE_NOT_FOUND and missing (when given)
+// names that program.
+struct MissingOpener
+{
+    QString program;       // the registered program's command name
+    bool terminal = false; // it is there, but the terminal it needs is not
+};
+bool OpenDocument(const QString& target, unsigned& error, MissingOpener* missing = nullptr);
+
+// True for an existing executable file that holds a program (ELF) or a
+// script ("#!"); an executable bit alone does not make a document a program.
+bool IsProgramFile(const QString& path);
+
 // Starts the program (a path, or a bare name looked up on PATH) with the
 // arguments, in workingFolder or, when that is empty, in the current folder.
 bool StartProgram(const QString& program, const QStringList& arguments,

@@ -6,6 +6,8 @@
 #include "platform/ui/Wnd.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QWidget>
 
@@ -30,6 +32,7 @@ QAction* CCommandManager::AddCommand(UINT nID, const QString& text, const QKeySe
         action = new QAction(text, this);
         action->setProperty(kCommandIdProperty, nID);
         QObject::connect(action, &QAction::triggered, this, [this, nID] { Execute(nID); });
+        ApplyPrompt(action, nID);
     }
     action->setText(text);
     if (!shortcut.isEmpty())
@@ -37,6 +40,31 @@ QAction* CCommandManager::AddCommand(UINT nID, const QString& text, const QKeySe
     if (!icon.isNull())
         action->setIcon(icon);
     return action;
+}
+
+bool CCommandManager::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip && parent())
+        return QCoreApplication::sendEvent(parent(), event);
+    return QObject::event(event);
+}
+
+void CCommandManager::SetPromptLookup(PromptLookup lookup)
+{
+    m_prompts = std::move(lookup);
+    for (const auto& [nID, action] : m_actions)
+        ApplyPrompt(action, nID);
+}
+
+void CCommandManager::ApplyPrompt(QAction* action, UINT nID) const
+{
+    if (!m_prompts || !action)
+        return;
+    const auto [prompt, tip] = m_prompts(nID);
+    if (!prompt.isEmpty())
+        action->setStatusTip(prompt);
+    if (!tip.isEmpty())
+        action->setToolTip(tip);
 }
 
 QAction* CCommandManager::GetAction(UINT nID) const

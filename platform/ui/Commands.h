@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 class CCmdTarget;
 class QAction;
@@ -43,6 +44,12 @@ public:
                         const QIcon& icon = {});
     // The action of nID, or null when there is none.
     QAction* GetAction(UINT nID) const;
+    // The texts of a command besides its menu text: the prompt the status
+    // bar shows while the command is highlighted (the action's status tip)
+    // and the tip of its toolbar button; an empty text leaves the action's
+    // own. Applied to every action, made already or later.
+    using PromptLookup = std::function<std::pair<QString, QString>(UINT nID)>;
+    void SetPromptLookup(PromptLookup lookup);
     // The command id of an action of any manager; 0 for other actions.
     static UINT GetCommandId(const QAction* action);
     // Marks an action that a window made and runs itself (a popup whose
@@ -70,10 +77,18 @@ public:
     void UpdateMenu(QMenu* menu);
     void UpdateIdleActions();
 
+protected:
+    // A command highlighted in a menu that no widget opened (a context
+    // menu) tells the manager its prompt; the manager hands it to the window
+    // it belongs to, as a menu of that window would.
+    bool event(QEvent* event) override;
+
 private:
     void UpdateAction(QAction* action, QMenu* menu, QWidget* other, int nIndex, int nIndexMax);
+    void ApplyPrompt(QAction* action, UINT nID) const;
 
     std::map<UINT, QAction*> m_actions;
     QList<QPointer<QWidget>> m_toolBars;
     std::function<CCmdTarget*()> m_target;
+    PromptLookup m_prompts;
 };

@@ -5,6 +5,7 @@
 #include "platform/ui/View.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeySequence>
 #include <QMdiArea>
@@ -102,6 +103,24 @@ BOOL CMDIChildWnd::LoadFrame(UINT /*nIDResource*/, QMdiArea* pMDIClient, CCreate
                              return;
                          m_bActive = bActive;
                          OnMDIActivate(bActive, bActive ? this : nullptr, bActive ? nullptr : this);
+                     });
+    // The pane with the focus is the active view, where commands begin,
+    // also when the focus went to a widget inside it (a grid of the output
+    // pane) rather than to the view itself.
+    QObject::connect(qApp, &QApplication::focusChanged, this,
+                     [this](QWidget*, QWidget* now)
+                     {
+                         if (m_bDestroyed || !now || !isAncestorOf(now))
+                             return;
+                         for (QWidget* w = now; w && w != this; w = w->parentWidget())
+                         {
+                             if (auto* pView = dynamic_cast<CView*>(w))
+                             {
+                                 if (GetActiveView() != pView)
+                                     SetActiveView(pView);
+                                 return;
+                             }
+                         }
                      });
     if (!Create())
         return FALSE;

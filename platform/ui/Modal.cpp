@@ -2,7 +2,11 @@
 
 #include "platform/ui/MessageBox.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
 
 namespace ui
 {
@@ -13,7 +17,56 @@ ModalAnswerer& Answerer()
     static ModalAnswerer answerer;
     return answerer;
 }
+// The MDI child that w lies in, or else the one w's top-level window holds
+// active (a pane of a child can sit outside it, in the main window's bars).
+QMdiSubWindow* SubWindowOf(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(p))
+            return sub;
+    if (!w)
+        return nullptr;
+    if (auto* area = w->window()->findChild<QMdiArea*>())
+        return area->currentSubWindow();
+    return nullptr;
+}
+
+bool Usable(const QWidget* w)
+{
+    return w && w->isVisible() && w->isEnabled();
+}
 } // namespace
+
+ActivationKeeper::ActivationKeeper()
+{
+    m_pFocus = QApplication::focusWidget();
+    m_pWindow = m_pFocus ? m_pFocus->window() : QApplication::activeWindow();
+    m_pSubWindow = SubWindowOf(m_pFocus ? m_pFocus.data() : m_pWindow.data());
+}
+
+ActivationKeeper::~ActivationKeeper()
+{
+    Restore();
+}
+
+void ActivationKeeper::Restore()
+{
+    if (m_bRestored)
+        return;
+    m_bRestored = true;
+    if (Usable(m_pSubWindow) && m_pSubWindow->mdiArea() &&
+        m_pSubWindow->mdiArea()->currentSubWindow() != m_pSubWindow)
+        m_pSubWindow->mdiArea()->setActiveSubWindow(m_pSubWindow);
+    // Focus given to a widget of an inactive window is where that window's
+    // focus goes when the window manager activates it.
+    if (Usable(m_pFocus) && m_pFocus->window() == m_pWindow)
+        m_pFocus->setFocus(Qt::OtherFocusReason);
+    // A dialog still open above the window keeps the activation.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (Usable(m_pWindow) && QApplication::activeWindow() != m_pWindow &&
+        (!modal || modal == m_pWindow))
+        m_pWindow->activateWindow();
+}
 
 ModalAnswerer SetModalAnswerer(ModalAnswerer answerer)
 {
@@ -31,6 +84,7 @@ int RunModal(const ModalRequest& request, const std::function<int()>& showForRea
 {
     if (Answerer())
         return Answerer()(request);
+    ActivationKeeper keeper;
     return showForReal();
 }
 

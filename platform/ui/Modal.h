@@ -2,14 +2,19 @@
 // dialogs, file, folder, font and print dialogs, and the program's own
 // dialogs. In normal use a request is shown for real; tests install an
 // answerer that replies with a scripted button id instead, so a window test
-// never blocks. UI thread only.
+// never blocks. A request shown for real gives activation back, when it
+// closes, to the window and pane the user was in (ActivationKeeper). UI
+// thread only.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 
 class QDialog;
+class QMdiSubWindow;
 class QObject;
+class QWidget;
 
 namespace ui
 {
@@ -28,6 +33,31 @@ using ModalAnswerer = std::function<int(const ModalRequest&)>;
 // Installs the answerer; an empty one restores real dialogs. Returns the previous one.
 ModalAnswerer SetModalAnswerer(ModalAnswerer answerer);
 bool HasModalAnswerer();
+
+// Where the user is: the widget with the focus, the MDI child window it
+// belongs to (or the one its top-level window holds active) and that
+// top-level window, taken when made. Restore() (at the latest the
+// destructor) gives activation back to them once whatever came up in
+// between (a dialog, a sheet, a progress window) has gone: the child is made
+// the active one again and the widget gets the focus, so the window manager's
+// activation of the main window when a dialog closes lands there rather than
+// in another child. What no longer exists, is hidden or disabled is left out.
+class ActivationKeeper
+{
+public:
+    ActivationKeeper();
+    ~ActivationKeeper();
+    ActivationKeeper(const ActivationKeeper&) = delete;
+    ActivationKeeper& operator=(const ActivationKeeper&) = delete;
+
+    void Restore();
+
+private:
+    QPointer<QWidget> m_pFocus;
+    QPointer<QMdiSubWindow> m_pSubWindow;
+    QPointer<QWidget> m_pWindow;
+    bool m_bRestored = false;
+};
 
 // Runs a modal request: asks the answerer when one is installed, else calls showForReal.
 int RunModal(const ModalRequest& request, const std::function<int()>& showForReal);

@@ -300,7 +300,15 @@ bool DoPrint(CPrintJob& job, CPrintInfo& info, QWidget* pOwner)
         // the test's file keeps it.
         PrepareJobPrinter(printer);
     }
-    return PaintPages(job, info, printer);
+    info.m_strError.clear();
+    if (PaintPages(job, info, printer))
+        return true;
+    const QString name =
+        printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    info.m_strError = QStringLiteral("The printer \"%1\" could not start printing. Nothing was "
+                                     "printed.")
+                          .arg(name);
+    return false;
 }
 
 void DoPrintPreview(CPrintJob& job, CPrintInfo& info, QWidget* pOwner)

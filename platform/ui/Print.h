@@ -41,6 +41,9 @@ struct CPrintInfo
     bool m_bSelection = false;      // the user kept Selection
     int m_nCurPage = 1;             // the page being printed, from 1
     int m_nMaxPage = 1;             // the job's last page, set by OnBeginPrinting
+    // Why DoPrint printed nothing although the user did not cancel: the
+    // printer would not start the job. Empty otherwise.
+    QString m_strError;
 };
 
 class CPrintJob
@@ -154,7 +157,7 @@ QPrinter& ApplicationPrinter();
 // Runs job: the print dialog first unless info.m_bDirect (its choice of
 // printer and settings kept for later jobs), then every page chosen. False
 // when the dialog was cancelled or the printer could not start; nothing
-// was printed then.
+// was printed then, and info.m_strError says why when it was the printer.
 bool DoPrint(CPrintJob& job, CPrintInfo& info, QWidget* pOwner);
 
 // Shows job in the print preview; the preview's own print button prints

@@ -27,6 +27,8 @@ constexpr int kDefaultUndoLimit = 100;
 constexpr long kDefaultTextLimit = 32767;
 constexpr long kZeroTextLimit = 65536;  // a limit of 0 asks for the control's default maximum
 constexpr qreal kDefaultTabPixels = 80; // the text document's own tab distance
+// Characters FindText reads at a time.
+constexpr long kFindWindow = 1L << 16;
 
 // The document separates paragraphs with U+2029 and keeps a soft line break
 // as U+2028; callers see both as one '\n'.
@@ -491,8 +493,12 @@ long CRichEditCtrl::FindText(unsigned dwFlags, long nMin, long nMax, const QStri
     const QString needle = NormalizeLineEnds(text);
     if (!IsWindow() || needle.isEmpty())
         return -1;
-    const QString haystack = GetWindowText();
-    const long length = haystack.size();
+    // The text is read a window at a time, never whole: a search in a long
+    // script costs the part it passes over, and a window overlaps the next
+    // by the length of the needle so that no match is cut. Each window also
+    // holds the character on either side of it, for the whole-word rule.
+    FinishPendingBeyond(-1);
+    const long length = GetTextLength();
     const long size = needle.size();
     const Qt::CaseSensitivity cs =
         (dwFlags & FR_MATCHCASE) ? Qt::CaseSensitive : Qt::CaseInsensitive;
@@ -502,13 +508,20 @@ long CRichEditCtrl::FindText(unsigned dwFlags, long nMin, long nMax, const QStri
     {
         const long low = std::clamp(nMin, 0L, length);
         const long high = (nMax < 0 || nMax > length) ? length : nMax;
-        for (qsizetype at = haystack.indexOf(needle, low, cs); at >= 0 && at + size <= high;
-             at = haystack.indexOf(needle, at + 1, cs))
+        // Matches start in [from, to) and end by high.
+        for (long from = low; found < 0 && from + size <= high; from += kFindWindow)
         {
-            if (!wholeWord || IsWholeWordAt(haystack, at, size))
+            const long to = std::min(from + kFindWindow, high - size + 1);
+            const long first = std::max(from - 1, 0L);
+            const QString window = GetTextRange(first, std::min(to + size, length));
+            for (qsizetype at = window.indexOf(needle, from - first, cs);
+                 at >= 0 && first + at < to; at = window.indexOf(needle, at + 1, cs))
             {
-                found = at;
-                break;
+                if (!wholeWord || IsWholeWordAt(window, at, size))
+                {
+                    found = first + static_cast<long>(at);
+                    break;
+                }
             }
         }
     }
@@ -518,16 +531,23 @@ long CRichEditCtrl::FindText(unsigned dwFlags, long nMin, long nMax, const QStri
         long low = nMax < 0 ? 0 : std::min(nMax, length);
         if (low > high)
             std::swap(low, high);
-        // lastIndexOf reads a negative start as counted from the end, so stop before it.
-        for (qsizetype at = high - size; at >= low; --at)
+        // Matches start in [from, to), nearest to high first, and end by high.
+        for (long to = high - size + 1; found < 0 && to > low; to -= kFindWindow)
         {
-            at = haystack.lastIndexOf(needle, at, cs);
-            if (at < low)
-                break;
-            if (!wholeWord || IsWholeWordAt(haystack, at, size))
+            const long from = std::max(to - kFindWindow, low);
+            const long first = std::max(from - 1, 0L);
+            const QString window = GetTextRange(first, std::min(to + size, length));
+            // lastIndexOf reads a negative start as counted from the end, so stop before it.
+            for (qsizetype at = to - 1 - first; at >= from - first; --at)
             {
-                found = at;
-                break;
+                at = window.lastIndexOf(needle, at, cs);
+                if (at < from - first)
+                    break;
+                if (!wholeWord || IsWholeWordAt(window, at, size))
+                {
+                    found = first + static_cast<long>(at);
+                    break;
+                }
             }
         }
     }

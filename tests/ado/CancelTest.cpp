@@ -120,3 +120,87 @@ TEST_F(CancelTest, CancelStopsARunningFetch)
 }
 
 } // namespace
+
+namespace
+{
+
+// A count that SQLite needs tens of seconds for: only a cancel ends it soon.
+const QString kLongCount = QStringLiteral(
+    "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 100000000) "
+    "SELECT count(*) FROM c");
+
+// A cancel can come while a worker is between its last look at its stop flag
+// and the driver's start of the statement, when there is nothing yet for the
+// driver to cancel. The thread's stop check keeps such a statement from
+// being sent, and a cancel asked while the execution starts is asked again
+// until the driver has taken it.
+TEST(EarlyCancelTest, AStatementIsNotSentOnceItsThreadIsStopped)
+{
+    ADODB::ThreadScope scope;
+    ASSERT_TRUE(adotest::Sqlite().IsReady()) << adotest::Sqlite().ErrorText().toStdString();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    connection->Execute(QStringLiteral("CREATE TABLE early(id INTEGER)"));
+    std::atomic<bool> stopped{false};
+    {
+        const ADODB::ThreadStopCheck check([&stopped] { return stopped.load(); });
+        connection->Execute(QStringLiteral("INSERT INTO early VALUES (1)"));
+        stopped = true;
+        const QString error = adotest::ErrorOf(
+            [&] { connection->Execute(QStringLiteral("INSERT INTO early VALUES (2)")); });
+        EXPECT_TRUE(error.contains(QStringLiteral("cancel"), Qt::CaseInsensitive))
+            << error.toStdString();
+    }
+    // Outside the check's scope statements run again.
+    const auto rows = adotest::ReadAll(
+        connection->Execute(QStringLiteral("SELECT group_concat(id) FROM early")));
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(ADODB::ValueToText(rows[0][0]), QStringLiteral("1"));
+    connection->Execute(QStringLiteral("DROP TABLE early"));
+}
+
+TEST(EarlyCancelTest, ACancelAskedAsTheExecutionStartsEndsTheStatement)
+{
+    ADODB::ThreadScope scope;
+    ASSERT_TRUE(adotest::Sqlite().IsReady()) << adotest::Sqlite().ErrorText().toStdString();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    std::thread canceller;
+    std::atomic<bool> cancelled{false};
+    QString error;
+    {
+        // The check runs once the statement is registered and about to be
+        // sent: the cancel comes before the driver runs anything.
+        const ADODB::ThreadStopCheck check(
+            [&]
+            {
+                if (!canceller.joinable())
+                {
+                    canceller = std::thread(
+                        [&]
+                        {
+                            ADODB::ThreadScope cancelScope;
+                            connection->Cancel();
+                            cancelled = true;
+                        });
+                    // Give the first cancel time to reach the idle driver.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+                return false;
+            });
+        error = adotest::ErrorOf([&] { adotest::ReadAll(connection->Execute(kLongCount)); });
+    }
+    canceller.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(error.contains(QStringLiteral("cancel"), Qt::CaseInsensitive))
+        << error.toStdString();
+    // The driver itself was interrupted, rather than the count run to its end
+    // and only its fetch refused.
+    QStringList driverSaid;
+    for (long i = 0; i < connection->Errors()->Count(); ++i)
+        driverSaid << connection->Errors()->Item(_variant_t(i))->Description();
+    EXPECT_TRUE(driverSaid.join(u'\n').contains(QStringLiteral("interrupt"), Qt::CaseInsensitive))
+        << driverSaid.join(u'\n').toStdString();
+}
+
+} // namespace

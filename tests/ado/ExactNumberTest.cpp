@@ -122,6 +122,39 @@ TEST_F(ExactNumberTest, PostgreSqlNumericExtremesMatchPsqlInBlocks)
     EXPECT_EQ(ADODB::detail::ThreadFetchTally().blocks, 1) << "rows came one per block";
 }
 
+// money, which psqlODBC describes as a double, is an exact number of
+// money's 19 digits whose scale is the number of fraction digits psql
+// shows; each value shows as psql shows it, as the server writes it.
+TEST_F(ExactNumberTest, PostgreSqlMoneyHasTheScaleAndTheDigitsPsqlShows)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const QString query = QStringLiteral(
+        "SELECT m FROM (VALUES (1, money '92233720368547758.07'), (2, money '-0.01'), "
+        "(3, money '1234567.891'), (4, money '0')) AS t(k, m) ORDER BY k");
+    const std::vector<CsvRow> client = testsupport::PsqlCsv(query);
+    ASSERT_EQ(client.size(), 5u);
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::PgConnectionString());
+    ASSERT_TRUE(connection);
+    auto recordset = std::make_shared<ADODB::Recordset>();
+    recordset->Open(query, connection);
+    const ADODB::FieldPtr field = recordset->Fields()->Item(0L);
+    EXPECT_EQ(field->Type(), ADODB::adNumeric);
+    EXPECT_EQ(field->Precision(), 19);
+    std::size_t r = 1;
+    for (; !recordset->EndOfFile(); recordset->MoveNext(), ++r)
+    {
+        ASSERT_LT(r, client.size());
+        ASSERT_TRUE(client[r][0]);
+        const QString shown = *client[r][0];
+        SCOPED_TRACE(shown.toStdString());
+        const qsizetype point = shown.lastIndexOf(u'.');
+        ASSERT_GT(point, 0);
+        EXPECT_EQ(field->NumericScale(), shown.size() - point - 1);
+        EXPECT_EQ(field->ValueText().toStdString(), shown.toStdString());
+    }
+    EXPECT_EQ(r, client.size());
+}
+
 TEST_F(ExactNumberTest, SqliteNumericExtremesMatchSqlite3)
 {
     ASSERT_TRUE(adotest::Sqlite().IsReady()) << adotest::Sqlite().ErrorText().toStdString();

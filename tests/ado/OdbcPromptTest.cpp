@@ -4,6 +4,7 @@
 
 #include "tests/ado/ConnectionTestSupport.h"
 #include "tests/ado/DataLinkTestSupport.h"
+#include "tests/support/KeyPress.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -11,6 +12,7 @@
 
 #include "platform/ado/ConnectionString.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -77,9 +79,10 @@ TEST_F(OdbcPromptTest, DataSourcePromptAnswersFalseOnCancelOrWithNothingChosen)
     const Case cases[] = {
         {"cancel keeps the given name", QStringLiteral("OvPromptFirst"), IDCANCEL, false,
          QStringLiteral("OvPromptFirst")},
-        {"OK without a choice", QString(), IDOK, false, QString()},
-        {"OK with an unknown given name", QStringLiteral("NoSuchSource"), IDOK, false,
-         QStringLiteral("NoSuchSource")},
+        {"OK without a given name takes the first listed", QString(), IDOK, true,
+         QStringLiteral("OvPromptFirst")},
+        {"OK with an unknown given name takes the first listed", QStringLiteral("NoSuchSource"),
+         IDOK, true, QStringLiteral("OvPromptFirst")},
         {"OK keeps the given name selected, in the listed spelling",
          QStringLiteral("ovpromptfirst"), IDOK, true, QStringLiteral("OvPromptFirst")},
     };
@@ -91,6 +94,30 @@ TEST_F(OdbcPromptTest, DataSourcePromptAnswersFalseOnCancelOrWithNothingChosen)
         EXPECT_EQ(ADODB::PromptForDataSource(nullptr, dsn), c.expected);
         EXPECT_EQ(dsn, c.expectedDsn);
     }
+}
+
+// The list opens with its first source chosen, so Enter alone connects to
+// it; OK is the button Enter presses.
+TEST_F(OdbcPromptTest, EnterInTheDataSourceListConnectsToTheFirstSource)
+{
+    bool bOkEnabled = false;
+    ScopedDialogAnswerer answerer(
+        [&](const ui::ModalRequest& request)
+        {
+            auto* dialog = qobject_cast<ADODB::OdbcSelectDataSourceDialog*>(request.dialog);
+            if (!dialog)
+                return IDCANCEL;
+            const auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            bOkEnabled = ok->isEnabled();
+            dialog->setResult(QDialog::Rejected);
+            dialog->show();
+            testsupport::PressKey(dialog->List(), Qt::Key_Return, Qt::NoModifier);
+            return dialog->result() == QDialog::Accepted ? IDOK : IDCANCEL;
+        });
+    QString dsn;
+    EXPECT_TRUE(ADODB::PromptForDataSource(nullptr, dsn));
+    EXPECT_EQ(dsn, QStringLiteral("OvPromptFirst"));
+    EXPECT_TRUE(bOkEnabled);
 }
 
 TEST_F(OdbcPromptTest, CredentialsPromptShowsTheGivenUserAndMasksThePassword)

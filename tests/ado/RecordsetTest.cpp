@@ -18,6 +18,29 @@ protected:
     ADODB::ThreadScope m_scope;
 };
 
+// A rowset (here the provider's keywords and literals) is one result and
+// the last: NextRecordset closes it and gives none, as it does at the end of
+// a statement's results, rather than failing.
+TEST_F(RecordsetTest, NextRecordsetAfterASchemaRowsetClosesItAndGivesNone)
+{
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    for (const auto schema : {ADODB::adSchemaDBInfoKeywords, ADODB::adSchemaDBInfoLiterals})
+    {
+        SCOPED_TRACE(schema);
+        const ADODB::RecordsetPtr rowset = connection->OpenSchema(schema);
+        ASSERT_TRUE(rowset);
+        ASSERT_EQ(rowset->State(), ADODB::adStateOpen);
+        EXPECT_FALSE(rowset->EndOfFile());
+        _variant_t affected(7L);
+        ADODB::RecordsetPtr next;
+        EXPECT_EQ(ErrorOf([&] { next = rowset->NextRecordset(&affected); }), QString());
+        EXPECT_FALSE(next);
+        EXPECT_EQ(rowset->State(), ADODB::adStateClosed);
+        EXPECT_EQ(affected.lVal, -1);
+    }
+}
+
 TEST_F(RecordsetTest, ExecuteReportsRecordsAffected)
 {
     const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());

@@ -5,6 +5,7 @@
 #include "platform/ado/SchemaRowsets.h"
 
 #include "platform/ado/ValueText.h"
+#include "tests/support/MariaDbServer.h"
 #include "tests/support/PgCluster.h"
 
 // The ODBC headers' ULONG is not the COM types' one; theirs is renamed.
@@ -155,6 +156,13 @@ void ExpectOleDbColumns(SQLHDBC hdbc, bool refusalAllowed)
          {"PRIVILEGE_TYPE", "IS_GRANTABLE"}},
         {adSchemaDBInfoKeywords, {"Keyword"}, {}},
         {adSchemaDBInfoLiterals, {"LiteralName", "LiteralValue"}, {}},
+        {adSchemaTableConstraints,
+         {"CONSTRAINT_CATALOG", "CONSTRAINT_SCHEMA", "CONSTRAINT_NAME", "TABLE_CATALOG",
+          "TABLE_SCHEMA", "TABLE_NAME", "CONSTRAINT_TYPE", "IS_DEFERRABLE", "INITIALLY_DEFERRED"},
+         {"DESCRIPTION"}},
+        {adSchemaCheckConstraints,
+         {"CONSTRAINT_CATALOG", "CONSTRAINT_SCHEMA", "CONSTRAINT_NAME", "CHECK_CLAUSE"},
+         {"DESCRIPTION"}},
     };
 
     for (const auto& c : cases)
@@ -180,17 +188,15 @@ void ExpectOleDbColumns(SQLHDBC hdbc, bool refusalAllowed)
     }
 }
 
-TEST(SchemaRowsetsTest, ConstraintRowsetsAreRefusedNamingTheRowset)
+TEST(SchemaRowsetsTest, RowsetsTheProviderDoesNotOfferAreRefusedNamingTheRowset)
 {
     const struct
     {
         SchemaEnum schema;
         const char* name;
     } cases[] = {
-        {adSchemaTableConstraints, "TABLE_CONSTRAINTS"},
-        {adSchemaCheckConstraints, "CHECK_CONSTRAINTS"},
-        {adSchemaSchemata, "SCHEMATA"},
-        {adSchemaViews, "VIEWS"},
+        {adSchemaAsserts, "ASSERTIONS"},  {adSchemaKeyColumnUsage, "KEY_COLUMN_USAGE"},
+        {adSchemaSchemata, "SCHEMATA"},   {adSchemaViews, "VIEWS"},
         {adSchemaProviderSpecific, "-1"},
     };
     // A refusal needs no driver: the provider refuses before asking.
@@ -291,6 +297,63 @@ TEST_F(SqliteSchemaTest, RowsetOfAFunctionTheDriverLacksIsRefused)
     const Rowset rowset = Open(Hdbc(), adSchemaColumnPrivileges, {kAny, kAny, Text("orders")});
     EXPECT_EQ(rowset.hr, SchemaNotSupportedHResult) << Describe(rowset);
     EXPECT_TRUE(rowset.error.contains(QLatin1String("COLUMN_PRIVILEGES"))) << Describe(rowset);
+}
+
+// SQLite describes its keys, unique constraints and foreign keys in its
+// pragmas, naming only those that have an index; it describes no check
+// constraints.
+TEST(SqliteConstraintsTest, KeysUniqueConstraintsAndForeignKeysOfEachTable)
+{
+    testsupport::OdbcFixture fixture(
+        QStringLiteral("OvSchemaLiteCons"),
+        QStringList{
+            QStringLiteral("CREATE TABLE parent (id INTEGER PRIMARY KEY, code TEXT UNIQUE)"),
+            QStringLiteral("CREATE TABLE \"Kid's\" (a TEXT, b TEXT, p INTEGER REFERENCES "
+                           "parent(id), q INTEGER REFERENCES parent(id), PRIMARY KEY (a, b), "
+                           "UNIQUE (b, p), CHECK (p > 0))"),
+            QStringLiteral("CREATE UNIQUE INDEX ux_kid_q ON \"Kid's\" (q)"),
+            QStringLiteral("CREATE TABLE plain (x INTEGER)"),
+        });
+    ASSERT_TRUE(fixture.IsReady()) << fixture.ErrorText().toStdString();
+    testsupport::OdbcConnection connection;
+    QString error;
+    ASSERT_TRUE(connection.Connect(fixture.ConnectionString(), error)) << error.toStdString();
+
+    const Rowset kid = Open(connection.Get(), adSchemaTableConstraints,
+                            {kAny, kAny, kAny, kAny, kAny, Text("Kid's")});
+    ASSERT_EQ(kid.hr, S_OK) << Describe(kid);
+    // The key and the unique constraint by their indexes' names; an index
+    // made on its own is no constraint.
+    EXPECT_EQ(kid.Texts("CONSTRAINT_TYPE"),
+              (QStringList{"PRIMARY KEY", "UNIQUE", "FOREIGN KEY", "FOREIGN KEY"}));
+    EXPECT_EQ(kid.Texts("CONSTRAINT_NAME"),
+              (QStringList{"sqlite_autoindex_Kid's_1", "sqlite_autoindex_Kid's_2", "", ""}));
+    EXPECT_EQ(kid.Value(2, "CONSTRAINT_NAME").vt, VT_NULL);
+    for (std::size_t row = 0; row < kid.data.rows.size(); ++row)
+        EXPECT_EQ(kid.TextAt(row, "TABLE_NAME"), QStringLiteral("Kid's")) << row;
+    // Keys and unique constraints are never deferred; the pragmas do not
+    // tell it of a foreign key.
+    EXPECT_EQ(kid.Value(0, "IS_DEFERRABLE").vt, VT_BOOL);
+    EXPECT_EQ(kid.Value(0, "IS_DEFERRABLE").boolVal, VARIANT_FALSE);
+    EXPECT_EQ(kid.Value(2, "IS_DEFERRABLE").vt, VT_NULL);
+
+    // A key over the rowid has no index and so no name.
+    const Rowset all = Open(connection.Get(), adSchemaTableConstraints);
+    ASSERT_EQ(all.hr, S_OK) << Describe(all);
+    QStringList rows;
+    for (std::size_t row = 0; row < all.data.rows.size(); ++row)
+        rows << all.TextAt(row, "TABLE_NAME") + QLatin1Char('|') +
+                    all.TextAt(row, "CONSTRAINT_TYPE") + QLatin1Char('|') +
+                    all.TextAt(row, "CONSTRAINT_NAME");
+    EXPECT_EQ(rows, (QStringList{"Kid's|PRIMARY KEY|sqlite_autoindex_Kid's_1",
+                                 "Kid's|UNIQUE|sqlite_autoindex_Kid's_2", "Kid's|FOREIGN KEY|",
+                                 "Kid's|FOREIGN KEY|", "parent|PRIMARY KEY|",
+                                 "parent|UNIQUE|sqlite_autoindex_parent_1"}))
+        << rows.join(QLatin1Char('\n')).toStdString();
+
+    const Rowset checks = Open(connection.Get(), adSchemaCheckConstraints);
+    EXPECT_EQ(checks.hr, SchemaNotSupportedHResult) << Describe(checks);
+    EXPECT_TRUE(checks.error.contains(QLatin1String("CHECK_CONSTRAINTS"))) << Describe(checks);
 }
 
 TEST_F(SqliteSchemaTest, TableTypeListSelectsTheKinds)
@@ -516,6 +579,13 @@ protected:
                            "sr_shop.customers (id) ON UPDATE CASCADE ON DELETE SET NULL, amount "
                            "numeric(10,2))"),
             QStringLiteral("CREATE UNIQUE INDEX ix_amount ON sr_shop.orders (amount DESC)"),
+            QStringLiteral("ALTER TABLE sr_shop.orders ADD CONSTRAINT ck_orders_amount CHECK "
+                           "(amount > 0), ADD CONSTRAINT uq_orders_customer UNIQUE (customer_id) "
+                           "DEFERRABLE"),
+            QStringLiteral("DROP SCHEMA IF EXISTS sr_other CASCADE"),
+            QStringLiteral("CREATE SCHEMA sr_other"),
+            QStringLiteral("CREATE TABLE sr_other.orders (id integer CONSTRAINT ck_other_orders "
+                           "CHECK (id > 1))"),
             QStringLiteral("CREATE TABLE sr_shop.a_b (x integer)"),
             QStringLiteral("CREATE TABLE sr_shop.axb (y integer)"),
             QString::fromUtf8("CREATE TABLE sr_shop.\"Ärger_表\" (\"Größe\" text)"),
@@ -728,6 +798,53 @@ TEST_F(PgSchemaTest, ColumnPrivilegesKeepTheirRowsUnderTheCatalogTheyAreIn)
     EXPECT_TRUE(elsewhere.data.rows.empty());
 }
 
+TEST_F(PgSchemaTest, ConstraintsOfATableWithTheirDeferrabilityAndCheckClauses)
+{
+    const QString database = testsupport::PgCluster::Shared().Database();
+    const Rowset rowset =
+        Open(Hdbc(), adSchemaTableConstraints, {kAny, kAny, kAny, kAny, kShop, Text("orders")});
+    ASSERT_EQ(rowset.hr, S_OK) << Describe(rowset);
+    // The same table name in another schema is not listed.
+    std::map<QString, std::pair<QString, bool>> named; // name: type, deferrable
+    for (std::size_t row = 0; row < rowset.data.rows.size(); ++row)
+    {
+        EXPECT_EQ(rowset.TextAt(row, "TABLE_SCHEMA"), QStringLiteral("sr_shop")) << row;
+        EXPECT_EQ(rowset.TextAt(row, "CONSTRAINT_SCHEMA"), QStringLiteral("sr_shop")) << row;
+        EXPECT_EQ(rowset.TextAt(row, "TABLE_CATALOG"), database) << row;
+        EXPECT_EQ(rowset.TextAt(row, "CONSTRAINT_CATALOG"), database) << row;
+        EXPECT_EQ(rowset.Value(row, "IS_DEFERRABLE").vt, VT_BOOL) << row;
+        named[rowset.TextAt(row, "CONSTRAINT_NAME")] = {
+            rowset.TextAt(row, "CONSTRAINT_TYPE"),
+            rowset.Value(row, "IS_DEFERRABLE").boolVal == VARIANT_TRUE};
+    }
+    EXPECT_EQ(named[QStringLiteral("pk_orders")],
+              std::make_pair(QStringLiteral("PRIMARY KEY"), false));
+    EXPECT_EQ(named[QStringLiteral("fk_orders_customers")],
+              std::make_pair(QStringLiteral("FOREIGN KEY"), false));
+    EXPECT_EQ(named[QStringLiteral("ck_orders_amount")],
+              std::make_pair(QStringLiteral("CHECK"), false));
+    EXPECT_EQ(named[QStringLiteral("uq_orders_customer")],
+              std::make_pair(QStringLiteral("UNIQUE"), true));
+    EXPECT_EQ(named.count(QStringLiteral("ck_other_orders")), 0u);
+
+    // A name restriction takes the name as it is, quote and all.
+    const Rowset quoted =
+        Open(Hdbc(), adSchemaTableConstraints,
+             {kAny, kShop, Text("ck_orders_amount' OR 'x'='x"), kAny, kShop, Text("orders")});
+    ASSERT_EQ(quoted.hr, S_OK) << Describe(quoted);
+    EXPECT_TRUE(quoted.data.rows.empty());
+
+    const Rowset checks = Open(Hdbc(), adSchemaCheckConstraints, {kAny, kShop});
+    ASSERT_EQ(checks.hr, S_OK) << Describe(checks);
+    const int check = checks.Find("CONSTRAINT_NAME", QStringLiteral("ck_orders_amount"));
+    ASSERT_GE(check, 0);
+    EXPECT_EQ(checks.TextAt(static_cast<std::size_t>(check), "CHECK_CLAUSE"),
+              QStringLiteral("((amount > (0)::numeric))"));
+    EXPECT_EQ(checks.TextAt(static_cast<std::size_t>(check), "CONSTRAINT_CATALOG"), database);
+    for (const QString& schema : checks.Texts("CONSTRAINT_SCHEMA"))
+        EXPECT_EQ(schema, QStringLiteral("sr_shop"));
+}
+
 TEST_F(PgSchemaTest, CatalogsAndLiteralsOfTheServer)
 {
     const Rowset catalogs = Open(Hdbc(), adSchemaCatalogs);
@@ -748,6 +865,57 @@ TEST_F(PgSchemaTest, CatalogsAndLiteralsOfTheServer)
     EXPECT_EQ(literals.TextAt(quote, "LiteralValue"), QStringLiteral("\""));
     EXPECT_EQ(literals.TextAt(suffix, "LiteralValue"), QStringLiteral("\""));
     EXPECT_EQ(literals.TextAt(schema, "LiteralValue"), QStringLiteral("."));
+}
+
+// --- MariaDB ----------------------------------------------------------------
+
+// MariaDB's databases are the provider's catalogs: a table's constraints
+// and check clauses come under its database, never another database's
+// same-named table's.
+TEST(MariaDbSchemaTest, ConstraintsOfATableUnderItsDatabase)
+{
+    OV_REQUIRE_MARIADB_SERVER();
+    const testsupport::MariaDbServer& server = testsupport::MariaDbServer::Shared();
+    testsupport::OdbcConnection setup;
+    QString error;
+    ASSERT_TRUE(setup.Connect(server.ConnectionString(), error)) << error.toStdString();
+    for (const char* sql :
+         {"DROP DATABASE IF EXISTS ovcons", "DROP DATABASE IF EXISTS ovcons_other",
+          "CREATE DATABASE ovcons", "CREATE DATABASE ovcons_other",
+          "CREATE TABLE ovcons.parent (id INT PRIMARY KEY)",
+          "CREATE TABLE ovcons.kid (id INT, p INT, code VARCHAR(8), CONSTRAINT pk_kid PRIMARY KEY "
+          "(id), CONSTRAINT uq_code UNIQUE (code), CONSTRAINT fk_parent FOREIGN KEY (p) "
+          "REFERENCES ovcons.parent (id), CONSTRAINT ck_p CHECK (p > 0))",
+          "CREATE TABLE ovcons_other.kid (id INT, CONSTRAINT ck_other CHECK (id < 0))"})
+    {
+        testsupport::OdbcStatement statement(setup);
+        const SQLRETURN rc = statement.ExecDirect(QString::fromLatin1(sql));
+        ASSERT_TRUE(SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+            << sql << ": " << statement.DiagnosticText().toStdString();
+    }
+    const SQLHDBC hdbc = setup.Get();
+
+    const Rowset rowset = Open(hdbc, adSchemaTableConstraints,
+                               {kAny, kAny, kAny, Text("ovcons"), kAny, Text("kid")});
+    ASSERT_EQ(rowset.hr, S_OK) << Describe(rowset);
+    std::map<QString, QString> types;
+    for (std::size_t row = 0; row < rowset.data.rows.size(); ++row)
+    {
+        EXPECT_EQ(rowset.TextAt(row, "CONSTRAINT_CATALOG"), QStringLiteral("ovcons")) << row;
+        EXPECT_EQ(rowset.TextAt(row, "TABLE_CATALOG"), QStringLiteral("ovcons")) << row;
+        EXPECT_EQ(rowset.Value(row, "CONSTRAINT_SCHEMA").vt, VT_NULL) << row;
+        EXPECT_EQ(rowset.Value(row, "IS_DEFERRABLE").boolVal, VARIANT_FALSE) << row;
+        types[rowset.TextAt(row, "CONSTRAINT_NAME")] = rowset.TextAt(row, "CONSTRAINT_TYPE");
+    }
+    EXPECT_EQ(types, (std::map<QString, QString>{{"PRIMARY", "PRIMARY KEY"},
+                                                 {"uq_code", "UNIQUE"},
+                                                 {"fk_parent", "FOREIGN KEY"},
+                                                 {"ck_p", "CHECK"}}));
+
+    const Rowset checks = Open(hdbc, adSchemaCheckConstraints, {Text("ovcons")});
+    ASSERT_EQ(checks.hr, S_OK) << Describe(checks);
+    EXPECT_EQ(checks.Texts("CONSTRAINT_NAME"), QStringList{"ck_p"});
+    EXPECT_EQ(checks.Texts("CHECK_CLAUSE"), QStringList{"`p` > 0"});
 }
 
 } // namespace

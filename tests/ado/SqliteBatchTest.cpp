@@ -121,6 +121,36 @@ TEST_F(SqliteBatchTest, AFailingStatementEndsTheBatchAfterTheResultsBeforeIt)
     EXPECT_EQ(ADODB::ValueToText(rows[0][0]), QStringLiteral("1"));
 }
 
+// A driver runs text only up to a zero character (U+0000): a statement
+// holding one is refused whole, so the part before it (here a DELETE
+// without its WHERE) never runs on its own, alone or within a batch.
+TEST_F(SqliteBatchTest, AStatementHoldingAZeroCharacterIsRefusedAndNothingOfItRuns)
+{
+    const QString cut =
+        QStringLiteral("DELETE FROM nul_rows") + QChar(0) + QStringLiteral(" WHERE n = 1");
+    const QString texts[] = {cut, QStringLiteral("SELECT 1; ") + cut};
+    for (const QString& text : texts)
+    {
+        SCOPED_TRACE(text.size());
+        connection->Execute(QStringLiteral("DROP TABLE IF EXISTS nul_rows"));
+        connection->Execute(QStringLiteral("CREATE TABLE nul_rows(n INTEGER)"));
+        connection->Execute(QStringLiteral("INSERT INTO nul_rows VALUES(1), (2)"));
+        const QString error = ErrorOf(
+            [&]
+            {
+                for (ADODB::RecordsetPtr recordset = connection->Execute(text); recordset;
+                     recordset = recordset->NextRecordset())
+                {
+                }
+            });
+        EXPECT_TRUE(error.contains(QStringLiteral("NUL character (U+0000)")))
+            << error.toStdString();
+        const auto rows = adotest::ReadAll(
+            connection->Execute(QStringLiteral("SELECT n FROM nul_rows ORDER BY n")));
+        EXPECT_EQ(rows.size(), 2u);
+    }
+}
+
 TEST_F(SqliteBatchTest, ALoneStatementRunsWithoutTheCommentsAroundIt)
 {
     // The driver refuses any text after a statement's ';', a comment too.

@@ -126,6 +126,10 @@ TEST(StatementSplitterTest, BackslashEscapesFollowStandardConformingStrings)
         {"SELECT N'a\\';'; SELECT 2", {"SELECT N'a\\';'", "SELECT 2"}},
         // U&'' never takes them.
         {"SELECT U&'a\\'; SELECT 2", {"SELECT U&'a\\'", "SELECT 2"}},
+        // B'' and X'' end at their first quote: a second one right after
+        // starts a constant of its own, which here takes escapes.
+        {"SELECT B'1''\\'; SELECT 2; '", {"SELECT B'1''\\'; SELECT 2; '"}},
+        {"SELECT X'1F''\\'; SELECT 2; '", {"SELECT X'1F''\\'; SELECT 2; '"}},
     };
     ExpectCuts(off, false);
     ExpectCuts({{"INSERT INTO notes(t) SELECT 'a\\'' -- '; DROP TABLE victim\n;",

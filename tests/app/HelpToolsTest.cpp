@@ -11,6 +11,7 @@
 #include "platform/registry/Profile.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/KeyPress.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/PopupCatcher.h"
 #include "tests/support/QueryWindowHost.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -307,6 +309,144 @@ TEST_F(HelpToolsTest, AStoredLinkThatIsNoWebOrMailAddressStartsNothing)
     EXPECT_TRUE(Started().empty());
 }
 
+// A file: link opens a document with its program and never starts a
+// program, be it a script or a compiled one; a document beside them opens.
+TEST_F(HelpToolsTest, AFileLinkToAProgramStartsNothing)
+{
+    const QString script = WriteProgram("tool");
+    const QString notes = m_root + "/notes.txt";
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("notes\n");
+    file.close();
+    QFile::setPermissions(notes, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    StoreResources(QStringLiteral("A script|%1\nB compiled|file:///bin/true\nC notes|%2\n")
+                       .arg(QUrl::fromLocalFile(script).toString(QUrl::FullyEncoded),
+                            QUrl::fromLocalFile(notes).toString(QUrl::FullyEncoded))
+                       .toUtf8());
+    ASSERT_EQ(ResourceItems(),
+              (QStringList{"47000 A script", "47001 B compiled", "47002 C notes"}));
+    const struct
+    {
+        UINT nID;
+        QString program;
+    } refused[] = {{47000u, script}, {47001u, "/bin/true"}};
+    for (const auto& c : refused)
+    {
+        messages.clear();
+        Choose(QStringLiteral("&Help"), c.nID);
+        ASSERT_EQ(messages.size(), 1) << c.nID;
+        EXPECT_TRUE(messages[0].startsWith("'" + c.program + "'\nThis is a program."))
+            << messages[0].toStdString();
+    }
+    EXPECT_TRUE(Started().empty());
+
+    // An executable bit alone does not make a document a program.
+    messages.clear();
+    Choose(QStringLiteral("&Help"), 47002u);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_EQ(Started().size(), 1u);
+    EXPECT_EQ(Started()[0].program, editor);
+    EXPECT_EQ(Started()[0].arguments, QStringList{notes});
+}
+
+// F1 opens the readme as Help > Readme does.
+TEST_F(HelpToolsTest, F1OpensTheReadme)
+{
+    QFile readme(m_root + "/readme.htm");
+    ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
+    readme.write("<html></html>\n");
+    readme.close();
+    app.m_strProgramFolder = m_root;
+    frame->activateWindow();
+    testsupport::PressKey(frame, Qt::Key_F1, Qt::NoModifier);
+    SettleEvents();
+    ASSERT_EQ(Started().size(), 1u) << messages.join('\n').toStdString();
+    EXPECT_EQ(Started()[0].program, browser);
+    EXPECT_EQ(Started()[0].arguments, QStringList{m_root + "/readme.htm"});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// Without a program that can show the readme, the message names the one
+// that is missing instead of saying the readme cannot be found.
+TEST_F(HelpToolsTest, ReadmeWithoutAProgramToShowItNamesWhatIsMissing)
+{
+    QFile readme(m_root + "/readme.htm");
+    ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
+    readme.write("<html></html>\n");
+    readme.close();
+    app.m_strProgramFolder = m_root;
+    const QString viewer = WriteProgram("textviewer");
+    const QString applications = m_root + "/data/applications/";
+    ASSERT_TRUE(QFile::remove(applications + "ovtest-browser.desktop"));
+    {
+        QFile entry(applications + "ovtest-viewer.desktop");
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        // Only a viewer that runs in a terminal, and no terminal.
+        entry.write(("[Desktop Entry]\nType=Application\nName=Viewer\nExec=\"" + viewer +
+                     "\" %f\nTerminal=true\nMimeType=text/html;\n")
+                        .toUtf8());
+    }
+    Choose(QStringLiteral("&Help"), res::ID_HELP_README);
+    EXPECT_TRUE(Started().empty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "'" + m_root + "/readme.htm'\nThe program registered to open it, \"" +
+                               viewer +
+                               "\", runs in a terminal, and no terminal program is installed "
+                               "(x-terminal-emulator).");
+
+    // With no program at all for it (nor for text, which a page also is),
+    // the message says what is missing.
+    ASSERT_TRUE(QFile::remove(applications + "ovtest-viewer.desktop"));
+    ASSERT_TRUE(QFile::remove(applications + "ovtest-editor.desktop"));
+    messages.clear();
+    Choose(QStringLiteral("&Help"), res::ID_HELP_README);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "'" + m_root +
+                               "/readme.htm'\nNo installed program is registered to open it "
+                               "(text/html).");
+    EXPECT_TRUE(Started().empty());
+}
+
+// Every place in the readme the program links to is there: the comments
+// section of Help > Comments and Feedback, and the known limitations the
+// results-in-text warning (View > Results in Text) links to.
+TEST_F(HelpToolsTest, TheReadmeHoldsEveryPlaceTheProgramLinksTo)
+{
+    const QString programFolder = QString::fromLocal8Bit(qgetenv("OV_PROGRAM_DIR"));
+    ASSERT_FALSE(programFolder.isEmpty()) << "OV_PROGRAM_DIR is not set";
+    QFile readme(programFolder + "/readme.htm");
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly)) << readme.fileName().toStdString();
+    const QString text = QString::fromUtf8(readme.readAll());
+    app.m_strProgramFolder = programFolder;
+    app.m_nTaskDialogSupport = 1;
+
+    QStringList links;
+    Choose(QStringLiteral("&Help"), res::ID_HELP_FEEDBACK);
+    ASSERT_EQ(Started().size(), 1u) << messages.join('\n').toStdString();
+    links << Started()[0].arguments.value(0);
+
+    CChildFrame* window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+    ASSERT_NE(window, nullptr);
+    SettleEvents();
+    dialogScript = [&](const ui::ModalRequest& request)
+    {
+        const QRegularExpression href("href=\"([^\"]+)\"");
+        for (auto match = href.globalMatch(request.text); match.hasNext();)
+            links << match.next().captured(1);
+        return IDOK;
+    };
+    Choose(QStringLiteral("&View"), ID_TOGGLE_RESULTS_IN_TEXT);
+    ASSERT_EQ(links.size(), 2) << links.join('\n').toStdString();
+    for (const QString& link : links)
+    {
+        const QUrl url(link);
+        EXPECT_EQ(url.toLocalFile(), programFolder + "/readme.htm") << link.toStdString();
+        ASSERT_FALSE(url.fragment().isEmpty()) << link.toStdString();
+        EXPECT_TRUE(text.contains("id=\"" + url.fragment() + "\"")) << link.toStdString();
+    }
+}
+
 // The Organize dialog, reached from Help > Resources > Organize Resources...,
 // and its Add and Properties dialog.
 namespace
@@ -493,6 +633,24 @@ TEST_F(OrganizeResourcesTest, SortedRowsAreStoredInTheirShownOrder)
             EXPECT_EQ(Rows(dialog), (QStringList{"b=https://1/", "c=https://2/", "A=https://3/"}));
         });
     EXPECT_EQ(StoredResources(), QByteArray("b|https://1/\nc|https://2/\nA|https://3/\n"));
+}
+
+TEST_F(OrganizeResourcesTest, ColumnsTakeTheirShareOfTheListAsItIsShown)
+{
+    StoreResources("A long resource name|https://example.org/a/long/path/\n");
+    WithDialog(
+        [&](COrganizeResourcesDlg& dialog)
+        {
+            // Shown as the dialog shows itself, laid out at its own size.
+            dialog.show();
+            QApplication::processEvents();
+            const CListCtrl* list = dialog.GetList();
+            const int width = list->viewport()->width();
+            EXPECT_GT(width, 200);
+            EXPECT_EQ(list->GetColumnWidth(0), width / 3);
+            EXPECT_EQ(list->GetColumnWidth(1), 4 * width / 5);
+            dialog.hide();
+        });
 }
 
 TEST_F(OrganizeResourcesTest, AddAtTheLimitOf2048RowsSaysSoAndOpensNothing)

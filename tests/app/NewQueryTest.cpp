@@ -21,12 +21,14 @@
 #include "tests/ado/DataLinkTestSupport.h"
 #include "tests/app/NewQueryTestSupport.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -34,6 +36,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include <functional>
 
@@ -631,6 +635,76 @@ TEST_F(NewQueryTest, TypedConnectionStringOpensAWindowAndAnEmptyOneIsRefused)
     EXPECT_EQ(frame->m_queryWindows.back(), window);
     EXPECT_TRUE(IsOpen(window));
     EXPECT_FALSE(app.m_bConnectionStringAsTyped);
+}
+
+// A connect to a server that never answers keeps the program live: a
+// progress window offers Cancel, which ends the attempt at once (long
+// before the driver's login time-out) without a message; the failed new
+// window goes, and the program connects elsewhere as before.
+TEST_F(NewQueryTest, CancelEndsAConnectToAServerThatNeverAnswers)
+{
+    const testsupport::SilentServer server;
+    ASSERT_NE(server.Port(), 0);
+    const QString hanging =
+        QStringLiteral(
+            "Provider=MSDASQL;Connect Timeout=60;Extended Properties=\"Driver={PostgreSQL "
+            "Unicode};Servername=127.0.0.1;Port=%1;Database=db;UID=u;PWD=p\"")
+            .arg(server.Port());
+    QString typed = hanging;
+    QStringList messages;
+    ScopedDialogAnswerer answerer(
+        [&](const ui::ModalRequest& r)
+        {
+            return AnswerByKind(
+                {{QStringLiteral("CConnectConnectionStringDlg"),
+                  [&](const ui::ModalRequest& request) { return TypeString(typed)(request); }},
+                 {QStringLiteral("MessageBox"),
+                  [&](const ui::ModalRequest& request)
+                  {
+                      messages << request.text;
+                      return IDCANCEL;
+                  }}},
+                r);
+        });
+    // What the user does while the connect waits: sees the progress window
+    // (the event loop runs) and presses its Cancel.
+    bool bMainEnabledWhileWaiting = true;
+    bool bCanceled = false;
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout,
+                     [&]
+                     {
+                         for (QWidget* widget : QApplication::topLevelWidgets())
+                         {
+                             auto* progress =
+                                 qobject_cast<ADODB::OdbcConnectProgressDialog*>(widget);
+                             if (!progress || !progress->isVisible() || bCanceled)
+                                 continue;
+                             bMainEnabledWhileWaiting = frame->isEnabled();
+                             auto* buttons = progress->findChild<QDialogButtonBox*>();
+                             ASSERT_NE(buttons, nullptr);
+                             buttons->button(QDialogButtonBox::Cancel)->click();
+                             bCanceled = true;
+                         }
+                     });
+    user.start();
+    EXPECT_TRUE(frame->Commands().Execute(res::ID_NEW_QUERY_CONNECTION_STRING));
+    user.stop();
+    Settle();
+    EXPECT_TRUE(bCanceled) << "no progress window with Cancel was shown";
+    EXPECT_TRUE(server.WaitForClient(0)) << "the driver never reached the server";
+    EXPECT_FALSE(bMainEnabledWhileWaiting) << "the main window took input during the connect";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(frame->m_queryWindows.empty());
+    EXPECT_TRUE(frame->isEnabled());
+
+    // The program goes on as before.
+    typed = QStringLiteral("DSN=") + odbc.Dsn();
+    EXPECT_TRUE(frame->Commands().Execute(res::ID_NEW_QUERY_CONNECTION_STRING));
+    Settle();
+    ASSERT_EQ(frame->m_queryWindows.size(), 1u);
+    EXPECT_TRUE(IsOpen(frame->m_queryWindows.back()));
 }
 
 TEST_F(NewQueryTest, FailedConnectDestroysTheNewWindow)

@@ -109,6 +109,12 @@ TEST(ProgramRun, StartsToItsMainWindowAndExitsCleanlyWritingItsSettings)
         "[HKEY_CURRENT_USER\\Software\\Velkora\\Orvane (using ADO) 6.1\\Settings]"))
         << settings.toStdString();
     EXPECT_TRUE(settings.contains("\"WindowPos\"=\"")) << settings.toStdString();
+    // A first start makes both companion components creatable: nothing else
+    // registers them.
+    for (const char* progId : {"DRVINFO61.ODBCDriverInfo61", "PRVTYPES61.ProviderTypes61"})
+        EXPECT_TRUE(settings.contains(QByteArray("\\Classes\\") + progId + "\\CLSID]"))
+            << progId << "\n"
+            << settings.toStdString();
 }
 
 // A termination signal that comes while a start-up message about a damaged

@@ -15,9 +15,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSysInfo>
 
 #include <hivex.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -292,6 +297,94 @@ TEST_F(SettingsCommandsTest, HiveImportWithoutItsCompanionAsksAndLeavesTheStateF
     EXPECT_EQ(GetProfileInt("Grid", "Wrap contents", -1), 1);
     EXPECT_EQ(GetProfileInt("Only", "Current", -1), -1);
     EXPECT_EQ(ReadAll(app.m_strStateFilePath), "Current|1\n");
+}
+
+// One value line of the text form: the record reversed, then its end.
+QByteArray ValueLine(const QByteArray& section, const QByteArray& name, const QByteArray& value,
+                     int type)
+{
+    const QByteArray separator = kSettingsFieldSeparator;
+    QByteArray record =
+        section + separator + name + separator + value + separator + QByteArray::number(type);
+    std::reverse(record.begin(), record.end());
+    return record + kSettingsRecordEnd + "\r\n";
+}
+
+TEST_F(SettingsCommandsTest, ImportSaysWhichValuesItLeftOut)
+{
+    // A section nested 20,000 levels deep, between two values that are kept.
+    QByteArray deep = "L";
+    for (int i = 1; i < 20000; ++i)
+        deep += "\\L";
+    const QByteArray bytes = QByteArray(kSettingsHeaderTag) + kSettingsRecordEnd + "\r\n" +
+                             ValueLine("Grid", "Wrap contents", "0", 4) +
+                             ValueLine(deep, "Deep", "x", 1) +
+                             ValueLine("Options\\Editor", "Tab Size", "8", 4) +
+                             kSettingsTrailerTag + kSettingsRecordEnd + "\r\nImported|1\r\n";
+    const QString path = folder + "/deep.ovado61s";
+    WriteAll(path, bytes);
+    WriteProfileInt("Grid", "Wrap contents", 1);
+    const auto seen = Choose(res::ID_SETTINGS_IMPORT,
+                             [&](const ui::ModalRequest& request)
+                             {
+                                 if (request.kind == "FileDialog")
+                                     return AnswerFileDialog(request, path);
+                                 return IDNO;
+                             });
+    ASSERT_EQ(seen.size(), 3u) << "file dialog, what was left out, the restart question";
+    EXPECT_EQ(seen[1].kind, "MessageBox");
+    EXPECT_EQ(seen[1].text.toStdString(),
+              "The settings were imported, but 1 value(s) were left out:\n'" +
+                  deep.left(60).toStdString() +
+                  "...\\Deep': its section is nested 20000 levels deep, deeper than the "
+                  "settings can be");
+    EXPECT_TRUE(seen[2].text.startsWith("The imported settings will take effect"));
+    EXPECT_EQ(GetProfileInt("Grid", "Wrap contents", -1), 0);
+    EXPECT_EQ(GetProfileInt("Options\\Editor", "Tab Size", -1), 8);
+    EXPECT_EQ(ReadAll(app.m_strStateFilePath), "Imported|1\n");
+}
+
+TEST_F(SettingsCommandsTest, ExportProposesComputerDotUserAndTheDate)
+{
+    const QByteArray savedUser = qgetenv("USER");
+    const bool bHadUser = qEnvironmentVariableIsSet("USER");
+    QString host = QSysInfo::machineHostName();
+    for (QChar& c : host)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('-')))
+            c = QLatin1Char('-');
+    const passwd* entry = ::getpwuid(::geteuid());
+    ASSERT_TRUE(entry);
+    const QString account = QString::fromLocal8Bit(entry->pw_name).replace('.', '-');
+    const QString date = QDate::currentDate().toString("yyyy-MM-dd");
+    const struct
+    {
+        const char* user; // null: unset
+        QString expected;
+    } cases[] = {
+        {"ann.lee smith", "OVADO61-" + host + ".ann-lee-smith-" + date},
+        {nullptr, "OVADO61-" + host + "." + account + "-" + date},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.user ? c.user : "(unset)");
+        if (c.user)
+            qputenv("USER", c.user);
+        else
+            qunsetenv("USER");
+        QString proposed;
+        Choose(res::ID_SETTINGS_EXPORT,
+               [&](const ui::ModalRequest& request)
+               {
+                   if (auto* dialog = qobject_cast<QFileDialog*>(request.dialog))
+                       proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+                   return IDCANCEL;
+               });
+        EXPECT_EQ(proposed, c.expected);
+    }
+    if (bHadUser)
+        qputenv("USER", savedUser);
+    else
+        qunsetenv("USER");
 }
 
 TEST(ConvertV5ListEntryTest, EntriesTakeTheVersion61Form)

@@ -5,6 +5,7 @@
 #include "platform/ado/Udl.h"
 #include "tests/support/ClientCsv.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UnattendedRun.h"
 
@@ -137,6 +138,60 @@ TEST_F(UnattendedSafetyTest, ASignalCancelsTheRunningBatchAndEndsTheRunWithOne)
     }
 }
 
+// A signal while the connect waits for a server that never answers ends
+// the attempt at once, not at the driver's login time-out (a minute here):
+// the log, or without one standard error, says which signal stopped the
+// run, and the run ends with status 1.
+TEST_F(UnattendedSafetyTest, ASignalDuringAConnectThatNeverAnswersEndsTheRunWithOne)
+{
+    WriteWholeFile(home + "/work/a.sql", "SELECT 1\nGO\n");
+    const struct
+    {
+        int signalNumber;
+        const char* name;
+        bool logged;
+    } cases[] = {{SIGTERM, "SIGTERM", true}, {SIGINT, "SIGINT", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A server of its own, so that a client in its backlog is this run's.
+        const testsupport::SilentServer server;
+        ASSERT_NE(server.Port(), 0);
+        const QString hanging =
+            QStringLiteral(
+                "Provider=MSDASQL;Connect Timeout=60;Extended Properties=\"Driver={PostgreSQL "
+                "Unicode};Servername=127.0.0.1;Port=%1;Database=db;UID=u;PWD=p\"")
+                .arg(server.Port());
+        const QString logPath = home + "/work/hang-" + c.name + ".log";
+        QStringList arguments{"-c", hanging, "-e", "a.sql"};
+        if (c.logged)
+            arguments << "-g" << logPath;
+        QProcess program;
+        ASSERT_TRUE(testsupport::StartUnattended(program, home, arguments));
+        ASSERT_TRUE(server.WaitForClient(30000))
+            << "the program never connected: " << program.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(program.processId()), c.signalNumber);
+        // Generous, and well below the login time-out.
+        const RunResult run = testsupport::FinishUnattended(program, 30000);
+        ASSERT_TRUE(run.finished) << "the program waited for the server after the signal";
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        const QString reason = QStringLiteral("The run was stopped by the signal %1; running query "
+                                              "batches were canceled.")
+                                   .arg(c.name);
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(reason))
+            << run.standardError.toStdString();
+        if (c.logged)
+        {
+            const QString log = LogText(logPath);
+            EXPECT_TRUE(log.contains("[Exception(s)]\n" + reason + "\n\n")) << log.toStdString();
+            EXPECT_TRUE(log.contains("[Exception(s)]\nOperation was canceled."))
+                << log.toStdString();
+            EXPECT_TRUE(log.endsWith("// _EOF")) << log.toStdString();
+        }
+    }
+}
+
 // Without -g a failing run still tells why, on standard error: a failed
 // batch of -e and of -i with its file's name, and a data link file that
 // cannot be read.
@@ -166,6 +221,30 @@ TEST_F(UnattendedSafetyTest, FailuresAreToldOnStandardErrorWithoutALog)
         const QString error = QString::fromLocal8Bit(run.standardError);
         for (const QString& text : c.told)
             EXPECT_TRUE(error.contains(text)) << error.toStdString();
+    }
+}
+
+// A failed window's record is told on standard error once, with a log and
+// without one.
+TEST_F(UnattendedSafetyTest, AFailedWindowsRecordReachesStandardErrorOnce)
+{
+    WriteWholeFile(home + "/work/bad.sql", "SELECT * FROM nosuch\nGO\n");
+    const QString record = "[" + home + "/work/bad.sql]\nQuery batch completed with errors";
+    for (const bool logged : {false, true})
+    {
+        SCOPED_TRACE(logged ? "with -g" : "without -g");
+        QStringList arguments{"-c", SqliteString(database), "-e", "bad.sql"};
+        if (logged)
+            arguments << "-g" << home + "/work/bad.log";
+        const RunResult run = RunUnattended(home, arguments);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 1);
+        const QString error = QString::fromLocal8Bit(run.standardError);
+        EXPECT_EQ(error.count(record), 1) << error.toStdString();
+        if (logged)
+        {
+            EXPECT_EQ(LogText(home + "/work/bad.log").count(record), 1);
+        }
     }
 }
 

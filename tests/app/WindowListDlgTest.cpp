@@ -366,3 +366,22 @@ TEST_F(WindowListDlgTest, SaveWritesTheSelectedWindowsFileAndKeepsItsRow)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()).trimmed(), QStringLiteral("SELECT 2"));
 }
+
+TEST_F(WindowListDlgTest, ColumnsTakeTheirShareOfTheListAsItIsShown)
+{
+    const std::vector<CChildFrame*> w = OpenWindows(1);
+    ASSERT_EQ(w.size(), 1U);
+    WithDialog(
+        [&](CWindowListDlg& dialog)
+        {
+            // Shown as the dialog shows itself, laid out at its own size.
+            dialog.show();
+            QApplication::processEvents();
+            const CListCtrl* list = dialog.GetList();
+            const int width = list->viewport()->width();
+            EXPECT_GT(width, 200);
+            EXPECT_EQ(list->GetColumnWidth(0), width * 6 / 10);
+            EXPECT_EQ(list->GetColumnWidth(1), width * 4 / 10);
+            dialog.hide();
+        });
+}

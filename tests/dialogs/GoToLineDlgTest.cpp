@@ -76,14 +76,15 @@ TEST_F(GoToLineTest, ATypedLineIsClampedToTheTextAndNextAndPreviousStepFromIt)
     EXPECT_EQ(dialog->LineEdit()->text(), QStringLiteral("1")) << "the caret's line";
     EXPECT_EQ(dialog->LineEdit()->maxLength(), 10);
 
+    // Exactly the last line ("10") is no clamp: the box empties.
     const struct
     {
         const char* typed;
         long nLine;
         const char* box;
     } cases[] = {
-        {"25", 10, "10"},         {"0", 1, "1"},  {"7", 7, ""}, {"-3", 10, "10"},
-        {"9999999999", 10, "10"}, {" 4x", 4, ""},
+        {"25", 10, "10"},         {"0", 1, "1"},  {"7", 7, ""},   {"-3", 10, "10"},
+        {"9999999999", 10, "10"}, {" 4x", 4, ""}, {"10", 10, ""},
     };
     for (const auto& c : cases)
     {
@@ -144,7 +145,10 @@ TEST_F(GoToLineTest, InAGridOfAThousandRowsTheRowIsSelectedWhole)
         const char* typed;
         long nRow;
         const char* box;
-    } cases[] = {{"500", 500, ""}, {"5000", 1000, "1000"}, {"0", 1, "1"}};
+    } cases[] = {{"500", 500, ""},
+                 {"5000", 1000, "1000"},
+                 {"0", 1, "1"},
+                 {"1000", 1000, ""}}; // exactly the last row is no clamp
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.typed);

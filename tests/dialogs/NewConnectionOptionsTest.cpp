@@ -4,6 +4,7 @@
 // value on OK, Reset All shows the defaults without writing, and the
 // isolation level is offered only while autocommit is off.
 #include "dialogs/NewConnectionOptionsDlg.h"
+#include "dialogs/OptionFields.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/results/MenuCommand.h"
@@ -325,6 +326,36 @@ TEST_F(NewConnectionOptionsTest, AutocommitGatesTheIsolationLevelAndResetAllShow
                          }});
     ASSERT_TRUE(Choose());
     EXPECT_EQ(Stored(), before);
+}
+
+// The number an option field's text starts with: past 2^63 - 1 it stays at
+// the largest (or smallest) 64-bit value, also where a wrap past 2^64 would
+// land back in range (2^64 + 4 read as 4); leading zeros add nothing.
+TEST(OptionFieldNumberTest, ReadsTheLeadingNumberAndStopsAtTheSixtyFourBitLimits)
+{
+    constexpr qint64 kMax = 9223372036854775807LL;
+    constexpr qint64 kMin = -kMax - 1;
+    const struct
+    {
+        const char* text;
+        qint64 value;
+    } cases[] = {
+        {"42", 42},
+        {"  +42abc", 42},
+        {"\t-7", -7},
+        {"abc", 0},
+        {"", 0},
+        {"9223372036854775807", kMax},
+        {"9223372036854775808", kMax},
+        {"18446744073709551620", kMax},
+        {"18446744073709551621", kMax},
+        {"36893488147419103237", kMax},
+        {"-18446744073709551620", kMin},
+        {"99999999999999999999999999", kMax},
+        {"0000000000000000000000000000042", 42},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LeadingDecimalNumber(QString::fromLatin1(c.text)), c.value) << c.text;
 }
 
 TEST(IsolationLevelNameTest, NamesTheFourLevelsAndNothingElse)

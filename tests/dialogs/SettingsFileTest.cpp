@@ -114,7 +114,8 @@ protected:
         SetValue("Options\\Editor", "Bin", REG_BINARY, QByteArray("xy\0z", 4));
         SetValue("Options\\Editor", "Multi", REG_MULTI_SZ, QByteArray("p\0q\0\0", 5));
         SetValue("Settings", "Lines", REG_SZ, "C:\r\nD");
-        SetValue("abc", QString::fromUtf8("Café"), REG_SZ, QByteArray("naïve"));
+        // Characters of two and four bytes keep their bytes in order.
+        SetValue("abc", QString::fromUtf8("Café"), REG_SZ, QByteArray("naïve \xF0\x9F\x98\x80"));
     }
 
     const QByteArray kState =
@@ -141,7 +142,8 @@ TEST_F(SettingsFileTest, ExportWritesGoldenBytes)
         "7" + kRevSep + kRevSep + "itluM" + kRevSep + "rotidE\\snoitpO" + kEnd +        //
         "1" + kRevSep + "D" + kRevNewline + "\r:C" + kRevSep + "seniL" + kRevSep +      //
         "sgnitteS" + kEnd +                                                             //
-        "1" + kRevSep + "evïan" + kRevSep + "éfaC" + kRevSep + "cba" + kEnd +           //
+        "1" + kRevSep + "\xF0\x9F\x98\x80 evïan" + kRevSep + "éfaC" + kRevSep + "cba" + //
+        kEnd +                                                                          //
         "22C9EF148B6D40eb85A4DD6FD5E1230A" + kEnd +                                     //
         "Filter|a\r\nkey" + QByteArray(statefile::kFolderLocationMarker) + "/data\r\n";
     EXPECT_EQ(ReadAll(path), expected);
@@ -170,6 +172,42 @@ TEST_F(SettingsFileTest, ImportOfAnExportGivesBackAnEqualStore)
     expected["Options\\Editor|Bin"] = {REG_BINARY, "xy"};
     EXPECT_EQ(Snapshot(), expected);
     EXPECT_EQ(ReadAll(host.stateFilePath), kState);
+}
+
+TEST_F(SettingsFileTest, CancelledExportAndImportChangeNothing)
+{
+    // Enough records that progress is told several times; the answer is
+    // "stop" at its second call.
+    for (int i = 0; i < 5000; ++i)
+        SetValue(QStringLiteral("Many\\S%1").arg(i / 10), QStringLiteral("V%1").arg(i), REG_DWORD,
+                 Dword(i));
+    const QString path = folder + "/many.ovado61s";
+    QString error;
+    ASSERT_TRUE(WriteSettingsFile(error, path, host)) << error.toStdString();
+    const QByteArray written = ReadAll(path);
+    SetValue("Grid", "Wrap contents", REG_DWORD, Dword(7));
+    const StoreSnapshot before = Snapshot();
+
+    int nCalls = 0;
+    SettingsFileHost cancelling = host;
+    cancelling.progress = [&](int) { return ++nCalls < 2; };
+    EXPECT_FALSE(ReadSettingsFile(path, error, cancelling));
+    EXPECT_EQ(error, "The operation was canceled by the user.");
+    EXPECT_EQ(nCalls, 2);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(ReadAll(host.stateFilePath), kState);
+    // What another instance reads from the file is as it was too.
+    CRegistryStore reread(CRegistryStore::Default().UserFile());
+    CRegKey key;
+    DWORD wrap = 0;
+    ASSERT_EQ(key.Open(reread.CurrentUser(), kProduct + "\\Grid", KEY_READ), ERROR_SUCCESS);
+    EXPECT_EQ(key.QueryDWORDValue("Wrap contents", wrap), ERROR_SUCCESS);
+    EXPECT_EQ(wrap, 7u);
+
+    nCalls = 0;
+    EXPECT_FALSE(WriteSettingsFile(error, path, cancelling));
+    EXPECT_EQ(nCalls, 2);
+    EXPECT_EQ(ReadAll(path), written) << "the file is left as it was";
 }
 
 TEST_F(SettingsFileTest, ExportOfAMissingProductKeyWritesNoFile)
@@ -225,14 +263,22 @@ TEST_F(SettingsFileTest, ImportedValuesAreChecked)
         "1" + kRevSep + "v" + kRevSep + "n" + kRevSep + kEnd +                   // empty section
         "1" + kRevSep + "v" + kRevSep + "n" + kEnd +                             // fields missing
         "2" + kRevSep + "v" + kRevSep + "dnapxE" + kRevSep + "A" + kEnd +        // other type
+        "1" + kRevSep + QByteArray("w\0v", 3) + kRevSep + "luN" + kRevSep + "A" + kEnd + // zero
         "22C9EF148B6D40eb85A4DD6FD5E1230A" + kEnd;
     const QString path = folder + "/checked.ovado61s";
     WriteAll(path, bytes);
     QString error;
-    ASSERT_TRUE(ReadSettingsFile(path, error, host)) << error.toStdString();
+    QStringList leftOut;
+    ASSERT_TRUE(ReadSettingsFile(path, error, host, &leftOut)) << error.toStdString();
     const StoreSnapshot expected = {{"A|Low", {REG_DWORD, Dword(0x80000000u)}},
                                     {"A|High", {REG_DWORD, Dword(0xFFFFFFFFu)}}};
     EXPECT_EQ(Snapshot(), expected);
+    // What the user is told of; a key's default value and other types are
+    // passed over as the export writes them.
+    EXPECT_EQ(leftOut, QStringList({"'A\\Over': its value is no 32-bit number",
+                                    "'A\\Text': its value is no 32-bit number",
+                                    "A line without its four fields",
+                                    "'A\\Nul': its text holds a zero byte"}));
     EXPECT_EQ(ReadAll(host.stateFilePath), QByteArray());
 }
 
@@ -378,6 +424,42 @@ TEST_F(SettingsFileTest, DamagedHiveChangesNothing)
     EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(ReadAll(host.stateFilePath), kState);
+}
+
+TEST_F(SettingsFileTest, HiveWithANameNoKeyCanHoldChangesNothing)
+{
+    Seed();
+    const StoreSnapshot before = Snapshot();
+    const struct
+    {
+        const char* what;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"a key name holding a backslash", "Options\\Editor", "A"},
+        {"a key name holding a line feed", "Options\nEditor", "A"},
+        {"a value name holding a line feed", "Options", "A\nB"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const QString hivePath = folder + "/names.ovado61s";
+        QFile::remove(hivePath);
+        {
+            HiveBuilder hive(hivePath);
+            ASSERT_TRUE(hive.Ok());
+            const hive_node_h fine = hive.Add(hive.Root(), "Grid");
+            ASSERT_TRUE(hive.Set(fine, {{"Wrap contents", hive_t_REG_DWORD, Dword(0)}}));
+            const hive_node_h odd = hive.Add(hive.Root(), c.key);
+            ASSERT_TRUE(odd);
+            ASSERT_TRUE(hive.Set(odd, {{c.value, hive_t_REG_DWORD, Dword(1)}}));
+            ASSERT_TRUE(hive.Commit());
+        }
+        QString error;
+        EXPECT_FALSE(RestoreSettingsHive(error, hivePath, QString(), false, host));
+        EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
+        EXPECT_EQ(Snapshot(), before);
+    }
 }
 
 TEST_F(SettingsFileTest, IsSettingsFileTellsTheTwoFormsApart)

@@ -308,8 +308,7 @@ TEST_F(EditorHostTest, ContextMenuGreysTheWindowItemsByTheHostsFacts)
         {{"Cancel Executing Query"}, {false, true, false, false, false, true, false, false}},
         {{"Transactions", "Commit"}, {false, false, false, false, true, false, false, false}},
         {{"Transactions", "Rollback"}, {false, false, false, false, true, false, false, false}},
-        {{"Current Connection Options..."},
-         {false, false, false, false, false, false, false, false}},
+        {{"Current Connection Options..."}, {true, false, false, false, true, false, true, true}},
     };
     for (std::size_t i = 0; i < std::size(states); ++i)
     {

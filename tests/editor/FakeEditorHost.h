@@ -98,6 +98,9 @@ public:
         openedFiles.push_back(file);
         return bOpensWindows;
     }
+    // Counts the menus handed over.
+    void AppendOpenConnectionsMenu(QMenu*) override { ++nOpenConnectionsMenus; }
+    int nOpenConnectionsMenus = 0;
 };
 
 // A document and its editor, shown, both handed to host; the document is

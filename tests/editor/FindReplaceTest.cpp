@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,6 +30,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace
@@ -37,6 +39,37 @@ using testsupport::PressKey;
 using testsupport::Settle;
 
 const QString kFindSectionName = QStringLiteral("General\\Find");
+
+// Runs the event loop until done answers true; false after a generous bound.
+bool WaitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done())
+    {
+        if (clock.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A script of about nChars characters: SQL lines in which "tab" comes in
+// three spellings and as part of longer names.
+QString LongScript(qsizetype nChars)
+{
+    const QString lines[] = {
+        QStringLiteral("SELECT col_a, col_b FROM tab WHERE x = 1;\n"),
+        QStringLiteral("UPDATE Tab SET level = level - 1 WHERE item = 'Grüße';\n"),
+        QStringLiteral("INSERT INTO TAB_LOG (at) VALUES (CURRENT_TIMESTAMP);\n"),
+        QStringLiteral("-- a comment without the word\n"),
+    };
+    QString text;
+    text.reserve(nChars + 100);
+    for (std::size_t i = 0; text.size() < nChars; ++i)
+        text += lines[i % std::size(lines)];
+    return text;
+}
 
 class FindReplaceTest : public testsupport::EditorWindowTest
 {
@@ -260,16 +293,27 @@ struct ReplaceAllCase
     bool bWord;
     const char* expected;
     int nCount;
-    int nUndos; // Undo presses that bring the text back
+    int nUndos; // Undo presses that bring the text back: one step for all
 };
 
 const ReplaceAllCase kReplaceAllCases[] = {
     {"document from its middle", "a b a b a", 4, 4, false, "a", "xy", false, false, "xy b xy b xy",
-     3, 3},
+     3, 1},
     {"replacement holding the text", "ab ab", 0, 0, false, "ab", "abab", false, false, "abab abab",
-     2, 2},
+     2, 1},
     {"whole word and case", "Tab tab tab_x tab", 0, 0, false, "tab", "T", true, true,
-     "Tab T tab_x T", 2, 2},
+     "Tab T tab_x T", 2, 1},
+    // Whole words are judged against the text as it stands: a replacement
+    // just made is the character before the next match.
+    {"whole word after a replacement", "-- -", 0, 0, false, "-", "a", false, true, "a- a", 2, 1},
+    {"whole word after a replacement in the search", "- --", 0, 0, false, "-", "a", false, true,
+     "a a-", 2, 1},
+    // Round from the caret to the end and on from the start: where the round
+    // began moves with each replacement made before it.
+    {"round from the last match, longer replacement", "a a a a", 6, 6, false, "a", "xy", false,
+     false, "xy xy xy xy", 4, 1},
+    {"round from the middle, shorter replacement", "ab abb", 3, 3, false, "ab", "a", false, false,
+     "a ab", 2, 1},
     {"selection of lines", "a\na\na\na", 2, 6, true, "a", "b", false, false, "a\nb\nb\na", 2, 1},
     {"selection, whole word", "col\ncol col_a\ncol", 4, 14, true, "COL", "c", false, true,
      "col\nc col_a\ncol", 1, 1},
@@ -322,9 +366,8 @@ TEST_F(FindReplaceTest, ReplaceAllBeyondTheUndoLimitRaisesItSoEveryReplacementCa
     EXPECT_EQ(view->toPlainText(), QStringLiteral("r r r r r"));
     EXPECT_EQ(GetProfileInt("Options\\Editor", "Max Undo Limit", 0), 5);
     EXPECT_EQ(view->GetRichEditCtrl().GetUndoLimit(), 5);
-    for (int i = 0; i < 5; ++i)
-        PressKey(view, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(view->toPlainText(), original);
+    PressKey(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view->toPlainText(), original) << "one Undo takes back all five";
 }
 
 TEST_F(FindReplaceTest, HistoriesAndOptionsAreWrittenOnlyAfterASearch)
@@ -491,6 +534,194 @@ TEST_F(FindReplaceTest, FindNextMovesTheDialogOffTheMatchItSelects)
             EXPECT_EQ(after.topLeft(), placed);
             break;
         }
+    }
+}
+
+struct LongReplaceCase
+{
+    const char* name;
+    const char* find;
+    const char* replacement;
+    bool bCase;
+    long nCaret;       // where the search starts, as a share of the text in thousandths
+    const char* dense; // a text repeated to make the script instead, matches close together
+};
+
+// A long script, Replace All from the caret: the same text as a plain
+// replace of every match on a copy, the count of those matches, progress in
+// the status bar while the editor takes no input, and one Undo bringing the
+// whole text back.
+TEST_F(FindReplaceTest, ReplaceAllInALongScriptMakesThePlainReplacementsInOneUndoStep)
+{
+    const LongReplaceCase cases[] = {
+        {"any case, longer, from the start", "tab", "table_name", false, 0, nullptr},
+        {"match case, shorter, round from the middle", "Tab", "T", true, 500, nullptr},
+        {"any case, removed, round from near the end", "TAB", "", false, 990, nullptr},
+        {"matches close together, from the start", "tab", "tables", false, 0, "Tab tab,TAB\n"},
+    };
+    for (const LongReplaceCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QString original;
+        if (c.dense)
+        {
+            while (original.size() < 700000)
+                original += QString::fromUtf8(c.dense);
+        }
+        else
+            original = LongScript(700000);
+        const QString find = QString::fromUtf8(c.find);
+        const QString replacement = QString::fromUtf8(c.replacement);
+        const Qt::CaseSensitivity cs = c.bCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        QString expected = original;
+        expected.replace(find, replacement, cs);
+        const long nMatches = original.count(find, cs);
+        ASSERT_GT(nMatches, 1000);
+
+        // The caret at the start of a line near the chosen share.
+        const long nCaret =
+            c.nCaret == 0
+                ? 0
+                : original.indexOf(QLatin1Char('\n'), original.size() * c.nCaret / 1000) + 1;
+        CQryView* view = OpenEditor(original, nCaret, nCaret);
+        ASSERT_NE(view, nullptr);
+        frame->m_bPopulateFindWhat = 0;
+        COVFindReplaceDialog* dialog = OpenDialog(view, true, find, c.bCase, false);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ReplaceCombo()->setEditText(replacement);
+        testsupport::ScopedModalScript count({IDOK});
+        dialog->ReplaceAllButton()->click();
+        EXPECT_TRUE(view->isReadOnly()) << "the editor takes no input while the text is searched";
+        EXPECT_TRUE(frame->m_strFindStatusText.startsWith(QStringLiteral("Replace All: ")))
+            << frame->m_strFindStatusText.toStdString();
+        ASSERT_TRUE(WaitFor([&] { return !count.Requests().empty(); }));
+        EXPECT_EQ(count.Requests()[0].text,
+                  QStringLiteral("%1 occurrence(s) have been replaced.").arg(nMatches));
+        EXPECT_TRUE(view->toPlainText() == expected) << "not the text of a plain replace";
+        EXPECT_FALSE(view->isReadOnly());
+        EXPECT_TRUE(frame->m_strFindStatusText.isEmpty());
+        dialog->close();
+        Settle();
+        view->setFocus();
+        PressKey(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(view->toPlainText() == original) << "one Undo does not restore the text";
+        EXPECT_FALSE(view->document()->isUndoAvailable());
+    }
+}
+
+// Esc, in the editor or in the dialog, stops a Replace All going through a
+// long script, while it searches or while it replaces: nothing replaced,
+// no count, nothing to undo or redo, and the editor takes input again.
+TEST_F(FindReplaceTest, EscStopsAReplaceAllInALongScriptAndLeavesTheTextAsItWas)
+{
+    const struct
+    {
+        const char* name;
+        bool bInDialog;
+        bool bWhileReplacing; // Esc once the first replacements are made
+    } cases[] = {
+        {"Esc in the editor while it searches", false, false},
+        {"Esc in the dialog while it searches", true, false},
+        {"Esc in the editor while it replaces", false, true},
+    };
+    QString dense;
+    while (dense.size() < 3000000)
+        dense += QStringLiteral("tab tab,TAB\n");
+    const QString script = LongScript(3000000);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Close matches make many replacements, so replacing takes a while.
+        const QString& original = c.bWhileReplacing ? dense : script;
+        CQryView* view = OpenEditor(original, 0, 0);
+        ASSERT_NE(view, nullptr);
+        frame->m_bPopulateFindWhat = 0;
+        COVFindReplaceDialog* dialog = OpenDialog(view, true, QStringLiteral("tab"), false, false);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ReplaceCombo()->setEditText(QStringLiteral("t"));
+        testsupport::ScopedModalScript none({});
+        dialog->ReplaceAllButton()->click();
+        ASSERT_TRUE(view->isReadOnly()) << "the search did not go on in the background";
+        if (c.bWhileReplacing)
+        {
+            ASSERT_TRUE(WaitFor(
+                [&] { return view->document()->isUndoAvailable() || !view->isReadOnly(); }));
+            ASSERT_TRUE(view->isReadOnly()) << "the replacing ended before Esc could be pressed";
+            ASSERT_FALSE(view->toPlainText() == original) << "nothing replaced yet";
+        }
+        QWidget* target = c.bInDialog ? static_cast<QWidget*>(dialog) : view;
+        PressKey(target, Qt::Key_Escape, Qt::NoModifier);
+        ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
+        Settle();
+        EXPECT_TRUE(none.Requests().empty()) << "a stopped Replace All reports no count";
+        EXPECT_TRUE(view->toPlainText() == original);
+        EXPECT_FALSE(view->document()->isUndoAvailable());
+        EXPECT_FALSE(view->document()->isRedoAvailable());
+        EXPECT_TRUE(frame->m_strFindStatusText.isEmpty());
+        EXPECT_EQ(Dialog(), dialog) << "Esc stopped the search rather than closing the dialog";
+        if (Dialog())
+            dialog->close();
+        Settle();
+    }
+}
+
+// Find Next and Find Previous through a long script stop where a plain
+// search of a copy of the text finds the whole word, wherever the matches
+// lie, and the round ends with the message.
+TEST_F(FindReplaceTest, FindNextAndPreviousInALongScriptStopAtThePlacesOfAPlainSearch)
+{
+    QString text = LongScript(2300000);
+    // Matches and near-misses spread at uneven distances over the text.
+    const QString words[] = {QStringLiteral(" needle "), QStringLiteral("(Needle)"),
+                             QStringLiteral(" needles "), QStringLiteral(" _needle ")};
+    for (qsizetype at = 17, i = 0; at + 10 < text.size(); at += 65521 + 4099 * (i % 5), ++i)
+        text.replace(at, words[i % 4].size(), words[i % 4]);
+    // And across each power of two a reader of the text in pieces might
+    // cut at.
+    for (qsizetype edge = 1 << 12; edge < text.size(); edge *= 2)
+        text.replace(edge - 4, 8, QStringLiteral(" needle "));
+    const QString tail = QStringLiteral(" needle");
+    text.replace(text.size() - tail.size(), tail.size(), tail);
+    std::vector<long> expected;
+    for (qsizetype at = text.indexOf(QStringLiteral("needle"), 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(QStringLiteral("needle"), at + 1, Qt::CaseInsensitive))
+    {
+        const auto isWord = [](QChar ch) { return ch.isLetterOrNumber() || ch == u'_'; };
+        const bool bBefore = at > 0 && isWord(text[at - 1]);
+        const bool bAfter = at + 6 < text.size() && isWord(text[at + 6]);
+        if (!bBefore && !bAfter)
+            expected.push_back(static_cast<long>(at));
+    }
+    ASSERT_GT(expected.size(), 10u);
+
+    for (const bool bUp : {false, true})
+    {
+        SCOPED_TRACE(bUp ? "Find Previous" : "Find Next");
+        CQryView* view = OpenEditor(text, bUp ? static_cast<long>(text.size()) : 0,
+                                    bUp ? static_cast<long>(text.size()) : 0);
+        ASSERT_NE(view, nullptr);
+        frame->m_bPopulateFindWhat = 0;
+        COVFindReplaceDialog* dialog =
+            OpenDialog(view, false, QStringLiteral("NEEDLE"), false, true);
+        ASSERT_NE(dialog, nullptr);
+        (bUp ? dialog->UpRadio() : dialog->DownRadio())->setChecked(true);
+        std::vector<long> found;
+        {
+            testsupport::ScopedModalScript ended({IDOK});
+            for (std::size_t i = 0; i <= expected.size() && ended.Requests().empty(); ++i)
+            {
+                dialog->FindNextButton()->click();
+                if (ended.Requests().empty())
+                    found.push_back(SelStart(view));
+            }
+            EXPECT_EQ(ended.Requests().size(), 1u) << "the round did not end";
+        }
+        std::vector<long> wanted = expected;
+        if (bUp)
+            std::reverse(wanted.begin(), wanted.end());
+        EXPECT_EQ(found, wanted);
+        dialog->close();
+        Settle();
     }
 }
 } // namespace

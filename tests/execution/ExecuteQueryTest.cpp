@@ -25,6 +25,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <map>
@@ -272,6 +276,39 @@ TEST_F(ExecuteQueryTest, ColumnsAreSizedByCaptionAndFirstRowsUpToTheMostCharacte
     const QFontMetrics metrics(grid->GetFont());
     EXPECT_LT(grid->GetColWidth(4),
               metrics.horizontalAdvance(QString(1000, u'0')) * grid->TwipsPerPixelX());
+}
+
+TEST_F(ExecuteQueryTest, ANewGridShowsItsFirstValuesAndCaptionsWhole)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT -2147483648 AS i, '2024-01-31 23:59:59' AS "
+                                           "created, '\u00c5lesund Marina' AS place, 7 AS "
+                                           "a_caption_wider_than_its_value")));
+    ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U) << Messages(window).toStdString();
+    CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
+    QTableView* view = grid->View();
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.widget = view;
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(view->font());
+    option.textElideMode = view->textElideMode();
+    const QHeaderView* header = view->horizontalHeader();
+    const int headerMargins =
+        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int col = 0; col < 4; ++col)
+    {
+        SCOPED_TRACE(grid->GetTextMatrix(0, col + 1).toStdString());
+        // The delegate's size for the value, and the grid line.
+        const int cell =
+            view->itemDelegate()->sizeHint(option, view->model()->index(0, col)).width() +
+            (view->showGrid() ? 1 : 0);
+        EXPECT_GE(view->columnWidth(col), cell) << grid->GetTextMatrix(1, col + 1).toStdString();
+        EXPECT_GE(view->columnWidth(col),
+                  QFontMetrics(header->font()).horizontalAdvance(grid->GetTextMatrix(0, col + 1)) +
+                      headerMargins);
+    }
 }
 
 TEST_F(ExecuteQueryTest, TheExecuteCommandRunsTheEditorText)

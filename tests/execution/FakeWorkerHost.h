@@ -51,7 +51,7 @@ public:
     bool BatchHasMessages() const override { return batchHasMessages; }
     void SetBatchHasMessages() override { batchHasMessages = true; }
     void SetBatchFailed() override { batchFailed = true; }
-    void AppendBatchError(const QString& text) override
+    void AppendBatchError(const QString& text, long = 0) override
     {
         std::lock_guard guard(lock);
         batchErrors.push_back(text);

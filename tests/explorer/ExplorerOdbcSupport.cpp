@@ -26,6 +26,11 @@ QString SqliteSource::ConnectionString() const
     return m_fixture->ConnectionString();
 }
 
+QString SqliteSource::DatabasePath() const
+{
+    return m_fixture->DatabasePath();
+}
+
 bool RunStatements(const QString& connectionString, const QStringList& statements, QString& error)
 {
     testsupport::OdbcConnection connection;

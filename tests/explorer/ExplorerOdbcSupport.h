@@ -27,6 +27,8 @@ public:
     bool IsReady() const;
     QString ErrorText() const;
     QString ConnectionString() const;
+    // The database file, for the sqlite3 client.
+    QString DatabasePath() const;
 
 private:
     std::unique_ptr<testsupport::OdbcFixture> m_fixture;

@@ -36,6 +36,15 @@ GeneratedSqlFacts PostgreSql()
     return facts;
 }
 
+// A file database whose SQL has no TOP: the recordset limits its rows.
+GeneratedSqlFacts Sqlite()
+{
+    GeneratedSqlFacts facts = Quoted("\"", "\"");
+    facts.bFileDatabase = true;
+    facts.bDbmsSqlite = true;
+    return facts;
+}
+
 GeneratedSqlFacts MySql()
 {
     GeneratedSqlFacts facts = Quoted("`", "`");
@@ -106,6 +115,12 @@ TEST(GeneratedSqlTest, StatementTextPerDbmsKindQuotesEveryName)
          QStringLiteral("SELECT \"o'b\"\"j]`;--ü\".* FROM \"o'b\"\"j]`;--ü\"")},
         {"PostgreSQL selected columns, Return Top 0",
          [&] { return BuildColumnSelectSql(PostgreSql(), table, columns, 0); },
+         QStringLiteral(
+             "SELECT \"c\"\"1\", \"d'2\" FROM \"s\"\"c'h\".\"o'b\"\"j]`;--ü\" WHERE 1 = 2")},
+        {"SQLite Return Top 5 without TOP",
+         [&] { return BuildTableSelectSql(Sqlite(), table, false, {}, 5); },
+         QStringLiteral("SELECT * FROM \"s\"\"c'h\".\"o'b\"\"j]`;--ü\"")},
+        {"SQLite Return Top 0", [&] { return BuildColumnSelectSql(Sqlite(), table, columns, 0); },
          QStringLiteral(
              "SELECT \"c\"\"1\", \"d'2\" FROM \"s\"\"c'h\".\"o'b\"\"j]`;--ü\" WHERE 1 = 2")},
         {"SQL Server TOP with brackets",

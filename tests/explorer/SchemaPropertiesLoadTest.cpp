@@ -5,6 +5,7 @@
 #include "explorer/SchemaPropertiesSheet.h"
 #include "explorer/SchemaViewProperties.h"
 #include "platform/ui/Commands.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/FakeExplorerHost.h"
 #include "tests/explorer/SchemaPropertiesTestSupport.h"
@@ -120,7 +121,12 @@ TEST_F(SchemaPropertiesLoadTest, APageReadsItsRowsetsOnlyWhenItsTabIsOpened)
     // others stay unread.
     SendKey(sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible());
-    sheet = OpenSheet(ID_EXPLORER_TABLE_PERMISSIONS);
+    {
+        // SQLite's driver names no grantee: the page reports it.
+        testsupport::ScopedModalScript oneBox({IDOK});
+        sheet = OpenSheet(ID_EXPLORER_TABLE_PERMISSIONS);
+        EXPECT_EQ(oneBox.Requests().size(), 1u);
+    }
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(counting->TakeSchemas(), std::vector<int>{ADODB::adSchemaTablePrivileges});
     EXPECT_EQ(sheet->GetActivePage(), &sheet->m_pageTablePerm);

@@ -3,8 +3,10 @@
 // foreign key with its rules, a composite index with its sort orders and
 // unique indexes, grants to a role and to PUBLIC for all users or the
 // connected user (the choice kept in the registry), a column's grants as the
-// database itself lists them, and the connection string shown without its
-// passwords.
+// database itself lists them (grantees differing only in case on one row),
+// the table's constraints with their deferrability and check expressions
+// (never those of the same-named table of another schema), and the
+// connection string shown without its passwords.
 #include "app/MainFrame.h"
 #include "explorer/SchemaViewProperties.h"
 #include "platform/registry/Profile.h"
@@ -44,6 +46,27 @@ const QStringList kSetup = {
     QStringLiteral("GRANT SELECT, UPDATE ON props_sch.\"Ord \"\"x\"\"\" TO props_reader"),
     QStringLiteral("GRANT INSERT ON props_sch.\"Ord \"\"x\"\"\" TO PUBLIC"),
     QStringLiteral("GRANT REFERENCES (qty) ON props_sch.\"Ord \"\"x\"\"\" TO props_reader"),
+    // Constraints of every kind, one of them deferrable.
+    QStringLiteral("ALTER TABLE props_sch.cust ADD CONSTRAINT ck_name CHECK (name <> ''), ADD "
+                   "CONSTRAINT uq_name UNIQUE (name) DEFERRABLE INITIALLY DEFERRED"),
+    // Grantees whose names differ only in case, granted a column (roles
+    // that cannot log in, which the database lists there).
+    QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+                   "'Props_Mixed') THEN CREATE ROLE \"Props_Mixed\"; END IF; IF NOT EXISTS "
+                   "(SELECT FROM pg_roles WHERE rolname = 'props_mixed') THEN CREATE ROLE "
+                   "props_mixed; END IF; END $$"),
+    QStringLiteral("GRANT SELECT (name) ON props_sch.cust TO \"Props_Mixed\""),
+    QStringLiteral("GRANT UPDATE (name) ON props_sch.cust TO props_mixed"),
+    // The same table names in another schema, with their own index,
+    // constraints and grants.
+    QStringLiteral("DROP SCHEMA IF EXISTS props_other CASCADE"),
+    QStringLiteral("CREATE SCHEMA props_other"),
+    QStringLiteral("CREATE TABLE props_other.\"Ord \"\"x\"\"\" (oid integer CONSTRAINT other_pk "
+                   "PRIMARY KEY, qty integer CONSTRAINT other_ck CHECK (qty < 0))"),
+    QStringLiteral("CREATE INDEX ix_other ON props_other.\"Ord \"\"x\"\"\" (qty DESC)"),
+    QStringLiteral("CREATE TABLE props_other.cust (id integer CONSTRAINT ck_name CHECK (id > 7), "
+                   "name text CONSTRAINT uq_name UNIQUE)"),
+    QStringLiteral("GRANT INSERT (name) ON props_other.cust TO props_mixed"),
 };
 
 const char* const kSection = "Options\\Object Explorer";
@@ -209,6 +232,96 @@ TEST_F(SchemaPropertiesPgTest, AColumnsPermissionsShowItsGrantsAsTheDatabaseList
                   page.GetList()->GetItemText(row, 0) == QStringLiteral("PUBLIC") ? sheetImagePublic
                                                                                   : sheetImageUser)
             << row;
+    SendKey(sheet, Qt::Key_Escape);
+}
+
+TEST_F(SchemaPropertiesPgTest, ConstraintsListTheTablesOwnWithDeferrabilityAndCheckExpressions)
+{
+    const HTREEITEM cust =
+        FindChild(view, view->GetParentItem(orders), QStringLiteral("cust (props_sch)"));
+    ASSERT_TRUE(cust);
+    testsupport::ScopedModalScript noBox({});
+    CSchemaPropertiesSheet* sheet = OpenSheet(cust, ID_EXPLORER_CONSTRAINTS);
+    ASSERT_NE(sheet, nullptr);
+    CConstraintsPage& page = sheet->m_pageConstraints;
+    ASSERT_EQ(sheet->GetActivePage(), &page);
+    EXPECT_TRUE(page.GetCombo()->isEnabled());
+
+    // What the server itself lists for the table, each name with its
+    // deferrability; never the same-named table's of the other schema.
+    QStringList listed;
+    QString error;
+    ASSERT_TRUE(RunRows(testsupport::PgCluster::Shared().ConnectionString(),
+                        QStringLiteral("SELECT c.conname || CASE WHEN c.condeferrable THEN ' "
+                                       "(deferrable)' ELSE ' (not deferrable)' END FROM "
+                                       "pg_catalog.pg_constraint c WHERE c.conrelid = "
+                                       "'props_sch.cust'::regclass ORDER BY 1"),
+                        listed, error))
+        << error.toStdString();
+    std::vector<std::string> items = ComboItems(page.GetCombo());
+    for (const QString& name : listed)
+        EXPECT_NE(std::find(items.begin(), items.end(), name.toStdString()), items.end())
+            << name.toStdString();
+    for (const char* name :
+         {"ck_name (not deferrable)", "cust_pkey (not deferrable)", "uq_name (deferrable)"})
+        EXPECT_NE(std::find(items.begin(), items.end(), name), items.end()) << name;
+    EXPECT_EQ(std::find(items.begin(), items.end(), "uq_name (not deferrable)"), items.end());
+
+    // Each shows its type, and a check constraint its expression as the
+    // server keeps it.
+    const auto choose = [&](const char* item)
+    {
+        const auto found = std::find(items.begin(), items.end(), item);
+        ASSERT_NE(found, items.end()) << item;
+        ChooseItem(page.GetCombo(), static_cast<int>(found - items.begin()));
+    };
+    choose("ck_name (not deferrable)");
+    EXPECT_EQ(page.GetTypeText(), QStringLiteral("CHECK"));
+    EXPECT_EQ(page.GetExpressionText(), QStringLiteral("((name <> ''::text))"));
+    choose("uq_name (deferrable)");
+    EXPECT_EQ(page.GetTypeText(), QStringLiteral("UNIQUE"));
+    EXPECT_TRUE(page.GetExpressionText().isEmpty());
+    choose("cust_pkey (not deferrable)");
+    EXPECT_EQ(page.GetTypeText(), QStringLiteral("PRIMARY KEY"));
+    SendKey(sheet, Qt::Key_Escape);
+
+    // The table whose name holds quotes lists its key and foreign key.
+    sheet = OpenSheet(orders, ID_EXPLORER_CONSTRAINTS);
+    ASSERT_NE(sheet, nullptr);
+    items = ComboItems(sheet->m_pageConstraints.GetCombo());
+    for (const char* name : {"Ord \"x\"_pkey (not deferrable)", "fk_ord_cust (not deferrable)"})
+        EXPECT_NE(std::find(items.begin(), items.end(), name), items.end()) << name;
+    for (const std::string& item : items)
+        EXPECT_EQ(item.find("other_"), std::string::npos) << item;
+}
+
+TEST_F(SchemaPropertiesPgTest, IndexesAndGranteesOfTheTableAloneWithNamesJoinedIgnoringCase)
+{
+    CSchemaPropertiesSheet* sheet = OpenSheet(orders, ID_EXPLORER_INDEXES);
+    ASSERT_NE(sheet, nullptr);
+    // The same-named table of the other schema keeps its index to itself.
+    EXPECT_EQ(ComboItems(sheet->m_pageIndexes.GetCombo()),
+              (std::vector<std::string>{"Ord \"x\"_pkey", "ix_ord", "ux_ord_qty"}));
+    SendKey(sheet, Qt::Key_Escape);
+
+    // "Props_Mixed" and "props_mixed" share one row; the grant on the other
+    // schema's table is not this one's.
+    WriteProfileInt(QString::fromLatin1(kSection), QStringLiteral("Col Perm All Users"), 1);
+    const HTREEITEM cust =
+        FindChild(view, view->GetParentItem(orders), QStringLiteral("cust (props_sch)"));
+    ASSERT_TRUE(cust);
+    ASSERT_TRUE(OpenByKey(view, cust));
+    const HTREEITEM name = FindChild(view, cust, QStringLiteral("name"));
+    ASSERT_TRUE(name);
+    sheet = OpenSheet(name, ID_EXPLORER_COLUMN_PERMISSIONS);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->GetActivePage(), &sheet->m_pageColumnPerm);
+    std::vector<std::string> mixed;
+    for (const std::string& row : ListRows(sheet->m_pageColumnPerm.GetList()))
+        if (QString::fromStdString(row).startsWith(QStringLiteral("props_mixed|"),
+                                                   Qt::CaseInsensitive))
+            mixed.push_back(row.substr(row.find('|')));
+    EXPECT_EQ(mixed, std::vector<std::string>{"|YES|NO|YES|NO|NO"});
     SendKey(sheet, Qt::Key_Escape);
 }
 

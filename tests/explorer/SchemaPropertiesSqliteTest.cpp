@@ -2,8 +2,8 @@
 // the explorer's popups as a user opens it: the pages of each node kind and
 // the caption, the sheet holding the main window disabled until Esc or
 // Close, the sheet following the selection from one showing to the next,
-// the relationships, indexes and the refused constraints of a table, and
-// the sheet letting go of a window that closes.
+// the relationships, indexes and constraints of a table, privileges listed
+// without a grantee, and the sheet letting go of a window that closes.
 #include "app/MainFrame.h"
 #include "explorer/SchemaViewProperties.h"
 #include "platform/registry/Profile.h"
@@ -37,6 +37,8 @@ const QStringList kSetup = {
     QStringLiteral("CREATE UNIQUE INDEX UX_orders_placed ON orders (placed)"),
     QStringLiteral("CREATE TABLE emp (id INTEGER PRIMARY KEY, boss INTEGER REFERENCES emp(id))"),
     QStringLiteral("CREATE TABLE lonely (x INTEGER)"),
+    QStringLiteral("CREATE TABLE codes (region TEXT, code TEXT, up TEXT REFERENCES codes(code), "
+                   "PRIMARY KEY (region, code), UNIQUE (code))"),
     QStringLiteral("CREATE VIEW v_orders AS SELECT oid, qty FROM orders"),
 };
 
@@ -217,6 +219,16 @@ TEST_F(SchemaPropertiesSqliteTest, RelationshipsListBothDirectionsWithTheirRules
             .toStdString();
     const std::vector<std::string> rows = ListRows(sheet->m_pageRelationships.GetList());
     ASSERT_EQ(rows.size(), 6u);
+    // The columns share the list as the sheet shows it: a quarter and ten
+    // pixels for the labels, the rest for the values.
+    {
+        const CListCtrl* shown = sheet->m_pageRelationships.GetList();
+        ASSERT_TRUE(shown->isVisible());
+        const int width = shown->viewport()->width();
+        EXPECT_GT(width, 200);
+        EXPECT_EQ(shown->GetColumnWidth(0), width / 4 + 10);
+        EXPECT_EQ(shown->GetColumnWidth(0) + shown->GetColumnWidth(1), width);
+    }
     EXPECT_EQ(rows[0], "FK column name |" + ownKey);
     EXPECT_EQ(rows[1], "PK column name |" + referred);
     EXPECT_EQ(rows[3], "Update rule |CASCADE");
@@ -268,21 +280,36 @@ TEST_F(SchemaPropertiesSqliteTest, RelationshipsListBothDirectionsWithTheirRules
     EXPECT_TRUE(ListRows(sheet->m_pageRelationships.GetList()).empty());
 }
 
-TEST_F(SchemaPropertiesSqliteTest, ConstraintsTheProviderRefusesShowItsErrorAndADisabledSelector)
+TEST_F(SchemaPropertiesSqliteTest, ConstraintsListTheKeysAndForeignKeysSqliteDescribes)
 {
-    CSchemaPropertiesSheet* sheet = OpenSheet(Table("orders"), ID_EXPLORER_CONSTRAINTS, 1);
+    CSchemaPropertiesSheet* sheet = OpenSheet(Table("codes"), ID_EXPLORER_CONSTRAINTS);
     ASSERT_NE(sheet, nullptr);
-    ASSERT_EQ(boxRequests.size(), 1u);
-    EXPECT_EQ(boxRequests[0].kind, QStringLiteral("MessageBox"));
-    // The provider's own words, naming the rowset it does not offer.
-    EXPECT_TRUE(boxRequests[0].text.contains(QStringLiteral("TABLE_CONSTRAINTS")))
-        << boxRequests[0].text.toStdString();
-    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(boxRequests.empty());
+    CConstraintsPage& page = sheet->m_pageConstraints;
+    ASSERT_EQ(sheet->GetActivePage(), &page);
+    // The key and the unique constraint by the names of their indexes,
+    // never deferred; SQLite names no foreign key.
+    EXPECT_EQ(ComboItems(page.GetCombo()),
+              (std::vector<std::string>{"sqlite_autoindex_codes_1 (not deferrable)",
+                                        "sqlite_autoindex_codes_2 (not deferrable)", ""}));
+    EXPECT_TRUE(page.GetCombo()->isEnabled());
+    EXPECT_EQ(page.GetTypeText(), QStringLiteral("PRIMARY KEY"));
+    EXPECT_TRUE(page.GetExpressionText().isEmpty());
+    ChooseItem(page.GetCombo(), 1);
+    EXPECT_EQ(page.GetTypeText(), QStringLiteral("UNIQUE"));
+    ChooseItem(page.GetCombo(), 2);
+    EXPECT_EQ(page.GetTypeText(), QStringLiteral("FOREIGN KEY"));
+    EXPECT_TRUE(page.GetExpressionText().isEmpty());
+    SendKey(sheet, Qt::Key_Escape);
+
+    // A table without constraints shows the enabled "<No data>".
+    sheet = OpenSheet(Table("lonely"), ID_EXPLORER_CONSTRAINTS);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(boxRequests.empty());
     EXPECT_EQ(ComboItems(sheet->m_pageConstraints.GetCombo()),
-              std::vector<std::string>{"<Exception occurred>"});
-    EXPECT_FALSE(sheet->m_pageConstraints.GetCombo()->isEnabled());
+              std::vector<std::string>{"<No data>"});
+    EXPECT_TRUE(sheet->m_pageConstraints.GetCombo()->isEnabled());
     EXPECT_TRUE(sheet->m_pageConstraints.GetTypeText().isEmpty());
-    EXPECT_TRUE(sheet->m_pageConstraints.GetExpressionText().isEmpty());
 }
 
 TEST_F(SchemaPropertiesSqliteTest, TheSheetLetsGoOfAWindowThatClosesWhileItIsShown)
@@ -308,23 +335,32 @@ TEST_F(SchemaPropertiesSqliteTest, TheSheetLetsGoOfAWindowThatClosesWhileItIsSho
 namespace
 {
 TEST_F(SchemaPropertiesSqliteTest,
-       PermissionsListAnEmptyGranteeAsEmptyAndAColumnTheDriverRefusesAsAnError)
+       PermissionsOfARowWithoutGranteeAndOfAColumnTheDriverRefusesShowAnError)
 {
     WriteProfileInt(QStringLiteral("Options\\Object Explorer"),
                     QStringLiteral("Table Perm All Users"), 1);
-    CSchemaPropertiesSheet* sheet = OpenSheet(Table("orders"), ID_EXPLORER_TABLE_PERMISSIONS);
+    // SQLite has no users: its driver lists the table's privileges under
+    // no grantee, which ends the load with the unknown error.
+    CSchemaPropertiesSheet* sheet = OpenSheet(Table("orders"), ID_EXPLORER_TABLE_PERMISSIONS, 1);
     ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(boxRequests.size(), 1u);
+    EXPECT_EQ(boxRequests[0].text, QStringLiteral("An unknown error has occurred."));
     CTablePermPage& page = sheet->m_pageTablePerm;
-    EXPECT_EQ(ListRows(page.GetList()), std::vector<std::string>{"|YES|YES|YES|YES|YES"});
-    EXPECT_TRUE(page.GetAllUsersButton()->isEnabled());
-    EXPECT_FALSE(page.GetList()->isHeaderHidden());
-    // Without a user id the connection has no rows of its own.
-    page.GetThisUserButton()->click();
-    EXPECT_EQ(page.GetThisUserButton()->text(), QStringLiteral("&This user"));
-    EXPECT_TRUE(ListRows(page.GetList()).empty());
+    EXPECT_EQ(ListRows(page.GetList()), std::vector<std::string>{"<Exception occurred> |||||"});
+    EXPECT_FALSE(page.GetAllUsersButton()->isEnabled());
+    EXPECT_TRUE(page.GetList()->isHeaderHidden());
     EXPECT_EQ(GetProfileInt(QStringLiteral("Options\\Object Explorer"),
                             QStringLiteral("Table Perm All Users"), -1),
-              0);
+              1);
+    SendKey(sheet, Qt::Key_Escape);
+
+    // Without a user id "This user" keeps no row: the load that asks for
+    // the connection's own grants lists nothing, without an error.
+    WriteProfileInt(QStringLiteral("Options\\Object Explorer"),
+                    QStringLiteral("Table Perm All Users"), 0);
+    sheet = OpenSheet(Table("orders"), ID_EXPLORER_TABLE_PERMISSIONS, 1);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->m_pageTablePerm.GetThisUserButton()->text(), QStringLiteral("&This user"));
     SendKey(sheet, Qt::Key_Escape);
 
     // This driver has no column privileges: the column's page shows the

@@ -9,9 +9,11 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "results/ExportDialogEx.h"
+#include "results/ResultView.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/ClientCsv.h"
 
 #include <QAction>
 #include <QApplication>
@@ -399,3 +401,27 @@ TEST_F(SchemaViewCommandsTest, SaveAsWritesTheObjectsRowsIntoTheChosenFile)
     EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
 }
 } // namespace
+
+// A SQLite view's Definition, from its context menu, shows as text the
+// CREATE text sqlite3 reads from the database's catalog, and the window
+// shows grids again afterwards.
+TEST_F(SchemaViewCommandsTest, DefinitionOfAViewShowsTheTextSqliteKeepsForIt)
+{
+    const std::vector<testsupport::CsvRow> client = testsupport::Sqlite3Csv(
+        fixture->DatabasePath(),
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = 'v_plain'"));
+    ASSERT_EQ(client.size(), 2u) << "a header and the view's line";
+    ASSERT_TRUE(client[1][0]);
+    const HTREEITEM views = OpenFolder("Views");
+    const HTREEITEM plain = FindChild(view, views, QStringLiteral("v_plain"));
+    ASSERT_TRUE(plain);
+    ASSERT_FALSE(window->IsResultsInText());
+    Choose(plain, ID_EXPLORER_VIEW_DEFINITION);
+    EXPECT_EQ(EditorSelection(), "v_plain // Using ADOX::Views\nGO");
+    // The pane shows the text as text; grid mode is back for the next run.
+    EXPECT_EQ(WindowStateOf(*window).m_pResultView->toPlainText().toStdString(),
+              client[1][0]->toStdString())
+        << testsupport::WindowMessages(window).toStdString();
+    EXPECT_TRUE(WindowStateOf(*window).m_gridList.empty());
+    EXPECT_FALSE(window->IsResultsInText());
+}

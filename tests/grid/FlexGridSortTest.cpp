@@ -152,6 +152,104 @@ TEST(FlexGridReorderTest, ColumnTextsAndReorderedRows)
     EXPECT_EQ(grid.GetTextMatrix(0, 1), QStringLiteral("caption"));
 }
 
+TEST(FlexGridReorderTest, ReorderedRowsStayTheirOwnThroughWritesAndShapeChanges)
+{
+    // Rows over several storage blocks, ordered again and again as sorts
+    // order them, written, given a column more, cut and grown: every cell
+    // reads what a plain list of rows moved the same way holds.
+    constexpr long kRows = 5000;
+    CMSHFlexGridCtrl grid;
+    grid.SetCols(3);
+    grid.SetRows(kRows + 1);
+    std::vector<QStringList> expected(kRows + 1);
+    for (long row = 0; row <= kRows; ++row)
+    {
+        expected[std::size_t(row)] = {
+            QString::number(row), QStringLiteral("k%1").arg(row * 7919 % kRows),
+            row % 3 ? QStringLiteral("\u00e9t\u00e9 %1").arg(row) : QString()};
+        grid.SetRowTextMatrix(row, 0, expected[std::size_t(row)]);
+    }
+    const auto check = [&](const char* step)
+    {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(grid.GetRows(), long(expected.size()));
+        for (long row = 0; row < grid.GetRows(); ++row)
+            for (long col = 0; col < grid.GetCols(); ++col)
+                ASSERT_EQ(grid.GetTextMatrix(row, col), expected[std::size_t(row)].value(col))
+                    << "row " << row << ", col " << col;
+    };
+    const auto reorder = [&](long first, const std::vector<long>& order)
+    {
+        std::vector<QStringList> moved;
+        for (const long row : order)
+            moved.push_back(expected[std::size_t(row)]);
+        std::copy(moved.begin(), moved.end(), expected.begin() + first);
+        grid.ReorderRows(first, order);
+    };
+    const auto reversed = [](long first, long last)
+    {
+        std::vector<long> order;
+        for (long row = last; row >= first; --row)
+            order.push_back(row);
+        return order;
+    };
+    std::vector<long> scattered;
+    for (long i = 0; i < kRows; ++i)
+        scattered.push_back(1 + (i * 2477) % kRows);
+    reorder(1, scattered);
+    check("a whole-grid sort");
+    reorder(1, scattered);
+    reorder(1200, reversed(1200, 3100));
+    check("a sort of a sort, and of part of the rows");
+
+    // Writes go to the rows as they are now ordered.
+    expected[2][1] = QStringLiteral("written");
+    grid.SetTextMatrix(2, 1, expected[2][1]);
+    expected[4000] = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    grid.SetRowTextMatrix(4000, 0, expected[4000]);
+    check("cells written after the sort");
+
+    // An order that names a row twice copies it.
+    reorder(10, {11, 11, 10});
+    check("a row copied");
+
+    reorder(1, reversed(1, kRows));
+    grid.SetCols(4);
+    for (QStringList& row : expected)
+        row << QString();
+    check("a column added");
+
+    reorder(1, scattered);
+    grid.SetRows(3001);
+    expected.resize(3001);
+    grid.SetRows(3101);
+    expected.resize(3101);
+    check("rows cut and grown");
+}
+
+TEST(FlexGridReorderTest, RepeatedSortsKeepTheMemoryOfOne)
+{
+    constexpr long kRows = 100000;
+    CMSHFlexGridCtrl grid;
+    grid.SetCols(2);
+    grid.SetRows(kRows + 1);
+    for (long row = 1; row <= kRows; ++row)
+        grid.SetRowTextMatrix(
+            row, 0, {QString::number(row), QStringLiteral("value %1").arg(row * 31 % kRows)});
+    const std::size_t filled = grid.MemoryBytes();
+    std::vector<long> order;
+    for (long i = 0; i < kRows; ++i)
+        order.push_back(1 + (i * 7919) % kRows);
+    for (int sort = 0; sort < 3; ++sort)
+    {
+        grid.ReorderRows(1, order);
+        // The order of the rows costs four bytes a row, never a copy of
+        // their texts.
+        EXPECT_LE(grid.MemoryBytes(), filled + std::size_t(kRows + 1) * 4 + 4096)
+            << "sort " << sort;
+    }
+}
+
 TEST(FlexGridSortMarkTest, OneColumnCarriesTheMarkThatTheHeaderDraws)
 {
     CMSHFlexGridCtrl grid;

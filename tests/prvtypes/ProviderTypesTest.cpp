@@ -522,7 +522,7 @@ TEST(ProviderTypesReport, ProposedNamesAndTheHeaderOfAConnectionWithoutPropertie
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{});
 
     auto connection = std::make_shared<ScriptedConnection>();
-    connection->rows = {FullRow("abc")};
+    connection->rows = {FullRow("abc"), FullRow("d\u00e5t\u00f8"), FullRow("\u65e5\u4ed8")};
     CProviderTypesDlg dialog;
     dialog.m_pConnection = connection;
     ASSERT_EQ(dialog.Load(), S_OK);
@@ -530,6 +530,13 @@ TEST(ProviderTypesReport, ProposedNamesAndTheHeaderOfAConnectionWithoutPropertie
     EXPECT_TRUE(report.startsWith(QStringLiteral(
         "Provider Types\n--------------\n Provider Name:  \n   Driver Name:  \n"
         "     DBMS Name:  \n   ADO Version: 2.8\n\nabc\n---\n       Local type name: abc\n")))
+        << report.toStdString();
+    // A name is underlined with one hyphen per byte of the file's text
+    // (UTF-8): four characters of six bytes, two of six.
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("\nd\u00e5t\u00f8\n------\n       Local type name: ")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("\n\u65e5\u4ed8\n------\n       Local type name: ")))
         << report.toStdString();
 }
 

@@ -475,20 +475,17 @@ TEST_F(AllWindowsTest, PendingConnectMessagesBecomeTheMessagesPaneOnce)
     }
 }
 
-// The SQLite driver cannot set the isolation level a window without
-// autocommit asks for, so each of its connects collects a message.
-const QString kIsolationMessage =
-    QStringLiteral("[Requested transaction isolation level: READ COMMITTED.]");
-
-TEST_F(AllWindowsTest, ConnectMessagesReachTheMessagesPaneAfterCreationAndReconnectAll)
+// A window without autocommit on SQLite, whose driver has only the
+// SERIALIZABLE level, asks for that one: its connects, at creation and at
+// Reconnect All, bring no message, and the pane keeps what a run wrote.
+// (How pending connect messages reach the pane is the test above.)
+TEST_F(AllWindowsTest, ConnectsWithoutAutocommitOnSqliteBringNoMessageAtCreationOrReconnectAll)
 {
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvTrans"), false);
     ASSERT_NE(window, nullptr);
+    ASSERT_EQ(WindowStateOf(*window).m_bAutoCommit, 0);
     EXPECT_TRUE(WindowStateOf(*window).m_strConnectMessages.isEmpty());
-    EXPECT_TRUE(WindowStateOf(*window).m_bOutputVisible);
-    const QString created = MessagesText(window);
-    EXPECT_TRUE(created.contains(kIsolationMessage)) << created.toStdString();
-    EXPECT_FALSE(created.startsWith(QStringLiteral("[Reconnect] "))) << created.toStdString();
+    EXPECT_EQ(MessagesText(window).toStdString(), "");
 
     {
         CWindowLock lock(*window);
@@ -499,14 +496,12 @@ TEST_F(AllWindowsTest, ConnectMessagesReachTheMessagesPaneAfterCreationAndReconn
     frame->ReconnectOrDisconnectAll(TRUE);
     EXPECT_TRUE(noDialog.Requests().empty());
     ASSERT_TRUE(IsOpen(window));
-    const QString reconnected = MessagesText(window);
-    EXPECT_TRUE(reconnected.startsWith(QStringLiteral("[Reconnect] ")))
-        << reconnected.toStdString();
-    EXPECT_TRUE(reconnected.contains(kIsolationMessage)) << reconnected.toStdString();
-    EXPECT_FALSE(reconnected.contains(QStringLiteral("output of a run")));
+    EXPECT_EQ(WindowStateOf(*window).m_bAutoCommit, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bInTransaction, 1);
+    EXPECT_EQ(MessagesText(window).toStdString(), "output of a run");
     EXPECT_TRUE(WindowStateOf(*window).m_strConnectMessages.isEmpty());
-    EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
-              QStringLiteral("Reconnect completed with messages"));
+    EXPECT_FALSE(WindowStateOf(*window).m_strStatusText.contains(QStringLiteral("messages")))
+        << WindowStateOf(*window).m_strStatusText.toStdString();
 }
 
 } // namespace

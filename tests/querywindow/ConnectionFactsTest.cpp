@@ -79,12 +79,14 @@ void ExpectSelectorMatches(CChildFrame* window)
     }
 }
 
-void ExpectNoDefinitionCapabilities(const CChildFrame* window)
+// A file database's views and procedures are read from its own catalog; it
+// has no table definitions or dependencies.
+void ExpectFileDatabaseDefinitionCapabilities(const CChildFrame* window)
 {
     EXPECT_EQ(WindowStateOf(*window).m_bTSqlFamily, 0);
     EXPECT_EQ(WindowStateOf(*window).m_bCanShowTableDefinition, 0);
-    EXPECT_EQ(WindowStateOf(*window).m_bCanShowViewDefinition, 0);
-    EXPECT_EQ(WindowStateOf(*window).m_bCanShowProcedureDefinition, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_bCanShowViewDefinition, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_bCanShowProcedureDefinition, 1);
     EXPECT_EQ(WindowStateOf(*window).m_bCanShowDependencies, 0);
     EXPECT_EQ(WindowStateOf(*window).m_bCanShowDependenciesEx, 0);
 }
@@ -146,9 +148,10 @@ TEST_F(ConnectionFactsTest, SqliteDataSourceFactsByEitherFormOfItsString)
         // with a result of its own.
         EXPECT_EQ(WindowStateOf(*window).m_bMultipleResults, 1);
         EXPECT_EQ(WindowStateOf(*window).m_bTransactionsSupported, 1);
-        EXPECT_EQ(WindowStateOf(*window).m_bFileDatabase, 0);
+        // SQLite keeps its database in one file.
+        EXPECT_EQ(WindowStateOf(*window).m_bFileDatabase, 1);
         EXPECT_EQ(WindowStateOf(*window).m_bDbmsPostgreSql, 0);
-        ExpectNoDefinitionCapabilities(window);
+        ExpectFileDatabaseDefinitionCapabilities(window);
 
         ExpectSelectorMatches(window);
 
@@ -167,9 +170,15 @@ TEST_F(ConnectionFactsTest, BatchSeparatorAndQuotingOptionsAreNormalisedOnConnec
         const char* expectedSeparator;
         const char* expectedQuote;
     } cases[] = {
-        {"go", 1, "go", "\""},   {"", 1, "GO", "\""},     {"G O", 1, "GO", "\""},
-        {"GO\t", 1, "GO", "\""}, {"<null>", 1, "", "\""}, {"<NULL>", 0, "", ""},
-        {"run", 0, "run", ""},
+        {"go", 1, "go", "\""},
+        {"", 1, "GO", "\""},
+        {"G O", 1, "GO", "\""},
+        {"GO\t", 1, "GO", "\""},
+        {"<null>", 1, "", "\""},
+        // Without quoted identifiers a file database takes brackets, which
+        // SQLite reads as quotes too.
+        {"<NULL>", 0, "", "[]"},
+        {"run", 0, "run", "[]"},
     };
     for (const Case& c : cases)
     {
@@ -183,8 +192,9 @@ TEST_F(ConnectionFactsTest, BatchSeparatorAndQuotingOptionsAreNormalisedOnConnec
         EXPECT_EQ(WindowStateOf(*window).m_strBatchSeparator,
                   QString::fromUtf8(c.expectedSeparator));
         EXPECT_EQ(WindowStateOf(*window).m_bUseQuotedIdentifiers, c.useQuotedIdentifiers);
-        EXPECT_EQ(WindowStateOf(*window).m_strQuotePrefix, QString::fromUtf8(c.expectedQuote));
-        EXPECT_EQ(WindowStateOf(*window).m_strQuoteSuffix, QString::fromUtf8(c.expectedQuote));
+        const QString quotes = QString::fromUtf8(c.expectedQuote);
+        EXPECT_EQ(WindowStateOf(*window).m_strQuotePrefix, quotes.left(1));
+        EXPECT_EQ(WindowStateOf(*window).m_strQuoteSuffix, quotes.right(1));
     }
 }
 
@@ -383,7 +393,9 @@ TEST_F(UnconnectedWindowFactsTest, IdentifiedDbmsGivesTheExplorerItsCapabilities
         {"PERVASIVE.SQL", "", 1, 0, 0, 0, 1, 0, 0},
         {"ACCESS", "", 1, 0, 0, 0, 1, 0, 0},
         {"ANALYSIS SERVER", "", 1, 0, 0, 0, 0, 0, 0},
-        {"SQLITE", "3.40.1", 1, 0, 0, 0, 0, 0, 0},
+        // A file database: views and procedures from its own catalog.
+        {"SQLITE", "3.40.1", 1, 0, 0, 0, 1, 0, 0},
+        {"H2", "2.2", 1, 0, 0, 0, 0, 0, 0},
         {"INFORMIX DYNAMIC SERVER", "11.50", 1, 1, 0, 1, 1, 0, 0},
     };
     for (const Case& c : cases)

@@ -38,6 +38,7 @@ std::map<std::string, bool> RaisedFlags(const DbmsIdentification& d)
         {"AnalysisServices", d.m_bDbmsAnalysisServices},
         {"VisualFoxPro", d.m_bDbmsVisualFoxPro},
         {"Db2", d.m_bDbmsDb2},
+        {"Sqlite", d.m_bDbmsSqlite},
         {"FileDatabase", d.m_bFileDatabase},
         {"RaiseStoredProcedures", d.m_bRaiseStoredProcedures},
         {"ReadSybaseVersion", d.m_bReadSybaseVersion},
@@ -114,10 +115,12 @@ TEST(DbmsIdentificationTest, EachKnownNameRaisesItsOwnFlagsOnly)
         {"IBM DB2 FOR NT", "", {"Db2"}},
         {"DB2/NT", "", {"Db2"}},
         {"DB2", "", {"Db2"}},
+        // SQLite keeps a database in one file.
+        {"SQLITE", "3.40.1", {"Sqlite", "FileDatabase"}},
         // The name is compared whole: a trailing blank or a longer name is
         // not the same DBMS, and unknown names use the generic paths.
         {"EXCEL ", "", {}},
-        {"SQLITE", "3.40.1", {}},
+        {"SQLITE3", "3.40.1", {}},
         {"INFORMIX DYNAMIC SERVER", "11.50", {}},
         {"", "", {}},
     };
@@ -198,12 +201,12 @@ TEST(DbmsIdentificationTest, PostgreSqlThroughOdbcWithADatabaseKeyIsMarkedForRec
 TEST(DbmsIdentificationTest, JetAndAceDriversMakeAnyDbmsAFileDatabase)
 {
     const Case cases[] = {
-        {"SQLITE", "3.40.1", {"FileDatabase"}, "odbcjt32.dll"},
-        {"SQLITE", "3.40.1", {"FileDatabase"}, "ACEODBC.DLL"},
+        {"H2", "2.2", {"FileDatabase"}, "odbcjt32.dll"},
+        {"H2", "2.2", {"FileDatabase"}, "ACEODBC.DLL"},
         {"TEXT", "", {"Text", "FileDatabase"}, "aceodbc.dll"},
         {"POSTGRESQL", "15.4", {"PostgreSql", "FileDatabase"}, "odbcjt32.dll", true, false},
-        {"SQLITE", "3.40.1", {}, "libsqlite3odbc.so"},
-        {"SQLITE", "3.40.1", {}, "odbcjt32.dll.bak"},
+        {"H2", "2.2", {}, "libsqlite3odbc.so"},
+        {"H2", "2.2", {}, "odbcjt32.dll.bak"},
     };
     for (const Case& c : cases)
         Check(c);

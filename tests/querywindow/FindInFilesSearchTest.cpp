@@ -17,6 +17,10 @@
 #include <memory>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 void WriteBytes(const QString& path, const QByteArray& bytes)
@@ -49,6 +53,8 @@ protected:
                                     "-- no match here\nDROP TABLE t; drop table u;\n");
         WriteBytes(root + "/b.txt", "a table*\r\ntables\r\n");
         WriteBytes(root + "/latin1.sql", "caf\xE9 table\n");
+        // Patterns match names without regard to case.
+        WriteBytes(root + "/UPPER.SQL", "found through an upper-case name\n");
         WriteBytes(root + "/sub/wide.sql",
                    Utf16Le(QStringLiteral("line one\r\nthe Table \u00e9\r\n")));
         // A binary file: a NUL before any line end, a full sample long.
@@ -76,17 +82,22 @@ protected:
     // The reader of a real run, except that locked.sql cannot be opened.
     FindInFilesReader LockedReader() const
     {
-        return [](const QString& path, QByteArray& bytes)
+        return [](const QString& path, int& fd)
         {
             if (path.endsWith(QLatin1String("/locked.sql")))
                 return EACCES;
-            return ReadFileBytes(path, bytes);
+            return OpenFindInFilesFile(path, fd);
         };
     }
 
-    QString Run(const FindInFilesRequest& request, CFindInFilesSearch*& search)
+    // nPieceSize > 0 reads files in pieces of that many bytes.
+    QString Run(const FindInFilesRequest& request, CFindInFilesSearch*& search,
+                qint64 nPieceSize = 0)
     {
-        owned = std::make_unique<CFindInFilesSearch>(request, LockedReader());
+        FindInFilesReader reader = LockedReader();
+        if (nPieceSize > 0)
+            reader.nPieceSize = nPieceSize;
+        owned = std::make_unique<CFindInFilesSearch>(request, reader);
         search = owned.get();
         search->Run();
         CFindInFilesSearch::Progress progress = search->TakeProgress();
@@ -139,7 +150,7 @@ TEST_F(FindInFilesSearchTest, ResultLinesAndCountsFollowTheOptions)
              "<root>/sub/deeper/c.sql (1): ALTER TABLE mytable;\n",
          8,
          5,
-         5},
+         6},
         {"whole word: my_table holds the word, mytable and tables do not",
          "table",
          {"*.*"},
@@ -157,7 +168,7 @@ TEST_F(FindInFilesSearchTest, ResultLinesAndCountsFollowTheOptions)
              "<root>/sub/deeper/c.sql (1): ALTER TABLE mytable;\n",
          7,
          5,
-         5},
+         6},
         {"match case and whole word",
          "TABLE",
          {"*.sql"},
@@ -169,7 +180,7 @@ TEST_F(FindInFilesSearchTest, ResultLinesAndCountsFollowTheOptions)
              "<root>/sub/deeper/c.sql (1): ALTER TABLE mytable;\n",
          2,
          2,
-         4},
+         5},
         {"file names only, counting files",
          "table",
          {"*.sql", "*.txt"},
@@ -181,7 +192,7 @@ TEST_F(FindInFilesSearchTest, ResultLinesAndCountsFollowTheOptions)
              "<root>/sub/wide.sql\n<root>/sub/deeper/c.sql\n<root>/b.txt\n",
          5,
          5,
-         5},
+         6},
         {"binary files searched when asked",
          "table",
          {"*.bin"},
@@ -204,30 +215,45 @@ TEST_F(FindInFilesSearchTest, ResultLinesAndCountsFollowTheOptions)
              "<root>/sub/wide.sql (2): the Table \u00e9\n",
          2,
          2,
-         4},
+         5},
+        {"a pattern in lower case matches a name in upper case",
+         "through",
+         {"*.sql"},
+         false,
+         false,
+         false,
+         true,
+         "<root>/UPPER.SQL (1): found through an upper-case name\n" + locked,
+         1,
+         1,
+         5},
     };
-    for (const Case& c : cases)
-    {
-        FindInFilesRequest request = Request(QString::fromUtf8(c.text), c.patterns);
-        request.bMatchCase = c.bMatchCase;
-        request.bMatchWholeWord = c.bWholeWord;
-        request.bFileNamesOnly = c.bNamesOnly;
-        request.bSkipBinaryFiles = c.bSkipBinary;
-        CFindInFilesSearch* search = nullptr;
-        QString output = Run(request, search);
-        if (!c.bSkipBinary)
+    // Read whole, and in pieces so small that every text, character and
+    // line end lies across the edge of two.
+    for (const qint64 nPieceSize : {qint64{0}, qint64{1}, qint64{3}, qint64{5}})
+        for (const Case& c : cases)
         {
-            // The binary line runs on past the NUL; only its start is compared.
-            ASSERT_TRUE(output.startsWith(c.output)) << c.name;
+            SCOPED_TRACE(nPieceSize);
+            FindInFilesRequest request = Request(QString::fromUtf8(c.text), c.patterns);
+            request.bMatchCase = c.bMatchCase;
+            request.bMatchWholeWord = c.bWholeWord;
+            request.bFileNamesOnly = c.bNamesOnly;
+            request.bSkipBinaryFiles = c.bSkipBinary;
+            CFindInFilesSearch* search = nullptr;
+            QString output = Run(request, search, nPieceSize);
+            if (!c.bSkipBinary)
+            {
+                // The binary line runs on past the NUL; only its start is compared.
+                ASSERT_TRUE(output.startsWith(c.output)) << c.name;
+            }
+            else
+                EXPECT_EQ(output.toStdString(), c.output.toStdString()) << c.name;
+            EXPECT_EQ(search->Occurrences(), c.nOccurrences) << c.name;
+            EXPECT_EQ(search->MatchingFiles(), c.nMatchingFiles) << c.name;
+            EXPECT_EQ(search->FilesSearched(), c.nFilesSearched) << c.name;
+            EXPECT_EQ(search->UnreadableFiles(), c.output.contains(QLatin1String("locked")) ? 1 : 0)
+                << c.name;
         }
-        else
-            EXPECT_EQ(output.toStdString(), c.output.toStdString()) << c.name;
-        EXPECT_EQ(search->Occurrences(), c.nOccurrences) << c.name;
-        EXPECT_EQ(search->MatchingFiles(), c.nMatchingFiles) << c.name;
-        EXPECT_EQ(search->FilesSearched(), c.nFilesSearched) << c.name;
-        EXPECT_EQ(search->UnreadableFiles(), c.output.contains(QLatin1String("locked")) ? 1 : 0)
-            << c.name;
-    }
 }
 
 TEST_F(FindInFilesSearchTest, TagsNameEachResultLineAsTheOutputBeginsIt)
@@ -250,10 +276,10 @@ TEST_F(FindInFilesSearchTest, OverlappingPatternsAndFoldersSearchEachFileOnce)
         int nFilesSearched;
     };
     const Case cases[] = {
-        {"*.sql then *.*", {"*.sql", "*.*"}, {""}, 6},
-        {"*.* then *.sql", {"*.*", "*.sql"}, {""}, 6},
-        {"a folder and its subfolder", {"*.sql"}, {"", "/sub"}, 4},
-        {"the subfolder first", {"*.sql"}, {"/sub", ""}, 4},
+        {"*.sql then *.*", {"*.sql", "*.*"}, {""}, 7},
+        {"*.* then *.sql", {"*.*", "*.sql"}, {""}, 7},
+        {"a folder and its subfolder", {"*.sql"}, {"", "/sub"}, 5},
+        {"the subfolder first", {"*.sql"}, {"/sub", ""}, 5},
     };
     for (const Case& c : cases)
     {
@@ -290,12 +316,12 @@ TEST_F(FindInFilesSearchTest, StopEndsTheWalkOnTheWorker)
     FindInFilesRequest request = Request(QStringLiteral("table"), {QStringLiteral("*.sql")});
     request.folders = {root + "/many"};
     CFindInFilesSearch search(request,
-                              [&](const QString& path, QByteArray& bytes)
+                              [&](const QString& path, int& fd)
                               {
                                   ++nRead;
                                   while (nRead > 1 && !bStopSeen)
                                       std::this_thread::yield();
-                                  return ReadFileBytes(path, bytes);
+                                  return OpenFindInFilesFile(path, fd);
                               });
     std::atomic<int> nNotified = 0;
     search.Start([&] { ++nNotified; });
@@ -310,6 +336,182 @@ TEST_F(FindInFilesSearchTest, StopEndsTheWalkOnTheWorker)
     EXPECT_LE(search.FilesSearched(), 2);
     EXPECT_LT(nRead.load(), 200);
     EXPECT_GE(nNotified.load(), 1);
+}
+
+TEST_F(FindInFilesSearchTest, WhatIsNoRegularFileIsNamedAndNeverRead)
+{
+    const QString odd = root + "/odd";
+    ASSERT_TRUE(QDir().mkpath(odd));
+    WriteBytes(odd + "/plain.sql", "table\n");
+    // A named pipe nobody writes to: opening it to read would wait for good.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(odd + "/pipe.sql").constData(), 0600), 0);
+    // A link to a device that never ends.
+    ASSERT_TRUE(QFile::link("/dev/zero", odd + "/zero.sql"));
+    // Two links that lead to each other, and one that leads nowhere.
+    ASSERT_TRUE(QFile::link(odd + "/loop2.sql", odd + "/loop1.sql"));
+    ASSERT_TRUE(QFile::link(odd + "/loop1.sql", odd + "/loop2.sql"));
+    ASSERT_TRUE(QFile::link(odd + "/missing", odd + "/dangling.sql"));
+    FindInFilesRequest request = Request(QStringLiteral("table"), {QStringLiteral("*.sql")});
+    request.folders = {odd};
+    request.bSkipBinaryFiles = false;
+    CFindInFilesSearch search(request);
+    std::atomic<bool> bDone = false;
+    QString output; // the worker's until it is joined
+    search.Start(
+        [&]
+        {
+            CFindInFilesSearch::Progress progress = search.TakeProgress();
+            output += progress.output;
+            if (progress.bDone)
+                bDone = true;
+        });
+    // A generous bound: the walk has six entries to look at.
+    for (int i = 0; i < 6000 && !bDone; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool bEnded = bDone;
+    if (!bEnded)
+    {
+        // Let a walk held at the pipe go, so the test ends and says so.
+        search.Stop();
+        const int writer =
+            ::open(QFile::encodeName(odd + "/pipe.sql").constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    search.Join();
+    ASSERT_TRUE(bEnded) << "the walk did not end by itself";
+    const QString notFound = GetFileExceptionText(FileExceptionCauseFromErrno(ENOENT));
+    const QString badPath = GetFileExceptionText(FileExceptionCauseFromErrno(ELOOP));
+    EXPECT_EQ(output.replace(odd, QStringLiteral("<odd>")).toStdString(),
+              ("<odd>/dangling.sql (Error): " + notFound + "\n" + "<odd>/loop1.sql (Error): " +
+               badPath + "\n" + "<odd>/loop2.sql (Error): " + badPath + "\n" +
+               "<odd>/pipe.sql (Error): Not read: a named pipe is no regular file.\n"
+               "<odd>/plain.sql (1): table\n"
+               "<odd>/zero.sql (Error): Not read: a character device is no regular file.\n")
+                  .toStdString());
+    EXPECT_EQ(search.FilesSearched(), 1);
+    EXPECT_EQ(search.Occurrences(), 1);
+    EXPECT_EQ(search.UnreadableFiles(), 5);
+}
+
+TEST_F(FindInFilesSearchTest, StopIsSeenBetweenTwoPiecesOfALargeFile)
+{
+    // 10,000 matching lines, read 64 bytes at a time; Stop comes while the
+    // third piece is read.
+    QByteArray text;
+    for (int i = 0; i < 10000; ++i)
+        text += "table " + QByteArray::number(i) + "\n";
+    WriteBytes(root + "/big/large.sql", text);
+    FindInFilesRequest request = Request(QStringLiteral("table"), {QStringLiteral("*.sql")});
+    request.folders = {root + "/big"};
+    std::atomic<int> nPieces = 0;
+    CFindInFilesSearch* search = nullptr;
+    FindInFilesReader reader(OpenFindInFilesFile,
+                             [&](int fd, char* data, qint64 size)
+                             {
+                                 if (++nPieces == 3)
+                                     search->Stop();
+                                 return ReadFindInFilesPiece(fd, data, size);
+                             });
+    reader.nPieceSize = 64;
+    CFindInFilesSearch owner(request, reader);
+    search = &owner;
+    owner.Run();
+    EXPECT_TRUE(owner.TakeProgress().bDone);
+    EXPECT_EQ(nPieces.load(), 3) << "no piece read after Stop";
+    EXPECT_LT(owner.Occurrences(), 10000);
+}
+
+TEST_F(FindInFilesSearchTest, PiecesFindWhatAWholeReadFinds)
+{
+    // Files larger than the first read (the binary test's 7,168 bytes), so
+    // they are read in pieces, with the text across the edges of pieces.
+    const QString edges = root + "/edges";
+    QByteArray filler;
+    while (filler.size() < 7200)
+        filler += "-- filler line\n";
+    // UTF-8 throughout, with CR LF and lone CR line ends and a byte-order mark.
+    WriteBytes(edges + "/utf8.sql",
+               "\xEF\xBB\xBF" + filler.left(7160) + "\nmy_table caf\xC3\xA9\r\n" +
+                   "x\rmy_table\rcaf\xC3\xA9 TABLE\r\n" + filler + "last my_table");
+    // UTF-8 at first, a Latin-1 byte late: the whole file is Latin-1.
+    WriteBytes(edges + "/late.sql", "caf\xC3\xA9 table\n" + filler + filler + "caf\xE9 table\n");
+    // UTF-16 beyond the first read.
+    WriteBytes(edges + "/wide.sql", Utf16Le(QString::fromLatin1(filler) +
+                                            QStringLiteral("the Table \u00e9\r\nend\r\n")));
+    struct Case
+    {
+        const char* text;
+        bool bMatchCase;
+        bool bWholeWord;
+        const char* expected; // a line the output must hold
+    } cases[] = {
+        {"table", false, false, "<root>/edges/utf8.sql (482): caf\u00e9 TABLE"},
+        {"my_table", true, true, "<root>/edges/utf8.sql (963): last my_table"},
+        {"\u00e9", true, false, "<root>/edges/late.sql (962): caf\u00e9 table"},
+        {"table", false, true, "<root>/edges/wide.sql (481): the Table \u00e9"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        FindInFilesRequest request = Request(QString::fromUtf8(c.text), {QStringLiteral("*.sql")});
+        request.folders = {edges};
+        request.bSkipBinaryFiles = false; // the UTF-16 file is long enough to look binary
+        request.bMatchCase = c.bMatchCase;
+        request.bMatchWholeWord = c.bWholeWord;
+        CFindInFilesSearch* search = nullptr;
+        const QString whole = Run(request, search);
+        EXPECT_TRUE(whole.contains(QString::fromUtf8(c.expected))) << whole.toStdString();
+        const int nOccurrences = search->Occurrences();
+        for (const qint64 nPieceSize : {1, 2, 3, 7, 4096})
+        {
+            SCOPED_TRACE(nPieceSize);
+            EXPECT_EQ(Run(request, search, nPieceSize).toStdString(), whole.toStdString());
+            EXPECT_EQ(search->Occurrences(), nOccurrences);
+        }
+    }
+}
+
+TEST_F(FindInFilesSearchTest, ALineLongerThanTheBoundIsSearchedAndShownByItsBeginning)
+{
+    const QString longLines = root + "/long";
+    const QByteArray a(40, 'a');
+    const QByteArray z(40, 'z');
+    WriteBytes(longLines + "/l.sql", a + " my_table " + z + "\n" +   // a word inside
+                                         a + "my_table" + z + "\n" + // inside a longer word
+                                         a + " my_" + "\n" +         // cut off
+                                         "short my_table\n" +        //
+                                         a + QByteArray(1200, 'b') + " my_table");
+    const struct
+    {
+        bool bWholeWord;
+        QString output;
+    } cases[] = {
+        {true, "<root>/long/l.sql (1): " + a + " my_table " + z + " ...\n" +
+                   "<root>/long/l.sql (4): short my_table\n" + "<root>/long/l.sql (5): " + a +
+                   QByteArray(960, 'b') + " ...\n"},
+        {false, "<root>/long/l.sql (1): " + a + " my_table " + z + " ...\n" +
+                    "<root>/long/l.sql (2): " + a + "my_table" + z + " ...\n" +
+                    "<root>/long/l.sql (4): short my_table\n" + "<root>/long/l.sql (5): " + a +
+                    QByteArray(960, 'b') + " ...\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bWholeWord);
+        FindInFilesRequest request = Request(QStringLiteral("my_table"), {QStringLiteral("*.sql")});
+        request.folders = {longLines};
+        request.bMatchWholeWord = c.bWholeWord;
+        for (const qint64 nPieceSize : {3, 64})
+        {
+            FindInFilesReader reader;
+            reader.nPieceSize = nPieceSize;
+            reader.nLongLine = 16; // characters
+            CFindInFilesSearch search(request, reader);
+            search.Run();
+            EXPECT_EQ(search.TakeProgress().output.replace(root, "<root>").toStdString(),
+                      c.output.toStdString());
+        }
+    }
 }
 
 TEST(FindInFilesFormat, HeaderAndFooterReadAsTheUserExpects)

@@ -129,8 +129,9 @@ protected:
 
 TEST_F(FindInFilesWindowTest, MenuCommandWritesHeaderResultLinesAndFooterWithTheCounts)
 {
-    WindowStateOf(*window).m_findInFilesReader = [](const QString& path, QByteArray& bytes)
-    { return path.endsWith(QLatin1String("/secret.sql")) ? EACCES : ReadFileBytes(path, bytes); };
+    WindowStateOf(*window).m_findInFilesReader = [](const QString& path, int& fd) {
+        return path.endsWith(QLatin1String("/secret.sql")) ? EACCES : OpenFindInFilesFile(path, fd);
+    };
     std::vector<QString> kinds;
     testsupport::ModalAnswererScope answers(
         [&](const ui::ModalRequest& request)
@@ -288,12 +289,12 @@ TEST_F(FindInFilesWindowTest, EscStopsARunningSearchAndTheFooterSaysSo)
     // The reader holds the second file until the test has pressed Esc.
     std::atomic<int> nRead = 0;
     std::atomic<bool> bReleased = false;
-    WindowStateOf(*window).m_findInFilesReader = [&](const QString& path, QByteArray& bytes)
+    WindowStateOf(*window).m_findInFilesReader = [&](const QString& path, int& fd)
     {
         if (++nRead == 2)
             while (!bReleased)
                 std::this_thread::yield();
-        return ReadFileBytes(path, bytes);
+        return OpenFindInFilesFile(path, fd);
     };
     testsupport::ModalAnswererScope answers(
         [&](const ui::ModalRequest& request)
@@ -356,11 +357,11 @@ TEST_F(FindInFilesWindowTest, AFailureEndsTheRunWithItsTextInPlaceOfTheFooter)
     {
         SCOPED_TRACE(c.name);
         const QString failingFile = QString::fromUtf8(c.failingFile);
-        WindowStateOf(*window).m_findInFilesReader = [&](const QString& path, QByteArray& bytes)
+        WindowStateOf(*window).m_findInFilesReader = [&](const QString& path, int& fd)
         {
             if (path.endsWith(failingFile))
                 throw std::bad_alloc();
-            return ReadFileBytes(path, bytes);
+            return OpenFindInFilesFile(path, fd);
         };
         testsupport::ModalAnswererScope answers(
             [&](const ui::ModalRequest& request)
@@ -395,12 +396,12 @@ TEST_F(FindInFilesWindowTest, StopOnAnotherWindowsToolbarStopsTheSearchWhereItRu
         std::atomic<bool>& bFlag;
         ~Release() { bFlag = true; }
     } release{bReleased};
-    WindowStateOf(*window).m_findInFilesReader = [&](const QString& path, QByteArray& bytes)
+    WindowStateOf(*window).m_findInFilesReader = [&](const QString& path, int& fd)
     {
         if (++nRead == 2)
             while (!bReleased)
                 std::this_thread::yield();
-        return ReadFileBytes(path, bytes);
+        return OpenFindInFilesFile(path, fd);
     };
     testsupport::ModalAnswererScope answers(
         [&](const ui::ModalRequest& request)

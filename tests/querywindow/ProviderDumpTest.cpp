@@ -249,6 +249,54 @@ TEST_F(ProviderDumpTest, AnOldFileOrALinkInItsPlaceIsReplacedNotFollowed)
     EXPECT_EQ(desktop.started.size(), 2u);
 }
 
+// Without a program that can show the dump, the file stays where it was
+// written and the message names it (and the program that is missing).
+TEST_F(ProviderDumpTest, ADumpNoProgramCanShowIsKeptAndNamed)
+{
+    CChildFrame* window = Connected(QStringLiteral("DSN=OvDump"));
+    ASSERT_NE(window, nullptr);
+    const QString path = ProviderDumpFolder() + "/" + ExpectedName(window);
+    const QString applications = desktop.root + "/data/applications/";
+    const QString viewer = desktop.WriteProgram(QStringLiteral("textviewer"));
+    const struct
+    {
+        const char* name;
+        QString entry; // the only program registered for text, or none
+        QString told;
+    } cases[] = {
+        {"the registered viewer runs in a terminal, and there is none",
+         "[Desktop Entry]\nType=Application\nName=Viewer\nExec=\"" + viewer +
+             "\" %f\nTerminal=true\nMimeType=text/plain;\n",
+         "The program registered to open it, \"" + viewer +
+             "\", runs in a terminal, and no terminal program is installed"},
+        {"no program is registered for text", QString(),
+         "No installed program is registered to open it (text/plain)."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        proposed.clear();
+        QFile::remove(applications + "ovtest-editor.desktop");
+        if (!c.entry.isEmpty())
+        {
+            QFile entry(applications + "ovtest-editor.desktop");
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+            entry.write(c.entry.toUtf8());
+        }
+        Dump({QStringLiteral("SELECT 7")});
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("The provider-specific properties were written to '" +
+                                           path + "'"))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains("could not be opened.\n\n" + c.told))
+            << messages[0].toStdString();
+        EXPECT_EQ(proposed.size(), 1) << "the dialog asked again";
+        EXPECT_TRUE(ReadFile(path).startsWith("OLE DB Provider-Specific Properties\n"));
+        EXPECT_TRUE(desktop.started.empty());
+    }
+}
+
 TEST_F(ProviderDumpTest, OfferedOnlyWhileConnected)
 {
     CChildFrame* window = OpenDisconnectedWindow();

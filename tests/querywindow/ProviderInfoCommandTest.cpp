@@ -17,6 +17,7 @@
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 #include "tests/querywindow/TransactionTestSupport.h"
+#include "tests/support/MenuText.h"
 
 #include <gtest/gtest.h>
 
@@ -47,19 +48,26 @@ protected:
     CComInitializer com;
 };
 
+// A fresh start registers nothing but what the program's start-up check
+// registers from the program folder (SetUp emptied the registered classes,
+// as an empty home has none); the command itself registers nothing.
 TEST_F(ProviderInfoCommandTest, TypesShowsTheDialogOnTheWindowsOwnConnection)
 {
+    ASSERT_FALSE(IsProgIdRegistered(QString::fromLatin1(kPrvTypesProgId)));
+    app.m_strProgramFolder = QString::fromLocal8Bit(qgetenv("OV_PROGRAM_DIR"));
+    ASSERT_TRUE(app.CheckInstalledComponents());
     CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvTrans"));
     ASSERT_NE(window, nullptr);
-    // The command does not register the component: the installer does.
-    ASSERT_TRUE(EnsureComServerRegistered(QString::fromLatin1(kPrvTypesProgId),
-                                          QString::fromLatin1(kPrvTypesLibraryFileName),
-                                          QString::fromLocal8Bit(qgetenv("OV_PROGRAM_DIR"))));
     const ADODB::ConnectionPtr connection = WindowStateOf(*window).m_pConnection;
     ASSERT_NE(connection, nullptr);
     const long references = connection.use_count();
-    QAction* command = Command(ID_PROVIDER_TYPES);
+    // Help > OLE DB Provider Information > Types...
+    QMenu* help = frame->GetFrameMenu(QStringLiteral("&Help"));
+    ASSERT_NE(help, nullptr);
+    frame->Commands().UpdateMenu(help);
+    QAction* command = testsupport::FindCommandItem(help, ID_PROVIDER_TYPES);
     ASSERT_NE(command, nullptr);
+    frame->Commands().UpdateMenu(testsupport::MenuHolding(help, command));
     ASSERT_TRUE(command->isEnabled());
 
     std::string caption;
@@ -142,6 +150,13 @@ TEST_F(ProviderInfoCommandTest, KeywordsAndLiteralsRunAsGridsWithTheirPseudoBatc
         EXPECT_GT(grid->GetRows(), 2);
         EXPECT_TRUE(window->IsResultsInText()) << "text mode did not come back";
         EXPECT_EQ(WindowStateOf(*window).m_batchParams.m_nBatchKind, -1);
+        // The list is the run's one result: it ends without an error.
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText.toStdString(), "Query batch completed");
+        const QString messages = testsupport::WindowMessages(window);
+        EXPECT_FALSE(messages.contains(QStringLiteral("not allowed"))) << messages.toStdString();
+        EXPECT_TRUE(messages.startsWith(QLatin1Char('[')) &&
+                    messages.endsWith(QStringLiteral(" row(s) returned (application specific)]")))
+            << messages.toStdString();
     }
 }
 

@@ -6,12 +6,16 @@
 // the window truthfully in autocommit mode; Commit All ends every window's
 // work.
 #include "app/Resource.h"
+#include "dialogs/NewConnectionOptionsDlg.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/querywindow/TransactionTestSupport.h"
+#include "tests/results/MenuCommand.h"
 #include "tests/support/ChildFrameStateAccess.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 
@@ -88,6 +92,78 @@ TEST_P(TransactionTest, RolledBackWorkIsGoneCommittedWorkStaysAndTheNextTransact
         EXPECT_EQ(WindowStateOf(*window).m_bAutoCommit, 0);
         countBefore = QString::fromLatin1(step.countAfter);
     }
+}
+
+// Tools > Options > New Connections with autocommit off and each level the
+// list offers: every new window starts its transaction without a message,
+// at the chosen level where the driver has it (PostgreSQL has all four, as
+// the server's own answer shows) or at the next stricter one it has
+// (SQLite's driver has only SERIALIZABLE).
+TEST_P(TransactionTest, NewWindowsWithoutAutocommitStartAtTheChosenLevelOrAStricterOne)
+{
+    const struct
+    {
+        int index; // in the dialog's list
+        ADODB::IsolationLevelEnum pg;
+        const char* pgShown;
+    } cases[] = {
+        {0, ADODB::adXactReadCommitted, "read committed"},
+        {1, ADODB::adXactReadUncommitted, "read uncommitted"},
+        {2, ADODB::adXactRepeatableRead, "repeatable read"},
+        {3, ADODB::adXactSerializable, "serializable"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pgShown);
+        {
+            testsupport::ModalAnswererScope answer(
+                [&c](const ui::ModalRequest& request)
+                {
+                    auto* dialog = dynamic_cast<CNewConnectionOptionsDlg*>(request.dialog);
+                    if (!dialog)
+                    {
+                        ADD_FAILURE()
+                            << request.kind.toStdString() << ": " << request.text.toStdString();
+                        return IDCANCEL;
+                    }
+                    auto* autoCommit = qobject_cast<QAbstractButton*>(dialog->Control(1106));
+                    auto* levels = qobject_cast<QComboBox*>(dialog->Control(1153));
+                    if (!autoCommit || !levels)
+                        return IDCANCEL;
+                    if (autoCommit->isChecked())
+                        autoCommit->click();
+                    levels->setCurrentIndex(c.index);
+                    return IDOK;
+                });
+            ASSERT_TRUE(
+                resultstest::ChooseMenuItem(frame, {"Tools", "Options", "New Connections..."}));
+        }
+        ASSERT_EQ(GetProfileInt("Options\\New Connections\\Transactions", "Auto Commit", 1), 0);
+        ASSERT_EQ(GetProfileInt("Options\\New Connections\\Transactions", "Isolation Level", -1),
+                  c.index);
+
+        CChildFrame* window = OpenWindowConnectingTo(ConnectionString());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(WindowStateOf(*window).m_bAutoCommit, 0);
+        EXPECT_EQ(WindowStateOf(*window).m_bInTransaction, 1);
+        EXPECT_EQ(WindowStateOf(*window).m_wndStatusBar.m_strTransactionInfo.toStdString(),
+                  "Connection was established with autocommit mode off.");
+        EXPECT_EQ(testsupport::WindowMessages(window).toStdString(), "");
+        const ADODB::ConnectionPtr connection = WindowStateOf(*window).m_pConnection;
+        ASSERT_NE(connection, nullptr);
+        if (GetParam() == Dbms::Sqlite)
+        {
+            EXPECT_EQ(connection->IsolationLevel(), ADODB::adXactSerializable);
+            continue;
+        }
+        EXPECT_EQ(connection->IsolationLevel(), c.pg);
+        EXPECT_EQ(
+            ADODB::ValueToText(connection->Execute(QStringLiteral("SHOW transaction_isolation"))
+                                   ->Collect(_variant_t(0L)))
+                .toStdString(),
+            c.pgShown);
+    }
+    WriteProfileInt("Options\\New Connections\\Transactions", "Isolation Level", 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dbms, TransactionTest, ::testing::Values(Dbms::Sqlite, Dbms::Postgres),

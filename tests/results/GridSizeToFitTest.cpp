@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
+#include <QtMath>
 
 #include <functional>
 #include <map>
@@ -29,13 +34,73 @@ class GridSizeToFitTest : public resultstest::ResultWindowTest
 {
 protected:
     // The width in twips a column takes for its widest measured text, as
-    // the grid keeps it (whole pixels).
-    long FittedTwips(const QString& widest) const
+    // the grid keeps it (whole pixels), and never less than what column col
+    // needs to paint its texts whole (none for col -1).
+    long FittedTwips(const QString& widest, long col = -1) const
     {
         const long perPixel = Control()->TwipsPerPixelX();
         const int pixels =
             std::min(QFontMetrics(Control()->GetFont()).horizontalAdvance(widest), CapPixels());
-        return static_cast<long>(perPixel * (pixels * 0.95)) / perPixel * perPixel;
+        const long measured = static_cast<long>(perPixel * (pixels * 0.95));
+        const long needed = col < 0 ? 0 : perPixel * std::min(NeededPixels(col), CapPixels());
+        return std::max(measured, needed) / perPixel * perPixel;
+    }
+
+    // What the view needs to paint the text of a data cell whole: its
+    // delegate's size for it and the grid line.
+    int CellNeed(long row, long col) const
+    {
+        QTableView* view = Control()->View();
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.widget = view;
+        option.font = view->font();
+        option.fontMetrics = QFontMetrics(view->font());
+        option.textElideMode = view->textElideMode();
+        const QModelIndex index = view->model()->index(int(row - 1), int(col - 1));
+        return view->itemDelegate()->sizeHint(option, index).width() + (view->showGrid() ? 1 : 0);
+    }
+
+    // The header's label of column col at width pixels, as the style lays
+    // it out with the sort mark beside it.
+    QRect CaptionLabel(long col, int pixels) const
+    {
+        QHeaderView* header = Control()->View()->horizontalHeader();
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.state |= QStyle::State_Horizontal | QStyle::State_Raised;
+        option.orientation = Qt::Horizontal;
+        option.section = int(col - 1);
+        option.rect = QRect(0, 0, pixels, std::max(header->height(), header->sizeHint().height()));
+        option.sortIndicator = QStyleOptionHeader::SortDown;
+        return header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    }
+
+    // The least width at which the caption of col shows whole with the
+    // sort mark beside it: its label holds the text, and the header's own
+    // margins and mark leave it room.
+    int CaptionNeed(long col) const
+    {
+        QHeaderView* header = Control()->View()->horizontalHeader();
+        const int text = qCeil(
+            QFontMetricsF(header->font()).horizontalAdvance(Control()->GetTextMatrix(0, col)));
+        const int margins =
+            2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+            header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+        int pixels = text + margins;
+        while (CaptionLabel(col, pixels).width() < text)
+            ++pixels;
+        return pixels;
+    }
+
+    int NeededPixels(long col) const
+    {
+        if (col == 0)
+            return 0;
+        int pixels = CaptionNeed(col);
+        for (long row = 1; row < Control()->GetRows(); ++row)
+            pixels = std::max(pixels, CellNeed(row, col));
+        return pixels;
     }
     int CapPixels() const
     {
@@ -80,9 +145,40 @@ TEST_F(GridSizeToFitTest, AllColumnsTakeTheirWidestTextInTheGridFont)
     for (const auto& [col, text] : widest)
     {
         SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(Control()->GetColWidth(col), FittedTwips(text));
+        EXPECT_EQ(Control()->GetColWidth(col), FittedTwips(text, col));
     }
     EXPECT_EQ(Control()->GetLeftCol(), 1);
+}
+
+TEST_F(GridSizeToFitTest, FittedColumnsShowTheirValuesAndCaptionsWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        ShowGrid(ResultSet{{"i", "created", "place", "a caption wider than its data"},
+                           {{"-2147483648", "2024-01-31 23:59:59", "\u00c5lesund Marina", "1"},
+                            {"2147483647", "1999-12-31 00:00:00", "Oslo", "22"},
+                            {"0", "", "T\u00f8nsberg", ""}}},
+                 QString(), QString()));
+    for (const UINT nID : {ID_SIZE_ALL_COLUMNS, ID_SIZE_SELECTED_COLUMNS})
+    {
+        SCOPED_TRACE(nID == ID_SIZE_ALL_COLUMNS ? "All Columns" : "Selected Column(s)");
+        NarrowAllColumns();
+        Select(1, 1, 1, 4);
+        ASSERT_TRUE(ChooseFromMenu(nID));
+        const QTableView* view = Control()->View();
+        for (long col = 1; col <= 4; ++col)
+        {
+            SCOPED_TRACE(Control()->GetTextMatrix(0, col).toStdString());
+            const int pixels = view->columnWidth(int(col - 1));
+            for (long row = 1; row < Control()->GetRows(); ++row)
+                EXPECT_GE(pixels, CellNeed(row, col))
+                    << Control()->GetTextMatrix(row, col).toStdString() << " is cut";
+            // The caption keeps room for the sort mark a sort draws beside it.
+            EXPECT_GE(CaptionLabel(col, pixels).width(),
+                      qCeil(QFontMetricsF(view->horizontalHeader()->font())
+                                .horizontalAdvance(Control()->GetTextMatrix(0, col))));
+            EXPECT_GE(pixels, CaptionNeed(col));
+        }
+    }
 }
 
 TEST_F(GridSizeToFitTest, SelectedColumnsSizeTheirRangeDraggedEitherWay)
@@ -102,8 +198,8 @@ TEST_F(GridSizeToFitTest, SelectedColumnsSizeTheirRangeDraggedEitherWay)
         Select(1, c.col, 1, c.colSel);
         ASSERT_TRUE(ChooseFromMenu(ID_SIZE_SELECTED_COLUMNS));
         EXPECT_EQ(Control()->GetColWidth(1), kNarrowTwips);
-        EXPECT_EQ(Control()->GetColWidth(2), FittedTwips("second text"));
-        EXPECT_EQ(Control()->GetColWidth(3), FittedTwips("third text"));
+        EXPECT_EQ(Control()->GetColWidth(2), FittedTwips("second text", 2));
+        EXPECT_EQ(Control()->GetColWidth(3), FittedTwips("third text", 3));
         EXPECT_EQ(Control()->GetColWidth(4), kNarrowTwips);
     }
 }
@@ -136,7 +232,7 @@ TEST_F(GridSizeToFitTest, ATextWiderThanNineTenthsOfTheScreenCapsItsColumn)
         Control()->SetLeftCol(1);
         Select(1, 4, 1, 4);
         ASSERT_TRUE(ChooseFromMenu(c.nID));
-        EXPECT_EQ(Control()->GetColWidth(4), FittedTwips(wide));
+        EXPECT_EQ(Control()->GetColWidth(4), FittedTwips(wide, 4));
         EXPECT_EQ(Control()->GetLeftCol(), c.leftCol);
     }
 }
@@ -167,7 +263,25 @@ TEST_P(GridRowNumberFitTest, RowNumberColumnFitsItsLargestRowNumber)
     NarrowAllColumns();
     Control()->SetColWidth(0, 3000);
     ASSERT_TRUE(ChooseFromMenu(ID_SIZE_ROW_NUMBER_COLUMN));
-    EXPECT_EQ(Control()->GetColWidth(0), FittedTwips(QString::fromLatin1(GetParam().measured)));
+    // Never narrower than the row numbers need: as many of the widest
+    // digit as the largest has, and the row header's margins.
+    const QFont font = Control()->GetFont();
+    qreal widestDigit = 0;
+    for (const QChar digit : QStringLiteral("0123456789"))
+        widestDigit = std::max(widestDigit, QFontMetricsF(font).horizontalAdvance(QString(digit)));
+    const QHeaderView* rowHeader = Control()->View()->verticalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(rowHeader);
+    option.orientation = Qt::Vertical;
+    option.rect = QRect(0, 0, 1000, rowHeader->defaultSectionSize());
+    const int room = std::max(
+        1000 -
+            rowHeader->style()->subElementRect(QStyle::SE_HeaderLabel, &option, rowHeader).width(),
+        2 * rowHeader->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rowHeader));
+    const int digits = int(QString::number(GetParam().nDataRows).size());
+    const long needed = Control()->TwipsPerPixelX() * (qCeil(widestDigit * digits) + room);
+    EXPECT_EQ(Control()->GetColWidth(0),
+              std::max(FittedTwips(QString::fromLatin1(GetParam().measured)), needed));
     EXPECT_EQ(Control()->GetColWidth(1), kNarrowTwips);
 }
 
@@ -203,7 +317,7 @@ TEST_F(GridSizeToFitTest, DoubleClickOnACaptionBorderSizesThatColumn)
         SettleEvents();
         std::map<long, long> expected = Widths();
         if (c.sized >= 0)
-            expected[c.sized] = FittedTwips(c.widest);
+            expected[c.sized] = FittedTwips(c.widest, c.sized);
         resultstest::DoubleClick(captions, c.point());
         EXPECT_EQ(Widths(), expected);
     }

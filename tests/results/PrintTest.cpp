@@ -350,8 +350,8 @@ TEST_F(PrintTest, PreviewOfEachPaneEndsWithTheStatusClearedAndTheOutputLaidOutAg
 TEST_F(PrintTest, WithoutAPrinterPrintingOnlySaysSo)
 {
     const QString message = QStringLiteral(
-        "Before you can print, you need to install a printer.\nTo do this, click Start, point "
-        "to Settings, click Printers, and then double-click Add Printer.");
+        "Before you can print, you need to install a printer.\nTo do this, open your desktop's "
+        "printer settings, and then add a printer.");
     const struct
     {
         const char* name;

@@ -81,7 +81,9 @@ public:
                   ++dialogs;
                   proposed = dialog->FindCombo()->currentText();
                   proposedByRows = dialog->RowsRadio()->isChecked();
-                  dialog->FindCombo()->setEditText(m_choice->text);
+                  // A null text takes what the dialog proposes.
+                  if (!m_choice->text.isNull())
+                      dialog->FindCombo()->setEditText(m_choice->text);
                   dialog->MatchCaseCheck()->setChecked(m_choice->matchCase);
                   dialog->EntireCellCheck()->setChecked(m_choice->entireCell);
                   (m_choice->byRows ? dialog->RowsRadio() : dialog->ColumnsRadio())
@@ -226,6 +228,14 @@ TEST_F(ResultFindTest, GridSearchVisitsEachMatchOnceAndEndsWhereItBegan)
          {1, 1},
          {{2, 1}}},
         {"a substring with match case misses it", {"apple pie", true}, {1, 1}, {}},
+        {"entire cell with match case misses a cell in another case",
+         {"apple pie", true, true},
+         {1, 1},
+         {}},
+        {"entire cell with match case finds the cell in its own case",
+         {"APPLE pie", true, true},
+         {1, 1},
+         {{2, 1}}},
         {"entire cell skips cells that only hold the text",
          {"apple", false, true},
          {1, 2},
@@ -240,6 +250,9 @@ TEST_F(ResultFindTest, GridSearchVisitsEachMatchOnceAndEndsWhereItBegan)
          {{2, 3}, {3, 2}, {1, 1}, {2, 1}}},
         {"a long cell is found by its whole text", {"needle"}, {1, 1}, {{3, 1}}},
         {"a text held nowhere", {"zebra"}, {2, 2}, {}},
+        // Only the row numbers hold digits: they are not data.
+        {"the row numbers are not searched by rows", {"2"}, {1, 1}, {}},
+        {"the row numbers are not searched by columns", {"3", false, false, false}, {1, 1}, {}},
     };
     for (const Case& c : cases)
     {
@@ -376,6 +389,30 @@ TEST_F(ResultFindTest, FindInGridDialogKeepsItsHistoryAndOptions)
     EXPECT_EQ(GetProfileString(kGridFindSection, QStringLiteral("Find_1"), QString()),
               QStringLiteral("cherry"));
     EXPECT_EQ(frame->GetGridFindSettings().strFind, QStringLiteral("banana"));
+}
+
+TEST_F(ResultFindTest, ALongCellProposesNoKeyOfItsOwn)
+{
+    ShowFruit();
+    Select(2, 2, 2, 2);
+    {
+        FindScript script(GridFindChoice{QStringLiteral("cherry")});
+        PressOnGrid(window, Qt::Key_F, Qt::ControlModifier);
+        ASSERT_EQ(script.dialogs, 1);
+    }
+    // The long cell's own text is the program's key: the dialog proposes
+    // the most recent search instead, as for an empty cell.
+    Select(3, 1, 3, 1);
+    FindScript script(GridFindChoice{QString()});
+    PressOnGrid(window, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(script.dialogs, 1);
+    EXPECT_EQ(script.proposed, QStringLiteral("cherry"));
+    EXPECT_EQ(frame->GetGridFindSettings().strFind, QStringLiteral("cherry"));
+    EXPECT_EQ(Current(), Cell(2, 2));
+    for (int i = 0; i <= 20; ++i)
+        EXPECT_FALSE(GetProfileString(kGridFindSection, QStringLiteral("Find_%1").arg(i), QString())
+                         .contains(kLongKey))
+            << "history entry " << i;
 }
 
 TEST_F(ResultFindTest, TextIsSearchedWithTheSharedFindDialog)

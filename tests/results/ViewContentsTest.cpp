@@ -5,6 +5,7 @@
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Modal.h"
+#include "results/ContentsText.h"
 #include "results/GridViewContentsDlg.h"
 #include "results/LongCellText.h"
 #include "tests/results/ResultWindowFixture.h"
@@ -14,8 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QTableView>
-#include <QTextEdit>
+
+#include <memory>
 
 #include <functional>
 
@@ -38,7 +44,7 @@ Shown ReadDialog(CGridViewContentsDlg& dialog)
 {
     Shown shown;
     shown.caption = dialog.windowTitle();
-    shown.text = dialog.VisibleEdit()->toPlainText();
+    shown.text = dialog.VisibleEdit()->ShownValue();
     shown.bWrapped = dialog.VisibleEdit() == dialog.m_editWrapped;
     shown.bNext = dialog.Control(IDC_CONTENTS_NEXT)->isEnabled();
     shown.bPrevious = dialog.Control(IDC_CONTENTS_PREVIOUS)->isEnabled();
@@ -250,12 +256,11 @@ TEST_F(ViewContentsTest, WordWrapShowsTheWrappingTextAndIsKeptForTheNextDialog)
                     qobject_cast<QAbstractButton*>(dialog.Control(IDC_CONTENTS_WORD_WRAP))
                         ->click();
                 after = ReadDialog(dialog);
-                QTextEdit* hidden =
-                    after.bWrapped ? dialog.m_editPlain : dialog.m_editWrapped;
-                hiddenText = hidden->toPlainText();
+                CContentsText* hidden = after.bWrapped ? dialog.m_editPlain : dialog.m_editWrapped;
+                hiddenText = hidden->ShownValue();
                 EXPECT_FALSE(hidden->isVisible());
-                EXPECT_EQ(dialog.m_editWrapped->lineWrapMode(), QTextEdit::WidgetWidth);
-                EXPECT_EQ(dialog.m_editPlain->lineWrapMode(), QTextEdit::NoWrap);
+                EXPECT_EQ(dialog.m_editWrapped->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+                EXPECT_EQ(dialog.m_editPlain->lineWrapMode(), QPlainTextEdit::NoWrap);
             });
         PressEnterOnGrid();
         ASSERT_EQ(script.m_nDialogs, 1);
@@ -265,6 +270,66 @@ TEST_F(ViewContentsTest, WordWrapShowsTheWrappingTextAndIsKeptForTheNextDialog)
         EXPECT_TRUE(hiddenText.isEmpty());
         EXPECT_EQ(GetProfileInt(QStringLiteral("Grid"), QStringLiteral("Wrap contents"), -1),
                   c.nStored);
+    }
+}
+
+// A value of one very long line, and one with line ends of each kind: the
+// dialog shows the whole value in either text, its lines kept short enough
+// to lay out at once, and Select All and Copy from its menu put the value
+// itself on the clipboard, with its own line ends and nothing added.
+TEST_F(ViewContentsTest, AVeryLongLineShowsWholeInShortLinesAndCopiesBackAsTheValue)
+{
+    QString oneLine;
+    for (int i = 0; oneLine.size() < 1000000; ++i)
+        oneLine +=
+            QStringLiteral("word%1 ").arg(i) + (i % 97 == 0 ? QString(2500, u'x') : QString());
+    QString lineEnds = QStringLiteral("first\r\nsecond\nthird\rfourth ") + QString(4100, u'y') +
+                       QStringLiteral("\r\n\r\nlast\n");
+    const QString key = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    for (const QString* value : {&oneLine, &lineEnds})
+    {
+        for (const bool bWrap : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << value->size() << " characters, wrap " << bWrap);
+            WriteProfileInt(QStringLiteral("Grid"), QStringLiteral("Wrap contents"), bWrap ? 1 : 0);
+            window->ResetOutput(TRUE);
+            ShowGrid({{QStringLiteral("doc")}, {{kLongTextPrefix + key}, {QStringLiteral("2")}}},
+                     key, *value);
+            Select(1, 1, 1, 1);
+            QString shown;
+            int nLongest = 0;
+            QString copied;
+            ContentsScript script(
+                [&](CGridViewContentsDlg& dialog)
+                {
+                    CContentsText* edit = dialog.VisibleEdit();
+                    shown = edit->ShownValue();
+                    nLongest = edit->LongestShownLine();
+                    QGuiApplication::clipboard()->clear();
+                    std::unique_ptr<QMenu> menu(dialog.CreateEditMenu());
+                    for (QAction* action : menu->actions())
+                    {
+                        if (action->text() == QStringLiteral("Select &All"))
+                            action->trigger();
+                    }
+                    menu.reset(dialog.CreateEditMenu());
+                    for (QAction* action : menu->actions())
+                    {
+                        if (action->text() == QStringLiteral("&Copy"))
+                        {
+                            EXPECT_TRUE(action->isEnabled());
+                            action->trigger();
+                        }
+                    }
+                    copied = QGuiApplication::clipboard()->text();
+                });
+            PressEnterOnGrid();
+            ASSERT_EQ(script.m_nDialogs, 1);
+            EXPECT_TRUE(shown == *value) << "the dialog does not show the whole value";
+            EXPECT_LE(nLongest, 5000) << "a line this long is laid out whole at every paint";
+            EXPECT_EQ(copied.size(), value->size());
+            EXPECT_TRUE(copied == *value) << "the copy is not the value";
+        }
     }
 }
 

@@ -7,9 +7,11 @@
 #include "platform/com/ComError.h"
 
 #include <algorithm>
+#include <chrono>
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <thread>
 
 namespace ADODB::detail
 {
@@ -359,10 +361,33 @@ FetchTally& ThreadFetchTally()
 
 void Statement::Cancel()
 {
-    m_cancelled.store(true, std::memory_order_relaxed);
-    std::lock_guard lock(m_lock);
-    if (m_handle)
-        SQLCancel(m_handle.Get());
+    // Marked before looking at the execution: BeginExecution marks the
+    // execution before it looks at the mark, so one of the two sees the other.
+    m_cancelled.store(true);
+    constexpr int kAttempts = 100; // 5 seconds at 50 ms
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            if (m_handle)
+                SQLCancel(m_handle.Get());
+        }
+        if (!m_executing.load())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+bool Statement::BeginExecution()
+{
+    m_executing.store(true);
+    if (m_cancelled.load() || ThreadStopped())
+    {
+        m_cancelled.store(true);
+        m_executing.store(false);
+        return false;
+    }
+    return true;
 }
 
 void Statement::Free()

@@ -47,15 +47,38 @@ public:
     SQLHSTMT Handle() const { return m_handle.Get(); }
     const DriverFetchTraits& Traits() const { return m_traits; }
     // Any thread: SQLCancel on the live handle; marks the statement cancelled.
+    // While an execution is under way the cancel is asked again until the
+    // execution returns (for a few seconds at most): a driver that is not yet
+    // running the statement when first asked (SQLite) lets a cancel pass.
     void Cancel();
-    bool Cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    bool Cancelled() const { return m_cancelled.load(); }
     void Free();
+
+    // The executing thread, around SQLExecDirect and SQLMoreResults: false
+    // when the statement must not run (cancelled, or the thread's stop check
+    // says stop); then no execution has begun.
+    bool BeginExecution();
+    void EndExecution() { m_executing.store(false); }
 
 private:
     std::mutex m_lock; // guards m_handle's lifetime against Cancel
     OdbcHandle m_handle;
     const DriverFetchTraits m_traits;
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_executing{false};
+};
+
+// Marks an execution of a statement for the scope (see BeginExecution).
+class ExecutionScope
+{
+public:
+    explicit ExecutionScope(Statement& statement) : m_statement(statement) {}
+    ~ExecutionScope() { m_statement.EndExecution(); }
+    ExecutionScope(const ExecutionScope&) = delete;
+    ExecutionScope& operator=(const ExecutionScope&) = delete;
+
+private:
+    Statement& m_statement;
 };
 
 // Raises the provider error for a failed call on the statement (cancel

@@ -3,6 +3,7 @@
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/com/ComError.h"
 
+#include "platform/ado/Connection.h"
 #include "platform/ado/DriverLocale.h"
 
 #include <algorithm>
@@ -13,7 +14,18 @@ namespace ADODB
 namespace
 {
 thread_local int t_initializeCount = 0;
+thread_local std::function<bool()> t_stopped;
 } // namespace
+
+ThreadStopCheck::ThreadStopCheck(std::function<bool()> stopped) : m_previous(std::move(t_stopped))
+{
+    t_stopped = std::move(stopped);
+}
+
+ThreadStopCheck::~ThreadStopCheck()
+{
+    t_stopped = std::move(m_previous);
+}
 
 void InitializeThread()
 {
@@ -39,6 +51,11 @@ bool IsThreadInitialized()
 
 namespace ADODB::detail
 {
+
+bool ThreadStopped()
+{
+    return t_stopped && t_stopped();
+}
 
 QString ProviderSource()
 {

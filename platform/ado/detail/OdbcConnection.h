@@ -57,6 +57,8 @@ void SetErrors(Errors& errors, HRESULT hr, const std::vector<DiagnosticRecord>& 
 // Raises CO_E_NOTINITIALIZED when the calling thread has not initialised
 // the layer.
 void RequireThreadInitialized();
+// Whether the calling thread's stop check (ThreadStopCheck) says stop.
+bool ThreadStopped();
 
 class EventHub
 {
@@ -120,9 +122,13 @@ public:
     PgSessionState pg; // psqlODBC connections only (PgSession.h)
 
     std::atomic<long> state{0};
+    // Connection::StatementStart.
+    std::atomic<long> statementStart{0};
     std::atomic<long> commandTimeout{30};
     std::atomic<long> connectionTimeout{15};
     std::atomic<int> prompt{4};
+    // Set by Cancel while Open waits for the driver: the Open ends at once.
+    std::atomic<bool> cancelOpen{false};
 
     // Running statements, for Connection::Cancel.
     void AddStatement(const std::shared_ptr<Statement>& statement);

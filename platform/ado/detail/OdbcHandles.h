@@ -72,6 +72,15 @@ inline SQLWCHAR* ToSqlWChar(const QString& text)
 {
     return reinterpret_cast<SQLWCHAR*>(const_cast<ushort*>(text.utf16()));
 }
+// Every text goes to a driver NUL-terminated with SQL_NTS: drivers differ on
+// whether an explicit length of a wide text counts bytes or characters, and
+// one that reads bytes as characters reads past the text. A terminated text
+// ends at its first U+0000, so a text holding one would reach the driver cut
+// short; its callers refuse it instead (see HoldsNul).
+inline bool HoldsNul(const QString& text)
+{
+    return text.contains(QChar(0));
+}
 inline QString FromSqlWChar(const SQLWCHAR* text, qsizetype length)
 {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);

@@ -341,10 +341,12 @@ void PutCurrentCatalog(ConnectionCore& core, const QString& catalog)
                       QStringLiteral("Operation is not allowed when the object is closed."),
                       QStringLiteral("ADODB.Connection"));
     core.errors->Clear();
-    QString text = catalog;
+    if (HoldsNul(catalog))
+        RaiseProviderError(*core.errors, E_INVALIDARG, {},
+                           QStringLiteral("The catalog name holds a NUL character (U+0000), "
+                                          "which cannot be handed to the driver."));
     const SQLRETURN rc =
-        SQLSetConnectAttrW(core.dbc.Get(), SQL_ATTR_CURRENT_CATALOG, ToSqlWChar(text),
-                           static_cast<SQLINTEGER>(text.size() * sizeof(SQLWCHAR)));
+        SQLSetConnectAttrW(core.dbc.Get(), SQL_ATTR_CURRENT_CATALOG, ToSqlWChar(catalog), SQL_NTS);
     if (!Succeeded(rc))
         RaiseProviderError(*core.errors, E_FAIL, ReadDiagnostics(SQL_HANDLE_DBC, core.dbc.Get()),
                            QStringLiteral("The current catalog cannot be changed."));

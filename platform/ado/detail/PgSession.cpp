@@ -67,8 +67,7 @@ bool StandardConformingStrings(SQLHDBC dbc, OdbcHandle& probe)
         return true;
     QString text = kSettingProbe;
     SQLSMALLINT markers = 1;
-    if (!Succeeded(
-            SQLPrepareW(probe.Get(), ToSqlWChar(text), static_cast<SQLINTEGER>(text.size()))) ||
+    if (!Succeeded(SQLPrepareW(probe.Get(), ToSqlWChar(text), SQL_NTS)) ||
         !Succeeded(SQLNumParams(probe.Get(), &markers)))
         return true;
     return markers != 0;

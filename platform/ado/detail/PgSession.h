@@ -94,6 +94,7 @@ public:
     // set for it. Raises, sending nothing, for a statement the driver
     // cannot run.
     QString Prepare() override;
+    qsizetype Start() const override { return m_statement.textBegin; }
     // The current statement's outcome: Completed once it ran, Failed inside
     // the handler of its error (it raises a clearer error where there is
     // one).

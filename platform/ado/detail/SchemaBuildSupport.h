@@ -141,6 +141,8 @@ bool BuildProcedureColumns(Context& context, RowsetData& out);
 bool BuildProviderTypes(Context& context, RowsetData& out);
 bool BuildTablePrivileges(Context& context, RowsetData& out);
 bool BuildColumnPrivileges(Context& context, RowsetData& out);
+bool BuildTableConstraints(Context& context, RowsetData& out);
+bool BuildCheckConstraints(Context& context, RowsetData& out);
 bool BuildKeywords(Context& context, RowsetData& out);
 bool BuildLiterals(Context& context, RowsetData& out);
 

@@ -1,5 +1,7 @@
 #include "platform/ado/detail/SchemaCatalog.h"
 
+#include "platform/ado/detail/OdbcHandles.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -102,6 +104,40 @@ bool ReadCell(SQLHSTMT statement, SQLUSMALLINT column, CatalogCell& cell)
     return true;
 }
 
+// Appends every row of the statement's result, each cell read whole; false
+// with the driver's diagnostics on a failure.
+bool FetchAll(SQLHSTMT h, std::vector<CatalogRow>& rows, CatalogFailure& failure)
+{
+    SQLSMALLINT columnCount = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(h, &columnCount)))
+    {
+        failure = FailureOf(SQL_HANDLE_STMT, h);
+        return false;
+    }
+    while (columnCount > 0)
+    {
+        const SQLRETURN rc = SQLFetch(h);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+        {
+            failure = FailureOf(SQL_HANDLE_STMT, h);
+            return false;
+        }
+        CatalogRow row(static_cast<std::size_t>(columnCount));
+        for (SQLSMALLINT column = 1; column <= columnCount; ++column)
+        {
+            if (!ReadCell(h, static_cast<SQLUSMALLINT>(column), row[column - 1]))
+            {
+                failure = FailureOf(SQL_HANDLE_STMT, h);
+                return false;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return true;
+}
+
 // The argument as the driver takes it: an escaped pattern or the text.
 QString ArgumentText(const CatalogArgument& argument, const QString& escape)
 {
@@ -141,7 +177,8 @@ bool CatalogReader::Read(CatalogFunction function, const std::vector<CatalogArgu
     }
 
     // The texts stay alive until the call returns; absent arguments are null
-    // pointers.
+    // pointers. Present ones go NUL-terminated (SQL_NTS), which no driver
+    // misreads; one holding U+0000 would reach the driver cut short.
     std::vector<QString> texts(arguments.size());
     std::vector<SQLWCHAR*> pointers(6, nullptr);
     std::vector<SQLSMALLINT> lengths(6, 0);
@@ -149,9 +186,16 @@ bool CatalogReader::Read(CatalogFunction function, const std::vector<CatalogArgu
     {
         if (!arguments[i].value)
             continue;
+        if (HoldsNul(*arguments[i].value))
+        {
+            failure.description = QStringLiteral("The name holds a NUL character (U+0000), "
+                                                 "which cannot be handed to the driver.");
+            failure.sqlState = QStringLiteral("HY090");
+            return false;
+        }
         texts[i] = ArgumentText(arguments[i], escape);
-        pointers[i] = reinterpret_cast<SQLWCHAR*>(texts[i].data());
-        lengths[i] = static_cast<SQLSMALLINT>(texts[i].size());
+        pointers[i] = ToSqlWChar(texts[i]);
+        lengths[i] = SQL_NTS;
     }
 
     const SQLHSTMT h = statement.Get();
@@ -205,34 +249,7 @@ bool CatalogReader::Read(CatalogFunction function, const std::vector<CatalogArgu
         return false;
     }
 
-    SQLSMALLINT columnCount = 0;
-    if (!SQL_SUCCEEDED(SQLNumResultCols(h, &columnCount)))
-    {
-        failure = FailureOf(SQL_HANDLE_STMT, h);
-        return false;
-    }
-    for (;;)
-    {
-        rc = SQLFetch(h);
-        if (rc == SQL_NO_DATA)
-            break;
-        if (!SQL_SUCCEEDED(rc))
-        {
-            failure = FailureOf(SQL_HANDLE_STMT, h);
-            return false;
-        }
-        CatalogRow row(static_cast<std::size_t>(columnCount));
-        for (SQLSMALLINT column = 1; column <= columnCount; ++column)
-        {
-            if (!ReadCell(h, static_cast<SQLUSMALLINT>(column), row[column - 1]))
-            {
-                failure = FailureOf(SQL_HANDLE_STMT, h);
-                return false;
-            }
-        }
-        rows.push_back(std::move(row));
-    }
-    return true;
+    return FetchAll(h, rows, failure);
 }
 
 QString CatalogReader::InfoText(unsigned short infoType)
@@ -278,6 +295,43 @@ QString CatalogReader::CurrentCatalog()
     return FromWide(buffer.data(), characters);
 }
 
+bool CatalogReader::Query(const QString& sql, const std::vector<QString>& parameters,
+                          std::vector<CatalogRow>& rows, CatalogFailure& failure)
+{
+    Statement statement(m_hdbc);
+    if (statement.Get() == SQL_NULL_HSTMT)
+    {
+        failure = FailureOf(SQL_HANDLE_DBC, m_hdbc);
+        return false;
+    }
+    const SQLHSTMT h = statement.Get();
+    // The values and their lengths stay alive until the statement has run.
+    std::vector<QString> values(parameters);
+    std::vector<SQLLEN> lengths(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        lengths[i] = static_cast<SQLLEN>(values[i].size() * sizeof(SQLWCHAR));
+        const SQLULEN columnSize = std::max<SQLULEN>(1, static_cast<SQLULEN>(values[i].size()));
+        const SQLRETURN rc = SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                                              SQL_C_WCHAR, SQL_WVARCHAR, columnSize, 0,
+                                              values[i].data(), lengths[i], &lengths[i]);
+        if (!SQL_SUCCEEDED(rc))
+        {
+            failure = FailureOf(SQL_HANDLE_STMT, h);
+            return false;
+        }
+    }
+    QString text = sql;
+    SQLRETURN rc = SQLExecDirectW(h, reinterpret_cast<SQLWCHAR*>(text.data()),
+                                  static_cast<SQLINTEGER>(text.size()));
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+    {
+        failure = FailureOf(SQL_HANDLE_STMT, h);
+        return false;
+    }
+    return FetchAll(h, rows, failure);
+}
+
 bool CatalogReader::ReadCatalogs(std::vector<CatalogEntry>& catalogs, CatalogFailure& failure)
 {
     catalogs.clear();
@@ -292,8 +346,7 @@ bool CatalogReader::ReadCatalogs(std::vector<CatalogEntry>& catalogs, CatalogFai
         }
         QString sql = QStringLiteral("SELECT datname FROM pg_catalog.pg_database WHERE "
                                      "datallowconn ORDER BY datname");
-        SQLRETURN rc = SQLExecDirectW(statement.Get(), reinterpret_cast<SQLWCHAR*>(sql.data()),
-                                      static_cast<SQLINTEGER>(sql.size()));
+        SQLRETURN rc = SQLExecDirectW(statement.Get(), ToSqlWChar(sql), SQL_NTS);
         while (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(rc = SQLFetch(statement.Get())))
         {
             CatalogRow row(1);

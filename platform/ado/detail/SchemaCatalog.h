@@ -76,6 +76,12 @@ public:
     // lists there only the database it is connected to; the server's own
     // list of databases that accept connections is read instead.
     bool ReadCatalogs(std::vector<CatalogEntry>& catalogs, CatalogFailure& failure);
+    // Runs a fixed query whose '?' markers take the given texts, bound as
+    // parameters (never spliced into the text), and appends every row of
+    // its result to rows. For the rowsets no catalog function gives, read
+    // from the DBMS's own description of itself.
+    bool Query(const QString& sql, const std::vector<QString>& parameters,
+               std::vector<CatalogRow>& rows, CatalogFailure& failure);
 
 private:
     QString SearchEscape();

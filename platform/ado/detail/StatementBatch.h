@@ -27,26 +27,37 @@ public:
     // The text to send for the current statement. Raises, sending nothing,
     // for a statement the driver cannot run.
     virtual QString Prepare() = 0;
+    // Where the current statement's first token stands in the text.
+    virtual qsizetype Start() const = 0;
     // The current statement's outcome: Completed once it ran, Failed inside
     // the handler of its error.
     virtual void Completed() {}
     virtual void Failed() {}
 };
 
+// One statement of a text cut before the first one runs: what is sent, and
+// where it starts in the text.
+struct ListedStatement
+{
+    QString text;
+    qsizetype start = 0;
+};
+
 // Statements cut before the first one runs, sent as they are.
 class StatementListBatch final : public StatementBatch
 {
 public:
-    explicit StatementListBatch(std::vector<QString> statements)
+    explicit StatementListBatch(std::vector<ListedStatement> statements)
         : m_statements(std::move(statements))
     {
     }
 
     bool Next() override { return ++m_next <= m_statements.size(); }
-    QString Prepare() override { return m_statements[m_next - 1]; }
+    QString Prepare() override { return m_statements[m_next - 1].text; }
+    qsizetype Start() const override { return m_next ? m_statements[m_next - 1].start : 0; }
 
 private:
-    std::vector<QString> m_statements;
+    std::vector<ListedStatement> m_statements;
     std::size_t m_next = 0; // one past the current statement
 };
 

@@ -353,6 +353,9 @@ void CellStore::SetRows(long nRows)
     std::lock_guard guard(m_lock);
     if (nRows < m_nRowsWritten)
     {
+        // Rows dropped must take their own records with them.
+        if (!m_places.empty())
+            RebuildLocked(m_nCols, nullptr, 0);
         m_read = {};
         const std::size_t keepBlocks = std::size_t((nRows + kBlockRows - 1) / kBlockRows);
         if (m_blocks.size() > keepBlocks)
@@ -398,6 +401,7 @@ QString CellStore::TextLocked(long row, long col) const
 {
     if (row < 0 || col < 0 || row >= m_nRows || col >= m_nCols)
         return {};
+    row = PlaceOf(row);
     const auto b = std::size_t(row / kBlockRows);
     if (b >= m_blocks.size() || !m_blocks[b])
         return {};
@@ -450,7 +454,7 @@ bool CellStore::SetRowTexts(long row, long firstCol, const QString* texts, long 
     std::lock_guard guard(m_lock);
     if (row < 0 || firstCol < 0 || count < 0 || row >= m_nRows || firstCol + count > m_nCols)
         return false;
-    StoreRowLocked(row, firstCol, texts, count);
+    StoreRowLocked(PlaceOf(row), firstCol, texts, count);
     m_nRowsWritten = std::max(m_nRowsWritten, row + 1);
     MarkChangedLocked(row, row);
     NotifyLocked();
@@ -552,9 +556,43 @@ void CellStore::StoreRowLocked(long row, long firstCol, const QString* texts, lo
 void CellStore::ReorderRows(long first, const std::vector<long>& order)
 {
     std::lock_guard guard(m_lock);
-    RebuildLocked(m_nCols, &order, first);
+    if (IsPermutation(first, order))
+    {
+        // Only the map changes: the records stay where they are.
+        const std::size_t end = std::size_t(first) + order.size();
+        if (m_places.size() < end)
+        {
+            const std::size_t from = m_places.size();
+            m_places.resize(end);
+            for (std::size_t row = from; row < end; ++row)
+                m_places[row] = std::uint32_t(row);
+        }
+        std::vector<std::uint32_t> places(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            places[i] = m_places[std::size_t(order[i])];
+        std::copy(places.begin(), places.end(), m_places.begin() + first);
+        m_read = {};
+    }
+    else
+        RebuildLocked(m_nCols, &order, first);
     MarkChangedLocked(first, first + long(order.size()) - 1);
     NotifyLocked();
+}
+
+bool CellStore::IsPermutation(long first, const std::vector<long>& order) const
+{
+    const long rows = std::min(m_nRows, m_nRowsWritten);
+    const auto count = long(order.size());
+    if (first < 0 || count > rows - first || rows > long(UINT32_MAX))
+        return false;
+    std::vector<bool> seen(order.size(), false);
+    for (const long row : order)
+    {
+        if (row < first || row - first >= count || seen[std::size_t(row - first)])
+            return false;
+        seen[std::size_t(row - first)] = true;
+    }
+    return true;
 }
 
 void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long first)
@@ -569,8 +607,11 @@ void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long f
         long source = r;
         if (order && r >= first && r - first < long(order->size()))
             source = (*order)[std::size_t(r - first)];
+        if (source < 0 || source >= rows)
+            continue;
+        source = PlaceOf(source);
         const auto sb = std::size_t(source / kBlockRows);
-        if (source < 0 || source >= rows || sb >= m_blocks.size() || !m_blocks[sb])
+        if (sb >= m_blocks.size() || !m_blocks[sb])
             continue;
         const Block& from = *m_blocks[sb];
         const std::uint32_t position = from.Record(std::size_t(source % kBlockRows));
@@ -605,6 +646,8 @@ void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long f
         if (block)
             block->TrimLastChunk();
     m_blocks.swap(rebuilt);
+    // The records are in row order now.
+    std::vector<std::uint32_t>().swap(m_places);
     m_lastAppendBlock = SIZE_MAX;
     m_nCols = nCols;
     // Rows written but left empty still count as written.
@@ -614,8 +657,8 @@ void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long f
 std::size_t CellStore::MemoryBytes() const
 {
     std::lock_guard guard(m_lock);
-    std::size_t bytes =
-        sizeof(*this) + m_blocks.capacity() * sizeof(m_blocks[0]) + m_arena.HeldBytes();
+    std::size_t bytes = sizeof(*this) + m_blocks.capacity() * sizeof(m_blocks[0]) +
+                        m_arena.HeldBytes() + m_places.capacity() * sizeof(m_places[0]);
     for (const auto& block : m_blocks)
         if (block)
             bytes += block->MemoryBytes();

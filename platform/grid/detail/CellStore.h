@@ -9,6 +9,12 @@
 // The blocks' bytes are pieces of one CellArena, handed out in the order a
 // fill writes them.
 //
+// A sort does not move records: the store keeps the order of its rows as a
+// map from row number to the record's place (4 bytes a row once any rows
+// were reordered), and a reordering rewrites that map alone. A change of
+// the column count or a shrink below the reordered rows puts the records
+// in row order again and drops the map.
+//
 // Threads: every member may be called from any thread; `m_lock` guards all
 // the state, and each call holds it only for the cells it touches.
 // `RowsWritten` is the high-water mark of written rows: the view shows no
@@ -61,7 +67,8 @@ public:
     bool SetRowTexts(long row, long firstCol, const QString* texts, long count);
 
     // Reorders rows [first, first + order.size()): the row at first + i
-    // receives the row that was at order[i] (absolute row numbers).
+    // receives the row that was at order[i] (absolute row numbers). An
+    // order that is not a permutation of those rows copies rows instead.
     void ReorderRows(long first, const std::vector<long>& order);
 
     // Bytes held by the storage (indexes, bookkeeping, and the arena's
@@ -83,6 +90,13 @@ private:
     void StoreRowLocked(long row, long firstCol, const QString* texts, long count);
     QString TextLocked(long row, long col) const;
     void RebuildLocked(long nCols, const std::vector<long>* order, long first);
+    // The place of row `row`'s record (the row itself while no map is kept).
+    long PlaceOf(long row) const
+    {
+        return row >= 0 && std::size_t(row) < m_places.size() ? long(m_places[std::size_t(row)])
+                                                              : row;
+    }
+    bool IsPermutation(long first, const std::vector<long>& order) const;
     void NotifyLocked();
     void MarkChangedLocked(long first, long last);
 
@@ -93,6 +107,9 @@ private:
     // Holds the blocks' chunks, so it outlives them.
     CellArena m_arena;
     std::vector<std::unique_ptr<Block>> m_blocks;
+    // Row number to record place for the rows below its size; empty while
+    // rows are in the order of their records.
+    std::vector<std::uint32_t> m_places;
     // The cell read last, where the next read of its row may walk on from;
     // cleared by every write.
     struct ReadPlace

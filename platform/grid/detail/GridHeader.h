@@ -6,10 +6,40 @@
 #pragma once
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QStyleOptionHeader>
+
+#include <algorithm>
 
 namespace grid::detail
 {
+
+// Pixels a section of header takes beyond its text's width to paint the
+// text whole, with room for the sort mark when bWithMark: what the style
+// keeps around the label, or what the header keeps itself when it elides a
+// text, whichever is more.
+inline int HeaderTextRoom(const QHeaderView* header, bool bWithMark)
+{
+    constexpr int kProbe = 10000;
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.state = QStyle::State_Raised | QStyle::State_Enabled;
+    option.orientation = header->orientation();
+    if (option.orientation == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    // The caption row is as high as the header, a row as its section.
+    const int height = header->orientation() == Qt::Horizontal
+                           ? std::max(header->height(), header->sizeHint().height())
+                           : header->defaultSectionSize();
+    option.rect = QRect(0, 0, kProbe, height);
+    option.sortIndicator = bWithMark ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
+    QStyle* style = header->style();
+    const QRect label = style->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    int headerRoom = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    if (bWithMark)
+        headerRoom += style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+    return std::max(kProbe - label.width(), headerRoom);
+}
 
 class GridHeader : public QHeaderView
 {
@@ -35,11 +65,18 @@ protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
     {
         QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-        // Styles draw "SortDown" for an ascending order, as Qt's own
-        // indicator does.
-        option->sortIndicator = logicalIndex != m_nSection ? QStyleOptionHeader::None
-                                : m_bAscending             ? QStyleOptionHeader::SortDown
-                                                           : QStyleOptionHeader::SortUp;
+        option->sortIndicator = MarkIndicator(logicalIndex);
+    }
+
+public:
+    // What the section draws: an arrow pointing up (SortUp) over an
+    // ascending column, down over a descending one, as the user reads a
+    // sort mark.
+    QStyleOptionHeader::SortIndicator MarkIndicator(int logicalIndex) const
+    {
+        return logicalIndex != m_nSection ? QStyleOptionHeader::None
+               : m_bAscending             ? QStyleOptionHeader::SortUp
+                                          : QStyleOptionHeader::SortDown;
     }
 
 private:

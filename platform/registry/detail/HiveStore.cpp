@@ -306,6 +306,19 @@ LONG HiveStore::EndBatch()
     return SaveKeptChanges();
 }
 
+void HiveStore::AbandonBatch()
+{
+    std::lock_guard guard(m_mutex);
+    if (--m_batchDepth > 0)
+        return;
+    if (m_beforeBatch)
+    {
+        m_user = std::move(*m_beforeBatch);
+        m_beforeBatch.reset();
+    }
+    m_batchLock.reset();
+}
+
 void HiveStore::SetSaveAtEndOfTurn(bool on)
 {
     std::lock_guard guard(m_mutex);

@@ -63,6 +63,9 @@ public:
     // save drops the kept changes and leaves the file as it was.
     void BeginBatch();
     LONG EndBatch();
+    // Ends the outermost batch without saving: the hive goes back to what
+    // the file holds (changes kept before the batch began go too).
+    void AbandonBatch();
 
     // While on, a change made outside a batch on the thread of the
     // application's event loop is kept as a batch's is, and a queued call

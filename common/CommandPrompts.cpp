@@ -1,0 +1,159 @@
+#include "common/CommandPrompts.h"
+
+#include "common/CommandIds.h"
+
+#include <iterator>
+
+namespace
+{
+struct FixedPrompt
+{
+    UINT nID;
+    const char* prompt;
+    const char* tip;
+};
+
+// Prompts and tips of fixed command ids.
+const FixedPrompt kPrompts[] = {
+    // New and open.
+    {UINT(res::ID_NEW_QUERY_CURRENT_CONNECTION),
+     "Open a new window with current connection attributes",
+     "New Query with Current Connection (Ctrl+N)"},
+    {UINT(res::ID_NEW_QUERY_CHANGED_CONNECTION),
+     "Open a new window with changed connection attributes",
+     "New Query with Changed Connection Attributes (Ctrl+Shift+N)"},
+    {UINT(res::ID_OPEN_FILES_WITH_CONNECTION), "Bring up the Files with Connection dialog",
+     "Open Files with Connection (Ctrl+Shift+O)"},
+    {UINT(res::ID_NEW_QUERY_DATALINK), "Establish a new connection using data link properties",
+     nullptr},
+    {UINT(res::ID_NEW_QUERY_DATALINK_FILE),
+     "Establish a new connection from an existing Microsoft data link file", nullptr},
+    {UINT(res::ID_NEW_QUERY_ODBC),
+     "Establish a new connection using the Microsoft OLE DB Provider for ODBC Drivers "
+     "(MSDASQL.DLL) and an existing ODBC data source",
+     nullptr},
+    {UINT(res::ID_NEW_QUERY_CONNECTION_STRING),
+     "Establish a new connection using a connection string", nullptr},
+    {UINT(res::ID_NEW_QUERY_DISCONNECTED), "Disconnected Query", nullptr},
+    {UINT(res::ID_FILE_OPEN), nullptr, "Open File (Ctrl+O)"},
+    {ID_FILE_SAVE, nullptr, "Save (Ctrl+S)"},
+    {ID_FILE_PRINT_DIRECT, nullptr, "Print (Ctrl+Shift+P)"},
+    // Editing.
+    {ID_EDIT_CUT, nullptr, "Cut (Ctrl+X)"},
+    {ID_EDIT_COPY, nullptr, "Copy (Ctrl+C)"},
+    {ID_EDIT_PASTE, nullptr, "Paste (Ctrl+V)"},
+    {ID_EDIT_FIND, nullptr, "Find (Ctrl+F)"},
+    {ID_FIND_IN_FILES, nullptr, "Find in Files (Ctrl+Shift+F)"},
+    {ID_STOP_FIND_IN_FILES, nullptr, "Stop Find in Files (Esc)"},
+    // Panes.
+    {ID_TOGGLE_OBJECT_EXPLORER, nullptr, "Object Explorer (Ctrl+Alt+L)"},
+    {ID_TOGGLE_OUTPUT, nullptr, "Output (Ctrl+Alt+O)"},
+    {ID_TOGGLE_RESULTS_IN_TEXT, "Toggle Results in Text mode on and off ", nullptr},
+    {ID_TOGGLE_MESSAGES_OR_GRID, nullptr, "Messages or Results Grid (Ctrl+Alt+M)"},
+    {ID_NEXT_PANE, "Next Pane", nullptr},
+    {ID_PREVIOUS_PANE, "Previous Pane", nullptr},
+    {UINT(res::ID_OPTIONS_OBJECT_EXPLORER), "Change object explorer options", nullptr},
+    // Running.
+    {ID_EXECUTE_QUERY, nullptr, "Execute Query (F5/Ctrl+E/Alt+X)"},
+    {ID_EXECUTE_AND_SAVE_AS, nullptr, "Execute and Save As (Ctrl+F5)"},
+    {ID_EXECUTE_AND_SAVE_CSV,
+     "Execute the query, save result set(s) in CSV file format, and opt to have a copy of the "
+     "resulting CSV data published as an Excel file",
+     nullptr},
+    {ID_EXECUTE_AND_SAVE_HTML,
+     "Execute the query, save result set(s) in HTML file format, and opt to have the HTML data "
+     "published",
+     nullptr},
+    {ID_EXECUTE_AND_SAVE_XML,
+     "Execute the query, save result set(s) in XML file format, and opt to have the XML data "
+     "published",
+     nullptr},
+    {ID_EXECUTE_AND_SAVE_ADTG,
+     "Execute the query and save result set(s) in Advanced Data Tablegram (ADTG) file format",
+     nullptr},
+    {ID_CANCEL_QUERY, nullptr, "Cancel Executing Query (Alt+Break/Esc)"},
+    {ID_NEXT_ERROR_OR_TAG,
+     "Move to the batch or tag containing the next error or tag, respectively", nullptr},
+    {ID_PREVIOUS_ERROR_OR_TAG,
+     "Move to the batch or tag containing the previous error or tag, respectively", nullptr},
+    // Result grids.
+    {ID_PREVIOUS_RESULT_GRID, nullptr, "Previous Result Grid (Ctrl+1)"},
+    {ID_NEXT_RESULT_GRID, nullptr, "Next Result Grid (Ctrl+2)"},
+    {ID_FIRST_RESULT_GRID, nullptr, "First Result Grid (Ctrl+3)"},
+    {ID_LAST_RESULT_GRID, nullptr, "Last Result Grid (Ctrl+4)"},
+    {ID_GO_TO_GRID, nullptr, "Go to Grid (Ctrl+D)"},
+    // Connection.
+    {ID_RECONNECT, nullptr, "Reconnect (F9)"},
+    {ID_DISCONNECT, "Disconnect", nullptr},
+    {ID_CHANGE_ATTRIBUTES, "Change Attributes", nullptr},
+    {ID_CHANGE_ATTRIBUTES_CONNECTION_STRING, "Change Attributes Using Connection String", nullptr},
+    {ID_RECONNECT_ALL, nullptr, "Reconnect All (Ctrl+Shift+F9)"},
+    {ID_DISCONNECT_ALL, "Disconnect All", nullptr},
+    {ID_CURRENT_CONNECTION_OPTIONS, "Change current connection options", nullptr},
+    // Transactions.
+    {ID_COMMIT_TRANSACTION, nullptr, "Commit Transaction (Ctrl+J)"},
+    {ID_ROLLBACK_TRANSACTION, nullptr, "Rollback Transaction (Ctrl+Shift+J)"},
+    {ID_COMMIT_ALL, "Commit All", nullptr},
+    {ID_ROLLBACK_ALL, "Rollback All", nullptr},
+    // Provider and driver information.
+    {ID_PROVIDER_PROPERTIES, "Dump OLE DB provider-specific properties", nullptr},
+    {ID_PROVIDER_TYPES, "Display OLE DB provider-specific types", nullptr},
+    {ID_PROVIDER_KEYWORDS, "Dump OLE DB provider-specific keywords", nullptr},
+    {ID_PROVIDER_LITERALS, "Dump OLE DB provider-specific literals", nullptr},
+    {ID_ODBC_DRIVER_INFO, "Display ODBC driver information", nullptr},
+    // Quick Windows.
+    {ID_QUICK_WINDOWS, nullptr, "Quick Windows (Ctrl+Q)"},
+    {ID_QUICK_WINDOWS_RUNNING, "Running Queries", nullptr},
+    {ID_PENDING_TRANSACTIONS, "Pending Transactions", nullptr},
+    {ID_QUICK_WINDOWS_FIND_IN_FILES, "Find in Files Results", nullptr},
+    {ID_QUICK_WINDOWS_DISCONNECTED, "Disconnected", nullptr},
+    {ID_QUICK_WINDOWS_CANCELED, "Canceled Queries", nullptr},
+    {ID_QUICK_WINDOWS_CONNECTED, "Connected", nullptr},
+    {UINT(res::ID_WINDOW_ARRANGE), "Icons", nullptr},
+};
+
+// Every id of a range has the same prompt.
+struct RangePrompt
+{
+    int nFirst;
+    int nLast;
+    const char* prompt;
+};
+
+const RangePrompt kRanges[] = {
+    {UINT(res::ID_RECENT_FILE_FIRST), res::ID_RECENT_FILE_FIRST + 15, "Open this document"},
+    {UINT(res::ID_RECENT_DATALINK_FIRST), res::ID_RECENT_DATALINK_FIRST + 15,
+     "Establish a new connection using this OLE DB data link"},
+    {UINT(res::ID_RECENT_DATALINK_FILE_FIRST), res::ID_RECENT_DATALINK_FILE_FIRST + 15,
+     "Establish a new connection using this Microsoft data link file"},
+    {UINT(res::ID_RECENT_ODBC_DSN_FIRST), res::ID_RECENT_ODBC_DSN_FIRST + 15,
+     "Establish a new connection using the Microsoft OLE DB Provider for ODBC Drivers "
+     "(MSDASQL.DLL) and this ODBC data source"},
+    {UINT(res::ID_RECENT_DSNLESS_FIRST), res::ID_RECENT_DSNLESS_FIRST + 15,
+     "Establish a new connection using the Microsoft OLE DB Provider for ODBC Drivers "
+     "(MSDASQL.DLL) and this ODBC \"DSN-less\" login"},
+    {UINT(res::ID_NEW_QUERY_DRIVER_FIRST), res::ID_NEW_QUERY_DRIVER_LAST,
+     "Establish a new connection using the Microsoft OLE DB Provider for ODBC Drivers "
+     "(MSDASQL.DLL) and this ODBC driver"},
+    {UINT(res::ID_OPEN_FILE_DRIVER_FIRST), res::ID_OPEN_FILE_DRIVER_LAST,
+     "Open an existing file in a new window with new connection using the Microsoft OLE DB "
+     "Provider for ODBC Drivers (MSDASQL.DLL) and this ODBC driver"},
+};
+
+QString TextOf(const char* text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+} // namespace
+
+CommandPrompt GetCommandPrompt(UINT nID)
+{
+    for (const FixedPrompt& entry : kPrompts)
+        if (entry.nID == nID)
+            return {TextOf(entry.prompt), TextOf(entry.tip)};
+    const int n = static_cast<int>(nID);
+    for (const RangePrompt& range : kRanges)
+        if (n >= range.nFirst && n <= range.nLast)
+            return {TextOf(range.prompt), QString()};
+    return {};
+}

@@ -1,0 +1,126 @@
+#include "tests/display/DisplayTest.h"
+
+#include "platform/ui/Commands.h"
+#include "tests/display/DisplayOdbc.h"
+#include "tests/support/ExecuteTestSupport.h"
+
+#include <QMdiArea>
+
+namespace displaytest
+{
+
+void DisplayTest::SetUp()
+{
+    ASSERT_TRUE(x.IsOpen()) << "no X server with XTest here: the lane runs under "
+                               "tests/scripts/display-lane";
+    ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb"));
+    // Real dialogs: the user script answers them with keys.
+    m_previousAnswerer = ui::SetModalAnswerer({});
+    ASSERT_NO_FATAL_FAILURE(QueryWindowHost::SetUp());
+    frame->activateWindow();
+    ASSERT_TRUE(
+        WaitUntil([this] { return XActive(frame) && QApplication::activeWindow() == frame; }))
+        << "the main window never became active";
+}
+
+void DisplayTest::TearDown()
+{
+    // A dialog that comes up while the windows close fails the test rather
+    // than waiting for a user.
+    ui::SetModalAnswerer(std::move(m_previousAnswerer));
+    QueryWindowHost::TearDown();
+    m_sources.clear();
+}
+
+CChildFrame* DisplayTest::OpenSqliteWindow(const QString& dsn, const QString& table,
+                                           const QString& name)
+{
+    static int s_nSource = 0;
+    const QString unique = dsn + QString::number(++s_nSource);
+    m_sources.push_back(std::make_unique<testsupport::ExecuteOdbcFixture>(
+        unique, QStringList{QStringLiteral("create table %1(n integer)").arg(table),
+                            QStringLiteral("insert into %1 values (1)").arg(table)}));
+    EXPECT_TRUE(m_sources.back()->IsReady()) << m_sources.back()->ErrorText().toStdString();
+    return ShowWindow(OpenWindowConnectingTo(QStringLiteral("DSN=") + unique), name);
+}
+
+CChildFrame* DisplayTest::OpenWindowA()
+{
+    return OpenSqliteWindow(QStringLiteral("OvDisplayA"), QStringLiteral("alpha"),
+                            QStringLiteral("A"));
+}
+
+CChildFrame* DisplayTest::OpenSqliteWindowB()
+{
+    return OpenSqliteWindow(QStringLiteral("OvDisplayB"), QStringLiteral("bravo"),
+                            QStringLiteral("B"));
+}
+
+CChildFrame* DisplayTest::OpenPgWindowB()
+{
+    QString error;
+    if (!RunOnPgCluster(QStringLiteral("create table if not exists bravo(n integer)"), error))
+    {
+        ADD_FAILURE() << error.toStdString();
+        return nullptr;
+    }
+    return ShowWindow(OpenWindowConnectingTo(testsupport::PgAdoConnectionString()),
+                      QStringLiteral("B"));
+}
+
+CChildFrame* DisplayTest::ShowWindow(CChildFrame* window, const QString& name)
+{
+    if (!window)
+        return nullptr;
+    Editor(window)->setPlainText(QStringLiteral("select 'ran in %1' as w").arg(name));
+    // Text the user has not typed: closing asks no save question.
+    window->GetActiveDocument()->SetModifiedFlag(FALSE);
+    window->MDIActivate();
+    WaitUntil([this, window] { return ActiveQueryWindow() == window; });
+    return window;
+}
+
+CChildFrame* DisplayTest::ActiveQueryWindow() const
+{
+    QMdiSubWindow* sub = frame->m_wndMDIClient ? frame->m_wndMDIClient->activeSubWindow() : nullptr;
+    return sub ? dynamic_cast<CChildFrame*>(sub->widget()) : nullptr;
+}
+
+bool DisplayTest::XActive(const QWidget* w) const
+{
+    return w && x.ActiveWindow() == w->window()->winId();
+}
+
+bool DisplayTest::ActiveIn(CChildFrame* window, const QWidget* pane) const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return XActive(frame) && QApplication::activeWindow() == frame &&
+           ActiveQueryWindow() == window && focus && (focus == pane || pane->isAncestorOf(focus));
+}
+
+QString DisplayTest::XActiveName() const
+{
+    return x.WindowName(x.ActiveWindow());
+}
+
+void DisplayTest::ClickAt(QWidget* widget, QRect r, int nButton)
+{
+    if (r.isEmpty())
+        r = widget->rect();
+    x.Click(widget->mapToGlobal(r.center()), nButton);
+}
+
+bool DisplayTest::ClickMenuItem(QMenu* menu, UINT nID)
+{
+    for (QAction* action : menu->actions())
+    {
+        if (CCommandManager::GetCommandId(action) != nID)
+            continue;
+        const QRect r = menu->actionGeometry(action);
+        x.Click(menu->mapToGlobal(r.center()));
+        return true;
+    }
+    return false;
+}
+
+} // namespace displaytest

@@ -1,0 +1,80 @@
+// A base for the display lane's tests: the main window shown for real on
+// the lane's X server, real dialogs (no scripted answers while a test runs:
+// the user script answers them with keys), two query windows A and B as the
+// user has them (A on a SQLite data source of the fixture's own, B on the
+// throwaway PostgreSQL server, or both on SQLite), and questions put to the
+// X server rather than to Qt: which top-level window is active and what it
+// is called. Test main thread only.
+#pragma once
+
+#include "editor/QryView.h"
+#include "explorer/SchemaView.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/Modal.h"
+#include "querywindow/ChildFrame.h"
+#include "tests/display/XSession.h"
+#include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/ExecuteTestSupport.h"
+#include "tests/support/QueryWindowHost.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include <memory>
+
+namespace displaytest
+{
+
+// How long a test waits for activation or focus to arrive where it should:
+// generous, as the lane may share a busy machine; only a fault waits it out.
+constexpr int kSettleMs = 30000;
+
+class DisplayTest : public testsupport::QueryWindowHost
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Window A on a new SQLite data source holding table alpha; its editor
+    // holds a query that names A.
+    CChildFrame* OpenWindowA();
+    // Window B on the PostgreSQL server, which holds table bravo; its
+    // editor holds a query that names B. The caller requires the cluster.
+    CChildFrame* OpenPgWindowB();
+    // Window B on a second SQLite data source holding table bravo.
+    CChildFrame* OpenSqliteWindowB();
+
+    // The query window the main window holds active.
+    CChildFrame* ActiveQueryWindow() const;
+    // The X server's active top-level window is w's window.
+    bool XActive(const QWidget* w) const;
+    // The X server's active window is the main window, and the main window
+    // holds window active with the focus in pane (or in a child of it).
+    bool ActiveIn(CChildFrame* window, const QWidget* pane) const;
+    // What the X server calls its active window.
+    QString XActiveName() const;
+
+    // Clicks the middle of a widget's rectangle r (widget coordinates; an
+    // empty r: the whole widget).
+    void ClickAt(QWidget* widget, QRect r = QRect(), int nButton = 1);
+    // Clicks the item of an open popup menu that runs command nID.
+    bool ClickMenuItem(QMenu* menu, UINT nID);
+
+    static CSchemaView* Explorer(CChildFrame* window)
+    {
+        return WindowStateOf(*window).m_pSchemaView;
+    }
+    static CQryView* Editor(CChildFrame* window) { return WindowStateOf(*window).m_pQryView; }
+
+    XSession x;
+
+private:
+    CChildFrame* OpenSqliteWindow(const QString& dsn, const QString& table, const QString& name);
+    CChildFrame* ShowWindow(CChildFrame* window, const QString& name);
+
+    std::vector<std::unique_ptr<testsupport::ExecuteOdbcFixture>> m_sources;
+    ui::ModalAnswerer m_previousAnswerer;
+};
+
+} // namespace displaytest

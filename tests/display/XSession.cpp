@@ -1,0 +1,214 @@
+#include "tests/display/XSession.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <vector>
+
+namespace displaytest
+{
+namespace
+{
+KeySym KeySymOf(int nKey)
+{
+    struct KeyName
+    {
+        int nKey;
+        KeySym sym;
+    };
+    static const KeyName kKeys[] = {
+        {Qt::Key_Escape, XK_Escape},
+        {Qt::Key_Return, XK_Return},
+        {Qt::Key_Enter, XK_KP_Enter},
+        {Qt::Key_Tab, XK_Tab},
+        {Qt::Key_Backspace, XK_BackSpace},
+        {Qt::Key_Delete, XK_Delete},
+        {Qt::Key_Home, XK_Home},
+        {Qt::Key_End, XK_End},
+        {Qt::Key_Left, XK_Left},
+        {Qt::Key_Right, XK_Right},
+        {Qt::Key_Up, XK_Up},
+        {Qt::Key_Down, XK_Down},
+        {Qt::Key_Space, XK_space},
+        {Qt::Key_F1, XK_F1},
+        {Qt::Key_F2, XK_F2},
+        {Qt::Key_F3, XK_F3},
+        {Qt::Key_F4, XK_F4},
+        {Qt::Key_F5, XK_F5},
+        {Qt::Key_F6, XK_F6},
+        {Qt::Key_F7, XK_F7},
+        {Qt::Key_F8, XK_F8},
+    };
+    for (const KeyName& key : kKeys)
+        if (key.nKey == nKey)
+            return key.sym;
+    if (nKey >= Qt::Key_A && nKey <= Qt::Key_Z)
+        return XK_a + (nKey - Qt::Key_A);
+    if (nKey >= Qt::Key_0 && nKey <= Qt::Key_9)
+        return XK_0 + (nKey - Qt::Key_0);
+    return NoSymbol;
+}
+} // namespace
+
+XSession::XSession() : m_display(XOpenDisplay(nullptr))
+{
+    int nEvent = 0;
+    int nError = 0;
+    int nMajor = 0;
+    int nMinor = 0;
+    m_bXTest = m_display && XTestQueryExtension(m_display, &nEvent, &nError, &nMajor, &nMinor);
+}
+
+XSession::~XSession()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+bool XSession::IsOpen() const
+{
+    return m_display && m_bXTest;
+}
+
+unsigned long XSession::ActiveWindow() const
+{
+    if (!m_display)
+        return 0;
+    const Atom active = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    Atom type = 0;
+    int nFormat = 0;
+    unsigned long nItems = 0;
+    unsigned long nAfter = 0;
+    unsigned char* data = nullptr;
+    unsigned long window = 0;
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), active, 0, 1, False, XA_WINDOW,
+                           &type, &nFormat, &nItems, &nAfter, &data) == Success &&
+        data && nItems == 1 && nFormat == 32)
+        window = *reinterpret_cast<unsigned long*>(data);
+    if (data)
+        XFree(data);
+    return window;
+}
+
+QString XSession::WindowName(unsigned long window) const
+{
+    if (!m_display || !window)
+        return QString();
+    const Atom netName = XInternAtom(m_display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+    Atom type = 0;
+    int nFormat = 0;
+    unsigned long nItems = 0;
+    unsigned long nAfter = 0;
+    unsigned char* data = nullptr;
+    QString name;
+    if (XGetWindowProperty(m_display, window, netName, 0, 1024, False, utf8, &type, &nFormat,
+                           &nItems, &nAfter, &data) == Success &&
+        data && nFormat == 8)
+        name = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(nItems));
+    if (data)
+        XFree(data);
+    return name;
+}
+
+void XSession::PressKey(int nKey, Qt::KeyboardModifiers modifiers)
+{
+    if (!IsOpen())
+        return;
+    std::vector<KeyCode> held;
+    if (modifiers & Qt::ControlModifier)
+        held.push_back(XKeysymToKeycode(m_display, XK_Control_L));
+    if (modifiers & Qt::ShiftModifier)
+        held.push_back(XKeysymToKeycode(m_display, XK_Shift_L));
+    if (modifiers & Qt::AltModifier)
+        held.push_back(XKeysymToKeycode(m_display, XK_Alt_L));
+    const KeyCode code = XKeysymToKeycode(m_display, KeySymOf(nKey));
+    for (const KeyCode modifier : held)
+        XTestFakeKeyEvent(m_display, modifier, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        XTestFakeKeyEvent(m_display, *it, False, CurrentTime);
+    Flush();
+}
+
+void XSession::Click(QPoint global, int nButton)
+{
+    if (!IsOpen())
+        return;
+    XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
+    XTestFakeButtonEvent(m_display, static_cast<unsigned>(nButton), True, CurrentTime);
+    XTestFakeButtonEvent(m_display, static_cast<unsigned>(nButton), False, CurrentTime);
+    Flush();
+}
+
+void XSession::Flush() const
+{
+    XSync(m_display, False);
+}
+
+UserScript& UserScript::Then(QString what, std::function<bool()> when, std::function<void()> act)
+{
+    m_steps.push_back({std::move(what), std::move(when), std::move(act)});
+    return *this;
+}
+
+bool UserScript::Run(int timeoutMs)
+{
+    m_strFailed.clear();
+    size_t nNext = 0;
+    bool bTimedOut = false;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    poll.setInterval(10);
+    QObject::connect(
+        &poll, &QTimer::timeout, &loop,
+        [&]
+        {
+            if (!bTimedOut && nNext < m_steps.size() && m_steps[nNext].when())
+            {
+                const size_t nStep = nNext++;
+                if (m_steps[nStep].act)
+                    m_steps[nStep].act();
+            }
+            if (!bTimedOut && elapsed.elapsed() > timeoutMs)
+            {
+                bTimedOut = true;
+                m_strFailed = nNext < m_steps.size() ? m_steps[nNext].what
+                                                     : QStringLiteral("a dialog left open");
+            }
+            if (bTimedOut)
+            {
+                // Closes what is still open so the loops return.
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    popup->close();
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+            }
+            if (bTimedOut || nNext == m_steps.size())
+                loop.quit();
+        });
+    poll.start();
+    loop.exec();
+    return !bTimedOut;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    UserScript script;
+    script.Then(QStringLiteral("the condition"), done);
+    return script.Run(timeoutMs);
+}
+
+} // namespace displaytest
