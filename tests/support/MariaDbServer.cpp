@@ -223,11 +223,22 @@ void MariaDbServer::Start()
     // The server refuses to run as root unless it is told to.
     const bool root = ::geteuid() == 0;
 
+    // Temporary tables in a folder of this server's own: in the shared
+    // temporary folder another process's clean-up can take them away from
+    // under a starting server.
+    const std::string temporary = m_folder + "/tmp";
+    if (!fs::create_directory(temporary, ec))
+    {
+        Fail(State::Failed,
+             QStringLiteral("cannot make %1").arg(QString::fromStdString(temporary)));
+        return;
+    }
     const std::string installLog = m_folder + "/install.log";
     std::vector<std::string> install = {
         programs.installDb,  "--no-defaults",
         "--datadir=" + data, "--auth-root-authentication-method=normal",
-        "--skip-test-db",    "--skip-name-resolve"};
+        "--skip-test-db",    "--skip-name-resolve",
+        "--tmpdir=" + temporary};
     if (root)
         install.push_back("--user=root");
     const pid_t installer = Spawn(install, m_folder, installLog);
@@ -254,6 +265,7 @@ void MariaDbServer::Start()
     std::vector<std::string> server = {programs.server,
                                        "--no-defaults",
                                        "--datadir=" + data,
+                                       "--tmpdir=" + temporary,
                                        "--socket=" + socket,
                                        "--skip-networking",
                                        "--pid-file=" + m_folder + "/server.pid",
