@@ -1,6 +1,7 @@
 #include "editor/SqlFileLoader.h"
 
 #include "editor/SqlFile.h"
+#include "platform/ui/ThreadHandoff.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -76,8 +77,7 @@ void CSqlFileLoader::Start(const QString& path, Handler handler)
                 m_result = std::move(result);
             }
             // Dropped by Qt when the loader is gone by then.
-            QMetaObject::invokeMethod(
-                this, [this] { Deliver(); }, Qt::QueuedConnection);
+            ui::PostCall(this, [this] { Deliver(); });
         });
 }
 

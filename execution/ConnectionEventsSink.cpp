@@ -2,6 +2,7 @@
 
 #include "execution/ProviderMessages.h"
 #include "execution/WorkerHost.h"
+#include "platform/ui/ThreadHandoff.h"
 
 #include <QMetaObject>
 
@@ -79,16 +80,14 @@ void CConnectionEventsSink::ExecuteComplete(LONG RecordsAffected, ADODB::ErrorPt
         CWorkerHost* pOwner = m_pOwner;
         const BOOL bFailed = adStatus == ADODB::adStatusErrorsOccurred ? TRUE : FALSE;
         const QString errorText = pError ? pError->Description() : QString();
-        QMetaObject::invokeMethod(
-            pOwner->GetHostObject(),
-            [pOwner, sink = shared_from_this(), RecordsAffected, bFailed, errorText, pRecordset,
-             pConnection]
-            {
-                if (sink->IsOwnedBy(pOwner))
-                    pOwner->OnExecuteComplete(RecordsAffected, bFailed, errorText, pRecordset,
-                                              pConnection);
-            },
-            Qt::QueuedConnection);
+        ui::PostCall(pOwner->GetHostObject(),
+                     [pOwner, sink = shared_from_this(), RecordsAffected, bFailed, errorText,
+                      pRecordset, pConnection]
+                     {
+                         if (sink->IsOwnedBy(pOwner))
+                             pOwner->OnExecuteComplete(RecordsAffected, bFailed, errorText,
+                                                       pRecordset, pConnection);
+                     });
     }
     catch (...)
     {

@@ -200,9 +200,11 @@ private:
 
     void FetchResultSet(ADODB::Recordset& recordset)
     {
-        m_params.m_pGrid = nullptr;
         {
+            // The window asks which grid is filling (IsFillingGrid) from its
+            // own thread, under its lock.
             CWindowLock lock(m_host);
+            m_params.m_pGrid = nullptr;
             m_params.m_nRowsFetched = 0;
         }
         m_params.m_bWidthsApplied = 0;
@@ -212,7 +214,11 @@ private:
             return;
         // A grid that could not be made has its error set by the window, or
         // none when the window went; both end the batch.
-        m_params.m_pGrid = m_window.CreateResultGrid(static_cast<int>(nFields + 1));
+        CMSHFlexGrid* const pGrid = m_window.CreateResultGrid(static_cast<int>(nFields + 1));
+        {
+            CWindowLock lock(m_host);
+            m_params.m_pGrid = pGrid;
+        }
         if (!m_params.m_pGrid)
             throw BatchErrorThrown();
         CMSHFlexGridCtrl& control = *m_params.m_pGrid->GetControl();

@@ -12,6 +12,7 @@
 
 #include "common/TreeHelpers.h"
 #include "explorer/SchemaNodeKind.h"
+#include "platform/ui/ThreadHandoff.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -44,13 +45,9 @@ void CSchemaView::StartNodeLoad(HTREEITEM hItem, const SchemaLoadRequest& reques
     SetStatusText(QStringLiteral("Loading \"%1\"... (Esc stops)").arg(m_strLoadingNode));
     // The worker's last act posts to this view; the view joins the worker
     // before it goes, so the view is there to receive it.
-    m_pNodeLoad = std::make_unique<CSchemaNodeLoad>(m_pHost->GetConnection(), request,
-                                                    [this]
-                                                    {
-                                                        QMetaObject::invokeMethod(
-                                                            this, [this] { OnNodeRowsRead(); },
-                                                            Qt::QueuedConnection);
-                                                    });
+    m_pNodeLoad = std::make_unique<CSchemaNodeLoad>(
+        m_pHost->GetConnection(), request,
+        [this] { ui::PostCall(this, [this] { OnNodeRowsRead(); }); });
 }
 
 void CSchemaView::OnNodeRowsRead()

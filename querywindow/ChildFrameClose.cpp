@@ -19,6 +19,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/OVStatusBar.h"
+#include "platform/ui/ThreadHandoff.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "querywindow/ProgramHost.h"
@@ -235,8 +236,7 @@ void CChildFrame::KeepUntilThreadsEnd()
         if (remaining->fetch_sub(1) != 1)
             return;
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app, [frame] { delete frame; }, Qt::QueuedConnection);
+            ui::PostCall(app, [frame] { delete frame; });
     };
     for (const auto& ending : endings)
     {

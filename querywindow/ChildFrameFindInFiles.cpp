@@ -13,6 +13,7 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/OVStatusBar.h"
+#include "platform/ui/ThreadHandoff.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "querywindow/ProgramHost.h"
@@ -122,12 +123,7 @@ void CChildFrame::RunFindInFiles()
     }
     ShowMessagesText();
     m_pFindInFiles = std::make_unique<CFindInFilesSearch>(request, m_findInFilesReader);
-    m_pFindInFiles->Start(
-        [this]
-        {
-            QMetaObject::invokeMethod(
-                this, [this] { OnFindInFilesProgress(); }, Qt::QueuedConnection);
-        });
+    m_pFindInFiles->Start([this] { ui::PostCall(this, [this] { OnFindInFilesProgress(); }); });
 }
 
 void CChildFrame::OnFindInFilesProgress()

@@ -42,7 +42,11 @@ bool CChildFrame::HasGridFatalError() const
 
 bool CChildFrame::IsFillingGrid(const CMSHFlexGrid* pGrid) const
 {
-    return m_bRunning != 0 && pGrid != nullptr && pGrid == m_batchParams.m_pGrid;
+    if (m_bRunning == 0 || pGrid == nullptr)
+        return false;
+    // The batch worker sets the grid it fills under the window lock.
+    CWindowLock lock(const_cast<CChildFrame&>(*this));
+    return pGrid == m_batchParams.m_pGrid;
 }
 
 bool CChildFrame::AutoAdjustsColumnWidth() const

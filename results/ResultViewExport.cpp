@@ -11,6 +11,7 @@
 #include "common/WindowLock.h"
 #include "platform/shell/DesktopOpen.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ThreadHandoff.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "results/AtomicFileWriter.h"
@@ -312,9 +313,8 @@ void CResultView::StartWorkbookPublishing(const QString& path, BOOL bFreeze,
                 {
                     error = QString::fromLatin1(kUnknownErrorText);
                 }
-                QMetaObject::invokeMethod(
-                    this, [this, id, error, note] { OnWorkbookPublished(id, error, note); },
-                    Qt::QueuedConnection);
+                ui::PostCall(this,
+                             [this, id, error, note] { OnWorkbookPublished(id, error, note); });
             });
     }
     catch (const std::system_error& e)

@@ -5,7 +5,18 @@
 // poster releases at the event's address before posting it; the receiving
 // thread acquires there before anything reads the event. Both do nothing in
 // other builds. Any thread; never throws.
+//
+// PostCall queues a function to run on a context object's thread, the way a
+// worker thread hands a result to its window, through an event of our own so
+// the hand-over is marked (a function queued with QMetaObject::invokeMethod
+// is built inside Qt, where no mark can reach it). The function runs at that
+// thread's event loop's next turn, and never when the context is gone by then.
+// Any thread; may throw std::bad_alloc.
 #pragma once
+
+#include <functional>
+
+class QObject;
 
 #if defined(__SANITIZE_THREAD__)
 #define OV_THREAD_SANITIZER 1
@@ -36,5 +47,7 @@ inline void AcquireFromPoster([[maybe_unused]] const void* event)
     __tsan_acquire(const_cast<void*>(event));
 #endif
 }
+
+void PostCall(QObject* context, std::function<void()> call);
 
 } // namespace ui

@@ -9,6 +9,7 @@
 
 #include "dialogs/EditGridFindDlg.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/ThreadHandoff.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -66,14 +67,12 @@ public:
             {
                 if (m_bPressed.exchange(true))
                     return;
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [target]
-                    {
-                        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                        QApplication::sendEvent(target, &press);
-                    },
-                    Qt::QueuedConnection);
+                ui::PostCall(qApp,
+                             [target]
+                             {
+                                 QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                                 QApplication::sendEvent(target, &press);
+                             });
                 QElapsedTimer timer;
                 timer.start();
                 while (!context.Stopped() && timer.elapsed() < 60000)

@@ -8,16 +8,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <fcntl.h>
 #include <link.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
+
+extern char** environ;
 
 namespace testsupport
 {
@@ -89,26 +96,71 @@ IniSections ReadIni(const QString& path)
     return sections;
 }
 
+// What `odbcinst -j` prints, without ODBCSYSINI and ODBCINSTINI in its
+// environment; empty when it cannot run or fails. Started with posix_spawn,
+// whose child runs only the C library's own code until it runs the program:
+// QProcess starts its child in this process's memory (vfork) and runs Qt's
+// code there, on the calling thread's ThreadSanitizer state, which then no
+// longer sees that thread's locks.
+QByteArray OdbcinstPaths()
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    std::vector<QByteArray> variables;
+    for (char** entry = environ; *entry; ++entry)
+    {
+        const QByteArray variable(*entry);
+        if (!variable.startsWith("ODBCSYSINI=") && !variable.startsWith("ODBCINSTINI="))
+            variables.push_back(variable);
+    }
+    std::vector<char*> envp;
+    for (QByteArray& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    char program[] = "odbcinst";
+    char option[] = "-j";
+    char* argv[] = {program, option, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    QByteArray output;
+    if (spawned == 0)
+    {
+        char buffer[4096];
+        for (;;)
+        {
+            const ssize_t count = read(fds[0], buffer, sizeof buffer);
+            if (count > 0)
+                output.append(buffer, count);
+            else if (count == 0 || errno != EINTR)
+                break;
+        }
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            output.clear();
+    }
+    close(fds[0]);
+    return output;
+}
+
 // Where the installed driver manager keeps its driver list when nothing
 // overrides it. Asked of `odbcinst -j` in a child process, so that this
 // process's driver manager has not yet read (and fixed) any folder.
 QString SystemOdbcinstIni()
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("ODBCSYSINI"));
-    environment.remove(QStringLiteral("ODBCINSTINI"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("odbcinst"), {QStringLiteral("-j")});
-    if (process.waitForFinished(10000) && process.exitCode() == 0)
-    {
-        static const QRegularExpression drivers(QStringLiteral("^DRIVERS\\.*:\\s*(\\S.*)$"),
-                                                QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch match =
-            drivers.match(QString::fromLocal8Bit(process.readAllStandardOutput()));
-        if (match.hasMatch())
-            return match.captured(1).trimmed();
-    }
+    static const QRegularExpression drivers(QStringLiteral("^DRIVERS\\.*:\\s*(\\S.*)$"),
+                                            QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = drivers.match(QString::fromLocal8Bit(OdbcinstPaths()));
+    if (match.hasMatch())
+        return match.captured(1).trimmed();
     return QStringLiteral("/etc/odbcinst.ini");
 }
 

@@ -1,5 +1,10 @@
 #include "platform/grid/detail/GridModel.h"
 
+#include "platform/ui/ThreadHandoff.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <algorithm>
 
 namespace grid::detail
@@ -10,6 +15,26 @@ namespace
 
 constexpr int kWorkerSyncMs = 100;
 constexpr int kGeneralAlignment = 9;
+
+QEvent::Type StoreChangedEventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// A change of the store, posted to the model's thread. An event of our own
+// rather than a queued function: the thread that changed the store marks the
+// hand-over at the event's address (ThreadHandoff.h), which a function
+// queued inside Qt does not let it do.
+class StoreChangedEvent : public QEvent
+{
+public:
+    explicit StoreChangedEvent(bool fromUi) : QEvent(StoreChangedEventType()), m_fromUi(fromUi) {}
+    bool FromUi() const { return m_fromUi; }
+
+private:
+    bool m_fromUi;
+};
 
 bool LooksNumeric(const QString& text)
 {
@@ -36,17 +61,20 @@ GridModel::~GridModel()
 
 void GridModel::OnStoreChanged()
 {
-    const bool fromUi = std::this_thread::get_id() == m_uiThread;
-    QMetaObject::invokeMethod(
-        this,
-        [this, fromUi]
-        {
-            if (fromUi)
-                m_timer.start(0);
-            else if (!m_timer.isActive())
-                m_timer.start(kWorkerSyncMs);
-        },
-        Qt::QueuedConnection);
+    auto* event = new StoreChangedEvent(std::this_thread::get_id() == m_uiThread);
+    ui::ReleaseToReceiver(event);
+    QCoreApplication::postEvent(this, event);
+}
+
+bool GridModel::event(QEvent* event)
+{
+    if (event->type() != StoreChangedEventType())
+        return QAbstractTableModel::event(event);
+    if (static_cast<const StoreChangedEvent*>(event)->FromUi())
+        m_timer.start(0);
+    else if (!m_timer.isActive())
+        m_timer.start(kWorkerSyncMs);
+    return true;
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const

@@ -74,6 +74,9 @@ public:
 signals:
     void Synced();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void OnStoreChanged();
     // Tells the views that grid rows first..last (shown ones) changed.
