@@ -13,6 +13,11 @@
 #include "querywindow/ChildFrame.h"
 #include "querywindow/ConnectionCaption.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+
 #include <optional>
 
 namespace
@@ -87,6 +92,11 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
         return nullptr;
     }
 
+    // The window the user was in: a new window that never connects must
+    // hand activation back to it, not to whichever window the window area
+    // would pick next in creation order.
+    const QPointer<QMdiSubWindow> previous =
+        m_wndMDIClient ? m_wndMDIClient->activeSubWindow() : nullptr;
     NewQueryWindow created;
     if (!MakeQueryWindowFrame(app, created))
         return nullptr;
@@ -104,7 +114,20 @@ CChildFrame* CMainFrame::CreateQueryWindow(const QString& connectionString, cons
 
     if (!bDisconnected &&
         !ConnectNewQueryWindow(window, connectionString, catalog, bReconnect, bChangeAttributes))
+    {
+        // After the window area's own activation of another window, which
+        // comes once the destroyed window is gone.
+        QTimer::singleShot(0, this,
+                           [this, previous]
+                           {
+                               if (previous && m_wndMDIClient)
+                               {
+                                   m_wndMDIClient->setActiveSubWindow(previous);
+                                   activateWindow();
+                               }
+                           });
         return nullptr;
+    }
     OnConnected(window, bDisconnected);
 
     ShowNewQueryWindow(created, bDisconnected);

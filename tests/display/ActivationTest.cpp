@@ -295,9 +295,10 @@ TEST_F(ActivationTest, ErrorOfADatabaseSwitchLeavesTheSelectorsWindowActive)
         << "active: " << XActiveName().toStdString();
 }
 
-// Fails today: once the new window's connect is cancelled, window A (the
-// first made) is the active one; kept out of the run until that is mended.
-TEST_F(ActivationTest, DISABLED_ConnectProgressWindowCancelledGivesTheKeysBackToTheEditor)
+// A new window whose connect is cancelled at its progress window is
+// destroyed; the window the user was in (B, not the first made) is active
+// again and its editor takes the keys.
+TEST_F(ActivationTest, ConnectProgressWindowCancelledGivesTheKeysBackToTheEditor)
 {
     const testsupport::SilentServer server;
     ASSERT_NE(server.Port(), 0);
