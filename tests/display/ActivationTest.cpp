@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QMenuBar>
@@ -110,24 +109,8 @@ TEST_F(ActivationTest, DatabaseSwitchAnsweredYesLeavesTheSwitchingWindowActive)
 
     QMessageBox* question = nullptr;
     UserScript script;
+    ChooseInSelector(script, combo, QStringLiteral("ovdisplay_other"));
     script
-        .Then(
-            QStringLiteral("a click on the catalog selector"), [] { return true; },
-            [&] { ClickAt(combo); })
-        .Then(
-            QStringLiteral("the selector's list, with the other database"),
-            [&] {
-                return combo->view()->isVisible() &&
-                       combo->findText(QStringLiteral("ovdisplay_other")) >= 0;
-            },
-            [&]
-            {
-                QAbstractItemView* list = combo->view();
-                const QModelIndex item =
-                    list->model()->index(combo->findText(QStringLiteral("ovdisplay_other")), 0);
-                list->scrollTo(item);
-                ClickAt(list->viewport(), list->visualRect(item));
-            })
         .Then(
             QStringLiteral("the question whether to disconnect, active"),
             [&]
@@ -175,24 +158,8 @@ TEST_F(ActivationTest, CommitQuestionOfADatabaseSwitchCancelledLeavesTheSelector
 
     QString question;
     UserScript script;
+    ChooseInSelector(script, combo, QStringLiteral("ovdisplay_other"));
     script
-        .Then(
-            QStringLiteral("a click on the catalog selector"), [] { return true; },
-            [&] { ClickAt(combo); })
-        .Then(
-            QStringLiteral("the selector's list, with the other database"),
-            [&] {
-                return combo->view()->isVisible() &&
-                       combo->findText(QStringLiteral("ovdisplay_other")) >= 0;
-            },
-            [&]
-            {
-                QAbstractItemView* list = combo->view();
-                const QModelIndex item =
-                    list->model()->index(combo->findText(QStringLiteral("ovdisplay_other")), 0);
-                list->scrollTo(item);
-                ClickAt(list->viewport(), list->visualRect(item));
-            })
         .Then(
             QStringLiteral("the question whether to disconnect, active"),
             [&]
@@ -243,21 +210,8 @@ TEST_F(ActivationTest, ErrorOfADatabaseSwitchLeavesTheSelectorsWindowActive)
 
     QStringList boxes;
     UserScript script;
+    ChooseInSelector(script, combo, QStringLiteral("ovdisplay_gone"));
     script
-        .Then(
-            QStringLiteral("a click on the catalog selector"), [] { return true; },
-            [&] { ClickAt(combo); })
-        .Then(
-            QStringLiteral("the selector's list, with the database gone"),
-            [&] { return combo->view()->isVisible(); },
-            [&]
-            {
-                QAbstractItemView* list = combo->view();
-                const QModelIndex item =
-                    list->model()->index(combo->findText(QStringLiteral("ovdisplay_gone")), 0);
-                list->scrollTo(item);
-                ClickAt(list->viewport(), list->visualRect(item));
-            })
         .Then(
             QStringLiteral("the question whether to disconnect, active"),
             [&]

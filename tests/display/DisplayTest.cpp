@@ -4,6 +4,7 @@
 #include "tests/display/DisplayOdbc.h"
 #include "tests/support/ExecuteTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QMdiArea>
 
 namespace displaytest
@@ -108,6 +109,25 @@ void DisplayTest::ClickAt(QWidget* widget, QRect r, int nButton)
     if (r.isEmpty())
         r = widget->rect();
     x.Click(widget->mapToGlobal(r.center()), nButton);
+}
+
+void DisplayTest::ChooseInSelector(UserScript& script, QComboBox* combo, const QString& database)
+{
+    script
+        .Then(
+            QStringLiteral("a click on the catalog selector"), [] { return true; },
+            [this, combo] { ClickAt(combo); })
+        .Then(
+            QStringLiteral("the selector's list, with ") + database,
+            [combo, database]
+            { return combo->view()->isVisible() && combo->findText(database) >= 0; },
+            [this, combo, database]
+            {
+                QAbstractItemView* list = combo->view();
+                const QModelIndex item = list->model()->index(combo->findText(database), 0);
+                list->scrollTo(item);
+                ClickAt(list->viewport(), list->visualRect(item));
+            });
 }
 
 bool DisplayTest::ClickMenuItem(QMenu* menu, UINT nID)

@@ -18,6 +18,7 @@
 #include "tests/support/QueryWindowHost.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMdiSubWindow>
 #include <QMenu>
 
@@ -60,6 +61,9 @@ protected:
     void ClickAt(QWidget* widget, QRect r = QRect(), int nButton = 1);
     // Clicks the item of an open popup menu that runs command nID.
     bool ClickMenuItem(QMenu* menu, UINT nID);
+    // Adds to script the steps that pick database in the catalog selector
+    // combo by mouse: a click on it, then on the database in its list.
+    void ChooseInSelector(UserScript& script, QComboBox* combo, const QString& database);
 
     // The first child of hParent whose text begins with prefix, or null.
     static HTREEITEM FindChildStarting(CSchemaView* view, HTREEITEM hParent, const QString& prefix);
