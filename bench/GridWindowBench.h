@@ -17,9 +17,11 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QTableView>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -148,6 +150,26 @@ inline double Probed(const char* name, const std::function<void()>& command)
     std::printf("%-28s             own work: p99 %7.1f ms, max %7.1f ms\n", "", probe.OwnP99(),
                 probe.OwnMax());
     return seconds;
+}
+
+// Reads "--rows N" and "--cols N" from the program's arguments into rows
+// and cols; false (the usage printed) for anything else.
+inline bool ReadGridSize(const QStringList& arguments, const char* program, long& rows,
+                         long& cols)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+    {
+        if (arguments[i] == QStringLiteral("--rows") && i + 1 < arguments.size())
+            rows = arguments[++i].toLong();
+        else if (arguments[i] == QStringLiteral("--cols") && i + 1 < arguments.size())
+            cols = arguments[++i].toLong();
+        else
+        {
+            std::fprintf(stderr, "usage: %s [--rows N] [--cols N]\n", program);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace bench

@@ -46,19 +46,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     long rows = 1000000;
     long cols = 10;
-    const QStringList arguments = app.arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-    {
-        if (arguments[i] == QStringLiteral("--rows") && i + 1 < arguments.size())
-            rows = arguments[++i].toLong();
-        else if (arguments[i] == QStringLiteral("--cols") && i + 1 < arguments.size())
-            cols = arguments[++i].toLong();
-        else
-        {
-            std::fprintf(stderr, "usage: bench_gridfit [--rows N] [--cols N]\n");
-            return 2;
-        }
-    }
+    if (!bench::ReadGridSize(app.arguments(), "bench_gridfit", rows, cols))
+        return 2;
     bench::QueryWindowHost host;
     bench::GridWindow grid(host, rows, cols, &Cell);
     std::printf("bench_gridfit: %ld rows x %ld columns\n", rows, cols);
