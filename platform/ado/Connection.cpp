@@ -1,9 +1,10 @@
 #include "platform/ado/Connection.h"
 
-#include "platform/ado/ConnectionString.h"
 #include "platform/ado/ConnectPrompts.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/ado/SchemaRowsets.h"
 #include "platform/ado/detail/DataLinkOdbc.h"
+#include "platform/ado/detail/DriverConnect.h"
 #include "platform/ado/detail/DriverPromptFields.h"
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/ado/detail/OdbcIni.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace ADODB
 {
@@ -217,82 +217,23 @@ struct PsqlOdbcKeys
     }
 };
 
-struct DriverConnection
-{
-    detail::OdbcHandle dbc;
-    SQLRETURN rc = SQL_ERROR;
-    std::vector<detail::DiagnosticRecord> records;
-    QString completedString;
-};
-
 // One SQLDriverConnect without a prompt; the caller decides what a failure
-// means from the answer's records. The connect runs on a thread of its own,
-// so that waiting for a server that never answers can end at once on
-// cancel: the caller then stops waiting (the connect raises "Operation was
-// canceled.") and the thread, which owns the handle until the driver
-// answers, disconnects and frees it when the driver's login time-out ends
-// it.
-struct PendingConnect
+// means from the answer's records. A cancel while the driver waits ends
+// the wait at once and raises "Operation was canceled.".
+detail::DriverConnectAnswer ConnectDriver(const QString& driverString, long timeout, Errors& errors,
+                                          const std::atomic<bool>& canceled)
 {
-    std::mutex lock; // guards the members below
-    bool done = false;
-    bool abandoned = false;
-    DriverConnection result;
-};
-
-void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC dbc, QByteArray in)
-{
-    // The connect string goes through the narrow call as UTF-8: the
-    // SQLite driver's wide connect loses non-ASCII text in it (a database
-    // path such as "données.db" fails), while the driver manager hands
-    // UTF-8 to narrow drivers unchanged and converts it for wide ones.
-    std::vector<SQLCHAR> out(8192, 0);
-    SQLSMALLINT outLength = 0;
-    const SQLRETURN rc =
-        SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out.data(),
-                         static_cast<SQLSMALLINT>(out.size() - 1), &outLength, SQL_DRIVER_NOPROMPT);
-    std::vector<detail::DiagnosticRecord> records = detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc);
-    const QString completed = QString::fromUtf8(reinterpret_cast<const char*>(out.data()));
-    detail::OdbcHandle unwanted;
-    {
-        std::lock_guard guard(pending->lock);
-        pending->result.rc = rc;
-        pending->result.records = std::move(records);
-        pending->result.completedString = completed;
-        pending->done = true;
-        if (pending->abandoned)
-            unwanted = std::move(pending->result.dbc);
-    }
-    if (unwanted && detail::Succeeded(rc))
-        SQLDisconnect(unwanted.Get());
-}
-
-DriverConnection ConnectDriver(const QString& driverString, long timeout, Errors& errors,
-                               const std::atomic<bool>& canceled)
-{
-    auto pending = std::make_shared<PendingConnect>();
-    pending->result.dbc = detail::AllocateHandle(SQL_HANDLE_DBC, detail::SharedEnvironment());
-    if (!pending->result.dbc)
+    detail::OdbcHandle dbc = detail::AllocateHandle(SQL_HANDLE_DBC, detail::SharedEnvironment());
+    if (!dbc)
         detail::RaiseProviderError(errors, E_FAIL, {},
                                    QStringLiteral("The ODBC driver manager is not available."));
-    const SQLHDBC dbc = pending->result.dbc.Get();
-    SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+    SQLSetConnectAttrW(dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
-    std::thread(RunDriverConnect, pending, dbc, driverString.toUtf8()).detach();
-    WaitForConnect(
-        [&]
-        {
-            std::lock_guard guard(pending->lock);
-            return pending->done || canceled.load();
-        });
-    std::unique_lock guard(pending->lock);
-    if (!pending->done)
-    {
-        pending->abandoned = true;
-        guard.unlock();
+    std::optional<detail::DriverConnectAnswer> answer = detail::DriverConnectOffThread(
+        std::move(dbc), driverString.toUtf8(), [&] { return canceled.load(); });
+    if (!answer)
         RaiseCanceled(errors);
-    }
-    return std::move(pending->result);
+    return std::move(*answer);
 }
 
 // The connections whose Open is under way, for CancelOpeningConnections.
@@ -590,7 +531,7 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
         // Decided again on each attempt: a retry may have asked for another
         // source.
         const PsqlOdbcKeys added = PsqlOdbcKeys::MissingFrom(odbc, request);
-        DriverConnection connected =
+        detail::DriverConnectAnswer connected =
             ConnectDriver(added.AddTo(odbc), timeout, *m_errors, m_core->cancelOpen);
         if (!detail::Succeeded(connected.rc))
         {

@@ -1,8 +1,9 @@
 #include "platform/ado/OdbcDatabase.h"
 
 #include "platform/ado/AdoErrors.h"
-#include "platform/ado/ConnectionString.h"
 #include "platform/ado/ConnectPrompts.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/ado/detail/DriverConnect.h"
 #include "platform/ado/detail/OdbcHandles.h"
 
 #include <QRegularExpression>
@@ -64,9 +65,15 @@ bool HasState(const std::vector<detail::DiagnosticRecord>& records, const char* 
 
 CDBException CDBException::FromHandle(SQLRETURN nRetCode, SQLSMALLINT handleType, SQLHANDLE handle)
 {
+    return FromRecords(nRetCode, detail::ReadDiagnostics(handleType, handle));
+}
+
+CDBException CDBException::FromRecords(SQLRETURN nRetCode,
+                                       const std::vector<detail::DiagnosticRecord>& records)
+{
     QStringList errors;
     QString states;
-    for (const detail::DiagnosticRecord& record : detail::ReadDiagnostics(handleType, handle))
+    for (const detail::DiagnosticRecord& record : records)
     {
         QString origin;
         QString text;
@@ -133,36 +140,27 @@ bool CDatabase::OpenEx(const QString& connectString, unsigned options)
 
     for (int attempt = 0;; ++attempt)
     {
-        SQLHDBC dbc = SQL_NULL_HDBC;
-        if (!detail::Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, detail::SharedEnvironment(), &dbc)))
+        detail::OdbcHandle handle =
+            detail::AllocateHandle(SQL_HANDLE_DBC, detail::SharedEnvironment());
+        if (!handle)
             throw CDBException(
                 SQL_ERROR, QStringLiteral("The ODBC driver manager is not available."), QString());
-        // Freed on every way out but success, where m_hdbc takes it over.
-        struct HandleGuard
-        {
-            SQLHDBC& handle;
-            ~HandleGuard()
-            {
-                if (handle != SQL_NULL_HDBC)
-                    SQLFreeHandle(SQL_HANDLE_DBC, handle);
-            }
-        } guard{dbc};
-        // The narrow call with UTF-8, as the connection objects connect, so
-        // non-ASCII paths reach the SQLite driver intact.
-        std::vector<SQLCHAR> out(8192, 0);
-        SQLSMALLINT outLength = 0;
-        QByteArray in = odbc.toUtf8();
-        const SQLRETURN rc = SQLDriverConnect(
-            dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out.data(),
-            static_cast<SQLSMALLINT>(out.size() - 1), &outLength, SQL_DRIVER_NOPROMPT);
+        // The driver connects on a thread of its own while this one waits
+        // with its windows live: a server that never answers is left with
+        // Cancel, which answers as a cancelled prompt does.
+        std::optional<detail::DriverConnectAnswer> answer =
+            detail::DriverConnectOffThread(std::move(handle), odbc.toUtf8(), [] { return false; });
+        if (!answer)
+            return false;
+        const SQLRETURN rc = answer->rc;
         if (detail::Succeeded(rc))
         {
-            m_hdbc = std::exchange(dbc, SQLHDBC{});
-            m_strConnect = QString::fromUtf8(reinterpret_cast<const char*>(out.data()));
+            // m_hdbc owns the handle from here; Close frees it.
+            m_hdbc = answer->dbc.Release();
+            m_strConnect = answer->completedString;
             return true;
         }
-        const std::vector<detail::DiagnosticRecord> records =
-            detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+        const std::vector<detail::DiagnosticRecord>& records = answer->records;
         if (mayPrompt && attempt == 0)
         {
             if (HasState(records, "IM002"))
@@ -180,7 +178,7 @@ bool CDatabase::OpenEx(const QString& connectString, unsigned options)
                 continue;
             }
         }
-        throw CDBException::FromHandle(rc, SQL_HANDLE_DBC, dbc);
+        throw CDBException::FromRecords(rc, records);
     }
 }
 

@@ -23,6 +23,11 @@
 namespace ADODB
 {
 
+namespace detail
+{
+struct DiagnosticRecord;
+}
+
 // A failed ODBC call: the driver's message and, one line per diagnostic
 // record, "State:", the SQLSTATE, ",Native:", the native code, ",Origin:"
 // and the message's origin (the bracketed parts the driver manager and the
@@ -38,6 +43,9 @@ public:
 
     // The diagnostics of a handle after a failed call.
     static CDBException FromHandle(SQLRETURN nRetCode, SQLSMALLINT handleType, SQLHANDLE handle);
+    // The same from records already read.
+    static CDBException FromRecords(SQLRETURN nRetCode,
+                                    const std::vector<detail::DiagnosticRecord>& records);
 
     SQLRETURN m_nRetCode;
     QString m_strError;
@@ -63,8 +71,10 @@ public:
     // Connects with an ODBC connect string (an "ODBC;" in front is dropped).
     // An empty string asks for a data source first. Without noOdbcDialog a
     // string that names no usable source, or whose login is refused, is
-    // completed at a prompt and tried once more. FALSE when the user
-    // cancelled a prompt (no connection then); raises CDBException when the
+    // completed at a prompt and tried once more. The driver connects on a
+    // thread of its own while the calling thread's windows stay live. FALSE
+    // when the user cancelled a prompt or the wait for the driver (no
+    // connection then); raises CDBException when the
     // driver refuses. useCursorLib is accepted and has no effect: unixODBC
     // has no cursor library.
     bool OpenEx(const QString& connectString, unsigned options = 0);

@@ -5,22 +5,35 @@
 // COM error box and leaves the window connected.
 #include "app/MainApp.h"
 #include "common/CommandIds.h"
+#include "platform/ado/OdbcPromptDialogs.h"
 #include "platform/com/Com.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/TransactionTestSupport.h"
+#include "tests/support/PgCluster.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -107,6 +120,85 @@ TEST_F(DriverInfoCommandTest, IsDisabledWithoutAConnectionAndReportsACreationFai
     EXPECT_TRUE(box.Requests()[0].text.startsWith(QStringLiteral("HRESULT: 0x80040154")))
         << box.Requests()[0].text.toStdString() << box.Requests()[0].text.toStdString();
     EXPECT_NE(box.Requests()[0].type & MB_ICONERROR, 0u);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
+}
+
+TEST_F(DriverInfoCommandTest, CancelEndsAConnectToAServerThatStoppedAnswering)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
+    ASSERT_NE(window, nullptr);
+    QAction* command = Command();
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isEnabled());
+
+    // The server stops answering once the window is connected: its
+    // postmaster, stopped, takes new clients into its socket's backlog and
+    // never replies, so the component's own connect waits with no end.
+    QFile pidFile(testsupport::PgCluster::Shared().DataFolder() +
+                  QStringLiteral("/postmaster.pid"));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t postmaster = QString::fromLatin1(pidFile.readLine()).trimmed().toInt();
+    ASSERT_GT(postmaster, 0);
+    ASSERT_EQ(::kill(postmaster, SIGSTOP), 0);
+    // Resumed when the test ends, and after 30 s at the latest, so that a
+    // connect that holds the window's thread fails the test, not hangs it.
+    struct Resume
+    {
+        explicit Resume(pid_t pid)
+            : watchdog(
+                  [this, pid]
+                  {
+                      std::unique_lock lock(mutex);
+                      ended.wait_for(lock, std::chrono::seconds(30), [this] { return done; });
+                      ::kill(pid, SIGCONT);
+                  })
+        {
+        }
+        ~Resume()
+        {
+            {
+                std::lock_guard lock(mutex);
+                done = true;
+            }
+            ended.notify_one();
+            watchdog.join();
+        }
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::thread watchdog;
+    } resume(postmaster);
+
+    // The user sees the progress window (the event loop runs) and presses
+    // its Cancel.
+    bool bCanceled = false;
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout,
+                     [&]
+                     {
+                         for (QWidget* widget : QApplication::topLevelWidgets())
+                         {
+                             auto* progress =
+                                 qobject_cast<ADODB::OdbcConnectProgressDialog*>(widget);
+                             if (!progress || !progress->isVisible() || bCanceled)
+                                 continue;
+                             auto* buttons = progress->findChild<QDialogButtonBox*>();
+                             ASSERT_NE(buttons, nullptr);
+                             buttons->button(QDialogButtonBox::Cancel)->click();
+                             bCanceled = true;
+                         }
+                     });
+    user.start();
+    testsupport::ScopedModalScript nothingShown({});
+    command->trigger();
+    user.stop();
+    EXPECT_TRUE(bCanceled) << "no progress window with Cancel was shown";
+    // No sheet and no error: a cancelled connect answers as a cancelled
+    // prompt does.
+    EXPECT_TRUE(nothingShown.Requests().empty())
+        << nothingShown.Requests().front().kind.toStdString();
     EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
 }
 

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <utility>
+
 // The driver manager's headers declare a ULONG of their own that differs from
 // COM's; it is renamed while they are read.
 #define ULONG OdbcHeaderULong
@@ -37,6 +39,8 @@ public:
     SQLSMALLINT Type() const { return m_type; }
     explicit operator bool() const { return m_handle != SQL_NULL_HANDLE; }
     void Free();
+    // Gives the handle up without freeing it: the caller frees it.
+    SQLHANDLE Release() { return std::exchange(m_handle, SQLHANDLE{}); }
 
 private:
     SQLSMALLINT m_type = 0;

@@ -1,0 +1,74 @@
+#include "platform/ado/detail/DriverConnect.h"
+
+#include "platform/ado/ConnectPrompts.h"
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace ADODB::detail
+{
+
+namespace
+{
+
+struct PendingConnect
+{
+    std::mutex lock; // guards the members below
+    bool done = false;
+    bool abandoned = false;
+    DriverConnectAnswer answer;
+};
+
+void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC dbc, QByteArray in)
+{
+    // The connect string goes through the narrow call as UTF-8: the
+    // SQLite driver's wide connect loses non-ASCII text in it (a database
+    // path such as "données.db" fails), while the driver manager hands
+    // UTF-8 to narrow drivers unchanged and converts it for wide ones.
+    std::vector<SQLCHAR> out(8192, 0);
+    SQLSMALLINT outLength = 0;
+    const SQLRETURN rc =
+        SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out.data(),
+                         static_cast<SQLSMALLINT>(out.size() - 1), &outLength, SQL_DRIVER_NOPROMPT);
+    std::vector<DiagnosticRecord> records = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+    const QString completed = QString::fromUtf8(reinterpret_cast<const char*>(out.data()));
+    OdbcHandle unwanted;
+    {
+        std::lock_guard guard(pending->lock);
+        pending->answer.rc = rc;
+        pending->answer.records = std::move(records);
+        pending->answer.completedString = completed;
+        pending->done = true;
+        if (pending->abandoned)
+            unwanted = std::move(pending->answer.dbc);
+    }
+    if (unwanted && Succeeded(rc))
+        SQLDisconnect(unwanted.Get());
+}
+
+} // namespace
+
+std::optional<DriverConnectAnswer> DriverConnectOffThread(OdbcHandle dbc, QByteArray connectString,
+                                                          const std::function<bool()>& stopped)
+{
+    auto pending = std::make_shared<PendingConnect>();
+    const SQLHDBC handle = dbc.Get();
+    pending->answer.dbc = std::move(dbc);
+    std::thread(RunDriverConnect, pending, handle, std::move(connectString)).detach();
+    WaitForConnect(
+        [&]
+        {
+            std::lock_guard guard(pending->lock);
+            return pending->done || stopped();
+        });
+    std::unique_lock guard(pending->lock);
+    if (!pending->done)
+    {
+        pending->abandoned = true;
+        return std::nullopt;
+    }
+    return std::move(pending->answer);
+}
+
+} // namespace ADODB::detail
