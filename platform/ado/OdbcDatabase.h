@@ -74,9 +74,9 @@ public:
     // completed at a prompt and tried once more. The driver connects on a
     // thread of its own while the calling thread's windows stay live. FALSE
     // when the user cancelled a prompt or the wait for the driver (no
-    // connection then); raises CDBException when the
-    // driver refuses. useCursorLib is accepted and has no effect: unixODBC
-    // has no cursor library.
+    // connection then); raises CDBException when the driver refuses.
+    // useCursorLib is accepted and has no effect: unixODBC has no cursor
+    // library.
     bool OpenEx(const QString& connectString, unsigned options = 0);
     void Close();
     bool IsOpen() const { return m_hdbc != SQL_NULL_HDBC; }
