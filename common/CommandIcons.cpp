@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QIconEngine>
 #include <QIconEnginePlugin>
 #include <QJsonArray>
@@ -163,8 +164,12 @@ public:
     }
     bool isNull() override
     {
-        QIconEngine* engine = Loaded();
-        return !engine || engine->isNull();
+        // Asked of every icon as its command is added: a bundled file that
+        // Qt can draw is taken to be a picture without reading it (each one
+        // is checked to draw).
+        if (!m_bLoaded)
+            return !SvgIconEnginePlugin() || !QFile::exists(m_path);
+        return !m_engine || m_engine->isNull();
     }
     void virtual_hook(int id, void* data) override
     {

@@ -17,7 +17,11 @@
 // without one the programs run offscreen. For a real X server with a window
 // manager run it through tests/scripts/display-lane.
 //
-// Usage: bench_startup [--rounds N] [--only program|bare] [--home empty|prepared]
+// --before PATH adds another build of the program (e.g. one made from the
+// old sources) as a third series in the same rounds, prepared the same way.
+//
+// Usage: bench_startup [--rounds N] [--only program|bare|before] [--home empty|prepared]
+//                      [--before PATH]
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -193,6 +197,7 @@ struct Series
     std::string program;
     bool prepared;
     std::vector<Sample> samples;
+    std::string preparedHome;
 };
 
 void PrintLoad(const char* when)
@@ -209,6 +214,7 @@ int main(int argc, char** argv)
     int rounds = 11;
     std::string only;
     std::string homeKind;
+    std::string before;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -218,10 +224,12 @@ int main(int argc, char** argv)
             only = argv[++i];
         else if (arg == "--home" && i + 1 < argc)
             homeKind = argv[++i];
+        else if (arg == "--before" && i + 1 < argc)
+            before = argv[++i];
         else
         {
-            std::fprintf(stderr, "usage: bench_startup [--rounds N] [--only program|bare] "
-                                 "[--home empty|prepared]\n");
+            std::fprintf(stderr, "usage: bench_startup [--rounds N] [--only program|bare|before] "
+                                 "[--home empty|prepared] [--before PATH]\n");
             return 2;
         }
     }
@@ -231,14 +239,31 @@ int main(int argc, char** argv)
 
     const char* tmp = std::getenv("TMPDIR");
     const std::string root = MakeTemp(tmp && *tmp ? tmp : "/tmp", "ov-bench-startup");
+    // Each build of the program prepares a home of its own.
     const std::string prepared = MakeTemp(root, "prepared");
     StartOnce(program, prepared, probe, true);
+    std::string preparedBefore;
+    if (!before.empty())
+    {
+        preparedBefore = MakeTemp(root, "prepared-before");
+        StartOnce(before, preparedBefore, probe, true);
+    }
     StartOnce(bare, MakeTemp(root, "warm"), probe, false);
 
-    std::vector<Series> series = {{"bare, empty home", bare, false, {}},
-                                  {"program, empty home", program, false, {}},
-                                  {"bare, prepared home", bare, true, {}},
-                                  {"program, prepared home", program, true, {}}};
+    struct Who
+    {
+        const char* name;
+        std::string path;
+        std::string preparedHome;
+    };
+    std::vector<Who> programs = {{"bare", bare, prepared}, {"program", program, prepared}};
+    if (!before.empty())
+        programs.push_back({"before", before, preparedBefore});
+    std::vector<Series> series; // by home kind, then program
+    for (int home = 0; home < 2; ++home)
+        for (const Who& who : programs)
+            series.push_back({who.name, who.path, home == 1, {}, who.preparedHome});
+
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     std::printf("start to idle shown main window, %d rounds, platform %s%s\n", rounds,
                 platform ? platform : (std::getenv("DISPLAY") ? "xcb" : "offscreen"),
@@ -250,12 +275,12 @@ int main(int argc, char** argv)
     {
         for (Series& s : series)
         {
-            if (!only.empty() && s.program != (only == "bare" ? bare : program))
+            if (!only.empty() && only != s.name)
                 continue;
             if (!homeKind.empty() && s.prepared != (homeKind == "prepared"))
                 continue;
             std::string home = MakeTemp(root, "home");
-            if (s.prepared && Run({"cp", "-a", prepared + "/.", home}) != 0)
+            if (s.prepared && Run({"cp", "-a", s.preparedHome + "/.", home}) != 0)
                 Fail("cannot copy the prepared home");
             s.samples.push_back(StartOnce(s.program, home, probe, false));
             Run({"rm", "-rf", home});
@@ -278,24 +303,30 @@ int main(int argc, char** argv)
             own.push_back(x.ownCpuAtIdle * 1000);
             peak.push_back(double(x.peakKb) / 1024);
         }
-        std::printf("%-24s %12.1f %12.1f %14.1f %10.1f\n", s.name, Median(wall), Median(cpu),
+        const std::string name =
+            std::string(s.name) + (s.prepared ? ", prepared home" : ", empty home");
+        std::printf("%-24s %12.1f %12.1f %14.1f %10.1f\n", name.c_str(), Median(wall), Median(cpu),
                     Median(own), Median(peak));
     }
-    for (int home = 0; home < 2; ++home)
+    const size_t perHome = programs.size();
+    for (size_t home = 0; home < 2; ++home)
     {
-        const Series& b = series[size_t(home * 2)];
-        const Series& p = series[size_t(home * 2 + 1)];
-        if (b.samples.empty() || p.samples.empty())
-            continue;
-        std::vector<double> wallRatio, cpuRatio;
-        for (size_t i = 0; i < std::min(b.samples.size(), p.samples.size()); ++i)
+        const Series& b = series[home * perHome];
+        for (size_t who = 1; who < perHome; ++who)
         {
-            wallRatio.push_back(p.samples[i].wall / b.samples[i].wall);
-            cpuRatio.push_back(p.samples[i].cpu / b.samples[i].cpu);
+            const Series& p = series[home * perHome + who];
+            if (b.samples.empty() || p.samples.empty())
+                continue;
+            std::vector<double> wallRatio, cpuRatio;
+            for (size_t i = 0; i < std::min(b.samples.size(), p.samples.size()); ++i)
+            {
+                wallRatio.push_back(p.samples[i].wall / b.samples[i].wall);
+                cpuRatio.push_back(p.samples[i].cpu / b.samples[i].cpu);
+            }
+            std::printf("%s / bare, %s home: wall %.2f, CPU %.2f (medians of the rounds' "
+                        "ratios; goal <= 2)\n",
+                        p.name, home ? "prepared" : "empty", Median(wallRatio), Median(cpuRatio));
         }
-        std::printf("program / bare, %s home: wall %.2f, CPU %.2f (medians of the rounds' "
-                    "ratios; goal <= 2)\n",
-                    home ? "prepared" : "empty", Median(wallRatio), Median(cpuRatio));
     }
     return 0;
 }
