@@ -137,7 +137,11 @@ public:
         if (QIconEngine* engine = Loaded())
             engine->addFile(fileName, size, mode, state);
     }
-    QString key() const override { return m_engine ? m_engine->key() : QIconEngine::key(); }
+    QString key() const override
+    {
+        const QIconEngine* engine = Loaded();
+        return engine ? engine->key() : QIconEngine::key();
+    }
     QIconEngine* clone() const override
     {
         auto* copy = new CBundledIconEngine(m_path);
@@ -151,7 +155,11 @@ public:
         QIconEngine* engine = Loaded();
         return engine && engine->read(in);
     }
-    bool write(QDataStream& out) const override { return m_engine && m_engine->write(out); }
+    bool write(QDataStream& out) const override
+    {
+        const QIconEngine* engine = Loaded();
+        return engine && engine->write(out);
+    }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
         QIconEngine* engine = Loaded();
@@ -180,7 +188,7 @@ public:
     }
 
 private:
-    QIconEngine* Loaded()
+    QIconEngine* Loaded() const
     {
         if (!m_bLoaded)
         {
@@ -192,8 +200,9 @@ private:
     }
 
     QString m_path;
-    std::unique_ptr<QIconEngine> m_engine;
-    bool m_bLoaded = false;
+    // Made on the first question, also a const one.
+    mutable std::unique_ptr<QIconEngine> m_engine;
+    mutable bool m_bLoaded = false;
 };
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "tests/support/MenuText.h"
 #include "tests/support/QueryWindowHost.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
@@ -230,6 +231,16 @@ TEST_F(ToolBarMenusTest, EveryCommandIconDrawsAsItsBundledPictureInEveryModeSize
         const QIcon bundled(QStringLiteral(":/icons/%1.svg").arg(CommandIconName(nID)));
         ASSERT_FALSE(bundled.isNull());
         EXPECT_FALSE(icon.isNull());
+        // Saved (drag and drop, settings) as the same bytes.
+        QByteArray saved;
+        QByteArray savedBundled;
+        {
+            QDataStream out(&saved, QIODevice::WriteOnly);
+            out << icon;
+            QDataStream outBundled(&savedBundled, QIODevice::WriteOnly);
+            outBundled << bundled;
+        }
+        EXPECT_EQ(saved, savedBundled);
         EXPECT_EQ(icon.availableSizes(), bundled.availableSizes());
         for (const QIcon::Mode mode : modes)
             for (const QIcon::State state : states)
