@@ -1,18 +1,21 @@
 // Start-up probe, loaded with LD_PRELOAD into the program and into the bare
 // main window alike, so that both are measured the same way from inside.
-// When the application object is made it watches for the first paint of a
-// shown QMainWindow; at the next moment after that when the event loop is
-// about to wait for input (nothing left to do: the window is shown and the
-// program idle), it writes one line to the descriptor named by
+// When the application object is made it watches the paints of the
+// top-level windows; at the first moment the event loop is about to wait
+// for input (nothing left to do) while a QMainWindow is shown and every shown
+// top-level window (a dialog the program opens at start too) has been
+// painted, it writes one line to the descriptor named by
 // OV_STARTUP_PROBE_FD:
 //     <CLOCK_MONOTONIC seconds> <own CPU seconds, user + system> <peak RSS KB>
 // and then, unless OV_STARTUP_PROBE_STAY is set, ends the process at once
 // (_exit), so that no exit path writes to the home folder being measured.
 #include <QAbstractEventDispatcher>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
 #include <QWidget>
+
+#include <QSet>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +27,8 @@ namespace
 {
 int g_fd = -1;
 bool g_stay = false;
-bool g_painted = false;
 bool g_reported = false;
+QSet<const QWidget*> g_painted; // top-level windows painted at least once
 
 void Report()
 {
@@ -50,15 +53,34 @@ class PaintWatch : public QObject
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!g_painted && event->type() == QEvent::Paint && watched->isWidgetType())
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
         {
-            auto* widget = static_cast<QWidget*>(watched);
-            if (qobject_cast<QMainWindow*>(widget->window()) && widget->window()->isVisible())
-                g_painted = true;
+            const QWidget* window = static_cast<QWidget*>(watched)->window();
+            if (!g_painted.contains(window))
+            {
+                g_painted.insert(window);
+                QObject::connect(window, &QObject::destroyed,
+                                 [window] { g_painted.remove(window); });
+            }
         }
         return false;
     }
 };
+
+// A main window is shown and every shown top-level window has been painted.
+bool AllShownPainted()
+{
+    bool mainWindow = false;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+    {
+        if (!window->isVisible())
+            continue;
+        if (!g_painted.contains(window))
+            return false;
+        mainWindow = mainWindow || qobject_cast<const QMainWindow*>(window);
+    }
+    return mainWindow;
+}
 
 void WatchDispatcher()
 {
@@ -68,7 +90,7 @@ void WatchDispatcher()
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
                      []
                      {
-                         if (g_painted)
+                         if (AllShownPainted())
                              Report();
                      });
 }
