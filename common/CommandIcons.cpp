@@ -2,7 +2,17 @@
 
 #include "common/CommandIds.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QIconEngine>
+#include <QIconEnginePlugin>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
+
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -49,6 +59,151 @@ const std::map<UINT, const char*>& IconNames()
     };
     return names;
 }
+
+// Qt's own engine for SVG files, the one QIcon picks for a ".svg" name;
+// null when Qt has none.
+QIconEnginePlugin* SvgIconEnginePlugin()
+{
+    static QIconEnginePlugin* const plugin = []() -> QIconEnginePlugin*
+    {
+        const auto drawsSvg = [](const QJsonObject& metaData)
+        {
+            const QJsonArray keys = metaData.value(QLatin1String("MetaData"))
+                                        .toObject()
+                                        .value(QLatin1String("Keys"))
+                                        .toArray();
+            return keys.contains(QLatin1String("svg"));
+        };
+        for (const QStaticPlugin& plugin : QPluginLoader::staticPlugins())
+            if (drawsSvg(plugin.metaData()))
+                if (auto* engines = qobject_cast<QIconEnginePlugin*>(plugin.instance()))
+                    return engines;
+        for (const QString& folder : QCoreApplication::libraryPaths())
+        {
+            const QDir dir(folder + QLatin1String("/iconengines"));
+            for (const QString& file : dir.entryList(QDir::Files))
+            {
+                QPluginLoader loader(dir.filePath(file));
+                if (drawsSvg(loader.metaData()))
+                    if (auto* engines = qobject_cast<QIconEnginePlugin*>(loader.instance()))
+                        return engines;
+            }
+        }
+        return nullptr;
+    }();
+    return plugin;
+}
+
+// A bundled SVG picture that is read the first time it is drawn or asked
+// about. Qt's SVG engine reads and checks the whole file when the icon is
+// made; the program makes every command's icon when it builds its menus and
+// toolbars, and most are not drawn until a menu opens. Every question is
+// then answered by Qt's own engine for the file, so the icon is drawn and
+// greyed exactly as one made from the file at once.
+class CBundledIconEngine : public QIconEngine
+{
+public:
+    explicit CBundledIconEngine(QString path) : m_path(std::move(path)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (QIconEngine* engine = Loaded())
+            engine->paint(painter, rect, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QIconEngine* engine = Loaded();
+        return engine ? engine->actualSize(size, mode, state) : QSize();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QIconEngine* engine = Loaded();
+        return engine ? engine->pixmap(size, mode, state) : QPixmap();
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        QIconEngine* engine = Loaded();
+        return engine ? engine->scaledPixmap(size, mode, state, scale) : QPixmap();
+    }
+    void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (QIconEngine* engine = Loaded())
+            engine->addPixmap(pixmap, mode, state);
+    }
+    void addFile(const QString& fileName, const QSize& size, QIcon::Mode mode,
+                 QIcon::State state) override
+    {
+        if (QIconEngine* engine = Loaded())
+            engine->addFile(fileName, size, mode, state);
+    }
+    QString key() const override
+    {
+        const QIconEngine* engine = Loaded();
+        return engine ? engine->key() : QIconEngine::key();
+    }
+    QIconEngine* clone() const override
+    {
+        auto* copy = new CBundledIconEngine(m_path);
+        if (m_engine)
+            copy->m_engine.reset(m_engine->clone());
+        copy->m_bLoaded = m_bLoaded;
+        return copy;
+    }
+    bool read(QDataStream& in) override
+    {
+        QIconEngine* engine = Loaded();
+        return engine && engine->read(in);
+    }
+    bool write(QDataStream& out) const override
+    {
+        const QIconEngine* engine = Loaded();
+        return engine && engine->write(out);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        QIconEngine* engine = Loaded();
+        return engine ? engine->availableSizes(mode, state) : QList<QSize>();
+    }
+    QString iconName() override
+    {
+        QIconEngine* engine = Loaded();
+        return engine ? engine->iconName() : QString();
+    }
+    bool isNull() override
+    {
+        // Asked of every icon as its command is added: a bundled file that
+        // Qt can draw is taken to be a picture without reading it (each one
+        // is checked to draw).
+        if (!m_bLoaded)
+            return !SvgIconEnginePlugin() || !QFile::exists(m_path);
+        return !m_engine || m_engine->isNull();
+    }
+    void virtual_hook(int id, void* data) override
+    {
+        if (QIconEngine* engine = Loaded())
+            engine->virtual_hook(id, data);
+        else
+            QIconEngine::virtual_hook(id, data);
+    }
+
+private:
+    QIconEngine* Loaded() const
+    {
+        if (!m_bLoaded)
+        {
+            m_bLoaded = true;
+            if (QIconEnginePlugin* plugin = SvgIconEnginePlugin())
+                m_engine.reset(plugin->create(m_path));
+        }
+        return m_engine.get();
+    }
+
+    QString m_path;
+    // Made on the first question, also a const one.
+    mutable std::unique_ptr<QIconEngine> m_engine;
+    mutable bool m_bLoaded = false;
+};
 } // namespace
 
 QString CommandIconName(UINT nID)
@@ -69,7 +224,11 @@ QIcon CommandIcon(UINT nID)
     const QString name = CommandIconName(nID);
     if (name.isEmpty())
         return QIcon();
-    const QIcon icon = QIcon::fromTheme(name, QIcon(QStringLiteral(":/icons/%1.svg").arg(name)));
+    // The desktop's theme only says where its picture is; the bundled one is
+    // read when it is first drawn.
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        icon = QIcon(new CBundledIconEngine(QStringLiteral(":/icons/%1.svg").arg(name)));
     icons.emplace(nID, icon);
     return icon;
 }

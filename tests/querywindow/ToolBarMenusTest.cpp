@@ -10,9 +10,11 @@
 #include "tests/support/MenuText.h"
 #include "tests/support/QueryWindowHost.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
+#include <QPainter>
 #include <QToolButton>
 
 #include <map>
@@ -201,4 +203,68 @@ TEST_F(ToolBarMenusTest, OpeningADropDownAgainKeepsTheIconsItAlreadyDrew)
             }
     }
     EXPECT_GT(nIconItems, 0) << "some drop-down item shows a command's icon";
+}
+
+TEST_F(ToolBarMenusTest, EveryCommandIconDrawsAsItsBundledPictureInEveryModeSizeAndState)
+{
+    CChildFrame* window = OpenDisconnectedWindow();
+    ASSERT_NE(window, nullptr);
+    // What the user sees: the icon of each toolbar button's action, and the
+    // icon of every other command that has a picture (menu items).
+    std::map<UINT, QIcon> shown;
+    const CWrappingToolBar& bar = WindowStateOf(*window).m_wndToolBar;
+    for (int i = 0; i < bar.GetCount(); ++i)
+        if (const UINT nID = bar.GetItemID(i); nID != 0)
+            shown[nID] = bar.GetButton(i)->defaultAction()->icon();
+    for (UINT nID = 1; nID <= 0xFFFF; ++nID)
+        if (!CommandIconName(nID).isEmpty())
+            shown.emplace(nID, CommandIcon(nID));
+    ASSERT_GE(shown.size(), 30u);
+
+    const QIcon::Mode modes[] = {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected};
+    const QIcon::State states[] = {QIcon::Off, QIcon::On};
+    const QSize sizes[] = {{16, 16}, {22, 22}, {24, 24}, {17, 19}, {32, 32}, {48, 48}};
+    for (const auto& [nID, icon] : shown)
+    {
+        SCOPED_TRACE(nID);
+        // The same picture made by Qt straight from the bundled file.
+        const QIcon bundled(QStringLiteral(":/icons/%1.svg").arg(CommandIconName(nID)));
+        ASSERT_FALSE(bundled.isNull());
+        EXPECT_FALSE(icon.isNull());
+        // Saved (drag and drop, settings) as the same bytes.
+        QByteArray saved;
+        QByteArray savedBundled;
+        {
+            QDataStream out(&saved, QIODevice::WriteOnly);
+            out << icon;
+            QDataStream outBundled(&savedBundled, QIODevice::WriteOnly);
+            outBundled << bundled;
+        }
+        EXPECT_EQ(saved, savedBundled);
+        EXPECT_EQ(icon.availableSizes(), bundled.availableSizes());
+        for (const QIcon::Mode mode : modes)
+            for (const QIcon::State state : states)
+                for (const QSize& size : sizes)
+                {
+                    SCOPED_TRACE(testing::Message() << mode << ' ' << state << ' ' << size.width()
+                                                    << 'x' << size.height());
+                    EXPECT_EQ(icon.actualSize(size, mode, state),
+                              bundled.actualSize(size, mode, state));
+                    const QImage expected = bundled.pixmap(size, mode, state).toImage();
+                    ASSERT_FALSE(expected.isNull());
+                    EXPECT_EQ(icon.pixmap(size, mode, state).toImage(), expected);
+                    // Painted into a cell as a button or a menu item paints it.
+                    QImage painted(40, 50, QImage::Format_ARGB32_Premultiplied);
+                    QImage paintedBundled = painted;
+                    painted.fill(Qt::white);
+                    paintedBundled.fill(Qt::white);
+                    {
+                        QPainter a(&painted);
+                        icon.paint(&a, QRect(QPoint(3, 2), size), Qt::AlignCenter, mode, state);
+                        QPainter b(&paintedBundled);
+                        bundled.paint(&b, QRect(QPoint(3, 2), size), Qt::AlignCenter, mode, state);
+                    }
+                    EXPECT_EQ(painted, paintedBundled);
+                }
+    }
 }
