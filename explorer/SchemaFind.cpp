@@ -34,8 +34,10 @@
 
 namespace
 {
-// How often the walk lets pending events run.
-constexpr qint64 kPumpIntervalMs = 999;
+// How often the walk lets pending events run: often enough that the
+// window answers at once, as a walk over many thousand nodes takes longer
+// than a user waits for a paint.
+constexpr qint64 kPumpIntervalMs = 20;
 
 // The node test of the search: the first occurrence of the text, with or
 // without regard to case, standing as a word of its own when asked; later
@@ -174,6 +176,7 @@ void CSchemaView::RunFind()
     m_bSearching = 1;
     m_bFindReset = 0;
     m_findNames.clear();
+    m_pFindTables = std::make_shared<SchemaTablesRead>();
     viewport()->update();
     try
     {
@@ -232,6 +235,7 @@ void CSchemaView::RunFind()
         m_pSearchDlg->Close();
     m_pSearchDlg.reset();
     m_findNames.clear();
+    m_pFindTables.reset();
     m_bSearching = 0;
 }
 
@@ -378,9 +382,13 @@ int CSchemaView::LoadWhileSearching(HTREEITEM hItem, int nKind)
     }
     // The worker reads while the event loop runs; the node is filled in
     // slices and marked loaded, and stays closed.
+    // Each wait sleeps until an event comes (the worker's end and each
+    // slice post one, Stop is a click): a wait with a time bound would not
+    // sleep at all, and would take a processor from the worker and the
+    // server.
     StartNodeLoad(hItem, request);
     while (m_pNodeLoad && !IsSearchStopped())
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (m_pNodeLoad)
     {
         // Stopped: what went in goes again, and the node stays unloaded.
@@ -460,8 +468,9 @@ CSchemaView::ReadFindNames(const SchemaLoadRequest& request)
         });
     if (m_onFindNamesReading)
         m_onFindNamesReading();
+    // Sleeps until an event comes; the reader's last act posts one.
     while (!bDone)
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     reader.join();
     m_dwLastPump.start();
     if (bFailed)
