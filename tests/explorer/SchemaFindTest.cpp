@@ -18,6 +18,7 @@
 #include "platform/ui/Modal.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
+#include "tests/support/ClientCsv.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -732,6 +734,165 @@ TEST_F(SchemaFindPgTest, NamesReadInBulkFindWhatLoadingEveryObjectFinds)
         for (const QString& object : bulkLoaded)
             EXPECT_TRUE(eachLoaded.count(object)) << object.toStdString();
     }
+}
+
+// The hits of a whole cycle as PostgreSQL's own client lists the objects:
+// Ctrl+F in the tree from the root, then F3 until the search says it has
+// finished; each hit as "folder/object" or "folder/object/column". The
+// folders are filtered to the two test schemas and information_schema,
+// whose tables and views are system tables; the server's own functions of
+// information_schema are in the procedures folder. Columns are taken for
+// tables and views only, so the texts match no parameter.
+class SchemaFindCatalogPgTest : public SchemaFindPgTest
+{
+protected:
+    void SetUp() override
+    {
+        SchemaFindPgTest::SetUp();
+        if (!view)
+            return;
+        for (const int nKind : kFolderKinds)
+            view->StoreObjectFilter(nKind, ObjectFilterString{},
+                                    {filterEquals, false, false,
+                                     QStringLiteral("find_sch;find_two;information_schema")});
+    }
+
+    // The hits of one cycle through the keys, on a tree loaded afresh.
+    std::vector<std::string> CycleByKeys(const FindOptions& find)
+    {
+        view->ResetTree();
+        root = view->GetRootItem();
+        view->ClearSelection();
+        view->SelectItem(root);
+        messages.clear();
+        options = find;
+        window->ActivateExplorerPane();
+        std::vector<std::string> hits;
+        SendKey(view, Qt::Key_F, Qt::ControlModifier);
+        testsupport::SettleEvents();
+        for (int i = 0; i < 2000 && messages.empty(); ++i)
+        {
+            QString path;
+            for (HTREEITEM h = view->GetSelectedItem(); h && h != root; h = view->GetParentItem(h))
+                path = view->GetItemText(h) + (path.isEmpty() ? QString() : u'/' + path);
+            hits.push_back(path.toStdString());
+            SendKey(view, Qt::Key_F3);
+            testsupport::SettleEvents();
+        }
+        EXPECT_EQ(messages, std::vector<QString>{Finished(find.text)});
+        return hits;
+    }
+
+    // The same hits from what psql reads from the catalog, in the tree's
+    // order: the folders as the tree shows them, the objects of a folder by
+    // their text ignoring case, the columns of an object in their order.
+    std::vector<std::string> ExpectedHits(const FindOptions& find)
+    {
+        const auto holds = [&](const QString& text)
+        {
+            return find.bMatchCase ? text.contains(find.text)
+                                   : text.contains(find.text, Qt::CaseInsensitive);
+        };
+        // By folder kind: object text, columns (tables and views only).
+        std::map<int, std::vector<std::pair<QString, QStringList>>> objects;
+        for (const testsupport::CsvRow& row : testsupport::PsqlCsv(
+                 QStringLiteral(
+                     "SELECT CASE WHEN n.nspname = 'information_schema' THEN %1 WHEN c.relkind = "
+                     "'v' THEN %2 ELSE %3 END, c.relname || ' (' || "
+                     "n.nspname || ')', (SELECT string_agg(a.attname, '/' ORDER BY a.attnum) FROM "
+                     "pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT "
+                     "a.attisdropped) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                     "c.relnamespace WHERE n.nspname IN ('find_sch', 'find_two', "
+                     "'information_schema') AND c.relkind IN ('r', 'p', 'v') UNION ALL SELECT "
+                     "%4, p.proname || ' (' || n.nspname || ')', '' "
+                     "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname "
+                     "IN ('find_sch', 'find_two', 'information_schema')")
+                     .arg(kindSystemTablesFolder)
+                     .arg(kindViewsFolder)
+                     .arg(kindTablesFolder)
+                     .arg(kindProceduresFolder)))
+        {
+            if (row.size() != 3 || !row[0] || !row[1] || *row[1] == QLatin1String("?column?"))
+                continue; // the header
+            objects[row[0]->toInt()].emplace_back(
+                *row[1], row[2] ? row[2]->split(u'/', Qt::SkipEmptyParts) : QStringList());
+        }
+        view->ResetTree(); // the folders' texts as the search meets them
+        root = view->GetRootItem();
+        std::vector<std::string> hits;
+        for (HTREEITEM hFolder = view->GetChildItem(root); hFolder;
+             hFolder = view->GetNextSiblingItem(hFolder))
+        {
+            const QString folder = view->GetItemText(hFolder);
+            if (holds(folder))
+                hits.push_back(folder.toStdString());
+            auto& list = objects[view->GetItemKind(hFolder)];
+            std::stable_sort(list.begin(), list.end(),
+                             [](const auto& a, const auto& b)
+                             { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+            for (const auto& [object, columns] : list)
+            {
+                if (holds(object))
+                    hits.push_back((folder + u'/' + object).toStdString());
+                for (const QString& column : columns)
+                {
+                    if (find.bColumns && holds(column))
+                        hits.push_back((folder + u'/' + object + u'/' + column).toStdString());
+                }
+            }
+        }
+        return hits;
+    }
+};
+
+TEST_F(SchemaFindCatalogPgTest, CtrlFAndF3VisitWhatPsqlListsInTheTreesOrder)
+{
+    const FindOptions finds[] = {
+        {QStringLiteral("hit")},
+        {QStringLiteral("sql_")},
+        {QStringLiteral("hit_c"), true},
+        {QStringLiteral("grantee"), true},
+        {QStringLiteral("Hit"), true, false, true},
+    };
+    for (const FindOptions& find : finds)
+    {
+        SCOPED_TRACE(find.text.toStdString() + (find.bColumns ? " columns" : "") +
+                     (find.bMatchCase ? " case" : ""));
+        const std::vector<std::string> expected = ExpectedHits(find);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(CycleByKeys(find), expected);
+    }
+}
+
+// Esc in the progress window stops a search while the names of columns
+// are read, as its Stop does: no object is loaded and no message shows; the
+// same search unhindered then finds the first hit psql lists.
+TEST_F(SchemaFindCatalogPgTest, EscInTheProgressWindowStopsTheSearch)
+{
+    const FindOptions find{QStringLiteral("grantee"), true};
+    const std::vector<std::string> expected = ExpectedHits(find);
+    ASSERT_FALSE(expected.empty());
+    int nReads = 0;
+    view->m_onFindNamesReading = [&]
+    {
+        if (++nReads == 1)
+            SendKey(view->SearchProgress(), Qt::Key_Escape);
+    };
+    options = find;
+    window->ActivateExplorerPane();
+    SendKey(view, Qt::Key_F, Qt::ControlModifier);
+    testsupport::SettleEvents();
+    EXPECT_EQ(nReads, 1);
+    EXPECT_EQ(view->GetSelectedItem(), root);
+    EXPECT_TRUE(messages.empty());
+    for (HTREEITEM hFolder = view->GetChildItem(root); hFolder;
+         hFolder = view->GetNextSiblingItem(hFolder))
+        EXPECT_TRUE(LoadedObjects(hFolder).empty()) << view->GetItemText(hFolder).toStdString();
+    EXPECT_EQ(view->SearchProgress(), nullptr);
+    EXPECT_TRUE(frame->isEnabled());
+
+    view->m_onFindNamesReading = nullptr;
+    EXPECT_EQ(CycleByKeys(find), expected);
 }
 
 TEST_F(SchemaFindPgTest, ColumnsOffNeverMatchesAParameterOfAnOpenedFunction)
