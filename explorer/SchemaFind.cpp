@@ -3,16 +3,18 @@
 // the top, and the loading of what was never opened on the way. Folders
 // are always loaded; tables, views and procedures only when columns and
 // parameters are searched too. Loads go through the explorer's worker, and
-// the walk lets the event loop run while it waits for them and at least
-// once a second, so the progress window's Stop is heard and the screen
+// the walk lets the event loop run while it waits for them (asleep until
+// the worker or the user has something to say) and every few milliseconds
+// while it walks, so the progress window's Stop is heard and the screen
 // keeps painting while a large schema is searched.
 //
 // Objects are not loaded one by one blindly: the first object of a kind and
 // schema the walk meets unloaded has the names of the columns (or
 // parameters) of all objects of that kind and schema read in one catalog
 // call (CSchemaChildNames), and an object none of whose names can match
-// stays unloaded. The names are read
-// again by each search, so a search never trusts what an earlier one saw.
+// stays unloaded. The five table-like folders take their rows from one
+// read of the tables rowset. The names and the rowset are read again by
+// each search, so a search never trusts what an earlier one saw.
 #include "explorer/SchemaView.h"
 
 #include "explorer/EditDatabaseObjFindDlg.h"

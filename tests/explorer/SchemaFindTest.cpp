@@ -7,8 +7,9 @@
 // and Stop, before the walk and during the load of a large folder. Columns
 // off never match a column, even of a table the user opened; columns on
 // loads only the objects whose names read in bulk can match, and finds on
-// PostgreSQL what loading every object finds. The progress window opens on
-// the screen.
+// PostgreSQL what loading every object finds and what psql lists, in the
+// tree's order, through Ctrl+F and F3; Esc in the progress window stops a
+// search. The progress window opens on the screen.
 #include "app/MainFrame.h"
 #include "explorer/EditDatabaseObjFindDlg.h"
 #include "explorer/ObjectFilter.h"
