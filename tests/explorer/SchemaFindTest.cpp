@@ -20,6 +20,7 @@
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/support/ClientCsv.h"
+#include "tests/support/MariaDbServer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -165,6 +166,48 @@ protected:
                 texts.push_back(view->GetItemText(h));
         }
         return texts;
+    }
+
+    // Each folder's nodes as opening it shows them, then as a search that
+    // walks the whole tree loads them: the same nodes in the same order.
+    void ExpectASearchLoadsWhatOpeningShows()
+    {
+        const auto children = [this](HTREEITEM hFolder)
+        {
+            std::vector<std::string> texts;
+            for (const QString& text : ChildTexts(view, hFolder))
+                texts.push_back(text.toStdString());
+            return texts;
+        };
+        view->ResetTree();
+        root = view->GetRootItem();
+        std::vector<std::pair<QString, std::vector<std::string>>> opened;
+        size_t nNodes = 0;
+        for (HTREEITEM h = view->GetChildItem(root); h; h = view->GetNextSiblingItem(h))
+        {
+            EXPECT_TRUE(OpenByKey(view, h)) << view->GetItemText(h).toStdString();
+            opened.emplace_back(view->GetItemText(h), children(h));
+            nNodes += opened.back().second.size();
+        }
+        EXPECT_GE(opened.size(), 6u);
+        EXPECT_GT(nNodes, opened.size());
+        view->ResetTree();
+        root = view->GetRootItem();
+        view->ClearSelection();
+        view->SelectItem(root);
+        messages.clear();
+        const QString nowhere = QStringLiteral("no node holds this");
+        EXPECT_EQ(Find({nowhere}), view->GetItemText(root));
+        EXPECT_EQ(messages, std::vector<QString>{Finished(nowhere)});
+        size_t i = 0;
+        for (HTREEITEM h = view->GetChildItem(root); h; h = view->GetNextSiblingItem(h), ++i)
+        {
+            ASSERT_LT(i, opened.size());
+            EXPECT_EQ(view->GetItemText(h), opened[i].first);
+            EXPECT_TRUE(view->GetItemState(h, TVIS_EXPANDEDONCE)) << opened[i].first.toStdString();
+            EXPECT_EQ(children(h), opened[i].second) << opened[i].first.toStdString();
+        }
+        EXPECT_EQ(i, opened.size());
     }
 
     ui::ModalAnswerer previous;
@@ -481,6 +524,11 @@ TEST_F(SchemaFindTest, StopEndsTheSearchWithoutMessageOrLoad)
     EXPECT_FALSE(view->GetItemState(Folder("Tables"), TVIS_EXPANDEDONCE));
     EXPECT_EQ(view->SearchProgress(), nullptr);
     EXPECT_TRUE(frame->isEnabled());
+}
+
+TEST_F(SchemaFindTest, ASearchLoadsEachFolderWithTheNodesOpeningItShows)
+{
+    ExpectASearchLoadsWhatOpeningShows();
 }
 
 TEST(SchemaFindTexts, PopulatedNameIsTheNodeTextBeforeItsDetails)
@@ -865,6 +913,11 @@ TEST_F(SchemaFindCatalogPgTest, CtrlFAndF3VisitWhatPsqlListsInTheTreesOrder)
     }
 }
 
+TEST_F(SchemaFindCatalogPgTest, ASearchLoadsEachFolderWithTheNodesOpeningItShows)
+{
+    ExpectASearchLoadsWhatOpeningShows();
+}
+
 // Esc in the progress window stops a search while the names of columns
 // are read, as its Stop does: no object is loaded and no message shows; the
 // same search unhindered then finds the first hit psql lists.
@@ -925,5 +978,40 @@ TEST_F(SchemaFindPgTest, ColumnsOffNeverMatchesAParameterOfAnOpenedFunction)
         EXPECT_EQ(view->GetItemKind(view->GetSelectedItem()), kindProcedureColumn);
         EXPECT_TRUE(messages.empty());
     }
+}
+} // namespace
+
+namespace
+{
+// A MariaDB database of tables and views, the window's current one.
+class SchemaFindMariaDbTest : public SchemaFindTest
+{
+protected:
+    void SetUp() override
+    {
+        OV_REQUIRE_MARIADB_SERVER();
+        QueryWindowHost::SetUp();
+        QString error;
+        ASSERT_TRUE(RunStatements(
+            testsupport::MariaDbServer::Shared().ConnectionString(),
+            {QStringLiteral("DROP DATABASE IF EXISTS ovfind"),
+             QStringLiteral("CREATE DATABASE ovfind"),
+             QStringLiteral("CREATE TABLE ovfind.t_one (id integer, hit_col text)"),
+             QStringLiteral("CREATE TABLE ovfind.T_two (other integer)"),
+             QStringLiteral("CREATE VIEW ovfind.v_hit AS SELECT id FROM ovfind.t_one")},
+            error))
+            << error.toStdString();
+        window = OpenWindowConnectingTo(
+            testsupport::MariaDbServer::Shared().AdoConnectionString(QStringLiteral("ovfind")));
+        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(TakeExplorer());
+        previous = ui::SetModalAnswerer([this](const ui::ModalRequest& request)
+                                        { return Answer(request); });
+    }
+};
+
+TEST_F(SchemaFindMariaDbTest, ASearchLoadsEachFolderWithTheNodesOpeningItShows)
+{
+    ExpectASearchLoadsWhatOpeningShows();
 }
 } // namespace
