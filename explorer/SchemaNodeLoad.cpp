@@ -222,12 +222,32 @@ std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connecti
             // The provider's type list matches the rows of the types it
             // names, so a read kept for all five folders names them all,
             // and each folder keeps its own types as it always does.
+            if (pTables && pTables->bRefused)
+                pTables = nullptr;
+            const auto typeList = [folder](bool bAll)
+            {
+                return _variant_t(QStringLiteral("'TABLE'") +
+                                  QString::fromLatin1(bAll ? kAllTableTypes : folder->restriction));
+            };
             if (request.bMsdasql)
-                values[3] =
-                    _variant_t(QStringLiteral("'TABLE'") +
-                               QString::fromLatin1(pTables ? kAllTableTypes : folder->restriction));
-            const ADODB::RecordsetPtr rowset =
-                OpenRowset(connection, ADODB::adSchemaTables, values);
+                values[3] = typeList(pTables != nullptr);
+            ADODB::RecordsetPtr rowset;
+            try
+            {
+                rowset = OpenRowset(connection, ADODB::adSchemaTables, values);
+            }
+            catch (...)
+            {
+                if (!pTables || !request.bMsdasql)
+                    throw;
+                // A provider that refuses the list of every folder's types
+                // is asked for this folder's own, as opening the folder
+                // asks; the search's other folders then ask for their own.
+                pTables->bRefused = true;
+                pTables = nullptr;
+                values[3] = typeList(false);
+                rowset = OpenRowset(connection, ADODB::adSchemaTables, values);
+            }
             if (pTables)
             {
                 pTables->bWhole = false;

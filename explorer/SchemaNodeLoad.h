@@ -100,6 +100,8 @@ struct SchemaTablesRead
         QString description;
     };
     bool bWhole = false;
+    // The provider refused the type list of all five folders.
+    bool bRefused = false;
     QString strCatalog; // the catalog restriction it was read with
     std::vector<Row> rows;
 };

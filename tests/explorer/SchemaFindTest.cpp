@@ -14,6 +14,7 @@
 #include "explorer/EditDatabaseObjFindDlg.h"
 #include "explorer/ObjectFilter.h"
 #include "explorer/SearchProgressDlg.h"
+#include "platform/ado/ValueText.h"
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/Modal.h"
@@ -529,6 +530,36 @@ TEST_F(SchemaFindTest, StopEndsTheSearchWithoutMessageOrLoad)
 TEST_F(SchemaFindTest, ASearchLoadsEachFolderWithTheNodesOpeningItShows)
 {
     ExpectASearchLoadsWhatOpeningShows();
+}
+
+// A provider that refuses a list of table types naming more than one
+// folder's: the search asks it for each folder's own list, as opening the
+// folders does.
+class TypeListRefusingConnection : public ADODB::Connection
+{
+public:
+    ADODB::RecordsetPtr OpenSchema(int schema, const std::vector<_variant_t>& restrictions,
+                                   const _variant_t& schemaId) override
+    {
+        if (schema == ADODB::adSchemaTables && restrictions.size() > 3 &&
+            ADODB::ValueToText(restrictions[3]).count(u',') > 2)
+        {
+            ++nRefused;
+            throw _com_error(E_FAIL);
+        }
+        return ADODB::Connection::OpenSchema(schema, restrictions, schemaId);
+    }
+
+    int nRefused = 0;
+};
+
+TEST_F(SchemaFindTest, AProviderRefusingTheTypesOfAllFoldersStillHasEachFolderLoaded)
+{
+    auto connection = std::make_shared<TypeListRefusingConnection>();
+    ASSERT_NO_THROW(connection->Open(fixture->ConnectionString()));
+    WindowStateOf(*window).m_pConnection = connection;
+    ExpectASearchLoadsWhatOpeningShows();
+    EXPECT_EQ(connection->nRefused, 1);
 }
 
 TEST(SchemaFindTexts, PopulatedNameIsTheNodeTextBeforeItsDetails)
