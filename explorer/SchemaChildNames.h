@@ -25,6 +25,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <vector>
@@ -52,15 +53,35 @@ public:
                       const std::function<bool(const QString&)>& test) const;
 
 private:
+    // One row: its catalog and schema (indexes into m_places), its object's
+    // folded name and its node text (places in m_pool).
     struct Entry
+    {
+        int nPlace;
+        qsizetype nObjectAt;
+        qsizetype nObjectLength;
+        qsizetype nTextAt;
+        qsizetype nTextLength;
+    };
+    struct Place
     {
         QString catalog;
         QString schema;
-        QString text;
     };
     void Add(const QString& catalog, const QString& schema, const QString& object,
              const QString& text);
+    // Groups the rows by object, once all are read.
+    void Index();
 
-    QHash<QString, std::vector<Entry>> m_byName; // by the object's name, case folded
+    // The texts live in one buffer and the rows in one array, so that
+    // tens of thousands of names are a few blocks to make and to free,
+    // where a string each cost the window's thread a pause when a search
+    // ended.
+    QString m_pool;
+    std::vector<Place> m_places;  // the distinct catalog and schema pairs
+    size_t m_nLastPlace = 0;      // the last row's
+    std::vector<Entry> m_entries; // grouped by object once indexed
+    // The rows of each object's folded name: [first, last) in m_entries.
+    QHash<QStringView, std::pair<size_t, size_t>> m_byName;
     size_t m_nRows = 0;
 };

@@ -3,16 +3,18 @@
 // the top, and the loading of what was never opened on the way. Folders
 // are always loaded; tables, views and procedures only when columns and
 // parameters are searched too. Loads go through the explorer's worker, and
-// the walk lets the event loop run while it waits for them and at least
-// once a second, so the progress window's Stop is heard and the screen
+// the walk lets the event loop run while it waits for them (asleep until
+// the worker or the user has something to say) and every few milliseconds
+// while it walks, so the progress window's Stop is heard and the screen
 // keeps painting while a large schema is searched.
 //
 // Objects are not loaded one by one blindly: the first object of a kind and
 // schema the walk meets unloaded has the names of the columns (or
 // parameters) of all objects of that kind and schema read in one catalog
 // call (CSchemaChildNames), and an object none of whose names can match
-// stays unloaded. The names are read
-// again by each search, so a search never trusts what an earlier one saw.
+// stays unloaded. The five table-like folders take their rows from one
+// read of the tables rowset. The names and the rowset are read again by
+// each search, so a search never trusts what an earlier one saw.
 #include "explorer/SchemaView.h"
 
 #include "explorer/EditDatabaseObjFindDlg.h"
@@ -34,8 +36,10 @@
 
 namespace
 {
-// How often the walk lets pending events run.
-constexpr qint64 kPumpIntervalMs = 999;
+// How often the walk lets pending events run: often enough that the
+// window answers at once, as a walk over many thousand nodes takes longer
+// than a user waits for a paint.
+constexpr qint64 kPumpIntervalMs = 20;
 
 // The node test of the search: the first occurrence of the text, with or
 // without regard to case, standing as a word of its own when asked; later
@@ -174,6 +178,7 @@ void CSchemaView::RunFind()
     m_bSearching = 1;
     m_bFindReset = 0;
     m_findNames.clear();
+    m_pFindTables = std::make_shared<SchemaTablesRead>();
     viewport()->update();
     try
     {
@@ -232,6 +237,7 @@ void CSchemaView::RunFind()
         m_pSearchDlg->Close();
     m_pSearchDlg.reset();
     m_findNames.clear();
+    m_pFindTables.reset();
     m_bSearching = 0;
 }
 
@@ -378,9 +384,13 @@ int CSchemaView::LoadWhileSearching(HTREEITEM hItem, int nKind)
     }
     // The worker reads while the event loop runs; the node is filled in
     // slices and marked loaded, and stays closed.
+    // Each wait sleeps until an event comes (the worker's end and each
+    // slice post one, Stop is a click): a wait with a time bound would not
+    // sleep at all, and would take a processor from the worker and the
+    // server.
     StartNodeLoad(hItem, request);
     while (m_pNodeLoad && !IsSearchStopped())
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (m_pNodeLoad)
     {
         // Stopped: what went in goes again, and the node stays unloaded.
@@ -460,8 +470,9 @@ CSchemaView::ReadFindNames(const SchemaLoadRequest& request)
         });
     if (m_onFindNamesReading)
         m_onFindNamesReading();
+    // Sleeps until an event comes; the reader's last act posts one.
     while (!bDone)
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     reader.join();
     m_dwLastPump.start();
     if (bFailed)

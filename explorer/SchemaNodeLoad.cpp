@@ -49,6 +49,11 @@ const FolderTypes* TypesOf(int nFolderKind)
     return nullptr;
 }
 
+// What the ODBC provider's type list adds to 'TABLE' for the five folders
+// together.
+constexpr const char* kAllTableTypes =
+    ",'VIEW','SYSTEM TABLE','ALIAS','SYNONYM','GLOBAL TEMPORARY','LOCAL TEMPORARY'";
+
 // The node text of an object: its name, and its schema in parentheses; made
 // in one allocation, as a folder makes thousands.
 QString ObjectNodeText(const QString& name, const QString& schema)
@@ -152,7 +157,8 @@ bool Stopped(const std::atomic<bool>* pStop)
 
 std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connection,
                                             const SchemaLoadRequest& request,
-                                            const std::atomic<bool>* pStop)
+                                            const std::atomic<bool>* pStop,
+                                            SchemaTablesRead* pTables)
 {
     std::vector<SchemaFolderRow> rows;
     if (BaseSchemaKind(request.nFolderKind) == kindProceduresFolder)
@@ -187,31 +193,88 @@ std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connecti
     }
     else if (const FolderTypes* folder = TypesOf(BaseSchemaKind(request.nFolderKind)))
     {
-        std::vector<_variant_t> values(4);
-        if (!request.strCatalog.isEmpty())
-            values[0] = _variant_t(request.strCatalog);
-        if (request.bMsdasql)
-            values[3] =
-                _variant_t(QStringLiteral("'TABLE'") + QString::fromLatin1(folder->restriction));
-        const ADODB::RecordsetPtr rowset = OpenRowset(connection, ADODB::adSchemaTables, values);
-        if (!rowset || rowset->BOF() || !rowset->Fields())
-            return rows;
-        const CRowField typeField(*rowset, "TABLE_TYPE");
-        const CRowField nameField(*rowset, "TABLE_NAME");
-        const CRowField schemaField(*rowset, "TABLE_SCHEMA");
-        const CRowField catalogField(*rowset, "TABLE_CATALOG");
-        const CRowField descriptionField(*rowset, "DESCRIPTION");
-        for (; !rowset->EndOfFile() && !Stopped(pStop); rowset->MoveNext())
+        const auto add = [&rows, folder](const QString& type, const QString& name,
+                                         const QString& schema, const QString& catalog,
+                                         const QString& description)
         {
-            const QString type = typeField.Text();
             if (!folder->types.contains(type, Qt::CaseInsensitive))
-                continue;
-            const QString name = NameOrUnknown(nameField.Text());
-            const QString schema = schemaField.Text();
-            rows.push_back({ObjectNodeText(name, schema),
-                            CSchemaObjectInfo(name, type, catalogField.Text(), schema,
-                                              descriptionField.Text(), folder->nObjectKind, false),
+                return;
+            const QString shown = NameOrUnknown(name);
+            rows.push_back({ObjectNodeText(shown, schema),
+                            CSchemaObjectInfo(shown, type, catalog, schema, description,
+                                              folder->nObjectKind, false),
                             false, rows.size()});
+        };
+        if (pTables && pTables->bWhole && pTables->strCatalog == request.strCatalog)
+        {
+            for (const SchemaTablesRead::Row& row : pTables->rows)
+            {
+                if (Stopped(pStop))
+                    break;
+                add(row.type, row.name, row.schema, row.catalog, row.description);
+            }
+        }
+        else
+        {
+            std::vector<_variant_t> values(4);
+            if (!request.strCatalog.isEmpty())
+                values[0] = _variant_t(request.strCatalog);
+            // The provider's type list matches the rows of the types it
+            // names, so a read kept for all five folders names them all,
+            // and each folder keeps its own types as it always does.
+            if (pTables && pTables->bRefused)
+                pTables = nullptr;
+            const auto typeList = [folder](bool bAll)
+            {
+                return _variant_t(QStringLiteral("'TABLE'") +
+                                  QString::fromLatin1(bAll ? kAllTableTypes : folder->restriction));
+            };
+            if (request.bMsdasql)
+                values[3] = typeList(pTables != nullptr);
+            ADODB::RecordsetPtr rowset;
+            try
+            {
+                rowset = OpenRowset(connection, ADODB::adSchemaTables, values);
+            }
+            catch (...)
+            {
+                if (!pTables || !request.bMsdasql)
+                    throw;
+                // A provider that refuses the list of every folder's types
+                // is asked for this folder's own, as opening the folder
+                // asks; the search's other folders then ask for their own.
+                pTables->bRefused = true;
+                pTables = nullptr;
+                values[3] = typeList(false);
+                rowset = OpenRowset(connection, ADODB::adSchemaTables, values);
+            }
+            if (pTables)
+            {
+                pTables->bWhole = false;
+                pTables->strCatalog = request.strCatalog;
+                pTables->rows.clear();
+            }
+            if (!rowset || rowset->BOF() || !rowset->Fields())
+            {
+                if (pTables)
+                    pTables->bWhole = true; // an empty rowset is whole too
+                return rows;
+            }
+            const CRowField typeField(*rowset, "TABLE_TYPE");
+            const CRowField nameField(*rowset, "TABLE_NAME");
+            const CRowField schemaField(*rowset, "TABLE_SCHEMA");
+            const CRowField catalogField(*rowset, "TABLE_CATALOG");
+            const CRowField descriptionField(*rowset, "DESCRIPTION");
+            for (; !rowset->EndOfFile() && !Stopped(pStop); rowset->MoveNext())
+            {
+                SchemaTablesRead::Row row{typeField.Text(), nameField.Text(), schemaField.Text(),
+                                          catalogField.Text(), descriptionField.Text()};
+                add(row.type, row.name, row.schema, row.catalog, row.description);
+                if (pTables)
+                    pTables->rows.push_back(std::move(row));
+            }
+            if (pTables)
+                pTables->bWhole = !Stopped(pStop);
         }
     }
     // The tree's own order, so the rows go in after the last child.
@@ -233,8 +296,9 @@ bool MarkProcedureDefinitions(std::vector<SchemaFolderRow>& rows)
 }
 
 CSchemaNodeLoad::CSchemaNodeLoad(ADODB::ConnectionPtr connection, SchemaLoadRequest request,
-                                 std::function<void()> onDone)
-    : m_connection(std::move(connection)), m_request(request)
+                                 std::function<void()> onDone,
+                                 std::shared_ptr<SchemaTablesRead> pTables)
+    : m_connection(std::move(connection)), m_request(request), m_pTables(std::move(pTables))
 {
     m_thread = std::thread(
         [this, onDone = std::move(onDone)]
@@ -244,7 +308,7 @@ CSchemaNodeLoad::CSchemaNodeLoad(ADODB::ConnectionPtr connection, SchemaLoadRequ
                 try
                 {
                     if (IsFolderKind(m_request.nFolderKind))
-                        m_rows = ReadFolderRows(m_connection, m_request, &m_bStop);
+                        m_rows = ReadFolderRows(m_connection, m_request, &m_bStop, m_pTables.get());
                     else
                         m_columns = ReadColumnRows(m_connection, m_request);
                 }

@@ -82,10 +82,38 @@ struct SchemaLoadRequest
     CSchemaObjectInfo object;
 };
 
+// The TABLES rowset as read for one table-like folder, kept so that the
+// other table-like folders of the same search take their rows from it: the
+// five folders read the same rowset and keep different types, and each
+// read of it costs a catalog call over every table of the database. It is
+// filled only by a read that went to the end; through the ODBC provider
+// that read's type list names the types of all five folders. One load at a
+// time uses it; the caller joins each load before the next one starts.
+struct SchemaTablesRead
+{
+    struct Row
+    {
+        QString type;
+        QString name;
+        QString schema;
+        QString catalog;
+        QString description;
+    };
+    bool bWhole = false;
+    // The provider refused the type list of all five folders.
+    bool bRefused = false;
+    QString strCatalog; // the catalog restriction it was read with
+    std::vector<Row> rows;
+};
+
 // The folder's rows. pStop, when given and set, ends the reading early.
+// pTables, when given, is the TABLES rowset kept for the rest of a search:
+// a table-like folder takes its rows from it when it holds the rowset read
+// with the same restriction, and fills it when it reads the rowset.
 std::vector<SchemaFolderRow> ReadFolderRows(const ADODB::ConnectionPtr& connection,
                                             const SchemaLoadRequest& request,
-                                            const std::atomic<bool>* pStop = nullptr);
+                                            const std::atomic<bool>* pStop = nullptr,
+                                            SchemaTablesRead* pTables = nullptr);
 
 // Marks the procedures that count as having a definition: those from the
 // first row, in the provider's order, that came with one, among the rows
@@ -109,8 +137,10 @@ QString RestrictionName(const SchemaLoadRequest& request);
 class CSchemaNodeLoad
 {
 public:
+    // pTables, when given, goes to ReadFolderRows (see there).
     CSchemaNodeLoad(ADODB::ConnectionPtr connection, SchemaLoadRequest request,
-                    std::function<void()> onDone);
+                    std::function<void()> onDone,
+                    std::shared_ptr<SchemaTablesRead> pTables = nullptr);
     ~CSchemaNodeLoad();
     CSchemaNodeLoad(const CSchemaNodeLoad&) = delete;
     CSchemaNodeLoad& operator=(const CSchemaNodeLoad&) = delete;
@@ -131,6 +161,7 @@ public:
 private:
     ADODB::ConnectionPtr m_connection;
     SchemaLoadRequest m_request;
+    std::shared_ptr<SchemaTablesRead> m_pTables;
     std::atomic<bool> m_bStop = false;
     std::atomic<bool> m_bDone = false;
     std::thread m_thread;

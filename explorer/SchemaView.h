@@ -471,6 +471,9 @@ private:
     // The names read by the running search, by whether they are of
     // procedures (else of table-like objects and views) and by schema.
     std::map<std::pair<bool, QString>, std::shared_ptr<const CSchemaChildNames>> m_findNames;
+    // The TABLES rowset as the running search's first table-like folder
+    // read it, for its other table-like folders.
+    std::shared_ptr<SchemaTablesRead> m_pFindTables;
     QElapsedTimer m_dwLastPump;
     std::unique_ptr<CSearchProgressDlg> m_pSearchDlg;
 

@@ -47,7 +47,8 @@ void CSchemaView::StartNodeLoad(HTREEITEM hItem, const SchemaLoadRequest& reques
     // before it goes, so the view is there to receive it.
     m_pNodeLoad = std::make_unique<CSchemaNodeLoad>(
         m_pHost->GetConnection(), request,
-        [this] { ui::PostCall(this, [this] { OnNodeRowsRead(); }); });
+        [this] { ui::PostCall(this, [this] { OnNodeRowsRead(); }); },
+        m_bSearching ? m_pFindTables : nullptr);
 }
 
 void CSchemaView::OnNodeRowsRead()

@@ -32,12 +32,14 @@
 #include <QComboBox>
 
 #include <cstdio>
+#include <ctime>
 
 namespace
 {
 struct Measure
 {
     double ms = 0;
+    double cpuMs = 0; // the window thread's own CPU time
     double p50 = 0;
     double p99 = 0;
     double max = 0;
@@ -46,6 +48,14 @@ struct Measure
     int nLoaded = 0;  // objects whose columns or parameters were loaded
     int nObjects = 0; // object nodes in the tree at the end
 };
+
+// CPU time of the calling thread, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
 
 // Runs Find from the root as the user does and measures it.
 Measure RunFind(CMainFrame* frame, CChildFrame* window, const QString& text)
@@ -73,9 +83,11 @@ Measure RunFind(CMainFrame* frame, CChildFrame* window, const QString& text)
     bench::LoopProbe probe;
     QElapsedTimer clock;
     probe.Start();
+    const double cpuBefore = ThreadCpuMs();
     clock.start();
     find->trigger();
     result.ms = bench::Milliseconds(clock);
+    result.cpuMs = ThreadCpuMs() - cpuBefore;
     QApplication::processEvents();
     probe.Stop();
     result.p50 = probe.P50();
@@ -99,8 +111,8 @@ Measure RunFind(CMainFrame* frame, CChildFrame* window, const QString& text)
 
 void Print(const char* label, const Measure& m)
 {
-    std::printf("%-44s %10.0f %9.1f %9.1f %9.1f   (%d of %d objects loaded; %s)\n", label, m.ms,
-                m.p50, m.p99, m.max, m.nLoaded, m.nObjects,
+    std::printf("%-44s %10.0f %9.0f %9.1f %9.1f %9.1f   (%d of %d objects loaded; %s)\n", label,
+                m.ms, m.cpuMs, m.p50, m.p99, m.max, m.nLoaded, m.nObjects,
                 m.message.isEmpty() ? qPrintable(QStringLiteral("found ") + m.selected)
                                     : qPrintable(QString(m.message).replace(u'\n', u' ')));
 }
@@ -224,7 +236,8 @@ int main(int argc, char** argv)
     }
 
     std::printf("tables %d, functions %d of our own (and the server's)\n", nTables, nFunctions);
-    std::printf("%-44s %10s %9s %9s %9s\n", "", "time ms", "p50 ms", "p99 ms", "max ms");
+    std::printf("%-44s %10s %9s %9s %9s %9s\n", "", "time ms", "own ms", "p50 ms", "p99 ms",
+                "max ms");
     Print("Find, columns on, text nowhere", whole);
     Print(qPrintable(QStringLiteral("Find, columns on, \"%1\"").arg(lastParameter)), deep);
     if (bEach)

@@ -7,17 +7,21 @@
 // and Stop, before the walk and during the load of a large folder. Columns
 // off never match a column, even of a table the user opened; columns on
 // loads only the objects whose names read in bulk can match, and finds on
-// PostgreSQL what loading every object finds. The progress window opens on
-// the screen.
+// PostgreSQL what loading every object finds and what psql lists, in the
+// tree's order, through Ctrl+F and F3; Esc in the progress window stops a
+// search. The progress window opens on the screen.
 #include "app/MainFrame.h"
 #include "explorer/EditDatabaseObjFindDlg.h"
 #include "explorer/ObjectFilter.h"
 #include "explorer/SearchProgressDlg.h"
+#include "platform/ado/ValueText.h"
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/Modal.h"
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
+#include "tests/support/ClientCsv.h"
+#include "tests/support/MariaDbServer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +31,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -162,6 +167,48 @@ protected:
                 texts.push_back(view->GetItemText(h));
         }
         return texts;
+    }
+
+    // Each folder's nodes as opening it shows them, then as a search that
+    // walks the whole tree loads them: the same nodes in the same order.
+    void ExpectASearchLoadsWhatOpeningShows()
+    {
+        const auto children = [this](HTREEITEM hFolder)
+        {
+            std::vector<std::string> texts;
+            for (const QString& text : ChildTexts(view, hFolder))
+                texts.push_back(text.toStdString());
+            return texts;
+        };
+        view->ResetTree();
+        root = view->GetRootItem();
+        std::vector<std::pair<QString, std::vector<std::string>>> opened;
+        size_t nNodes = 0;
+        for (HTREEITEM h = view->GetChildItem(root); h; h = view->GetNextSiblingItem(h))
+        {
+            EXPECT_TRUE(OpenByKey(view, h)) << view->GetItemText(h).toStdString();
+            opened.emplace_back(view->GetItemText(h), children(h));
+            nNodes += opened.back().second.size();
+        }
+        EXPECT_GE(opened.size(), 6u);
+        EXPECT_GT(nNodes, opened.size());
+        view->ResetTree();
+        root = view->GetRootItem();
+        view->ClearSelection();
+        view->SelectItem(root);
+        messages.clear();
+        const QString nowhere = QStringLiteral("no node holds this");
+        EXPECT_EQ(Find({nowhere}), view->GetItemText(root));
+        EXPECT_EQ(messages, std::vector<QString>{Finished(nowhere)});
+        size_t i = 0;
+        for (HTREEITEM h = view->GetChildItem(root); h; h = view->GetNextSiblingItem(h), ++i)
+        {
+            ASSERT_LT(i, opened.size());
+            EXPECT_EQ(view->GetItemText(h), opened[i].first);
+            EXPECT_TRUE(view->GetItemState(h, TVIS_EXPANDEDONCE)) << opened[i].first.toStdString();
+            EXPECT_EQ(children(h), opened[i].second) << opened[i].first.toStdString();
+        }
+        EXPECT_EQ(i, opened.size());
     }
 
     ui::ModalAnswerer previous;
@@ -480,6 +527,41 @@ TEST_F(SchemaFindTest, StopEndsTheSearchWithoutMessageOrLoad)
     EXPECT_TRUE(frame->isEnabled());
 }
 
+TEST_F(SchemaFindTest, ASearchLoadsEachFolderWithTheNodesOpeningItShows)
+{
+    ExpectASearchLoadsWhatOpeningShows();
+}
+
+// A provider that refuses a list of table types naming more than one
+// folder's: the search asks it for each folder's own list, as opening the
+// folders does.
+class TypeListRefusingConnection : public ADODB::Connection
+{
+public:
+    ADODB::RecordsetPtr OpenSchema(int schema, const std::vector<_variant_t>& restrictions,
+                                   const _variant_t& schemaId) override
+    {
+        if (schema == ADODB::adSchemaTables && restrictions.size() > 3 &&
+            ADODB::ValueToText(restrictions[3]).count(u',') > 2)
+        {
+            ++nRefused;
+            throw _com_error(E_FAIL);
+        }
+        return ADODB::Connection::OpenSchema(schema, restrictions, schemaId);
+    }
+
+    int nRefused = 0;
+};
+
+TEST_F(SchemaFindTest, AProviderRefusingTheTypesOfAllFoldersStillHasEachFolderLoaded)
+{
+    auto connection = std::make_shared<TypeListRefusingConnection>();
+    ASSERT_NO_THROW(connection->Open(fixture->ConnectionString()));
+    WindowStateOf(*window).m_pConnection = connection;
+    ExpectASearchLoadsWhatOpeningShows();
+    EXPECT_EQ(connection->nRefused, 1);
+}
+
 TEST(SchemaFindTexts, PopulatedNameIsTheNodeTextBeforeItsDetails)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -734,6 +816,170 @@ TEST_F(SchemaFindPgTest, NamesReadInBulkFindWhatLoadingEveryObjectFinds)
     }
 }
 
+// The hits of a whole cycle as PostgreSQL's own client lists the objects:
+// Ctrl+F in the tree from the root, then F3 until the search says it has
+// finished; each hit as "folder/object" or "folder/object/column". The
+// folders are filtered to the two test schemas and information_schema,
+// whose tables and views are system tables; the server's own functions of
+// information_schema are in the procedures folder. Columns are taken for
+// tables and views only, so the texts match no parameter.
+class SchemaFindCatalogPgTest : public SchemaFindPgTest
+{
+protected:
+    void SetUp() override
+    {
+        SchemaFindPgTest::SetUp();
+        if (!view)
+            return;
+        for (const int nKind : kFolderKinds)
+            view->StoreObjectFilter(nKind, ObjectFilterString{},
+                                    {filterEquals, false, false,
+                                     QStringLiteral("find_sch;find_two;information_schema")});
+    }
+
+    // The hits of one cycle through the keys, on a tree loaded afresh.
+    std::vector<std::string> CycleByKeys(const FindOptions& find)
+    {
+        view->ResetTree();
+        root = view->GetRootItem();
+        view->ClearSelection();
+        view->SelectItem(root);
+        messages.clear();
+        options = find;
+        window->ActivateExplorerPane();
+        std::vector<std::string> hits;
+        SendKey(view, Qt::Key_F, Qt::ControlModifier);
+        testsupport::SettleEvents();
+        for (int i = 0; i < 2000 && messages.empty(); ++i)
+        {
+            QString path;
+            for (HTREEITEM h = view->GetSelectedItem(); h && h != root; h = view->GetParentItem(h))
+                path = view->GetItemText(h) + (path.isEmpty() ? QString() : u'/' + path);
+            hits.push_back(path.toStdString());
+            SendKey(view, Qt::Key_F3);
+            testsupport::SettleEvents();
+        }
+        EXPECT_EQ(messages, std::vector<QString>{Finished(find.text)});
+        return hits;
+    }
+
+    // The same hits from what psql reads from the catalog, in the tree's
+    // order: the folders as the tree shows them, the objects of a folder by
+    // their text ignoring case, the columns of an object in their order.
+    std::vector<std::string> ExpectedHits(const FindOptions& find)
+    {
+        const auto holds = [&](const QString& text)
+        {
+            return find.bMatchCase ? text.contains(find.text)
+                                   : text.contains(find.text, Qt::CaseInsensitive);
+        };
+        // By folder kind: object text, columns (tables and views only).
+        std::map<int, std::vector<std::pair<QString, QStringList>>> objects;
+        for (const testsupport::CsvRow& row : testsupport::PsqlCsv(
+                 QStringLiteral(
+                     "SELECT CASE WHEN n.nspname = 'information_schema' THEN %1 WHEN c.relkind = "
+                     "'v' THEN %2 ELSE %3 END, c.relname || ' (' || "
+                     "n.nspname || ')', (SELECT string_agg(a.attname, '/' ORDER BY a.attnum) FROM "
+                     "pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT "
+                     "a.attisdropped) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                     "c.relnamespace WHERE n.nspname IN ('find_sch', 'find_two', "
+                     "'information_schema') AND c.relkind IN ('r', 'p', 'v') UNION ALL SELECT "
+                     "%4, p.proname || ' (' || n.nspname || ')', '' "
+                     "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname "
+                     "IN ('find_sch', 'find_two', 'information_schema')")
+                     .arg(kindSystemTablesFolder)
+                     .arg(kindViewsFolder)
+                     .arg(kindTablesFolder)
+                     .arg(kindProceduresFolder)))
+        {
+            if (row.size() != 3 || !row[0] || !row[1] || *row[1] == QLatin1String("?column?"))
+                continue; // the header
+            objects[row[0]->toInt()].emplace_back(
+                *row[1], row[2] ? row[2]->split(u'/', Qt::SkipEmptyParts) : QStringList());
+        }
+        view->ResetTree(); // the folders' texts as the search meets them
+        root = view->GetRootItem();
+        std::vector<std::string> hits;
+        for (HTREEITEM hFolder = view->GetChildItem(root); hFolder;
+             hFolder = view->GetNextSiblingItem(hFolder))
+        {
+            const QString folder = view->GetItemText(hFolder);
+            if (holds(folder))
+                hits.push_back(folder.toStdString());
+            auto& list = objects[view->GetItemKind(hFolder)];
+            std::stable_sort(list.begin(), list.end(),
+                             [](const auto& a, const auto& b)
+                             { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+            for (const auto& [object, columns] : list)
+            {
+                if (holds(object))
+                    hits.push_back((folder + u'/' + object).toStdString());
+                for (const QString& column : columns)
+                {
+                    if (find.bColumns && holds(column))
+                        hits.push_back((folder + u'/' + object + u'/' + column).toStdString());
+                }
+            }
+        }
+        return hits;
+    }
+};
+
+TEST_F(SchemaFindCatalogPgTest, CtrlFAndF3VisitWhatPsqlListsInTheTreesOrder)
+{
+    const FindOptions finds[] = {
+        {QStringLiteral("hit")},
+        {QStringLiteral("sql_")},
+        {QStringLiteral("hit_c"), true},
+        {QStringLiteral("grantee"), true},
+        {QStringLiteral("Hit"), true, false, true},
+    };
+    for (const FindOptions& find : finds)
+    {
+        SCOPED_TRACE(find.text.toStdString() + (find.bColumns ? " columns" : "") +
+                     (find.bMatchCase ? " case" : ""));
+        const std::vector<std::string> expected = ExpectedHits(find);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(CycleByKeys(find), expected);
+    }
+}
+
+TEST_F(SchemaFindCatalogPgTest, ASearchLoadsEachFolderWithTheNodesOpeningItShows)
+{
+    ExpectASearchLoadsWhatOpeningShows();
+}
+
+// Esc in the progress window stops a search while the names of columns
+// are read, as its Stop does: no object is loaded and no message shows; the
+// same search unhindered then finds the first hit psql lists.
+TEST_F(SchemaFindCatalogPgTest, EscInTheProgressWindowStopsTheSearch)
+{
+    const FindOptions find{QStringLiteral("grantee"), true};
+    const std::vector<std::string> expected = ExpectedHits(find);
+    ASSERT_FALSE(expected.empty());
+    int nReads = 0;
+    view->m_onFindNamesReading = [&]
+    {
+        if (++nReads == 1)
+            SendKey(view->SearchProgress(), Qt::Key_Escape);
+    };
+    options = find;
+    window->ActivateExplorerPane();
+    SendKey(view, Qt::Key_F, Qt::ControlModifier);
+    testsupport::SettleEvents();
+    EXPECT_EQ(nReads, 1);
+    EXPECT_EQ(view->GetSelectedItem(), root);
+    EXPECT_TRUE(messages.empty());
+    for (HTREEITEM hFolder = view->GetChildItem(root); hFolder;
+         hFolder = view->GetNextSiblingItem(hFolder))
+        EXPECT_TRUE(LoadedObjects(hFolder).empty()) << view->GetItemText(hFolder).toStdString();
+    EXPECT_EQ(view->SearchProgress(), nullptr);
+    EXPECT_TRUE(frame->isEnabled());
+
+    view->m_onFindNamesReading = nullptr;
+    EXPECT_EQ(CycleByKeys(find), expected);
+}
+
 TEST_F(SchemaFindPgTest, ColumnsOffNeverMatchesAParameterOfAnOpenedFunction)
 {
     HTREEITEM hProcedures = HTREEITEM();
@@ -763,5 +1009,40 @@ TEST_F(SchemaFindPgTest, ColumnsOffNeverMatchesAParameterOfAnOpenedFunction)
         EXPECT_EQ(view->GetItemKind(view->GetSelectedItem()), kindProcedureColumn);
         EXPECT_TRUE(messages.empty());
     }
+}
+} // namespace
+
+namespace
+{
+// A MariaDB database of tables and views, the window's current one.
+class SchemaFindMariaDbTest : public SchemaFindTest
+{
+protected:
+    void SetUp() override
+    {
+        OV_REQUIRE_MARIADB_SERVER();
+        QueryWindowHost::SetUp();
+        QString error;
+        ASSERT_TRUE(RunStatements(
+            testsupport::MariaDbServer::Shared().ConnectionString(),
+            {QStringLiteral("DROP DATABASE IF EXISTS ovfind"),
+             QStringLiteral("CREATE DATABASE ovfind"),
+             QStringLiteral("CREATE TABLE ovfind.t_one (id integer, hit_col text)"),
+             QStringLiteral("CREATE TABLE ovfind.T_two (other integer)"),
+             QStringLiteral("CREATE VIEW ovfind.v_hit AS SELECT id FROM ovfind.t_one")},
+            error))
+            << error.toStdString();
+        window = OpenWindowConnectingTo(
+            testsupport::MariaDbServer::Shared().AdoConnectionString(QStringLiteral("ovfind")));
+        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(TakeExplorer());
+        previous = ui::SetModalAnswerer([this](const ui::ModalRequest& request)
+                                        { return Answer(request); });
+    }
+};
+
+TEST_F(SchemaFindMariaDbTest, ASearchLoadsEachFolderWithTheNodesOpeningItShows)
+{
+    ExpectASearchLoadsWhatOpeningShows();
 }
 } // namespace
