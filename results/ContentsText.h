@@ -8,11 +8,12 @@
 //
 // A long value's text is built a few milliseconds a turn while the window
 // stays live: its first lines show at once, and the whole text takes their
-// place when it is ready, caret, selection and scroll position kept. Meanwhile the
-// keys the text takes (caret, selection, copy) wait and are handled in their
-// order once the whole text is in, as are Select All and Copy of the context
-// menu, so they always act on the whole value. Esc, Tab and Enter go on to
-// the dialog at once. UI thread only.
+// place when it is ready, with the caret, selection and scroll position
+// kept. Meanwhile the keys the text takes (caret, selection, copy) wait and
+// are handled in their order once the whole text is in, as are Select All
+// and Copy of the context menu, so they always act on the whole value. Esc,
+// Tab and Enter go on to the dialog at once. A new value drops what waited.
+// UI thread only.
 #pragma once
 
 #include <QPlainTextEdit>
