@@ -4,12 +4,9 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPlainTextDocumentLayout>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
 
@@ -77,20 +74,21 @@ qsizetype SplitLines(const QString& value, qsizetype at, qsizetype nLines,
 }
 } // namespace
 
-// The whole text being built, off the control, while the first lines show.
+// The rest of a long value going into the control.
 struct CContentsText::Build
 {
-    std::unique_ptr<QTextDocument> doc = std::make_unique<QTextDocument>();
-    QTextCursor cursor{doc.get()};
-    // Where the next line starts in the value; -1 when the text is whole.
+    // Where the next line starts in the value.
     qsizetype next = 0;
-    std::vector<qsizetype> starts;
+    // The control's own choice, back once the text is whole.
+    bool bCenterOnScroll = false;
     QString slice;
 };
 
 CContentsText::CContentsText(QWidget* parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
+    // The text is only ever put in whole or added to at its end.
+    setUndoRedoEnabled(false);
     m_buildTimer.setInterval(0);
     connect(&m_buildTimer, &QTimer::timeout, this, [this] { BuildSome(); });
 }
@@ -100,6 +98,8 @@ CContentsText::~CContentsText() = default;
 void CContentsText::StopBuild()
 {
     m_buildTimer.stop();
+    if (m_build)
+        setCenterOnScroll(m_build->bCenterOnScroll);
     m_build.reset();
     // What waited was meant for the text now replaced.
     m_pending.clear();
@@ -120,12 +120,15 @@ void CContentsText::SetValue(const QString& value)
     moveCursor(QTextCursor::Start);
     if (next < 0)
         return;
-    // The whole text is built in a text of its own, with no layout, a few
-    // milliseconds a turn: putting a long value into the shown control in
-    // one call stops the window, and putting it in piece by piece lays each
-    // piece out.
+    // The rest goes in at the end, a few milliseconds a turn: in one call
+    // it would stop the window for a time that grows with the value. The
+    // control lays out only the lines it shows; while the text grows, its
+    // scroll range counts lines instead of laying out the last page after
+    // each step.
     m_build = std::make_unique<Build>();
-    m_build->doc->setUndoRedoEnabled(false);
+    m_build->next = next;
+    m_build->bCenterOnScroll = centerOnScroll();
+    setCenterOnScroll(true);
     m_buildTimer.start();
 }
 
@@ -139,48 +142,38 @@ void CContentsText::BuildSome()
     QElapsedTimer turn;
     turn.start();
     Build& build = *m_build;
-    while (build.next >= 0 && turn.elapsed() < kTurnMs)
-    {
-        build.slice.clear();
-        build.next = SplitLines(m_value, build.next, kLinesPerSlice, build.starts, build.slice);
-        build.cursor.insertText(build.slice);
-    }
-    if (build.next >= 0)
-        return;
-    m_buildTimer.stop();
-    ShowBuilt();
-}
-
-void CContentsText::ShowBuilt()
-{
-    const std::unique_ptr<Build> build = std::move(m_build);
-    build->cursor = QTextCursor();
-    QTextDocument* previous = document();
-    QTextDocument* doc = build->doc.release();
-    doc->setParent(this);
-    doc->setDefaultFont(previous->defaultFont());
-    doc->setDefaultTextOption(previous->defaultTextOption());
-    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
-
-    // The first lines are the whole text's first lines, at the same
-    // positions: the caret, the selection and the view stay where they are.
+    // Text added at a caret at the end would carry it along; it stays. (A
+    // copy of the control's cursor would move with it: positions are kept.)
     const QTextCursor was = textCursor();
     const int nAnchor = was.anchor();
     const int nPosition = was.position();
     const int nHorizontal = horizontalScrollBar()->value();
     const int nVertical = verticalScrollBar()->value();
-    m_lineStarts = std::move(build->starts);
-    // The control deletes a text of its own; one of ours goes here.
-    const QPointer<QTextDocument> replaced(previous);
-    setDocument(doc);
-    if (replaced && replaced->parent() == this)
-        delete replaced.data();
-    QTextCursor cursor(doc);
-    cursor.setPosition(nAnchor);
-    cursor.setPosition(nPosition, QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
-    verticalScrollBar()->setValue(nVertical);
-    horizontalScrollBar()->setValue(nHorizontal);
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    while (build.next >= 0 && turn.elapsed() < kTurnMs)
+    {
+        build.slice = QStringLiteral("\n");
+        build.next = SplitLines(m_value, build.next, kLinesPerSlice, m_lineStarts, build.slice);
+        if (build.next >= 0)
+            build.slice.chop(1);
+        end.insertText(build.slice);
+    }
+    QTextCursor now = textCursor();
+    if (now.anchor() != nAnchor || now.position() != nPosition)
+    {
+        now.setPosition(nAnchor);
+        now.setPosition(nPosition, QTextCursor::KeepAnchor);
+        setTextCursor(now);
+        horizontalScrollBar()->setValue(nHorizontal);
+        verticalScrollBar()->setValue(nVertical);
+    }
+    if (build.next >= 0)
+        return;
+    m_buildTimer.stop();
+    const bool bCenterOnScroll = build.bCenterOnScroll;
+    m_build.reset();
+    setCenterOnScroll(bCenterOnScroll);
     ReplayHeld();
 }
 

@@ -6,14 +6,13 @@
 // nothing, and a line end of the value comes back as it was (CR LF, LF or
 // CR).
 //
-// A long value's text is built a few milliseconds a turn while the window
-// stays live: its first lines show at once, and the whole text takes their
-// place when it is ready, with the caret, selection and scroll position
-// kept. Meanwhile the keys the text takes (caret, selection, copy) wait and
-// are handled in their order once the whole text is in, as are Select All
-// and Copy of the context menu, so they always act on the whole value. Esc,
-// Tab and Enter go on to the dialog at once. A new value drops what waited.
-// UI thread only.
+// A long value goes in a few milliseconds a turn while the window stays
+// live: its first lines show at once and the rest follows at the end, the
+// caret, selection and scroll position kept. Meanwhile the keys the text
+// takes (caret, selection, copy) wait and are handled in their order once
+// the whole text is in, as are Select All and Copy of the context menu, so
+// they always act on the whole value. Esc, Tab and Enter go on to the
+// dialog at once. A new value drops what waited. UI thread only.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -57,10 +56,9 @@ private:
     qsizetype ValuePosition(int nPos) const;
     // Ends the build under way, if any, and drops what it made.
     void StopBuild();
-    // Builds on for a few milliseconds; shows the text once it is whole.
+    // Adds lines at the end for a few milliseconds; once the text is whole,
+    // handles what waited.
     void BuildSome();
-    // The whole text takes the place of the first lines.
-    void ShowBuilt();
     // Runs now when the whole value is in and nothing waits, else once it
     // is, after what waits.
     void WhenWhole(std::function<void()> action);

@@ -377,11 +377,16 @@ TEST_F(ViewContentsTest, AVeryLongLineShowsWholeInShortLinesAndCopiesBackAsTheVa
 
 TEST_F(ViewContentsTest, StepsTakenWhileALongValueGoesInActOnTheWholeValue)
 {
-    // Three million characters: one long line with a few line ends in it.
-    QString value;
-    for (int i = 0; value.size() < 3000000; ++i)
-        value += QStringLiteral("word%1 ").arg(i) +
-                 (i % 40000 == 39999 ? QStringLiteral("\r\n") : QString());
+    // Three million characters in one long line with a few line ends, and
+    // 600,000 in short lines ended by LF, CR LF and CR.
+    QString longLine;
+    for (int i = 0; longLine.size() < 3000000; ++i)
+        longLine += QStringLiteral("word%1 ").arg(i) +
+                    (i % 40000 == 39999 ? QStringLiteral("\r\n") : QString());
+    QString shortLines;
+    const QString lineEnds[] = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r")};
+    for (int i = 0; shortLines.size() < 600000; ++i)
+        shortLines += QStringLiteral("line %1").arg(i) + lineEnds[i % 3];
     const QString key = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
     // Each way in, taken at once when the dialog comes up.
     const std::vector<std::pair<const char*, std::function<void(CGridViewContentsDlg&)>>> ways = {
@@ -410,36 +415,39 @@ TEST_F(ViewContentsTest, StepsTakenWhileALongValueGoesInActOnTheWholeValue)
              KeyToText(edit, Qt::Key_C, Qt::ControlModifier);
          }},
     };
-    for (const auto& [name, act] : ways)
+    for (const QString* value : {&longLine, &shortLines})
     {
-        SCOPED_TRACE(name);
-        window->ResetOutput(TRUE);
-        ShowGrid({{QStringLiteral("doc")}, {{kLongTextPrefix + key}}}, key, value);
-        Select(1, 1, 1, 1);
-        QGuiApplication::clipboard()->clear();
-        QString first;
-        QString shown;
-        bool bWhole = false;
-        bool bWholeAtFirst = true;
-        ContentsScript script(
-            [&](CGridViewContentsDlg& dialog)
-            {
-                first = dialog.VisibleEdit()->ShownValue();
-                bWholeAtFirst = dialog.VisibleEdit()->IsWhole();
-                act(dialog);
-                bWhole = WaitUntil([&] { return dialog.VisibleEdit()->IsWhole(); });
-                shown = dialog.VisibleEdit()->ShownValue();
-            });
-        PressEnterOnGrid();
-        ASSERT_EQ(script.m_nDialogs, 1);
-        ASSERT_TRUE(bWhole);
-        EXPECT_FALSE(bWholeAtFirst) << "the value went in before the dialog was up";
-        EXPECT_FALSE(first.isEmpty()) << "nothing shows while the value goes in";
-        EXPECT_TRUE(value.startsWith(first));
-        EXPECT_TRUE(shown == value) << "the dialog does not show the whole value";
-        const QString copied = QGuiApplication::clipboard()->text();
-        EXPECT_EQ(copied.size(), value.size());
-        EXPECT_TRUE(copied == value) << "the copy is not the whole value";
+        for (const auto& [name, act] : ways)
+        {
+            SCOPED_TRACE(testing::Message() << name << ", " << value->size() << " characters");
+            window->ResetOutput(TRUE);
+            ShowGrid({{QStringLiteral("doc")}, {{kLongTextPrefix + key}}}, key, *value);
+            Select(1, 1, 1, 1);
+            QGuiApplication::clipboard()->clear();
+            QString first;
+            QString shown;
+            bool bWhole = false;
+            bool bWholeAtFirst = true;
+            ContentsScript script(
+                [&](CGridViewContentsDlg& dialog)
+                {
+                    first = dialog.VisibleEdit()->ShownValue();
+                    bWholeAtFirst = dialog.VisibleEdit()->IsWhole();
+                    act(dialog);
+                    bWhole = WaitUntil([&] { return dialog.VisibleEdit()->IsWhole(); });
+                    shown = dialog.VisibleEdit()->ShownValue();
+                });
+            PressEnterOnGrid();
+            ASSERT_EQ(script.m_nDialogs, 1);
+            ASSERT_TRUE(bWhole);
+            EXPECT_FALSE(bWholeAtFirst) << "the value went in before the dialog was up";
+            EXPECT_FALSE(first.isEmpty()) << "nothing shows while the value goes in";
+            EXPECT_TRUE(value->startsWith(first));
+            EXPECT_TRUE(shown == *value) << "the dialog does not show the whole value";
+            const QString copied = QGuiApplication::clipboard()->text();
+            EXPECT_EQ(copied.size(), value->size());
+            EXPECT_TRUE(copied == *value) << "the copy is not the whole value";
+        }
     }
 }
 
