@@ -22,6 +22,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <memory>
@@ -449,6 +451,50 @@ TEST_F(ViewContentsTest, StepsTakenWhileALongValueGoesInActOnTheWholeValue)
             EXPECT_TRUE(copied == *value) << "the copy is not the whole value";
         }
     }
+}
+
+TEST_F(ViewContentsTest, AClickWhileALongValueGoesInKeepsItsCaretThere)
+{
+    // 600,000 characters in short lines: the last line shown at first ends
+    // where the rest of the value will go in.
+    QString value;
+    for (int i = 0; value.size() < 600000; ++i)
+        value += QStringLiteral("line %1\n").arg(i);
+    const QString key = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    ShowGrid({{QStringLiteral("doc")}, {{kLongTextPrefix + key}}}, key, value);
+    Select(1, 1, 1, 1);
+    int nClicked = -1;
+    int nAfter = -1;
+    bool bWholeAtClick = true;
+    bool bWhole = false;
+    QString shown;
+    ContentsScript script(
+        [&](CGridViewContentsDlg& dialog)
+        {
+            CContentsText* edit = dialog.VisibleEdit();
+            // The user drags the scroll bar to its end and clicks right of
+            // the top line shown there, the last line in so far.
+            edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+            const QPoint at(edit->viewport()->width() - 2, 3);
+            QMouseEvent press(QEvent::MouseButtonPress, at, edit->viewport()->mapToGlobal(at),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit->viewport(), &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, edit->viewport()->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(edit->viewport(), &release);
+            nClicked = edit->textCursor().position();
+            bWholeAtClick = edit->IsWhole();
+            bWhole = WaitUntil([edit] { return edit->IsWhole(); });
+            nAfter = edit->textCursor().position();
+            shown = edit->ShownValue();
+        });
+    PressEnterOnGrid();
+    ASSERT_EQ(script.m_nDialogs, 1);
+    ASSERT_TRUE(bWhole);
+    EXPECT_FALSE(bWholeAtClick);
+    EXPECT_GT(nClicked, 0) << "the click did not place the caret";
+    EXPECT_EQ(nAfter, nClicked) << "the caret moved with the text that went in";
+    EXPECT_TRUE(shown == value);
 }
 
 TEST_F(ViewContentsTest, EscWhileALongValueGoesInClosesTheDialog)
