@@ -1,12 +1,13 @@
 // View Contents benchmark: a query in a connected window (SQLite through
 // ODBC) returns one row whose value is one line of N MB (words and blanks,
-// no line end; or, with --short-lines, a line a word); the cell is shown with Grid > View Contents, and while the
-// dialog is up a user's steps run one every 10 ms: the text gets the focus,
-// twenty Page Downs, Ctrl+End, Word wrap on, twenty Page Ups, Ctrl+Home,
-// Word wrap off, the dialog resized, the focus to the Close button and back,
-// and Close once the whole value is in the text. A 5 ms timer measures how late the event loop answers over the
-// whole of it (p50, p99, max), and resident memory is read before the
-// command, at the dialog's end and after it.
+// no line end; or, with --short-lines, a line a word); the cell is shown
+// with Grid > View Contents, and while the dialog is up a user's steps run
+// one every 10 ms: the text gets the focus, twenty Page Downs, Ctrl+End,
+// Word wrap on, twenty Page Ups, Ctrl+Home, Word wrap off, the dialog
+// resized, the focus to the Close button and back, and Close once the whole
+// value is in the text. A 5 ms timer measures how late the event loop
+// answers over the whole of it (p50, p99, max), and resident memory is read
+// before the command, at the dialog's end and after it.
 //
 // Usage: bench_viewcontents [--mb N] [--short-lines]
 #include "bench/QueryWindowBench.h"
