@@ -229,7 +229,7 @@ QMenu* CGridViewContentsDlg::CreateEditMenu()
     add(QStringLiteral("&Delete"), false);
     menu->addSeparator();
     QAction* selectAll = add(QStringLiteral("Select &All"), !shown->document()->isEmpty());
-    connect(copy, &QAction::triggered, shown, &QPlainTextEdit::copy);
-    connect(selectAll, &QAction::triggered, shown, &QPlainTextEdit::selectAll);
+    connect(copy, &QAction::triggered, shown, [shown] { shown->CopyText(); });
+    connect(selectAll, &QAction::triggered, shown, [shown] { shown->SelectAllText(); });
     return menu;
 }

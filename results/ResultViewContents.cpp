@@ -7,6 +7,10 @@
 #include "results/MSHFlexGrid.h"
 #include "results/ResultViewHost.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 void CResultView::RegisterContentsCommands()
 {
     ON_COMMAND(ID_VIEW_CONTENTS, &CResultView::OnViewContents);
@@ -17,9 +21,16 @@ void CResultView::OnViewContents()
 {
     if (GridFatalError() || !IsGridShown())
         return;
-    CGridViewContentsDlg dialog(this, m_pHost);
-    dialog.m_pGrid = m_pGrid;
-    dialog.DoModal();
+    {
+        CGridViewContentsDlg dialog(this, m_pHost);
+        dialog.m_pGrid = m_pGrid;
+        dialog.DoModal();
+    }
+#ifdef __GLIBC__
+    // A long value's text is free now; the allocator keeps the room unless
+    // told to give it back.
+    malloc_trim(0);
+#endif
 }
 
 void CResultView::OnUpdateViewContents(CCmdUI* pCmdUI)

@@ -138,11 +138,12 @@ int main(int argc, char** argv)
     std::printf("rows %ld, text %lld characters, %d lines, caption \"%s\"\n", rows,
                 static_cast<long long>(text.size()), pane.GetLineCount(),
                 qPrintable(WindowStateOf(*window).m_strOutputCaption));
-    std::printf("%-34s %10s %10s %9s %9s %9s   %s\n", "", "run ms", "total ms", "p50 ms", "p99 ms",
-                "max ms", "goal");
-    std::printf("%-34s %10.0f %10.0f %9.1f %9.1f %9.1f   p99 < %.0f ms, the same at any --rows\n",
+    std::printf("%-34s %10s %10s %9s %9s %9s %9s %9s   %s\n", "", "run ms", "total ms", "p50 ms",
+                "p99 ms", "max ms", "own p99", "own max", "goal");
+    std::printf("%-34s %10.0f %10.0f %9.1f %9.1f %9.1f %9.1f %9.1f   p99 < %.0f ms, the same at "
+                "any --rows\n",
                 "query window, text mode", runEndMs, totalMs, probe.P50(), probe.P99(), probe.Max(),
-                kGoalP99Ms);
+                probe.OwnP99(), probe.OwnMax(), kGoalP99Ms);
     std::printf("%-34s %10s %10.0f %9s %9s %9.1f\n", "floor: QPlainTextEdit::setPlainText", "",
                 plainMs, "", "", plainMs);
     std::printf("%-34s %10s %10.0f %9s %9s %9.1f\n", "floor: QTextEdit::setPlainText", "", richMs,

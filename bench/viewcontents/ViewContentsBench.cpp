@@ -1,16 +1,18 @@
 // View Contents benchmark: a query in a connected window (SQLite through
 // ODBC) returns one row whose value is one line of N MB (words and blanks,
-// no line end); the cell is shown with Grid > View Contents, and while the
-// dialog is up a user's steps run one every 10 ms: the text gets the focus,
-// twenty Page Downs, Ctrl+End, Word wrap on, twenty Page Ups, Ctrl+Home,
-// Word wrap off, the dialog resized, the focus to the Close button and back,
-// and Close. A 5 ms timer measures how late the event loop answers over the
-// whole of it (p50, p99, max), and resident memory is read before the
-// command, at the dialog's end and after it.
+// no line end; or, with --short-lines, a line a word); the cell is shown
+// with Grid > View Contents, and while the dialog is up a user's steps run
+// one every 10 ms: the text gets the focus, twenty Page Downs, Ctrl+End,
+// Word wrap on, twenty Page Ups, Ctrl+Home, Word wrap off, the dialog
+// resized, the focus to the Close button and back, and Close once the whole
+// value is in the text. A 5 ms timer measures how late the event loop
+// answers over the whole of it (p50, p99, max), and resident memory is read
+// before the command, at the dialog's end and after it.
 //
-// Usage: bench_viewcontents [--mb N]
+// Usage: bench_viewcontents [--mb N] [--short-lines]
 #include "bench/QueryWindowBench.h"
 #include "editor/QryView.h"
+#include "results/ContentsText.h"
 #include "results/GridViewContentsDlg.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
@@ -57,14 +59,18 @@ int main(int argc, char** argv)
     bench::UseSettingsFolder(folder.filePath(QStringLiteral("home")));
     CApplication qapp(argc, argv);
     int megabytes = 10;
+    // --short-lines: one word a line (ten characters with its line end).
+    bool bShortLines = false;
     const QStringList args = qapp.arguments();
     for (int i = 1; i < args.size(); ++i)
     {
         if (args[i] == u"--mb" && i + 1 < args.size() && args[i + 1].toInt() > 0)
             megabytes = args[++i].toInt();
+        else if (args[i] == u"--short-lines")
+            bShortLines = true;
         else
         {
-            std::fprintf(stderr, "usage: bench_viewcontents [--mb N]\n");
+            std::fprintf(stderr, "usage: bench_viewcontents [--mb N] [--short-lines]\n");
             return 2;
         }
     }
@@ -90,8 +96,10 @@ int main(int argc, char** argv)
     // Ten characters a repeat: "word12345 ".
     const long repeats = static_cast<long>(megabytes) * 100000L;
     WindowStateOf(*window).m_pQryView->setPlainText(
-        QStringLiteral("SELECT replace(hex(zeroblob(%1)), '00', 'word12345 ') AS doc")
-            .arg(repeats));
+        QStringLiteral("SELECT replace(hex(zeroblob(%1)), '00', %2) AS doc")
+            .arg(repeats)
+            .arg(bShortLines ? QStringLiteral("'word12345' || char(10)")
+                             : QStringLiteral("'word12345 '")));
     window->OnExecuteQuery();
     CResultView* results = WindowStateOf(*window).m_pResultView;
     if (!bench::RunLoopUntil([&] { return !WindowStateOf(*window).m_bRunning; }, 600000) ||
@@ -157,6 +165,8 @@ int main(int argc, char** argv)
                     return next >= steps.size();
                 },
                 1800000);
+            // A user closes the dialog once the whole value is there.
+            bench::RunLoopUntil([&] { return dialog->VisibleEdit()->IsWhole(); }, 1800000);
             QApplication::processEvents();
             rssAtEnd = ResidentMb();
             return 1; // IDOK
@@ -174,7 +184,9 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     const double rssAfter = ResidentMb();
 
-    std::printf("value %ld characters on one line\n", repeats * 10);
+    std::printf(bShortLines ? "value %ld characters in lines of 9 and a line end\n"
+                            : "value %ld characters on one line\n",
+                repeats * 10);
     std::printf("%-34s %9s %7s %7s %8s %8s %8s\n", "", "total ms", "p50 ms", "p99 ms", "max ms",
                 "own p99", "own max");
     std::printf("%-34s %9.0f %7.1f %7.1f %8.1f %8.1f %8.1f  goal p99 < 50, max < 500\n",

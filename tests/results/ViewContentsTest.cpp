@@ -16,9 +16,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <memory>
@@ -29,6 +34,44 @@ namespace
 {
 using resultstest::ResultSet;
 using testsupport::SettleEvents;
+
+// Runs the event loop until done() holds; false when it did not within a
+// minute, a bound no working build comes near.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done())
+    {
+        if (clock.elapsed() > 60000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// A key as the dialog's text gets it when it has the focus: pressed and
+// released there, passed on to the dialog when the text leaves it. (The
+// dialog is not run here, so the program's shortcuts would take the key
+// for the window behind it first.)
+void KeyToText(QWidget* edit, int nKey, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, nKey, modifiers);
+    QApplication::sendEvent(edit, &press);
+    QKeyEvent release(QEvent::KeyRelease, nKey, modifiers);
+    QApplication::sendEvent(edit, &release);
+}
+
+// Triggers the item of the text's context menu with this text.
+void TriggerEditMenu(CGridViewContentsDlg& dialog, const QString& text)
+{
+    std::unique_ptr<QMenu> menu(dialog.CreateEditMenu());
+    for (QAction* action : menu->actions())
+    {
+        if (action->text() == text)
+            action->trigger();
+    }
+}
 
 // What the dialog showed when it came up.
 struct Shown
@@ -303,6 +346,7 @@ TEST_F(ViewContentsTest, AVeryLongLineShowsWholeInShortLinesAndCopiesBackAsTheVa
                 [&](CGridViewContentsDlg& dialog)
                 {
                     CContentsText* edit = dialog.VisibleEdit();
+                    ASSERT_TRUE(WaitUntil([edit] { return edit->IsWhole(); }));
                     shown = edit->ShownValue();
                     nLongest = edit->LongestShownLine();
                     QGuiApplication::clipboard()->clear();
@@ -331,6 +375,147 @@ TEST_F(ViewContentsTest, AVeryLongLineShowsWholeInShortLinesAndCopiesBackAsTheVa
             EXPECT_TRUE(copied == *value) << "the copy is not the value";
         }
     }
+}
+
+TEST_F(ViewContentsTest, StepsTakenWhileALongValueGoesInActOnTheWholeValue)
+{
+    // Three million characters in one long line with a few line ends, and
+    // 600,000 in short lines ended by LF, CR LF and CR.
+    QString longLine;
+    for (int i = 0; longLine.size() < 3000000; ++i)
+        longLine += QStringLiteral("word%1 ").arg(i) +
+                    (i % 40000 == 39999 ? QStringLiteral("\r\n") : QString());
+    QString shortLines;
+    const QString lineEnds[] = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r")};
+    for (int i = 0; shortLines.size() < 600000; ++i)
+        shortLines += QStringLiteral("line %1").arg(i) + lineEnds[i % 3];
+    const QString key = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    // Each way in, taken at once when the dialog comes up.
+    const std::vector<std::pair<const char*, std::function<void(CGridViewContentsDlg&)>>> ways = {
+        {"Ctrl+End, Ctrl+Shift+Home, Ctrl+C",
+         [](CGridViewContentsDlg& dialog)
+         {
+             QWidget* edit = dialog.VisibleEdit();
+             KeyToText(edit, Qt::Key_End, Qt::ControlModifier);
+             KeyToText(edit, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+             KeyToText(edit, Qt::Key_C, Qt::ControlModifier);
+         }},
+        {"Select All of the context menu, then its Copy",
+         [](CGridViewContentsDlg& dialog)
+         {
+             TriggerEditMenu(dialog, QStringLiteral("Select &All"));
+             CContentsText* edit = dialog.VisibleEdit();
+             ASSERT_TRUE(WaitUntil([edit] { return edit->IsWhole(); }));
+             TriggerEditMenu(dialog, QStringLiteral("&Copy"));
+         }},
+        {"Word wrap, Ctrl+A, Ctrl+C",
+         [](CGridViewContentsDlg& dialog)
+         {
+             qobject_cast<QAbstractButton*>(dialog.Control(IDC_CONTENTS_WORD_WRAP))->click();
+             QWidget* edit = dialog.VisibleEdit();
+             KeyToText(edit, Qt::Key_A, Qt::ControlModifier);
+             KeyToText(edit, Qt::Key_C, Qt::ControlModifier);
+         }},
+    };
+    for (const QString* value : {&longLine, &shortLines})
+    {
+        for (const auto& [name, act] : ways)
+        {
+            SCOPED_TRACE(testing::Message() << name << ", " << value->size() << " characters");
+            window->ResetOutput(TRUE);
+            ShowGrid({{QStringLiteral("doc")}, {{kLongTextPrefix + key}}}, key, *value);
+            Select(1, 1, 1, 1);
+            QGuiApplication::clipboard()->clear();
+            QString first;
+            QString shown;
+            bool bWhole = false;
+            bool bWholeAtFirst = true;
+            ContentsScript script(
+                [&](CGridViewContentsDlg& dialog)
+                {
+                    first = dialog.VisibleEdit()->ShownValue();
+                    bWholeAtFirst = dialog.VisibleEdit()->IsWhole();
+                    act(dialog);
+                    bWhole = WaitUntil([&] { return dialog.VisibleEdit()->IsWhole(); });
+                    shown = dialog.VisibleEdit()->ShownValue();
+                });
+            PressEnterOnGrid();
+            ASSERT_EQ(script.m_nDialogs, 1);
+            ASSERT_TRUE(bWhole);
+            EXPECT_FALSE(bWholeAtFirst) << "the value went in before the dialog was up";
+            EXPECT_FALSE(first.isEmpty()) << "nothing shows while the value goes in";
+            EXPECT_TRUE(value->startsWith(first));
+            EXPECT_TRUE(shown == *value) << "the dialog does not show the whole value";
+            const QString copied = QGuiApplication::clipboard()->text();
+            EXPECT_EQ(copied.size(), value->size());
+            EXPECT_TRUE(copied == *value) << "the copy is not the whole value";
+        }
+    }
+}
+
+TEST_F(ViewContentsTest, AClickWhileALongValueGoesInKeepsItsCaretThere)
+{
+    // 600,000 characters in short lines: the last line shown at first ends
+    // where the rest of the value will go in.
+    QString value;
+    for (int i = 0; value.size() < 600000; ++i)
+        value += QStringLiteral("line %1\n").arg(i);
+    const QString key = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    ShowGrid({{QStringLiteral("doc")}, {{kLongTextPrefix + key}}}, key, value);
+    Select(1, 1, 1, 1);
+    int nClicked = -1;
+    int nAfter = -1;
+    bool bWholeAtClick = true;
+    bool bWhole = false;
+    QString shown;
+    ContentsScript script(
+        [&](CGridViewContentsDlg& dialog)
+        {
+            CContentsText* edit = dialog.VisibleEdit();
+            // The user drags the scroll bar to its end and clicks right of
+            // the top line shown there, the last line in so far.
+            edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+            const QPoint at(edit->viewport()->width() - 2, 3);
+            QMouseEvent press(QEvent::MouseButtonPress, at, edit->viewport()->mapToGlobal(at),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit->viewport(), &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, edit->viewport()->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(edit->viewport(), &release);
+            nClicked = edit->textCursor().position();
+            bWholeAtClick = edit->IsWhole();
+            bWhole = WaitUntil([edit] { return edit->IsWhole(); });
+            nAfter = edit->textCursor().position();
+            shown = edit->ShownValue();
+        });
+    PressEnterOnGrid();
+    ASSERT_EQ(script.m_nDialogs, 1);
+    ASSERT_TRUE(bWhole);
+    EXPECT_FALSE(bWholeAtClick);
+    EXPECT_GT(nClicked, 0) << "the click did not place the caret";
+    EXPECT_EQ(nAfter, nClicked) << "the caret moved with the text that went in";
+    EXPECT_TRUE(shown == value);
+}
+
+TEST_F(ViewContentsTest, EscWhileALongValueGoesInClosesTheDialog)
+{
+    const QString value(3000000, u'z');
+    const QString key = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    ShowGrid({{QStringLiteral("doc")}, {{kLongTextPrefix + key}}}, key, value);
+    Select(1, 1, 1, 1);
+    int nRejected = 0;
+    bool bWholeAtEsc = true;
+    ContentsScript script(
+        [&](CGridViewContentsDlg& dialog)
+        {
+            QObject::connect(&dialog, &QDialog::rejected, [&] { ++nRejected; });
+            bWholeAtEsc = dialog.VisibleEdit()->IsWhole();
+            KeyToText(dialog.VisibleEdit(), Qt::Key_Escape, Qt::NoModifier);
+        });
+    PressEnterOnGrid();
+    ASSERT_EQ(script.m_nDialogs, 1);
+    EXPECT_FALSE(bWholeAtEsc);
+    EXPECT_EQ(nRejected, 1) << "Esc waited for the value instead of closing the dialog";
 }
 
 struct EnableProbe : CCmdUI
