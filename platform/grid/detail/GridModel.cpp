@@ -117,6 +117,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     }
 }
 
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    ++m_nFlagsAsked;
+    return QAbstractTableModel::flags(index);
+}
+
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     const bool horizontal = orientation == Qt::Horizontal;
