@@ -48,6 +48,8 @@ public:
     // cells it shows, so a count near the row count means a paint walked
     // the whole grid.
     long FlagsAsked() const { return m_nFlagsAsked; }
+    // How many row captions (the fixed column's texts) the views have read.
+    long RowCaptionsAsked() const { return m_nRowCaptionsAsked; }
 
     void SetFixed(long nFixedRows, long nFixedCols);
     long FixedRows() const { return m_nFixedRows; }
@@ -107,6 +109,7 @@ private:
     mutable std::vector<QString> m_cachedRow;
     mutable bool m_bDropPosted = false;
     mutable long m_nFlagsAsked = 0;
+    mutable long m_nRowCaptionsAsked = 0;
 };
 
 } // namespace grid::detail
