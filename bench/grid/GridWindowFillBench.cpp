@@ -15,8 +15,15 @@
 // default), each round in a new window; the medians are printed beside the
 // goal, p99 < 50 ms and max < 500 ms.
 //
+// --peer OTHER/bench_gridwindow runs another build's copy of this program
+// (the program as it was, beside its own libraries) on the same data in
+// the same rounds, each round the peer's first, and prints its figures
+// beside these: before and after under the same load. The peer is started
+// with --keep-tables: it reads the PostgreSQL database as it is, and the
+// SQLite database through the data sources of --sqlite-ini.
+//
 // Usage: bench_gridwindow [--rows N] [--rounds N] [--table varchar|realistic|both]
-//                         [--source sqlite|pg|all]
+//                         [--source sqlite|pg|all] [--peer PROGRAM]
 //                         [--start-pg | --pg-odbc STRING --psql OPTIONS] [--pg-keys K=V;...]
 #include "bench/BenchTable.h"
 #include "bench/QueryWindowBench.h"
@@ -52,6 +59,7 @@ bool RunProgram(const QString& program, const QStringList& arguments, QString& e
 
 struct Round
 {
+    bool bPeer = false;
     double seconds = 0;
     double p50 = 0;
     double p99 = 0;
@@ -110,24 +118,54 @@ bool RunRound(bench::QueryWindowHost& host, const QString& connectString, const 
     return bDone;
 }
 
-int RunTable(bench::QueryWindowHost& host, const char* name, const QString& connectString,
-             const bench::Table& table, long rows, long rounds)
+// One round of the peer program on the same data; false with error set
+// when it failed.
+bool RunPeerRound(const QString& peer, const QStringList& peerArguments, Round& round,
+                  QString& error)
+{
+    QProcess process;
+    process.start(peer, peerArguments);
+    if (!process.waitForStarted(-1) || !process.waitForFinished(-1) ||
+        process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    {
+        error = QStringLiteral("the peer failed: %1")
+                    .arg(QString::fromLocal8Bit(process.readAllStandardError()).right(400));
+        return false;
+    }
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+    {
+        char source[32] = {};
+        char table[32] = {};
+        long n = 0;
+        if (std::sscanf(line.constData(),
+                        "%31s %31s round %ld: %lf s, event loop p50 %lf, p99 %lf, max %lf ms (own "
+                        "p99 %lf, max %lf ms)",
+                        source, table, &n, &round.seconds, &round.p50, &round.p99, &round.max,
+                        &round.ownP99, &round.ownMax) == 9)
+        {
+            round.bPeer = true;
+            return true;
+        }
+    }
+    error = QStringLiteral("the peer printed no round");
+    return false;
+}
+
+void PrintRound(const char* name, const char* table, long n, const Round& round)
+{
+    std::printf("%-10s %-9s round %ld: %.2f s, event loop p50 %.1f, p99 %.1f, max %.1f ms "
+                "(own p99 %.1f, max %.1f ms)%s\n",
+                name, table, n, round.seconds, round.p50, round.p99, round.max, round.ownP99,
+                round.ownMax, round.bPeer ? "  [peer]" : "");
+    std::fflush(stdout);
+}
+
+void PrintMedians(const char* name, const char* table, const std::vector<Round>& rounds,
+                  const char* who)
 {
     std::vector<double> seconds, p50, p99, max, ownP99, ownMax;
-    for (long n = 1; n <= rounds; ++n)
+    for (const Round& round : rounds)
     {
-        Round round;
-        QString error;
-        if (!RunRound(host, connectString, table.query, rows, round, error))
-        {
-            std::fprintf(stderr, "%s, %s table: %s\n", name, table.name, qPrintable(error));
-            return 1;
-        }
-        std::printf("%-10s %-9s round %ld: %.2f s, event loop p50 %.1f, p99 %.1f, max %.1f ms "
-                    "(own p99 %.1f, max %.1f ms)\n",
-                    name, table.name, n, round.seconds, round.p50, round.p99, round.max,
-                    round.ownP99, round.ownMax);
-        std::fflush(stdout);
         seconds.push_back(round.seconds);
         p50.push_back(round.p50);
         p99.push_back(round.p99);
@@ -137,12 +175,46 @@ int RunTable(bench::QueryWindowHost& host, const char* name, const QString& conn
     }
     const double medianP99 = Median(p99);
     const double medianMax = Median(max);
-    std::printf("%-10s %-9s median of %ld: %.2f s; event loop p50 %.1f, p99 %.1f, max %.1f ms "
+    std::printf("%-10s %-9s %smedian of %zu: %.2f s; event loop p50 %.1f, p99 %.1f, max %.1f ms "
                 "(goal p99 < 50, max < 500: %s); own work p99 %.1f, max %.1f ms\n",
-                name, table.name, rounds, Median(seconds), Median(p50), medianP99, medianMax,
+                name, table, who, rounds.size(), Median(seconds), Median(p50), medianP99, medianMax,
                 medianP99 < 50 && medianMax < 500 ? "met" : "MISSED", Median(ownP99),
                 Median(ownMax));
     std::fflush(stdout);
+}
+
+int RunTable(bench::QueryWindowHost& host, const char* name, const QString& connectString,
+             const bench::Table& table, long rows, long rounds, const QString& peer,
+             const QStringList& peerArguments)
+{
+    std::vector<Round> own;
+    std::vector<Round> peers;
+    for (long n = 1; n <= rounds; ++n)
+    {
+        QString error;
+        if (!peer.isEmpty())
+        {
+            Round round;
+            if (!RunPeerRound(peer, peerArguments, round, error))
+            {
+                std::fprintf(stderr, "%s, %s table: %s\n", name, table.name, qPrintable(error));
+                return 1;
+            }
+            PrintRound(name, table.name, n, round);
+            peers.push_back(round);
+        }
+        Round round;
+        if (!RunRound(host, connectString, table.query, rows, round, error))
+        {
+            std::fprintf(stderr, "%s, %s table: %s\n", name, table.name, qPrintable(error));
+            return 1;
+        }
+        PrintRound(name, table.name, n, round);
+        own.push_back(round);
+    }
+    if (!peers.empty())
+        PrintMedians(name, table.name, peers, "peer: ");
+    PrintMedians(name, table.name, own, peers.empty() ? "" : "this: ");
     return 0;
 }
 
@@ -157,15 +229,25 @@ int main(int argc, char** argv)
     CApplication qapp(argc, argv);
     QStringList arguments = qapp.arguments();
     QString source = QStringLiteral("all");
-    const qsizetype sourceAt = arguments.indexOf(QStringLiteral("--source"));
-    if (sourceAt > 0 && sourceAt + 1 < arguments.size())
+    // The options of this program's own; the rest is shared with bench_fetch.
+    const auto take = [&](const char* option)
     {
-        source = arguments[sourceAt + 1];
-        arguments.remove(sourceAt, 2);
-    }
-    const char* usage = "usage: bench_gridwindow [--rows N] [--rounds N] [--table "
-                        "varchar|realistic|both] [--source sqlite|pg|all] [--start-pg | "
-                        "--pg-odbc STRING --psql OPTIONS] [--pg-keys KEY=VALUE;...]";
+        const qsizetype at = arguments.indexOf(QLatin1String(option));
+        if (at <= 0 || at + 1 >= arguments.size())
+            return QString();
+        const QString value = arguments[at + 1];
+        arguments.remove(at, 2);
+        return value;
+    };
+    if (const QString value = take("--source"); !value.isEmpty())
+        source = value;
+    const QString peer = take("--peer");
+    const QString sqliteIni = take("--sqlite-ini");
+    const bool bKeepTables = arguments.removeAll(QStringLiteral("--keep-tables")) > 0;
+    const char* usage =
+        "usage: bench_gridwindow [--rows N] [--rounds N] [--table "
+        "varchar|realistic|both] [--source sqlite|pg|all] [--peer PROGRAM] [--start-pg | "
+        "--pg-odbc STRING --psql OPTIONS] [--pg-keys KEY=VALUE;...]";
     bench::Arguments args;
     args.rounds = 3;
     if (arguments.contains(QStringLiteral("--cache")) ||
@@ -196,7 +278,7 @@ int main(int argc, char** argv)
     }
     if (!args.pgKeys.isEmpty())
         pgOdbc += u';' + args.pgKeys;
-    if (bPg)
+    if (bPg && !bKeepTables)
     {
         // Loaded and settled before any timed round.
         QStringList setup =
@@ -215,11 +297,11 @@ int main(int argc, char** argv)
         }
     }
 
-    const QString odbcIni = folder.filePath(QStringLiteral("odbc.ini"));
+    const QString odbcIni = bKeepTables ? sqliteIni : folder.filePath(QStringLiteral("odbc.ini"));
     qputenv("ODBCINI", odbcIni.toUtf8());
     const QString database = folder.filePath(QStringLiteral("bench.db"));
-    bool bSqlite = false;
-    if (wanted("sqlite"))
+    bool bSqlite = wanted("sqlite") && bKeepTables && !sqliteIni.isEmpty();
+    if (wanted("sqlite") && !bKeepTables)
     {
         QString script;
         for (const bench::Table* table : tables)
@@ -237,13 +319,28 @@ int main(int argc, char** argv)
 
     bench::QueryWindowHost host;
     std::printf("bench_gridwindow: %ld rows, %ld rounds\n", args.rows, args.rounds);
+    const auto peerArguments = [&](const char* peerSource, const bench::Table& table)
+    {
+        QStringList list{QStringLiteral("--rows"),       QString::number(args.rows),
+                         QStringLiteral("--rounds"),     QStringLiteral("1"),
+                         QStringLiteral("--table"),      QString::fromLatin1(table.name),
+                         QStringLiteral("--source"),     QString::fromLatin1(peerSource),
+                         QStringLiteral("--keep-tables")};
+        if (QLatin1String(peerSource) == QLatin1String("pg"))
+            list << QStringLiteral("--pg-odbc") << pgOdbc << QStringLiteral("--psql")
+                 << psql.join(QLatin1Char(' '));
+        else
+            list << QStringLiteral("--sqlite-ini") << odbcIni;
+        return list;
+    };
     for (const bench::Table* table : tables)
     {
         if (bSqlite)
             result |= RunTable(host, "SQLite", QStringLiteral("DSN=BenchSqlite"), *table, args.rows,
-                               args.rounds);
+                               args.rounds, peer, peerArguments("sqlite", *table));
         if (bPg)
-            result |= RunTable(host, "PostgreSQL", pgOdbc, *table, args.rows, args.rounds);
+            result |= RunTable(host, "PostgreSQL", pgOdbc, *table, args.rows, args.rounds, peer,
+                               peerArguments("pg", *table));
     }
     return result;
 }
