@@ -114,6 +114,8 @@ bool RunRound(bench::QueryWindowHost& host, const QString& connectString, const 
                     .arg(rows + 1)
                     .arg(gridRows());
     window->DestroyWindow();
+    // The window and its grid go now, before the next round's probe starts.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     return bDone;
 }
