@@ -248,10 +248,14 @@ bool CChildFrame::OnSetGridRows(long nRowsWanted, bool bShrinkAfterAbort)
                 throw std::runtime_error(kUnknownError.toStdString());
             unsigned nRows = static_cast<unsigned>(nRowsWanted);
             nRows = std::max(std::min(nRows, static_cast<unsigned>(m_nMaxGridRows)), 2U);
-            pGrid->SetRedraw(FALSE);
+            // A grid that is drawing takes the new rows as they are: turning
+            // its drawing off and on again would paint every cell shown once
+            // a block, for rows added below them.
+            const bool bDrawing = pGrid->GetControl()->GetRedraw();
             pGrid->GetControl()->SetRows(static_cast<long>(nRows));
             pGrid->FitRowNumberColumn();
-            pGrid->SetRedraw(TRUE);
+            if (!bDrawing)
+                pGrid->SetRedraw(TRUE);
             pGrid->repaint();
             if (nRows == static_cast<unsigned>(m_nMaxGridRows))
             {

@@ -163,18 +163,20 @@ CGridJob::Outcome CGridJob::Run(CMSHFlexGrid* pGrid, long nCost, const Work& wor
                 {
                     failure = std::current_exception();
                 }
+#ifdef __GLIBC__
+                // What the work allocated is free now; the allocator keeps
+                // such room for the thread's next use unless told to give it
+                // back, and the next work runs on a thread of its own.
+                // Handing it back takes milliseconds on a big grid, so it is
+                // done here rather than on the window's thread.
+                malloc_trim(0);
+#endif
                 QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
             });
         loop.exec();
         if (job.m_worker.joinable())
             job.m_worker.join();
     }
-#ifdef __GLIBC__
-    // What the work allocated on its thread is free now; the allocator
-    // keeps such room for the thread's next use unless told to give it
-    // back, and the next work runs on a thread of its own.
-    malloc_trim(0);
-#endif
     if (job.m_bGridGone || !grid)
         return Outcome::GridGone;
     pGrid->m_pJob = nullptr;

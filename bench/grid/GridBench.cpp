@@ -259,6 +259,11 @@ struct FillFigures
     double delayP50 = 0;
     double delayP99 = 0;
     double delayMax = 0;
+    // The same delays counting only the user-interface thread's own CPU
+    // time between ticks: the part its own work caused, apart from waiting
+    // for a processor on a busy machine.
+    double ownP99 = 0;
+    double ownMax = 0;
     std::size_t ticks = 0;
     // Memory, read only when asked (reading every cell takes a while).
     bool bMemory = false;
@@ -281,18 +286,25 @@ bool RunFill(const Filler& fill, bool bMemory, FillFigures& figures, QString& er
     FillResult result;
     std::atomic<bool> done{false};
     std::vector<double> delays;
+    std::vector<double> ownDelays;
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     qint64 last = clock.nsecsElapsed();
+    double lastCpu = ThreadCpuSeconds();
     QObject::connect(&ticker, &QTimer::timeout,
                      [&]
                      {
                          const qint64 now = clock.nsecsElapsed();
-                         delays.push_back(std::max(0.0, (now - last) / 1e6 - 10.0));
+                         const double cpu = ThreadCpuSeconds();
+                         const double elapsedMs = (now - last) / 1e6;
+                         delays.push_back(std::max(0.0, elapsedMs - 10.0));
+                         ownDelays.push_back(
+                             std::max(0.0, std::min(elapsedMs, (cpu - lastCpu) * 1e3) - 10.0));
                          last = now;
+                         lastCpu = cpu;
                          if (done)
                              loop.quit();
                      });
@@ -322,6 +334,9 @@ bool RunFill(const Filler& fill, bool bMemory, FillFigures& figures, QString& er
     figures.delayP50 = Percentile(delays, 0.5);
     figures.delayP99 = Percentile(delays, 0.99);
     figures.delayMax = delays.empty() ? 0.0 : *std::max_element(delays.begin(), delays.end());
+    figures.ownP99 = Percentile(ownDelays, 0.99);
+    figures.ownMax =
+        ownDelays.empty() ? 0.0 : *std::max_element(ownDelays.begin(), ownDelays.end());
     figures.ticks = delays.size();
     figures.bMemory = bMemory;
     if (!bMemory)
@@ -355,17 +370,21 @@ void PrintMemory(const char* name, const FillFigures& figures, double plainPeakB
 // The medians of the rounds' UI delays, with the goal beside the p99.
 void PrintDelays(const char* name, const std::vector<FillFigures>& rounds)
 {
-    std::vector<double> p50, p99, max;
+    std::vector<double> p50, p99, max, ownP99, ownMax;
     for (const FillFigures& figures : rounds)
     {
         p50.push_back(figures.delayP50);
         p99.push_back(figures.delayP99);
         max.push_back(figures.delayMax);
+        ownP99.push_back(figures.ownP99);
+        ownMax.push_back(figures.ownMax);
     }
     std::printf("%-10s UI timer delay over 10 ms: p50 %.1f ms, max %.1f ms\n", name, Median(p50),
                 Median(max));
     std::printf("%-10s UI delay p99 while the grid fills   %5.1f ms  (goal < 50 ms)\n", name,
                 Median(p99));
+    std::printf("%-10s   of it the UI thread's own work:   p99 %.1f ms, max %.1f ms\n", name,
+                Median(ownP99), Median(ownMax));
 }
 
 bool RunProgram(const QString& program, const QStringList& arguments, QString& error)
@@ -458,9 +477,9 @@ int RunDatabase(const char* name, const QString& connectString, const QString& q
             return 1;
         }
         std::printf("%-10s round %ld: fill %.2f s, plain fetch %.2f s, %s %.2f s, UI delay p99 "
-                    "%.1f ms\n",
+                    "%.1f ms (own %.1f ms), max %.1f ms (own %.1f ms)\n",
                     name, round, figures.seconds, plainSeconds, csvClient, csvSeconds,
-                    figures.delayP99);
+                    figures.delayP99, figures.ownP99, figures.delayMax, figures.ownMax);
         std::fflush(stdout);
         fills.push_back(figures);
         plain.push_back(plainSeconds);

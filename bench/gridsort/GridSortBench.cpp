@@ -18,7 +18,12 @@
 // the event loop's p99 and max beside their goals (p99 < 50 ms, max <
 // 500 ms) and the process's resident and peak memory after each sort.
 //
-// Usage: bench_gridsort [--rows N] [--rounds N]
+// --peer OTHER/bench_gridsort runs another build's copy of this program
+// (the program as it was, beside its own libraries) through the same three
+// clicks first, its lines marked "peer", so before and after are measured
+// under the same load; --pane-only stops after the clicks.
+//
+// Usage: bench_gridsort [--rows N] [--rounds N] [--pane-only] [--peer PROGRAM]
 #include "bench/GridWindowBench.h"
 #include "platform/grid/MSHFlexGridCtrl.h"
 #include "results/GridSort.h"
@@ -173,25 +178,52 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     long rows = 1000000;
     int rounds = 5;
+    bool bPaneOnly = false;
+    QString peer;
     const QStringList arguments = app.arguments();
+    const char* const usage =
+        "usage: bench_gridsort [--rows N] [--rounds N] [--pane-only] [--peer PROGRAM]\n";
     for (qsizetype i = 1; i < arguments.size(); ++i)
     {
         if (arguments[i] == QStringLiteral("--rows") && i + 1 < arguments.size())
             rows = arguments[++i].toLong();
         else if (arguments[i] == QStringLiteral("--rounds") && i + 1 < arguments.size())
             rounds = arguments[++i].toInt();
+        else if (arguments[i] == QStringLiteral("--peer") && i + 1 < arguments.size())
+            peer = arguments[++i];
+        else if (arguments[i] == QStringLiteral("--pane-only"))
+            bPaneOnly = true;
         else
         {
-            std::fprintf(stderr, "usage: bench_gridsort [--rows N] [--rounds N]\n");
+            std::fprintf(stderr, "%s", usage);
             return 2;
         }
     }
     if (rows < 2 || rounds < 1)
     {
-        std::fprintf(stderr, "usage: bench_gridsort [--rows N] [--rounds N]\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
+    if (!peer.isEmpty())
+    {
+        QProcess process;
+        process.start(
+            peer, {QStringLiteral("--rows"), QString::number(rows), QStringLiteral("--pane-only")});
+        if (!process.waitForStarted(-1) || !process.waitForFinished(-1) ||
+            process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        {
+            std::fprintf(stderr, "the peer failed: %s\n",
+                         qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+            return 1;
+        }
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+            if (!line.isEmpty())
+                std::printf("peer  %s\n", line.constData());
+        std::fflush(stdout);
+    }
     SortThroughThePane(rows);
+    if (bPaneOnly)
+        return 0;
 
     QTemporaryDir folder;
     if (!folder.isValid())

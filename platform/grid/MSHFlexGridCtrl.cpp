@@ -6,6 +6,7 @@
 #include "platform/grid/detail/GridView.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -113,6 +114,13 @@ CMSHFlexGridCtrl::CMSHFlexGridCtrl(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pView);
     m_pView->setModel(m_pModel);
+    // The column header paints without asking whether each section's
+    // column is selected: the view's selection model answers that by
+    // walking every row, which a million rows make a stop of tens of
+    // milliseconds on every header paint once a whole column is selected
+    // (a caption click selects one). Selected sections are not highlighted
+    // here anyway, so the header keeps a selection of its own, always empty.
+    m_pHeader->setSelectionModel(new QItemSelectionModel(m_pModel, m_pHeader));
     m_pView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pView->setSelectionMode(QAbstractItemView::ContiguousSelection);
     m_pView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);

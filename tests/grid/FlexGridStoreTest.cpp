@@ -1,15 +1,18 @@
 // The flex-grid's cell storage as a fill uses it: whole rows written in
 // order across the storage's 1024-row blocks, texts of every width and
 // length, the grid cleared and filled again, and what the view is told when
-// cells change.
+// cells change, and what can be read while a worker holds the storage.
 #include "platform/grid/MSHFlexGridCtrl.h"
+#include "platform/grid/detail/CellStore.h"
 
 #include <QApplication>
 #include <QTableView>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -465,4 +468,32 @@ TEST(FlexGridStoreTest, RewrittenAndClearedRowsKeepTheirTextsAndGiveMemoryBack)
     grid.SetRowTextMatrix(2, 0, {u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs});
     EXPECT_EQ(grid.GetTextMatrix(2, 3), u"d"_qs);
     EXPECT_EQ(grid.GetTextMatrix(1, 3), QString());
+}
+
+TEST(FlexGridStoreTest, TheRowCountReadsWhileAWriterHoldsTheStore)
+{
+    grid::detail::CellStore store;
+    store.SetCols(2);
+    store.SetRows(10);
+    // The change callback runs with the store held: this one keeps it held
+    // until the test lets it go, as a worker moving a million rows does.
+    std::promise<void> inside;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    store.SetChangeCallback(
+        [&]
+        {
+            inside.set_value();
+            released.wait();
+        });
+    std::thread writer([&] { store.SetText(1, 1, QStringLiteral("x")); });
+    ASSERT_EQ(inside.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+
+    std::future<long> rows = std::async(std::launch::async, [&] { return store.Rows(); });
+    const bool bAnswered = rows.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    release.set_value();
+    writer.join();
+    store.SetChangeCallback({});
+    EXPECT_TRUE(bAnswered);
+    EXPECT_EQ(rows.get(), 10);
 }

@@ -331,8 +331,7 @@ CellStore::~CellStore() = default;
 
 long CellStore::Rows() const
 {
-    std::lock_guard guard(m_lock);
-    return m_nRows;
+    return m_nRows.load();
 }
 
 long CellStore::Cols() const
@@ -581,7 +580,7 @@ void CellStore::ReorderRows(long first, const std::vector<long>& order)
 
 bool CellStore::IsPermutation(long first, const std::vector<long>& order) const
 {
-    const long rows = std::min(m_nRows, m_nRowsWritten);
+    const long rows = std::min(m_nRows.load(), m_nRowsWritten);
     const auto count = long(order.size());
     if (first < 0 || count > rows - first || rows > long(UINT32_MAX))
         return false;
@@ -600,7 +599,7 @@ void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long f
     m_read = {};
     std::vector<std::unique_ptr<Block>> rebuilt;
     const long copyCols = std::min(nCols, m_nCols);
-    const long rows = std::min(m_nRows, m_nRowsWritten);
+    const long rows = std::min(m_nRows.load(), m_nRowsWritten);
     std::vector<char> record;
     for (long r = 0; r < rows; ++r)
     {

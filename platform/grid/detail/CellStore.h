@@ -16,7 +16,8 @@
 // in row order again and drops the map.
 //
 // Threads: every member may be called from any thread; `m_lock` guards all
-// the state, and each call holds it only for the cells it touches.
+// the state, and each call holds it only for the cells it touches. `Rows`
+// reads the row count without it.
 // `RowsWritten` is the high-water mark of written rows: the view shows no
 // reserved row beyond it. The change callback is called with the lock held
 // (it must only post work elsewhere); it is set and cleared by the owner.
@@ -28,6 +29,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -101,7 +103,10 @@ private:
     void MarkChangedLocked(long first, long last);
 
     mutable std::mutex m_lock;
-    long m_nRows = 0;
+    // Written under the lock, read without it: the window's idle updates
+    // ask for the row count often and must not wait behind a worker that
+    // reads or moves a million rows.
+    std::atomic<long> m_nRows{0};
     long m_nCols = 0;
     long m_nRowsWritten = 0;
     // Holds the blocks' chunks, so it outlives them.

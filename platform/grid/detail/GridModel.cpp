@@ -117,6 +117,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     }
 }
 
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    ++m_nFlagsAsked;
+    return QAbstractTableModel::flags(index);
+}
+
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     const bool horizontal = orientation == Qt::Horizontal;
@@ -125,8 +131,10 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     switch (role)
     {
     case Qt::DisplayRole:
-        return horizontal ? CellText(0, section + std::min(m_nFixedCols, 1L))
-                          : m_store->Text(section + std::min(m_nFixedRows, 1L), 0);
+        if (horizontal)
+            return CellText(0, section + std::min(m_nFixedCols, 1L));
+        ++m_nRowCaptionsAsked;
+        return m_store->Text(section + std::min(m_nFixedRows, 1L), 0);
     case Qt::BackgroundRole:
         return m_fixedBack.isValid() ? QVariant(m_fixedBack) : QVariant();
     case Qt::ForegroundRole:

@@ -42,6 +42,14 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Every cell is selectable and enabled; counts the cells asked about.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // How many cells' flags the views have asked for: a paint asks for the
+    // cells it shows, so a count near the row count means a paint walked
+    // the whole grid.
+    long FlagsAsked() const { return m_nFlagsAsked; }
+    // How many row captions (the fixed column's texts) the views have read.
+    long RowCaptionsAsked() const { return m_nRowCaptionsAsked; }
 
     void SetFixed(long nFixedRows, long nFixedCols);
     long FixedRows() const { return m_nFixedRows; }
@@ -100,6 +108,8 @@ private:
     mutable long m_nCachedRow = -1;
     mutable std::vector<QString> m_cachedRow;
     mutable bool m_bDropPosted = false;
+    mutable long m_nFlagsAsked = 0;
+    mutable long m_nRowCaptionsAsked = 0;
 };
 
 } // namespace grid::detail
