@@ -72,12 +72,23 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
     ON_COMMAND(ID_EDIT_CLEAR_ALL, &CQryView::OnEditClearAll);
     ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR_ALL, &CQryView::OnUpdateEditClearAll);
     // The editing commands every text view offers, for the Edit menu.
-    ON_COMMAND(ID_EDIT_UNDO, [this] { undo(); });
-    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO,
-                         [this](CCmdUI* pCmdUI) { pCmdUI->Enable(document()->isUndoAvailable()); });
-    ON_COMMAND(ID_EDIT_REDO, [this] { redo(); });
-    ON_UPDATE_COMMAND_UI(ID_EDIT_REDO,
-                         [this](CCmdUI* pCmdUI) { pCmdUI->Enable(document()->isRedoAvailable()); });
+    // While a Replace All or an Undo of one goes on, the text is theirs.
+    ON_COMMAND(ID_EDIT_UNDO,
+               [this]
+               {
+                   if (!IsTextBusy())
+                       undo();
+               });
+    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, [this](CCmdUI* pCmdUI)
+                         { pCmdUI->Enable(!IsTextBusy() && document()->isUndoAvailable()); });
+    ON_COMMAND(ID_EDIT_REDO,
+               [this]
+               {
+                   if (!IsTextBusy())
+                       redo();
+               });
+    ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, [this](CCmdUI* pCmdUI)
+                         { pCmdUI->Enable(!IsTextBusy() && document()->isRedoAvailable()); });
     ON_COMMAND(ID_EDIT_CUT, [this] { cut(); });
     ON_COMMAND(ID_EDIT_COPY, [this] { copy(); });
     ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY, ID_EDIT_CUT,
@@ -192,6 +203,7 @@ void CQryView::BeginTextLoad()
         if (m_pHost)
             m_pHost->ShowStatusText(QString());
     }
+    EndUndoGroupRun();
     if (!m_bLoadingText)
         m_bReadOnlyBeforeLoad = isReadOnly();
     m_bLoadingText = true;
@@ -404,7 +416,8 @@ BOOL CQryView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
             return TRUE;
         if (nKey == Qt::Key_Z && bShift && !bAlt)
         {
-            edit.Redo();
+            if (!IsTextBusy())
+                edit.Redo();
             return TRUE;
         }
         if (nKey == Qt::Key_BracketRight && !bAlt && IsBraceAtCaret(&edit))
@@ -453,6 +466,11 @@ BOOL CQryView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
 
 void CQryView::keyPressEvent(QKeyEvent* event)
 {
+    if (IsTextBusy() && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)))
+    {
+        event->accept();
+        return;
+    }
     if (PreTranslateKey(event->key(), event->modifiers()))
     {
         event->accept();

@@ -33,14 +33,23 @@
 #include <QPlainTextEdit>
 
 #include <functional>
+#include <memory>
 
 struct CCreateContext;
 class CCmdUI;
 class CEditorHost;
 class COrvaneDoc;
 class CReplaceAllRun;
+class CUndoGroupRun;
 class QMenu;
 class QMimeData;
+
+// What the two marks of a group of undo steps share (see
+// CQryView::BeginUndoGroup): how many steps lie between them.
+struct CUndoGroup
+{
+    int nSteps = 0;
+};
 
 class CQryView : public QPlainTextEdit, public CView, public CFindReplaceOwner
 {
@@ -123,6 +132,18 @@ public:
     void OnReplaceAll(const QString& strFind, const QString& strReplace, BOOL bCase, BOOL bWord);
     bool IsReplaceAllRunning() const;
     void ContinueReplaceAll();
+
+    // A change made of many steps of the text document (a Replace All
+    // through a long text, a slice of it each) that Undo and Redo take
+    // back or make again as one: marks before its first step and after its
+    // last. Undo or Redo reaching a mark goes on through the group a few
+    // steps per turn of the event loop, the status bar showing how far and
+    // the editor taking no input; Esc turns it back to where it began.
+    std::shared_ptr<CUndoGroup> BeginUndoGroup();
+    void EndUndoGroup(const std::shared_ptr<CUndoGroup>& group);
+    void OnUndoGroupMark(const std::shared_ptr<CUndoGroup>& group, bool bStart, bool bUndo);
+    bool IsUndoGroupRunning() const;
+    void ContinueUndoGroup();
     void OnTextNotFound(const QString& strFind);
 
     // Line and selection editing (Edit > Advanced and the editor's keys),
@@ -230,6 +251,12 @@ private:
     void CompleteReplaceAll();
     // Gives the editor back its state and drops the run.
     void EndReplaceAllRun();
+    // Undoes (or redoes) the group's steps until its start (or end) mark;
+    // bDropRedo leaves nothing to redo at the end.
+    void StartUndoGroupRun(const std::shared_ptr<CUndoGroup>& group, bool bUndo, bool bDropRedo);
+    void EndUndoGroupRun();
+    // A Replace All or an Undo of a group is going on: the text is theirs.
+    bool IsTextBusy() const;
 
     CEditorHost* m_pHost = nullptr;
     bool m_bSettingText = false;
@@ -243,4 +270,6 @@ private:
     bool m_bSelectionChangedForFind = false;
     // The Replace All going through a long text, or null.
     CReplaceAllRun* m_pReplaceAll = nullptr;
+    // The Undo or Redo going through a group of steps, or null.
+    CUndoGroupRun* m_pUndoGroupRun = nullptr;
 };
