@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -106,7 +107,8 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
     SetUpFromOptions();
     connect(this, &QPlainTextEdit::textChanged, this, [this] { OnTextChanged(); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { ShowCaretPosition(); });
-    connect(document(), &QTextDocument::modificationChanged, this,
+    // The editor's own signal follows the document it shows.
+    connect(this, &QPlainTextEdit::modificationChanged, this,
             [this](bool bChanged)
             {
                 if (m_pOrvaneDoc && !m_bLoadingText)
@@ -114,7 +116,11 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
             });
 }
 
-CQryView::~CQryView() = default;
+CQryView::~CQryView()
+{
+    if (m_pDocumentDiscard)
+        m_pDocumentDiscard->wait();
+}
 
 QWidget* CQryView::CreatePane(QWidget* parent, CCreateContext* pContext)
 {
@@ -191,6 +197,50 @@ void CQryView::SetTextFromProgram(const QString& text, bool bKeepModified)
     // Replacing the whole text does not always report the modified state.
     if (m_pOrvaneDoc)
         m_pOrvaneDoc->SetModifiedFlag(edit.GetModify() ? TRUE : FALSE);
+}
+
+void CQryView::EmptyTextForLoad()
+{
+    // Below this many characters the document is emptied in place.
+    constexpr int kDiscardChars = 1 << 20;
+    QTextDocument* old = document();
+    if (old->characterCount() < kDiscardChars)
+    {
+        SetTextFromProgram(QString(), false);
+        return;
+    }
+    GetRichEditCtrl().FinishAppend();
+    if (m_pDocumentDiscard)
+        m_pDocumentDiscard->wait();
+    const QFont font = old->defaultFont();
+    const QTextOption option = old->defaultTextOption();
+    const qreal margin = old->documentMargin();
+    const bool bUndo = old->isUndoRedoEnabled();
+    const bool bDesignMetrics = old->useDesignMetrics();
+    const Qt::CursorMoveStyle moveStyle = old->defaultCursorMoveStyle();
+    // The editor makes a new document when given none; the old one is no
+    // longer its child, so it is not deleted here.
+    old->setParent(nullptr);
+    m_bSettingText = true;
+    setDocument(nullptr);
+    m_bSettingText = false;
+    QTextDocument* fresh = document();
+    fresh->setDefaultFont(font);
+    fresh->setDefaultTextOption(option);
+    fresh->setDocumentMargin(margin);
+    fresh->setUseDesignMetrics(bDesignMetrics);
+    fresh->setDefaultCursorMoveStyle(moveStyle);
+    fresh->setUndoRedoEnabled(bUndo);
+    fresh->setModified(false);
+
+    // Nothing hears the old document any more, and nothing here holds a
+    // cursor in it.
+    QObject::disconnect(old, nullptr, nullptr, nullptr);
+    m_pDocumentDiscard.reset(QThread::create([old] { delete old; }));
+    old->moveToThread(m_pDocumentDiscard.get());
+    m_pDocumentDiscard->start();
+    if (m_pOrvaneDoc)
+        m_pOrvaneDoc->SetModifiedFlag(FALSE);
 }
 
 void CQryView::BeginTextLoad()

@@ -42,6 +42,7 @@ class COrvaneDoc;
 class CReplaceAllRun;
 class CUndoGroupRun;
 class QMenu;
+class QThread;
 class QMimeData;
 
 // What the two marks of a group of undo steps share (see
@@ -72,6 +73,12 @@ public:
     // not undoable, and the title is not marked for it. The control's
     // modified flag is kept when bKeepModified, else cleared.
     void SetTextFromProgram(const QString& text, bool bKeepModified);
+    // Empties the text for a load, unmodified and with nothing to undo. A
+    // long text's document is replaced by a new empty one with the same
+    // settings, and the old one is taken apart on a thread of its own:
+    // taking apart the document of a long text (a layout for each line)
+    // would hold the window for a while.
+    void EmptyTextForLoad();
     // A text loaded in slices (CRichEditCtrl::AppendTextInSlices): from
     // BeginTextLoad until EndTextLoad the editor takes no input and changes
     // of its text neither mark the title nor modify the document. A load
@@ -270,6 +277,9 @@ private:
     bool m_bSelectionChangedForFind = false;
     // The Replace All going through a long text, or null.
     CReplaceAllRun* m_pReplaceAll = nullptr;
+    // Takes apart the document EmptyTextForLoad replaced; joined before the
+    // next one and when the editor goes.
+    std::unique_ptr<QThread> m_pDocumentDiscard;
     // The Undo or Redo going through a group of steps, or null.
     CUndoGroupRun* m_pUndoGroupRun = nullptr;
 };
