@@ -209,7 +209,9 @@ void CQryView::EmptyTextForLoad()
         SetTextFromProgram(QString(), false);
         return;
     }
-    GetRichEditCtrl().FinishAppend();
+    // Text of an earlier load still going in is dropped with the document,
+    // as emptying the text would drop it.
+    GetRichEditCtrl().CancelAppend();
     if (m_pDocumentDiscard)
         m_pDocumentDiscard->wait();
     const QFont font = old->defaultFont();
