@@ -621,10 +621,10 @@ TEST_F(FindReplaceTest, ReplaceAllInALongScriptMakesThePlainReplacementsInOneUnd
     }
 }
 
-// Undo of a Replace All through a long script goes on while the window
-// stays live, the status bar showing how far; Esc turns it back, leaving
-// the replacements in place and still one step to undo.
-TEST_F(FindReplaceTest, EscStopsTheUndoOfAReplaceAllInALongScriptAndLeavesItsReplacements)
+// Undo and Redo of a Replace All through a long script go on while the
+// window stays live, the status bar showing how far; Esc turns either back,
+// leaving the text as it was and still one step to undo or redo.
+TEST_F(FindReplaceTest, EscStopsTheUndoOrRedoOfAReplaceAllInALongScriptAndLeavesTheText)
 {
     QString original;
     while (original.size() < 3000000)
@@ -664,6 +664,26 @@ TEST_F(FindReplaceTest, EscStopsTheUndoOfAReplaceAllInALongScriptAndLeavesItsRep
     ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
     EXPECT_TRUE(view->toPlainText() == original) << "one Undo does not restore the text";
     EXPECT_FALSE(view->document()->isUndoAvailable());
+
+    // Esc during the Redo: the text as it was before it, still one step to
+    // redo.
+    PressKey(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(frame->m_strFindStatusText.startsWith(QStringLiteral("Redo: ")))
+        << frame->m_strFindStatusText.toStdString();
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            return view->document()->characterCount() - 1 != original.size() ||
+                   !view->isReadOnly();
+        }));
+    ASSERT_TRUE(view->isReadOnly()) << "the Redo ended before Esc could be pressed";
+    PressKey(view, Qt::Key_Escape, Qt::NoModifier);
+    ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
+    EXPECT_TRUE(view->toPlainText() == original) << "Esc did not turn the Redo back";
+    EXPECT_FALSE(view->document()->isUndoAvailable());
+    PressKey(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
+    EXPECT_TRUE(view->toPlainText() == expected) << "one Redo does not replace again";
 }
 
 // Esc, in the editor or in the dialog, stops a Replace All going through a
