@@ -208,10 +208,10 @@ void COrvaneDoc::OnFileRead(CSqlFileLoader::Result result)
         return;
     }
     m_bCrLfFile = result.bCrLf;
-    view->SetTextFromProgram(QString(), false);
+    view->EmptyTextForLoad();
     CRichEditCtrl edit = view->GetRichEditCtrl();
     edit.SetAppendDoneHandler([this](bool bComplete) { EndSlicedLoad(bComplete); });
-    edit.AppendTextInSlices(result.text, false);
+    edit.AppendTextInSlices(result.text, false, 0, result.nPositions, result.nLineEnds);
 }
 
 void COrvaneDoc::EndSlicedLoad(bool bComplete)

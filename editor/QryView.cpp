@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -72,12 +73,23 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
     ON_COMMAND(ID_EDIT_CLEAR_ALL, &CQryView::OnEditClearAll);
     ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR_ALL, &CQryView::OnUpdateEditClearAll);
     // The editing commands every text view offers, for the Edit menu.
-    ON_COMMAND(ID_EDIT_UNDO, [this] { undo(); });
-    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO,
-                         [this](CCmdUI* pCmdUI) { pCmdUI->Enable(document()->isUndoAvailable()); });
-    ON_COMMAND(ID_EDIT_REDO, [this] { redo(); });
-    ON_UPDATE_COMMAND_UI(ID_EDIT_REDO,
-                         [this](CCmdUI* pCmdUI) { pCmdUI->Enable(document()->isRedoAvailable()); });
+    // While a Replace All or an Undo of one goes on, the text is theirs.
+    ON_COMMAND(ID_EDIT_UNDO,
+               [this]
+               {
+                   if (!IsTextBusy())
+                       undo();
+               });
+    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, [this](CCmdUI* pCmdUI)
+                         { pCmdUI->Enable(!IsTextBusy() && document()->isUndoAvailable()); });
+    ON_COMMAND(ID_EDIT_REDO,
+               [this]
+               {
+                   if (!IsTextBusy())
+                       redo();
+               });
+    ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, [this](CCmdUI* pCmdUI)
+                         { pCmdUI->Enable(!IsTextBusy() && document()->isRedoAvailable()); });
     ON_COMMAND(ID_EDIT_CUT, [this] { cut(); });
     ON_COMMAND(ID_EDIT_COPY, [this] { copy(); });
     ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY, ID_EDIT_CUT,
@@ -95,7 +107,8 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
     SetUpFromOptions();
     connect(this, &QPlainTextEdit::textChanged, this, [this] { OnTextChanged(); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { ShowCaretPosition(); });
-    connect(document(), &QTextDocument::modificationChanged, this,
+    // The editor's own signal follows the document it shows.
+    connect(this, &QPlainTextEdit::modificationChanged, this,
             [this](bool bChanged)
             {
                 if (m_pOrvaneDoc && !m_bLoadingText)
@@ -103,7 +116,11 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
             });
 }
 
-CQryView::~CQryView() = default;
+CQryView::~CQryView()
+{
+    if (m_pDocumentDiscard)
+        m_pDocumentDiscard->wait();
+}
 
 QWidget* CQryView::CreatePane(QWidget* parent, CCreateContext* pContext)
 {
@@ -182,6 +199,52 @@ void CQryView::SetTextFromProgram(const QString& text, bool bKeepModified)
         m_pOrvaneDoc->SetModifiedFlag(edit.GetModify() ? TRUE : FALSE);
 }
 
+void CQryView::EmptyTextForLoad()
+{
+    // Below this many characters the document is emptied in place.
+    constexpr int kDiscardChars = 1 << 20;
+    QTextDocument* old = document();
+    if (old->characterCount() < kDiscardChars)
+    {
+        SetTextFromProgram(QString(), false);
+        return;
+    }
+    // Text of an earlier load still going in is dropped with the document,
+    // as emptying the text would drop it.
+    GetRichEditCtrl().CancelAppend();
+    if (m_pDocumentDiscard)
+        m_pDocumentDiscard->wait();
+    const QFont font = old->defaultFont();
+    const QTextOption option = old->defaultTextOption();
+    const qreal margin = old->documentMargin();
+    const bool bUndo = old->isUndoRedoEnabled();
+    const bool bDesignMetrics = old->useDesignMetrics();
+    const Qt::CursorMoveStyle moveStyle = old->defaultCursorMoveStyle();
+    // The editor makes a new document when given none; the old one is no
+    // longer its child, so it is not deleted here.
+    old->setParent(nullptr);
+    m_bSettingText = true;
+    setDocument(nullptr);
+    m_bSettingText = false;
+    QTextDocument* fresh = document();
+    fresh->setDefaultFont(font);
+    fresh->setDefaultTextOption(option);
+    fresh->setDocumentMargin(margin);
+    fresh->setUseDesignMetrics(bDesignMetrics);
+    fresh->setDefaultCursorMoveStyle(moveStyle);
+    fresh->setUndoRedoEnabled(bUndo);
+    fresh->setModified(false);
+
+    // Nothing hears the old document any more, and nothing here holds a
+    // cursor in it.
+    QObject::disconnect(old, nullptr, nullptr, nullptr);
+    m_pDocumentDiscard.reset(QThread::create([old] { delete old; }));
+    old->moveToThread(m_pDocumentDiscard.get());
+    m_pDocumentDiscard->start();
+    if (m_pOrvaneDoc)
+        m_pOrvaneDoc->SetModifiedFlag(FALSE);
+}
+
 void CQryView::BeginTextLoad()
 {
     // A Replace All still searching the old text stops first, so that the
@@ -192,6 +255,7 @@ void CQryView::BeginTextLoad()
         if (m_pHost)
             m_pHost->ShowStatusText(QString());
     }
+    EndUndoGroupRun();
     if (!m_bLoadingText)
         m_bReadOnlyBeforeLoad = isReadOnly();
     m_bLoadingText = true;
@@ -404,7 +468,8 @@ BOOL CQryView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
             return TRUE;
         if (nKey == Qt::Key_Z && bShift && !bAlt)
         {
-            edit.Redo();
+            if (!IsTextBusy())
+                edit.Redo();
             return TRUE;
         }
         if (nKey == Qt::Key_BracketRight && !bAlt && IsBraceAtCaret(&edit))
@@ -453,6 +518,11 @@ BOOL CQryView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
 
 void CQryView::keyPressEvent(QKeyEvent* event)
 {
+    if (IsTextBusy() && (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)))
+    {
+        event->accept();
+        return;
+    }
     if (PreTranslateKey(event->key(), event->modifiers()))
     {
         event->accept();

@@ -33,14 +33,24 @@
 #include <QPlainTextEdit>
 
 #include <functional>
+#include <memory>
 
 struct CCreateContext;
 class CCmdUI;
 class CEditorHost;
 class COrvaneDoc;
 class CReplaceAllRun;
+class CUndoGroupRun;
 class QMenu;
+class QThread;
 class QMimeData;
+
+// What the two marks of a group of undo steps share (see
+// CQryView::BeginUndoGroup): how many steps lie between them.
+struct CUndoGroup
+{
+    int nSteps = 0;
+};
 
 class CQryView : public QPlainTextEdit, public CView, public CFindReplaceOwner
 {
@@ -63,6 +73,12 @@ public:
     // not undoable, and the title is not marked for it. The control's
     // modified flag is kept when bKeepModified, else cleared.
     void SetTextFromProgram(const QString& text, bool bKeepModified);
+    // Empties the text for a load, unmodified and with nothing to undo. A
+    // long text's document is replaced by a new empty one with the same
+    // settings, and the old one is taken apart on a thread of its own:
+    // taking apart the document of a long text (a layout for each line)
+    // would hold the window for a while.
+    void EmptyTextForLoad();
     // A text loaded in slices (CRichEditCtrl::AppendTextInSlices): from
     // BeginTextLoad until EndTextLoad the editor takes no input and changes
     // of its text neither mark the title nor modify the document. A load
@@ -123,6 +139,18 @@ public:
     void OnReplaceAll(const QString& strFind, const QString& strReplace, BOOL bCase, BOOL bWord);
     bool IsReplaceAllRunning() const;
     void ContinueReplaceAll();
+
+    // A change made of many steps of the text document (a Replace All
+    // through a long text, a slice of it each) that Undo and Redo take
+    // back or make again as one: marks before its first step and after its
+    // last. Undo or Redo reaching a mark goes on through the group a few
+    // steps per turn of the event loop, the status bar showing how far and
+    // the editor taking no input; Esc turns it back to where it began.
+    std::shared_ptr<CUndoGroup> BeginUndoGroup();
+    void EndUndoGroup(const std::shared_ptr<CUndoGroup>& group);
+    void OnUndoGroupMark(const std::shared_ptr<CUndoGroup>& group, bool bStart, bool bUndo);
+    bool IsUndoGroupRunning() const;
+    void ContinueUndoGroup();
     void OnTextNotFound(const QString& strFind);
 
     // Line and selection editing (Edit > Advanced and the editor's keys),
@@ -230,6 +258,12 @@ private:
     void CompleteReplaceAll();
     // Gives the editor back its state and drops the run.
     void EndReplaceAllRun();
+    // Undoes (or redoes) the group's steps until its start (or end) mark;
+    // bDropRedo leaves nothing to redo at the end.
+    void StartUndoGroupRun(const std::shared_ptr<CUndoGroup>& group, bool bUndo, bool bDropRedo);
+    void EndUndoGroupRun();
+    // A Replace All or an Undo of a group is going on: the text is theirs.
+    bool IsTextBusy() const;
 
     CEditorHost* m_pHost = nullptr;
     bool m_bSettingText = false;
@@ -243,4 +277,9 @@ private:
     bool m_bSelectionChangedForFind = false;
     // The Replace All going through a long text, or null.
     CReplaceAllRun* m_pReplaceAll = nullptr;
+    // Takes apart the document EmptyTextForLoad replaced; joined before the
+    // next one and when the editor goes.
+    std::unique_ptr<QThread> m_pDocumentDiscard;
+    // The Undo or Redo going through a group of steps, or null.
+    CUndoGroupRun* m_pUndoGroupRun = nullptr;
 };

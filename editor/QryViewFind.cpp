@@ -403,6 +403,9 @@ public:
     long nLastEnd = -1;
     int nLimitToWrite = -1;
     bool bLimitRefused = false;
+    // A long text's replacements: a step of the document for each slice,
+    // between the marks of one group.
+    std::shared_ptr<CUndoGroup> undoGroup;
     QTimer timer;
     QElapsedTimer sinceProgress;
 
@@ -522,18 +525,15 @@ void CQryView::ContinueReplaceAll()
     if (run->bStopAsked || run->bTextChanged)
     {
         // Stopped, or the text changed under the search (a file loaded):
-        // what was replaced so far is taken back, and nothing is left to
-        // redo.
-        if (run->bApplying && run->nApplied > 0 && !run->bTextChanged)
-        {
-            run->bOwnEdit = true;
-            document()->undo();
-            document()->clearUndoRedoStacks(QTextDocument::RedoStack);
-            run->bOwnEdit = false;
-        }
+        // what was replaced so far is taken back, slice by slice as it was
+        // made, and nothing is left to redo.
+        const std::shared_ptr<CUndoGroup> group =
+            run->bApplying && run->nApplied > 0 && !run->bTextChanged ? run->undoGroup : nullptr;
         EndReplaceAllRun();
         if (m_pHost)
             m_pHost->ShowStatusText(QString());
+        if (group)
+            StartUndoGroupRun(group, true, true);
         return;
     }
     QElapsedTimer slice;
@@ -608,13 +608,18 @@ void CQryView::StartReplacing()
 
 void CQryView::ApplyReplacements(qint64 nBudgetMs)
 {
-    // The replacements go in as one edit block, continued slice after
-    // slice, so they are one step for Undo; each slice lays out only the
-    // part of the text it changed.
+    // A short text's replacements go in as one edit block. A long text's
+    // go in as a step of the document for each slice, between the marks of
+    // one group, which Undo takes back as one. A slice stretches over a
+    // bounded part of the text, so the editor lays out little at its end
+    // and Undo of the slice takes as little.
     CReplaceAllRun* run = m_pReplaceAll;
     if (run->nApplied >= run->nApply)
         return;
     GetRichEditCtrl().FinishAppend();
+    const bool bGroup = run->bSliced;
+    if (bGroup && !run->undoGroup)
+        run->undoGroup = BeginUndoGroup();
     const std::vector<CReplaceAllScan::Edit>& edits = run->scan.Edits();
     const QString& replacement = run->scan.Replacement();
     const long nReplace = static_cast<long>(replacement.size());
@@ -622,27 +627,37 @@ void CQryView::ApplyReplacements(qint64 nBudgetMs)
     clock.start();
     run->bOwnEdit = true;
     QTextCursor cursor(document());
-    if (run->nApplied == 0)
+    if (run->nApplied == 0 || bGroup)
         cursor.beginEditBlock();
     else
         cursor.joinPreviousEditBlock();
     const std::size_t nFirst = run->nApplied;
+    // The stretch of text this slice has changed so far. A round that goes
+    // on from the start of the text after its end begins a new slice.
+    long nLow = edits[nFirst].nStart;
+    long nHigh = nLow;
     while (run->nApplied < run->nApply)
     {
         const CReplaceAllScan::Edit& change = edits[run->nApplied];
+        const long nLowWith = std::min(nLow, change.nStart);
+        const long nHighWith = std::max(nHigh, change.nStart + nReplace);
+        if (run->nApplied > nFirst && nHighWith - nLowWith > kReplaceAllStretch)
+            break;
+        nLow = nLowWith;
+        nHigh = nHighWith;
         cursor.setPosition(change.nStart);
         cursor.setPosition(change.nStart + change.nLength, QTextCursor::KeepAnchor);
         cursor.insertText(replacement);
         run->nGrowth += nReplace - change.nLength;
         run->nLastEnd = change.nStart + nReplace;
         ++run->nApplied;
-        // The clock is read every so often; a slice also ends once it has
-        // changed a long stretch, which the editor lays out again at its end.
-        if (change.nStart - edits[nFirst].nStart > kReplaceAllStretch ||
-            ((run->nApplied - nFirst) % 64 == 0 && clock.elapsed() >= nBudgetMs))
+        // The clock is read every so often.
+        if ((run->nApplied - nFirst) % 64 == 0 && clock.elapsed() >= nBudgetMs)
             break;
     }
     cursor.endEditBlock();
+    if (bGroup)
+        ++run->undoGroup->nSteps;
     run->bOwnEdit = false;
 }
 
@@ -658,6 +673,8 @@ void CQryView::CompleteReplaceAll()
     const bool bLimitRefused = run->bLimitRefused;
     const int nLimitToWrite = run->nLimitToWrite;
     const std::size_t nCount = run->scan.Edits().size();
+    if (run->undoGroup)
+        EndUndoGroup(run->undoGroup);
     EndReplaceAllRun();
     if (bSliced && m_pHost)
         m_pHost->ShowStatusText(QString());

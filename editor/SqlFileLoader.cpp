@@ -1,6 +1,7 @@
 #include "editor/SqlFileLoader.h"
 
 #include "editor/SqlFile.h"
+#include "platform/ui/RichEdit.h"
 #include "platform/ui/ThreadHandoff.h"
 
 #include <QFile>
@@ -42,6 +43,9 @@ CSqlFileLoader::Result ReadFile(const QString& path, const std::stop_token& stop
     if (stop.stop_requested())
         return result;
     result.text = DecodeSqlText(bytes, result.bCrLf);
+    // Counted here, so the window's thread does not go through the whole
+    // text when it starts putting it in.
+    result.nPositions = CountRichEditPositions(result.text, &result.nLineEnds);
     result.bRead = true;
     return result;
 }

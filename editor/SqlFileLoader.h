@@ -27,6 +27,10 @@ public:
         QString text; // lines end with '\n' (see ReadSqlFile)
         bool bCrLf = false;
         QString error; // the text for the user when bRead is false
+        // The text's positions and line ends as the editor counts them
+        // (CountRichEditPositions), counted on the thread.
+        long nPositions = -1;
+        long nLineEnds = -1;
     };
     using Handler = std::function<void(Result)>;
 

@@ -9,14 +9,19 @@
 //   3. Find Next from the start of the text (F3 in the editor) to the end
 //      of the search;
 //   4. Undo, pressed until the text is the file's again (once, when
-//      Replace All is one undo step).
+//      Replace All is one undo step), each press when the editor takes
+//      input;
+//   5. Redo (Ctrl+Shift+Z), pressed the same way until the text is sed's.
 // The peer, in the same run on the same file: GNU sed making the same
 // replacements (its wall time, the file read and written), and the floor: a
 // QString::replace of the decoded text in this process. The editor's text
 // after Replace All must equal sed's output, and after Undo the file's
 // text. Resident memory is printed before the dialog and after the Undo.
 //
-// Usage: bench_replace [--mb N] [--count K]
+// --no-find-next leaves out phase 3 and selects the last occurrence instead,
+// as a search that came to its end leaves it.
+//
+// Usage: bench_replace [--mb N] [--count K] [--no-find-next]
 #include "bench/QueryWindowBench.h"
 #include "editor/OVFindReplaceDialog.h"
 #include "editor/OrvaneDoc.h"
@@ -135,6 +140,7 @@ int main(int argc, char** argv)
     CApplication qapp(argc, argv);
     int megabytes = 10;
     long count = 1000;
+    bool bFindNext = true;
     const QStringList args = qapp.arguments();
     for (int i = 1; i < args.size(); ++i)
     {
@@ -142,9 +148,11 @@ int main(int argc, char** argv)
             megabytes = args[++i].toInt();
         else if (args[i] == u"--count" && i + 1 < args.size() && args[i + 1].toLong() > 0)
             count = args[++i].toLong();
+        else if (args[i] == u"--no-find-next")
+            bFindNext = false;
         else
         {
-            std::fprintf(stderr, "usage: bench_replace [--mb N] [--count K]\n");
+            std::fprintf(stderr, "usage: bench_replace [--mb N] [--count K] [--no-find-next]\n");
             return 2;
         }
     }
@@ -249,6 +257,8 @@ int main(int argc, char** argv)
     MeasurePhase([] {},
                  [&]
                  {
+                     if (!bFindNext)
+                         return true;
                      if (!answered.isEmpty())
                          return true;
                      ++presses;
@@ -256,6 +266,12 @@ int main(int argc, char** argv)
                      return !answered.isEmpty();
                  },
                  findNext);
+    if (!bFindNext)
+    {
+        // Where a search to the end leaves it: the last occurrence selected.
+        const long last = static_cast<long>(decoded.lastIndexOf(QLatin1String(kWord)));
+        editor->GetRichEditCtrl().SetSel(last, last + static_cast<long>(qstrlen(kWord)));
+    }
     const QString findMessage = answered.value(0);
     const double rssAfterFind = ResidentMb();
     answered.clear();
@@ -277,16 +293,41 @@ int main(int argc, char** argv)
     MeasurePhase([] {},
                  [&]
                  {
-                     if (editor->document()->characterCount() - 1 == decoded.size())
+                     if (editor->document()->characterCount() - 1 == decoded.size() &&
+                         !editor->isReadOnly())
                          return true;
+                     // Pressed again only when the editor takes input.
+                     if (editor->isReadOnly())
+                         return false;
                      ++undoPresses;
                      SendKey(editor, Qt::Key_Z, Qt::ControlModifier);
-                     return editor->document()->characterCount() - 1 == decoded.size();
+                     return editor->document()->characterCount() - 1 == decoded.size() &&
+                            !editor->isReadOnly();
                  },
                  undo);
     const bool bUndone = editor->toPlainText() == decoded;
     QApplication::processEvents();
     const double rssAfter = ResidentMb();
+
+    // Redo (Ctrl+Shift+Z), pressed the same way, until the text is sed's.
+    Phase redo;
+    long redoPresses = 0;
+    const auto redone = [&] {
+        return editor->document()->characterCount() - 1 == expected.size() && !editor->isReadOnly();
+    };
+    MeasurePhase([] {},
+                 [&]
+                 {
+                     if (redone())
+                         return true;
+                     if (editor->isReadOnly())
+                         return false;
+                     ++redoPresses;
+                     SendKey(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+                     return redone();
+                 },
+                 redo);
+    const bool bRedone = editor->toPlainText() == expected;
 
     std::printf("script %.1f MB, %lld characters, %ld occurrences\n",
                 static_cast<double>(script.size()) / 1e6, static_cast<long long>(decoded.size()),
@@ -297,17 +338,19 @@ int main(int argc, char** argv)
     PrintPhase("Replace All, to the count", replace);
     PrintPhase("Find Next to the end of the search", findNext);
     PrintPhase("Undo until the file's text", undo);
+    PrintPhase("Redo until sed's text", redo);
     std::printf("%-34s %9.0f\n", "peer: sed, same replacements", sedMs);
     std::printf("%-34s %9.0f\n", "floor: QString::replace", floorMs);
     std::printf("count message: %s\n", qPrintable(countMessage));
     std::printf("Find Next presses: %ld, then: %s\n", presses,
                 qPrintable(QString(findMessage).replace(QLatin1Char('\n'), QLatin1Char(' '))));
-    std::printf("Undo presses: %ld\n", undoPresses);
-    std::printf("text after Replace All equals sed's: %s; after Undo equals the file: %s\n",
-                bSame ? "yes" : "NO", bUndone ? "yes" : "NO");
+    std::printf("Undo presses: %ld, Redo presses: %ld\n", undoPresses, redoPresses);
+    std::printf("text after Replace All equals sed's: %s; after Undo equals the file: %s; after "
+                "Redo equals sed's: %s\n",
+                bSame ? "yes" : "NO", bUndone ? "yes" : "NO", bRedone ? "yes" : "NO");
     std::printf(
         "resident MB: before the dialog %.0f, after Find Next %.0f, after Replace All %.0f, "
         "after the Undo %.0f\n",
         rssBefore, rssAfterFind, rssAfterReplace, rssAfter);
-    return bSame && bUndone ? 0 : 1;
+    return bSame && bUndone && bRedone ? 0 : 1;
 }

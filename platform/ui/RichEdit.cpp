@@ -216,6 +216,12 @@ void CRichEditCtrl::FinishAppend()
     FinishPendingBeyond(-1);
 }
 
+void CRichEditCtrl::CancelAppend()
+{
+    if (CTextAppender* appender = CTextAppender::Of(GetWidget(), false))
+        appender->Cancel();
+}
+
 long CRichEditCtrl::GetFinalTextLength() const
 {
     const CTextAppender* appender = CTextAppender::Of(GetWidget(), false);

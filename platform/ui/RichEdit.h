@@ -130,6 +130,8 @@ public:
     bool IsAppendPending() const;
     // Puts everything pending in now.
     void FinishAppend();
+    // Drops what is pending (the done handler hears false).
+    void CancelAppend();
     // Length and line count once everything pending is in.
     long GetFinalTextLength() const;
     int GetFinalLineCount() const;

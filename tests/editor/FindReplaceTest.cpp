@@ -604,9 +604,86 @@ TEST_F(FindReplaceTest, ReplaceAllInALongScriptMakesThePlainReplacementsInOneUnd
         Settle();
         view->setFocus();
         PressKey(view, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
         EXPECT_TRUE(view->toPlainText() == original) << "one Undo does not restore the text";
         EXPECT_FALSE(view->document()->isUndoAvailable());
+        // One Redo makes every replacement again, and the Edit menu's Undo
+        // takes them all back once more.
+        PressKey(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
+        EXPECT_TRUE(view->toPlainText() == expected) << "one Redo does not replace again";
+        EXPECT_FALSE(view->document()->isRedoAvailable());
+        EXPECT_TRUE(frame->m_strFindStatusText.isEmpty());
+        frame->Commands().GetAction(ID_EDIT_UNDO)->trigger();
+        ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
+        EXPECT_TRUE(view->toPlainText() == original) << "the menu's Undo does not restore the text";
+        EXPECT_FALSE(view->document()->isUndoAvailable());
     }
+}
+
+// Undo and Redo of a Replace All through a long script go on while the
+// window stays live, the status bar showing how far; Esc turns either back,
+// leaving the text as it was and still one step to undo or redo.
+TEST_F(FindReplaceTest, EscStopsTheUndoOrRedoOfAReplaceAllInALongScriptAndLeavesTheText)
+{
+    QString original;
+    while (original.size() < 3000000)
+        original += QStringLiteral("tab tab,TAB\n");
+    QString expected = original;
+    expected.replace(QStringLiteral("tab"), QStringLiteral("t"), Qt::CaseInsensitive);
+    CQryView* view = OpenEditor(original, 0, 0);
+    ASSERT_NE(view, nullptr);
+    frame->m_bPopulateFindWhat = 0;
+    COVFindReplaceDialog* dialog = OpenDialog(view, true, QStringLiteral("tab"), false, false);
+    ASSERT_NE(dialog, nullptr);
+    dialog->ReplaceCombo()->setEditText(QStringLiteral("t"));
+    testsupport::ScopedModalScript count({IDOK});
+    dialog->ReplaceAllButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return !count.Requests().empty(); }));
+    ASSERT_TRUE(view->toPlainText() == expected);
+    dialog->close();
+    Settle();
+    view->setFocus();
+
+    PressKey(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(view->isReadOnly()) << "the editor takes no input while the Undo goes on";
+    EXPECT_TRUE(frame->m_strFindStatusText.startsWith(QStringLiteral("Undo: ")))
+        << frame->m_strFindStatusText.toStdString();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return view->document()->characterCount() - 1 != expected.size() || !view->isReadOnly();
+        }));
+    ASSERT_TRUE(view->isReadOnly()) << "the Undo ended before Esc could be pressed";
+    PressKey(view, Qt::Key_Escape, Qt::NoModifier);
+    ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
+    EXPECT_TRUE(view->toPlainText() == expected) << "Esc did not leave the replacements in place";
+    EXPECT_FALSE(view->document()->isRedoAvailable());
+    EXPECT_TRUE(frame->m_strFindStatusText.isEmpty());
+
+    PressKey(view, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
+    EXPECT_TRUE(view->toPlainText() == original) << "one Undo does not restore the text";
+    EXPECT_FALSE(view->document()->isUndoAvailable());
+
+    // Esc during the Redo: the text as it was before it, still one step to
+    // redo.
+    PressKey(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(frame->m_strFindStatusText.startsWith(QStringLiteral("Redo: ")))
+        << frame->m_strFindStatusText.toStdString();
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            return view->document()->characterCount() - 1 != original.size() ||
+                   !view->isReadOnly();
+        }));
+    ASSERT_TRUE(view->isReadOnly()) << "the Redo ended before Esc could be pressed";
+    PressKey(view, Qt::Key_Escape, Qt::NoModifier);
+    ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
+    EXPECT_TRUE(view->toPlainText() == original) << "Esc did not turn the Redo back";
+    EXPECT_FALSE(view->document()->isUndoAvailable());
+    PressKey(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
+    EXPECT_TRUE(view->toPlainText() == expected) << "one Redo does not replace again";
 }
 
 // Esc, in the editor or in the dialog, stops a Replace All going through a

@@ -173,6 +173,45 @@ TEST_F(SlicedLoadTest, UndoAfterALoadChangesNothing)
         << doc->GetTitle().toStdString();
 }
 
+// A large file loaded into an editor that holds a long text (3,000,000
+// characters): the editor keeps its font, tab stops and word wrap, the text
+// is the file's, and typing afterwards marks the document modified and is a
+// step to undo.
+TEST_F(SlicedLoadTest, ALoadOverALongTextKeepsTheEditorsSettingsAndItsUndo)
+{
+    const QString first = Script(3000000, QStringLiteral("\n"));
+    const QString second =
+        QString(first).replace(QStringLiteral("orders"), QStringLiteral("stock"));
+    ASSERT_TRUE(
+        COrvaneDoc::LoadFile(Write(QStringLiteral("first.sql"), first.toUtf8()), doc, TRUE));
+    ASSERT_TRUE(WaitForLoad());
+    view->setFocus();
+    testsupport::Press(view, Qt::Key_F7, Qt::NoModifier);
+    ASSERT_TRUE(view->GetRichEditCtrl().GetWordWrap()) << "F7 turns word wrap on";
+    const QFont font = view->document()->defaultFont();
+    const qreal tabs = view->tabStopDistance();
+    const QTextOption::WrapMode wrap = view->document()->defaultTextOption().wrapMode();
+
+    ASSERT_TRUE(
+        COrvaneDoc::LoadFile(Write(QStringLiteral("second.sql"), second.toUtf8()), doc, TRUE));
+    ASSERT_TRUE(WaitForLoad());
+    EXPECT_TRUE(view->toPlainText() == second);
+    EXPECT_TRUE(view->GetRichEditCtrl().GetWordWrap());
+    EXPECT_EQ(view->document()->defaultTextOption().wrapMode(), wrap);
+    EXPECT_EQ(view->document()->defaultFont(), font);
+    EXPECT_EQ(view->tabStopDistance(), tabs);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(view->document()->isUndoAvailable());
+
+    view->GetRichEditCtrl().SetSel(0, 0);
+    testsupport::Type(view, QStringLiteral("-- typed\n"));
+    EXPECT_TRUE(doc->IsModified()) << "typing after the load does not modify the document";
+    EXPECT_TRUE(view->document()->isUndoAvailable()) << "typing is a step to undo";
+    testsupport::Press(view, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_TRUE(view->toPlainText() == second);
+}
+
 TEST_F(SlicedLoadTest, SaveWhileLoadingWritesTheWholeFile)
 {
     const QByteArray bytes = Script(COrvaneDoc::kSlicedLoadBytes, QStringLiteral("\r\n")).toUtf8();
