@@ -64,7 +64,7 @@ QString DefaultExportName()
 
 QString InitialSettingsFolder(CMainApp& app)
 {
-    const QString folder = GetProfileString(kSettingsSection, "IE Settings Initial Dir");
+    const QString folder = ReadSettingsSectionString(QStringLiteral("IE Settings Initial Dir"));
     return folder.isEmpty() ? app.GetSettingsBackupFolder() : folder;
 }
 } // namespace

@@ -143,7 +143,7 @@ void CExportImportSettingsDlg::OnInitDialog()
 {
     if (m_bExport || !m_pSaveCurrent)
         return;
-    m_bSaveCurrentSettings = GetProfileInt(kSettingsSection, kSaveCurrentValue, 1) != 0;
+    m_bSaveCurrentSettings = ReadSettingsSectionInt(kSaveCurrentValue, 1) != 0;
     m_pSaveCurrent->setChecked(m_bSaveCurrentSettings != 0);
     MakeSettingsBackupName(m_strSettingsFile, m_host.defaultBackupFolder);
     m_pSettingsFile->setText(m_strSettingsFile);

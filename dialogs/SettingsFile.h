@@ -101,6 +101,14 @@ bool RestoreSettingsHive(QString& error, const QString& hivePath, const QString&
 // before the header does not hide it. Never fails loudly.
 bool IsSettingsFile(const QString& path, bool& hive);
 
+// A value of the "Settings" section read as GetProfileInt and
+// GetProfileString read it, but without creating the section or the product
+// key when they are missing: any change saves the whole store, which for a
+// large store is long work that must not fall on the window's thread when a
+// settings dialog opens.
+int ReadSettingsSectionInt(const QString& entry, int defaultValue);
+QString ReadSettingsSectionString(const QString& entry);
+
 // The name of the automatic backup made before an import:
 // <folder>/cs-OVADO61-YYYY-MM-DD.ovado61s, or "... (n).ovado61s" from n = 2
 // while that name exists. The folder is Settings "IE Current Settings
