@@ -54,9 +54,9 @@ struct SettingsFileHost
     // false with error when it is damaged, else true with the text to
     // write in its place.
     std::function<bool(const QByteArray& text, QByteArray& checked, QString& error)> checkStateText;
-    // Told now and then how far a text export or import has come (0 to 100,
-    // from any thread); false cancels it: the export writes no file, the
-    // import changes nothing. Empty: not asked.
+    // Told now and then how far an export or an import of either form has
+    // come (0 to 100, from any thread); false cancels it: the export writes
+    // no file, the import changes nothing. Empty: not asked.
     std::function<bool(int percent)> progress;
 };
 
