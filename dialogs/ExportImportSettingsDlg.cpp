@@ -50,6 +50,9 @@ bool RunWithProgress(QWidget* parent, const QString& label, SettingsFileHost hos
     progress.setAutoReset(false);
     progress.setAutoClose(false);
     QObject::connect(&progress, &QProgressDialog::canceled, [&] { cancel = true; });
+    // Esc closes the window as a rejection, which is no "canceled": it stops
+    // the work all the same, instead of hiding the window while it goes on.
+    QObject::connect(&progress, &QDialog::rejected, [&] { cancel = true; });
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(50);

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -544,66 +545,79 @@ TEST_F(SettingsFileTest, HiveImportStopsWhenToldWhileReadingOrWriting)
     EXPECT_EQ(GetProfileInt("Many\\S299", "V9", -1), 2999);
 }
 
-TEST_F(SettingsFileTest, CancelInTheProgressWindowEndsAHiveImportLeavingEverythingAsItWas)
+TEST_F(SettingsFileTest, CancelOrEscInTheProgressWindowEndsAHiveImportLeavingEverythingAsItWas)
 {
     Seed();
     const StoreSnapshot before = Snapshot();
     const QString hivePath = folder + "/many.ovado61s";
     ASSERT_TRUE(MakeManyValuedHive(hivePath, 300));
-    // The import is held where it checks the state text, after the hive was
-    // read and before the settings are replaced, until Cancel was pressed.
-    std::atomic<bool> bHeld = false;
-    std::atomic<bool> bRelease = false;
-    SettingsFileHost holding = host;
-    holding.checkStateText = [&](const QByteArray& text, QByteArray& checked, QString& error)
+    for (const bool bEsc : {false, true})
     {
-        bHeld = true;
-        for (int i = 0; i < 60000 && !bRelease; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return CheckImportedStateText(text, checked, error);
-    };
-    int nFileDialogs = 0;
-    testsupport::ModalAnswererScope answers(
-        [&](const ui::ModalRequest& request)
+        SCOPED_TRACE(bEsc ? "Esc" : "Cancel");
+        // The import is held where it checks the state text, after the hive
+        // was read and before the settings are replaced, until the user
+        // stopped it.
+        std::atomic<bool> bHeld = false;
+        std::atomic<bool> bRelease = false;
+        SettingsFileHost holding = host;
+        holding.checkStateText = [&](const QByteArray& text, QByteArray& checked, QString& error)
         {
-            auto* dialog = qobject_cast<QFileDialog*>(request.dialog);
-            // After a cancelled import the file dialog comes back: closed then.
-            if (!dialog || ++nFileDialogs > 1)
-                return IDCANCEL;
-            dialog->selectFile(hivePath);
-            if (auto* check = dialog->findChild<QCheckBox*>(QStringLiteral("saveCurrentSettings")))
-                check->setChecked(false);
-            return IDOK;
-        });
-    bool bCancelPressed = false;
-    QTimer press;
-    press.setInterval(5);
-    QObject::connect(&press, &QTimer::timeout,
-                     [&]
-                     {
-                         if (!bHeld || bCancelPressed)
-                             return;
-                         for (QWidget* widget : QApplication::topLevelWidgets())
-                         {
-                             auto* progress = qobject_cast<QProgressDialog*>(widget);
-                             QPushButton* cancel =
-                                 progress ? progress->findChild<QPushButton*>() : nullptr;
-                             if (cancel && cancel->text() == QLatin1String("Cancel"))
-                             {
-                                 cancel->click();
-                                 bCancelPressed = true;
-                             }
-                         }
-                         bRelease = true;
-                     });
-    press.start();
-    CExportImportSettingsDlg dialog(nullptr, true, QString(), false, {holding, folder, {}});
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    bRelease = true;
-    EXPECT_TRUE(bCancelPressed);
-    EXPECT_EQ(nFileDialogs, 2);
-    EXPECT_EQ(Snapshot(), before);
-    EXPECT_EQ(ReadAll(host.stateFilePath), kState);
+            bHeld = true;
+            for (int i = 0; i < 60000 && !bRelease; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return CheckImportedStateText(text, checked, error);
+        };
+        int nFileDialogs = 0;
+        testsupport::ModalAnswererScope answers(
+            [&](const ui::ModalRequest& request)
+            {
+                auto* dialog = qobject_cast<QFileDialog*>(request.dialog);
+                // After a stopped import the file dialog comes back: closed then.
+                if (!dialog || ++nFileDialogs > 1)
+                    return IDCANCEL;
+                dialog->selectFile(hivePath);
+                if (auto* check =
+                        dialog->findChild<QCheckBox*>(QStringLiteral("saveCurrentSettings")))
+                    check->setChecked(false);
+                return IDOK;
+            });
+        bool bStopped = false;
+        QTimer press;
+        press.setInterval(5);
+        QObject::connect(
+            &press, &QTimer::timeout,
+            [&]
+            {
+                if (!bHeld || bStopped)
+                    return;
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                {
+                    auto* progress = qobject_cast<QProgressDialog*>(widget);
+                    QPushButton* cancel = progress ? progress->findChild<QPushButton*>() : nullptr;
+                    if (!cancel || cancel->text() != QLatin1String("Cancel"))
+                        continue;
+                    if (bEsc)
+                    {
+                        // As it stands once the work has lasted a moment.
+                        progress->show();
+                        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QApplication::sendEvent(progress, &esc);
+                    }
+                    else
+                        cancel->click();
+                    bStopped = true;
+                }
+                bRelease = true;
+            });
+        press.start();
+        CExportImportSettingsDlg dialog(nullptr, true, QString(), false, {holding, folder, {}});
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        bRelease = true;
+        EXPECT_TRUE(bStopped);
+        EXPECT_EQ(nFileDialogs, 2);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(ReadAll(host.stateFilePath), kState);
+    }
 }
 
 TEST_F(SettingsFileTest, IsSettingsFileTellsTheTwoFormsApart)
