@@ -3,6 +3,7 @@
 #include "common/FileHelpers.h"
 #include "dialogs/SettingsBackup.h"
 #include "platform/registry/Profile.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace
@@ -231,10 +233,16 @@ BOOL CExportImportSettingsDlg::OnFileNameOK()
     bool bCanceled = false;
     QStringList leftOut;
     // The program saves what it holds here, on the window's thread; the
-    // files are then written and read on a worker.
-    if ((m_bExport || m_bSaveCurrentSettings) && m_host.settings.saveAllSettingsNow &&
-        !m_host.settings.saveAllSettingsNow(error) && !error.isEmpty())
-        done = false;
+    // files are then written and read on a worker. What it saves is kept in
+    // a batch that the worker writes: the whole settings file is written
+    // for any change, which takes long when the settings are large.
+    std::optional<CRegistryBatch> savedNow;
+    if ((m_bExport || m_bSaveCurrentSettings) && m_host.settings.saveAllSettingsNow)
+    {
+        savedNow.emplace();
+        if (!m_host.settings.saveAllSettingsNow(error) && !error.isEmpty())
+            done = false;
+    }
     if (done)
     {
         error.clear();
@@ -250,6 +258,10 @@ BOOL CExportImportSettingsDlg::OnFileNameOK()
             host,
             [&](const SettingsFileHost& worker)
             {
+                // Before the import opens its own batch, which must not
+                // nest in this one: its Cancel drops only what it changed.
+                if (savedNow)
+                    savedNow->Commit();
                 if (bBackup && !(backupWritten = ExportImportSettings(error, backup, QString(),
                                                                       false, false, true, worker)))
                     return false;
@@ -264,6 +276,8 @@ BOOL CExportImportSettingsDlg::OnFileNameOK()
             },
             bCanceled);
     }
+    if (savedNow)
+        savedNow->Commit(); // when the worker never ran
     // A cancelled export or import changed nothing; the user chooses again.
     if (bCanceled)
         return TRUE;
