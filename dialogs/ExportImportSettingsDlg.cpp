@@ -269,9 +269,12 @@ BOOL CExportImportSettingsDlg::OnFileNameOK()
                                           worker, &leftOut))
                     return false;
                 // Any change saves the whole settings file, as large as what
-                // was imported: made here, off the window's thread.
+                // was imported: made here, off the window's thread, in one write.
+                CRegistryBatch remembered;
                 if (!bExport)
                     WriteProfileInt(kSettingsSection, kSaveCurrentValue, bBackup ? 1 : 0);
+                if (m_host.rememberFiles)
+                    m_host.rememberFiles(path, backupWritten ? backup : QString());
                 return true;
             },
             bCanceled);

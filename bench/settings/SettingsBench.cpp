@@ -63,7 +63,7 @@ Run ThroughDialog(bool bExport, const QString& path, const SettingsFileHost& hos
             return IDNO;
         });
     CExportImportSettingsDlg dialog(nullptr, !bExport, QString(), bExport,
-                                    {host, QFileInfo(path).path(), {}});
+                                    {host, QFileInfo(path).path(), {}, {}});
     bench::LoopProbe probe;
     Run run;
     bool done = false;

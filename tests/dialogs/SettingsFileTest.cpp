@@ -610,7 +610,7 @@ TEST_F(SettingsFileTest, CancelOrEscInTheProgressWindowEndsAHiveImportLeavingEve
                 bRelease = true;
             });
         press.start();
-        CExportImportSettingsDlg dialog(nullptr, true, QString(), false, {holding, folder, {}});
+        CExportImportSettingsDlg dialog(nullptr, true, QString(), false, {holding, folder, {}, {}});
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         bRelease = true;
         EXPECT_TRUE(bStopped);
