@@ -45,8 +45,9 @@ void GenerateBig(const QString& path, int nMegabytes, const QString& word)
 }
 
 // The whole run in a window over root, as the user starts it; with
-// stopAfterMs >= 0 Stop is pressed then. Prints the run beside grep.
-void RunInWindow(CChildFrame* window, const QString& root, const QString& word, int stopAfterMs)
+// stopAfterMs >= 0 Stop is pressed then. Prints the run beside grep and
+// answers its time in ms.
+double RunInWindow(CChildFrame* window, const QString& root, const QString& word, int stopAfterMs)
 {
     ui::SetModalAnswerer(
         [&](const ui::ModalRequest& request)
@@ -92,6 +93,7 @@ void RunInWindow(CChildFrame* window, const QString& root, const QString& word, 
                 probe.P99() < 50 && probe.Max() < 500 ? "met" : "NOT met", probe.OwnP99(),
                 probe.OwnMax(), PeakResidentMb());
     ui::SetModalAnswerer({});
+    return ms;
 }
 
 // nFiles files of about nMegabytes in all, 100 to a folder, of SQL-like
@@ -199,8 +201,10 @@ int main(int argc, char** argv)
         CChildFrame* window =
             host.Frame()->CreateQueryWindow(QString(), QString(), QString(), TRUE);
         QApplication::processEvents();
-        RunInWindow(window, root, options.word, -1);
-        RunInWindow(window, root, options.word, 1000);
+        // Stop is pressed halfway through a run as long as the first, so
+        // that it falls inside the large file however fast the search is.
+        const double wholeMs = RunInWindow(window, root, options.word, -1);
+        RunInWindow(window, root, options.word, static_cast<int>(wholeMs / 2));
         return 0; // the temporary folder and its files go with data
     }
     QTemporaryDir settings;
