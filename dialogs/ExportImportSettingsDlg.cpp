@@ -284,10 +284,22 @@ BOOL CExportImportSettingsDlg::OnFileNameOK()
     // A cancelled export or import changed nothing; the user chooses again.
     if (bCanceled)
         return TRUE;
-    if (done && !m_bExport)
+    if (done && !m_bExport && m_host.reloadAfterImport)
     {
-        if (m_host.reloadAfterImport && !m_host.reloadAfterImport(error))
+        // Reading the lists again creates the sections the imported file
+        // lacks; they are saved in one write on a worker too.
+        std::optional<CRegistryBatch> created(std::in_place);
+        if (!m_host.reloadAfterImport(error))
             done = false;
+        bool bIgnored = false;
+        RunWithProgress(
+            m_dialog.parentWidget(), QStringLiteral("Importing settings..."), m_host.settings,
+            [&](const SettingsFileHost&)
+            {
+                created->Commit();
+                return true;
+            },
+            bIgnored);
     }
     if (done)
     {
