@@ -62,9 +62,21 @@ QString DefaultExportName()
                : QStringLiteral("OVADO61-%1").arg(date);
 }
 
+// The folders of the file exported or imported and of the backup saved
+// before an import, proposed next time. Called on the dialog's worker: any
+// change saves the whole settings store, which takes long when it is large.
+void RememberSettingsFiles(const QString& path, const QString& backupPath)
+{
+    WriteProfileString(kSettingsSection, QStringLiteral("IE Settings Initial Dir"),
+                       FolderOfPath(path));
+    if (!backupPath.isEmpty())
+        WriteProfileString(kSettingsSection, QStringLiteral("IE Current Settings Location"),
+                           FolderOfPath(backupPath));
+}
+
 QString InitialSettingsFolder(CMainApp& app)
 {
-    const QString folder = GetProfileString(kSettingsSection, "IE Settings Initial Dir");
+    const QString folder = ReadSettingsSectionString(QStringLiteral("IE Settings Initial Dir"));
     return folder.isEmpty() ? app.GetSettingsBackupFolder() : folder;
 }
 } // namespace
@@ -93,13 +105,10 @@ void CMainFrame::OnExportSettings()
     CWaitCursor wait;
     CExportImportSettingsDlg dialog(
         this, false, DefaultExportName(), true,
-        {app->MakeSettingsFileHost(), app->GetSettingsBackupFolder(), {}});
+        {app->MakeSettingsFileHost(), app->GetSettingsBackupFolder(), {}, RememberSettingsFiles});
     dialog.SetTitle(QStringLiteral("Export Settings"));
     dialog.SetInitialFolder(InitialSettingsFolder(*app));
-    if (dialog.DoModal() != IDOK)
-        return;
-    WriteProfileString(kSettingsSection, QStringLiteral("IE Settings Initial Dir"),
-                       FolderOfPath(dialog.GetPathName()));
+    dialog.DoModal();
 }
 
 void CMainFrame::OnImportSettings()
@@ -112,16 +121,12 @@ void CMainFrame::OnImportSettings()
     CExportImportSettingsDlg dialog(this, true, QString(), false,
                                     {app->MakeSettingsFileHost(), app->GetSettingsBackupFolder(),
                                      [app](QString& error)
-                                     { return app->ReloadAfterSettingsImport(error, false); }});
+                                     { return app->ReloadAfterSettingsImport(error, false); },
+                                     RememberSettingsFiles});
     dialog.SetTitle(QStringLiteral("Import Settings"));
     dialog.SetInitialFolder(InitialSettingsFolder(*app));
     if (dialog.DoModal() != IDOK)
         return;
-    WriteProfileString(kSettingsSection, QStringLiteral("IE Settings Initial Dir"),
-                       FolderOfPath(dialog.GetPathName()));
-    if (dialog.m_bSaveCurrentSettings)
-        WriteProfileString(kSettingsSection, QStringLiteral("IE Current Settings Location"),
-                           FolderOfPath(dialog.m_strSettingsFile));
     OfferRestartAfterImport();
 }
 

@@ -3,6 +3,7 @@
 #include "common/FileHelpers.h"
 #include "dialogs/SettingsBackup.h"
 #include "platform/registry/Profile.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace
@@ -50,6 +52,9 @@ bool RunWithProgress(QWidget* parent, const QString& label, SettingsFileHost hos
     progress.setAutoReset(false);
     progress.setAutoClose(false);
     QObject::connect(&progress, &QProgressDialog::canceled, [&] { cancel = true; });
+    // Esc closes the window as a rejection, which is no "canceled": it stops
+    // the work all the same, instead of hiding the window while it goes on.
+    QObject::connect(&progress, &QDialog::rejected, [&] { cancel = true; });
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(50);
@@ -143,7 +148,7 @@ void CExportImportSettingsDlg::OnInitDialog()
 {
     if (m_bExport || !m_pSaveCurrent)
         return;
-    m_bSaveCurrentSettings = GetProfileInt(kSettingsSection, kSaveCurrentValue, 1) != 0;
+    m_bSaveCurrentSettings = ReadSettingsSectionInt(kSaveCurrentValue, 1) != 0;
     m_pSaveCurrent->setChecked(m_bSaveCurrentSettings != 0);
     MakeSettingsBackupName(m_strSettingsFile, m_host.defaultBackupFolder);
     m_pSettingsFile->setText(m_strSettingsFile);
@@ -228,10 +233,16 @@ BOOL CExportImportSettingsDlg::OnFileNameOK()
     bool bCanceled = false;
     QStringList leftOut;
     // The program saves what it holds here, on the window's thread; the
-    // files are then written and read on a worker.
-    if ((m_bExport || m_bSaveCurrentSettings) && m_host.settings.saveAllSettingsNow &&
-        !m_host.settings.saveAllSettingsNow(error) && !error.isEmpty())
-        done = false;
+    // files are then written and read on a worker. What it saves is kept in
+    // a batch that the worker writes: the whole settings file is written
+    // for any change, which takes long when the settings are large.
+    std::optional<CRegistryBatch> savedNow;
+    if ((m_bExport || m_bSaveCurrentSettings) && m_host.settings.saveAllSettingsNow)
+    {
+        savedNow.emplace();
+        if (!m_host.settings.saveAllSettingsNow(error) && !error.isEmpty())
+            done = false;
+    }
     if (done)
     {
         error.clear();
@@ -247,6 +258,10 @@ BOOL CExportImportSettingsDlg::OnFileNameOK()
             host,
             [&](const SettingsFileHost& worker)
             {
+                // Before the import opens its own batch, which must not
+                // nest in this one: its Cancel drops only what it changed.
+                if (savedNow)
+                    savedNow->Commit();
                 if (bBackup && !(backupWritten = ExportImportSettings(error, backup, QString(),
                                                                       false, false, true, worker)))
                     return false;
@@ -254,20 +269,37 @@ BOOL CExportImportSettingsDlg::OnFileNameOK()
                                           worker, &leftOut))
                     return false;
                 // Any change saves the whole settings file, as large as what
-                // was imported: made here, off the window's thread.
+                // was imported: made here, off the window's thread, in one write.
+                CRegistryBatch remembered;
                 if (!bExport)
                     WriteProfileInt(kSettingsSection, kSaveCurrentValue, bBackup ? 1 : 0);
+                if (m_host.rememberFiles)
+                    m_host.rememberFiles(path, backupWritten ? backup : QString());
                 return true;
             },
             bCanceled);
     }
+    if (savedNow)
+        savedNow->Commit(); // when the worker never ran
     // A cancelled export or import changed nothing; the user chooses again.
     if (bCanceled)
         return TRUE;
-    if (done && !m_bExport)
+    if (done && !m_bExport && m_host.reloadAfterImport)
     {
-        if (m_host.reloadAfterImport && !m_host.reloadAfterImport(error))
+        // Reading the lists again creates the sections the imported file
+        // lacks; they are saved in one write on a worker too.
+        std::optional<CRegistryBatch> created(std::in_place);
+        if (!m_host.reloadAfterImport(error))
             done = false;
+        bool bIgnored = false;
+        RunWithProgress(
+            m_dialog.parentWidget(), QStringLiteral("Importing settings..."), m_host.settings,
+            [&](const SettingsFileHost&)
+            {
+                created->Commit();
+                return true;
+            },
+            bIgnored);
     }
     if (done)
     {

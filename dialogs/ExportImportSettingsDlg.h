@@ -38,6 +38,11 @@ public:
         // After an import: the recently used lists and the state file read
         // again; false with a text when the re-read failed.
         std::function<bool(QString& error)> reloadAfterImport;
+        // Once the export or import succeeded, on the worker: the file and
+        // the backup saved before the import (empty when none), for the
+        // program to remember; its settings changes are saved with the
+        // dialog's own in one write there.
+        std::function<void(const QString& path, const QString& backupPath)> rememberFiles;
     };
 
     CExportImportSettingsDlg(QWidget* parent, bool openForm, const QString& initialName,

@@ -2,6 +2,7 @@
 
 #include "dialogs/FolderBrowser.h"
 #include "platform/registry/Profile.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ValidatedModal.h"
 #include "platform/ui/WaitCursor.h"
@@ -116,6 +117,8 @@ CFindInFilesDlg::CFindInFilesDlg(QWidget* parent, const QString& proposed) : QDi
 void CFindInFilesDlg::OnInitDialog(const QString& proposed)
 {
     CWaitCursor wait;
+    // Reading a missing section creates it: all of them in one save.
+    CRegistryBatch batch;
     LoadHistory(m_comboFindWhat, kFindWhatSection);
     if (!proposed.isEmpty() && !proposed.contains(QLatin1Char('\n')) &&
         !proposed.contains(QLatin1Char('\r')))
@@ -240,6 +243,9 @@ BOOL CFindInFilesDlg::OnOK()
     m_bFileNamesOnly = m_checkFileNamesOnly->isChecked() ? 1 : 0;
     m_bSkipBinaryFiles = m_checkSkipBinary->isChecked() ? 1 : 0;
 
+    // One save of the settings file for all of them, not one (with its
+    // flush to disk) per entry while the window waits.
+    CRegistryBatch batch;
     SaveHistory(m_strFindWhat, m_comboFindWhat, kFindWhatSection);
     SaveHistory(m_strFilesOfType, m_comboFilesOfType, kFilesOfTypeSection);
     SaveHistory(m_strLookIn, m_comboLookIn, kFolderSection);

@@ -511,11 +511,40 @@ bool IsSettingsFile(const QString& path, bool& hive)
     }
 }
 
+namespace
+{
+CRegKey OpenSettingsSectionToRead()
+{
+    CRegKey key;
+    const QString product = GetProfileKeyPath();
+    if (!product.isEmpty())
+        key.Open(HKEY_CURRENT_USER, product + QStringLiteral("\\Settings"), KEY_READ);
+    return key;
+}
+} // namespace
+
+int ReadSettingsSectionInt(const QString& entry, int defaultValue)
+{
+    const CRegKey key = OpenSettingsSectionToRead();
+    DWORD value = 0;
+    if (!key || key.QueryDWORDValue(entry, value) != ERROR_SUCCESS)
+        return defaultValue;
+    return static_cast<int>(value);
+}
+
+QString ReadSettingsSectionString(const QString& entry)
+{
+    const CRegKey key = OpenSettingsSectionToRead();
+    QString value;
+    if (!key || key.QueryStringValue(entry, value) != ERROR_SUCCESS)
+        return QString();
+    return value;
+}
+
 void MakeSettingsBackupName(QString& path, const QString& defaultFolder)
 {
     QString folder =
-        GetProfileString(QStringLiteral("Settings"), QStringLiteral("IE Current Settings Location"))
-            .trimmed();
+        ReadSettingsSectionString(QStringLiteral("IE Current Settings Location")).trimmed();
     if (folder.isEmpty())
         folder = defaultFolder;
     while (folder.size() > 1 && folder.endsWith('/'))

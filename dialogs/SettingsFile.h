@@ -54,9 +54,9 @@ struct SettingsFileHost
     // false with error when it is damaged, else true with the text to
     // write in its place.
     std::function<bool(const QByteArray& text, QByteArray& checked, QString& error)> checkStateText;
-    // Told now and then how far a text export or import has come (0 to 100,
-    // from any thread); false cancels it: the export writes no file, the
-    // import changes nothing. Empty: not asked.
+    // Told now and then how far an export or an import of either form has
+    // come (0 to 100, from any thread); false cancels it: the export writes
+    // no file, the import changes nothing. Empty: not asked.
     std::function<bool(int percent)> progress;
 };
 
@@ -100,6 +100,14 @@ bool RestoreSettingsHive(QString& error, const QString& hivePath, const QString&
 // product's name is found in a hive's 16-bit names and a byte-order mark
 // before the header does not hide it. Never fails loudly.
 bool IsSettingsFile(const QString& path, bool& hive);
+
+// A value of the "Settings" section read as GetProfileInt and
+// GetProfileString read it, but without creating the section or the product
+// key when they are missing: any change saves the whole store, which for a
+// large store is long work that must not fall on the window's thread when a
+// settings dialog opens.
+int ReadSettingsSectionInt(const QString& entry, int defaultValue);
+QString ReadSettingsSectionString(const QString& entry);
 
 // The name of the automatic backup made before an import:
 // <folder>/cs-OVADO61-YYYY-MM-DD.ovado61s, or "... (n).ovado61s" from n = 2

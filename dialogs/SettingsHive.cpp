@@ -1,7 +1,9 @@
 // The hive form of the settings file: a Windows registry hive of the product
 // key, read with libhivex. The whole hive is read into memory and checked
 // first; only a hive read without a fault replaces the product key's values
-// and subkeys, value by value with their types, in one registry write.
+// and subkeys, value by value with their types, in one registry write. Both
+// the reading and the writing ask the host's progress whether to go on; a
+// stop while writing drops the batch, so nothing changes.
 #include "dialogs/SettingsFile.h"
 
 #include "common/ErrorText.h"
@@ -10,11 +12,14 @@
 #include "platform/registry/RegistryStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <hivex.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +32,34 @@ namespace
 // key holds, mean a damaged (or looping) hive.
 constexpr int kMaxDepth = 500;
 constexpr int kMaxKeys = 100000;
+// Keys and values read or written between two questions whether to go on:
+// few enough that Cancel is seen at once.
+constexpr int kStepsPerCheck = 128;
+
+// Asks the host's progress now and then whether to go on; once told to stop
+// it answers false for good.
+class StopCheck
+{
+public:
+    explicit StopCheck(const std::function<bool(int percent)>& progress) : m_progress(progress) {}
+
+    // One more key or value done; percent says how far the whole import is.
+    bool Step(int percent)
+    {
+        if (m_bStopped)
+            return false;
+        if (!m_progress || ++m_nSteps % kStepsPerCheck != 1)
+            return true;
+        m_bStopped = !m_progress(std::clamp(percent, 0, 99));
+        return !m_bStopped;
+    }
+    bool Stopped() const { return m_bStopped; }
+
+private:
+    const std::function<bool(int percent)>& m_progress;
+    long long m_nSteps = 0;
+    bool m_bStopped = false;
+};
 
 struct HiveValue
 {
@@ -63,17 +96,31 @@ template <typename T> using Owned = std::unique_ptr<T, FreeDeleter>;
 class HiveReader
 {
 public:
-    explicit HiveReader(hive_h* hive) : m_hive(hive) {}
+    // fileSize: the hive file's size, against which a node's place in it
+    // tells how far the reading has come (the first half of an import).
+    HiveReader(hive_h* hive, qint64 fileSize, StopCheck& stop)
+        : m_hive(hive), m_fileSize(std::max<qint64>(fileSize, 1)), m_stop(stop)
+    {
+    }
+
+    // Keys and values read.
+    long long Items() const { return m_nItems; }
 
     bool ReadKey(hive_node_h node, HiveKey& key, int depth)
     {
         if (depth > kMaxDepth || ++m_nKeys > kMaxKeys)
+            return false;
+        ++m_nItems;
+        if (!m_stop.Step(static_cast<int>(static_cast<qint64>(node) * 50 / m_fileSize)))
             return false;
         Owned<hive_value_h> values(hivex_node_values(m_hive, node));
         if (!values)
             return false;
         for (hive_value_h* v = values.get(); *v; ++v)
         {
+            ++m_nItems;
+            if (!m_stop.Step(static_cast<int>(static_cast<qint64>(*v) * 50 / m_fileSize)))
+                return false;
             HiveValue value;
             if (!ReadValue(*v, value))
                 return false;
@@ -155,14 +202,27 @@ private:
     }
 
     hive_h* m_hive;
+    qint64 m_fileSize;
+    StopCheck& m_stop;
     int m_nKeys = 0;
+    long long m_nItems = 0;
 };
 
-// Writes a key's values and subkeys below an open key.
-LONG WriteKey(HKEY target, const HiveKey& key)
+// The answer of WriteKey when the user asked to stop.
+constexpr LONG kStopped = -1;
+
+// Writes a key's values and subkeys below an open key; every key and value
+// is one of nTotal steps (the second half of an import), nDone counts them.
+LONG WriteKey(HKEY target, const HiveKey& key, StopCheck& stop, long long& nDone, long long nTotal)
 {
+    const auto step = [&]
+    { return stop.Step(static_cast<int>(50 + ++nDone * 50 / std::max(nTotal, 1LL))); };
+    if (!step())
+        return kStopped;
     for (const HiveValue& value : key.values)
     {
+        if (!step())
+            return kStopped;
         QByteArray data = value.data;
         if (value.type == REG_SZ || value.type == REG_EXPAND_SZ)
             data += '\0';
@@ -176,7 +236,8 @@ LONG WriteKey(HKEY target, const HiveKey& key)
         if (const LONG result = child.Create(target, subkey.name, KEY_ALL_ACCESS);
             result != ERROR_SUCCESS)
             return result;
-        if (const LONG result = WriteKey(child, subkey); result != ERROR_SUCCESS)
+        if (const LONG result = WriteKey(child, subkey, stop, nDone, nTotal);
+            result != ERROR_SUCCESS)
             return result;
     }
     return ERROR_SUCCESS;
@@ -188,7 +249,14 @@ bool RestoreSettingsHive(QString& error, const QString& hivePath, const QString&
                          bool copyCompanion, const SettingsFileHost& host)
 {
     error.clear();
+    StopCheck stop(host.progress);
+    const auto canceled = [&]
+    {
+        error = QString::fromLatin1(kSettingsCanceledText);
+        return false;
+    };
     HiveKey root;
+    long long nItems = 0;
     {
         errno = 0;
         const std::unique_ptr<hive_h, HiveCloser> hive(
@@ -200,12 +268,15 @@ bool RestoreSettingsHive(QString& error, const QString& hivePath, const QString&
                         : "'" + hivePath + "'\nThe registry hive is damaged.";
             return false;
         }
-        HiveReader reader(hive.get());
+        HiveReader reader(hive.get(), QFileInfo(hivePath).size(), stop);
         if (!reader.ReadKey(hivex_root(hive.get()), root, 0))
         {
+            if (stop.Stopped())
+                return canceled();
             error = "'" + hivePath + "'\nThe registry hive is damaged.";
             return false;
         }
+        nItems = reader.Items();
     }
 
     QSaveFile pendingState(host.stateFilePath);
@@ -229,15 +300,18 @@ bool RestoreSettingsHive(QString& error, const QString& hivePath, const QString&
         product.Open(HKEY_CURRENT_USER, QString::fromLatin1(kProfileKeyPath), KEY_ALL_ACCESS);
     if (result == ERROR_SUCCESS)
         result = RegDeleteTree(product, QString());
+    long long nDone = 0;
     if (result == ERROR_SUCCESS)
-        result = WriteKey(product, root);
+        result = WriteKey(product, root, stop, nDone, nItems);
     product.Close();
     if (result != ERROR_SUCCESS)
     {
-        // Nothing is saved: the batch keeps what was there before.
-        batch.Commit();
+        // Nothing is saved: the settings and the state file stay as they were.
+        batch.Abandon();
         if (copyCompanion)
             pendingState.cancelWriting();
+        if (result == kStopped)
+            return canceled();
         error = SystemFailureText(result);
         return false;
     }

@@ -11,11 +11,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -56,24 +62,15 @@ unsigned char FoldAscii(unsigned char c)
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-// The first byte sequence of data..data+n equal to needle (ASCII case
-// folded when bFold); true when there is one. The needle is not empty.
-bool BytesHold(const char* data, std::size_t n, const QByteArray& needle, bool bFold,
-               const std::atomic<bool>& bStop)
+// The first place in data..data+n where needle's bytes stand (ASCII case
+// folded when bFold), or null. The needle is not empty.
+const char* FindBytes(const char* data, std::size_t n, const QByteArray& needle, bool bFold)
 {
     const std::size_t m = static_cast<std::size_t>(needle.size());
     if (n < m)
-        return false;
+        return nullptr;
     if (!bFold)
-    {
-        for (std::size_t at = 0; at < n && !bStop; at += kScanPart)
-        {
-            const std::size_t len = std::min(n - at, kScanPart + m - 1);
-            if (::memmem(data + at, len, needle.constData(), m))
-                return true;
-        }
-        return false;
-    }
+        return static_cast<const char*>(::memmem(data, n, needle.constData(), m));
     // The rarest-looking anchor would be better; the first byte, searched in
     // both cases with memchr, keeps the scan at memory speed for words.
     const unsigned char first = static_cast<unsigned char>(needle[0]);
@@ -98,25 +95,137 @@ bool BytesHold(const char* data, std::size_t n, const QByteArray& needle, bool b
     };
     const char* nextLower = find(lower, data);
     const char* nextUpper = lower == upper ? end : find(upper, data);
-    const char* checked = data;
     for (;;)
     {
         const char* candidate = std::min(nextLower, nextUpper);
         if (candidate >= end)
-            return false;
+            return nullptr;
         if (restMatches(candidate))
-            return true;
+            return candidate;
         if (candidate == nextLower)
             nextLower = find(lower, candidate + 1);
         else
             nextUpper = find(upper, candidate + 1);
-        if (static_cast<std::size_t>(candidate - checked) >= kScanPart)
-        {
-            checked = candidate;
-            if (bStop)
-                return false;
-        }
     }
+}
+
+// Whether data..data+n holds the needle, looked for in parts so that Stop
+// is seen within a large buffer.
+bool BytesHold(const char* data, std::size_t n, const QByteArray& needle, bool bFold,
+               const std::atomic<bool>& bStop)
+{
+    const std::size_t m = static_cast<std::size_t>(needle.size());
+    for (std::size_t at = 0; at < n && !bStop; at += kScanPart)
+    {
+        const std::size_t len = std::min(n - at, kScanPart + m - 1);
+        if (FindBytes(data + at, len, needle, bFold))
+            return true;
+    }
+    return false;
+}
+
+// Helpers of the byte scan of large files: 16 bytes at a time where the
+// processor has SSE2 (every x86-64 one), else 8 at a time in a word.
+constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t LoadWord(const char* data)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, data, sizeof word);
+    return word;
+}
+
+// Where the first byte of 128 or above in data..data+n is, or -1.
+qsizetype FindHighByte(const char* data, qsizetype n)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        if (const int mask = _mm_movemask_epi8(bytes))
+            return i + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    while (i + 8 <= n && (LoadWord(data + i) & kHighBits) == 0)
+        i += 8;
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return i;
+    return -1;
+}
+
+bool IsLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// How many LF and CR bytes data..data+n holds.
+void CountLineEndBytes(const char* data, qsizetype n, qsizetype& nLf, qsizetype& nCr)
+{
+    nLf = 0;
+    nCr = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    auto sum = [&](__m128i counts)
+    {
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        return static_cast<qsizetype>(_mm_cvtsi128_si64(sums) +
+                                      _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    };
+    while (i + 16 <= n)
+    {
+        // Each byte of a counter counts its lane, up to 255 blocks.
+        __m128i lfs = zero;
+        __m128i crs = zero;
+        for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16)
+        {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(bytes, lf));
+            crs = _mm_sub_epi8(crs, _mm_cmpeq_epi8(bytes, cr));
+        }
+        nLf += sum(lfs);
+        nCr += sum(crs);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        nLf += data[i] == '\n' ? 1 : 0;
+        nCr += data[i] == '\r' ? 1 : 0;
+    }
+}
+
+// The line ends in data..data+n (LF, CR LF or a lone CR), where a CR that
+// ends the range is a line end of its own.
+qsizetype CountLineEnds(const char* data, qsizetype n)
+{
+    qsizetype count = 0;
+    qsizetype nCr = 0;
+    CountLineEndBytes(data, n, count, nCr);
+    if (nCr == 0)
+        return count;
+    const char* const end = data + n;
+    for (const char* p = data;
+         (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p))));
+         ++p)
+        if (p + 1 == end || p[1] != '\n')
+            ++count;
+    return count;
+}
+
+// Where the first line end of data..data+n is, or -1.
+qsizetype FindLineEnd(const char* data, qsizetype n)
+{
+    const void* lf = std::memchr(data, '\n', static_cast<std::size_t>(n));
+    const qsizetype nBefore = lf ? static_cast<const char*>(lf) - data : n;
+    const void* cr = std::memchr(data, '\r', static_cast<std::size_t>(nBefore));
+    if (cr)
+        return static_cast<const char*>(cr) - data;
+    return lf ? nBefore : -1;
 }
 
 // A character of the sample as text: its UTF-8 sequence when it is one (its
@@ -222,6 +331,19 @@ public:
             EndLine();
     }
 
+    // Counts lines passed over unread: none of them can match. Only between
+    // lines (nothing of a line fed).
+    void SkipLines(qsizetype n) { m_nLine += static_cast<int>(n); }
+
+    // Ends the line fed so far (text holding no line end) as its line end
+    // would; false once nothing more is wanted.
+    bool FinishLine()
+    {
+        if (!m_bDone && !m_bStop)
+            EndLine();
+        return !m_bDone && !m_bStop;
+    }
+
 private:
     // Whether hay holds the text at a start from from on; with bCut the
     // end of hay is no end of line, so a whole word that reaches it is
@@ -294,9 +416,205 @@ private:
     int m_nLine = 0;
 };
 
+// Finds the matching lines of a UTF-8 or Latin-1 file by its bytes, as
+// grep does: the lines between two places where the text's bytes stand are
+// only counted, never decoded. A line where they stand is decoded and handed
+// to the matcher, which judges it under the exact rules (whole word, any
+// case); so is, without match case in UTF-8, a line with a character beyond
+// ASCII, whose lower case may be the text's. The text is ASCII without line
+// ends: in both encodings its bytes stand wherever its characters do. Bytes
+// come in pieces of any size; a line across two pieces is kept until it
+// ends, and one longer than the long-line bound is fed to the matcher as it
+// comes, so memory stays bounded.
+class ByteLineScanner
+{
+public:
+    ByteLineScanner(LineMatcher& matcher, const QByteArray& needle, bool bFold, bool bUtf8,
+                    qsizetype nLongLine)
+        : m_matcher(matcher), m_needle(needle), m_bFold(bFold), m_bUtf8(bUtf8),
+          m_bHighBytes(bUtf8 && bFold), m_nLongLine(nLongLine), m_decoder(QStringDecoder::Utf8)
+    {
+    }
+
+    // The file's next bytes (without its byte-order mark); bEnd: the file
+    // ends with them. False once nothing more is wanted.
+    bool Scan(QByteArrayView bytes, bool bEnd)
+    {
+        const char* data = bytes.data();
+        qsizetype n = bytes.size();
+        if (m_bPendingCr && n > 0)
+        {
+            // The CR that ended the last piece and this LF are one line end.
+            m_bPendingCr = false;
+            if (*data == '\n')
+            {
+                ++data;
+                --n;
+            }
+        }
+        if (m_bStreaming || !m_carry.isEmpty())
+        {
+            // The rest of the line begun in an earlier piece.
+            const qsizetype end = FindLineEnd(data, n);
+            const qsizetype nPart = end < 0 ? n : end;
+            if (m_bStreaming)
+            {
+                if (!Stream(data, nPart))
+                    return false;
+            }
+            else
+                m_carry.append(data, nPart);
+            if (end < 0)
+            {
+                if (bEnd)
+                    return m_bStreaming ? (m_matcher.End(), true) : LastLine(m_carry);
+                if (!m_bStreaming && m_carry.size() > m_nLongLine)
+                {
+                    m_bStreaming = true;
+                    const bool bMore = Stream(m_carry.constData(), m_carry.size());
+                    m_carry.clear();
+                    return bMore;
+                }
+                return true;
+            }
+            const bool bMore =
+                m_bStreaming ? m_matcher.FinishLine() : Line(m_carry.constData(), m_carry.size());
+            m_bStreaming = false;
+            m_carry.clear();
+            if (!bMore)
+                return false;
+            qsizetype next = end + 1;
+            if (data[end] == '\r')
+            {
+                if (next < n)
+                    next += data[next] == '\n' ? 1 : 0;
+                else
+                    m_bPendingCr = true;
+            }
+            data += next;
+            n -= next;
+        }
+        // The complete lines, up to the last line end.
+        qsizetype limit = n;
+        while (limit > 0 && !IsLineEnd(data[limit - 1]))
+            --limit;
+        if (limit > 0)
+        {
+            if (!Lines(data, limit))
+                return false;
+            if (limit == n && data[limit - 1] == '\r')
+                m_bPendingCr = true;
+        }
+        // What follows begins a line.
+        const QByteArrayView rest(data + limit, n - limit);
+        if (bEnd)
+            return rest.isEmpty() || LastLine(rest);
+        if (rest.size() > m_nLongLine)
+        {
+            m_bStreaming = true;
+            return Stream(rest.data(), rest.size());
+        }
+        m_carry.append(rest.data(), rest.size());
+        return true;
+    }
+
+    // Sets the file's encoding when the bytes so far were ASCII, which both
+    // encodings read alike.
+    void SetUtf8(bool bUtf8)
+    {
+        m_bUtf8 = bUtf8;
+        m_bHighBytes = bUtf8 && m_bFold;
+    }
+
+private:
+    // Where a line that may match begins to show it in data..data+n, or -1.
+    qsizetype NextCandidate(const char* data, qsizetype n) const
+    {
+        const char* hit = FindBytes(data, static_cast<std::size_t>(n), m_needle, m_bFold);
+        qsizetype at = hit ? hit - data : -1;
+        if (m_bHighBytes)
+        {
+            const qsizetype high = FindHighByte(data, at < 0 ? n : at);
+            if (high >= 0)
+                at = high;
+        }
+        return at;
+    }
+
+    QString Decode(const char* data, qsizetype n) const
+    {
+        return m_bUtf8 ? QString::fromUtf8(data, n) : QString::fromLatin1(data, n);
+    }
+
+    // Part of a line too long to keep whole.
+    bool Stream(const char* data, qsizetype n)
+    {
+        return m_matcher.Feed(m_bUtf8 ? QString(m_decoder(QByteArrayView(data, n)))
+                                      : QString::fromLatin1(data, n));
+    }
+
+    // One whole line, without its line end.
+    bool Line(const char* data, qsizetype n)
+    {
+        if (NextCandidate(data, n) < 0)
+        {
+            m_matcher.SkipLines(1);
+            return true;
+        }
+        return m_matcher.Feed(Decode(data, n)) && m_matcher.FinishLine();
+    }
+
+    // The text after the file's last line end.
+    bool LastLine(QByteArrayView line)
+    {
+        if (NextCandidate(line.data(), line.size()) >= 0 &&
+            m_matcher.Feed(Decode(line.data(), line.size())))
+            m_matcher.End();
+        return false;
+    }
+
+    // data..data+n: whole lines, each with its line end.
+    bool Lines(const char* data, qsizetype n)
+    {
+        for (qsizetype from = 0; from < n;)
+        {
+            const qsizetype found = NextCandidate(data + from, n - from);
+            if (found < 0)
+            {
+                m_matcher.SkipLines(CountLineEnds(data + from, n - from));
+                return true;
+            }
+            qsizetype begin = from + found;
+            while (begin > from && !IsLineEnd(data[begin - 1]))
+                --begin;
+            qsizetype end = from + found;
+            while (!IsLineEnd(data[end]))
+                ++end;
+            m_matcher.SkipLines(CountLineEnds(data + from, begin - from));
+            if (!m_matcher.Feed(Decode(data + begin, end - begin)) || !m_matcher.FinishLine())
+                return false;
+            from = end + 1;
+            if (data[end] == '\r' && from < n && data[from] == '\n')
+                ++from;
+        }
+        return true;
+    }
+
+    LineMatcher& m_matcher;
+    const QByteArray m_needle;
+    const bool m_bFold;
+    bool m_bUtf8;
+    bool m_bHighBytes;
+    const qsizetype m_nLongLine;
+    QStringDecoder m_decoder; // for a line fed as it comes
+    QByteArray m_carry;       // the start of a line that the next piece goes on with
+    bool m_bStreaming = false;
+    bool m_bPendingCr = false;
+};
+
 // Where the last whole UTF-8 character of bytes ends: bytes from there on
 // start a character that the next piece completes.
-qsizetype CompleteUtf8End(const QByteArray& bytes)
+qsizetype CompleteUtf8End(QByteArrayView bytes)
 {
     const qsizetype n = bytes.size();
     for (qsizetype back = 1; back <= 3 && back <= n; ++back)
@@ -767,12 +1085,28 @@ void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
     const bool bUtf16 = IsUtf16Bom(first);
     const bool bFold = !m_request.bMatchCase;
     const QByteArray& needle = walk.bytesNeedle;
+    // Matching lines found by their bytes (ByteLineScanner).
+    const bool bByBytes =
+        !bUtf16 && !needle.isEmpty() && !needle.contains('\n') && !needle.contains('\r');
     if (bWhole && first.size() <= m_reader.nPieceSize)
     {
         if (!bUtf16 && !needle.isEmpty() &&
             !BytesHold(first.constData(), static_cast<std::size_t>(first.size()), needle, bFold,
                        m_bStop))
             return;
+        if (bByBytes)
+        {
+            // As the editor reads it: UTF-8 when it all is, else Latin-1,
+            // without a UTF-8 byte-order mark either way.
+            QByteArrayView body(first);
+            if (body.startsWith("\xEF\xBB\xBF"))
+                body = body.sliced(3);
+            ByteLineScanner scanner(matcher, needle, bFold, body.isValidUtf8(), m_reader.nLongLine);
+            scanner.Scan(body, true);
+            if (nFound > 0)
+                ++m_nMatchingFiles;
+            return;
+        }
         bool bCrLf = false;
         matcher.Feed(DecodeSqlText(first, bCrLf));
         matcher.End();
@@ -787,6 +1121,13 @@ void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
                             : first.startsWith("\xFE\xFF") ? FileEncoding::Utf16BE
                                                            : FileEncoding::Utf8;
     QByteArray piece;
+    std::optional<ByteLineScanner> scanner;
+    if (bByBytes)
+        scanner.emplace(matcher, needle, bFold, true, m_reader.nLongLine);
+    // While every byte so far is ASCII, which both encodings read alike, the
+    // lines are searched in this same pass; nScanned bytes were.
+    bool bAscii = bByBytes && !first.startsWith("\xEF\xBB\xBF");
+    qint64 nScanned = 0;
     if (!bUtf16)
     {
         bool bHeld = needle.isEmpty();
@@ -799,21 +1140,51 @@ void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
         bool bFirst = true;
         for (;;)
         {
+            // The piece is looked at where it lies; only the few bytes at
+            // its edges are copied.
+            const QByteArrayView view(*current);
             if (!bHeld)
             {
-                const QByteArray hay = tail + *current;
-                bHeld = BytesHold(hay.constData(), static_cast<std::size_t>(hay.size()), needle,
-                                  bFold, m_bStop);
-                tail = hay.right(nKeep);
+                // A match across the edge: the tail before and this piece's start.
+                if (!tail.isEmpty())
+                {
+                    const QByteArray edge =
+                        QByteArray(tail).append(view.first(std::min(nKeep, view.size())));
+                    bHeld = FindBytes(edge.constData(), static_cast<std::size_t>(edge.size()),
+                                      needle, bFold) != nullptr;
+                }
+                bHeld = bHeld || BytesHold(view.data(), static_cast<std::size_t>(view.size()),
+                                           needle, bFold, m_bStop);
+                tail = view.size() >= nKeep ? view.last(nKeep).toByteArray()
+                                            : tail.append(view).right(nKeep);
             }
-            if (bUtf8)
+            bAscii = bAscii && FindHighByte(view.data(), view.size()) < 0;
+            if (bAscii)
             {
-                QByteArray bytes = unfinished + *current;
+                const bool bMore = scanner->Scan(view, bEnd);
+                nScanned += view.size();
+                if (!bMore || bEnd || m_bStop)
+                {
+                    if (nFound > 0)
+                        ++m_nMatchingFiles;
+                    return;
+                }
+            }
+            else if (bUtf8)
+            {
+                QByteArray joined;
+                QByteArrayView bytes = view;
+                if (!unfinished.isEmpty())
+                {
+                    joined = unfinished;
+                    joined.append(view);
+                    bytes = joined;
+                }
                 if (bFirst && bytes.startsWith("\xEF\xBB\xBF"))
-                    bytes.remove(0, 3);
+                    bytes = bytes.sliced(3);
                 const qsizetype whole = bEnd ? bytes.size() : CompleteUtf8End(bytes);
-                bUtf8 = QByteArrayView(bytes.constData(), whole).isValidUtf8();
-                unfinished = bytes.mid(whole);
+                bUtf8 = bytes.first(whole).isValidUtf8();
+                unfinished = bytes.sliced(whole).toByteArray();
             }
             bFirst = false;
             if (m_bStop || bEnd || (bHeld && !bUtf8))
@@ -832,8 +1203,9 @@ void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
         encoding = bUtf8 ? FileEncoding::Utf8 : FileEncoding::Latin1;
     }
 
-    // Second pass: line by line in the file's encoding.
-    if (::lseek(fd, 0, SEEK_SET) != 0)
+    // Second pass: line by line in the file's encoding, from where the
+    // first pass left off.
+    if (::lseek(fd, static_cast<off_t>(nScanned), SEEK_SET) != static_cast<off_t>(nScanned))
     {
         EmitFileError(path, errno);
         return;
@@ -845,6 +1217,31 @@ void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
     qsizetype nMark = bUtf16                                                               ? 2
                       : encoding == FileEncoding::Utf8 && first.startsWith("\xEF\xBB\xBF") ? 3
                                                                                            : 0;
+    if (bByBytes)
+    {
+        scanner->SetUtf8(encoding == FileEncoding::Utf8);
+        if (nScanned > 0)
+            nMark = 0;
+        for (;;)
+        {
+            const bool bEnd = readPiece(piece, m_reader.nPieceSize, err);
+            if (err != 0)
+            {
+                EmitFileError(path, err);
+                return;
+            }
+            QByteArrayView bytes(piece);
+            const qsizetype nSkip = std::min(nMark, bytes.size());
+            bytes = bytes.sliced(nSkip);
+            nMark -= nSkip;
+            if (!scanner->Scan(bytes, bEnd) || bEnd || m_bStop)
+                break;
+            NotifyIfDue(false);
+        }
+        if (nFound > 0)
+            ++m_nMatchingFiles;
+        return;
+    }
     for (;;)
     {
         const bool bEnd = readPiece(piece, m_reader.nPieceSize, err);

@@ -14,7 +14,11 @@
 // mark, else Latin-1: DecodeSqlText); line numbers count lines as the editor
 // shows them. A file is first scanned as bytes for the text (ASCII case
 // folded without match case); only a file where the bytes hold the text is
-// decoded and searched line by line under the exact rules.
+// searched line by line under the exact rules. For an ASCII text in a UTF-8
+// or Latin-1 file that search goes by the bytes too, as grep's does: only a
+// line where the text's bytes stand (or, without match case in UTF-8, one
+// with a character beyond ASCII) is decoded and judged; the lines between
+// are only counted.
 //
 // Only regular files are read: a named pipe, a device, a socket, or a link
 // to one of them is never opened (so nothing can block the walk or feed it
@@ -24,7 +28,8 @@
 // them, so memory stays bounded whatever the file's size and Stop is seen
 // within one piece; a file larger than one piece is read twice (first for
 // its encoding and the bytes of the text, then, only when they are there,
-// line by line). A line longer than a bounded number of characters is
+// line by line), but for the part before its first byte beyond ASCII, whose
+// lines the first reading searches already. A line longer than a bounded number of characters is
 // searched in overlapping windows and shown by its beginning only.
 //
 // Threads: Start runs the walk on a worker thread; the window calls

@@ -45,8 +45,9 @@ void GenerateBig(const QString& path, int nMegabytes, const QString& word)
 }
 
 // The whole run in a window over root, as the user starts it; with
-// stopAfterMs >= 0 Stop is pressed then. Prints the run beside grep.
-void RunInWindow(CChildFrame* window, const QString& root, const QString& word, int stopAfterMs)
+// stopAfterMs >= 0 Stop is pressed then. Prints the run beside grep and
+// answers its time in ms.
+double RunInWindow(CChildFrame* window, const QString& root, const QString& word, int stopAfterMs)
 {
     ui::SetModalAnswerer(
         [&](const ui::ModalRequest& request)
@@ -86,10 +87,13 @@ void RunInWindow(CChildFrame* window, const QString& root, const QString& word, 
     if (stopMs >= 0)
         std::printf("Stop to the end of the run: %.0f ms (goal < 500 ms)\n", stopMs);
     std::printf("event loop meanwhile: p50 %.1f ms, p99 %.1f ms, max %.1f ms (goal p99 < 50 ms, "
-                "max < 500 ms: %s); peak resident %.0f MB\n",
+                "max < 500 ms: %s); the window thread's own p99 %.1f ms, max %.1f ms; peak "
+                "resident %.0f MB\n",
                 probe.P50(), probe.P99(), probe.Max(),
-                probe.P99() < 50 && probe.Max() < 500 ? "met" : "NOT met", PeakResidentMb());
+                probe.P99() < 50 && probe.Max() < 500 ? "met" : "NOT met", probe.OwnP99(),
+                probe.OwnMax(), PeakResidentMb());
     ui::SetModalAnswerer({});
+    return ms;
 }
 
 // nFiles files of about nMegabytes in all, 100 to a folder, of SQL-like
@@ -197,8 +201,10 @@ int main(int argc, char** argv)
         CChildFrame* window =
             host.Frame()->CreateQueryWindow(QString(), QString(), QString(), TRUE);
         QApplication::processEvents();
-        RunInWindow(window, root, options.word, -1);
-        RunInWindow(window, root, options.word, 1000);
+        // Stop is pressed halfway through a run as long as the first, so
+        // that it falls inside the large file however fast the search is.
+        const double wholeMs = RunInWindow(window, root, options.word, -1);
+        RunInWindow(window, root, options.word, static_cast<int>(wholeMs / 2));
         return 0; // the temporary folder and its files go with data
     }
     QTemporaryDir settings;
@@ -266,8 +272,12 @@ int main(int argc, char** argv)
     std::printf("%-44s %10.0f %10d\n", "grep, match case (grep -rn)", grepMs, grepLines);
     std::printf("%-44s %10.0f %10d %8.2f\n", "whole run in a window, match case", windowMs,
                 WindowStateOf(*window).m_nFindOccurrences, windowMs / grepMs);
-    std::printf("event loop while the window searched: p50 %.1f ms, p99 %.1f ms, max %.1f ms\n",
-                probe.P50(), probe.P99(), probe.Max());
+    std::printf("event loop while the window searched: p50 %.1f ms, p99 %.1f ms, max %.1f ms "
+                "(goal p99 < 50 ms, max < 500 ms: %s); the window thread's own p99 %.1f ms, max "
+                "%.1f ms\n",
+                probe.P50(), probe.P99(), probe.Max(),
+                probe.P99() < 50 && probe.Max() < 500 ? "met" : "NOT met", probe.OwnP99(),
+                probe.OwnMax());
     std::printf("goal: the search within 2x of grep -rn; worst ratio of the worker %.2f, of the "
                 "window %.2f: %s\n",
                 worstWorker, windowMs / grepMs,

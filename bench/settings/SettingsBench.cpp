@@ -4,6 +4,7 @@
 // with the event loop's lateness while the dialog works (see README.md).
 #include "../QueryWindowBench.h"
 
+#include "common/CommandIds.h"
 #include "dialogs/ExportImportSettingsDlg.h"
 #include "dialogs/SettingsFile.h"
 #include "platform/registry/Registry.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -63,7 +65,7 @@ Run ThroughDialog(bool bExport, const QString& path, const SettingsFileHost& hos
             return IDNO;
         });
     CExportImportSettingsDlg dialog(nullptr, !bExport, QString(), bExport,
-                                    {host, QFileInfo(path).path(), {}});
+                                    {host, QFileInfo(path).path(), {}, {}});
     bench::LoopProbe probe;
     Run run;
     bool done = false;
@@ -83,6 +85,68 @@ Run ThroughDialog(bool bExport, const QString& path, const SettingsFileHost& hos
     run.max = probe.Max();
     run.ownMax = probe.OwnMax();
     ui::SetModalAnswerer({});
+    return run;
+}
+
+// Tools > Settings > Export or Import as the user runs it in the program,
+// with settings saved at the end of each turn of the event loop as the
+// program does: what the program holds saved first, an import's backup of
+// the current settings, the folders remembered after it, and the restart
+// offered after an import declined.
+Run ThroughMenu(bool bExport, const QString& path, const QString& backup,
+                const SettingsFileHost& host)
+{
+    CMainApp app;
+    app.m_pDocTemplate = CreateQueryDocTemplate();
+    app.m_strStateFilePath = host.stateFilePath;
+    app.m_bStateFileRead = 1;
+    auto* frame = new CMainFrame();
+    frame->LoadFrame(res::IDR_MAINFRAME);
+    app.m_pMainWnd = frame;
+    frame->show();
+    QApplication::processEvents();
+    CRegistryStore::Default().SetSaveAtEndOfTurn(true);
+    ui::SetModalAnswerer(
+        [&](const ui::ModalRequest& request)
+        {
+            auto* dialog = qobject_cast<QFileDialog*>(request.dialog);
+            if (!dialog)
+                return IDNO;
+            dialog->selectFile(path);
+            if (auto* check = dialog->findChild<QCheckBox*>(QStringLiteral("saveCurrentSettings")))
+                check->setChecked(true);
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("settingsFile")))
+                edit->setText(backup);
+            return IDOK;
+        });
+    QFile::remove(bExport ? path : backup);
+    bench::LoopProbe probe;
+    Run run;
+    bool done = false;
+    QElapsedTimer timer;
+    probe.Start();
+    timer.start();
+    QTimer::singleShot(0,
+                       [&]
+                       {
+                           frame->Commands()
+                               .GetAction(bExport ? res::ID_SETTINGS_EXPORT
+                                                  : res::ID_SETTINGS_IMPORT)
+                               ->trigger();
+                           done = true;
+                       });
+    bench::RunLoopUntil([&] { return done; }, 600000);
+    // The settings the command changed are saved at the end of its turn.
+    QApplication::processEvents();
+    run.ms = bench::Milliseconds(timer);
+    probe.Stop();
+    run.p99 = probe.P99();
+    run.max = probe.Max();
+    run.ownMax = probe.OwnMax();
+    run.ok = QFileInfo(bExport ? path : backup).isFile();
+    ui::SetModalAnswerer({});
+    CRegistryStore::Default().SetSaveAtEndOfTurn(false);
+    delete frame;
     return run;
 }
 
@@ -182,6 +246,16 @@ int main(int argc, char** argv)
         const double readFloor = ReadFloor(path, records);
         const Run imported = ThroughDialog(false, path, host);
         Print("import (floor: read, find record ends)", imported, readFloor);
+        if (&size == &sizes[std::size(sizes) - 1])
+        {
+            // A file the program itself exported, then imported again.
+            const QString menuPath = data.path() + "/menu.ovado61s";
+            const Run menuExport = ThroughMenu(true, menuPath, QString(), host);
+            Print("export from the menu", menuExport, writeFloor);
+            const Run menuImport =
+                ThroughMenu(false, menuPath, data.path() + "/backup.ovado61s", host);
+            Print("import from the menu, backup first", menuImport, readFloor);
+        }
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "common/CommandIds.h"
 #include "dialogs/ImportFromV5Dlg.h"
 #include "dialogs/SettingsFile.h"
+#include "platform/registry/RegistryStore.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/MinimalHive.h"
 #include "tests/support/QueryWindowHost.h"
@@ -249,6 +250,33 @@ TEST_F(SettingsCommandsTest, ImportRefusesAFileThatIsNoSettingsFile)
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1].text, "'" + other + "'\nFile is not a valid OVADO 6.1 settings file.");
     EXPECT_EQ(GetProfileInt("Grid", "Wrap contents", -1), 1);
+}
+
+TEST_F(SettingsCommandsTest, OpeningTheSettingsDialogsSavesNoSettings)
+{
+    // A store without a Settings section: reading what the dialogs propose
+    // must not create it, as any change saves the whole store (long work on
+    // a large store) while the window waits.
+    WriteProfileInt("Grid", "Wrap contents", 1);
+    SettleEvents();
+    const QString store = CRegistryStore::Default().UserFile();
+    for (const UINT nID : {res::ID_SETTINGS_EXPORT, res::ID_SETTINGS_IMPORT})
+    {
+        SCOPED_TRACE(nID);
+        const QByteArray before = ReadAll(store);
+        ASSERT_TRUE(before.contains("Wrap contents"));
+        const auto seen = Choose(nID,
+                                 [](const ui::ModalRequest& request)
+                                 {
+                                     EXPECT_EQ(request.kind, "FileDialog");
+                                     return IDCANCEL;
+                                 });
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(ReadAll(store), before);
+        CRegKey section;
+        EXPECT_NE(section.Open(HKEY_CURRENT_USER, kProduct + "\\Settings", KEY_READ),
+                  ERROR_SUCCESS);
+    }
 }
 
 TEST_F(SettingsCommandsTest, SettingsCommandsDoNothingWhileSavingIsSuppressed)

@@ -5,23 +5,35 @@
 #include "dialogs/SettingsFile.h"
 #include "app/MainApp.h"
 #include "common/ProductInfo.h"
+#include "dialogs/ExportImportSettingsDlg.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/ui/Modal.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/MinimalHive.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 
 #include <hivex.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <tuple>
 
 namespace
@@ -178,9 +190,13 @@ TEST_F(SettingsFileTest, CancelledExportAndImportChangeNothing)
 {
     // Enough records that progress is told several times; the answer is
     // "stop" at its second call.
-    for (int i = 0; i < 5000; ++i)
-        SetValue(QStringLiteral("Many\\S%1").arg(i / 10), QStringLiteral("V%1").arg(i), REG_DWORD,
-                 Dword(i));
+    {
+        // One save for all of them.
+        CRegistryBatch batch;
+        for (int i = 0; i < 5000; ++i)
+            SetValue(QStringLiteral("Many\\S%1").arg(i / 10), QStringLiteral("V%1").arg(i),
+                     REG_DWORD, Dword(i));
+    }
     const QString path = folder + "/many.ovado61s";
     QString error;
     ASSERT_TRUE(WriteSettingsFile(error, path, host)) << error.toStdString();
@@ -459,6 +475,148 @@ TEST_F(SettingsFileTest, HiveWithANameNoKeyCanHoldChangesNothing)
         EXPECT_FALSE(RestoreSettingsHive(error, hivePath, QString(), false, host));
         EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
         EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+// A hive of the product key with keys values sections of ten values each,
+// and its companion state file; false when it could not be made.
+bool MakeManyValuedHive(const QString& hivePath, int keys)
+{
+    HiveBuilder hive(hivePath);
+    if (!hive.Ok())
+        return false;
+    const hive_node_h many = hive.Add(hive.Root(), "Many");
+    for (int k = 0; k < keys; ++k)
+    {
+        const hive_node_h key = hive.Add(many, QByteArray("S" + QByteArray::number(k)).constData());
+        std::vector<QByteArray> names;
+        for (int v = 0; v < 10; ++v)
+            names.push_back("V" + QByteArray::number(v));
+        std::vector<std::tuple<const char*, hive_type, QByteArray>> values;
+        for (int v = 0; v < 10; ++v)
+            values.emplace_back(names[v].constData(), hive_t_REG_DWORD, Dword(k * 10 + v));
+        if (!key || !hive.Set(key, values))
+            return false;
+    }
+    if (!hive.Commit())
+        return false;
+    QFile companion(hivePath + ".aoefs.dat");
+    return companion.open(QIODevice::WriteOnly) && companion.write("FromHive|1\n") > 0;
+}
+
+TEST_F(SettingsFileTest, HiveImportStopsWhenToldWhileReadingOrWriting)
+{
+    Seed();
+    const StoreSnapshot before = Snapshot();
+    const QString hivePath = folder + "/many.ovado61s";
+    ASSERT_TRUE(MakeManyValuedHive(hivePath, 300));
+    // The answer is "stop" at the first question of the reading (below
+    // 50 %) or of the writing (from 50 % on).
+    for (const bool bWhileWriting : {false, true})
+    {
+        SCOPED_TRACE(bWhileWriting ? "while writing" : "while reading");
+        int nAsked = 0;
+        bool bStateChecked = false;
+        SettingsFileHost stopping = host;
+        stopping.checkStateText = [&](const QByteArray& text, QByteArray& checked, QString& error)
+        {
+            bStateChecked = true;
+            return CheckImportedStateText(text, checked, error);
+        };
+        stopping.progress = [&](int percent)
+        {
+            ++nAsked;
+            return bWhileWriting && percent < 50;
+        };
+        QString error;
+        EXPECT_FALSE(RestoreSettingsHive(error, hivePath, hivePath + ".aoefs.dat", true, stopping));
+        EXPECT_EQ(error, "The operation was canceled by the user.");
+        EXPECT_GT(nAsked, bWhileWriting ? 1 : 0);
+        // Stopped while reading: not even the state text was looked at.
+        EXPECT_EQ(bStateChecked, bWhileWriting);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(ReadAll(host.stateFilePath), kState);
+    }
+    // Unasked, the same hive imports whole.
+    QString error;
+    ASSERT_TRUE(RestoreSettingsHive(error, hivePath, hivePath + ".aoefs.dat", true, host))
+        << error.toStdString();
+    EXPECT_EQ(Snapshot().size(), 3000u);
+    EXPECT_EQ(GetProfileInt("Many\\S299", "V9", -1), 2999);
+}
+
+TEST_F(SettingsFileTest, CancelOrEscInTheProgressWindowEndsAHiveImportLeavingEverythingAsItWas)
+{
+    Seed();
+    const StoreSnapshot before = Snapshot();
+    const QString hivePath = folder + "/many.ovado61s";
+    ASSERT_TRUE(MakeManyValuedHive(hivePath, 300));
+    for (const bool bEsc : {false, true})
+    {
+        SCOPED_TRACE(bEsc ? "Esc" : "Cancel");
+        // The import is held where it checks the state text, after the hive
+        // was read and before the settings are replaced, until the user
+        // stopped it.
+        std::atomic<bool> bHeld = false;
+        std::atomic<bool> bRelease = false;
+        SettingsFileHost holding = host;
+        holding.checkStateText = [&](const QByteArray& text, QByteArray& checked, QString& error)
+        {
+            bHeld = true;
+            for (int i = 0; i < 60000 && !bRelease; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return CheckImportedStateText(text, checked, error);
+        };
+        int nFileDialogs = 0;
+        testsupport::ModalAnswererScope answers(
+            [&](const ui::ModalRequest& request)
+            {
+                auto* dialog = qobject_cast<QFileDialog*>(request.dialog);
+                // After a stopped import the file dialog comes back: closed then.
+                if (!dialog || ++nFileDialogs > 1)
+                    return IDCANCEL;
+                dialog->selectFile(hivePath);
+                if (auto* check =
+                        dialog->findChild<QCheckBox*>(QStringLiteral("saveCurrentSettings")))
+                    check->setChecked(false);
+                return IDOK;
+            });
+        bool bStopped = false;
+        QTimer press;
+        press.setInterval(5);
+        QObject::connect(
+            &press, &QTimer::timeout,
+            [&]
+            {
+                if (!bHeld || bStopped)
+                    return;
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                {
+                    auto* progress = qobject_cast<QProgressDialog*>(widget);
+                    QPushButton* cancel = progress ? progress->findChild<QPushButton*>() : nullptr;
+                    if (!cancel || cancel->text() != QLatin1String("Cancel"))
+                        continue;
+                    if (bEsc)
+                    {
+                        // As it stands once the work has lasted a moment.
+                        progress->show();
+                        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                        QApplication::sendEvent(progress, &esc);
+                    }
+                    else
+                        cancel->click();
+                    bStopped = true;
+                }
+                bRelease = true;
+            });
+        press.start();
+        CExportImportSettingsDlg dialog(nullptr, true, QString(), false, {holding, folder, {}, {}});
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        bRelease = true;
+        EXPECT_TRUE(bStopped);
+        EXPECT_EQ(nFileDialogs, 2);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(ReadAll(host.stateFilePath), kState);
     }
 }
 

@@ -472,6 +472,51 @@ TEST_F(FindInFilesSearchTest, PiecesFindWhatAWholeReadFinds)
     }
 }
 
+TEST_F(FindInFilesSearchTest, LinesAreJudgedAsTheFileDecodesWhereverItStopsBeingAscii)
+{
+    const QString mixed = root + "/mixed";
+    QByteArray filler;
+    while (filler.size() < 7200)
+        filler += "-- filler line\n"; // 480 lines
+    // ASCII beyond the first read (7,168 bytes), then a Latin-1 byte: the
+    // whole file is Latin-1, its early lines found once.
+    WriteBytes(mixed + "/late.sql", "table one\n" + filler + "caf\xE9 table\ntable two\n");
+    // UTF-8 whose second line holds the word only in lower case: the
+    // Kelvin sign (U+212A) is a capital K whose lower case is "k".
+    WriteBytes(mixed + "/kelvin.sql", filler + "key = 1\n\xE2\x84\xAA"
+                                               "EY = 2\n");
+    const struct
+    {
+        const char* text;
+        bool bMatchCase;
+        QString output;
+    } cases[] = {
+        {"table", false,
+         "<root>/mixed/late.sql (1): table one\n"
+         "<root>/mixed/late.sql (482): caf\u00e9 table\n"
+         "<root>/mixed/late.sql (483): table two\n"},
+        {"key", false,
+         "<root>/mixed/kelvin.sql (481): key = 1\n"
+         "<root>/mixed/kelvin.sql (482): \u212aEY = 2\n"},
+        {"key", true, "<root>/mixed/kelvin.sql (481): key = 1\n"},
+    };
+    for (const auto& c : cases)
+        for (const qint64 nPieceSize : {qint64{0}, qint64{1}, qint64{7}, qint64{4096}})
+        {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                             .arg(c.text)
+                             .arg(c.bMatchCase)
+                             .arg(nPieceSize)
+                             .toStdString());
+            FindInFilesRequest request =
+                Request(QString::fromUtf8(c.text), {QStringLiteral("*.sql")});
+            request.folders = {mixed};
+            request.bMatchCase = c.bMatchCase;
+            CFindInFilesSearch* search = nullptr;
+            EXPECT_EQ(Run(request, search, nPieceSize).toStdString(), c.output.toStdString());
+        }
+}
+
 TEST_F(FindInFilesSearchTest, ALineLongerThanTheBoundIsSearchedAndShownByItsBeginning)
 {
     const QString longLines = root + "/long";

@@ -14,13 +14,16 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <atomic>
 #include <cerrno>
 #include <new>
+#include <random>
 #include <thread>
+#include <vector>
 
 bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                   const QString& text, bool autorep, ushort count);
@@ -435,4 +438,77 @@ TEST_F(FindInFilesWindowTest, StopOnAnotherWindowsToolbarStopsTheSearchWhereItRu
     frame->Commands().UpdateIdleActions();
     EXPECT_FALSE(button->isEnabled()) << "no search runs any more";
 }
+TEST_F(FindInFilesWindowTest, TheLinesFoundInALargeFileAreTheLinesGrepFinds)
+{
+    // Some 6 MB of lines in LF and CR LF, the word in any case here and
+    // there, also twice on a line, at a line's start and end, and inside
+    // lines far longer than the rest.
+    const QString folder = root + "/large";
+    QByteArray text;
+    std::mt19937 random(7);
+    const char* const words[] = {"select", "from", "orders", "total", "where", "id", "=", "1"};
+    const char* const forms[] = {"orders_total", "ORDERS_TOTAL", "Orders_Total", "orders_totals"};
+    for (int nLine = 1; text.size() < 6 * 1024 * 1024; ++nLine)
+    {
+        const int nWords = random() % 97 == 0 ? 3000 : 1 + random() % 12;
+        for (int w = 0; w < nWords; ++w)
+        {
+            if (random() % 400 == 0)
+                text += forms[random() % std::size(forms)];
+            else
+                text += words[random() % std::size(words)];
+            text += ' ';
+        }
+        if (nLine % 1000 == 0)
+            text = text + "orders_total";
+        text += nLine % 3 == 0 ? "\r\n" : "\n";
+    }
+    WriteBytes(folder + "/big.sql", text);
+
+    QProcess grep;
+    grep.start(QStringLiteral("grep"),
+               {QStringLiteral("-n"), QStringLiteral("-i"), QStringLiteral("-F"),
+                QStringLiteral("orders_total"), folder + "/big.sql"});
+    ASSERT_TRUE(grep.waitForFinished(120000));
+    std::vector<int> expected;
+    for (const QByteArray& line : grep.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            expected.push_back(line.left(line.indexOf(':')).toInt());
+    ASSERT_GT(expected.size(), 500u);
+
+    // Read in one piece, and in small pieces with a small long-line bound.
+    for (const qint64 nPieceSize : {qint64{0}, qint64{4093}})
+    {
+        SCOPED_TRACE(nPieceSize);
+        FindInFilesReader reader;
+        if (nPieceSize > 0)
+        {
+            reader.nPieceSize = nPieceSize;
+            reader.nLongLine = 1000;
+        }
+        WindowStateOf(*window).m_findInFilesReader = reader;
+        testsupport::ModalAnswererScope answers(
+            [&](const ui::ModalRequest& request)
+            {
+                if (auto* dialog = dynamic_cast<CFindInFilesDlg*>(request.dialog))
+                    Fill(dialog, {"orders_total", "*.sql", folder, false, false, false});
+                return IDOK;
+            });
+        TriggerFromMenu();
+        ASSERT_TRUE(WaitForSearchEnd());
+        const QString output = Output();
+        std::vector<int> found;
+        const QString prefix = QStringLiteral("<root>/large/big.sql (");
+        for (const QString& line : output.split(QLatin1Char('\n')))
+            if (line.startsWith(prefix))
+                found.push_back(line.mid(prefix.size(), line.indexOf(')') - prefix.size()).toInt());
+        EXPECT_EQ(found, expected);
+        EXPECT_TRUE(output.contains(
+            QStringLiteral(
+                "Total occurrences found: %1; Matching files: 1; Total files searched: 1")
+                .arg(expected.size())))
+            << output.right(300).toStdString();
+    }
+}
+
 } // namespace
