@@ -343,7 +343,9 @@ BOOL CMainApp::CheckInstalledComponents()
     }
     // Both companion classes are made creatable now from the program's own
     // folder, as no installer registers them here; a failure is left for the
-    // command that uses the class, whose creation tells the user.
+    // command that uses the class, whose creation tells the user. A first
+    // start writes both registrations to the settings file at once.
+    CRegistryBatch oneWrite;
     if (m_bOdbcProviderAvailable)
         EnsureComServerRegistered(QString::fromLatin1(kDrvInfoProgId),
                                   QString::fromLatin1(kDrvInfoLibraryFileName), folder);
