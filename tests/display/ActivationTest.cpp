@@ -43,8 +43,7 @@ protected:
                         !WindowStateOf(*window).m_bRunning)
                         ran = window;
                 return ran != nullptr;
-            },
-            15000);
+            });
         return ran;
     }
 };
@@ -89,7 +88,7 @@ TEST_F(ActivationTest, ExplorerPropertiesClosedByEscLeaveTheExplorersWindowActiv
 
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, view); }, kSettleMs))
         << "active: " << XActiveName().toStdString();
-    EXPECT_EQ(RunByF5({a, b}), b) << "active: " << XActiveName().toStdString();
+    EXPECT_EQ(RunByF5({a, b}), b) << RunState(b);
 }
 
 TEST_F(ActivationTest, DatabaseSwitchAnsweredYesLeavesTheSwitchingWindowActive)
@@ -129,7 +128,7 @@ TEST_F(ActivationTest, DatabaseSwitchAnsweredYesLeavesTheSwitchingWindowActive)
 
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, combo); }, kSettleMs))
         << "active: " << XActiveName().toStdString();
-    EXPECT_EQ(RunByF5({a, b}), b) << "active: " << XActiveName().toStdString();
+    EXPECT_EQ(RunByF5({a, b}), b) << RunState(b);
 }
 
 TEST_F(ActivationTest, CommitQuestionOfADatabaseSwitchCancelledLeavesTheSelectorsWindowActive)
@@ -151,7 +150,9 @@ TEST_F(ActivationTest, CommitQuestionOfADatabaseSwitchCancelledLeavesTheSelector
     ClickAt(Editor(b));
     ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
     x.PressKey(Qt::Key_F5);
-    ASSERT_TRUE(WaitUntil([&] { return b->HasPendingTransaction() && !WindowStateOf(*b).m_bRunning; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return b->HasPendingTransaction() && !WindowStateOf(*b).m_bRunning; }))
+        << RunState(b);
     QComboBox* combo = &WindowStateOf(*b).m_wndCatalogCombo;
     ASSERT_TRUE(combo->isVisible());
     const QString catalog = WindowStateOf(*b).m_strCurrentCatalog;

@@ -41,7 +41,8 @@ TEST_F(PrintTargetTest, PrintDirectAfterAClickIntoTheGridPrintsTheGrid)
     ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
     x.PressKey(Qt::Key_F5);
     ASSERT_TRUE(WaitUntil(
-        [&] { return !WindowStateOf(*b).m_gridList.empty() && !WindowStateOf(*b).m_bRunning; }));
+        [&] { return !WindowStateOf(*b).m_gridList.empty() && !WindowStateOf(*b).m_bRunning; }))
+        << RunState(b);
     CMSHFlexGridCtrl* grid = WindowStateOf(*b).m_gridList[0]->GetControl();
     ASSERT_TRUE(WaitUntil([&] { return grid->isVisible(); }));
 
@@ -75,7 +76,8 @@ TEST_F(PrintTargetTest, PrintPreviewOfTheGridLeavesItsColumnWidths)
     ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
     x.PressKey(Qt::Key_F5);
     ASSERT_TRUE(WaitUntil(
-        [&] { return !WindowStateOf(*b).m_gridList.empty() && !WindowStateOf(*b).m_bRunning; }));
+        [&] { return !WindowStateOf(*b).m_gridList.empty() && !WindowStateOf(*b).m_bRunning; }))
+        << RunState(b);
     CMSHFlexGridCtrl* grid = WindowStateOf(*b).m_gridList[0]->GetControl();
     QTableView* cells = grid->View();
     ASSERT_TRUE(WaitUntil([&] { return cells->isVisible(); }));
