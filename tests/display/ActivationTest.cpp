@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace displaytest
 {
@@ -210,6 +211,7 @@ TEST_F(ActivationTest, ErrorOfADatabaseSwitchLeavesTheSelectorsWindowActive)
         << error.toStdString();
 
     QStringList boxes;
+    QPointer<QMessageBox> question;
     UserScript script;
     ChooseInSelector(script, combo, QStringLiteral("ovdisplay_gone"));
     script
@@ -217,16 +219,18 @@ TEST_F(ActivationTest, ErrorOfADatabaseSwitchLeavesTheSelectorsWindowActive)
             QStringLiteral("the question whether to disconnect, active"),
             [&]
             {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                return box && XActive(box) && box->text().contains(QStringLiteral("disconnect"));
+                question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return question && XActive(question) &&
+                       question->text().contains(QStringLiteral("disconnect"));
             },
             [&] { x.PressKey(Qt::Key_Return); })
         .Then(
             QStringLiteral("the error, active"),
             [&]
             {
+                // The question stays active until the Return reaches it.
                 QWidget* modal = QApplication::activeModalWidget();
-                if (!modal || !XActive(modal))
+                if (!modal || modal == question || !XActive(modal))
                     return false;
                 if (auto* box = qobject_cast<QMessageBox*>(modal))
                     boxes << box->text();
