@@ -228,12 +228,13 @@ TEST_F(ActivationTest, ErrorOfADatabaseSwitchLeavesTheSelectorsWindowActive)
             QStringLiteral("the error, active"),
             [&]
             {
-                // The question stays active until the Return reaches it.
-                QWidget* modal = QApplication::activeModalWidget();
-                if (!modal || modal == question || !XActive(modal))
+                // The question stays active until the Return reaches it, and
+                // the connect's progress window may come before the error
+                // (on a busy machine the connect takes long enough for it).
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || box == question || !XActive(box))
                     return false;
-                if (auto* box = qobject_cast<QMessageBox*>(modal))
-                    boxes << box->text();
+                boxes << box->text();
                 return true;
             },
             [&] { x.PressKey(Qt::Key_Escape); })
