@@ -21,6 +21,13 @@ namespace
 {
 using PrintTargetTest = DisplayTest;
 
+// The PDF file is there whole: its writer has put its end mark.
+bool PdfComplete(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().trimmed().endsWith("%%EOF");
+}
+
 // The text of a PDF file, by poppler's pdftotext.
 QString PdfText(const QString& path)
 {
@@ -58,7 +65,7 @@ TEST_F(PrintTargetTest, PrintDirectAfterAClickIntoTheGridPrintsTheGrid)
                    XActive(frame);
         }));
     x.PressKey(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(WaitUntil([&] { return QFile(pdf).size() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return PdfComplete(pdf); }));
     ui::SetPrintToFile(QString());
 
     const QString text = PdfText(pdf);
