@@ -180,6 +180,12 @@ void XSession::ArriveAt(QPoint global)
     // same window, as a user's hand does; the program sees it there before
     // it comes on (it keeps only the last of the moves it has not read).
     const QWidget* target = QApplication::widgetAt(global);
+    // A window a modal dialog blocks is never told of the move; a click
+    // there (to no effect) comes straight. Popups take input over a modal.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (target && modal && target->window() != modal &&
+        target->window()->windowType() != Qt::Popup)
+        target = nullptr;
     const int nAside = QGuiApplication::styleHints()->mouseDoubleClickDistance() + 2;
     for (const QPoint aside : {global + QPoint(nAside, 0), global - QPoint(nAside, 0)})
     {
