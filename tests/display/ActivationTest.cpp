@@ -19,10 +19,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 
 namespace displaytest
 {

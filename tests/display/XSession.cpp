@@ -183,8 +183,7 @@ void XSession::ArriveAt(QPoint global)
     // A window a modal dialog blocks is never told of the move; a click
     // there (to no effect) comes straight. Popups take input over a modal.
     const QWidget* modal = QApplication::activeModalWidget();
-    if (target && modal && target->window() != modal &&
-        target->window()->windowType() != Qt::Popup)
+    if (target && modal && target->window() != modal && target->window()->windowType() != Qt::Popup)
         target = nullptr;
     const int nAside = QGuiApplication::styleHints()->mouseDoubleClickDistance() + 2;
     for (const QPoint aside : {global + QPoint(nAside, 0), global - QPoint(nAside, 0)})
