@@ -19,9 +19,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 
 namespace displaytest
 {
@@ -43,8 +44,7 @@ protected:
                         !WindowStateOf(*window).m_bRunning)
                         ran = window;
                 return ran != nullptr;
-            },
-            15000);
+            });
         return ran;
     }
 };
@@ -89,7 +89,7 @@ TEST_F(ActivationTest, ExplorerPropertiesClosedByEscLeaveTheExplorersWindowActiv
 
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, view); }, kSettleMs))
         << "active: " << XActiveName().toStdString();
-    EXPECT_EQ(RunByF5({a, b}), b) << "active: " << XActiveName().toStdString();
+    EXPECT_EQ(RunByF5({a, b}), b) << RunState(b);
 }
 
 TEST_F(ActivationTest, DatabaseSwitchAnsweredYesLeavesTheSwitchingWindowActive)
@@ -129,7 +129,7 @@ TEST_F(ActivationTest, DatabaseSwitchAnsweredYesLeavesTheSwitchingWindowActive)
 
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, combo); }, kSettleMs))
         << "active: " << XActiveName().toStdString();
-    EXPECT_EQ(RunByF5({a, b}), b) << "active: " << XActiveName().toStdString();
+    EXPECT_EQ(RunByF5({a, b}), b) << RunState(b);
 }
 
 TEST_F(ActivationTest, CommitQuestionOfADatabaseSwitchCancelledLeavesTheSelectorsWindowActive)
@@ -151,7 +151,9 @@ TEST_F(ActivationTest, CommitQuestionOfADatabaseSwitchCancelledLeavesTheSelector
     ClickAt(Editor(b));
     ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
     x.PressKey(Qt::Key_F5);
-    ASSERT_TRUE(WaitUntil([&] { return b->HasPendingTransaction() && !WindowStateOf(*b).m_bRunning; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return b->HasPendingTransaction() && !WindowStateOf(*b).m_bRunning; }))
+        << RunState(b);
     QComboBox* combo = &WindowStateOf(*b).m_wndCatalogCombo;
     ASSERT_TRUE(combo->isVisible());
     const QString catalog = WindowStateOf(*b).m_strCurrentCatalog;
@@ -209,6 +211,7 @@ TEST_F(ActivationTest, ErrorOfADatabaseSwitchLeavesTheSelectorsWindowActive)
         << error.toStdString();
 
     QStringList boxes;
+    QPointer<QMessageBox> question;
     UserScript script;
     ChooseInSelector(script, combo, QStringLiteral("ovdisplay_gone"));
     script
@@ -216,19 +219,22 @@ TEST_F(ActivationTest, ErrorOfADatabaseSwitchLeavesTheSelectorsWindowActive)
             QStringLiteral("the question whether to disconnect, active"),
             [&]
             {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                return box && XActive(box) && box->text().contains(QStringLiteral("disconnect"));
+                question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return question && XActive(question) &&
+                       question->text().contains(QStringLiteral("disconnect"));
             },
             [&] { x.PressKey(Qt::Key_Return); })
         .Then(
             QStringLiteral("the error, active"),
             [&]
             {
-                QWidget* modal = QApplication::activeModalWidget();
-                if (!modal || !XActive(modal))
+                // The question stays active until the Return reaches it, and
+                // the connect's progress window may come before the error
+                // (on a busy machine the connect takes long enough for it).
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || box == question || !XActive(box))
                     return false;
-                if (auto* box = qobject_cast<QMessageBox*>(modal))
-                    boxes << box->text();
+                boxes << box->text();
                 return true;
             },
             [&] { x.PressKey(Qt::Key_Escape); })

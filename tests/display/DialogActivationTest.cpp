@@ -37,7 +37,8 @@ TEST_F(DialogActivationTest, DialogsOpenedFromEachPaneGiveActivationBackToIt)
     ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
     x.PressKey(Qt::Key_F5);
     ASSERT_TRUE(WaitUntil(
-        [&] { return !WindowStateOf(*b).m_gridList.empty() && !WindowStateOf(*b).m_bRunning; }));
+        [&] { return !WindowStateOf(*b).m_gridList.empty() && !WindowStateOf(*b).m_bRunning; }))
+        << RunState(b);
     CMSHFlexGridCtrl* grid = WindowStateOf(*b).m_gridList[0]->GetControl();
     ASSERT_TRUE(WaitUntil([&] { return grid->View()->isVisible(); }));
     // Print dialogs need a printer: jobs go to a file.
@@ -167,7 +168,8 @@ TEST_F(DialogActivationTest, DialogsOpenedByMenuAndMouseGiveActivationBackToTheP
     ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
     x.PressKey(Qt::Key_F5);
     ASSERT_TRUE(WaitUntil(
-        [&] { return WindowStateOf(*b).m_gridList.size() == 2 && !WindowStateOf(*b).m_bRunning; }));
+        [&] { return WindowStateOf(*b).m_gridList.size() == 2 && !WindowStateOf(*b).m_bRunning; }))
+        << RunState(b);
     CMSHFlexGridCtrl* grid = nullptr;
     ASSERT_TRUE(WaitUntil(
         [&]
@@ -300,12 +302,7 @@ TEST_F(DialogActivationTest, DialogsOpenedByMenuAndMouseGiveActivationBackToTheP
          {
              script.Then(
                  name, [] { return true; },
-                 [&]
-                 {
-                     const QPoint at = cells->viewport()->mapToGlobal(cellRect().center());
-                     x.Click(at);
-                     x.Click(at);
-                 });
+                 [&] { x.DoubleClick(cells->viewport()->mapToGlobal(cellRect().center())); });
          }},
         {"result grid: Save Selection As > Export Files...", grid, focusGrid,
          popup(cells->viewport(), cellRect, ID_SAVE_SELECTION_AS)},
@@ -379,7 +376,8 @@ TEST_F(DialogActivationTest, DialogsOpenedByMenuAndMouseGiveActivationBackToTheP
             CRichEditCtrl edit = output->GetRichEditCtrl();
             return !WindowStateOf(*b).m_bRunning && output->viewport()->isVisible() &&
                    edit.GetTextRange(0, edit.GetTextLength()).contains(QStringLiteral("ran in B"));
-        }));
+        }))
+        << RunState(b);
     runCases(textCases);
     EXPECT_TRUE(astray.isEmpty()) << astray.join(u'\n').toStdString();
 }

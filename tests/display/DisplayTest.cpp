@@ -104,6 +104,30 @@ QString DisplayTest::XActiveName() const
     return x.WindowName(x.ActiveWindow());
 }
 
+std::string DisplayTest::RunState(CChildFrame* window) const
+{
+    const CChildFrameState& state = WindowStateOf(*window);
+    const QWidget* focus = QApplication::focusWidget();
+    QString where = focus ? QString::fromLatin1(focus->metaObject()->className()) : "nothing";
+    if (focus && Editor(window) && (focus == Editor(window) || Editor(window)->isAncestorOf(focus)))
+        where += QStringLiteral(" (this window's editor)");
+    const CChildFrame* active = ActiveQueryWindow();
+    const unsigned long keys = x.KeyboardFocus();
+    const QString text =
+        QStringLiteral("running %1, %2 grid(s), status \"%3\", messages \"%4\"; focus in %5, "
+                       "active query window %6; X active \"%7\"; X keys to %8 (main window %9)")
+            .arg(state.m_bRunning)
+            .arg(state.m_gridList.size())
+            .arg(state.m_strStatusText, testsupport::WindowMessages(window), where,
+                 active == window ? QStringLiteral("this one")
+                 : active         ? QStringLiteral("another")
+                                  : QStringLiteral("none"),
+                 XActiveName())
+            .arg(keys, 0, 16)
+            .arg(frame->winId(), 0, 16);
+    return text.toStdString();
+}
+
 void DisplayTest::ClickAt(QWidget* widget, QRect r, int nButton)
 {
     if (r.isEmpty())

@@ -55,6 +55,10 @@ protected:
     bool ActiveIn(CChildFrame* window, const QWidget* pane) const;
     // What the X server calls its active window.
     QString XActiveName() const;
+    // Where a run of window stands and where the keys go, for a failure
+    // message: a run that did not end tells a stalled run from an ended
+    // one, and both from a key that went elsewhere.
+    std::string RunState(CChildFrame* window) const;
 
     // Clicks the middle of a widget's rectangle r (widget coordinates; an
     // empty r: the whole widget).

@@ -28,7 +28,7 @@ TEST_F(ExitTest, CancelAtTheCommitQuestionKeepsTheWindowMenuCaptions)
     ClickAt(Editor(b));
     ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
     x.PressKey(Qt::Key_F5);
-    ASSERT_TRUE(WaitUntil([&] { return b->HasPendingTransaction(); }));
+    ASSERT_TRUE(WaitUntil([&] { return b->HasPendingTransaction(); })) << RunState(b);
     const QString titleA = a->GetActiveDocument()->GetTitle();
     const QString titleB = b->GetActiveDocument()->GetTitle();
     ASSERT_TRUE(titleA.startsWith(QStringLiteral("OvDisplayA"))) << titleA.toStdString();

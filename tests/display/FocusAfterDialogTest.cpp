@@ -71,7 +71,7 @@ TEST_F(FocusAfterDialogTest, ResultsInTextWarningGivesTheKeysBackToTheEditor)
             return OutputText(b).contains(QStringLiteral("ran in B")) &&
                    !WindowStateOf(*b).m_bRunning;
         }))
-        << OutputText(b).toStdString();
+        << OutputText(b).toStdString() << "; " << RunState(b);
     EXPECT_FALSE(OutputText(a).contains(QStringLiteral("ran in")));
 }
 

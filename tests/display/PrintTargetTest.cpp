@@ -21,6 +21,13 @@ namespace
 {
 using PrintTargetTest = DisplayTest;
 
+// The PDF file is there whole: its writer has put its end mark.
+bool PdfComplete(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().trimmed().endsWith("%%EOF");
+}
+
 // The text of a PDF file, by poppler's pdftotext.
 QString PdfText(const QString& path)
 {
@@ -41,7 +48,8 @@ TEST_F(PrintTargetTest, PrintDirectAfterAClickIntoTheGridPrintsTheGrid)
     ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
     x.PressKey(Qt::Key_F5);
     ASSERT_TRUE(WaitUntil(
-        [&] { return !WindowStateOf(*b).m_gridList.empty() && !WindowStateOf(*b).m_bRunning; }));
+        [&] { return !WindowStateOf(*b).m_gridList.empty() && !WindowStateOf(*b).m_bRunning; }))
+        << RunState(b);
     CMSHFlexGridCtrl* grid = WindowStateOf(*b).m_gridList[0]->GetControl();
     ASSERT_TRUE(WaitUntil([&] { return grid->isVisible(); }));
 
@@ -57,7 +65,7 @@ TEST_F(PrintTargetTest, PrintDirectAfterAClickIntoTheGridPrintsTheGrid)
                    XActive(frame);
         }));
     x.PressKey(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(WaitUntil([&] { return QFile(pdf).size() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return PdfComplete(pdf); }));
     ui::SetPrintToFile(QString());
 
     const QString text = PdfText(pdf);
@@ -75,7 +83,8 @@ TEST_F(PrintTargetTest, PrintPreviewOfTheGridLeavesItsColumnWidths)
     ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
     x.PressKey(Qt::Key_F5);
     ASSERT_TRUE(WaitUntil(
-        [&] { return !WindowStateOf(*b).m_gridList.empty() && !WindowStateOf(*b).m_bRunning; }));
+        [&] { return !WindowStateOf(*b).m_gridList.empty() && !WindowStateOf(*b).m_bRunning; }))
+        << RunState(b);
     CMSHFlexGridCtrl* grid = WindowStateOf(*b).m_gridList[0]->GetControl();
     QTableView* cells = grid->View();
     ASSERT_TRUE(WaitUntil([&] { return cells->isVisible(); }));

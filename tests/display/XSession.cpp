@@ -4,6 +4,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWidget>
 
@@ -59,7 +62,21 @@ KeySym KeySymOf(int nKey)
 }
 } // namespace
 
-XSession::XSession() : m_display(XOpenDisplay(nullptr))
+// Where the program last saw the pointer move to.
+class PointerWatch : public QObject
+{
+public:
+    PointerWatch() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove && event->spontaneous() && receiver->isWindowType())
+            m_seen = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        return false;
+    }
+    QPoint m_seen{-1, -1};
+};
+
+XSession::XSession() : m_display(XOpenDisplay(nullptr)), m_pointer(std::make_unique<PointerWatch>())
 {
     int nEvent = 0;
     int nError = 0;
@@ -120,6 +137,16 @@ QString XSession::WindowName(unsigned long window) const
     return name;
 }
 
+unsigned long XSession::KeyboardFocus() const
+{
+    if (!m_display)
+        return 0;
+    Window focus = 0;
+    int nRevert = 0;
+    XGetInputFocus(m_display, &focus, &nRevert);
+    return focus == PointerRoot ? 0 : focus;
+}
+
 void XSession::PressKey(int nKey, Qt::KeyboardModifiers modifiers)
 {
     if (!IsOpen())
@@ -141,13 +168,59 @@ void XSession::PressKey(int nKey, Qt::KeyboardModifiers modifiers)
     Flush();
 }
 
+void XSession::ArriveAt(QPoint global)
+{
+    // Two presses of a button at one point within the double-click time
+    // are a double-click, whatever happened between them, unless the
+    // program saw the pointer leave that point by more than the
+    // double-click distance: so a click where the last one was (the first
+    // click of a test where the test before clicked last, at the same
+    // place of a window laid out the same) would select a word instead of
+    // placing the caret. The pointer comes from beside the point, in the
+    // same window, as a user's hand does; the program sees it there before
+    // it comes on (it keeps only the last of the moves it has not read).
+    const QWidget* target = QApplication::widgetAt(global);
+    // A window a modal dialog blocks is never told of the move; a click
+    // there (to no effect) comes straight. Popups take input over a modal.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (target && modal && target->window() != modal && target->window()->windowType() != Qt::Popup)
+        target = nullptr;
+    const int nAside = QGuiApplication::styleHints()->mouseDoubleClickDistance() + 2;
+    for (const QPoint aside : {global + QPoint(nAside, 0), global - QPoint(nAside, 0)})
+    {
+        const QWidget* there = QApplication::widgetAt(aside);
+        if (!target || !there || there->window() != target->window())
+            continue;
+        XTestFakeMotionEvent(m_display, -1, aside.x(), aside.y(), CurrentTime);
+        Flush();
+        WaitUntil([&] { return m_pointer->m_seen == aside; });
+        break;
+    }
+    XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
+}
+
+void XSession::Press(int nButton)
+{
+    XTestFakeButtonEvent(m_display, static_cast<unsigned>(nButton), True, CurrentTime);
+    XTestFakeButtonEvent(m_display, static_cast<unsigned>(nButton), False, CurrentTime);
+}
+
 void XSession::Click(QPoint global, int nButton)
 {
     if (!IsOpen())
         return;
-    XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
-    XTestFakeButtonEvent(m_display, static_cast<unsigned>(nButton), True, CurrentTime);
-    XTestFakeButtonEvent(m_display, static_cast<unsigned>(nButton), False, CurrentTime);
+    ArriveAt(global);
+    Press(nButton);
+    Flush();
+}
+
+void XSession::DoubleClick(QPoint global)
+{
+    if (!IsOpen())
+        return;
+    ArriveAt(global);
+    Press(1);
+    Press(1);
     Flush();
 }
 

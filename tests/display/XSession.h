@@ -15,10 +15,14 @@
 #include <functional>
 #include <vector>
 
+#include <memory>
+
 struct _XDisplay;
 
 namespace displaytest
 {
+
+class PointerWatch;
 
 class XSession
 {
@@ -35,18 +39,28 @@ public:
     unsigned long ActiveWindow() const;
     // The window's name as the window manager shows it.
     QString WindowName(unsigned long window) const;
+    // The window the server sends key presses to now (0: none).
+    unsigned long KeyboardFocus() const;
 
     // A press and release of a Qt key with modifiers (Ctrl, Shift, Alt).
     void PressKey(int nKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Moves the pointer to a point of the screen and clicks a button there
-    // (1 left, 3 right).
+    // (1 left, 3 right). The click is one of its own, never the second of
+    // a double-click, however soon it follows a click at the same point.
     void Click(QPoint global, int nButton = 1);
+    // Two clicks of the left button at a point that make one double-click.
+    void DoubleClick(QPoint global);
 
 private:
+    // Moves the pointer to global from a point of the same window farther
+    // away than a double-click's two presses may lie apart.
+    void ArriveAt(QPoint global);
+    void Press(int nButton);
     void Flush() const;
 
     _XDisplay* m_display = nullptr;
     bool m_bXTest = false;
+    std::unique_ptr<PointerWatch> m_pointer;
 };
 
 // What a user does, step by step: each step waits until its condition
