@@ -401,12 +401,12 @@ void SetFatalFetchError(BatchWorkerParams& params, const QString& text)
     QString error;
     {
         CWindowLock lock(host);
-        params.m_bGridFatalError = 1;
         params.m_strError = text + QStringLiteral("\r\n\r\n[Application specific] Fatal error.");
         if (!snapshot.isEmpty())
             params.m_strError += QStringLiteral("\r\n") + snapshot;
         params.m_strError += QStringLiteral("\r\n\r\n") + host.GetWorkerFacts().strFatalErrorAdvice;
         error = params.m_strError;
+        params.m_bGridFatalError = 1;
     }
     host.AppendBatchError(error);
 }

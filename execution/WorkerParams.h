@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace ADODB
@@ -46,7 +47,9 @@ struct BatchWorkerParams
 {
     QString m_strBatch;
     QString m_strError;
-    BYTE m_bGridFatalError = 0;
+    // Set by the worker (after m_strError, under the host lock) or the
+    // window; the window's command states read it without the lock.
+    std::atomic<BYTE> m_bGridFatalError = 0;
     CWorkerHost* m_pFrame = nullptr;
     // The grid the run fills: the window records the grid it makes for the
     // worker, which also has it as the call's answer and clears it between

@@ -158,6 +158,9 @@ TEST_F(FetchTest, SqliteValueTextIsTheTextOfTheValue)
 {
     const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
     ASSERT_TRUE(connection);
+    // The test database is shared by the whole program, whose other tests
+    // may have made a table of this name.
+    connection->Execute(QStringLiteral("DROP TABLE IF EXISTS vt"));
     connection->Execute(QStringLiteral(
         "CREATE TABLE vt(i INTEGER, si SMALLINT, bi BIGINT, r REAL, d DOUBLE, n NUMERIC(10,2), "
         "s VARCHAR(4), c CHAR(3), dt DATE, tm TIME, ts TIMESTAMP, b BLOB, bit BIT)"));
