@@ -240,6 +240,9 @@ struct PendingConnect
     DriverConnection result;
 };
 
+// The connect threads still inside the driver whose caller gave up.
+std::atomic<int> g_abandonedConnects{0};
+
 void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC dbc, QByteArray in)
 {
     // The connect string goes through the narrow call as UTF-8: the
@@ -263,8 +266,13 @@ void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC db
         if (pending->abandoned)
             unwanted = std::move(pending->result.dbc);
     }
-    if (unwanted && detail::Succeeded(rc))
-        SQLDisconnect(unwanted.Get());
+    if (unwanted)
+    {
+        if (detail::Succeeded(rc))
+            SQLDisconnect(unwanted.Get());
+        unwanted = {};
+        --g_abandonedConnects;
+    }
 }
 
 DriverConnection ConnectDriver(const QString& driverString, long timeout, Errors& errors,
@@ -289,6 +297,7 @@ DriverConnection ConnectDriver(const QString& driverString, long timeout, Errors
     if (!pending->done)
     {
         pending->abandoned = true;
+        ++g_abandonedConnects;
         guard.unlock();
         RaiseCanceled(errors);
     }
@@ -782,6 +791,11 @@ void Connection::Cancel()
     if (State() & adStateConnecting)
         m_core->cancelOpen = true;
     m_core->CancelStatements();
+}
+
+bool AbandonedConnectsRunning()
+{
+    return g_abandonedConnects.load() > 0;
 }
 
 int CancelOpeningConnections()
