@@ -13,6 +13,7 @@
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
 #include "app/SingleInstance.h"
+#include "platform/ado/Connection.h"
 #include "platform/shell/FileVersion.h"
 #include "platform/ui/Application.h"
 
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,9 +78,8 @@ void CatchTerminationSignalsEarly()
 // not end it unrecorded.
 [[gnu::used,
   gnu::section(".preinit_array")]] void (*const g_catchEarly)() = &CatchTerminationSignalsEarly;
-} // namespace
 
-int main(int argc, char** argv)
+int RunProgram(int argc, char** argv)
 {
     // Past a file-size limit a write then fails with EFBIG and takes the
     // disk-full path (old file kept, the failure told) instead of ending the
@@ -121,4 +122,20 @@ int main(int argc, char** argv)
                          });
     }
     return AfxWinMain(app);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int code = RunProgram(argc, argv);
+    // The program's own work is done and written. A connect given up while
+    // its driver waited for the server may still be inside the driver, whose
+    // clean-up at exit would destroy the locks that thread holds; the
+    // program ends here without the libraries' clean-up instead.
+    if (ADODB::AbandonedConnectsRunning())
+    {
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    return code;
 }

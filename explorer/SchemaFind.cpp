@@ -24,6 +24,7 @@
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/ThreadHandoff.h"
 #include "platform/ui/WinApp.h"
 
 #include "platform/ado/Ado.h"
@@ -464,9 +465,9 @@ CSchemaView::ReadFindNames(const SchemaLoadRequest& request)
             }
             bDone = true;
             // Wakes the loop below; the view outlives the thread, which is
-            // joined before this function returns.
-            QMetaObject::invokeMethod(
-                this, [] {}, Qt::QueuedConnection);
+            // joined before this function returns. Posted as an event of our
+            // own, so the names read here are seen handed over.
+            ui::PostCall(this, [] {});
         });
     if (m_onFindNamesReading)
         m_onFindNamesReading();

@@ -215,4 +215,11 @@ using ConnectionPtr = std::shared_ptr<Connection>;
 // for one, from any thread; answers how many were opening.
 int CancelOpeningConnections();
 
+// True while a connect that was given up (canceled while the driver waited
+// for its server) still runs inside the driver on its own thread. Such a
+// thread may be in the driver as the program ends, when the driver's own
+// clean-up would pull its state from under it; the program then ends
+// without running the libraries' clean-up. Any thread.
+bool AbandonedConnectsRunning();
+
 } // namespace ADODB

@@ -1,9 +1,10 @@
 #include "platform/shell/CalcConversion.h"
 
+#include "platform/shell/detail/ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -46,11 +47,11 @@ QString LocateCalc()
 
 // Calc's complaints, without the start-up warnings it prints on every run
 // of a machine without Java.
-QString CalcMessages(QProcess& process)
+QString CalcMessages(const detail::ChildProcess& process)
 {
     QStringList lines;
-    const QString text = QString::fromLocal8Bit(process.readAllStandardError()) +
-                         QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString text = QString::fromLocal8Bit(process.StandardError()) +
+                         QString::fromLocal8Bit(process.StandardOutput());
     for (const QString& line : text.split('\n', Qt::SkipEmptyParts))
     {
         const QString trimmed = line.trimmed();
@@ -73,17 +74,10 @@ QString WithMessages(const QString& text, const QString& messages)
 // launcher, and the whole group is killed. Linux gives no new process the
 // number of a group that still has a member, so after the launcher was
 // collected the kill still reaches only what it left behind.
-void KillCalcGroup(qint64 leader)
+void KillCalcGroup(pid_t leader)
 {
     if (leader > 0)
-        ::kill(-static_cast<pid_t>(leader), SIGKILL);
-}
-
-void EndCalc(QProcess& process)
-{
-    KillCalcGroup(process.processId());
-    process.kill();
-    process.waitForFinished(kKillWaitMs);
+        ::kill(-leader, SIGKILL);
 }
 } // namespace
 
@@ -147,33 +141,26 @@ bool ConvertWithCalc(const CalcConversion& conversion, QString& output, QString&
               << QStringLiteral("--outdir") << QFileInfo(conversion.outputFolder).absoluteFilePath()
               << input.absoluteFilePath();
 
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setWorkingDirectory(profile.path());
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    process.start();
-    if (!process.waitForStarted())
+    detail::ChildProcess process;
+    QString startError;
+    if (!process.Start({program, arguments, profile.path(), true, true}, startError))
     {
-        error = QStringLiteral("LibreOffice Calc could not be started: ") + process.errorString();
+        error = QStringLiteral("LibreOffice Calc could not be started: ") + startError;
         return false;
     }
-    const qint64 leader = process.processId();
+    const pid_t leader = process.ProcessId();
     const QDeadlineTimer deadline(conversion.timeoutMs);
-    while (!process.waitForFinished(kStopPollMs))
+    while (!process.WaitForFinished(kStopPollMs))
     {
-        if (process.state() == QProcess::NotRunning)
-            break;
         if (conversion.stopRequested && conversion.stopRequested())
         {
-            EndCalc(process);
+            process.Kill(kKillWaitMs);
             error = QStringLiteral("The conversion of '%1' was stopped.").arg(conversion.input);
             return false;
         }
         if (deadline.hasExpired())
         {
-            EndCalc(process);
+            process.Kill(kKillWaitMs);
             error = QStringLiteral("LibreOffice Calc did not finish converting '%1' within %2 "
                                    "seconds.")
                         .arg(conversion.input)
@@ -184,12 +171,12 @@ bool ConvertWithCalc(const CalcConversion& conversion, QString& output, QString&
     // A converter the launcher left behind goes with it.
     KillCalcGroup(leader);
     const QString messages = CalcMessages(process);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.NormalExit() || process.ExitCode() != 0)
     {
         error = WithMessages(QStringLiteral("LibreOffice Calc could not convert '%1' (exit code "
                                             "%2).")
                                  .arg(conversion.input)
-                                 .arg(process.exitCode()),
+                                 .arg(process.ExitCode()),
                              messages);
         return false;
     }

@@ -1,12 +1,12 @@
 #include "platform/shell/Launch.h"
 
 #include "platform/com/LastError.h"
+#include "platform/shell/detail/ChildProcess.h"
 #include "platform/shell/detail/DesktopEntries.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
@@ -32,12 +32,8 @@ ProgramStarter& CurrentStarter()
 bool StartDetached(const QString& program, const QStringList& arguments,
                    const QString& workingFolder)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(workingFolder);
-    process.setStandardInputFile(QProcess::nullDevice());
-    return process.startDetached();
+    QString error;
+    return detail::StartDetachedProgram({program, arguments, workingFolder}, error);
 }
 
 bool IsAddress(const QString& target)

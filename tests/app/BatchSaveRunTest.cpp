@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <sys/resource.h>
@@ -213,14 +212,14 @@ TEST_F(BatchSaveRunTest, PostgresCsvHoldsWhatPsqlWrites)
     const QString table = QStringLiteral("save_csv_%1").arg(QCoreApplication::applicationPid());
     auto psql = [&](const QStringList& arguments, QByteArray& out)
     {
-        QProcess process;
-        process.start("psql", QStringList{"-X", "-q", "-h", cluster.SocketFolder(), "-p",
+        testsupport::SpawnedProcess process;
+        process.Start("psql", QStringList{"-X", "-q", "-h", cluster.SocketFolder(), "-p",
                                           QString::number(cluster.Port()), "-U", cluster.User(),
                                           "-d", cluster.Database(), "-v", "ON_ERROR_STOP=1"} +
                                   arguments);
-        if (!process.waitForFinished(30000) || process.exitCode() != 0)
-            return QString::fromLocal8Bit(process.readAllStandardError());
-        out = process.readAllStandardOutput();
+        if (!process.WaitForFinished(30000) || process.ExitCode() != 0)
+            return QString::fromLocal8Bit(process.ReadAllStandardError());
+        out = process.ReadAllStandardOutput();
         return QString();
     };
     QByteArray ignored;
@@ -334,13 +333,8 @@ TEST_F(BatchSaveRunTest, AnOutputThatFailsPartWayKeepsTheOlderFileAndSaysWhy)
     WriteWholeFile(output, before);
     const QString log = home + "/work/big.log";
 
-    QProcess program;
-    program.setChildProcessModifier(
-        []
-        {
-            const rlimit limit{kLimit, kLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
+    testsupport::SpawnedProcess program;
+    program.SetFileSizeLimit(kLimit);
     ASSERT_TRUE(testsupport::StartUnattended(
         program, home, {"-c", SqliteString(database), "-i", "big.sql", "-o", output, "-g", log}));
     const RunResult run = testsupport::FinishUnattended(program, 60000);
@@ -414,21 +408,21 @@ TEST_F(BatchSaveRunTest, ACommaLocaleLeavesTheNumbersAsPsqlWritesThem)
     const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
     const QString locales = home + "/locales";
     QDir().mkpath(locales);
-    QProcess localedef;
-    localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8", locales + "/de_DE.UTF-8"});
-    ASSERT_TRUE(localedef.waitForFinished(60000));
+    testsupport::SpawnedProcess localedef;
+    localedef.Start("localedef", {"-i", "de_DE", "-f", "UTF-8", locales + "/de_DE.UTF-8"});
+    ASSERT_TRUE(localedef.WaitForFinished(60000));
     ASSERT_TRUE(QFileInfo(locales + "/de_DE.UTF-8/LC_NUMERIC").isFile())
-        << "localedef could not compile de_DE: " << localedef.readAllStandardError().toStdString();
+        << "localedef could not compile de_DE: " << localedef.ReadAllStandardError().toStdString();
 
     const QString query = QStringLiteral(
         "SELECT 0.0::numeric AS n0, 1234.5::numeric AS n1, -0.25::numeric(10,3) AS n2, "
         "1.5::float8 AS d1, 0.1::float4 AS d2, 2.5::money::numeric AS m");
-    QProcess psql;
-    psql.start("psql", {"-X", "-q", "-h", cluster.SocketFolder(), "-p",
-                        QString::number(cluster.Port()), "-U", cluster.User(), "-d",
-                        cluster.Database(), "--csv", "-t", "-c", query});
-    ASSERT_TRUE(psql.waitForFinished(30000));
-    const QString expected = QString::fromUtf8(psql.readAllStandardOutput()).trimmed();
+    testsupport::SpawnedProcess psql;
+    psql.Start("psql",
+               {"-X", "-q", "-h", cluster.SocketFolder(), "-p", QString::number(cluster.Port()),
+                "-U", cluster.User(), "-d", cluster.Database(), "--csv", "-t", "-c", query});
+    ASSERT_TRUE(psql.WaitForFinished(30000));
+    const QString expected = QString::fromUtf8(psql.ReadAllStandardOutput()).trimmed();
     ASSERT_EQ(expected, QStringLiteral("0.0,1234.5,-0.250,1.5,0.1,2.50"));
 
     WriteWholeFile(home + "/work/de.sql", query.toUtf8() + "\nGO\n");

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/SpawnedProcess.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
-#include <QProcess>
 #include <QThread>
 
 #include <csignal>
@@ -83,26 +83,25 @@ TEST(ProgramRun, StartsToItsMainWindowAndExitsCleanlyWritingItsSettings)
     ASSERT_FALSE(ProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
     const QString home = MakeProgramHome();
 
-    QProcess program;
-    program.setProcessEnvironment(EnvironmentIn(home));
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(ProgramFolder() + "/OVADO61", {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    testsupport::SpawnedProcess program;
+    program.SetEnvironment(EnvironmentIn(home));
+    program.SetMergedChannels(true);
+    ASSERT_TRUE(program.Start(ProgramFolder() + "/OVADO61", {}));
 
     // The state file is made while starting, the registry key before it.
     const QString stateFile = home + "/data/Velkora/OVADO61/aoefs.dat";
     const QString registry = home + "/config/Velkora/registry.reg";
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(stateFile); }, 15000))
-        << program.readAll().toStdString();
+        << program.ReadAll().toStdString();
     // The window's placement is saved only once there is a window.
     ASSERT_TRUE(WaitFor([&] { return MainWindowMade(home); }, 60000))
-        << program.readAll().toStdString();
-    ASSERT_EQ(program.state(), QProcess::Running);
+        << program.ReadAll().toStdString();
+    ASSERT_TRUE(program.IsRunning());
 
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(15000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
-    EXPECT_EQ(program.exitCode(), 0);
+    ::kill(static_cast<pid_t>(program.ProcessId()), SIGTERM);
+    ASSERT_TRUE(program.WaitForFinished(15000));
+    EXPECT_TRUE(program.ExitedNormally()) << program.ReadAll().toStdString();
+    EXPECT_EQ(program.ExitCode(), 0);
 
     const QByteArray settings = ReadAll(registry);
     EXPECT_TRUE(settings.contains(
@@ -150,27 +149,26 @@ TEST(ProgramRun, ASignalDuringAStartUpMessageEndsTheProgramCleanly)
                                           QDir::Files);
         };
 
-        QProcess program;
-        program.setProcessEnvironment(EnvironmentIn(home));
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(ProgramFolder() + "/OVADO61", {});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        testsupport::SpawnedProcess program;
+        program.SetEnvironment(EnvironmentIn(home));
+        program.SetMergedChannels(true);
+        ASSERT_TRUE(program.Start(ProgramFolder() + "/OVADO61", {}));
         // The file is kept aside just before the message tells of it.
         // A signal that comes before the message is shown is kept until an
         // event loop (the message's own) takes it up; either way start-up
         // must end cleanly.
         ASSERT_TRUE(WaitFor([&] { return !keptAside().isEmpty(); }, 15000))
-            << program.readAll().toStdString();
-        ASSERT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
+            << program.ReadAll().toStdString();
+        ASSERT_TRUE(program.IsRunning()) << program.ReadAll().toStdString();
 
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        ::kill(static_cast<pid_t>(program.ProcessId()), SIGTERM);
         // A start that does not end on its own would hang here for good.
-        const bool finished = program.waitForFinished(15000);
+        const bool finished = program.WaitForFinished(15000);
         if (!finished)
-            program.kill();
-        ASSERT_TRUE(finished) << program.readAll().toStdString();
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
-        EXPECT_EQ(program.exitCode(), 0);
+            program.Kill();
+        ASSERT_TRUE(finished) << program.ReadAll().toStdString();
+        EXPECT_TRUE(program.ExitedNormally()) << program.ReadAll().toStdString();
+        EXPECT_EQ(program.ExitCode(), 0);
 
         const QStringList kept = keptAside();
         ASSERT_EQ(kept.size(), 1);
@@ -186,16 +184,15 @@ TEST(ProgramRun, TheDataFolderIsCreatedPrivateToTheUser)
     ASSERT_FALSE(ProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
     const QString home = MakeProgramHome();
 
-    QProcess program;
-    program.setProcessEnvironment(EnvironmentIn(home));
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(ProgramFolder() + "/OVADO61", {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    testsupport::SpawnedProcess program;
+    program.SetEnvironment(EnvironmentIn(home));
+    program.SetMergedChannels(true);
+    ASSERT_TRUE(program.Start(ProgramFolder() + "/OVADO61", {}));
     const QString stateFile = home + "/data/Velkora/OVADO61/aoefs.dat";
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(stateFile); }, 15000))
-        << program.readAll().toStdString();
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(15000));
+        << program.ReadAll().toStdString();
+    ::kill(static_cast<pid_t>(program.ProcessId()), SIGTERM);
+    ASSERT_TRUE(program.WaitForFinished(15000));
 
     const auto privateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
@@ -223,30 +220,24 @@ TEST(ProgramRun, AFileSizeLimitLeavesTheOldStateFileAndEndsNormally)
         ASSERT_EQ(file.write(entries), entries.size());
     }
 
-    QProcess program;
-    program.setProcessEnvironment(EnvironmentIn(home));
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.setChildProcessModifier(
-        []
-        {
-            const rlimit limit{kLimit, kLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
-    program.start(ProgramFolder() + "/OVADO61", {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    testsupport::SpawnedProcess program;
+    program.SetEnvironment(EnvironmentIn(home));
+    program.SetMergedChannels(true);
+    program.SetFileSizeLimit(kLimit);
+    ASSERT_TRUE(program.Start(ProgramFolder() + "/OVADO61", {}));
     ASSERT_TRUE(
         WaitFor([&] { return QFile::exists(home + "/config/Velkora/registry.reg"); }, 15000))
-        << program.readAll().toStdString();
+        << program.ReadAll().toStdString();
     // Ended from its running window, as a session that logs out ends it.
     ASSERT_TRUE(WaitFor([&] { return MainWindowMade(home); }, 60000))
-        << program.readAll().toStdString();
+        << program.ReadAll().toStdString();
 
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    const bool finished = program.waitForFinished(15000);
+    ::kill(static_cast<pid_t>(program.ProcessId()), SIGTERM);
+    const bool finished = program.WaitForFinished(15000);
     if (!finished)
-        program.kill();
-    ASSERT_TRUE(finished) << program.readAll().toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
+        program.Kill();
+    ASSERT_TRUE(finished) << program.ReadAll().toStdString();
+    EXPECT_TRUE(program.ExitedNormally()) << program.ReadAll().toStdString();
     EXPECT_EQ(ReadAll(stateFile), entries);
     EXPECT_EQ(QDir(home + "/data/Velkora/OVADO61").entryList(QDir::Files | QDir::Hidden),
               QStringList{"aoefs.dat"});
@@ -276,32 +267,30 @@ TEST(ProgramRun, ASignalDuringAHungStartIsKeptAndASecondOneEndsAtOnce)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
 
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(ProgramFolder() + "/OVADO61", {sqlFile});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        testsupport::SpawnedProcess program;
+        program.SetEnvironment(environment);
+        program.SetMergedChannels(true);
+        ASSERT_TRUE(program.Start(ProgramFolder() + "/OVADO61", {sqlFile}));
         // The hand-over is under way once the program has connected.
         ASSERT_TRUE(silent.waitForNewConnection(10000));
         for (int i = 0; i < count; ++i)
         {
-            ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+            ::kill(static_cast<pid_t>(program.ProcessId()), SIGTERM);
             QThread::msleep(100);
         }
-        const bool finished = program.waitForFinished(30000);
+        const bool finished = program.WaitForFinished(30000);
         if (!finished)
-            program.kill();
-        ASSERT_TRUE(finished) << program.readAll().toStdString();
+            program.Kill();
+        ASSERT_TRUE(finished) << program.ReadAll().toStdString();
         if (count == 1)
         {
-            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
-                << program.readAll().toStdString();
-            EXPECT_EQ(program.exitCode(), 0);
+            EXPECT_TRUE(program.ExitedNormally()) << program.ReadAll().toStdString();
+            EXPECT_EQ(program.ExitCode(), 0);
             EXPECT_TRUE(QFile::exists(home + "/data/Velkora/OVADO61/aoefs.dat"));
         }
         else
         {
-            EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+            EXPECT_FALSE(program.ExitedNormally());
         }
     }
 }

@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/SpawnedProcess.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
-#include <QProcess>
 #include <QScopeGuard>
 
 #include <atomic>
@@ -260,15 +260,15 @@ TEST(SingleInstance, SecondStartOfTheProgramHandsItsFileToTheRunningOne)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("SELECT 42;");
     }
-    QProcess second;
-    second.setProcessChannelMode(QProcess::MergedChannels);
-    second.setWorkingDirectory(QFileInfo(file).absolutePath());
-    second.start(programFolder + QStringLiteral("/OVADO61"), {QStringLiteral("handed.sql")});
-    ASSERT_TRUE(second.waitForStarted(10000));
-    ASSERT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 15000))
-        << second.readAll().toStdString();
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+    testsupport::SpawnedProcess second;
+    second.SetMergedChannels(true);
+    second.SetWorkingFolder(QFileInfo(file).absolutePath());
+    ASSERT_TRUE(
+        second.Start(programFolder + QStringLiteral("/OVADO61"), {QStringLiteral("handed.sql")}));
+    ASSERT_TRUE(PumpUntil([&] { return !second.IsRunning(); }, 15000))
+        << second.ReadAll().toStdString();
+    EXPECT_TRUE(second.ExitedNormally());
+    EXPECT_EQ(second.ExitCode(), 0) << second.ReadAll().toStdString();
 
     ASSERT_TRUE(PumpUntil([&] { return frame->m_queryWindows.size() == 2; }, 5000));
     CChildFrame* window = frame->m_queryWindows.back();

@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QThread>
 
 #include <csignal>
@@ -51,11 +50,11 @@ QString LogText(const QString& path)
 
 // Waits until the count the query answers on the server is above zero (true),
 // or the program has ended, or half a minute has passed.
-bool WaitForServerCount(const QString& countQuery, const QProcess& program)
+bool WaitForServerCount(const QString& countQuery, testsupport::SpawnedProcess& program)
 {
     QElapsedTimer waited;
     waited.start();
-    while (program.state() == QProcess::Running && waited.elapsed() < 30000)
+    while (program.IsRunning() && waited.elapsed() < 30000)
     {
         const std::vector<testsupport::CsvRow> rows = testsupport::PsqlCsv(countQuery);
         if (rows.size() == 2 && rows[1].size() == 1 && rows[1][0] && *rows[1][0] != "0")
@@ -67,7 +66,7 @@ bool WaitForServerCount(const QString& countQuery, const QProcess& program)
 
 // Waits until the server runs a statement holding `text` for another
 // session, or the program has ended; true in the first case.
-bool WaitForServerStatement(const QString& text, const QProcess& program)
+bool WaitForServerStatement(const QString& text, testsupport::SpawnedProcess& program)
 {
     return WaitForServerCount(
         "SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND state = "
@@ -112,11 +111,11 @@ TEST_F(UnattendedSafetyTest, ASignalCancelsTheRunningBatchAndEndsTheRunWithOne)
         QStringList arguments{"-c", PostgresString(), "-e", "sleep.sql"};
         if (c.logged)
             arguments << "-g" << logPath;
-        QProcess program;
+        testsupport::SpawnedProcess program;
         ASSERT_TRUE(testsupport::StartUnattended(program, home, arguments));
         ASSERT_TRUE(WaitForServerStatement("pg_sleep(60)", program))
-            << "the batch never ran: " << program.readAllStandardError().toStdString();
-        ::kill(static_cast<pid_t>(program.processId()), c.signalNumber);
+            << "the batch never ran: " << program.ReadAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(program.ProcessId()), c.signalNumber);
         // Generous against the 60 s the batch would take.
         const RunResult run = testsupport::FinishUnattended(program, 20000);
         ASSERT_TRUE(run.finished) << "the program ran on after the signal";
@@ -166,11 +165,11 @@ TEST_F(UnattendedSafetyTest, ASignalDuringAConnectThatNeverAnswersEndsTheRunWith
         QStringList arguments{"-c", hanging, "-e", "a.sql"};
         if (c.logged)
             arguments << "-g" << logPath;
-        QProcess program;
+        testsupport::SpawnedProcess program;
         ASSERT_TRUE(testsupport::StartUnattended(program, home, arguments));
         ASSERT_TRUE(server.WaitForClient(30000))
-            << "the program never connected: " << program.readAllStandardError().toStdString();
-        ::kill(static_cast<pid_t>(program.processId()), c.signalNumber);
+            << "the program never connected: " << program.ReadAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(program.ProcessId()), c.signalNumber);
         // Generous, and well below the login time-out.
         const RunResult run = testsupport::FinishUnattended(program, 30000);
         ASSERT_TRUE(run.finished) << "the program waited for the server after the signal";
@@ -377,35 +376,34 @@ TEST_F(UnattendedSafetyTest, AnOutputFileThatBecomesALinkDuringTheRunIsRefused)
     const QString table = QStringLiteral("link_gate_%1").arg(QCoreApplication::applicationPid());
     testsupport::RunPsqlScript("CREATE TABLE " + table + "(a integer); INSERT INTO " + table +
                                " VALUES (7);");
-    QProcess gate;
-    gate.start("psql",
-               {"-X", "-q", "-h", cluster.SocketFolder(), "-p", QString::number(cluster.Port()),
-                "-U", cluster.User(), "-d", cluster.Database(), "-v", "ON_ERROR_STOP=1"});
-    ASSERT_TRUE(gate.waitForStarted(10000));
-    gate.write(("BEGIN;\nLOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE;\n").toUtf8());
-    ASSERT_TRUE(gate.waitForBytesWritten(10000));
+    testsupport::SpawnedProcess gate;
+    ASSERT_TRUE(gate.Start("psql", {"-X", "-q", "-h", cluster.SocketFolder(), "-p",
+                                    QString::number(cluster.Port()), "-U", cluster.User(), "-d",
+                                    cluster.Database(), "-v", "ON_ERROR_STOP=1"}));
+    gate.Write(("BEGIN;\nLOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE;\n").toUtf8());
+    ASSERT_TRUE(gate.WaitForInputWritten(10000));
     ASSERT_TRUE(WaitForServerCount("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = "
                                    "l.relation WHERE l.granted AND l.mode = "
                                    "'AccessExclusiveLock' AND c.relname = " +
                                        testsupport::SqlTextLiteral(table),
                                    gate))
-        << gate.readAllStandardError().toStdString();
+        << gate.ReadAllStandardError().toStdString();
 
     WriteWholeFile(home + "/work/gated.sql", ("SELECT a FROM " + table + "\nGO\n").toUtf8());
     const QString output = home + "/work/gated.csv";
     const QString elsewhere = home + "/elsewhere.txt";
     const QByteArray kept = "not to be overwritten\n";
     WriteWholeFile(elsewhere, kept);
-    QProcess program;
+    testsupport::SpawnedProcess program;
     ASSERT_TRUE(testsupport::StartUnattended(
         program, home, {"-c", PostgresString(), "-i", "gated.sql", "-o", output}));
     const bool waiting = WaitForServerStatement("FROM " + table, program);
     if (waiting)
         QFile::link(elsewhere, output);
-    gate.write("COMMIT;\n\\q\n");
-    gate.waitForBytesWritten(10000);
-    gate.closeWriteChannel();
-    gate.waitForFinished(10000);
+    gate.Write("COMMIT;\n\\q\n");
+    gate.WaitForInputWritten(10000);
+    gate.CloseInput();
+    gate.WaitForFinished(10000);
     const RunResult run = testsupport::FinishUnattended(program, 60000);
     testsupport::RunPsqlScript("DROP TABLE " + table + ";");
     ASSERT_TRUE(waiting) << "the batch never ran: " << run.standardError.toStdString();

@@ -164,6 +164,27 @@ TEST_F(CalcConversionTest, FailuresAnswerTheirTextAndNoFile)
     }
 }
 
+// Calc may say more than a pipe holds before it ends; all of it is read
+// while it runs, so it never waits to be read, and its complaints come back
+// whole.
+TEST_F(CalcConversionTest, ACalcThatSaysMuchStillEndsAndEveryLineIsReported)
+{
+    const QString input = Write("data.csv", "a\r\n");
+    UseScript("i=0; while [ $i -lt 20000 ]; do echo \"line $i of what Calc says\" >&2; "
+              "echo \"out $i\"; i=$((i+1)); done; exit 5");
+    QString output;
+    QString error;
+    EXPECT_FALSE(shell::ConvertWithCalc(
+        Conversion(input, QString(), "xls:MS Excel 97", m_folder, 120000), output, error));
+    const QStringList lines = error.split('\n');
+    ASSERT_EQ(lines.size(), 1 + 2 * 20000) << lines.value(0).toStdString();
+    EXPECT_EQ(lines[0], "LibreOffice Calc could not convert '" + input + "' (exit code 5).");
+    EXPECT_EQ(lines[1], "line 0 of what Calc says");
+    EXPECT_EQ(lines[20000], "line 19999 of what Calc says");
+    EXPECT_EQ(lines[20001], "out 0");
+    EXPECT_EQ(lines[40000], "out 19999");
+}
+
 // soffice is a launcher that runs the converter as a child of its own. A
 // conversion that ends leaves neither running: stopped while both work, or
 // after the launcher went and left its converter behind.

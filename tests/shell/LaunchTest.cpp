@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -264,6 +265,33 @@ TEST_F(LaunchTest, AnExecutableBitAloneDoesNotMakeADocumentAProgram)
     unsigned error = 0;
     ASSERT_TRUE(shell::ShellExecuteOpen(document, {}, error)) << error;
     EXPECT_EQ(Recorded("first").value(0), document);
+}
+
+// A started program lives on its own: in a session of its own (closing the
+// terminal this program runs in does not end it), and once it ends it is
+// collected rather than left a zombie of this process.
+TEST_F(LaunchTest, AStartedProgramRunsInASessionOfItsOwnAndIsCollectedWhenItEnds)
+{
+    const QString program = m_root + "/bin/ends";
+    const QString out = m_root + "/ends.out";
+    WriteText(program, "#!/bin/sh\ncat /proc/$$/stat > '" + out + ".part'\n/bin/mv '" + out +
+                           ".part' '" + out + "'\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    unsigned error = 0;
+    ASSERT_TRUE(shell::ShellExecuteOpen(program, {}, error)) << error;
+    const QStringList lines = Recorded("ends");
+    ASSERT_EQ(lines.size(), 1);
+    const QString stat = lines.first();
+    const QString pid = stat.section(' ', 0, 0);
+    // After the name in parentheses: state, parent, group, session.
+    const QStringList fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    ASSERT_GE(fields.size(), 4) << stat.toStdString();
+    EXPECT_NE(fields[3].toLongLong(), static_cast<long long>(::getsid(0)));
+    QDeadlineTimer deadline(30000);
+    while (QFile::exists("/proc/" + pid) && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_FALSE(QFile::exists("/proc/" + pid))
+        << "process " << pid.toStdString() << " was never collected";
 }
 
 TEST_F(LaunchTest, AddressesOpenWithTheProgramForTheirScheme)

@@ -1,8 +1,8 @@
 #include "tests/support/ClientCsv.h"
 
 #include "tests/support/PgCluster.h"
+#include "tests/support/SpawnedProcess.h"
 
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
@@ -39,19 +39,19 @@ QStringList PsqlLogin()
 QByteArray RunClient(const QString& program, const QStringList& arguments,
                      const QByteArray& input = {})
 {
-    QProcess process;
+    SpawnedProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
+    process.SetEnvironment(environment);
+    EXPECT_TRUE(process.Start(program, arguments)) << program.toStdString();
     if (!input.isEmpty())
-        process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0)
-        << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
+        process.Write(input);
+    process.CloseInput();
+    EXPECT_TRUE(process.WaitForFinished(120000)) << program.toStdString();
+    EXPECT_TRUE(process.ExitedNormally()) << program.toStdString();
+    EXPECT_EQ(process.ExitCode(), 0)
+        << program.toStdString() << ": " << process.ReadAllStandardError().toStdString();
+    return process.ReadAllStandardOutput();
 }
 
 } // namespace

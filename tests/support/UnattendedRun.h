@@ -4,6 +4,7 @@
 // that acts on a running program starts it and waits for its end itself.
 #pragma once
 
+#include "tests/support/SpawnedProcess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -43,7 +43,8 @@ inline QString MakeUnattendedHome(const QString& prefix)
 }
 
 // Starts the program without waiting for its end; false when it did not start.
-inline bool StartUnattended(QProcess& program, const QString& home, const QStringList& arguments)
+inline bool StartUnattended(SpawnedProcess& program, const QString& home,
+                            const QStringList& arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
@@ -53,32 +54,31 @@ inline bool StartUnattended(QProcess& program, const QString& home, const QStrin
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(home + "/work");
-    program.start(UnattendedProgramFolder() + "/OVADO61", arguments);
-    return program.waitForStarted(10000);
+    program.SetEnvironment(env);
+    program.SetWorkingFolder(home + "/work");
+    return program.Start(UnattendedProgramFolder() + "/OVADO61", arguments);
 }
 
 // Waits for a started program's end; one still running after milliseconds
 // is killed and reported as not finished.
-inline UnattendedResult FinishUnattended(QProcess& program, int milliseconds)
+inline UnattendedResult FinishUnattended(SpawnedProcess& program, int milliseconds)
 {
     UnattendedResult result;
-    result.finished = program.waitForFinished(milliseconds);
+    result.finished = program.WaitForFinished(milliseconds);
     if (!result.finished)
     {
-        program.kill();
-        program.waitForFinished(5000);
+        program.Kill();
+        program.WaitForFinished(5000);
     }
-    result.exitedNormally = program.exitStatus() == QProcess::NormalExit;
-    result.exitCode = program.exitCode();
-    result.standardError = program.readAllStandardError();
+    result.exitedNormally = program.ExitedNormally();
+    result.exitCode = program.ExitCode();
+    result.standardError = program.ReadAllStandardError();
     return result;
 }
 
 inline UnattendedResult RunUnattended(const QString& home, const QStringList& arguments)
 {
-    QProcess program;
+    SpawnedProcess program;
     if (!StartUnattended(program, home, arguments))
         return UnattendedResult{};
     return FinishUnattended(program, 60000);

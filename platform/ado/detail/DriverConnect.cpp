@@ -1,6 +1,9 @@
 #include "platform/ado/detail/DriverConnect.h"
 
 #include "platform/ado/ConnectPrompts.h"
+#include "platform/ado/Connection.h"
+
+#include <atomic>
 
 #include <memory>
 #include <mutex>
@@ -19,6 +22,9 @@ struct PendingConnect
     bool abandoned = false;
     DriverConnectAnswer answer;
 };
+
+// The connect threads still inside the driver whose caller gave up.
+std::atomic<int> g_abandonedConnects{0};
 
 void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC dbc, QByteArray in)
 {
@@ -43,8 +49,13 @@ void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC db
         if (pending->abandoned)
             unwanted = std::move(pending->answer.dbc);
     }
-    if (unwanted && Succeeded(rc))
-        SQLDisconnect(unwanted.Get());
+    if (unwanted)
+    {
+        if (Succeeded(rc))
+            SQLDisconnect(unwanted.Get());
+        unwanted = {};
+        --g_abandonedConnects;
+    }
 }
 
 } // namespace
@@ -66,9 +77,20 @@ std::optional<DriverConnectAnswer> DriverConnectOffThread(OdbcHandle dbc, QByteA
     if (!pending->done)
     {
         pending->abandoned = true;
+        ++g_abandonedConnects;
         return std::nullopt;
     }
     return std::move(pending->answer);
 }
 
 } // namespace ADODB::detail
+
+namespace ADODB
+{
+
+bool AbandonedConnectsRunning()
+{
+    return detail::g_abandonedConnects.load() > 0;
+}
+
+} // namespace ADODB
