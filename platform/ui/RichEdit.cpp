@@ -355,8 +355,8 @@ QString CRichEditCtrl::GetTextRange(long nFirst, long nLast) const
     return ToCallerText(cursor.selectedText());
 }
 
-// The output pane keeps several lines in a paragraph (see TextLineIndex.h),
-// so its lines come from the line index; the editor's lines are its
+// A QTextEdit keeps several lines in a paragraph (see TextLineIndex.h), so
+// its lines come from the line index; a plain text edit's lines are its
 // paragraphs.
 long CRichEditCtrl::LineFromChar(long nIndex) const
 {
