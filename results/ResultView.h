@@ -32,9 +32,9 @@
 #include "platform/ui/View.h"
 
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QPoint>
 #include <QString>
-#include <QPlainTextEdit>
 
 #include <list>
 #include <map>
