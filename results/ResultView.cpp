@@ -67,6 +67,9 @@ CResultView::CResultView(QWidget* parent, CResultViewHost* pHost,
     m_nTabSize = GetProfileInt(kTextSection, "Tab Size", 4);
 
     CRichEditCtrl edit = GetRichEditCtrl();
+    // Millions of short lines: a paragraph each would cost several times
+    // the memory of the text itself.
+    edit.KeepLinesPacked();
     edit.SetReadOnly(true);
     edit.SetWordWrap(GetProfileInt(kTextSection, "WrapWord", 0) != 0);
     SetUpTextFont();

@@ -9,8 +9,8 @@
 // GetSelText) end their lines with a single '\n', so an index into such a text
 // is a position of the control. Text handed in may end lines with CR LF, LF or
 // CR; each line end becomes one position. Lines are the text's own lines
-// (paragraphs, and in a QTextEdit also the lines a U+2028 ends, since it
-// keeps several lines in one paragraph), not the lines a
+// (paragraphs, and where lines are kept packed also the lines a U+2028
+// ends, since several lines share a paragraph), not the lines a
 // word-wrapped view shows.
 //
 // A CRichEditCtrl does not own its widget: the widget belongs to its Qt
@@ -86,6 +86,13 @@ public:
 
     void Attach(QPlainTextEdit* edit);
     void Attach(QTextEdit* edit);
+
+    // Keeps up to 64 lines in one paragraph of the plain text edit (a
+    // QTextEdit always does): each paragraph costs memory of its own, so a
+    // read-only pane of millions of short lines holds far less. Positions,
+    // lines and the texts read back stay the same. Call it before any text
+    // goes in; the widget keeps the mark.
+    void KeepLinesPacked();
 
     // The widget, or null when none is attached or it was destroyed.
     QAbstractScrollArea* GetWidget() const;
@@ -206,6 +213,7 @@ public:
 private:
     QTextDocument* Document() const;
     QTextCursor TextCursor() const;
+    bool Packs() const;
     void SetTextCursor(const QTextCursor& cursor);
     long Clamp(long nPos) const;
     // The first position of the line holding nPos, and the position of its end.

@@ -27,6 +27,12 @@ class QTextDocument;
 // and after the text's last line end. Each line end stays one position.
 QString PackOutputLines(const QString& text);
 
+// Whether the widget keeps its lines packed: a QTextEdit always, a
+// QPlainTextEdit once CRichEditCtrl::KeepLinesPacked marked it.
+bool KeepsPackedLines(const QObject* widget);
+// Marks a widget as keeping its lines packed.
+void MarkPackedLines(QObject* widget);
+
 class CTextLineIndex : public QObject
 {
 public:
