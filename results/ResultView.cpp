@@ -61,12 +61,15 @@ QFont BuiltInResultsFont()
 
 CResultView::CResultView(QWidget* parent, CResultViewHost* pHost,
                          CResultViewProgramHost* pProgramHost)
-    : QTextEdit(parent), CView(this), m_pHost(pHost), m_pProgramHost(pProgramHost)
+    : QPlainTextEdit(parent), CView(this), m_pHost(pHost), m_pProgramHost(pProgramHost)
 {
     m_bSizeColsToFit = GetProfileInt("Options\\Results\\Grid", "Size Cols to Fit", 1);
     m_nTabSize = GetProfileInt(kTextSection, "Tab Size", 4);
 
     CRichEditCtrl edit = GetRichEditCtrl();
+    // Millions of short lines: a paragraph each would cost several times
+    // the memory of the text itself.
+    edit.KeepLinesPacked();
     edit.SetReadOnly(true);
     edit.SetWordWrap(GetProfileInt(kTextSection, "WrapWord", 0) != 0);
     SetUpTextFont();
@@ -252,7 +255,7 @@ void CResultView::ClearGridState()
 
 void CResultView::focusInEvent(QFocusEvent* event)
 {
-    QTextEdit::focusInEvent(event);
+    QPlainTextEdit::focusInEvent(event);
     if (CFrameWnd* frame = GetParentFrame())
         frame->SetActiveView(this);
     // The shared find dialog stays open here only as a Find dialog over the
@@ -274,7 +277,7 @@ void CResultView::mousePressEvent(QMouseEvent* event)
                              QApplication::startDragDistance();
     if (!bTriple)
     {
-        QTextEdit::mousePressEvent(event);
+        QPlainTextEdit::mousePressEvent(event);
         return;
     }
     // The text control never sees this press: pressed inside the word the
@@ -292,7 +295,7 @@ void CResultView::mousePressEvent(QMouseEvent* event)
 
 void CResultView::resizeEvent(QResizeEvent* event)
 {
-    QTextEdit::resizeEvent(event);
+    QPlainTextEdit::resizeEvent(event);
     try
     {
         // A window being laid out for the first time sizes its grid itself.
@@ -604,7 +607,7 @@ void CResultView::keyPressEvent(QKeyEvent* event)
     // The text's own Select All takes all of it, slices still pending too.
     if (event->matches(QKeySequence::SelectAll))
         GetRichEditCtrl().FinishAppend();
-    QTextEdit::keyPressEvent(event);
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 bool CResultView::eventFilter(QObject* watched, QEvent* event)
@@ -612,7 +615,7 @@ bool CResultView::eventFilter(QObject* watched, QEvent* event)
     // Events of the grids' views pass here before the grid sees them.
     CMSHFlexGrid* pGrid = VisibleGrid();
     if (!pGrid || !pGrid->isAncestorOf(qobject_cast<QWidget*>(watched)))
-        return QTextEdit::eventFilter(watched, event);
+        return QPlainTextEdit::eventFilter(watched, event);
     switch (event->type())
     {
     case QEvent::KeyPress:
@@ -637,9 +640,9 @@ bool CResultView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
         FilterGridMouse(event);
-        return QTextEdit::eventFilter(watched, event);
+        return QPlainTextEdit::eventFilter(watched, event);
     default:
-        return QTextEdit::eventFilter(watched, event);
+        return QPlainTextEdit::eventFilter(watched, event);
     }
 }
 

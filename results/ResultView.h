@@ -32,9 +32,9 @@
 #include "platform/ui/View.h"
 
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QPoint>
 #include <QString>
-#include <QTextEdit>
 
 #include <list>
 #include <map>
@@ -73,7 +73,7 @@ constexpr UINT ID_OPEN_FILE_CHANGED_CONNECTION = 34218;
 constexpr UINT ID_OPEN_FILE_DISCONNECTED = 34219;
 constexpr UINT ID_OPEN_FILE_LOCATION = 34220;
 
-class CResultView : public QTextEdit, public CView
+class CResultView : public QPlainTextEdit, public CView
 {
 public:
     // pHost is the query window making the pane and pProgramHost the main

@@ -164,7 +164,7 @@ void CResultView::mouseDoubleClickEvent(QMouseEvent* event)
     if (bHandled)
         event->accept();
     else
-        QTextEdit::mouseDoubleClickEvent(event);
+        QPlainTextEdit::mouseDoubleClickEvent(event);
     // A third click soon after, at the same place, selects the line.
     if (event->button() == Qt::LeftButton)
     {

@@ -115,6 +115,17 @@ QTextCursor CRichEditCtrl::TextCursor() const
     return QTextCursor();
 }
 
+bool CRichEditCtrl::Packs() const
+{
+    return m_rich || (m_plain && KeepsPackedLines(m_plain.data()));
+}
+
+void CRichEditCtrl::KeepLinesPacked()
+{
+    if (m_plain)
+        MarkPackedLines(m_plain.data());
+}
+
 void CRichEditCtrl::SetTextCursor(const QTextCursor& cursor)
 {
     if (m_plain)
@@ -332,7 +343,7 @@ void CRichEditCtrl::SetWindowText(const QString& text)
     if (CTextAppender* appender = CTextAppender::Of(GetWidget(), false))
         appender->Cancel();
     if (m_plain)
-        m_plain->setPlainText(text);
+        m_plain->setPlainText(Packs() ? PackOutputLines(text) : text);
     else if (m_rich)
         m_rich->setPlainText(PackOutputLines(text));
 }
@@ -361,9 +372,9 @@ QString CRichEditCtrl::GetTextRange(long nFirst, long nLast) const
     return ToCallerText(cursor.selectedText());
 }
 
-// The output pane keeps several lines in a paragraph (see TextLineIndex.h),
-// so its lines come from the line index; the editor's lines are its
-// paragraphs.
+// Where lines are kept packed, several share a paragraph (see
+// TextLineIndex.h), so lines come from the line index; elsewhere (the
+// editor) lines are paragraphs.
 long CRichEditCtrl::LineFromChar(long nIndex) const
 {
     QTextDocument* document = Document();
@@ -371,7 +382,7 @@ long CRichEditCtrl::LineFromChar(long nIndex) const
         return 0;
     if (nIndex == -1)
         nIndex = TextCursor().selectionStart();
-    if (m_rich)
+    if (Packs())
         return CTextLineIndex::Of(document)->LineFromPosition(Clamp(nIndex));
     return document->findBlock(Clamp(nIndex)).blockNumber();
 }
@@ -383,10 +394,10 @@ int CRichEditCtrl::LineIndex(int nLine) const
         return -1;
     if (nLine == -1)
     {
-        nLine = m_rich ? static_cast<int>(LineFromChar(TextCursor().position()))
-                       : TextCursor().block().blockNumber();
+        nLine = Packs() ? static_cast<int>(LineFromChar(TextCursor().position()))
+                        : TextCursor().block().blockNumber();
     }
-    if (m_rich)
+    if (Packs())
         return static_cast<int>(CTextLineIndex::Of(document)->LineStart(nLine));
     const QTextBlock block = document->findBlockByNumber(nLine);
     return block.isValid() ? block.position() : -1;
@@ -394,7 +405,7 @@ int CRichEditCtrl::LineIndex(int nLine) const
 
 long CRichEditCtrl::LineStartOf(long nPos) const
 {
-    if (m_rich)
+    if (Packs())
     {
         CTextLineIndex* index = CTextLineIndex::Of(Document());
         return index->LineStart(index->LineFromPosition(nPos));
@@ -404,7 +415,7 @@ long CRichEditCtrl::LineStartOf(long nPos) const
 
 long CRichEditCtrl::LineEndOf(long nPos) const
 {
-    if (m_rich)
+    if (Packs())
     {
         CTextLineIndex* index = CTextLineIndex::Of(Document());
         return index->LineEnd(index->LineFromPosition(nPos));
@@ -433,7 +444,7 @@ int CRichEditCtrl::GetLineCount() const
     QTextDocument* document = Document();
     if (!document)
         return 0;
-    if (m_rich)
+    if (Packs())
         return static_cast<int>(CTextLineIndex::Of(document)->LineCount());
     return document->blockCount();
 }
@@ -445,7 +456,7 @@ QString CRichEditCtrl::GetLine(int nIndex) const
         return QString();
     if (nIndex >= GetLineCount())
         FinishPendingBeyond(-1);
-    if (m_rich)
+    if (Packs())
     {
         CTextLineIndex* index = CTextLineIndex::Of(document);
         const long nStart = index->LineStart(nIndex);
@@ -457,8 +468,10 @@ QString CRichEditCtrl::GetLine(int nIndex) const
 
 int CRichEditCtrl::GetFirstVisibleLine() const
 {
-    if (m_plain)
+    if (m_plain && !Packs())
         return m_plain->cursorForPosition(QPoint(0, 0)).blockNumber();
+    if (m_plain)
+        return static_cast<int>(LineFromChar(m_plain->cursorForPosition(QPoint(0, 0)).position()));
     if (m_rich)
         return static_cast<int>(LineFromChar(m_rich->cursorForPosition(QPoint(0, 0)).position()));
     return 0;

@@ -1,5 +1,5 @@
 // The rich edit control in place: a handle over a QPlainTextEdit (the SQL
-// editor) or a QTextEdit (the output pane) that offers the members the views
+// editor and the output pane) or a QTextEdit that offers the members the views
 // and the control helpers drive: selection as character positions, lines,
 // text ranges, searching, character formats, tab stops, undo limit, word
 // wrap, read-only and modified state.
@@ -9,8 +9,8 @@
 // GetSelText) end their lines with a single '\n', so an index into such a text
 // is a position of the control. Text handed in may end lines with CR LF, LF or
 // CR; each line end becomes one position. Lines are the text's own lines
-// (paragraphs, and in the output pane also the lines a U+2028 ends, since
-// the pane keeps several lines in one paragraph), not the lines a
+// (paragraphs, and where lines are kept packed also the lines a U+2028
+// ends, since several lines share a paragraph), not the lines a
 // word-wrapped view shows.
 //
 // A CRichEditCtrl does not own its widget: the widget belongs to its Qt
@@ -86,6 +86,13 @@ public:
 
     void Attach(QPlainTextEdit* edit);
     void Attach(QTextEdit* edit);
+
+    // Keeps up to 64 lines in one paragraph of the plain text edit (a
+    // QTextEdit always does): each paragraph costs memory of its own, so a
+    // read-only pane of millions of short lines holds far less. Positions,
+    // lines and the texts read back stay the same. Call it before any text
+    // goes in; the widget keeps the mark.
+    void KeepLinesPacked();
 
     // The widget, or null when none is attached or it was destroyed.
     QAbstractScrollArea* GetWidget() const;
@@ -208,6 +215,7 @@ public:
 private:
     QTextDocument* Document() const;
     QTextCursor TextCursor() const;
+    bool Packs() const;
     void SetTextCursor(const QTextCursor& cursor);
     long Clamp(long nPos) const;
     // The first position of the line holding nPos, and the position of its end.

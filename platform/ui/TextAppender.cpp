@@ -172,9 +172,9 @@ void CTextAppender::AppendSlice()
         document->setUndoRedoEnabled(false);
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
-    // Only the read-only output pane packs lines: the editor's own line
-    // calls and its highlighting work on paragraphs.
-    cursor.insertText(qobject_cast<QTextEdit*>(m_widget.data()) ? PackOutputLines(slice) : slice);
+    // Only a widget marked for it packs lines: the editor's own line calls
+    // and its highlighting work on paragraphs.
+    cursor.insertText(KeepsPackedLines(m_widget.data()) ? PackOutputLines(slice) : slice);
     if (bUndo)
         document->setUndoRedoEnabled(true);
 

@@ -2,12 +2,14 @@
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <algorithm>
 
 namespace
 {
 const char* const kIndexName = "ovTextLineIndex";
+const char* const kPackedLinesProperty = "ovPackedLines";
 
 // The output pane's paragraphs hold up to this many lines: few enough that
 // laying out one stays quick.
@@ -19,6 +21,18 @@ long SoftBreaks(const QString& text, qsizetype end)
         std::count(text.cbegin(), text.cbegin() + end, QChar(QChar::LineSeparator)));
 }
 } // namespace
+
+bool KeepsPackedLines(const QObject* widget)
+{
+    return qobject_cast<const QTextEdit*>(widget) ||
+           (widget && widget->property(kPackedLinesProperty).toBool());
+}
+
+void MarkPackedLines(QObject* widget)
+{
+    if (widget)
+        widget->setProperty(kPackedLinesProperty, true);
+}
 
 QString PackOutputLines(const QString& slice)
 {

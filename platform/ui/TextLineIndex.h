@@ -1,5 +1,5 @@
-// Private to the rich edit layer: the lines of the output pane's document
-// when a paragraph may hold several of them. The output pane keeps many
+// Private to the rich edit layer: the lines of a QTextEdit's document when
+// a paragraph may hold several of them. A QTextEdit keeps many
 // lines in one paragraph, separated by U+2028 (a line break inside a
 // paragraph), because each paragraph of a text document costs memory and
 // insertion time of its own: a pane of a million short lines would
@@ -22,10 +22,16 @@
 class QString;
 class QTextDocument;
 
-// The text with its line ends (CR LF, CR, LF) as the output pane keeps
+// The text with its line ends (CR LF, CR, LF) as a QTextEdit keeps
 // them: U+2028 inside a paragraph, a paragraph end after every 64th line
 // and after the text's last line end. Each line end stays one position.
 QString PackOutputLines(const QString& text);
+
+// Whether the widget keeps its lines packed: a QTextEdit always, a
+// QPlainTextEdit once CRichEditCtrl::KeepLinesPacked marked it.
+bool KeepsPackedLines(const QObject* widget);
+// Marks a widget as keeping its lines packed.
+void MarkPackedLines(QObject* widget);
 
 class CTextLineIndex : public QObject
 {

@@ -16,13 +16,23 @@ namespace
 {
 enum class EditKind
 {
-    Plain, // the SQL editor's widget
-    Rich,  // the output pane's widget
+    Plain,       // the SQL editor's widget
+    PackedPlain, // the output pane's: lines kept packed
+    Rich,
 };
 
 std::string KindName(const ::testing::TestParamInfo<EditKind>& info)
 {
-    return info.param == EditKind::Plain ? "PlainTextEdit" : "TextEdit";
+    switch (info.param)
+    {
+    case EditKind::Plain:
+        return "PlainTextEdit";
+    case EditKind::PackedPlain:
+        return "PackedPlainTextEdit";
+    case EditKind::Rich:
+        break;
+    }
+    return "TextEdit";
 }
 
 class RichEditHelpersTest : public ::testing::TestWithParam<EditKind>
@@ -30,10 +40,12 @@ class RichEditHelpersTest : public ::testing::TestWithParam<EditKind>
 protected:
     void SetUp() override
     {
-        if (GetParam() == EditKind::Plain)
+        if (GetParam() != EditKind::Rich)
         {
             m_plain = std::make_unique<QPlainTextEdit>();
             m_edit.Attach(m_plain.get());
+            if (GetParam() == EditKind::PackedPlain)
+                m_edit.KeepLinesPacked();
         }
         else
         {
@@ -340,6 +352,7 @@ TEST_P(RichEditHelpersTest, PutRichEditTextKeepsTheScrolledPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWidgets, RichEditHelpersTest,
-                         ::testing::Values(EditKind::Plain, EditKind::Rich), KindName);
+                         ::testing::Values(EditKind::Plain, EditKind::PackedPlain, EditKind::Rich),
+                         KindName);
 
 } // namespace

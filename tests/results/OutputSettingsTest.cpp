@@ -381,7 +381,7 @@ TEST_F(OutputSettingsTest, WordWrapFollowsTheTextFromTheMenuAndF7)
         SettleEvents();
         bExpected = !bExpected;
         EXPECT_EQ(View()->GetRichEditCtrl().GetWordWrap(), bExpected);
-        EXPECT_EQ(View()->lineWrapMode() != QTextEdit::NoWrap, bExpected);
+        EXPECT_EQ(View()->lineWrapMode() != QPlainTextEdit::NoWrap, bExpected);
     }
 
     // Over a grid the command is not offered.

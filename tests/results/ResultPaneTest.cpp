@@ -493,7 +493,7 @@ TEST_F(ResultPaneTest, SaveWritesTheTextWithTabsAsTheOptionSays)
 
 TEST_F(ResultPaneTest, LongMessagesSaveCopyAndSelectAsTheirLines)
 {
-    // Enough lines that the pane keeps several in one paragraph.
+    // Hundreds of lines, empty ones among them.
     QString messages;
     for (int n = 1; n <= 300; ++n)
         messages += QStringLiteral("[%1 row(s) affected] \u00e9\n\n").arg(n);
@@ -519,7 +519,7 @@ TEST_F(ResultPaneTest, LongMessagesSaveCopyAndSelectAsTheirLines)
     EXPECT_EQ(file.readAll(), messages.toUtf8());
 
     // A triple click selects the clicked line and its line end, wherever
-    // the line sits in its paragraph.
+    // the line sits in the text.
     const struct
     {
         int line;

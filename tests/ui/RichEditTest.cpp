@@ -13,13 +13,23 @@ namespace
 {
 enum class EditKind
 {
-    Plain, // the SQL editor's widget
-    Rich,  // the output pane's widget
+    Plain,       // the SQL editor's widget
+    PackedPlain, // the output pane's: lines kept packed
+    Rich,
 };
 
 std::string KindName(const ::testing::TestParamInfo<EditKind>& info)
 {
-    return info.param == EditKind::Plain ? "PlainTextEdit" : "TextEdit";
+    switch (info.param)
+    {
+    case EditKind::Plain:
+        return "PlainTextEdit";
+    case EditKind::PackedPlain:
+        return "PackedPlainTextEdit";
+    case EditKind::Rich:
+        break;
+    }
+    return "TextEdit";
 }
 
 class RichEditTest : public ::testing::TestWithParam<EditKind>
@@ -27,10 +37,12 @@ class RichEditTest : public ::testing::TestWithParam<EditKind>
 protected:
     void SetUp() override
     {
-        if (GetParam() == EditKind::Plain)
+        if (GetParam() != EditKind::Rich)
         {
             m_plain = std::make_unique<QPlainTextEdit>();
             m_edit.Attach(m_plain.get());
+            if (GetParam() == EditKind::PackedPlain)
+                m_edit.KeepLinesPacked();
         }
         else
         {
@@ -333,7 +345,8 @@ TEST_P(RichEditTest, HandleOfADestroyedWidgetAnswersEmpty)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWidgets, RichEditTest,
-                         ::testing::Values(EditKind::Plain, EditKind::Rich), KindName);
+                         ::testing::Values(EditKind::Plain, EditKind::PackedPlain, EditKind::Rich),
+                         KindName);
 
 } // namespace
 

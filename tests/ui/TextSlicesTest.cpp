@@ -21,13 +21,23 @@ namespace
 {
 enum class EditKind
 {
-    Plain, // the SQL editor's widget
-    Rich,  // the output pane's widget
+    Plain,       // the SQL editor's widget
+    PackedPlain, // the output pane's: lines kept packed
+    Rich,
 };
 
 std::string KindName(const ::testing::TestParamInfo<EditKind>& info)
 {
-    return info.param == EditKind::Plain ? "PlainTextEdit" : "TextEdit";
+    switch (info.param)
+    {
+    case EditKind::Plain:
+        return "PlainTextEdit";
+    case EditKind::PackedPlain:
+        return "PackedPlainTextEdit";
+    case EditKind::Rich:
+        break;
+    }
+    return "TextEdit";
 }
 
 // Lines of about 20 characters, some non-ASCII, some empty, line ends as
@@ -45,11 +55,13 @@ class TextSlicesTest : public ::testing::TestWithParam<EditKind>
 protected:
     void SetUp() override
     {
-        if (GetParam() == EditKind::Plain)
+        if (GetParam() != EditKind::Rich)
         {
             m_plain = std::make_unique<QPlainTextEdit>();
             m_widget = m_plain.get();
             m_edit.Attach(m_plain.get());
+            if (GetParam() == EditKind::PackedPlain)
+                m_edit.KeepLinesPacked();
         }
         else
         {
@@ -122,6 +134,11 @@ TEST_P(TextSlicesTest, SlicedTextEndsAsOneSetPlainTextOfItWouldLeaveIt)
         if (GetParam() == EditKind::Plain)
         {
             EXPECT_EQ(Document()->blockCount(), reference.document()->blockCount());
+        }
+        else if (reference.document()->blockCount() >= 1000)
+        {
+            // Up to 64 lines share a paragraph (a slice's end also ends one).
+            EXPECT_LE(Document()->blockCount(), reference.document()->blockCount() / 16);
         }
         EXPECT_EQ(m_edit.GetLineCount(), reference.document()->blockCount());
         EXPECT_FALSE(m_edit.CanUndo());
@@ -339,6 +356,7 @@ TEST_P(TextSlicesTest, WidgetMayGoWhileSlicesArePending)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widgets, TextSlicesTest,
-                         ::testing::Values(EditKind::Plain, EditKind::Rich), KindName);
+                         ::testing::Values(EditKind::Plain, EditKind::PackedPlain, EditKind::Rich),
+                         KindName);
 
 } // namespace
