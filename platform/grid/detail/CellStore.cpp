@@ -1,6 +1,7 @@
 #include "platform/grid/detail/CellStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -327,7 +328,23 @@ struct CellStore::Block
 };
 
 CellStore::CellStore() = default;
-CellStore::~CellStore() = default;
+namespace
+{
+
+std::atomic<CellStore::DestroyHook> g_destroyHook{nullptr};
+
+} // namespace
+
+CellStore::~CellStore()
+{
+    if (const DestroyHook hook = g_destroyHook.load())
+        hook();
+}
+
+void CellStore::SetDestroyHook(DestroyHook hook)
+{
+    g_destroyHook = hook;
+}
 
 long CellStore::Rows() const
 {
