@@ -327,13 +327,14 @@ struct CellStore::Block
     }
 };
 
-CellStore::CellStore() = default;
 namespace
 {
 
 std::atomic<CellStore::DestroyHook> g_destroyHook{nullptr};
 
 } // namespace
+
+CellStore::CellStore() = default;
 
 CellStore::~CellStore()
 {
