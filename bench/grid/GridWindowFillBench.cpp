@@ -15,6 +15,15 @@
 // default), each round in a new window; the medians are printed beside the
 // goal, p99 < 50 ms and max < 500 ms.
 //
+// --close adds to each round, after the fill, what the user does next with
+// a window that holds the grid: Execute once more (the new run replaces the
+// grid; the probe runs from Execute until the new grid is full), then the
+// File menu's Close (the probe runs from the command until the window is
+// gone and half a second after, while its grids are freed). Printed per
+// round beside the fill: each phase's p99 and max and the window thread's
+// own share, and the process's resident memory before the window opened,
+// with the grid filled, and after the close (goal: back where it was).
+//
 // --peer OTHER/bench_gridwindow runs another build's copy of this program
 // (the program as it was, beside its own libraries) on the same data in
 // the same rounds, each round the peer's first, and prints its figures
@@ -23,18 +32,23 @@
 // SQLite database through the data sources of --sqlite-ini.
 //
 // Usage: bench_gridwindow [--rows N] [--rounds N] [--table varchar|realistic|both]
-//                         [--source sqlite|pg|all] [--peer PROGRAM]
+//                         [--source sqlite|pg|all] [--close] [--peer PROGRAM]
 //                         [--start-pg | --pg-odbc STRING --psql OPTIONS] [--pg-keys K=V;...]
 #include "bench/BenchTable.h"
 #include "bench/QueryWindowBench.h"
 #include "bench/fetch/PgServer.h"
 #include "editor/QryView.h"
+#include "platform/ui/Commands.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 #include "tests/support/ChildFrameStateAccess.h"
 
+#include <QAction>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <vector>
@@ -66,7 +80,44 @@ struct Round
     double max = 0;
     double ownP99 = 0;
     double ownMax = 0;
+    // With --close: the second run and the close (p99, max, own p99, own
+    // max), and resident megabytes before, filled and after the close.
+    bool bClose = false;
+    double rerun[4] = {};
+    double close[4] = {};
+    double residentMb[3] = {};
 };
+
+// Whether the rounds measure the second run and the close too.
+bool g_bClose = false;
+
+double ResidentMb()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* file = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(file);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void TakeProbe(const bench::LoopProbe& probe, double (&figures)[4])
+{
+    figures[0] = probe.P99();
+    figures[1] = probe.Max();
+    figures[2] = probe.OwnP99();
+    figures[3] = probe.OwnMax();
+}
+
+// The main frame's action of command id (its menu item's); null when none.
+QAction* MenuCommand(bench::QueryWindowHost& host, UINT id)
+{
+    host.Frame()->Commands().UpdateIdleActions();
+    return host.Frame()->Commands().GetAction(id);
+}
 
 double Median(std::vector<double> values)
 {
@@ -79,6 +130,12 @@ double Median(std::vector<double> values)
 bool RunRound(bench::QueryWindowHost& host, const QString& connectString, const QString& query,
               long rows, Round& round, QString& error)
 {
+    if (g_bClose)
+    {
+        // Whatever an earlier round left to give back goes first.
+        bench::RunLoopUntil([] { return false; }, 1000);
+        round.residentMb[0] = ResidentMb();
+    }
     CChildFrame* window = host.OpenConnectedWindow(connectString);
     if (!window || !WindowStateOf(*window).m_pResultView)
     {
@@ -113,6 +170,59 @@ bool RunRound(bench::QueryWindowHost& host, const QString& connectString, const 
         error = QStringLiteral("the run did not end with %1 grid rows (%2)")
                     .arg(rows + 1)
                     .arg(gridRows());
+    if (bDone && g_bClose)
+    {
+        round.bClose = true;
+        round.residentMb[1] = ResidentMb();
+        probe.Start();
+        window->OnExecuteQuery();
+        const bool bRerun = bench::RunLoopUntil(
+            [&]
+            {
+                const CResultView* pane = WindowStateOf(*window).m_pResultView;
+                // The window runs deferred deletes (the old grids') as
+                // its own event loop does at the top level.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !WindowStateOf(*window).m_bRunning && pane && pane->m_pGrid &&
+                       gridRows() == rows + 1;
+            },
+            1800000);
+        QApplication::processEvents();
+        probe.Stop();
+        TakeProbe(probe, round.rerun);
+        QAction* close = MenuCommand(host, res::ID_CLOSE_WINDOW_AND_CONNECTION);
+        if (!bRerun || !close)
+        {
+            error = bRerun ? QStringLiteral("no Close command in the menus")
+                           : QStringLiteral("the second run did not end with every row");
+            window->DestroyWindow();
+            return false;
+        }
+        // The query text is not to be saved: the close asks nothing.
+        WindowStateOf(*window).m_pQryView->document()->setModified(false);
+        QPointer<QWidget> pane = WindowStateOf(*window).m_pResultView;
+        probe.Start();
+        close->trigger();
+        const bool bClosed = bench::RunLoopUntil(
+            [&]
+            {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return pane.isNull();
+            },
+            60000);
+        bench::RunLoopUntil([] { return false; }, 500);
+        probe.Stop();
+        TakeProbe(probe, round.close);
+        bench::RunLoopUntil([] { return false; }, 1000);
+        round.residentMb[2] = ResidentMb();
+        if (!bClosed)
+        {
+            error = QStringLiteral("the window did not close");
+            window->DestroyWindow();
+            return false;
+        }
+        return true;
+    }
     window->DestroyWindow();
     // The window and its grid go now, before the next round's probe starts.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -146,7 +256,21 @@ bool RunPeerRound(const QString& peer, const QStringList& peerArguments, Round& 
                         &round.ownP99, &round.ownMax) == 9)
         {
             round.bPeer = true;
-            return true;
+            if (!g_bClose)
+                return true;
+        }
+        double* r = round.rerun;
+        double* c = round.close;
+        double* m = round.residentMb;
+        if (std::sscanf(line.constData(),
+                        "%31s %31s round %ld close: rerun p99 %lf, max %lf ms (own p99 %lf, max "
+                        "%lf ms); close p99 %lf, max %lf ms (own p99 %lf, max %lf ms); resident "
+                        "%lf, %lf filled, %lf MB closed",
+                        source, table, &n, &r[0], &r[1], &r[2], &r[3], &c[0], &c[1], &c[2], &c[3],
+                        &m[0], &m[1], &m[2]) == 14)
+        {
+            round.bClose = true;
+            return round.bPeer;
         }
     }
     error = QStringLiteral("the peer printed no round");
@@ -159,6 +283,14 @@ void PrintRound(const char* name, const char* table, long n, const Round& round)
                 "(own p99 %.1f, max %.1f ms)%s\n",
                 name, table, n, round.seconds, round.p50, round.p99, round.max, round.ownP99,
                 round.ownMax, round.bPeer ? "  [peer]" : "");
+    if (round.bClose)
+        std::printf("%-10s %-9s round %ld close: rerun p99 %.1f, max %.1f ms (own p99 %.1f, max "
+                    "%.1f ms); close p99 %.1f, max %.1f ms (own p99 %.1f, max %.1f ms); resident "
+                    "%.0f, %.0f filled, %.0f MB closed%s\n",
+                    name, table, n, round.rerun[0], round.rerun[1], round.rerun[2], round.rerun[3],
+                    round.close[0], round.close[1], round.close[2], round.close[3],
+                    round.residentMb[0], round.residentMb[1], round.residentMb[2],
+                    round.bPeer ? "  [peer]" : "");
     std::fflush(stdout);
 }
 
@@ -182,6 +314,34 @@ void PrintMedians(const char* name, const char* table, const std::vector<Round>&
                 name, table, who, rounds.size(), Median(seconds), Median(p50), medianP99, medianMax,
                 medianP99 < 50 && medianMax < 500 ? "met" : "MISSED", Median(ownP99),
                 Median(ownMax));
+    if (!rounds.empty() && rounds.front().bClose)
+    {
+        // Figure i of each round's phase, median over the rounds.
+        const auto median = [&rounds](int phase, std::size_t i)
+        {
+            std::vector<double> values;
+            for (const Round& round : rounds)
+                values.push_back(phase == 0   ? round.rerun[i]
+                                 : phase == 1 ? round.close[i]
+                                              : round.residentMb[i]);
+            return Median(values);
+        };
+        const auto print = [&](const char* what, int phase)
+        {
+            const double phaseP99 = median(phase, 0);
+            const double phaseMax = median(phase, 1);
+            std::printf("%-10s %-9s %s%s p99 %.1f, max %.1f ms (goal p99 < 50, max < 500: %s); "
+                        "own work p99 %.1f, max %.1f ms\n",
+                        name, table, who, what, phaseP99, phaseMax,
+                        phaseP99 < 50 && phaseMax < 500 ? "met" : "MISSED", median(phase, 2),
+                        median(phase, 3));
+        };
+        print("second run", 0);
+        print("close", 1);
+        std::printf("%-10s %-9s %sresident %.0f MB before the window, %.0f MB filled, %.0f MB "
+                    "after the close (goal: back to before)\n",
+                    name, table, who, median(2, 0), median(2, 1), median(2, 2));
+    }
     std::fflush(stdout);
 }
 
@@ -246,9 +406,11 @@ int main(int argc, char** argv)
     const QString peer = take("--peer");
     const QString sqliteIni = take("--sqlite-ini");
     const bool bKeepTables = arguments.removeAll(QStringLiteral("--keep-tables")) > 0;
+    g_bClose = arguments.removeAll(QStringLiteral("--close")) > 0;
     const char* usage =
         "usage: bench_gridwindow [--rows N] [--rounds N] [--table "
-        "varchar|realistic|both] [--source sqlite|pg|all] [--peer PROGRAM] [--start-pg | "
+        "varchar|realistic|both] [--source sqlite|pg|all] [--close] [--peer PROGRAM] "
+        "[--start-pg | "
         "--pg-odbc STRING --psql OPTIONS] [--pg-keys KEY=VALUE;...]";
     bench::Arguments args;
     args.rounds = 3;
@@ -328,6 +490,8 @@ int main(int argc, char** argv)
                          QStringLiteral("--table"),      QString::fromLatin1(table.name),
                          QStringLiteral("--source"),     QString::fromLatin1(peerSource),
                          QStringLiteral("--keep-tables")};
+        if (g_bClose)
+            list << QStringLiteral("--close");
         if (QLatin1String(peerSource) == QLatin1String("pg"))
             list << QStringLiteral("--pg-odbc") << pgOdbc << QStringLiteral("--psql")
                  << psql.join(QLatin1Char(' '));

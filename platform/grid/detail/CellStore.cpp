@@ -1,6 +1,7 @@
 #include "platform/grid/detail/CellStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -326,8 +327,25 @@ struct CellStore::Block
     }
 };
 
+namespace
+{
+
+std::atomic<CellStore::DestroyHook> g_destroyHook{nullptr};
+
+} // namespace
+
 CellStore::CellStore() = default;
-CellStore::~CellStore() = default;
+
+CellStore::~CellStore()
+{
+    if (const DestroyHook hook = g_destroyHook.load())
+        hook();
+}
+
+void CellStore::SetDestroyHook(DestroyHook hook)
+{
+    g_destroyHook = hook;
+}
 
 long CellStore::Rows() const
 {

@@ -77,6 +77,12 @@ public:
     // pieces, freed ones included until their mapping is given back).
     std::size_t MemoryBytes() const;
 
+    // A function every store calls as its destruction begins, on the thread
+    // that destroys it (null: none); for tests that check where and whether
+    // stores are freed.
+    using DestroyHook = void (*)();
+    static void SetDestroyHook(DestroyHook hook);
+
     void SetChangeCallback(std::function<void()> onChange);
     // Called by the owner once it has consumed a change notification; the
     // next change notifies again.

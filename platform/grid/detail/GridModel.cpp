@@ -1,5 +1,7 @@
 #include "platform/grid/detail/GridModel.h"
 
+#include "platform/grid/detail/StoreRelease.h"
+
 #include "platform/ui/ThreadHandoff.h"
 
 #include <QCoreApplication>
@@ -57,6 +59,10 @@ GridModel::~GridModel()
 {
     // Taking the store's lock here also waits out a worker inside the callback.
     m_store->SetChangeCallback({});
+    // The model holds the store's last reference (the control's member goes
+    // before the control's children), and freeing a big grid's cells is not
+    // the window thread's work.
+    ReleaseStore(std::move(m_store));
 }
 
 void GridModel::OnStoreChanged()

@@ -1,0 +1,27 @@
+// Hands a grid's cell store to a thread of its own to be freed. A grid of a
+// million rows holds hundreds of megabytes in its store; giving them back
+// (and the allocator's spare room after them) takes the freeing thread a
+// noticeable time, which the window's thread must not spend when a grid is
+// closed or replaced. The store goes when its last reference does, so every
+// holder on the window's thread hands its reference here once nothing of it
+// reads the store any more; whichever reference is dropped last is dropped on
+// the freeing thread.
+//
+// The thread starts with the first hand-over and ends at program exit, after
+// freeing what it still holds (the exit waits for it: the frees are finite
+// and bounded by what the grids held). A hand-over during or after that exit
+// frees on the caller's thread.
+//
+// Threads: ReleaseStore may be called from any thread.
+#pragma once
+
+#include <memory>
+
+namespace grid::detail
+{
+
+class CellStore;
+
+void ReleaseStore(std::shared_ptr<CellStore> store);
+
+} // namespace grid::detail

@@ -1,0 +1,137 @@
+// What happens to a grid's cells when the grid goes: they are freed, off the
+// thread that deleted the grid (a window's thread must not spend the time a
+// million rows take to free), exactly once, and a program that exits while
+// such a free is still under way frees them before it ends.
+#include "platform/grid/MSHFlexGridCtrl.h"
+#include "platform/grid/detail/CellStore.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+using grid::detail::CellStore;
+
+std::atomic<int> g_nFreed{0};
+std::atomic<int> g_nFreedOnMainThread{0};
+std::atomic<std::thread::id> g_mainThread{};
+
+void CountFree()
+{
+    ++g_nFreed;
+    if (std::this_thread::get_id() == g_mainThread.load())
+        ++g_nFreedOnMainThread;
+}
+
+// Sets the counting hook for one test and takes it away after.
+class HookScope
+{
+public:
+    HookScope()
+    {
+        g_nFreed = 0;
+        g_nFreedOnMainThread = 0;
+        g_mainThread = std::this_thread::get_id();
+        CellStore::SetDestroyHook(&CountFree);
+    }
+    ~HookScope() { CellStore::SetDestroyHook(nullptr); }
+    HookScope(const HookScope&) = delete;
+    HookScope& operator=(const HookScope&) = delete;
+};
+
+bool ProcessEventsUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+void Fill(CMSHFlexGridCtrl& grid, long rows, long cols)
+{
+    grid.SetCols(cols);
+    grid.SetRows(rows);
+    QStringList texts;
+    for (long row = 0; row < rows; ++row)
+    {
+        texts.clear();
+        for (long col = 0; col < cols; ++col)
+            texts << QStringLiteral("cell %1:%2 of a grid").arg(row).arg(col);
+        grid.SetRowTextMatrix(row, 0, texts);
+    }
+}
+
+TEST(FlexGridReleaseTest, DeletedGridsCellsAreFreedOnceAndOffTheDeletingThread)
+{
+    HookScope hook;
+    auto* grid = new CMSHFlexGridCtrl;
+    grid->resize(400, 300);
+    grid->show();
+    Fill(*grid, 20000, 5);
+    QApplication::processEvents();
+    ASSERT_EQ(grid->GetTextMatrix(19999, 4), QStringLiteral("cell 19999:4 of a grid"));
+
+    delete grid;
+    ASSERT_TRUE(ProcessEventsUntil([] { return g_nFreed.load() > 0; }, 60000))
+        << "the deleted grid's cells were never freed";
+    // Anything still queued would show up as a second free.
+    QApplication::processEvents();
+    EXPECT_EQ(g_nFreed.load(), 1);
+    EXPECT_EQ(g_nFreedOnMainThread.load(), 0) << "the deleting thread freed the cells itself";
+
+    // Grids made after it work as before, and theirs go the same way.
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* next = new CMSHFlexGridCtrl;
+        Fill(*next, 1000, 3);
+        EXPECT_EQ(next->GetTextMatrix(999, 2), QStringLiteral("cell 999:2 of a grid"));
+        delete next;
+    }
+    ASSERT_TRUE(ProcessEventsUntil([] { return g_nFreed.load() == 4; }, 60000))
+        << g_nFreed.load() << " of 4 grids' cells freed";
+    EXPECT_EQ(g_nFreedOnMainThread.load(), 0);
+}
+
+// The child of ProgramThatExitsDuringAFreeFreesBeforeItEnds: its free is
+// slowed by the hook, so the program reaches its exit while the free is
+// still to come; the hook says on standard error when it ran.
+void SlowFreeThenSay()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const char text[] = "cells freed\n";
+    [[maybe_unused]] const auto written = ::write(2, text, sizeof text - 1);
+}
+
+TEST(FlexGridReleaseTest, DISABLED_ExitingChild)
+{
+    CellStore::SetDestroyHook(&SlowFreeThenSay);
+    auto* grid = new CMSHFlexGridCtrl;
+    Fill(*grid, 20000, 5);
+    delete grid;
+}
+
+TEST(FlexGridReleaseTest, ProgramThatExitsDuringAFreeFreesBeforeItEnds)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=FlexGridReleaseTest.DISABLED_ExitingChild")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
+    EXPECT_EQ(errors.count(QStringLiteral("cells freed")), 1) << errors.toStdString();
+}
+
+} // namespace
