@@ -73,8 +73,8 @@ HiveStore::HiveStore(const QString& userFile, const QString& machineFile)
 
 HiveStore::~HiveStore()
 {
-    std::lock_guard guard(m_mutex);
-    SaveKeptChanges();
+    std::unique_lock guard(m_mutex);
+    SaveKeptChanges(guard);
 }
 
 void HiveStore::RemoveStaleTemporaryFiles()
@@ -138,7 +138,9 @@ void HiveStore::LoadMachineHive()
 LONG HiveStore::RefreshUserHive(bool fileLocked)
 {
     // An open batch holds the file lock: its unsaved changes are the truth.
-    if (m_beforeBatch)
+    // So does a save being written: the file changes under it, to what is
+    // held here.
+    if (m_beforeBatch || m_savesInProgress > 0)
         return ERROR_SUCCESS;
     const FileIdentity identity = StatFile(m_userFile);
     if (identity == m_userIdentity)
@@ -235,7 +237,10 @@ LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const Ch
 {
     if (hive == Hive::LocalMachine)
         return ERROR_ACCESS_DENIED;
-    std::lock_guard guard(m_mutex);
+    std::unique_lock guard(m_mutex);
+    // A change made while a save is written would be lost if that save
+    // failed, and its own save must come after it.
+    m_saveEnded.wait(guard, [this] { return m_savesInProgress == 0; });
     // A change joins those already kept, so that they are saved in order.
     const bool keep = m_batchDepth > 0 || m_beforeBatch || SavesAtEndOfTurnHere();
     std::unique_ptr<FileLock> ownLock; // for a change saved at once
@@ -251,21 +256,17 @@ LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const Ch
         (keep ? m_batchLock : ownLock) = std::move(lock);
     }
 
-    // A kept change to an existing key is made in place: the hive as saved
-    // is copied once, at the first of them, not for every change (a change
-    // that fails has altered nothing).
-    KeyNode* existing = keep ? m_user.Find(path) : nullptr;
-    std::optional<KeyNode> changedHive;
-    bool changed = false;
-    KeyNode* node = existing;
-    if (!node)
-    {
-        changedHive = m_user;
-        node = create ? &changedHive->Ensure(path, changed) : changedHive->Find(path);
-    }
+    // Changes are made in place (a change that fails has altered nothing).
+    // What a failed save must put back is copied first: the hive as saved at
+    // the first kept change, or only the changed key for a change saved at
+    // once.
     std::optional<KeyNode> saved;
-    if (existing && !m_beforeBatch)
+    if (keep && !m_beforeBatch)
         saved = m_user;
+    bool changed = false;
+    KeyNode* node = create ? &m_user.Ensure(path, changed) : m_user.Find(path);
+    if (node && !keep)
+        saved = *node;
     LONG result = node ? change(*node, changed) : ERROR_KEY_DELETED;
     if (result != ERROR_SUCCESS || !changed)
     {
@@ -277,19 +278,17 @@ LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const Ch
     if (keep)
     {
         if (!m_beforeBatch)
-            m_beforeBatch = existing ? std::move(saved) : std::move(m_user);
-        if (changedHive)
-            m_user = std::move(*changedHive);
+            m_beforeBatch = std::move(saved);
         if (m_batchDepth == 0)
             QueueFlush();
         return ERROR_SUCCESS;
     }
-    int error = 0;
-    if (!WriteFileAtomically(m_userFile, FormatRegFile(*changedHive, kCurrentUser), error))
-        return SaveFailed(error);
-    m_user = std::move(*changedHive);
-    m_userIdentity = StatFile(m_userFile);
-    return ERROR_SUCCESS;
+    return Save(guard, std::move(ownLock),
+                [&]
+                {
+                    if (KeyNode* restored = m_user.Find(path))
+                        *restored = std::move(*saved);
+                });
 }
 
 void HiveStore::BeginBatch()
@@ -300,10 +299,10 @@ void HiveStore::BeginBatch()
 
 LONG HiveStore::EndBatch()
 {
-    std::lock_guard guard(m_mutex);
+    std::unique_lock guard(m_mutex);
     if (--m_batchDepth > 0)
         return ERROR_SUCCESS;
-    return SaveKeptChanges();
+    return SaveKeptChanges(guard);
 }
 
 void HiveStore::AbandonBatch()
@@ -321,17 +320,17 @@ void HiveStore::AbandonBatch()
 
 void HiveStore::SetSaveAtEndOfTurn(bool on)
 {
-    std::lock_guard guard(m_mutex);
+    std::unique_lock guard(m_mutex);
     m_bSaveAtEndOfTurn = on;
     if (!on && m_batchDepth == 0)
-        SaveKeptChanges();
+        SaveKeptChanges(guard);
 }
 
 LONG HiveStore::Flush()
 {
-    std::lock_guard guard(m_mutex);
+    std::unique_lock guard(m_mutex);
     m_bFlushQueued = false;
-    return m_batchDepth > 0 ? ERROR_SUCCESS : SaveKeptChanges();
+    return m_batchDepth > 0 ? ERROR_SUCCESS : SaveKeptChanges(guard);
 }
 
 bool HiveStore::SavesAtEndOfTurnHere() const
@@ -358,22 +357,39 @@ void HiveStore::QueueFlush()
         Qt::QueuedConnection);
 }
 
-LONG HiveStore::SaveKeptChanges()
+LONG HiveStore::SaveKeptChanges(std::unique_lock<std::mutex>& guard)
 {
-    LONG result = ERROR_SUCCESS;
-    if (m_beforeBatch)
+    if (!m_beforeBatch)
     {
-        int error = 0;
-        if (WriteFileAtomically(m_userFile, FormatRegFile(m_user, kCurrentUser), error))
-            m_userIdentity = StatFile(m_userFile);
-        else
-        {
-            m_user = std::move(*m_beforeBatch);
-            result = SaveFailed(error);
-        }
-        m_beforeBatch.reset();
+        m_batchLock.reset();
+        return ERROR_SUCCESS;
     }
-    m_batchLock.reset();
+    KeyNode before = std::move(*m_beforeBatch);
+    m_beforeBatch.reset();
+    return Save(guard, std::move(m_batchLock), [&] { m_user = std::move(before); });
+}
+
+LONG HiveStore::Save(std::unique_lock<std::mutex>& guard, std::unique_ptr<FileLock> fileLock,
+                     const std::function<void()>& undo)
+{
+    const QByteArray bytes = FormatRegFile(m_user, kCurrentUser);
+    ++m_savesInProgress;
+    guard.unlock();
+    int error = 0;
+    const bool written = WriteFileAtomically(m_userFile, bytes, error);
+    guard.lock();
+    --m_savesInProgress;
+    LONG result = ERROR_SUCCESS;
+    if (written)
+        m_userIdentity = StatFile(m_userFile);
+    else
+    {
+        undo();
+        result = SaveFailed(error);
+    }
+    // Only now may another instance replace the file: its version is known.
+    fileLock.reset();
+    m_saveEnded.notify_all();
     return result;
 }
 

@@ -1,8 +1,11 @@
 // The two hives of one store in memory, kept in step with their files as
 // RegistryStore.h describes. All members lock the store's one mutex, so any
 // thread may call them; callbacks run under that lock and must not call back
-// into the store. Made only by std::make_shared: a save queued for the end of
-// the event loop's turn holds a weak reference.
+// into the store. A save writes and flushes the file with the mutex released
+// (the file lock still held), so reads go on meanwhile and see the saved
+// values; changes wait for the save to end, so saves stay in order. Made
+// only by std::make_shared: a save queued for the end of the event loop's
+// turn holds a weak reference.
 #pragma once
 
 #include "platform/registry/Registry.h"
@@ -12,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -93,11 +97,18 @@ private:
     void QueueFlush();
     // Writes the kept changes (if any) and gives up the file lock; a failure
     // drops them. Called with the mutex held and no batch open.
-    LONG SaveKeptChanges();
+    LONG SaveKeptChanges(std::unique_lock<std::mutex>& guard);
+    // Writes the user's hive as it is now, holding `fileLock`; the mutex is
+    // released while the file is written and flushed. On failure `undo` puts
+    // the hive back (nothing else changed it meanwhile).
+    LONG Save(std::unique_lock<std::mutex>& guard, std::unique_ptr<FileLock> fileLock,
+              const std::function<void()>& undo);
 
     const QString m_userFile;
     const QString m_machineFile;
     mutable std::mutex m_mutex;
+    std::condition_variable m_saveEnded;
+    int m_savesInProgress = 0; // writing the file with the mutex released
     KeyNode m_user;
     KeyNode m_machine;
     FileIdentity m_userIdentity;    // the file version m_user came from or was saved as
