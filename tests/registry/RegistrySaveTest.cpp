@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -108,6 +109,11 @@ const SaveCase kSaves[] = {
          return key.SetDWORDValue("first", 2);
      }},
 };
+
+void PrintTo(const SaveCase& saveCase, std::ostream* out)
+{
+    *out << saveCase.name;
+}
 
 class RegistrySaveTest : public ::testing::TestWithParam<SaveCase>
 {

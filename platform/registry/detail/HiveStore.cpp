@@ -372,11 +372,14 @@ LONG HiveStore::SaveKeptChanges(std::unique_lock<std::mutex>& guard)
 LONG HiveStore::Save(std::unique_lock<std::mutex>& guard, std::unique_ptr<FileLock> fileLock,
                      const std::function<void()>& undo)
 {
-    const QByteArray bytes = FormatRegFile(m_user, kCurrentUser);
+    // While a save is in progress nothing alters the hive (changes wait for
+    // its end, a refresh from the file is skipped), so it is formatted and
+    // written with the mutex released and readers read it meanwhile.
     ++m_savesInProgress;
     guard.unlock();
     int error = 0;
-    const bool written = WriteFileAtomically(m_userFile, bytes, error);
+    const bool written =
+        WriteFileAtomically(m_userFile, FormatRegFile(m_user, kCurrentUser), error);
     guard.lock();
     --m_savesInProgress;
     LONG result = ERROR_SUCCESS;

@@ -1,7 +1,7 @@
 // The two hives of one store in memory, kept in step with their files as
 // RegistryStore.h describes. All members lock the store's one mutex, so any
 // thread may call them; callbacks run under that lock and must not call back
-// into the store. A save writes and flushes the file with the mutex released
+// into the store. A save formats, writes and flushes the file with the mutex released
 // (the file lock still held), so reads go on meanwhile and see the saved
 // values; changes wait for the save to end, so saves stay in order. Made
 // only by std::make_shared: a save queued for the end of the event loop's
@@ -99,7 +99,7 @@ private:
     // drops them. Called with the mutex held and no batch open.
     LONG SaveKeptChanges(std::unique_lock<std::mutex>& guard);
     // Writes the user's hive as it is now, holding `fileLock`; the mutex is
-    // released while the file is written and flushed. On failure `undo` puts
+    // released while it is formatted, written and flushed. On failure `undo` puts
     // the hive back (nothing else changed it meanwhile).
     LONG Save(std::unique_lock<std::mutex>& guard, std::unique_ptr<FileLock> fileLock,
               const std::function<void()>& undo);
