@@ -98,13 +98,10 @@ LONG RegCreateKeyEx(HKEY hKey, const QString& subKey, REGSAM samDesired, HKEY* r
     bool created = false;
     if (found == ERROR_FILE_NOT_FOUND)
     {
-        const LONG made = Change(*parent, KEY_CREATE_SUB_KEY,
-                                 [&](KeyNode& node, bool& changed)
-                                 {
-                                     node.Ensure(names, changed);
-                                     created = changed;
-                                     return ERROR_SUCCESS;
-                                 });
+        const LONG made = !HasAccess(*parent, KEY_CREATE_SUB_KEY)
+                              ? ERROR_ACCESS_DENIED
+                              : parent->store->CreateKey(parent->hive, parent->path,
+                                                         parent->isHiveRoot, names, created);
         if (made != ERROR_SUCCESS)
             return made;
     }

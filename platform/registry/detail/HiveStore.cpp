@@ -235,6 +235,26 @@ LONG HiveStore::Read(Hive hive, const QStringList& path, bool emptyWhenMissing, 
 
 LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const ChangeFn& change)
 {
+    return ChangeKey(hive, path, create, change, nullptr);
+}
+
+LONG HiveStore::CreateKey(Hive hive, const QStringList& path, bool create, const QStringList& names,
+                          bool& created)
+{
+    return ChangeKey(
+        hive, path, create,
+        [&](KeyNode& node, bool& changed)
+        {
+            node.Ensure(names, changed);
+            created = changed;
+            return ERROR_SUCCESS;
+        },
+        &names);
+}
+
+LONG HiveStore::ChangeKey(Hive hive, const QStringList& path, bool create, const ChangeFn& change,
+                          const QStringList* creates)
+{
     if (hive == Hive::LocalMachine)
         return ERROR_ACCESS_DENIED;
     std::unique_lock guard(m_mutex);
@@ -265,7 +285,15 @@ LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const Ch
         saved = m_user;
     bool changed = false;
     KeyNode* node = create ? &m_user.Ensure(path, changed) : m_user.Find(path);
-    if (node && !keep)
+    // A creation is undone by removing the first key it adds.
+    qsizetype firstNew = 0;
+    if (node && !keep && creates)
+    {
+        for (const KeyNode* at = node; firstNew < creates->size(); ++firstNew)
+            if (!(at = at->FindSubkey(creates->at(firstNew))))
+                break;
+    }
+    else if (node && !keep)
         saved = *node;
     LONG result = node ? change(*node, changed) : ERROR_KEY_DELETED;
     if (result != ERROR_SUCCESS || !changed)
@@ -286,7 +314,12 @@ LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const Ch
     return Save(guard, std::move(ownLock),
                 [&]
                 {
-                    if (KeyNode* restored = m_user.Find(path))
+                    if (creates)
+                    {
+                        if (KeyNode* parent = m_user.Find(path + creates->mid(0, firstNew)))
+                            parent->RemoveSubkey(creates->at(firstNew));
+                    }
+                    else if (KeyNode* restored = m_user.Find(path))
                         *restored = std::move(*saved);
                 });
 }

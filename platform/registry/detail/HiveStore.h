@@ -58,6 +58,10 @@ public:
     // saves the hive when the change reports it altered anything. A change
     // that fails, or that cannot be saved, leaves the hive as it was.
     LONG Change(Hive hive, const QStringList& path, bool create, const ChangeFn& change);
+    // Creates the keys `names` below the key at `path`, as Change would; a
+    // failed save removes what was created, so nothing is copied for it.
+    LONG CreateKey(Hive hive, const QStringList& path, bool create, const QStringList& names,
+                   bool& created);
 
     // Between these, changes are kept in memory and saved together when the
     // outermost batch ends (nesting counts), with any kept for the end of the
@@ -90,6 +94,11 @@ private:
     LONG RefreshUserHive(bool fileLocked);
     LONG KeepDamagedFileAside(const FileIdentity& identity);
     void LoadMachineHive();
+
+    // Change; `creates`, when given, are the only keys `change` adds below
+    // the key (and it alters nothing else).
+    LONG ChangeKey(Hive hive, const QStringList& path, bool create, const ChangeFn& change,
+                   const QStringList* creates);
 
     // Whether a change made now on this thread outside a batch waits for the
     // end of the event loop's turn.
