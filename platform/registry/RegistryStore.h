@@ -36,6 +36,9 @@
 //   ignored (and reported), never touched.
 //
 // Thread safety: one mutex per store guards its hives; any thread may use it.
+// A save formats and writes its file with that mutex released (the file lock
+// held): reads on other threads go on meanwhile and see the values being
+// saved; changes wait for the save's end, so saves reach the file in order.
 // Handles keep their store alive; a store's own hive handles stop working
 // when it is destroyed.
 #pragma once
