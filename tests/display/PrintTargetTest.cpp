@@ -4,6 +4,7 @@
 
 #include "platform/ui/Print.h"
 #include "results/MSHFlexGrid.h"
+#include "tests/support/SpawnedProcess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QTableView>
 
 namespace displaytest
@@ -31,11 +31,11 @@ bool PdfComplete(const QString& path)
 // The text of a PDF file, by poppler's pdftotext.
 QString PdfText(const QString& path)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    if (!process.waitForFinished(60000))
+    testsupport::SpawnedProcess process;
+    if (!process.Start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}) ||
+        !process.WaitForFinished(60000))
         return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromUtf8(process.ReadAllStandardOutput());
 }
 
 TEST_F(PrintTargetTest, PrintDirectAfterAClickIntoTheGridPrintsTheGrid)

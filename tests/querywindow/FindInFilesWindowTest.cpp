@@ -7,6 +7,7 @@
 #include "platform/registry/Profile.h"
 #include "results/ResultView.h"
 #include "tests/support/QueryWindowHost.h"
+#include "tests/support/SpawnedProcess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -465,13 +465,13 @@ TEST_F(FindInFilesWindowTest, TheLinesFoundInALargeFileAreTheLinesGrepFinds)
     }
     WriteBytes(folder + "/big.sql", text);
 
-    QProcess grep;
-    grep.start(QStringLiteral("grep"),
-               {QStringLiteral("-n"), QStringLiteral("-i"), QStringLiteral("-F"),
-                QStringLiteral("orders_total"), folder + "/big.sql"});
-    ASSERT_TRUE(grep.waitForFinished(120000));
+    testsupport::SpawnedProcess grep;
+    ASSERT_TRUE(grep.Start(QStringLiteral("grep"),
+                           {QStringLiteral("-n"), QStringLiteral("-i"), QStringLiteral("-F"),
+                            QStringLiteral("orders_total"), folder + "/big.sql"}));
+    ASSERT_TRUE(grep.WaitForFinished(120000));
     std::vector<int> expected;
-    for (const QByteArray& line : grep.readAllStandardOutput().split('\n'))
+    for (const QByteArray& line : grep.ReadAllStandardOutput().split('\n'))
         if (!line.isEmpty())
             expected.push_back(line.left(line.indexOf(':')).toInt());
     ASSERT_GT(expected.size(), 500u);

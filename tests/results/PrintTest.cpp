@@ -7,15 +7,15 @@
 #include "platform/ui/Print.h"
 #include "common/CommandIds.h"
 #include "editor/OrvaneDoc.h"
-#include "results/LongCellText.h"
 #include "explorer/SchemaView.h"
+#include "results/LongCellText.h"
 #include "tests/results/ResultWindowFixture.h"
 #include "tests/support/KeyPress.h"
+#include "tests/support/SpawnedProcess.h"
 
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -34,14 +34,14 @@ QString RunPoppler(const QString& tool, const QStringList& arguments)
                       << " is missing: install poppler-utils (scripts/setup.sh does)";
         return QString();
     }
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    testsupport::SpawnedProcess process;
+    if (!process.Start(tool, arguments) || !process.WaitForFinished(60000) ||
+        process.ExitCode() != 0)
     {
-        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().data();
+        ADD_FAILURE() << tool.toStdString() << " failed: " << process.ReadAllStandardError().data();
         return QString();
     }
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromUtf8(process.ReadAllStandardOutput());
 }
 
 // The pages of a PDF file as text, one entry per page.

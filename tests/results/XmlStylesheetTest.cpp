@@ -10,13 +10,13 @@
 // The driver manager's headers declare a ULONG that differs from COM's.
 #define ULONG OdbcHeaderULong
 #include "tests/support/OdbcFixture.h"
+#include "tests/support/SpawnedProcess.h"
 #undef ULONG
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -173,12 +173,12 @@ TEST_F(XmlStylesheetTest, XsltprocRendersEveryRowOfThePublishedXml)
         CreateXslStylesheet(stylesheet, xml, QStringLiteral("Orders & more"), ProgramFolder()));
     ASSERT_TRUE(InsertXmlStylesheetReference(xml, stylesheet));
 
-    QProcess xsltproc;
-    xsltproc.setWorkingDirectory(m_folder.path());
-    xsltproc.start(QStringLiteral("xsltproc"), {xml});
-    ASSERT_TRUE(xsltproc.waitForFinished(60000)) << xsltproc.errorString().toStdString();
-    ASSERT_EQ(xsltproc.exitCode(), 0) << xsltproc.readAllStandardError().toStdString();
-    const QString html = QString::fromUtf8(xsltproc.readAllStandardOutput());
+    testsupport::SpawnedProcess xsltproc;
+    xsltproc.SetWorkingFolder(m_folder.path());
+    ASSERT_TRUE(xsltproc.Start(QStringLiteral("xsltproc"), {xml})) << "xsltproc did not start";
+    ASSERT_TRUE(xsltproc.WaitForFinished(60000)) << "xsltproc did not end";
+    ASSERT_EQ(xsltproc.ExitCode(), 0) << xsltproc.ReadAllStandardError().toStdString();
+    const QString html = QString::fromUtf8(xsltproc.ReadAllStandardOutput());
 
     EXPECT_TRUE(html.contains(QStringLiteral("<title>Orders &amp; more</title>")))
         << html.left(400).toStdString();

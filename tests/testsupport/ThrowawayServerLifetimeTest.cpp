@@ -5,6 +5,7 @@
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/OdbcFixture.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/SpawnedProcess.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <cstdlib>
@@ -70,27 +71,27 @@ const char kEndVariable[] = "OV_SERVER_CHILD_END";
 template <typename Kind> bool RunChild(const QString& end, ChildReport& report, QString& error)
 {
     const QString reportPath = testsupport::MakeTempFolder("server-child") + "/report.txt";
-    QProcess child;
+    testsupport::SpawnedProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kReportVariable, reportPath);
     environment.insert(kEndVariable, end);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(
+    child.SetEnvironment(environment);
+    child.SetMergedChannels(true);
+    const bool bStarted = child.Start(
         QCoreApplication::applicationFilePath(),
         {"--gtest_also_run_disabled_tests",
          QStringLiteral("--gtest_filter=ThrowawayServerChild/%1.DISABLED_StartsServerThenEnds")
              .arg(QString::fromLatin1(Kind::kName))});
-    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit ||
-        child.exitCode() != 0)
+    if (!bStarted || !child.WaitForFinished(120000) || !child.ExitedNormally() ||
+        child.ExitCode() != 0)
     {
-        error = "child test process failed:\n" + QString::fromLocal8Bit(child.readAll());
+        error = "child test process failed:\n" + QString::fromLocal8Bit(child.ReadAll());
         return false;
     }
     QFile file(reportPath);
     if (!file.open(QIODevice::ReadOnly))
     {
-        error = "child wrote no report:\n" + QString::fromLocal8Bit(child.readAll());
+        error = "child wrote no report:\n" + QString::fromLocal8Bit(child.ReadAll());
         return false;
     }
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
