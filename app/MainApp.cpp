@@ -9,7 +9,6 @@
 #include "dialogs/ImportFromV5Dlg.h"
 #include "dialogs/OVTaskDialog.h"
 #include "drvinfo/ODBCDriverInfo61.h"
-#include "platform/ado/Connection.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/Registry.h"
@@ -30,9 +29,6 @@
 
 namespace
 {
-// How long the end of the run waits for sessions still closing.
-constexpr int kClosesAtExitWaitMs = 10000;
-
 // Runs one step of a sequence whose later steps must run whatever this one does.
 template <class Step> void Contained(Step&& step)
 {
@@ -282,10 +278,6 @@ void CMainApp::PerformStartupItem()
 
 int CMainApp::ExitInstance()
 {
-    // Closed windows may still be ending their sessions on closer threads;
-    // the program waits for them (bounded, as a server may not answer) so
-    // that no session is left half-closed.
-    Contained([] { ADODB::WaitForClosesOffThread(kClosesAtExitWaitMs); });
     Contained([&] { WriteStateFileAtExit(); });
     // The loop has ended: what its last turn changed is saved here, before a
     // restart starts another instance that reads the file.

@@ -131,9 +131,8 @@ int main(int argc, char** argv)
     // The program's own work is done and written. A connect given up while
     // its driver waited for the server may still be inside the driver, whose
     // clean-up at exit would destroy the locks that thread holds; the
-    // program ends here without the libraries' clean-up instead. So does a
-    // close of a connection that outlived the wait at the end of the run.
-    if (ADODB::AbandonedConnectsRunning() || ADODB::ClosesOffThreadRunning())
+    // program ends here without the libraries' clean-up instead.
+    if (ADODB::AbandonedConnectsRunning())
     {
         std::fflush(nullptr);
         ::_exit(code);

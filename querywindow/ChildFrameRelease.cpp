@@ -29,28 +29,20 @@ void CChildFrame::CloseConnection()
 {
     try
     {
-        UnadviseConnectionEvents();
-    }
-    catch (...)
-    {
-        // The events sink is dropped with the connection anyway.
-    }
-    try
-    {
-        // A driver may take long to disconnect (SQLite gives its page cache
-        // back then); when the window holds the only reference, the whole
-        // connection goes to a closer thread and the window goes on at once.
-        // Otherwise another holder may still use it, or its connect may still
-        // be under way on this thread, and it closes here as before.
-        if (m_pConnection && m_pConnection.use_count() == 1 &&
-            (m_pConnection->State() & ADODB::adStateConnecting) == 0)
-            ADODB::CloseOffThread(std::move(m_pConnection));
-        else if (m_pConnection && m_pConnection->State() != ADODB::adStateClosed)
+        if (m_pConnection && m_pConnection->State() != ADODB::adStateClosed)
             m_pConnection->Close();
     }
     catch (...)
     {
         // A connection that cannot close goes with its object below.
+    }
+    try
+    {
+        UnadviseConnectionEvents();
+    }
+    catch (...)
+    {
+        // The events sink is dropped with the connection anyway.
     }
     try
     {

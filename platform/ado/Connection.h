@@ -222,27 +222,4 @@ int CancelOpeningConnections();
 // without running the libraries' clean-up. Any thread.
 bool AbandonedConnectsRunning();
 
-// Closes the connection on a thread of its own and drops the caller's
-// reference, so that a slow disconnect does not hold the caller. The caller
-// hands the connection over whole: nothing else may use it afterwards. Any
-// thread; when no thread can be started, the close runs on the caller's.
-void CloseOffThread(ConnectionPtr connection);
-// Waits up to timeoutMs for the closes handed to CloseOffThread to end;
-// answers whether none is left running. Any thread.
-bool WaitForClosesOffThread(int timeoutMs);
-// True while a close handed to CloseOffThread has not ended. Any thread.
-bool ClosesOffThreadRunning();
-
-namespace detail
-{
-// Runs on each close's own thread before it closes, for tests that hold a
-// close open; empty for none. Taken when the close is handed over.
-void SetCloseOffThreadGate(std::function<void()> gate);
-// Waits up to timeoutMs until a thread waits in WaitForClosesOffThread or
-// givenUp answers true (checked again after WakeCloseWaiters); answers
-// whether one waits or givenUp holds. For such a gate.
-bool WaitForWaiterOnCloses(int timeoutMs, const std::function<bool()>& givenUp);
-void WakeCloseWaiters();
-} // namespace detail
-
 } // namespace ADODB
