@@ -4,6 +4,7 @@
 // such a free is still under way frees them before it ends.
 #include "platform/grid/MSHFlexGridCtrl.h"
 #include "platform/grid/detail/CellStore.h"
+#include "platform/grid/detail/StoreRelease.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -39,6 +40,9 @@ class HookScope
 public:
     HookScope()
     {
+        // Grids an earlier test deleted may still be on their way out; they
+        // are not this test's to count.
+        grid::detail::WaitForStoreReleases();
         g_nFreed = 0;
         g_nFreedOnMainThread = 0;
         g_mainThread = std::this_thread::get_id();

@@ -65,6 +65,12 @@ public:
         return true;
     }
 
+    void WaitUntilIdle()
+    {
+        std::unique_lock lock(m_lock);
+        m_idle.wait(lock, [this] { return m_pending.empty() && !m_bFreeing; });
+    }
+
 private:
     void Run()
     {
@@ -77,6 +83,7 @@ private:
             std::shared_ptr<CellStore> store = std::move(m_pending.front());
             m_pending.pop_front();
             const bool bLast = m_pending.empty();
+            m_bFreeing = true;
             lock.unlock();
             store.reset();
 #ifdef __GLIBC__
@@ -87,11 +94,15 @@ private:
                 malloc_trim(0);
 #endif
             lock.lock();
+            m_bFreeing = false;
+            m_idle.notify_all();
         }
     }
 
     std::mutex m_lock;
     std::condition_variable m_wake;
+    std::condition_variable m_idle; // nothing pending and nothing being freed
+    bool m_bFreeing = false;
     std::deque<std::shared_ptr<CellStore>> m_pending;
     bool m_bStopping = false;
     std::thread m_worker;
@@ -111,6 +122,12 @@ void ReleaseStore(std::shared_ptr<CellStore> store)
         return;
     if (g_bReleaserGone || !TheReleaser().Take(store))
         store.reset();
+}
+
+void WaitForStoreReleases()
+{
+    if (!g_bReleaserGone)
+        TheReleaser().WaitUntilIdle();
 }
 
 } // namespace grid::detail

@@ -24,4 +24,7 @@ class CellStore;
 
 void ReleaseStore(std::shared_ptr<CellStore> store);
 
+// Waits until every store handed over so far has been freed.
+void WaitForStoreReleases();
+
 } // namespace grid::detail
