@@ -1222,25 +1222,6 @@ void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
         scanner->SetUtf8(encoding == FileEncoding::Utf8);
         if (nScanned > 0)
             nMark = 0;
-        for (;;)
-        {
-            const bool bEnd = readPiece(piece, m_reader.nPieceSize, err);
-            if (err != 0)
-            {
-                EmitFileError(path, err);
-                return;
-            }
-            QByteArrayView bytes(piece);
-            const qsizetype nSkip = std::min(nMark, bytes.size());
-            bytes = bytes.sliced(nSkip);
-            nMark -= nSkip;
-            if (!scanner->Scan(bytes, bEnd) || bEnd || m_bStop)
-                break;
-            NotifyIfDue(false);
-        }
-        if (nFound > 0)
-            ++m_nMatchingFiles;
-        return;
     }
     for (;;)
     {
@@ -1254,10 +1235,12 @@ void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
         const qsizetype nSkip = std::min(nMark, bytes.size());
         bytes = bytes.sliced(nSkip);
         nMark -= nSkip;
-        const QString text = encoding == FileEncoding::Latin1
-                                 ? QString::fromLatin1(bytes.data(), bytes.size())
-                                 : QString(decoder(bytes));
-        if (!matcher.Feed(text))
+        const bool bMore = bByBytes
+                               ? scanner->Scan(bytes, bEnd) && !bEnd && !m_bStop
+                               : matcher.Feed(encoding == FileEncoding::Latin1
+                                                  ? QString::fromLatin1(bytes.data(), bytes.size())
+                                                  : QString(decoder(bytes)));
+        if (!bMore)
             break;
         NotifyIfDue(false);
         if (bEnd)
