@@ -26,8 +26,11 @@
 // process's resident set up to its exec.)
 //
 // --only runs one of the three (for a profiler) and prints its figures.
+// --floor-keys adds connection keys to the floor's (e.g.
+// "UseServerSidePrepare=0"), to see what a driver option does to its cost.
 //
 // Usage: bench_statements [--statements N] [--rounds N] [--only program|psql|floor]
+//                         [--floor-keys KEY=VALUE;...]
 #include "bench/QueryWindowBench.h"
 #include "bench/fetch/PgServer.h"
 #include "editor/QryView.h"
@@ -268,6 +271,7 @@ int main(int argc, char** argv)
     int statements = 100000;
     int rounds = 5;
     int only = -1; // all three programs
+    QString floorKeys;
     const QStringList args = qapp.arguments();
     for (int i = 1; i < args.size(); ++i)
     {
@@ -283,10 +287,12 @@ int main(int argc, char** argv)
             const QString who = args[++i];
             only = who == u"program" ? 0 : who == u"psql" ? 1 : 2;
         }
+        else if (args[i] == u"--floor-keys" && i + 1 < args.size())
+            floorKeys = args[++i];
         else
         {
             std::fprintf(stderr, "usage: bench_statements [--statements N] [--rounds N] "
-                                 "[--only program|psql|floor]\n");
+                                 "[--only program|psql|floor] [--floor-keys KEY=VALUE;...]\n");
             return 2;
         }
     }
@@ -334,8 +340,15 @@ int main(int argc, char** argv)
     const QString floorProgram =
         QCoreApplication::applicationDirPath() + QStringLiteral("/bench_statements_floor");
     // The keys the program's connection adds for psqlODBC: statements sent
-    // alone, no rollback of the driver's own.
-    const QString floorConnect = server.OdbcConnectString() + QStringLiteral(";Protocol=7.4-0");
+    // alone, no rollback of the driver's own; a query's rows read through a
+    // cursor a block at a time.
+    QString floorConnect =
+        server.OdbcConnectString() + QStringLiteral(";Protocol=7.4-0;UseDeclareFetch=1;Fetch=1000");
+    if (!floorKeys.isEmpty())
+    {
+        floorConnect += u';' + floorKeys;
+        std::printf("floor keys added: %s\n", qPrintable(floorKeys));
+    }
     const QStringList psqlArguments =
         server.PsqlOptions() + QStringList{QStringLiteral("-X"), QStringLiteral("-q"),
                                            QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
