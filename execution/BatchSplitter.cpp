@@ -2,6 +2,9 @@
 
 #include <QStringView>
 
+#include <array>
+#include <vector>
+
 namespace
 {
 bool IsLineBreak(QChar c)
@@ -34,23 +37,79 @@ char16_t FoldCase(char16_t c)
     return QChar::toCaseFolded(c);
 }
 
+// For each ASCII character, the characters whose case folds to it: the
+// letter's two cases, and the few outside ASCII that fold into ASCII (KELVIN
+// SIGN to k). Taken from Qt's own tables once, so that the search below
+// agrees with QString::contains.
+using FoldingStarts = std::array<std::vector<char16_t>, 0x80>;
+
+FoldingStarts MakeFoldingStarts()
+{
+    FoldingStarts starts;
+    for (char32_t c = 0; c <= 0xFFFF; ++c)
+    {
+        const auto unit = static_cast<char16_t>(c);
+        if (QChar::isSurrogate(c))
+            continue;
+        const char16_t folded = FoldCase(unit);
+        if (folded < 0x80)
+            starts[folded].push_back(unit);
+    }
+    return starts;
+}
+
+const FoldingStarts& FoldingStartsTable()
+{
+    static const FoldingStarts starts = MakeFoldingStarts();
+    return starts;
+}
+
 // Whether word occurs in text, letters compared without regard to case as
 // QString::contains does. Qt's own search folds the case of every character
-// of the text as it goes; this one compares a place only where the text's
-// character is the word's first one, which a plain comparison mostly rules
-// out. A script of many short statements is mostly ruled out here.
+// of the text as it goes. Where the word begins with a character that folds
+// into ASCII, only the few characters that fold to it can start a match;
+// each is found with Qt's vectorised search for one character, so a script
+// without the word is passed over at a fraction of a comparison a character.
 bool ContainsIgnoringCase(QStringView text, QStringView word)
 {
     if (word.isEmpty() || word.front().isSurrogate())
         return text.contains(word, Qt::CaseInsensitive);
     const char16_t first = FoldCase(word.front().unicode());
     const qsizetype last = text.size() - word.size();
-    const char16_t* data = text.utf16();
-    for (qsizetype i = 0; i <= last; ++i)
-        if (FoldCase(data[i]) == first &&
-            text.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0)
+    if (last < 0)
+        return false;
+    auto matchesAt = [&](qsizetype i)
+    { return text.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0; };
+    if (first >= 0x80)
+    {
+        const char16_t* data = text.utf16();
+        for (qsizetype i = 0; i <= last; ++i)
+            if (FoldCase(data[i]) == first && matchesAt(i))
+                return true;
+        return false;
+    }
+    const std::vector<char16_t>& starts = FoldingStartsTable()[first];
+    const QStringView head = text.first(last + 1);
+    // The next place of each start character at or after `from`; -1 when
+    // it occurs no more.
+    std::vector<qsizetype> next(starts.size(), -2);
+    qsizetype from = 0;
+    for (;;)
+    {
+        qsizetype candidate = -1;
+        for (std::size_t k = 0; k < starts.size(); ++k)
+        {
+            if (next[k] != -1 && next[k] < from)
+                next[k] = head.indexOf(QChar(starts[k]), from);
+            if (next[k] >= 0 && (candidate < 0 || next[k] < candidate))
+                candidate = next[k];
+        }
+        if (candidate < 0)
+            return false;
+        if (matchesAt(candidate))
             return true;
-    return false;
+        from = candidate + 1;
+    }
 }
 } // namespace
 

@@ -26,8 +26,11 @@
 // process's resident set up to its exec.)
 //
 // --only runs one of the three (for a profiler) and prints its figures.
+// --floor-keys adds connection keys to the floor's (e.g.
+// "UseServerSidePrepare=0"), to see what a driver option does to its cost.
 //
 // Usage: bench_statements [--statements N] [--rounds N] [--only program|psql|floor]
+//                         [--floor-keys KEY=VALUE;...]
 #include "bench/QueryWindowBench.h"
 #include "bench/fetch/PgServer.h"
 #include "editor/QryView.h"
@@ -82,6 +85,13 @@ double OwnCpu()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return CpuOf(usage);
+}
+
+double OwnUserCpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return Seconds(usage.ru_utime);
 }
 
 double MainThreadCpu()
@@ -148,6 +158,9 @@ qint64 PostmasterPid(const QString& dataFolder)
 struct Figures
 {
     double clientCpu = 0;
+    // Its user-space part: the socket calls and the switches the three make
+    // alike, and the scheduler's noise, are in the system part.
+    double clientUser = 0;
     double serverCpu = 0;
     double wall = 0;
     long switches = 0;     // the client's context switches, all its threads
@@ -201,6 +214,7 @@ bool RunChild(const QString& program, const QStringList& arguments, qint64 postm
     }
     figures.wall = bench::Milliseconds(clock) / 1000;
     figures.clientCpu = CpuOf(usage);
+    figures.clientUser = Seconds(usage.ru_utime);
     figures.switches = SwitchesOf(usage);
     figures.serverCpu = ServerCpu(postmasterPid) - server;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -268,6 +282,7 @@ int main(int argc, char** argv)
     int statements = 100000;
     int rounds = 5;
     int only = -1; // all three programs
+    QString floorKeys;
     const QStringList args = qapp.arguments();
     for (int i = 1; i < args.size(); ++i)
     {
@@ -283,10 +298,12 @@ int main(int argc, char** argv)
             const QString who = args[++i];
             only = who == u"program" ? 0 : who == u"psql" ? 1 : 2;
         }
+        else if (args[i] == u"--floor-keys" && i + 1 < args.size())
+            floorKeys = args[++i];
         else
         {
             std::fprintf(stderr, "usage: bench_statements [--statements N] [--rounds N] "
-                                 "[--only program|psql|floor]\n");
+                                 "[--only program|psql|floor] [--floor-keys KEY=VALUE;...]\n");
             return 2;
         }
     }
@@ -334,8 +351,15 @@ int main(int argc, char** argv)
     const QString floorProgram =
         QCoreApplication::applicationDirPath() + QStringLiteral("/bench_statements_floor");
     // The keys the program's connection adds for psqlODBC: statements sent
-    // alone, no rollback of the driver's own.
-    const QString floorConnect = server.OdbcConnectString() + QStringLiteral(";Protocol=7.4-0");
+    // alone, no rollback of the driver's own; a query's rows read through a
+    // cursor a block at a time.
+    QString floorConnect =
+        server.OdbcConnectString() + QStringLiteral(";Protocol=7.4-0;UseDeclareFetch=1;Fetch=1000");
+    if (!floorKeys.isEmpty())
+    {
+        floorConnect += u';' + floorKeys;
+        std::printf("floor keys added: %s\n", qPrintable(floorKeys));
+    }
     const QStringList psqlArguments =
         server.PsqlOptions() + QStringList{QStringLiteral("-X"), QStringLiteral("-q"),
                                            QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
@@ -366,6 +390,7 @@ int main(int argc, char** argv)
             const long hwmBefore = StatusKb("VmHWM");
             const double server0 = ServerCpu(postmaster);
             const double cpu0 = OwnCpu();
+            const double user0 = OwnUserCpu();
             const long switches0 = OwnSwitches();
             const double window0 = MainThreadCpu();
             QElapsedTimer clock;
@@ -380,6 +405,7 @@ int main(int argc, char** argv)
                 return false;
             }
             run.clientCpu = OwnCpu() - cpu0;
+            run.clientUser = OwnUserCpu() - user0;
             run.switches = OwnSwitches() - switches0;
             run.windowCpu = MainThreadCpu() - window0;
             run.wall = bench::Milliseconds(clock) / 1000;
@@ -434,10 +460,10 @@ int main(int argc, char** argv)
             return false;
         }
         figures[who].push_back(run);
-        std::printf("round %zu %-8s client CPU %7.3f s  server CPU %7.3f s  wall %7.3f s  "
-                    "switches %ld",
-                    figures[who].size(), names[who], run.clientCpu, run.serverCpu, run.wall,
-                    run.switches);
+        std::printf("round %zu %-8s client CPU %7.3f s (user %6.3f s)  server CPU %7.3f s  "
+                    "wall %7.3f s  switches %ld",
+                    figures[who].size(), names[who], run.clientCpu, run.clientUser, run.serverCpu,
+                    run.wall, run.switches);
         if (run.windowCpu >= 0)
             std::printf("  (window thread %.3f s; until the pane holds it all %.3f s)",
                         run.windowCpu, run.shownCpu);
@@ -477,7 +503,8 @@ int main(int argc, char** argv)
                     wall[who]);
     // Ratios inside each round too: on a shared machine the load drifts
     // from round to round more than between the three runs of one round.
-    std::vector<double> toPsql, toFloor, shownToPsql, shown, windowThread;
+    std::vector<double> toPsql, toFloor, shownToPsql, shown, windowThread, userToPsql, userToFloor,
+        floorUserToPsql;
     for (std::size_t i = 0; i < figures[kProgram].size(); ++i)
     {
         toPsql.push_back(figures[kProgram][i].clientCpu / figures[kPsql][i].clientCpu);
@@ -485,12 +512,18 @@ int main(int argc, char** argv)
         shownToPsql.push_back(figures[kProgram][i].shownCpu / figures[kPsql][i].clientCpu);
         shown.push_back(figures[kProgram][i].shownCpu);
         windowThread.push_back(figures[kProgram][i].windowCpu);
+        userToPsql.push_back(figures[kProgram][i].clientUser / figures[kPsql][i].clientUser);
+        userToFloor.push_back(figures[kProgram][i].clientUser / figures[kFloor][i].clientUser);
+        floorUserToPsql.push_back(figures[kFloor][i].clientUser / figures[kPsql][i].clientUser);
     }
     std::printf("program: window thread %.3f s; until the Messages pane holds it all %.3f s\n",
                 Median(windowThread), Median(shown));
     std::printf("median of the rounds' ratios: program / psql -f %.2f (until the pane holds it "
                 "all %.2f), program / floor %.2f\n",
                 Median(toPsql), Median(shownToPsql), Median(toFloor));
+    std::printf("median of the rounds' ratios, user CPU alone: program / psql -f %.2f, "
+                "program / floor %.2f, floor / psql -f %.2f\n",
+                Median(userToPsql), Median(userToFloor), Median(floorUserToPsql));
     std::printf("program: resident growth over its first run  %7.1f MB  (goal < 64)\n",
                 growthKb / 1024.0);
     std::printf("program: peak growth over its first run      %7.1f MB\n", peakGrowthKb / 1024.0);

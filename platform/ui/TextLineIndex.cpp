@@ -36,24 +36,31 @@ void MarkPackedLines(QObject* widget)
 
 QString PackOutputLines(const QString& slice)
 {
+    const qsizetype size = slice.size();
     const qsizetype lastLineEnd =
         std::max(slice.lastIndexOf(QLatin1Char('\n')), slice.lastIndexOf(QLatin1Char('\r')));
-    QString packed;
-    packed.reserve(slice.size());
+    // Written through the string's own storage: a script's messages are
+    // hundreds of thousands of lines, and appending them a character at a
+    // time cost more than everything else the window does with them.
+    QString packed(size, Qt::Uninitialized);
+    const auto* from = reinterpret_cast<const char16_t*>(slice.constData());
+    auto* to = reinterpret_cast<char16_t*>(packed.data());
+    qsizetype nPacked = 0;
     int nLines = 0;
-    for (qsizetype i = 0; i < slice.size(); ++i)
+    for (qsizetype i = 0; i < size; ++i)
     {
-        const QChar c = slice.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+        const char16_t c = from[i];
+        if (c != u'\r' && c != u'\n')
         {
-            packed.append(c);
+            to[nPacked++] = c;
             continue;
         }
-        if (c == QLatin1Char('\r') && i + 1 < slice.size() && slice.at(i + 1) == QLatin1Char('\n'))
+        if (c == u'\r' && i + 1 < size && from[i + 1] == u'\n')
             ++i;
         const bool bParagraph = i >= lastLineEnd || ++nLines % kLinesPerParagraph == 0;
-        packed.append(bParagraph ? QChar(QChar::ParagraphSeparator) : QChar(QChar::LineSeparator));
+        to[nPacked++] = bParagraph ? QChar::ParagraphSeparator : QChar::LineSeparator;
     }
+    packed.truncate(nPacked);
     return packed;
 }
 

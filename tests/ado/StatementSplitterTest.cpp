@@ -148,6 +148,9 @@ TEST(StatementSplitterTest, DollarQuotesOpenOnlyWhereATokenStarts)
         // right after a number or a parameter opens a quote.
         {"PREPARE p AS SELECT $1; SELECT a$b$ FROM t",
          {"PREPARE p AS SELECT $1", "SELECT a$b$ FROM t"}},
+        // Digits go on a name, so a tag after them opens no quote either.
+        {"SELECT a1$b$; SELECT 2; $b$", {"SELECT a1$b$", "SELECT 2", "$b$"}},
+        {"SELECT _9$x$ FROM t; SELECT 2", {"SELECT _9$x$ FROM t", "SELECT 2"}},
         {"SELECT 1x$c$; SELECT 2; $c$", {"SELECT 1x$c$", "SELECT 2", "$c$"}},
         {"SELECT 1$a$; SELECT 2; $a$; SELECT 3", {"SELECT 1$a$; SELECT 2; $a$", "SELECT 3"}},
         {"SELECT $1$b$; SELECT 2; $b$; SELECT 3", {"SELECT $1$b$; SELECT 2; $b$", "SELECT 3"}},

@@ -185,6 +185,60 @@ TEST(BatchSplitterTest, AgreesWithTheLiteralRuleOnRandomCrScripts)
     }
 }
 
+// Whether the separator occurs at all decides whether the text is left as
+// it is; letters count in any case as QString::contains counts them, also
+// where a character outside ASCII folds to the separator's first letter
+// (KELVIN SIGN to k, LONG S to s). Every character of the Basic
+// Multilingual Plane, in the text's middle and at its start.
+TEST(BatchSplitterTest, EveryCharacterFoldingToTheSeparatorsFirstLetterCounts)
+{
+    int nFoldingIntoAscii = 0;
+    for (char32_t c = 1; c <= 0xFFFF; ++c)
+    {
+        // Line ends make lines of their own; they are cases of the table above.
+        if (QChar::isSurrogate(c) || c == u'\n' || c == u'\r')
+            continue;
+        const QChar ch(static_cast<char16_t>(c));
+        const char32_t folded = QChar::toCaseFolded(c);
+        if (QChar::isSurrogate(folded))
+            continue;
+        if (c >= 0x80 && folded < 0x80)
+            ++nFoldingIntoAscii;
+        const QString separator = QString(QChar(static_cast<char16_t>(folded))) + u'q';
+        for (const QString& text :
+             {QStringLiteral("x") + ch + QStringLiteral("Q y"), ch + QStringLiteral("Q y")})
+        {
+            const bool contained = text.contains(separator, Qt::CaseInsensitive);
+            ASSERT_TRUE(contained) << "U+" << std::hex << static_cast<unsigned>(c);
+            const std::vector<QString> expected{text + u'\r'};
+            ASSERT_EQ(Split(text, separator), expected)
+                << "U+" << std::hex << static_cast<unsigned>(c);
+        }
+    }
+    EXPECT_GE(nFoldingIntoAscii, 2);
+}
+
+// A separator found only where a character outside ASCII folds to its first
+// letter, and texts where such a character stands but the rest differs.
+TEST(BatchSplitterTest, ANonAsciiCharacterThatFoldsIntoAsciiStartsAMatch)
+{
+    const QString kelvin(QChar(0x212A));
+    const QString longS(QChar(0x017F));
+    EXPECT_EQ(
+        Split(QStringLiteral("select 'a") + kelvin + QStringLiteral("ey'"), QStringLiteral("KEY")),
+        std::vector<QString>{QStringLiteral("select 'a") + kelvin + QStringLiteral("ey'\r")});
+    EXPECT_EQ(Split(QStringLiteral("select 1\n") + kelvin + QStringLiteral("EY\nselect 2"),
+                    QStringLiteral("key")),
+              (std::vector<QString>{QStringLiteral("select 1\n"), QStringLiteral("\nselect 2\n")}));
+    EXPECT_EQ(Split(longS + QStringLiteral("top"), QStringLiteral("STOP")),
+              (std::vector<QString>{QString(), QStringLiteral("\r")}));
+    EXPECT_EQ(Split(QStringLiteral("x") + longS + QStringLiteral("top"), QStringLiteral("STOP")),
+              std::vector<QString>{QStringLiteral("x") + longS + QStringLiteral("top\r")});
+    EXPECT_EQ(Split(kelvin + QStringLiteral("ex k") + kelvin + QStringLiteral("e"),
+                    QStringLiteral("KEY")),
+              std::vector<QString>{kelvin + QStringLiteral("ex k") + kelvin + QStringLiteral("e")});
+}
+
 TEST(BatchSplitterTest, AStopEndsTheSplitWithTheBatchesFoundSoFar)
 {
     const QString text = QStringLiteral("a\nGO\nb\nGO\nc\nGO\nd");

@@ -1,6 +1,7 @@
 #include "platform/ado/detail/StatementSplitter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace ADODB::detail
@@ -18,21 +19,31 @@ bool IsNewline(char16_t c)
     return c == u'\n' || c == u'\r';
 }
 
-bool IsDigit(char16_t c)
+constexpr bool IsDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
 }
 
 // Every character outside ASCII is a letter to psql, which sees the bytes of
 // its UTF-8 (all 0x80 and above).
-bool IsIdentStart(char16_t c)
+constexpr bool IsIdentStart(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0x80;
 }
 
+// Which ASCII characters go on a name: asked of every character of every
+// word, so a table rather than a chain of ranges.
+constexpr std::array<bool, 0x80> kIdentPartAscii = []
+{
+    std::array<bool, 0x80> table{};
+    for (char16_t c = 0; c < 0x80; ++c)
+        table[c] = IsIdentStart(c) || IsDigit(c) || c == u'$';
+    return table;
+}();
+
 bool IsIdentPart(char16_t c)
 {
-    return IsIdentStart(c) || IsDigit(c) || c == u'$';
+    return c >= 0x80 || kIdentPartAscii[c];
 }
 
 bool IsTagPart(char16_t c)
@@ -227,9 +238,21 @@ struct PgStatementLexer::Scan
     // constant goes on in the kind it began as.
     void QuotedString(qsizetype from, Quote kind)
     {
+        const QStringView all(d, n);
         qsizetype i = pos + 1;
         while (i < n)
         {
+            // Without escapes only a quote can end the constant: go straight
+            // to the next one.
+            if (kind != Quote::Escape)
+            {
+                i = all.indexOf(QChar(u'\''), i);
+                if (i < 0)
+                {
+                    i = n;
+                    break;
+                }
+            }
             const char16_t c = d[i];
             if (c == u'\\' && kind == Quote::Escape)
             {
@@ -382,8 +405,9 @@ struct PgStatementLexer::Scan
         else if (words == 1 && tokens == 0)
             secondWord = word;
         ++words;
-        if (IsWord(word, "INTO") || IsWord(word, "INSERT") || IsWord(word, "UPDATE") ||
-            IsWord(word, "DELETE") || IsWord(word, "MERGE") || IsWord(word, "SHARE"))
+        if (!blocksCursor &&
+            (IsWord(word, "INTO") || IsWord(word, "INSERT") || IsWord(word, "UPDATE") ||
+             IsWord(word, "DELETE") || IsWord(word, "MERGE") || IsWord(word, "SHARE")))
             blocksCursor = true;
         if (parenDepth == 0)
         {
