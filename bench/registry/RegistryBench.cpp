@@ -410,6 +410,9 @@ int main(int argc, char** argv)
                     key.SetDWORDValue(QStringLiteral("v%1").arg(i), DWORD(i) + round);
             }
             QCoreApplication::sendPostedEvents();
+            // The end of the turn may hand the save to another thread: the
+            // time includes it all the same.
+            store.Flush();
             const QByteArray label = QByteArray(name) + (stored > 0 ? ", 10,000 stored" : "");
             std::printf("%-49s %8.3f\n", label.constData(), timer.elapsed() / 1000.0);
         }
