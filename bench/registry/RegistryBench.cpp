@@ -238,22 +238,24 @@ void OneChangeAtATime(const QString& file, qsizetype megabytes, int changes)
         watching = false;
         watcher.join();
         // From each change to the first change of the file after it.
-        double worstToDisk = 0;
+        std::vector<double> toDisk;
         for (const std::int64_t at : madeAt)
         {
             const auto written = std::upper_bound(changedAt.begin(), changedAt.end(), at);
-            worstToDisk = written == changedAt.end() || worstToDisk < 0
-                              ? -1
-                              : std::max(worstToDisk, double(*written - at) / 1e6);
+            toDisk.push_back(written == changedAt.end() ? 1e9 : double(*written - at) / 1e6);
         }
+        std::sort(toDisk.begin(), toDisk.end());
+        const double worstToDisk = toDisk.empty() ? 0 : toDisk.back() >= 1e9 ? -1 : toDisk.back();
+        const double medianToDisk = toDisk.empty() ? 0 : toDisk[toDisk.size() / 2];
         std::printf("%-34s loop p99 %7.1f ms  max %7.1f ms (busy %6.1f ms)  window thread cpu "
                     "%7.0f ms  on disk after <= %s  %s\n",
                     change ? "one value changed each time" : "nothing changed (floor)",
                     probe.P99(), probe.Max(), probe.OwnMax(), probe.CpuMs(),
                     !change           ? "-"
                     : worstToDisk < 0 ? "(never)"
-                                      : qPrintable(QStringLiteral("%1 ms").arg(worstToDisk, 0,
-                                                                               'f', 0)),
+                                      : qPrintable(QStringLiteral("%1 ms (median %2 ms)")
+                                                       .arg(worstToDisk, 0, 'f', 0)
+                                                       .arg(medianToDisk, 0, 'f', 0)),
                     probe.P99() < 50 && probe.Max() < 500 ? "goal met" : "goal NOT met");
     }
 }
