@@ -120,8 +120,8 @@ private:
         if (series.empty())
             return 0;
         std::sort(series.begin(), series.end());
-        const std::size_t at = std::min(series.size() - 1,
-                                        std::size_t(percent / 100.0 * double(series.size())));
+        const std::size_t at =
+            std::min(series.size() - 1, std::size_t(percent / 100.0 * double(series.size())));
         return series[at];
     }
 
@@ -249,8 +249,8 @@ void OneChangeAtATime(const QString& file, qsizetype megabytes, int changes)
         const double medianToDisk = toDisk.empty() ? 0 : toDisk[toDisk.size() / 2];
         std::printf("%-34s loop p99 %7.1f ms  max %7.1f ms (busy %6.1f ms)  window thread cpu "
                     "%7.0f ms  on disk after <= %s  %s\n",
-                    change ? "one value changed each time" : "nothing changed (floor)",
-                    probe.P99(), probe.Max(), probe.OwnMax(), probe.CpuMs(),
+                    change ? "one value changed each time" : "nothing changed (floor)", probe.P99(),
+                    probe.Max(), probe.OwnMax(), probe.CpuMs(),
                     !change           ? "-"
                     : worstToDisk < 0 ? "(never)"
                                       : qPrintable(QStringLiteral("%1 ms (median %2 ms)")

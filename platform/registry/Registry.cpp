@@ -175,13 +175,14 @@ LONG RegSetValueEx(HKEY hKey, const QString& valueName, DWORD type, const QByteA
     if (!reg::detail::IsValidValueName(valueName))
         return ERROR_INVALID_PARAMETER;
     const QByteArray stored = NormalizedData(type, data);
-    return Change(*handle, KEY_SET_VALUE,
-                  [&](KeyNode& node, bool& changed)
-                  {
-                      changed = node.SetValue(valueName, type, stored) || changed;
-                      return ERROR_SUCCESS;
-                  },
-                  kValuesOnly);
+    return Change(
+        *handle, KEY_SET_VALUE,
+        [&](KeyNode& node, bool& changed)
+        {
+            changed = node.SetValue(valueName, type, stored) || changed;
+            return ERROR_SUCCESS;
+        },
+        kValuesOnly);
 }
 
 LONG RegDeleteValue(HKEY hKey, const QString& valueName)
@@ -189,15 +190,16 @@ LONG RegDeleteValue(HKEY hKey, const QString& valueName)
     const Handle handle = reg::detail::FindHandle(hKey);
     if (!handle)
         return ERROR_INVALID_HANDLE;
-    return Change(*handle, KEY_SET_VALUE,
-                  [&](KeyNode& node, bool& changed)
-                  {
-                      if (!node.RemoveValue(valueName))
-                          return ERROR_FILE_NOT_FOUND;
-                      changed = true;
-                      return ERROR_SUCCESS;
-                  },
-                  kValuesOnly);
+    return Change(
+        *handle, KEY_SET_VALUE,
+        [&](KeyNode& node, bool& changed)
+        {
+            if (!node.RemoveValue(valueName))
+                return ERROR_FILE_NOT_FOUND;
+            changed = true;
+            return ERROR_SUCCESS;
+        },
+        kValuesOnly);
 }
 
 namespace

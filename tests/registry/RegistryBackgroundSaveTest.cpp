@@ -245,8 +245,7 @@ TEST(RegistryBackgroundSaveTest, AFailedWriteIsToldAndDropsWhatWasNotSaved)
     {
         WriteGate gate(FileStep::Replace, ENOSPC);
         ASSERT_EQ(SetValue(store.CurrentUser(), "A", "first", REG_DWORD, Dword(2)), ERROR_SUCCESS);
-        ASSERT_EQ(SetValue(store.CurrentUser(), "A\\New", "v", REG_DWORD, Dword(2)),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(SetValue(store.CurrentUser(), "A\\New", "v", REG_DWORD, Dword(2)), ERROR_SUCCESS);
         EndTurn();
         ASSERT_TRUE(gate.WaitForArrivals(1));
         // Made while the failing write is held: dropped with it, as the hive
@@ -317,8 +316,7 @@ TEST(RegistryBackgroundSaveTest, TheStoresEndWritesWhatItsSaverWasHanded)
     {
         CRegistryStore store(file);
         store.SetSaveAtEndOfTurn(true);
-        ASSERT_EQ(SetValue(store.CurrentUser(), "A", "handed", REG_DWORD, Dword(1)),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(SetValue(store.CurrentUser(), "A", "handed", REG_DWORD, Dword(1)), ERROR_SUCCESS);
         EndTurn();
         ASSERT_EQ(SetValue(store.CurrentUser(), "A", "kept", REG_DWORD, Dword(2)), ERROR_SUCCESS);
     }

@@ -259,15 +259,14 @@ LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const Ch
 LONG HiveStore::CreateKey(Hive hive, const QStringList& path, bool create, const QStringList& names,
                           bool& created)
 {
-    return ChangeKey(
-        hive, path, create,
-        [&](KeyNode& node, bool& changed)
-        {
-            node.Ensure(names, changed);
-            created = changed;
-            return ERROR_SUCCESS;
-        },
-        &names, {});
+    return ChangeKey(hive, path, create,
+                     [&](KeyNode& node, bool& changed)
+                     {
+                         node.Ensure(names, changed);
+                         created = changed;
+                         return ERROR_SUCCESS;
+                     },
+                     &names, {});
 }
 
 LONG HiveStore::ChangeKey(Hive hive, const QStringList& path, bool create, const ChangeFn& change,
@@ -577,7 +576,8 @@ void HiveStore::RunSaver()
                 SaveFailed(error);
             // The loop's idle time tells the user.
             if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app, [] {}, Qt::QueuedConnection);
         }
         if (m_kept.empty() && m_handedOver.empty())
             m_queueLock.reset(); // only now may another instance replace the file

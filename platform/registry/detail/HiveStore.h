@@ -188,13 +188,13 @@ private:
     bool m_bBatchTookQueue = false;
 
     // Saving in the background.
-    std::unique_ptr<FileLock> m_queueLock;   // held while a queued change is not on disk
-    std::vector<QueuedChange> m_kept;        // kept for the end of the turn
-    std::vector<QueuedChange> m_handedOver;  // waiting for the saver
-    bool m_bSaverWriting = false;            // the saver is writing changes it took
+    std::unique_ptr<FileLock> m_queueLock;  // held while a queued change is not on disk
+    std::vector<QueuedChange> m_kept;       // kept for the end of the turn
+    std::vector<QueuedChange> m_handedOver; // waiting for the saver
+    bool m_bSaverWriting = false;           // the saver is writing changes it took
     bool m_bStopSaver = false;
-    LONG m_queueResult = ERROR_SUCCESS;      // the first failure since the last Flush
-    std::condition_variable m_saverWake;     // changes handed over, or the store ends
+    LONG m_queueResult = ERROR_SUCCESS;  // the first failure since the last Flush
+    std::condition_variable m_saverWake; // changes handed over, or the store ends
     std::thread m_saver;
     // The saver thread's own: what the file holds, as of m_shadowIdentity.
     KeyNode m_shadow;
