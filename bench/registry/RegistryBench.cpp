@@ -134,6 +134,18 @@ private:
     double m_cpuUsed = 0;
 };
 
+// This process's resident memory, in MB.
+double ResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+
 std::int64_t ModifiedNs(const QByteArray& path)
 {
     struct stat info
@@ -248,7 +260,7 @@ void OneChangeAtATime(const QString& file, qsizetype megabytes, int changes)
         const double worstToDisk = toDisk.empty() ? 0 : toDisk.back() >= 1e9 ? -1 : toDisk.back();
         const double medianToDisk = toDisk.empty() ? 0 : toDisk[toDisk.size() / 2];
         std::printf("%-34s loop p99 %7.1f ms  max %7.1f ms (busy %6.1f ms)  window thread cpu "
-                    "%7.0f ms  on disk after <= %s  %s\n",
+                    "%7.0f ms  on disk after <= %s  memory %.0f MB  %s\n",
                     change ? "one value changed each time" : "nothing changed (floor)", probe.P99(),
                     probe.Max(), probe.OwnMax(), probe.CpuMs(),
                     !change           ? "-"
@@ -256,6 +268,7 @@ void OneChangeAtATime(const QString& file, qsizetype megabytes, int changes)
                                       : qPrintable(QStringLiteral("%1 ms (median %2 ms)")
                                                        .arg(worstToDisk, 0, 'f', 0)
                                                        .arg(medianToDisk, 0, 'f', 0)),
+                    ResidentMb(),
                     probe.P99() < 50 && probe.Max() < 500 ? "goal met" : "goal NOT met");
     }
 }

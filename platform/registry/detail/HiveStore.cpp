@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <malloc.h>
 #include <utility>
 
 namespace reg::detail
@@ -578,6 +579,22 @@ void HiveStore::RunSaver()
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
                     app, [] {}, Qt::QueuedConnection);
+        }
+        if (m_kept.empty() && m_handedOver.empty())
+        {
+            // The copy of the file is as large as the hive: it is not kept
+            // while nothing waits to be saved, so the memory a change took
+            // comes back (the next save reads the file again). Meanwhile the
+            // saver still counts as writing, so Flush waits for this too.
+            m_bSaverWriting = true;
+            guard.unlock();
+            m_bShadowValid = false;
+            m_shadow = KeyNode{};
+            // This thread's allocations come from an arena of its own, which
+            // the C library does not give back by itself.
+            ::malloc_trim(0);
+            guard.lock();
+            m_bSaverWriting = false;
         }
         if (m_kept.empty() && m_handedOver.empty())
             m_queueLock.reset(); // only now may another instance replace the file
