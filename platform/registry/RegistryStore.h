@@ -131,7 +131,23 @@ private:
 class CRegistryBatch
 {
 public:
-    explicit CRegistryBatch(CRegistryStore& store = CRegistryStore::Default());
+    // How a batch made on the thread of the application's event loop, while
+    // the store saves at the end of the turn, is saved. WithTheTurn: its
+    // changes are kept for the end of the turn and written by the saver
+    // thread with the turn's others, so the loop does not wait for the file;
+    // Commit() then answers ERROR_SUCCESS and a failure is told by
+    // TakeSaveProblem, as for any change kept for the turn. For changes whose
+    // caller needs the save's own result and never abandons them (history
+    // lists, fonts). Anywhere else both kinds save as WaitForTheSave does.
+    enum class Saving
+    {
+        WaitForTheSave,
+        WithTheTurn
+    };
+
+    explicit CRegistryBatch(CRegistryStore& store = CRegistryStore::Default(),
+                            Saving saving = Saving::WaitForTheSave);
+    explicit CRegistryBatch(Saving saving) : CRegistryBatch(CRegistryStore::Default(), saving) {}
     ~CRegistryBatch();
     CRegistryBatch(const CRegistryBatch&) = delete;
     CRegistryBatch& operator=(const CRegistryBatch&) = delete;
@@ -139,7 +155,8 @@ public:
     // Ends the batch now; answers ERROR_SUCCESS or the save's failure.
     LONG Commit();
     // Ends the batch without saving anything it changed (for a cancelled
-    // import); the file and what is read stay as they were before it.
+    // import); the file and what is read stay as they were before it. Not
+    // for a batch that goes with the turn.
     void Abandon();
 
 private:

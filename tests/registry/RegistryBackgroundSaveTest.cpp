@@ -239,6 +239,48 @@ TEST(RegistryBackgroundSaveTest, FlushAnswersOnlyOnceTheLastChangeIsOnDisk)
     EXPECT_EQ(onDiskAtAnswer, Dword(5));
 }
 
+TEST(RegistryBackgroundSaveTest, ABatchThatGoesWithTheTurnIsWrittenByTheSaver)
+{
+    const QString file = regtest::FreshStoreFile();
+    CRegistryStore store(file);
+    ASSERT_EQ(SetValue(store.CurrentUser(), "A", "v0", REG_DWORD, Dword(0)), ERROR_SUCCESS);
+    store.SetSaveAtEndOfTurn(true);
+    WriteGate gate(FileStep::CreateTemporary);
+    {
+        CRegistryBatch batch(store, CRegistryBatch::Saving::WithTheTurn);
+        for (DWORD i = 0; i < 50; ++i)
+            ASSERT_EQ(SetValue(store.CurrentUser(), "A", QStringLiteral("v%1").arg(i), REG_DWORD,
+                               Dword(i + 1)),
+                      ERROR_SUCCESS);
+        EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+    }
+    // Nothing was written on this thread: the turn's end hands it all over.
+    EXPECT_EQ(gate.Arrivals(), 0);
+    EXPECT_EQ(GetValue(store.CurrentUser(), "A", "v49").data, Dword(50));
+    EndTurn();
+    ASSERT_TRUE(gate.WaitForArrivals(1));
+    gate.Open();
+    EXPECT_EQ(store.Flush(), ERROR_SUCCESS);
+    EXPECT_EQ(gate.Arrivals(), 1);
+    EXPECT_EQ(ValueOnDisk(file, "v0"), Dword(1));
+    EXPECT_EQ(ValueOnDisk(file, "v49"), Dword(50));
+
+    // Off the loop's thread it is a batch as any other: saved, in one
+    // write, when it ends.
+    std::thread(
+        [&]
+        {
+            CRegistryBatch batch(store, CRegistryBatch::Saving::WithTheTurn);
+            SetValue(store.CurrentUser(), "A", "worker1", REG_DWORD, Dword(1));
+            SetValue(store.CurrentUser(), "A", "worker2", REG_DWORD, Dword(2));
+            EXPECT_EQ(gate.Arrivals(), 1);
+            EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+            EXPECT_EQ(gate.Arrivals(), 2);
+        })
+        .join();
+    EXPECT_EQ(ValueOnDisk(file, "worker2"), Dword(2));
+}
+
 TEST(RegistryBackgroundSaveTest, TheStoresEndWritesWhatItsSaverWasHanded)
 {
     const QString file = regtest::FreshStoreFile();

@@ -395,6 +395,15 @@ void HiveStore::BeginBatch()
     ++m_batchDepth;
 }
 
+bool HiveStore::BeginBatchUnlessTurnKeeps()
+{
+    std::lock_guard guard(m_mutex);
+    if (m_batchDepth == 0 && !m_beforeBatch && SavesAtEndOfTurnHere())
+        return false;
+    ++m_batchDepth;
+    return true;
+}
+
 LONG HiveStore::EndBatch()
 {
     std::unique_lock guard(m_mutex);

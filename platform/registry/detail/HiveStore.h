@@ -87,6 +87,11 @@ public:
     // instances' changes wait. EndBatch answers the save's result; a failed
     // save drops the kept changes and leaves the file as it was.
     void BeginBatch();
+    // A batch that may go with the turn: when none is open and this thread
+    // keeps its changes for the end of the turn anyway, nothing is begun
+    // (answers false) and the changes are saved with the turn's, by the
+    // saver thread; otherwise as BeginBatch (answers true).
+    bool BeginBatchUnlessTurnKeeps();
     LONG EndBatch();
     // Ends the outermost batch without saving: the hive goes back to what
     // the file holds (changes kept before the batch began go too).
