@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <malloc.h>
+#include <new>
 #include <utility>
 
 namespace reg::detail
@@ -540,12 +541,22 @@ void HiveStore::RunSaver()
         guard.unlock();
 
         int error = 0;
-        bool written = EnsureShadow(identity, error);
-        if (written)
+        bool written = false;
+        try
         {
-            for (QueuedChange& change : changes)
-                ApplyToShadow(change);
-            written = WriteFileAtomically(m_userFile, FormatRegFile(m_shadow, kCurrentUser), error);
+            written = EnsureShadow(identity, error);
+            if (written)
+            {
+                for (QueuedChange& change : changes)
+                    ApplyToShadow(change);
+                written =
+                    WriteFileAtomically(m_userFile, FormatRegFile(m_shadow, kCurrentUser), error);
+            }
+        }
+        catch (const std::bad_alloc&)
+        {
+            written = false;
+            error = ENOMEM;
         }
         FileIdentity savedAs;
         bool restorable = false;
@@ -557,7 +568,14 @@ void HiveStore::RunSaver()
             // changes altered.
             m_bShadowValid = false;
             int readError = 0;
-            restorable = EnsureShadow(identity, readError);
+            try
+            {
+                restorable = EnsureShadow(identity, readError);
+            }
+            catch (const std::bad_alloc&)
+            {
+                m_shadow = KeyNode{};
+            }
         }
 
         guard.lock();
