@@ -39,7 +39,8 @@ bool WriteLogFont(const LOGFONT* logFont, const QString& section, bool extra, co
 {
     if (!logFont)
         return false;
-    CRegistryBatch oneWrite;
+    // One write for the font, which the window does not wait for.
+    CRegistryBatch oneWrite(CRegistryBatch::Saving::WithTheTurn);
     bool saved =
         WriteProfileInt(section, QStringLiteral("Height"), logFont->lfHeight) &&
         WriteProfileInt(section, QStringLiteral("Weight"), logFont->lfWeight) &&

@@ -117,8 +117,9 @@ CFindInFilesDlg::CFindInFilesDlg(QWidget* parent, const QString& proposed) : QDi
 void CFindInFilesDlg::OnInitDialog(const QString& proposed)
 {
     CWaitCursor wait;
-    // Reading a missing section creates it: all of them in one save.
-    CRegistryBatch batch;
+    // Reading a missing section creates it: all of them in one save, which
+    // the window does not wait for.
+    CRegistryBatch batch(CRegistryBatch::Saving::WithTheTurn);
     LoadHistory(m_comboFindWhat, kFindWhatSection);
     if (!proposed.isEmpty() && !proposed.contains(QLatin1Char('\n')) &&
         !proposed.contains(QLatin1Char('\r')))
@@ -244,8 +245,8 @@ BOOL CFindInFilesDlg::OnOK()
     m_bSkipBinaryFiles = m_checkSkipBinary->isChecked() ? 1 : 0;
 
     // One save of the settings file for all of them, not one (with its
-    // flush to disk) per entry while the window waits.
-    CRegistryBatch batch;
+    // flush to disk) per entry, and one the window does not wait for.
+    CRegistryBatch batch(CRegistryBatch::Saving::WithTheTurn);
     SaveHistory(m_strFindWhat, m_comboFindWhat, kFindWhatSection);
     SaveHistory(m_strFilesOfType, m_comboFilesOfType, kFilesOfTypeSection);
     SaveHistory(m_strLookIn, m_comboLookIn, kFolderSection);

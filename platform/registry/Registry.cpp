@@ -29,12 +29,16 @@ LONG Read(const KeyHandle& handle, REGSAM needed, const reg::detail::HiveStore::
     return handle.store->Read(handle.hive, handle.path, handle.isHiveRoot, read);
 }
 
-LONG Change(const KeyHandle& handle, REGSAM needed, const reg::detail::HiveStore::ChangeFn& change)
+LONG Change(const KeyHandle& handle, REGSAM needed, const reg::detail::HiveStore::ChangeFn& change,
+            const reg::detail::HiveStore::ChangeReach& reach = {})
 {
     if (!HasAccess(handle, needed))
         return ERROR_ACCESS_DENIED;
-    return handle.store->Change(handle.hive, handle.path, handle.isHiveRoot, change);
+    return handle.store->Change(handle.hive, handle.path, handle.isHiveRoot, change, reach);
 }
+
+// A change of the key's values alone.
+const reg::detail::HiveStore::ChangeReach kValuesOnly{true, {}};
 
 // Strings are kept as UTF-8 ending with exactly one zero byte.
 QByteArray NormalizedData(DWORD type, const QByteArray& data)
@@ -171,12 +175,14 @@ LONG RegSetValueEx(HKEY hKey, const QString& valueName, DWORD type, const QByteA
     if (!reg::detail::IsValidValueName(valueName))
         return ERROR_INVALID_PARAMETER;
     const QByteArray stored = NormalizedData(type, data);
-    return Change(*handle, KEY_SET_VALUE,
-                  [&](KeyNode& node, bool& changed)
-                  {
-                      changed = node.SetValue(valueName, type, stored) || changed;
-                      return ERROR_SUCCESS;
-                  });
+    return Change(
+        *handle, KEY_SET_VALUE,
+        [&](KeyNode& node, bool& changed)
+        {
+            changed = node.SetValue(valueName, type, stored) || changed;
+            return ERROR_SUCCESS;
+        },
+        kValuesOnly);
 }
 
 LONG RegDeleteValue(HKEY hKey, const QString& valueName)
@@ -184,14 +190,16 @@ LONG RegDeleteValue(HKEY hKey, const QString& valueName)
     const Handle handle = reg::detail::FindHandle(hKey);
     if (!handle)
         return ERROR_INVALID_HANDLE;
-    return Change(*handle, KEY_SET_VALUE,
-                  [&](KeyNode& node, bool& changed)
-                  {
-                      if (!node.RemoveValue(valueName))
-                          return ERROR_FILE_NOT_FOUND;
-                      changed = true;
-                      return ERROR_SUCCESS;
-                  });
+    return Change(
+        *handle, KEY_SET_VALUE,
+        [&](KeyNode& node, bool& changed)
+        {
+            if (!node.RemoveValue(valueName))
+                return ERROR_FILE_NOT_FOUND;
+            changed = true;
+            return ERROR_SUCCESS;
+        },
+        kValuesOnly);
 }
 
 namespace
@@ -220,7 +228,8 @@ LONG DeleteKey(HKEY hKey, const QString& subKey, bool leafOnly)
                       parent->RemoveSubkey(leaf);
                       changed = true;
                       return ERROR_SUCCESS;
-                  });
+                  },
+                  {false, names + QStringList{leaf}});
 }
 } // namespace
 

@@ -91,9 +91,12 @@ LONG CRegistryStore::Flush()
     return m_store->Flush();
 }
 
-CRegistryBatch::CRegistryBatch(CRegistryStore& store) : m_store(store.m_store)
+CRegistryBatch::CRegistryBatch(CRegistryStore& store, Saving saving) : m_store(store.m_store)
 {
-    m_store->BeginBatch();
+    if (saving == Saving::WaitForTheSave)
+        m_store->BeginBatch();
+    else if (!m_store->BeginBatchUnlessTurnKeeps())
+        m_store.reset(); // nothing begun: the turn's end saves the changes
 }
 
 CRegistryBatch::~CRegistryBatch()

@@ -22,11 +22,20 @@
 //   instances see them all at once, and their own changes wait for the end.
 // - With SetSaveAtEndOfTurn on (the program's own store), a change made
 //   outside a batch on the thread of the application's event loop is kept
-//   the same way until control returns to that loop, and everything changed
-//   in that turn is saved in one write. Until then the lock is held: other
-//   instances read the file as it was and their changes wait, so nothing of
-//   theirs is lost and nothing stays unsaved past the turn. This store reads
-//   its kept changes at once.
+//   until control returns to that loop, and everything changed in that turn
+//   is saved in one write by the store's saver thread, so the loop never
+//   waits for the file to be formatted and written: the changing thread
+//   copies only the key (or the values) it changed, and the saver applies
+//   those copies in order to its own copy of what the file holds, writes
+//   that whole, and gives up the lock once nothing more waits. Changes made
+//   meanwhile, from any thread, join the next write, so the file always ends
+//   with the newest state. Until then the lock is held: other instances read
+//   the file as it was and their changes wait, so nothing of theirs is lost.
+//   This store reads its kept changes at once. A write that fails drops
+//   every change not yet on disk (the hive goes back to what the file holds)
+//   and is told by TakeSaveProblem and the next Flush. Flush, and the end
+//   of the store, wait until the last change is on disk; a process killed
+//   outright loses what was changed since the last write began.
 // - A file that cannot be parsed, or that holds a key nested deeper than
 //   512 levels (reg::detail::kMaxKeyDepth), is renamed aside to
 //   "<file>.damaged-YYYYMMDD-HHMMSS" under the lock and the store starts
@@ -38,7 +47,9 @@
 // Thread safety: one mutex per store guards its hives; any thread may use it.
 // A save formats and writes its file with that mutex released (the file lock
 // held): reads on other threads go on meanwhile and see the values being
-// saved; changes wait for the save's end, so saves reach the file in order.
+// saved; changes saved at once or in a batch wait for the save's end, so
+// saves reach the file in order (a batch's first change also waits for what
+// the saver thread is writing).
 // Handles keep their store alive; a store's own hive handles stop working
 // when it is destroyed.
 #pragma once
@@ -86,12 +97,15 @@ public:
     QString TakeSaveProblem();
 
     // Turns saving at the end of the event loop's turn on or off (off at
-    // first); turning it off saves what is kept. A kept change's call answers
-    // ERROR_SUCCESS, so a save that fails later is told by TakeSaveProblem.
+    // first); turning it off saves what is kept and waits for it. A kept
+    // change's call answers ERROR_SUCCESS, so a save that fails later is told
+    // by TakeSaveProblem.
     void SetSaveAtEndOfTurn(bool on);
-    // Saves the changes kept for the end of the turn now (before the program
+    // Saves the changes kept for the end of the turn now and waits until
+    // every change handed to the saver thread is on disk (before the program
     // ends or starts another instance); inside an open batch nothing happens,
-    // its end saves them. Answers the save's result.
+    // its end saves them. Answers ERROR_SUCCESS or the first failure of a
+    // save since the last call.
     LONG Flush();
 
 private:
@@ -117,7 +131,23 @@ private:
 class CRegistryBatch
 {
 public:
-    explicit CRegistryBatch(CRegistryStore& store = CRegistryStore::Default());
+    // How a batch made on the thread of the application's event loop, while
+    // the store saves at the end of the turn, is saved. WithTheTurn: its
+    // changes are kept for the end of the turn and written by the saver
+    // thread with the turn's others, so the loop does not wait for the file;
+    // Commit() then answers ERROR_SUCCESS and a failure is told by
+    // TakeSaveProblem, as for any change kept for the turn. For changes whose
+    // caller needs the save's own result and never abandons them (history
+    // lists, fonts). Anywhere else both kinds save as WaitForTheSave does.
+    enum class Saving
+    {
+        WaitForTheSave,
+        WithTheTurn
+    };
+
+    explicit CRegistryBatch(CRegistryStore& store = CRegistryStore::Default(),
+                            Saving saving = Saving::WaitForTheSave);
+    explicit CRegistryBatch(Saving saving) : CRegistryBatch(CRegistryStore::Default(), saving) {}
     ~CRegistryBatch();
     CRegistryBatch(const CRegistryBatch&) = delete;
     CRegistryBatch& operator=(const CRegistryBatch&) = delete;
@@ -125,7 +155,8 @@ public:
     // Ends the batch now; answers ERROR_SUCCESS or the save's failure.
     LONG Commit();
     // Ends the batch without saving anything it changed (for a cancelled
-    // import); the file and what is read stay as they were before it.
+    // import); the file and what is read stay as they were before it. Not
+    // for a batch that goes with the turn.
     void Abandon();
 
 private:

@@ -5,6 +5,9 @@
 #include "common/ErrorText.h"
 #include "dialogs/FindInFilesDlg.h"
 #include "platform/registry/Profile.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/registry/detail/FileIO.h"
 #include "results/ResultView.h"
 #include "tests/support/QueryWindowHost.h"
 #include "tests/support/SpawnedProcess.h"
@@ -18,8 +21,10 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <new>
 #include <random>
 #include <thread>
@@ -190,6 +195,49 @@ TEST_F(FindInFilesWindowTest, MenuCommandWritesHeaderResultLinesAndFooterWithThe
     EXPECT_EQ(GetProfileInt("Find In Files", "Match Whole Word Only", 0), 1);
     EXPECT_EQ(GetProfileString("Find In Files\\Find What", "Find_0"), "my_table");
     EXPECT_EQ(GetProfileString("Find In Files\\Find In Folder", "Find_0"), root);
+}
+
+TEST_F(FindInFilesWindowTest, WithSettingsSavedEachTurnTheHistoryIsWrittenOffTheWindowsThread)
+{
+    // As the program runs: the window's thread never writes the settings
+    // file for the search's history, the store's saver does.
+    CRegistryStore::Default().SetSaveAtEndOfTurn(true);
+    std::mutex mutex;
+    std::vector<std::thread::id> writers;
+    {
+        const reg::detail::ScopedFileFault seam(
+            [&](reg::detail::FileStep step)
+            {
+                if (step == reg::detail::FileStep::CreateTemporary)
+                {
+                    std::lock_guard lock(mutex);
+                    writers.push_back(std::this_thread::get_id());
+                }
+                return 0;
+            });
+        testsupport::ModalAnswererScope answers(
+            [&](const ui::ModalRequest& request)
+            {
+                if (auto* dialog = dynamic_cast<CFindInFilesDlg*>(request.dialog))
+                    Fill(dialog, {"my_table", "*.sql", root, false, true, false});
+                return IDOK;
+            });
+        TriggerFromMenu();
+        ASSERT_TRUE(WaitForSearchEnd());
+        EXPECT_EQ(CRegistryStore::Default().Flush(), ERROR_SUCCESS);
+    }
+    CRegistryStore::Default().SetSaveAtEndOfTurn(false);
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(writers.empty());
+    EXPECT_EQ(std::count(writers.begin(), writers.end(), std::this_thread::get_id()), 0);
+    CRegistryStore reader(CRegistryStore::Default().UserFile());
+    CRegKey key;
+    QString found;
+    ASSERT_EQ(key.Open(reader.CurrentUser(), GetProfileKeyPath() + "\\Find In Files\\Find What",
+                       KEY_READ),
+              ERROR_SUCCESS);
+    EXPECT_EQ(key.QueryStringValue("Find_0", found), ERROR_SUCCESS);
+    EXPECT_EQ(found, "my_table");
 }
 
 TEST_F(FindInFilesWindowTest, DialogKeepsAskingUntilEveryFieldHoldsSomethingUsable)

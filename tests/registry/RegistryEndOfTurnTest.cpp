@@ -1,5 +1,6 @@
 // Saving at the end of the event loop's turn: everything a turn changes goes
-// to the file in one write when control returns to the loop, other instances
+// to the file in one write, by the store's saver thread, once control returns
+// to the loop, other instances
 // lose nothing, and nothing waits past the store's end or a failed save.
 #include "platform/registry/detail/FileIO.h"
 #include "tests/registry/RegistryTestSupport.h"
@@ -66,6 +67,21 @@ bool LockIsFree(const QString& storeFile)
 void EndTurn()
 {
     QCoreApplication::sendPostedEvents();
+}
+
+// Waits until the store's saver has written what the turn handed it and
+// given up the file lock; false when that has not happened within a bound
+// no loaded machine reaches.
+bool WaitForSave(const QString& storeFile)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!LockIsFree(storeFile))
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // How long a test waits for another instance that waits for the lock. A
@@ -163,8 +179,8 @@ TEST(RegistryEndOfTurnTest, TwoHundredValuesSetInOneTurnAreSavedInOneWrite)
               ERROR_FILE_NOT_FOUND);
 
     EndTurn();
+    ASSERT_TRUE(WaitForSave(file));
     EXPECT_EQ(counter.Writes(), 1);
-    EXPECT_TRUE(LockIsFree(file));
     CRegistryStore reader(file);
     for (int i : {0, 100, 199})
         EXPECT_EQ(GetValue(reader.CurrentUser(), "Many", QStringLiteral("v%1").arg(i)).data,
@@ -175,6 +191,7 @@ TEST(RegistryEndOfTurnTest, TwoHundredValuesSetInOneTurnAreSavedInOneWrite)
     ASSERT_EQ(SetValue(store.CurrentUser(), "Many", "v0", REG_DWORD, Dword(7)), ERROR_SUCCESS);
     ASSERT_EQ(SetValue(store.CurrentUser(), "Many", "v1", REG_DWORD, Dword(1)), ERROR_SUCCESS);
     EndTurn();
+    ASSERT_TRUE(WaitForSave(file));
     EndTurn();
     EXPECT_EQ(counter.Writes(), 2);
     EXPECT_EQ(GetValue(reader.CurrentUser(), "Many", "v0").data, Dword(7));
@@ -237,6 +254,7 @@ TEST(RegistryEndOfTurnTest, AnotherInstanceWaitsForTheSaveAndNoValueIsLost)
     ASSERT_EQ(SetValue(first->CurrentUser(), "A", "third", REG_DWORD, Dword(3)), ERROR_SUCCESS);
     EXPECT_EQ(GetValue(first->CurrentUser(), "A", "second").data, Dword(2));
     EndTurn();
+    ASSERT_TRUE(WaitForSave(file));
     CRegistryStore reader(file);
     EXPECT_EQ(GetValue(reader.CurrentUser(), "A", "first").data, Dword(1));
     EXPECT_EQ(GetValue(reader.CurrentUser(), "A", "second").data, Dword(2));
@@ -291,6 +309,7 @@ TEST(RegistryEndOfTurnTest, ATurnThatCannotBeSavedIsToldOnceAndDropsItsChanges)
         EXPECT_EQ(GetValue(store.CurrentUser(), "A", "old").data, Dword(9));
         EXPECT_EQ(store.TakeSaveProblem(), QString()); // nothing failed yet
         EndTurn();
+        ASSERT_TRUE(WaitForSave(file));
     }
     EXPECT_EQ(attempts, 1);
     const QString problem = store.TakeSaveProblem();
@@ -305,6 +324,7 @@ TEST(RegistryEndOfTurnTest, ATurnThatCannotBeSavedIsToldOnceAndDropsItsChanges)
     // The next turn saves again.
     ASSERT_EQ(SetValue(store.CurrentUser(), "A", "new", REG_DWORD, Dword(2)), ERROR_SUCCESS);
     EndTurn();
+    ASSERT_TRUE(WaitForSave(file));
     EXPECT_EQ(GetValue(CRegistryStore(file).CurrentUser(), "A", "new").data, Dword(2));
 }
 
@@ -323,6 +343,7 @@ TEST(RegistryEndOfTurnTest, AChangeOnAnotherThreadIsSavedAtOnceUnlessTheTurnKeep
     std::thread([&] { SetValue(store.CurrentUser(), "A", "worker", REG_DWORD, Dword(3)); }).join();
     EXPECT_EQ(GetValue(CRegistryStore(file).CurrentUser(), "A", "worker").data, Dword(1));
     EndTurn();
+    ASSERT_TRUE(WaitForSave(file));
     CRegistryStore reader(file);
     EXPECT_EQ(GetValue(reader.CurrentUser(), "A", "loop").data, Dword(2));
     EXPECT_EQ(GetValue(reader.CurrentUser(), "A", "worker").data, Dword(3));

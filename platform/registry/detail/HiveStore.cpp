@@ -10,6 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <malloc.h>
+#include <new>
+#include <utility>
 
 namespace reg::detail
 {
@@ -33,6 +37,15 @@ QString ErrorText(int error)
 QString LockFile(const QString& userFile)
 {
     return userFile + QStringLiteral(".lock");
+}
+
+// An identity no file has, so the hive is read again at its next use.
+FileIdentity OutOfStep()
+{
+    FileIdentity identity;
+    identity.exists = true;
+    identity.size = -1;
+    return identity;
 }
 
 QString DamagedName(const QString& userFile, int attempt)
@@ -74,7 +87,13 @@ HiveStore::HiveStore(const QString& userFile, const QString& machineFile)
 HiveStore::~HiveStore()
 {
     std::unique_lock guard(m_mutex);
+    DrainQueue(guard);
     SaveKeptChanges(guard);
+    m_bStopSaver = true;
+    m_saverWake.notify_all();
+    guard.unlock();
+    if (m_saver.joinable())
+        m_saver.join();
 }
 
 void HiveStore::RemoveStaleTemporaryFiles()
@@ -139,8 +158,8 @@ LONG HiveStore::RefreshUserHive(bool fileLocked)
 {
     // An open batch holds the file lock: its unsaved changes are the truth.
     // So does a save being written: the file changes under it, to what is
-    // held here.
-    if (m_beforeBatch || m_savesInProgress > 0)
+    // held here. And so do changes queued for the saver.
+    if (m_beforeBatch || m_savesInProgress > 0 || QueueActive())
         return ERROR_SUCCESS;
     const FileIdentity identity = StatFile(m_userFile);
     if (identity == m_userIdentity)
@@ -233,38 +252,50 @@ LONG HiveStore::Read(Hive hive, const QStringList& path, bool emptyWhenMissing, 
     return read(*node);
 }
 
-LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const ChangeFn& change)
+LONG HiveStore::Change(Hive hive, const QStringList& path, bool create, const ChangeFn& change,
+                       const ChangeReach& reach)
 {
-    return ChangeKey(hive, path, create, change, nullptr);
+    return ChangeKey(hive, path, create, change, nullptr, reach);
 }
 
 LONG HiveStore::CreateKey(Hive hive, const QStringList& path, bool create, const QStringList& names,
                           bool& created)
 {
-    return ChangeKey(
-        hive, path, create,
-        [&](KeyNode& node, bool& changed)
-        {
-            node.Ensure(names, changed);
-            created = changed;
-            return ERROR_SUCCESS;
-        },
-        &names);
+    return ChangeKey(hive, path, create,
+                     [&](KeyNode& node, bool& changed)
+                     {
+                         node.Ensure(names, changed);
+                         created = changed;
+                         return ERROR_SUCCESS;
+                     },
+                     &names, {});
 }
 
 LONG HiveStore::ChangeKey(Hive hive, const QStringList& path, bool create, const ChangeFn& change,
-                          const QStringList* creates)
+                          const QStringList* creates, const ChangeReach& reach)
 {
     if (hive == Hive::LocalMachine)
         return ERROR_ACCESS_DENIED;
     std::unique_lock guard(m_mutex);
     // A change made while a save is written would be lost if that save
-    // failed, and its own save must come after it.
-    m_saveEnded.wait(guard, [this] { return m_savesInProgress == 0; });
-    // A change joins those already kept, so that they are saved in order.
-    const bool keep = m_batchDepth > 0 || m_beforeBatch || SavesAtEndOfTurnHere();
+    // failed, and its own save must come after it. A batch's change also
+    // waits for what the saver was handed, and takes over what is kept for
+    // the end of the turn, so that the batch's save holds it too.
+    bool keep = false;
+    m_saveEnded.wait(guard,
+                     [&]
+                     {
+                         keep = m_batchDepth > 0 || m_beforeBatch;
+                         return m_savesInProgress == 0 &&
+                                !(keep && (m_bSaverWriting || !m_handedOver.empty()));
+                     });
+    if (keep && QueueActive())
+        TakeOverQueue();
+    // Outside a batch, a change joins those queued for the saver, so that
+    // they are saved in order.
+    const bool queue = !keep && (QueueActive() || SavesAtEndOfTurnHere());
     std::unique_ptr<FileLock> ownLock; // for a change saved at once
-    if (!m_batchLock)
+    if (!m_batchLock && !QueueActive())
     {
         int error = 0;
         auto lock = std::make_unique<FileLock>();
@@ -273,13 +304,13 @@ LONG HiveStore::ChangeKey(Hive hive, const QStringList& path, bool create, const
             return SaveFailed(error);
         if (const LONG result = RefreshUserHive(true); result != ERROR_SUCCESS)
             return result;
-        (keep ? m_batchLock : ownLock) = std::move(lock);
+        (keep ? m_batchLock : queue ? m_queueLock : ownLock) = std::move(lock);
     }
 
     // Changes are made in place (a change that fails has altered nothing).
     // What a failed save must put back is copied first: the hive as saved at
-    // the first kept change, or only the changed key for a change saved at
-    // once.
+    // the first change of a batch, or only the changed key for a change saved
+    // at once. A queued change needs none: the saver holds what the file does.
     std::optional<KeyNode> saved;
     if (keep && !m_beforeBatch)
         saved = m_user;
@@ -287,13 +318,13 @@ LONG HiveStore::ChangeKey(Hive hive, const QStringList& path, bool create, const
     KeyNode* node = create ? &m_user.Ensure(path, changed) : m_user.Find(path);
     // A creation is undone by removing the first key it adds.
     qsizetype firstNew = 0;
-    if (node && !keep && creates)
+    if (node && creates)
     {
         for (const KeyNode* at = node; firstNew < creates->size(); ++firstNew)
             if (!(at = at->FindSubkey(creates->at(firstNew))))
                 break;
     }
-    else if (node && !keep)
+    else if (node && !keep && !queue)
         saved = *node;
     LONG result = node ? change(*node, changed) : ERROR_KEY_DELETED;
     if (result != ERROR_SUCCESS || !changed)
@@ -301,14 +332,40 @@ LONG HiveStore::ChangeKey(Hive hive, const QStringList& path, bool create, const
         // Outside a batch, a lock taken for nothing must not wait for a save.
         if (m_batchDepth == 0 && !m_beforeBatch)
             m_batchLock.reset();
+        if (QueueActive() && m_kept.empty() && m_handedOver.empty() && !m_bSaverWriting)
+            m_queueLock.reset();
         return result;
     }
     if (keep)
     {
         if (!m_beforeBatch)
             m_beforeBatch = std::move(saved);
-        if (m_batchDepth == 0)
+        return ERROR_SUCCESS;
+    }
+    if (queue)
+    {
+        // Only what the change can have altered is copied.
+        QueuedChange queued;
+        if (creates)
+            queued.path = path + creates->mid(0, firstNew + 1);
+        else
+            queued.path = reach.valuesOnly ? path : path + reach.below;
+        queued.valuesOnly = reach.valuesOnly && !creates;
+        if (const KeyNode* now = m_user.Find(queued.path))
+            queued.key = queued.valuesOnly ? now->ValuesOnly() : *now;
+        // What waits for the end of the turn goes first.
+        const bool toKeep = !m_kept.empty() || SavesAtEndOfTurnHere();
+        std::vector<QueuedChange>& into = toKeep ? m_kept : m_handedOver;
+        // Values set one after another in one key are copied once.
+        if (queued.valuesOnly && !into.empty() && into.back().valuesOnly &&
+            into.back().path == queued.path)
+            into.back() = std::move(queued);
+        else
+            into.push_back(std::move(queued));
+        if (toKeep)
             QueueFlush();
+        else
+            HandOver();
         return ERROR_SUCCESS;
     }
     return Save(guard, std::move(ownLock),
@@ -324,10 +381,28 @@ LONG HiveStore::ChangeKey(Hive hive, const QStringList& path, bool create, const
                 });
 }
 
+void HiveStore::TakeOverQueue()
+{
+    // The saver has written all it was handed; what is kept is in the hive
+    // and goes into the batch's save.
+    m_batchLock = std::move(m_queueLock);
+    m_kept.clear();
+    m_bBatchTookQueue = true;
+}
+
 void HiveStore::BeginBatch()
 {
     std::lock_guard guard(m_mutex);
     ++m_batchDepth;
+}
+
+bool HiveStore::BeginBatchUnlessTurnKeeps()
+{
+    std::lock_guard guard(m_mutex);
+    if (m_batchDepth == 0 && !m_beforeBatch && SavesAtEndOfTurnHere())
+        return false;
+    ++m_batchDepth;
+    return true;
 }
 
 LONG HiveStore::EndBatch()
@@ -348,6 +423,8 @@ void HiveStore::AbandonBatch()
         m_user = std::move(*m_beforeBatch);
         m_beforeBatch.reset();
     }
+    if (std::exchange(m_bBatchTookQueue, false))
+        m_userIdentity = OutOfStep();
     m_batchLock.reset();
 }
 
@@ -356,14 +433,29 @@ void HiveStore::SetSaveAtEndOfTurn(bool on)
     std::unique_lock guard(m_mutex);
     m_bSaveAtEndOfTurn = on;
     if (!on && m_batchDepth == 0)
+    {
+        DrainQueue(guard);
         SaveKeptChanges(guard);
+    }
+}
+
+void HiveStore::EndTurn()
+{
+    std::lock_guard guard(m_mutex);
+    m_bFlushQueued = false;
+    HandOver();
 }
 
 LONG HiveStore::Flush()
 {
     std::unique_lock guard(m_mutex);
     m_bFlushQueued = false;
-    return m_batchDepth > 0 ? ERROR_SUCCESS : SaveKeptChanges(guard);
+    if (m_batchDepth > 0)
+        return ERROR_SUCCESS;
+    DrainQueue(guard);
+    const LONG queued = std::exchange(m_queueResult, ERROR_SUCCESS);
+    const LONG kept = SaveKeptChanges(guard);
+    return queued != ERROR_SUCCESS ? queued : kept;
 }
 
 bool HiveStore::SavesAtEndOfTurnHere() const
@@ -385,7 +477,7 @@ void HiveStore::QueueFlush()
         [weak = weak_from_this()]
         {
             if (const std::shared_ptr<HiveStore> store = weak.lock())
-                store->Flush();
+                store->EndTurn();
         },
         Qt::QueuedConnection);
 }
@@ -399,7 +491,224 @@ LONG HiveStore::SaveKeptChanges(std::unique_lock<std::mutex>& guard)
     }
     KeyNode before = std::move(*m_beforeBatch);
     m_beforeBatch.reset();
-    return Save(guard, std::move(m_batchLock), [&] { m_user = std::move(before); });
+    // Changes the batch took over from the saver's queue are in `before`
+    // but not in the file: a failed save reads the file again.
+    const bool tookQueue = std::exchange(m_bBatchTookQueue, false);
+    return Save(guard, std::move(m_batchLock),
+                [&]
+                {
+                    m_user = std::move(before);
+                    if (tookQueue)
+                        m_userIdentity = OutOfStep();
+                });
+}
+
+void HiveStore::HandOver()
+{
+    if (!m_kept.empty())
+    {
+        m_handedOver.insert(m_handedOver.end(), std::make_move_iterator(m_kept.begin()),
+                            std::make_move_iterator(m_kept.end()));
+        m_kept.clear();
+    }
+    if (m_handedOver.empty())
+        return;
+    if (!m_saver.joinable())
+        m_saver = std::thread([this] { RunSaver(); });
+    m_saverWake.notify_all();
+}
+
+void HiveStore::DrainQueue(std::unique_lock<std::mutex>& guard)
+{
+    HandOver();
+    m_saveEnded.wait(guard, [this] { return !QueueActive(); });
+}
+
+void HiveStore::RunSaver()
+{
+    std::unique_lock guard(m_mutex);
+    for (;;)
+    {
+        m_saverWake.wait(guard, [this] { return m_bStopSaver || !m_handedOver.empty(); });
+        if (m_handedOver.empty())
+            return;
+        std::vector<QueuedChange> changes = std::move(m_handedOver);
+        m_handedOver.clear();
+        // The file as the hive was when the queue took the file lock, or as
+        // the saver last wrote it; nobody else writes it meanwhile.
+        const FileIdentity identity = m_userIdentity;
+        m_bSaverWriting = true;
+        guard.unlock();
+
+        int error = 0;
+        bool written = false;
+        try
+        {
+            written = EnsureShadow(identity, error);
+            if (written)
+            {
+                for (QueuedChange& change : changes)
+                    ApplyToShadow(change);
+                written =
+                    WriteFileAtomically(m_userFile, FormatRegFile(m_shadow, kCurrentUser), error);
+            }
+        }
+        catch (const std::bad_alloc&)
+        {
+            written = false;
+            error = ENOMEM;
+        }
+        FileIdentity savedAs;
+        bool restorable = false;
+        if (written)
+            savedAs = StatFile(m_userFile);
+        else
+        {
+            // The file is as it was: read it again to put back what the
+            // changes altered.
+            m_bShadowValid = false;
+            int readError = 0;
+            try
+            {
+                restorable = EnsureShadow(identity, readError);
+            }
+            catch (const std::bad_alloc&)
+            {
+                m_shadow = KeyNode{};
+            }
+        }
+
+        guard.lock();
+        m_bSaverWriting = false;
+        if (written)
+        {
+            m_userIdentity = savedAs;
+            m_shadowIdentity = savedAs;
+        }
+        else
+        {
+            // Everything not yet on disk is dropped, the changes made while
+            // this save was written too: the hive is what the file holds.
+            for (auto* list : {&changes, &m_handedOver, &m_kept})
+            {
+                for (const QueuedChange& change : *list)
+                    if (restorable)
+                        RestoreFromShadow(change);
+                list->clear();
+            }
+            if (!restorable)
+                m_userIdentity = OutOfStep();
+            if (m_queueResult == ERROR_SUCCESS)
+                m_queueResult = SaveFailed(error);
+            else
+                SaveFailed(error);
+            // The loop's idle time tells the user.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app, [] {}, Qt::QueuedConnection);
+        }
+        if (m_kept.empty() && m_handedOver.empty())
+        {
+            // The copy of the file is as large as the hive: it is not kept
+            // while nothing waits to be saved, so the memory a change took
+            // comes back (the next save reads the file again). Meanwhile the
+            // saver still counts as writing, so Flush waits for this too.
+            m_bSaverWriting = true;
+            guard.unlock();
+            m_bShadowValid = false;
+            m_shadow = KeyNode{};
+            // This thread's allocations come from an arena of its own, which
+            // the C library does not give back by itself.
+            ::malloc_trim(0);
+            guard.lock();
+            m_bSaverWriting = false;
+        }
+        if (m_kept.empty() && m_handedOver.empty())
+            m_queueLock.reset(); // only now may another instance replace the file
+        m_saveEnded.notify_all();
+    }
+}
+
+bool HiveStore::EnsureShadow(const FileIdentity& identity, int& error)
+{
+    if (m_bShadowValid && m_shadowIdentity == identity)
+        return true;
+    m_bShadowValid = false;
+    m_shadow = KeyNode{};
+    if (identity.exists)
+    {
+        QByteArray bytes;
+        QString parseError;
+        if (StatFile(m_userFile) != identity)
+        {
+            error = ESTALE;
+            return false;
+        }
+        if (!ReadWholeFile(m_userFile, bytes, error))
+            return false;
+        if (!ParseRegFile(bytes, UserMappings(), m_shadow, parseError))
+        {
+            m_shadow = KeyNode{};
+            error = EIO;
+            return false;
+        }
+    }
+    m_shadowIdentity = identity;
+    m_bShadowValid = true;
+    return true;
+}
+
+void HiveStore::ApplyToShadow(QueuedChange& change)
+{
+    if (!change.key)
+    {
+        if (change.path.isEmpty())
+        {
+            m_shadow = KeyNode{};
+            return;
+        }
+        if (KeyNode* parent = m_shadow.Find(change.path.mid(0, change.path.size() - 1)))
+            parent->RemoveSubkey(change.path.last());
+        return;
+    }
+    bool created = false;
+    KeyNode& slot = m_shadow.Ensure(change.path, created);
+    if (change.valuesOnly)
+        slot.SwapValues(*change.key);
+    else
+        std::swap(slot, *change.key);
+}
+
+void HiveStore::RestoreFromShadow(const QueuedChange& change)
+{
+    if (const KeyNode* saved = m_shadow.Find(change.path))
+    {
+        bool created = false;
+        KeyNode& slot = m_user.Ensure(change.path, created);
+        if (change.valuesOnly)
+        {
+            KeyNode values = saved->ValuesOnly();
+            slot.SwapValues(values);
+        }
+        else
+            slot = *saved;
+        return;
+    }
+    // The key was new: the first of its path the file lacks goes.
+    const KeyNode* onDisk = &m_shadow;
+    KeyNode* inHive = &m_user;
+    for (const QString& name : change.path)
+    {
+        onDisk = onDisk->FindSubkey(name);
+        if (!onDisk)
+        {
+            inHive->RemoveSubkey(name);
+            return;
+        }
+        inHive = inHive->FindSubkey(name);
+        if (!inHive)
+            return;
+    }
 }
 
 LONG HiveStore::Save(std::unique_lock<std::mutex>& guard, std::unique_ptr<FileLock> fileLock,

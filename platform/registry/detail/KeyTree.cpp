@@ -1,6 +1,7 @@
 #include "platform/registry/detail/KeyTree.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace reg::detail
 {
@@ -159,6 +160,22 @@ void KeyNode::ClearValues()
 {
     values.clear();
     m_valueIndex.Clear();
+}
+
+KeyNode KeyNode::ValuesOnly() const
+{
+    KeyNode node;
+    node.name = name;
+    node.folded = folded;
+    node.values = values;
+    node.m_valueIndex = m_valueIndex;
+    return node;
+}
+
+void KeyNode::SwapValues(KeyNode& other)
+{
+    values.swap(other.values);
+    std::swap(m_valueIndex, other.m_valueIndex);
 }
 
 const KeyNode* KeyNode::Find(const QStringList& path) const

@@ -119,6 +119,10 @@ struct KeyNode
     bool SetValue(const QString& valueName, std::uint32_t type, const QByteArray& data);
     bool RemoveValue(const QString& valueName);
     void ClearValues();
+    // A key holding this key's name and values, without its subkeys.
+    KeyNode ValuesOnly() const;
+    // Trades values (and their index) with `other`; subkeys stay.
+    void SwapValues(KeyNode& other);
 
     // Follows a path of key names; null when a key on the way is missing.
     const KeyNode* Find(const QStringList& path) const;
