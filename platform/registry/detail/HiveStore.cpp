@@ -252,6 +252,24 @@ LONG HiveStore::CreateKey(Hive hive, const QStringList& path, bool create, const
         &names);
 }
 
+LONG HiveStore::CreateKeyUnsaved(Hive hive, const QStringList& path, bool create,
+                                 const QStringList& names, bool& created)
+{
+    created = false;
+    if (hive == Hive::LocalMachine)
+        return ERROR_ACCESS_DENIED;
+    std::unique_lock guard(m_mutex);
+    // A save being written holds the hive as it is; the key joins after it.
+    m_saveEnded.wait(guard, [this] { return m_savesInProgress == 0; });
+    RefreshUserHive(false);
+    bool changed = false;
+    KeyNode* node = create ? &m_user.Ensure(path, changed) : m_user.Find(path);
+    if (!node)
+        return ERROR_KEY_DELETED;
+    node->Ensure(names, created);
+    return ERROR_SUCCESS;
+}
+
 LONG HiveStore::ChangeKey(Hive hive, const QStringList& path, bool create, const ChangeFn& change,
                           const QStringList* creates)
 {

@@ -62,6 +62,13 @@ public:
     // failed save removes what was created, so nothing is copied for it.
     LONG CreateKey(Hive hive, const QStringList& path, bool create, const QStringList& names,
                    bool& created);
+    // Creates the keys `names` below the key at `path` in memory only, for
+    // a key opened to read from: they are saved with the next change that is
+    // saved, so a run that only reads leaves the file as it was. A reload
+    // from a file another instance saved meanwhile drops them (they hold no
+    // values).
+    LONG CreateKeyUnsaved(Hive hive, const QStringList& path, bool create, const QStringList& names,
+                          bool& created);
 
     // Between these, changes are kept in memory and saved together when the
     // outermost batch ends (nesting counts), with any kept for the end of the
