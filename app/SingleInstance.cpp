@@ -132,8 +132,13 @@ CSingleInstance::~CSingleInstance()
 
 void CSingleInstance::CloseServer()
 {
-    while (!m_peers.empty())
-        ClosePeer(m_peers.begin()->first);
+    // Not called from a notifier's own signal, so they go at once.
+    for (auto& [fd, peer] : m_peers)
+    {
+        peer.notifier.reset();
+        ::close(fd);
+    }
+    m_peers.clear();
     if (m_serverFd < 0)
         return;
     m_serverNotifier.reset();
