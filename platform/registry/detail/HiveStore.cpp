@@ -150,6 +150,7 @@ LONG HiveStore::RefreshUserHive(bool fileLocked)
         // Someone removed the file: its values are gone for every instance.
         m_user = KeyNode{};
         m_userIdentity = identity;
+        KeepUnsavedKeys();
         return ERROR_SUCCESS;
     }
     if (identity == m_refusedIdentity && !fileLocked)
@@ -172,6 +173,7 @@ LONG HiveStore::RefreshUserHive(bool fileLocked)
     {
         m_user = std::move(parsed);
         m_userIdentity = identity;
+        KeepUnsavedKeys();
         return ERROR_SUCCESS;
     }
     if (fileLocked)
@@ -267,7 +269,18 @@ LONG HiveStore::CreateKeyUnsaved(Hive hive, const QStringList& path, bool create
     if (!node)
         return ERROR_KEY_DELETED;
     node->Ensure(names, created);
+    if (created || changed)
+        m_unsavedKeys.push_back(path + names);
     return ERROR_SUCCESS;
+}
+
+void HiveStore::KeepUnsavedKeys()
+{
+    for (const QStringList& path : m_unsavedKeys)
+    {
+        bool created = false;
+        m_user.Ensure(path, created);
+    }
 }
 
 LONG HiveStore::ChangeKey(Hive hive, const QStringList& path, bool create, const ChangeFn& change,
@@ -435,7 +448,10 @@ LONG HiveStore::Save(std::unique_lock<std::mutex>& guard, std::unique_ptr<FileLo
     --m_savesInProgress;
     LONG result = ERROR_SUCCESS;
     if (written)
+    {
         m_userIdentity = StatFile(m_userFile);
+        m_unsavedKeys.clear(); // the file holds them now
+    }
     else
     {
         undo();

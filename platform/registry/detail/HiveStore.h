@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace reg::detail
 {
@@ -64,9 +65,9 @@ public:
                    bool& created);
     // Creates the keys `names` below the key at `path` in memory only, for
     // a key opened to read from: they are saved with the next change that is
-    // saved, so a run that only reads leaves the file as it was. A reload
-    // from a file another instance saved meanwhile drops them (they hold no
-    // values).
+    // saved, so a run that only reads leaves the file as it was. They are
+    // made again when the hive is read anew from a file another instance
+    // saved meanwhile, so handles opened on them stay usable.
     LONG CreateKeyUnsaved(Hive hive, const QStringList& path, bool create, const QStringList& names,
                           bool& created);
 
@@ -93,6 +94,8 @@ public:
 
 private:
     void RemoveStaleTemporaryFiles();
+    // Makes the keys of m_unsavedKeys again in a hive just read from the file.
+    void KeepUnsavedKeys();
     // Keeps the first save failure for TakeSaveProblem; answers its result.
     LONG SaveFailed(int error);
 
@@ -137,6 +140,9 @@ private:
     bool m_bFlushQueued = false;
     std::unique_ptr<FileLock> m_batchLock; // held from the first kept change to their save
     std::optional<KeyNode> m_beforeBatch;  // the saved hive, while changes are kept unsaved
+    // Keys CreateKeyUnsaved made that no save has written yet; a reload from
+    // the file makes them again, so a handle opened on one stays usable.
+    std::vector<QStringList> m_unsavedKeys;
 };
 
 // The registry's result for a failed file operation.
