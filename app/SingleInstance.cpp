@@ -2,15 +2,21 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace
@@ -18,15 +24,19 @@ namespace
 constexpr char kAcknowledgement = 'A';
 const QString kOpenPrefix = QStringLiteral("[open(\"");
 
+QString ErrnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // The user id of the process at the other end of a connected local socket,
 // or -1 when it cannot be told.
-long long PeerUserId(const QLocalSocket* socket)
+long long PeerUserId(int fd)
 {
     struct ucred credentials
     {
     };
     socklen_t length = sizeof(credentials);
-    const int fd = static_cast<int>(socket->socketDescriptor());
     if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
         length != sizeof(credentials))
         return -1;
@@ -40,6 +50,74 @@ bool IsSocketFile(const QString& path)
     };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
+
+// The socket address of path; false when the path is too long for one.
+bool MakeAddress(const QByteArray& path, sockaddr_un& address)
+{
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || path.size() >= qsizetype(sizeof(address.sun_path)))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+// Waits until fd is ready for `events` or the deadline passes; false with
+// errno set (ETIMEDOUT when the time ran out).
+bool WaitFor(int fd, short events, const QDeadlineTimer& deadline)
+{
+    for (;;)
+    {
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, int(deadline.remainingTime()));
+        if (ready > 0)
+            return true;
+        if (ready == 0)
+        {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// A socket connected to the listener at path within timeoutMs, or -1 with
+// the reason in error.
+int ConnectWithin(const QString& path, int timeoutMs, QString& error)
+{
+    sockaddr_un address;
+    if (!MakeAddress(QFile::encodeName(path), address))
+    {
+        error = QStringLiteral("%1: the socket name is too long.").arg(path);
+        return -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+    {
+        error = ErrnoText(errno);
+        return -1;
+    }
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;)
+    {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+            return fd;
+        const int failure = errno;
+        if (failure == EINTR)
+            continue;
+        // A listener whose queue of connections is full refuses for now;
+        // it is asked again until the time runs out.
+        if (failure == EAGAIN && !deadline.hasExpired())
+        {
+            ::poll(nullptr, 0, int(std::min<qint64>(10, deadline.remainingTime())));
+            continue;
+        }
+        error = QStringLiteral("Cannot connect to %1: %2").arg(path, ErrnoText(failure));
+        ::close(fd);
+        return -1;
+    }
+}
 } // namespace
 
 CSingleInstance::CSingleInstance(std::function<void(const QString&)> onCommand, QObject* parent)
@@ -49,8 +127,25 @@ CSingleInstance::CSingleInstance(std::function<void(const QString&)> onCommand, 
 
 CSingleInstance::~CSingleInstance()
 {
-    if (m_server)
-        m_server->close(); // removes the socket file
+    CloseServer();
+}
+
+void CSingleInstance::CloseServer()
+{
+    // Not called from a notifier's own signal, so they go at once.
+    for (auto& [fd, peer] : m_peers)
+    {
+        peer.notifier.reset();
+        ::close(fd);
+    }
+    m_peers.clear();
+    if (m_serverFd < 0)
+        return;
+    m_serverNotifier.reset();
+    ::close(m_serverFd);
+    m_serverFd = -1;
+    // The socket file goes with the listener, so a later start listens.
+    ::unlink(QFile::encodeName(m_strSocketPath).constData());
 }
 
 QString CSingleInstance::DisplayKey(const QString& waylandDisplay, const QString& x11Display)
@@ -118,71 +213,157 @@ bool CSingleInstance::ParseOpenCommand(const QString& command, QString& path)
 
 bool CSingleInstance::Listen(QString& error, const QString& socketPath)
 {
+    CloseServer();
     m_strSocketPath = socketPath.isEmpty() ? DefaultSocketPath() : socketPath;
+    const QByteArray path = QFile::encodeName(m_strSocketPath);
     // Listening puts a new socket in place of whatever is at the path, so a
     // running instance must be found first: someone answering there is one,
     // a socket nobody answers was left by an instance that ended.
     if (QFileInfo::exists(m_strSocketPath) || QFileInfo(m_strSocketPath).isSymLink())
     {
-        QLocalSocket probe;
-        probe.connectToServer(m_strSocketPath);
-        if (probe.waitForConnected(1000))
+        QString probeError;
+        const int probe = ConnectWithin(m_strSocketPath, 1000, probeError);
+        if (probe >= 0)
         {
+            ::close(probe);
             error = QStringLiteral("Another instance is listening at %1.").arg(m_strSocketPath);
             return false;
         }
-        if (!IsSocketFile(m_strSocketPath) || !QLocalServer::removeServer(m_strSocketPath))
+        if (!IsSocketFile(m_strSocketPath) || ::unlink(path.constData()) != 0)
         {
             error = QStringLiteral("%1 is in the way and is not a socket that can be replaced.")
                         .arg(m_strSocketPath);
             return false;
         }
     }
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_strSocketPath))
+
+    sockaddr_un address;
+    if (!MakeAddress(path, address))
     {
-        error = m_server->errorString();
-        m_server.reset();
+        error = QStringLiteral("%1: the socket name is too long.").arg(m_strSocketPath);
         return false;
     }
-    ::chmod(QFile::encodeName(m_strSocketPath).constData(), S_IRUSR | S_IWUSR);
-    connect(m_server.get(), &QLocalServer::newConnection, this, &CSingleInstance::OnNewConnection);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+    {
+        error = ErrnoText(errno);
+        return false;
+    }
+    // The socket is made in a private folder of its own beside the path and
+    // renamed into place once only its user may use it, so no one else can
+    // connect in between.
+    QByteArray folderTemplate = QFile::encodeName(QFileInfo(m_strSocketPath).path()) + "/.ovXXXXXX";
+    const bool bPrivateFolder = ::mkdtemp(folderTemplate.data()) != nullptr;
+    const QByteArray madePath = bPrivateFolder ? folderTemplate + "/s" : path;
+    sockaddr_un madeAddress;
+    const bool bUsable = MakeAddress(madePath, madeAddress);
+    bool bListening = false;
+    int failure = 0;
+    if (bUsable)
+    {
+        bListening =
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&madeAddress), sizeof(madeAddress)) == 0 &&
+            ::chmod(madePath.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, SOMAXCONN) == 0 &&
+            (!bPrivateFolder || ::rename(madePath.constData(), path.constData()) == 0);
+        failure = errno;
+    }
+    if (bPrivateFolder)
+    {
+        ::unlink(madePath.constData());
+        ::rmdir(folderTemplate.constData());
+    }
+    if (!bListening)
+    {
+        error =
+            bUsable
+                ? QStringLiteral("Cannot listen at %1: %2").arg(m_strSocketPath, ErrnoText(failure))
+                : QStringLiteral("%1: the socket name is too long.").arg(m_strSocketPath);
+        ::close(fd);
+        return false;
+    }
+    ::chmod(path.constData(), S_IRUSR | S_IWUSR);
+    m_serverFd = fd;
+    m_serverNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(m_serverNotifier.get(), &QSocketNotifier::activated, this,
+            &CSingleInstance::OnNewConnection);
     return true;
 }
 
 void CSingleInstance::OnNewConnection()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection())
+    for (;;)
     {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (PeerUserId(socket) != static_cast<long long>(::getuid()))
+        const int fd = ::accept4(m_serverFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
         {
-            socket->abort();
-            socket->deleteLater();
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // none waiting (EAGAIN), or out of descriptors until one closes
+        }
+        if (PeerUserId(fd) != static_cast<long long>(::getuid()))
+        {
+            ::close(fd);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
-        if (socket->bytesAvailable() > 0)
-            OnReadyRead(socket);
+        Peer& peer = m_peers[fd];
+        peer.fd = fd;
+        peer.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(peer.notifier.get(), &QSocketNotifier::activated, this,
+                [this, fd] { OnReadyRead(fd); });
     }
 }
 
-void CSingleInstance::OnReadyRead(QLocalSocket* socket)
+void CSingleInstance::ClosePeer(int fd)
 {
-    if (!socket->canReadLine())
+    const auto found = m_peers.find(fd);
+    if (found == m_peers.end())
+        return;
+    // Called from the notifier's own signal: it goes once that returns.
+    if (QSocketNotifier* notifier = found->second.notifier.release())
     {
-        if (socket->bytesAvailable() > kMaxCommandBytes)
-            socket->abort();
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+    m_peers.erase(found);
+    ::close(fd);
+}
+
+void CSingleInstance::OnReadyRead(int fd)
+{
+    const auto found = m_peers.find(fd);
+    if (found == m_peers.end())
+        return;
+    QByteArray& received = found->second.received;
+    bool bEnded = false;
+    char buffer[4096];
+    while (received.size() <= kMaxCommandBytes && !received.contains('\n'))
+    {
+        const ssize_t count = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (count > 0)
+            received.append(buffer, count);
+        else if (count < 0 && errno == EINTR)
+            continue;
+        else
+        {
+            bEnded = count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            break;
+        }
+    }
+    const qsizetype end = received.indexOf('\n');
+    if (end < 0)
+    {
+        // A request is one line; a longer one, or a sender that went away
+        // before ending it, is dropped.
+        if (bEnded || received.size() > kMaxCommandBytes)
+            ClosePeer(fd);
         return;
     }
-    QByteArray line = socket->readLine(kMaxCommandBytes + 1);
+    QByteArray line = received.left(std::min<qsizetype>(end + 1, kMaxCommandBytes));
     if (line.endsWith('\n'))
         line.chop(1);
     const QString command = QString::fromUtf8(line);
-    socket->write(&kAcknowledgement, 1);
-    socket->flush();
-    socket->disconnectFromServer();
+    ::send(fd, &kAcknowledgement, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ClosePeer(fd);
     // Runs from the event loop, after the sender has its answer.
     QTimer::singleShot(0, this,
                        [this, command]
@@ -201,29 +382,51 @@ bool CSingleInstance::SendToRunningInstance(const QString& command, int timeoutM
         error = QStringLiteral("The request cannot be sent: it is too long or spans lines.");
         return false;
     }
-    QLocalSocket socket;
-    socket.connectToServer(socketPath.isEmpty() ? DefaultSocketPath() : socketPath);
-    if (!socket.waitForConnected(timeoutMs))
-    {
-        error = socket.errorString();
+    const int fd =
+        ConnectWithin(socketPath.isEmpty() ? DefaultSocketPath() : socketPath, timeoutMs, error);
+    if (fd < 0)
         return false;
-    }
-    socket.write(bytes + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs))
+    const auto fail = [&](const QString& text)
     {
-        error = socket.errorString();
+        error = text;
+        ::close(fd);
         return false;
-    }
-    while (socket.bytesAvailable() < 1)
+    };
+    const QByteArray request = bytes + '\n';
+    qsizetype sent = 0;
+    const QDeadlineTimer writeDeadline(timeoutMs);
+    while (sent < request.size())
     {
-        if (!socket.waitForReadyRead(timeoutMs))
+        const ssize_t count =
+            ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+        if (count > 0)
+            sent += count;
+        else if (count < 0 && errno == EINTR)
+            continue;
+        else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         {
-            error = socket.errorString();
-            return false;
+            if (!WaitFor(fd, POLLOUT, writeDeadline))
+                return fail(ErrnoText(errno));
         }
+        else
+            return fail(ErrnoText(errno));
     }
+    const QDeadlineTimer readDeadline(timeoutMs);
     char answer = 0;
-    if (socket.read(&answer, 1) != 1 || answer != kAcknowledgement)
+    for (;;)
+    {
+        const ssize_t count = ::recv(fd, &answer, 1, 0);
+        if (count == 1)
+            break;
+        if (count == 0)
+            return fail(QStringLiteral("The running instance did not acknowledge the request."));
+        if (errno == EINTR)
+            continue;
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WaitFor(fd, POLLIN, readDeadline))
+            return fail(ErrnoText(errno));
+    }
+    ::close(fd);
+    if (answer != kAcknowledgement)
     {
         error = QStringLiteral("The running instance did not acknowledge the request.");
         return false;

@@ -12,20 +12,24 @@
 // with one byte before the handler runs, from the event loop, so a dialog
 // the handler shows never keeps the sender waiting.
 //
+// The socket is the kernel's own (a Unix stream socket watched by the
+// event loop), so a start needs no networking library.
+//
 // UI thread only (the server lives in the thread's event loop); the client
 // function blocks the calling thread for at most its time-out. Nothing here
 // throws.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 class CSingleInstance : public QObject
 {
@@ -68,10 +72,23 @@ public:
                                       const QString& socketPath = QString());
 
 private:
+    // One accepted request: its socket, what has come so far, and the
+    // notifier that says more has.
+    struct Peer
+    {
+        int fd = -1;
+        QByteArray received;
+        std::unique_ptr<QSocketNotifier> notifier;
+    };
+
     void OnNewConnection();
-    void OnReadyRead(QLocalSocket* socket);
+    void OnReadyRead(int fd);
+    void ClosePeer(int fd);
+    void CloseServer();
 
     std::function<void(const QString&)> m_onCommand;
-    std::unique_ptr<QLocalServer> m_server;
+    int m_serverFd = -1;
+    std::unique_ptr<QSocketNotifier> m_serverNotifier;
+    std::map<int, Peer> m_peers;
     QString m_strSocketPath;
 };

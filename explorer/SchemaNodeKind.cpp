@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 
@@ -122,6 +123,55 @@ QIcon MakeImage(QColor colour, const QString& letter, int nSort)
     }
     return QIcon(pixmap);
 }
+
+// One kind's image, drawn the first time it is drawn or asked about: an
+// explorer is made with every query window, long before its tree shows a
+// node, and drawing all the badges (with their font) would hold up the
+// window's first paint. Every question is then answered by the icon drawn
+// as before, so the image looks and scales the same.
+class CBadgeIconEngine : public QIconEngine
+{
+public:
+    CBadgeIconEngine(QColor colour, QString letter, int nSort)
+        : m_colour(colour), m_letter(std::move(letter)), m_nSort(nSort)
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Drawn().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        // At the size asked, in device pixels, as the engine of an icon made
+        // from a pixmap answers.
+        return Drawn().pixmap(size, 1.0, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Drawn().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("OVBadge"); }
+    QIconEngine* clone() const override { return new CBadgeIconEngine(*this); }
+
+private:
+    const QIcon& Drawn() const
+    {
+        if (m_drawn.isNull())
+            m_drawn = MakeImage(m_colour, m_letter, m_nSort);
+        return m_drawn;
+    }
+
+    QColor m_colour;
+    QString m_letter;
+    int m_nSort;
+    mutable QIcon m_drawn;
+};
 } // namespace
 
 const QList<QIcon>& SchemaImageList()
@@ -161,7 +211,8 @@ const QList<QIcon>& SchemaImageList()
             const int nBase = BaseSchemaKind(nKind);
             const int nSort = nBase == nKind ? 0 : (nKind % 2 == 1 ? 1 : -1); // odd: ascending
             const Look& look = looks[nBase];
-            list.append(MakeImage(look.colour, QString::fromLatin1(look.letter), nSort));
+            list.append(
+                QIcon(new CBadgeIconEngine(look.colour, QString::fromLatin1(look.letter), nSort)));
         }
         return list;
     }();

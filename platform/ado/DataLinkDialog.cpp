@@ -158,8 +158,11 @@ DataLinkDialog::DataLinkDialog(QWidget* parent) : QDialog(parent)
     connect(m_pages, &QTabWidget::currentChanged, this,
             [this](int index)
             {
-                if (m_pages->widget(index) == m_all->parentWidget())
+                if (m_pages->widget(index) == m_allPage)
+                {
+                    MakeAllTable();
                     RefreshAllPage();
+                }
             });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -301,18 +304,28 @@ QWidget* DataLinkDialog::MakeConnectionPage()
 
 QWidget* DataLinkDialog::MakeAllPage()
 {
-    auto* page = new QWidget(this);
-    auto* layout = new QVBoxLayout(page);
+    m_allPage = new QWidget(this);
+    auto* layout = new QVBoxLayout(m_allPage);
     layout->addWidget(new QLabel(
-        QStringLiteral("These are the initialization properties for this type of data."), page));
-    m_all = new QTableWidget(0, 2, page);
+        QStringLiteral("These are the initialization properties for this type of data."),
+        m_allPage));
+    return m_allPage;
+}
+
+// The page's table, made when the page is first shown: the dialog opens on
+// its Connection page, and the table's header would load a font of its own
+// for a page most uses of the dialog never show.
+void DataLinkDialog::MakeAllTable()
+{
+    if (m_all)
+        return;
+    m_all = new QTableWidget(0, 2, m_allPage);
     m_all->setObjectName(QStringLiteral("allProperties"));
     m_all->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
     m_all->horizontalHeader()->setStretchLastSection(true);
     m_all->verticalHeader()->hide();
     m_all->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(m_all);
-    return page;
+    m_allPage->layout()->addWidget(m_all);
 }
 
 void DataLinkDialog::RefreshDataSources()
@@ -552,6 +565,8 @@ void DataLinkDialog::UpdateEnabledState()
 
 void DataLinkDialog::RefreshAllPage()
 {
+    if (!m_all)
+        return;
     std::vector<ConnectionStringItem> items = ComposeItems(true, true);
     std::erase_if(items,
                   [](const ConnectionStringItem& item) { return SameKey(item.key, kKeyProvider); });

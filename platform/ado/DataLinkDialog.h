@@ -79,12 +79,14 @@ public:
     QCheckBox* AllowSavingPasswordCheck() const { return m_allowSaving; }
     QComboBox* CatalogCombo() const { return m_catalog; }
     QPushButton* TestConnectionButton() const { return m_test; }
+    // Made the first time the All page is shown; null until then.
     QTableWidget* AllTable() const { return m_all; }
 
 private:
     QWidget* MakeProviderPage();
     QWidget* MakeConnectionPage();
     QWidget* MakeAllPage();
+    void MakeAllTable();
 
     // The string with or without the password and initial catalog: Test
     // Connection and the catalog list need the password whatever is saved.
@@ -114,6 +116,7 @@ private:
     QCheckBox* m_allowSaving = nullptr;
     QComboBox* m_catalog = nullptr;
     QPushButton* m_test = nullptr;
+    QWidget* m_allPage = nullptr;
     QTableWidget* m_all = nullptr;
 
     // Entries of a loaded string that the pages do not show, in their order.

@@ -1,5 +1,7 @@
 #include "platform/registry/Profile.h"
 
+#include "platform/registry/detail/UnsavedKeys.h"
+
 #include <mutex>
 
 namespace
@@ -18,7 +20,9 @@ ProfileNames& Names()
 }
 
 // Opens the section key the way every profile function does: with create
-// access, creating the profile and section keys when missing.
+// access, creating the profile and section keys when missing. Keys made for
+// a read hold nothing worth a write of the settings file of their own; the
+// next change saved takes them along.
 CRegKey OpenSection(const QString& section)
 {
     return CRegKey(GetSectionKey(section));
@@ -52,8 +56,8 @@ HKEY GetAppRegistryKey()
 {
     const QString path = GetProfileKeyPath();
     HKEY key = nullptr;
-    if (path.isEmpty() ||
-        RegCreateKeyEx(HKEY_CURRENT_USER, path, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
+    if (path.isEmpty() || reg::detail::RegCreateKeyUnsaved(
+                              HKEY_CURRENT_USER, path, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
         return nullptr;
     return key;
 }
@@ -64,7 +68,7 @@ HKEY GetSectionKey(const QString& section)
     if (!app)
         return nullptr;
     HKEY key = nullptr;
-    if (RegCreateKeyEx(app, section, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
+    if (reg::detail::RegCreateKeyUnsaved(app, section, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
         return nullptr;
     return key;
 }

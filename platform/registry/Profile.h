@@ -8,7 +8,9 @@
 //   REG_BINARY. A value that is missing, of another type, or unreadable
 //   yields the caller's default.
 // - Every access, reads included, opens the profile key and the section key
-//   with create access, so both exist afterwards.
+//   with create access, so both exist afterwards. Keys made this way are
+//   written to the settings file with the next change that is saved, not on
+//   their own: a run that only reads its settings leaves the file untouched.
 // - Until SetRegistryKey and SetProfileName have named the key, reads give
 //   their defaults and writes fail.
 // - Writes answer whether they were saved, or kept for a later save in one
@@ -29,9 +31,9 @@ void SetProfileName(const QString& profileName);
 // "Software\<company>\<profile name>", or empty until both are set.
 QString GetProfileKeyPath();
 
-// The profile key, opened (and created when missing) for reading and
-// writing; null when the profile is not named or the key cannot be made. The
-// caller closes it.
+// The profile key, opened (and created when missing, saved with the next
+// change) for reading and writing; null when the profile is not named or the
+// key cannot be made. The caller closes it.
 HKEY GetAppRegistryKey();
 // A section's key below the profile key, opened and created the same way.
 HKEY GetSectionKey(const QString& section);

@@ -2,6 +2,7 @@
 
 #include "platform/registry/detail/Handles.h"
 #include "platform/registry/detail/KeyTree.h"
+#include "platform/registry/detail/UnsavedKeys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -84,8 +85,10 @@ LONG RegOpenKeyEx(HKEY hKey, const QString& subKey, REGSAM samDesired, HKEY* res
     return OpenFound(*parent, names, samDesired, result);
 }
 
-LONG RegCreateKeyEx(HKEY hKey, const QString& subKey, REGSAM samDesired, HKEY* result,
-                    DWORD* disposition)
+namespace
+{
+LONG CreateKey(HKEY hKey, const QString& subKey, REGSAM samDesired, HKEY* result,
+               DWORD* disposition, bool saveNow)
 {
     if (!result)
         return ERROR_INVALID_PARAMETER;
@@ -102,10 +105,12 @@ LONG RegCreateKeyEx(HKEY hKey, const QString& subKey, REGSAM samDesired, HKEY* r
     bool created = false;
     if (found == ERROR_FILE_NOT_FOUND)
     {
-        const LONG made = !HasAccess(*parent, KEY_CREATE_SUB_KEY)
-                              ? ERROR_ACCESS_DENIED
-                              : parent->store->CreateKey(parent->hive, parent->path,
-                                                         parent->isHiveRoot, names, created);
+        LONG made = ERROR_ACCESS_DENIED;
+        if (HasAccess(*parent, KEY_CREATE_SUB_KEY))
+            made = saveNow ? parent->store->CreateKey(parent->hive, parent->path,
+                                                      parent->isHiveRoot, names, created)
+                           : parent->store->CreateKeyUnsaved(parent->hive, parent->path,
+                                                             parent->isHiveRoot, names, created);
         if (made != ERROR_SUCCESS)
             return made;
     }
@@ -116,6 +121,19 @@ LONG RegCreateKeyEx(HKEY hKey, const QString& subKey, REGSAM samDesired, HKEY* r
     if (disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
+}
+} // namespace
+
+LONG RegCreateKeyEx(HKEY hKey, const QString& subKey, REGSAM samDesired, HKEY* result,
+                    DWORD* disposition)
+{
+    return CreateKey(hKey, subKey, samDesired, result, disposition, true);
+}
+
+LONG reg::detail::RegCreateKeyUnsaved(HKEY hKey, const QString& subKey, REGSAM samDesired,
+                                      HKEY* result)
+{
+    return CreateKey(hKey, subKey, samDesired, result, nullptr, false);
 }
 
 LONG RegCloseKey(HKEY hKey)

@@ -223,6 +223,7 @@ TEST_F(DataLinkTest, AllPageListsTheInitPropertiesWithThePasswordMasked)
     Fill(dialog, {.dsn = "OvLink", .user = "u", .password = "Secret1", .catalog = "db"});
     dialog.Pages()->setCurrentIndex(dialog.Pages()->count() - 1);
     const QTableWidget* table = dialog.AllTable();
+    ASSERT_NE(table, nullptr);
     QMap<QString, QString> values;
     for (int row = 0; row < table->rowCount(); ++row)
         values.insert(table->item(row, 0)->text(), table->item(row, 1)->text());

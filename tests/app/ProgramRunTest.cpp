@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -293,4 +294,60 @@ TEST(ProgramRun, ASignalDuringAHungStartIsKeptAndASecondOneEndsAtOnce)
             EXPECT_FALSE(program.ExitedNormally());
         }
     }
+}
+
+// A start in a home that an earlier run left behind reads its settings and
+// changes none of them, so the settings file is neither rewritten nor
+// replaced: same bytes, same inode, same modification time.
+TEST(ProgramRun, AStartThatChangesNoSettingLeavesTheSettingsFileUntouched)
+{
+    ASSERT_FALSE(ProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
+    const QString home = MakeProgramHome();
+    const QString registry = home + "/config/Velkora/registry.reg";
+    {
+        testsupport::SpawnedProcess first;
+        first.SetEnvironment(EnvironmentIn(home));
+        first.SetMergedChannels(true);
+        ASSERT_TRUE(first.Start(ProgramFolder() + "/OVADO61", {}));
+        ASSERT_TRUE(WaitFor([&] { return MainWindowMade(home); }, 60000))
+            << first.ReadAll().toStdString();
+        ::kill(static_cast<pid_t>(first.ProcessId()), SIGTERM);
+        ASSERT_TRUE(first.WaitForFinished(15000));
+        ASSERT_TRUE(first.ExitedNormally()) << first.ReadAll().toStdString();
+    }
+    const QByteArray before = ReadAll(registry);
+    ASSERT_FALSE(before.isEmpty());
+    struct stat beforeInfo
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(registry).constData(), &beforeInfo), 0);
+
+    testsupport::SpawnedProcess program;
+    program.SetEnvironment(EnvironmentIn(home));
+    program.SetMergedChannels(true);
+    ASSERT_TRUE(program.Start(ProgramFolder() + "/OVADO61", {}));
+    ASSERT_TRUE(WaitFor([&] { return MainWindowMade(home); }, 60000))
+        << program.ReadAll().toStdString();
+    // The answer comes from the program's event loop, so the start is over
+    // and anything it meant to save at the end of its turns has been saved.
+    const QStringList sockets =
+        QDir(home + "/runtime")
+            .entryList({QStringLiteral("ovado61-*")}, QDir::System | QDir::NoDotAndDotDot);
+    ASSERT_EQ(sockets.size(), 1);
+    QString error;
+    ASSERT_TRUE(CSingleInstance::SendToRunningInstance(QStringLiteral("[ping]"), 30000, error,
+                                                       home + "/runtime/" + sockets.first()))
+        << error.toStdString();
+    // Not SIGTERM: ending as a user does writes the window's placement.
+    program.Kill();
+    ASSERT_TRUE(program.WaitForFinished(15000));
+
+    EXPECT_EQ(ReadAll(registry), before);
+    struct stat afterInfo
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(registry).constData(), &afterInfo), 0);
+    EXPECT_EQ(afterInfo.st_ino, beforeInfo.st_ino);
+    EXPECT_EQ(afterInfo.st_mtim.tv_sec, beforeInfo.st_mtim.tv_sec);
+    EXPECT_EQ(afterInfo.st_mtim.tv_nsec, beforeInfo.st_mtim.tv_nsec);
 }

@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
@@ -202,6 +203,90 @@ TEST(SingleInstance, RequestIsAcknowledgedThenHandedToTheHandler)
     ASSERT_TRUE(SendFromThread(command, path, error)) << error.toStdString();
     ASSERT_TRUE(PumpUntil([&] { return !received.isEmpty(); }, 2000));
     EXPECT_EQ(received, QStringList{command});
+}
+
+// What a raw client at path gets back after sending `pieces` (and nothing
+// more): the answer byte, 0 when the server closed the connection without
+// one, 'T' when no answer came within a generous bound.
+char AnswerTo(const QString& path, const QList<QByteArray>& pieces,
+              const std::function<void()>& betweenPieces)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::strncpy(address.sun_path, name.constData(), sizeof(address.sun_path) - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        return 0;
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+    {
+        if (i > 0)
+            betweenPieces();
+        if (::send(fd, pieces[i].constData(), size_t(pieces[i].size()), MSG_NOSIGNAL) !=
+            ssize_t(pieces[i].size()))
+            return 0;
+    }
+    timeval wait{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    char answer = 0;
+    const ssize_t count = ::recv(fd, &answer, 1, 0);
+    if (count == 1)
+        return answer;
+    return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 'T' : 0;
+}
+
+// A request may come in pieces; one longer than a request can be, with no
+// line end, is dropped unanswered and the server goes on hearing others.
+TEST(SingleInstance, ARequestInPiecesIsHeardWholeAndAnOverlongOneIsDropped)
+{
+    const QString path = testsupport::MakeTempFolder("pieces") + QStringLiteral("/s");
+    QStringList received;
+    CSingleInstance server([&](const QString& command) { received << command; });
+    QString error;
+    ASSERT_TRUE(server.Listen(error, path)) << error.toStdString();
+
+    std::atomic<int> stage{0};
+    std::atomic<char> answer{0};
+    std::thread client(
+        [&]
+        {
+            answer = AnswerTo(path, {"[open(\"/first ", "half.sql\")]\n"},
+                              [&]
+                              {
+                                  // The server sees the first piece alone.
+                                  stage = 1;
+                                  while (stage.load() != 2)
+                                      std::this_thread::yield();
+                              });
+            stage = 3;
+        });
+    ASSERT_TRUE(PumpUntil([&] { return stage.load() == 1; }, 10000));
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    stage = 2;
+    ASSERT_TRUE(PumpUntil([&] { return stage.load() == 3 && !received.isEmpty(); }, 10000));
+    client.join();
+    EXPECT_EQ(answer.load(), 'A');
+    EXPECT_EQ(received, QStringList{QStringLiteral("[open(\"/first half.sql\")]")});
+
+    std::atomic<bool> done{false};
+    std::thread overlong(
+        [&]
+        {
+            // 64 KiB and more without a line end.
+            answer = AnswerTo(path, {QByteArray(64 * 1024 + 100, 'x')}, [] {});
+            done = true;
+        });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 40000));
+    overlong.join();
+    EXPECT_EQ(answer.load(), 0) << "the connection was not closed";
+
+    ASSERT_TRUE(SendFromThread(QStringLiteral("[open(\"/x.sql\")]"), path, error))
+        << error.toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return received.size() == 2; }, 2000));
+    EXPECT_EQ(received.last(), QStringLiteral("[open(\"/x.sql\")]"));
 }
 
 TEST(SingleInstance, NothingListeningIsAFailureForTheSender)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <set>
 
 namespace
@@ -55,6 +57,41 @@ TEST(SchemaNodeKind, ImageListHasOneImagePerKind)
     for (const QIcon& icon : images)
         EXPECT_FALSE(icon.isNull());
     EXPECT_EQ(&images, &SchemaImageList()); // made once and shared
+}
+
+// Each image is a badge in its kind's colour, 18 by 16 pixels; a sorted
+// kind's has a black arrow in its corner, pointing up when ascending.
+TEST(SchemaNodeKind, ImagesDrawTheirKindsBadge)
+{
+    struct Case
+    {
+        int nKind;
+        QColor badge;
+        bool bArrowUp;
+        bool bArrowDown;
+    };
+    const Case cases[] = {
+        {kindTable, QColor(60, 130, 200), false, false},
+        {kindView, QColor(70, 160, 90), false, false},
+        {kindTablesFolder, QColor(214, 170, 50), false, false},
+        {kindTableSortedAsc, QColor(60, 130, 200), true, false},
+        {kindTableSortedDesc, QColor(60, 130, 200), false, true},
+        {kindPrimaryKeyColumn, QColor(200, 160, 20), false, false},
+    };
+    const QList<QIcon>& images = SchemaImageList();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nKind);
+        const QIcon& icon = images.at(c.nKind);
+        EXPECT_EQ(icon.actualSize(QSize(18, 16)), QSize(18, 16));
+        const QImage image =
+            icon.pixmap(QSize(18, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(18, 16));
+        EXPECT_EQ(image.pixelColor(3, 8), c.badge);
+        EXPECT_EQ(image.pixelColor(16, 13) == QColor(Qt::black), c.bArrowUp);
+        EXPECT_EQ(image.pixelColor(16, 10) == QColor(Qt::black), c.bArrowDown);
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+    }
 }
 
 TEST(SchemaObjectInfo, ConstructsCopiesAndAssignsMemberByMember)

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <string>
+#include <sys/stat.h>
+
 using regtest::Dword;
 using regtest::GetValue;
 using regtest::SetValue;
@@ -29,6 +34,18 @@ protected:
         CRegKey key;
         return key.Open(HKEY_CURRENT_USER, path, KEY_READ) == ERROR_SUCCESS;
     }
+
+    // Inode and modification time: a save replaces the file (a new inode).
+    static std::string FileIdentity(const QString& path)
+    {
+        struct stat info
+        {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return "missing";
+        return std::to_string(info.st_ino) + ':' + std::to_string(info.st_mtim.tv_sec) + '.' +
+               std::to_string(info.st_mtim.tv_nsec);
+    }
 };
 
 TEST_F(ProfileTest, MissingValuesGiveDefaultsAndReadingCreatesTheKeys)
@@ -44,9 +61,33 @@ TEST_F(ProfileTest, MissingValuesGiveDefaultsAndReadingCreatesTheKeys)
 
     EXPECT_TRUE(KeyExists(kProfileKey + "\\Options\\Editor"));
     EXPECT_TRUE(KeyExists(kProfileKey + "\\General"));
-    EXPECT_TRUE(
-        regtest::ReadFileBytes(CRegistryStore::DefaultUserFile())
-            .contains("[HKEY_CURRENT_USER\\" + kProfileKey.toUtf8() + "\\Options\\Editor]"));
+}
+
+// Keys a read makes are no reason to write the settings file: the file stays
+// as it was, byte for byte and unreplaced, until a change is saved, and that
+// save keeps them too.
+TEST_F(ProfileTest, ReadingLeavesTheFileUntilAChangeSavesTheKeysItMade)
+{
+    const QString file = CRegistryStore::DefaultUserFile();
+    ASSERT_TRUE(WriteProfileInt("Options", "Kept", 7));
+    const QByteArray before = regtest::ReadFileBytes(file);
+    const std::string beforeIdentity = FileIdentity(file);
+    ASSERT_FALSE(before.isEmpty());
+
+    EXPECT_EQ(GetProfileInt("Options\\Editor", "Tab Size", 4), 4);
+    EXPECT_EQ(GetProfileString("Recently Used Lists\\Recent File List", "File1"), QString());
+    QByteArray data;
+    EXPECT_FALSE(GetProfileBinary("General", "SQL URLs", data));
+    EXPECT_TRUE(KeyExists(kProfileKey + "\\Recently Used Lists\\Recent File List"));
+
+    EXPECT_EQ(regtest::ReadFileBytes(file), before);
+    EXPECT_EQ(FileIdentity(file), beforeIdentity);
+
+    ASSERT_TRUE(WriteProfileInt("Options", "Kept", 8));
+    const QByteArray after = regtest::ReadFileBytes(file);
+    for (const char* key :
+         {"\\Options\\Editor]", "\\Recently Used Lists\\Recent File List]", "\\General]"})
+        EXPECT_TRUE(after.contains("[HKEY_CURRENT_USER\\" + kProfileKey.toUtf8() + key)) << key;
 }
 
 TEST_F(ProfileTest, ValuesRoundTripWithTheirRegistryTypes)

@@ -1,6 +1,7 @@
 // Saving the settings file: whole or not at all, private to the user, and
 // shared safely by several instances and threads.
 #include "platform/registry/detail/FileIO.h"
+#include "platform/registry/detail/UnsavedKeys.h"
 #include "tests/registry/RegistryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,36 @@ TEST(RegistryStoreTest, TwoInstancesWritingDifferentValuesBothKeepThem)
     ASSERT_EQ(RegDeleteTree(second.CurrentUser(), "Shared\\Sub"), ERROR_SUCCESS);
     DWORD value = 0;
     EXPECT_EQ(sub.QueryDWORDValue("again", value), ERROR_KEY_DELETED);
+}
+
+// A key opened for a read is made without a save; when another instance
+// saves meanwhile, the key is still there for a value written through the
+// handle, and that value's save writes it.
+TEST(RegistryStoreTest, AKeyMadeForAReadOutlivesAnotherInstancesSave)
+{
+    const QString file = regtest::FreshStoreFile();
+    CRegistryStore first(file);
+    CRegistryStore second(file);
+    ASSERT_EQ(SetValue(first.CurrentUser(), "Shared", "kept", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+    const QByteArray saved = regtest::ReadFileBytes(file);
+
+    HKEY opened = nullptr;
+    ASSERT_EQ(reg::detail::RegCreateKeyUnsaved(first.CurrentUser(), "Shared\\Read\\Section",
+                                               KEY_READ | KEY_WRITE, &opened),
+              ERROR_SUCCESS);
+    CRegKey section(opened);
+    EXPECT_EQ(regtest::ReadFileBytes(file), saved);
+
+    ASSERT_EQ(SetValue(second.CurrentUser(), "Shared", "other", REG_DWORD, Dword(2)),
+              ERROR_SUCCESS);
+    EXPECT_EQ(GetValue(first.CurrentUser(), "Shared", "other").data, Dword(2));
+    CRegKey check;
+    EXPECT_EQ(check.Open(first.CurrentUser(), "Shared\\Read\\Section", KEY_READ), ERROR_SUCCESS);
+
+    ASSERT_EQ(section.SetDWORDValue("written", 3), ERROR_SUCCESS);
+    CRegistryStore third(file);
+    EXPECT_EQ(GetValue(third.CurrentUser(), "Shared\\Read\\Section", "written").data, Dword(3));
+    EXPECT_EQ(GetValue(third.CurrentUser(), "Shared", "other").data, Dword(2));
 }
 
 TEST(RegistryStoreTest, ConcurrentWritersFromTwoInstancesLoseNothing)

@@ -169,6 +169,7 @@ LONG HiveStore::RefreshUserHive(bool fileLocked)
         // Someone removed the file: its values are gone for every instance.
         m_user = KeyNode{};
         m_userIdentity = identity;
+        KeepUnsavedKeys();
         return ERROR_SUCCESS;
     }
     if (identity == m_refusedIdentity && !fileLocked)
@@ -191,6 +192,7 @@ LONG HiveStore::RefreshUserHive(bool fileLocked)
     {
         m_user = std::move(parsed);
         m_userIdentity = identity;
+        KeepUnsavedKeys();
         return ERROR_SUCCESS;
     }
     if (fileLocked)
@@ -269,6 +271,35 @@ LONG HiveStore::CreateKey(Hive hive, const QStringList& path, bool create, const
                          return ERROR_SUCCESS;
                      },
                      &names, {});
+}
+
+LONG HiveStore::CreateKeyUnsaved(Hive hive, const QStringList& path, bool create,
+                                 const QStringList& names, bool& created)
+{
+    created = false;
+    if (hive == Hive::LocalMachine)
+        return ERROR_ACCESS_DENIED;
+    std::unique_lock guard(m_mutex);
+    // A save being written holds the hive as it is; the key joins after it.
+    m_saveEnded.wait(guard, [this] { return m_savesInProgress == 0; });
+    RefreshUserHive(false);
+    bool changed = false;
+    KeyNode* node = create ? &m_user.Ensure(path, changed) : m_user.Find(path);
+    if (!node)
+        return ERROR_KEY_DELETED;
+    node->Ensure(names, created);
+    if (created || changed)
+        m_unsavedKeys.push_back(path + names);
+    return ERROR_SUCCESS;
+}
+
+void HiveStore::KeepUnsavedKeys()
+{
+    for (const QStringList& path : m_unsavedKeys)
+    {
+        bool created = false;
+        m_user.Ensure(path, created);
+    }
 }
 
 LONG HiveStore::ChangeKey(Hive hive, const QStringList& path, bool create, const ChangeFn& change,
@@ -726,7 +757,10 @@ LONG HiveStore::Save(std::unique_lock<std::mutex>& guard, std::unique_ptr<FileLo
     --m_savesInProgress;
     LONG result = ERROR_SUCCESS;
     if (written)
+    {
         m_userIdentity = StatFile(m_userFile);
+        m_unsavedKeys.clear(); // the file holds them now
+    }
     else
     {
         undo();

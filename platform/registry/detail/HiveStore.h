@@ -79,6 +79,13 @@ public:
     // failed save removes what was created, so nothing is copied for it.
     LONG CreateKey(Hive hive, const QStringList& path, bool create, const QStringList& names,
                    bool& created);
+    // Creates the keys `names` below the key at `path` in memory only, for
+    // a key opened to read from: they are saved with the next change that is
+    // saved, so a run that only reads leaves the file as it was. They are
+    // made again when the hive is read anew from a file another instance
+    // saved meanwhile, so handles opened on them stay usable.
+    LONG CreateKeyUnsaved(Hive hive, const QStringList& path, bool create, const QStringList& names,
+                          bool& created);
 
     // Between these, changes are kept in memory and saved together when the
     // outermost batch ends (nesting counts), with any kept for the end of the
@@ -116,6 +123,8 @@ public:
 
 private:
     void RemoveStaleTemporaryFiles();
+    // Makes the keys of m_unsavedKeys again in a hive just read from the file.
+    void KeepUnsavedKeys();
     // Keeps the first save failure for TakeSaveProblem; answers its result.
     LONG SaveFailed(int error);
 
@@ -205,6 +214,9 @@ private:
     KeyNode m_shadow;
     bool m_bShadowValid = false;
     FileIdentity m_shadowIdentity;
+    // Keys CreateKeyUnsaved made that no save has written yet; a reload from
+    // the file makes them again, so a handle opened on one stays usable.
+    std::vector<QStringList> m_unsavedKeys;
 };
 
 // The registry's result for a failed file operation.
