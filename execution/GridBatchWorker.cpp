@@ -5,6 +5,7 @@
 #include "common/ErrorText.h"
 #include "execution/BatchWindow.h"
 #include "execution/ExecutionMessages.h"
+#include "execution/FreedMemory.h"
 #include "execution/WorkerHost.h"
 #include "execution/WorkerParams.h"
 #include "execution/WorkerValues.h"
@@ -84,6 +85,11 @@ public:
             recordset = recordset->NextRecordset(&recordsAffected);
         }
     }
+
+    // Rows read over the run's result sets, and whether a result set was
+    // left before its last row by the maximum-rows option.
+    long RowsRead() const { return m_nRowsRead; }
+    bool CutAtMaxRows() const { return m_bCutAtMaxRows; }
 
     // After a stop or an error: the grid keeps the rows written so far.
     void TrimAfterFailure()
@@ -238,6 +244,7 @@ private:
         }
         else if (!Stopped())
             nRowIndex = FetchRows(recordset, control, *fields, nFields);
+        m_nRowsRead += nRowIndex;
         ReportRows(nRowIndex);
     }
 
@@ -341,7 +348,10 @@ private:
             if (Stopped())
                 break;
             if (m_facts.bMaxRecords && nRowIndex == m_facts.nMaxRecords)
+            {
+                m_bCutAtMaxRows = true;
                 break;
+            }
             MoveNext(recordset, nRowIndex);
         }
         SetRows(nRowIndex + 1);
@@ -389,6 +399,8 @@ private:
     const CBatchWindowCalls m_window;
     // The last "[n row(s) affected]" line; its storage serves the next.
     QString m_line;
+    long m_nRowsRead = 0;
+    bool m_bCutAtMaxRows = false;
 };
 } // namespace
 
@@ -537,6 +549,9 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     }
     host.UpdateCollectInfoMessages();
     recordset.reset();
+    if (ShouldReturnFreedMemory(fetch.RowsRead(),
+                                host.IsStopped() || bError != 0 || fetch.CutAtMaxRows()))
+        ReturnFreedMemory();
     host.WaitForCancelEnd();
     PostMessage(hWnd, UWM_GRID_BATCH_DONE, bError, static_cast<LPARAM>(-1));
 }
