@@ -6,9 +6,9 @@
 #include <malloc.h>
 #endif
 
-bool ShouldReturnFreedMemory(long nRowsRead, bool bEndedEarly)
+bool ShouldReturnFreedMemory(long nValuesRead, bool bEndedEarly)
 {
-    return bEndedEarly || nRowsRead >= kReturnFreedMemoryRows;
+    return bEndedEarly || nValuesRead >= kReturnFreedMemoryValues;
 }
 
 void ReturnFreedMemory()

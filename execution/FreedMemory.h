@@ -2,13 +2,14 @@
 // fetch's own thread. Any thread.
 #pragma once
 
-// Rows read in one run from which the run's worker gives the room back.
-constexpr long kReturnFreedMemoryRows = 10000;
+// Values read in one run from which the run's worker gives the room back:
+// a driver's blocks go by value, so a few wide rows count as many narrow.
+constexpr long kReturnFreedMemoryValues = 100000;
 
-// Whether a run should give the room back: it read many rows, or it ended
-// before the last row (stopped, failed, or cut at the maximum rows), when
-// the driver may have read far more rows than the run did.
-bool ShouldReturnFreedMemory(long nRowsRead, bool bEndedEarly);
+// Whether a run should give the room back: it read many values, or it
+// ended before the last row (stopped, failed, or cut at the maximum rows),
+// when the driver may have read far more rows than the run did.
+bool ShouldReturnFreedMemory(long nValuesRead, bool bEndedEarly);
 
 // Gives the allocator's free room back to the system. Some drivers read a
 // whole result into many small blocks before the first row is fetched; the

@@ -86,9 +86,10 @@ public:
         }
     }
 
-    // Rows read over the run's result sets, and whether a result set was
-    // left before its last row by the maximum-rows option.
-    long RowsRead() const { return m_nRowsRead; }
+    // Values (rows times columns) read over the run's result sets, and
+    // whether a result set was left before its last row by the maximum-rows
+    // option.
+    long ValuesRead() const { return m_nValuesRead; }
     bool CutAtMaxRows() const { return m_bCutAtMaxRows; }
 
     // After a stop or an error: the grid keeps the rows written so far.
@@ -244,7 +245,7 @@ private:
         }
         else if (!Stopped())
             nRowIndex = FetchRows(recordset, control, *fields, nFields);
-        m_nRowsRead += nRowIndex;
+        m_nValuesRead += nRowIndex * nFields;
         ReportRows(nRowIndex);
     }
 
@@ -399,7 +400,7 @@ private:
     const CBatchWindowCalls m_window;
     // The last "[n row(s) affected]" line; its storage serves the next.
     QString m_line;
-    long m_nRowsRead = 0;
+    long m_nValuesRead = 0;
     bool m_bCutAtMaxRows = false;
 };
 } // namespace
@@ -549,7 +550,7 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     }
     host.UpdateCollectInfoMessages();
     recordset.reset();
-    if (ShouldReturnFreedMemory(fetch.RowsRead(),
+    if (ShouldReturnFreedMemory(fetch.ValuesRead(),
                                 host.IsStopped() || bError != 0 || fetch.CutAtMaxRows()))
         ReturnFreedMemory();
     host.WaitForCancelEnd();
