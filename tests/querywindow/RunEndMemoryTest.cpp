@@ -4,19 +4,26 @@
 // them apart until some later large free merges them all, and when that
 // free is the connection's close on the window's thread (File > Close,
 // Disconnect), the window stops for a quarter of a second at a million
-// rows. A run that read many values leaves no such pile: its worker has
-// merged and handed the room back before the window hears that the run
-// ended. Against the SQLite data source of the execution tests' fixture,
-// the commands reached through their menu actions.
+// rows. A run that read many values (into a grid, into text) or saved a
+// result set to a file leaves no such pile: its worker has merged and
+// handed the room back before the window hears that the run ended. Against the SQLite data source
+// of the execution tests' fixture, the commands reached through their menu actions.
 #include "common/CommandIds.h"
 #include "platform/grid/detail/StoreRelease.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/Modal.h"
+#include "results/ExportDialogEx.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/MenuText.h"
 
 #include <QAction>
+#include <QFile>
+#include <QMenuBar>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <malloc.h>
 
@@ -169,5 +176,51 @@ INSTANTIATE_TEST_SUITE_P(Results, RunEndMemoryShapes,
                                            Shape{"FewWideRowsInText", 9000, 20, true}),
                          [](const ::testing::TestParamInfo<Shape>& info)
                          { return std::string(info.param.name); });
+
+TEST_F(RunEndMemoryTest, ARunSavedToAFileLeavesNoFreedBlocksForTheClose)
+{
+    constexpr int kRows = 120000;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Publishing a workbook is not what this test is about.
+    WriteProfileInt(QString::fromLatin1(kExportOptionsSection), QStringLiteral("ExportToExcel"), 0);
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    WindowStateOf(*window).m_pQryView->setPlainText(WideCount(kRows, 2));
+    const QString path = folder.filePath(QStringLiteral("rows.csv"));
+    testsupport::ModalAnswererScope answering(
+        [&](const ui::ModalRequest& request)
+        {
+            auto* dialog = dynamic_cast<CExportDialogEx*>(request.dialog);
+            if (!dialog)
+                return IDCANCEL;
+            dialog->selectFile(path);
+            return IDOK;
+        });
+    grid::detail::WaitForStoreReleases();
+    // Query > Execute and Save As > Export Files.
+    frame->Commands().UpdateIdleActions();
+    QAction* item = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() &&
+            (item = testsupport::FindCommandItem(top->menu(), ID_EXECUTE_AND_SAVE_CSV)))
+            break;
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    ASSERT_TRUE(WaitForEnd(window, 120000));
+    answering.Restore();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll().trimmed();
+    const QByteArray last = bytes.mid(bytes.lastIndexOf('\n') + 1);
+    EXPECT_TRUE(last.startsWith(QByteArray("\"") + QByteArray::number(kRows) + "\""))
+        << last.toStdString();
+
+    EXPECT_LT(FreedSmallBlocks(), kLeftApartLimit)
+        << "the saved run's freed blocks are left for the window's thread to merge";
+    ASSERT_TRUE(CloseWindow(window)) << "the window stayed";
+}
 
 } // namespace
