@@ -6,7 +6,6 @@
 #include "common/ErrorText.h"
 #include "common/Identifiers.h"
 #include "execution/ExecutionMessages.h"
-#include "execution/FreedMemory.h"
 #include "execution/WorkerHost.h"
 #include "execution/WorkerParams.h"
 #include "execution/WorkerValues.h"
@@ -45,10 +44,6 @@ public:
 
     // The recordset the run used last, closed at the end.
     ADODB::RecordsetPtr m_recordset;
-
-    // Values of the rows read over the run's result sets (each row counts
-    // all its columns: the driver read them all, though one is written).
-    long ValuesRead() const { return m_nValuesRead; }
 
     void Run()
     {
@@ -238,7 +233,6 @@ private:
         const QString lineEnd = nFields > 1 ? QStringLiteral("\n") : QString();
         while (!bNoRows && !Stopped() && !recordset.EndOfFile())
         {
-            m_nValuesRead += nFields;
             QString value;
             bool bConverted = true;
             switch (field->Type())
@@ -278,7 +272,6 @@ private:
     CWorkerHost& m_host;
     const WorkerFacts m_facts;
     ADODB::ConnectionPtr m_connection;
-    long m_nValuesRead = 0;
 };
 } // namespace
 
@@ -359,7 +352,5 @@ void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     }
     host.UpdateCollectInfoMessages();
     run.m_recordset.reset();
-    if (ShouldReturnFreedMemory(run.ValuesRead(), host.IsStopped() || bError != 0))
-        ReturnFreedMemory();
     PostMessage(hWnd, UWM_TEXT_BATCH_DONE, bError, 0);
 }

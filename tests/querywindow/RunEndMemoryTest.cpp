@@ -4,10 +4,11 @@
 // them apart until some later large free merges them all, and when that
 // free is the connection's close on the window's thread (File > Close,
 // Disconnect), the window stops for a quarter of a second at a million
-// rows. A run that read many values (into a grid, into text) or saved a
-// result set to a file leaves no such pile: its worker has merged and
-// handed the room back before the window hears that the run ended. Against the SQLite data source
-// of the execution tests' fixture, the commands reached through their menu actions.
+// rows. A grid run that read many values, or a run that saved a result set
+// to a file, leaves no such pile: its worker has merged and handed the room
+// back before the window hears that the run ended. Against the SQLite data
+// source of the execution tests' fixture, the commands reached through
+// their menu actions.
 #include "common/CommandIds.h"
 #include "platform/grid/detail/StoreRelease.h"
 #include "platform/registry/Profile.h"
@@ -61,7 +62,6 @@ struct Shape
     const char* name;
     int rows;
     int columns;
-    bool bText; // results in text instead of a grid
 };
 
 void PrintTo(const Shape& shape, std::ostream* out)
@@ -134,30 +134,18 @@ TEST_P(RunEndMemoryShapes, AFinishedRunLeavesNoFreedBlocksForTheClose)
     const Shape shape = GetParam();
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
-    WindowStateOf(*window).m_bResultsInText = shape.bText ? 1 : 0;
     WindowStateOf(*window).m_pQryView->setPlainText(WideCount(shape.rows, shape.columns));
     // Earlier tests' grids, freed on a thread of their own, are gone first:
     // that thread's hand-back merges whatever is free at the time.
     grid::detail::WaitForStoreReleases();
     Command(ID_EXECUTE_QUERY);
     ASSERT_TRUE(WaitForEnd(window, 120000));
-    // The results are those the database gave.
-    if (shape.bText)
-    {
-        const QString text =
-            WindowStateOf(*window).m_pResultView->GetRichEditCtrl().GetWindowText().trimmed();
-        EXPECT_TRUE(text.startsWith(QStringLiteral("n\n-\n1\n2\n"))) << text.left(40).toStdString();
-        EXPECT_TRUE(text.endsWith(QStringLiteral("\n%1").arg(shape.rows)))
-            << text.right(40).toStdString();
-    }
-    else
-    {
-        ASSERT_EQ(GridRows(window), shape.rows + 1);
-        EXPECT_EQ(Cell(window, 1, 1), QStringLiteral("1"));
-        EXPECT_EQ(Cell(window, shape.rows, 1), QString::number(shape.rows));
-        EXPECT_EQ(Cell(window, shape.rows, shape.columns),
-                  QString::number(shape.rows + shape.columns - 1).rightJustified(80, u'0'));
-    }
+    // The grid holds the rows the database gave.
+    ASSERT_EQ(GridRows(window), shape.rows + 1);
+    EXPECT_EQ(Cell(window, 1, 1), QStringLiteral("1"));
+    EXPECT_EQ(Cell(window, shape.rows, 1), QString::number(shape.rows));
+    EXPECT_EQ(Cell(window, shape.rows, shape.columns),
+              QString::number(shape.rows + shape.columns - 1).rightJustified(80, u'0'));
 
     EXPECT_LT(FreedSmallBlocks(), kLeftApartLimit)
         << "the run's freed blocks are left for the window's thread to merge";
@@ -170,10 +158,8 @@ TEST_P(RunEndMemoryShapes, AFinishedRunLeavesNoFreedBlocksForTheClose)
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, RunEndMemoryShapes,
-                         ::testing::Values(Shape{"ManyNarrowRowsInAGrid", 120000, 2, false},
-                                           Shape{"FewWideRowsInAGrid", 9000, 20, false},
-                                           Shape{"ManyNarrowRowsInText", 120000, 2, true},
-                                           Shape{"FewWideRowsInText", 9000, 20, true}),
+                         ::testing::Values(Shape{"ManyNarrowRows", 120000, 2},
+                                           Shape{"FewWideRows", 9000, 20}),
                          [](const ::testing::TestParamInfo<Shape>& info)
                          { return std::string(info.param.name); });
 
