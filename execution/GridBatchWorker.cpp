@@ -5,6 +5,7 @@
 #include "common/ErrorText.h"
 #include "execution/BatchWindow.h"
 #include "execution/ExecutionMessages.h"
+#include "execution/FreedMemory.h"
 #include "execution/WorkerHost.h"
 #include "execution/WorkerParams.h"
 #include "execution/WorkerValues.h"
@@ -84,6 +85,12 @@ public:
             recordset = recordset->NextRecordset(&recordsAffected);
         }
     }
+
+    // Values (rows times columns) read over the run's result sets, and
+    // whether a result set was left before its last row by the maximum-rows
+    // option.
+    long ValuesRead() const { return m_nValuesRead; }
+    bool CutAtMaxRows() const { return m_bCutAtMaxRows; }
 
     // After a stop or an error: the grid keeps the rows written so far.
     void TrimAfterFailure()
@@ -238,6 +245,7 @@ private:
         }
         else if (!Stopped())
             nRowIndex = FetchRows(recordset, control, *fields, nFields);
+        m_nValuesRead += nRowIndex * nFields;
         ReportRows(nRowIndex);
     }
 
@@ -341,7 +349,10 @@ private:
             if (Stopped())
                 break;
             if (m_facts.bMaxRecords && nRowIndex == m_facts.nMaxRecords)
+            {
+                m_bCutAtMaxRows = true;
                 break;
+            }
             MoveNext(recordset, nRowIndex);
         }
         SetRows(nRowIndex + 1);
@@ -389,6 +400,8 @@ private:
     const CBatchWindowCalls m_window;
     // The last "[n row(s) affected]" line; its storage serves the next.
     QString m_line;
+    long m_nValuesRead = 0;
+    bool m_bCutAtMaxRows = false;
 };
 } // namespace
 
@@ -537,6 +550,9 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     }
     host.UpdateCollectInfoMessages();
     recordset.reset();
+    if (ShouldReturnFreedMemory(fetch.ValuesRead(),
+                                host.IsStopped() || bError != 0 || fetch.CutAtMaxRows()))
+        ReturnFreedMemory();
     host.WaitForCancelEnd();
     PostMessage(hWnd, UWM_GRID_BATCH_DONE, bError, static_cast<LPARAM>(-1));
 }

@@ -5,6 +5,7 @@
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
 #include "execution/ExecutionMessages.h"
+#include "execution/FreedMemory.h"
 #include "execution/GridBatchWorker.h"
 #include "execution/ResultFileNames.h"
 #include "execution/WorkerHost.h"
@@ -186,6 +187,11 @@ void ExecuteBatchAndSaveThreadProc(SaveWorkerParams* pParams, CWndHandle hWnd)
                               connection ? connection->StatementStart() : 0);
     };
     SetWorkerThreadPriority(facts.nQueryThreadPriority);
+    int nSavedBefore = 0;
+    {
+        CWindowLock lock(host);
+        nSavedBefore = host.SavedResultSets();
+    }
     try
     {
         if (!connection)
@@ -246,5 +252,15 @@ void ExecuteBatchAndSaveThreadProc(SaveWorkerParams* pParams, CWndHandle hWnd)
     }
     host.UpdateCollectInfoMessages();
     recordset.reset();
+    // The files' rows are not counted; a run that saved a result set is
+    // taken for one that read many, as the file's own writing costs more
+    // than the hand-back.
+    bool bSaved = false;
+    {
+        CWindowLock lock(host);
+        bSaved = host.SavedResultSets() != nSavedBefore;
+    }
+    if (bSaved || host.IsStopped() || bError != 0)
+        ReturnFreedMemory();
     PostMessage(hWnd, UWM_SAVE_BATCH_DONE, bError, static_cast<LPARAM>(-1));
 }
