@@ -120,6 +120,10 @@ void CChildFrame::OnRunFirstBatch(const QString& firstBatch)
             JoinThreadObject(m_pQueryThread);
             if (m_bDestroying)
                 return;
+            // The splitter has ended, though its end may still wait in the
+            // queue: a cancel from here on must reach the batch's statement,
+            // not only stop a splitting that is over.
+            m_bSplitting = 0;
             if (m_bStop)
                 OnGridBatchDone(0, static_cast<LPARAM>(-1));
             else
