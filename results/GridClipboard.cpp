@@ -116,15 +116,25 @@ void PutTextOnClipboard(const QString& text)
         clipboard->setText(text);
 }
 
+ClipboardHtml PrepareClipboardHtml(const QString& table)
+{
+    return ClipboardHtml{table, BuildClipboardHtml(table.toUtf8())};
+}
+
 bool PutHtmlOnClipboard(const QString& table)
+{
+    return PutHtmlOnClipboard(PrepareClipboardHtml(table));
+}
+
+bool PutHtmlOnClipboard(const ClipboardHtml& html)
 {
     QClipboard* clipboard = Clipboard();
     if (!clipboard)
         return false;
     auto data = std::make_unique<QMimeData>();
-    data->setData(ClipboardHtmlFormat(), BuildClipboardHtml(table.toUtf8()));
-    data->setHtml(table);
-    data->setText(table);
+    data->setData(ClipboardHtmlFormat(), html.container);
+    data->setHtml(html.table);
+    data->setText(html.table);
     clipboard->setMimeData(data.release());
     return true;
 }

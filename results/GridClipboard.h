@@ -67,7 +67,18 @@ QString ClipboardHtmlFormat();
 // Replaces the clipboard's contents by the text.
 void PutTextOnClipboard(const QString& text);
 
+// The HTML table made ready for the clipboard: the table and its container.
+// Any thread; making the container of a big table takes long, so a worker
+// makes it and the window's thread only hands it over.
+struct ClipboardHtml
+{
+    QString table;
+    QByteArray container;
+};
+ClipboardHtml PrepareClipboardHtml(const QString& table);
+
 // Replaces the clipboard's contents by the HTML table: the container, the
 // table as text/html, and its source as plain text. False when there is no
 // clipboard.
 bool PutHtmlOnClipboard(const QString& table);
+bool PutHtmlOnClipboard(const ClipboardHtml& html);

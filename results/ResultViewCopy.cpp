@@ -8,11 +8,15 @@
 #include "platform/ui/WinApp.h"
 #include "results/GridClipboard.h"
 #include "results/GridExportCells.h"
+#include "results/GridJob.h"
 #include "results/HtmlTableWriter.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultViewHost.h"
 #include "results/ResultViewProgramHost.h"
 
+#include <QPointer>
+
+#include <algorithm>
 #include <exception>
 
 namespace
@@ -49,9 +53,63 @@ private:
     }
 
     CResultViewProgramHost* m_pProgramHost;
-    CMSHFlexGrid* m_pGrid;
+    // A grid a running batch destroys while a big copy runs is not
+    // repainted.
+    QPointer<CMSHFlexGrid> m_pGrid;
     CWaitCursor m_wait;
 };
+
+// A copy stopped by the user.
+struct CopyStopped
+{
+};
+
+// Cells read between two looks at whether the copy is to stop.
+constexpr long kCellsBetweenLooks = 4096;
+
+// Counts the cells a copy reads, reports them to its job and stops the
+// copy when the user asked.
+class CCellCounter
+{
+public:
+    explicit CCellCounter(CGridJob::Context& context) : m_context(context) {}
+
+    void Count()
+    {
+        if (++m_nCells % kCellsBetweenLooks != 0)
+            return;
+        m_context.Advance(kCellsBetweenLooks);
+        if (m_context.Stopped())
+            throw CopyStopped();
+    }
+
+private:
+    CGridJob::Context& m_context;
+    long m_nCells = 0;
+};
+
+long CellsOf(const GridRange& range)
+{
+    return std::max(range.nLastRow - range.nFirstRow + 1, 0L) *
+           std::max(range.nLastCol - range.nFirstCol + 1, 0L);
+}
+
+// Runs a copy's work for the view's grid: on a worker for a big selection,
+// showing how far it is. False when the user stopped it or the view or its
+// grid went meanwhile: the clipboard then keeps what it held.
+bool RunCopyJob(CResultView* pView, CResultViewProgramHost* pProgramHost, long nCells,
+                const CGridJob::Work& work)
+{
+    const QPointer<CResultView> view(pView);
+    const CGridJob::Outcome outcome = CGridJob::Run(
+        pView->m_pGrid, nCells, work,
+        [pProgramHost](int percent)
+        {
+            if (pProgramHost)
+                pProgramHost->SetStatusPaneText(QStringLiteral("Please wait... %1%").arg(percent));
+        });
+    return view && outcome == CGridJob::Outcome::Done;
+}
 
 void ShowCopyFailure(const QString& text)
 {
@@ -148,7 +206,7 @@ void CResultView::CopyGridToClipboard(unsigned char bData, unsigned char bNames,
 
 int CResultView::CopyGridText()
 {
-    const CMSHFlexGrid* pGrid = CopyableGrid();
+    CMSHFlexGrid* pGrid = CopyableGrid();
     if (!pGrid)
         throw _com_error(E_POINTER);
     const GridCopyMode mode = m_bCopyNames          ? GridCopyMode::Names
@@ -156,18 +214,35 @@ int CResultView::CopyGridText()
                                                     : GridCopyMode::Data;
     const QString quotePrefix = m_pHost ? m_pHost->GetQuotePrefix() : QString();
     const QString quoteSuffix = m_pHost ? m_pHost->GetQuoteSuffix() : QString();
+    const GridRange range = GetGridSelection(*pGrid->GetControl());
     // A running batch may still add long texts to the grid's facts, which
-    // are read under their own lock.
+    // are read under their own lock; the cells are read through the
+    // control's any-thread members, so a big copy is made on a worker.
     CGridExportCells cells(*this);
-    auto cellText = [pGrid, &cells](long row, long col)
+    QString text;
+    const auto work = [&](CGridJob::Context& context)
     {
-        const QString shown = pGrid->GetTextMatrix(row, col);
-        if (row == 0)
-            return shown;
-        return cells.Text(shown, col);
+        CCellCounter counter(context);
+        auto cellText = [pGrid, &cells, &counter](long row, long col)
+        {
+            const QString shown = pGrid->GetControl()->GetTextMatrix(row, col);
+            if (row == 0)
+                return shown;
+            counter.Count();
+            return cells.Text(shown, col);
+        };
+        try
+        {
+            text = BuildGridCopyText(mode, range, cellText, quotePrefix, quoteSuffix);
+        }
+        catch (const CopyStopped&)
+        {
+            text.clear();
+        }
     };
-    PutTextOnClipboard(BuildGridCopyText(mode, GetGridSelection(*pGrid->GetControl()), cellText,
-                                         quotePrefix, quoteSuffix));
+    if (!RunCopyJob(this, m_pProgramHost, mode == GridCopyMode::Names ? 0 : CellsOf(range), work))
+        return 0;
+    PutTextOnClipboard(text);
     return cells.BinaryValuesNotHeld();
 }
 
@@ -185,10 +260,29 @@ void CResultView::CopyGridAsHtml()
         int nBinaryNotHeld = 0;
         {
             CCopyInProgress progress(m_pProgramHost, nullptr, false);
-            QString table;
-            table = ExportGridToHtmlTable(*this, true, nullptr, &nBinaryNotHeld).trimmed();
-            if (!table.isEmpty())
-                PutHtmlOnClipboard(table);
+            const GridRange range = GetGridSelection(*m_pGrid->GetControl());
+            CGridExportCells cells(*this);
+            ClipboardHtml html;
+            const auto work = [&](CGridJob::Context& context)
+            {
+                CCellCounter counter(context);
+                try
+                {
+                    QString table =
+                        BuildGridHtmlTable(cells, range, [&counter] { counter.Count(); }).trimmed();
+                    if (!table.isEmpty())
+                        html = PrepareClipboardHtml(table);
+                }
+                catch (const CopyStopped&)
+                {
+                    html = ClipboardHtml();
+                }
+            };
+            if (!RunCopyJob(this, m_pProgramHost, CellsOf(range), work))
+                return;
+            if (!html.table.isEmpty())
+                PutHtmlOnClipboard(html);
+            nBinaryNotHeld = cells.BinaryValuesNotHeld();
         }
         if (nBinaryNotHeld > 0)
             AfxMessageBox(BinaryNotHeldNote(nBinaryNotHeld), MB_ICONINFORMATION);
