@@ -25,6 +25,7 @@
 #include "tests/support/KeyPress.h"
 
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QMimeData>
 #include <QTimer>
 
@@ -162,29 +163,49 @@ double Seconds(const std::function<void()>& work)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void Memory(const char* when, double before)
+// What a copy is compared with: the floor's text by its size and digest,
+// so the floor's own text need not stay in memory.
+struct Expected
 {
-    std::printf("  memory %s: %.0f MB before, %.0f MB after, peak %.0f MB\n", when, before,
-                bench::ResidentMb(), bench::PeakMb());
-}
+    qsizetype size = -1;
+    QByteArray digest;
+
+    static Expected Of(const QString& text)
+    {
+        return Expected{
+            text.size(),
+            QCryptographicHash::hash(
+                QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * 2),
+                QCryptographicHash::Sha256)};
+    }
+    bool operator==(const Expected& other) const = default;
+};
 
 // One copy command, probed, with the clipboard's size and its match to the
-// floor text.
-void ProbeCopy(const char* name, const std::function<void()>& command, const QString& expected,
+// floor text; memory before, after, and after the clipboard is cleared.
+void ProbeCopy(const char* name, const std::function<void()>& command, const Expected& expected,
                bool bHtml, double floor)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QApplication::processEvents();
     const double before = bench::ResidentMb();
     const double seconds = bench::Probed(name, command);
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    const QString text = data ? data->text() : QString();
-    std::printf("  clipboard %.1f M characters%s; %s / floor: %.2f\n", double(text.size()) / 1e6,
-                expected.isNull()  ? ""
-                : text == expected ? ", the same as the floor's"
-                                   : ", NOT the floor's text",
-                bHtml ? "HTML copy" : "copy", floor > 0 ? seconds / floor : 0.0);
-    Memory("of the copy", before);
+    const double after = bench::ResidentMb();
+    {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        const QString text = data ? data->text() : QString();
+        std::printf("  clipboard %.1f M characters%s; %s / floor: %.2f\n",
+                    double(text.size()) / 1e6,
+                    expected.size < 0                ? ""
+                    : Expected::Of(text) == expected ? ", the same as the floor's"
+                                                     : ", NOT the floor's text",
+                    bHtml ? "HTML copy" : "copy", floor > 0 ? seconds / floor : 0.0);
+    }
+    QGuiApplication::clipboard()->clear();
+    QApplication::processEvents();
+    std::printf("  memory: %.0f MB before, %.0f MB after (the clipboard holding the copy), %.0f MB "
+                "once the clipboard is cleared; peak %.0f MB\n",
+                before, after, bench::ResidentMb(), bench::PeakMb());
 }
 } // namespace
 
@@ -236,7 +257,7 @@ int main(int argc, char** argv)
                     floorHtmlSeconds, double(floorHtml.size()) / 1e6);
 
         // The clipboard hand-over alone, of the finished text and container.
-        const QByteArray container = BuildClipboardHtml(floorHtml.toUtf8());
+        QByteArray container = BuildClipboardHtml(floorHtml.toUtf8());
         bench::Probed("clipboard: set the text",
                       [&] { QGuiApplication::clipboard()->setText(floorText); });
         bench::Probed("clipboard: set the HTML",
@@ -249,6 +270,18 @@ int main(int argc, char** argv)
                           QGuiApplication::clipboard()->setMimeData(data);
                       });
         QGuiApplication::clipboard()->clear();
+        container = QByteArray();
+        QString namesLine;
+        for (long col = 1; col <= cols; ++col)
+            namesLine +=
+                (col > 1 ? QStringLiteral("\t") : QString()) + QStringLiteral("c%1").arg(col);
+        const Expected expectedText = Expected::Of(floorText);
+        const Expected expectedNamesAndData =
+            Expected::Of(namesLine + QStringLiteral("\r\n") + floorText);
+        const Expected expectedHtml = Expected::Of(floorHtml);
+        floorText = QString();
+        floorHtml = QString();
+        QApplication::processEvents();
 
         if (!grid.Choose(ID_EDIT_SELECT_ALL))
         {
@@ -261,28 +294,21 @@ int main(int argc, char** argv)
 
         ProbeCopy(
             "Ctrl+C on the grid",
-            [&] { testsupport::PressKey(view, Qt::Key_C, Qt::ControlModifier); }, floorText, false,
-            floor);
+            [&] { testsupport::PressKey(view, Qt::Key_C, Qt::ControlModifier); }, expectedText,
+            false, floor);
         ProbeCopy(
-            "menu: Copy", [&] { grid.Choose(ID_EDIT_COPY); }, floorText, false, floor);
-        QString namesLine;
-        for (long col = 1; col <= cols; ++col)
-            namesLine +=
-                (col > 1 ? QStringLiteral("\t") : QString()) + QStringLiteral("c%1").arg(col);
+            "menu: Copy", [&] { grid.Choose(ID_EDIT_COPY); }, expectedText, false, floor);
         ProbeCopy(
             "menu: Names and Data", [&] { grid.Choose(ID_COPY_COLUMN_NAMES_AND_DATA); },
-            namesLine + QStringLiteral("\r\n") + floorText, false, floor);
+            expectedNamesAndData, false, floor);
         ProbeCopy(
-            "menu: Column Name(s)", [&] { grid.Choose(ID_COPY_COLUMN_NAMES); }, QString(), false,
+            "menu: Column Name(s)", [&] { grid.Choose(ID_COPY_COLUMN_NAMES); }, Expected(), false,
             floor);
         ProbeCopy(
-            "menu: Copy in HTML Format", [&] { grid.Choose(ID_COPY_HTML); }, floorHtml, true,
+            "menu: Copy in HTML Format", [&] { grid.Choose(ID_COPY_HTML); }, expectedHtml, true,
             floorHtmlSeconds);
         std::printf("notes of binary values not held: %d (one a copy expected but for the names)\n",
                     nNotes);
-        floorText.clear();
-        floorHtml.clear();
-        QGuiApplication::clipboard()->clear();
     }
     if (previewRows > 0)
     {
@@ -315,7 +341,8 @@ int main(int argc, char** argv)
         std::printf("  preview shown and closed: %s\n", !bOffered ? "NOT OFFERED"
                                                         : closer.Closed() > closedBefore ? "yes"
                                                                                          : "NO");
-        Memory("of the preview", before);
+        std::printf("  memory: %.0f MB before, %.0f MB after the preview closed, peak %.0f MB\n",
+                    before, bench::ResidentMb(), bench::PeakMb());
     }
     return 0;
 }
