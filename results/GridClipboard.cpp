@@ -116,9 +116,27 @@ void PutTextOnClipboard(const QString& text)
         clipboard->setText(text);
 }
 
+QByteArray PrepareClipboardText(const QString& text)
+{
+    return text.toUtf8();
+}
+
+void PutTextOnClipboard(const QByteArray& utf8)
+{
+    QClipboard* clipboard = Clipboard();
+    if (!clipboard)
+        return;
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("text/plain"), utf8);
+    clipboard->setMimeData(data.release());
+}
+
 ClipboardHtml PrepareClipboardHtml(const QString& table)
 {
-    return ClipboardHtml{table, BuildClipboardHtml(table.toUtf8())};
+    ClipboardHtml html;
+    html.table = table.toUtf8();
+    html.container = BuildClipboardHtml(html.table);
+    return html;
 }
 
 bool PutHtmlOnClipboard(const QString& table)
@@ -133,8 +151,8 @@ bool PutHtmlOnClipboard(const ClipboardHtml& html)
         return false;
     auto data = std::make_unique<QMimeData>();
     data->setData(ClipboardHtmlFormat(), html.container);
-    data->setHtml(html.table);
-    data->setText(html.table);
+    data->setData(QStringLiteral("text/html"), html.table);
+    data->setData(QStringLiteral("text/plain"), html.table);
     clipboard->setMimeData(data.release());
     return true;
 }

@@ -67,12 +67,18 @@ QString ClipboardHtmlFormat();
 // Replaces the clipboard's contents by the text.
 void PutTextOnClipboard(const QString& text);
 
-// The HTML table made ready for the clipboard: the table and its container.
-// Any thread; making the container of a big table takes long, so a worker
-// makes it and the window's thread only hands it over.
+// A big copy is made ready for the clipboard on a worker, in UTF-8 (any
+// thread), and only handed over on the window's thread: the clipboard then
+// gives those bytes to every program that pastes, with nothing left to
+// encode on the window's thread, and holds half the memory of the text.
+QByteArray PrepareClipboardText(const QString& text);
+void PutTextOnClipboard(const QByteArray& utf8);
+
+// The HTML table made ready for the clipboard: the table in UTF-8 and its
+// container.
 struct ClipboardHtml
 {
-    QString table;
+    QByteArray table;
     QByteArray container;
 };
 ClipboardHtml PrepareClipboardHtml(const QString& table);

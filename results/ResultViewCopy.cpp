@@ -219,7 +219,7 @@ int CResultView::CopyGridText()
     // are read under their own lock; the cells are read through the
     // control's any-thread members, so a big copy is made on a worker.
     CGridExportCells cells(*this);
-    QString text;
+    QByteArray text;
     const auto work = [&](CGridJob::Context& context)
     {
         CCellCounter counter(context);
@@ -233,7 +233,8 @@ int CResultView::CopyGridText()
         };
         try
         {
-            text = BuildGridCopyText(mode, range, cellText, quotePrefix, quoteSuffix);
+            text = PrepareClipboardText(
+                BuildGridCopyText(mode, range, cellText, quotePrefix, quoteSuffix));
         }
         catch (const CopyStopped&)
         {
@@ -280,7 +281,7 @@ void CResultView::CopyGridAsHtml()
             };
             if (!RunCopyJob(this, m_pProgramHost, CellsOf(range), work))
                 return;
-            if (!html.table.isEmpty())
+            if (!html.container.isEmpty())
                 PutHtmlOnClipboard(html);
             nBinaryNotHeld = cells.BinaryValuesNotHeld();
         }

@@ -27,6 +27,7 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QMimeData>
+#include <QProcess>
 #include <QTimer>
 
 #include <cstdio>
@@ -209,8 +210,41 @@ void ProbeCopy(const char* name, const std::function<void()>& command, const Exp
 }
 } // namespace
 
+// Another program's paste, on an X server: a process of this bench that
+// reads the clipboard's text (or with html its HTML) and prints its size.
+int Paste(int argc, char** argv, bool bHtml)
+{
+    QGuiApplication app(argc, argv);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const qsizetype size = !data ? -1 : bHtml ? data->html().size() : data->text().size();
+    std::printf("%lld\n", static_cast<long long>(size));
+    return 0;
+}
+
+// On an X server, pastes the clipboard into another program while the
+// probe watches this one's event loop, which hands the data over.
+void ProbePaste(const char* name, bool bHtml)
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        return;
+    QProcess paster;
+    bench::Probed(
+        name,
+        [&]
+        {
+            paster.start(QCoreApplication::applicationFilePath(),
+                         {bHtml ? QStringLiteral("--paste-html") : QStringLiteral("--paste-text")});
+            bench::RunLoopUntil([&] { return paster.state() == QProcess::NotRunning; }, 600 * 1000);
+        });
+    std::printf("  the other program got %.1f M characters\n",
+                paster.readAllStandardOutput().trimmed().toDouble() / 1e6);
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 &&
+        (qstrcmp(argv[1], "--paste-text") == 0 || qstrcmp(argv[1], "--paste-html") == 0))
+        return Paste(argc, argv, qstrcmp(argv[1], "--paste-html") == 0);
     QTemporaryDir settings;
     bench::UseSettingsFolder(settings.path());
     QApplication app(argc, argv);
@@ -296,6 +330,8 @@ int main(int argc, char** argv)
             "Ctrl+C on the grid",
             [&] { testsupport::PressKey(view, Qt::Key_C, Qt::ControlModifier); }, expectedText,
             false, floor);
+        testsupport::PressKey(view, Qt::Key_C, Qt::ControlModifier);
+        ProbePaste("X11: another program pastes", false);
         ProbeCopy(
             "menu: Copy", [&] { grid.Choose(ID_EDIT_COPY); }, expectedText, false, floor);
         ProbeCopy(
@@ -307,6 +343,9 @@ int main(int argc, char** argv)
         ProbeCopy(
             "menu: Copy in HTML Format", [&] { grid.Choose(ID_COPY_HTML); }, expectedHtml, true,
             floorHtmlSeconds);
+        grid.Choose(ID_COPY_HTML);
+        ProbePaste("X11: another program pastes", true);
+        QGuiApplication::clipboard()->clear();
         std::printf("notes of binary values not held: %d (one a copy expected but for the names)\n",
                     nNotes);
     }
