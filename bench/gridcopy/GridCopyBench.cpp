@@ -20,17 +20,22 @@
 #include "bench/GridWindowBench.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Print.h"
+#include "results/ExportDialogEx.h"
+#include "results/ExportOptions.h"
 #include "results/GridClipboard.h"
 #include "results/HtmlTableWriter.h"
 #include "tests/support/KeyPress.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
 #include <QTimer>
 
 #include <cstdio>
+#include <tuple>
 
 namespace
 {
@@ -346,6 +351,41 @@ int main(int argc, char** argv)
         grid.Choose(ID_COPY_HTML);
         ProbePaste("X11: another program pastes", true);
         QGuiApplication::clipboard()->clear();
+        // Save Selection As of the whole grid, in each format, the dialog
+        // answered with a file of a temporary folder.
+        QTemporaryDir exports;
+        for (const auto& [format, nFormat, nID] :
+             {std::tuple{"delimited text", int(ExportFormatDelimitedText),
+                         UINT(ID_SAVE_SELECTION_AS)},
+              std::tuple{"HTML", int(ExportFormatHtml), UINT(ID_SAVE_SELECTION_AS_HTML)}})
+        {
+            const QString path = exports.filePath(QStringLiteral("grid%1").arg(nFormat));
+            ui::SetModalAnswerer(
+                [&, nFormat = nFormat](const ui::ModalRequest& request)
+                {
+                    auto* dialog = dynamic_cast<CExportDialogEx*>(request.dialog);
+                    if (!dialog)
+                    {
+                        nNotes += request.text.contains(QStringLiteral("<Binary/Raw>")) ? 1 : 0;
+                        return 1; // IDOK
+                    }
+                    dialog->selectNameFilter(dialog->nameFilters().value(nFormat - 1));
+                    emit dialog->filterSelected(dialog->selectedNameFilter());
+                    dialog->selectFile(path);
+                    return 1;
+                });
+            const double before = bench::ResidentMb();
+            const QString name = QStringLiteral("Save Selection As, %1").arg(format);
+            bench::Probed(qPrintable(name), [&] { grid.Choose(nID); });
+            qint64 nBytes = 0;
+            for (const QFileInfo& file : QDir(exports.path()).entryInfoList(QDir::Files))
+            {
+                nBytes += file.size();
+                QFile::remove(file.filePath());
+            }
+            std::printf("  file %.1f MB; memory %.0f MB before, %.0f MB after, peak %.0f MB\n",
+                        double(nBytes) / 1e6, before, bench::ResidentMb(), bench::PeakMb());
+        }
         std::printf("notes of binary values not held: %d (one a copy expected but for the names)\n",
                     nNotes);
     }
