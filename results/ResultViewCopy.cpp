@@ -6,9 +6,9 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "results/GridCellJob.h"
 #include "results/GridClipboard.h"
 #include "results/GridExportCells.h"
-#include "results/GridJob.h"
 #include "results/HtmlTableWriter.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultViewHost.h"
@@ -16,7 +16,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
 #include <exception>
 
 namespace
@@ -58,58 +57,6 @@ private:
     QPointer<CMSHFlexGrid> m_pGrid;
     CWaitCursor m_wait;
 };
-
-// A copy stopped by the user.
-struct CopyStopped
-{
-};
-
-// Cells read between two looks at whether the copy is to stop.
-constexpr long kCellsBetweenLooks = 4096;
-
-// Counts the cells a copy reads, reports them to its job and stops the
-// copy when the user asked.
-class CCellCounter
-{
-public:
-    explicit CCellCounter(CGridJob::Context& context) : m_context(context) {}
-
-    void Count()
-    {
-        if (++m_nCells % kCellsBetweenLooks != 0)
-            return;
-        m_context.Advance(kCellsBetweenLooks);
-        if (m_context.Stopped())
-            throw CopyStopped();
-    }
-
-private:
-    CGridJob::Context& m_context;
-    long m_nCells = 0;
-};
-
-long CellsOf(const GridRange& range)
-{
-    return std::max(range.nLastRow - range.nFirstRow + 1, 0L) *
-           std::max(range.nLastCol - range.nFirstCol + 1, 0L);
-}
-
-// Runs a copy's work for the view's grid: on a worker for a big selection,
-// showing how far it is. False when the user stopped it or the view or its
-// grid went meanwhile: the clipboard then keeps what it held.
-bool RunCopyJob(CResultView* pView, CResultViewProgramHost* pProgramHost, long nCells,
-                const CGridJob::Work& work)
-{
-    const QPointer<CResultView> view(pView);
-    const CGridJob::Outcome outcome = CGridJob::Run(
-        pView->m_pGrid, nCells, work,
-        [pProgramHost](int percent)
-        {
-            if (pProgramHost)
-                pProgramHost->SetStatusPaneText(QStringLiteral("Please wait... %1%").arg(percent));
-        });
-    return view && outcome == CGridJob::Outcome::Done;
-}
 
 void ShowCopyFailure(const QString& text)
 {
@@ -220,9 +167,8 @@ int CResultView::CopyGridText()
     // control's any-thread members, so a big copy is made on a worker.
     CGridExportCells cells(*this);
     QByteArray text;
-    const auto work = [&](CGridJob::Context& context)
+    const auto work = [&](CCellCounter& counter)
     {
-        CCellCounter counter(context);
         auto cellText = [pGrid, &cells, &counter](long row, long col)
         {
             const QString shown = pGrid->GetControl()->GetTextMatrix(row, col);
@@ -231,17 +177,10 @@ int CResultView::CopyGridText()
             counter.Count();
             return cells.Text(shown, col);
         };
-        try
-        {
-            text = PrepareClipboardText(
-                BuildGridCopyText(mode, range, cellText, quotePrefix, quoteSuffix));
-        }
-        catch (const CopyStopped&)
-        {
-            text.clear();
-        }
+        text = PrepareClipboardText(
+            BuildGridCopyText(mode, range, cellText, quotePrefix, quoteSuffix));
     };
-    if (!RunCopyJob(this, m_pProgramHost, mode == GridCopyMode::Names ? 0 : CellsOf(range), work))
+    if (!RunCellJob(this, m_pProgramHost, mode == GridCopyMode::Names ? 0 : CellsOf(range), work))
         return 0;
     PutTextOnClipboard(text);
     return cells.BinaryValuesNotHeld();
@@ -264,22 +203,14 @@ void CResultView::CopyGridAsHtml()
             const GridRange range = GetGridSelection(*m_pGrid->GetControl());
             CGridExportCells cells(*this);
             ClipboardHtml html;
-            const auto work = [&](CGridJob::Context& context)
+            const auto work = [&](CCellCounter& counter)
             {
-                CCellCounter counter(context);
-                try
-                {
-                    QString table =
-                        BuildGridHtmlTable(cells, range, [&counter] { counter.Count(); }).trimmed();
-                    if (!table.isEmpty())
-                        html = PrepareClipboardHtml(table);
-                }
-                catch (const CopyStopped&)
-                {
-                    html = ClipboardHtml();
-                }
+                QString table =
+                    BuildGridHtmlTable(cells, range, [&counter] { counter.Count(); }).trimmed();
+                if (!table.isEmpty())
+                    html = PrepareClipboardHtml(table);
             };
-            if (!RunCopyJob(this, m_pProgramHost, CellsOf(range), work))
+            if (!RunCellJob(this, m_pProgramHost, CellsOf(range), work))
                 return;
             if (!html.container.isEmpty())
                 PutHtmlOnClipboard(html);
