@@ -262,6 +262,15 @@ QString BuildGridHtmlTable(CGridExportCells& cells, const GridRange& range,
     return WriteGridTable(cells, range, nullptr, afterCell);
 }
 
+int WriteGridHtmlPage(CGridExportCells& cells, const GridRange& range, CAtomicFileWriter& file,
+                      const std::function<void()>& afterCell)
+{
+    file.Write(QByteArray(kHtmlPageOpening));
+    WriteGridTable(cells, range, &file, afterCell);
+    file.Write(QByteArray(kHtmlPageClosing));
+    return cells.BinaryValuesNotHeld();
+}
+
 int ExportGridToHtmlFile(const CResultView& view, bool selection, const QString& path)
 {
     CAtomicFileWriter file(path);

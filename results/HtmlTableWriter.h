@@ -69,6 +69,13 @@ QString ExportGridToHtmlTable(const CResultView& view, bool selection,
 QString BuildGridHtmlTable(CGridExportCells& cells, const GridRange& range,
                            const std::function<void()>& afterCell);
 
+// The whole page of range's cells, as ExportGridToHtmlFile writes it,
+// written into the opened file, which is left for the caller to put in
+// place or drop; like BuildGridHtmlTable, a worker may write it. Answers
+// the binary values written as the grid's placeholder.
+int WriteGridHtmlPage(CGridExportCells& cells, const GridRange& range, CAtomicFileWriter& file,
+                      const std::function<void()>& afterCell);
+
 // The whole page of the visible grid (or its selection) written to path,
 // or into the opened file, which is then put in place. Answer the binary
 // values written as the grid's placeholder.
