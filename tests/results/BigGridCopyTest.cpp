@@ -1,12 +1,17 @@
-// The copy commands on a grid big enough that the copy is made beside the
-// window's event loop: the clipboard gets the same text, cell for cell, as
-// the grid's cells give on the window's thread (long cells whole, binary
-// values as hex, the note of those the grid does not hold); meanwhile the
-// window goes on answering, the status pane shows how far the copy is and
-// the clipboard still holds what it held; and Esc pressed while a copy
-// runs stops it and leaves the clipboard as it was.
+// The copy and save commands on a grid big enough that the copy or the
+// file is made beside the window's event loop: the clipboard and the file
+// get the same text, cell for cell, as the grid's cells give on the
+// window's thread (long cells whole, binary values as hex, the note of
+// those the grid does not hold); meanwhile the window goes on answering,
+// the status pane shows how far the command is, and the clipboard and the
+// target file still hold what they held; and Esc pressed while one runs
+// stops it and leaves the clipboard, or the target file, as it was.
 #include "platform/ui/Commands.h"
 #include "platform/ui/ThreadHandoff.h"
+#include "results/AtomicFileWriter.h"
+#include "results/DelimitedTextWriter.h"
+#include "results/ExportDialogEx.h"
+#include "results/ExportOptions.h"
 #include "results/GridClipboard.h"
 #include "results/GridExportCells.h"
 #include "results/GridJob.h"
@@ -19,13 +24,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 
 namespace
@@ -234,4 +245,127 @@ TEST_F(BigGridCopyTest, EscDuringACopyLeavesTheClipboardAsItWas)
     resultstest::ExportScript script({[](const ui::ModalRequest&) { return IDOK; }});
     Give(ID_EDIT_COPY);
     EXPECT_EQ(ClipboardText(), TextOfCells(GridCopyMode::Data));
+}
+
+namespace
+{
+// The export dialog answered with path, the format's file type and, for
+// delimited text, a double-quote qualifier, "|" and the column names; the
+// question whether to replace the file with Yes, the binary note with OK.
+std::deque<resultstest::ExportScript::Step> SaveSteps(const QString& path, int nFormat)
+{
+    return {resultstest::Choose(path, nFormat,
+                                [nFormat](CExportDialogEx& dialog)
+                                {
+                                    if (nFormat != ExportFormatDelimitedText)
+                                    {
+                                        dialog.OpenHtmlBox()->setChecked(false);
+                                        return;
+                                    }
+                                    dialog.QualifierBox()->setCurrentIndex(0);
+                                    dialog.DelimiterBox()->setEditText(QStringLiteral("|"));
+                                    dialog.ColumnNamesBox()->setChecked(true);
+                                    dialog.ExcelBox()->setChecked(false);
+                                }),
+            [](const ui::ModalRequest& request)
+            { return request.text.contains(QStringLiteral("Replace")) ? IDYES : IDOK; }};
+}
+
+struct SaveCase
+{
+    const char* name;
+    UINT nID;
+    int nFormat;
+    const char* fileName;
+};
+
+const SaveCase kSaves[] = {
+    {"delimited text", ID_SAVE_SELECTION_AS, ExportFormatDelimitedText, "grid.csv"},
+    {"HTML", ID_SAVE_SELECTION_AS_HTML, ExportFormatHtml, "grid.htm"},
+};
+} // namespace
+
+TEST_F(BigGridCopyTest, ABigSaveWritesEveryCellWholeWhileTheWindowGoesOn)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(ChooseFromMenu(ID_EDIT_SELECT_ALL));
+    for (const SaveCase& c : kSaves)
+    {
+        SCOPED_TRACE(c.name);
+        // What the grid's cells make on this thread, through the writers
+        // the saves have always used.
+        const QString expectedPath = folder.filePath(QStringLiteral("expected%1").arg(c.nFormat));
+        if (c.nFormat == ExportFormatHtml)
+            ExportGridToHtmlFile(*View(), true, expectedPath);
+        else
+        {
+            CAtomicFileWriter expected(expectedPath);
+            expected.Open();
+            ExportGridToCsv(*View(), expected, QStringLiteral("\""), QStringLiteral("|"), TRUE,
+                            FALSE, TRUE);
+        }
+        const QByteArray expected = resultstest::ReadFile(expectedPath);
+        ASSERT_TRUE(expected.contains(QString(30000, u'q').toUtf8())) << "the long cell whole";
+        ASSERT_TRUE(expected.contains("0x414231"));
+
+        const QString path =
+            folder.filePath(QStringLiteral("saved ") + QString::fromLatin1(c.fileName));
+        QString statusMeanwhile;
+        bool bFileMeanwhile = true;
+        resultstest::ExportScript script(SaveSteps(path, c.nFormat));
+        {
+            WhileCopying meanwhile(
+                [&]
+                {
+                    statusMeanwhile = StatusText();
+                    bFileMeanwhile = QFile::exists(path);
+                },
+                false);
+            ASSERT_TRUE(ChooseFromMenu(c.nID));
+            ASSERT_TRUE(meanwhile.Looked()) << "the save held the window's thread";
+        }
+        EXPECT_TRUE(statusMeanwhile.startsWith(QStringLiteral("Please wait... ")) &&
+                    statusMeanwhile.endsWith(u'%'))
+            << statusMeanwhile.toStdString();
+        EXPECT_FALSE(bFileMeanwhile) << "the file is put in place once whole";
+        const QByteArray saved = resultstest::ReadFile(path);
+        ASSERT_EQ(saved.size(), expected.size());
+        EXPECT_TRUE(saved == expected);
+        ASSERT_EQ(script.requests.size(), 2u);
+        EXPECT_EQ(script.requests.back().text, BinaryNotHeldNote(1, path));
+    }
+}
+
+TEST_F(BigGridCopyTest, EscDuringASaveLeavesTheFileAsItWas)
+{
+    ASSERT_TRUE(ChooseFromMenu(ID_EDIT_SELECT_ALL));
+    for (const SaveCase& c : kSaves)
+    {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QString::fromLatin1(c.fileName));
+        resultstest::WriteFile(path, "what the file held");
+        resultstest::ExportScript script(SaveSteps(path, c.nFormat));
+        QWidget* grid = Control()->View();
+        {
+            WhileCopying esc(
+                [grid]
+                {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(grid, &press);
+                },
+                true);
+            ASSERT_TRUE(ChooseFromMenu(c.nID));
+            ASSERT_TRUE(esc.Looked()) << "the save held the window's thread";
+            EXPECT_TRUE(esc.StopSeen());
+        }
+        SettleEvents();
+        EXPECT_EQ(resultstest::ReadFile(path), QByteArray("what the file held"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+                  QStringList{QFileInfo(path).fileName()})
+            << "nothing is left beside it";
+        ASSERT_EQ(script.requests.size(), 2u) << "a stopped save says nothing";
+        EXPECT_TRUE(script.requests.back().text.contains(QStringLiteral("Replace")));
+        EXPECT_TRUE(StatusText().isEmpty());
+    }
 }
