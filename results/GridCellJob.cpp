@@ -53,5 +53,7 @@ bool RunCellJob(CResultView* pView, CResultViewProgramHost* pProgramHost, long n
             if (pProgramHost)
                 pProgramHost->SetStatusPaneText(QStringLiteral("Please wait... %1%").arg(percent));
         });
-    return view && outcome == CGridJob::Outcome::Done && !bStopped;
+    // Esc pressed after the work's last look at it stops nothing: the work
+    // ran to its end.
+    return view && outcome != CGridJob::Outcome::GridGone && !bStopped;
 }

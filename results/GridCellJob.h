@@ -36,8 +36,8 @@ private:
 long CellsOf(const GridRange& range);
 
 // Runs work over nCells cells of the view's grid. True when it ran to its
-// end; false when the user stopped it, or the view or its grid went
-// meanwhile: what it made is then to be dropped. Rethrows what the work
-// threw.
+// end; false when the user stopped it (CellWorkStopped), or the view or its
+// grid went meanwhile: what it made is then to be dropped. Rethrows what
+// the work threw.
 bool RunCellJob(CResultView* pView, CResultViewProgramHost* pProgramHost, long nCells,
                 const std::function<void(CCellCounter&)>& work);

@@ -263,21 +263,23 @@ void CResultView::WriteGridAsHtml(const CExportDialogEx& dialog, BOOL bSelection
                                   const QString& path, CAtomicFileWriter& file,
                                   GridExportOutcome& outcome)
 {
-    // A big grid is written on a worker; a stopped export leaves no file
+    // A big grid is written on a worker, which also puts the file in place
+    // (its data synced to the disk first); a stopped export leaves no file
     // in place of the target, and says nothing.
     const GridRange range = ExportRange(*m_pGrid, bSelection);
     CGridExportCells cells(*this);
     int nBinaryNotHeld = 0;
     if (!RunCellJob(this, m_pProgramHost, CellsOf(range),
-                    [&](CCellCounter& counter) {
+                    [&](CCellCounter& counter)
+                    {
                         nBinaryNotHeld =
                             WriteGridHtmlPage(cells, range, file, [&counter] { counter.Count(); });
+                        file.Commit();
                     }))
     {
         file.Discard();
         return;
     }
-    file.Commit();
     outcome.nBinaryNotHeld = nBinaryNotHeld;
     outcome.bResult = TRUE;
     unsigned code = 0;
@@ -301,7 +303,8 @@ void CResultView::WriteGridAsDelimitedText(const CExportDialogEx& dialog, BOOL b
         m_excelNumericColumns = GridNumericColumns(*m_pGrid, range);
         numericColumns = m_excelNumericColumns;
     }
-    // A big grid is written on a worker; a stopped export leaves no file
+    // A big grid is written on a worker, which also puts the file in place
+    // (its data synced to the disk first); a stopped export leaves no file
     // in place of the target, and says nothing.
     CGridExportCells cells(*this);
     GridExportResult exported;
@@ -312,12 +315,12 @@ void CResultView::WriteGridAsDelimitedText(const CExportDialogEx& dialog, BOOL b
                             WriteGridCsv(cells, range, file, dialog.m_strQualifier,
                                          dialog.m_strDelimiter, dialog.m_bColumnNames,
                                          dialog.m_bExportToExcel, [&counter] { counter.Count(); });
+                        file.Commit();
                     }))
     {
         file.Discard();
         return;
     }
-    file.Commit();
     outcome.bResult = TRUE;
     outcome.nBinaryNotHeld = exported.nBinaryNotHeld;
     if (dialog.m_bExportToExcel)

@@ -26,6 +26,7 @@
 #include "results/HtmlTableWriter.h"
 #include "tests/support/KeyPress.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
@@ -372,6 +373,8 @@ int main(int argc, char** argv)
                     dialog->selectNameFilter(dialog->nameFilters().value(nFormat - 1));
                     emit dialog->filterSelected(dialog->selectedNameFilter());
                     dialog->selectFile(path);
+                    dialog->OpenHtmlBox()->setChecked(false);
+                    dialog->ExcelBox()->setChecked(false);
                     return 1;
                 });
             const double before = bench::ResidentMb();
