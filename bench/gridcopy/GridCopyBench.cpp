@@ -405,26 +405,39 @@ int main(int argc, char** argv)
         const double before = bench::ResidentMb();
         const int closedBefore = closer.Closed();
         const QString name = QStringLiteral("Print Preview, %1 rows").arg(previewRows);
+        // Chooses command nID from the File menu with the grid's pane
+        // active; false when it is missing or greyed.
+        const auto chooseFromFileMenu = [&](UINT nID)
+        {
+            grid.Window()->SetActivePane(grid.Pane());
+            QMenu* file = host.Frame()->GetFrameMenu(QStringLiteral("&File"));
+            QAction* item = file ? testsupport::FindCommandItem(file, nID) : nullptr;
+            if (!item)
+                return false;
+            host.Frame()->Commands().UpdateMenu(file);
+            if (!item->isEnabled())
+                return false;
+            item->trigger();
+            return true;
+        };
         bool bOffered = false;
         bench::Probed(qPrintable(name),
-                      [&]
-                      {
-                          grid.Window()->SetActivePane(grid.Pane());
-                          QMenu* file = host.Frame()->GetFrameMenu(QStringLiteral("&File"));
-                          QAction* item =
-                              file ? testsupport::FindCommandItem(file, ID_FILE_PRINT_PREVIEW)
-                                   : nullptr;
-                          if (!item)
-                              return;
-                          host.Frame()->Commands().UpdateMenu(file);
-                          if ((bOffered = item->isEnabled()))
-                              item->trigger();
-                      });
+                      [&] { bOffered = chooseFromFileMenu(ID_FILE_PRINT_PREVIEW); });
         std::printf("  preview shown and closed: %s\n", !bOffered ? "NOT OFFERED"
                                                         : closer.Closed() > closedBefore ? "yes"
                                                                                          : "NO");
         std::printf("  memory: %.0f MB before, %.0f MB after the preview closed, peak %.0f MB\n",
                     before, bench::ResidentMb(), bench::PeakMb());
+
+        // File > Print into the PDF file, its dialog answered with OK.
+        ui::SetModalAnswerer([](const ui::ModalRequest&) { return 1; }); // IDOK
+        const double beforePrint = bench::ResidentMb();
+        const QString printName = QStringLiteral("Print to a file, %1 rows").arg(previewRows);
+        bench::Probed(qPrintable(printName), [&] { bOffered = chooseFromFileMenu(ID_FILE_PRINT); });
+        std::printf("  %s; file %.1f MB; memory %.0f MB before, %.0f MB after, peak %.0f MB\n",
+                    bOffered ? "printed" : "NOT OFFERED",
+                    double(QFileInfo(folder.filePath(QStringLiteral("preview.pdf"))).size()) / 1e6,
+                    beforePrint, bench::ResidentMb(), bench::PeakMb());
     }
     return 0;
 }
