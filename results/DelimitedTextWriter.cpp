@@ -6,6 +6,7 @@
 #include "results/AtomicFileWriter.h"
 #include "results/DelimitedTextLine.h"
 #include "results/ExcelPublish.h"
+#include "results/GridClipboard.h"
 #include "results/GridExportCells.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
@@ -273,21 +274,41 @@ GridExportResult ExportGridToCsv(CResultView& view, CAtomicFileWriter& file,
     if (!pGrid)
         throw std::runtime_error(kUnknownErrorText);
     const CMSHFlexGridCtrl& control = *pGrid->GetControl();
-    long nFirstRow = 1;
-    long nLastRow = control.GetRows() - 1;
-    long nFirstCol = 1;
-    long nLastCol = control.GetCols() - 1;
-    if (bSelection)
-    {
-        nFirstRow = std::min(control.GetRow(), control.GetRowSel());
-        nLastRow = std::max(control.GetRow(), control.GetRowSel());
-        nFirstCol = std::min(control.GetCol(), control.GetColSel());
-        nLastCol = std::max(control.GetCol(), control.GetColSel());
-    }
+    const GridRange range = bSelection
+                                ? GetGridSelection(control)
+                                : GridRange{1, control.GetRows() - 1, 1, control.GetCols() - 1};
+    if (bExcel)
+        view.m_excelNumericColumns = GridNumericColumns(*pGrid, range);
+    CGridExportCells cells(view);
+    GridExportResult result =
+        WriteGridCsv(cells, range, file, qualifier, delimiter, bFieldNames, bExcel, {});
+    file.Commit();
+    return result;
+}
+
+std::set<int> GridNumericColumns(const CMSHFlexGrid& grid, const GridRange& range)
+{
+    std::set<int> numeric;
+    const GridColumnKinds kinds = grid.Facts().ColumnKinds();
+    for (long col = range.nFirstCol; col <= range.nLastCol; ++col)
+        if (kinds.integers.count(static_cast<int>(col)) ||
+            kinds.decimals.count(static_cast<int>(col)))
+            numeric.insert(static_cast<int>(col - range.nFirstCol));
+    return numeric;
+}
+
+GridExportResult WriteGridCsv(CGridExportCells& cells, const GridRange& range,
+                              CAtomicFileWriter& file, const QString& qualifier,
+                              const QString& delimiter, BOOL bFieldNames, BOOL bExcel,
+                              const std::function<void()>& afterCell)
+{
+    const long nFirstRow = range.nFirstRow;
+    const long nLastRow = range.nLastRow;
+    const long nFirstCol = range.nFirstCol;
+    const long nLastCol = range.nLastCol;
     const bool bSubstitute = SubstitutesEmpty(bExcel, delimiter);
     GridExportResult result;
     result.nColumns = nLastCol - nFirstCol + 1;
-    CGridExportCells cells(view);
     // A value longer than a workbook cell holds, inside the sheet, counts.
     auto count = [&](const QString& text, long col)
     {
@@ -311,15 +332,6 @@ GridExportResult ExportGridToCsv(CResultView& view, CAtomicFileWriter& file,
         file.Write(line);
         ++result.nLines;
     }
-    if (bExcel)
-    {
-        view.m_excelNumericColumns.clear();
-        const GridColumnKinds kinds = pGrid->Facts().ColumnKinds();
-        for (long col = nFirstCol; col <= nLastCol; ++col)
-            if (kinds.integers.count(static_cast<int>(col)) ||
-                kinds.decimals.count(static_cast<int>(col)))
-                view.m_excelNumericColumns.insert(static_cast<int>(col - nFirstCol));
-    }
     for (long row = nFirstRow; row <= nLastRow; ++row)
     {
         line.resize(0);
@@ -330,6 +342,8 @@ GridExportResult ExportGridToCsv(CResultView& view, CAtomicFileWriter& file,
             const QString text = cells.Cell(row, col);
             count(text, col);
             AppendDelimitedValue(line, text.isEmpty() && bSubstitute ? kNull : text, qualifier);
+            if (afterCell)
+                afterCell();
         }
         if (row < nLastRow)
         {
@@ -338,7 +352,6 @@ GridExportResult ExportGridToCsv(CResultView& view, CAtomicFileWriter& file,
         }
         file.Write(line);
     }
-    file.Commit();
     result.nBinaryNotHeld = cells.BinaryValuesNotHeld();
     return result;
 }

@@ -27,7 +27,8 @@
 // "<NULL>", since the spreadsheet then reads consecutive delimiters as one.
 //
 // ExportRecordsetToCsv runs on the save worker and polls the stop callback
-// between records; ExportGridToCsv runs on the user-interface thread.
+// between records; ExportGridToCsv runs on the user-interface thread,
+// WriteGridCsv also on a worker.
 // Failures raise CFileException (the file) or _com_error (the recordset).
 #pragma once
 
@@ -41,7 +42,10 @@
 #include <set>
 
 class CAtomicFileWriter;
+class CGridExportCells;
+class CMSHFlexGrid;
 class CResultView;
+struct GridRange;
 
 // What a recordset export tells besides the file.
 struct DelimitedExportResult
@@ -90,3 +94,17 @@ bool ExportRecordsetToCsv(const ExportOptions& options, ADODB::Recordset& record
 GridExportResult ExportGridToCsv(CResultView& view, CAtomicFileWriter& file,
                                  const QString& qualifier, const QString& delimiter,
                                  BOOL bFieldNames, BOOL bExcel, BOOL bSelection);
+
+// The columns of range a workbook takes as numbers (the grid's integer and
+// decimal columns), counted from the range's first; any thread.
+std::set<int> GridNumericColumns(const CMSHFlexGrid& grid, const GridRange& range);
+
+// The lines ExportGridToCsv writes for range's cells, written into the
+// opened file, which is left for the caller to put in place or drop. It
+// reads the cells through the grid's any-thread members, so a worker may
+// write them; afterCell, when set, is called after each data cell (work
+// that is to stop throws from it).
+GridExportResult WriteGridCsv(CGridExportCells& cells, const GridRange& range,
+                              CAtomicFileWriter& file, const QString& qualifier,
+                              const QString& delimiter, BOOL bFieldNames, BOOL bExcel,
+                              const std::function<void()>& afterCell);

@@ -116,15 +116,43 @@ void PutTextOnClipboard(const QString& text)
         clipboard->setText(text);
 }
 
+QByteArray PrepareClipboardText(const QString& text)
+{
+    return text.toUtf8();
+}
+
+void PutTextOnClipboard(const QByteArray& utf8)
+{
+    QClipboard* clipboard = Clipboard();
+    if (!clipboard)
+        return;
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("text/plain"), utf8);
+    clipboard->setMimeData(data.release());
+}
+
+ClipboardHtml PrepareClipboardHtml(const QString& table)
+{
+    ClipboardHtml html;
+    html.table = table.toUtf8();
+    html.container = BuildClipboardHtml(html.table);
+    return html;
+}
+
 bool PutHtmlOnClipboard(const QString& table)
+{
+    return PutHtmlOnClipboard(PrepareClipboardHtml(table));
+}
+
+bool PutHtmlOnClipboard(const ClipboardHtml& html)
 {
     QClipboard* clipboard = Clipboard();
     if (!clipboard)
         return false;
     auto data = std::make_unique<QMimeData>();
-    data->setData(ClipboardHtmlFormat(), BuildClipboardHtml(table.toUtf8()));
-    data->setHtml(table);
-    data->setText(table);
+    data->setData(ClipboardHtmlFormat(), html.container);
+    data->setData(QStringLiteral("text/html"), html.table);
+    data->setData(QStringLiteral("text/plain"), html.table);
     clipboard->setMimeData(data.release());
     return true;
 }

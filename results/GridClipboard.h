@@ -67,7 +67,24 @@ QString ClipboardHtmlFormat();
 // Replaces the clipboard's contents by the text.
 void PutTextOnClipboard(const QString& text);
 
+// A big copy is made ready for the clipboard on a worker, in UTF-8 (any
+// thread), and only handed over on the window's thread: the clipboard then
+// gives those bytes to every program that pastes, with nothing left to
+// encode on the window's thread, and holds half the memory of the text.
+QByteArray PrepareClipboardText(const QString& text);
+void PutTextOnClipboard(const QByteArray& utf8);
+
+// The HTML table made ready for the clipboard: the table in UTF-8 and its
+// container.
+struct ClipboardHtml
+{
+    QByteArray table;
+    QByteArray container;
+};
+ClipboardHtml PrepareClipboardHtml(const QString& table);
+
 // Replaces the clipboard's contents by the HTML table: the container, the
 // table as text/html, and its source as plain text. False when there is no
 // clipboard.
 bool PutHtmlOnClipboard(const QString& table);
+bool PutHtmlOnClipboard(const ClipboardHtml& html);

@@ -2,6 +2,7 @@
 
 #include "common/ErrorText.h"
 #include "results/AtomicFileWriter.h"
+#include "results/GridClipboard.h"
 #include "results/GridExportCells.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
@@ -187,31 +188,14 @@ bool ExportRecordsetToHtml(ADODB::Recordset& recordset, const QString& path,
     return true;
 }
 
-QString ExportGridToHtmlTable(const CResultView& view, bool selection, CAtomicFileWriter* file,
-                              int* pBinaryNotHeld)
+namespace
 {
-    WaitCursor wait;
-    if (pBinaryNotHeld)
-        *pBinaryNotHeld = 0;
-    const CMSHFlexGrid* grid = view.m_pGrid;
-    if (!grid)
-        return QString();
-    CGridExportCells cells(view);
-    long firstRow = 1;
-    long lastRow = grid->GetRows() - 1;
-    long firstCol = 1;
-    long lastCol = grid->GetCols() - 1;
-    if (selection)
-    {
-        const CMSHFlexGridCtrl* control = grid->GetControl();
-        firstRow = std::min(control->GetRow(), control->GetRowSel());
-        lastRow = std::max(control->GetRow(), control->GetRowSel());
-        firstCol = std::min(control->GetCol(), control->GetColSel());
-        lastCol = std::max(control->GetCol(), control->GetColSel());
-    }
-
-    // Without a file the parts make up the answer; with one they go to the
-    // file as they are made and the answer keeps only the first two.
+// The table of range's cells; with a file every part goes to the file as it
+// is made and the answer keeps only the table start and the opening of the
+// caption row. afterCell, when set, is called after each data cell.
+QString WriteGridTable(CGridExportCells& cells, const GridRange& range, CAtomicFileWriter* file,
+                       const std::function<void()>& afterCell)
+{
     QString text = QString::fromLatin1(kTableStart) + QLatin1String(kRowStart);
     QString pending = text;
     const auto put = [&](const QString& part)
@@ -230,24 +214,61 @@ QString ExportGridToHtmlTable(const CResultView& view, bool selection, CAtomicFi
             text += part;
         }
     };
-    for (long col = firstCol; col <= lastCol; ++col)
+    for (long col = range.nFirstCol; col <= range.nLastCol; ++col)
         put(CaptionLine(cells.Caption(col)));
     put(QString::fromLatin1(kRowEnd));
     QString row;
-    for (long r = firstRow; r <= lastRow; ++r)
+    for (long r = range.nFirstRow; r <= range.nLastRow; ++r)
     {
         row = QString::fromLatin1(kRowStart);
-        for (long col = firstCol; col <= lastCol; ++col)
+        for (long col = range.nFirstCol; col <= range.nLastCol; ++col)
+        {
             row += CellLine(cells.Cell(r, col));
+            if (afterCell)
+                afterCell();
+        }
         row += QLatin1String(kRowEnd);
         put(row);
     }
     put(QString::fromLatin1(kTableEnd));
     if (file)
         file->Write(pending);
+    return text;
+}
+} // namespace
+
+QString ExportGridToHtmlTable(const CResultView& view, bool selection, CAtomicFileWriter* file,
+                              int* pBinaryNotHeld)
+{
+    WaitCursor wait;
+    if (pBinaryNotHeld)
+        *pBinaryNotHeld = 0;
+    const CMSHFlexGrid* grid = view.m_pGrid;
+    if (!grid)
+        return QString();
+    CGridExportCells cells(view);
+    GridRange range{1, grid->GetRows() - 1, 1, grid->GetCols() - 1};
+    if (selection)
+        range = GetGridSelection(*grid->GetControl());
+    const QString text = WriteGridTable(cells, range, file, {});
     if (pBinaryNotHeld)
         *pBinaryNotHeld = cells.BinaryValuesNotHeld();
     return text;
+}
+
+QString BuildGridHtmlTable(CGridExportCells& cells, const GridRange& range,
+                           const std::function<void()>& afterCell)
+{
+    return WriteGridTable(cells, range, nullptr, afterCell);
+}
+
+int WriteGridHtmlPage(CGridExportCells& cells, const GridRange& range, CAtomicFileWriter& file,
+                      const std::function<void()>& afterCell)
+{
+    file.Write(QByteArray(kHtmlPageOpening));
+    WriteGridTable(cells, range, &file, afterCell);
+    file.Write(QByteArray(kHtmlPageClosing));
+    return cells.BinaryValuesNotHeld();
 }
 
 int ExportGridToHtmlFile(const CResultView& view, bool selection, const QString& path)

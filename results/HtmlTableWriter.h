@@ -17,7 +17,8 @@
 //
 // ExportRecordsetToHtml runs on the save worker and polls the stop
 // callback between cells and rows; the grid writers run on the
-// user-interface thread. Failures raise CFileException (the file) or
+// user-interface thread, but for BuildGridHtmlTable, which may run on a
+// worker. Failures raise CFileException (the file) or
 // _com_error (the recordset, a value that cannot be converted).
 #pragma once
 
@@ -28,7 +29,9 @@
 #include <functional>
 
 class CAtomicFileWriter;
+class CGridExportCells;
 class CResultView;
+struct GridRange;
 
 // The page around the table.
 extern const char kHtmlPageOpening[];
@@ -57,6 +60,21 @@ bool ExportRecordsetToHtml(ADODB::Recordset& recordset, const QString& path,
 // binary values written as the grid's placeholder.
 QString ExportGridToHtmlTable(const CResultView& view, bool selection,
                               CAtomicFileWriter* file = nullptr, int* pBinaryNotHeld = nullptr);
+
+// The table of range's cells, the same as ExportGridToHtmlTable answers for
+// that selection without a file. It reads the cells through the grid's
+// any-thread members, so a worker may build it while the window's thread
+// goes on; afterCell, when set, is called after each data cell (work that
+// is to stop throws from it).
+QString BuildGridHtmlTable(CGridExportCells& cells, const GridRange& range,
+                           const std::function<void()>& afterCell);
+
+// The whole page of range's cells, as ExportGridToHtmlFile writes it,
+// written into the opened file, which is left for the caller to put in
+// place or drop; like BuildGridHtmlTable, a worker may write it. Answers
+// the binary values written as the grid's placeholder.
+int WriteGridHtmlPage(CGridExportCells& cells, const GridRange& range, CAtomicFileWriter& file,
+                      const std::function<void()>& afterCell);
 
 // The whole page of the visible grid (or its selection) written to path,
 // or into the opened file, which is then put in place. Answer the binary

@@ -6,12 +6,15 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "results/GridCellJob.h"
 #include "results/GridClipboard.h"
 #include "results/GridExportCells.h"
 #include "results/HtmlTableWriter.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultViewHost.h"
 #include "results/ResultViewProgramHost.h"
+
+#include <QPointer>
 
 #include <exception>
 
@@ -49,7 +52,9 @@ private:
     }
 
     CResultViewProgramHost* m_pProgramHost;
-    CMSHFlexGrid* m_pGrid;
+    // A grid a running batch destroys while a big copy runs is not
+    // repainted.
+    QPointer<CMSHFlexGrid> m_pGrid;
     CWaitCursor m_wait;
 };
 
@@ -148,7 +153,7 @@ void CResultView::CopyGridToClipboard(unsigned char bData, unsigned char bNames,
 
 int CResultView::CopyGridText()
 {
-    const CMSHFlexGrid* pGrid = CopyableGrid();
+    CMSHFlexGrid* pGrid = CopyableGrid();
     if (!pGrid)
         throw _com_error(E_POINTER);
     const GridCopyMode mode = m_bCopyNames          ? GridCopyMode::Names
@@ -156,18 +161,28 @@ int CResultView::CopyGridText()
                                                     : GridCopyMode::Data;
     const QString quotePrefix = m_pHost ? m_pHost->GetQuotePrefix() : QString();
     const QString quoteSuffix = m_pHost ? m_pHost->GetQuoteSuffix() : QString();
+    const GridRange range = GetGridSelection(*pGrid->GetControl());
     // A running batch may still add long texts to the grid's facts, which
-    // are read under their own lock.
+    // are read under their own lock; the cells are read through the
+    // control's any-thread members, so a big copy is made on a worker.
     CGridExportCells cells(*this);
-    auto cellText = [pGrid, &cells](long row, long col)
+    QByteArray text;
+    const auto work = [&](CCellCounter& counter)
     {
-        const QString shown = pGrid->GetTextMatrix(row, col);
-        if (row == 0)
-            return shown;
-        return cells.Text(shown, col);
+        auto cellText = [pGrid, &cells, &counter](long row, long col)
+        {
+            const QString shown = pGrid->GetControl()->GetTextMatrix(row, col);
+            if (row == 0)
+                return shown;
+            counter.Count();
+            return cells.Text(shown, col);
+        };
+        text = PrepareClipboardText(
+            BuildGridCopyText(mode, range, cellText, quotePrefix, quoteSuffix));
     };
-    PutTextOnClipboard(BuildGridCopyText(mode, GetGridSelection(*pGrid->GetControl()), cellText,
-                                         quotePrefix, quoteSuffix));
+    if (!RunCellJob(this, m_pProgramHost, mode == GridCopyMode::Names ? 0 : CellsOf(range), work))
+        return 0;
+    PutTextOnClipboard(text);
     return cells.BinaryValuesNotHeld();
 }
 
@@ -185,10 +200,21 @@ void CResultView::CopyGridAsHtml()
         int nBinaryNotHeld = 0;
         {
             CCopyInProgress progress(m_pProgramHost, nullptr, false);
-            QString table;
-            table = ExportGridToHtmlTable(*this, true, nullptr, &nBinaryNotHeld).trimmed();
-            if (!table.isEmpty())
-                PutHtmlOnClipboard(table);
+            const GridRange range = GetGridSelection(*m_pGrid->GetControl());
+            CGridExportCells cells(*this);
+            ClipboardHtml html;
+            const auto work = [&](CCellCounter& counter)
+            {
+                QString table =
+                    BuildGridHtmlTable(cells, range, [&counter] { counter.Count(); }).trimmed();
+                if (!table.isEmpty())
+                    html = PrepareClipboardHtml(table);
+            };
+            if (!RunCellJob(this, m_pProgramHost, CellsOf(range), work))
+                return;
+            if (!html.container.isEmpty())
+                PutHtmlOnClipboard(html);
+            nBinaryNotHeld = cells.BinaryValuesNotHeld();
         }
         if (nBinaryNotHeld > 0)
             AfxMessageBox(BinaryNotHeldNote(nBinaryNotHeld), MB_ICONINFORMATION);

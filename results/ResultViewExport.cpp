@@ -19,6 +19,8 @@
 #include "results/ExcelPublish.h"
 #include "results/ExportDialogEx.h"
 #include "results/FileException.h"
+#include "results/GridCellJob.h"
+#include "results/GridClipboard.h"
 #include "results/GridExportCells.h"
 #include "results/HtmlTableWriter.h"
 #include "results/MSHFlexGrid.h"
@@ -75,6 +77,14 @@ public:
 private:
     std::optional<CWindowLock> m_lock;
 };
+
+// The rectangle an export writes: the selection, or every data cell.
+GridRange ExportRange(const CMSHFlexGrid& grid, BOOL bSelection)
+{
+    const CMSHFlexGridCtrl& control = *grid.GetControl();
+    return bSelection ? GetGridSelection(control)
+                      : GridRange{1, control.GetRows() - 1, 1, control.GetCols() - 1};
+}
 
 QString ErrorTextOf(const std::exception& e)
 {
@@ -253,7 +263,24 @@ void CResultView::WriteGridAsHtml(const CExportDialogEx& dialog, BOOL bSelection
                                   const QString& path, CAtomicFileWriter& file,
                                   GridExportOutcome& outcome)
 {
-    outcome.nBinaryNotHeld = ExportGridToHtmlFile(*this, bSelection != FALSE, file);
+    // A big grid is written on a worker, which also puts the file in place
+    // (its data synced to the disk first); a stopped export leaves no file
+    // in place of the target, and says nothing.
+    const GridRange range = ExportRange(*m_pGrid, bSelection);
+    CGridExportCells cells(*this);
+    int nBinaryNotHeld = 0;
+    if (!RunCellJob(this, m_pProgramHost, CellsOf(range),
+                    [&](CCellCounter& counter)
+                    {
+                        nBinaryNotHeld =
+                            WriteGridHtmlPage(cells, range, file, [&counter] { counter.Count(); });
+                        file.Commit();
+                    }))
+    {
+        file.Discard();
+        return;
+    }
+    outcome.nBinaryNotHeld = nBinaryNotHeld;
     outcome.bResult = TRUE;
     unsigned code = 0;
     if (dialog.m_bOpenHtml && !shell::OpenFileWithDesktop(path, code))
@@ -268,13 +295,31 @@ void CResultView::WriteGridAsDelimitedText(const CExportDialogEx& dialog, BOOL b
                                            const QString& path, CAtomicFileWriter& file,
                                            GridExportOutcome& outcome)
 {
-    GridExportResult exported;
+    const GridRange range = ExportRange(*m_pGrid, bSelection);
     std::set<int> numericColumns;
+    if (dialog.m_bExportToExcel)
     {
         CNumericColumnsLock lock(m_pHost);
-        exported = ExportGridToCsv(*this, file, dialog.m_strQualifier, dialog.m_strDelimiter,
-                                   dialog.m_bColumnNames, dialog.m_bExportToExcel, bSelection);
+        m_excelNumericColumns = GridNumericColumns(*m_pGrid, range);
         numericColumns = m_excelNumericColumns;
+    }
+    // A big grid is written on a worker, which also puts the file in place
+    // (its data synced to the disk first); a stopped export leaves no file
+    // in place of the target, and says nothing.
+    CGridExportCells cells(*this);
+    GridExportResult exported;
+    if (!RunCellJob(this, m_pProgramHost, CellsOf(range),
+                    [&](CCellCounter& counter)
+                    {
+                        exported =
+                            WriteGridCsv(cells, range, file, dialog.m_strQualifier,
+                                         dialog.m_strDelimiter, dialog.m_bColumnNames,
+                                         dialog.m_bExportToExcel, [&counter] { counter.Count(); });
+                        file.Commit();
+                    }))
+    {
+        file.Discard();
+        return;
     }
     outcome.bResult = TRUE;
     outcome.nBinaryNotHeld = exported.nBinaryNotHeld;
