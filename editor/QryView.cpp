@@ -399,7 +399,8 @@ void CQryView::OnEditClearAll()
         m_pHost->ShowStatusText(QString());
     const QTextCursor before = textCursor();
     selectAll();
-    ReplaceSelectionWith(QStringLiteral("Clear All"), QString(), before.anchor(), before.position());
+    ReplaceSelectionWith(QStringLiteral("Clear All"), QString(), before.anchor(),
+                         before.position());
 }
 
 void CQryView::OnUpdateEditClearAll(CCmdUI* pCmdUI)

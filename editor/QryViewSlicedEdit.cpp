@@ -47,7 +47,8 @@ qsizetype StepEnd(const QString& text, qsizetype nFrom, qsizetype nStep)
 class CSlicedEditRun : public QObject
 {
 public:
-    CSlicedEditRun(CQryView* view, QString label) : QObject(view), m_view(view), name(std::move(label))
+    CSlicedEditRun(CQryView* view, QString label)
+        : QObject(view), m_view(view), name(std::move(label))
     {
     }
 
@@ -260,8 +261,8 @@ void CQryView::ContinueSlicedEdit()
     if (m_pHost && run->sinceProgress.elapsed() >= kSlicedEditProgressMs)
     {
         run->sinceProgress.restart();
-        const double total = static_cast<double>(run->nRemoveTotal) +
-                             static_cast<double>(run->text.size());
+        const double total =
+            static_cast<double>(run->nRemoveTotal) + static_cast<double>(run->text.size());
         const double done = static_cast<double>(run->nRemoveTotal - run->nToRemove) +
                             static_cast<double>(run->nInserted);
         m_pHost->ShowStatusText(QStringLiteral("%1: %2% (Esc stops)")

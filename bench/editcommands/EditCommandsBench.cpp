@@ -120,9 +120,8 @@ void Print(const char* name, const Phase& phase, double floorMs = -1)
     if (floorMs >= 0)
         std::snprintf(floor, sizeof floor, "%9.0f", floorMs);
     std::printf("%-30s %9.0f %8.1f %8.1f %8.1f %8.1f %6.0f %6.0f %9s  %s\n", name, phase.totalMs,
-                phase.p99, phase.max, phase.ownP99, phase.ownMax, phase.rssBefore,
-                phase.rssAfter, floor,
-                phase.bDone ? "goal p99 < 50, max < 500" : "DID NOT END");
+                phase.p99, phase.max, phase.ownP99, phase.ownMax, phase.rssBefore, phase.rssAfter,
+                floor, phase.bDone ? "goal p99 < 50, max < 500" : "DID NOT END");
     std::fflush(stdout);
 }
 
@@ -174,8 +173,10 @@ int main(int argc, char** argv)
             wanted << args[i];
         else
         {
-            std::fprintf(stderr, "usage: bench_editcommands [--mb N] [--one-line] [--timeout S] [all|%s]...\n",
-                         qPrintable(known.join(QLatin1Char('|'))));
+            std::fprintf(
+                stderr,
+                "usage: bench_editcommands [--mb N] [--one-line] [--timeout S] [all|%s]...\n",
+                qPrintable(known.join(QLatin1Char('|'))));
             return 2;
         }
     }
@@ -257,13 +258,15 @@ int main(int argc, char** argv)
         if (name == u"wrap")
         {
             const bool bWrapped = editor->GetRichEditCtrl().GetWordWrap();
-            Phase on = Measure([&] { trigger(ID_WORD_WRAP); },
-                               [&] { return idle() && editor->GetRichEditCtrl().GetWordWrap() != bWrapped; });
+            Phase on =
+                Measure([&] { trigger(ID_WORD_WRAP); }, [&]
+                        { return idle() && editor->GetRichEditCtrl().GetWordWrap() != bWrapped; });
             Print(bWrapped ? "Word Wrap off" : "Word Wrap on", on,
-                  Floor(decoded, [](QPlainTextEdit& e)
-                        { e.setLineWrapMode(QPlainTextEdit::WidgetWidth); }));
-            Phase off = Measure([&] { trigger(ID_WORD_WRAP); },
-                                [&] { return idle() && editor->GetRichEditCtrl().GetWordWrap() == bWrapped; });
+                  Floor(decoded,
+                        [](QPlainTextEdit& e) { e.setLineWrapMode(QPlainTextEdit::WidgetWidth); }));
+            Phase off =
+                Measure([&] { trigger(ID_WORD_WRAP); }, [&]
+                        { return idle() && editor->GetRichEditCtrl().GetWordWrap() == bWrapped; });
             Print(bWrapped ? "Word Wrap on" : "Word Wrap off", off);
         }
         else if (name == u"font")
@@ -284,7 +287,8 @@ int main(int argc, char** argv)
                                  [&] { return idle() && editor->font().pointSize() != before; });
             ui::SetModalAnswerer(std::move(previous));
             Print("Editor Font, 2 points larger", font,
-                  Floor(decoded, [](QPlainTextEdit& e)
+                  Floor(decoded,
+                        [](QPlainTextEdit& e)
                         {
                             QFont f = e.font();
                             f.setPointSize(f.pointSize() + 2);
@@ -295,13 +299,13 @@ int main(int argc, char** argv)
         {
             caretAt(static_cast<long>(decoded.indexOf(QLatin1Char('('), 15)));
             const long target = static_cast<long>(decoded.lastIndexOf(QLatin1Char(')')));
-            Phase brace = Measure([&] { trigger(ID_MATCH_BRACE); },
-                                  [&]
-                                  {
-                                      const QTextCursor c = editor->textCursor();
-                                      return idle() && (c.position() == target ||
-                                                        c.position() == target + 1);
-                                  });
+            Phase brace =
+                Measure([&] { trigger(ID_MATCH_BRACE); },
+                        [&]
+                        {
+                            const QTextCursor c = editor->textCursor();
+                            return idle() && (c.position() == target || c.position() == target + 1);
+                        });
             Print("Match Brace, across the text", brace);
         }
         else if (name == u"selectall")
@@ -319,8 +323,9 @@ int main(int argc, char** argv)
         {
             editor->selectAll();
             QApplication::clipboard()->clear();
-            Phase copy = Measure([&] { trigger(ID_EDIT_COPY); },
-                                 [&] { return idle() && QApplication::clipboard()->text().size() == decoded.size(); });
+            Phase copy = Measure(
+                [&] { trigger(ID_EDIT_COPY); }, [&]
+                { return idle() && QApplication::clipboard()->text().size() == decoded.size(); });
             Print("Copy of the whole text", copy,
                   Floor(decoded, [](QPlainTextEdit& e) { e.selectAll(), e.copy(); }));
             check(QApplication::clipboard()->text() == decoded, "the clipboard after Copy");
@@ -353,7 +358,8 @@ int main(int argc, char** argv)
             ui::SetModalAnswerer(std::move(previous));
             QElapsedTimer cpClock;
             cpClock.start();
-            QProcess::execute(QStringLiteral("cp"), {path, folder.filePath(QStringLiteral("cp.sql"))});
+            QProcess::execute(QStringLiteral("cp"),
+                              {path, folder.filePath(QStringLiteral("cp.sql"))});
             const double cpMs = bench::Milliseconds(cpClock);
             Print(bAs ? "Save As, peer cp" : "Save, peer cp", save, cpMs);
             QFile saved(target);
@@ -364,7 +370,8 @@ int main(int argc, char** argv)
         else if (name == u"cut")
         {
             editor->selectAll();
-            Phase cut = Measure([&] { trigger(ID_EDIT_CUT); }, [&] { return idle() && chars() == 0; });
+            Phase cut =
+                Measure([&] { trigger(ID_EDIT_CUT); }, [&] { return idle() && chars() == 0; });
             check(cut.bDone, "the text after Cut");
             Print("Cut of the whole text", cut,
                   Floor(decoded, [](QPlainTextEdit& e) { e.selectAll(), e.cut(); }));
@@ -379,8 +386,9 @@ int main(int argc, char** argv)
         {
             Phase clear = Measure([&] { trigger(ID_EDIT_CLEAR_ALL); },
                                   [&] { return idle() && chars() == 0; });
-            Print("Clear All", clear, Floor(decoded, [](QPlainTextEdit& e)
-                                            { e.selectAll(), e.textCursor().removeSelectedText(); }));
+            Print("Clear All", clear,
+                  Floor(decoded, [](QPlainTextEdit& e)
+                        { e.selectAll(), e.textCursor().removeSelectedText(); }));
             Phase undo = Measure([&] { trigger(ID_EDIT_UNDO); },
                                  [&] { return idle() && chars() == decoded.size(); });
             Print("Undo of the Clear All", undo);
@@ -393,7 +401,8 @@ int main(int argc, char** argv)
             Phase full = Measure([&] { trigger(ID_EDIT_PASTE); },
                                  [&] { return idle() && chars() == 2 * decoded.size(); });
             Print("Paste at the end of the text", full,
-                  Floor(decoded, [&](QPlainTextEdit& e)
+                  Floor(decoded,
+                        [&](QPlainTextEdit& e)
                         {
                             e.moveCursor(QTextCursor::End);
                             e.paste();

@@ -109,18 +109,19 @@ protected:
 struct EditCase
 {
     const char* name;
-    UINT nID;                    // the menu's command, or 0 for the key
-    int nKey;                    // the key, when nID is 0
+    UINT nID; // the menu's command, or 0 for the key
+    int nKey; // the key, when nID is 0
     Qt::KeyboardModifiers mods;
-    qsizetype nChars;            // the editor's text
-    qsizetype nPasted;           // the clipboard's text, 0 for none
-    double start, end;           // the selection, as shares of the text
-    bool bInSteps;               // more than 262,144 characters change
+    qsizetype nChars;  // the editor's text
+    qsizetype nPasted; // the clipboard's text, 0 for none
+    double start, end; // the selection, as shares of the text
+    bool bInSteps;     // more than 262,144 characters change
 };
 
 const EditCase kCases[] = {
     {"Paste over a selection, from the menu", ID_EDIT_PASTE, 0, {}, 900000, 700000, 0.3, 0.6, true},
-    {"Paste into the middle, by Ctrl+V", 0, Qt::Key_V, Qt::ControlModifier, 900000, 700000, 0.5, 0.5, true},
+    {"Paste into the middle, by Ctrl+V", 0, Qt::Key_V, Qt::ControlModifier, 900000, 700000, 0.5,
+     0.5, true},
     {"Paste of 200,000 characters at once", ID_EDIT_PASTE, 0, {}, 40000, 200000, 0.5, 0.5, false},
     {"Cut, from the menu", ID_EDIT_CUT, 0, {}, 900000, 0, 0.1, 0.9, true},
     {"Cut, by Ctrl+X", 0, Qt::Key_X, Qt::ControlModifier, 900000, 0, 0.9, 0.05, true},
@@ -216,16 +217,16 @@ TEST_F(LongEditTest, EscDuringALongChangeLeavesTheTextAndTheSelectionAsTheyWere)
         ASSERT_NE(view, nullptr);
         // Esc comes with the first change of the text.
         bool bChanged = false;
-        const QMetaObject::Connection first = QObject::connect(
-            view->document(), &QTextDocument::contentsChange, view,
-            [&](int, int nRemoved, int nAdded)
-            {
-                if (!bChanged && (nRemoved || nAdded))
-                {
-                    bChanged = true;
-                    PressKey(view, Qt::Key_Escape, Qt::NoModifier);
-                }
-            });
+        const QMetaObject::Connection first =
+            QObject::connect(view->document(), &QTextDocument::contentsChange, view,
+                             [&](int, int nRemoved, int nAdded)
+                             {
+                                 if (!bChanged && (nRemoved || nAdded))
+                                 {
+                                     bChanged = true;
+                                     PressKey(view, Qt::Key_Escape, Qt::NoModifier);
+                                 }
+                             });
         if (c.nID)
             Trigger(c.nID);
         else
