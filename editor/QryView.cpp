@@ -352,13 +352,6 @@ void CQryView::OnUpdateWordWrap(CCmdUI* pCmdUI)
     pCmdUI->SetCheck(GetRichEditCtrl().GetWordWrap() ? 1 : 0);
 }
 
-void CQryView::OnMatchBrace()
-{
-    CWaitCursor wait;
-    CRichEditCtrl edit = GetRichEditCtrl();
-    GoToMatchingBrace(&edit);
-}
-
 void CQryView::OnUpdateMatchBrace(CCmdUI* pCmdUI)
 {
     const CRichEditCtrl edit(const_cast<CQryView*>(this));

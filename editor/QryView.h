@@ -39,6 +39,7 @@ struct CCreateContext;
 class CCmdUI;
 class CEditorHost;
 class COrvaneDoc;
+class CBraceSearchRun;
 class CReplaceAllRun;
 class CSlicedEditRun;
 class CUndoGroupRun;
@@ -104,7 +105,11 @@ public:
     // Commands.
     void OnToggleWordWrap();
     void OnUpdateWordWrap(CCmdUI* pCmdUI);
+    // The caret goes to the partner of the brace at (or before) it. A text
+    // longer than 262,144 characters is searched from the event loop, the
+    // status bar showing "Match Brace: n% (Esc stops)"; Esc leaves the caret.
     void OnMatchBrace();
+    void ContinueBraceSearch();
     void OnUpdateMatchBrace(CCmdUI* pCmdUI);
     void OnChangeFont();
     void OnEditPaste();
@@ -304,4 +309,6 @@ private:
     std::function<void()> m_afterUndoGroupRun;
     // The Paste, Cut or Clear All going on in steps, or null.
     CSlicedEditRun* m_pSlicedEdit = nullptr;
+    // The Match Brace search going on, or null.
+    CBraceSearchRun* m_pBraceSearch = nullptr;
 };

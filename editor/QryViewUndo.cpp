@@ -128,7 +128,8 @@ bool CQryView::IsUndoGroupRunning() const
 
 bool CQryView::IsTextBusy() const
 {
-    return IsReplaceAllRunning() || IsUndoGroupRunning() || IsSlicedEditRunning();
+    return IsReplaceAllRunning() || IsUndoGroupRunning() || IsSlicedEditRunning() ||
+           m_pBraceSearch != nullptr;
 }
 
 void CQryView::OnUndoGroupMark(const std::shared_ptr<CUndoGroup>& group, bool bStart, bool bUndo)

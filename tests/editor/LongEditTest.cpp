@@ -6,6 +6,7 @@
 // the text and the selection as they were.
 #include "app/MainFrame.h"
 #include "common/CommandIds.h"
+#include "common/RichEditHelpers.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
 #include "platform/ui/CommandIds.h"
@@ -359,5 +360,61 @@ TEST_F(LongEditTest, SaveWritesExactlyTheTextOrKeepsTheOldFileAndSaysWhy)
         document->SetModifiedFlag(FALSE);
         window->close();
         Settle();
+    }
+}
+
+// Match Brace through a long text puts the caret where a search of the
+// same text at once does (a text of 262,144 characters or fewer is searched
+// at once); Esc while it searches leaves the caret where it was.
+TEST_F(LongEditTest, MatchBraceInALongTextGoesWhereASearchAtOnceGoes)
+{
+    const QString body = Script(900000);
+    const QString text = QStringLiteral("SELECT (a, [b], (c)) FROM (\n") + body +
+                         QStringLiteral("(x)) AS t WHERE y IN ((1), 2);");
+    const qsizetype nOpen = text.indexOf(QLatin1String("FROM (")) + 5;
+    const qsizetype nClose = text.indexOf(QLatin1String(") AS t"));
+    const struct
+    {
+        const char* name;
+        qsizetype nCaret;
+        bool bKey; // Ctrl+] rather than the menu's command
+    } cases[] = {
+        {"forward, before the brace", nOpen, false},
+        {"forward, after the brace", nOpen + 1, true},
+        {"backward, before the brace", nClose, false},
+        {"backward, after the brace", nClose + 1, true},
+        {"a short way inside the first line", 7, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QPlainTextEdit plain;
+        plain.setPlainText(text);
+        QTextCursor at(plain.document());
+        at.setPosition(static_cast<int>(c.nCaret));
+        plain.setTextCursor(at);
+        CRichEditCtrl plainEdit(&plain);
+        GoToMatchingBrace(&plainEdit);
+        const int nExpected = plain.textCursor().position();
+        ASSERT_NE(nExpected, static_cast<int>(c.nCaret));
+
+        for (const bool bEsc : {false, true})
+        {
+            CQryView* view =
+                OpenEditor(text, static_cast<int>(c.nCaret), static_cast<int>(c.nCaret));
+            ASSERT_NE(view, nullptr);
+            if (c.bKey)
+                PressKey(view, Qt::Key_BracketRight, Qt::ControlModifier);
+            else
+                Trigger(ID_MATCH_BRACE);
+            ASSERT_TRUE(view->isReadOnly()) << "the search did not go on from the event loop";
+            if (bEsc)
+                PressKey(view, Qt::Key_Escape, Qt::NoModifier);
+            ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
+            EXPECT_EQ(view->textCursor().position(), bEsc ? c.nCaret : nExpected) << bEsc;
+            EXPECT_FALSE(view->textCursor().hasSelection());
+            EXPECT_TRUE(frame->m_strFindStatusText.isEmpty());
+            EXPECT_TRUE(view->toPlainText() == text);
+        }
     }
 }
