@@ -6,13 +6,15 @@
 // status bar shows how far it is, the editor takes no input meanwhile, and
 // Esc takes back what was done, leaving the text and the selection as they
 // were. Copy hands the clipboard the plain text only, read from the
-// document's own text rather than through a copy of the document.
+// document's own text (a long one in slices) rather than through a copy of
+// the document.
 #include "editor/QryView.h"
 
 #include "editor/EditorHost.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -27,6 +29,7 @@ namespace
 constexpr long kSlicedEditStep = 64 * 1024;
 constexpr qint64 kSlicedEditSliceMs = 15;
 constexpr qint64 kSlicedEditProgressMs = 200;
+constexpr long kCopyReadSlice = 1L << 20;
 
 // The end of a step of text from nFrom, at most nStep long, moved on so it
 // splits neither a surrogate pair nor a CR LF.
@@ -112,14 +115,36 @@ bool CQryView::IsSlicedEditRunning() const
 
 QMimeData* CQryView::createMimeDataFromSelection() const
 {
-    // The editor's text is plain: the clipboard gets it as plain text, read
-    // straight from the document, with the control's line ends.
-    QString text = textCursor().selectedText();
-    for (QChar& ch : text)
+    // The editor's text is plain: the clipboard gets it as plain text, with
+    // the control's line ends and a no-break space as a blank, as a copy of
+    // the text gives it. A long selection is read a slice each turn of the
+    // event loop, so the window goes on painting; input waits meanwhile.
+    const QTextCursor cursor = textCursor();
+    const long nStart = cursor.selectionStart();
+    const long nEnd = cursor.selectionEnd();
+    CRichEditCtrl edit(const_cast<CQryView*>(this));
+    QString text;
+    if (nEnd - nStart <= kSlicedEditChars)
+        text = edit.GetTextRange(nStart, nEnd);
+    else
     {
-        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
-            ch = QLatin1Char('\n');
+        text.reserve(nEnd - nStart);
+        QEventLoop loop;
+        QTimer reader;
+        reader.setInterval(0);
+        connect(&reader, &QTimer::timeout, &loop,
+                [&]
+                {
+                    const long nFrom = nStart + static_cast<long>(text.size());
+                    const long nTo = std::min(nFrom + kCopyReadSlice, nEnd);
+                    text += edit.GetTextRange(nFrom, nTo);
+                    if (nTo >= nEnd || nTo <= nFrom)
+                        loop.quit();
+                });
+        reader.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    text.replace(QChar::Nbsp, QLatin1Char(' '));
     auto* data = new QMimeData;
     data->setText(text);
     return data;
