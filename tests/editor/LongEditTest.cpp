@@ -277,20 +277,26 @@ TEST_F(LongEditTest, PasteOfALongTextKeepsEachCrLfOneLineEnd)
     }
 }
 
-// Copy gives the clipboard the selection as plain text with '\n' line ends.
+// Copy gives the clipboard the selection as plain text with '\n' line ends
+// and a no-break space as a blank, as a copy of the text at once gives it;
+// a selection of several slices of 1,048,576 characters the same way.
 TEST_F(LongEditTest, CopyPutsTheSelectionOnTheClipboardAsPlainText)
 {
-    const QString original = Script(900000);
-    for (const auto& [nAnchor, nPosition] : {std::pair{10, 800000}, std::pair{500000, 3}})
+    QString original = Script(2500000);
+    original.replace(QStringLiteral("-- a comment"), QStringLiteral("--\u00A0a comment"));
+    for (const auto& [nAnchor, nPosition] :
+         {std::pair{10, 2400000}, std::pair{500000, 3}, std::pair{1000, 200000}})
     {
         CQryView* view = OpenEditor(original, nAnchor, nPosition);
         ASSERT_NE(view, nullptr);
         QApplication::clipboard()->clear();
         Trigger(ID_EDIT_COPY);
         const int nStart = std::min(nAnchor, nPosition);
-        EXPECT_TRUE(QApplication::clipboard()->text() ==
-                    original.mid(nStart, std::abs(nPosition - nAnchor)));
-        EXPECT_TRUE(view->toPlainText() == original);
+        QString expected = original.mid(nStart, std::abs(nPosition - nAnchor));
+        expected.replace(QChar::Nbsp, QLatin1Char(' '));
+        EXPECT_TRUE(QApplication::clipboard()->text() == expected);
+        EXPECT_EQ(view->textCursor().anchor(), nAnchor);
+        EXPECT_EQ(view->textCursor().position(), nPosition);
         EXPECT_FALSE(view->document()->isUndoAvailable());
     }
 }
