@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -31,16 +32,16 @@ constexpr qint64 kSlicedEditSliceMs = 15;
 constexpr qint64 kSlicedEditProgressMs = 200;
 constexpr long kCopyReadSlice = 1L << 20;
 
-// The end of a step of text from nFrom, at most nStep long, moved on so it
-// splits neither a surrogate pair nor a CR LF.
+// The end of a step of text from nFrom: after the first line end at or
+// beyond nStep characters, so a step changes whole lines and no line is
+// laid out again step after step (a text of one long line goes in as one
+// step); a CR LF or a surrogate pair is never split.
 qsizetype StepEnd(const QString& text, qsizetype nFrom, qsizetype nStep)
 {
-    qsizetype nEnd = std::min(text.size(), nFrom + nStep);
-    if (nEnd < text.size() && nEnd > nFrom &&
-        (text[nEnd - 1].isHighSurrogate() ||
-         (text[nEnd - 1] == QLatin1Char('\r') && text[nEnd] == QLatin1Char('\n'))))
-        ++nEnd;
-    return nEnd;
+    if (nFrom + nStep >= text.size())
+        return text.size();
+    const qsizetype nLineEnd = text.indexOf(QLatin1Char('\n'), nFrom + nStep - 1);
+    return nLineEnd < 0 ? text.size() : nLineEnd + 1;
 }
 } // namespace
 
@@ -250,10 +251,13 @@ void CQryView::ContinueSlicedEdit()
         cursor.beginEditBlock();
         if (run->nToRemove > 0)
         {
+            // To the end of a line, as for the text put in.
             int nStep = std::min<int>(run->nToRemove, kSlicedEditStep);
-            if (nStep < run->nToRemove &&
-                document()->characterAt(run->nAt + nStep - 1).isHighSurrogate())
-                ++nStep;
+            if (nStep < run->nToRemove)
+            {
+                const QTextBlock line = document()->findBlock(run->nAt + nStep);
+                nStep = std::min(run->nToRemove, line.position() + line.length() - run->nAt);
+            }
             cursor.setPosition(run->nAt);
             cursor.setPosition(run->nAt + nStep, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
