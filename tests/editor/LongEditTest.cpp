@@ -246,8 +246,8 @@ TEST_F(LongEditTest, EscDuringALongChangeLeavesTheTextAndTheSelectionAsTheyWere)
     }
 }
 
-// A pasted text whose CR LF falls where a step of 65,536 characters would
-// end: each CR LF stays one line end, as in a paste made at once.
+// A long pasted text of long lines with CR LF line ends: each CR LF stays
+// one line end and every line lands where a paste made at once puts it.
 TEST_F(LongEditTest, PasteOfALongTextKeepsEachCrLfOneLineEnd)
 {
     {
@@ -255,7 +255,7 @@ TEST_F(LongEditTest, PasteOfALongTextKeepsEachCrLfOneLineEnd)
         QString pasted;
         while (pasted.size() < 700000)
         {
-            // The piece straddles multiples of 65,536.
+            // Lines of 65,535 characters and their CR LF.
             const qsizetype next = (pasted.size() / 65536 + 1) * 65536 - 1;
             pasted += QString(next - pasted.size(), QLatin1Char('x'));
             pasted += piece;
