@@ -13,9 +13,15 @@
 #include "platform/ui/WinApp.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -261,6 +267,52 @@ void COrvaneDoc::CancelLoad()
     }
 }
 
+namespace
+{
+// A text this long (characters) is read a slice each turn of the event loop
+// and encoded and written on a thread of its own, while the window goes on
+// painting; input waits until the file is written, so nothing changes the
+// text or closes the window meanwhile.
+constexpr long kSaveInSlicesChars = 256 * 1024;
+constexpr long kSaveReadSlice = 1L << 20;
+
+bool SaveEditorText(CRichEditCtrl& edit, const QString& path, bool bCrLf, QString& error)
+{
+    const long nLength = edit.GetTextLength();
+    if (nLength <= kSaveInSlicesChars)
+        return WriteSqlFile(path, edit.GetWindowText(), bCrLf, error);
+    QString text;
+    text.reserve(nLength);
+    bool bWritten = false;
+    QString threadError;
+    std::unique_ptr<QThread> writer;
+    QEventLoop loop;
+    QTimer reader;
+    reader.setInterval(0);
+    QObject::connect(&reader, &QTimer::timeout, &loop,
+                     [&]
+                     {
+                         const long nFrom = static_cast<long>(text.size());
+                         const long nTo = std::min(nFrom + kSaveReadSlice, nLength);
+                         text += edit.GetTextRange(nFrom, nTo);
+                         if (nTo < nLength)
+                             return;
+                         reader.stop();
+                         writer.reset(QThread::create(
+                             [&] { bWritten = WriteSqlFile(path, text, bCrLf, threadError); }));
+                         QObject::connect(writer.get(), &QThread::finished, &loop,
+                                          &QEventLoop::quit, Qt::QueuedConnection);
+                         writer->start();
+                     });
+    reader.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (writer)
+        writer->wait();
+    error = threadError;
+    return bWritten;
+}
+} // namespace
+
 BOOL COrvaneDoc::OnSaveDocument(const QString& lpszPathName)
 {
     CWaitCursor wait;
@@ -284,7 +336,7 @@ BOOL COrvaneDoc::OnSaveDocument(const QString& lpszPathName)
         }
     }
     QString error;
-    if (!WriteSqlFile(lpszPathName, edit.GetWindowText(), m_bCrLfFile, error))
+    if (!SaveEditorText(edit, lpszPathName, m_bCrLfFile, error))
     {
         AfxMessageBox(error, MB_ICONERROR);
         return FALSE;

@@ -90,7 +90,7 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
                });
     ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, [this](CCmdUI* pCmdUI)
                          { pCmdUI->Enable(!IsTextBusy() && document()->isRedoAvailable()); });
-    ON_COMMAND(ID_EDIT_CUT, [this] { cut(); });
+    ON_COMMAND(ID_EDIT_CUT, [this] { OnEditCut(); });
     ON_COMMAND(ID_EDIT_COPY, [this] { copy(); });
     ON_UPDATE_COMMAND_UI_RANGE(ID_EDIT_COPY, ID_EDIT_CUT,
                                [this](CCmdUI* pCmdUI)
@@ -352,13 +352,6 @@ void CQryView::OnUpdateWordWrap(CCmdUI* pCmdUI)
     pCmdUI->SetCheck(GetRichEditCtrl().GetWordWrap() ? 1 : 0);
 }
 
-void CQryView::OnMatchBrace()
-{
-    CWaitCursor wait;
-    CRichEditCtrl edit = GetRichEditCtrl();
-    GoToMatchingBrace(&edit);
-}
-
 void CQryView::OnUpdateMatchBrace(CCmdUI* pCmdUI)
 {
     const CRichEditCtrl edit(const_cast<CQryView*>(this));
@@ -382,8 +375,8 @@ void CQryView::OnChangeFont()
 
 void CQryView::OnEditPaste()
 {
-    if (ClipboardHasText())
-        insertPlainText(QApplication::clipboard()->text());
+    if (ClipboardHasText() && !IsTextBusy())
+        ReplaceSelectionWith(QStringLiteral("Paste"), QApplication::clipboard()->text());
 }
 
 void CQryView::OnUpdateEditPaste(CCmdUI* pCmdUI)
@@ -393,11 +386,14 @@ void CQryView::OnUpdateEditPaste(CCmdUI* pCmdUI)
 
 void CQryView::OnEditClearAll()
 {
-    CRichEditCtrl edit = GetRichEditCtrl();
-    edit.SetSel(0, -1);
-    edit.ReplaceSel(QString(), true);
+    if (IsTextBusy())
+        return;
     if (m_pHost)
         m_pHost->ShowStatusText(QString());
+    const QTextCursor before = textCursor();
+    selectAll();
+    ReplaceSelectionWith(QStringLiteral("Clear All"), QString(), before.anchor(),
+                         before.position());
 }
 
 void CQryView::OnUpdateEditClearAll(CCmdUI* pCmdUI)
@@ -528,6 +524,13 @@ void CQryView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Cut by key goes the way of the menu's Cut, so a long one goes in steps.
+    if (event->matches(QKeySequence::Cut))
+    {
+        OnEditCut();
+        event->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
 }
 
@@ -535,7 +538,7 @@ QMenu* CQryView::GetContextMenu()
 {
     auto* menu = new QMenu(this);
     const bool bSelected = textCursor().hasSelection();
-    menu->addAction(QStringLiteral("Cu&t"), this, &QPlainTextEdit::cut)->setEnabled(bSelected);
+    menu->addAction(QStringLiteral("Cu&t"), this, [this] { OnEditCut(); })->setEnabled(bSelected);
     menu->addAction(QStringLiteral("&Copy"), this, &QPlainTextEdit::copy)->setEnabled(bSelected);
     menu->addAction(QStringLiteral("&Paste"), this, [this] { OnEditPaste(); })
         ->setEnabled(ClipboardHasText());

@@ -39,7 +39,9 @@ struct CCreateContext;
 class CCmdUI;
 class CEditorHost;
 class COrvaneDoc;
+class CBraceSearchRun;
 class CReplaceAllRun;
+class CSlicedEditRun;
 class CUndoGroupRun;
 class QMenu;
 class QThread;
@@ -103,7 +105,11 @@ public:
     // Commands.
     void OnToggleWordWrap();
     void OnUpdateWordWrap(CCmdUI* pCmdUI);
+    // The caret goes to the partner of the brace at (or before) it. A text
+    // longer than 262,144 characters is searched from the event loop, the
+    // status bar showing "Match Brace: n% (Esc stops)"; Esc leaves the caret.
     void OnMatchBrace();
+    void ContinueBraceSearch();
     void OnUpdateMatchBrace(CCmdUI* pCmdUI);
     void OnChangeFont();
     void OnEditPaste();
@@ -151,6 +157,20 @@ public:
     void OnUndoGroupMark(const std::shared_ptr<CUndoGroup>& group, bool bStart, bool bUndo);
     bool IsUndoGroupRunning() const;
     void ContinueUndoGroup();
+
+    // Paste, Cut and Clear All: the selection's text replaced by text, as
+    // one undoable step. A change of more than kSlicedEditChars characters
+    // (removed and put in) is made a step each turn of the event loop, the
+    // status bar showing "<name>: n% (Esc stops)" and the editor taking no
+    // input; Esc takes back what was done, leaving the text and the
+    // selection as they were (the one given, when the command selected
+    // something of its own first).
+    static constexpr qsizetype kSlicedEditChars = 256 * 1024;
+    void ReplaceSelectionWith(const QString& name, const QString& text, int nAnchorBefore = -1,
+                              int nPositionBefore = -1);
+    void OnEditCut();
+    bool IsSlicedEditRunning() const;
+    void ContinueSlicedEdit();
     void OnTextNotFound(const QString& strFind);
 
     // Line and selection editing (Edit > Advanced and the editor's keys),
@@ -215,6 +235,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void SetUpFromOptions();
@@ -262,6 +284,7 @@ private:
     // bDropRedo leaves nothing to redo at the end.
     void StartUndoGroupRun(const std::shared_ptr<CUndoGroup>& group, bool bUndo, bool bDropRedo);
     void EndUndoGroupRun();
+    void EndSlicedEditRun();
     // A Replace All or an Undo of a group is going on: the text is theirs.
     bool IsTextBusy() const;
 
@@ -282,4 +305,10 @@ private:
     std::unique_ptr<QThread> m_pDocumentDiscard;
     // The Undo or Redo going through a group of steps, or null.
     CUndoGroupRun* m_pUndoGroupRun = nullptr;
+    // Run once when the Undo of a group going on now ends.
+    std::function<void()> m_afterUndoGroupRun;
+    // The Paste, Cut or Clear All going on in steps, or null.
+    CSlicedEditRun* m_pSlicedEdit = nullptr;
+    // The Match Brace search going on, or null.
+    CBraceSearchRun* m_pBraceSearch = nullptr;
 };

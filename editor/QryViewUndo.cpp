@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -127,7 +128,8 @@ bool CQryView::IsUndoGroupRunning() const
 
 bool CQryView::IsTextBusy() const
 {
-    return IsReplaceAllRunning() || IsUndoGroupRunning();
+    return IsReplaceAllRunning() || IsUndoGroupRunning() || IsSlicedEditRunning() ||
+           m_pBraceSearch != nullptr;
 }
 
 void CQryView::OnUndoGroupMark(const std::shared_ptr<CUndoGroup>& group, bool bStart, bool bUndo)
@@ -141,7 +143,7 @@ void CQryView::OnUndoGroupMark(const std::shared_ptr<CUndoGroup>& group, bool bS
     }
     // Undo met the end mark, or Redo the start mark: the steps between
     // follow from the event loop.
-    if (bStart != bUndo && !IsReplaceAllRunning())
+    if (bStart != bUndo && !IsReplaceAllRunning() && !IsSlicedEditRunning())
         StartUndoGroupRun(group, bUndo, false);
 }
 
@@ -232,4 +234,6 @@ void CQryView::EndUndoGroupRun()
     if (m_pHost)
         m_pHost->ShowStatusText(QString());
     run->deleteLater();
+    if (auto after = std::exchange(m_afterUndoGroupRun, nullptr))
+        after();
 }
