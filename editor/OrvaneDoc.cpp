@@ -94,9 +94,15 @@ void COrvaneDoc::SetTitle(const QString& lpszTitle)
         if (CQryView* view = GetQryView())
         {
             CRichEditCtrl edit = view->GetRichEditCtrl();
-            excerpt = edit.GetSelText();
             // The excerpt keeps 15 characters; the 16th tells it was longer.
-            if (excerpt.isEmpty())
+            // Only those are read: the title is made again on every change,
+            // also while a long selection is being cut away.
+            long nStart = 0;
+            long nEnd = 0;
+            edit.GetSel(nStart, nEnd);
+            if (nEnd > nStart)
+                excerpt = edit.GetTextRange(nStart, std::min(nEnd, nStart + 16));
+            else
                 excerpt = edit.GetTextRange(0, std::min(16L, edit.GetTextLength()));
         }
     }

@@ -4,6 +4,7 @@
 #include "editor/OrvaneDoc.h"
 #include "app/MainApp.h"
 #include "editor/QryView.h"
+#include "editor/QueryTitle.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/editor/EditorTestFixtures.h"
@@ -87,6 +88,33 @@ TEST_F(OrvaneDocTest, OpeningAFileShowsItsTextAndNameAndSavingWritesItBack)
     EXPECT_EQ(pDoc->m_bTitleMarked, 0);
     EXPECT_TRUE(
         pDoc->GetTitle().startsWith(kDisconnectedCaption + QStringLiteral("orders.sql - (")));
+}
+
+// The excerpt of a named title is read from the selection's start only, as
+// much of it as the excerpt shows; it must read as the whole selection would.
+TEST_F(OrvaneDocTest, ANamedTitleShowsTheSelectionsStartAsExcerpt)
+{
+    const QString path = File(QStringLiteral("excerpt.sql"));
+    WriteBytes(path, QByteArray("SELECT 1\r\nFROM orders WHERE id = 12345678901234567890\r\n"));
+    ASSERT_TRUE(Open(path));
+    const struct
+    {
+        int start;
+        int end;
+    } selections[] = {{0, 0}, {9, 12}, {9, 24}, {9, 25}, {9, 26}, {3, 14}, {30, 52}, {0, 60}};
+    for (const auto& selection : selections)
+    {
+        SCOPED_TRACE(selection.start);
+        SCOPED_TRACE(selection.end);
+        CRichEditCtrl edit = view->GetRichEditCtrl();
+        edit.SetSel(selection.start, selection.end);
+        const QString whole = edit.GetSelText();
+        const QString expected = whole.isEmpty() ? QueryTitleExcerpt(edit.GetTextRange(0, 16))
+                                                 : QueryTitleExcerpt(whole);
+        doc->SetTitle(QStringLiteral("excerpt.sql"));
+        EXPECT_EQ(doc->GetTitle(),
+                  kDisconnectedCaption + QStringLiteral("excerpt.sql - (") + expected + u')');
+    }
 }
 
 TEST_F(OrvaneDocTest, TheSavePromptOnCloseSavesDiscardsOrKeepsTheWindow)
