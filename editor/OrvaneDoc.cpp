@@ -17,11 +17,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -291,7 +291,9 @@ bool SaveEditorText(CRichEditCtrl& edit, const QString& path, bool bCrLf, QStrin
     text.reserve(nLength);
     bool bWritten = false;
     QString threadError;
-    std::unique_ptr<QThread> writer;
+    // A standard thread rather than a QThread: its join is a hand-over the
+    // thread checker can see.
+    std::thread writer;
     QEventLoop loop;
     QTimer reader;
     reader.setInterval(0);
@@ -304,16 +306,18 @@ bool SaveEditorText(CRichEditCtrl& edit, const QString& path, bool bCrLf, QStrin
                          if (nTo < nLength)
                              return;
                          reader.stop();
-                         writer.reset(QThread::create(
-                             [&] { bWritten = WriteSqlFile(path, text, bCrLf, threadError); }));
-                         QObject::connect(writer.get(), &QThread::finished, &loop,
-                                          &QEventLoop::quit, Qt::QueuedConnection);
-                         writer->start();
+                         writer = std::thread(
+                             [&]
+                             {
+                                 bWritten = WriteSqlFile(path, text, bCrLf, threadError);
+                                 QMetaObject::invokeMethod(&loop, &QEventLoop::quit,
+                                                           Qt::QueuedConnection);
+                             });
                      });
     reader.start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (writer)
-        writer->wait();
+    if (writer.joinable())
+        writer.join();
     error = threadError;
     return bWritten;
 }
