@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -281,6 +282,8 @@ namespace
 // text or closes the window meanwhile.
 constexpr long kSaveInSlicesChars = 256 * 1024;
 constexpr long kSaveReadSlice = 1L << 20;
+// How often the window looks whether the writer has ended.
+constexpr int kWriterPollMs = 5;
 
 bool SaveEditorText(CRichEditCtrl& edit, const QString& path, bool bCrLf, QString& error)
 {
@@ -291,27 +294,34 @@ bool SaveEditorText(CRichEditCtrl& edit, const QString& path, bool bCrLf, QStrin
     text.reserve(nLength);
     bool bWritten = false;
     QString threadError;
-    // A standard thread rather than a QThread: its join is a hand-over the
-    // thread checker can see.
+    // The writer is a standard thread and tells its end through an atomic
+    // flag the timer looks at: hand-overs the thread checker can see, where
+    // Qt's own queue and QThread's wait are not.
     std::thread writer;
+    std::atomic<bool> bWriterDone{false};
     QEventLoop loop;
     QTimer reader;
     reader.setInterval(0);
     QObject::connect(&reader, &QTimer::timeout, &loop,
                      [&]
                      {
+                         if (writer.joinable())
+                         {
+                             if (bWriterDone.load())
+                                 loop.quit();
+                             return;
+                         }
                          const long nFrom = static_cast<long>(text.size());
                          const long nTo = std::min(nFrom + kSaveReadSlice, nLength);
                          text += edit.GetTextRange(nFrom, nTo);
                          if (nTo < nLength)
                              return;
-                         reader.stop();
+                         reader.setInterval(kWriterPollMs);
                          writer = std::thread(
                              [&]
                              {
                                  bWritten = WriteSqlFile(path, text, bCrLf, threadError);
-                                 QMetaObject::invokeMethod(&loop, &QEventLoop::quit,
-                                                           Qt::QueuedConnection);
+                                 bWriterDone.store(true);
                              });
                      });
     reader.start();
