@@ -13,12 +13,14 @@
 #include "tests/support/KeyPress.h"
 #include "tests/support/SpawnedProcess.h"
 
+#include <QDir>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace
 {
@@ -82,6 +84,7 @@ protected:
 
     void TearDown() override
     {
+        ui::SetPrintSliceForTesting(-1);
         ui::SetPrintToFile(QString());
         ui::SetPrintersHidden(false);
         ResultWindowTest::TearDown();
@@ -104,6 +107,31 @@ protected:
         SettleEvents();
         return true;
     }
+
+    // A grid of nRows rows of two columns, "a<r>" and "b<r>", its first
+    // row current, the grid focused.
+    void ShowTallGrid(int nRows)
+    {
+        ResultSet set;
+        set.captions << "First" << "Second";
+        for (int r = 1; r <= nRows; ++r)
+            set.rows.push_back({QStringLiteral("a%1").arg(r), QStringLiteral("b%1").arg(r)});
+        ASSERT_NO_FATAL_FAILURE(ShowGrid(set, QString(), QString()));
+        View()->m_bSizeColsToFit = 0;
+        window->SetActivePane(View());
+        Control()->View()->setFocus();
+        Control()->SetRow(1);
+        SettleEvents();
+    }
+
+    // Runs work at the first turn of the event loop after the command
+    // that the caller starts next has begun.
+    static void AtNextTurn(std::function<void()> work)
+    {
+        QTimer::singleShot(0, qApp, std::move(work));
+    }
+
+    QString StatusText() const { return frame->m_wndStatusBar.GetPaneText(0); }
 
     CSchemaView* Explorer() const { return WindowStateOf(*window).m_pSchemaView; }
     CQryView* Editor() const { return WindowStateOf(*window).m_pQryView; }
@@ -449,5 +477,105 @@ TEST_F(PrintTest, SizeColsToFitSizesTheColumnsBeforeTheGridPrints)
         else
             EXPECT_EQ(Control()->GetColWidth(1), kNarrow);
     }
+}
+
+TEST_F(PrintTest, APrintOfManyPagesGoesInTurnsShowingProgressWithEveryRowInItsPlace)
+{
+    constexpr int kRows = 3000;
+    ASSERT_NO_FATAL_FAILURE(ShowTallGrid(kRows));
+    // 0: one page a turn of the event loop, so that the turns surely come.
+    for (const int nSlice : {-1, 0})
+    {
+        SCOPED_TRACE(nSlice);
+        QFile::remove(m_strPdf);
+        ui::SetPrintSliceForTesting(nSlice);
+        QString statusDuring;
+        if (nSlice == 0)
+            AtNextTurn(
+                [&]
+                {
+                    statusDuring = StatusText();
+                    // Held while the print runs: the current row stays.
+                    testsupport::PressKey(Control()->View(), Qt::Key_Down, Qt::NoModifier);
+                });
+        testsupport::ScopedModalScript dialog({IDOK});
+        ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+        ASSERT_EQ(dialog.Requests().size(), 1u);
+
+        const QStringList pages = PdfPages(m_strPdf);
+        ASSERT_GT(pages.size(), 10);
+        // Lines a page holds: the caption line and the rows on page 1.
+        const std::vector<int> onFirst = PagesHolding(pages, QStringLiteral("First"));
+        ASSERT_FALSE(onFirst.empty());
+        EXPECT_EQ(onFirst.front(), 1);
+        int nRowsOnFirst = 0;
+        while (PagesHolding(pages, QStringLiteral("a%1").arg(nRowsOnFirst + 1)) ==
+               std::vector<int>{1})
+            ++nRowsOnFirst;
+        ASSERT_GT(nRowsOnFirst, 0);
+        const int nLinesPerPage = nRowsOnFirst + 1;
+        ASSERT_EQ(pages.size(), (kRows + 1 + nLinesPerPage - 1) / nLinesPerPage);
+        for (int r = 1; r <= kRows; ++r)
+        {
+            const std::vector<int> expected{r / nLinesPerPage + 1};
+            ASSERT_EQ(PagesHolding(pages, QStringLiteral("a%1").arg(r)), expected) << r;
+            ASSERT_EQ(PagesHolding(pages, QStringLiteral("b%1").arg(r)), expected) << r;
+        }
+        for (int n = 1; n <= pages.size(); ++n)
+            EXPECT_TRUE(pages[n - 1].contains(QStringLiteral("%1 of %2").arg(n).arg(pages.size())))
+                << "page " << n;
+        if (nSlice == 0)
+        {
+            EXPECT_EQ(statusDuring, QStringLiteral("Printing page 2 of %1... (Esc stops)")
+                                        .arg(pages.size()));
+            EXPECT_EQ(Control()->GetRow(), 1);
+        }
+        EXPECT_EQ(StatusText(), QString());
+    }
+}
+
+TEST_F(PrintTest, EscDuringAPrintLeavesNoFileOrTheOldFileAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowTallGrid(3000));
+    ui::SetPrintSliceForTesting(0);
+    const QByteArray old("the file as it was before the print\n");
+    for (const bool bOld : {false, true})
+    {
+        SCOPED_TRACE(bOld);
+        QFile::remove(m_strPdf);
+        if (bOld)
+        {
+            QFile file(m_strPdf);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        const QStringList before = QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden);
+        QString statusDuring;
+        AtNextTurn(
+            [&]
+            {
+                statusDuring = StatusText();
+                testsupport::PressKey(Control()->View(), Qt::Key_Escape, Qt::NoModifier);
+            });
+        testsupport::ScopedModalScript dialog({IDOK});
+        ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+        // The print dialog only: a stop is no failure to report.
+        EXPECT_EQ(dialog.Requests().size(), 1u);
+        EXPECT_TRUE(statusDuring.startsWith(QStringLiteral("Printing page 2 of ")))
+            << statusDuring.toStdString();
+        EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden), before);
+        QFile file(m_strPdf);
+        EXPECT_EQ(file.exists(), bOld);
+        if (bOld && file.open(QIODevice::ReadOnly))
+        {
+            EXPECT_EQ(file.readAll(), old);
+        }
+        EXPECT_EQ(StatusText(), QString());
+    }
+    // The next print runs to its end.
+    ui::SetPrintSliceForTesting(-1);
+    testsupport::ScopedModalScript dialog({IDOK});
+    ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+    EXPECT_GT(PdfPages(m_strPdf).size(), 10);
 }
 } // namespace
