@@ -105,10 +105,10 @@ public:
         if (bKeep)
         {
             const QFileInfo old(m_strTarget);
-            QFile::setPermissions(m_strTemp,
-                                  old.exists() ? old.permissions()
-                                               : QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ReadGroup | QFile::ReadOther);
+            QFile::setPermissions(m_strTemp, old.exists()
+                                                 ? old.permissions()
+                                                 : QFile::ReadOwner | QFile::WriteOwner |
+                                                       QFile::ReadGroup | QFile::ReadOther);
             bDone = std::rename(QFile::encodeName(m_strTemp).constData(),
                                 QFile::encodeName(m_strTarget).constData()) == 0;
         }
@@ -449,11 +449,12 @@ bool DoPrint(CPrintJob& job, CPrintInfo& info, QWidget* pOwner)
         return painted == Painted::All;
     const QString name =
         printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-    info.m_strError = painted == Painted::NotStarted
-                          ? QStringLiteral("The printer \"%1\" could not start printing. Nothing "
-                                           "was printed.")
-                                .arg(name)
-                          : QStringLiteral("The printer \"%1\" could not finish printing.").arg(name);
+    info.m_strError =
+        painted == Painted::NotStarted
+            ? QStringLiteral("The printer \"%1\" could not start printing. Nothing "
+                             "was printed.")
+                  .arg(name)
+            : QStringLiteral("The printer \"%1\" could not finish printing.").arg(name);
     return false;
 }
 

@@ -113,7 +113,8 @@ protected:
     void ShowTallGrid(int nRows)
     {
         ResultSet set;
-        set.captions << "First" << "Second";
+        set.captions << "First"
+                     << "Second";
         for (int r = 1; r <= nRows; ++r)
             set.rows.push_back({QStringLiteral("a%1").arg(r), QStringLiteral("b%1").arg(r)});
         ASSERT_NO_FATAL_FAILURE(ShowGrid(set, QString(), QString()));
@@ -526,8 +527,8 @@ TEST_F(PrintTest, APrintOfManyPagesGoesInTurnsShowingProgressWithEveryRowInItsPl
                 << "page " << n;
         if (nSlice == 0)
         {
-            EXPECT_EQ(statusDuring, QStringLiteral("Printing page 2 of %1... (Esc stops)")
-                                        .arg(pages.size()));
+            EXPECT_EQ(statusDuring,
+                      QStringLiteral("Printing page 2 of %1... (Esc stops)").arg(pages.size()));
             EXPECT_EQ(Control()->GetRow(), 1);
         }
         EXPECT_EQ(StatusText(), QString());
