@@ -221,6 +221,7 @@ void CSchemaView::PreviewTree()
     {
         CTreePrintJob job(*this, TreePrintTitle(*this));
         CPrintInfo info;
+        info.m_showStatus = [this](const QString& text) { SetStatusText(text); };
         ui::DoPrintPreview(job, info, this);
     }
     catch (...) // a preview that failed has shown nothing; the tree is untouched

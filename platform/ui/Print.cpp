@@ -3,6 +3,8 @@
 #include "platform/ui/InputHold.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/PrintPreview.h"
+#include "platform/ui/WinApp.h"
 
 #include <QAbstractPrintDialog>
 #include <QAbstractTextDocumentLayout>
@@ -16,7 +18,6 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -29,6 +30,9 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 
 namespace
@@ -132,15 +136,13 @@ enum class Painted
     NotEnded,   // the printer or its file failed at the end
 };
 
-// Paints the pages of the job's range on printer. With bSliced the pages
-// go a slice at a time while the event loop turns, the input held.
-Painted PaintPages(CPrintJob& job, CPrintInfo& info, QPrinter& printer, bool bSliced)
+// Paints the pages of the job's range on printer, a slice at a time while
+// the event loop turns, the input held.
+Painted PaintPages(CPrintJob& job, CPrintInfo& info, QPrinter& printer)
 {
     info.m_pPrinter = &printer;
     info.m_bStopped = false;
-    std::unique_ptr<PdfFileSwap> file;
-    if (bSliced)
-        file = std::make_unique<PdfFileSwap>(printer);
+    PdfFileSwap file(printer);
     QPainter painter;
     if (!painter.begin(&printer))
         return Painted::NotStarted;
@@ -170,7 +172,7 @@ Painted PaintPages(CPrintJob& job, CPrintInfo& info, QPrinter& printer, bool bSl
                 job.OnPrint(painter, info);
                 painter.restore();
                 ++nPage;
-                if (bSliced && slice.elapsed() >= g_nSliceMs)
+                if (slice.elapsed() >= g_nSliceMs)
                     break;
             }
         }
@@ -219,7 +221,7 @@ Painted PaintPages(CPrintJob& job, CPrintInfo& info, QPrinter& printer, bool bSl
         info.m_bStopped = true;
         return Painted::Stopped;
     }
-    if (!bEnded || (file && !file->Finish(true)))
+    if (!bEnded || !file.Finish(true))
         return Painted::NotEnded;
     return Painted::All;
 }
@@ -444,7 +446,7 @@ bool DoPrint(CPrintJob& job, CPrintInfo& info, QWidget* pOwner)
         PrepareJobPrinter(printer);
     }
     info.m_strError.clear();
-    const Painted painted = PaintPages(job, info, printer, true);
+    const Painted painted = PaintPages(job, info, printer);
     if (painted == Painted::All || painted == Painted::Stopped)
         return painted == Painted::All;
     const QString name =
@@ -463,17 +465,25 @@ void DoPrintPreview(CPrintJob& job, CPrintInfo& info, QWidget* pOwner)
     QPrinter& printer = ApplicationPrinter();
     PrepareJobPrinter(printer);
     printer.setPrintRange(QPrinter::AllPages);
-    QPrintPreviewDialog dialog(&printer, AfxGetSafeOwner(pOwner));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&job, &info](QPrinter* pPrinter)
-                     {
-                         // The preview shows the whole text; its print
-                         // button prints what the preview shows.
-                         info.m_bPreview = true;
-                         info.m_bSelection = false;
-                         PaintPages(job, info, *pPrinter, false);
-                     });
-    RunDialogModal(dialog, QStringLiteral("PrintPreviewDialog"), dialog.windowTitle());
+    bool bPrint = false;
+    {
+        CPrintPreviewDialog dialog(job, info, printer, AfxGetSafeOwner(pOwner));
+        RunDialogModal(dialog, QStringLiteral("PrintPreviewDialog"), dialog.windowTitle());
+        bPrint = dialog.PrintChosen();
+    }
+#ifdef __GLIBC__
+    // The pictures of the pages are gone; the allocator keeps such room
+    // for later unless told to give it back.
+    malloc_trim(0);
+#endif
+    if (!bPrint)
+        return;
+    // The preview's Print prints what the preview showed: every page of
+    // the whole text, through the print dialog.
+    info.m_bDirect = false;
+    info.m_bOfferSelection = false;
+    if (!DoPrint(job, info, pOwner) && !info.m_strError.isEmpty())
+        AfxMessageBox(info.m_strError, MB_ICONERROR);
 }
 
 bool DoPageSetup(QWidget* pOwner)
