@@ -3,6 +3,7 @@
 #include "platform/ui/Print.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -169,6 +170,7 @@ CPrintPreviewDialog::CPrintPreviewDialog(CPrintJob& job, CPrintInfo& info, QPrin
     m_pScroll->setWidget(m_pArea);
     m_pScroll->setAlignment(Qt::AlignHCenter);
     m_pScroll->setFocusPolicy(Qt::StrongFocus);
+    m_pScroll->viewport()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -232,10 +234,13 @@ QImage CPrintPreviewDialog::PagePicture(int nPage)
     return image;
 }
 
-void CPrintPreviewDialog::resizeEvent(QResizeEvent* event)
+bool CPrintPreviewDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    QDialog::resizeEvent(event);
-    ApplyFit();
+    // The view's own size decides a fit; it is known only once the view
+    // has been laid out and shown.
+    if (m_pScroll && watched == m_pScroll->viewport() && event->type() == QEvent::Resize)
+        ApplyFit();
+    return QDialog::eventFilter(watched, event);
 }
 
 void CPrintPreviewDialog::GoToPage(int nPage)

@@ -54,7 +54,7 @@ public:
     QImage PagePicture(int nPage);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class PageArea;

@@ -19,6 +19,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -622,6 +623,8 @@ TEST_F(PrintTest, PreviewPaintsThePagesShownAndGoesFromPageToPage)
         double zoomBefore = 0;
         double zoomIn = 0;
         double zoomOut = 0;
+        int pictureWidth = 0;
+        int viewWidth = 0;
         double inkFirst = 0;
         double inkLast = 0;
         bool bSamePictures = true;
@@ -655,6 +658,8 @@ TEST_F(PrintTest, PreviewPaintsThePagesShownAndGoesFromPageToPage)
                     seen.pagesVisited.push_back(preview->CurrentPage());
                 }
                 seen.nKeptAfterPaging = preview->PicturesKept();
+                seen.pictureWidth = preview->PagePicture(1).width();
+                seen.viewWidth = preview->findChild<QScrollArea*>()->viewport()->width();
                 seen.inkFirst = InkedShare(preview->PagePicture(1));
                 seen.inkLast = InkedShare(preview->PagePicture(seen.nPages));
                 seen.bSamePictures = preview->PagePicture(1) == preview->PagePicture(2);
@@ -689,6 +694,10 @@ TEST_F(PrintTest, PreviewPaintsThePagesShownAndGoesFromPageToPage)
     EXPECT_EQ(seen.pagesVisited, (std::vector<int>{2, 3, nPages, nPages - 1, 1, 7}));
     EXPECT_EQ(seen.nBoxValue, 7);
     EXPECT_LE(seen.nKeptAfterPaging, 4);
+    // Fit width: the page as wide as the view less its margins.
+    EXPECT_GT(seen.viewWidth, 200);
+    EXPECT_LE(seen.pictureWidth, seen.viewWidth);
+    EXPECT_GT(seen.pictureWidth, seen.viewWidth * 8 / 10);
     EXPECT_GT(seen.inkFirst, 0.001);
     EXPECT_GT(seen.inkLast, 0.001);
     EXPECT_FALSE(seen.bSamePictures);
