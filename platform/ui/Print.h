@@ -179,8 +179,10 @@ bool DoPrint(CPrintJob& job, CPrintInfo& info, QWidget* pOwner);
 // test sets 0 to paint one page a turn. Negative restores the default.
 void SetPrintSliceForTesting(int nMilliseconds);
 
-// Shows job in the print preview; the preview's own print button prints
-// it. Returns when the preview closes.
+// Shows job in the print preview (PrintPreview.h), which paints only the
+// pages on screen; its Print button closes it and prints every page of the
+// job through the print dialog, as DoPrint does. Returns when the preview
+// has closed and such a print has ended.
 void DoPrintPreview(CPrintJob& job, CPrintInfo& info, QWidget* pOwner);
 
 // The Print Setup dialog on the application's printer; true on OK.
