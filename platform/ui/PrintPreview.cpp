@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
@@ -98,37 +99,36 @@ CPrintPreviewDialog::CPrintPreviewDialog(CPrintJob& job, CPrintInfo& info, QPrin
     m_nPages = std::max(1, m_info.m_nMaxPage);
 
     auto* toolBar = new QToolBar(this);
-    const auto addAction = [&](const QString& text, const QKeySequence& key, auto handler)
+    const auto addButton = [&](const QString& text, const QKeySequence& key, auto handler)
     {
         QAction* action = toolBar->addAction(text);
         if (!key.isEmpty())
-        {
-            action->setShortcut(key);
-            action->setShortcutContext(Qt::WindowShortcut);
-        }
+            action->setToolTip(
+                QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText)));
+        m_keys.push_back({key, action});
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    m_pFitWidth = addAction(QStringLiteral("Fit width"), QKeySequence(),
+    m_pFitWidth = addButton(QStringLiteral("Fit width"), QKeySequence(),
                             [this]
                             {
                                 m_fit = Fit::Width;
                                 ApplyFit();
                             });
-    m_pFitPage = addAction(QStringLiteral("Fit page"), QKeySequence(),
+    m_pFitPage = addButton(QStringLiteral("Fit page"), QKeySequence(),
                            [this]
                            {
                                m_fit = Fit::Page;
                                ApplyFit();
                            });
-    m_pZoomIn = addAction(QStringLiteral("Zoom in"), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+    m_pZoomIn = addButton(QStringLiteral("Zoom in"), QKeySequence(Qt::CTRL | Qt::Key_Plus),
                           [this] { SetZoom(m_zoom * kZoomStep); });
-    m_pZoomOut = addAction(QStringLiteral("Zoom out"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
+    m_pZoomOut = addButton(QStringLiteral("Zoom out"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
                            [this] { SetZoom(m_zoom / kZoomStep); });
     toolBar->addSeparator();
-    m_pFirst = addAction(QStringLiteral("First page"), QKeySequence(Qt::CTRL | Qt::Key_Home),
+    m_pFirst = addButton(QStringLiteral("First page"), QKeySequence(Qt::CTRL | Qt::Key_Home),
                          [this] { GoToPage(1); });
-    m_pPrevious = addAction(QStringLiteral("Previous page"), QKeySequence(Qt::Key_PageUp),
+    m_pPrevious = addButton(QStringLiteral("Previous page"), QKeySequence(Qt::Key_PageUp),
                             [this] { GoToPage(m_nPage - PagesShown()); });
     m_pPageBox = new QSpinBox(toolBar);
     m_pPageBox->setRange(1, m_nPages);
@@ -137,18 +137,18 @@ CPrintPreviewDialog::CPrintPreviewDialog(CPrintJob& job, CPrintInfo& info, QPrin
     m_pPageCount = new QLabel(QStringLiteral(" / %1 ").arg(m_nPages), toolBar);
     toolBar->addWidget(m_pPageCount);
     connect(m_pPageBox, &QSpinBox::valueChanged, this, [this](int nPage) { GoToPage(nPage); });
-    m_pNext = addAction(QStringLiteral("Next page"), QKeySequence(Qt::Key_PageDown),
+    m_pNext = addButton(QStringLiteral("Next page"), QKeySequence(Qt::Key_PageDown),
                         [this] { GoToPage(m_nPage + PagesShown()); });
-    m_pLast = addAction(QStringLiteral("Last page"), QKeySequence(Qt::CTRL | Qt::Key_End),
+    m_pLast = addButton(QStringLiteral("Last page"), QKeySequence(Qt::CTRL | Qt::Key_End),
                         [this] { GoToPage(m_nPages); });
     toolBar->addSeparator();
-    m_pSingle = addAction(QStringLiteral("Single page"), QKeySequence(),
+    m_pSingle = addButton(QStringLiteral("Single page"), QKeySequence(),
                           [this]
                           {
                               m_bFacing = false;
                               ApplyFit();
                           });
-    m_pFacing = addAction(QStringLiteral("Facing pages"), QKeySequence(),
+    m_pFacing = addButton(QStringLiteral("Facing pages"), QKeySequence(),
                           [this]
                           {
                               m_bFacing = true;
@@ -157,13 +157,13 @@ CPrintPreviewDialog::CPrintPreviewDialog(CPrintJob& job, CPrintInfo& info, QPrin
     m_pSingle->setCheckable(true);
     m_pFacing->setCheckable(true);
     toolBar->addSeparator();
-    addAction(QStringLiteral("Print"), QKeySequence(),
+    addButton(QStringLiteral("Print"), QKeySequence(),
               [this]
               {
                   m_bPrintChosen = true;
                   accept();
               });
-    addAction(QStringLiteral("Close"), QKeySequence(), [this] { reject(); });
+    addButton(QStringLiteral("Close"), QKeySequence(), [this] { reject(); });
 
     m_pArea = new PageArea(*this);
     m_pScroll = new QScrollArea(this);
@@ -171,6 +171,7 @@ CPrintPreviewDialog::CPrintPreviewDialog(CPrintJob& job, CPrintInfo& info, QPrin
     m_pScroll->setAlignment(Qt::AlignHCenter);
     m_pScroll->setFocusPolicy(Qt::StrongFocus);
     m_pScroll->viewport()->installEventFilter(this);
+    m_pScroll->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -240,6 +241,20 @@ bool CPrintPreviewDialog::eventFilter(QObject* watched, QEvent* event)
     // has been laid out and shown.
     if (m_pScroll && watched == m_pScroll->viewport() && event->type() == QEvent::Resize)
         ApplyFit();
+    // The view's keys go from page to page and zoom, before the view
+    // scrolls with them.
+    if (m_pScroll && watched == m_pScroll && event->type() == QEvent::KeyPress)
+    {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const auto& [sequence, action] : m_keys)
+            if (sequence == pressed)
+            {
+                if (action->isEnabled())
+                    action->trigger();
+                return true;
+            }
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -14,8 +14,11 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QKeySequence>
 
 #include <list>
+#include <utility>
+#include <vector>
 
 class CPrintJob;
 struct CPrintInfo;
@@ -89,6 +92,7 @@ private:
     Fit m_fit = Fit::Width;
     bool m_bPrintChosen = false;
     std::list<Picture> m_pictures; // the most recently shown first
+    std::vector<std::pair<QKeySequence, QAction*>> m_keys; // the view's keys and their buttons
 
     QScrollArea* m_pScroll = nullptr;
     PageArea* m_pArea = nullptr;
