@@ -7,7 +7,7 @@
 // File > Print does.
 //
 // Controls: first, previous, next and last page (also Page Up, Page Down,
-// Ctrl+Home and Ctrl+End), the page number to go to, zoom in and out (also
+// Ctrl+Home and Ctrl+End on the pages' view), the page number to go to, zoom in and out (also
 // Ctrl+Plus and Ctrl+Minus), fit width, fit page, one page or two facing
 // pages, Print and Close. UI thread only.
 #pragma once
@@ -92,7 +92,8 @@ private:
     Fit m_fit = Fit::Width;
     bool m_bPrintChosen = false;
     std::list<Picture> m_pictures; // the most recently shown first
-    std::vector<std::pair<QKeySequence, QAction*>> m_keys; // the view's keys and their buttons
+    // The view's keys and the buttons they press.
+    std::vector<std::pair<QKeySequence, QAction*>> m_keys;
 
     QScrollArea* m_pScroll = nullptr;
     PageArea* m_pArea = nullptr;
