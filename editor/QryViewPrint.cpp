@@ -52,6 +52,8 @@ void CQryView::RunPrintJob(bool bPreview)
                                                                    Qt::CaseInsensitive) == 0;
     CPrintInfo info;
     info.m_bDirect = m_bPrintDirect != 0;
+    if (m_pHost)
+        info.m_showStatus = [this](const QString& text) { m_pHost->ShowStatusText(text); };
     info.m_bOfferSelection =
         selection.hasSelection() && !selection.selectedText().trimmed().isEmpty();
     if (bPreview)

@@ -193,6 +193,7 @@ void CSchemaView::PrintTree()
         CTreePrintJob job(*this, TreePrintTitle(*this));
         CPrintInfo info;
         info.m_bDirect = m_bPrintDirect != 0;
+        info.m_showStatus = [this](const QString& text) { SetStatusText(text); };
         if (!ui::DoPrint(job, info, this) && !info.m_strError.isEmpty())
             AfxMessageBox(info.m_strError, MB_ICONERROR);
     }
@@ -220,6 +221,7 @@ void CSchemaView::PreviewTree()
     {
         CTreePrintJob job(*this, TreePrintTitle(*this));
         CPrintInfo info;
+        info.m_showStatus = [this](const QString& text) { SetStatusText(text); };
         ui::DoPrintPreview(job, info, this);
     }
     catch (...) // a preview that failed has shown nothing; the tree is untouched

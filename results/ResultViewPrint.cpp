@@ -223,6 +223,8 @@ void CResultView::RunPrintJob(bool bPreview)
     CMSHFlexGrid* pGrid = IsGridShown() ? m_pGrid : nullptr;
     CPrintInfo info;
     info.m_bDirect = m_bPrintDirect != 0;
+    if (m_pProgramHost)
+        info.m_showStatus = [this](const QString& text) { m_pProgramHost->SetStatusMessage(text); };
     if (pGrid)
     {
         if (m_bSizeColsToFit)

@@ -1,24 +1,38 @@
 #include "platform/ui/Print.h"
 
+#include "platform/ui/InputHold.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/PrintPreview.h"
+#include "platform/ui/WinApp.h"
 
 #include <QAbstractPrintDialog>
 #include <QAbstractTextDocumentLayout>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 
 namespace
@@ -56,14 +70,82 @@ void PrepareJobPrinter(QPrinter& printer)
     }
 }
 
-// Paints the pages of the job's range on printer; false when the printer
-// would not start.
-bool PaintPages(CPrintJob& job, CPrintInfo& info, QPrinter& printer)
+// How long pages are painted between two turns of the window's event loop.
+constexpr qint64 kSliceMs = 15;
+qint64 g_nSliceMs = kSliceMs;
+
+// A PDF file the printer writes under a name of its own beside the file,
+// so that the file keeps what it held until every page is in the new one.
+class PdfFileSwap
+{
+public:
+    explicit PdfFileSwap(QPrinter& printer) : m_printer(printer)
+    {
+        if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+            return;
+        QTemporaryFile temp(printer.outputFileName() + QStringLiteral(".XXXXXX"));
+        temp.setAutoRemove(false);
+        // A folder that takes no new file: the printer tries the file itself
+        // and says so when it cannot start.
+        if (!temp.open())
+            return;
+        m_strTarget = printer.outputFileName();
+        m_strTemp = temp.fileName();
+        temp.close();
+        printer.setOutputFileName(m_strTemp);
+    }
+    ~PdfFileSwap() { Finish(false); }
+    PdfFileSwap(const PdfFileSwap&) = delete;
+    PdfFileSwap& operator=(const PdfFileSwap&) = delete;
+
+    // The printer goes back to the file's name; with bKeep the new file
+    // takes that name, else it goes. False when it could not take it.
+    bool Finish(bool bKeep)
+    {
+        if (m_strTemp.isEmpty())
+            return true;
+        m_printer.setOutputFileName(m_strTarget);
+        bool bDone = false;
+        if (bKeep)
+        {
+            const QFileInfo old(m_strTarget);
+            QFile::setPermissions(m_strTemp, old.exists()
+                                                 ? old.permissions()
+                                                 : QFile::ReadOwner | QFile::WriteOwner |
+                                                       QFile::ReadGroup | QFile::ReadOther);
+            bDone = std::rename(QFile::encodeName(m_strTemp).constData(),
+                                QFile::encodeName(m_strTarget).constData()) == 0;
+        }
+        if (!bDone)
+            QFile::remove(m_strTemp);
+        m_strTemp.clear();
+        return bDone || !bKeep;
+    }
+
+private:
+    QPrinter& m_printer;
+    QString m_strTarget;
+    QString m_strTemp;
+};
+
+enum class Painted
+{
+    All,
+    NotStarted, // the printer would not start
+    Stopped,    // Esc or a window's close
+    NotEnded,   // the printer or its file failed at the end
+};
+
+// Paints the pages of the job's range on printer, a slice at a time while
+// the event loop turns, the input held.
+Painted PaintPages(CPrintJob& job, CPrintInfo& info, QPrinter& printer)
 {
     info.m_pPrinter = &printer;
+    info.m_bStopped = false;
+    PdfFileSwap file(printer);
     QPainter painter;
     if (!painter.begin(&printer))
-        return false;
+        return Painted::NotStarted;
     job.OnBeginPrinting(painter, info);
     int nFrom = 1;
     int nTo = std::max(1, info.m_nMaxPage);
@@ -72,18 +154,76 @@ bool PaintPages(CPrintJob& job, CPrintInfo& info, QPrinter& printer)
         nFrom = std::max(1, printer.fromPage());
         nTo = std::min(nTo, std::max(nFrom, printer.toPage()));
     }
-    for (int nPage = nFrom; nPage <= nTo; ++nPage)
+    int nPage = nFrom;
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    const auto paintSlice = [&]
     {
-        if (nPage > nFrom)
-            printer.newPage();
-        info.m_nCurPage = nPage;
-        painter.save();
-        job.OnPrint(painter, info);
-        painter.restore();
+        QElapsedTimer slice;
+        slice.start();
+        try
+        {
+            while (nPage <= nTo && !stop)
+            {
+                if (nPage > nFrom)
+                    printer.newPage();
+                info.m_nCurPage = nPage;
+                painter.save();
+                job.OnPrint(painter, info);
+                painter.restore();
+                ++nPage;
+                if (slice.elapsed() >= g_nSliceMs)
+                    break;
+            }
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+            stop = true;
+        }
+    };
+    paintSlice();
+    if (nPage <= nTo && !stop)
+    {
+        const auto showProgress = [&]
+        {
+            if (info.m_showStatus)
+                info.m_showStatus(QStringLiteral("Printing page %1 of %2... (Esc stops)")
+                                      .arg(nPage - nFrom + 1)
+                                      .arg(nTo - nFrom + 1));
+        };
+        ui::CInputHold hold(stop);
+        QEventLoop loop;
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, &loop,
+                         [&]
+                         {
+                             paintSlice();
+                             if (nPage > nTo || stop)
+                                 loop.quit();
+                             else
+                                 showProgress();
+                         });
+        showProgress();
+        turn.start();
+        loop.exec();
     }
-    painter.end();
+    const bool bStopped = nPage <= nTo;
+    if (bStopped)
+        printer.abort();
+    const bool bEnded = painter.end();
     job.OnEndPrinting(info);
-    return true;
+    if (failure)
+        std::rethrow_exception(failure);
+    if (bStopped)
+    {
+        info.m_bStopped = true;
+        return Painted::Stopped;
+    }
+    if (!bEnded || !file.Finish(true))
+        return Painted::NotEnded;
+    return Painted::All;
 }
 } // namespace
 
@@ -276,6 +416,11 @@ QPrinter& ApplicationPrinter()
     return *printer;
 }
 
+void SetPrintSliceForTesting(int nMilliseconds)
+{
+    g_nSliceMs = nMilliseconds < 0 ? kSliceMs : nMilliseconds;
+}
+
 bool DoPrint(CPrintJob& job, CPrintInfo& info, QWidget* pOwner)
 {
     QPrinter& printer = ApplicationPrinter();
@@ -301,13 +446,17 @@ bool DoPrint(CPrintJob& job, CPrintInfo& info, QWidget* pOwner)
         PrepareJobPrinter(printer);
     }
     info.m_strError.clear();
-    if (PaintPages(job, info, printer))
-        return true;
+    const Painted painted = PaintPages(job, info, printer);
+    if (painted == Painted::All || painted == Painted::Stopped)
+        return painted == Painted::All;
     const QString name =
         printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-    info.m_strError = QStringLiteral("The printer \"%1\" could not start printing. Nothing was "
-                                     "printed.")
-                          .arg(name);
+    info.m_strError =
+        painted == Painted::NotStarted
+            ? QStringLiteral("The printer \"%1\" could not start printing. Nothing "
+                             "was printed.")
+                  .arg(name)
+            : QStringLiteral("The printer \"%1\" could not finish printing.").arg(name);
     return false;
 }
 
@@ -316,17 +465,25 @@ void DoPrintPreview(CPrintJob& job, CPrintInfo& info, QWidget* pOwner)
     QPrinter& printer = ApplicationPrinter();
     PrepareJobPrinter(printer);
     printer.setPrintRange(QPrinter::AllPages);
-    QPrintPreviewDialog dialog(&printer, AfxGetSafeOwner(pOwner));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&job, &info](QPrinter* pPrinter)
-                     {
-                         // The preview shows the whole text; its print
-                         // button prints what the preview shows.
-                         info.m_bPreview = true;
-                         info.m_bSelection = false;
-                         PaintPages(job, info, *pPrinter);
-                     });
-    RunDialogModal(dialog, QStringLiteral("PrintPreviewDialog"), dialog.windowTitle());
+    bool bPrint = false;
+    {
+        CPrintPreviewDialog dialog(job, info, printer, AfxGetSafeOwner(pOwner));
+        RunDialogModal(dialog, QStringLiteral("PrintPreviewDialog"), dialog.windowTitle());
+        bPrint = dialog.PrintChosen();
+    }
+#ifdef __GLIBC__
+    // The pictures of the pages are gone; the allocator keeps such room
+    // for later unless told to give it back.
+    malloc_trim(0);
+#endif
+    if (!bPrint)
+        return;
+    // The preview's Print prints what the preview showed: every page of
+    // the whole text, through the print dialog.
+    info.m_bDirect = false;
+    info.m_bOfferSelection = false;
+    if (!DoPrint(job, info, pOwner) && !info.m_strError.isEmpty())
+        AfxMessageBox(info.m_strError, MB_ICONERROR);
 }
 
 bool DoPageSetup(QWidget* pOwner)

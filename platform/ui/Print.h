@@ -22,6 +22,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -44,6 +45,12 @@ struct CPrintInfo
     // Why DoPrint printed nothing although the user did not cancel: the
     // printer would not start the job. Empty otherwise.
     QString m_strError;
+    // Where a print of many pages shows how far it has got (the main
+    // window's status bar); none shows nothing.
+    std::function<void(const QString&)> m_showStatus;
+    // The user stopped the print with Esc, or closed a window, before its
+    // end: nothing was printed, and a file it went to is as it was.
+    bool m_bStopped = false;
 };
 
 class CPrintJob
@@ -156,12 +163,26 @@ QPrinter& ApplicationPrinter();
 
 // Runs job: the print dialog first unless info.m_bDirect (its choice of
 // printer and settings kept for later jobs), then every page chosen. False
-// when the dialog was cancelled or the printer could not start; nothing
-// was printed then, and info.m_strError says why when it was the printer.
+// when the dialog was cancelled, the printer could not start or the user
+// stopped the print (info.m_bStopped); nothing was printed then, and
+// info.m_strError says why when it was the printer.
+//
+// The pages are painted a few milliseconds' worth at a time while the
+// window's event loop goes on; a print that does not end in its first
+// slice shows "Printing page n of m... (Esc stops)" through
+// info.m_showStatus and holds the program's input, and Esc or a window's
+// close stops it. A PDF file is written under a name of its own beside the
+// file and takes the file's name only when every page is in it.
 bool DoPrint(CPrintJob& job, CPrintInfo& info, QWidget* pOwner);
 
-// Shows job in the print preview; the preview's own print button prints
-// it. Returns when the preview closes.
+// How long a print paints pages between two turns of the event loop; a
+// test sets 0 to paint one page a turn. Negative restores the default.
+void SetPrintSliceForTesting(int nMilliseconds);
+
+// Shows job in the print preview (PrintPreview.h), which paints only the
+// pages on screen; its Print button closes it and prints every page of the
+// job through the print dialog, as DoPrint does. Returns when the preview
+// has closed and such a print has ended.
 void DoPrintPreview(CPrintJob& job, CPrintInfo& info, QWidget* pOwner);
 
 // The Print Setup dialog on the application's printer; true on OK.

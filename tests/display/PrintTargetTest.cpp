@@ -3,6 +3,7 @@
 #include "tests/display/DisplayTest.h"
 
 #include "platform/ui/Print.h"
+#include "platform/ui/PrintPreview.h"
 #include "results/MSHFlexGrid.h"
 #include "tests/support/SpawnedProcess.h"
 #include "tests/support/TestEnvironment.h"
@@ -149,6 +150,81 @@ TEST_F(PrintTargetTest, PrintPreviewOfTheGridLeavesItsColumnWidths)
         EXPECT_EQ(grid->GetColWidth(c), widths[size_t(c)]) << c;
         EXPECT_EQ(cells->columnWidth(int(c)), shown[size_t(c)]) << c;
     }
+}
+
+TEST_F(PrintTargetTest, PreviewKeysGoFromPageToPage)
+{
+    CChildFrame* b = OpenSqliteWindowB();
+    ASSERT_TRUE(b);
+    Editor(b)->setPlainText(
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 "
+                       "from n where i < 400) select i from n"));
+    ClickAt(Editor(b));
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
+    x.PressKey(Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !WindowStateOf(*b).m_gridList.empty() && !WindowStateOf(*b).m_bRunning; }))
+        << RunState(b);
+    CMSHFlexGridCtrl* grid = WindowStateOf(*b).m_gridList[0]->GetControl();
+    QTableView* cells = grid->View();
+    ASSERT_TRUE(WaitUntil([&] { return cells->isVisible(); }));
+    ClickAt(cells->viewport(), cells->visualRect(cells->model()->index(1, 1)));
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            return QApplication::focusWidget() && grid->isAncestorOf(QApplication::focusWidget()) &&
+                   XActive(frame);
+        }));
+
+    ui::SetPrintToFile(testsupport::MakeTempFolder(QStringLiteral("preview")) + "/out.pdf");
+    ui::CPrintPreviewDialog* preview = nullptr;
+    int nPages = 0;
+    const auto onPage = [&](int nPage) { return preview && preview->CurrentPage() == nPage; };
+    UserScript script;
+    script
+        .Then(
+            QStringLiteral("a click on the File menu"), [] { return true; },
+            [&]
+            {
+                for (QAction* action : frame->menuBar()->actions())
+                    if (action->text() == QStringLiteral("&File"))
+                        x.Click(frame->menuBar()->mapToGlobal(
+                            frame->menuBar()->actionGeometry(action).center()));
+            })
+        .Then(
+            QStringLiteral("the File menu"),
+            [&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+            [&] {
+                ClickMenuItem(qobject_cast<QMenu*>(QApplication::activePopupWidget()),
+                              ID_FILE_PRINT_PREVIEW);
+            })
+        .Then(
+            QStringLiteral("the preview, active, on page 1 of several"),
+            [&]
+            {
+                preview = dynamic_cast<ui::CPrintPreviewDialog*>(QApplication::activeModalWidget());
+                nPages = preview ? preview->PageCount() : 0;
+                return preview && XActive(preview) && onPage(1) && nPages > 3;
+            },
+            [&] { x.PressKey(Qt::Key_PageDown); })
+        .Then(
+            QStringLiteral("page 2 after Page Down"), [&] { return onPage(2); },
+            [&] { x.PressKey(Qt::Key_End, Qt::ControlModifier); })
+        .Then(
+            QStringLiteral("the last page after Ctrl+End"), [&] { return onPage(nPages); },
+            [&] { x.PressKey(Qt::Key_PageUp); })
+        .Then(
+            QStringLiteral("the page before the last after Page Up"),
+            [&] { return onPage(nPages - 1); },
+            [&] { x.PressKey(Qt::Key_Home, Qt::ControlModifier); })
+        .Then(
+            QStringLiteral("page 1 after Ctrl+Home"), [&] { return onPage(1); },
+            [&] { x.PressKey(Qt::Key_Escape); })
+        .Then(QStringLiteral("the preview closed"),
+              [] { return !QApplication::activeModalWidget(); });
+    const bool bRan = script.Run();
+    ui::SetPrintToFile(QString());
+    ASSERT_TRUE(bRan) << script.Failed().toStdString();
 }
 
 } // namespace

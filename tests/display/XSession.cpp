@@ -37,6 +37,8 @@ KeySym KeySymOf(int nKey)
         {Qt::Key_Delete, XK_Delete},
         {Qt::Key_Home, XK_Home},
         {Qt::Key_End, XK_End},
+        {Qt::Key_PageUp, XK_Page_Up},
+        {Qt::Key_PageDown, XK_Page_Down},
         {Qt::Key_Left, XK_Left},
         {Qt::Key_Right, XK_Right},
         {Qt::Key_Up, XK_Up},

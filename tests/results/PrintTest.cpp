@@ -8,17 +8,22 @@
 #include "common/CommandIds.h"
 #include "editor/OrvaneDoc.h"
 #include "explorer/SchemaView.h"
+#include "platform/ui/PrintPreview.h"
 #include "results/LongCellText.h"
 #include "tests/results/ResultWindowFixture.h"
 #include "tests/support/KeyPress.h"
 #include "tests/support/SpawnedProcess.h"
 
+#include <QAction>
+#include <QDir>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace
 {
@@ -82,6 +87,7 @@ protected:
 
     void TearDown() override
     {
+        ui::SetPrintSliceForTesting(-1);
         ui::SetPrintToFile(QString());
         ui::SetPrintersHidden(false);
         ResultWindowTest::TearDown();
@@ -104,6 +110,32 @@ protected:
         SettleEvents();
         return true;
     }
+
+    // A grid of nRows rows of two columns, "a<r>" and "b<r>", its first
+    // row current, the grid focused.
+    void ShowTallGrid(int nRows)
+    {
+        ResultSet set;
+        set.captions << "First"
+                     << "Second";
+        for (int r = 1; r <= nRows; ++r)
+            set.rows.push_back({QStringLiteral("a%1").arg(r), QStringLiteral("b%1").arg(r)});
+        ASSERT_NO_FATAL_FAILURE(ShowGrid(set, QString(), QString()));
+        View()->m_bSizeColsToFit = 0;
+        window->SetActivePane(View());
+        Control()->View()->setFocus();
+        Control()->SetRow(1);
+        SettleEvents();
+    }
+
+    // Runs work at the first turn of the event loop after the command
+    // that the caller starts next has begun.
+    static void AtNextTurn(std::function<void()> work)
+    {
+        QTimer::singleShot(0, qApp, std::move(work));
+    }
+
+    QString StatusText() const { return frame->m_wndStatusBar.GetPaneText(0); }
 
     CSchemaView* Explorer() const { return WindowStateOf(*window).m_pSchemaView; }
     CQryView* Editor() const { return WindowStateOf(*window).m_pQryView; }
@@ -176,13 +208,8 @@ TEST_F(PrintTest, GridWiderThanAPagePrintsEveryRowAcrossThenDownNumberingThePage
         testsupport::ModalAnswererScope answer(
             [&](const ui::ModalRequest& request)
             {
-                auto* preview =
-                    request.dialog ? request.dialog->findChild<QPrintPreviewWidget*>() : nullptr;
-                if (preview)
-                {
-                    preview->updatePreview();
-                    nPreviewPages = preview->pageCount();
-                }
+                if (auto* preview = dynamic_cast<ui::CPrintPreviewDialog*>(request.dialog))
+                    nPreviewPages = preview->PageCount();
                 return IDCANCEL;
             });
         ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT_PREVIEW));
@@ -449,5 +476,276 @@ TEST_F(PrintTest, SizeColsToFitSizesTheColumnsBeforeTheGridPrints)
         else
             EXPECT_EQ(Control()->GetColWidth(1), kNarrow);
     }
+}
+
+TEST_F(PrintTest, APrintOfManyPagesGoesInTurnsShowingProgressWithEveryRowInItsPlace)
+{
+    constexpr int kRows = 3000;
+    ASSERT_NO_FATAL_FAILURE(ShowTallGrid(kRows));
+    // 0: one page a turn of the event loop, so that the turns surely come.
+    for (const int nSlice : {-1, 0})
+    {
+        SCOPED_TRACE(nSlice);
+        QFile::remove(m_strPdf);
+        ui::SetPrintSliceForTesting(nSlice);
+        QString statusDuring;
+        if (nSlice == 0)
+            AtNextTurn(
+                [&]
+                {
+                    statusDuring = StatusText();
+                    // Held while the print runs: the current row stays.
+                    testsupport::PressKey(Control()->View(), Qt::Key_Down, Qt::NoModifier);
+                });
+        testsupport::ScopedModalScript dialog({IDOK});
+        ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+        ASSERT_EQ(dialog.Requests().size(), 1u);
+
+        const QStringList pages = PdfPages(m_strPdf);
+        ASSERT_GT(pages.size(), 10);
+        // Lines a page holds: the caption line and the rows on page 1.
+        const std::vector<int> onFirst = PagesHolding(pages, QStringLiteral("First"));
+        ASSERT_FALSE(onFirst.empty());
+        EXPECT_EQ(onFirst.front(), 1);
+        int nRowsOnFirst = 0;
+        while (PagesHolding(pages, QStringLiteral("a%1").arg(nRowsOnFirst + 1)) ==
+               std::vector<int>{1})
+            ++nRowsOnFirst;
+        ASSERT_GT(nRowsOnFirst, 0);
+        const int nLinesPerPage = nRowsOnFirst + 1;
+        ASSERT_EQ(pages.size(), (kRows + 1 + nLinesPerPage - 1) / nLinesPerPage);
+        for (int r = 1; r <= kRows; ++r)
+        {
+            const std::vector<int> expected{r / nLinesPerPage + 1};
+            ASSERT_EQ(PagesHolding(pages, QStringLiteral("a%1").arg(r)), expected) << r;
+            ASSERT_EQ(PagesHolding(pages, QStringLiteral("b%1").arg(r)), expected) << r;
+        }
+        for (int n = 1; n <= pages.size(); ++n)
+            EXPECT_TRUE(pages[n - 1].contains(QStringLiteral("%1 of %2").arg(n).arg(pages.size())))
+                << "page " << n;
+        if (nSlice == 0)
+        {
+            EXPECT_EQ(statusDuring,
+                      QStringLiteral("Printing page 2 of %1... (Esc stops)").arg(pages.size()));
+            EXPECT_EQ(Control()->GetRow(), 1);
+        }
+        EXPECT_EQ(StatusText(), QString());
+    }
+}
+
+TEST_F(PrintTest, EscDuringAPrintLeavesNoFileOrTheOldFileAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowTallGrid(3000));
+    ui::SetPrintSliceForTesting(0);
+    const QByteArray old("the file as it was before the print\n");
+    for (const bool bOld : {false, true})
+    {
+        SCOPED_TRACE(bOld);
+        QFile::remove(m_strPdf);
+        if (bOld)
+        {
+            QFile file(m_strPdf);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        const QStringList before = QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden);
+        QString statusDuring;
+        AtNextTurn(
+            [&]
+            {
+                statusDuring = StatusText();
+                testsupport::PressKey(Control()->View(), Qt::Key_Escape, Qt::NoModifier);
+            });
+        testsupport::ScopedModalScript dialog({IDOK});
+        ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+        // The print dialog only: a stop is no failure to report.
+        EXPECT_EQ(dialog.Requests().size(), 1u);
+        EXPECT_TRUE(statusDuring.startsWith(QStringLiteral("Printing page 2 of ")))
+            << statusDuring.toStdString();
+        EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden), before);
+        QFile file(m_strPdf);
+        EXPECT_EQ(file.exists(), bOld);
+        if (bOld && file.open(QIODevice::ReadOnly))
+        {
+            EXPECT_EQ(file.readAll(), old);
+        }
+        EXPECT_EQ(StatusText(), QString());
+    }
+    // The next print runs to its end.
+    ui::SetPrintSliceForTesting(-1);
+    testsupport::ScopedModalScript dialog({IDOK});
+    ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+    EXPECT_GT(PdfPages(m_strPdf).size(), 10);
+}
+
+// The button of the preview's tool bar that reads text.
+QAction* PreviewButton(QDialog& preview, const QString& text)
+{
+    for (QAction* action : preview.findChildren<QAction*>())
+        if (action->text() == text)
+            return action;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+
+// The fraction of a picture's pixels that are not white.
+double InkedShare(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    long nInked = 0;
+    for (int y = 0; y < image.height(); ++y)
+    {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            nInked += qGray(line[x]) < 200;
+    }
+    return double(nInked) / std::max(1, image.width() * image.height());
+}
+
+TEST_F(PrintTest, PreviewPaintsThePagesShownAndGoesFromPageToPage)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowTallGrid(3000));
+    testsupport::ScopedModalScript print({IDOK});
+    ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+    const int nPages = int(PdfPages(m_strPdf).size());
+    ASSERT_GT(nPages, 10);
+
+    struct Seen
+    {
+        QString kind;
+        QString title;
+        int nPages = 0;
+        int nKeptAtOpen = -1;
+        std::vector<int> pagesVisited;
+        int nKeptAfterPaging = -1;
+        int nBoxValue = 0;
+        std::vector<int> facingVisited;
+        double zoomBefore = 0;
+        double zoomIn = 0;
+        double zoomOut = 0;
+        int pictureWidth = 0;
+        int viewWidth = 0;
+        double inkFirst = 0;
+        double inkLast = 0;
+        bool bSamePictures = true;
+    } seen;
+    {
+        testsupport::ModalAnswererScope answer(
+            [&](const ui::ModalRequest& request)
+            {
+                auto* preview = dynamic_cast<ui::CPrintPreviewDialog*>(request.dialog);
+                if (!preview)
+                    return IDCANCEL;
+                seen.kind = request.kind;
+                seen.title = preview->windowTitle();
+                seen.nPages = preview->PageCount();
+                preview->show();
+                SettleEvents();
+                seen.nKeptAtOpen = preview->PicturesKept();
+                const char* steps[] = {"Next page", "Next page", "Last page", "Previous page",
+                                       "First page"};
+                for (const char* step : steps)
+                {
+                    if (QAction* button = PreviewButton(*preview, step))
+                        button->trigger();
+                    SettleEvents();
+                    seen.pagesVisited.push_back(preview->CurrentPage());
+                }
+                if (auto* box = preview->findChild<QSpinBox*>())
+                {
+                    box->setValue(7);
+                    seen.nBoxValue = box->value();
+                    seen.pagesVisited.push_back(preview->CurrentPage());
+                }
+                seen.nKeptAfterPaging = preview->PicturesKept();
+                seen.pictureWidth = preview->PagePicture(1).width();
+                seen.viewWidth = preview->findChild<QScrollArea*>()->viewport()->width();
+                seen.inkFirst = InkedShare(preview->PagePicture(1));
+                seen.inkLast = InkedShare(preview->PagePicture(seen.nPages));
+                seen.bSamePictures = preview->PagePicture(1) == preview->PagePicture(2);
+
+                if (QAction* facing = PreviewButton(*preview, "Facing pages"))
+                    facing->trigger();
+                for (const char* step : {"First page", "Next page", "Last page"})
+                {
+                    if (QAction* button = PreviewButton(*preview, step))
+                        button->trigger();
+                    seen.facingVisited.push_back(preview->CurrentPage() * 10 +
+                                                 preview->PagesShown());
+                }
+                seen.zoomBefore = preview->Zoom();
+                if (QAction* zoomIn = PreviewButton(*preview, "Zoom in"))
+                    zoomIn->trigger();
+                seen.zoomIn = preview->Zoom();
+                if (QAction* zoomOut = PreviewButton(*preview, "Zoom out"))
+                    zoomOut->trigger();
+                seen.zoomOut = preview->Zoom();
+                if (QAction* close = PreviewButton(*preview, "Close"))
+                    close->trigger();
+                return IDCANCEL;
+            });
+        ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT_PREVIEW));
+    }
+    EXPECT_EQ(seen.kind, QStringLiteral("PrintPreviewDialog"));
+    EXPECT_EQ(seen.title, QStringLiteral("Print Preview"));
+    EXPECT_EQ(seen.nPages, nPages);
+    // Only what is on screen is painted: one page when the preview opens.
+    EXPECT_EQ(seen.nKeptAtOpen, 1);
+    EXPECT_EQ(seen.pagesVisited, (std::vector<int>{2, 3, nPages, nPages - 1, 1, 7}));
+    EXPECT_EQ(seen.nBoxValue, 7);
+    EXPECT_LE(seen.nKeptAfterPaging, 4);
+    // Fit width: the page as wide as the view less its margins.
+    EXPECT_GT(seen.viewWidth, 200);
+    EXPECT_LE(seen.pictureWidth, seen.viewWidth);
+    EXPECT_GT(seen.pictureWidth, seen.viewWidth * 8 / 10);
+    EXPECT_GT(seen.inkFirst, 0.001);
+    EXPECT_GT(seen.inkLast, 0.001);
+    EXPECT_FALSE(seen.bSamePictures);
+    // Two pages a step, the last two shown together at the end.
+    EXPECT_EQ(seen.facingVisited, (std::vector<int>{12, 32, (nPages - 1) * 10 + 2}));
+    EXPECT_NEAR(seen.zoomIn, seen.zoomBefore * 1.25, 1e-9);
+    EXPECT_NEAR(seen.zoomOut, seen.zoomBefore, 1e-9);
+    EXPECT_EQ(StatusText(), QString());
+}
+
+TEST_F(PrintTest, PrintFromThePreviewPrintsEveryPageThroughThePrintDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(ShowTallGrid(3000));
+    testsupport::ScopedModalScript print({IDOK});
+    ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+    const QStringList printed = PdfPages(m_strPdf);
+    ASSERT_GT(printed.size(), 10);
+    ASSERT_TRUE(QFile::remove(m_strPdf));
+
+    ui::SetPrintSliceForTesting(0);
+    QStringList kinds;
+    QString statusDuring;
+    {
+        testsupport::ModalAnswererScope answer(
+            [&](const ui::ModalRequest& request)
+            {
+                kinds << request.kind;
+                if (auto* preview = dynamic_cast<ui::CPrintPreviewDialog*>(request.dialog))
+                {
+                    if (QAction* button = PreviewButton(*preview, "Print"))
+                        button->trigger();
+                    // The print that follows shows how far it has got.
+                    AtNextTurn([&] { statusDuring = StatusText(); });
+                    return IDOK;
+                }
+                return IDOK;
+            });
+        ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT_PREVIEW));
+    }
+    EXPECT_EQ(kinds, (QStringList{"PrintPreviewDialog", "PrintDialog"}));
+    EXPECT_EQ(statusDuring,
+              QStringLiteral("Printing page 2 of %1... (Esc stops)").arg(printed.size()));
+    const QStringList pages = PdfPages(m_strPdf);
+    ASSERT_EQ(pages.size(), printed.size());
+    for (int n = 0; n < pages.size(); ++n)
+        EXPECT_EQ(pages[n].section(QLatin1Char('\n'), 0, -3),
+                  printed[n].section(QLatin1Char('\n'), 0, -3))
+            << "page " << n + 1;
+    EXPECT_EQ(StatusText(), QString());
 }
 } // namespace
