@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLocale>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -22,12 +23,14 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QTemporaryFile>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #ifdef __GLIBC__
@@ -271,6 +274,28 @@ CRichEditPrintJob::CRichEditPrintJob(const QTextDocument& document) : m_source(d
 
 CRichEditPrintJob::~CRichEditPrintJob() = default;
 
+namespace
+{
+// How tall a text may be laid out, in device pixels: a fifth short of the
+// 2^25 that text layout's fixed-point positions reach, for what the
+// estimate below misses.
+constexpr qreal kLayoutReach = 0.8 * (1 << 25);
+
+// The height the text takes on a page width wide, in the printer's pixels,
+// from its lines and how many times each wraps at the font's widest
+// average; a little over rather than under.
+qreal EstimatedTextHeight(const QTextDocument& document, QPrinter& printer, qreal width)
+{
+    const QFontMetricsF metrics(document.defaultFont(), &printer);
+    const qreal charWidth = std::max<qreal>(1, metrics.averageCharWidth());
+    const qreal perLine = std::max<qreal>(1, width / charWidth);
+    qreal lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        lines += std::max<qreal>(1, std::ceil(block.length() / perLine));
+    return lines * metrics.lineSpacing();
+}
+} // namespace
+
 void CRichEditPrintJob::OnBeginPrinting(QPainter& painter, CPrintInfo& info)
 {
     (void)painter;
@@ -297,8 +322,27 @@ void CRichEditPrintJob::OnBeginPrinting(QPainter& painter, CPrintInfo& info)
         head.setPosition(nStart, QTextCursor::KeepAnchor);
         head.removeSelectedText();
     }
-    m_pPages->documentLayout()->setPaintDevice(&printer);
-    m_pPages->setPageSize(m_body.size());
+    // Text layout keeps positions in 26.6 fixed point: past 2^25 device
+    // pixels (about 2,900 pages at 1,200 dots an inch) they wrap, and a long
+    // script came out as one page. Such a text is laid out at a resolution
+    // where its height stays well inside that reach, and drawn scaled.
+    const qreal height = EstimatedTextHeight(*m_pPages, printer, m_body.width());
+    m_layoutScale = 1;
+    m_pLayoutDevice.reset();
+    if (height > kLayoutReach)
+    {
+        const int dpi = std::max(1, int(printer.logicalDpiY() * kLayoutReach / height));
+        m_pLayoutDevice = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
+        const int dotsPerMeter = qRound(dpi / 0.0254);
+        m_pLayoutDevice->setDotsPerMeterX(dotsPerMeter);
+        m_pLayoutDevice->setDotsPerMeterY(dotsPerMeter);
+        m_layoutScale = qreal(printer.logicalDpiY()) / std::max(1, m_pLayoutDevice->logicalDpiY());
+        m_pPages->documentLayout()->setPaintDevice(m_pLayoutDevice.get());
+    }
+    else
+        m_pPages->documentLayout()->setPaintDevice(&printer);
+    m_layoutPage = m_body.size() / m_layoutScale;
+    m_pPages->setPageSize(m_layoutPage);
     info.m_nMaxPage = std::max(1, m_pPages->pageCount());
 }
 
@@ -310,11 +354,13 @@ void CRichEditPrintJob::OnPrint(QPainter& painter, CPrintInfo& info)
     const QRect printable = printer.pageLayout().paintRectPixels(printer.resolution());
     painter.translate(-printable.left(), -printable.top());
 
-    const qreal pageTop = (info.m_nCurPage - 1) * m_body.height();
+    const qreal pageTop = (info.m_nCurPage - 1) * m_layoutPage.height();
     painter.save();
-    painter.translate(m_body.left(), m_body.top() - pageTop);
+    painter.translate(m_body.left(), m_body.top());
+    painter.scale(m_layoutScale, m_layoutScale);
+    painter.translate(0, -pageTop);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(0, pageTop, m_body.width(), m_body.height());
+    context.clip = QRectF(0, pageTop, m_layoutPage.width(), m_layoutPage.height());
     painter.setClipRect(context.clip);
     m_pPages->documentLayout()->draw(&painter, context);
     painter.restore();

@@ -20,11 +20,13 @@
 #include <QPoint>
 #include <QRect>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class QImage;
 class QPainter;
 class QTextDocument;
 class QPrinter;
@@ -121,6 +123,12 @@ public:
 
 private:
     const QTextDocument& m_source;
+    // The text is laid out at the printer's resolution, or, when it would be
+    // taller than the layout's coordinates reach, at a lower one drawn
+    // scaled: printer pixels per layout pixel, and the page in layout pixels.
+    qreal m_layoutScale = 1;
+    QSizeF m_layoutPage;
+    std::unique_ptr<QImage> m_pLayoutDevice; // outlives the layout that paints on it
     std::unique_ptr<QTextDocument> m_pPages;
     QRectF m_body; // paper less the margins, printer pixels from the paper's corner
     qreal m_topMargin = 0;

@@ -217,6 +217,36 @@ TEST_F(PrintTest, GridWiderThanAPagePrintsEveryRowAcrossThenDownNumberingThePage
     EXPECT_EQ(nPreviewPages, pages.size());
 }
 
+// Text layout reaches 2^25 device pixels; at the printer's 1,200 dots an
+// inch that is about 2,900 pages, and a script longer than that once came
+// out as one page. Ten times the lines must make about ten times the pages.
+TEST_F(PrintTest, APreviewOfAScriptOfThousandsOfPagesCountsThemAll)
+{
+    const auto previewPages = [this](int nLines)
+    {
+        QString text;
+        text.reserve(nLines * 12);
+        for (int i = 0; i < nLines; ++i)
+            text += QStringLiteral("select %1;\n").arg(i % 1000);
+        Editor()->setPlainText(text);
+        int nPages = -1;
+        testsupport::ModalAnswererScope answer(
+            [&](const ui::ModalRequest& request)
+            {
+                if (auto* preview = dynamic_cast<ui::CPrintPreviewDialog*>(request.dialog))
+                    nPages = preview->PageCount();
+                return IDCANCEL;
+            });
+        EXPECT_TRUE(ChooseFromFileMenu(Editor(), ID_FILE_PRINT_PREVIEW));
+        return nPages;
+    };
+    const int nShort = previewPages(25000);
+    ASSERT_GT(nShort, 100);
+    const int nLong = previewPages(250000);
+    EXPECT_GT(nLong, 2900);
+    EXPECT_NEAR(nLong, 10 * nShort, 10 * nShort / 20);
+}
+
 TEST_F(PrintTest, TreeTallerThanAPagePrintsEveryLineOnPagesOfWholeLines)
 {
     // More lines than a bitmap of the tree would once have held.
