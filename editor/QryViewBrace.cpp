@@ -7,6 +7,7 @@
 
 #include "common/RichEditHelpers.h"
 #include "editor/EditorHost.h"
+#include "editor/LongRunKeys.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
@@ -69,13 +70,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        const LongRunKey key = ClassifyLongRunKey(watched, event, m_view->window(), false);
+        if (key == LongRunKey::Other)
             return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() != m_view->window() || key->key() != Qt::Key_Escape)
-            return false;
-        if (event->type() == QEvent::KeyPress)
+        if (key == LongRunKey::EscDown)
             bStopAsked = true;
         event->accept();
         return true;

@@ -8,6 +8,7 @@
 #include "editor/QryView.h"
 
 #include "editor/EditorHost.h"
+#include "editor/LongRunKeys.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,18 +84,10 @@ protected:
     // or redo wait for it to end.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        const LongRunKey key = ClassifyLongRunKey(watched, event, m_view->window(), true);
+        if (key == LongRunKey::Other)
             return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() != m_view->window())
-            return false;
-        const bool bEsc = key->key() == Qt::Key_Escape;
-        if (!bEsc && !key->matches(QKeySequence::Undo) && !key->matches(QKeySequence::Redo) &&
-            !(key->key() == Qt::Key_Z &&
-              key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)))
-            return false;
-        if (bEsc && event->type() == QEvent::KeyPress)
+        if (key == LongRunKey::EscDown)
         {
             bStopAsked = true;
             QTimer::singleShot(0, m_view,
