@@ -18,6 +18,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPrinter>
@@ -293,5 +294,127 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
         {
             EXPECT_EQ(nPreviewPages, int(expected.size()));
         }
+    }
+}
+
+namespace
+{
+// A script of nLines short lines of the same length.
+QString ShortLines(int nLines)
+{
+    QString text;
+    text.reserve(nLines * 24);
+    for (int i = 0; i < nLines; ++i)
+        text += QStringLiteral("select %1 from t;\n").arg(i % 100000, 6, 10, QLatin1Char('0'));
+    text.chop(1);
+    return text;
+}
+
+// Counts the turns of the event loop while the status bar says the pages
+// are being laid out, and the page numbers it says.
+class LayoutWatch
+{
+public:
+    explicit LayoutWatch(std::function<QString()> status) : m_status(std::move(status))
+    {
+        m_timer.setInterval(0);
+        QObject::connect(
+            &m_timer, &QTimer::timeout,
+            [this]
+            {
+                const QRegularExpressionMatch match =
+                    QRegularExpression(
+                        QStringLiteral("^Preparing page (\\d+)\\.\\.\\. \\(Esc stops\\)$"))
+                        .match(m_status());
+                if (!match.hasMatch())
+                    return;
+                ++m_nTurns;
+                m_nLastPage = match.captured(1).toInt();
+                if (m_atTurn)
+                    m_atTurn(m_nTurns);
+            });
+        m_timer.start();
+    }
+    int Turns() const { return m_nTurns; }
+    int LastPage() const { return m_nLastPage; }
+    // Work to do at each turn counted.
+    void AtTurn(std::function<void(int)> work) { m_atTurn = std::move(work); }
+
+private:
+    std::function<QString()> m_status;
+    QTimer m_timer;
+    int m_nTurns = 0;
+    int m_nLastPage = 0;
+    std::function<void(int)> m_atTurn;
+};
+} // namespace
+
+TEST_F(ScriptPrintTest, ALongScriptIsLaidOutWhileTheWindowsEventLoopGoesOn)
+{
+    const int nPerPage = LinesPerPage(*Editor()->document());
+    ASSERT_GT(nPerPage, 10);
+    constexpr int kLines = 150000;
+    Editor()->SetTextFromProgram(ShortLines(kLines), false);
+    Settle();
+
+    int nPages = -1;
+    LayoutWatch watch([this] { return StatusText(); });
+    {
+        testsupport::ModalAnswererScope answer(
+            [&](const ui::ModalRequest& request)
+            {
+                if (auto* preview = dynamic_cast<ui::CPrintPreviewDialog*>(request.dialog))
+                    nPages = preview->PageCount();
+                return IDCANCEL;
+            });
+        ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_PRINT_PREVIEW));
+    }
+    // Every page counted, the same lines on each.
+    EXPECT_EQ(nPages, (kLines + nPerPage - 1) / nPerPage);
+    // The window went on between slices, showing how far it had got.
+    EXPECT_GT(watch.Turns(), 10);
+    EXPECT_GT(watch.LastPage(), nPages / 2);
+    EXPECT_LE(watch.LastPage(), nPages);
+}
+
+TEST_F(ScriptPrintTest, EscWhileALongScriptIsLaidOutStopsWithNoFileAndNoPreview)
+{
+    Editor()->SetTextFromProgram(ShortLines(300000), false);
+    Settle();
+    for (const UINT nID : {UINT(ID_FILE_PRINT), UINT(ID_FILE_PRINT_PREVIEW)})
+    {
+        SCOPED_TRACE(nID == ID_FILE_PRINT ? "Print" : "Print Preview");
+        ASSERT_FALSE(QFileInfo::exists(m_strPdf));
+        LayoutWatch watch([this] { return StatusText(); });
+        bool bEscSent = false;
+        watch.AtTurn(
+            [&](int nTurn)
+            {
+                if (nTurn != 3)
+                    return;
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(Editor(), &press);
+                bEscSent = true;
+            });
+        QStringList kinds;
+        {
+            testsupport::ModalAnswererScope answer(
+                [&](const ui::ModalRequest& request)
+                {
+                    kinds << request.kind;
+                    return IDOK;
+                });
+            ASSERT_TRUE(ChooseFromFileMenu(nID));
+        }
+        ASSERT_TRUE(bEscSent);
+        // Stopped at the turn after Esc.
+        EXPECT_LE(watch.Turns(), 4);
+        // Nothing printed or shown, and no file of the print's own left.
+        EXPECT_EQ(kinds, nID == ID_FILE_PRINT ? QStringList{"PrintDialog"} : QStringList{});
+        EXPECT_FALSE(QFileInfo::exists(m_strPdf));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
+        EXPECT_EQ(StatusText(), QString());
+        // The text is as it was.
+        EXPECT_EQ(Editor()->document()->blockCount(), 300000);
     }
 }
