@@ -11,6 +11,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/Print.h"
 #include "platform/ui/PrintPreview.h"
+#include "platform/ui/RichEdit.h"
 #include "tests/editor/EditorTestFixtures.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/SpawnedProcess.h"
@@ -222,6 +223,7 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
         int nSelStart = -1; // a selection, printed on its own; -1 none
         int nSelEnd = -1;
         bool bWrap = false; // the editor wraps its lines
+        bool bBold = false; // every other line bold and red
     } cases[] = {
         {"empty", QString()},
         {"one line", QStringLiteral("select 1;")},
@@ -235,6 +237,7 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
         {"three pages and a half", numbered(nPerPage * 7 / 2, QStringLiteral("\n"))},
         {"CRLF", numbered(nPerPage + 5, QStringLiteral("\r\n"))},
         {"non-ASCII", nonAscii},
+        {"bold and coloured lines, wrapped", longLines, -1, -1, true, true},
         {"a selection over pages", numbered(nPerPage * 3, QStringLiteral("\n")), 40,
          int(numbered(nPerPage * 2, QStringLiteral("\n")).size()) + 7},
     };
@@ -243,6 +246,16 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
         SCOPED_TRACE(test.name);
         Editor()->GetRichEditCtrl().SetWordWrap(test.bWrap);
         Editor()->SetTextFromProgram(test.text, false);
+        for (QTextBlock block = Editor()->document()->begin(); test.bBold && block.isValid();
+             block = block.next().next())
+        {
+            CHARFORMAT format;
+            format.dwMask = CFM_BOLD | CFM_COLOR;
+            format.dwEffects = CFE_BOLD;
+            format.crTextColor = Qt::red;
+            Editor()->GetRichEditCtrl().SetCharFormat(
+                block.position(), block.position() + block.length() - 1, format);
+        }
         const bool bSelection = test.nSelStart >= 0;
         QTextCursor cursor = Editor()->textCursor();
         cursor.setPosition(bSelection ? test.nSelStart : 0);
