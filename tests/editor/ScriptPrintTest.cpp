@@ -177,6 +177,20 @@ QStringList CutAsPrinted(const QStringList& printed, QStringList expected)
     return expected;
 }
 
+// Whether picture shows red text.
+bool HasRedText(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+        {
+            const QColor color(image.pixel(x, y));
+            if (color.red() > color.green() + 60 && color.red() > color.blue() + 60)
+                return true;
+        }
+    return false;
+}
+
 // The lines of a page of the whole document on the application's printer.
 int LinesPerPage(const QTextDocument& source)
 {
@@ -292,12 +306,16 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
 
         // The preview counts the same pages.
         int nPreviewPages = -1;
+        bool bRed = false;
         {
             testsupport::ModalAnswererScope answer(
                 [&](const ui::ModalRequest& request)
                 {
                     if (auto* preview = dynamic_cast<ui::CPrintPreviewDialog*>(request.dialog))
+                    {
                         nPreviewPages = preview->PageCount();
+                        bRed = HasRedText(preview->PagePicture(1));
+                    }
                     return IDCANCEL;
                 });
             ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_PRINT_PREVIEW));
@@ -307,6 +325,8 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
         {
             EXPECT_EQ(nPreviewPages, int(expected.size()));
         }
+        // Coloured characters keep their colour on the page.
+        EXPECT_EQ(bRed, test.bBold);
     }
 }
 
