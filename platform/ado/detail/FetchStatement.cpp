@@ -987,6 +987,14 @@ bool StatementCursor::ValueUtf8(std::size_t column, QByteArrayView& bytes)
     return bytes.isValidUtf8();
 }
 
+bool StatementCursor::IsNull(std::size_t column)
+{
+    RequireValue(column);
+    if (const _variant_t* whole = WholeValue(column))
+        return whole->vt == VT_NULL;
+    return m_bindings[column].indicators[m_rowInBlock] == SQL_NULL_DATA;
+}
+
 long StatementCursor::ActualSize(std::size_t column)
 {
     const _variant_t value = Value(column);

@@ -118,6 +118,9 @@ public:
     void ValueText(std::size_t column, QString& text) override;
     bool ValueUtf8(std::size_t column, QByteArrayView& bytes) override;
     long ActualSize(std::size_t column) override;
+    // Whether the current value is SQL NULL, without making its VARIANT;
+    // the same errors as Value.
+    bool IsNull(std::size_t column);
 
     // Unbinds the columns and the row arrays so the statement can move on
     // to its next result.
