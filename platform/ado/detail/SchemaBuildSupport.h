@@ -17,6 +17,11 @@
 #include <optional>
 #include <vector>
 
+namespace ADODB::detail
+{
+class SchemaCarryOver;
+}
+
 namespace ADODB::detail::schema
 {
 
@@ -102,12 +107,14 @@ void SetTypeColumns(RowsetBuilder& b, const CatalogRow& row, std::size_t dataTyp
                     std::size_t octetColumn);
 
 // One rowset request: the driver, the catalog function's arguments from the
-// restrictions, and the failure of the last read.
+// restrictions, the failure of the last read, and the connection's rows kept
+// between sibling rowsets (none without a connection).
 struct Context
 {
     CatalogReader& reader;
     std::vector<CatalogArgument> arguments;
     CatalogFailure failure;
+    SchemaCarryOver* carryOver = nullptr;
 };
 
 bool ReadCatalog(Context& context, CatalogFunction function,
