@@ -522,7 +522,7 @@ void StatementCursor::Bind()
 void StatementCursor::BindBuffer(std::size_t column)
 {
     Binding& binding = m_bindings[column];
-    binding.buffer.assign(static_cast<std::size_t>(binding.elementBytes) * m_blockRows, 0);
+    binding.buffer.resize(static_cast<std::size_t>(binding.elementBytes) * m_blockRows);
     if (!Succeeded(SQLBindCol(m_statement->Handle(), static_cast<SQLUSMALLINT>(column + 1),
                               binding.cType, binding.buffer.data(), binding.elementBytes,
                               binding.indicators.data())))
