@@ -177,10 +177,10 @@ struct PgStatementLexer::Scan
     bool questionMark = false;
     // What the first word leaves to be found out, so that the words after
     // it are looked at only for that (most statements want nothing).
-    bool mayBeRoutine = true;     // it is CREATE: a routine body may follow
-    bool mayBeQuery = true;       // a cursor may hold it
+    bool mayBeRoutine = true;      // it is CREATE: a routine body may follow
+    bool mayBeQuery = true;        // a cursor may hold it
     bool mayEndTransaction = true; // its TO, CHAIN, NO, PREPARED count
-    bool mayBeCopy = true;        // its FROM STDIN or TO STDOUT count
+    bool mayBeCopy = true;         // its FROM STDIN or TO STDOUT count
 
     void Reset()
     {
