@@ -2,7 +2,10 @@
 
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -64,12 +67,39 @@ const FoldingStarts& FoldingStartsTable()
     return starts;
 }
 
+// Where the first of chars stands in text at or after from; -1 where none
+// does. Eight characters are compared with all of chars at once.
+qsizetype IndexOfAny(QStringView text, qsizetype from, const std::vector<char16_t>& chars)
+{
+    using Block = std::uint16_t __attribute__((vector_size(16)));
+    constexpr qsizetype kBlock = sizeof(Block) / sizeof(char16_t);
+    const char16_t* const data = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = from;
+    for (; i + kBlock <= size; i += kBlock)
+    {
+        Block block;
+        std::memcpy(&block, data + i, sizeof block);
+        Block hits = {};
+        for (const char16_t c : chars)
+            hits |= block == c;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        if ((halves[0] | halves[1]) != 0)
+            break;
+    }
+    for (; i < size; ++i)
+        if (std::find(chars.begin(), chars.end(), data[i]) != chars.end())
+            return i;
+    return -1;
+}
+
 // Whether word occurs in text, letters compared without regard to case as
 // QString::contains does. Qt's own search folds the case of every character
 // of the text as it goes. Where the word begins with a character that folds
 // into ASCII, only the few characters that fold to it can start a match;
-// each is found with Qt's vectorised search for one character, so a script
-// without the word is passed over at a fraction of a comparison a character.
+// they are looked for all at once, so a script without the word is passed
+// over at a fraction of a comparison a character.
 bool ContainsIgnoringCase(QStringView text, QStringView word)
 {
     if (word.isEmpty() || word.front().isSurrogate())
@@ -90,20 +120,9 @@ bool ContainsIgnoringCase(QStringView text, QStringView word)
     }
     const std::vector<char16_t>& starts = FoldingStartsTable()[first];
     const QStringView head = text.first(last + 1);
-    // The next place of each start character at or after `from`; -1 when
-    // it occurs no more.
-    std::vector<qsizetype> next(starts.size(), -2);
-    qsizetype from = 0;
-    for (;;)
+    for (qsizetype from = 0;;)
     {
-        qsizetype candidate = -1;
-        for (std::size_t k = 0; k < starts.size(); ++k)
-        {
-            if (next[k] != -1 && next[k] < from)
-                next[k] = head.indexOf(QChar(starts[k]), from);
-            if (next[k] >= 0 && (candidate < 0 || next[k] < candidate))
-                candidate = next[k];
-        }
+        const qsizetype candidate = IndexOfAny(head, from, starts);
         if (candidate < 0)
             return false;
         if (matchesAt(candidate))
