@@ -68,25 +68,34 @@ const FoldingStarts& FoldingStartsTable()
 }
 
 // Where the first of chars stands in text at or after from; -1 where none
-// does. Eight characters are compared with all of chars at once.
+// does. Sixteen characters at a time are compared with up to three chars
+// (the most that fold to one ASCII letter) at once.
 qsizetype IndexOfAny(QStringView text, qsizetype from, const std::vector<char16_t>& chars)
 {
-    using Block = std::uint16_t __attribute__((vector_size(16)));
-    constexpr qsizetype kBlock = sizeof(Block) / sizeof(char16_t);
     const char16_t* const data = text.utf16();
     const qsizetype size = text.size();
     qsizetype i = from;
-    for (; i + kBlock <= size; i += kBlock)
+    if (!chars.empty() && chars.size() <= 3)
     {
-        Block block;
-        std::memcpy(&block, data + i, sizeof block);
-        Block hits = {};
-        for (const char16_t c : chars)
-            hits |= block == c;
-        std::uint64_t halves[2];
-        std::memcpy(halves, &hits, sizeof halves);
-        if ((halves[0] | halves[1]) != 0)
-            break;
+        using Block = std::uint16_t __attribute__((vector_size(16)));
+        constexpr qsizetype kBlock = sizeof(Block) / sizeof(char16_t);
+        // Fewer than three chars: the first stands in for the missing.
+        const std::uint16_t c0 = chars[0];
+        const std::uint16_t c1 = chars.size() > 1 ? chars[1] : c0;
+        const std::uint16_t c2 = chars.size() > 2 ? chars[2] : c0;
+        for (; i + 2 * kBlock <= size; i += 2 * kBlock)
+        {
+            Block low;
+            Block high;
+            std::memcpy(&low, data + i, sizeof low);
+            std::memcpy(&high, data + i + kBlock, sizeof high);
+            const auto hits = (low == c0) | (low == c1) | (low == c2) | (high == c0) |
+                              (high == c1) | (high == c2);
+            std::uint64_t halves[2];
+            std::memcpy(halves, &hits, sizeof halves);
+            if ((halves[0] | halves[1]) != 0)
+                break;
+        }
     }
     for (; i < size; ++i)
         if (std::find(chars.begin(), chars.end(), data[i]) != chars.end())
