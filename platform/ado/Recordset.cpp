@@ -63,6 +63,7 @@ void Recordset::Open(const QString& source, const ConnectionPtr& activeConnectio
     {
         m_state = adStateOpen | adStateExecuting;
         std::lock_guard lock(m_asyncLock);
+        m_asyncStarted = true;
         m_asyncThread = std::thread([this, source, options] { CompleteAsync(options); });
         return;
     }
@@ -247,6 +248,8 @@ void Recordset::AttachResult(bool mayHaveRows)
 
 void Recordset::WaitForExecution() const
 {
+    if (!m_asyncStarted.load())
+        return;
     std::thread thread;
     {
         std::lock_guard lock(m_asyncLock);

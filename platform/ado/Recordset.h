@@ -195,6 +195,10 @@ private:
     std::unique_ptr<detail::StatementBatch> m_batch;
     mutable std::mutex m_asyncLock; // guards m_asyncThread
     mutable std::thread m_asyncThread;
+    // Whether m_asyncThread was ever started: a recordset opened
+    // synchronously (each statement of a script) takes no lock to find it
+    // has none to wait for.
+    std::atomic<bool> m_asyncStarted{false};
 };
 
 } // namespace ADODB
