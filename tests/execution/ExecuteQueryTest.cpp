@@ -398,6 +398,32 @@ TEST_F(ExecuteQueryTest, PostgreSqlBatchGivesOneGridPerResultSet)
               QStringLiteral("Results grid #1 of 2; 1 row(s); 1 col(s)"));
 }
 
+// A script run through the Execute command: each statement's count is a
+// line of its own, the first without a blank line before it, the rest after
+// one, in the order the statements ran.
+TEST_F(ExecuteQueryTest, EachStatementOfAScriptReportsItsCountOnALineOfItsOwn)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("CREATE TEMP TABLE counted (a int)")));
+    WindowStateOf(*window).m_pQryView->setPlainText(
+        QStringLiteral("INSERT INTO counted VALUES (1);\n"
+                       "INSERT INTO counted VALUES (2), (3);\n"
+                       "UPDATE counted SET a = a + 10;\n"
+                       "DELETE FROM counted WHERE a > 100;\n"
+                       "INSERT INTO counted SELECT g FROM generate_series(1, 12) g;"));
+    ASSERT_TRUE(window->PostMessage(WM_COMMAND, ID_EXECUTE_QUERY));
+    Settle();
+    ASSERT_TRUE(WaitForEnd(window, 30000));
+    EXPECT_EQ(Messages(window).toStdString(), "[1 row(s) affected]\n\n"
+                                              "[2 row(s) affected]\n\n"
+                                              "[3 row(s) affected]\n\n"
+                                              "[0 row(s) affected]\n\n"
+                                              "[12 row(s) affected]");
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
+}
+
 TEST_F(ExecuteQueryTest, CancelEndsASleepingQueryWithinASecondAndTheWindowRunsAgain)
 {
     OV_REQUIRE_PG_CLUSTER();
