@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 bool IsLineBreak(QChar c)
@@ -67,6 +71,19 @@ const FoldingStarts& FoldingStartsTable()
     return starts;
 }
 
+// Whether a lane of a comparison's result is set.
+template <typename Lanes>
+bool AnyLane(Lanes lanes)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(reinterpret_cast<__m128i>(lanes)) != 0;
+#else
+    std::uint64_t halves[2];
+    std::memcpy(halves, &lanes, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+#endif
+}
+
 // Where the first of chars stands in text at or after from; -1 where none
 // does. Sixteen characters at a time are compared with up to three chars
 // (the most that fold to one ASCII letter) at once.
@@ -91,9 +108,7 @@ qsizetype IndexOfAny(QStringView text, qsizetype from, const std::vector<char16_
             std::memcpy(&high, data + i + kBlock, sizeof high);
             const auto hits = (low == c0) | (low == c1) | (low == c2) | (high == c0) |
                               (high == c1) | (high == c2);
-            std::uint64_t halves[2];
-            std::memcpy(halves, &hits, sizeof halves);
-            if ((halves[0] | halves[1]) != 0)
+            if (AnyLane(hits))
                 break;
         }
     }
