@@ -422,9 +422,14 @@ struct PgStatementLexer::Scan
     void Word()
     {
         const qsizetype from = pos;
-        while (pos < n && IsIdentPart(d[pos]))
+        // The NUL after the text ends a name as any character that is none.
+        while (IsIdentPart(d[pos]))
             ++pos;
         Token(from, pos, true);
+        // Past its first two words a statement whose first word leaves
+        // nothing open is only cut, not read further.
+        if (words >= 2 && !mayBeRoutine && !mayBeQuery && !mayEndTransaction && !mayBeCopy)
+            return;
         const QStringView word(d + from, pos - from);
         TrackRoutineBody(word);
         Classify(word);
@@ -545,7 +550,13 @@ struct PgStatementLexer::Scan
     }
 };
 
-PgStatementLexer::PgStatementLexer(QString text) : m_text(std::move(text)) {}
+PgStatementLexer::PgStatementLexer(QString text) : m_text(std::move(text))
+{
+    // A text the string does not own (fromRawData) is copied here, so that
+    // a NUL follows the last character: a name is read up to it without a
+    // look at the length.
+    m_text.utf16();
+}
 
 bool PgStatementLexer::Next(bool standardStrings, PgStatement& statement)
 {
