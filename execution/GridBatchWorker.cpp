@@ -402,7 +402,8 @@ private:
     CWorkerHost& m_host;
     const WorkerFacts m_facts;
     const CBatchWindowCalls m_window;
-    // The last "[n row(s) affected]" line; its storage serves the next.
+    // The last "[n row(s) affected]" line after its blank line; its storage
+    // serves the next.
     QString m_line;
     long m_nValuesRead = 0;
     bool m_bCutAtMaxRows = false;
