@@ -16,6 +16,7 @@
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/MenuText.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -413,7 +415,14 @@ TEST_F(ExecuteQueryTest, EachStatementOfAScriptReportsItsCountOnALineOfItsOwn)
                        "UPDATE counted SET a = a + 10;\n"
                        "DELETE FROM counted WHERE a > 100;\n"
                        "INSERT INTO counted SELECT g FROM generate_series(1, 12) g;"));
-    ASSERT_TRUE(window->PostMessage(WM_COMMAND, ID_EXECUTE_QUERY));
+    Settle();
+    QAction* item = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && (item = testsupport::FindCommandItem(top->menu(), ID_EXECUTE_QUERY)))
+            break;
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled()) << "menu item greyed";
+    item->trigger();
     Settle();
     ASSERT_TRUE(WaitForEnd(window, 30000));
     EXPECT_EQ(Messages(window).toStdString(), "[1 row(s) affected]\n\n"
