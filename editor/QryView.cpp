@@ -12,8 +12,8 @@
 #include "platform/ui/OVFontDialog.h"
 #include "platform/ui/WaitCursor.h"
 
-#include <QApplication>
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>

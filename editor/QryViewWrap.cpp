@@ -33,7 +33,6 @@ constexpr qint64 kWrapProgressMs = 200;
 // Lines looked at between two looks at the clock.
 constexpr int kWrapLinesPerCheck = 2048;
 
-
 // Drops the laid-out lines of a line of the text and counts it as one line
 // until it is laid out again, as the layout does for a new width.
 void ForgetLayout(QTextBlock block)
@@ -260,7 +259,8 @@ void CQryView::ContinueWordWrap()
         run->sinceProgress.restart();
         m_pHost->ShowStatusText(
             QStringLiteral("Word Wrap: %1% (Esc stops)")
-                .arg(static_cast<int>(100.0 * run->nNext / std::max(1, run->document->blockCount()))));
+                .arg(static_cast<int>(100.0 * run->nNext /
+                                      std::max(1, run->document->blockCount()))));
     }
 }
 

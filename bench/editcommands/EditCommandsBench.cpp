@@ -257,16 +257,25 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         if (name == u"wrap")
         {
-            const bool bWrapped = (editor->document()->defaultTextOption().wrapMode() != QTextOption::NoWrap);
+            const bool bWrapped =
+                (editor->document()->defaultTextOption().wrapMode() != QTextOption::NoWrap);
             Phase on =
-                Measure([&] { trigger(ID_WORD_WRAP); }, [&]
-                        { return idle() && (editor->document()->defaultTextOption().wrapMode() != QTextOption::NoWrap) != bWrapped; });
+                Measure([&] { trigger(ID_WORD_WRAP); },
+                        [&]
+                        {
+                            return idle() && (editor->document()->defaultTextOption().wrapMode() !=
+                                              QTextOption::NoWrap) != bWrapped;
+                        });
             Print(bWrapped ? "Word Wrap off" : "Word Wrap on", on,
                   Floor(decoded,
                         [](QPlainTextEdit& e) { e.setLineWrapMode(QPlainTextEdit::WidgetWidth); }));
             Phase off =
-                Measure([&] { trigger(ID_WORD_WRAP); }, [&]
-                        { return idle() && (editor->document()->defaultTextOption().wrapMode() != QTextOption::NoWrap) == bWrapped; });
+                Measure([&] { trigger(ID_WORD_WRAP); },
+                        [&]
+                        {
+                            return idle() && (editor->document()->defaultTextOption().wrapMode() !=
+                                              QTextOption::NoWrap) == bWrapped;
+                        });
             Print(bWrapped ? "Word Wrap on" : "Word Wrap off", off);
         }
         else if (name == u"font")
