@@ -14,6 +14,7 @@
 #include "editor/EditorHost.h"
 #include "editor/LongRunKeys.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -107,6 +108,11 @@ public:
     bool bOwnsInput = true;
     bool bStopAsked = false;
     bool bStopped = false;
+    // Where the screen stood: its first line of the text, the line of the
+    // screen within it, and the horizontal scroll.
+    int nTopBlock = 0;
+    int nTopLine = 0;
+    int nHorizontal = 0;
     QTimer timer;
     QElapsedTimer sinceProgress;
 
@@ -210,6 +216,9 @@ void CQryView::OnToggleWordWrap()
                 if (block.isValid())
                     run->nNext = std::min(run->nNext, block.blockNumber());
             });
+    run->nTopBlock = firstVisibleBlock().blockNumber();
+    run->nTopLine = verticalScrollBar()->value() - firstVisibleBlock().firstLineNumber();
+    run->nHorizontal = horizontalScrollBar()->value();
     ApplyWrapModeToView(bWrap);
     qApp->installEventFilter(run);
     run->timer.setInterval(0);
@@ -239,6 +248,15 @@ void CQryView::ContinueWordWrap()
         run->bWrap = !run->bWrap;
         run->nNext = 0;
         ApplyWrapModeToView(run->bWrap);
+        // The screen stands where it stood.
+        const QTextBlock top = run->document->findBlockByNumber(run->nTopBlock);
+        if (top.isValid())
+        {
+            run->document->documentLayout()->blockBoundingRect(top);
+            verticalScrollBar()->setValue(top.firstLineNumber() +
+                                          std::clamp(run->nTopLine, 0, top.lineCount() - 1));
+        }
+        horizontalScrollBar()->setValue(run->nHorizontal);
     }
     QElapsedTimer slice;
     slice.start();
