@@ -1,5 +1,5 @@
 // Word Wrap of a script of many lines, reached through Format > Word Wrap's
-// action and F7: every line is laid out as a plain text edit of the same
+// action and F7 (and turned off from the Editor Options): every line is laid out as a plain text edit of the same
 // size lays it out after its own switch of the mode (also the lines laid
 // out before), and the text, the caret, the selection, the first line on
 // screen, the undo steps and the modified flag are those of that switch; a
@@ -7,12 +7,15 @@
 // and every line as they were.
 #include "app/MainFrame.h"
 #include "common/CommandIds.h"
+#include "dialogs/EditorOptionsDlg.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
 #include "platform/ui/CommandIds.h"
 #include "platform/ui/Commands.h"
 #include "querywindow/ChildFrame.h"
+#include "tests/dialogs/OptionsDialogScript.h"
 #include "tests/editor/EditorTestFixtures.h"
+#include "tests/results/MenuCommand.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/KeyPress.h"
 
@@ -20,6 +23,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -276,30 +280,29 @@ TEST_F(WordWrapTest, EscLeavesTheModeAndEveryLineAsTheyWere)
     }
 }
 
-// Increase Indent switches wrapping off for its work and on again: after
-// Word Wrap of a long script it works on the text's own lines and leaves
-// the lines wrapped.
-TEST_F(WordWrapTest, IndentAfterWordWrapOfALongScriptTakesTheTextsLines)
+// The Editor Options' word wrap, turned off after Word Wrap of a long script
+// from the Format menu, unwraps every line.
+TEST_F(WordWrapTest, EditorOptionsWordWrapOffAfterWordWrapOfALongScriptUnwrapsEveryLine)
 {
-    const QString text = Script(30000);
-    CQryView* view = OpenEditor(text);
+    CQryView* view = OpenEditor(Script(30000));
     ASSERT_NE(view, nullptr);
     Trigger(ID_WORD_WRAP);
     ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
     ASSERT_TRUE(Wraps(view));
-    // Lines 3 and 4: the first wraps over several lines of the screen.
-    const QTextBlock third = view->document()->findBlockByNumber(3);
-    PutCaret(view, third.position(), third.next().position() + 3);
-    Trigger(ID_INCREASE_INDENT);
-    Settle();
-    QStringList lines = text.split(QLatin1Char('\n'));
-    lines[3].prepend(QLatin1Char('\t'));
-    lines[4].prepend(QLatin1Char('\t'));
-    EXPECT_TRUE(view->toPlainText() == lines.join(QLatin1Char('\n')))
-        << qPrintable(view->toPlainText().left(600));
-    EXPECT_TRUE(Wraps(view));
+    {
+        optionstest::DialogScript<CEditorOptionsDlg> script(
+            {[](CEditorOptionsDlg& dialog)
+             {
+                 qobject_cast<QCheckBox*>(dialog.Control(1042))->setChecked(false);
+                 return optionstest::ClickButton(dialog, QDialogButtonBox::Ok);
+             }});
+        ASSERT_TRUE(resultstest::ChooseMenuItem(frame, {"Tools", "Options", "Editor..."}));
+        Settle();
+    }
+    EXPECT_FALSE(Wraps(view));
+    EXPECT_FALSE(view->GetRichEditCtrl().GetWordWrap());
     QPlainTextEdit bare;
     MakeLike(bare, view);
     EXPECT_EQ(FirstDifference(ScreenLines(view), ScreenLines(&bare)), -1);
-    view->document()->setModified(false);
+    EXPECT_EQ(view->document()->lineCount(), bare.document()->lineCount());
 }
