@@ -193,8 +193,11 @@ TEST_F(WordWrapTest, EveryLineCaretAndFirstLineAreThoseOfTheTextEditsOwnSwitch)
             ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
             ASSERT_TRUE(Wraps(view));
         }
-        // An edit to undo, so the undo steps can be seen to stay.
+        // An edit to undo, so the undo steps can be seen to stay; the line
+        // shown first is made the widest of the text.
         QTextCursor(view->document()).insertText(QStringLiteral("-- x\n"));
+        QTextCursor(view->document()->findBlockByNumber(c.nShownFirst))
+            .insertText(QStringLiteral("'a', ").repeated(600));
         const QString before = view->toPlainText();
         const int nUndoSteps = view->document()->availableUndoSteps();
         const bool bModified = view->document()->isModified();
