@@ -271,6 +271,7 @@ void CQryView::BeginTextLoad()
         m_bReadOnlyBeforeLoad = isReadOnly();
     m_bLoadingText = true;
     setReadOnly(true);
+    DeferLongLineLayout(true);
 }
 
 void CQryView::EndTextLoad(bool bLoaded)
@@ -278,6 +279,7 @@ void CQryView::EndTextLoad(bool bLoaded)
     if (!m_bLoadingText)
         return;
     m_bLoadingText = false;
+    DeferLongLineLayout(false);
     setReadOnly(m_bReadOnlyBeforeLoad);
     if (!bLoaded)
         return;

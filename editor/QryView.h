@@ -303,6 +303,9 @@ private:
     // document the editor lets go of tells it nothing more.
     QTextDocument* NewEditorDocument(QObject* parent);
     void LetGoOfDocument(QTextDocument* document);
+    // While a text loads, a line more than 16,384 characters long is laid
+    // out once the load is in, not again for every slice added to it.
+    void DeferLongLineLayout(bool bDefer);
     // Puts the document in the wrap mode and lays out the lines on screen
     // and the caret's again.
     void ApplyWrapModeToView(bool bWrap);

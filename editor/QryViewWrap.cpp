@@ -17,6 +17,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -59,8 +60,19 @@ public:
 
     void documentChanged(int from, int charsRemoved, int charsAdded) override
     {
-        if (!m_bQuiet)
+        if (m_bQuiet)
+            ;
+        else if (IsWithinALongLine(from, charsRemoved, charsAdded))
+        {
+            // The line is laid out when the load is in.
+            document()->findBlock(from).clearLayout();
+            emit update();
+        }
+        else
+        {
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+            m_nBlockCount = document()->blockCount();
+        }
         const bool bWrap = document()->defaultTextOption().wrapMode() != QTextOption::NoWrap;
         if (bWrap != m_bWrap)
         {
@@ -68,6 +80,18 @@ public:
             if (wrapModeChanged)
                 wrapModeChanged(bWrap);
         }
+    }
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override
+    {
+        // A long line that is still loading is shown once the load is in:
+        // laid out now, it would be laid out again for every slice added
+        // to it (by each caret that asks where it stands on it, and by each
+        // paint).
+        if (bDeferLongLines && block.length() > kDeferredLineChars &&
+            block.layout()->lineCount() == 0)
+            return QRectF(0, 0, 1, QFontMetricsF(document()->defaultFont()).lineSpacing());
+        return QPlainTextDocumentLayout::blockBoundingRect(block);
     }
 
     // Sets the wrap mode of the document's default text option, leaving the
@@ -85,8 +109,24 @@ public:
     void AnnounceSize() { emit documentSizeChanged(documentSize()); }
 
     std::function<void(bool)> wrapModeChanged;
+    // While a text is loaded, a change within a long line does not lay
+    // the line out at once.
+    bool bDeferLongLines = false;
 
 private:
+    // The change adds to or takes from one line of more than
+    // kDeferredLineChars characters, and no line came or went.
+    bool IsWithinALongLine(int from, int charsRemoved, int charsAdded) const
+    {
+        if (!bDeferLongLines || charsRemoved != 0 || document()->blockCount() != m_nBlockCount)
+            return false;
+        const QTextBlock block = document()->findBlock(from);
+        return block.isValid() && block.length() > kDeferredLineChars &&
+               from + charsAdded < block.position() + block.length();
+    }
+
+    static constexpr int kDeferredLineChars = 16384;
+    int m_nBlockCount = 1;
     bool m_bQuiet = false;
     bool m_bWrap = false;
 };
@@ -133,6 +173,7 @@ QTextDocument* CQryView::NewEditorDocument(QObject* parent)
 {
     auto* document = new QTextDocument(parent);
     auto* layout = new CQryDocumentLayout(document);
+    layout->bDeferLongLines = m_bLoadingText;
     // The layout keeps the width of the widest line it has seen, also when
     // its lines wrap later: lines that wrap have no need of the horizontal
     // scroll bar.
@@ -144,6 +185,19 @@ QTextDocument* CQryView::NewEditorDocument(QObject* parent)
     };
     document->setDocumentLayout(layout);
     return document;
+}
+
+void CQryView::DeferLongLineLayout(bool bDefer)
+{
+    auto* layout = dynamic_cast<CQryDocumentLayout*>(document()->documentLayout());
+    if (!layout)
+        return;
+    layout->bDeferLongLines = bDefer;
+    if (!bDefer)
+    {
+        viewport()->update();
+        layout->AnnounceSize();
+    }
 }
 
 void CQryView::LetGoOfDocument(QTextDocument* document)
