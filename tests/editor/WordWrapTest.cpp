@@ -309,3 +309,41 @@ TEST_F(WordWrapTest, EditorOptionsWordWrapOffAfterWordWrapOfALongScriptUnwrapsEv
     EXPECT_EQ(FirstDifference(ScreenLines(view), ScreenLines(&bare)), -1);
     EXPECT_EQ(view->document()->lineCount(), bare.document()->lineCount());
 }
+
+// A file of more than a million characters that are mostly one line loads
+// into the editor with that line laid out as a bare text edit lays it out,
+// wrapped or not.
+TEST_F(WordWrapTest, AFileOfALongLineLoadsLaidOutAsAnyText)
+{
+    const QString text = QStringLiteral("SELECT 1;\n") +
+                         QStringLiteral("SELECT 'Grüße', x FROM t; ").repeated(45000) +
+                         QStringLiteral("\nSELECT 2;");
+    const QString path = Write(QStringLiteral("long line.sql"), text.toUtf8());
+    for (const bool bWrap : {false, true})
+    {
+        SCOPED_TRACE(bWrap ? "wrapped" : "not wrapped");
+        CQryView* view = OpenEditor(QString());
+        ASSERT_NE(view, nullptr);
+        if (bWrap)
+            Trigger(ID_WORD_WRAP);
+        ASSERT_EQ(Wraps(view), bWrap);
+        COrvaneDoc* doc = view->GetDocument();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(COrvaneDoc::LoadFile(path, doc, TRUE));
+        EXPECT_TRUE(doc->IsLoading()) << "the file loads in slices";
+        ASSERT_TRUE(WaitFor([&] { return !doc->IsLoading() && !view->isReadOnly(); }));
+        Settle();
+        EXPECT_TRUE(view->toPlainText() == text);
+        EXPECT_EQ(view->textCursor().position(), 0);
+        EXPECT_FALSE(view->document()->isUndoAvailable());
+        EXPECT_FALSE(view->document()->isModified());
+        QPlainTextEdit bare;
+        MakeLike(bare, view);
+        const QList<int> lines = ScreenLines(view);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines, ScreenLines(&bare));
+        EXPECT_EQ(lines[1] > 1, bWrap);
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), bare.horizontalScrollBar()->maximum());
+        doc->SetModifiedFlag(FALSE);
+    }
+}
