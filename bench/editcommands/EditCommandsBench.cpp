@@ -247,6 +247,7 @@ int main(int argc, char** argv)
                                [&] { return !bLoaded || (idle() && chars() == decoded.size()); });
     if (!bLoaded || !open.bDone || chars() != decoded.size())
     {
+        Print("Open the file", open);
         std::fprintf(stderr, "the script did not load\n");
         return 1;
     }
