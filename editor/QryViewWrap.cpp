@@ -17,7 +17,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -60,15 +59,13 @@ public:
 
     void documentChanged(int from, int charsRemoved, int charsAdded) override
     {
-        if (m_bQuiet)
-            ;
-        else if (IsWithinALongLine(from, charsRemoved, charsAdded))
+        if (!m_bQuiet && IsAddedToALongLine(from, charsRemoved, charsAdded))
         {
             // The line is laid out when the load is in.
             document()->findBlock(from).clearLayout();
             emit update();
         }
-        else
+        else if (!m_bQuiet)
         {
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
             m_nBlockCount = document()->blockCount();
@@ -87,10 +84,10 @@ public:
         // A long line that is still loading is shown once the load is in:
         // laid out now, it would be laid out again for every slice added
         // to it (by each caret that asks where it stands on it, and by each
-        // paint).
+        // paint). Until then it has no place, so nothing scrolls to it.
         if (bDeferLongLines && block.length() > kDeferredLineChars &&
             block.layout()->lineCount() == 0)
-            return QRectF(0, 0, 1, QFontMetricsF(document()->defaultFont()).lineSpacing());
+            return QRectF();
         return QPlainTextDocumentLayout::blockBoundingRect(block);
     }
 
@@ -114,9 +111,9 @@ public:
     bool bDeferLongLines = false;
 
 private:
-    // The change adds to or takes from one line of more than
-    // kDeferredLineChars characters, and no line came or went.
-    bool IsWithinALongLine(int from, int charsRemoved, int charsAdded) const
+    // The change adds to one line of more than kDeferredLineChars
+    // characters, and no line came or went.
+    bool IsAddedToALongLine(int from, int charsRemoved, int charsAdded) const
     {
         if (!bDeferLongLines || charsRemoved != 0 || document()->blockCount() != m_nBlockCount)
             return false;
