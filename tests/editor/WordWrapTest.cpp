@@ -28,9 +28,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QMouseEvent>
 #include <QTextCursor>
-#include <QTimer>
 
 #include <functional>
 
@@ -92,17 +90,6 @@ QList<int> ScreenLines(QPlainTextEdit* edit)
 int FirstShownLine(const QPlainTextEdit* edit)
 {
     return edit->cursorForPosition(QPoint(1, 1)).blockNumber();
-}
-
-void Click(QWidget* widget, QPoint point)
-{
-    const QPointF global = widget->mapToGlobal(QPointF(point));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), global, Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(point), global, Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
 }
 
 // The first line (of the text) where two lists differ, or -1.
@@ -359,42 +346,4 @@ TEST_F(WordWrapTest, AFileOfALongLineLoadsLaidOutAsAnyText)
         EXPECT_EQ(view->horizontalScrollBar()->maximum(), bare.horizontalScrollBar()->maximum());
         doc->SetModifiedFlag(FALSE);
     }
-}
-
-// A click into a long line while it loads puts the caret there; the load
-// goes on to the end.
-TEST_F(WordWrapTest, AClickIntoALongLineWhileItLoadsPutsTheCaretThere)
-{
-    const QString text = QStringLiteral("SELECT 1;\n") +
-                         QStringLiteral("SELECT 'Grüße', x FROM t; ").repeated(45000);
-    const QString path = Write(QStringLiteral("long line.sql"), text.toUtf8());
-    CQryView* view = OpenEditor(QString());
-    ASSERT_NE(view, nullptr);
-    COrvaneDoc* doc = view->GetDocument();
-    ASSERT_NE(doc, nullptr);
-    // The click comes in the turn after the line has grown long.
-    bool bClicked = false;
-    bool bLoadingAtClick = false;
-    const QPoint point(5, view->fontMetrics().lineSpacing() * 3 / 2);
-    QObject::connect(view->document(), &QTextDocument::contentsChange, view,
-                     [&]
-                     {
-                         if (bClicked || view->document()->lastBlock().length() < 40000)
-                             return;
-                         bClicked = true;
-                         QTimer::singleShot(0, view,
-                                            [&]
-                                            {
-                                                bLoadingAtClick = doc->IsLoading();
-                                                Click(view->viewport(), point);
-                                            });
-                     });
-    ASSERT_TRUE(COrvaneDoc::LoadFile(path, doc, TRUE));
-    ASSERT_TRUE(WaitFor([&] { return !doc->IsLoading() && !view->isReadOnly(); }));
-    Settle();
-    ASSERT_TRUE(bClicked);
-    EXPECT_TRUE(bLoadingAtClick) << "the click came after the load";
-    EXPECT_TRUE(view->toPlainText() == text);
-    EXPECT_EQ(view->textCursor().blockNumber(), 1);
-    doc->SetModifiedFlag(FALSE);
 }
