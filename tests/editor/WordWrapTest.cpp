@@ -347,3 +347,58 @@ TEST_F(WordWrapTest, AFileOfALongLineLoadsLaidOutAsAnyText)
         doc->SetModifiedFlag(FALSE);
     }
 }
+
+namespace
+{
+// Counts the paints a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    int nPaints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++nPaints;
+        return false;
+    }
+};
+} // namespace
+
+// A caret key that scrolls along a long line paints the editor once, where
+// the caret has gone: a line of the text is painted whole, so a paint
+// before the scroll, for the line and column in the status bar, would cost
+// as much again.
+TEST_F(WordWrapTest, ACaretKeyAlongALongLinePaintsTheEditorOnce)
+{
+    const QString text = QStringLiteral("SELECT 'Grüße', x FROM t; ").repeated(4000);
+    CQryView* view = OpenEditor(text);
+    ASSERT_NE(view, nullptr);
+    PaintCounter counter;
+    view->viewport()->installEventFilter(&counter);
+    const struct
+    {
+        const char* name;
+        int nKey;
+        Qt::KeyboardModifiers mods;
+        int nCaret;
+    } keys[] = {
+        {"End", Qt::Key_End, Qt::NoModifier, static_cast<int>(text.size())},
+        {"Home", Qt::Key_Home, Qt::NoModifier, 0},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, static_cast<int>(text.size())},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 0},
+    };
+    for (const auto& key : keys)
+    {
+        SCOPED_TRACE(key.name);
+        Settle();
+        counter.nPaints = 0;
+        const int nScrolled = view->horizontalScrollBar()->value();
+        PressKey(view, key.nKey, key.mods);
+        Settle();
+        EXPECT_EQ(view->textCursor().position(), key.nCaret);
+        EXPECT_NE(view->horizontalScrollBar()->value(), nScrolled) << "the editor scrolled";
+        EXPECT_EQ(counter.nPaints, 1);
+    }
+}
