@@ -1,10 +1,12 @@
 // Word Wrap of a script of many lines, reached through Format > Word Wrap's
-// action and F7 (and turned off from the Editor Options): every line is laid out as a plain text edit of the same
-// size lays it out after its own switch of the mode (also the lines laid
-// out before), and the text, the caret, the selection, the first line on
-// screen, the undo steps and the modified flag are those of that switch; a
-// long script changes in turns of the event loop, and Esc leaves the mode
-// and every line as they were.
+// action and F7 (and turned off from the Editor Options): every line is laid
+// out as a plain text edit of the same size lays it out after its own switch
+// of the mode (also the lines laid out before), and the text, the caret, the
+// selection, the first line on screen, the undo steps and the modified flag
+// are those of that switch; a long script changes in turns of the event
+// loop, and Esc leaves the mode and every line as they were. A file of one
+// long line loads laid out as any text, and a caret key along a long line
+// paints the editor once.
 #include "app/MainFrame.h"
 #include "common/CommandIds.h"
 #include "dialogs/EditorOptionsDlg.h"
