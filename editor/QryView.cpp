@@ -12,6 +12,7 @@
 #include "platform/ui/OVFontDialog.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -104,6 +105,11 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
     RegisterEditingCommands();
     RegisterPrintCommands();
 
+    // The editor's own document, made as the text edit makes its first one.
+    QTextDocument* own = NewEditorDocument(document()->parent());
+    own->documentLayout()->setPaintDevice(viewport());
+    own->setDefaultFont(font());
+    setDocument(own);
     SetUpFromOptions();
     connect(this, &QPlainTextEdit::textChanged, this, [this] { OnTextChanged(); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { ShowCaretPosition(); });
@@ -118,6 +124,7 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
 
 CQryView::~CQryView()
 {
+    LetGoOfDocument(document());
     if (m_pDocumentDiscard)
         m_pDocumentDiscard->wait();
 }
@@ -182,7 +189,7 @@ void CQryView::SetUpFromOptions()
     }
     SetRichEditTabStops(&edit, font, m_nTabSize);
 
-    edit.SetWordWrap(GetProfileInt(kEditorSection, QStringLiteral("Wrap Word"), 0) == 1);
+    SetWordWrapAtOnce(GetProfileInt(kEditorSection, QStringLiteral("Wrap Word"), 0) == 1);
     edit.SetModify(false);
 }
 
@@ -212,6 +219,7 @@ void CQryView::EmptyTextForLoad()
     // Text of an earlier load still going in is dropped with the document,
     // as emptying the text would drop it.
     GetRichEditCtrl().CancelAppend();
+    EndWordWrapRun(false);
     if (m_pDocumentDiscard)
         m_pDocumentDiscard->wait();
     const QFont font = old->defaultFont();
@@ -220,11 +228,13 @@ void CQryView::EmptyTextForLoad()
     const bool bUndo = old->isUndoRedoEnabled();
     const bool bDesignMetrics = old->useDesignMetrics();
     const Qt::CursorMoveStyle moveStyle = old->defaultCursorMoveStyle();
-    // The editor makes a new document when given none; the old one is no
-    // longer its child, so it is not deleted here.
+    // The old document is no longer the editor's child, so it is not deleted
+    // here.
+    QObject* owner = old->parent();
     old->setParent(nullptr);
+    LetGoOfDocument(old);
     m_bSettingText = true;
-    setDocument(nullptr);
+    setDocument(NewEditorDocument(owner));
     m_bSettingText = false;
     QTextDocument* fresh = document();
     fresh->setDefaultFont(font);
@@ -256,10 +266,12 @@ void CQryView::BeginTextLoad()
             m_pHost->ShowStatusText(QString());
     }
     EndUndoGroupRun();
+    HandWordWrapInputToLoad();
     if (!m_bLoadingText)
         m_bReadOnlyBeforeLoad = isReadOnly();
     m_bLoadingText = true;
     setReadOnly(true);
+    DeferLongLineLayout(true);
 }
 
 void CQryView::EndTextLoad(bool bLoaded)
@@ -267,6 +279,7 @@ void CQryView::EndTextLoad(bool bLoaded)
     if (!m_bLoadingText)
         return;
     m_bLoadingText = false;
+    DeferLongLineLayout(false);
     setReadOnly(m_bReadOnlyBeforeLoad);
     if (!bLoaded)
         return;
@@ -313,7 +326,7 @@ int CQryView::SetUndoLimit(int nLimit)
 
 void CQryView::EnableWordWrap()
 {
-    GetRichEditCtrl().SetWordWrap(true);
+    SetWordWrapAtOnce(true);
     horizontalScrollBar()->setValue(0);
 }
 
@@ -339,17 +352,9 @@ void CQryView::SelectBatchText(long nPos, int nLine)
         frame->SetActiveView(this);
 }
 
-void CQryView::OnToggleWordWrap()
-{
-    if (GetRichEditCtrl().GetWordWrap())
-        GetRichEditCtrl().SetWordWrap(false);
-    else
-        EnableWordWrap();
-}
-
 void CQryView::OnUpdateWordWrap(CCmdUI* pCmdUI)
 {
-    pCmdUI->SetCheck(GetRichEditCtrl().GetWordWrap() ? 1 : 0);
+    pCmdUI->SetCheck(IsWordWrapOn() ? 1 : 0);
 }
 
 void CQryView::OnUpdateMatchBrace(CCmdUI* pCmdUI)

@@ -43,9 +43,11 @@ class CBraceSearchRun;
 class CReplaceAllRun;
 class CSlicedEditRun;
 class CUndoGroupRun;
+class CWordWrapRun;
 class QMenu;
 class QThread;
 class QMimeData;
+class QTextDocument;
 
 // What the two marks of a group of undo steps share (see
 // CQryView::BeginUndoGroup): how many steps lie between them.
@@ -101,6 +103,16 @@ public:
     void ApplyEditorFont(const QFont& font);
     // Selects the line (nLine - 1) lines below the one holding nPos.
     void SelectBatchText(long nPos, int nLine);
+
+    // Word Wrap: the lines wrap at the editor's width. The mode is the
+    // document's; a script of more than 20,000 lines changes it from the
+    // event loop (QryViewWrap.cpp), the status bar showing "Word Wrap: n%
+    // (Esc stops)" and the editor taking no input; Esc brings the old mode
+    // back. SetWordWrapAtOnce changes it before it returns.
+    bool IsWordWrapOn() const;
+    void SetWordWrapAtOnce(bool bWrap);
+    bool IsWordWrapRunning() const;
+    void ContinueWordWrap();
 
     // Commands.
     void OnToggleWordWrap();
@@ -287,6 +299,20 @@ private:
     void EndSlicedEditRun();
     // A Replace All or an Undo of a group is going on: the text is theirs.
     bool IsTextBusy() const;
+    // A new document for the editor, with the editor's own layout; a
+    // document the editor lets go of tells it nothing more.
+    QTextDocument* NewEditorDocument(QObject* parent);
+    void LetGoOfDocument(QTextDocument* document);
+    // While a text loads, a line more than 16,384 characters long is laid
+    // out once the load is in, not again for every slice added to it.
+    void DeferLongLineLayout(bool bDefer);
+    // Puts the document in the wrap mode and lays out the lines on screen
+    // and the caret's again.
+    void ApplyWrapModeToView(bool bWrap);
+    // Ends the Word Wrap run; bFinish goes through its remaining lines now.
+    void EndWordWrapRun(bool bFinish);
+    // A load begins while a Word Wrap run goes on: the load takes the input.
+    void HandWordWrapInputToLoad();
 
     CEditorHost* m_pHost = nullptr;
     bool m_bSettingText = false;
@@ -311,4 +337,6 @@ private:
     CSlicedEditRun* m_pSlicedEdit = nullptr;
     // The Match Brace search going on, or null.
     CBraceSearchRun* m_pBraceSearch = nullptr;
+    // The Word Wrap change going on, or null.
+    CWordWrapRun* m_pWordWrap = nullptr;
 };

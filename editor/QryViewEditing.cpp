@@ -124,9 +124,9 @@ void CQryView::IndentOrCommentLines(BOOL bComment, BOOL bAdd)
     edit.HideSelection(true);
     // Lines are the text's own lines whether or not the view wraps them;
     // wrapping is switched off meanwhile so the view's lines are the same.
-    const bool bWrapped = edit.GetWordWrap();
+    const bool bWrapped = IsWordWrapOn();
     if (bWrapped)
-        edit.SetWordWrap(false);
+        SetWordWrapAtOnce(false);
 
     const int nFirst = static_cast<int>(edit.LineFromChar(nStart));
     int nLast = static_cast<int>(edit.LineFromChar(nEnd));
@@ -181,7 +181,7 @@ void CQryView::IndentOrCommentLines(BOOL bComment, BOOL bAdd)
     edit.SetSel(nNewStart, edit.LineIndex(nLast) + edit.LineLength(edit.LineIndex(nLast)));
     if (bWrapped)
     {
-        edit.SetWordWrap(true);
+        SetWordWrapAtOnce(true);
         horizontalScrollBar()->setValue(0);
     }
     edit.SetRedraw(true);

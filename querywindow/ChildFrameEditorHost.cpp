@@ -55,7 +55,9 @@ void CChildFrame::EndTransactionAndBeginNext(bool bCommit)
 void CChildFrame::ShowLineColumn(const QString& text)
 {
     m_strLineCol = text;
-    m_wndStatusBar.SetPaneText(m_nLineColPane, m_strLineCol);
+    // Painted with the window's next paint: painted at once it would paint the
+    // editor with it, before the editor has scrolled to its caret.
+    m_wndStatusBar.SetPaneText(m_nLineColPane, m_strLineCol, false);
 }
 
 void CChildFrame::ShowStatusText(const QString& text)

@@ -212,7 +212,7 @@ void CChildFrame::HighlightFindInFilesMatch(int nLine)
 {
     if (!m_pQryView || nLine <= 0)
         return;
-    m_pQryView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_pQryView->SetWordWrapAtOnce(false);
     QTextDocument* document = m_pQryView->document();
     const QTextBlock block = document->findBlockByNumber(nLine - 1);
     if (!block.isValid())

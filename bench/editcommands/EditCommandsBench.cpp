@@ -15,6 +15,12 @@
 //   clearall  Edit > Clear All, then Edit > Undo
 //   paste     Edit > Paste of the whole text into the full editor (at its
 //             end), Undo, then Clear All and Paste into the empty editor
+//   line      the everyday commands in the middle of the (first long) line:
+//             a character typed, Undo, Backspace, Undo, Home, End,
+//             Ctrl+End, Ctrl+Home, Paste of a short text, Find Next, a page
+//             of horizontal scrolling
+// Opening the file (COrvaneDoc::LoadFile until the text is in) is always
+// measured first.
 // A phase ends when the command's effect is there and the editor takes
 // input again. Each prints its total, p99/max of the probe, the window
 // thread's own p99/max, resident memory before and after, and the goal;
@@ -23,6 +29,7 @@
 //
 // Usage: bench_editcommands [--mb N] [--one-line] [--timeout S] [all|wrap|font|...]
 #include "bench/QueryWindowBench.h"
+#include "editor/OVFindReplaceDialog.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
 #include "editor/SqlFile.h"
@@ -36,7 +43,9 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QPlainTextEdit>
+#include <QKeyEvent>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTextCursor>
 
 #include <cstdio>
@@ -125,8 +134,10 @@ void Print(const char* name, const Phase& phase, double floorMs = -1)
     std::fflush(stdout);
 }
 
-// Milliseconds a bare shown QPlainTextEdit holding text takes for act.
-double Floor(const QString& text, const std::function<void(QPlainTextEdit&)>& act)
+// Milliseconds a bare shown QPlainTextEdit holding text takes for act;
+// prepare runs first, untimed.
+double Floor(const QString& text, const std::function<void(QPlainTextEdit&)>& act,
+             const std::function<void(QPlainTextEdit&)>& prepare = {})
 {
     QPlainTextEdit edit;
     edit.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -134,11 +145,31 @@ double Floor(const QString& text, const std::function<void(QPlainTextEdit&)>& ac
     edit.show();
     edit.setPlainText(text);
     QApplication::processEvents();
+    if (prepare)
+    {
+        prepare(edit);
+        QApplication::processEvents();
+    }
     QElapsedTimer clock;
     clock.start();
     act(edit);
     QApplication::processEvents();
     return bench::Milliseconds(clock);
+}
+
+void SendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+void PutCaret(QPlainTextEdit& edit, int position)
+{
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(position);
+    edit.setTextCursor(cursor);
 }
 
 } // namespace
@@ -158,7 +189,8 @@ int main(int argc, char** argv)
                                QStringLiteral("brace"),    QStringLiteral("selectall"),
                                QStringLiteral("copy"),     QStringLiteral("save"),
                                QStringLiteral("saveas"),   QStringLiteral("cut"),
-                               QStringLiteral("clearall"), QStringLiteral("paste")};
+                               QStringLiteral("clearall"), QStringLiteral("paste"),
+                               QStringLiteral("line")};
     for (int i = 1; i < args.size(); ++i)
     {
         if (args[i] == u"--mb" && i + 1 < args.size() && args[i + 1].toInt() > 0)
@@ -208,9 +240,14 @@ int main(int argc, char** argv)
     CQryView* editor = WindowStateOf(*window).m_pQryView;
     const auto idle = [&] { return !document->IsLoading() && !editor->isReadOnly(); };
     const auto chars = [&] { return editor->document()->characterCount() - 1; };
-    if (!COrvaneDoc::LoadFile(path, document, TRUE) ||
-        !bench::RunLoopUntil([&] { return idle() && chars() == decoded.size(); }, 600000))
+    const auto wrapped = [&]
+    { return editor->document()->defaultTextOption().wrapMode() != QTextOption::NoWrap; };
+    bool bLoaded = false;
+    const Phase open = Measure([&] { bLoaded = COrvaneDoc::LoadFile(path, document, TRUE); },
+                               [&] { return !bLoaded || (idle() && chars() == decoded.size()); });
+    if (!bLoaded || !open.bDone || chars() != decoded.size())
     {
+        Print("Open the file", open);
         std::fprintf(stderr, "the script did not load\n");
         return 1;
     }
@@ -239,6 +276,7 @@ int main(int argc, char** argv)
                 editor->document()->blockCount());
     std::printf("%-30s %9s %8s %8s %8s %8s %6s %6s %9s\n", "", "total ms", "p99 ms", "max ms",
                 "own p99", "own max", "MB bef", "MB aft", "floor ms");
+    Print("Open the file", open, Floor(QString(), [&](QPlainTextEdit& e) { e.setPlainText(decoded); }));
     int failures = 0;
     const auto check = [&](bool bOk, const char* what)
     {
@@ -257,16 +295,25 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         if (name == u"wrap")
         {
-            const bool bWrapped = editor->GetRichEditCtrl().GetWordWrap();
+            const bool bWrapped =
+                wrapped();
             Phase on =
-                Measure([&] { trigger(ID_WORD_WRAP); }, [&]
-                        { return idle() && editor->GetRichEditCtrl().GetWordWrap() != bWrapped; });
+                Measure([&] { trigger(ID_WORD_WRAP); },
+                        [&]
+                        {
+                            return idle() && (editor->document()->defaultTextOption().wrapMode() !=
+                                              QTextOption::NoWrap) != bWrapped;
+                        });
             Print(bWrapped ? "Word Wrap off" : "Word Wrap on", on,
                   Floor(decoded,
                         [](QPlainTextEdit& e) { e.setLineWrapMode(QPlainTextEdit::WidgetWidth); }));
             Phase off =
-                Measure([&] { trigger(ID_WORD_WRAP); }, [&]
-                        { return idle() && editor->GetRichEditCtrl().GetWordWrap() == bWrapped; });
+                Measure([&] { trigger(ID_WORD_WRAP); },
+                        [&]
+                        {
+                            return idle() && (editor->document()->defaultTextOption().wrapMode() !=
+                                              QTextOption::NoWrap) == bWrapped;
+                        });
             Print(bWrapped ? "Word Wrap on" : "Word Wrap off", off);
         }
         else if (name == u"font")
@@ -420,6 +467,116 @@ int main(int argc, char** argv)
             Print("Paste into the empty editor", empty,
                   Floor(QString(), [](QPlainTextEdit& e) { e.paste(); }));
             check(editor->toPlainText() == decoded, "the text after Paste into the empty editor");
+        }
+        else if (name == u"line")
+        {
+            // The middle of the first line that is longer than 1,000
+            // characters, else of the text.
+            qsizetype from = 0;
+            qsizetype lineEnd = decoded.indexOf(QLatin1Char('\n'));
+            while (lineEnd >= 0 && lineEnd - from <= 1000)
+                from = lineEnd + 1, lineEnd = decoded.indexOf(QLatin1Char('\n'), from);
+            if (lineEnd < 0)
+                lineEnd = decoded.size();
+            if (lineEnd - from <= 1000)
+                from = 0, lineEnd = decoded.size();
+            const int mid = static_cast<int>(from + (lineEnd - from) / 2);
+            const int lineStart = static_cast<int>(from);
+            const int lineStop = static_cast<int>(lineEnd);
+            const int n = static_cast<int>(decoded.size());
+            const auto caret = [&] { return editor->textCursor().position(); };
+            const auto key = [&](int k, Qt::KeyboardModifiers m, const QString& t = {})
+            {
+                if (QApplication::focusWidget() != editor)
+                    editor->setFocus();
+                SendKey(editor, k, m, t);
+            };
+            const auto caretFloor = [&](int k, Qt::KeyboardModifiers m, const QString& t = {})
+            {
+                return Floor(decoded, [&](QPlainTextEdit& e) { SendKey(&e, k, m, t); },
+                             [&](QPlainTextEdit& e) { PutCaret(e, mid); });
+            };
+            caretAt(mid);
+            QApplication::processEvents();
+            Phase typed = Measure([&] { key(Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); },
+                                  [&] { return idle() && chars() == n + 1; });
+            Print("Type a character", typed, caretFloor(Qt::Key_X, {}, QStringLiteral("x")));
+            Phase undoTyped = Measure([&] { trigger(ID_EDIT_UNDO); },
+                                      [&] { return idle() && chars() == n; });
+            Print("Undo of the character", undoTyped,
+                  Floor(decoded, [&](QPlainTextEdit& e) { e.undo(); },
+                        [&](QPlainTextEdit& e)
+                        { PutCaret(e, mid), SendKey(&e, Qt::Key_X, {}, QStringLiteral("x")); }));
+            caretAt(mid);
+            QApplication::processEvents();
+            Phase back = Measure([&] { key(Qt::Key_Backspace, Qt::NoModifier); },
+                                 [&] { return idle() && chars() == n - 1; });
+            Print("Backspace", back, caretFloor(Qt::Key_Backspace, {}));
+            Phase undoBack = Measure([&] { trigger(ID_EDIT_UNDO); },
+                                     [&] { return idle() && chars() == n; });
+            Print("Undo of the Backspace", undoBack);
+            check(editor->toPlainText() == decoded, "the text after the Undo of the typing");
+            const struct
+            {
+                const char* name;
+                int key;
+                Qt::KeyboardModifiers mods;
+                int target;
+            } moves[] = {
+                {"Home", Qt::Key_Home, Qt::NoModifier, lineStart},
+                {"End", Qt::Key_End, Qt::NoModifier, lineStop},
+                {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, n},
+                {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 0},
+            };
+            for (const auto& move : moves)
+            {
+                caretAt(mid);
+                QApplication::processEvents();
+                Phase moved = Measure([&] { key(move.key, move.mods); },
+                                      [&] { return idle() && caret() == move.target; });
+                Print(move.name, moved, caretFloor(move.key, move.mods));
+            }
+            QApplication::clipboard()->setText(QStringLiteral("abc"));
+            caretAt(mid);
+            QApplication::processEvents();
+            Phase pasted = Measure([&] { trigger(ID_EDIT_PASTE); },
+                                   [&] { return idle() && chars() == n + 3; });
+            Print("Paste of 3 characters", pasted,
+                  Floor(decoded, [&](QPlainTextEdit& e) { e.paste(); },
+                        [&](QPlainTextEdit& e) { PutCaret(e, mid); }));
+            Phase undoPaste = Measure([&] { trigger(ID_EDIT_UNDO); },
+                                      [&] { return idle() && chars() == n; });
+            Print("Undo of the Paste", undoPaste);
+            // The next "orders" after the middle.
+            const QString word = QStringLiteral("orders");
+            const int found = static_cast<int>(decoded.indexOf(word, mid));
+            GetRichEditFindState().strFind = word;
+            caretAt(mid);
+            QApplication::processEvents();
+            Phase findNext = Measure([&] { trigger(ID_EDIT_REPEAT); },
+                                     [&]
+                                     {
+                                         const QTextCursor c = editor->textCursor();
+                                         return idle() && c.selectionStart() == found &&
+                                                c.selectionEnd() == found + word.size();
+                                     });
+            Print("Find Next", findNext,
+                  Floor(decoded, [&](QPlainTextEdit& e) { e.find(word); },
+                        [&](QPlainTextEdit& e) { PutCaret(e, mid); }));
+            caretAt(mid);
+            QApplication::processEvents();
+            QScrollBar* bar = editor->horizontalScrollBar();
+            const int before = bar->value();
+            Phase scrolled =
+                Measure([&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); },
+                        [&] { return idle() && bar->value() != before; });
+            Print("Scroll a page to the right", scrolled,
+                  Floor(
+                      decoded,
+                      [&](QPlainTextEdit& e)
+                      { e.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); },
+                      [&](QPlainTextEdit& e) { PutCaret(e, mid); }));
+            check(editor->toPlainText() == decoded, "the text after the line's commands");
         }
     }
     std::printf("load average: ");

@@ -3,6 +3,7 @@
 #include "platform/ui/TextAppender.h"
 #include "platform/ui/TextLineIndex.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -71,6 +72,37 @@ template <typename Edit> void ApplyWordWrap(Edit* edit, bool wrap)
 template <typename Edit> bool HasWordWrap(const Edit* edit)
 {
     return edit->lineWrapMode() != Edit::NoWrap;
+}
+
+// A plain text edit's lines wrap as its document's text option says; its
+// owner may have changed that option on the document alone, so the edit's
+// own mode can say otherwise.
+bool HasWordWrap(const QPlainTextEdit* edit)
+{
+    return edit->document()->defaultTextOption().wrapMode() != QTextOption::NoWrap;
+}
+
+void ApplyWordWrap(QPlainTextEdit* edit, bool wrap)
+{
+    edit->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    if (HasWordWrap(edit) == wrap)
+        return;
+    // The edit had this mode already: the lines are laid out anew, each
+    // counted as one line of the screen until it is, as its own switch does.
+    QTextDocument* document = edit->document();
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(wrap ? edit->wordWrapMode() : QTextOption::NoWrap);
+    document->setDefaultTextOption(option);
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next())
+    {
+        const int lines = block.isVisible() ? 1 : 0;
+        if (block.lineCount() != lines)
+            block.setLineCount(lines);
+    }
+    if (QAbstractTextDocumentLayout* layout = document->documentLayout())
+        emit layout->documentSizeChanged(layout->documentSize());
+    edit->viewport()->update();
+    edit->ensureCursorVisible();
 }
 } // namespace
 

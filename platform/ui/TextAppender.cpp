@@ -31,9 +31,12 @@ qsizetype SliceEnd(const QString& text, qsizetype from)
     const qsizetype limit = from + kSliceChars;
     if (limit >= text.size())
         return text.size();
-    const qsizetype lastLineEnd = text.lastIndexOf(QLatin1Char('\n'), limit - 1);
-    if (lastLineEnd >= from)
-        return lastLineEnd + 1;
+    // Only the slice is searched: a text of one long line would be searched
+    // back to its start for every slice.
+    const qsizetype lastLineEnd =
+        QStringView(text).mid(from, limit - from).lastIndexOf(QLatin1Char('\n'));
+    if (lastLineEnd >= 0)
+        return from + lastLineEnd + 1;
     qsizetype end = limit;
     if (text.at(end - 1) == QLatin1Char('\r') && text.at(end) == QLatin1Char('\n'))
         ++end;
@@ -170,11 +173,16 @@ void CTextAppender::AppendSlice()
     const bool bUndo = document->isUndoRedoEnabled();
     if (bUndo)
         document->setUndoRedoEnabled(false);
+    // Inside an edit block a cursor does not ask the layout where it stands
+    // when it moves or inserts: on a long line that would lay out (or at
+    // least take apart) the whole line again for every slice.
     QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    cursor.setPosition(document->characterCount() - 1);
     // Only a widget marked for it packs lines: the editor's own line calls
     // and its highlighting work on paragraphs.
     cursor.insertText(KeepsPackedLines(m_widget.data()) ? PackOutputLines(slice) : slice);
+    cursor.endEditBlock();
     if (bUndo)
         document->setUndoRedoEnabled(true);
 
