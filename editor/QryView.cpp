@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -120,6 +121,7 @@ CQryView::~CQryView()
 {
     if (m_pDocumentDiscard)
         m_pDocumentDiscard->wait();
+    delete m_pDocumentBeforeLoad;
 }
 
 QWidget* CQryView::CreatePane(QWidget* parent, CCreateContext* pContext)
@@ -199,21 +201,15 @@ void CQryView::SetTextFromProgram(const QString& text, bool bKeepModified)
         m_pOrvaneDoc->SetModifiedFlag(edit.GetModify() ? TRUE : FALSE);
 }
 
+// Below this many characters a document is taken apart at once.
+constexpr int kDiscardChars = 1 << 20;
+
 void CQryView::EmptyTextForLoad()
 {
-    // Below this many characters the document is emptied in place.
-    constexpr int kDiscardChars = 1 << 20;
-    QTextDocument* old = document();
-    if (old->characterCount() < kDiscardChars)
-    {
-        SetTextFromProgram(QString(), false);
-        return;
-    }
     // Text of an earlier load still going in is dropped with the document,
     // as emptying the text would drop it.
     GetRichEditCtrl().CancelAppend();
-    if (m_pDocumentDiscard)
-        m_pDocumentDiscard->wait();
+    QTextDocument* old = document();
     const QFont font = old->defaultFont();
     const QTextOption option = old->defaultTextOption();
     const qreal margin = old->documentMargin();
@@ -234,15 +230,49 @@ void CQryView::EmptyTextForLoad()
     fresh->setDefaultCursorMoveStyle(moveStyle);
     fresh->setUndoRedoEnabled(bUndo);
     fresh->setModified(false);
+    // A document put aside by a load that is replaced by this one is not
+    // the text from before either of them.
+    if (m_pDocumentBeforeLoad)
+        DiscardDocument(old);
+    else
+        m_pDocumentBeforeLoad = old;
+    if (m_pOrvaneDoc)
+        m_pOrvaneDoc->SetModifiedFlag(FALSE);
+}
 
+void CQryView::RestoreTextBeforeLoad()
+{
+    if (!m_pDocumentBeforeLoad)
+        return;
+    GetRichEditCtrl().CancelAppend();
+    QTextDocument* loaded = document();
+    QTextDocument* before = m_pDocumentBeforeLoad;
+    m_pDocumentBeforeLoad = nullptr;
+    loaded->setParent(nullptr);
+    m_bSettingText = true;
+    setDocument(before);
+    m_bSettingText = false;
+    before->setParent(this);
+    DiscardDocument(loaded);
+    if (m_pOrvaneDoc)
+        m_pOrvaneDoc->SetModifiedFlag(before->isModified() ? TRUE : FALSE);
+}
+
+void CQryView::DiscardDocument(QTextDocument* old)
+{
     // Nothing hears the old document any more, and nothing here holds a
     // cursor in it.
     QObject::disconnect(old, nullptr, nullptr, nullptr);
+    if (old->characterCount() < kDiscardChars)
+    {
+        delete old;
+        return;
+    }
+    if (m_pDocumentDiscard)
+        m_pDocumentDiscard->wait();
     m_pDocumentDiscard.reset(QThread::create([old] { delete old; }));
     old->moveToThread(m_pDocumentDiscard.get());
     m_pDocumentDiscard->start();
-    if (m_pOrvaneDoc)
-        m_pOrvaneDoc->SetModifiedFlag(FALSE);
 }
 
 void CQryView::BeginTextLoad()
@@ -268,6 +298,8 @@ void CQryView::EndTextLoad(bool bLoaded)
         return;
     m_bLoadingText = false;
     setReadOnly(m_bReadOnlyBeforeLoad);
+    if (QTextDocument* before = std::exchange(m_pDocumentBeforeLoad, nullptr))
+        DiscardDocument(before);
     if (!bLoaded)
         return;
     CRichEditCtrl edit = GetRichEditCtrl();

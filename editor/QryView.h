@@ -75,12 +75,16 @@ public:
     // not undoable, and the title is not marked for it. The control's
     // modified flag is kept when bKeepModified, else cleared.
     void SetTextFromProgram(const QString& text, bool bKeepModified);
-    // Empties the text for a load, unmodified and with nothing to undo. A
-    // long text's document is replaced by a new empty one with the same
-    // settings, and the old one is taken apart on a thread of its own:
-    // taking apart the document of a long text (a layout for each line)
-    // would hold the window for a while.
+    // Empties the text for a load, unmodified and with nothing to undo: the
+    // document is replaced by a new empty one with the same settings, and
+    // the old one is put aside until the load ends (EndTextLoad), when it is
+    // taken apart, a long text's on a thread of its own: taking apart the
+    // document of a long text (a layout for each line) would hold the
+    // window for a while. RestoreTextBeforeLoad gives the editor the text
+    // put aside back, as it was (its selection, its undo steps), and drops
+    // what of the load had gone in.
     void EmptyTextForLoad();
+    void RestoreTextBeforeLoad();
     // A text loaded in slices (CRichEditCtrl::AppendTextInSlices): from
     // BeginTextLoad until EndTextLoad the editor takes no input and changes
     // of its text neither mark the title nor modify the document. A load
@@ -303,6 +307,10 @@ private:
     // Takes apart the document EmptyTextForLoad replaced; joined before the
     // next one and when the editor goes.
     std::unique_ptr<QThread> m_pDocumentDiscard;
+    // The document EmptyTextForLoad put aside, until the load ends.
+    QTextDocument* m_pDocumentBeforeLoad = nullptr;
+    // Takes old apart: at once when short, else on m_pDocumentDiscard.
+    void DiscardDocument(QTextDocument* old);
     // The Undo or Redo going through a group of steps, or null.
     CUndoGroupRun* m_pUndoGroupRun = nullptr;
     // Run once when the Undo of a group going on now ends.
