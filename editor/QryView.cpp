@@ -25,8 +25,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib> // defines __GLIBC__ where it applies
 #include <memory>
 #include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -253,12 +258,14 @@ void CQryView::RestoreTextBeforeLoad()
     setDocument(before);
     m_bSettingText = false;
     before->setParent(this);
-    DiscardDocument(loaded);
+    // Nothing else goes on in the editor now: the memory the dropped text
+    // held goes back to the system once it is taken apart.
+    DiscardDocument(loaded, true);
     if (m_pOrvaneDoc)
         m_pOrvaneDoc->SetModifiedFlag(before->isModified() ? TRUE : FALSE);
 }
 
-void CQryView::DiscardDocument(QTextDocument* old)
+void CQryView::DiscardDocument(QTextDocument* old, bool bReturnMemory)
 {
     // Nothing hears the old document any more, and nothing here holds a
     // cursor in it.
@@ -270,7 +277,15 @@ void CQryView::DiscardDocument(QTextDocument* old)
     }
     if (m_pDocumentDiscard)
         m_pDocumentDiscard->wait();
-    m_pDocumentDiscard.reset(QThread::create([old] { delete old; }));
+    m_pDocumentDiscard.reset(QThread::create(
+        [old, bReturnMemory]
+        {
+            delete old;
+#ifdef __GLIBC__
+            if (bReturnMemory)
+                malloc_trim(0);
+#endif
+        }));
     old->moveToThread(m_pDocumentDiscard.get());
     m_pDocumentDiscard->start();
 }

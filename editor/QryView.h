@@ -309,8 +309,9 @@ private:
     std::unique_ptr<QThread> m_pDocumentDiscard;
     // The document EmptyTextForLoad put aside, until the load ends.
     QTextDocument* m_pDocumentBeforeLoad = nullptr;
-    // Takes old apart: at once when short, else on m_pDocumentDiscard.
-    void DiscardDocument(QTextDocument* old);
+    // Takes old apart: at once when short, else on m_pDocumentDiscard,
+    // with bReturnMemory giving the freed memory back to the system there.
+    void DiscardDocument(QTextDocument* old, bool bReturnMemory = false);
     // The Undo or Redo going through a group of steps, or null.
     CUndoGroupRun* m_pUndoGroupRun = nullptr;
     // Run once when the Undo of a group going on now ends.

@@ -4,7 +4,8 @@
 // values of many megabytes, Find in Files over what is no plain file, the
 // settings import of a malformed file, Esc during a script's load.
 //
-// Usage: bench_cliffs [--rows N] [--mb N] findesc|sortnulls|fitlong|fifodd|settingsbad|loadesc...
+// Usage: bench_cliffs [--rows N] [--mb N] [--esc-ms MS,...]
+// findesc|sortnulls|fitlong|fifodd|settingsbad|loadesc...
 #include "bench/GridWindowBench.h"
 
 #include "dialogs/ExportImportSettingsDlg.h"
@@ -24,11 +25,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
 long g_rows = 1000000;
 int g_megabytes = 0;
+// When loadesc presses Esc after the load began, in ms.
+std::vector<int> g_escMs{100, 300, 1500};
 
 void PrintLoop(const char* what, const bench::LoopProbe& probe)
 {
@@ -322,11 +326,16 @@ void SettingsBad(QTemporaryDir& folder)
                 file.write(trailer);
         }
         std::vector<QString> texts;
+        int nFileDialogs = 0;
         ui::SetModalAnswerer(
             [&](const ui::ModalRequest& request)
             {
                 if (auto* dialog = qobject_cast<QFileDialog*>(request.dialog))
                 {
+                    // The file is offered once; the dialog asking again
+                    // after a refusal is cancelled.
+                    if (nFileDialogs++ > 0)
+                        return IDCANCEL;
                     dialog->selectFile(path);
                     if (auto* check =
                             dialog->findChild<QCheckBox*>(QStringLiteral("saveCurrentSettings")))
@@ -369,7 +378,7 @@ void SettingsBad(QTemporaryDir& folder)
 }
 
 // A script of g_megabytes MB (50 by default) loaded into a window's
-// editor that holds a short text; Esc after 100 ms.
+// editor that holds a short text; Esc after each of g_escMs.
 void LoadEsc(QTemporaryDir& folder)
 {
     const int mb = g_megabytes > 0 ? g_megabytes : 50;
@@ -389,32 +398,39 @@ void LoadEsc(QTemporaryDir& folder)
     QApplication::processEvents();
     auto* document = dynamic_cast<COrvaneDoc*>(window->GetActiveDocument());
     QPlainTextEdit* editor = WindowStateOf(*window).m_pQryView;
-    editor->setPlainText(QStringLiteral("-- what was there"));
-    editor->setFocus();
-    QApplication::processEvents();
-    const double before = bench::ResidentMb();
-    CountDialogs dialogs;
-    bench::LoopProbe probe;
-    probe.Start();
-    QElapsedTimer timer;
-    timer.start();
-    COrvaneDoc::LoadFile(path, document, TRUE);
-    Spin(100);
-    QElapsedTimer sinceEsc;
-    sinceEsc.start();
-    testsupport::PressKey(QApplication::focusWidget() ? QApplication::focusWidget() : editor,
-                          Qt::Key_Escape, {});
-    bench::RunLoopUntil([&] { return !document->IsLoading() && !editor->isReadOnly(); }, 600000);
-    const double escToEnd = bench::Milliseconds(sinceEsc);
-    probe.Stop();
-    std::printf("loadesc: %d MB, Esc at 100 ms; Esc to input again %.0f ms (goal < 500); the "
-                "editor holds %lld characters (%s); %d dialog(s)\n",
-                mb, escToEnd, qlonglong(editor->document()->characterCount() - 1),
-                editor->toPlainText() == QLatin1String("-- what was there") ? "what was there"
-                                                                            : "other text",
-                dialogs.count);
-    PrintLoop("load with Esc", probe);
-    std::printf("memory: %.0f MB before, %.0f MB after\n", before, bench::ResidentMb());
+    // Esc while the file is read, and while its text goes in.
+    for (const int escMs : g_escMs)
+    {
+        editor->setPlainText(QStringLiteral("-- what was there"));
+        document->SetModifiedFlag(FALSE);
+        editor->setFocus();
+        QApplication::processEvents();
+        const double before = bench::ResidentMb();
+        CountDialogs dialogs;
+        bench::LoopProbe probe;
+        probe.Start();
+        COrvaneDoc::LoadFile(path, document, TRUE);
+        Spin(escMs);
+        const long nIn = long(editor->document()->characterCount() - 1);
+        QElapsedTimer sinceEsc;
+        sinceEsc.start();
+        testsupport::PressKey(QApplication::focusWidget() ? QApplication::focusWidget() : editor,
+                              Qt::Key_Escape, {});
+        bench::RunLoopUntil([&] { return !document->IsLoading() && !editor->isReadOnly(); },
+                            600000);
+        const double escToEnd = bench::Milliseconds(sinceEsc);
+        probe.Stop();
+        std::printf("loadesc: %d MB, Esc at %d ms (%ld characters in); Esc to input again %.0f ms "
+                    "(goal < 500); the editor holds %lld characters (%s); %d dialog(s)\n",
+                    mb, escMs, nIn, escToEnd, qlonglong(editor->document()->characterCount() - 1),
+                    editor->toPlainText() == QLatin1String("-- what was there") ? "what was there"
+                                                                                : "other text",
+                    dialogs.count);
+        PrintLoop("load with Esc", probe);
+        // The text dropped is taken apart on a thread of its own.
+        Spin(1000);
+        std::printf("memory: %.0f MB before, %.0f MB after\n", before, bench::ResidentMb());
+    }
 }
 } // namespace
 
@@ -433,6 +449,12 @@ int main(int argc, char** argv)
             g_rows = args[++i].toLong();
         else if (args[i] == u"--mb" && i + 1 < args.size())
             g_megabytes = args[++i].toInt();
+        else if (args[i] == u"--esc-ms" && i + 1 < args.size())
+        {
+            g_escMs.clear();
+            for (const QString& ms : args[++i].split(QLatin1Char(',')))
+                g_escMs.push_back(ms.toInt());
+        }
         else
             cases << args[i];
     }
@@ -454,7 +476,7 @@ int main(int argc, char** argv)
             LoadEsc(folder);
         else
         {
-            std::fprintf(stderr, "usage: bench_cliffs [--rows N] [--mb N] "
+            std::fprintf(stderr, "usage: bench_cliffs [--rows N] [--mb N] [--esc-ms MS,...] "
                                  "[findesc|sortnulls|fitlong|fifodd|settingsbad|loadesc]...\n");
             return 2;
         }
