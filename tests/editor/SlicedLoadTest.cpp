@@ -9,6 +9,7 @@
 #include "app/Resource.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
+#include "editor/SqlFileLoader.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/DocTemplate.h"
 #include "querywindow/ChildFrame.h"
@@ -17,8 +18,11 @@
 #include "tests/support/KeyPress.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -344,6 +348,75 @@ TEST_F(SlicedLoadInWindowTest, EscDuringALoadLeavesTheWindowAsItWas)
         EXPECT_TRUE(view->toPlainText() == textBefore);
         doc->SetModifiedFlag(FALSE);
     }
+}
+
+// Esc while the file is still being read ends the load at once: the window
+// does not wait for the reading thread, which is held here until the load
+// has ended (the hold gives up after 20 seconds, so a window that waits
+// gets the load's end only after the hold gave up).
+TEST_F(SlicedLoadInWindowTest, EscWhileTheFileIsReadDoesNotWaitForTheReader)
+{
+    const QString big =
+        Write(QStringLiteral("held.sql"),
+              Script(2 * COrvaneDoc::kSlicedLoadBytes, QStringLiteral("\n")).toUtf8());
+    struct Hold
+    {
+        std::mutex lock;
+        std::condition_variable released;
+        bool bHeld = false;
+        bool bRelease = false;
+        bool bGaveUp = false;
+    };
+    const auto hold = std::make_shared<Hold>();
+    CSqlFileLoader::SetReadHookForTesting(
+        [hold]
+        {
+            std::unique_lock guard(hold->lock);
+            hold->bHeld = true;
+            if (!hold->released.wait_for(guard, std::chrono::seconds(20),
+                                         [&] { return hold->bRelease; }))
+                hold->bGaveUp = true;
+        });
+    const auto state = [hold](bool Hold::*flag)
+    {
+        std::lock_guard guard(hold->lock);
+        return hold.get()->*flag;
+    };
+    CQryView* view = WindowStateOf(*window).m_pQryView;
+    view->GetRichEditCtrl().SetWindowText(QStringLiteral("SELECT 'before';"));
+    doc->SetModifiedFlag(FALSE);
+    {
+        testsupport::ModalAnswererScope answers(
+            [&](const ui::ModalRequest& request)
+            {
+                if (auto* dialog = qobject_cast<QFileDialog*>(request.dialog))
+                    dialog->selectFile(big);
+                return IDOK;
+            });
+        frame->Commands().UpdateIdleActions();
+        frame->Commands().GetAction(res::ID_FILE_OPEN)->trigger();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!state(&Hold::bHeld) && timer.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(state(&Hold::bHeld));
+    ASSERT_TRUE(doc->IsLoading());
+    view->setFocus();
+    testsupport::PressKey(view, Qt::Key_Escape, Qt::NoModifier);
+    timer.restart();
+    while (doc->IsLoading() && timer.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(doc->IsLoading());
+    EXPECT_FALSE(state(&Hold::bGaveUp)) << "the window waited for the reader";
+    EXPECT_EQ(view->toPlainText().toStdString(), "SELECT 'before';");
+    EXPECT_FALSE(view->isReadOnly());
+    {
+        std::lock_guard guard(hold->lock);
+        hold->bRelease = true;
+    }
+    hold->released.notify_all();
+    CSqlFileLoader::SetReadHookForTesting({});
 }
 
 TEST_F(SlicedLoadInWindowTest, ClosingTheWindowWhileItLoadsIsClean)
