@@ -112,6 +112,10 @@ COrvaneDoc::COrvaneDoc()
 
 COrvaneDoc::~COrvaneDoc()
 {
+    // The window goes: its reading thread ends before it, as the program
+    // may end next.
+    if (m_pLoader)
+        m_pLoader->StopAndWait();
     CancelLoad(false);
 }
 

@@ -109,6 +109,16 @@ void CSqlFileLoader::Start(const QString& path, Handler handler)
         });
 }
 
+void CSqlFileLoader::StopAndWait()
+{
+    m_handler = nullptr;
+    if (m_thread.joinable())
+    {
+        m_thread.request_stop();
+        m_thread.join();
+    }
+}
+
 void CSqlFileLoader::Wait()
 {
     if (m_thread.joinable())

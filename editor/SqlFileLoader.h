@@ -47,6 +47,8 @@ public:
     // Waits for the thread and hands its result over now, unless it was
     // handed over already.
     void Wait();
+    // Stops the thread and waits for its end; nothing is handed over.
+    void StopAndWait();
     // True until the result has been handed over.
     bool IsBusy() const { return static_cast<bool>(m_handler); }
 
