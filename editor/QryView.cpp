@@ -301,6 +301,7 @@ void CQryView::BeginTextLoad()
             m_pHost->ShowStatusText(QString());
     }
     EndUndoGroupRun();
+    StopFindRun();
     if (!m_bLoadingText)
         m_bReadOnlyBeforeLoad = isReadOnly();
     m_bLoadingText = true;

@@ -40,6 +40,7 @@ class CCmdUI;
 class CEditorHost;
 class COrvaneDoc;
 class CBraceSearchRun;
+class CFindRun;
 class CReplaceAllRun;
 class CSlicedEditRun;
 class CUndoGroupRun;
@@ -114,6 +115,13 @@ public:
     // status bar showing "Match Brace: n% (Esc stops)"; Esc leaves the caret.
     void OnMatchBrace();
     void ContinueBraceSearch();
+    // Find Next or Find Previous from the selection, the match selected or
+    // the end of the search reported. In a long text the search goes on
+    // from the event loop, "Find: n% (Esc stops)" in the status bar, the
+    // editor taking no input; Esc leaves the selection as it was.
+    void FindAndReport(const QString& strFind, bool bCase, bool bWord, bool bNext);
+    bool IsFindRunning() const;
+    void ContinueFindRun();
     void OnUpdateMatchBrace(CCmdUI* pCmdUI);
     void OnChangeFont();
     void OnEditPaste();
@@ -320,4 +328,12 @@ private:
     CSlicedEditRun* m_pSlicedEdit = nullptr;
     // The Match Brace search going on, or null.
     CBraceSearchRun* m_pBraceSearch = nullptr;
+    // The long search of Find Next or Find Previous going on, or null.
+    CFindRun* m_pFindRun = nullptr;
+    void EndFindRun();
+    // Ends a long search with the selection and the search's round as they
+    // were before it.
+    void StopFindRun();
+    // Selects a match and moves the find dialog off it.
+    void SelectFound(long nFound, long nEnd);
 };

@@ -11,6 +11,7 @@
 #include "dialogs/ExportImportSettingsDlg.h"
 #include "dialogs/FindInFilesDlg.h"
 #include "dialogs/SettingsFile.h"
+#include "editor/OVFindReplaceDialog.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
 #include "editor/SqlFile.h"
@@ -432,6 +433,61 @@ void LoadEsc(QTemporaryDir& folder)
         std::printf("memory: %.0f MB before, %.0f MB after\n", before, bench::ResidentMb());
     }
 }
+
+// F3 in the editor holding a script of g_megabytes MB (50 by default) for a
+// text it does not hold, from its start, then from its middle (whole
+// word, any case), each up to its message.
+void EditFind(QTemporaryDir& folder)
+{
+    const int mb = g_megabytes > 0 ? g_megabytes : 50;
+    const QString path = folder.filePath(QStringLiteral("find.sql"));
+    {
+        QByteArray block;
+        while (block.size() < (1 << 20))
+            block += "SELECT customer_id, amount FROM invoice WHERE note = 'caf\xc3\xa9';\r\n";
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        for (int i = 0; i < mb; ++i)
+            file.write(block);
+    }
+    bench::QueryWindowHost host;
+    CChildFrame* window = host.Frame()->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+    QApplication::processEvents();
+    auto* document = dynamic_cast<COrvaneDoc*>(window->GetActiveDocument());
+    QPlainTextEdit* editor = WindowStateOf(*window).m_pQryView;
+    COrvaneDoc::LoadFile(path, document, TRUE);
+    bench::RunLoopUntil([&] { return !document->IsLoading() && !editor->isReadOnly(); }, 600000);
+    RichEditFindState& state = GetRichEditFindState();
+    state.strFind = QStringLiteral("no_such_column");
+    state.bCase = FALSE;
+    state.bWord = TRUE;
+    for (const bool bMiddle : {false, true})
+    {
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(bMiddle ? editor->document()->characterCount() / 2 : 0);
+        editor->setTextCursor(cursor);
+        editor->setFocus();
+        QApplication::processEvents();
+        CountDialogs dialogs;
+        bench::LoopProbe probe;
+        probe.Start();
+        QElapsedTimer timer;
+        timer.start();
+        bool bEnded = false;
+        QTimer::singleShot(0,
+                           [&]
+                           {
+                               testsupport::PressKey(editor, Qt::Key_F3, {});
+                               bEnded = true;
+                           });
+        bench::RunLoopUntil([&] { return bEnded && dialogs.count > 0; }, 600000);
+        probe.Stop();
+        char name[80];
+        std::snprintf(name, sizeof name, "F3, absent, from the %s (%.2f s)",
+                      bMiddle ? "middle" : "start", bench::Milliseconds(timer) / 1000);
+        PrintLoop(name, probe);
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -474,10 +530,13 @@ int main(int argc, char** argv)
             SettingsBad(folder);
         else if (name == u"loadesc")
             LoadEsc(folder);
+        else if (name == u"editfind")
+            EditFind(folder);
         else
         {
-            std::fprintf(stderr, "usage: bench_cliffs [--rows N] [--mb N] [--esc-ms MS,...] "
-                                 "[findesc|sortnulls|fitlong|fifodd|settingsbad|loadesc]...\n");
+            std::fprintf(stderr,
+                         "usage: bench_cliffs [--rows N] [--mb N] [--esc-ms MS,...] "
+                         "[findesc|sortnulls|fitlong|fifodd|settingsbad|loadesc|editfind]...\n");
             return 2;
         }
         std::fflush(stdout);
