@@ -363,6 +363,9 @@ bool CQryView::SameAsSelected(const QString& strFind, bool bCase) const
 void CQryView::OnReplaceSel(const QString& strFind, BOOL bNext, BOOL bCase, BOOL bWord,
                             const QString& strReplace)
 {
+    // A search still going on finishes first.
+    if (IsFindRunning())
+        return;
     RichEditFindState& state = GetRichEditFindState();
     state.strFind = strFind;
     state.strReplace = strReplace;
@@ -372,8 +375,7 @@ void CQryView::OnReplaceSel(const QString& strFind, BOOL bNext, BOOL bCase, BOOL
     CWaitCursor wait;
     if (SameAsSelected(strFind, bCase))
         GetRichEditCtrl().ReplaceSel(strReplace, true);
-    if (!FindTextSimple(strFind, bCase, bWord, bNext))
-        OnTextNotFound(strFind);
+    FindAndReport(strFind, bCase != FALSE, bWord != FALSE, bNext != FALSE);
 }
 
 // A Replace All going through a long text in slices: the scan, the

@@ -862,3 +862,44 @@ TEST_F(FindReplaceTest, AFindInALongScriptShowsItsProgressAndEscLeavesTheSelecti
         Settle();
     }
 }
+
+// Replace in a long script replaces the selected match at once and looks
+// for the next one from the event loop, as Find Next does: two matches, the
+// second far on; each click of Replace ends on the next match, then on the
+// message.
+TEST_F(FindReplaceTest, ReplaceInALongScriptLooksForTheNextMatchFromTheEventLoop)
+{
+    QString text = LongScript(4000000);
+    const long nFirst = 1000;
+    const long nSecond = static_cast<long>(text.size()) - 1000;
+    text.replace(nFirst, 8, QStringLiteral(" needle "));
+    text.replace(nSecond, 8, QStringLiteral(" needle "));
+    CQryView* view = OpenEditor(text, 0, 0);
+    ASSERT_NE(view, nullptr);
+    frame->m_bPopulateFindWhat = 0;
+    COVFindReplaceDialog* dialog = OpenDialog(view, true, QStringLiteral("needle"), false, true);
+    ASSERT_NE(dialog, nullptr);
+    dialog->ReplaceCombo()->setEditText(QStringLiteral("pin"));
+    testsupport::ScopedModalScript ended({IDOK});
+    const auto click = [&]
+    {
+        dialog->ReplaceButton()->click();
+        const bool bRunning = view->IsFindRunning();
+        while (view->IsFindRunning())
+            QCoreApplication::processEvents();
+        return bRunning;
+    };
+    EXPECT_TRUE(click()) << "the search goes on from the event loop";
+    EXPECT_EQ(SelStart(view), nFirst + 1);
+    EXPECT_TRUE(click());
+    EXPECT_EQ(SelStart(view), nSecond + 1 - 3) << "after the first replacement";
+    EXPECT_EQ(view->GetRichEditCtrl().GetSelText(), QStringLiteral("needle"));
+    EXPECT_TRUE(click());
+    EXPECT_EQ(ended.Requests().size(), 1u) << "the round ended with its message";
+    QString expected = text;
+    expected.replace(nSecond + 1, 6, QStringLiteral("pin"));
+    expected.replace(nFirst + 1, 6, QStringLiteral("pin"));
+    EXPECT_TRUE(view->toPlainText() == expected);
+    dialog->close();
+    Settle();
+}
