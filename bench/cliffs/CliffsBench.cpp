@@ -15,6 +15,7 @@
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
 #include "editor/SqlFile.h"
+#include "results/ResultFindHost.h"
 #include "tests/support/KeyPress.h"
 
 #include <QCheckBox>
@@ -488,6 +489,47 @@ void EditFind(QTemporaryDir& folder)
         PrintLoop(name, probe);
     }
 }
+
+// F3 in the results pane's text holding about 21 million characters (the
+// text of a million rows in text mode) for a word it does not hold, from
+// its start and from its middle.
+void MessagesFind()
+{
+    bench::QueryWindowHost host;
+    CChildFrame* window = host.Frame()->CreateQueryWindow(QString(), QString(), QString(), TRUE);
+    QApplication::processEvents();
+    CResultView* pane = WindowStateOf(*window).m_pResultView;
+    QString text;
+    text.reserve(22000000);
+    for (long row = 1; text.size() < 21000000; ++row)
+        text +=
+            QStringLiteral("customer %1  %2  12.50  2024-01-01 10:00:00\n").arg(row).arg(row * 7);
+    pane->GetRichEditCtrl().SetWindowText(text);
+    text.clear();
+    QApplication::processEvents();
+    TextFindRequest request;
+    request.strFind = QStringLiteral("no_such_column");
+    request.bWord = true;
+    host.Frame()->SetTextFindState(request);
+    for (const bool bMiddle : {false, true})
+    {
+        CRichEditCtrl edit = pane->GetRichEditCtrl();
+        const long nAt = bMiddle ? edit.GetTextLength() / 2 : 0;
+        edit.SetSel(nAt, nAt);
+        CountDialogs dialogs;
+        bench::LoopProbe probe;
+        probe.Start();
+        QElapsedTimer timer;
+        timer.start();
+        QTimer::singleShot(0, [&] { pane->FindNextInText(FALSE); });
+        bench::RunLoopUntil([&] { return dialogs.count > 0; }, 600000);
+        probe.Stop();
+        char name[80];
+        std::snprintf(name, sizeof name, "pane F3, absent, from the %s (%.2f s)",
+                      bMiddle ? "middle" : "start", bench::Milliseconds(timer) / 1000);
+        PrintLoop(name, probe);
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -532,11 +574,14 @@ int main(int argc, char** argv)
             LoadEsc(folder);
         else if (name == u"editfind")
             EditFind(folder);
+        else if (name == u"msgfind")
+            MessagesFind();
         else
         {
-            std::fprintf(stderr,
-                         "usage: bench_cliffs [--rows N] [--mb N] [--esc-ms MS,...] "
-                         "[findesc|sortnulls|fitlong|fifodd|settingsbad|loadesc|editfind]...\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_cliffs [--rows N] [--mb N] [--esc-ms MS,...] "
+                "[findesc|sortnulls|fitlong|fifodd|settingsbad|loadesc|editfind|msgfind]...\n");
             return 2;
         }
         std::fflush(stdout);
