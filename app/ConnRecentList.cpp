@@ -134,8 +134,17 @@ void CConnRecentList::Remove(int index)
 
 void CConnRecentList::ReadList()
 {
+    // The list's section is opened once for all its entries, as each
+    // GetProfileString would open it: every start reads every list.
+    const CRegKey key(GetSectionKey(m_strSection));
     for (int i = 0; i < m_nSize; ++i)
-        m_entries[i] = GetProfileString(m_strSection, ValueName(m_strEntryFormat, i + 1));
+    {
+        QString value;
+        if (!key ||
+            key.QueryStringValue(ValueName(m_strEntryFormat, i + 1), value) != ERROR_SUCCESS)
+            value.clear();
+        m_entries[i] = value;
+    }
 }
 
 void CConnRecentList::WriteList() const

@@ -2,8 +2,15 @@
 
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -64,12 +71,59 @@ const FoldingStarts& FoldingStartsTable()
     return starts;
 }
 
+// Whether a lane of a comparison's result is set.
+template <typename Lanes>
+bool AnyLane(Lanes lanes)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(reinterpret_cast<__m128i>(lanes)) != 0;
+#else
+    std::uint64_t halves[2];
+    std::memcpy(halves, &lanes, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+#endif
+}
+
+// Where the first of chars stands in text at or after from; -1 where none
+// does. Sixteen characters at a time are compared with up to three chars
+// (the most that fold to one ASCII letter) at once.
+qsizetype IndexOfAny(QStringView text, qsizetype from, const std::vector<char16_t>& chars)
+{
+    const char16_t* const data = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = from;
+    if (!chars.empty() && chars.size() <= 3)
+    {
+        using Block = std::uint16_t __attribute__((vector_size(16)));
+        constexpr qsizetype kBlock = sizeof(Block) / sizeof(char16_t);
+        // Fewer than three chars: the first stands in for the missing.
+        const std::uint16_t c0 = chars[0];
+        const std::uint16_t c1 = chars.size() > 1 ? chars[1] : c0;
+        const std::uint16_t c2 = chars.size() > 2 ? chars[2] : c0;
+        for (; i + 2 * kBlock <= size; i += 2 * kBlock)
+        {
+            Block low;
+            Block high;
+            std::memcpy(&low, data + i, sizeof low);
+            std::memcpy(&high, data + i + kBlock, sizeof high);
+            const auto hits = (low == c0) | (low == c1) | (low == c2) | (high == c0) |
+                              (high == c1) | (high == c2);
+            if (AnyLane(hits))
+                break;
+        }
+    }
+    for (; i < size; ++i)
+        if (std::find(chars.begin(), chars.end(), data[i]) != chars.end())
+            return i;
+    return -1;
+}
+
 // Whether word occurs in text, letters compared without regard to case as
 // QString::contains does. Qt's own search folds the case of every character
 // of the text as it goes. Where the word begins with a character that folds
 // into ASCII, only the few characters that fold to it can start a match;
-// each is found with Qt's vectorised search for one character, so a script
-// without the word is passed over at a fraction of a comparison a character.
+// they are looked for all at once, so a script without the word is passed
+// over at a fraction of a comparison a character.
 bool ContainsIgnoringCase(QStringView text, QStringView word)
 {
     if (word.isEmpty() || word.front().isSurrogate())
@@ -90,20 +144,9 @@ bool ContainsIgnoringCase(QStringView text, QStringView word)
     }
     const std::vector<char16_t>& starts = FoldingStartsTable()[first];
     const QStringView head = text.first(last + 1);
-    // The next place of each start character at or after `from`; -1 when
-    // it occurs no more.
-    std::vector<qsizetype> next(starts.size(), -2);
-    qsizetype from = 0;
-    for (;;)
+    for (qsizetype from = 0;;)
     {
-        qsizetype candidate = -1;
-        for (std::size_t k = 0; k < starts.size(); ++k)
-        {
-            if (next[k] != -1 && next[k] < from)
-                next[k] = head.indexOf(QChar(starts[k]), from);
-            if (next[k] >= 0 && (candidate < 0 || next[k] < candidate))
-                candidate = next[k];
-        }
+        const qsizetype candidate = IndexOfAny(head, from, starts);
         if (candidate < 0)
             return false;
         if (matchesAt(candidate))

@@ -127,10 +127,14 @@ private:
         char digits[24];
         const char* const end = std::to_chars(digits, digits + sizeof digits, count).ptr;
         m_line.resize(0);
-        m_line += QLatin1Char('[');
+        m_line += QLatin1String("\n\n[");
         m_line += QLatin1String(digits, end - digits);
         m_line += QLatin1String(" row(s) affected]");
-        AppendMessage(m_line);
+        // The blank line before it and the line go to the messages in one
+        // piece: each piece is counted in positions and line ends as it goes.
+        CWindowLock lock(m_host);
+        COutputText& messages = m_host.Messages();
+        messages += messages.isEmpty() ? QStringView(m_line).sliced(2) : QStringView(m_line);
     }
 
     void SetRows(long nRows)
@@ -398,7 +402,8 @@ private:
     CWorkerHost& m_host;
     const WorkerFacts m_facts;
     const CBatchWindowCalls m_window;
-    // The last "[n row(s) affected]" line; its storage serves the next.
+    // The last "[n row(s) affected]" line after its blank line; its storage
+    // serves the next.
     QString m_line;
     long m_nValuesRead = 0;
     bool m_bCutAtMaxRows = false;

@@ -4,6 +4,7 @@
 // user-interface thread.
 #include "querywindow/ChildFrame.h"
 
+#include "common/DocumentText.h"
 #include "common/ErrorText.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
@@ -169,7 +170,7 @@ void CChildFrame::GetQueryText(QString& text)
         m_bCrLineEnds = 1;
     }
     else
-        text = m_pQryView->toPlainText();
+        text = DocumentPlainText(*m_pQryView->document());
 }
 
 void CChildFrame::SetRunStatusText(const QString& text)

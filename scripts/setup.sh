@@ -22,6 +22,8 @@ packages=(
   # The display lane: an X server of its own with a window manager, the
   # XTest extension's client library, and what Qt's xcb platform needs.
   xvfb openbox x11-utils libx11-dev libxtst-dev libxcb-cursor0
+  # Another X client reading the clipboard, as a paste into another program does.
+  xclip
 )
 missing=()
 for p in "${packages[@]}"; do

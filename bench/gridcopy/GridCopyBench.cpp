@@ -15,6 +15,9 @@
 // finished text and the finished HTML container set on the clipboard); and
 // File > Print Preview of the grid at --preview-rows rows (default
 // 20,000; 0 leaves it out), which lays out every page before it shows.
+// On an X server, other programs paste (a Qt program, and xclip asking for
+// UTF8_STRING, text/plain, STRING and text/html) while the probe watches,
+// after the copies and after Qt's own setText of the same text.
 //
 // Usage: bench_gridcopy [--rows N] [--cols N] [--preview-rows N]
 #include "bench/GridWindowBench.h"
@@ -33,6 +36,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -227,24 +231,85 @@ int Paste(int argc, char** argv, bool bHtml)
     return 0;
 }
 
-// On an X server, pastes the clipboard into another program while the
-// probe watches this one's event loop, which hands the data over.
-void ProbePaste(const char* name, bool bHtml)
+// The other programs that paste, on an X server: a shell started while this
+// process is still small, which on each line it reads runs one reader of
+// the clipboard and prints what that got: "qt text" or "qt html" (this
+// bench started again, reading as a Qt program does; characters), or
+// "xclip TARGET" (xclip asking for that target; bytes). Starting each reader
+// from here would fork this process, grid and all, on the window's thread,
+// and count the fork's time against the hand-over.
+class Pasters
 {
-    if (QGuiApplication::platformName() != u"xcb")
-        return;
-    QProcess paster;
-    bench::Probed(
-        name,
-        [&]
-        {
-            paster.start(QCoreApplication::applicationFilePath(),
-                         {bHtml ? QStringLiteral("--paste-html") : QStringLiteral("--paste-text")});
-            bench::RunLoopUntil([&] { return paster.state() == QProcess::NotRunning; }, 600 * 1000);
-        });
-    std::printf("  the other program got %.1f M characters\n",
-                paster.readAllStandardOutput().trimmed().toDouble() / 1e6);
-}
+public:
+    Pasters()
+    {
+        if (QGuiApplication::platformName() != u"xcb")
+            return;
+        m_bXclip = !QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty();
+        m_shell.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("while read -r kind arg; do case $kind in "
+                                      "qt) \"$0\" --paste-$arg ;; "
+                                      "xclip) xclip -o -selection clipboard -t \"$arg\" | wc -c ;; "
+                                      "esac; done"),
+                       QCoreApplication::applicationFilePath()});
+        m_shell.waitForStarted();
+    }
+    ~Pasters()
+    {
+        m_shell.closeWriteChannel();
+        m_shell.waitForFinished();
+    }
+
+    bool Ready() const { return m_shell.state() == QProcess::Running; }
+    bool HasXclip() const { return m_bXclip; }
+
+    // Runs one reader while the probe watches this program's event loop,
+    // which hands the data over; prints what the reader got.
+    void Probe(const char* name, const QString& request, const char* unit)
+    {
+        if (!Ready())
+            return;
+        QByteArray answer;
+        bench::Probed(name,
+                      [&]
+                      {
+                          m_shell.write((request + u'\n').toUtf8());
+                          bench::RunLoopUntil([&] { return m_shell.canReadLine(); }, 600 * 1000);
+                          answer = m_shell.readLine().trimmed();
+                      });
+        std::printf("  the other program got %.1f M %s\n", answer.toDouble() / 1e6, unit);
+    }
+
+    // After a copy of text: a Qt program's paste, and xclip asking for the
+    // targets other programs ask for (STRING: ISO 8859-1, which Qt's X11
+    // plug-in makes from the text on the window's thread at each request).
+    void ProbeText(const char* what)
+    {
+        Probe(qPrintable(QStringLiteral("X11: Qt pastes %1").arg(QLatin1String(what))),
+              QStringLiteral("qt text"), "characters");
+        if (!m_bXclip)
+            return;
+        for (const char* target : {"UTF8_STRING", "text/plain", "STRING"})
+            Probe(qPrintable(QStringLiteral("X11: xclip %1 %2")
+                                 .arg(QLatin1String(target), QLatin1String(what))),
+                  QStringLiteral("xclip ") + QLatin1String(target), "bytes");
+    }
+
+    // After a copy in HTML format.
+    void ProbeHtml(const char* what)
+    {
+        Probe(qPrintable(QStringLiteral("X11: Qt pastes HTML %1").arg(QLatin1String(what))),
+              QStringLiteral("qt html"), "characters");
+        if (m_bXclip)
+            Probe(qPrintable(QStringLiteral("X11: xclip text/html %1").arg(QLatin1String(what))),
+                  QStringLiteral("xclip text/html"), "bytes");
+    }
+
+private:
+    QProcess m_shell;
+    bool m_bXclip = false;
+};
 
 int main(int argc, char** argv)
 {
@@ -254,6 +319,7 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     bench::UseSettingsFolder(settings.path());
     QApplication app(argc, argv);
+    Pasters pasters;
     long rows = 1000000;
     long cols = 10;
     long previewRows = 20000;
@@ -300,6 +366,8 @@ int main(int argc, char** argv)
         QByteArray container = BuildClipboardHtml(floorHtml.toUtf8());
         bench::Probed("clipboard: set the text",
                       [&] { QGuiApplication::clipboard()->setText(floorText); });
+        // The floor of the paste: Qt's own text on the clipboard.
+        pasters.ProbeText("(setText)");
         bench::Probed("clipboard: set the HTML",
                       [&]
                       {
@@ -337,7 +405,7 @@ int main(int argc, char** argv)
             [&] { testsupport::PressKey(view, Qt::Key_C, Qt::ControlModifier); }, expectedText,
             false, floor);
         testsupport::PressKey(view, Qt::Key_C, Qt::ControlModifier);
-        ProbePaste("X11: another program pastes", false);
+        pasters.ProbeText("(Ctrl+C)");
         ProbeCopy(
             "menu: Copy", [&] { grid.Choose(ID_EDIT_COPY); }, expectedText, false, floor);
         ProbeCopy(
@@ -350,7 +418,7 @@ int main(int argc, char** argv)
             "menu: Copy in HTML Format", [&] { grid.Choose(ID_COPY_HTML); }, expectedHtml, true,
             floorHtmlSeconds);
         grid.Choose(ID_COPY_HTML);
-        ProbePaste("X11: another program pastes", true);
+        pasters.ProbeHtml("(HTML copy)");
         QGuiApplication::clipboard()->clear();
         // Save Selection As of the whole grid, in each format, the dialog
         // answered with a file of a temporary folder.

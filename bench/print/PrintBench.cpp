@@ -1,5 +1,5 @@
-// File > Print Preview and File > Print of a results grid, and Print
-// Preview of a long script: see README.md.
+// File > Print Preview and File > Print of a results grid and of long
+// scripts: see README.md.
 #include "bench/GridWindowBench.h"
 #include "common/CommandIds.h"
 #include "editor/QryView.h"
@@ -8,16 +8,21 @@
 #include "platform/ui/PrintPreview.h"
 #include "tests/support/MenuText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
+#include <QPrinter>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <vector>
 
 namespace
@@ -206,25 +211,111 @@ void MeasureGrid(long rows, long cols)
     ui::SetPrintToFile(QString());
 }
 
+// Peak memory from now on: the kernel's high-water mark set back to what
+// the process holds now.
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 void MeasureScript(double megabytes)
 {
     std::printf("--- a script of %.0f MB\n", megabytes);
     QTemporaryDir folder;
-    ui::SetPrintToFile(folder.filePath(QStringLiteral("script.pdf")));
+    const QString pdf = folder.filePath(QStringLiteral("script.pdf"));
+    ui::SetPrintToFile(pdf);
     bench::QueryWindowHost host;
     CChildFrame* window = host.Frame()->CreateQueryWindow(QString(), QString(), QString(), TRUE);
     QApplication::processEvents();
-    QPlainTextEdit* editor = WindowStateOf(*window).m_pQryView;
+    CQryView* editor = WindowStateOf(*window).m_pQryView;
     QString text;
     const QString line = QStringLiteral("select id, name, total from orders where id = %1;\n");
     for (long n = 0; text.size() < megabytes * 1e6; ++n)
         text += line.arg(n);
     editor->setPlainText(text);
-    text.clear();
     QApplication::processEvents();
-    std::printf("memory with the script: %.0f MB\n", bench::ResidentMb());
-    MeasurePreview(host, *window, WindowStateOf(*window).m_pQryView,
-                   QStringLiteral("Print Preview, script"));
+    std::printf("memory with the script: %.0f MB; %d lines\n", bench::ResidentMb(),
+                editor->document()->blockCount());
+
+    // The floor: the same text in a bare document, its pages counted by
+    // the document's own layout on the printer, all at once.
+    {
+        QPrinter& printer = ui::ApplicationPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        const qreal side = ui::TwipsToDevicePixels(printer, 720);
+        const qreal top = ui::TwipsToDevicePixels(printer, 1080);
+        const QRectF paper = ui::PaperRectInDevicePixels(printer);
+        ResetPeak();
+        const double before = bench::ResidentMb();
+        QTextDocument bare;
+        bare.setDefaultFont(editor->document()->defaultFont());
+        bare.setDefaultTextOption(editor->document()->defaultTextOption());
+        bare.setPlainText(text);
+        const double filled = bench::ResidentMb();
+        QElapsedTimer clock;
+        clock.start();
+        bare.documentLayout()->setPaintDevice(&printer);
+        bare.setPageSize(QSizeF(paper.width() - 2 * side, paper.height() - 2 * top));
+        const int pages = bare.pageCount();
+        std::printf("%-28s %8.3f s  (its thread stopped all that time); %d pages; memory +%.0f MB "
+                    "for the text, +%.0f MB laid out, peak +%.0f MB\n",
+                    "floor: QTextDocument pages", double(clock.nsecsElapsed()) / 1e9, pages,
+                    filled - before, bench::ResidentMb() - filled, bench::PeakMb() - before);
+    }
+    text.clear();
+    text.squeeze();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+
+    ResetPeak();
+    MeasurePreview(host, *window, editor, QStringLiteral("Print Preview, script"));
+
+    // File > Print into the PDF file, its dialog answered with OK.
+    ui::SetModalAnswerer([](const ui::ModalRequest&) { return 1; }); // IDOK
+    ResetPeak();
+    double before = bench::ResidentMb();
+    bool bOffered = false;
+    bench::Probed(
+        "Print to PDF, script",
+        [&] { bOffered = ChooseFromFileMenu(*host.Frame(), *window, editor, ID_FILE_PRINT); });
+    std::printf("  %s; file %.1f MB; memory %.0f MB before, %.0f MB after, peak %.0f MB\n",
+                bOffered ? "printed" : "NOT OFFERED", double(QFileInfo(pdf).size()) / 1e6, before,
+                bench::ResidentMb(), bench::PeakMb());
+
+    // The same print stopped with Esc once the status bar shows it under
+    // way (its pages being laid out or printed).
+    QFile::remove(pdf);
+    QElapsedTimer sinceEsc;
+    QTimer esc;
+    QObject::connect(&esc, &QTimer::timeout,
+                     [&]
+                     {
+                         if (sinceEsc.isValid())
+                             return;
+                         const QString status = host.Frame()->m_wndStatusBar.GetPaneText(0);
+                         if (!status.startsWith(QStringLiteral("Preparing page ")) &&
+                             !status.startsWith(QStringLiteral("Printing page ")))
+                             return;
+                         sinceEsc.start();
+                         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                         QApplication::sendEvent(editor, &press);
+                     });
+    esc.start(100);
+    before = bench::ResidentMb();
+    bench::Probed("Print stopped by Esc, script",
+                  [&] { ChooseFromFileMenu(*host.Frame(), *window, editor, ID_FILE_PRINT); });
+    esc.stop();
+    const double stopMs = sinceEsc.isValid() ? double(sinceEsc.nsecsElapsed()) / 1e6 : -1;
+    std::printf("  Esc %s; stopped %.1f ms after it (goal < 500); file left: %s; memory %.0f MB "
+                "before, %.0f MB after\n",
+                sinceEsc.isValid() ? "pressed" : "NOT PRESSED (no progress shown)", stopMs,
+                QFileInfo::exists(pdf) ? "YES" : "no", before, bench::ResidentMb());
+    ui::SetModalAnswerer({});
+    editor->document()->setModified(false);
     ui::SetPrintToFile(QString());
 }
 } // namespace
@@ -236,7 +327,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::vector<long> sizes{20000, 100000, 1000000};
     long cols = 10;
-    double scriptMb = 50;
+    std::vector<double> scriptSizes{1, 10, 50};
     const QStringList arguments = app.arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i)
     {
@@ -249,11 +340,15 @@ int main(int argc, char** argv)
         else if (arguments[i] == u"--cols" && i + 1 < arguments.size())
             cols = arguments[++i].toLong();
         else if (arguments[i] == u"--script-mb" && i + 1 < arguments.size())
-            scriptMb = arguments[++i].toDouble();
+        {
+            scriptSizes.clear();
+            for (const QString& size : arguments[++i].split(QLatin1Char(',')))
+                scriptSizes.push_back(size.toDouble());
+        }
         else
         {
-            std::fprintf(stderr,
-                         "usage: bench_print [--rows N[,N...]] [--cols N] [--script-mb N]\n");
+            std::fprintf(
+                stderr, "usage: bench_print [--rows N[,N...]] [--cols N] [--script-mb N[,N...]]\n");
             return 2;
         }
     }
@@ -261,7 +356,8 @@ int main(int argc, char** argv)
     for (const long rows : sizes)
         if (rows > 0)
             MeasureGrid(rows, cols);
-    if (scriptMb > 0)
-        MeasureScript(scriptMb);
+    for (const double megabytes : scriptSizes)
+        if (megabytes > 0)
+            MeasureScript(megabytes);
     return 0;
 }

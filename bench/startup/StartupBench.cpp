@@ -18,10 +18,13 @@
 // manager run it through tests/scripts/display-lane.
 //
 // --before PATH adds another build of the program (e.g. one made from the
-// old sources) as a third series in the same rounds, prepared the same way.
+// old sources) as a further series in the same rounds, prepared the same way.
+// --floor adds bench_startup_floor, a program of Qt widgets alone that shows
+// the windows the program shows at start and nothing else, as a series of
+// its own: what any program showing those windows pays.
 //
-// Usage: bench_startup [--rounds N] [--only program|bare|before] [--home empty|prepared]
-//                      [--before PATH]
+// Usage: bench_startup [--rounds N] [--only program|bare|before|floor] [--home empty|prepared]
+//                      [--before PATH] [--floor]
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -215,6 +218,7 @@ int main(int argc, char** argv)
     std::string only;
     std::string homeKind;
     std::string before;
+    bool floor = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -226,15 +230,19 @@ int main(int argc, char** argv)
             homeKind = argv[++i];
         else if (arg == "--before" && i + 1 < argc)
             before = argv[++i];
+        else if (arg == "--floor")
+            floor = true;
         else
         {
-            std::fprintf(stderr, "usage: bench_startup [--rounds N] [--only program|bare|before] "
-                                 "[--home empty|prepared] [--before PATH]\n");
+            std::fprintf(stderr, "usage: bench_startup [--rounds N] "
+                                 "[--only program|bare|before|floor] "
+                                 "[--home empty|prepared] [--before PATH] [--floor]\n");
             return 2;
         }
     }
     const std::string program = OV_BENCH_PROGRAM;
     const std::string bare = OV_BENCH_BARE;
+    const std::string floorProgram = OV_BENCH_FLOOR;
     const std::string probe = OV_BENCH_PROBE;
 
     const char* tmp = std::getenv("TMPDIR");
@@ -259,6 +267,9 @@ int main(int argc, char** argv)
     std::vector<Who> programs = {{"bare", bare, prepared}, {"program", program, prepared}};
     if (!before.empty())
         programs.push_back({"before", before, preparedBefore});
+    // The floor keeps no settings: both of its homes are empty.
+    if (floor)
+        programs.push_back({"floor", floorProgram, MakeTemp(root, "floor")});
     std::vector<Series> series; // by home kind, then program
     for (int home = 0; home < 2; ++home)
         for (const Who& who : programs)
@@ -324,8 +335,28 @@ int main(int argc, char** argv)
                 cpuRatio.push_back(p.samples[i].cpu / b.samples[i].cpu);
             }
             std::printf("%s / bare, %s home: wall %.2f, CPU %.2f (medians of the rounds' "
-                        "ratios; goal <= 2)\n",
-                        p.name, home ? "prepared" : "empty", Median(wallRatio), Median(cpuRatio));
+                        "ratios%s)\n",
+                        p.name, home ? "prepared" : "empty", Median(wallRatio), Median(cpuRatio),
+                        std::strcmp(p.name, "floor") == 0 ? "" : "; goal <= 2");
+        }
+        // What the program costs beyond the windows it shows.
+        if (floor)
+        {
+            const Series& f = series[home * perHome + perHome - 1];
+            for (size_t who = 1; who + 1 < perHome; ++who)
+            {
+                const Series& p = series[home * perHome + who];
+                if (f.samples.empty() || p.samples.empty())
+                    continue;
+                std::vector<double> wallRatio, cpuRatio;
+                for (size_t i = 0; i < std::min(f.samples.size(), p.samples.size()); ++i)
+                {
+                    wallRatio.push_back(p.samples[i].wall / f.samples[i].wall);
+                    cpuRatio.push_back(p.samples[i].cpu / f.samples[i].cpu);
+                }
+                std::printf("%s / floor, %s home: wall %.2f, CPU %.2f\n", p.name,
+                            home ? "prepared" : "empty", Median(wallRatio), Median(cpuRatio));
+            }
         }
     }
     return 0;

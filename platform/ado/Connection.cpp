@@ -568,6 +568,7 @@ void Connection::Close()
                         { sink.Disconnect(status, Self()); });
     m_core->CancelStatements();
     m_core->FreeStatements();
+    m_core->schemaCarryOver.Clear();
     {
         std::lock_guard lock(m_core->lock);
         if (m_core->dbc)
@@ -603,6 +604,7 @@ long Connection::BeginTrans()
         if (!m_core->dbc)
             RaiseClosed();
         m_errors->Clear();
+        m_core->schemaCarryOver.Clear();
         if (m_core->transactionLevel > 0)
             detail::RaiseAdoError(detail::kAdoErrNotSupported,
                                   QStringLiteral("Object or provider is not capable of "
@@ -635,6 +637,7 @@ void Connection::CommitTrans()
         if (!m_core->dbc)
             RaiseClosed();
         m_errors->Clear();
+        m_core->schemaCarryOver.Clear();
         if (m_core->transactionLevel == 0)
             detail::RaiseProviderError(*m_errors, XACT_E_NOTRANSACTION, {},
                                        QStringLiteral("No transaction is active."));
@@ -658,6 +661,7 @@ void Connection::RollbackTrans()
         if (!m_core->dbc)
             RaiseClosed();
         m_errors->Clear();
+        m_core->schemaCarryOver.Clear();
         if (m_core->transactionLevel == 0)
             detail::RaiseProviderError(*m_errors, XACT_E_NOTRANSACTION, {},
                                        QStringLiteral("No transaction is active."));
@@ -709,7 +713,7 @@ RecordsetPtr Connection::OpenSchema(int schema, const std::vector<_variant_t>& r
             RaiseClosed();
         m_errors->Clear();
         hr = BuildSchemaRowset(m_core->dbc.Get(), static_cast<SchemaEnum>(schema), restrictions,
-                               data, description, sqlState);
+                               data, description, sqlState, &m_core->schemaCarryOver);
     }
     if (FAILED(hr))
         detail::RaiseProviderError(*m_errors, hr, {{sqlState, 0, description}}, description);

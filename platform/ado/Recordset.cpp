@@ -63,6 +63,7 @@ void Recordset::Open(const QString& source, const ConnectionPtr& activeConnectio
     {
         m_state = adStateOpen | adStateExecuting;
         std::lock_guard lock(m_asyncLock);
+        m_asyncHeld = true;
         m_asyncThread = std::thread([this, source, options] { CompleteAsync(options); });
         return;
     }
@@ -247,6 +248,8 @@ void Recordset::AttachResult(bool mayHaveRows)
 
 void Recordset::WaitForExecution() const
 {
+    if (!m_asyncHeld.load())
+        return;
     std::thread thread;
     {
         std::lock_guard lock(m_asyncLock);
@@ -255,6 +258,7 @@ void Recordset::WaitForExecution() const
         if (m_asyncThread.get_id() == std::this_thread::get_id())
             return;
         thread = std::move(m_asyncThread);
+        m_asyncHeld = false;
     }
     thread.join();
 }
@@ -287,7 +291,10 @@ void Recordset::Close()
     {
         std::lock_guard lock(m_asyncLock);
         if (m_asyncThread.joinable() && m_asyncThread.get_id() == std::this_thread::get_id())
+        {
             m_asyncThread.detach();
+            m_asyncHeld = false;
+        }
     }
     WaitForExecution();
     ReleaseStatement();

@@ -195,6 +195,10 @@ private:
     std::unique_ptr<detail::StatementBatch> m_batch;
     mutable std::mutex m_asyncLock; // guards m_asyncThread
     mutable std::thread m_asyncThread;
+    // Whether m_asyncThread holds a thread no one has taken to join or
+    // let go: once it is taken, each further statement of a script takes
+    // no lock to find there is nothing to wait for.
+    mutable std::atomic<bool> m_asyncHeld{false};
 };
 
 } // namespace ADODB

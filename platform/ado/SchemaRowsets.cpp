@@ -2,6 +2,7 @@
 
 #include "platform/ado/ValueText.h"
 #include "platform/ado/detail/SchemaBuildSupport.h"
+#include "platform/ado/detail/SchemaCarryOver.h"
 
 #include <QStringList>
 
@@ -411,9 +412,14 @@ std::vector<QString> SchemaRestrictionNames(SchemaEnum schema)
 
 HRESULT BuildSchemaRowset(void* hdbc, SchemaEnum schema,
                           const std::vector<_variant_t>& restrictions, detail::RowsetData& out,
-                          QString& errorDescription, QString& sqlState)
+                          QString& errorDescription, QString& sqlState,
+                          detail::SchemaCarryOver* carryOver)
 {
     out = RowsetData();
+    // Only the procedure rowsets take what was kept, and only from each
+    // other; every other request drops it.
+    if (carryOver && schema != adSchemaProcedureParameters && schema != adSchemaProcedureColumns)
+        carryOver->Clear();
     const auto notCapable = [&](const QString& reason)
     {
         errorDescription =
@@ -441,11 +447,13 @@ HRESULT BuildSchemaRowset(void* hdbc, SchemaEnum schema,
     std::vector<Restriction> given;
     if (!ReadRestrictions(*spec, restrictions, given, errorDescription))
     {
+        if (carryOver)
+            carryOver->Clear();
         sqlState.clear();
         return E_INVALIDARG;
     }
     CatalogReader reader(hdbc);
-    Context context{reader, Arguments(*spec, given), {}};
+    Context context{reader, Arguments(*spec, given), {}, carryOver};
     if (!BuilderFor(schema)(context, out))
     {
         out = RowsetData();

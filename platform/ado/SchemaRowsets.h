@@ -41,6 +41,11 @@
 namespace ADODB
 {
 
+namespace detail
+{
+class SchemaCarryOver;
+}
+
 // The schema rowsets by ADO's numbers.
 enum SchemaEnum : int
 {
@@ -116,8 +121,12 @@ std::vector<QString> SchemaRestrictionNames(SchemaEnum schema);
 // restriction value of a kind the position does not take; E_FAIL when the
 // driver fails, with the driver's diagnostics (one line per record) as the
 // description and the first record's SQLSTATE.
+// With carryOver (the connection's), PROCEDURE_PARAMETERS and
+// PROCEDURE_COLUMNS asked one after the other with the same restrictions
+// share one SQLProcedureColumns call (SchemaCarryOver.h).
 HRESULT BuildSchemaRowset(void* hdbc, SchemaEnum schema,
                           const std::vector<_variant_t>& restrictions, detail::RowsetData& out,
-                          QString& errorDescription, QString& sqlState);
+                          QString& errorDescription, QString& sqlState,
+                          detail::SchemaCarryOver* carryOver = nullptr);
 
 } // namespace ADODB

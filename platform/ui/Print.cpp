@@ -14,10 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLocale>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPalette>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -26,6 +26,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTimer>
 
 #include <algorithm>
@@ -150,6 +151,26 @@ Painted PaintPages(CPrintJob& job, CPrintInfo& info, QPrinter& printer)
     if (!painter.begin(&printer))
         return Painted::NotStarted;
     job.OnBeginPrinting(painter, info);
+    bool bLaidOut = false;
+    try
+    {
+        bLaidOut = ui::FinishBeginPrinting(job, info);
+    }
+    catch (...)
+    {
+        printer.abort();
+        painter.end();
+        job.OnEndPrinting(info);
+        throw;
+    }
+    if (!bLaidOut)
+    {
+        printer.abort();
+        painter.end();
+        job.OnEndPrinting(info);
+        info.m_bStopped = true;
+        return Painted::Stopped;
+    }
     int nFrom = 1;
     int nTo = std::max(1, info.m_nMaxPage);
     if (!info.m_bPreview && printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
@@ -270,30 +291,28 @@ QRect CPrintPicture::Band(int nPage, int nMaxPage) const
     return QRect(0, y, m_nPageWidth, nPage == nMaxPage ? m_nImageHeight - y : h);
 }
 
-CRichEditPrintJob::CRichEditPrintJob(const QTextDocument& document) : m_source(document) {}
+CRichEditPrintJob::CRichEditPrintJob(const QTextDocument& document)
+    : m_source(document), m_pSource(&document)
+{
+}
 
 CRichEditPrintJob::~CRichEditPrintJob() = default;
 
 namespace
 {
-// How tall a text may be laid out, in device pixels: a fifth short of the
-// 2^25 that text layout's fixed-point positions reach, for what the
-// estimate below misses.
-constexpr qreal kLayoutReach = 0.8 * (1 << 25);
-
-// The height the text takes on a page width wide, in the printer's pixels,
-// from its lines and how many times each wraps at the font's widest
-// average; a little over rather than under.
-qreal EstimatedTextHeight(const QTextDocument& document, QPrinter& printer, qreal width)
+// Lengths as text layout keeps them: 1/64 pixel, cut toward zero.
+qint64 Fixed(qreal value)
 {
-    const QFontMetricsF metrics(document.defaultFont(), &printer);
-    const qreal charWidth = std::max<qreal>(1, metrics.averageCharWidth());
-    const qreal perLine = std::max<qreal>(1, width / charWidth);
-    qreal lines = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        lines += std::max<qreal>(1, std::ceil(block.length() / perLine));
-    return lines * metrics.lineSpacing();
+    return qint64(value * 64);
 }
+
+qreal FromFixed(qint64 value)
+{
+    return qreal(value) / 64;
+}
+
+// The dots per inch text layout takes as its own.
+constexpr qreal kLayoutDpi = 96;
 } // namespace
 
 void CRichEditPrintJob::OnBeginPrinting(QPainter& painter, CPrintInfo& info)
@@ -308,42 +327,217 @@ void CRichEditPrintJob::OnBeginPrinting(QPainter& painter, CPrintInfo& info)
     m_body = QRectF(side, m_topMargin, std::max<qreal>(1, paper.width() - 2 * side),
                     std::max<qreal>(1, paper.height() - m_topMargin - m_bottomMargin));
 
-    m_pPages.reset(m_source.clone());
+    m_nFrom = 0;
+    m_nTo = std::max(0, m_source.characterCount() - 1);
     if (m_bSelection)
     {
-        // Only the selected range stays.
-        const int nEnd = std::clamp(m_nSelEnd, 0, m_pPages->characterCount() - 1);
-        const int nStart = std::clamp(m_nSelStart, 0, nEnd);
-        QTextCursor tail(m_pPages.get());
-        tail.setPosition(nEnd);
-        tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        tail.removeSelectedText();
-        QTextCursor head(m_pPages.get());
-        head.setPosition(nStart, QTextCursor::KeepAnchor);
-        head.removeSelectedText();
+        m_nTo = std::clamp(m_nSelEnd, 0, m_nTo);
+        m_nFrom = std::clamp(m_nSelStart, 0, m_nTo);
     }
-    // Text layout keeps positions in 26.6 fixed point: past 2^25 device
-    // pixels (about 2,900 pages at 1,200 dots an inch) they wrap, and a long
-    // script came out as one page. Such a text is laid out at a resolution
-    // where its height stays well inside that reach, and drawn scaled.
-    const qreal height = EstimatedTextHeight(*m_pPages, printer, m_body.width());
-    m_layoutScale = 1;
-    m_pLayoutDevice.reset();
-    if (height > kLayoutReach)
+
+    // The margins around the text and the width of its lines, as the
+    // document's own layout takes them on this paper: from a layout of one
+    // line in a document of the same settings.
+    m_pDevice = &printer;
+    m_font = QFont(m_source.defaultFont(), &printer);
+    m_option = m_source.defaultTextOption();
+    m_lineScaling =
+        printer.logicalDpiY() != int(kLayoutDpi) ? printer.logicalDpiY() / kLayoutDpi : 1;
+    m_pageHeight = Fixed(m_body.height());
     {
-        const int dpi = std::max(1, int(printer.logicalDpiY() * kLayoutReach / height));
-        m_pLayoutDevice = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
-        const int dotsPerMeter = qRound(dpi / 0.0254);
-        m_pLayoutDevice->setDotsPerMeterX(dotsPerMeter);
-        m_pLayoutDevice->setDotsPerMeterY(dotsPerMeter);
-        m_layoutScale = qreal(printer.logicalDpiY()) / std::max(1, m_pLayoutDevice->logicalDpiY());
-        m_pPages->documentLayout()->setPaintDevice(m_pLayoutDevice.get());
+        QTextDocument probe;
+        probe.setDefaultFont(m_source.defaultFont());
+        probe.setDefaultTextOption(m_option);
+        probe.rootFrame()->setFrameFormat(m_source.rootFrame()->frameFormat());
+        probe.documentLayout()->setPaintDevice(&printer);
+        probe.setPageSize(m_body.size());
+        QTextCursor(&probe).insertText(QStringLiteral("x"));
+        const qreal height = probe.documentLayout()->documentSize().height();
+        const QTextLayout* layout = probe.begin().layout();
+        const QTextLine line = layout->lineAt(0);
+        m_textTop = Fixed(layout->position().y());
+        m_textLeft = layout->position().x();
+        m_lineWidth = line.isValid() ? line.width() : m_body.width();
+        const qreal ceiling = std::ceil(line.ascent() + line.descent() + line.leading());
+        m_textBottom =
+            Fixed(height) - m_textTop -
+            std::max(Fixed(probe.begin().blockFormat().lineHeight(ceiling, m_lineScaling)),
+                     Fixed(probe.begin().blockFormat().lineHeight(line.height(), m_lineScaling)));
+        m_textBottom = std::max<qint64>(0, m_textBottom);
     }
-    else
-        m_pPages->documentLayout()->setPaintDevice(&printer);
-    m_layoutPage = m_body.size() / m_layoutScale;
-    m_pPages->setPageSize(m_layoutPage);
-    info.m_nMaxPage = std::max(1, m_pPages->pageCount());
+    m_layout.setFont(m_font);
+    m_layout.setCacheEnabled(true);
+
+    m_pages.clear();
+    m_pages.shrink_to_fit();
+    m_y = m_textTop;
+    m_pageBottom = m_pageHeight - m_textBottom;
+    m_previousFormat = QTextBlockFormat();
+    m_bCounted = false;
+    m_bPlaced = false;
+    m_nPages = 1;
+    m_next = m_source.findBlock(m_nFrom);
+    m_nNextBlock = m_next.blockNumber();
+    info.m_nMaxPage = 1;
+}
+
+bool CRichEditPrintJob::LayOutBlock(const QTextBlock& block)
+{
+    if (!block.isVisible())
+        return false;
+    const int nPosition = block.position();
+    const int nLength = block.length() - 1;
+    const int nFrom = std::max(m_nFrom, nPosition) - nPosition;
+    const int nTo = std::min(m_nTo, nPosition + nLength) - nPosition;
+    if (nTo < nFrom || nPosition > m_nTo)
+        return false;
+    QString text = block.text();
+    if (nFrom > 0 || nTo < nLength)
+        text = text.mid(nFrom, nTo - nFrom);
+    m_layout.setText(text);
+
+    // Characters of a format of their own (a colour, a font) keep it.
+    QList<QTextLayout::FormatRange> formats;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+    {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        if (format.properties().isEmpty())
+            continue;
+        const int nStart = std::max(fragment.position() - nPosition, nFrom);
+        const int nEnd = std::min(fragment.position() - nPosition + fragment.length(), nTo);
+        if (nEnd > nStart)
+            formats.push_back({nStart - nFrom, nEnd - nStart, format});
+    }
+    m_layout.setFormats(formats);
+
+    const QTextBlockFormat format = block.blockFormat();
+    QTextOption option = m_option;
+    const Qt::LayoutDirection direction = block.textDirection();
+    option.setTextDirection(direction);
+    option.setTabs(format.tabPositions());
+    Qt::Alignment align = m_option.alignment();
+    if (format.hasProperty(QTextFormat::BlockAlignment))
+        align = format.alignment();
+    if (direction == Qt::RightToLeft && !(align & Qt::AlignAbsolute) &&
+        (align & (Qt::AlignLeft | Qt::AlignRight)))
+        align ^= Qt::AlignLeft | Qt::AlignRight;
+    option.setAlignment(align);
+    if (format.nonBreakableLines())
+        option.setWrapMode(QTextOption::ManualWrap);
+    m_layout.setTextOption(option);
+
+    const qreal left = format.leftMargin();
+    const qreal right = format.rightMargin();
+    const qreal indent = format.textIndent();
+    m_layout.beginLayout();
+    for (bool bFirst = true;; bFirst = false)
+    {
+        QTextLine line = m_layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        line.setLineWidth(std::max<qreal>(0, m_lineWidth - left - right - (bFirst ? indent : 0)));
+        line.setPosition(
+            QPointF(m_textLeft + left + (bFirst && direction == Qt::LeftToRight ? indent : 0), 0));
+    }
+    m_layout.endLayout();
+    return true;
+}
+
+template <typename OnLine>
+bool CRichEditPrintJob::PlaceLines(const QTextBlock& block, int nFirst, bool bAfterBlock,
+                                   OnLine onLine)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    if (bAfterBlock)
+    {
+        qreal margin = std::max(format.topMargin(), m_previousFormat.bottomMargin());
+        if (margin > 0)
+            margin *= m_pDevice->logicalDpiY() / kLayoutDpi;
+        m_y += Fixed(margin);
+    }
+    m_previousFormat = format;
+    const auto type = QTextBlockFormat::LineHeightTypes(format.lineHeightType());
+    qint64 bottom = 0;
+    for (int n = nFirst; n < m_layout.lineCount(); ++n)
+    {
+        const QTextLine line = m_layout.lineAt(n);
+        const qreal ceiling = std::ceil(line.ascent() + line.descent() + line.leading());
+        const qint64 lineHeight = Fixed(format.lineHeight(ceiling, m_lineScaling));
+        const qint64 lineBottom = Fixed(format.lineHeight(line.height(), m_lineScaling));
+        qint64 lineBreak = Fixed(line.height());
+        qint64 adjust = 0;
+        if (type == QTextBlockFormat::FixedHeight || type == QTextBlockFormat::MinimumHeight)
+        {
+            lineBreak = lineBottom;
+            adjust =
+                type == QTextBlockFormat::FixedHeight
+                    ? Fixed(line.ascent() + std::max<qreal>(line.leading(), 0)) - lineHeight * 4 / 5
+                    : Fixed(line.height()) - lineHeight;
+        }
+        // A line that would cross the page's foot starts the next page,
+        // unless it is taller than a page.
+        while (m_pageHeight > 0 && m_y + lineBreak > m_pageBottom && m_pageHeight >= lineBreak)
+        {
+            m_pageBottom += m_pageHeight;
+            m_y = std::max(m_y, m_pageBottom - m_pageHeight + m_textBottom + m_textTop);
+        }
+        const int nPage =
+            int((m_pageBottom + m_textBottom) / std::max<qint64>(1, m_pageHeight)) - 1;
+        if (!onLine(n, m_y, adjust, nPage))
+            return false;
+        bottom = m_y + lineBottom;
+        m_y += lineHeight;
+    }
+    m_y = std::max(m_y, bottom);
+    return true;
+}
+
+bool CRichEditPrintJob::OnContinueBeginPrinting(CPrintInfo& info, int nMilliseconds)
+{
+    if (m_bCounted)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    for (int n = 1; m_next.isValid() && m_pSource; ++n)
+    {
+        const QTextBlock block = m_next;
+        const int nBlock = m_nNextBlock;
+        m_next = block.next();
+        ++m_nNextBlock;
+        if (block.position() > m_nTo)
+        {
+            m_next = QTextBlock();
+            break;
+        }
+        if (LayOutBlock(block))
+        {
+            PlaceLines(block, 0, m_bPlaced,
+                       [&](int nLine, qint64 y, qint64 adjust, int nPage)
+                       {
+                           (void)adjust;
+                           while (int(m_pages.size()) <= nPage)
+                               m_pages.push_back({nBlock, nLine, y});
+                           return true;
+                       });
+            m_bPlaced = true;
+        }
+        // Time is read every few blocks: a block is quick to lay out.
+        if (n % 16 == 0 && clock.elapsed() >= nMilliseconds)
+            break;
+    }
+    info.m_nMaxPage = std::max(1, int(m_pages.size()));
+    if (m_next.isValid() && m_pSource)
+        return false;
+    // The pages the text's height fills, its margin below included, as the
+    // whole-document layout counts them.
+    const int nFilled = int(std::ceil(FromFixed(m_y + m_textBottom) / m_body.height()));
+    info.m_nMaxPage = std::max(info.m_nMaxPage, nFilled);
+    m_nPages = info.m_nMaxPage;
+    m_bCounted = true;
+    m_layout.clearLayout();
+    return true;
 }
 
 void CRichEditPrintJob::OnPrint(QPainter& painter, CPrintInfo& info)
@@ -353,17 +547,45 @@ void CRichEditPrintJob::OnPrint(QPainter& painter, CPrintInfo& info)
     // From the printable area's corner to the paper's.
     const QRect printable = printer.pageLayout().paintRectPixels(printer.resolution());
     painter.translate(-printable.left(), -printable.top());
+    if (!m_pSource)
+        return;
 
-    const qreal pageTop = (info.m_nCurPage - 1) * m_layoutPage.height();
-    painter.save();
-    painter.translate(m_body.left(), m_body.top());
-    painter.scale(m_layoutScale, m_layoutScale);
-    painter.translate(0, -pageTop);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(0, pageTop, m_layoutPage.width(), m_layoutPage.height());
-    painter.setClipRect(context.clip);
-    m_pPages->documentLayout()->draw(&painter, context);
-    painter.restore();
+    const int nPage = info.m_nCurPage - 1;
+    if (nPage >= 0 && nPage < int(m_pages.size()))
+    {
+        const PageStart& start = m_pages[std::size_t(nPage)];
+        const qint64 pageTop = qint64(nPage) * m_pageHeight;
+        painter.save();
+        painter.translate(m_body.left(), m_body.top());
+        painter.setClipRect(QRectF(0, 0, m_body.width(), m_body.height()));
+        painter.setPen(QGuiApplication::palette().color(QPalette::Text));
+        m_y = start.y;
+        m_pageBottom = pageTop + m_pageHeight - m_textBottom;
+        bool bMore = true;
+        int nFirst = start.nLine;
+        bool bAfterBlock = false;
+        for (QTextBlock block = m_source.findBlockByNumber(start.nBlock);
+             bMore && block.isValid() && block.position() <= m_nTo; block = block.next())
+        {
+            if (!LayOutBlock(block))
+                continue;
+            bMore =
+                PlaceLines(block, nFirst, bAfterBlock,
+                           [&](int nLine, qint64 y, qint64 adjust, int nLinePage)
+                           {
+                               if (nLinePage != nPage)
+                                   return false;
+                               QTextLine line = m_layout.lineAt(nLine);
+                               line.setPosition(QPointF(line.x(), FromFixed(y - adjust - pageTop)));
+                               line.draw(&painter, QPointF());
+                               return true;
+                           });
+            nFirst = 0;
+            bAfterBlock = true;
+        }
+        m_layout.clearLayout();
+        painter.restore();
+    }
 
     if (m_bSelection || m_source.isEmpty())
         return;
@@ -386,7 +608,11 @@ void CRichEditPrintJob::OnPrint(QPainter& painter, CPrintInfo& info)
 void CRichEditPrintJob::OnEndPrinting(CPrintInfo& info)
 {
     (void)info;
-    m_pPages.reset();
+    m_pages.clear();
+    m_pages.shrink_to_fit();
+    m_layout.clearLayout();
+    m_layout.setText(QString());
+    m_next = QTextBlock();
 }
 
 namespace ui
@@ -462,6 +688,57 @@ QPrinter& ApplicationPrinter()
     return *printer;
 }
 
+bool FinishBeginPrinting(CPrintJob& job, CPrintInfo& info)
+{
+    info.m_bStopped = false;
+    if (job.OnContinueBeginPrinting(info, int(g_nSliceMs)))
+        return true;
+    std::atomic<bool> stop{false};
+    bool bDone = false;
+    std::exception_ptr failure;
+    const auto showProgress = [&]
+    {
+        if (info.m_showStatus)
+            info.m_showStatus(
+                QStringLiteral("Preparing page %1... (Esc stops)").arg(info.m_nMaxPage + 1));
+    };
+    {
+        CInputHold hold(stop);
+        QEventLoop loop;
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, &loop,
+                         [&]
+                         {
+                             if (!stop)
+                             {
+                                 try
+                                 {
+                                     bDone = job.OnContinueBeginPrinting(info, int(g_nSliceMs));
+                                 }
+                                 catch (...)
+                                 {
+                                     failure = std::current_exception();
+                                     stop = true;
+                                 }
+                             }
+                             if (bDone || stop)
+                                 loop.quit();
+                             else
+                                 showProgress();
+                         });
+        showProgress();
+        turn.start();
+        loop.exec();
+    }
+    if (info.m_showStatus)
+        info.m_showStatus(QString());
+    if (failure)
+        std::rethrow_exception(failure);
+    info.m_bStopped = !bDone;
+    return bDone;
+}
+
 void SetPrintSliceForTesting(int nMilliseconds)
 {
     g_nSliceMs = nMilliseconds < 0 ? kSliceMs : nMilliseconds;
@@ -514,8 +791,11 @@ void DoPrintPreview(CPrintJob& job, CPrintInfo& info, QWidget* pOwner)
     bool bPrint = false;
     {
         CPrintPreviewDialog dialog(job, info, printer, AfxGetSafeOwner(pOwner));
-        RunDialogModal(dialog, QStringLiteral("PrintPreviewDialog"), dialog.windowTitle());
-        bPrint = dialog.PrintChosen();
+        if (!dialog.Stopped())
+        {
+            RunDialogModal(dialog, QStringLiteral("PrintPreviewDialog"), dialog.windowTitle());
+            bPrint = dialog.PrintChosen();
+        }
     }
 #ifdef __GLIBC__
     // The pictures of the pages are gone; the allocator keeps such room

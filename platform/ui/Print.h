@@ -18,17 +18,22 @@
 
 #include <QFont>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
-class QImage;
 class QPainter;
 class QTextDocument;
+class QPaintDevice;
 class QPrinter;
 class QWidget;
 
@@ -61,6 +66,15 @@ public:
     virtual ~CPrintJob() = default;
     // Lays the pages out for info.m_pPrinter and sets info.m_nMaxPage.
     virtual void OnBeginPrinting(QPainter& painter, CPrintInfo& info) = 0;
+    // Goes on laying the pages out for about nMilliseconds, setting
+    // info.m_nMaxPage to the pages found so far; true once all are. A job
+    // whose OnBeginPrinting lays out every page answers true at once.
+    virtual bool OnContinueBeginPrinting(CPrintInfo& info, int nMilliseconds)
+    {
+        (void)info;
+        (void)nMilliseconds;
+        return true;
+    }
     // Paints page info.m_nCurPage; the painter is at the page's origin,
     // in printer pixels, with its state saved and restored around the call.
     virtual void OnPrint(QPainter& painter, CPrintInfo& info) = 0;
@@ -104,10 +118,15 @@ struct CPrintPicture
 // says) in the top margin and, with m_bFooter, the date and time on the
 // left and the page number on the right in the bottom margin; a selection
 // prints bare.
+//
+// The text is not copied: its lines are laid out a block at a time, in
+// slices (OnContinueBeginPrinting), keeping only where each page starts;
+// a page painted lays out again only the blocks it shows. The pages break
+// where a whole-document layout on the same paper breaks them.
 class CRichEditPrintJob : public CPrintJob
 {
 public:
-    // The document must outlive the job; it is copied when printing starts.
+    // The document must outlive the job and keep its text while it runs.
     explicit CRichEditPrintJob(const QTextDocument& document);
     ~CRichEditPrintJob() override;
 
@@ -118,22 +137,61 @@ public:
     bool m_bFooter = false;
 
     void OnBeginPrinting(QPainter& painter, CPrintInfo& info) override;
+    bool OnContinueBeginPrinting(CPrintInfo& info, int nMilliseconds) override;
     void OnPrint(QPainter& painter, CPrintInfo& info) override;
     void OnEndPrinting(CPrintInfo& info) override;
 
 private:
+    // Where a page starts: its first block and line within that block, and
+    // the line's top; positions in 1/64 printer pixels from the text's top.
+    struct PageStart
+    {
+        int nBlock = 0;
+        int nLine = 0;
+        qint64 y = 0;
+    };
+    // Lays out block (the part of it printed) into m_layout; false when it
+    // is not printed.
+    bool LayOutBlock(const QTextBlock& block);
+    // Places the lines of block, laid out in m_layout, from line nFirst as
+    // the whole-document layout does (bAfterBlock: a block printed before
+    // it), moving m_y and m_pageBottom; calls onLine(nLine, top, shift,
+    // nPage) for each, nPage from 0, and stops when it answers false.
+    template <typename OnLine>
+    bool PlaceLines(const QTextBlock& block, int nFirst, bool bAfterBlock, OnLine onLine);
+
     const QTextDocument& m_source;
-    // The text is laid out at the printer's resolution, or, when it would be
-    // taller than the layout's coordinates reach, at a lower one drawn
-    // scaled: printer pixels per layout pixel, and the page in layout pixels.
-    qreal m_layoutScale = 1;
-    QSizeF m_layoutPage;
-    std::unique_ptr<QImage> m_pLayoutDevice; // outlives the layout that paints on it
-    std::unique_ptr<QTextDocument> m_pPages;
+    QPointer<const QTextDocument> m_pSource;
     QRectF m_body; // paper less the margins, printer pixels from the paper's corner
     qreal m_topMargin = 0;
     qreal m_bottomMargin = 0;
     bool m_bSelection = false;
+    int m_nFrom = 0; // the printed range of the text's positions
+    int m_nTo = 0;
+
+    // The layout's measures for the paper: in 1/64 printer pixels.
+    QFont m_font;
+    QTextOption m_option;
+    QPaintDevice* m_pDevice = nullptr;
+    qint64 m_pageHeight = 0;
+    qint64 m_textTop = 0;    // the text's margin above it on every page
+    qint64 m_textBottom = 0; // and below
+    qreal m_textLeft = 0;
+    qreal m_lineWidth = 0;
+    qreal m_lineScaling = 1;
+
+    QTextLayout m_layout;
+    std::vector<PageStart> m_pages;
+    // The count so far: the next block to lay out, the text's bottom so
+    // far and the bottom of the page being filled.
+    QTextBlock m_next;
+    int m_nNextBlock = 0;
+    QTextBlockFormat m_previousFormat;
+    bool m_bPlaced = false; // a block is placed
+    bool m_bCounted = false;
+    int m_nPages = 1;
+    qint64 m_y = 0;
+    qint64 m_pageBottom = 0;
 };
 
 namespace ui
@@ -182,6 +240,13 @@ QPrinter& ApplicationPrinter();
 // close stops it. A PDF file is written under a name of its own beside the
 // file and takes the file's name only when every page is in it.
 bool DoPrint(CPrintJob& job, CPrintInfo& info, QWidget* pOwner);
+
+// Lays the rest of job's pages out after its OnBeginPrinting, a slice at a
+// time while the window's event loop turns: when that takes more than its
+// first slice, "Preparing page n... (Esc stops)" shows through
+// info.m_showStatus and the program's input is held. False when the user
+// stopped it with Esc or a window's close (info.m_bStopped).
+bool FinishBeginPrinting(CPrintJob& job, CPrintInfo& info);
 
 // How long a print paints pages between two turns of the event loop; a
 // test sets 0 to paint one page a turn. Negative restores the default.

@@ -96,6 +96,7 @@ CPrintPreviewDialog::CPrintPreviewDialog(CPrintJob& job, CPrintInfo& info, QPrin
         QPainter painter(&device);
         m_job.OnBeginPrinting(painter, m_info);
     }
+    m_bStopped = !FinishBeginPrinting(m_job, m_info);
     m_nPages = std::max(1, m_info.m_nMaxPage);
 
     auto* toolBar = new QToolBar(this);

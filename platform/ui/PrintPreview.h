@@ -34,14 +34,17 @@ namespace ui
 class CPrintPreviewDialog : public QDialog
 {
 public:
-    // The job's pages as laid out for printer; OnBeginPrinting runs here
-    // and OnEndPrinting when the dialog goes.
+    // The job's pages as laid out for printer; OnBeginPrinting runs here,
+    // the rest of the laying out in slices (FinishBeginPrinting), and
+    // OnEndPrinting when the dialog goes.
     CPrintPreviewDialog(CPrintJob& job, CPrintInfo& info, QPrinter& printer, QWidget* pParent);
     ~CPrintPreviewDialog() override;
     CPrintPreviewDialog(const CPrintPreviewDialog&) = delete;
     CPrintPreviewDialog& operator=(const CPrintPreviewDialog&) = delete;
 
     int PageCount() const { return m_nPages; }
+    // The user stopped the laying out of the pages: there is nothing to show.
+    bool Stopped() const { return m_bStopped; }
     // The page shown first (the left one of two), from 1.
     int CurrentPage() const { return m_nPage; }
     // Pages shown side by side: 1 or 2.
@@ -91,6 +94,7 @@ private:
     double m_zoom = 1;
     Fit m_fit = Fit::Width;
     bool m_bPrintChosen = false;
+    bool m_bStopped = false;
     std::list<Picture> m_pictures; // the most recently shown first
     // The view's keys and the buttons they press.
     std::vector<std::pair<QKeySequence, QAction*>> m_keys;

@@ -37,6 +37,26 @@ void MarkPackedLines(QObject* widget)
 QString PackOutputLines(const QString& slice)
 {
     const qsizetype size = slice.size();
+    // Without a CR (a script's messages) each character keeps its place,
+    // and only line feeds need a second look.
+    if (!QStringView(slice).contains(u'\r'))
+    {
+        const qsizetype lastLineEnd = slice.lastIndexOf(QLatin1Char('\n'));
+        QString packed(size, Qt::Uninitialized);
+        const auto* from = reinterpret_cast<const char16_t*>(slice.constData());
+        auto* to = reinterpret_cast<char16_t*>(packed.data());
+        int nLines = 0;
+        for (qsizetype i = 0; i < size; ++i)
+        {
+            char16_t c = from[i];
+            if (c == u'\n')
+                c = i >= lastLineEnd || ++nLines % kLinesPerParagraph == 0
+                        ? QChar::ParagraphSeparator
+                        : QChar::LineSeparator;
+            to[i] = c;
+        }
+        return packed;
+    }
     const qsizetype lastLineEnd =
         std::max(slice.lastIndexOf(QLatin1Char('\n')), slice.lastIndexOf(QLatin1Char('\r')));
     // Written through the string's own storage: a script's messages are

@@ -446,6 +446,22 @@ TEST(StatementSplitterTest, TheSettingIsAskedForOnlyWhereABackslashCanChangeTheC
     }
 }
 
+// A text over characters the string does not own ends where its size says,
+// though letters follow it in memory.
+TEST(StatementSplitterTest, ATextOverCharactersItDoesNotOwnEndsAtItsSize)
+{
+    static const char16_t kBuffer[] = u"SELECT abcXYZ; SELECT 2";
+    for (const qsizetype size : {qsizetype(10), qsizetype(8)})
+    {
+        SCOPED_TRACE(size);
+        const QString text = QString::fromRawData(reinterpret_cast<const QChar*>(kBuffer), size);
+        const std::vector<PgStatement> statements = ADODB::detail::SplitStatements(text);
+        ASSERT_EQ(statements.size(), 1u);
+        EXPECT_EQ(statements[0].textEnd, size);
+        EXPECT_EQ(statements[0].end, size);
+    }
+}
+
 TEST(StatementSplitterTest, OnlyThePostgreSqlDriverIsGivenOneStatementAtATime)
 {
     struct DriverCase

@@ -2,6 +2,7 @@
 // session end would, checking that start-up reached the main window and
 // that exit wrote the settings.
 #include "app/SingleInstance.h"
+#include "platform/shell/InstanceSocket.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -259,9 +260,9 @@ TEST(ProgramRun, ASignalDuringAHungStartIsKeptAndASecondOneEndsAtOnce)
         // Listens, so the program connects and sends, but never answers.
         QLocalServer silent;
         const QProcessEnvironment environment = EnvironmentIn(home);
-        ASSERT_TRUE(silent.listen(home + "/runtime/ovado61-" + QString::number(::getuid()) + u'-' +
-                                  CSingleInstance::DisplayKey(environment.value("WAYLAND_DISPLAY"),
-                                                              environment.value("DISPLAY"))));
+        ASSERT_TRUE(silent.listen(
+            home + "/runtime/ovado61-" + QString::number(::getuid()) + u'-' +
+            shell::DisplayKey(environment.value("WAYLAND_DISPLAY"), environment.value("DISPLAY"))));
         const QString sqlFile = home + "/q.sql";
         {
             QFile file(sqlFile);

@@ -178,7 +178,7 @@ TEST_F(RegistrationTest, ModulePathNamesTheFileHoldingAnAddress)
               QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     const QString comLibrary = ModulePathOf(reinterpret_cast<const void*>(&CoFreeUnusedLibraries));
     EXPECT_TRUE(comLibrary.startsWith(u'/')) << comLibrary.toStdString();
-    EXPECT_TRUE(comLibrary.endsWith(QStringLiteral("/libov_com.so"))) << comLibrary.toStdString();
+    EXPECT_TRUE(comLibrary.endsWith(QStringLiteral("/libov_platform.so"))) << comLibrary.toStdString();
     EXPECT_EQ(ModulePathOf(nullptr), QString());
 }
 

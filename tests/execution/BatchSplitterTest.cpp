@@ -239,6 +239,30 @@ TEST(BatchSplitterTest, ANonAsciiCharacterThatFoldsIntoAsciiStartsAMatch)
               std::vector<QString>{kelvin + QStringLiteral("ex k") + kelvin + QStringLiteral("e")});
 }
 
+// The separator line is found wherever in a long text it stands, with its
+// first letter in either case or as the character outside ASCII that folds
+// to it, and in a text that holds only near misses of it nowhere.
+TEST(BatchSplitterTest, ASeparatorLineIsFoundAtEveryPlaceOfALongText)
+{
+    const QString filler = QStringLiteral("jJlL x\u212B\u0138");
+    for (const QChar first : {QChar(u'k'), QChar(u'K'), QChar(0x212A)})
+    {
+        for (qsizetype at = 0; at < 40; ++at)
+        {
+            SCOPED_TRACE(at);
+            QString before;
+            while (before.size() < at)
+                before += filler;
+            before.truncate(at);
+            const QString text = before + u'\n' + first + QStringLiteral("eY\nselect 2");
+            EXPECT_EQ(Split(text, QStringLiteral("key")),
+                      (std::vector<QString>{before + u'\n', QStringLiteral("\nselect 2\n")}));
+            EXPECT_EQ(Split(before + QStringLiteral("\nselect 2"), QStringLiteral("key")),
+                      std::vector<QString>{before + QStringLiteral("\nselect 2")});
+        }
+    }
+}
+
 TEST(BatchSplitterTest, AStopEndsTheSplitWithTheBatchesFoundSoFar)
 {
     const QString text = QStringLiteral("a\nGO\nb\nGO\nc\nGO\nd");

@@ -16,6 +16,7 @@
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/MenuText.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -396,6 +398,39 @@ TEST_F(ExecuteQueryTest, PostgreSqlBatchGivesOneGridPerResultSet)
     EXPECT_EQ(second->GetTextMatrix(1, 2), QStringLiteral("b"));
     EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption,
               QStringLiteral("Results grid #1 of 2; 1 row(s); 1 col(s)"));
+}
+
+// A script run through the Execute command: each statement's count is a
+// line of its own, the first without a blank line before it, the rest after
+// one, in the order the statements ran.
+TEST_F(ExecuteQueryTest, EachStatementOfAScriptReportsItsCountOnALineOfItsOwn)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Run(window, QStringLiteral("CREATE TEMP TABLE counted (a int)")));
+    WindowStateOf(*window).m_pQryView->setPlainText(
+        QStringLiteral("INSERT INTO counted VALUES (1);\n"
+                       "INSERT INTO counted VALUES (2), (3);\n"
+                       "UPDATE counted SET a = a + 10;\n"
+                       "DELETE FROM counted WHERE a > 100;\n"
+                       "INSERT INTO counted SELECT g FROM generate_series(1, 12) g;"));
+    Settle();
+    QAction* item = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && (item = testsupport::FindCommandItem(top->menu(), ID_EXECUTE_QUERY)))
+            break;
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled()) << "menu item greyed";
+    item->trigger();
+    Settle();
+    ASSERT_TRUE(WaitForEnd(window, 30000));
+    EXPECT_EQ(Messages(window).toStdString(), "[1 row(s) affected]\n\n"
+                                              "[2 row(s) affected]\n\n"
+                                              "[3 row(s) affected]\n\n"
+                                              "[0 row(s) affected]\n\n"
+                                              "[12 row(s) affected]");
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
 }
 
 TEST_F(ExecuteQueryTest, CancelEndsASleepingQueryWithinASecondAndTheWindowRunsAgain)

@@ -29,6 +29,12 @@ bool ConnectOdbcFixture::AddSqliteDsn(const QString& dsn, const QStringList& set
     return m_fixture->AddSqliteDsn(dsn, setupSql, error);
 }
 
+bool ConnectOdbcFixture::AddPostgresDsn(const QString& dsn, QString& error,
+                                        const std::vector<std::pair<QString, QString>>& attributes)
+{
+    return m_fixture->AddPostgresDsn(dsn, PgCluster::Shared(), error, attributes);
+}
+
 int PgSessionCount()
 {
     bool ok = false;

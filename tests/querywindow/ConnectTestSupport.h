@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace testsupport
 {
@@ -23,6 +25,10 @@ public:
     QString ErrorText() const;
     // One more SQLite data source on a new database file.
     bool AddSqliteDsn(const QString& dsn, const QStringList& setupSql, QString& error);
+    // A data source on the test PostgreSQL server, with the driver's further
+    // attributes given.
+    bool AddPostgresDsn(const QString& dsn, QString& error,
+                        const std::vector<std::pair<QString, QString>>& attributes);
 
 private:
     std::unique_ptr<OdbcFixture> m_fixture;

@@ -9,11 +9,14 @@
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/CloseTestWindow.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/MenuText.h"
 #include "tests/support/PgCluster.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QMenuBar>
+#include <QScopeGuard>
 
 namespace
 {
@@ -30,6 +33,26 @@ protected:
         if (WindowStateOf(*window).m_gridList.empty())
             return QStringLiteral("<no grid>");
         return WindowStateOf(*window).m_gridList.back()->GetControl()->GetTextMatrix(1, 1);
+    }
+
+    // Chooses the command's item in the main menu, as the user does, and
+    // lets the window finish what it started; false when the item is
+    // missing or greyed.
+    bool ChooseFromMenu(CChildFrame* window, UINT nID)
+    {
+        QAction* item = nullptr;
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->menu())
+            {
+                emit top->menu()->aboutToShow();
+                if ((item = testsupport::FindCommandItem(top->menu(), nID)))
+                    break;
+            }
+        if (!item || !item->isEnabled())
+            return false;
+        item->trigger();
+        SettleEvents();
+        return WaitForEnd(window, 60000);
     }
 };
 
@@ -402,5 +425,114 @@ TEST_F(ReconnectTest, DroppedFilesOpenOneConnectedWindowEachWithTheirText)
             << text.toStdString();
     }
     EXPECT_EQ(opened, 3);
+}
+
+// A connect whose transaction cannot be begun leaves the driver's word as the
+// connect's messages. Here the server session starts inside a transaction
+// whose commit fails (a deferred foreign key), so the driver refuses to
+// change the isolation level when the window begins its first transaction.
+// A reconnect the user asks for shows those messages behind "[Reconnect] "
+// with its own status, a change of the connection behind "[Connection
+// attributes change] ", and the reconnect an execution in a disconnected
+// window makes by itself marks nothing.
+TEST_F(ReconnectTest, MessagesOfAReconnectAreShownBehindWhatTheUserAsked)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    testsupport::PgRun(QStringLiteral("CREATE TABLE IF NOT EXISTS reconnectparent (id integer "
+                                      "PRIMARY KEY)"));
+    testsupport::PgRun(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS reconnectchild (parent integer REFERENCES reconnectparent "
+        "DEFERRABLE INITIALLY DEFERRED)"));
+    // The window begins a transaction of its own at connect, asking for a
+    // level other than the session's.
+    const QString transactions = QStringLiteral("Options\\New Connections\\Transactions");
+    WriteProfileInt(transactions, QStringLiteral("Auto Commit"), 0);
+    WriteProfileInt(transactions, QStringLiteral("Isolation Level"), 3);
+    const auto optionsBack = qScopeGuard(
+        [&transactions]
+        {
+            WriteProfileInt(transactions, QStringLiteral("Auto Commit"), 1);
+            WriteProfileInt(transactions, QStringLiteral("Isolation Level"), 0);
+        });
+    // The data source's own settings, which the driver runs at every connect.
+    QString error;
+    ASSERT_TRUE(
+        odbc.AddPostgresDsn(QStringLiteral("OvReconnectMessages"), error,
+                            {{QStringLiteral("ConnSettings"),
+                              QStringLiteral("BEGIN;INSERT INTO reconnectchild VALUES (1)")}}))
+        << error.toStdString();
+    CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvReconnectMessages"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
+    frame->m_bDisplayDisconnectPrompt = 0;
+    // The window shows the messages of its first connect as they are.
+    const QString messages = WindowMessages(window);
+    ASSERT_TRUE(messages.startsWith(
+        QStringLiteral("Cannot switch isolation level while a transaction is in progress")))
+        << messages.toStdString();
+    ASSERT_TRUE(messages.endsWith(QStringLiteral("Autocommit mode is on.")))
+        << messages.toStdString();
+    EXPECT_EQ(WindowStateOf(*window).m_bAutoCommit, 1);
+
+    struct Case
+    {
+        const char* name;
+        UINT nID;
+        const char* dialog; // what the command asks, confirmed as it comes
+        const char* prefix;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"Reconnect", ID_RECONNECT, nullptr, "[Reconnect] ", "Reconnect completed with messages"},
+        {"Change Connection", ID_CHANGE_ATTRIBUTES, "OdbcDriverConnect",
+         "[Connection attributes change] ", "Connection attributes change completed with messages"},
+        {"Change Connection String", ID_CHANGE_ATTRIBUTES_CONNECTION_STRING,
+         "CConnectConnectionStringDlg", "[Connection attributes change] ",
+         "Connection attributes change completed with messages"},
+        {"Reconnect again", ID_RECONNECT, nullptr, "[Reconnect] ",
+         "Reconnect completed with messages"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            CWindowLock lock(*window);
+            WindowStateOf(*window).m_strMessages.clear();
+        }
+        testsupport::ScopedModalScript answers({IDOK});
+        ASSERT_TRUE(ChooseFromMenu(window, c.nID));
+        ASSERT_EQ(answers.Requests().size(), c.dialog ? 1U : 0U);
+        if (c.dialog)
+        {
+            EXPECT_EQ(answers.Requests()[0].kind, QString::fromLatin1(c.dialog));
+        }
+        ASSERT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
+        EXPECT_EQ(WindowMessages(window), QString::fromLatin1(c.prefix) + messages);
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QString::fromLatin1(c.status));
+        EXPECT_EQ(WindowStateOf(*window).m_wndStatusBar.GetPaneText(0),
+                  QString::fromLatin1(c.status));
+        EXPECT_TRUE(WindowStateOf(*window).m_strConnectMessages.isEmpty());
+    }
+
+    // Disconnected, the next execution reconnects by itself: the run's own
+    // messages follow, unmarked.
+    {
+        testsupport::ScopedModalScript noDialog({});
+        ASSERT_TRUE(ChooseFromMenu(window, ID_DISCONNECT));
+        ASSERT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+        WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("SELECT 40 + 2"));
+        ASSERT_TRUE(ChooseFromMenu(window, ID_EXECUTE_QUERY));
+        EXPECT_TRUE(noDialog.Requests().empty());
+    }
+    ASSERT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
+    EXPECT_EQ(FirstCell(window), QStringLiteral("42")) << WindowMessages(window).toStdString();
+    EXPECT_FALSE(WindowMessages(window).contains(QStringLiteral("[Reconnect]")))
+        << WindowMessages(window).toStdString();
+    EXPECT_FALSE(WindowMessages(window).contains(QStringLiteral("[Connection attributes change]")))
+        << WindowMessages(window).toStdString();
+    EXPECT_FALSE(WindowStateOf(*window).m_strStatusText.contains(QStringLiteral("with messages")))
+        << WindowStateOf(*window).m_strStatusText.toStdString();
+    // Its connect's messages wait, as they came, for whatever shows them.
+    EXPECT_EQ(WindowStateOf(*window).m_strConnectMessages, messages);
 }
 } // namespace

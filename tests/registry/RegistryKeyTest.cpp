@@ -89,6 +89,49 @@ TEST_F(RegistryKeyTest, ValueNamesBeyondAsciiMatchWithoutCase)
     }
 }
 
+TEST_F(RegistryKeyTest, EachKeyIsFoundUnderAnySpellingAmongNeighboursThatSortCloseToIt)
+{
+    // Neighbours that differ by a last character, by length, and by
+    // characters that sort between the capitals and the small letters.
+    const char* const written[] = {"ab", "abc", "aB_", "Ab0", "abd", "a",  "b",
+                                   "Z",  "zz",  "_x",  "[q",  "Ta",  "tB", "\xC3\x84rger"};
+    for (const char* name : written)
+        ASSERT_EQ(SetValue(m_hkcu, QStringLiteral("Near\\") + QString::fromUtf8(name), "Name",
+                           REG_BINARY, name),
+                  ERROR_SUCCESS)
+            << name;
+
+    const struct
+    {
+        const char* read;
+        const char* found; // the key's own spelling, or nullptr for none
+    } cases[] = {
+        {"AB", "ab"},       {"ABC", "abc"},
+        {"Ab_", "aB_"},     {"aB0", "Ab0"},
+        {"ABD", "abd"},     {"A", "a"},
+        {"B", "b"},         {"z", "Z"},
+        {"ZZ", "zz"},       {"_X", "_x"},
+        {"[Q", "[q"},       {"tA", "Ta"},
+        {"TB", "tB"},       {"\xC3\xA4RGER", "\xC3\x84rger"},
+        {"abcd", nullptr},  {"ab_0", nullptr},
+        {"aa", nullptr},    {"", nullptr},
+        {"Zz_", nullptr},   {"c", nullptr},
+        {"Arger", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        const regtest::StoredValue got =
+            GetValue(m_hkcu, QStringLiteral("Near\\") + QString::fromUtf8(c.read), "Name");
+        if (c.found)
+        {
+            EXPECT_EQ(got.result, ERROR_SUCCESS) << c.read;
+            EXPECT_EQ(got.data, QByteArray(c.found)) << c.read;
+        }
+        else
+            EXPECT_NE(got.result, ERROR_SUCCESS) << c.read;
+    }
+}
+
 TEST_F(RegistryKeyTest, SubkeysEnumerateSortedAndValuesInTheOrderFirstSet)
 {
     for (const char* name : {"beta", "Gamma", "alpha", "Delta"})

@@ -45,16 +45,20 @@ TEST(PackedLinesTest, EachLineEndBecomesOneSeparator)
 
 TEST(PackedLinesTest, EverySixtyFourthLineEndsAParagraph)
 {
-    QString text;
-    QString expected;
-    for (int line = 1; line <= 130; ++line)
+    for (const QString& lineEnd : {QStringLiteral("\r\n"), QStringLiteral("\n")})
     {
-        text += QStringLiteral("x\r\n");
-        expected += u'x';
-        expected += line % 64 == 0 || line == 130 ? u'#' : u'|';
+        SCOPED_TRACE(lineEnd.size());
+        QString text;
+        QString expected;
+        for (int line = 1; line <= 130; ++line)
+        {
+            text += QStringLiteral("x") + lineEnd;
+            expected += u'x';
+            expected += line % 64 == 0 || line == 130 ? u'#' : u'|';
+        }
+        text += QStringLiteral("Grüße");
+        expected += QStringLiteral("Grüße");
+        EXPECT_EQ(Shown(PackOutputLines(text)), expected);
     }
-    text += QStringLiteral("Grüße");
-    expected += QStringLiteral("Grüße");
-    EXPECT_EQ(Shown(PackOutputLines(text)), expected);
 }
 } // namespace

@@ -522,7 +522,7 @@ void StatementCursor::Bind()
 void StatementCursor::BindBuffer(std::size_t column)
 {
     Binding& binding = m_bindings[column];
-    binding.buffer.assign(static_cast<std::size_t>(binding.elementBytes) * m_blockRows, 0);
+    binding.buffer.resize(static_cast<std::size_t>(binding.elementBytes) * m_blockRows);
     if (!Succeeded(SQLBindCol(m_statement->Handle(), static_cast<SQLUSMALLINT>(column + 1),
                               binding.cType, binding.buffer.data(), binding.elementBytes,
                               binding.indicators.data())))
@@ -985,6 +985,14 @@ bool StatementCursor::ValueUtf8(std::size_t column, QByteArrayView& bytes)
     if (high < 0x80)
         return true;
     return bytes.isValidUtf8();
+}
+
+bool StatementCursor::IsNull(std::size_t column)
+{
+    RequireValue(column);
+    if (const _variant_t* whole = WholeValue(column))
+        return whole->vt == VT_NULL;
+    return m_bindings[column].indicators[m_rowInBlock] == SQL_NULL_DATA;
 }
 
 long StatementCursor::ActualSize(std::size_t column)

@@ -100,6 +100,26 @@ struct FetchTally
 };
 FetchTally& ThreadFetchTally();
 
+// Allocates without zeroing what it makes: a row array is written by the
+// driver before any of it is read, and zeroing a block's arrays costs more
+// than a small result's whole fetch.
+template <typename T> struct UninitializedAllocator : std::allocator<T>
+{
+    template <typename U> struct rebind
+    {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U> UninitializedAllocator(const UninitializedAllocator<U>&) {}
+    template <typename U, typename... Args> void construct(U* at, Args&&... args)
+    {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(at)) U;
+        else
+            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 class StatementCursor : public Cursor
 {
 public:
@@ -118,6 +138,9 @@ public:
     void ValueText(std::size_t column, QString& text) override;
     bool ValueUtf8(std::size_t column, QByteArrayView& bytes) override;
     long ActualSize(std::size_t column) override;
+    // Whether the current value is SQL NULL, without making its VARIANT;
+    // the same errors as Value.
+    bool IsNull(std::size_t column);
 
     // Unbinds the columns and the row arrays so the statement can move on
     // to its next result.
@@ -136,7 +159,7 @@ private:
         SQLLEN declaredBytes = 0; // the most elementBytes is: what the column declares
         SQLLEN longest = 0;       // the longest value so far, terminator not counted
         SQLLEN fittedBytes = 0;   // elementBytes for the next block; 0 while unknown
-        std::vector<unsigned char> buffer;
+        std::vector<unsigned char, UninitializedAllocator<unsigned char>> buffer;
         std::vector<SQLLEN> indicators;
     };
 

@@ -70,6 +70,12 @@ bool WritesDateStandIns(const QString& driverFile)
     return driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbc"));
 }
 
+bool IsMariaDbDriver(const QString& driverFile)
+{
+    const QString name = driverFile.section(u'/', -1);
+    return name.startsWith(QLatin1String("libmaodbc")) || name.startsWith(QLatin1String("maodbc"));
+}
+
 bool HandsNumbersAsText(const QString& driverFile, bool narrowTextIsUtf8, const char* decimalPoint)
 {
     return narrowTextIsUtf8 && decimalPoint && qstrcmp(decimalPoint, ".") == 0 &&
@@ -79,6 +85,7 @@ bool HandsNumbersAsText(const QString& driverFile, bool narrowTextIsUtf8, const 
 DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
 {
     DriverFetchTraits traits;
+    bool mariaDb = false;
     SQLWCHAR name[256] = {};
     SQLSMALLINT length = 0;
     if (Succeeded(SQLGetInfoW(dbc, SQL_DRIVER_NAME, name, sizeof name, &length)))
@@ -96,13 +103,19 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
         traits.moneyAsFloat = WritesDateStandIns(driverFile);
         traits.numbersAsText =
             HandsNumbersAsText(driverFile, traits.narrowTextIsUtf8, localeconv()->decimal_point);
+        mariaDb = IsMariaDbDriver(driverFile);
     }
     SQLUINTEGER extensions = 0;
     if (Succeeded(
             SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr)))
     {
-        traits.getDataInBlocks = (extensions & SQL_GD_BLOCK) != 0;
-        traits.getDataOnBound = (extensions & SQL_GD_BOUND) != 0;
+        // MariaDB's driver answers both, yet after SQLSetPos on a later row
+        // of a block its SQLGetData reads the block's first row, and a wide
+        // value cut short by its bound buffer may fail the whole fetch
+        // ("Ansi to Unicode conversion error occurred") or report a wrong
+        // length: its values that may be long are read with SQLGetData alone.
+        traits.getDataInBlocks = (extensions & SQL_GD_BLOCK) != 0 && !mariaDb;
+        traits.getDataOnBound = (extensions & SQL_GD_BOUND) != 0 && !mariaDb;
     }
     return traits;
 }

@@ -64,10 +64,13 @@ struct DriverFetchTraits
     // markedly faster than UTF-16; for any other driver it stays wide.
     bool narrowTextIsUtf8 = false;
     // SQLGetData may read a row of a block positioned with SQLSetPos
-    // (SQL_GD_BLOCK). Without it a value longer than its bound buffer can
-    // only be read again on a one-row block.
+    // (SQL_GD_BLOCK), and reads the row positioned on (not so MariaDB's).
+    // Without it a value longer than its bound buffer can only be read
+    // again on a one-row block.
     bool getDataInBlocks = false;
-    // SQLGetData may read a bound column (SQL_GD_BOUND).
+    // SQLGetData may read a bound column (SQL_GD_BOUND), and a bound value
+    // longer than its buffer arrives cut short, not as a failed fetch (not
+    // so MariaDB's wide text).
     bool getDataOnBound = false;
     // The driver runs a text of several statements as one unit and loses
     // the results before a failing statement (psqlODBC); such a text is
@@ -120,6 +123,9 @@ bool IsSqlite3Driver(const QString& driverFile);
 // Whether the driver file (SQL_DRIVER_NAME) is psqlODBC's, which writes
 // date stand-ins.
 bool WritesDateStandIns(const QString& driverFile);
+// Whether the driver file (SQL_DRIVER_NAME) is MariaDB Connector/ODBC's,
+// whose values that may be long are read with SQLGetData alone.
+bool IsMariaDbDriver(const QString& driverFile);
 // Whether the driver file (SQL_DRIVER_NAME) hands numbers over as the
 // database's own text when they are fetched as narrow text that
 // arrives unconverted (DriverFetchTraits::numbersAsText). psqlODBC writes

@@ -164,6 +164,7 @@ ConnectionCore::ConnectionCore() : errors(std::make_shared<Errors>()) {}
 
 void ConnectionCore::AddStatement(const std::shared_ptr<Statement>& statement)
 {
+    schemaCarryOver.Clear();
     std::lock_guard lock(m_statementsLock);
     std::erase_if(m_statements, [](const std::weak_ptr<Statement>& s) { return s.expired(); });
     m_statements.push_back(statement);

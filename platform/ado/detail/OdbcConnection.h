@@ -14,6 +14,7 @@
 #include "platform/ado/ConnectionEvents.h"
 #include "platform/ado/detail/OdbcHandles.h"
 #include "platform/ado/detail/PgSession.h"
+#include "platform/ado/detail/SchemaCarryOver.h"
 
 #include <QString>
 
@@ -129,6 +130,9 @@ public:
     std::atomic<int> prompt{4};
     // Set by Cancel while Open waits for the driver: the Open ends at once.
     std::atomic<bool> cancelOpen{false};
+    // Catalog rows one schema rowset kept for its sibling (SchemaCarryOver.h);
+    // dropped by every statement (AddStatement), transaction and close.
+    SchemaCarryOver schemaCarryOver;
 
     // Running statements, for Connection::Cancel.
     void AddStatement(const std::shared_ptr<Statement>& statement);

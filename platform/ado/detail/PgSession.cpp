@@ -122,14 +122,22 @@ bool PgBatch::Next()
 
 QString PgBatch::Prepare()
 {
-    const QString text = StatementText(m_lexer.Text(), m_statement);
     if (m_statement.clientCopy)
         RaiseRefused(*m_core, "0A000",
                      QStringLiteral("COPY with STDIN or STDOUT is not run here: its data would "
                                     "travel between this program and the server, which the ODBC "
                                     "driver cannot carry (statement: %1). Use COPY with a file "
                                     "the server reads or writes, or psql's \\copy.")
-                         .arg(StatementHead(text)));
+                         .arg(StatementHead(StatementText(m_lexer.Text(), m_statement))));
+    // Written into the storage the statement before used: a script of many
+    // short statements allocates no text for each. The copy returned shares
+    // it, and is let go before the next statement is written.
+    m_sent.resize(0);
+    m_sent.append(QStringView(m_lexer.Text())
+                      .sliced(m_statement.textBegin, m_statement.textEnd - m_statement.textBegin));
+    if (m_statement.endsInLineComment)
+        m_sent += u'\n';
+    const QString text = m_sent;
     std::lock_guard lock(m_core->lock);
     PgSessionState& pg = m_core->pg;
     const bool cursor = pg.declareFetch && m_statement.query;
@@ -164,6 +172,8 @@ void PgBatch::Failed()
 
 void PgBatch::TrackTransaction(bool succeeded)
 {
+    if (m_statement.transaction == PgStatement::Transaction::None)
+        return;
     std::lock_guard lock(m_core->lock);
     if (m_statement.transaction == PgStatement::Transaction::Begins && succeeded)
         m_core->pg.transactionBlock = true;

@@ -107,6 +107,8 @@ private:
     std::shared_ptr<ConnectionCore> m_core;
     PgStatementLexer m_lexer;
     PgStatement m_statement;
+    // The text sent for the current statement.
+    QString m_sent;
 };
 
 } // namespace ADODB::detail

@@ -1,4 +1,5 @@
 #include "platform/ado/detail/SchemaBuildSupport.h"
+#include "platform/ado/detail/SchemaCarryOver.h"
 
 #include "platform/ado/TypeMapping.h"
 
@@ -16,6 +17,36 @@
 
 namespace ADODB::detail::schema
 {
+
+namespace
+{
+
+bool IsResultColumn(const CatalogRow& row)
+{
+    return Number(Cell(row, 5)) == SQL_RESULT_COL;
+}
+
+// The SQLProcedureColumns rows of one of the two rowsets made of them
+// (result columns or not), read from the driver or taken from what the
+// other rowset's read kept for this one with the same arguments. A read
+// keeps the other rowset's rows for it.
+bool ReadProcedureColumns(Context& context, int schema, int sibling, bool resultColumns,
+                          std::vector<CatalogRow>& rows)
+{
+    if (context.carryOver && context.carryOver->Take(schema, context.arguments, rows))
+        return true;
+    std::vector<CatalogRow> all;
+    if (!ReadCatalog(context, CatalogFunction::ProcedureColumns, context.arguments, all))
+        return false;
+    std::vector<CatalogRow> others;
+    for (CatalogRow& row : all)
+        (IsResultColumn(row) == resultColumns ? rows : others).push_back(std::move(row));
+    if (context.carryOver)
+        context.carryOver->Keep(sibling, context.arguments, std::move(others));
+    return true;
+}
+
+} // namespace
 
 bool BuildProcedures(Context& context, RowsetData& out)
 {
@@ -64,13 +95,12 @@ bool BuildProcedureParameters(Context& context, RowsetData& out)
                           {"TYPE_NAME", Kind::Text},
                           {"LOCAL_TYPE_NAME", Kind::Text}});
     std::vector<CatalogRow> rows;
-    if (!ReadCatalog(context, CatalogFunction::ProcedureColumns, context.arguments, rows))
+    if (!ReadProcedureColumns(context, adSchemaProcedureParameters, adSchemaProcedureColumns, false,
+                              rows))
         return false;
     for (const CatalogRow& row : rows)
     {
         const auto columnType = Number(Cell(row, 5));
-        if (columnType == SQL_RESULT_COL)
-            continue;
         b.NewRow();
         b.SetText("PROCEDURE_CATALOG", Cell(row, 1));
         b.SetText("PROCEDURE_SCHEMA", Cell(row, 2));
@@ -125,12 +155,11 @@ bool BuildProcedureColumns(Context& context, RowsetData& out)
                           {"NUMERIC_SCALE", Kind::I2},
                           {"DESCRIPTION", Kind::Text}});
     std::vector<CatalogRow> rows;
-    if (!ReadCatalog(context, CatalogFunction::ProcedureColumns, context.arguments, rows))
+    if (!ReadProcedureColumns(context, adSchemaProcedureColumns, adSchemaProcedureParameters, true,
+                              rows))
         return false;
     for (const CatalogRow& row : rows)
     {
-        if (Number(Cell(row, 5)) != SQL_RESULT_COL)
-            continue;
         b.NewRow();
         b.SetText("PROCEDURE_CATALOG", Cell(row, 1));
         b.SetText("PROCEDURE_SCHEMA", Cell(row, 2));

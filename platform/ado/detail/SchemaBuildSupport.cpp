@@ -10,7 +10,9 @@
 #include <sqlucode.h>
 #undef ULONG
 
+#include <cstring>
 #include <set>
+#include <stdexcept>
 
 namespace ADODB::detail::schema
 {
@@ -134,9 +136,24 @@ RowsetBuilder::RowsetBuilder(RowsetData& out, std::initializer_list<ColumnSpec> 
     m_out.rows.clear();
     for (const ColumnSpec& spec : specs)
     {
-        m_index.emplace(QString::fromLatin1(spec.name), m_out.columns.size());
+        m_names.push_back(spec.name);
         m_out.columns.push_back(MakeColumn(spec));
     }
+}
+
+std::size_t RowsetBuilder::Index(const char* name) const
+{
+    for (std::size_t i = 0; i < m_names.size(); ++i)
+    {
+        if (m_names[i] == name)
+            return i;
+    }
+    for (std::size_t i = 0; i < m_names.size(); ++i)
+    {
+        if (std::strcmp(m_names[i], name) == 0)
+            return i;
+    }
+    throw std::out_of_range(name);
 }
 
 std::optional<long long> Number(const CatalogCell& cell)
@@ -156,9 +173,10 @@ std::optional<long long> Number(const CatalogCell& cell)
     return value;
 }
 
-CatalogCell Cell(const CatalogRow& row, std::size_t oneBasedColumn)
+const CatalogCell& Cell(const CatalogRow& row, std::size_t oneBasedColumn)
 {
-    return oneBasedColumn <= row.size() ? row[oneBasedColumn - 1] : CatalogCell();
+    static const CatalogCell null;
+    return oneBasedColumn <= row.size() ? row[oneBasedColumn - 1] : null;
 }
 
 _variant_t UI4(std::optional<long long> value)

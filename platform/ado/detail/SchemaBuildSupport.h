@@ -14,9 +14,13 @@
 #include <QString>
 
 #include <initializer_list>
-#include <map>
 #include <optional>
 #include <vector>
+
+namespace ADODB::detail
+{
+class SchemaCarryOver;
+}
 
 namespace ADODB::detail::schema
 {
@@ -50,10 +54,7 @@ public:
 
     void NewRow() { m_out.rows.emplace_back(m_out.columns.size(), _variant_t::Null()); }
 
-    void Set(const char* name, const _variant_t& value)
-    {
-        m_out.rows.back()[m_index.at(QString::fromLatin1(name))] = value;
-    }
+    void Set(const char* name, const _variant_t& value) { m_out.rows.back()[Index(name)] = value; }
 
     // Sets a text column, NULL staying NULL.
     void SetText(const char* name, const CatalogCell& cell)
@@ -63,14 +64,18 @@ public:
     }
 
 private:
+    // The column of a name given as the same literal as its spec's (most
+    // often the very same characters in memory), else as equal text.
+    std::size_t Index(const char* name) const;
+
     RowsetData& m_out;
-    std::map<QString, std::size_t> m_index;
+    std::vector<const char*> m_names;
 };
 
 // A catalog cell as a number; nothing for NULL or text that is no number.
 std::optional<long long> Number(const CatalogCell& cell);
 // The cell of a one-based result column, NULL past the row's end.
-CatalogCell Cell(const CatalogRow& row, std::size_t oneBasedColumn);
+const CatalogCell& Cell(const CatalogRow& row, std::size_t oneBasedColumn);
 
 // Typed values of numbers, NULL when there is none.
 _variant_t UI4(std::optional<long long> value);
@@ -102,12 +107,14 @@ void SetTypeColumns(RowsetBuilder& b, const CatalogRow& row, std::size_t dataTyp
                     std::size_t octetColumn);
 
 // One rowset request: the driver, the catalog function's arguments from the
-// restrictions, and the failure of the last read.
+// restrictions, the failure of the last read, and the connection's rows kept
+// between sibling rowsets (none without a connection).
 struct Context
 {
     CatalogReader& reader;
     std::vector<CatalogArgument> arguments;
     CatalogFailure failure;
+    SchemaCarryOver* carryOver = nullptr;
 };
 
 bool ReadCatalog(Context& context, CatalogFunction function,

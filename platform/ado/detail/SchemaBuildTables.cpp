@@ -10,6 +10,7 @@
 #include <sqlucode.h>
 #undef ULONG
 
+#include <map>
 #include <set>
 #include <tuple>
 

@@ -1,6 +1,8 @@
 #include "platform/ado/detail/SchemaCatalog.h"
 
+#include "platform/ado/detail/FetchStatement.h"
 #include "platform/ado/detail/OdbcHandles.h"
+#include "platform/com/ComError.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -23,29 +25,6 @@ QString FromWide(const SQLWCHAR* text, qsizetype length)
 {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
 }
-
-// A statement handle freed on scope exit.
-class Statement
-{
-public:
-    explicit Statement(SQLHDBC hdbc)
-    {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &m_handle)))
-            m_handle = SQL_NULL_HSTMT;
-    }
-    ~Statement()
-    {
-        if (m_handle != SQL_NULL_HSTMT)
-            SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    SQLHSTMT Get() const { return m_handle; }
-
-private:
-    SQLHSTMT m_handle = SQL_NULL_HSTMT;
-};
 
 CatalogFailure FailureOf(SQLSMALLINT handleType, SQLHANDLE handle)
 {
@@ -73,67 +52,56 @@ CatalogFailure FailureOf(SQLSMALLINT handleType, SQLHANDLE handle)
     return failure;
 }
 
-// Reads one column of the current row whole; false on a driver failure.
-bool ReadCell(SQLHSTMT statement, SQLUSMALLINT column, CatalogCell& cell)
+// The failure a cursor raised, from the diagnostics it put into its
+// connection's Errors (one line each), else from the error itself.
+CatalogFailure FailureOf(const Errors& errors, const _com_error& error)
 {
-    std::array<SQLWCHAR, 512> buffer{};
-    QString text;
-    for (;;)
+    CatalogFailure failure;
+    QStringList lines;
+    for (LONG i = 0; i < errors.Count(); ++i)
     {
-        SQLLEN indicator = 0;
-        const SQLRETURN rc =
-            SQLGetData(statement, column, SQL_C_WCHAR, buffer.data(), sizeof(buffer), &indicator);
-        if (rc == SQL_NO_DATA)
-            break;
-        if (!SQL_SUCCEEDED(rc))
-            return false;
-        if (indicator == SQL_NULL_DATA)
-        {
-            cell.reset();
-            return true;
-        }
-        const qsizetype capacity = static_cast<qsizetype>(buffer.size()) - 1;
-        const qsizetype available = indicator == SQL_NO_TOTAL
-                                        ? capacity
-                                        : static_cast<qsizetype>(indicator / sizeof(SQLWCHAR));
-        text += FromWide(buffer.data(), std::min(available, capacity));
-        if (rc == SQL_SUCCESS)
-            break;
+        const ErrorPtr record = errors.Item(_variant_t(i));
+        if (failure.sqlState.isEmpty())
+            failure.sqlState = record->SQLState();
+        lines << record->Description();
     }
-    cell = text;
-    return true;
+    failure.description = lines.join(QLatin1Char('\n'));
+    if (failure.description.isEmpty())
+        failure.description = error.Description();
+    if (failure.description.isEmpty())
+        failure.description = QStringLiteral("The driver failed to read the catalog.");
+    return failure;
 }
 
-// Appends every row of the statement's result, each cell read whole; false
-// with the driver's diagnostics on a failure.
-bool FetchAll(SQLHSTMT h, std::vector<CatalogRow>& rows, CatalogFailure& failure)
+// Appends every row of the statement's executed result, one text cell a
+// column (NULL kept apart from empty text). The rows are read by the cursor
+// that reads query results: bound columns in row arrays where the driver
+// allows, values longer than their buffers read again whole. False with the
+// driver's diagnostics on a failure.
+bool FetchAll(OdbcHandle handle, const DriverFetchTraits& traits, std::vector<CatalogRow>& rows,
+              CatalogFailure& failure)
 {
-    SQLSMALLINT columnCount = 0;
-    if (!SQL_SUCCEEDED(SQLNumResultCols(h, &columnCount)))
+    // The cursor reports into a connection of its own: the schema rowset
+    // answers with a failure, not with the window connection's Errors.
+    const auto core = std::make_shared<ConnectionCore>();
+    try
     {
-        failure = FailureOf(SQL_HANDLE_STMT, h);
-        return false;
-    }
-    while (columnCount > 0)
-    {
-        const SQLRETURN rc = SQLFetch(h);
-        if (rc == SQL_NO_DATA)
-            break;
-        if (!SQL_SUCCEEDED(rc))
+        StatementCursor cursor(core, std::make_shared<Statement>(std::move(handle), traits), 0);
+        const std::size_t columns = cursor.Columns().size();
+        for (; !cursor.AtEnd(); cursor.MoveNext())
         {
-            failure = FailureOf(SQL_HANDLE_STMT, h);
-            return false;
-        }
-        CatalogRow row(static_cast<std::size_t>(columnCount));
-        for (SQLSMALLINT column = 1; column <= columnCount; ++column)
-        {
-            if (!ReadCell(h, static_cast<SQLUSMALLINT>(column), row[column - 1]))
+            CatalogRow& row = rows.emplace_back(columns);
+            for (std::size_t column = 0; column < columns; ++column)
             {
-                failure = FailureOf(SQL_HANDLE_STMT, h);
-                return false;
+                if (!cursor.IsNull(column))
+                    cursor.ValueText(column, row[column].emplace());
             }
         }
-        rows.push_back(std::move(row));
+    }
+    catch (const _com_error& error)
+    {
+        failure = FailureOf(*core->errors, error);
+        return false;
     }
     return true;
 }
@@ -158,6 +126,13 @@ QString ArgumentText(const CatalogArgument& argument, const QString& escape)
 
 CatalogReader::CatalogReader(void* hdbc) : m_hdbc(hdbc) {}
 
+const DriverFetchTraits& CatalogReader::Traits()
+{
+    if (!m_traits)
+        m_traits = std::make_shared<const DriverFetchTraits>(ReadDriverFetchTraits(m_hdbc));
+    return *m_traits;
+}
+
 QString CatalogReader::SearchEscape()
 {
     if (!m_escape)
@@ -169,8 +144,8 @@ bool CatalogReader::Read(CatalogFunction function, const std::vector<CatalogArgu
                          std::vector<CatalogRow>& rows, CatalogFailure& failure)
 {
     const QString escape = SearchEscape();
-    Statement statement(m_hdbc);
-    if (statement.Get() == SQL_NULL_HSTMT)
+    OdbcHandle statement = AllocateHandle(SQL_HANDLE_STMT, m_hdbc);
+    if (!statement)
     {
         failure = FailureOf(SQL_HANDLE_DBC, m_hdbc);
         return false;
@@ -249,7 +224,7 @@ bool CatalogReader::Read(CatalogFunction function, const std::vector<CatalogArgu
         return false;
     }
 
-    return FetchAll(h, rows, failure);
+    return FetchAll(std::move(statement), Traits(), rows, failure);
 }
 
 QString CatalogReader::InfoText(unsigned short infoType)
@@ -298,8 +273,8 @@ QString CatalogReader::CurrentCatalog()
 bool CatalogReader::Query(const QString& sql, const std::vector<QString>& parameters,
                           std::vector<CatalogRow>& rows, CatalogFailure& failure)
 {
-    Statement statement(m_hdbc);
-    if (statement.Get() == SQL_NULL_HSTMT)
+    OdbcHandle statement = AllocateHandle(SQL_HANDLE_STMT, m_hdbc);
+    if (!statement)
     {
         failure = FailureOf(SQL_HANDLE_DBC, m_hdbc);
         return false;
@@ -329,7 +304,7 @@ bool CatalogReader::Query(const QString& sql, const std::vector<QString>& parame
         failure = FailureOf(SQL_HANDLE_STMT, h);
         return false;
     }
-    return FetchAll(h, rows, failure);
+    return FetchAll(std::move(statement), Traits(), rows, failure);
 }
 
 bool CatalogReader::ReadCatalogs(std::vector<CatalogEntry>& catalogs, CatalogFailure& failure)
@@ -338,28 +313,10 @@ bool CatalogReader::ReadCatalogs(std::vector<CatalogEntry>& catalogs, CatalogFai
     std::vector<CatalogRow> rows;
     if (InfoText(SQL_DBMS_NAME).compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0)
     {
-        Statement statement(m_hdbc);
-        if (statement.Get() == SQL_NULL_HSTMT)
-        {
-            failure = FailureOf(SQL_HANDLE_DBC, m_hdbc);
+        if (!Query(QStringLiteral("SELECT datname FROM pg_catalog.pg_database WHERE "
+                                  "datallowconn ORDER BY datname"),
+                   {}, rows, failure))
             return false;
-        }
-        QString sql = QStringLiteral("SELECT datname FROM pg_catalog.pg_database WHERE "
-                                     "datallowconn ORDER BY datname");
-        SQLRETURN rc = SQLExecDirectW(statement.Get(), ToSqlWChar(sql), SQL_NTS);
-        while (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(rc = SQLFetch(statement.Get())))
-        {
-            CatalogRow row(1);
-            if (!ReadCell(statement.Get(), 1, row[0]))
-                rc = SQL_ERROR;
-            else
-                rows.push_back(std::move(row));
-        }
-        if (rc != SQL_NO_DATA)
-        {
-            failure = FailureOf(SQL_HANDLE_STMT, statement.Get());
-            return false;
-        }
     }
     else
     {

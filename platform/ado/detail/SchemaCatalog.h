@@ -1,7 +1,9 @@
 // The ODBC side of the schema rowsets: runs one catalog function on a
-// statement of its own and reads its whole (small) result as text, and reads
-// the driver facts the rowsets need from SQLGetInfo. Values are read wide
-// with SQLGetData so names keep every character.
+// statement of its own and reads its whole result as text, and reads the
+// driver facts the rowsets need from SQLGetInfo. Results are read by the
+// cursor query results are read with (FetchStatement.h): bound columns in
+// row arrays where the driver allows, SQLGetData for values longer than
+// their buffers, text decoded so names keep every character.
 //
 // A CatalogReader uses its connection handle only during its calls; one
 // thread at a time. Nothing here throws.
@@ -9,11 +11,14 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace ADODB::detail
 {
+
+struct DriverFetchTraits;
 
 // One cell of a catalog result: the text, or nothing for SQL NULL.
 using CatalogCell = std::optional<QString>;
@@ -85,9 +90,12 @@ public:
 
 private:
     QString SearchEscape();
+    // How the driver lets its results be fetched, asked once.
+    const DriverFetchTraits& Traits();
 
     void* m_hdbc;
     std::optional<QString> m_escape;
+    std::shared_ptr<const DriverFetchTraits> m_traits;
 };
 
 } // namespace ADODB::detail

@@ -9,11 +9,6 @@ namespace ADODB::detail
 namespace
 {
 
-bool IsSpace(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
 bool IsNewline(char16_t c)
 {
     return c == u'\n' || c == u'\r';
@@ -49,6 +44,71 @@ bool IsIdentPart(char16_t c)
 bool IsTagPart(char16_t c)
 {
     return IsIdentStart(c) || IsDigit(c);
+}
+
+// What a character can begin, told by one look-up rather than a chain of
+// comparisons: the lexer asks it of every token's first character.
+enum class Lead : unsigned char
+{
+    Other,     // a token of one character
+    Space,     // white space but a line feed
+    LineFeed,  // a line feed
+    Minus,     // '-', a line comment when another follows
+    Slash,     // '/', a block comment when '*' follows
+    Quote,     // '\''
+    Quotes,    // '"'
+    Dollar,    // '$'
+    Digit,     // '0'..'9'
+    Dot,       // '.', a number when a digit follows
+    Letter,    // a name's first character
+    Semicolon, // ';'
+    Open,      // '('
+    Close,     // ')'
+    Question   // '?'
+};
+
+constexpr std::array<Lead, 0x80> kLeadAscii = []
+{
+    std::array<Lead, 0x80> table{};
+    for (char16_t c = 0; c < 0x80; ++c)
+    {
+        Lead lead = Lead::Other;
+        if (c == u'\n')
+            lead = Lead::LineFeed;
+        else if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\f')
+            lead = Lead::Space;
+        else if (c == u'-')
+            lead = Lead::Minus;
+        else if (c == u'/')
+            lead = Lead::Slash;
+        else if (c == u'\'')
+            lead = Lead::Quote;
+        else if (c == u'"')
+            lead = Lead::Quotes;
+        else if (c == u'$')
+            lead = Lead::Dollar;
+        else if (IsDigit(c))
+            lead = Lead::Digit;
+        else if (c == u'.')
+            lead = Lead::Dot;
+        else if (IsIdentStart(c))
+            lead = Lead::Letter;
+        else if (c == u';')
+            lead = Lead::Semicolon;
+        else if (c == u'(')
+            lead = Lead::Open;
+        else if (c == u')')
+            lead = Lead::Close;
+        else if (c == u'?')
+            lead = Lead::Question;
+        table[c] = lead;
+    }
+    return table;
+}();
+
+Lead LeadOf(char16_t c)
+{
+    return c < 0x80 ? kLeadAscii[c] : Lead::Letter;
 }
 
 // ASCII case-insensitive comparison with an upper-case keyword, as psql's
@@ -115,6 +175,12 @@ struct PgStatementLexer::Scan
     bool copyOut = false;
     QStringView lastTopWord; // the token before, when it was a word outside parentheses
     bool questionMark = false;
+    // What the first word leaves to be found out, so that the words after
+    // it are looked at only for that (most statements want nothing).
+    bool mayBeRoutine = true;      // it is CREATE: a routine body may follow
+    bool mayBeQuery = true;        // a cursor may hold it
+    bool mayEndTransaction = true; // its TO, CHAIN, NO, PREPARED count
+    bool mayBeCopy = true;         // its FROM STDIN or TO STDOUT count
 
     void Reset()
     {
@@ -134,6 +200,7 @@ struct PgStatementLexer::Scan
         copyIn = copyOut = false;
         lastTopWord = {};
         questionMark = false;
+        mayBeRoutine = mayBeQuery = mayEndTransaction = mayBeCopy = true;
     }
 
     char16_t At(qsizetype i) const { return i < n ? d[i] : u'\0'; }
@@ -355,9 +422,14 @@ struct PgStatementLexer::Scan
     void Word()
     {
         const qsizetype from = pos;
-        while (pos < n && IsIdentPart(d[pos]))
+        // The NUL after the text ends a name as any character that is none.
+        while (IsIdentPart(d[pos]))
             ++pos;
         Token(from, pos, true);
+        // Past its first two words a statement whose first word leaves
+        // nothing open is only cut, not read further.
+        if (words >= 2 && !mayBeRoutine && !mayBeQuery && !mayEndTransaction && !mayBeCopy)
+            return;
         const QStringView word(d + from, pos - from);
         TrackRoutineBody(word);
         Classify(word);
@@ -369,7 +441,15 @@ struct PgStatementLexer::Scan
     void TrackRoutineBody(QStringView word)
     {
         if (identifierCount == 0)
+        {
             std::memset(identifiers, 0, sizeof identifiers);
+            mayBeRoutine = IsWord(word, "CREATE");
+        }
+        if (!mayBeRoutine)
+        {
+            ++identifierCount;
+            return;
+        }
         // Only the first words are recorded.
         if (identifierCount < static_cast<int>(sizeof identifiers) &&
             (IsWord(word, "CREATE") || IsWord(word, "FUNCTION") || IsWord(word, "PROCEDURE") ||
@@ -400,22 +480,34 @@ struct PgStatementLexer::Scan
 
     void Classify(QStringView word)
     {
-        if (words == 0 && tokens == 0)
-            firstWord = word;
+        if (words == 0)
+        {
+            if (tokens == 0)
+                firstWord = word;
+            // A statement that does not begin with a word has no first word
+            // and is none of these.
+            mayBeQuery = IsQueryWord(firstWord);
+            mayEndTransaction = IsWord(firstWord, "COMMIT") || IsWord(firstWord, "END") ||
+                                IsWord(firstWord, "ROLLBACK") || IsWord(firstWord, "ABORT");
+            mayBeCopy = IsWord(firstWord, "COPY");
+        }
         else if (words == 1 && tokens == 0)
             secondWord = word;
         ++words;
-        if (!blocksCursor &&
+        if (mayBeQuery && !blocksCursor &&
             (IsWord(word, "INTO") || IsWord(word, "INSERT") || IsWord(word, "UPDATE") ||
              IsWord(word, "DELETE") || IsWord(word, "MERGE") || IsWord(word, "SHARE")))
             blocksCursor = true;
         if (parenDepth == 0)
         {
-            sawTo = sawTo || IsWord(word, "TO");
-            sawChain = sawChain || IsWord(word, "CHAIN");
-            sawNo = sawNo || IsWord(word, "NO");
-            sawPrepared = sawPrepared || IsWord(word, "PREPARED");
-            if (IsWord(firstWord, "COPY") && !lastTopWord.isEmpty())
+            if (mayEndTransaction)
+            {
+                sawTo = sawTo || IsWord(word, "TO");
+                sawChain = sawChain || IsWord(word, "CHAIN");
+                sawNo = sawNo || IsWord(word, "NO");
+                sawPrepared = sawPrepared || IsWord(word, "PREPARED");
+            }
+            if (mayBeCopy && !lastTopWord.isEmpty())
             {
                 copyIn = copyIn || (IsWord(lastTopWord, "FROM") && IsWord(word, "STDIN"));
                 copyOut = copyOut || (IsWord(lastTopWord, "TO") && IsWord(word, "STDOUT"));
@@ -424,6 +516,12 @@ struct PgStatementLexer::Scan
         }
         else
             lastTopWord = {};
+    }
+
+    static bool IsQueryWord(QStringView word)
+    {
+        return IsWord(word, "SELECT") || IsWord(word, "WITH") || IsWord(word, "VALUES") ||
+               IsWord(word, "TABLE");
     }
 
     // The end of the data block of a COPY FROM STDIN whose ';' ends at
@@ -452,7 +550,13 @@ struct PgStatementLexer::Scan
     }
 };
 
-PgStatementLexer::PgStatementLexer(QString text) : m_text(std::move(text)) {}
+PgStatementLexer::PgStatementLexer(QString text) : m_text(std::move(text))
+{
+    // A text the string does not own (fromRawData) is copied here, so that
+    // a NUL follows the last character: a name is read up to it without a
+    // look at the length.
+    m_text.utf16();
+}
 
 bool PgStatementLexer::Next(bool standardStrings, PgStatement& statement)
 {
@@ -480,48 +584,73 @@ bool PgStatementLexer::Next(bool standardStrings, PgStatement& statement)
     {
         const qsizetype from = s.pos;
         const char16_t c = s.d[s.pos];
-        const char16_t next = s.At(s.pos + 1);
-        if (IsSpace(c))
+        switch (LeadOf(c))
         {
-            if (c == u'\n')
-                m_lineSetting = m_latestSetting;
+        case Lead::LineFeed:
+            m_lineSetting = m_latestSetting;
             ++s.pos;
-        }
-        else if (c == u'-' && next == u'-')
-            s.LineComment();
-        else if (c == u'/' && next == u'*')
-        {
-            s.BlockComment();
-            adoptAfter(from);
-        }
-        else if (c == u'\'')
-        {
+            continue;
+        case Lead::Space:
+            ++s.pos;
+            continue;
+        case Lead::Minus:
+            if (s.At(s.pos + 1) == u'-')
+            {
+                s.LineComment();
+                continue;
+            }
+            break;
+        case Lead::Slash:
+            if (s.At(s.pos + 1) == u'*')
+            {
+                s.BlockComment();
+                adoptAfter(from);
+                continue;
+            }
+            break;
+        case Lead::Quote:
             s.QuotedString(from, m_lineSetting ? Quote::Standard : Quote::Escape);
             adoptAfter(from);
-        }
-        else if (c == u'"')
-        {
+            continue;
+        case Lead::Quotes:
             s.QuotedIdentifier(from);
             adoptAfter(from);
-        }
-        else if (c == u'$' && IsDigit(next))
-        {
-            // A parameter ($1): no dollar quote.
-            ++s.pos;
-            while (s.pos < s.n && IsDigit(s.d[s.pos]))
+            continue;
+        case Lead::Dollar:
+            if (IsDigit(s.At(s.pos + 1)))
+            {
+                // A parameter ($1): no dollar quote.
                 ++s.pos;
-            s.Other(from, s.pos);
-        }
-        else if (c == u'$' && s.DollarTag() > 0)
-        {
-            s.DollarQuote(s.DollarTag());
-            adoptAfter(from);
-        }
-        else if (IsDigit(c) || (c == u'.' && IsDigit(next)))
+                while (s.pos < s.n && IsDigit(s.d[s.pos]))
+                    ++s.pos;
+                s.Other(from, s.pos);
+                continue;
+            }
+            if (const qsizetype tagLength = s.DollarTag(); tagLength > 0)
+            {
+                s.DollarQuote(tagLength);
+                adoptAfter(from);
+                continue;
+            }
+            break;
+        case Lead::Digit:
             s.Number();
-        else if (IsIdentStart(c))
+            continue;
+        case Lead::Dot:
+            if (IsDigit(s.At(s.pos + 1)))
+            {
+                s.Number();
+                continue;
+            }
+            break;
+        case Lead::Letter:
         {
-            if ((c == u'b' || c == u'B' || c == u'x' || c == u'X') && next == u'\'')
+            // Only a letter before a quote or an ampersand can begin a
+            // constant or a quoted name.
+            const char16_t next = s.At(s.pos + 1);
+            if (next != u'\'' && next != u'&')
+                s.Word();
+            else if ((c == u'b' || c == u'B' || c == u'x' || c == u'X') && next == u'\'')
             {
                 ++s.pos;
                 s.QuotedString(from, Quote::Bits);
@@ -564,9 +693,11 @@ bool PgStatementLexer::Next(bool standardStrings, PgStatement& statement)
             }
             else
                 s.Word();
+            continue;
         }
-        else if (c == u';' && s.parenDepth == 0 && s.beginDepth == 0)
-        {
+        case Lead::Semicolon:
+            if (s.parenDepth != 0 || s.beginDepth != 0)
+                break;
             ++s.pos;
             if (!s.content)
             {
@@ -575,31 +706,37 @@ bool PgStatementLexer::Next(bool standardStrings, PgStatement& statement)
                 s.Reset();
                 continue;
             }
-            qsizetype end = s.pos;
             if (s.copyIn)
             {
-                end = s.CopyDataEnd(s.pos);
                 const qsizetype dataFrom = s.pos;
-                s.pos = end;
+                s.pos = s.CopyDataEnd(s.pos);
                 adoptAfter(dataFrom);
             }
-            m_pos = end;
+            m_pos = s.pos;
+            return Finish(s, spanBegin, statement);
+        case Lead::Open:
+            ++s.parenDepth;
+            break;
+        case Lead::Close:
+            if (s.parenDepth > 0)
+                --s.parenDepth;
+            break;
+        case Lead::Question:
+            s.questionMark = true;
+            break;
+        case Lead::Other:
             break;
         }
-        else
-        {
-            if (c == u'(')
-                ++s.parenDepth;
-            else if (c == u')' && s.parenDepth > 0)
-                --s.parenDepth;
-            else if (c == u'?')
-                s.questionMark = true;
-            ++s.pos;
-            s.Other(from, s.pos);
-        }
+        // A token of one character.
+        ++s.pos;
+        s.Other(from, s.pos);
     }
-    if (s.pos >= s.n)
-        m_pos = s.n;
+    m_pos = s.n;
+    return Finish(s, spanBegin, statement);
+}
+
+bool PgStatementLexer::Finish(const Scan& s, qsizetype spanBegin, PgStatement& statement) const
+{
     if (!s.content)
         return false;
 
@@ -611,9 +748,7 @@ bool PgStatementLexer::Next(bool standardStrings, PgStatement& statement)
     statement.endsInLineComment = s.endsInLineComment;
     statement.questionMark = s.questionMark;
     statement.clientCopy = s.copyIn || s.copyOut;
-    statement.query =
-        !s.blocksCursor && (IsWord(s.firstWord, "SELECT") || IsWord(s.firstWord, "WITH") ||
-                            IsWord(s.firstWord, "VALUES") || IsWord(s.firstWord, "TABLE"));
+    statement.query = !s.blocksCursor && Scan::IsQueryWord(s.firstWord);
     if (IsWord(s.firstWord, "BEGIN") || IsWord(s.firstWord, "START"))
         statement.transaction = PgStatement::Transaction::Begins;
     else if ((IsWord(s.firstWord, "COMMIT") || IsWord(s.firstWord, "END") ||

@@ -98,6 +98,9 @@ public:
 private:
     struct Scan;
 
+    // The statement the scan has read, from spanBegin to m_pos; false
+    // when it holds nothing to run.
+    bool Finish(const Scan& s, qsizetype spanBegin, PgStatement& statement) const;
     // Whether a backslash stands from `from` to the end of the line holding
     // m_pos.
     bool BackslashBeforeLineEnd(qsizetype from);

@@ -14,6 +14,28 @@ template <typename Subkeys> auto LowerBound(Subkeys& subkeys, const QString& fol
                             { return node.folded < key; });
 }
 
+bool IsAscii(const QString& name)
+{
+    return std::all_of(name.begin(), name.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+}
+
+// Orders a folded name against an ASCII name as it would stand folded: in
+// ASCII, folding only lowers A to Z.
+int CompareToAsciiFolded(const QString& folded, const QString& ascii)
+{
+    const qsizetype common = std::min(folded.size(), ascii.size());
+    for (qsizetype i = 0; i < common; ++i)
+    {
+        const char16_t x = folded[i].unicode();
+        char16_t y = ascii[i].unicode();
+        if (y >= u'A' && y <= u'Z')
+            y += u'a' - u'A';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return folded.size() < ascii.size() ? -1 : folded.size() > ascii.size() ? 1 : 0;
+}
+
 bool HasForbiddenCharacter(const QString& name)
 {
     return std::any_of(name.begin(), name.end(),
@@ -82,6 +104,17 @@ void NameIndex::Grow()
 
 const KeyNode* KeyNode::FindSubkey(const QString& subkeyName) const
 {
+    // Every read walks its key's path a name at a time, and the names are
+    // nearly always ASCII: those are folded a character at a time as they
+    // are compared, instead of into a new string for each step.
+    if (IsAscii(subkeyName))
+    {
+        auto it = std::lower_bound(subkeys.begin(), subkeys.end(), subkeyName,
+                                   [](const KeyNode& node, const QString& key)
+                                   { return CompareToAsciiFolded(node.folded, key) < 0; });
+        return it != subkeys.end() && CompareToAsciiFolded(it->folded, subkeyName) == 0 ? &*it
+                                                                                        : nullptr;
+    }
     const QString folded = subkeyName.toCaseFolded();
     auto it = LowerBound(subkeys, folded);
     return it != subkeys.end() && it->folded == folded ? &*it : nullptr;

@@ -1,0 +1,453 @@
+// File > Print and File > Print Preview of the SQL text, read back from PDF
+// files: each page holds the lines a layout of the whole document on the
+// same paper puts there, for short, wrapped, tabbed, non-ASCII and CRLF
+// texts and for a selection; a long text is laid out while the window's
+// event loop goes on, showing how far it has got, and Esc stops it leaving
+// no file and no preview. Pages are read with poppler's pdfinfo and
+// pdftotext.
+#include "common/CommandIds.h"
+#include "editor/OrvaneDoc.h"
+#include "editor/QryView.h"
+#include "platform/ui/Modal.h"
+#include "platform/ui/Print.h"
+#include "platform/ui/PrintPreview.h"
+#include "platform/ui/RichEdit.h"
+#include "tests/editor/EditorTestFixtures.h"
+#include "tests/support/MenuText.h"
+#include "tests/support/SpawnedProcess.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+using testsupport::Settle;
+
+// Output of a poppler tool, failing the test when it is missing.
+QString RunPoppler(const QString& tool, const QStringList& arguments)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty())
+    {
+        ADD_FAILURE() << tool.toStdString()
+                      << " is missing: install poppler-utils (scripts/setup.sh does)";
+        return QString();
+    }
+    testsupport::SpawnedProcess process;
+    if (!process.Start(tool, arguments) || !process.WaitForFinished(120000) ||
+        process.ExitCode() != 0)
+    {
+        ADD_FAILURE() << tool.toStdString() << " failed: " << process.ReadAllStandardError().data();
+        return QString();
+    }
+    return QString::fromUtf8(process.ReadAllStandardOutput());
+}
+
+// The text lines of each page of a PDF file, blanks dropped and the
+// spaces in each line run together.
+std::vector<QStringList> PdfPageLines(const QString& path)
+{
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(RunPoppler("pdfinfo", {path}));
+    std::vector<QStringList> result;
+    for (int n = 1; pages.hasMatch() && n <= pages.captured(1).toInt(); ++n)
+    {
+        QStringList lines;
+        const QString text = RunPoppler("pdftotext", {"-layout", "-f", QString::number(n), "-l",
+                                                      QString::number(n), path, "-"});
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            if (!line.simplified().isEmpty())
+                lines << line.simplified();
+        result.push_back(lines);
+    }
+    return result;
+}
+
+// The pages of source as a layout of the whole document puts them on the
+// application's printer: the lines of each page, as PdfPageLines reads
+// them. Selection keeps only [nStart, nEnd), on the margins a selection
+// prints with.
+std::vector<QStringList> WholeDocumentPages(const QTextDocument& source, bool bSelection,
+                                            int nStart, int nEnd)
+{
+    QPrinter& printer = ui::ApplicationPrinter();
+    const qreal side = ui::TwipsToDevicePixels(printer, 720);
+    const qreal top = ui::TwipsToDevicePixels(printer, bSelection ? 720 : 1080);
+    const QRectF paper = ui::PaperRectInDevicePixels(printer);
+    const QSizeF body(paper.width() - 2 * side, paper.height() - 2 * top);
+    std::unique_ptr<QTextDocument> document(source.clone());
+    if (bSelection)
+    {
+        QTextCursor tail(document.get());
+        tail.setPosition(nEnd);
+        tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        tail.removeSelectedText();
+        QTextCursor head(document.get());
+        head.setPosition(nStart, QTextCursor::KeepAnchor);
+        head.removeSelectedText();
+    }
+    document->documentLayout()->setPaintDevice(&printer);
+    document->setPageSize(body);
+    std::vector<QStringList> pages(std::size_t(std::max(1, document->pageCount())));
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+    {
+        const QTextLayout* layout = block.layout();
+        for (int n = 0; n < layout->lineCount(); ++n)
+        {
+            const QTextLine line = layout->lineAt(n);
+            const auto page = std::size_t((layout->position().y() + line.y()) / body.height());
+            const QString text = block.text().mid(line.textStart(), line.textLength()).simplified();
+            if (!text.isEmpty() && page < pages.size())
+                pages[page] << text;
+        }
+    }
+    return pages;
+}
+
+class ScriptPrintTest : public testsupport::EditorWindowTest
+{
+protected:
+    ScriptPrintTest() : testsupport::EditorWindowTest(QStringLiteral("scriptprint")) {}
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(EditorWindowTest::SetUp());
+        m_strPdf = File(QStringLiteral("out.pdf"));
+        ui::SetPrintToFile(m_strPdf);
+        ui::SetPrintersHidden(false);
+        window = OpenWindow();
+        ASSERT_NE(window, nullptr);
+    }
+
+    void TearDown() override
+    {
+        ui::SetPrintSliceForTesting(-1);
+        ui::SetPrintToFile(QString());
+        EditorWindowTest::TearDown();
+    }
+
+    CQryView* Editor() const { return WindowStateOf(*window).m_pQryView; }
+
+    // Triggers the File menu's item of nID with the editor the window's
+    // active pane; false when the item is missing or greyed.
+    bool ChooseFromFileMenu(UINT nID)
+    {
+        window->SetActivePane(Editor());
+        QMenu* file = frame->GetFrameMenu(QStringLiteral("&File"));
+        QAction* item = file ? testsupport::FindCommandItem(file, nID) : nullptr;
+        if (!item)
+            return false;
+        frame->Commands().UpdateMenu(file);
+        if (!item->isEnabled())
+            return false;
+        item->trigger();
+        Settle();
+        return true;
+    }
+
+    QString StatusText() const { return frame->m_wndStatusBar.GetPaneText(0); }
+
+    CChildFrame* window = nullptr;
+    QString m_strPdf;
+};
+
+// The lines of expected, each cut where the page's edge cut its printed
+// counterpart in printed: a line wider than the paper shows its start.
+QStringList CutAsPrinted(const QStringList& printed, QStringList expected)
+{
+    constexpr int kWide = 80;
+    for (qsizetype i = 0; i < expected.size() && i < printed.size(); ++i)
+        if (expected[i].size() > kWide && printed[i].size() >= kWide / 2 &&
+            expected[i].startsWith(printed[i]))
+            expected[i] = printed[i];
+    return expected;
+}
+
+// Whether picture shows red text.
+bool HasRedText(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+        {
+            const QColor color(image.pixel(x, y));
+            if (color.red() > color.green() + 60 && color.red() > color.blue() + 60)
+                return true;
+        }
+    return false;
+}
+
+// The lines of a page of the whole document on the application's printer.
+int LinesPerPage(const QTextDocument& source)
+{
+    QTextDocument probe;
+    probe.setDefaultFont(source.defaultFont());
+    probe.setDefaultTextOption(source.defaultTextOption());
+    probe.setDocumentMargin(source.documentMargin());
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    probe.setPlainText(lines.join(QLatin1Char('\n')));
+    const std::vector<QStringList> pages = WholeDocumentPages(probe, false, 0, 0);
+    return pages.empty() ? 0 : int(pages.front().size());
+}
+} // namespace
+
+TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
+{
+    const int nPerPage = LinesPerPage(*Editor()->document());
+    ASSERT_GT(nPerPage, 10);
+    const auto numbered = [](int nLines, const QString& separator)
+    {
+        QStringList lines;
+        for (int i = 1; i <= nLines; ++i)
+            lines << QStringLiteral("select %1 from t%1;").arg(i);
+        return lines.join(separator);
+    };
+    QString longLines;
+    for (int i = 1; i <= 40; ++i)
+        longLines += QStringLiteral("select ") +
+                     QStringLiteral("column_%1_value, ").arg(i).repeated(30 + i % 7) +
+                     QStringLiteral("x from t%1;\n").arg(i);
+    QString tabs;
+    for (int i = 1; i <= 150; ++i)
+        tabs += QStringLiteral("\tselect\t%1\t\tfrom\tt;\n").arg(i);
+    QString nonAscii;
+    for (int i = 1; i <= 150; ++i)
+        nonAscii += QStringLiteral("select 'café %1 Müller ßtraße ελληνικά' from t;\n").arg(i);
+
+    const struct
+    {
+        const char* name;
+        QString text;
+        int nSelStart = -1; // a selection, printed on its own; -1 none
+        int nSelEnd = -1;
+        bool bWrap = false; // the editor wraps its lines
+        bool bBold = false; // every other line bold and red
+    } cases[] = {
+        {"empty", QString()},
+        {"one line", QStringLiteral("select 1;")},
+        {"long lines, wrapped", longLines, -1, -1, true},
+        {"long lines, not wrapped: cut at the page's edge", longLines},
+        {"a page and one line, wrapped", numbered(nPerPage + 1, QStringLiteral("\n")), -1, -1,
+         true},
+        {"tabs", tabs},
+        {"exactly a page", numbered(nPerPage, QStringLiteral("\n"))},
+        {"a page and one line", numbered(nPerPage + 1, QStringLiteral("\n"))},
+        {"three pages and a half", numbered(nPerPage * 7 / 2, QStringLiteral("\n"))},
+        {"CRLF", numbered(nPerPage + 5, QStringLiteral("\r\n"))},
+        {"non-ASCII", nonAscii},
+        {"bold and coloured lines, wrapped", longLines, -1, -1, true, true},
+        {"a selection over pages", numbered(nPerPage * 3, QStringLiteral("\n")), 40,
+         int(numbered(nPerPage * 2, QStringLiteral("\n")).size()) + 7},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        Editor()->GetRichEditCtrl().SetWordWrap(test.bWrap);
+        Editor()->SetTextFromProgram(test.text, false);
+        for (QTextBlock block = Editor()->document()->begin(); test.bBold && block.isValid();
+             block = block.next().next())
+        {
+            CHARFORMAT format;
+            format.dwMask = CFM_BOLD | CFM_COLOR;
+            format.dwEffects = CFE_BOLD;
+            format.crTextColor = Qt::red;
+            Editor()->GetRichEditCtrl().SetCharFormat(
+                block.position(), block.position() + block.length() - 1, format);
+        }
+        const bool bSelection = test.nSelStart >= 0;
+        QTextCursor cursor = Editor()->textCursor();
+        cursor.setPosition(bSelection ? test.nSelStart : 0);
+        if (bSelection)
+            cursor.setPosition(test.nSelEnd, QTextCursor::KeepAnchor);
+        Editor()->setTextCursor(cursor);
+        QFile::remove(m_strPdf);
+
+        testsupport::ScopedModalScript dialog({IDOK}); // the print dialog, Selection kept
+        ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_PRINT));
+        ASSERT_EQ(dialog.Requests().size(), 1u);
+        EXPECT_EQ(dialog.Requests()[0].kind, "PrintDialog");
+
+        std::vector<QStringList> printed = PdfPageLines(m_strPdf);
+        const std::vector<QStringList> expected =
+            WholeDocumentPages(*Editor()->document(), bSelection, test.nSelStart, test.nSelEnd);
+        ASSERT_EQ(printed.size(), expected.size());
+        // The whole text carries its heading on every page; a selection
+        // prints bare.
+        const QString title = Doc(window)->GetTitle();
+        if (!bSelection && !test.text.isEmpty())
+        {
+            for (QStringList& page : printed)
+            {
+                ASSERT_FALSE(page.isEmpty());
+                EXPECT_EQ(page.front(), title);
+                page.removeFirst();
+            }
+        }
+        for (std::size_t n = 0; n < expected.size(); ++n)
+            EXPECT_EQ(CutAsPrinted(printed[n], expected[n]).join(QLatin1Char('\n')).toStdString(),
+                      printed[n].join(QLatin1Char('\n')).toStdString())
+                << "page " << n + 1;
+
+        // The preview counts the same pages.
+        int nPreviewPages = -1;
+        bool bRed = false;
+        {
+            testsupport::ModalAnswererScope answer(
+                [&](const ui::ModalRequest& request)
+                {
+                    if (auto* preview = dynamic_cast<ui::CPrintPreviewDialog*>(request.dialog))
+                    {
+                        nPreviewPages = preview->PageCount();
+                        bRed = HasRedText(preview->PagePicture(1));
+                    }
+                    return IDCANCEL;
+                });
+            ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_PRINT_PREVIEW));
+        }
+        // A preview shows the whole text.
+        if (!bSelection)
+        {
+            EXPECT_EQ(nPreviewPages, int(expected.size()));
+        }
+        // Coloured characters keep their colour on the page.
+        EXPECT_EQ(bRed, test.bBold);
+    }
+}
+
+namespace
+{
+// A script of nLines short lines of the same length.
+QString ShortLines(int nLines)
+{
+    QString text;
+    text.reserve(nLines * 24);
+    for (int i = 0; i < nLines; ++i)
+        text += QStringLiteral("select %1 from t;\n").arg(i % 100000, 6, 10, QLatin1Char('0'));
+    text.chop(1);
+    return text;
+}
+
+// Counts the turns of the event loop while the status bar says the pages
+// are being laid out, and the page numbers it says.
+class LayoutWatch
+{
+public:
+    explicit LayoutWatch(std::function<QString()> status) : m_status(std::move(status))
+    {
+        m_timer.setInterval(0);
+        QObject::connect(
+            &m_timer, &QTimer::timeout,
+            [this]
+            {
+                const QRegularExpressionMatch match =
+                    QRegularExpression(
+                        QStringLiteral("^Preparing page (\\d+)\\.\\.\\. \\(Esc stops\\)$"))
+                        .match(m_status());
+                if (!match.hasMatch())
+                    return;
+                ++m_nTurns;
+                m_nLastPage = match.captured(1).toInt();
+                if (m_atTurn)
+                    m_atTurn(m_nTurns);
+            });
+        m_timer.start();
+    }
+    int Turns() const { return m_nTurns; }
+    int LastPage() const { return m_nLastPage; }
+    // Work to do at each turn counted.
+    void AtTurn(std::function<void(int)> work) { m_atTurn = std::move(work); }
+
+private:
+    std::function<QString()> m_status;
+    QTimer m_timer;
+    int m_nTurns = 0;
+    int m_nLastPage = 0;
+    std::function<void(int)> m_atTurn;
+};
+} // namespace
+
+TEST_F(ScriptPrintTest, ALongScriptIsLaidOutWhileTheWindowsEventLoopGoesOn)
+{
+    const int nPerPage = LinesPerPage(*Editor()->document());
+    ASSERT_GT(nPerPage, 10);
+    constexpr int kLines = 150000;
+    Editor()->SetTextFromProgram(ShortLines(kLines), false);
+    Settle();
+
+    int nPages = -1;
+    LayoutWatch watch([this] { return StatusText(); });
+    {
+        testsupport::ModalAnswererScope answer(
+            [&](const ui::ModalRequest& request)
+            {
+                if (auto* preview = dynamic_cast<ui::CPrintPreviewDialog*>(request.dialog))
+                    nPages = preview->PageCount();
+                return IDCANCEL;
+            });
+        ASSERT_TRUE(ChooseFromFileMenu(ID_FILE_PRINT_PREVIEW));
+    }
+    // Every page counted, the same lines on each.
+    EXPECT_EQ(nPages, (kLines + nPerPage - 1) / nPerPage);
+    // The window went on between slices, showing how far it had got.
+    EXPECT_GT(watch.Turns(), 10);
+    EXPECT_GT(watch.LastPage(), nPages / 2);
+    EXPECT_LE(watch.LastPage(), nPages);
+}
+
+TEST_F(ScriptPrintTest, EscWhileALongScriptIsLaidOutStopsWithNoFileAndNoPreview)
+{
+    Editor()->SetTextFromProgram(ShortLines(300000), false);
+    Settle();
+    for (const UINT nID : {UINT(ID_FILE_PRINT), UINT(ID_FILE_PRINT_PREVIEW)})
+    {
+        SCOPED_TRACE(nID == ID_FILE_PRINT ? "Print" : "Print Preview");
+        ASSERT_FALSE(QFileInfo::exists(m_strPdf));
+        LayoutWatch watch([this] { return StatusText(); });
+        bool bEscSent = false;
+        watch.AtTurn(
+            [&](int nTurn)
+            {
+                if (nTurn != 3)
+                    return;
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(Editor(), &press);
+                bEscSent = true;
+            });
+        QStringList kinds;
+        {
+            testsupport::ModalAnswererScope answer(
+                [&](const ui::ModalRequest& request)
+                {
+                    kinds << request.kind;
+                    return IDOK;
+                });
+            ASSERT_TRUE(ChooseFromFileMenu(nID));
+        }
+        ASSERT_TRUE(bEscSent);
+        // Stopped at the turn after Esc.
+        EXPECT_LE(watch.Turns(), 4);
+        // Nothing printed or shown, and no file of the print's own left.
+        EXPECT_EQ(kinds, nID == ID_FILE_PRINT ? QStringList{"PrintDialog"} : QStringList{});
+        EXPECT_FALSE(QFileInfo::exists(m_strPdf));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
+        EXPECT_EQ(StatusText(), QString());
+        // The text is as it was.
+        EXPECT_EQ(Editor()->document()->blockCount(), 300000);
+    }
+}
