@@ -443,7 +443,8 @@ TEST_F(LongEditTest, ALongCutTakesTheTextFromItsEndSoTheLinesShownStayUntilReach
         {"Cut from the fifth line on", ID_EDIT_CUT, -5},
         {"Clear All", ID_EDIT_CLEAR_ALL, 0.0},
     };
-    const QString text = Script(900000);
+    // Long enough to take many steps, and several turns of the event loop.
+    const QString text = Script(3000000);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
