@@ -292,8 +292,10 @@ bool FindNextInRound(CRichEditCtrl* pEdit, RichEditFindRound& round, const QStri
         nFound = beforeStart(pEdit->FindText(dwFlags | FR_DOWN, nFrom, -1, strFind, &nFoundEnd));
         if (nFound < 0 && !round.bWrapped)
         {
+            // Round from the start, only as far as a match may begin.
             round.bWrapped = true;
-            nFound = beforeStart(pEdit->FindText(dwFlags | FR_DOWN, 0, -1, strFind, &nFoundEnd));
+            nFound = beforeStart(pEdit->FindText(
+                dwFlags | FR_DOWN, 0, round.lInitialSearchPos + nLength - 1, strFind, &nFoundEnd));
         }
     }
     else
@@ -302,9 +304,11 @@ bool FindNextInRound(CRichEditCtrl* pEdit, RichEditFindRound& round, const QStri
         nFound = beforeStart(pEdit->FindText(dwFlags, nFrom, -1, strFind, &nFoundEnd));
         if (nFound < 0 && !round.bWrapped)
         {
+            // Round from the end, only as far back as a match may begin.
             round.bWrapped = true;
-            nFound = beforeStart(
-                pEdit->FindText(dwFlags, pEdit->GetTextLength(), -1, strFind, &nFoundEnd));
+            nFound = beforeStart(pEdit->FindText(
+                dwFlags, pEdit->GetTextLength(),
+                std::max(0L, round.lInitialSearchPos - nLength + 1), strFind, &nFoundEnd));
         }
     }
     if (nFound < 0)

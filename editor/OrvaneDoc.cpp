@@ -3,6 +3,7 @@
 #include "common/ConnectionCaption.h"
 #include "common/FileHelpers.h"
 #include "editor/EditorHost.h"
+#include "editor/LongRunKeys.h"
 #include "editor/QryView.h"
 #include "editor/QueryTitle.h"
 #include "platform/registry/Profile.h"
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -43,6 +45,59 @@ QString FileNameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
+
+// Watches a load: Esc in the editor's window asks it to stop, and a timer
+// tells it to show how far it is. Asks are queued, so the load may end and
+// drop this watch from inside them.
+class CLoadWatch : public QObject
+{
+public:
+    CLoadWatch(QWidget* window, std::function<void()> onEsc, std::function<void()> onTick)
+        : m_window(window), m_onEsc(std::move(onEsc))
+    {
+        qApp->installEventFilter(this);
+        m_timer.setInterval(100);
+        QObject::connect(&m_timer, &QTimer::timeout, this, std::move(onTick));
+        m_timer.start();
+    }
+    ~CLoadWatch() override { qApp->removeEventFilter(this); }
+    CLoadWatch(const CLoadWatch&) = delete;
+    CLoadWatch& operator=(const CLoadWatch&) = delete;
+
+    // Stops watching; the object goes once the event loop comes round.
+    void Drop()
+    {
+        qApp->removeEventFilter(this);
+        m_timer.stop();
+        m_bDropped = true;
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const LongRunKey key = ClassifyLongRunKey(watched, event, m_window, false);
+        if (key == LongRunKey::Other)
+            return false;
+        if (key == LongRunKey::EscDown)
+            QMetaObject::invokeMethod(
+                this,
+                [this]
+                {
+                    if (!m_bDropped)
+                        m_onEsc();
+                },
+                Qt::QueuedConnection);
+        event->accept();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::function<void()> m_onEsc;
+    QTimer m_timer;
+    bool m_bDropped = false;
+};
 } // namespace
 
 COrvaneDoc::COrvaneDoc()
@@ -57,7 +112,11 @@ COrvaneDoc::COrvaneDoc()
 
 COrvaneDoc::~COrvaneDoc()
 {
-    CancelLoad();
+    // The window goes: its reading thread ends before it, as the program
+    // may end next.
+    if (m_pLoader)
+        m_pLoader->StopAndWait();
+    CancelLoad(false);
 }
 
 CQryView* COrvaneDoc::GetQryView() const
@@ -195,8 +254,10 @@ void COrvaneDoc::StartSlicedLoad(const QString& path, CQryView* view)
     m_strPathBeforeLoad = GetPathName();
     m_pLoadingView = view;
     m_bLoadFailed = false;
+    m_bCrLfBeforeLoad = m_bCrLfFile;
     // The editor keeps its text, untouchable, until the file has been read.
     view->BeginTextLoad();
+    WatchLoad(view);
     m_pLoader = std::make_unique<CSqlFileLoader>();
     m_pLoader->Start(path,
                      [this](CSqlFileLoader::Result result) { OnFileRead(std::move(result)); });
@@ -207,6 +268,7 @@ void COrvaneDoc::OnFileRead(CSqlFileLoader::Result result)
     CQryView* view = m_pLoadingView;
     if (!result.bRead || !view)
     {
+        EndLoadWatch();
         m_bLoadFailed = true;
         if (view)
             view->EndTextLoad(false);
@@ -229,6 +291,7 @@ void COrvaneDoc::OnFileRead(CSqlFileLoader::Result result)
 
 void COrvaneDoc::EndSlicedLoad(bool bComplete)
 {
+    EndLoadWatch();
     const QString path = m_strLoadingPath;
     m_strLoadingPath.clear();
     if (CQryView* view = m_pLoadingView)
@@ -259,10 +322,11 @@ BOOL COrvaneDoc::FinishLoading()
     return !IsLoading() && !m_bLoadFailed ? TRUE : FALSE;
 }
 
-void COrvaneDoc::CancelLoad()
+void COrvaneDoc::CancelLoad(bool bRestore)
 {
     // The thread stops and its result is dropped with the loader.
     m_pLoader.reset();
+    EndLoadWatch();
     if (!IsLoading())
         return;
     m_strLoadingPath.clear();
@@ -270,8 +334,52 @@ void COrvaneDoc::CancelLoad()
     {
         CRichEditCtrl edit = view->GetRichEditCtrl();
         edit.SetAppendDoneHandler(nullptr);
+        if (bRestore)
+            view->RestoreTextBeforeLoad();
         view->EndTextLoad(false);
     }
+}
+
+void COrvaneDoc::StopLoadOnEsc()
+{
+    if (!IsLoading())
+        return;
+    const QString path = m_strLoadingPath;
+    CancelLoad(true);
+    // The document is the one from before: its file, line ends and state.
+    m_bCrLfFile = m_bCrLfBeforeLoad;
+    if (GetPathName() == path)
+        m_strPathName = m_strPathBeforeLoad;
+    if (CQryView* view = m_pLoadingView)
+        SetModifiedFlag(view->document()->isModified() ? TRUE : FALSE);
+    SetMainStatusText(m_pHost, QString());
+}
+
+void COrvaneDoc::WatchLoad(CQryView* view)
+{
+    EndLoadWatch();
+    const QPointer<CQryView> watched(view);
+    m_pLoadWatch = new CLoadWatch(
+        view->window(), [this] { StopLoadOnEsc(); },
+        [this, watched]
+        {
+            if (!watched || !IsLoading())
+                return;
+            CRichEditCtrl edit = watched->GetRichEditCtrl();
+            const long nFinal = edit.GetFinalTextLength();
+            if (!edit.IsAppendPending() || nFinal <= 0)
+                return;
+            const long nPercent = std::min(99L, 100L * edit.GetTextLength() / nFinal);
+            SetMainStatusText(m_pHost, QStringLiteral("Opening %1... %2% (Esc stops)")
+                                           .arg(m_strLoadingPath)
+                                           .arg(nPercent));
+        });
+}
+
+void COrvaneDoc::EndLoadWatch()
+{
+    if (auto* watch = static_cast<CLoadWatch*>(std::exchange(m_pLoadWatch, nullptr)))
+        watch->Drop();
 }
 
 namespace

@@ -113,7 +113,14 @@ private:
     void StartSlicedLoad(const QString& path, CQryView* view);
     void OnFileRead(CSqlFileLoader::Result result);
     void EndSlicedLoad(bool bComplete);
-    void CancelLoad();
+    // Ends a load under way; with bRestore the editor gets back the text it
+    // held before.
+    void CancelLoad(bool bRestore = true);
+    // Esc during a load: the load stops and the document is as before it.
+    void StopLoadOnEsc();
+    // Esc and the load's progress in the status bar, while a load goes on.
+    void WatchLoad(CQryView* view);
+    void EndLoadWatch();
 
     CEditorHost* m_pHost = nullptr;
     QString m_strTitleName; // the name part of the title, "*" included
@@ -122,4 +129,6 @@ private:
     QString m_strPathBeforeLoad; // the path to go back to when it fails
     QPointer<CQryView> m_pLoadingView;
     bool m_bLoadFailed = false;
+    bool m_bCrLfBeforeLoad = false;
+    QObject* m_pLoadWatch = nullptr;
 };

@@ -26,7 +26,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib> // defines __GLIBC__ where it applies
 #include <memory>
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -127,6 +133,9 @@ CQryView::~CQryView()
     LetGoOfDocument(document());
     if (m_pDocumentDiscard)
         m_pDocumentDiscard->wait();
+    if (m_pDocumentBeforeLoad)
+        LetGoOfDocument(m_pDocumentBeforeLoad);
+    delete m_pDocumentBeforeLoad;
 }
 
 QWidget* CQryView::CreatePane(QWidget* parent, CCreateContext* pContext)
@@ -206,22 +215,16 @@ void CQryView::SetTextFromProgram(const QString& text, bool bKeepModified)
         m_pOrvaneDoc->SetModifiedFlag(edit.GetModify() ? TRUE : FALSE);
 }
 
+// Below this many characters a document is taken apart at once.
+constexpr int kDiscardChars = 1 << 20;
+
 void CQryView::EmptyTextForLoad()
 {
-    // Below this many characters the document is emptied in place.
-    constexpr int kDiscardChars = 1 << 20;
-    QTextDocument* old = document();
-    if (old->characterCount() < kDiscardChars)
-    {
-        SetTextFromProgram(QString(), false);
-        return;
-    }
     // Text of an earlier load still going in is dropped with the document,
     // as emptying the text would drop it.
     GetRichEditCtrl().CancelAppend();
     EndWordWrapRun(false);
-    if (m_pDocumentDiscard)
-        m_pDocumentDiscard->wait();
+    QTextDocument* old = document();
     const QFont font = old->defaultFont();
     const QTextOption option = old->defaultTextOption();
     const qreal margin = old->documentMargin();
@@ -232,7 +235,6 @@ void CQryView::EmptyTextForLoad()
     // here.
     QObject* owner = old->parent();
     old->setParent(nullptr);
-    LetGoOfDocument(old);
     m_bSettingText = true;
     setDocument(NewEditorDocument(owner));
     m_bSettingText = false;
@@ -244,15 +246,60 @@ void CQryView::EmptyTextForLoad()
     fresh->setDefaultCursorMoveStyle(moveStyle);
     fresh->setUndoRedoEnabled(bUndo);
     fresh->setModified(false);
-
-    // Nothing hears the old document any more, and nothing here holds a
-    // cursor in it.
-    QObject::disconnect(old, nullptr, nullptr, nullptr);
-    m_pDocumentDiscard.reset(QThread::create([old] { delete old; }));
-    old->moveToThread(m_pDocumentDiscard.get());
-    m_pDocumentDiscard->start();
+    // A document put aside by a load that is replaced by this one is not
+    // the text from before either of them.
+    if (m_pDocumentBeforeLoad)
+        DiscardDocument(old);
+    else
+        m_pDocumentBeforeLoad = old;
     if (m_pOrvaneDoc)
         m_pOrvaneDoc->SetModifiedFlag(FALSE);
+}
+
+void CQryView::RestoreTextBeforeLoad()
+{
+    if (!m_pDocumentBeforeLoad)
+        return;
+    GetRichEditCtrl().CancelAppend();
+    QTextDocument* loaded = document();
+    QTextDocument* before = m_pDocumentBeforeLoad;
+    m_pDocumentBeforeLoad = nullptr;
+    loaded->setParent(nullptr);
+    m_bSettingText = true;
+    setDocument(before);
+    m_bSettingText = false;
+    before->setParent(this);
+    // Nothing else goes on in the editor now: the memory the dropped text
+    // held goes back to the system once it is taken apart.
+    DiscardDocument(loaded, true);
+    if (m_pOrvaneDoc)
+        m_pOrvaneDoc->SetModifiedFlag(before->isModified() ? TRUE : FALSE);
+}
+
+void CQryView::DiscardDocument(QTextDocument* old, bool bReturnMemory)
+{
+    // Nothing hears the old document any more, and nothing here holds a
+    // cursor in it.
+    LetGoOfDocument(old);
+    QObject::disconnect(old, nullptr, nullptr, nullptr);
+    if (old->characterCount() < kDiscardChars)
+    {
+        delete old;
+        return;
+    }
+    if (m_pDocumentDiscard)
+        m_pDocumentDiscard->wait();
+    m_pDocumentDiscard.reset(QThread::create(
+        [old, bReturnMemory]
+        {
+            delete old;
+#ifdef __GLIBC__
+            if (bReturnMemory)
+                malloc_trim(0);
+#endif
+        }));
+    old->moveToThread(m_pDocumentDiscard.get());
+    m_pDocumentDiscard->start();
 }
 
 void CQryView::BeginTextLoad()
@@ -267,6 +314,7 @@ void CQryView::BeginTextLoad()
     }
     EndUndoGroupRun();
     HandWordWrapInputToLoad();
+    StopFindRun();
     if (!m_bLoadingText)
         m_bReadOnlyBeforeLoad = isReadOnly();
     m_bLoadingText = true;
@@ -281,6 +329,8 @@ void CQryView::EndTextLoad(bool bLoaded)
     m_bLoadingText = false;
     DeferLongLineLayout(false);
     setReadOnly(m_bReadOnlyBeforeLoad);
+    if (QTextDocument* before = std::exchange(m_pDocumentBeforeLoad, nullptr))
+        DiscardDocument(before);
     if (!bLoaded)
         return;
     CRichEditCtrl edit = GetRichEditCtrl();

@@ -40,6 +40,7 @@ class CCmdUI;
 class CEditorHost;
 class COrvaneDoc;
 class CBraceSearchRun;
+class CFindRun;
 class CReplaceAllRun;
 class CSlicedEditRun;
 class CUndoGroupRun;
@@ -77,12 +78,16 @@ public:
     // not undoable, and the title is not marked for it. The control's
     // modified flag is kept when bKeepModified, else cleared.
     void SetTextFromProgram(const QString& text, bool bKeepModified);
-    // Empties the text for a load, unmodified and with nothing to undo. A
-    // long text's document is replaced by a new empty one with the same
-    // settings, and the old one is taken apart on a thread of its own:
-    // taking apart the document of a long text (a layout for each line)
-    // would hold the window for a while.
+    // Empties the text for a load, unmodified and with nothing to undo: the
+    // document is replaced by a new empty one with the same settings, and
+    // the old one is put aside until the load ends (EndTextLoad), when it is
+    // taken apart, a long text's on a thread of its own: taking apart the
+    // document of a long text (a layout for each line) would hold the
+    // window for a while. RestoreTextBeforeLoad gives the editor the text
+    // put aside back, as it was (its selection, its undo steps), and drops
+    // what of the load had gone in.
     void EmptyTextForLoad();
+    void RestoreTextBeforeLoad();
     // A text loaded in slices (CRichEditCtrl::AppendTextInSlices): from
     // BeginTextLoad until EndTextLoad the editor takes no input and changes
     // of its text neither mark the title nor modify the document. A load
@@ -122,6 +127,13 @@ public:
     // status bar showing "Match Brace: n% (Esc stops)"; Esc leaves the caret.
     void OnMatchBrace();
     void ContinueBraceSearch();
+    // Find Next or Find Previous from the selection, the match selected or
+    // the end of the search reported. In a long text the search goes on
+    // from the event loop, "Find: n% (Esc stops)" in the status bar, the
+    // editor taking no input; Esc leaves the selection as it was.
+    void FindAndReport(const QString& strFind, bool bCase, bool bWord, bool bNext);
+    bool IsFindRunning() const;
+    void ContinueFindRun();
     void OnUpdateMatchBrace(CCmdUI* pCmdUI);
     void OnChangeFont();
     void OnEditPaste();
@@ -329,6 +341,11 @@ private:
     // Takes apart the document EmptyTextForLoad replaced; joined before the
     // next one and when the editor goes.
     std::unique_ptr<QThread> m_pDocumentDiscard;
+    // The document EmptyTextForLoad put aside, until the load ends.
+    QTextDocument* m_pDocumentBeforeLoad = nullptr;
+    // Takes old apart: at once when short, else on m_pDocumentDiscard,
+    // with bReturnMemory giving the freed memory back to the system there.
+    void DiscardDocument(QTextDocument* old, bool bReturnMemory = false);
     // The Undo or Redo going through a group of steps, or null.
     CUndoGroupRun* m_pUndoGroupRun = nullptr;
     // Run once when the Undo of a group going on now ends.
@@ -339,4 +356,12 @@ private:
     CBraceSearchRun* m_pBraceSearch = nullptr;
     // The Word Wrap change going on, or null.
     CWordWrapRun* m_pWordWrap = nullptr;
+    // The long search of Find Next or Find Previous going on, or null.
+    CFindRun* m_pFindRun = nullptr;
+    void EndFindRun();
+    // Ends a long search with the selection and the search's round as they
+    // were before it.
+    void StopFindRun();
+    // Selects a match and moves the find dialog off it.
+    void SelectFound(long nFound, long nEnd);
 };

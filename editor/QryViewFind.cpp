@@ -254,8 +254,8 @@ void CQryView::FindNextOrPrevious(BOOL bPrevious)
                 WriteProfileInt(kFindSection, "Direction", state.bNext ? 1 : 0);
         }
         CWaitCursor wait;
-        if (!FindTextSimple(state.strFind, state.bCase, state.bWord, state.bNext))
-            OnTextNotFound(state.strFind);
+        FindAndReport(state.strFind, state.bCase != FALSE, state.bWord != FALSE,
+                      state.bNext != FALSE);
     }
     catch (const std::exception& error)
     {
@@ -334,8 +334,13 @@ void CQryView::OnFindNext(const QString& strFind, BOOL bNext, BOOL bCase, BOOL b
     state.bCase = bCase;
     state.bWord = bWord;
     CWaitCursor wait;
-    if (!FindTextSimple(strFind, bCase, bWord, bNext))
-        OnTextNotFound(strFind);
+    FindAndReport(strFind, bCase != FALSE, bWord != FALSE, bNext != FALSE);
+}
+
+void CQryView::SelectFound(long nFound, long nEnd)
+{
+    GetRichEditCtrl().SetSel(nFound, nEnd);
+    MoveFindDialogAwayFromSelection(this);
 }
 
 bool CQryView::FindTextSimple(const QString& strFind, bool bCase, bool bWord, bool bNext)
@@ -358,6 +363,9 @@ bool CQryView::SameAsSelected(const QString& strFind, bool bCase) const
 void CQryView::OnReplaceSel(const QString& strFind, BOOL bNext, BOOL bCase, BOOL bWord,
                             const QString& strReplace)
 {
+    // A search still going on finishes first.
+    if (IsFindRunning())
+        return;
     RichEditFindState& state = GetRichEditFindState();
     state.strFind = strFind;
     state.strReplace = strReplace;
@@ -367,8 +375,7 @@ void CQryView::OnReplaceSel(const QString& strFind, BOOL bNext, BOOL bCase, BOOL
     CWaitCursor wait;
     if (SameAsSelected(strFind, bCase))
         GetRichEditCtrl().ReplaceSel(strReplace, true);
-    if (!FindTextSimple(strFind, bCase, bWord, bNext))
-        OnTextNotFound(strFind);
+    FindAndReport(strFind, bCase != FALSE, bWord != FALSE, bNext != FALSE);
 }
 
 // A Replace All going through a long text in slices: the scan, the

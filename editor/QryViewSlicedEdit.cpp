@@ -244,15 +244,20 @@ void CQryView::ContinueSlicedEdit()
         cursor.beginEditBlock();
         if (run->nToRemove > 0)
         {
-            // To the end of a line, as for the text put in.
+            // From the end of what is left, from the start of a line, so
+            // the lines before it keep their places (and their layouts): a
+            // step taken from the front renumbers every line after it, and
+            // the editor's layout then measures the whole text again to find
+            // its widest line.
+            const int nEnd = run->nAt + run->nToRemove;
             int nStep = std::min<int>(run->nToRemove, kSlicedEditStep);
             if (nStep < run->nToRemove)
             {
-                const QTextBlock line = document()->findBlock(run->nAt + nStep);
-                nStep = std::min(run->nToRemove, line.position() + line.length() - run->nAt);
+                const QTextBlock line = document()->findBlock(nEnd - nStep);
+                nStep = line.position() > run->nAt ? nEnd - line.position() : run->nToRemove;
             }
-            cursor.setPosition(run->nAt);
-            cursor.setPosition(run->nAt + nStep, QTextCursor::KeepAnchor);
+            cursor.setPosition(nEnd - nStep);
+            cursor.setPosition(nEnd, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
             run->nToRemove -= nStep;
         }

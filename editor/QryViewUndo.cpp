@@ -122,7 +122,7 @@ bool CQryView::IsUndoGroupRunning() const
 bool CQryView::IsTextBusy() const
 {
     return IsReplaceAllRunning() || IsUndoGroupRunning() || IsSlicedEditRunning() ||
-           m_pBraceSearch != nullptr || m_pWordWrap != nullptr;
+           m_pBraceSearch != nullptr || m_pWordWrap != nullptr || m_pFindRun != nullptr;
 }
 
 void CQryView::OnUndoGroupMark(const std::shared_ptr<CUndoGroup>& group, bool bStart, bool bUndo)

@@ -9,6 +9,9 @@
 
 namespace
 {
+std::mutex g_hookLock;
+std::function<void()> g_readHook;
+
 // Read in pieces of this size, so a stop is noticed soon.
 constexpr qint64 kReadPiece = 4 * 1024 * 1024;
 
@@ -43,6 +46,8 @@ CSqlFileLoader::Result ReadFile(const QString& path, const std::stop_token& stop
     if (stop.stop_requested())
         return result;
     result.text = DecodeSqlText(bytes, result.bCrLf);
+    if (stop.stop_requested())
+        return result;
     // Counted here, so the window's thread does not go through the whole
     // text when it starts putting it in.
     result.nPositions = CountRichEditPositions(result.text, &result.nLineEnds);
@@ -51,12 +56,23 @@ CSqlFileLoader::Result ReadFile(const QString& path, const std::stop_token& stop
 }
 } // namespace
 
+void CSqlFileLoader::SetReadHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard guard(g_hookLock);
+    g_readHook = std::move(hook);
+}
+
 CSqlFileLoader::~CSqlFileLoader()
 {
     if (m_thread.joinable())
     {
         m_thread.request_stop();
-        m_thread.join();
+        {
+            // Once this is set the thread no longer reaches the loader.
+            std::lock_guard<std::mutex> guard(m_shared->lock);
+            m_shared->bAbandoned = true;
+        }
+        m_thread.detach();
     }
 }
 
@@ -64,8 +80,15 @@ void CSqlFileLoader::Start(const QString& path, Handler handler)
 {
     m_handler = std::move(handler);
     m_thread = std::jthread(
-        [this, path](const std::stop_token& stop)
+        [this, shared = m_shared, path](const std::stop_token& stop)
         {
+            std::function<void()> hook;
+            {
+                std::lock_guard guard(g_hookLock);
+                hook = g_readHook;
+            }
+            if (hook)
+                hook();
             Result result;
             try
             {
@@ -76,13 +99,24 @@ void CSqlFileLoader::Start(const QString& path, Handler handler)
                 result = Result{};
                 result.error = QStringLiteral("Memory exception occurred.");
             }
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                m_result = std::move(result);
-            }
-            // Dropped by Qt when the loader is gone by then.
+            std::lock_guard<std::mutex> guard(shared->lock);
+            if (shared->bAbandoned)
+                return;
+            shared->result = std::move(result);
+            // Dropped by Qt when the loader is gone by then; the loader
+            // cannot go while the lock is held here.
             ui::PostCall(this, [this] { Deliver(); });
         });
+}
+
+void CSqlFileLoader::StopAndWait()
+{
+    m_handler = nullptr;
+    if (m_thread.joinable())
+    {
+        m_thread.request_stop();
+        m_thread.join();
+    }
 }
 
 void CSqlFileLoader::Wait()
@@ -96,8 +130,8 @@ void CSqlFileLoader::Deliver()
 {
     std::optional<Result> result;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        result.swap(m_result);
+        std::lock_guard<std::mutex> guard(m_shared->lock);
+        result.swap(m_shared->result);
     }
     if (!result || !m_handler)
         return;

@@ -4,7 +4,9 @@
 //
 // Made, started, waited for and destroyed on the user-interface thread. The
 // thread reads the file in pieces and stops early once the loader is
-// destroyed; the destructor waits for it. The result comes to the handler
+// destroyed; the destructor does not wait for it: the thread ends on its
+// own, dropping what it read, so a stopped load never holds the window
+// while the last piece is read or the text decoded. The result comes to the handler
 // given to Start, on the user-interface thread, through the event loop, or
 // at once from Wait, and only ever once. Nothing here throws.
 #pragma once
@@ -13,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -44,15 +47,28 @@ public:
     // Waits for the thread and hands its result over now, unless it was
     // handed over already.
     void Wait();
+    // Stops the thread and waits for its end; nothing is handed over.
+    void StopAndWait();
     // True until the result has been handed over.
     bool IsBusy() const { return static_cast<bool>(m_handler); }
 
+    // Called on the thread before it reads: a test holds the thread there.
+    static void SetReadHookForTesting(std::function<void()> hook);
+
 private:
+    // What the thread and the loader share; the thread keeps it after the
+    // loader is gone.
+    struct Shared
+    {
+        std::mutex lock;
+        std::optional<Result> result;
+        bool bAbandoned = false; // the loader is gone: the result is dropped
+    };
+
     // Hands the result over once it has come (UI thread).
     void Deliver();
 
     Handler m_handler;
-    std::mutex m_lock; // guards m_result between the thread and the UI thread
-    std::optional<Result> m_result;
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     std::jthread m_thread;
 };

@@ -261,6 +261,10 @@ int main(int argc, char** argv)
                          return true;
                      if (!answered.isEmpty())
                          return true;
+                     // A search of a long text goes on from the event loop;
+                     // the next press waits for its end.
+                     if (editor->IsFindRunning())
+                         return false;
                      ++presses;
                      dialog->FindNextButton()->click();
                      return !answered.isEmpty();

@@ -788,6 +788,9 @@ TEST_F(FindReplaceTest, FindNextAndPreviousInALongScriptStopAtThePlacesOfAPlainS
             for (std::size_t i = 0; i <= expected.size() && ended.Requests().empty(); ++i)
             {
                 dialog->FindNextButton()->click();
+                // A search of a long text goes on from the event loop.
+                while (view->IsFindRunning())
+                    QCoreApplication::processEvents();
                 if (ended.Requests().empty())
                     found.push_back(SelStart(view));
             }
@@ -802,3 +805,101 @@ TEST_F(FindReplaceTest, FindNextAndPreviousInALongScriptStopAtThePlacesOfAPlainS
     }
 }
 } // namespace
+
+// F3 and Shift+F3 in a long script search from the event loop with their
+// progress in the status bar and the editor taking no input; Esc stops the
+// search with the selection as it was and no message, and the next F3
+// searches as the first would have. Without Esc the search ends where a
+// search at once ends.
+TEST_F(FindReplaceTest, AFindInALongScriptShowsItsProgressAndEscLeavesTheSelection)
+{
+    QString text = LongScript(6000000);
+    const long nMatch = static_cast<long>(text.size() / 3);
+    text.replace(nMatch, 8, QStringLiteral(" needle "));
+    for (const bool bUp : {false, true})
+    {
+        SCOPED_TRACE(bUp ? "Shift+F3" : "F3");
+        // Down from the middle comes round to the match; up from the end
+        // reaches it after two thirds of the text.
+        const long nCaret =
+            bUp ? static_cast<long>(text.size()) : static_cast<long>(text.size() / 2);
+        CQryView* view = OpenEditor(text, nCaret, nCaret);
+        ASSERT_NE(view, nullptr);
+        frame->m_strEditorFindText = QStringLiteral("NEEDLE");
+        frame->m_bEditorFindMatchCase = 0;
+        GetRichEditFindState().strFind.clear();
+        testsupport::ScopedModalScript noBox({});
+        PressKey(view, Qt::Key_F3, bUp ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_TRUE(view->IsFindRunning()) << "a long search goes on from the event loop";
+        EXPECT_TRUE(view->isReadOnly());
+        QElapsedTimer clock;
+        clock.start();
+        while (view->IsFindRunning() &&
+               !frame->m_strFindStatusText.endsWith(QStringLiteral("% (Esc stops)")) &&
+               clock.elapsed() < 60000)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(view->IsFindRunning());
+        EXPECT_TRUE(frame->m_strFindStatusText.startsWith(QStringLiteral("Find: ")))
+            << frame->m_strFindStatusText.toStdString();
+        PressKey(view, Qt::Key_Escape, Qt::NoModifier);
+        Settle();
+        EXPECT_FALSE(view->IsFindRunning());
+        EXPECT_EQ(SelStart(view), nCaret) << "Esc leaves the selection";
+        EXPECT_EQ(view->GetRichEditCtrl().GetSelText(), QString());
+        EXPECT_FALSE(view->isReadOnly());
+        EXPECT_TRUE(noBox.Requests().empty());
+        EXPECT_FALSE(frame->m_strFindStatusText.contains(QStringLiteral("Esc stops")));
+
+        PressKey(view, Qt::Key_F3, bUp ? Qt::ShiftModifier : Qt::NoModifier);
+        while (view->IsFindRunning())
+            QCoreApplication::processEvents();
+        EXPECT_EQ(SelStart(view), nMatch + 1);
+        EXPECT_EQ(view->GetRichEditCtrl().GetSelText(), QStringLiteral("needle"));
+        EXPECT_TRUE(noBox.Requests().empty());
+        CChildFrame* window = frame->m_queryWindows.back();
+        Doc(window)->SetModifiedFlag(FALSE);
+        window->DestroyWindow();
+        Settle();
+    }
+}
+
+// Replace in a long script replaces the selected match at once and looks
+// for the next one from the event loop, as Find Next does: two matches, the
+// second far on; each click of Replace ends on the next match, then on the
+// message.
+TEST_F(FindReplaceTest, ReplaceInALongScriptLooksForTheNextMatchFromTheEventLoop)
+{
+    QString text = LongScript(4000000);
+    const long nFirst = 1000;
+    const long nSecond = static_cast<long>(text.size()) - 1000;
+    text.replace(nFirst, 8, QStringLiteral(" needle "));
+    text.replace(nSecond, 8, QStringLiteral(" needle "));
+    CQryView* view = OpenEditor(text, 0, 0);
+    ASSERT_NE(view, nullptr);
+    frame->m_bPopulateFindWhat = 0;
+    COVFindReplaceDialog* dialog = OpenDialog(view, true, QStringLiteral("needle"), false, true);
+    ASSERT_NE(dialog, nullptr);
+    dialog->ReplaceCombo()->setEditText(QStringLiteral("pin"));
+    testsupport::ScopedModalScript ended({IDOK});
+    const auto click = [&]
+    {
+        dialog->ReplaceButton()->click();
+        const bool bRunning = view->IsFindRunning();
+        while (view->IsFindRunning())
+            QCoreApplication::processEvents();
+        return bRunning;
+    };
+    EXPECT_TRUE(click()) << "the search goes on from the event loop";
+    EXPECT_EQ(SelStart(view), nFirst + 1);
+    EXPECT_TRUE(click());
+    EXPECT_EQ(SelStart(view), nSecond + 1 - 3) << "after the first replacement";
+    EXPECT_EQ(view->GetRichEditCtrl().GetSelText(), QStringLiteral("needle"));
+    EXPECT_TRUE(click());
+    EXPECT_EQ(ended.Requests().size(), 1u) << "the round ended with its message";
+    QString expected = text;
+    expected.replace(nSecond + 1, 6, QStringLiteral("pin"));
+    expected.replace(nFirst + 1, 6, QStringLiteral("pin"));
+    EXPECT_TRUE(view->toPlainText() == expected);
+    dialog->close();
+    Settle();
+}

@@ -22,6 +22,8 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include <csignal>
@@ -422,5 +424,60 @@ TEST_F(LongEditTest, MatchBraceInALongTextGoesWhereASearchAtOnceGoes)
             EXPECT_TRUE(frame->m_strFindStatusText.isEmpty());
             EXPECT_TRUE(view->toPlainText() == text);
         }
+    }
+}
+
+// While a long Cut or Clear All goes on in steps, the lines on screen above
+// the end of what goes stay where they are until the change reaches them:
+// the text is taken away from its end, so the editor does not scroll line
+// after line through the text it takes away (laying out each screenful).
+TEST_F(LongEditTest, ALongCutTakesTheTextFromItsEndSoTheLinesShownStayUntilReached)
+{
+    const struct
+    {
+        const char* name;
+        UINT nID;
+        double start;
+    } cases[] = {
+        {"Cut of the whole text", ID_EDIT_CUT, 0.0},
+        {"Cut from the fifth line on", ID_EDIT_CUT, -5},
+        {"Clear All", ID_EDIT_CLEAR_ALL, 0.0},
+    };
+    // Long enough to take many steps, and several turns of the event loop.
+    const QString text = Script(3000000);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int nStart =
+            c.start < 0 ? static_cast<int>(text.indexOf(QLatin1Char('\n')) + 1) * 4 : 0;
+        CQryView* view = OpenEditor(text, nStart, static_cast<int>(text.size()));
+        ASSERT_NE(view, nullptr);
+        view->GetRichEditCtrl().SetSel(nStart, static_cast<long>(text.size()));
+        view->verticalScrollBar()->setValue(0);
+        Settle();
+        const QString firstShown = view->cursorForPosition(QPoint(1, 1)).block().text();
+        ASSERT_EQ(firstShown, text.section(QLatin1Char('\n'), 0, 0));
+        Trigger(c.nID);
+        int nTurns = 0;
+        bool bMoved = false;
+        while (view->IsSlicedEditRunning())
+        {
+            QCoreApplication::processEvents();
+            ++nTurns;
+            // The last step may take the first lines too.
+            if (view->IsSlicedEditRunning() &&
+                view->cursorForPosition(QPoint(1, 1)).block().text() != firstShown &&
+                view->document()->characterCount() > 200000)
+                bMoved = true;
+            ASSERT_LT(nTurns, 100000);
+        }
+        EXPECT_GT(nTurns, 1) << "the change went on in steps";
+        EXPECT_FALSE(bMoved) << "the lines shown moved while the change went on";
+        EXPECT_TRUE(view->toPlainText() == text.left(nStart));
+        EXPECT_EQ(view->document()->isUndoAvailable(), true);
+        CChildFrame* window = frame->m_queryWindows.back();
+        Doc(window)->SetModifiedFlag(FALSE);
+        window->DestroyWindow();
+        Settle();
     }
 }

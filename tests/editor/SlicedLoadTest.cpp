@@ -6,22 +6,31 @@
 // the run and the close need a query window.
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "app/Resource.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
+#include "editor/SqlFileLoader.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/DocTemplate.h"
 #include "querywindow/ChildFrame.h"
 #include "tests/editor/EditorTestFixtures.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/KeyPress.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QStringEncoder>
 
 namespace
@@ -236,6 +245,178 @@ TEST_F(SlicedLoadInWindowTest, RunWhileLoadingTakesTheWholeText)
     window->GetQueryText(query);
     EXPECT_EQ(query, text);
     EXPECT_FALSE(doc->IsLoading());
+}
+
+// Esc during File > Open of a large file stops the load and leaves the
+// window as it was: the editor's text, its undo step, its modified state,
+// the document's file and line ends; the status bar showed how far the
+// load was. Esc comes while the file is read, and once its text goes in;
+// the text before is short and typed, or a long file of its own.
+TEST_F(SlicedLoadInWindowTest, EscDuringALoadLeavesTheWindowAsItWas)
+{
+    const QString big =
+        Write(QStringLiteral("big.sql"),
+              Script(8 * COrvaneDoc::kSlicedLoadBytes, QStringLiteral("\n")).toUtf8());
+    const QString longBefore = Script(3000000, QStringLiteral("\r\n"));
+    const QString longFile = Write(QStringLiteral("before.sql"), longBefore.toUtf8());
+    const QString typed = QStringLiteral("SELECT 'typed before';");
+    CQryView* view = WindowStateOf(*window).m_pQryView;
+    const auto waitFor = [](const std::function<bool()>& done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    };
+    const struct
+    {
+        const char* name;
+        bool bLongBefore;
+        bool bWhileRead;
+    } cases[] = {
+        {"typed text, Esc while the file is read", false, true},
+        {"typed text, Esc while its text goes in", false, false},
+        {"a long file, Esc while its text goes in", true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.bLongBefore)
+        {
+            ASSERT_TRUE(COrvaneDoc::LoadFile(longFile, doc, TRUE));
+            doc->SetPathName(longFile, FALSE);
+            ASSERT_TRUE(waitFor([&] { return !doc->IsLoading(); }));
+        }
+        else
+        {
+            view->GetRichEditCtrl().SetWindowText(QString());
+            doc->SetPathName(QString(), FALSE);
+            view->setFocus();
+            testsupport::Type(view, typed);
+        }
+        Settle();
+        const QString textBefore = view->toPlainText();
+        const QString pathBefore = doc->GetPathName();
+        const bool bModifiedBefore = doc->IsModified() != FALSE;
+        const bool bUndoBefore = view->document()->isUndoAvailable();
+        const bool bCrLfBefore = doc->m_bCrLfFile;
+        ASSERT_EQ(bModifiedBefore, !c.bLongBefore);
+        ASSERT_EQ(bCrLfBefore, c.bLongBefore);
+
+        // A modified text is not saved first: the prompt is answered No.
+        testsupport::ModalAnswererScope answers(
+            [&](const ui::ModalRequest& request)
+            {
+                if (auto* dialog = qobject_cast<QFileDialog*>(request.dialog))
+                {
+                    dialog->selectFile(big);
+                    return IDOK;
+                }
+                return IDNO;
+            });
+        frame->Commands().UpdateIdleActions();
+        QAction* open = frame->Commands().GetAction(res::ID_FILE_OPEN);
+        ASSERT_NE(open, nullptr);
+        open->trigger();
+        ASSERT_TRUE(doc->IsLoading());
+        if (!c.bWhileRead)
+        {
+            ASSERT_TRUE(waitFor(
+                [&]
+                {
+                    return !view->document()->isEmpty() &&
+                           frame->m_strFindStatusText.endsWith(QStringLiteral("% (Esc stops)"));
+                }))
+                << frame->m_strFindStatusText.toStdString();
+            ASSERT_TRUE(doc->IsLoading());
+        }
+        view->setFocus();
+        testsupport::PressKey(view, Qt::Key_Escape, Qt::NoModifier);
+        ASSERT_TRUE(waitFor([&] { return !doc->IsLoading(); }));
+        Settle();
+        EXPECT_TRUE(view->toPlainText() == textBefore);
+        EXPECT_EQ(doc->GetPathName().toStdString(), pathBefore.toStdString());
+        EXPECT_EQ(doc->IsModified() != FALSE, bModifiedBefore);
+        EXPECT_EQ(view->document()->isUndoAvailable(), bUndoBefore);
+        EXPECT_EQ(doc->m_bCrLfFile, bCrLfBefore);
+        EXPECT_FALSE(view->isReadOnly());
+        EXPECT_FALSE(frame->m_strFindStatusText.contains(QStringLiteral("Esc stops")));
+        // The load is over: nothing more arrives later.
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(view->toPlainText() == textBefore);
+        doc->SetModifiedFlag(FALSE);
+    }
+}
+
+// Esc while the file is still being read ends the load at once: the window
+// does not wait for the reading thread, which is held here until the load
+// has ended (the hold gives up after 20 seconds, so a window that waits
+// gets the load's end only after the hold gave up).
+TEST_F(SlicedLoadInWindowTest, EscWhileTheFileIsReadDoesNotWaitForTheReader)
+{
+    const QString big =
+        Write(QStringLiteral("held.sql"),
+              Script(2 * COrvaneDoc::kSlicedLoadBytes, QStringLiteral("\n")).toUtf8());
+    struct Hold
+    {
+        std::mutex lock;
+        std::condition_variable released;
+        bool bHeld = false;
+        bool bRelease = false;
+        bool bGaveUp = false;
+    };
+    const auto hold = std::make_shared<Hold>();
+    CSqlFileLoader::SetReadHookForTesting(
+        [hold]
+        {
+            std::unique_lock guard(hold->lock);
+            hold->bHeld = true;
+            if (!hold->released.wait_for(guard, std::chrono::seconds(20),
+                                         [&] { return hold->bRelease; }))
+                hold->bGaveUp = true;
+        });
+    const auto state = [hold](bool Hold::*flag)
+    {
+        std::lock_guard guard(hold->lock);
+        return hold.get()->*flag;
+    };
+    CQryView* view = WindowStateOf(*window).m_pQryView;
+    view->GetRichEditCtrl().SetWindowText(QStringLiteral("SELECT 'before';"));
+    doc->SetModifiedFlag(FALSE);
+    {
+        testsupport::ModalAnswererScope answers(
+            [&](const ui::ModalRequest& request)
+            {
+                if (auto* dialog = qobject_cast<QFileDialog*>(request.dialog))
+                    dialog->selectFile(big);
+                return IDOK;
+            });
+        frame->Commands().UpdateIdleActions();
+        frame->Commands().GetAction(res::ID_FILE_OPEN)->trigger();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!state(&Hold::bHeld) && timer.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(state(&Hold::bHeld));
+    ASSERT_TRUE(doc->IsLoading());
+    view->setFocus();
+    testsupport::PressKey(view, Qt::Key_Escape, Qt::NoModifier);
+    timer.restart();
+    while (doc->IsLoading() && timer.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(doc->IsLoading());
+    EXPECT_FALSE(state(&Hold::bGaveUp)) << "the window waited for the reader";
+    EXPECT_EQ(view->toPlainText().toStdString(), "SELECT 'before';");
+    EXPECT_FALSE(view->isReadOnly());
+    {
+        std::lock_guard guard(hold->lock);
+        hold->bRelease = true;
+    }
+    hold->released.notify_all();
+    CSqlFileLoader::SetReadHookForTesting({});
 }
 
 TEST_F(SlicedLoadInWindowTest, ClosingTheWindowWhileItLoadsIsClean)
