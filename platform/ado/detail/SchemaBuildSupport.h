@@ -64,7 +64,7 @@ public:
     }
 
 private:
-    // The column of a name given as the same literal as its spec's (most
+    // The column of a name given as the same literal as the column list's (most
     // often the very same characters in memory), else as equal text.
     std::size_t Index(const char* name) const;
 
