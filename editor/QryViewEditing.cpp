@@ -122,11 +122,11 @@ void CQryView::IndentOrCommentLines(BOOL bComment, BOOL bAdd)
 
     edit.SetRedraw(false);
     edit.HideSelection(true);
-    // Lines are the text's own lines whether or not the view wraps them;
-    // wrapping is switched off meanwhile so the view's lines are the same.
+    // Lines are the text's own lines whether or not the view wraps them:
+    // the control counts lines by paragraphs, never by the lines of the
+    // screen, so wrapping stays on and only the lines changed are laid out
+    // again (switching it off and on lays out every line of the text twice).
     const bool bWrapped = IsWordWrapOn();
-    if (bWrapped)
-        SetWordWrapAtOnce(false);
 
     const int nFirst = static_cast<int>(edit.LineFromChar(nStart));
     int nLast = static_cast<int>(edit.LineFromChar(nEnd));
@@ -180,10 +180,7 @@ void CQryView::IndentOrCommentLines(BOOL bComment, BOOL bAdd)
     const long nNewStart = edit.LineIndex(nFirst);
     edit.SetSel(nNewStart, edit.LineIndex(nLast) + edit.LineLength(edit.LineIndex(nLast)));
     if (bWrapped)
-    {
-        SetWordWrapAtOnce(true);
         horizontalScrollBar()->setValue(0);
-    }
     edit.SetRedraw(true);
     edit.RedrawWindow();
 }

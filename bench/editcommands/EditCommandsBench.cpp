@@ -5,6 +5,8 @@
 // user reaches it (its menu item's action, the editor holding the focus)
 // while a 5 ms timer measures how late the event loop answers:
 //   wrap      Word Wrap on, then off (ID_WORD_WRAP twice)
+//   wrapedit  with Word Wrap on, on ten lines in the middle of the text:
+//             Increase Indent, Decrease Indent, Comment Selection, Undo
 //   font      Editor Font through its dialog, answered with another size
 //   brace     Match Brace from the "(" at the start to the ")" at the end
 //   selectall Edit > Select All
@@ -42,12 +44,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
-#include <QPlainTextEdit>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -185,12 +189,11 @@ int main(int argc, char** argv)
     bool bOneLine = false;
     QStringList wanted;
     const QStringList args = qapp.arguments();
-    const QStringList known = {QStringLiteral("wrap"),     QStringLiteral("font"),
-                               QStringLiteral("brace"),    QStringLiteral("selectall"),
-                               QStringLiteral("copy"),     QStringLiteral("save"),
-                               QStringLiteral("saveas"),   QStringLiteral("cut"),
-                               QStringLiteral("clearall"), QStringLiteral("paste"),
-                               QStringLiteral("line")};
+    const QStringList known = {
+        QStringLiteral("wrap"),      QStringLiteral("font"), QStringLiteral("brace"),
+        QStringLiteral("selectall"), QStringLiteral("copy"), QStringLiteral("save"),
+        QStringLiteral("saveas"),    QStringLiteral("cut"),  QStringLiteral("clearall"),
+        QStringLiteral("paste"),     QStringLiteral("line"), QStringLiteral("wrapedit")};
     for (int i = 1; i < args.size(); ++i)
     {
         if (args[i] == u"--mb" && i + 1 < args.size() && args[i + 1].toInt() > 0)
@@ -467,6 +470,74 @@ int main(int argc, char** argv)
             Print("Paste into the empty editor", empty,
                   Floor(QString(), [](QPlainTextEdit& e) { e.paste(); }));
             check(editor->toPlainText() == decoded, "the text after Paste into the empty editor");
+        }
+        else if (name == u"wrapedit")
+        {
+            if (!wrapped())
+            {
+                trigger(ID_WORD_WRAP);
+                bench::RunLoopUntil([&] { return idle() && wrapped(); }, g_timeoutMs);
+            }
+            // Ten lines in the middle of the text, on screen.
+            QTextDocument* doc = editor->document();
+            const int first = doc->blockCount() / 2;
+            const int last = std::min(first + 9, doc->blockCount() - 1);
+            const int from = doc->findBlockByNumber(first).position();
+            const QTextBlock lastBlock = doc->findBlockByNumber(last);
+            const int to = lastBlock.position() + lastBlock.length() - 1;
+            int uncommented = 0;
+            for (int i = first; i <= last; ++i)
+                if (!doc->findBlockByNumber(i).text().trimmed().startsWith(QLatin1String("--")))
+                    ++uncommented;
+            const int lines = last - first + 1;
+            const int n = static_cast<int>(decoded.size());
+            const auto select = [&]
+            {
+                editor->GetRichEditCtrl().SetSel(from, to);
+                editor->ensureCursorVisible();
+                QApplication::processEvents();
+            };
+            // The floor: a bare wrapped text edit putting a tab before each
+            // of the same lines in one edit block.
+            const auto floorIndent = [&]
+            {
+                return Floor(
+                    decoded,
+                    [&](QPlainTextEdit& e)
+                    {
+                        QTextCursor c(e.document());
+                        c.beginEditBlock();
+                        for (int i = first; i <= last; ++i)
+                        {
+                            c.setPosition(e.document()->findBlockByNumber(i).position());
+                            c.insertText(QStringLiteral("\t"));
+                        }
+                        c.endEditBlock();
+                    },
+                    [&](QPlainTextEdit& e)
+                    {
+                        e.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+                        PutCaret(e, from);
+                        e.ensureCursorVisible();
+                    });
+            };
+            select();
+            Phase indent = Measure([&] { trigger(ID_INCREASE_INDENT); },
+                                   [&] { return idle() && chars() == n + lines; });
+            Print("Increase Indent, wrapped", indent, floorIndent());
+            Phase outdent = Measure([&] { trigger(ID_DECREASE_INDENT); },
+                                    [&] { return idle() && chars() == n; });
+            Print("Decrease Indent, wrapped", outdent);
+            check(editor->toPlainText() == decoded, "the text after Decrease Indent");
+            select();
+            Phase comment = Measure([&] { trigger(ID_COMMENT_SELECTION); },
+                                    [&] { return idle() && chars() == n + 2 * uncommented; });
+            Print("Comment Selection, wrapped", comment);
+            Phase undo =
+                Measure([&] { trigger(ID_EDIT_UNDO); }, [&] { return idle() && chars() == n; });
+            Print("Undo of the Comment, wrapped", undo);
+            check(editor->toPlainText() == decoded, "the text after Undo of the Comment");
+            check(wrapped(), "Word Wrap after the commands");
         }
         else if (name == u"line")
         {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs bench_editcommands of two builds one after the other on the same
-# cases: the Word Wrap toggle of a 50 MB script, and the everyday commands on
+# cases: the Word Wrap toggle of a 50 MB script, indent and comments on its
+# wrapped lines, and the everyday commands on
 # a script of one line of 1 MB and of 10 MB. Each case prints the first
 # build's rows, then the second's; the load average comes with each.
 #   bench/editcommands/compare.sh BEFORE/bench_editcommands AFTER/bench_editcommands
@@ -18,5 +19,6 @@ run() {
     done
 }
 run --mb 50 wrap
+run --mb 50 wrapedit
 run --mb 1 --one-line line wrap selectall copy
 run --mb 10 --one-line line wrap selectall copy
