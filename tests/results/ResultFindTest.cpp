@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -853,4 +854,50 @@ TEST_F(ResultLongTextFindTest, ALongSearchShowsItsProgressAndEscLeavesTheSelecti
         EXPECT_EQ(script.messages.front(), QStringLiteral("Finished searching for: \n'NEEDLE'"));
         EXPECT_EQ(TextSelection(window), std::make_pair(nMatch + 1, nMatch + 7));
     }
+}
+
+// The find dialog's Find Next searches a long text the same way, and Esc in
+// the dialog stops it (the dialog staying open); a new text in the pane ends
+// a search with nothing selected and no message.
+TEST_F(ResultLongTextFindTest, EscInTheDialogOrANewTextEndsALongSearch)
+{
+    QString text = LongOutput(6000000);
+    const long nMatch = static_cast<long>(text.size() / 3);
+    text.replace(nMatch, 8, QStringLiteral(" needle "));
+    const long nCaret = static_cast<long>(text.size() / 2);
+    ASSERT_NO_FATAL_FAILURE(ShowLongText(text, nCaret));
+    FindScript script;
+    View()->setFocus();
+    SettleEvents();
+    QAction* find = MenuItem(ID_EDIT_FIND);
+    ASSERT_NE(find, nullptr);
+    find->trigger();
+    SettleEvents();
+    const QPointer<COVFindReplaceDialog> dialog = OpenFindDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->FindCombo()->setEditText(QStringLiteral("needle"));
+    dialog->DownRadio()->setChecked(true);
+    dialog->FindNextButton()->click();
+    ASSERT_EQ(frame->m_strFindStatusText, kSearching) << "a long search goes on from the event loop";
+    testsupport::PressKey(dialog->FindCombo(), Qt::Key_Escape, Qt::NoModifier);
+    SettleEvents();
+    EXPECT_FALSE(Searching());
+    EXPECT_EQ(TextSelection(window), std::make_pair(nCaret, nCaret));
+    ASSERT_TRUE(dialog && dialog->isVisible()) << "Esc stopped the search, not the dialog";
+    EXPECT_TRUE(script.messages.empty());
+
+    dialog->FindNextButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return !Searching(); }));
+    EXPECT_EQ(TextSelection(window), std::make_pair(nMatch + 1, nMatch + 7));
+
+    // A search under way when the pane's text is replaced ends with it.
+    ASSERT_TRUE(PressFindKey(false));
+    ShowText(window, QStringLiteral("needle in a short text"));
+    EXPECT_FALSE(Searching());
+    ASSERT_TRUE(WaitFor([&] { return !View()->GetRichEditCtrl().IsAppendPending(); }));
+    SettleEvents();
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_EQ(View()->GetRichEditCtrl().GetSelText(), QString());
+    dialog->close();
+    SettleEvents();
 }
