@@ -91,6 +91,8 @@ CResultView::~CResultView()
     // children last); they must not report their end to a map already gone.
     for (const auto& entry : m_gridMap)
         disconnect(entry.second, &QObject::destroyed, this, nullptr);
+    // A search going on ends with the pane, before the text it reads.
+    EndTextFindRun();
 }
 
 void CResultView::SetUpTextFont()

@@ -46,6 +46,7 @@ class CCmdUI;
 class CExportDialogEx;
 class CMSHFlexGrid;
 class CMSHFlexGridCtrl;
+class CResultTextFindRun;
 class CResultViewHost;
 class CResultViewProgramHost;
 struct TextFindRequest;
@@ -79,6 +80,7 @@ public:
     // pHost is the query window making the pane and pProgramHost the main
     // window; either may be null. Both outlive the pane.
     CResultView(QWidget* parent, CResultViewHost* pHost, CResultViewProgramHost* pProgramHost);
+    friend class CResultTextFindRun;
     ~CResultView() override;
 
     CRichEditCtrl GetRichEditCtrl() { return CRichEditCtrl(this); }
@@ -438,8 +440,16 @@ private:
     void RegisterFindCommands();
     // The text holds something and there is a text to find again.
     bool CanFindAgainInText() const;
-    // A Find Next of the find dialog, or F3, on the text.
+    // A Find Next of the find dialog, or F3, on the text; a long text is
+    // searched a step at a time (ResultViewFindRun.cpp).
     void OnTextFindNext(const TextFindRequest& request);
+    // Starts the stepped search of a long text; false when the text is
+    // searched at once.
+    bool StartTextFindRun(const TextFindRequest& request);
+    void ContinueTextFindRun();
+    // Esc: the round as it was, the selection untouched.
+    void StopTextFindRun();
+    void EndTextFindRun();
     // "Finished searching for: " and the text, in a box or the status bar
     // as the Find and Replace options say.
     void ReportEndOfSearch(const QString& strFind);
@@ -525,4 +535,6 @@ private:
     std::list<std::jthread> m_publishThreads;
     // The round of text searches under way.
     RichEditFindRound m_findRound;
+    // The stepped search of a long text going on, or null.
+    CResultTextFindRun* m_pTextFindRun = nullptr;
 };

@@ -448,7 +448,12 @@ void CResultView::ShowTextFindDialog()
 
 void CResultView::OnTextFindNext(const TextFindRequest& request)
 {
+    // One search at a time: a press while a long one goes on waits for it.
+    if (m_pTextFindRun)
+        return;
     m_pProgramHost->SetTextFindState(request);
+    if (StartTextFindRun(request))
+        return;
     CWaitCursor wait;
     CRichEditCtrl edit = GetRichEditCtrl();
     if (!FindNextInRound(&edit, m_findRound, request.strFind, request.bCase, request.bWord,
@@ -458,7 +463,7 @@ void CResultView::OnTextFindNext(const TextFindRequest& request)
 
 void CResultView::FindNextInText(BOOL bPrevious)
 {
-    if (!m_pProgramHost)
+    if (!m_pProgramHost || m_pTextFindRun)
         return;
     CRichEditCtrl edit = GetRichEditCtrl();
     if (edit.GetTextLength() <= 0)

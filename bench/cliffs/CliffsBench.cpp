@@ -529,6 +529,36 @@ void MessagesFind()
                       bMiddle ? "middle" : "start", bench::Milliseconds(timer) / 1000);
         PrintLoop(name, probe);
     }
+    // Esc 5 ms into a search from the start: how long the search goes on
+    // after it, and the caret and messages it leaves.
+    CRichEditCtrl edit = pane->GetRichEditCtrl();
+    edit.SetSel(0, 0);
+    pane->setFocus();
+    QApplication::processEvents();
+    CountDialogs dialogs;
+    QElapsedTimer sinceEsc;
+    bool bEscSent = false;
+    QTimer::singleShot(0,
+                       [&]
+                       {
+                           testsupport::PressKey(pane, Qt::Key_F3, {});
+                           QTimer::singleShot(5,
+                                              [&]
+                                              {
+                                                  testsupport::PressKey(pane, Qt::Key_Escape, {});
+                                                  sinceEsc.start();
+                                                  bEscSent = true;
+                                              });
+                       });
+    const auto searching = [&]
+    { return host.Frame()->m_strFindStatusText.contains(QStringLiteral("Esc stops")); };
+    bench::RunLoopUntil([&] { return (bEscSent && !searching()) || dialogs.count > 0; }, 600000);
+    long nStart = -1;
+    long nEnd = -1;
+    edit.GetSel(nStart, nEnd);
+    std::printf("pane F3, Esc 5 ms in: Esc to the end %.0f ms; selection (%ld, %ld); "
+                "dialogs %d\n",
+                bEscSent ? bench::Milliseconds(sinceEsc) : -1.0, nStart, nEnd, dialogs.count);
 }
 } // namespace
 

@@ -17,12 +17,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -654,3 +658,246 @@ TEST_F(ResultFindTest, FindCommandsAreOfferedAsThePaneAllows)
     }
 }
 } // namespace
+
+namespace
+{
+const QString kSearching = QStringLiteral("Find: 0% (Esc stops)");
+
+// Lines of text output, about nChars characters, none holding "needle".
+QString LongOutput(qsizetype nChars)
+{
+    const QString lines[] = {
+        QStringLiteral("42          Grüße aus Köln            2024-01-01 00:00:00\n"),
+        QStringLiteral("7           needl_e, Needl, eedle      NULL\n"),
+        QStringLiteral("(3 rows affected)\n"),
+    };
+    QString text;
+    text.reserve(nChars + 100);
+    for (std::size_t i = 0; text.size() < nChars; ++i)
+        text += lines[i % std::size(lines)];
+    // The pane keeps no line end after the last line.
+    text.chop(1);
+    return text;
+}
+
+// Where a plain search finds needle in text (whole word: not after or
+// before a letter, a digit or '_').
+std::vector<long> PlainMatches(const QString& text, bool bCase, bool bWord)
+{
+    const QString word = QStringLiteral("needle");
+    const Qt::CaseSensitivity cs = bCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const auto isWord = [](QChar ch) { return ch.isLetterOrNumber() || ch == u'_'; };
+    std::vector<long> found;
+    for (qsizetype at = text.indexOf(word, 0, cs); at >= 0; at = text.indexOf(word, at + 1, cs))
+    {
+        const bool bBefore = at > 0 && isWord(text[at - 1]);
+        const bool bAfter = at + word.size() < text.size() && isWord(text[at + word.size()]);
+        if (!bWord || (!bBefore && !bAfter))
+            found.push_back(static_cast<long>(at));
+    }
+    return found;
+}
+} // namespace
+
+class ResultLongTextFindTest : public ResultFindTest
+{
+protected:
+    // The pane shows text, all of it in, with the caret at nCaret.
+    void ShowLongText(const QString& text, long nCaret)
+    {
+        ShowText(window, text);
+        CRichEditCtrl edit = View()->GetRichEditCtrl();
+        ASSERT_TRUE(WaitFor([&] { return !edit.IsAppendPending(); }));
+        ASSERT_EQ(edit.GetTextLength(), text.size());
+        edit.SetSel(nCaret, nCaret);
+    }
+
+    // F3 (or Shift+F3) pressed on the text; answers whether the search
+    // went on from the event loop, showing its progress at once.
+    bool PressFindKey(bool bUp)
+    {
+        CResultView* pane = View();
+        pane->setFocus();
+        testsupport::PressKey(pane, Qt::Key_F3, bUp ? Qt::ShiftModifier : Qt::NoModifier);
+        return frame->m_strFindStatusText == kSearching;
+    }
+
+    bool Searching() const { return frame->m_strFindStatusText.endsWith("% (Esc stops)"); }
+
+    // Runs the event loop until done answers true; false after a generous
+    // bound.
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done())
+        {
+            if (clock.elapsed() > 120000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+};
+
+// F3 and Shift+F3 in a text of over a million characters stop where a
+// search at once stops: each match in turn from the caret, round from the
+// other end to where the round began, then the end message; matches that
+// cross where the text is cut into steps are found too.
+TEST_F(ResultLongTextFindTest, FindNextAndPreviousInALongTextStopAtThePlacesOfAPlainSearch)
+{
+    QString text = LongOutput(2400000);
+    // Matches and near-misses at uneven distances.
+    const QString words[] = {QStringLiteral(" needle "), QStringLiteral("(NEEDLE)"),
+                             QStringLiteral(" needles "), QStringLiteral(" _Needle ")};
+    for (qsizetype at = 17, i = 0; at + 10 < text.size(); at += 65521 + 4099 * (i % 5), ++i)
+        text.replace(at, words[i % 4].size(), words[i % 4]);
+    // Across each multiple of 65,536 from the start, and from either side
+    // of the middle and of the end, where a search in pieces might cut.
+    const qsizetype nMiddle = text.size() / 2;
+    for (const qsizetype base : {qsizetype(0), nMiddle % 65536, (nMiddle - 5) % 65536,
+                                 (text.size() - 5) % 65536})
+        for (qsizetype edge = base + 65536; edge + 4 < text.size(); edge += 65536)
+            text.replace(edge - 3, 8, QStringLiteral(" needle "));
+    text.replace(text.size() - 7, 7, QStringLiteral(" needle"));
+    text.replace(0, 7, QStringLiteral("needle "));
+
+    struct Case
+    {
+        bool bUp;
+        bool bCase;
+        bool bWord;
+    };
+    const Case cases[] = {{false, false, true}, {true, false, true}, {false, true, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "up " << c.bUp << " case " << c.bCase << " word "
+                                        << c.bWord);
+        ASSERT_NO_FATAL_FAILURE(ShowLongText(text, static_cast<long>(nMiddle)));
+        const std::vector<long> all = PlainMatches(text, c.bCase, c.bWord);
+        ASSERT_GT(all.size(), 40u);
+        // The round: from the caret on, then round from the other end.
+        std::vector<long> wanted;
+        if (!c.bUp)
+        {
+            for (long at : all)
+                if (at >= nMiddle)
+                    wanted.push_back(at);
+            for (long at : all)
+                if (at < nMiddle)
+                    wanted.push_back(at);
+        }
+        else
+        {
+            for (auto it = all.rbegin(); it != all.rend(); ++it)
+                if (*it + 6 <= nMiddle)
+                    wanted.push_back(*it);
+            for (auto it = all.rbegin(); it != all.rend(); ++it)
+                if (*it + 6 > nMiddle)
+                    wanted.push_back(*it);
+        }
+        frame->SetTextFindState(
+            TextFindRequest{QStringLiteral("needle"), true, c.bCase, c.bWord});
+        FindScript script;
+        std::vector<long> found;
+        for (std::size_t i = 0; i <= wanted.size() && script.messages.empty(); ++i)
+        {
+            ASSERT_TRUE(PressFindKey(c.bUp)) << "a long search goes on from the event loop";
+            ASSERT_TRUE(WaitFor([&] { return !Searching(); }));
+            if (script.messages.empty())
+            {
+                const auto sel = TextSelection(window);
+                EXPECT_EQ(sel.second - sel.first, 6);
+                found.push_back(sel.first);
+            }
+        }
+        EXPECT_EQ(found, wanted);
+        ASSERT_EQ(script.messages.size(), 1u) << "the round did not end";
+        EXPECT_EQ(script.messages.front(), QStringLiteral("Finished searching for: \n'needle'"));
+    }
+}
+
+// A long search shows its progress; Esc stops it with the selection as it
+// was and no message, and the next F3 searches as the first would have.
+TEST_F(ResultLongTextFindTest, ALongSearchShowsItsProgressAndEscLeavesTheSelection)
+{
+    QString text = LongOutput(6000000);
+    const long nMatch = static_cast<long>(text.size() / 3);
+    text.replace(nMatch, 8, QStringLiteral(" needle "));
+    for (const bool bUp : {false, true})
+    {
+        SCOPED_TRACE(bUp ? "Shift+F3" : "F3");
+        // Down from the middle comes round to the match; up from the end
+        // reaches it after two thirds of the text.
+        const long nCaret = bUp ? static_cast<long>(text.size()) : static_cast<long>(text.size() / 2);
+        ASSERT_NO_FATAL_FAILURE(ShowLongText(text, nCaret));
+        frame->SetTextFindState(TextFindRequest{QStringLiteral("NEEDLE"), true, false, true});
+        FindScript script;
+        ASSERT_TRUE(PressFindKey(bUp)) << "a long search goes on from the event loop";
+        // A turn of the event loop later the search still goes on.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Searching());
+        testsupport::PressKey(View(), Qt::Key_Escape, Qt::NoModifier);
+        SettleEvents();
+        EXPECT_FALSE(Searching()) << frame->m_strFindStatusText.toStdString();
+        EXPECT_EQ(TextSelection(window), std::make_pair(nCaret, nCaret)) << "Esc leaves the selection";
+        EXPECT_TRUE(script.messages.empty());
+
+        ASSERT_TRUE(PressFindKey(bUp));
+        ASSERT_TRUE(WaitFor([&] { return !Searching(); }));
+        EXPECT_EQ(TextSelection(window), std::make_pair(nMatch + 1, nMatch + 7));
+        EXPECT_TRUE(script.messages.empty());
+        // The round has come round: the next press ends it.
+        ASSERT_TRUE(PressFindKey(bUp));
+        ASSERT_TRUE(WaitFor([&] { return !Searching(); }));
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages.front(), QStringLiteral("Finished searching for: \n'NEEDLE'"));
+        EXPECT_EQ(TextSelection(window), std::make_pair(nMatch + 1, nMatch + 7));
+    }
+}
+
+// The find dialog's Find Next searches a long text the same way, and Esc in
+// the dialog stops it (the dialog staying open); a new text in the pane ends
+// a search with nothing selected and no message.
+TEST_F(ResultLongTextFindTest, EscInTheDialogOrANewTextEndsALongSearch)
+{
+    QString text = LongOutput(6000000);
+    const long nMatch = static_cast<long>(text.size() / 3);
+    text.replace(nMatch, 8, QStringLiteral(" needle "));
+    const long nCaret = static_cast<long>(text.size() / 2);
+    ASSERT_NO_FATAL_FAILURE(ShowLongText(text, nCaret));
+    FindScript script;
+    View()->setFocus();
+    SettleEvents();
+    QAction* find = MenuItem(ID_EDIT_FIND);
+    ASSERT_NE(find, nullptr);
+    find->trigger();
+    SettleEvents();
+    const QPointer<COVFindReplaceDialog> dialog = OpenFindDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->FindCombo()->setEditText(QStringLiteral("needle"));
+    dialog->DownRadio()->setChecked(true);
+    dialog->FindNextButton()->click();
+    ASSERT_EQ(frame->m_strFindStatusText, kSearching) << "a long search goes on from the event loop";
+    testsupport::PressKey(dialog->FindCombo(), Qt::Key_Escape, Qt::NoModifier);
+    SettleEvents();
+    EXPECT_FALSE(Searching());
+    EXPECT_EQ(TextSelection(window), std::make_pair(nCaret, nCaret));
+    ASSERT_TRUE(dialog && dialog->isVisible()) << "Esc stopped the search, not the dialog";
+    EXPECT_TRUE(script.messages.empty());
+
+    dialog->FindNextButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return !Searching(); }));
+    EXPECT_EQ(TextSelection(window), std::make_pair(nMatch + 1, nMatch + 7));
+
+    // A search under way when the pane's text is replaced ends with it.
+    ASSERT_TRUE(PressFindKey(false));
+    ShowText(window, QStringLiteral("needle in a short text"));
+    EXPECT_FALSE(Searching());
+    ASSERT_TRUE(WaitFor([&] { return !View()->GetRichEditCtrl().IsAppendPending(); }));
+    SettleEvents();
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_EQ(View()->GetRichEditCtrl().GetSelText(), QString());
+    dialog->close();
+    SettleEvents();
+}
