@@ -7,6 +7,7 @@
 
 #include "common/RichEditHelpers.h"
 #include "editor/EditorHost.h"
+#include "editor/EditorLongRun.h"
 #include "editor/LongRunKeys.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -46,10 +47,10 @@ QChar Partner(QChar c)
 } // namespace
 
 // A search for the partner of a brace, going on from the event loop.
-class CBraceSearchRun : public QObject
+class CBraceSearchRun : public CEditorLongRun
 {
 public:
-    explicit CBraceSearchRun(CQryView* view) : QObject(view), m_view(view) {}
+    explicit CBraceSearchRun(CQryView* view) : CEditorLongRun(view), m_view(view) {}
 
     CQryView* m_view;
     QChar brace;
@@ -62,10 +63,6 @@ public:
     long nOffset = 0;
     long nLength = 0;
     int nDepth = 0;
-    bool bReadOnlyBefore = false;
-    bool bStopAsked = false;
-    QTimer timer;
-    QElapsedTimer sinceProgress;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -116,15 +113,9 @@ void CQryView::OnMatchBrace()
     run->nOffset = nOffset;
     run->nLength = nLength;
     run->nNext = run->bForward ? p + 1 : p - 1;
-    run->bReadOnlyBefore = isReadOnly();
-    setReadOnly(true);
-    qApp->installEventFilter(run);
-    run->timer.setInterval(0);
-    connect(&run->timer, &QTimer::timeout, this, &CQryView::ContinueBraceSearch);
-    run->sinceProgress.start();
+    run->Start(this, &CQryView::ContinueBraceSearch);
     if (m_pHost)
         m_pHost->ShowStatusText(QStringLiteral("Match Brace: 0% (Esc stops)"));
-    run->timer.start();
 }
 
 void CQryView::ContinueBraceSearch()
@@ -169,9 +160,7 @@ void CQryView::ContinueBraceSearch()
     {
         const bool bStopped = run->bStopAsked;
         m_pBraceSearch = nullptr;
-        run->timer.stop();
-        qApp->removeEventFilter(run);
-        setReadOnly(run->bReadOnlyBefore);
+        run->Finish(this);
         if (m_pHost)
             m_pHost->ShowStatusText(QString());
         run->deleteLater();

@@ -10,6 +10,7 @@
 #include "common/RichEditFindSteps.h"
 #include "common/RichEditHelpers.h"
 #include "editor/EditorHost.h"
+#include "editor/EditorLongRun.h"
 #include "editor/LongRunKeys.h"
 #include "editor/OVFindReplaceDialog.h"
 #include "platform/ui/RichEdit.h"
@@ -31,17 +32,13 @@ constexpr qint64 kFindProgressMs = 200;
 } // namespace
 
 // The search going on: its steps through the text.
-class CFindRun : public QObject
+class CFindRun : public CEditorLongRun
 {
 public:
-    explicit CFindRun(CQryView* view) : QObject(view), m_view(view) {}
+    explicit CFindRun(CQryView* view) : CEditorLongRun(view), m_view(view) {}
 
     CQryView* m_view;
     CRichEditFindSteps steps;
-    bool bReadOnlyBefore = false;
-    bool bStopAsked = false;
-    QTimer timer;
-    QElapsedTimer sinceProgress;
 
 protected:
     // Esc in the editor's window or in the find dialog stops the search;
@@ -102,15 +99,9 @@ void CQryView::FindAndReport(const QString& strFind, bool bCase, bool bWord, boo
     auto* run = new CFindRun(this);
     run->steps.Begin(&edit, m_findRound, strFind, bCase, bWord, bNext);
     m_pFindRun = run;
-    run->bReadOnlyBefore = isReadOnly();
-    setReadOnly(true);
-    qApp->installEventFilter(run);
-    run->timer.setInterval(0);
-    connect(&run->timer, &QTimer::timeout, this, &CQryView::ContinueFindRun);
-    run->sinceProgress.start();
+    run->Start(this, &CQryView::ContinueFindRun);
     if (m_pHost)
         m_pHost->ShowStatusText(QStringLiteral("Find: 0% (Esc stops)"));
-    run->timer.start();
 }
 
 void CQryView::ContinueFindRun()
@@ -161,9 +152,7 @@ void CQryView::EndFindRun()
     if (!run)
         return;
     m_pFindRun = nullptr;
-    run->timer.stop();
-    qApp->removeEventFilter(run);
-    setReadOnly(run->bReadOnlyBefore);
+    run->Finish(this);
     if (m_pHost)
         m_pHost->ShowStatusText(QString());
     run->deleteLater();

@@ -11,6 +11,7 @@
 #include "editor/QryView.h"
 
 #include "editor/EditorHost.h"
+#include "editor/EditorLongRun.h"
 #include "editor/LongRunKeys.h"
 
 #include <QApplication>
@@ -49,11 +50,11 @@ qsizetype StepEnd(const QString& text, qsizetype nFrom, qsizetype nStep)
 // A change going on in steps: what is left to remove and to put in, the
 // selection to give back, and the Esc key while it lasts. A child of the
 // editor, so it goes with it.
-class CSlicedEditRun : public QObject
+class CSlicedEditRun : public CEditorLongRun
 {
 public:
     CSlicedEditRun(CQryView* view, QString label)
-        : QObject(view), m_view(view), name(std::move(label))
+        : CEditorLongRun(view), m_view(view), name(std::move(label))
     {
     }
 
@@ -71,13 +72,9 @@ public:
     int nInsertAt = 0;
     int nAnchorBefore = 0;
     int nPositionBefore = 0;
-    bool bReadOnlyBefore = false;
-    bool bStopAsked = false;
     bool bOwnEdit = false;
     bool bTextChanged = false;
     std::shared_ptr<CUndoGroup> group;
-    QTimer timer;
-    QElapsedTimer sinceProgress;
 
 protected:
     // Esc in the editor's window stops the change; the keys that undo or
@@ -187,22 +184,16 @@ void CQryView::ReplaceSelectionWith(const QString& name, const QString& text, in
     run->nRemoveTotal = run->nToRemove;
     run->nAnchorBefore = nAnchorBefore >= 0 ? nAnchorBefore : cursor.anchor();
     run->nPositionBefore = nPositionBefore >= 0 ? nPositionBefore : cursor.position();
-    run->bReadOnlyBefore = isReadOnly();
-    setReadOnly(true);
     connect(document(), &QTextDocument::contentsChange, run,
             [run](int, int nRemoved, int nAdded)
             {
                 if (!run->bOwnEdit && (nRemoved != 0 || nAdded != 0))
                     run->bTextChanged = true;
             });
-    qApp->installEventFilter(run);
     run->group = BeginUndoGroup();
-    run->timer.setInterval(0);
-    connect(&run->timer, &QTimer::timeout, this, &CQryView::ContinueSlicedEdit);
-    run->sinceProgress.start();
+    run->Start(this, &CQryView::ContinueSlicedEdit);
     if (m_pHost)
         m_pHost->ShowStatusText(QStringLiteral("%1: 0% (Esc stops)").arg(name));
-    run->timer.start();
 }
 
 void CQryView::ContinueSlicedEdit()
@@ -304,9 +295,7 @@ void CQryView::EndSlicedEditRun()
     if (!run)
         return;
     m_pSlicedEdit = nullptr;
-    run->timer.stop();
-    qApp->removeEventFilter(run);
-    setReadOnly(run->bReadOnlyBefore);
+    run->Finish(this);
     if (m_pHost)
         m_pHost->ShowStatusText(QString());
     run->deleteLater();

@@ -8,6 +8,7 @@
 #include "editor/QryView.h"
 
 #include "editor/EditorHost.h"
+#include "editor/EditorLongRun.h"
 #include "editor/LongRunKeys.h"
 
 #include <QApplication>
@@ -57,11 +58,11 @@ private:
 
 // An Undo or Redo going through a group: where it goes, how far it is, and
 // the Esc key while it lasts. A child of the editor, so it goes with it.
-class CUndoGroupRun : public QObject
+class CUndoGroupRun : public CEditorLongRun
 {
 public:
     CUndoGroupRun(CQryView* view, const std::shared_ptr<CUndoGroup>& undoGroup, bool bUndoing)
-        : QObject(view), m_view(view), group(undoGroup), bUndo(bUndoing)
+        : CEditorLongRun(view), m_view(view), group(undoGroup), bUndo(bUndoing)
     {
     }
 
@@ -71,13 +72,9 @@ public:
     // The mark that ends the run has been passed.
     bool bReached = false;
     bool bDropRedo = false;
-    bool bStopAsked = false;
     bool bTurnedBack = false;
-    bool bReadOnlyBefore = false;
     int nDone = 0;
     QTextCursor cursor;
-    QTimer timer;
-    QElapsedTimer sinceProgress;
 
 protected:
     // Esc in the editor's window turns the run back; the keys that undo
@@ -147,16 +144,10 @@ void CQryView::StartUndoGroupRun(const std::shared_ptr<CUndoGroup>& group, bool 
     m_pUndoGroupRun = run;
     run->bDropRedo = bDropRedo;
     run->cursor = textCursor();
-    run->bReadOnlyBefore = isReadOnly();
-    setReadOnly(true);
-    qApp->installEventFilter(run);
-    run->timer.setInterval(0);
-    connect(&run->timer, &QTimer::timeout, this, &CQryView::ContinueUndoGroup);
-    run->sinceProgress.start();
+    run->Start(this, &CQryView::ContinueUndoGroup);
     if (m_pHost && !bDropRedo)
         m_pHost->ShowStatusText(bUndo ? QStringLiteral("Undo: 0% (Esc stops)")
                                       : QStringLiteral("Redo: 0% (Esc stops)"));
-    run->timer.start();
 }
 
 void CQryView::ContinueUndoGroup()
@@ -217,9 +208,7 @@ void CQryView::EndUndoGroupRun()
     if (!run)
         return;
     m_pUndoGroupRun = nullptr;
-    run->timer.stop();
-    qApp->removeEventFilter(run);
-    setReadOnly(run->bReadOnlyBefore);
+    run->Finish(this);
     if (run->bDropRedo)
         document()->clearUndoRedoStacks(QTextDocument::RedoStack);
     else if (!run->group.expired() && !run->cursor.isNull())

@@ -12,6 +12,7 @@
 #include "editor/QryView.h"
 
 #include "editor/EditorHost.h"
+#include "editor/EditorLongRun.h"
 #include "editor/LongRunKeys.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -129,29 +130,25 @@ private:
 };
 
 // A change of the wrap mode going on from the event loop.
-class CWordWrapRun : public QObject
+class CWordWrapRun : public CEditorLongRun
 {
 public:
-    explicit CWordWrapRun(CQryView* view) : QObject(view), m_view(view) {}
+    explicit CWordWrapRun(CQryView* view) : CEditorLongRun(view), m_view(view) {}
 
     CQryView* m_view;
     QTextDocument* document = nullptr;
     bool bWrap = false;
     // The next line to go through.
     int nNext = 0;
-    bool bReadOnlyBefore = false;
     // The run gives the editor back its input when it ends; a load that
     // begins meanwhile takes that over.
     bool bOwnsInput = true;
-    bool bStopAsked = false;
     bool bStopped = false;
     // Where the screen stood: its first line of the text, the line of the
     // screen within it, and the horizontal scroll.
     int nTopBlock = 0;
     int nTopLine = 0;
     int nHorizontal = 0;
-    QTimer timer;
-    QElapsedTimer sinceProgress;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -256,8 +253,6 @@ void CQryView::OnToggleWordWrap()
     m_pWordWrap = run;
     run->document = doc;
     run->bWrap = bWrap;
-    run->bReadOnlyBefore = isReadOnly();
-    setReadOnly(true);
     // A line taken out or put in before the lines gone through so far moves
     // the rest: the run goes back to where the change is.
     connect(doc, &QTextDocument::contentsChange, run,
@@ -271,13 +266,9 @@ void CQryView::OnToggleWordWrap()
     run->nTopLine = verticalScrollBar()->value() - firstVisibleBlock().firstLineNumber();
     run->nHorizontal = horizontalScrollBar()->value();
     ApplyWrapModeToView(bWrap);
-    qApp->installEventFilter(run);
-    run->timer.setInterval(0);
-    connect(&run->timer, &QTimer::timeout, this, &CQryView::ContinueWordWrap);
-    run->sinceProgress.start();
+    run->Start(this, &CQryView::ContinueWordWrap);
     if (m_pHost)
         m_pHost->ShowStatusText(QStringLiteral("Word Wrap: 0% (Esc stops)"));
-    run->timer.start();
 }
 
 void CQryView::ContinueWordWrap()
@@ -339,8 +330,7 @@ void CQryView::EndWordWrapRun(bool bFinish)
     if (!run)
         return;
     m_pWordWrap = nullptr;
-    run->timer.stop();
-    qApp->removeEventFilter(run);
+    run->StopTurns();
     if (bFinish && document() == run->document)
         for (QTextBlock block = run->document->findBlockByNumber(run->nNext); block.isValid();
              block = block.next())
