@@ -50,7 +50,7 @@ QChar Partner(QChar c)
 class CBraceSearchRun : public CEditorLongRun
 {
 public:
-    explicit CBraceSearchRun(CQryView* view) : CEditorLongRun(view), m_view(view) {}
+    explicit CBraceSearchRun(CQryView* view) : CEditorLongRun(view, false, false), m_view(view) {}
 
     CQryView* m_view;
     QChar brace;
@@ -63,18 +63,6 @@ public:
     long nOffset = 0;
     long nLength = 0;
     int nDepth = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const LongRunKey key = ClassifyLongRunKey(watched, event, m_view->window(), false);
-        if (key == LongRunKey::Other)
-            return false;
-        if (key == LongRunKey::EscDown)
-            bStopAsked = true;
-        event->accept();
-        return true;
-    }
 };
 
 void CQryView::OnMatchBrace()

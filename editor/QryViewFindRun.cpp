@@ -35,7 +35,7 @@ constexpr qint64 kFindProgressMs = 200;
 class CFindRun : public CEditorLongRun
 {
 public:
-    explicit CFindRun(CQryView* view) : CEditorLongRun(view), m_view(view) {}
+    explicit CFindRun(CQryView* view) : CEditorLongRun(view, true, true), m_view(view) {}
 
     CQryView* m_view;
     CRichEditFindSteps steps;
@@ -58,20 +58,7 @@ protected:
                     key = LongRunKey::Other;
             }
         }
-        if (key == LongRunKey::Other)
-            return false;
-        if (key == LongRunKey::EscDown)
-        {
-            bStopAsked = true;
-            QTimer::singleShot(0, m_view,
-                               [view = QPointer<CQryView>(m_view)]
-                               {
-                                   if (view)
-                                       view->ContinueFindRun();
-                               });
-        }
-        event->accept();
-        return true;
+        return TakeKey(key, event);
     }
 };
 

@@ -54,7 +54,7 @@ class CSlicedEditRun : public CEditorLongRun
 {
 public:
     CSlicedEditRun(CQryView* view, QString label)
-        : CEditorLongRun(view), m_view(view), name(std::move(label))
+        : CEditorLongRun(view, true, true), m_view(view), name(std::move(label))
     {
     }
 
@@ -75,28 +75,6 @@ public:
     bool bOwnEdit = false;
     bool bTextChanged = false;
     std::shared_ptr<CUndoGroup> group;
-
-protected:
-    // Esc in the editor's window stops the change; the keys that undo or
-    // redo wait for it to end.
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const LongRunKey key = ClassifyLongRunKey(watched, event, m_view->window(), true);
-        if (key == LongRunKey::Other)
-            return false;
-        if (key == LongRunKey::EscDown)
-        {
-            bStopAsked = true;
-            QTimer::singleShot(0, m_view,
-                               [view = QPointer<CQryView>(m_view)]
-                               {
-                                   if (view)
-                                       view->ContinueSlicedEdit();
-                               });
-        }
-        event->accept();
-        return true;
-    }
 };
 
 bool CQryView::IsSlicedEditRunning() const

@@ -62,7 +62,7 @@ class CUndoGroupRun : public CEditorLongRun
 {
 public:
     CUndoGroupRun(CQryView* view, const std::shared_ptr<CUndoGroup>& undoGroup, bool bUndoing)
-        : CEditorLongRun(view), m_view(view), group(undoGroup), bUndo(bUndoing)
+        : CEditorLongRun(view, true, true), m_view(view), group(undoGroup), bUndo(bUndoing)
     {
     }
 
@@ -75,28 +75,6 @@ public:
     bool bTurnedBack = false;
     int nDone = 0;
     QTextCursor cursor;
-
-protected:
-    // Esc in the editor's window turns the run back; the keys that undo
-    // or redo wait for it to end.
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const LongRunKey key = ClassifyLongRunKey(watched, event, m_view->window(), true);
-        if (key == LongRunKey::Other)
-            return false;
-        if (key == LongRunKey::EscDown)
-        {
-            bStopAsked = true;
-            QTimer::singleShot(0, m_view,
-                               [view = QPointer<CQryView>(m_view)]
-                               {
-                                   if (view)
-                                       view->ContinueUndoGroup();
-                               });
-        }
-        event->accept();
-        return true;
-    }
 };
 
 std::shared_ptr<CUndoGroup> CQryView::BeginUndoGroup()

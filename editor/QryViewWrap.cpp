@@ -133,7 +133,7 @@ private:
 class CWordWrapRun : public CEditorLongRun
 {
 public:
-    explicit CWordWrapRun(CQryView* view) : CEditorLongRun(view), m_view(view) {}
+    explicit CWordWrapRun(CQryView* view) : CEditorLongRun(view, true, false), m_view(view) {}
 
     CQryView* m_view;
     QTextDocument* document = nullptr;
@@ -149,18 +149,6 @@ public:
     int nTopBlock = 0;
     int nTopLine = 0;
     int nHorizontal = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const LongRunKey key = ClassifyLongRunKey(watched, event, m_view->window(), true);
-        if (key == LongRunKey::Other)
-            return false;
-        if (key == LongRunKey::EscDown)
-            bStopAsked = true;
-        event->accept();
-        return true;
-    }
 };
 
 QTextDocument* CQryView::NewEditorDocument(QObject* parent)
