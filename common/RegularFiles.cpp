@@ -14,6 +14,9 @@ QString FileKindOf(unsigned mode, bool bLink)
     switch (mode & S_IFMT)
     {
     case S_IFREG:
+    // A folder cannot block nor be replaced by a save: writing or reading
+    // one fails with its own message.
+    case S_IFDIR:
         return QString();
     case S_IFIFO:
         what = "a named pipe";
@@ -26,9 +29,6 @@ QString FileKindOf(unsigned mode, bool bLink)
         break;
     case S_IFSOCK:
         what = "a socket";
-        break;
-    case S_IFDIR:
-        what = "a folder";
         break;
     default:
         break;

@@ -1,5 +1,5 @@
-// Files that are no regular files: a named pipe, a device, a socket or a
-// folder, seen without opening them (opening a named pipe waits for its
+// Files that are no regular files: a named pipe, a device or a socket,
+// seen without opening them (opening a named pipe waits for its
 // other end). A command-line run writes its output and log to regular files
 // only, and a file handed over to be opened is told for what it is.
 #pragma once
@@ -8,7 +8,8 @@
 
 // What the file at path is when it exists and is no regular file ("a named
 // pipe", "a character device", "a symbolic link to a socket", ...); empty
-// for a regular file, nothing, or a link to nothing. Never opens it.
+// for a regular file, a folder (whose open or save fails with its own
+// message), nothing, or a link to nothing. Never opens it.
 QString NotRegularFileKind(const QString& path);
 
 // Why a command-line run does not write its output or log at path, which
