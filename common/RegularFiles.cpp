@@ -10,7 +10,7 @@ namespace
 {
 QString FileKindOf(unsigned mode, bool bLink)
 {
-    const char* what = "not a regular file";
+    const char* what = "a special file";
     switch (mode & S_IFMT)
     {
     case S_IFREG:
