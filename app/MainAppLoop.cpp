@@ -49,10 +49,16 @@ BOOL CMainApp::OnIdle(LONG lCount)
     {
         // Settings are written from many places and threads; a store that
         // cannot save says so once, here, rather than at each of them.
+        // A run nobody watches fails when what it wrote cannot be kept.
         if (lCount == 0)
             if (const QString problem = CRegistryStore::Default().TakeSaveProblem();
                 !problem.isEmpty())
-                AfxMessageBox(problem, MB_ICONEXCLAMATION);
+            {
+                if (m_bUnattended)
+                    NoteBatchFailure(problem);
+                else
+                    AfxMessageBox(problem, MB_ICONEXCLAMATION);
+            }
         return CWinApp::OnIdle(lCount);
     }
     catch (...)

@@ -226,6 +226,25 @@ TEST_F(UnattendedEndTest, ALogThatCannotBeWrittenEndsTheRunWithOne)
     EXPECT_EQ(QFileInfo(logPath).size(), 100);
 }
 
+// Settings that cannot be saved fail an unattended run as well (here the
+// first start's settings file, past the file-size limit).
+TEST_F(UnattendedEndTest, SettingsThatCannotBeSavedEndTheRunWithOne)
+{
+    WriteWholeFile(home + "/work/one.sql", "SELECT 1 AS a;\n");
+    testsupport::SpawnedProcess program;
+    program.SetFileSizeLimit(100);
+    ASSERT_TRUE(testsupport::StartUnattended(program, home,
+                                             {"-c", SqliteString(database), "-e", "one.sql"}));
+    const RunResult run = testsupport::FinishUnattended(program, 60000);
+    ASSERT_TRUE(run.finished) << "the run did not end by itself";
+    EXPECT_TRUE(run.exitedNormally);
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(run.standardError)
+                    .contains("The settings could not be saved to '" + home +
+                              "/config/Velkora/registry.reg'"))
+        << run.standardError.toStdString();
+}
+
 // Command lines that name switches the run does not use are run as they
 // would be without them: -t without -g time-stamps nothing, -k, -d and -nf
 // with an output that is no delimited text are ignored, and so is -q with
