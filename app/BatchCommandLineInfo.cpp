@@ -152,22 +152,19 @@ QString CBatchCommandLineInfo::CheckSwitchUse() const
     const bool f = Has("f") || Has("F");
     const bool e = Has("e") || Has("E");
     const bool i = Has("i");
-    if (f && (e || i))
-        return Usage(e ? "e" : "i") + QStringLiteral("\nCannot be combined with ") + Usage("f") +
+    // -f before -e: the files open and nothing runs. -g and -t count only
+    // in a run that executes, and are ignored otherwise (no log is written,
+    // nothing is time-stamped).
+    // -i loses to -e and -f, and its output would silently never be
+    // written while the run reports success: refused.
+    if (i && (f || e))
+        return Usage("i") + QStringLiteral("\nCannot be combined with ") + Usage(f ? "f" : "e") +
                QLatin1Char('.') + end;
-    if (e && i)
-        return Usage("i") + QStringLiteral("\nCannot be combined with ") + Usage("e") +
-               QLatin1Char('.') + end;
+    // The output switches without -i would be ignored the same way.
     for (const char* name : {"o", "k", "d", "nf", "q"})
         if (Has(QLatin1String(name)) && !i)
             return Usage(name) + QStringLiteral("\nUsed only with ") + Usage("i") +
                    QLatin1Char('.') + end;
-    if (Has("g") && !e && !i)
-        return Usage("g") + QStringLiteral("\nUsed only with ") + Usage("e") +
-               QStringLiteral(" or ") + Usage("i") + QLatin1Char('.') + end;
-    if (Has("t") && !Has("g"))
-        return Usage("t") + QStringLiteral("\nUsed only with ") + Usage("g") + QLatin1Char('.') +
-               end;
     for (const char* name : {"nf", "q", "t"})
     {
         bool bad = false;

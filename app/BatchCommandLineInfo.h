@@ -8,10 +8,12 @@
 // first plain argument of a command line without switches is the file the
 // shell asks to open.
 //
-// The program refuses what it would otherwise ignore: an unknown switch
+// The program refuses what a run would silently drop: an unknown switch
 // (every switch but -c, -f and -e is lower case only), a switch given twice
-// (as -c and -C too), a plain argument that is no switch's value, and a
-// switch that only counts together with another one (CheckSwitchUse).
+// (as -c and -C too), a plain argument that is no switch's value, and -i or
+// an output switch whose output would never be written (CheckSwitchUse).
+// -f given with -e wins; -g and -t in a run that does not execute are
+// ignored.
 //
 // One object lives for one parse on the user-interface thread.
 #pragma once
@@ -49,7 +51,7 @@ public:
     // Any one-letter switch of "cCfFeEiokdqgt" is present ("nf" is not one).
     bool IsBatchSwitchPresent() const;
     // The reason the command line cannot be run as written, as the prefix
-    // of the usage text; empty when nothing would be ignored. Checks do not
+    // of the usage text; empty when it can. Checks do not
     // depend on files or on the output format (batch mode checks those).
     QString CheckSwitchUse() const;
 

@@ -1,5 +1,6 @@
 #include "app/MainApp.h"
 
+#include "app/BatchLog.h"
 #include "app/MainFrame.h"
 #include "app/SingleInstance.h"
 #include "app/V5SettingsImport.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/WaitCursor.h"
 #include "prvtypes/ProviderTypes61.h"
 #include "querywindow/ChildFrame.h"
+#include "querywindow/UnattendedRun.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,15 +78,7 @@ CMainApp::CMainApp() : CWinApp(QString::fromLatin1(kProductTitle))
 CMainApp::~CMainApp()
 {
     shell::SetTopLevelWindowCounter({});
-    Contained(
-        [&]
-        {
-            if (m_bBatchLogOpen && m_fileBatchLog.isOpen())
-            {
-                m_fileBatchLog.write("// _EOF");
-                m_fileBatchLog.flush();
-            }
-        });
+    Contained([&] { CloseBatchLog(*this); });
     Contained([&] { SaveRecentLists(); });
     // Nothing the program changed may wait for a turn of a loop that is gone.
     Contained([] { CRegistryStore::Default().SetSaveAtEndOfTurn(false); });
@@ -128,16 +122,20 @@ BOOL CMainApp::InitInstance()
 // being shown.
 void CMainApp::InstallUnattendedAnswerer()
 {
-    if (m_bUnattended)
-        ui::SetModalAnswerer(
-            [this](const ui::ModalRequest& request)
-            {
-                // A dialog is cancelled; a message box gets the
-                // answer of its buttons.
-                return AnswerUnattended(request.text, request.kind == QLatin1String("MessageBox")
-                                                          ? request.type
-                                                          : MB_OKCANCEL);
-            });
+    if (!m_bUnattended)
+        return;
+    // Nobody can say to commit a command-line window's work either.
+    SetUnattendedRunHooks({.noteUncommittedWork = [this](const QString& text, bool bRolledBack)
+                           { NoteUncommittedWork(*this, text, bRolledBack); }});
+    ui::SetModalAnswerer(
+        [this](const ui::ModalRequest& request)
+        {
+            // A dialog is cancelled; a message box gets the
+            // answer of its buttons.
+            return AnswerUnattended(request.text, request.kind == QLatin1String("MessageBox")
+                                                      ? request.type
+                                                      : MB_OKCANCEL);
+        });
 }
 
 // The system, the program's own files and OLE; a failure is shown and
@@ -285,8 +283,13 @@ int CMainApp::ExitInstance()
     Contained([&] { RestartIfPending(); });
     int code = 0;
     Contained([&] { code = CWinApp::ExitInstance(); });
+    // Its last line, and any failure to write it, before the status is told.
+    Contained([&] { CloseBatchLog(*this); });
     if (m_bUnattended)
+    {
         ui::SetModalAnswerer({});
+        SetUnattendedRunHooks({});
+    }
     return m_nExitStatus != 0 ? m_nExitStatus : code;
 }
 

@@ -12,10 +12,12 @@
 #include "app/MainApp.h"
 
 #include "app/BatchCommandLineInfo.h"
+#include "app/BatchLog.h"
 #include "app/MainFrame.h"
 #include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
+#include "common/RegularFiles.h"
 #include "execution/ResultFileNames.h"
 #include "platform/ui/Document.h"
 #include "querywindow/ChildFrame.h"
@@ -27,11 +29,20 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 const QString kMarker = QString::fromLatin1(kNoValueMarker);
+
+// The log's path as opened (time stamp and all), for the messages about it;
+// the program has one log.
+QString& BatchLogPath()
+{
+    static QString path;
+    return path;
+}
 
 bool IsMissing(const QString& value)
 {
@@ -108,6 +119,13 @@ bool ReadOutputPathSwitch(CMainApp& app, const CBatchCommandLineInfo& info,
         app.RefuseBatchSwitch(invalid + QStringLiteral("\n\n") + error, MB_ICONERROR);
         return false;
     }
+    // Saving would replace a named pipe or device with a file nobody reads.
+    if (const QString refusal = NotRegularFileRefusalText(exportRecord.m_strPath);
+        !refusal.isEmpty())
+    {
+        app.RefuseBatchSwitch(refusal, MB_ICONERROR);
+        return false;
+    }
     return true;
 }
 
@@ -167,16 +185,8 @@ bool ReadTextShapeSwitches(CMainApp& app, const CBatchCommandLineInfo& info,
     const bool delimited = exportRecord.m_nFormat == ExportFormatDelimitedText;
     if (!delimited)
     {
-        // These shape delimited text alone; with another format they
-        // would be ignored.
-        for (const char* option : {"k", "d", "nf"})
-            if (info.Has(QLatin1String(option)))
-            {
-                app.RefuseCommandLine(QLatin1Char('-') + QLatin1String(option) +
-                                      QStringLiteral(" is used only with delimited text output "
-                                                     "(.csv or .txt).\n\n"));
-                return false;
-            }
+        // These shape delimited text alone; with another format they are
+        // ignored.
         exportRecord.m_strQualifier.clear();
         exportRecord.m_strDelimiter.clear();
     }
@@ -199,7 +209,9 @@ bool ReadPublishSwitch(CMainApp& app, const CBatchCommandLineInfo& info,
     exportRecord.m_bPublishToExcel = 0;
     exportRecord.m_bOpenHtml = 0;
     exportRecord.m_bXmlAsHtmlTable = 0;
-    if (info.Has(QStringLiteral("q")) && IsFlagSwitchOn(info.Value(QStringLiteral("q"))))
+    // An ADTG file is never published: -q has no effect there.
+    if (info.Has(QStringLiteral("q")) && IsFlagSwitchOn(info.Value(QStringLiteral("q"))) &&
+        exportRecord.m_nFormat != ExportFormatAdtg)
     {
         // Publishing opens the file for a user to look at.
         if (app.m_bUnattended)
@@ -229,9 +241,7 @@ bool ReadPublishSwitch(CMainApp& app, const CBatchCommandLineInfo& info,
             exportRecord.m_bXmlAsHtmlTable = 1;
             break;
         default:
-            app.RefuseCommandLine(QStringLiteral("-q <auto-publish flag>\nADTG output cannot be "
-                                                 "published.\n\n"));
-            return false;
+            break;
         }
     }
     return true;
@@ -262,17 +272,74 @@ void CMainApp::WriteBatchLog(const QString& text)
 {
     if (!m_bBatchLogOpen || !m_fileBatchLog.isOpen())
         return;
+    int error = 0;
     try
     {
         QString lines = text;
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-        m_fileBatchLog.write(lines.toUtf8());
-        m_fileBatchLog.flush();
+        // Straight to the file, unbuffered, so that each failure is seen
+        // with the system's reason.
+        const QByteArray bytes = lines.toUtf8();
+        const int fd = m_fileBatchLog.handle();
+        for (qsizetype done = 0; done < bytes.size() && error == 0;)
+        {
+            const ssize_t written = fd < 0 ? -1
+                                           : ::write(fd, bytes.constData() + done,
+                                                     static_cast<std::size_t>(bytes.size() - done));
+            if (written > 0)
+                done += written;
+            else if (written < 0 && errno == EINTR)
+                continue;
+            else
+                error = written < 0 && errno != 0 ? errno : EIO;
+        }
     }
     catch (...)
     {
+        error = EIO;
     }
+    if (error != 0)
+        NoteBatchLogWriteFailure(*this, error);
+}
+
+void CloseBatchLog(CMainApp& app)
+{
+    if (!app.m_bBatchLogOpen || !app.m_fileBatchLog.isOpen())
+        return;
+    app.WriteBatchLog(QStringLiteral("// _EOF"));
+    const int fd = app.m_fileBatchLog.handle();
+    // The file leaves QFile's hands first, so that the close's own failure
+    // (a delayed write error on some file systems) is seen.
+    const int owned = fd < 0 ? -1 : ::dup(fd);
+    app.m_fileBatchLog.close();
+    if (owned >= 0 && ::close(owned) != 0 && errno != EINTR)
+        NoteBatchLogWriteFailure(app, errno);
+}
+
+void NoteBatchLogWriteFailure(CMainApp& app, int error)
+{
+    // A log that misses records must not pass for a whole one: the run
+    // fails, and says why where it still can.
+    if (app.m_nExitStatus == 0 || app.m_nExitStatus == 3)
+        app.m_nExitStatus = 1;
+    const QString path = BatchLogPath().isEmpty() ? app.m_fileBatchLog.fileName() : BatchLogPath();
+    WriteToStandardError(QStringLiteral("'%1'\nThe batch log could not be written. ").arg(path) +
+                         GetFileExceptionText(FileExceptionCauseFromErrno(error)));
+}
+
+void NoteUncommittedWork(CMainApp& app, const QString& text, bool bRolledBack)
+{
+    if (!bRolledBack)
+    {
+        app.NoteBatchFailure(text);
+        return;
+    }
+    // Every batch completed, yet nothing of it was kept: not a success.
+    if (app.m_nExitStatus == 0)
+        app.m_nExitStatus = 3;
+    WriteToStandardError(text);
+    app.WriteBatchLog(text + QStringLiteral("\n\n"));
 }
 
 void CMainApp::InitBatchStartTime(const CBatchCommandLineInfo& info)
@@ -465,13 +532,35 @@ BOOL CMainApp::OpenBatchLog(const CBatchCommandLineInfo& info, const QString& co
     // The errno of a failed open; EWOULDBLOCK when another run has the
     // log. The lock comes before the file is emptied, so a run refused
     // that way leaves the other run's log as it is; and a link is never
-    // followed, so a planted one cannot send the log elsewhere.
-    auto openLog = [this](const QString& path)
+    // followed, so a planted one cannot send the log elsewhere. Only a
+    // regular file is taken: the open does not wait for a named pipe's
+    // reader, and what it opened is looked at before it is used.
+    QString notRegular = NotRegularFileRefusalText(resolved);
+    auto openLog = [this, &notRegular](const QString& path)
     {
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        notRegular = NotRegularFileRefusalText(path);
+        if (!notRegular.isEmpty())
+            return EINVAL;
+        const int fd =
+            ::open(QFile::encodeName(path).constData(),
+                   O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
         if (fd < 0)
-            return errno;
+        {
+            const int openError = errno;
+            // A named pipe without a reader, or a socket, made meanwhile.
+            notRegular = NotRegularFileRefusalText(path);
+            return openError;
+        }
+        struct stat opened
+        {
+        };
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+        {
+            notRegular = NotRegularFileRefusalText(path, opened.st_mode, false);
+            ::close(fd);
+            return EINVAL;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         const int lockError = errno;
         if (!locked || ::ftruncate(fd, 0) != 0 ||
@@ -483,11 +572,17 @@ BOOL CMainApp::OpenBatchLog(const CBatchCommandLineInfo& info, const QString& co
         }
         return 0;
     };
-    int openError = openLog(logPath);
-    if (openError != 0 && openError != ELOOP && m_bBatchTimestamp && QFileInfo::exists(logPath))
+    int openError = notRegular.isEmpty() ? openLog(logPath) : EINVAL;
+    if (openError != 0 && openError != ELOOP && notRegular.isEmpty() && m_bBatchTimestamp &&
+        QFileInfo::exists(logPath))
     {
         MakeUniqueResultFileName(-1, logPath);
         openError = openLog(logPath);
+    }
+    if (!notRegular.isEmpty())
+    {
+        RefuseBatchSwitch(notRegular, MB_ICONERROR);
+        return FALSE;
     }
     if (openError == ELOOP && IsSymbolicLink(logPath))
     {
@@ -504,6 +599,7 @@ BOOL CMainApp::OpenBatchLog(const CBatchCommandLineInfo& info, const QString& co
         return FALSE;
     }
     m_bBatchLogOpen = 1;
+    BatchLogPath() = logPath;
     WriteBatchLogHeader(connection, commandLine, resolved);
     return TRUE;
 }

@@ -9,6 +9,7 @@
 #include "app/BatchCommandLineInfo.h"
 #include "app/MainFrame.h"
 #include "common/ErrorText.h"
+#include "common/RegularFiles.h"
 #include "dialogs/OVTaskDialog.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -108,7 +109,8 @@ void CMainApp::RefuseBatchSwitch(const QString& text, UINT icon)
 
 void CMainApp::NoteBatchFailure(const QString& text)
 {
-    if (m_nExitStatus == 0)
+    // 3 (work rolled back) is outranked by a failure, 2 (refused) is not.
+    if (m_nExitStatus == 0 || m_nExitStatus == 3)
         m_nExitStatus = 1;
     if (text.isEmpty())
         return;
@@ -143,15 +145,15 @@ int CMainApp::AnswerUnattended(const QString& text, UINT type)
         WriteToStandardError(text);
         WriteBatchLog(QStringLiteral("[Exception(s)]\n") + text + QStringLiteral("\n\n"));
     }
-    // A signal ends the run: pending work nobody confirmed is not kept, and
-    // the close goes on.
-    if (m_bTerminating && (type & MB_TYPEMASK) == MB_YESNOCANCEL)
-        return IDNO;
+    // The Cancel of a question nobody saw counts as No: pending work nobody
+    // confirmed is neither committed nor kept, and the close that asked goes
+    // on, so the run still ends.
     switch (type & MB_TYPEMASK)
     {
     case MB_OK:
         return IDOK;
     case MB_YESNO:
+    case MB_YESNOCANCEL:
         return IDNO;
     case MB_ABORTRETRYIGNORE:
         return IDABORT;
@@ -180,6 +182,16 @@ BOOL CMainApp::OnDDECommand(const QString& command)
                 frame->show();
             frame->raise();
             frame->activateWindow();
+        }
+        // Opening a named pipe or device would wait for its writer, and
+        // "not found" would be untrue: say what it is.
+        if (const QString kind = NotRegularFileKind(file); !kind.isEmpty())
+        {
+            AfxMessageBox(QStringLiteral("'%1'\nCannot open file. The file is %2, not a regular "
+                                         "file.")
+                              .arg(file, kind),
+                          MB_ICONERROR);
+            return FALSE;
         }
         OpenFileFromShell(file);
         return TRUE;

@@ -8,6 +8,7 @@
 #include "platform/com/LastError.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/shell/SystemInfo.h"
+#include "platform/ui/StopOnTermination.h"
 #include "querywindow/ChildFrame.h"
 
 #include <QApplication>
@@ -48,10 +49,16 @@ BOOL CMainApp::OnIdle(LONG lCount)
     {
         // Settings are written from many places and threads; a store that
         // cannot save says so once, here, rather than at each of them.
+        // A run nobody watches fails when what it wrote cannot be kept.
         if (lCount == 0)
             if (const QString problem = CRegistryStore::Default().TakeSaveProblem();
                 !problem.isEmpty())
-                AfxMessageBox(problem, MB_ICONEXCLAMATION);
+            {
+                if (m_bUnattended)
+                    NoteBatchFailure(problem);
+                else
+                    AfxMessageBox(problem, MB_ICONEXCLAMATION);
+            }
         return CWinApp::OnIdle(lCount);
     }
     catch (...)
@@ -177,6 +184,24 @@ void CMainApp::OnTerminationRequest(int signalNumber)
     {
         if (m_bBatchExecute && (m_bUnattended || m_bBatchLogOpen))
             StopBatchRun(frame, signalNumber);
+        else if (ui::StopWorkForTermination() > 0)
+        {
+            // A settings import or export is cancelled as its Cancel does;
+            // the close waits for it to end, since closing ends the loops
+            // the work is waited in and would leave it to finish and keep
+            // what it changed.
+            auto* waitForWork = new QTimer(frame);
+            QObject::connect(waitForWork, &QTimer::timeout, frame,
+                             [frame, waitForWork]
+                             {
+                                 if (ui::IsStoppableWorkRunning())
+                                     return;
+                                 waitForWork->deleteLater();
+                                 waitForWork->stop();
+                                 PostCloseOnce(frame);
+                             });
+            waitForWork->start(20);
+        }
         else
             PostCloseOnce(frame);
         return;

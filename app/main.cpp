@@ -68,6 +68,20 @@ bool CatchTerminationSignals()
 
 bool g_catching = false;
 
+QtMessageHandler g_qtMessages = nullptr;
+
+// Offscreen there is no window manager to raise a window for: Qt says so on
+// every raise, which would stand beside a run's own failure records on
+// standard error as if it were one.
+void FilterOffscreenMessages(QtMsgType type, const QMessageLogContext& context,
+                             const QString& message)
+{
+    if (message == QLatin1String("This plugin does not support raise()"))
+        return;
+    if (g_qtMessages)
+        g_qtMessages(type, context, message);
+}
+
 void CatchTerminationSignalsEarly()
 {
     g_catching = CatchTerminationSignals();
@@ -95,6 +109,8 @@ int RunProgram(int argc, char** argv)
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     CApplication qapp(argc, argv);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        g_qtMessages = qInstallMessageHandler(FilterOffscreenMessages);
     // A name the open command cannot carry (a double quote ends it) is
     // opened by this start itself.
     const QString file = CSingleInstance::LoneFileArgument(QCoreApplication::arguments());

@@ -6,6 +6,7 @@
 #include "platform/registry/RegistryStore.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/StopOnTermination.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 
@@ -55,6 +56,9 @@ bool RunWithProgress(QWidget* parent, const QString& label, SettingsFileHost hos
     // Esc closes the window as a rejection, which is no "canceled": it stops
     // the work all the same, instead of hiding the window while it goes on.
     QObject::connect(&progress, &QDialog::rejected, [&] { cancel = true; });
+    // A termination signal cancels as the Cancel button does: the program
+    // ends with the settings as they were, not after the work committed.
+    const ui::CStopOnTermination stopOnSignal([&] { cancel = true; });
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(50);

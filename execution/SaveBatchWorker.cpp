@@ -4,6 +4,7 @@
 
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
+#include "common/RegularFiles.h"
 #include "execution/ExecutionMessages.h"
 #include "execution/FreedMemory.h"
 #include "execution/GridBatchWorker.h"
@@ -150,8 +151,11 @@ void SaveResultSets(SaveWorkerParams& params, ADODB::RecordsetPtr& recordset)
         else
         {
             const QString name = NextFileName(params, host);
-            if (params.m_bRefuseLinkTargets && IsSymbolicLink(name))
-                throw std::runtime_error(SymbolicLinkRefusalText(name).toStdString());
+            // Replacing a link, or a named pipe or device put there during
+            // the run, would write elsewhere or to nobody.
+            if (params.m_bRefuseLinkTargets)
+                if (const QString refusal = CommandLineTargetRefusalText(name); !refusal.isEmpty())
+                    throw std::runtime_error(refusal.toStdString());
             if (WriteResultSet(params, host, *recordset, name))
             {
                 CWindowLock lock(host);

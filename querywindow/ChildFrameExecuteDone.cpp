@@ -12,6 +12,7 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "querywindow/ProgramHost.h"
+#include "querywindow/UnattendedRun.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 
@@ -240,8 +241,33 @@ void CChildFrame::ResetOneRunOptions()
 void CChildFrame::CloseCommandLineWindowAfterRun()
 {
     // A command-line window closes after its run, unless autocommit is off
-    // (a transaction may be open) or its document has changes.
-    if ((m_bBatchCloseMode || m_bBatchRunMode) && !m_bAutoCommit)
+    // (a transaction may be open) or its document has changes. Nobody can
+    // say whether to commit in a run without a display: the transaction is
+    // rolled back, as the answer No would, and the window closes.
+    const UnattendedRunHooks* unattended = GetUnattendedRunHooks();
+    if ((m_bBatchCloseMode || m_bBatchRunMode) && !m_bAutoCommit && unattended)
+    {
+        // A run that failed to connect has no transaction to end.
+        if (m_bInTransaction)
+        {
+            const bool bRolledBack = EndTransaction(FALSE, FALSE) != 0;
+            // Closing the connection ends a transaction the rollback could
+            // not end, uncommitted too; the close must not ask about it.
+            m_bInTransaction = 0;
+            m_bTransactionPending = 0;
+            const CDocument* document = GetActiveDocument();
+            unattended->noteUncommittedWork(
+                QLatin1Char('[') + (document ? document->GetPathName() : QString()) +
+                    QStringLiteral("]\nAutocommit is off and nobody can answer whether to "
+                                   "commit: ") +
+                    (bRolledBack ? QStringLiteral("the transaction was rolled back; nothing the "
+                                                  "run did was committed.")
+                                 : QStringLiteral("the rollback failed; the transaction ends "
+                                                  "uncommitted when the connection closes.")),
+                bRolledBack);
+        }
+    }
+    else if ((m_bBatchCloseMode || m_bBatchRunMode) && !m_bAutoCommit)
     {
         if (m_pProgramHost && m_pProgramHost->IsMainWindowEnabled() &&
             m_pProgramHost->IsMainWindowMinimized())

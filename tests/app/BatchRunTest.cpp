@@ -168,8 +168,9 @@ TEST_F(BatchRunTest, RefusedCommandLinesEndWithTwoAndTellWhyOnStandardError)
              "/work/out.xls'\nMissing or invalid file extension."},
         {{"-c", SqliteString(database), "-i", "a.sql", "-o", "out.csv", "-d", ";,"},
          "-d <delimiter>\nInvalid parameter value.\n\n;,\nCannot contain mixed characters."},
-        {{"-c", SqliteString(database), "-i", "a.sql", "-o", "out.html", "-k", "'"},
-         "-k is used only with delimited text output (.csv or .txt)."},
+        {{"-c", SqliteString(database), "-e", "a.sql", "-i", "a.sql", "-o", "out.csv"},
+         "-i <input file>\nCannot be combined with -e <file list to load and execute "
+         "separated by pipe (|)>."},
         {{"-c", SqliteString(database), "-f", "a.sql"},
          "Without -e or -i the program opens windows for a user; no display is available."},
         {{"-c", SqliteString(database), "-i", "a.sql", "-o", "out.csv", "-q"},

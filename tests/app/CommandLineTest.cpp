@@ -158,13 +158,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "'b.sql'\nThe argument is no switch's value."},
         ParseCase{
             {"a.sql", "b.sql"}, {}, false, "", "'b.sql'\nOnly one file can be opened this way."},
-        // Switches that count only together with another one.
+        // -f wins over -e; -g and -t count only in a run that executes
+        // and are ignored elsewhere, as are -t without -g.
         ParseCase{{"-c", "DSN=a", "-f", "a.sql", "-e", "b.sql"},
                   {{"c", "DSN=a"}, {"f", "a.sql"}, {"e", "b.sql"}},
                   true,
                   "",
-                  "-e <file list to load and execute separated by pipe (|)>\nCannot be combined "
-                  "with -f <file list to load separated by pipe (|)>."},
+                  ""},
+        ParseCase{
+            {"-c", "DSN=a", "-g", "log.txt"}, {{"c", "DSN=a"}, {"g", "log.txt"}}, true, "", ""},
+        ParseCase{{"-c", "DSN=a", "-f", "a.sql", "-g", "log.txt", "-t"},
+                  {{"c", "DSN=a"}, {"f", "a.sql"}, {"g", "log.txt"}, {"t", kNone}},
+                  true,
+                  "",
+                  ""},
+        ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-t"},
+                  {{"c", "DSN=a"}, {"e", "a.sql"}, {"t", kNone}},
+                  true,
+                  "",
+                  ""},
+        // -i losing to -e or -f would never write its output.
+        ParseCase{{"-c", "DSN=a", "-f", "a.sql", "-i", "b.sql", "-o", "o.csv"},
+                  {{"c", "DSN=a"}, {"f", "a.sql"}, {"i", "b.sql"}, {"o", "o.csv"}},
+                  true,
+                  "",
+                  "-i <input file>\nCannot be combined with -f <file list to load separated by "
+                  "pipe (|)>."},
         ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-i", "b.sql", "-o", "o.csv"},
                   {{"c", "DSN=a"}, {"e", "a.sql"}, {"i", "b.sql"}, {"o", "o.csv"}},
                   true,
@@ -186,17 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   "",
                   "-nf <no field names flag>\nUsed only with -i <input file>."},
-        ParseCase{{"-c", "DSN=a", "-f", "a.sql", "-g", "log.txt"},
-                  {{"c", "DSN=a"}, {"f", "a.sql"}, {"g", "log.txt"}},
-                  true,
-                  "",
-                  "-g <log file>\nUsed only with -e <file list to load and execute separated by "
-                  "pipe (|)> or -i <input file>."},
-        ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-t"},
-                  {{"c", "DSN=a"}, {"e", "a.sql"}, {"t", kNone}},
-                  true,
-                  "",
-                  "-t <batch start date and time flag>\nUsed only with -g <log file>."},
         ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-g", "l.txt", "-t", "yes"},
                   {{"c", "DSN=a"}, {"e", "a.sql"}, {"g", "l.txt"}, {"t", "yes"}},
                   true,
@@ -388,7 +396,30 @@ INSTANTIATE_TEST_SUITE_P(
                    3,
                    "-i \"/w/in.sql\" -o \"<dir>/a.xml\" -q "},
         OutputCase{
-            {"-o", "<dir>/a.adtg"}, 4, "", "", 1, 0, "-i \"/w/in.sql\" -o \"<dir>/a.adtg\" "}));
+            {"-o", "<dir>/a.adtg"}, 4, "", "", 1, 0, "-i \"/w/in.sql\" -o \"<dir>/a.adtg\" "},
+        // -k, -d and -nf shape delimited text only and are ignored with
+        // another format, whatever their values; -q has no effect on ADTG.
+        OutputCase{{"-o", "<dir>/a.html", "-k", "x", "-d", ";,", "-nf"},
+                   2,
+                   "",
+                   "",
+                   1,
+                   0,
+                   "-i \"/w/in.sql\" -o \"<dir>/a.html\" "},
+        OutputCase{{"-o", "<dir>/a.xml", "-k", "'", "-d", ";", "-nf", "1"},
+                   3,
+                   "",
+                   "",
+                   1,
+                   0,
+                   "-i \"/w/in.sql\" -o \"<dir>/a.xml\" "},
+        OutputCase{{"-o", "<dir>/a.adtg", "-q"},
+                   4,
+                   "",
+                   "",
+                   1,
+                   0,
+                   "-i \"/w/in.sql\" -o \"<dir>/a.adtg\" "}));
 
 // Values of the output switches that cannot be used are refused with their
 // message, and the program ends with status 2.

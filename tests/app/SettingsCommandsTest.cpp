@@ -16,7 +16,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QSysInfo>
+#include <QThread>
+#include <QTimer>
 
 #include <hivex.h>
 
@@ -24,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <vector>
 
@@ -370,6 +374,65 @@ TEST_F(SettingsCommandsTest, ImportSaysWhichValuesItLeftOut)
     EXPECT_EQ(GetProfileInt("Grid", "Wrap contents", -1), 0);
     EXPECT_EQ(GetProfileInt("Options\\Editor", "Tab Size", -1), 8);
     EXPECT_EQ(ReadAll(app.m_strStateFilePath), "Imported|1\n");
+}
+
+// A termination signal while a settings import runs cancels it as its Cancel
+// does: the settings and the state file stay as they were, and the program
+// is closed only once the import has stopped (closing first would end the
+// loop the import is waited in and leave it to finish and keep its work).
+TEST_F(SettingsCommandsTest, ATerminationSignalCancelsARunningImport)
+{
+    QByteArray bytes = QByteArray(kSettingsHeaderTag) + kSettingsRecordEnd + "\r\n" +
+                       ValueLine("Grid", "Wrap contents", "0", 4);
+    for (int i = 0; i < 200000; ++i)
+        bytes +=
+            ValueLine("Bulk\\S" + QByteArray::number(i % 100), "V" + QByteArray::number(i), "x", 1);
+    bytes += QByteArray(kSettingsTrailerTag) + kSettingsRecordEnd + "\r\nImported|1\r\n";
+    const QString path = folder + "/large.ovado61s";
+    WriteAll(path, bytes);
+    WriteProfileInt("Grid", "Wrap contents", 1);
+
+    // The signal comes while the import's progress window exists.
+    bool signalled = false;
+    bool closedWhileImporting = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&]
+                     {
+                         if (signalled)
+                             return;
+                         for (QWidget* widget : QApplication::allWidgets())
+                             if (auto* progress = qobject_cast<QProgressDialog*>(widget);
+                                 progress && progress->labelText() == "Importing settings...")
+                             {
+                                 signalled = true;
+                                 app.OnTerminationRequest(SIGTERM);
+                                 closedWhileImporting = frame->m_bClosePosted;
+                                 return;
+                             }
+                     });
+    watch.start();
+    int fileDialogs = 0;
+    Choose(res::ID_SETTINGS_IMPORT,
+           [&](const ui::ModalRequest& request)
+           {
+               if (request.kind == "FileDialog")
+                   return ++fileDialogs == 1 ? AnswerFileDialog(request, path) : IDCANCEL;
+               return IDNO;
+           });
+    watch.stop();
+    ASSERT_TRUE(signalled) << "the import ended before the signal came";
+    EXPECT_FALSE(closedWhileImporting) << "the close did not wait for the import to stop";
+    for (int i = 0; i < 1000 && !frame->m_bClosePosted; ++i)
+    {
+        QThread::msleep(10);
+        SettleEvents();
+    }
+    EXPECT_TRUE(frame->m_bClosePosted) << "the program was not closed after the import stopped";
+    EXPECT_EQ(GetProfileInt("Grid", "Wrap contents", -1), 1);
+    EXPECT_EQ(GetProfileString("Bulk\\S1", "V1", "<none>"), "<none>");
+    EXPECT_EQ(ReadAll(app.m_strStateFilePath), "Current|1\n");
 }
 
 TEST_F(SettingsCommandsTest, ExportProposesComputerDotUserAndTheDate)

@@ -23,6 +23,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -159,4 +160,49 @@ TEST(SingleInstance, SecondStartOfTheProgramHandsItsFileToTheRunningOne)
     EXPECT_EQ(window->GetActiveDocument()->GetPathName(), file);
     delete frame;
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A named pipe handed to the running program is not opened (that would wait
+// for its writer) and is not called missing: the message says what it is,
+// and no window opens for it.
+TEST(SingleInstance, ANamedPipeHandedOverIsToldForWhatItIs)
+{
+    const QString programFolder = qEnvironmentVariable("OV_PROGRAM_DIR");
+    ASSERT_FALSE(programFolder.isEmpty()) << "OV_PROGRAM_DIR is not set";
+
+    CMainApp app;
+    SetRegistryKey("Velkora");
+    SetProfileName(QString::fromLatin1(kProductTitle));
+    app.m_pDocTemplate = CreateQueryDocTemplate();
+    auto* frame = new CMainFrame();
+    ASSERT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
+    app.m_pMainWnd = frame;
+    frame->show();
+    ASSERT_NE(frame->CreateQueryWindow(QString(), QString(), QString(), TRUE), nullptr);
+    const auto cleanup = qScopeGuard(
+        [frame]
+        {
+            delete frame;
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+
+    CSingleInstance server([frame](const QString& command) { frame->OnDDEExecute(command); });
+    QString error;
+    ASSERT_TRUE(server.Listen(error)) << error.toStdString();
+
+    const QString folder = testsupport::MakeTempFolder("handedpipe");
+    const QString pipe = folder + QStringLiteral("/pipe.sql");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    testsupport::ScopedModalScript script({IDOK});
+    testsupport::SpawnedProcess second;
+    second.SetMergedChannels(true);
+    second.SetWorkingFolder(folder);
+    ASSERT_TRUE(
+        second.Start(programFolder + QStringLiteral("/OVADO61"), {QStringLiteral("pipe.sql")}));
+    ASSERT_TRUE(PumpUntil([&] { return !second.IsRunning(); }, 15000))
+        << second.ReadAll().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return !script.Requests().empty(); }, 5000));
+    EXPECT_EQ(script.Requests()[0].text,
+              "'" + pipe + "'\nCannot open file. The file is a named pipe, not a regular file.");
+    EXPECT_EQ(frame->m_queryWindows.size(), 1u);
 }

@@ -1,0 +1,20 @@
+// What a query window of a command-line run that nobody watches (no
+// display) needs of the program beyond its host: set by the program when
+// such a run starts, absent otherwise. User-interface thread only.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+struct UnattendedRunHooks
+{
+    // The window ended its transaction uncommitted because nobody could say
+    // to commit it: text tells what became of the work; bRolledBack is false
+    // when the rollback failed.
+    std::function<void(const QString& text, bool bRolledBack)> noteUncommittedWork;
+};
+
+void SetUnattendedRunHooks(const UnattendedRunHooks& hooks);
+// The hooks of an unattended run, or null when a user can answer.
+const UnattendedRunHooks* GetUnattendedRunHooks();

@@ -1,0 +1,304 @@
+// Unattended command-line runs of the real program that must end by
+// themselves and tell the truth in their exit status: a run with autocommit
+// off, output and log files that are no regular files, a log that cannot be
+// written, command lines that are valid though they name switches the run
+// does not use, and what a headless run leaves on standard error.
+#include "tests/support/ClientCsv.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/UnattendedRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace
+{
+using RunResult = testsupport::UnattendedResult;
+using testsupport::ReadWholeFile;
+using testsupport::RunUnattended;
+using testsupport::UnattendedProgramFolder;
+using testsupport::WriteWholeFile;
+
+QString SqliteString(const QString& database)
+{
+    return "Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};Database=" + database + "\"";
+}
+
+QString LogText(const QString& path)
+{
+    return QString::fromUtf8(ReadWholeFile(path)).replace("\r\n", "\n");
+}
+
+bool IsNamedPipe(const QString& path)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// A socket file at path, bound and kept until the object goes.
+class SocketFile
+{
+public:
+    explicit SocketFile(const QString& path)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (m_fd >= 0 && static_cast<std::size_t>(name.size()) < sizeof(address.sun_path))
+        {
+            std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+            m_bound = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        }
+    }
+    ~SocketFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Bound() const { return m_bound; }
+
+private:
+    int m_fd = -1;
+    bool m_bound = false;
+};
+} // namespace
+
+class UnattendedEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(UnattendedProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
+        // A short path: a socket's name must fit in its address.
+        home = testsupport::MakeUnattendedHome("end");
+        database = home + "/end.db";
+    }
+
+    QString home;
+    QString database;
+};
+
+// With autocommit off nobody can answer whether to commit, so the run
+// neither hangs on the question nor keeps the work: the transaction is
+// rolled back, the log and standard error say so, and the exit status is 3.
+// The table is read back with sqlite3.
+TEST_F(UnattendedEndTest, AutocommitOffRollsBackTheWorkAndEndsTheRunWithThree)
+{
+    ASSERT_TRUE(QDir().mkpath(home + "/config/Velkora"));
+    WriteWholeFile(home + "/config/Velkora/registry.reg",
+                   "Windows Registry Editor Version 5.00\r\n\r\n"
+                   "[HKEY_CURRENT_USER\\Software\\Velkora\\Orvane (using ADO) 6.1\\Options\\New "
+                   "Connections\\Transactions]\r\n\"Auto Commit\"=dword:00000000\r\n");
+    testsupport::RunSqlite3Script(database, "CREATE TABLE t(a integer);");
+    WriteWholeFile(home + "/work/add.sql", "INSERT INTO t VALUES (7);\nSELECT a FROM t;\n");
+    const struct
+    {
+        const char* name;
+        QStringList arguments;
+    } cases[] = {
+        {"-e", {"-e", "add.sql"}},
+        {"-i", {"-i", "add.sql", "-o", "out.csv"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString logPath = home + "/work/run.log";
+        const RunResult run = RunUnattended(home, QStringList{"-c", SqliteString(database)} +
+                                                      c.arguments + QStringList{"-g", logPath});
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(run.exitCode, 3) << run.standardError.toStdString();
+        const QString told = "[" + home +
+                             "/work/add.sql]\nAutocommit is off and nobody can answer whether to "
+                             "commit: the transaction was rolled back; nothing the run did was "
+                             "committed.";
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(told))
+            << run.standardError.toStdString();
+        const QString log = LogText(logPath);
+        EXPECT_TRUE(log.contains(told + "\n\n")) << log.toStdString();
+        EXPECT_TRUE(log.endsWith("// _EOF")) << log.toStdString();
+        const std::vector<testsupport::CsvRow> rows =
+            testsupport::Sqlite3Csv(database, "SELECT count(*) FROM t;");
+        ASSERT_EQ(rows.size(), 2u);
+        ASSERT_TRUE(rows[1][0]);
+        EXPECT_EQ(*rows[1][0], "0") << "the insert was committed";
+    }
+}
+
+// An output or log file that is a named pipe (with or without a reader), a
+// device, a socket, or a link to one is refused with status 2 and the
+// reason, at once: nothing blocks on the pipe, nothing replaces it, and the
+// run does not connect.
+TEST_F(UnattendedEndTest, OutputAndLogFilesThatAreNoRegularFilesAreRefusedWithTwo)
+{
+    WriteWholeFile(home + "/work/one.sql", "SELECT 1 AS a;\n");
+    const QString pipe = home + "/work/pipe.csv";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString linkToPipe = home + "/work/link.csv";
+    ASSERT_TRUE(QFile::link(pipe, linkToPipe));
+    const QString socketPath = home + "/work/s.log";
+    const SocketFile socket(socketPath);
+    ASSERT_TRUE(socket.Bound());
+    const struct
+    {
+        QString target;
+        bool asLog;
+        bool withReader;
+        const char* kind;
+    } cases[] = {
+        {pipe, true, false, "a named pipe"},
+        {pipe, true, true, "a named pipe"},
+        {pipe, false, false, "a named pipe"},
+        {pipe, false, true, "a named pipe"},
+        {linkToPipe, false, false, "a symbolic link to a named pipe"},
+        {linkToPipe, true, false, "a symbolic link to a named pipe"},
+        {"/dev/null", true, false, "a character device"},
+        {socketPath, true, false, "a socket"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(
+            (c.target + (c.asLog ? " as -g" : " as -o") + (c.withReader ? " with a reader" : ""))
+                .toStdString());
+        // A reader that never reads, as a job's consumer that is not ready.
+        const int reader =
+            c.withReader ? ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK) : -1;
+        QStringList arguments{"-c", SqliteString(database), "-i", "one.sql", "-o"};
+        arguments << (c.asLog ? home + "/work/result.csv" : c.target);
+        if (c.asLog)
+            arguments << "-g" << c.target;
+        testsupport::SpawnedProcess program;
+        ASSERT_TRUE(testsupport::StartUnattended(program, home, arguments));
+        // Generous: a run blocked in the pipe's open never ends.
+        const RunResult run = testsupport::FinishUnattended(program, 30000);
+        if (reader >= 0)
+            ::close(reader);
+        ASSERT_TRUE(run.finished) << "the run blocked on the file";
+        EXPECT_EQ(run.exitCode, 2) << run.standardError.toStdString();
+        EXPECT_TRUE(
+            QString::fromLocal8Bit(run.standardError)
+                .contains("'" + c.target + "'\nThe file is " + c.kind + ", not a regular file."))
+            << run.standardError.toStdString();
+        EXPECT_TRUE(IsNamedPipe(pipe)) << "the named pipe was replaced";
+        EXPECT_FALSE(QFile::exists(home + "/work/result.csv"));
+        EXPECT_FALSE(QFile::exists(database)) << "the refused run connected";
+    }
+}
+
+// A log that cannot be written (here: past the process's file-size limit,
+// which fails a write as a full disk does) makes the run fail with status 1
+// and says why on standard error.
+TEST_F(UnattendedEndTest, ALogThatCannotBeWrittenEndsTheRunWithOne)
+{
+    WriteWholeFile(home + "/work/one.sql", "SELECT 1 AS a;\n");
+    // A first run makes the settings, so the limited run writes the log alone.
+    const RunResult first = RunUnattended(home, {"-c", SqliteString(database), "-e", "one.sql"});
+    ASSERT_TRUE(first.finished);
+    ASSERT_EQ(first.exitCode, 0) << first.standardError.toStdString();
+
+    const QString logPath = home + "/work/full.log";
+    testsupport::SpawnedProcess program;
+    // The header alone is longer than this.
+    program.SetFileSizeLimit(100);
+    ASSERT_TRUE(testsupport::StartUnattended(
+        program, home, {"-c", SqliteString(database), "-e", "one.sql", "-g", logPath}));
+    const RunResult run = testsupport::FinishUnattended(program, 60000);
+    ASSERT_TRUE(run.finished) << "the run did not end by itself";
+    EXPECT_TRUE(run.exitedNormally);
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(run.standardError)
+                    .contains("'" + logPath +
+                              "'\nThe batch log could not be written. The disk "
+                              "is full."))
+        << run.standardError.toStdString();
+    EXPECT_EQ(QFileInfo(logPath).size(), 100);
+}
+
+// Settings that cannot be saved fail an unattended run as well (here the
+// first start's settings file, past the file-size limit).
+TEST_F(UnattendedEndTest, SettingsThatCannotBeSavedEndTheRunWithOne)
+{
+    WriteWholeFile(home + "/work/one.sql", "SELECT 1 AS a;\n");
+    testsupport::SpawnedProcess program;
+    program.SetFileSizeLimit(100);
+    ASSERT_TRUE(testsupport::StartUnattended(program, home,
+                                             {"-c", SqliteString(database), "-e", "one.sql"}));
+    const RunResult run = testsupport::FinishUnattended(program, 60000);
+    ASSERT_TRUE(run.finished) << "the run did not end by itself";
+    EXPECT_TRUE(run.exitedNormally);
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(run.standardError)
+                    .contains("The settings could not be saved to '" + home +
+                              "/config/Velkora/registry.reg'"))
+        << run.standardError.toStdString();
+}
+
+// Command lines that name switches the run does not use are run as they
+// would be without them: -t without -g time-stamps nothing, -k, -d and -nf
+// with an output that is no delimited text are ignored, and so is -q with
+// an ADTG output.
+TEST_F(UnattendedEndTest, SwitchesThatDoNotApplyAreIgnored)
+{
+    WriteWholeFile(home + "/work/one.sql", "SELECT 1 AS a;\n");
+    const struct
+    {
+        QStringList arguments;
+        const char* written; // the output file, under work/
+    } cases[] = {
+        {{"-i", "one.sql", "-o", "plain.csv", "-t"}, "plain.csv"},
+        {{"-i", "one.sql", "-o", "page.html", "-k", "'", "-d", ";", "-nf"}, "page.html"},
+        {{"-i", "one.sql", "-o", "data.xml", "-nf", "1"}, "data.xml"},
+        {{"-i", "one.sql", "-o", "table.adtg", "-q"}, "table.adtg"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const RunResult run =
+            RunUnattended(home, QStringList{"-c", SqliteString(database)} + c.arguments);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        EXPECT_TRUE(QFileInfo(home + "/work/" + c.written).isFile());
+        EXPECT_EQ(QDir(home + "/work").entryList(QDir::Files).size(), 2)
+            << QDir(home + "/work").entryList(QDir::Files).join(' ').toStdString();
+        QFile::remove(home + "/work/" + c.written);
+    }
+}
+
+// A headless run that fails says what failed on standard error, and nothing
+// of the platform's lack of a window manager.
+TEST_F(UnattendedEndTest, AFailedHeadlessRunWritesOnlyItsOwnRecordsToStandardError)
+{
+    WriteWholeFile(home + "/work/one.sql", "SELECT 1 AS a;\n");
+    const struct
+    {
+        QStringList arguments;
+        QString told;
+    } cases[] = {
+        {{"-c", SqliteString(home + "/no/such/folder/x.db"), "-e", "one.sql"},
+         "[SQLite]connect failed"},
+        {{"-c", SqliteString(database), "-e", "none.sql"},
+         "'" + home + "/work/none.sql'\nCannot open file. File not found."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const RunResult run = RunUnattended(home, c.arguments);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 1);
+        const QString error = QString::fromLocal8Bit(run.standardError);
+        EXPECT_TRUE(error.contains(c.told)) << error.toStdString();
+        EXPECT_FALSE(error.contains("does not support")) << error.toStdString();
+    }
+}
