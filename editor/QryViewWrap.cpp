@@ -183,7 +183,9 @@ void CQryView::DeferLongLineLayout(bool bDefer)
     if (!layout)
         return;
     layout->bDeferLongLines = bDefer;
-    if (!bDefer)
+    // A new size would have the plain text edit make a layout for every
+    // line, to be seen by nobody.
+    if (!bDefer && !NobodySees())
     {
         viewport()->update();
         layout->AnnounceSize();
