@@ -13,6 +13,7 @@
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
 #include "app/SingleInstance.h"
+#include "editor/QryView.h"
 #include "platform/ado/Connection.h"
 #include "platform/shell/FileVersion.h"
 #include "platform/ui/Application.h"
@@ -123,6 +124,7 @@ int RunProgram(int argc, char** argv)
     CMainApp app;
     app.m_commandLine = QCoreApplication::arguments().mid(1);
     app.m_bUnattended = switches && QGuiApplication::platformName() == QLatin1String("offscreen");
+    CQryView::SetNobodySees(app.m_bUnattended);
 
     std::unique_ptr<QSocketNotifier> notifier;
     if (catching)

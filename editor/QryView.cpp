@@ -737,6 +737,37 @@ CCmdTarget* CQryView::GetCommandDocument() const
     return m_pOrvaneDoc;
 }
 
+namespace
+{
+bool g_bNobodySees = false;
+} // namespace
+
+void CQryView::SetNobodySees(bool bNobodySees)
+{
+    g_bNobodySees = bNobodySees;
+}
+
+bool CQryView::NobodySees()
+{
+    return g_bNobodySees;
+}
+
+void CQryView::resizeEvent(QResizeEvent* event)
+{
+    // The plain text edit makes a layout for every line of its text at
+    // each new width.
+    if (g_bNobodySees)
+        QAbstractScrollArea::resizeEvent(event);
+    else
+        QPlainTextEdit::resizeEvent(event);
+}
+
+void CQryView::paintEvent(QPaintEvent* event)
+{
+    if (!g_bNobodySees)
+        QPlainTextEdit::paintEvent(event);
+}
+
 void CQryView::focusInEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusInEvent(event);

@@ -66,6 +66,14 @@ public:
     // The view factory of the document template and the splitter.
     static QWidget* CreatePane(QWidget* parent, CCreateContext* pContext);
 
+    // A run without a display: no editor is ever seen, so none lays its
+    // text out (the glyphs of a line cost tens of bytes a character, and
+    // every line its own layout), neither for painting nor for a caret's
+    // place. Positions, lines and texts read back are as always. Set once,
+    // before the first editor is made.
+    static void SetNobodySees(bool bNobodySees);
+    static bool NobodySees();
+
     COrvaneDoc* GetDocument() const { return m_pOrvaneDoc; }
 
     // The window the editor belongs to. Handing one over puts the shared
@@ -255,6 +263,8 @@ public:
 protected:
     CCmdTarget* GetCommandDocument() const override;
     void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -60,7 +60,11 @@ public:
 
     void documentChanged(int from, int charsRemoved, int charsAdded) override
     {
-        if (!m_bQuiet && IsAddedToALongLine(from, charsRemoved, charsAdded))
+        if (CQryView::NobodySees())
+        {
+            // The plain text layout lays a changed line out at once.
+        }
+        else if (!m_bQuiet && IsAddedToALongLine(from, charsRemoved, charsAdded))
         {
             // The line is laid out when the load is in.
             document()->findBlock(from).clearLayout();
@@ -82,6 +86,10 @@ public:
 
     QRectF blockBoundingRect(const QTextBlock& block) const override
     {
+        // A caret asks where it stands through here; with nobody to see it
+        // the line stays without a layout.
+        if (CQryView::NobodySees())
+            return QRectF();
         // A long line that is still loading is shown once the load is in:
         // laid out now, it would be laid out again for every slice added
         // to it (by each caret that asks where it stands on it, and by each
@@ -175,7 +183,9 @@ void CQryView::DeferLongLineLayout(bool bDefer)
     if (!layout)
         return;
     layout->bDeferLongLines = bDefer;
-    if (!bDefer)
+    // A new size would have the plain text edit make a layout for every
+    // line, to be seen by nobody.
+    if (!bDefer && !NobodySees())
     {
         viewport()->update();
         layout->AnnounceSize();

@@ -681,6 +681,9 @@ public:
     // Stores the editor position of m_strBatchText, searching from
     // m_nEditorSearchPos, and moves that position past the batch.
     void LocateBatchInEditor();
+    // True when the editor's text came from a file whose lines end with
+    // CR LF: its batches are sent with those line ends.
+    bool BatchTakesCrLf() const;
     // The end of an asynchronous open, handed over by the events sink:
     // starts the batch's worker, or ends the batch as failed.
     void OnExecuteComplete(LONG nRecordsAffected, BOOL bFailed, const QString& errorText,

@@ -67,8 +67,22 @@ void CChildFrame::ResetFileTags()
 
 void CChildFrame::AppendBatchError(const QString& text, long nStatementStart)
 {
+    long nStart = std::max(0L, nStatementStart);
+    if (nStart > 0)
+    {
+        // A batch that went out with its file's CR LF line ends counts two
+        // characters for each, the editor one position. The batch text stays
+        // as it is while it runs.
+        const QString& batch = !m_strBatchText.isEmpty() ? m_strBatchText
+                               : m_bSaveMode             ? m_saveParams.m_strBatch
+                                                         : m_batchParams.m_strBatch;
+        const QStringView before =
+            QStringView(batch).left(std::min<qsizetype>(nStart, batch.size()));
+        if (before.contains(u'\r'))
+            nStart -= static_cast<long>(before.count(u"\r\n"));
+    }
     const int nEditorPos = (m_bSaveMode ? m_saveParams.m_nEditorPos : m_batchParams.m_nEditorPos) +
-                           static_cast<int>(std::max(0L, nStatementStart));
+                           static_cast<int>(nStart);
     CWindowLock lock(*this);
     try
     {

@@ -6,6 +6,7 @@
 #include "querywindow/ChildFrame.h"
 
 #include "common/ErrorText.h"
+#include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
 #include "execution/GridBatchWorker.h"
 #include "execution/TextBatchWorker.h"
@@ -39,6 +40,12 @@ BOOL CChildFrame::IsBatchOpenedAsynchronously() const
 {
     return m_bAsyncSupported && m_batchParams.m_nBatchKind == BatchKindSql &&
            !m_batchParams.m_bFileDbDefinition;
+}
+
+bool CChildFrame::BatchTakesCrLf() const
+{
+    const COrvaneDoc* pDoc = m_pQryView ? m_pQryView->GetDocument() : nullptr;
+    return pDoc && pDoc->m_bCrLfFile;
 }
 
 void CChildFrame::LocateBatchInEditor()
@@ -117,6 +124,11 @@ BOOL CChildFrame::ExecuteBatch(const QString& batch)
             else
                 m_strBatchText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         }
+        // The statements reach the server with the line ends of the script's
+        // file, as its own client sends the file's bytes: a literal that
+        // spans lines keeps them.
+        if (BatchTakesCrLf() && m_strBatchText.contains(u'\n'))
+            m_strBatchText.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         if (m_strBatchText.isEmpty())
         {
             CompleteBatch(0);

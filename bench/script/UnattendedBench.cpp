@@ -1,0 +1,293 @@
+// bench_unattended: memory and time of unattended command-line runs of the
+// program beside psql -f of the same file, on a throwaway PostgreSQL
+// cluster (bench/fetch/PgServer.h), in one run:
+//
+//   -e of scripts of one-line INSERTs (20,000, 100,000 and 1,000,000
+//      statements by default), each run on an emptied table that must hold
+//      every row afterwards;
+//   -i of one-line scripts of 50 and 200 MB (one SELECT of the length of a
+//      literal that fills the line), saved to a CSV file.
+//
+// Each program is started with no display (DISPLAY unset, so the program
+// runs offscreen and unattended) and its resident set sampled every 20 ms
+// from /proc: "first" is the sample half a second in (the program loaded,
+// its script hardly read), "last" the last sample before it ended, "peak" the
+// kernel's high-water mark (wait4's ru_maxrss). Wall time and the client's
+// own processor time (user + system) are printed beside.
+//
+//   build/bench/bench_unattended [--program PATH] [--statements N,N,...]
+//                                [--mb N,N,...] [--only e|i]
+//
+// --program runs another build of the program (to set the program before a
+// change beside it after); the default is the one built with this bench.
+#include "bench/fetch/PgServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace
+{
+struct RunFigures
+{
+    bool ok = false;
+    int status = -1;
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    long firstKb = 0;
+    long lastKb = 0;
+    long peakKb = 0;
+};
+
+long ResidentKb(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Runs the program with its arguments and environment, sampling its
+// resident set until it ends.
+RunFigures Measure(const QString& program, const QStringList& arguments,
+                   const QProcessEnvironment& environment, const QString& workFolder)
+{
+    RunFigures figures;
+    QElapsedTimer wall;
+    wall.start();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        if (::chdir(QFile::encodeName(workFolder).constData()) != 0)
+            ::_exit(126);
+        std::vector<QByteArray> storage;
+        storage.push_back(QFile::encodeName(program));
+        for (const QString& argument : arguments)
+            storage.push_back(argument.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& item : storage)
+            argv.push_back(item.data());
+        argv.push_back(nullptr);
+        std::vector<QByteArray> envStorage;
+        for (const QString& item : environment.toStringList())
+            envStorage.push_back(item.toLocal8Bit());
+        std::vector<char*> envp;
+        for (QByteArray& item : envStorage)
+            envp.push_back(item.data());
+        envp.push_back(nullptr);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 1);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (pid < 0)
+        return figures;
+    int status = 0;
+    rusage usage{};
+    for (;;)
+    {
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        const long kb = ResidentKb(pid);
+        if (kb > 0)
+        {
+            // Half a second in, the program is loaded and has not read
+            // much of its script yet.
+            if (figures.firstKb == 0 && wall.elapsed() >= 500)
+                figures.firstKb = kb;
+            figures.lastKb = kb;
+        }
+        ::usleep(20000);
+    }
+    figures.wallSeconds = wall.elapsed() / 1000.0;
+    figures.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
+                         usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    figures.peakKb = usage.ru_maxrss;
+    figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    figures.ok = true;
+    return figures;
+}
+
+void Print(const char* who, const QString& what, const RunFigures& f)
+{
+    std::printf("%-8s %-26s %6.1f %6.1f  %7.1f %8.1f %7.1f   exit %d\n", who, qPrintable(what),
+                f.wallSeconds, f.cpuSeconds, f.firstKb / 1024.0, f.peakKb / 1024.0,
+                f.lastKb / 1024.0, f.status);
+    std::fflush(stdout);
+}
+
+QList<int> Numbers(const QString& list)
+{
+    QList<int> numbers;
+    for (const QString& item : list.split(u',', Qt::SkipEmptyParts))
+        numbers << item.toInt();
+    return numbers;
+}
+
+bool WriteFile(const QString& path, const std::function<void(QFile&)>& write)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    write(file);
+    return file.error() == QFile::NoError;
+}
+
+QString PsqlValue(const PgServer& server, const QString& query)
+{
+    QProcess psql;
+    psql.start(QStringLiteral("psql"),
+               server.PsqlOptions() +
+                   QStringList{QStringLiteral("-X"), QStringLiteral("-tAc"), query});
+    psql.waitForFinished(-1);
+    return QString::fromUtf8(psql.readAllStandardOutput()).trimmed();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto option = [&](const char* name, const QString& fallback)
+    {
+        const qsizetype at = args.indexOf(QLatin1String(name));
+        return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
+    };
+    const QString program = option("--program", QStringLiteral(OV_BENCH_PROGRAM));
+    const QList<int> statementCounts =
+        Numbers(option("--statements", QStringLiteral("20000,100000,1000000")));
+    const QList<int> megabytes = Numbers(option("--mb", QStringLiteral("50,200")));
+    const QString only = option("--only", QString());
+    const QString psqlPath = QStandardPaths::findExecutable(QStringLiteral("psql"));
+
+    QTemporaryDir temp;
+    PgServer server;
+    QString error;
+    if (!temp.isValid() || !server.Start(temp.path() + QStringLiteral("/pg"), error))
+    {
+        std::fprintf(stderr, "cannot start the server: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString work = temp.path() + QStringLiteral("/work");
+    QDir().mkpath(work);
+    for (const char* sub : {"config", "data", "runtime"})
+        QDir().mkpath(temp.path() + QLatin1Char('/') + QLatin1String(sub));
+    QFile::setPermissions(temp.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), temp.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), temp.path() + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), temp.path() + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), temp.path() + QStringLiteral("/runtime"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const QString connection = QStringLiteral("Provider=MSDASQL;Extended Properties=\"%1\"")
+                                   .arg(server.OdbcConnectString());
+    const QStringList psqlArguments =
+        server.PsqlOptions() + QStringList{QStringLiteral("-X"), QStringLiteral("-q"),
+                                           QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                           QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                           QStringLiteral("-f")};
+    PsqlValue(server, QStringLiteral("CREATE TABLE s (i int, t text)"));
+
+    std::printf("program: %s\n", qPrintable(program));
+    std::printf("%-8s %-26s %6s %6s  %7s %8s %7s   (MB of resident memory)\n", "who", "run",
+                "wall s", "cpu s", "first", "peak", "last");
+    bool bAllOk = true;
+    if (only.isEmpty() || only == QLatin1String("e"))
+        for (const int count : statementCounts)
+        {
+            const QString file = work + QStringLiteral("/st%1.sql").arg(count);
+            WriteFile(file,
+                      [count](QFile& out)
+                      {
+                          QByteArray block;
+                          for (int i = 0; i < count; ++i)
+                          {
+                              block += "insert into s values (" + QByteArray::number(i) +
+                                       ", 'row " + QByteArray::number(i) + "');\n";
+                              if (block.size() > (1 << 20))
+                              {
+                                  out.write(block);
+                                  block.clear();
+                              }
+                          }
+                          out.write(block);
+                      });
+            const QString what = QStringLiteral("-e, %1 statements").arg(count);
+            for (const char* who : {"program", "psql -f"})
+            {
+                PsqlValue(server, QStringLiteral("TRUNCATE s"));
+                const bool bProgram = who[0] == 'p' && who[1] == 'r';
+                const RunFigures f =
+                    bProgram
+                        ? Measure(program,
+                                  {QStringLiteral("-c"), connection, QStringLiteral("-e"), file},
+                                  environment, work)
+                        : Measure(psqlPath, psqlArguments + QStringList{file}, environment, work);
+                Print(who, what, f);
+                const QString rows = PsqlValue(server, QStringLiteral("SELECT count(*) FROM s"));
+                if (rows != QString::number(count))
+                {
+                    std::printf("  the table holds %s rows, not %d\n", qPrintable(rows), count);
+                    bAllOk = false;
+                }
+            }
+            QFile::remove(file);
+        }
+    if (only.isEmpty() || only == QLatin1String("i"))
+        for (const int mb : megabytes)
+        {
+            const QString file = work + QStringLiteral("/line%1.sql").arg(mb);
+            const qint64 nLiteral = qint64(mb) * 1000000 - 40;
+            WriteFile(file,
+                      [nLiteral](QFile& out)
+                      {
+                          out.write("select length('");
+                          const QByteArray chunk(1 << 20, 'x');
+                          for (qint64 left = nLiteral; left > 0; left -= chunk.size())
+                              out.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
+                          out.write("') as n;");
+                      });
+            const QString what = QStringLiteral("-i, one line of %1 MB").arg(mb);
+            const QString output = work + QStringLiteral("/out.csv");
+            const RunFigures p = Measure(program,
+                                         {QStringLiteral("-c"), connection, QStringLiteral("-i"),
+                                          file, QStringLiteral("-o"), output},
+                                         environment, work);
+            Print("program", what, p);
+            QFile csv(output);
+            const QByteArray saved = csv.open(QIODevice::ReadOnly) ? csv.readAll() : QByteArray();
+            if (!saved.contains(QByteArray::number(nLiteral)))
+            {
+                std::printf("  the output holds no length %lld\n", nLiteral);
+                bAllOk = false;
+            }
+            QFile::remove(output);
+            Print("psql -f", what,
+                  Measure(psqlPath, psqlArguments + QStringList{file}, environment, work));
+            QFile::remove(file);
+        }
+    return bAllOk ? 0 : 1;
+}
