@@ -179,9 +179,12 @@ void CTextAppender::AppendSlice()
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     cursor.setPosition(document->characterCount() - 1);
-    // Only a widget marked for it packs lines: the editor's own line calls
-    // and its highlighting work on paragraphs.
-    cursor.insertText(KeepsPackedLines(m_widget.data()) ? PackOutputLines(slice) : slice);
+    // Only a widget marked for it packs lines (and cuts long ones): the
+    // editor's own line calls and its highlighting work on paragraphs.
+    if (KeepsPackedLines(m_widget.data()))
+        AppendOutputText(cursor, slice);
+    else
+        cursor.insertText(slice);
     cursor.endEditBlock();
     if (bUndo)
         document->setUndoRedoEnabled(true);
