@@ -188,6 +188,19 @@ void CTextAppender::AppendSlice()
     cursor.endEditBlock();
     if (bUndo)
         document->setUndoRedoEnabled(true);
+    // A plain edit finds the end of its scroll range by laying out its last
+    // page after every change; a page of display lines of a long line (see
+    // TextLineIndex.h) is some twenty times the text of a page of short
+    // lines, and cost the slice more than its own text. While it centres on
+    // scroll it counts lines instead; so it does until the queue is done.
+    auto* plain = qobject_cast<QPlainTextEdit*>(m_widget.data());
+    if (plain && !m_bCentering && KeepsPackedLines(plain) &&
+        CTextLineIndex::Of(document)->CutCount() > 0)
+    {
+        m_bCentering = true;
+        m_bCenterBefore = plain->centerOnScroll();
+        plain->setCenterOnScroll(true);
+    }
 
     long nLineEnds = 0;
     m_nPendingLength -= CountRichEditPositions(slice, &nLineEnds);
@@ -219,6 +232,12 @@ void CTextAppender::AppendSlice()
 
 void CTextAppender::End(bool bComplete)
 {
+    if (m_bCentering)
+    {
+        m_bCentering = false;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(m_widget.data()))
+            plain->setCenterOnScroll(m_bCenterBefore);
+    }
     m_queue.clear();
     m_keep.reset();
     m_nPendingLength = 0;

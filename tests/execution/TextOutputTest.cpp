@@ -220,6 +220,8 @@ TEST_F(TextOutputTest, OneColumnIsShownInShortDisplayLinesAndReadBackWhole)
     EXPECT_LE(nLongestWhileFilling, 1001);
     EXPECT_LE(LongestShownLine(view->document()), 1001);
     EXPECT_GT(view->document()->blockCount(), 300);
+    // Once all is in, the pane scrolls as it did before.
+    EXPECT_FALSE(view->centerOnScroll());
 
     EXPECT_EQ(pane.GetWindowText(), expected);
     EXPECT_EQ(pane.GetLineCount(), 3);
