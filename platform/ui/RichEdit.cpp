@@ -544,7 +544,8 @@ int CRichEditCtrl::LineLength(int nLine) const
     if (!Document())
         return 0;
     // Characters of the text: the cuts of a long line are none.
-    auto length = [this](long nFrom, long nTo) { return nTo - nFrom - CutsIn(Document(), GetWidget(), nFrom, nTo); };
+    auto length = [this](long nFrom, long nTo)
+    { return nTo - nFrom - CutsIn(Document(), GetWidget(), nFrom, nTo); };
     if (nLine == -1)
     {
         const QTextCursor cursor = TextCursor();
@@ -660,7 +661,10 @@ long CRichEditCtrl::FindText(unsigned dwFlags, long nMin, long nMax, const QStri
         return GetTextRange(nFrom, nTo);
     };
     auto positionOf = [&](qsizetype at)
-    { return first + static_cast<long>(at + (std::upper_bound(cuts.begin(), cuts.end(), at) - cuts.begin())); };
+    {
+        return first + static_cast<long>(
+                           at + (std::upper_bound(cuts.begin(), cuts.end(), at) - cuts.begin()));
+    };
     // The index of the first character at nPos or after it.
     auto indexOf = [&](long nPos)
     {
@@ -672,7 +676,8 @@ long CRichEditCtrl::FindText(unsigned dwFlags, long nMin, long nMax, const QStri
     };
     auto endOf = [&](qsizetype at) { return positionOf(at + size - 1) + 1; };
     // Enough to hold a match starting before nTo, cuts in it included.
-    auto readEnd = [&](long nTo) { return std::min(nTo + size + size / kDisplayPieceChars + 1, length); };
+    auto readEnd = [&](long nTo)
+    { return std::min(nTo + size + size / kDisplayPieceChars + 1, length); };
     long found = -1;
     long foundEnd = -1;
     if (dwFlags & FR_DOWN)

@@ -208,7 +208,8 @@ void CTextLineIndex::Update()
         const QString text = block.text();
         const qsizetype nLastBreak = text.lastIndexOf(QChar(QChar::LineSeparator));
         nLine = nFirstLine + SoftBreaks(text, text.size());
-        nLineStart = nLastBreak >= 0 ? block.position() + static_cast<long>(nLastBreak) + 1 : nStart;
+        nLineStart =
+            nLastBreak >= 0 ? block.position() + static_cast<long>(nLastBreak) + 1 : nStart;
     };
     QTextBlock block;
     if (m_nCounted > 0)
