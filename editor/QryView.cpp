@@ -3,6 +3,7 @@
 #include "common/LogFontProfile.h"
 #include "common/RichEditHelpers.h"
 #include "editor/EditorHost.h"
+#include "editor/ForeignPaste.h"
 #include "editor/OrvaneDoc.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
@@ -430,7 +431,7 @@ void CQryView::OnChangeFont()
 
 void CQryView::OnEditPaste()
 {
-    if (ClipboardHasText() && !IsTextBusy())
+    if (ClipboardHasText() && !IsTextBusy() && !StartForeignPaste(this))
         ReplaceSelectionWith(QStringLiteral("Paste"), QApplication::clipboard()->text());
 }
 

@@ -12,9 +12,11 @@
 
 #include "editor/EditorHost.h"
 #include "editor/EditorLongRun.h"
+#include "editor/ForeignPaste.h"
 #include "editor/LongRunKeys.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -122,6 +124,10 @@ QMimeData* CQryView::createMimeDataFromSelection() const
 void CQryView::insertFromMimeData(const QMimeData* source)
 {
     if (IsTextBusy() || isReadOnly() || !source || !source->hasText())
+        return;
+    // The clipboard of another program: its text comes by a transfer that
+    // is not made on the window's thread.
+    if (source == QApplication::clipboard()->mimeData() && StartForeignPaste(this))
         return;
     ReplaceSelectionWith(QStringLiteral("Paste"), source->text());
 }

@@ -9,6 +9,7 @@
 
 #include "editor/EditorHost.h"
 #include "editor/EditorLongRun.h"
+#include "editor/ForeignPaste.h"
 #include "editor/LongRunKeys.h"
 
 #include <QApplication>
@@ -97,7 +98,8 @@ bool CQryView::IsUndoGroupRunning() const
 bool CQryView::IsTextBusy() const
 {
     return IsReplaceAllRunning() || IsUndoGroupRunning() || IsSlicedEditRunning() ||
-           m_pBraceSearch != nullptr || m_pWordWrap != nullptr || m_pFindRun != nullptr;
+           m_pBraceSearch != nullptr || m_pWordWrap != nullptr || m_pFindRun != nullptr ||
+           IsForeignPasteRunning(this);
 }
 
 void CQryView::OnUndoGroupMark(const std::shared_ptr<CUndoGroup>& group, bool bStart, bool bUndo)

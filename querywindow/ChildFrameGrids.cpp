@@ -13,6 +13,7 @@
 #include "platform/ui/LogFont.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/OVStatusBar.h"
+#include "platform/ui/RichEditCuts.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "querywindow/ProgramHost.h"
@@ -633,7 +634,7 @@ void CChildFrame::ShowMessagesPane(bool bRunEnded)
             CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
             m_pResultView->setUpdatesEnabled(false);
             edit.SetWindowText(messages);
-            m_nShownLength = edit.GetTextLength();
+            m_nShownLength = GetFinalTextSize(edit);
             if (m_nMessagesSelStart == -1 && m_nMessagesSelEnd == -1)
                 edit.SetSel(edit.GetTextLength(), edit.GetTextLength());
             else

@@ -7,6 +7,7 @@
 #include "common/MemoryStatus.h"
 #include "common/RichEditHelpers.h"
 #include "platform/ui/OVStatusBar.h"
+#include "platform/ui/RichEditCuts.h"
 #include "querywindow/ProgramHost.h"
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
@@ -173,7 +174,7 @@ void CChildFrame::ShowMoreOfText()
 void CChildFrame::ResumeShownMark(const COutputText& text)
 {
     // A pane changed by anyone else since gets the whole text again.
-    if (!m_pResultView || m_pResultView->GetRichEditCtrl().GetFinalTextLength() != m_nShownLength)
+    if (!m_pResultView || GetFinalTextSize(m_pResultView->GetRichEditCtrl()) != m_nShownLength)
     {
         m_shownMark = COutputText::Mark{};
         m_nShownHeld = 0;
@@ -228,7 +229,7 @@ void CChildFrame::PutShownText(QString taken, bool bAppended, bool bTrim, bool b
             return;
         // The same caret rules as a whole new text: a caret at 0 stays.
         edit.AppendTextInSlices(taken, false, nFrom, nPositions, nLineEnds);
-        m_nShownLength = edit.GetFinalTextLength();
+        m_nShownLength = GetFinalTextSize(edit);
         return;
     }
     if (taken.isEmpty())
@@ -238,7 +239,7 @@ void CChildFrame::PutShownText(QString taken, bool bAppended, bool bTrim, bool b
         return;
     }
     PutRichEditText(false, taken, &edit);
-    m_nShownLength = edit.GetFinalTextLength();
+    m_nShownLength = GetFinalTextSize(edit);
 }
 
 void CChildFrame::RefreshResultInfoPane()

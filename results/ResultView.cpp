@@ -609,6 +609,14 @@ void CResultView::keyPressEvent(QKeyEvent* event)
     // The text's own Select All takes all of it, slices still pending too.
     if (event->matches(QKeySequence::SelectAll))
         GetRichEditCtrl().FinishAppend();
+    // Copy as the menu's Copy: a long line shown cut is copied whole (the
+    // widget's own copy would put a line end at each cut).
+    if (event->matches(QKeySequence::Copy) && !VisibleGrid())
+    {
+        OnEditCopy();
+        event->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
 }
 

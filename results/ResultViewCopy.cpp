@@ -79,7 +79,8 @@ void CResultView::OnEditCopy()
 {
     if (!VisibleGrid())
     {
-        copy();
+        // The control's copy gives a long line shown cut back whole.
+        GetRichEditCtrl().Copy();
         return;
     }
     if (CopyableGrid())

@@ -1,9 +1,12 @@
 #include "platform/ui/RichEdit.h"
 
+#include "platform/ui/RichEditCuts.h"
 #include "platform/ui/TextAppender.h"
 #include "platform/ui/TextLineIndex.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -41,6 +45,45 @@ QString ToCallerText(QString text)
             c = QLatin1Char('\n');
     }
     return text;
+}
+
+// The text of nFirst..nLast as the caller reads it, without the cuts of
+// long lines (see TextLineIndex.h); the index in the text that each cut
+// stood before goes to pCuts when given.
+QString TextWithoutCuts(const QTextDocument* document, long nFirst, long nLast,
+                        std::vector<qsizetype>* pCuts)
+{
+    QString text;
+    text.reserve(nLast - nFirst);
+    for (QTextBlock block = document->findBlock(nFirst); block.isValid(); block = block.next())
+    {
+        const long nStart = block.position();
+        const QString own = block.text();
+        const long nFrom = std::max(nFirst, nStart) - nStart;
+        const long nTo = std::min<long>(nLast, nStart + own.size()) - nStart;
+        if (nTo > nFrom)
+            text += QStringView(own).mid(nFrom, nTo - nFrom);
+        if (nStart + own.size() >= nLast)
+            break;
+        const QTextBlock next = block.next();
+        if (next.isValid() && ContinuesLine(next))
+        {
+            if (pCuts)
+                pCuts->push_back(text.size());
+        }
+        else
+            text += QLatin1Char('\n');
+    }
+    return ToCallerText(std::move(text));
+}
+
+// The cuts of long lines at positions nFrom..nTo of a widget's document.
+long CutsIn(QTextDocument* document, const QObject* widget, long nFrom, long nTo)
+{
+    if (!document || !KeepsPackedLines(widget) || nFrom >= nTo)
+        return 0;
+    CTextLineIndex* index = CTextLineIndex::Of(document);
+    return index->CutsBefore(nTo) - index->CutsBefore(nFrom);
 }
 
 // CR LF and lone CR become LF, so a search text lines up with positions.
@@ -271,6 +314,19 @@ long CRichEditCtrl::GetFinalTextLength() const
     return GetTextLength() + (appender ? appender->PendingLength() : 0);
 }
 
+long GetFinalTextSize(const CRichEditCtrl& edit)
+{
+    QAbstractScrollArea* widget = edit.GetWidget();
+    QTextDocument* document = nullptr;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        document = plain->document();
+    else if (auto* rich = qobject_cast<QTextEdit*>(widget))
+        document = rich->document();
+    if (!document || !KeepsPackedLines(widget))
+        return edit.GetFinalTextLength();
+    return edit.GetFinalTextLength() - CTextLineIndex::Of(document)->CutCount();
+}
+
 int CRichEditCtrl::GetFinalLineCount() const
 {
     const CTextAppender* appender = CTextAppender::Of(GetWidget(), false);
@@ -374,6 +430,27 @@ void CRichEditCtrl::SetWindowText(const QString& text)
 {
     if (CTextAppender* appender = CTextAppender::Of(GetWidget(), false))
         appender->Cancel();
+    if (Packs() && HasLongLine(text))
+    {
+        // Long lines go in cut (see TextLineIndex.h), each piece a
+        // paragraph marked as such.
+        if (m_plain)
+            m_plain->setPlainText(QString());
+        else
+            m_rich->setPlainText(QString());
+        QTextDocument* document = Document();
+        const bool bUndo = document->isUndoRedoEnabled();
+        document->setUndoRedoEnabled(false);
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        AppendOutputText(cursor, text);
+        cursor.endEditBlock();
+        document->setUndoRedoEnabled(bUndo);
+        document->setModified(false);
+        QTextCursor caret(document);
+        SetTextCursor(caret);
+        return;
+    }
     if (m_plain)
         m_plain->setPlainText(Packs() ? PackOutputLines(text) : text);
     else if (m_rich)
@@ -398,6 +475,12 @@ QString CRichEditCtrl::GetTextRange(long nFirst, long nLast) const
     nFirst = std::clamp(nFirst, 0L, length);
     if (nFirst >= nLast)
         return QString();
+    if (Packs())
+    {
+        CTextLineIndex* index = CTextLineIndex::Of(document);
+        if (index->CutsBefore(nLast) != index->CutsBefore(nFirst))
+            return TextWithoutCuts(document, nFirst, nLast, nullptr);
+    }
     QTextCursor cursor(document);
     cursor.setPosition(nFirst);
     cursor.setPosition(nLast, QTextCursor::KeepAnchor);
@@ -460,15 +543,20 @@ int CRichEditCtrl::LineLength(int nLine) const
 {
     if (!Document())
         return 0;
+    // Characters of the text: the cuts of a long line are none.
+    auto length = [this](long nFrom, long nTo)
+    { return nTo - nFrom - CutsIn(Document(), GetWidget(), nFrom, nTo); };
     if (nLine == -1)
     {
         const QTextCursor cursor = TextCursor();
-        return static_cast<int>((cursor.selectionStart() - LineStartOf(cursor.selectionStart())) +
-                                (LineEndOf(cursor.selectionEnd()) - cursor.selectionEnd()));
+        const long nStart = cursor.selectionStart();
+        const long nEnd = cursor.selectionEnd();
+        return static_cast<int>(length(LineStartOf(nStart), nStart) +
+                                length(nEnd, LineEndOf(nEnd)));
     }
     if (nLine < 0 || nLine > GetTextLength())
         return 0;
-    return static_cast<int>(LineEndOf(nLine) - LineStartOf(nLine));
+    return static_cast<int>(length(LineStartOf(nLine), LineEndOf(nLine)));
 }
 
 int CRichEditCtrl::GetLineCount() const
@@ -547,14 +635,51 @@ long CRichEditCtrl::FindText(unsigned dwFlags, long nMin, long nMax, const QStri
     // The text is read a window at a time, never whole: a search in a long
     // script costs the part it passes over, and a window overlaps the next
     // by the length of the needle so that no match is cut. Each window also
-    // holds the character on either side of it, for the whole-word rule.
+    // holds the characters before it, for the whole-word rule.
     FinishPendingBeyond(-1);
+    QTextDocument* document = Document();
     const long length = GetTextLength();
     const long size = needle.size();
     const Qt::CaseSensitivity cs =
         (dwFlags & FR_MATCHCASE) ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const bool wholeWord = (dwFlags & FR_WHOLEWORD) != 0;
+    // A cut of a long line (TextLineIndex.h) takes a position that the
+    // text read back does not hold, and a match may go over one: indexes
+    // of a window become positions past the cuts before them.
+    long first = 0;
+    std::vector<qsizetype> cuts; // the window's indexes that a cut stood before
+    auto read = [&](long nFrom, long nTo)
+    {
+        first = nFrom;
+        cuts.clear();
+        if (Packs())
+        {
+            CTextLineIndex* index = CTextLineIndex::Of(document);
+            if (index->CutsBefore(nTo) != index->CutsBefore(nFrom))
+                return TextWithoutCuts(document, nFrom, nTo, &cuts);
+        }
+        return GetTextRange(nFrom, nTo);
+    };
+    auto positionOf = [&](qsizetype at)
+    {
+        return first + static_cast<long>(
+                           at + (std::upper_bound(cuts.begin(), cuts.end(), at) - cuts.begin()));
+    };
+    // The index of the first character at nPos or after it.
+    auto indexOf = [&](long nPos)
+    {
+        qsizetype nBefore = 0;
+        while (nBefore < static_cast<qsizetype>(cuts.size()) &&
+               first + cuts[static_cast<std::size_t>(nBefore)] + nBefore < nPos)
+            ++nBefore;
+        return static_cast<qsizetype>(nPos - first) - nBefore;
+    };
+    auto endOf = [&](qsizetype at) { return positionOf(at + size - 1) + 1; };
+    // Enough to hold a match starting before nTo, cuts in it included.
+    auto readEnd = [&](long nTo)
+    { return std::min(nTo + size + size / kDisplayPieceChars + 1, length); };
     long found = -1;
+    long foundEnd = -1;
     if (dwFlags & FR_DOWN)
     {
         const long low = std::clamp(nMin, 0L, length);
@@ -563,14 +688,16 @@ long CRichEditCtrl::FindText(unsigned dwFlags, long nMin, long nMax, const QStri
         for (long from = low; found < 0 && from + size <= high; from += kFindWindow)
         {
             const long to = std::min(from + kFindWindow, high - size + 1);
-            const long first = std::max(from - 1, 0L);
-            const QString window = GetTextRange(first, std::min(to + size, length));
-            for (qsizetype at = window.indexOf(needle, from - first, cs);
-                 at >= 0 && first + at < to; at = window.indexOf(needle, at + 1, cs))
+            const QString window = read(std::max(from - 2, 0L), readEnd(to));
+            for (qsizetype at = window.indexOf(needle, indexOf(from), cs);
+                 at >= 0 && positionOf(at) < to; at = window.indexOf(needle, at + 1, cs))
             {
+                if (endOf(at) > high)
+                    break;
                 if (!wholeWord || IsWholeWordAt(window, at, size))
                 {
-                    found = first + static_cast<long>(at);
+                    found = positionOf(at);
+                    foundEnd = endOf(at);
                     break;
                 }
             }
@@ -586,24 +713,27 @@ long CRichEditCtrl::FindText(unsigned dwFlags, long nMin, long nMax, const QStri
         for (long to = high - size + 1; found < 0 && to > low; to -= kFindWindow)
         {
             const long from = std::max(to - kFindWindow, low);
-            const long first = std::max(from - 1, 0L);
-            const QString window = GetTextRange(first, std::min(to + size, length));
+            const QString window = read(std::max(from - 2, 0L), readEnd(to));
+            const qsizetype lowest = indexOf(from);
             // lastIndexOf reads a negative start as counted from the end, so stop before it.
-            for (qsizetype at = to - 1 - first; at >= from - first; --at)
+            for (qsizetype at = indexOf(to) - 1; at >= lowest; --at)
             {
                 at = window.lastIndexOf(needle, at, cs);
-                if (at < from - first)
+                if (at < lowest)
                     break;
+                if (endOf(at) > high)
+                    continue;
                 if (!wholeWord || IsWholeWordAt(window, at, size))
                 {
-                    found = first + static_cast<long>(at);
+                    found = positionOf(at);
+                    foundEnd = endOf(at);
                     break;
                 }
             }
         }
     }
     if (found >= 0 && pEnd)
-        *pEnd = found + size;
+        *pEnd = foundEnd;
     return found;
 }
 
@@ -845,6 +975,17 @@ void CRichEditCtrl::EmptyUndoBuffer()
 
 void CRichEditCtrl::Copy()
 {
+    // A long line shown cut is copied whole (the widget's own copy would
+    // turn each cut into a line end).
+    long nStart = 0;
+    long nEnd = 0;
+    GetSel(nStart, nEnd);
+    if (CutsIn(Document(), GetWidget(), nStart, nEnd) > 0)
+    {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(GetSelText());
+        return;
+    }
     if (m_plain)
         m_plain->copy();
     else if (m_rich)

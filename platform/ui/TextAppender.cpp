@@ -179,12 +179,28 @@ void CTextAppender::AppendSlice()
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     cursor.setPosition(document->characterCount() - 1);
-    // Only a widget marked for it packs lines: the editor's own line calls
-    // and its highlighting work on paragraphs.
-    cursor.insertText(KeepsPackedLines(m_widget.data()) ? PackOutputLines(slice) : slice);
+    // Only a widget marked for it packs lines (and cuts long ones): the
+    // editor's own line calls and its highlighting work on paragraphs.
+    if (KeepsPackedLines(m_widget.data()))
+        AppendOutputText(cursor, slice);
+    else
+        cursor.insertText(slice);
     cursor.endEditBlock();
     if (bUndo)
         document->setUndoRedoEnabled(true);
+    // A plain edit finds the end of its scroll range by laying out its last
+    // page after every change; a page of display lines of a long line (see
+    // TextLineIndex.h) is some twenty times the text of a page of short
+    // lines, and cost the slice more than its own text. While it centres on
+    // scroll it counts lines instead; so it does until the queue is done.
+    auto* plain = qobject_cast<QPlainTextEdit*>(m_widget.data());
+    if (plain && !m_bCentering && KeepsPackedLines(plain) &&
+        CTextLineIndex::Of(document)->CutCount() > 0)
+    {
+        m_bCentering = true;
+        m_bCenterBefore = plain->centerOnScroll();
+        plain->setCenterOnScroll(true);
+    }
 
     long nLineEnds = 0;
     m_nPendingLength -= CountRichEditPositions(slice, &nLineEnds);
@@ -216,6 +232,12 @@ void CTextAppender::AppendSlice()
 
 void CTextAppender::End(bool bComplete)
 {
+    if (m_bCentering)
+    {
+        m_bCentering = false;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(m_widget.data()))
+            plain->setCenterOnScroll(m_bCenterBefore);
+    }
     m_queue.clear();
     m_keep.reset();
     m_nPendingLength = 0;

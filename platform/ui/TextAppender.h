@@ -92,4 +92,8 @@ private:
     long m_nPendingLineEnds = 0;
     long m_nExpectedLength = 0; // the document's length after the last slice
     bool m_bRunning = false;    // guards against a nested Run from a handler
+    // While a long line goes in: the plain edit centres on scroll (see
+    // AppendSlice), and what it did before.
+    bool m_bCentering = false;
+    bool m_bCenterBefore = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/TextLineIndex.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -15,12 +16,91 @@ const char* const kPackedLinesProperty = "ovPackedLines";
 // laying out one stays quick.
 constexpr int kLinesPerParagraph = 64;
 
+// The mark of a paragraph that starts at a cut.
+constexpr int kContinuesLineProperty = QTextFormat::UserProperty + 0x2c07;
+
 long SoftBreaks(const QString& text, qsizetype end)
 {
     return static_cast<long>(
         std::count(text.cbegin(), text.cbegin() + end, QChar(QChar::LineSeparator)));
 }
 } // namespace
+
+bool ContinuesLine(const QTextBlock& block)
+{
+    return block.blockFormat().boolProperty(kContinuesLineProperty);
+}
+
+bool HasLongLine(const QString& text)
+{
+    qsizetype nLineStart = 0;
+    const qsizetype size = text.size();
+    while (size - nLineStart > kDisplayPieceChars)
+    {
+        const QStringView rest = QStringView(text).mid(nLineStart, kDisplayPieceChars + 1);
+        qsizetype nEnd = -1;
+        for (const char16_t end : {u'\n', u'\r', u'\x2029'})
+        {
+            const qsizetype at = rest.indexOf(QChar(end));
+            if (at >= 0 && (nEnd < 0 || at < nEnd))
+                nEnd = at;
+        }
+        if (nEnd < 0)
+            return true;
+        nLineStart += nEnd + 1;
+    }
+    return false;
+}
+
+void AppendOutputText(QTextCursor& cursor, const QString& text)
+{
+    QTextDocument* document = cursor.document();
+    if (!document || text.isEmpty())
+        return;
+    // Set, not moved there: a move asks the layout where the cursor stands.
+    cursor.setPosition(document->characterCount() - 1);
+    // How much of its line the last paragraph holds already.
+    const QString last = document->lastBlock().text();
+    qsizetype nColumn = last.size() - (last.lastIndexOf(QChar(QChar::LineSeparator)) + 1);
+    QTextBlockFormat plain = cursor.blockFormat();
+    plain.clearProperty(kContinuesLineProperty);
+    QTextBlockFormat cut = plain;
+    cut.setProperty(kContinuesLineProperty, true);
+
+    const QString packed = PackOutputLines(text);
+    const qsizetype size = packed.size();
+    qsizetype nPiece = 0; // the first character not yet inserted
+    // The cursor inserts a paragraph end with the format of the paragraph
+    // it stands in, so each one goes in on its own, with its own format.
+    for (qsizetype i = 0; i < size; ++i)
+    {
+        const QChar c = packed.at(i);
+        if (c == QChar::ParagraphSeparator)
+        {
+            cursor.insertText(QStringView(packed).mid(nPiece, i - nPiece).toString());
+            cursor.insertBlock(plain);
+            nPiece = i + 1;
+            nColumn = 0;
+            continue;
+        }
+        if (c == QChar::LineSeparator)
+        {
+            nColumn = 0;
+            continue;
+        }
+        // Never between the two halves of a surrogate pair.
+        if (nColumn >= kDisplayPieceChars && !c.isLowSurrogate())
+        {
+            cursor.insertText(QStringView(packed).mid(nPiece, i - nPiece).toString());
+            cursor.insertBlock(cut);
+            nPiece = i;
+            nColumn = 0;
+        }
+        ++nColumn;
+    }
+    if (nPiece < size)
+        cursor.insertText(nPiece == 0 ? packed : packed.sliced(nPiece));
+}
 
 bool KeepsPackedLines(const QObject* widget)
 {
@@ -114,24 +194,49 @@ void CTextLineIndex::Update()
     m_nCounted = std::min(m_nCounted, nBlocks);
     if (m_nCounted == nBlocks && static_cast<int>(m_firstLine.size()) == nBlocks + 1)
         return;
-    m_firstLine.resize(static_cast<std::size_t>(m_nCounted));
-    long nLine = 0;
+    const auto nKept = static_cast<std::size_t>(m_nCounted);
+    m_firstLine.resize(nKept);
+    m_lineStart.resize(nKept);
+    m_cutsThrough.resize(nKept);
+    // What the paragraph before leaves to the next: the line its end stands
+    // in and where that line begins.
+    long nLine = -1;
+    long nLineStart = 0;
+    long nCuts = 0;
+    auto passOver = [&](const QTextBlock& block, long nFirstLine, long nStart)
+    {
+        const QString text = block.text();
+        const qsizetype nLastBreak = text.lastIndexOf(QChar(QChar::LineSeparator));
+        nLine = nFirstLine + SoftBreaks(text, text.size());
+        nLineStart =
+            nLastBreak >= 0 ? block.position() + static_cast<long>(nLastBreak) + 1 : nStart;
+    };
     QTextBlock block;
     if (m_nCounted > 0)
     {
         block = m_document->findBlockByNumber(m_nCounted - 1);
-        nLine = m_firstLine.back() + SoftBreaks(block.text(), block.text().size()) + 1;
+        passOver(block, m_firstLine.back(), m_lineStart.back());
+        nCuts = m_cutsThrough.back();
         block = block.next();
     }
     else
         block = m_document->begin();
     for (; block.isValid(); block = block.next())
     {
+        const bool bCut = block.blockNumber() > 0 && ContinuesLine(block);
+        if (bCut)
+            ++nCuts;
+        else
+        {
+            ++nLine;
+            nLineStart = block.position();
+        }
         m_firstLine.push_back(nLine);
-        const QString text = block.text();
-        nLine += SoftBreaks(text, text.size()) + 1;
+        m_lineStart.push_back(nLineStart);
+        m_cutsThrough.push_back(nCuts);
+        passOver(block, nLine, nLineStart);
     }
-    m_firstLine.push_back(nLine);
+    m_firstLine.push_back(nLine + 1);
     m_nCounted = nBlocks;
 }
 
@@ -158,8 +263,10 @@ long CTextLineIndex::LineStart(long nLine)
         return -1;
     // The last paragraph whose first line is nLine or before it.
     const auto it = std::upper_bound(m_firstLine.begin(), m_firstLine.end() - 1, nLine) - 1;
-    const QTextBlock block =
-        m_document->findBlockByNumber(static_cast<int>(it - m_firstLine.begin()));
+    const auto nBlock = static_cast<std::size_t>(it - m_firstLine.begin());
+    if (nLine == *it)
+        return m_lineStart[nBlock];
+    const QTextBlock block = m_document->findBlockByNumber(static_cast<int>(nBlock));
     const QString text = block.text();
     qsizetype nOffset = 0;
     for (long nSkip = nLine - *it; nSkip > 0; --nSkip)
@@ -172,9 +279,37 @@ long CTextLineIndex::LineEnd(long nLine)
     const long nStart = LineStart(nLine);
     if (nStart < 0)
         return -1;
-    const QTextBlock block = m_document->findBlock(nStart);
-    const QString text = block.text();
-    const qsizetype nOffset = nStart - block.position();
-    const qsizetype nBreak = text.indexOf(QChar(QChar::LineSeparator), nOffset);
-    return block.position() + static_cast<long>(nBreak >= 0 ? nBreak : text.size());
+    QTextBlock block = m_document->findBlock(nStart);
+    qsizetype nOffset = nStart - block.position();
+    for (;;)
+    {
+        const QString text = block.text();
+        const qsizetype nBreak = text.indexOf(QChar(QChar::LineSeparator), nOffset);
+        if (nBreak >= 0)
+            return block.position() + static_cast<long>(nBreak);
+        // A cut line goes on in the next paragraph.
+        const QTextBlock next = block.next();
+        if (!next.isValid() || !ContinuesLine(next))
+            return block.position() + static_cast<long>(text.size());
+        block = next;
+        nOffset = 0;
+    }
+}
+
+long CTextLineIndex::CutsBefore(long nPos)
+{
+    Update();
+    const QTextBlock block =
+        m_document->findBlock(std::clamp(nPos, 0L, long(m_document->characterCount() - 1)));
+    if (!block.isValid())
+        return 0;
+    // A cut is the paragraph end just before the paragraph it marks: the
+    // cuts of the paragraphs up to the one holding nPos stand before it.
+    return m_cutsThrough[static_cast<std::size_t>(block.blockNumber())];
+}
+
+long CTextLineIndex::CutCount()
+{
+    Update();
+    return m_cutsThrough.empty() ? 0 : m_cutsThrough.back();
 }

@@ -20,12 +20,29 @@
 #include <vector>
 
 class QString;
+class QTextBlock;
+class QTextCursor;
 class QTextDocument;
+
+// The longest piece of a long line a packed widget shows on one display
+// line.
+constexpr int kDisplayPieceChars = 1000;
 
 // The text with its line ends (CR LF, CR, LF) as a QTextEdit keeps
 // them: U+2028 inside a paragraph, a paragraph end after every 64th line
 // and after the text's last line end. Each line end stays one position.
 QString PackOutputLines(const QString& text);
+
+// Appends text (line ends CR LF, CR or LF) at the end of cursor's
+// document as a packed widget keeps it: lines packed as PackOutputLines
+// does and long lines cut (see above), also a line the document already
+// ends with. Leaves the cursor at the end.
+void AppendOutputText(QTextCursor& cursor, const QString& text);
+// Whether block starts at a cut: it goes on with the line of the block
+// before it.
+bool ContinuesLine(const QTextBlock& block);
+// Whether text holds a line longer than kDisplayPieceChars.
+bool HasLongLine(const QString& text);
 
 // Whether the widget keeps its lines packed: a QTextEdit always, a
 // QPlainTextEdit once CRichEditCtrl::KeepLinesPacked marked it.
@@ -48,6 +65,9 @@ public:
     // The position of the end of line nLine (its line end, or the end of
     // the text for the last line), or -1 when there is no such line.
     long LineEnd(long nLine);
+    // Cuts at positions before nPos, and in the whole text.
+    long CutsBefore(long nPos);
+    long CutCount();
 
 private:
     explicit CTextLineIndex(QTextDocument* document);
@@ -59,5 +79,10 @@ private:
     // m_firstLine[b]: the first line of paragraph b, for b < m_nCounted;
     // one more entry holds the line count when every paragraph is counted.
     std::vector<long> m_firstLine;
+    // m_lineStart[b]: where the line holding the start of paragraph b
+    // begins (before it when b continues a cut line); m_cutsThrough[b]:
+    // the cuts that paragraphs 0 to b start with.
+    std::vector<long> m_lineStart;
+    std::vector<long> m_cutsThrough;
     int m_nCounted = 0;
 };

@@ -6,8 +6,19 @@
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
 
+#include "app/MainFrame.h"
+#include "platform/ui/Modal.h"
+#include "results/ResultFindHost.h"
+#include "tests/support/KeyPress.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QTextBlock>
+#include <QTimer>
 
 namespace
 {
@@ -39,6 +50,54 @@ QString RowsText(int n)
             text += QStringLiteral("value %1\n").arg(i);
     }
     return text;
+}
+
+QString Locked(CChildFrame* window, const COutputText& text)
+{
+    WindowStateOf(*window).m_lock.Lock();
+    const QString copy = text;
+    WindowStateOf(*window).m_lock.Unlock();
+    return copy;
+}
+
+// n rows of one column: the values run together into one line. Every
+// 11th holds a character outside the BMP (a surrogate pair), every 50th is
+// NULL.
+QString OneColumn(int n)
+{
+    return QStringLiteral(
+               "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < %1) "
+               "SELECT CASE WHEN n % 50 = 0 THEN NULL "
+               "WHEN n % 11 = 0 THEN 'Grüße ' || char(128512) || n "
+               "ELSE 'value ' || n || ' ' END AS v FROM c")
+        .arg(n);
+}
+
+// The text the worker writes for OneColumn(n).
+QString OneColumnText(int n)
+{
+    QString text = QStringLiteral("v\n-\n");
+    for (int i = 1; i <= n; ++i)
+    {
+        if (i % 50 == 0)
+            continue;
+        if (i % 11 == 0)
+            text += QStringLiteral("Grüße \U0001F600%1").arg(i);
+        else
+            text += QStringLiteral("value %1 ").arg(i);
+    }
+    return text;
+}
+
+// The longest line the document shows (its paragraphs hold several,
+// each ended by a U+2028).
+int LongestShownLine(const QTextDocument* document)
+{
+    qsizetype longest = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (const QString& line : block.text().split(QChar(QChar::LineSeparator)))
+            longest = std::max(longest, line.size());
+    return static_cast<int>(longest);
 }
 
 bool WaitForPane(CRichEditCtrl& pane)
@@ -120,3 +179,122 @@ TEST_F(TextOutputTest, ClosingTheWindowWhileTheTextGoesInIsClean)
 }
 
 } // namespace
+
+// A text of one column is one line of hundreds of thousands of characters.
+// The pane shows it cut into display lines of at most 1000 characters (one
+// more where a surrogate pair would be cut), also while it goes in, and the
+// event loop turns meanwhile; yet the line stays one line: the caption
+// counts three, and Select All + Copy, Save and Find give the values one
+// after the other with nothing between them.
+TEST_F(TextOutputTest, OneColumnIsShownInShortDisplayLinesAndReadBackWhole)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    WindowStateOf(*window).m_bResultsInText = 1;
+    CResultView* view = WindowStateOf(*window).m_pResultView;
+    CRichEditCtrl pane = view->GetRichEditCtrl();
+    const QString expected = OneColumnText(30000);
+    ASSERT_GT(expected.size(), 300000);
+
+    // Each turn of the event loop: how long the last line the pane shows is.
+    int nTurns = 0;
+    qsizetype nLongestWhileFilling = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout,
+                     [&]
+                     {
+                         ++nTurns;
+                         const QString last = view->document()->lastBlock().text();
+                         nLongestWhileFilling = std::max(
+                             nLongestWhileFilling,
+                             last.size() - (last.lastIndexOf(QChar(QChar::LineSeparator)) + 1));
+                     });
+    turns.start();
+    StartRun(window, OneColumn(30000));
+    ASSERT_TRUE(WaitForEnd(window, 60000));
+    ASSERT_TRUE(WaitForPane(pane));
+    turns.stop();
+    // The text goes in in slices of at most 8192 characters, one or more a turn.
+    EXPECT_GE(nTurns, 10);
+    EXPECT_LE(nLongestWhileFilling, 1001);
+    EXPECT_LE(LongestShownLine(view->document()), 1001);
+    EXPECT_GT(view->document()->blockCount(), 300);
+    // Once all is in, the pane scrolls as it did before.
+    EXPECT_FALSE(view->centerOnScroll());
+
+    EXPECT_EQ(pane.GetWindowText(), expected);
+    EXPECT_EQ(pane.GetLineCount(), 3);
+    EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption,
+              QStringLiteral("Number of lines of text: 3"));
+
+    // Select All and Copy, by their keys.
+    QApplication::clipboard()->clear();
+    testsupport::PressKey(view, Qt::Key_A, Qt::ControlModifier);
+    testsupport::PressKey(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text() == expected)
+        << "copied " << QApplication::clipboard()->text().size() << " of " << expected.size();
+
+    // Save, by its key.
+    const QString path =
+        testsupport::MakeTempFolder(QStringLiteral("onecolumn")) + QStringLiteral("/text.txt");
+    {
+        testsupport::ModalAnswererScope answerer(
+            [&](const ui::ModalRequest& request)
+            {
+                auto* dialog = qobject_cast<QFileDialog*>(request.dialog);
+                if (!dialog)
+                {
+                    ADD_FAILURE() << "unexpected " << request.kind.toStdString() << ": "
+                                  << request.text.toStdString();
+                    return IDCANCEL;
+                }
+                dialog->selectFile(path);
+                return IDOK;
+            });
+        testsupport::PressKey(view, Qt::Key_S, Qt::ControlModifier);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == expected.toUtf8());
+
+    // F3 finds a text that runs over the place where the line is cut, and
+    // selects just that text.
+    // The first cut: a paragraph end that reads back as nothing.
+    QTextBlock cut = view->document()->firstBlock().next();
+    while (cut.isValid() && !pane.GetTextRange(cut.position() - 1, cut.position()).isEmpty())
+        cut = cut.next();
+    ASSERT_TRUE(cut.isValid());
+    const QString needle = cut.previous().text().right(6) + cut.text().left(6);
+    ASSERT_EQ(expected.indexOf(needle), expected.lastIndexOf(needle));
+    pane.SetSel(0, 0);
+    frame->SetTextFindState(TextFindRequest{needle, true, true, false});
+    testsupport::PressKey(view, Qt::Key_F3, Qt::NoModifier);
+    EXPECT_EQ(pane.GetSelText(), needle);
+}
+
+// Esc while the line of one column goes in (200,000 characters of it in
+// the pane) stops the run, and the pane shows no line longer than 1001
+// characters.
+TEST_F(TextOutputTest, EscStopsARunOfOneColumnWhileItsLineGoesIn)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    WindowStateOf(*window).m_bResultsInText = 1;
+    CResultView* view = WindowStateOf(*window).m_pResultView;
+    CRichEditCtrl pane = view->GetRichEditCtrl();
+    StartRun(window, OneColumn(3000000));
+    QElapsedTimer timer;
+    timer.start();
+    while (pane.GetTextLength() < 200000 && WindowStateOf(*window).m_bRunning &&
+           timer.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning) << "the run ended before Esc";
+    ASSERT_GE(pane.GetTextLength(), 200000);
+    EXPECT_LE(LongestShownLine(view->document()), 1001);
+    testsupport::PressKey(view, Qt::Key_Escape, Qt::NoModifier);
+    ASSERT_TRUE(WaitForEnd(window, 60000));
+    ASSERT_TRUE(WaitForPane(pane));
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
+    EXPECT_LE(LongestShownLine(view->document()), 1001);
+}

@@ -128,7 +128,12 @@ TEST_P(TextSlicesTest, SlicedTextEndsAsOneSetPlainTextOfItWouldLeaveIt)
         m_edit.AppendTextInSlices(c.text.left(1000));
         m_edit.AppendTextInSlices(c.text.mid(1000));
         ASSERT_TRUE(WaitForSlices());
-        EXPECT_EQ(Document()->toPlainText(), reference.toPlainText());
+        // The output pane shows a line of more than 1000 characters cut
+        // into display lines; read back, it is the text's own line.
+        if (GetParam() == EditKind::Plain)
+            EXPECT_EQ(Document()->toPlainText(), reference.toPlainText());
+        else
+            EXPECT_EQ(m_edit.GetWindowText(), reference.toPlainText());
         // The output pane keeps several lines in a paragraph; its lines
         // are still the text's.
         if (GetParam() == EditKind::Plain)
@@ -184,25 +189,31 @@ TEST_P(TextSlicesTest, LinesReadBackExactlyWhateverParagraphsHoldThem)
         const QStringList lines = LinesOf(c.text);
         const QString whole = lines.join(QLatin1Char('\n'));
         EXPECT_EQ(m_edit.GetWindowText(), whole);
-        EXPECT_EQ(Document()->toPlainText(), whole);
+        // The output pane shows a line of more than 1000 characters cut
+        // into display lines of 1000: each cut takes a position, but no
+        // character of the text read back.
+        if (GetParam() == EditKind::Plain)
+            EXPECT_EQ(Document()->toPlainText(), whole);
         ASSERT_EQ(m_edit.GetLineCount(), lines.size());
         long nStart = 0;
         for (int n = 0; n < lines.size(); ++n)
         {
             SCOPED_TRACE(n);
             const long nLength = lines[n].size();
+            const long nCuts =
+                GetParam() == EditKind::Plain ? 0 : std::max(0L, (nLength - 1) / 1000);
             ASSERT_EQ(m_edit.LineIndex(n), nStart);
             ASSERT_EQ(m_edit.LineFromChar(nStart), n);
-            ASSERT_EQ(m_edit.LineFromChar(nStart + nLength), n);
+            ASSERT_EQ(m_edit.LineFromChar(nStart + nLength + nCuts), n);
             ASSERT_EQ(m_edit.LineLength(nStart), nLength);
             ASSERT_EQ(m_edit.GetLine(n), lines[n]);
-            nStart += nLength + 1;
+            nStart += nLength + nCuts + 1;
         }
         EXPECT_EQ(m_edit.LineIndex(static_cast<int>(lines.size())), -1);
         // A selection across lines copies the text between its ends.
         if (whole.size() > 4)
         {
-            m_edit.SetSel(2, whole.size() - 2);
+            m_edit.SetSel(2, m_edit.GetTextLength() - 2);
             EXPECT_EQ(m_edit.GetSelText(), whole.mid(2, whole.size() - 4));
             m_edit.SetSel(0, -1);
             m_edit.Copy();

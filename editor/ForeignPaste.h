@@ -1,0 +1,18 @@
+// Paste in the editor of a text another program holds on the X clipboard.
+// Qt reads such a text on the window's thread and waits for the whole
+// transfer (over a second for 20 MB); here the transfer is made on a
+// thread of its own (platform/ui/ClipboardRead.h) while the window
+// answers: the status bar shows "Paste: 0% (Esc stops)", the editor takes
+// no input, and Esc drops the paste. Once the text is in hand it goes in
+// as any paste does (a long one in steps). Where that read cannot be made
+// (the owner offers no UTF-8 text) Qt's own read serves, as before. UI
+// thread only.
+#pragma once
+
+class CQryView;
+
+// Starts such a paste into the editor's selection; false when the
+// clipboard's text is at hand without a transfer (the caller pastes it).
+bool StartForeignPaste(CQryView* view);
+// Whether a paste of the editor waits for its text.
+bool IsForeignPasteRunning(const CQryView* view);

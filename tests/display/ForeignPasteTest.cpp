@@ -1,0 +1,110 @@
+// Paste of a text another program holds on the clipboard (xclip on the
+// lane's X server): the transfer is made off the window's thread, so the
+// event loop goes on turning while it lasts, and the editor then holds the
+// text, byte for byte; Esc during the transfer drops the paste.
+#include "tests/display/DisplayTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTimer>
+
+namespace displaytest
+{
+namespace
+{
+using ForeignPasteTest = DisplayTest;
+
+TEST_F(ForeignPasteTest, TheWindowTurnsWhileAnotherProgramsTextComesAndThenHoldsItWhole)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        << "xclip is missing (scripts/setup.sh installs it)";
+    CChildFrame* a = OpenWindowA();
+    ASSERT_TRUE(a);
+    CQryView* editor = Editor(a);
+    // About 4 MB: the owner sends it in many pieces.
+    QString text;
+    for (int i = 0; text.size() < 4000000; ++i)
+        text += QStringLiteral("SELECT %1, 'Grüße \U0001F600 %1';\n").arg(i);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(text.toUtf8());
+    file.close();
+
+    struct Case
+    {
+        const char* name;
+        bool bEsc; // Esc as soon as the paste has begun
+    };
+    for (const Case c : {Case{"paste", false}, Case{"Esc during the transfer", true}})
+    {
+        SCOPED_TRACE(c.name);
+        editor->setPlainText(QStringLiteral("before"));
+        QProcess owner;
+        owner.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                     QStringLiteral("clipboard"), QStringLiteral("-i"), file.fileName()});
+        ASSERT_TRUE(owner.waitForStarted());
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+                return !QGuiApplication::clipboard()->ownsClipboard() && data && data->hasText();
+            }));
+        ClickAt(editor);
+        ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); }));
+        editor->selectAll();
+
+        // Turns of the event loop while the editor still holds its old
+        // text, after the paste began (the editor takes no input then).
+        int nTurns = 0;
+        bool bPasting = false;
+        QTimer turns;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout,
+                         [&]
+                         {
+                             if (editor->isReadOnly() &&
+                                 editor->document()->characterCount() == 7 &&
+                                 editor->toPlainText() == QStringLiteral("before"))
+                             {
+                                 ++nTurns;
+                                 if (!bPasting && c.bEsc)
+                                     x.PressKey(Qt::Key_Escape);
+                                 bPasting = true;
+                             }
+                         });
+        turns.start();
+        x.PressKey(Qt::Key_V, Qt::ControlModifier);
+        if (c.bEsc)
+        {
+            ASSERT_TRUE(WaitUntil([&] { return bPasting && !editor->isReadOnly(); }));
+            // What was dropped never arrives.
+            QElapsedTimer settle;
+            settle.start();
+            WaitUntil([&] { return settle.elapsed() > 1500; });
+            EXPECT_EQ(editor->toPlainText(), QStringLiteral("before"));
+        }
+        else
+        {
+            ASSERT_TRUE(WaitUntil([&] { return editor->toPlainText().size() == text.size(); }))
+                << editor->toPlainText().size() << " of " << text.size();
+            EXPECT_TRUE(editor->toPlainText() == text);
+        }
+        turns.stop();
+        if (!c.bEsc)
+        {
+            EXPECT_GE(nTurns, 10) << "the event loop stood still while the text came";
+        }
+        EXPECT_FALSE(editor->isReadOnly());
+        owner.kill();
+        owner.waitForFinished();
+    }
+    editor->document()->setModified(false);
+}
+} // namespace
+} // namespace displaytest
