@@ -2,9 +2,11 @@
 // fetch stop at once (long before the statement would end by itself), the
 // caller gets the cancel error, and the recordset closes cleanly afterwards.
 #include "tests/ado/ConnectionTestSupport.h"
+#include "tests/support/ThreadState.h"
 
 #include <chrono>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -159,6 +161,36 @@ TEST(EarlyCancelTest, AStatementIsNotSentOnceItsThreadIsStopped)
     connection->Execute(QStringLiteral("DROP TABLE early"));
 }
 
+// A statement of a batch is registered with its connection before it is
+// sent; a Cancel that comes then, while nothing runs, keeps it from being
+// sent at all.
+TEST(EarlyCancelTest, AStatementCancelledBeforeItIsSentNeverRuns)
+{
+    ADODB::ThreadScope scope;
+    ASSERT_TRUE(adotest::Sqlite().IsReady()) << adotest::Sqlite().ErrorText().toStdString();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    connection->Execute(QStringLiteral("CREATE TABLE unsent(id INTEGER)"));
+    QString error;
+    {
+        // The first statement runs at Execute; the second waits for
+        // NextRecordset.
+        const ADODB::RecordsetPtr recordset =
+            connection->Execute(QStringLiteral("SELECT 1; INSERT INTO unsent VALUES (2)"));
+        ASSERT_TRUE(recordset);
+        adotest::ReadAll(recordset);
+        connection->Cancel();
+        error = adotest::ErrorOf([&] { recordset->NextRecordset(); });
+    }
+    EXPECT_TRUE(error.contains(QStringLiteral("cancel"), Qt::CaseInsensitive))
+        << error.toStdString();
+    const auto rows = adotest::ReadAll(
+        connection->Execute(QStringLiteral("SELECT count(*) FROM unsent")));
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(ADODB::ValueToText(rows[0][0]), QStringLiteral("0")) << "the cancelled INSERT ran";
+    connection->Execute(QStringLiteral("DROP TABLE unsent"));
+}
+
 TEST(EarlyCancelTest, ACancelAskedAsTheExecutionStartsEndsTheStatement)
 {
     ADODB::ThreadScope scope;
@@ -166,6 +198,7 @@ TEST(EarlyCancelTest, ACancelAskedAsTheExecutionStartsEndsTheStatement)
     const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
     ASSERT_TRUE(connection);
     std::thread canceller;
+    std::atomic<pid_t> cancellerTid{0};
     std::atomic<bool> cancelled{false};
     QString error;
     {
@@ -180,11 +213,16 @@ TEST(EarlyCancelTest, ACancelAskedAsTheExecutionStartsEndsTheStatement)
                         [&]
                         {
                             ADODB::ThreadScope cancelScope;
+                            cancellerTid = ::gettid();
                             connection->Cancel();
                             cancelled = true;
                         });
-                    // Give the first cancel time to reach the idle driver.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    // The first cancel reaches the idle driver before the
+                    // statement is sent: the canceller sleeps between its
+                    // cancels only once it has asked the driver.
+                    while (!cancellerTid)
+                        std::this_thread::yield();
+                    testsupport::WaitUntilSleeping(cancellerTid);
                 }
                 return false;
             });

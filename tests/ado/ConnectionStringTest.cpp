@@ -14,13 +14,6 @@
 #include <random>
 #include <vector>
 
-// Readable failure messages; internal to this file, so other test files in
-// the same executable may print these types their own way.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace ADODB
 {
 

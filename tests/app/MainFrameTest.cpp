@@ -1,6 +1,7 @@
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
 #include "platform/registry/Profile.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,6 @@ protected:
         EXPECT_TRUE(frame->LoadFrame(res::IDR_MAINFRAME));
         app.m_pMainWnd = frame;
         return frame;
-    }
-
-    static void Settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
     }
 
     CMainApp app;
@@ -103,11 +98,13 @@ TEST_F(MainFrameTest, PlacementRoundTripsAndMaximisedIsRemembered)
                        QStringLiteral("0,1,-1,-1,-1,-1,40,50,640,450"));
     CMainFrame* frame = MakeFrame();
     frame->RestoreWindowPlacement(SW_SHOWNORMAL);
-    Settle();
-    EXPECT_EQ(frame->geometry(), QRect(40, 50, 600, 400));
+    const QRect restored(40, 50, 600, 400);
+    testsupport::PumpUntil([&] { return frame->isVisible() && frame->geometry() == restored; },
+                           10000);
+    EXPECT_EQ(frame->geometry(), restored);
 
     frame->showMaximized();
-    Settle();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return frame->isMaximized(); }));
     frame->WriteWindowPlacement();
     WINDOWPLACEMENT stored;
     ASSERT_TRUE(frame->ReadWindowPlacement(&stored));
@@ -119,7 +116,7 @@ TEST_F(MainFrameTest, MinimisedFrameWritesNoPlacement)
 {
     CMainFrame* frame = MakeFrame();
     frame->showMinimized();
-    Settle();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return frame->isMinimized(); }));
     frame->WriteWindowPlacement();
     EXPECT_TRUE(GetProfileString("Settings", "WindowPos", QString()).isEmpty());
 }
@@ -154,12 +151,11 @@ TEST_F(MainFrameTest, PostCloseOnceClosesTheFrameWithOneRequest)
 {
     CMainFrame* frame = MakeFrame();
     frame->RestoreWindowPlacement(SW_SHOWNORMAL);
-    Settle();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return frame->isVisible(); }));
     PostCloseOnce(frame);
     EXPECT_TRUE(frame->m_bClosePosted);
     PostCloseOnce(frame);
-    Settle();
-    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !frame->isVisible(); }));
     EXPECT_FALSE(GetProfileString("Settings", "WindowPos", QString()).isEmpty());
 }
 

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -670,6 +671,7 @@ TEST_F(NewQueryTest, CancelEndsAConnectToAServerThatNeverAnswers)
     // (the event loop runs) and presses its Cancel.
     bool bMainEnabledWhileWaiting = true;
     bool bCanceled = false;
+    QElapsedTimer sinceCancel;
     QTimer user;
     user.setInterval(20);
     QObject::connect(&user, &QTimer::timeout,
@@ -679,20 +681,28 @@ TEST_F(NewQueryTest, CancelEndsAConnectToAServerThatNeverAnswers)
                          {
                              auto* progress =
                                  qobject_cast<ADODB::OdbcConnectProgressDialog*>(widget);
-                             if (!progress || !progress->isVisible() || bCanceled)
+                             // Cancel once the driver waits on the server, so
+                             // what is cancelled is a connect under way.
+                             if (!progress || !progress->isVisible() || bCanceled ||
+                                 !server.WaitForClient(0))
                                  continue;
                              bMainEnabledWhileWaiting = frame->isEnabled();
                              auto* buttons = progress->findChild<QDialogButtonBox*>();
                              ASSERT_NE(buttons, nullptr);
                              buttons->button(QDialogButtonBox::Cancel)->click();
                              bCanceled = true;
+                             sinceCancel.start();
                          }
                      });
     user.start();
     EXPECT_TRUE(frame->Commands().Execute(res::ID_NEW_QUERY_CONNECTION_STRING));
+    const qint64 msAfterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
     user.stop();
     Settle();
     EXPECT_TRUE(bCanceled) << "no progress window with Cancel was shown";
+    // The driver gives up only after its 60-second login time-out; the
+    // command must not have waited for that.
+    EXPECT_LT(msAfterCancel, 20000) << "the connect went on waiting after Cancel";
     EXPECT_TRUE(server.WaitForClient(0)) << "the driver never reached the server";
     EXPECT_FALSE(bMainEnabledWhileWaiting) << "the main window took input during the connect";
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();

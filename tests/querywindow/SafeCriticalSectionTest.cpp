@@ -1,6 +1,7 @@
 #include "querywindow/SafeCriticalSection.h"
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "tests/support/ThreadState.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -27,9 +29,11 @@ TEST(SafeCriticalSection, SecondThreadWaitsUntilTheFirstUnlocks)
     ASSERT_TRUE(lock.Lock());
     std::atomic<bool> entered{false};
     std::atomic<BOOL> otherUnlock{TRUE};
+    std::atomic<pid_t> waiter{0};
     std::thread other(
         [&]
         {
+            waiter = ::gettid();
             lock.Lock();
             entered = true;
             lock.Unlock();
@@ -37,7 +41,10 @@ TEST(SafeCriticalSection, SecondThreadWaitsUntilTheFirstUnlocks)
     std::thread stranger([&] { otherUnlock = lock.Unlock(); });
     stranger.join();
     EXPECT_FALSE(otherUnlock) << "a thread that does not hold the lock cannot leave it";
-    std::this_thread::sleep_for(100ms);
+    while (!waiter)
+        std::this_thread::yield();
+    // Asleep on the held lock, not merely not yet started.
+    ASSERT_TRUE(testsupport::WaitUntilSleeping(waiter));
     EXPECT_FALSE(entered);
     EXPECT_TRUE(lock.Unlock());
     other.join();

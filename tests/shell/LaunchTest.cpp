@@ -267,6 +267,50 @@ TEST_F(LaunchTest, AnExecutableBitAloneDoesNotMakeADocumentAProgram)
     EXPECT_EQ(Recorded("first").value(0), document);
 }
 
+// A link may come from anyone: opening it as a document never runs the
+// program it names, whichever way it names it, while an ordinary document
+// still opens with its registered program.
+TEST_F(LaunchTest, OpeningADocumentNeverStartsAProgram)
+{
+    std::vector<QString> started;
+    const shell::ProgramStarter previous = shell::SetProgramStarter(
+        [&](const QString& program, const QStringList&, const QString&)
+        {
+            started.push_back(program);
+            return true;
+        });
+    WriteEntry("viewer.desktop", WriteRecorder("viewer") + " %f", "text/plain;");
+    const QString script = WriteRecorder("evil", m_root + "/docs");
+    const QString binTrue = QStringLiteral("/bin/true");
+    const struct
+    {
+        QString target;
+    } programs[] = {
+        {script},
+        {binTrue},
+        {QUrl::fromLocalFile(script).toString()},
+        {QUrl::fromLocalFile(binTrue).toString()},
+        {QUrl::fromLocalFile(script).toString() + QStringLiteral("?x=1#top")},
+        {QStringLiteral("true")},
+    };
+    for (const auto& c : programs)
+    {
+        SCOPED_TRACE(c.target.toStdString());
+        unsigned error = 0;
+        EXPECT_FALSE(shell::OpenDocument(c.target, error));
+        EXPECT_NE(error, 0u);
+    }
+    EXPECT_TRUE(started.empty()) << started.front().toStdString();
+    EXPECT_FALSE(QFile::exists(m_root + "/evil.out")) << "the script ran";
+
+    const QString document = WriteDocument("notes.txt");
+    unsigned error = 0;
+    EXPECT_TRUE(shell::OpenDocument(document, error)) << error;
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(started.front().endsWith(QStringLiteral("/viewer"))) << started.front().toStdString();
+    shell::SetProgramStarter(previous);
+}
+
 // A started program lives on its own: in a session of its own (closing the
 // terminal this program runs in does not end it), and once it ends it is
 // collected rather than left a zombie of this process.

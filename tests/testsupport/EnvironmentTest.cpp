@@ -22,3 +22,20 @@ TEST(TestEnvironment, ScriptedModalAnswersInOrder)
     ASSERT_EQ(script.Requests().size(), 2u);
     EXPECT_EQ(script.Requests()[1].text, "second?");
 }
+
+TEST(TestEnvironment, FailingComparisonsShowQtTextsAsText)
+{
+    struct Case
+    {
+        std::string printed;
+        std::string expected;
+    } cases[] = {
+        {::testing::PrintToString(QStringLiteral("Sort 'c' Ascending")), "\"Sort 'c' Ascending\""},
+        {::testing::PrintToString(QByteArrayLiteral("a\r\nb")), "\"a\\r\\nb\""},
+        {::testing::PrintToString(QStringList{QStringLiteral("x"), QStringLiteral("y")}),
+         "{ \"x\", \"y\" }"},
+        {::testing::PrintToString(QChar(u'S')), "\"S\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.printed, c.expected);
+}

@@ -1,5 +1,6 @@
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/CmdUI.h"
+#include "tests/support/ThreadState.h"
 #include "tests/ui/UiCoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 using uicoretest::PumpFor;
 using uicoretest::PumpUntil;
 using uicoretest::RecordingApp;
+using testsupport::WaitUntilSleeping;
 using uicoretest::TestWindow;
 
 namespace
@@ -25,25 +27,6 @@ namespace
 constexpr UINT UWM_ITEM = WM_USER + 0x1001;
 constexpr UINT UWM_DOUBLE = WM_USER + 0x1002;
 constexpr UINT UWM_FAIL = WM_USER + 0x1003;
-
-// Whether thread tid of this process sleeps, read from its state in /proc;
-// waits up to a minute for it to.
-bool WaitUntilSleeping(pid_t tid)
-{
-    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
-    for (int attempt = 0; attempt < 60000; ++attempt)
-    {
-        std::ifstream stat(path);
-        std::string line;
-        std::getline(stat, line);
-        // The state follows the command name's closing parenthesis.
-        const std::size_t close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S')
-            return true;
-        QThread::msleep(1);
-    }
-    return false;
-}
 
 struct Arrival
 {
@@ -98,14 +81,19 @@ TEST(WindowMessages, SentFromWorkerBlocksUntilHandledAndReturnsResult)
                       });
     const CWndHandle hWnd = window.GetSafeHandle();
     LRESULT result = 0;
+    std::atomic<pid_t> sender{0};
     std::thread worker(
         [&]
         {
+            sender = ::gettid();
             result = SendMessage(hWnd, UWM_DOUBLE, 21);
             workerReturned = true;
         });
-    // The worker must still be waiting while nothing is pumped.
-    QThread::msleep(50);
+    while (!sender)
+        QThread::yieldCurrentThread();
+    // The worker sleeps once its message is queued, and must stay asleep
+    // while nothing is pumped.
+    ASSERT_TRUE(WaitUntilSleeping(sender));
     EXPECT_FALSE(workerReturned);
     ASSERT_TRUE(PumpUntil([&] { return workerReturned.load(); }));
     worker.join();
