@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QTableView>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -150,6 +151,61 @@ TEST(FlexGridReorderTest, ColumnTextsAndReorderedRows)
     EXPECT_EQ(Column(grid, 1), (std::vector<QString>{"a", "d", "b", "c"}));
     EXPECT_EQ(Column(grid, 0), (std::vector<QString>{"1", "4", "2", "3"}));
     EXPECT_EQ(grid.GetTextMatrix(0, 1), QStringLiteral("caption"));
+}
+
+// A cell read just before a sort and read again first thing after it shows
+// the record the sort brought to its row, not the one read before: the
+// store reads on from the cell it read last, and a sort moves rows under
+// it. Each case reads (row, readCol), sorts, then reads (row, col).
+TEST(FlexGridReorderTest, TheFirstReadAfterASortShowsTheRowsNewRecord)
+{
+    struct Case
+    {
+        const char* name;
+        int sort; // flexSort values: 5 text ascending, 6 text descending
+        long row;
+        long readCol; // read before the sort
+        long col;     // read first after it
+    };
+    const Case cases[] = {
+        {"first sort, same cell", 6, 2, 2, 2},
+        {"sorted again, a cell further on", 5, 1, 1, 3},
+        {"sorted again, same cell", 6, 3, 3, 3},
+        {"sorted again, the row number", 5, 4, 0, 0},
+    };
+    CMSHFlexGridCtrl grid;
+    grid.SetRows(5);
+    grid.SetCols(4);
+    const QString keys[] = {"b", "d", "a", "c"};
+    for (long r = 1; r <= 4; ++r)
+    {
+        grid.SetTextMatrix(r, 0, QString::number(r));
+        grid.SetTextMatrix(r, 1, keys[r - 1]);
+        grid.SetTextMatrix(r, 2, keys[r - 1] + QStringLiteral("-two"));
+        grid.SetTextMatrix(r, 3, keys[r - 1] + QStringLiteral("-three"));
+    }
+    // Sorted by a plain list the same way: what each cell must read.
+    std::vector<std::vector<QString>> rows;
+    for (long r = 1; r <= 4; ++r)
+        rows.push_back({grid.GetTextMatrix(r, 0), grid.GetTextMatrix(r, 1),
+                        grid.GetTextMatrix(r, 2), grid.GetTextMatrix(r, 3)});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString before = grid.GetTextMatrix(c.row, c.readCol);
+        grid.SetRow(1);
+        grid.SetRowSel(4);
+        grid.SetCol(1);
+        grid.SetColSel(1);
+        grid.SetSort(c.sort);
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](const auto& a, const auto& b)
+                         { return c.sort == 5 ? a[1] < b[1] : b[1] < a[1]; });
+        const QString after = grid.GetTextMatrix(c.row, c.col);
+        EXPECT_EQ(after, rows[std::size_t(c.row - 1)][std::size_t(c.col)]);
+        ASSERT_NE(rows[std::size_t(c.row - 1)][std::size_t(c.readCol)], before)
+            << "the sort must bring another record to the row";
+    }
 }
 
 TEST(FlexGridReorderTest, ReorderedRowsStayTheirOwnThroughWritesAndShapeChanges)
