@@ -153,25 +153,27 @@ TEST(FlexGridReorderTest, ColumnTextsAndReorderedRows)
     EXPECT_EQ(grid.GetTextMatrix(0, 1), QStringLiteral("caption"));
 }
 
-// A cell read just before a sort and read again first thing after it shows
-// the record the sort brought to its row, not the one read before: the
-// store reads on from the cell it read last, and a sort moves rows under
-// it. Each case reads (row, readCol), sorts, then reads (row, col).
+// The first read after a sort shows the record the sort brought to the row,
+// not the one read there before: the store reads on from the cell it read
+// last, and a sort moves rows under it. A custom sort (the Compare event)
+// reads no cell itself, so the cell read before it is still the last one;
+// a built-in sort reads its keys, the last row's last.
 TEST(FlexGridReorderTest, TheFirstReadAfterASortShowsTheRowsNewRecord)
 {
     struct Case
     {
         const char* name;
-        int sort; // flexSort values: 5 text ascending, 6 text descending
+        int sort; // flexSort values: 5 text ascending, 6 text descending, 9 custom
+        bool bDescending;
         long row;
         long readCol; // read before the sort
         long col;     // read first after it
     };
     const Case cases[] = {
-        {"first sort, same cell", 6, 2, 2, 2},
-        {"sorted again, a cell further on", 5, 1, 1, 3},
-        {"sorted again, same cell", 6, 3, 3, 3},
-        {"sorted again, the row number", 5, 4, 0, 0},
+        {"custom, same cell", 9, true, 2, 2, 2},
+        {"custom, a cell further on", 9, false, 1, 1, 3},
+        {"built-in, after the last key", 6, true, 4, 1, 3},
+        {"built-in, the key cell itself", 5, false, 4, 0, 1},
     };
     CMSHFlexGridCtrl grid;
     grid.SetRows(5);
@@ -184,7 +186,7 @@ TEST(FlexGridReorderTest, TheFirstReadAfterASortShowsTheRowsNewRecord)
         grid.SetTextMatrix(r, 2, keys[r - 1] + QStringLiteral("-two"));
         grid.SetTextMatrix(r, 3, keys[r - 1] + QStringLiteral("-three"));
     }
-    // Sorted by a plain list the same way: what each cell must read.
+    // The same rows in a plain list, sorted alike: what each cell must read.
     std::vector<std::vector<QString>> rows;
     for (long r = 1; r <= 4; ++r)
         rows.push_back({grid.GetTextMatrix(r, 0), grid.GetTextMatrix(r, 1),
@@ -192,6 +194,17 @@ TEST(FlexGridReorderTest, TheFirstReadAfterASortShowsTheRowsNewRecord)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        // The custom order compares keys taken beforehand: it reads no cell.
+        std::vector<QString> keyOf(5);
+        for (long r = 1; r <= 4; ++r)
+            keyOf[std::size_t(r)] = rows[std::size_t(r - 1)][1];
+        grid.SetCompareHandler(
+            [&](long row1, long row2, short& cmp)
+            {
+                const int order =
+                    QString::compare(keyOf[std::size_t(row1)], keyOf[std::size_t(row2)]);
+                cmp = short(c.bDescending ? -order : order);
+            });
         const QString before = grid.GetTextMatrix(c.row, c.readCol);
         grid.SetRow(1);
         grid.SetRowSel(4);
@@ -200,11 +213,11 @@ TEST(FlexGridReorderTest, TheFirstReadAfterASortShowsTheRowsNewRecord)
         grid.SetSort(c.sort);
         std::stable_sort(rows.begin(), rows.end(),
                          [&](const auto& a, const auto& b)
-                         { return c.sort == 5 ? a[1] < b[1] : b[1] < a[1]; });
-        const QString after = grid.GetTextMatrix(c.row, c.col);
-        EXPECT_EQ(after, rows[std::size_t(c.row - 1)][std::size_t(c.col)]);
+                         { return c.bDescending ? b[1] < a[1] : a[1] < b[1]; });
         ASSERT_NE(rows[std::size_t(c.row - 1)][std::size_t(c.readCol)], before)
             << "the sort must bring another record to the row";
+        EXPECT_EQ(grid.GetTextMatrix(c.row, c.col),
+                  rows[std::size_t(c.row - 1)][std::size_t(c.col)]);
     }
 }
 
