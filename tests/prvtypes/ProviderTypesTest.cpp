@@ -453,12 +453,20 @@ TEST(ProviderTypesLayout, EachLabelSitsBesideItsFieldAndTheRightColumnKeepsItsRo
         const QRect fieldRect = rectOf(field);
         fields[nId] = fieldRect;
         SCOPED_TRACE(label->text().toStdString());
-        // Level with a one-line field; with the first line of a taller one.
+        // The label's text is level with a one-line field, and with the
+        // first line of a taller one: where the text is drawn in the label
+        // follows its alignment.
+        const int textHeight = label->fontMetrics().height();
+        const QMargins margins = label->contentsMargins();
+        const int textCentre =
+            label->alignment() & Qt::AlignTop ? labelRect.top() + margins.top() + textHeight / 2
+            : label->alignment() & Qt::AlignBottom
+                ? labelRect.bottom() - margins.bottom() - textHeight / 2
+                : (labelRect.top() + margins.top() + labelRect.bottom() - margins.bottom()) / 2;
         if (qobject_cast<const QLineEdit*>(field))
-            EXPECT_LE(std::abs(labelRect.center().y() - fieldRect.center().y()), 3);
+            EXPECT_LE(std::abs(textCentre - fieldRect.center().y()), 3);
         else
-            EXPECT_LE(std::abs(labelRect.top() + label->contentsMargins().top() - fieldRect.top()),
-                      6);
+            EXPECT_LE(std::abs(textCentre - (fieldRect.top() + 4 + textHeight / 2)), 6);
         EXPECT_LT(labelRect.right(), fieldRect.left());
     }
     ASSERT_EQ(fields.size(), 19u);
