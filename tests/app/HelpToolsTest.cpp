@@ -640,8 +640,9 @@ TEST_F(OrganizeResourcesTest, SortedRowsAreStoredInTheirShownOrder)
 TEST_F(OrganizeResourcesTest, NamesShowWholeAndTheAddressTakesTheRestOfTheList)
 {
     const QString name = QStringLiteral("Microsoft ODBC Driver for SQL Server");
-    StoreResources(name + QStringLiteral("|https://example.org/") + QString(300, QLatin1Char('a')) +
-                   QStringLiteral("\nx|https://e/\n"));
+    StoreResources((name + QStringLiteral("|https://example.org/") +
+                    QString(300, QLatin1Char('a')) + QStringLiteral("\nx|https://e/\n"))
+                       .toUtf8());
     WithDialog(
         [&](COrganizeResourcesDlg& dialog)
         {
