@@ -239,7 +239,9 @@ TEST_F(PrintTest, RowsThatFillThePagesExactlyMakeNoEmptyPageAndARangePrintsItsPa
     // Four pages of lines exactly: the caption line and 4 x lines - 1 rows.
     constexpr int kPages = 4;
     const int nRows = kPages * nLinesPerPage - 1;
+    window->DestroyResultGrids();
     ASSERT_NO_FATAL_FAILURE(ShowTallGrid(nRows));
+    ASSERT_EQ(Control()->GetRows(), nRows + 1);
     int nPreviewPages = -1;
     {
         testsupport::ModalAnswererScope answer(
@@ -259,7 +261,8 @@ TEST_F(PrintTest, RowsThatFillThePagesExactlyMakeNoEmptyPageAndARangePrintsItsPa
     }
     const QStringList all = PdfPages(m_strPdf);
     ASSERT_EQ(all.size(), kPages);
-    EXPECT_EQ(PagesHolding(all, QStringLiteral("a%1").arg(nRows)), std::vector<int>{kPages});
+    EXPECT_EQ(PagesHolding(all, QStringLiteral("a%1").arg(nRows)), std::vector<int>{kPages})
+        << all.last().toStdString();
 
     // Pages 2 to 3 as the print dialog's page range.
     QFile::remove(m_strPdf);
