@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -87,15 +88,20 @@ int COrganizeResourcesDlg::DoModal()
 
 void COrganizeResourcesDlg::OnInitDialog(const std::map<int, CNameValueItem>& resources)
 {
-    // The two columns together are wider than the list, so a long address
-    // shows most of itself.
+    // Names show whole (up to two thirds of the list), and the address
+    // takes the rest, cut short with "..." where it is longer: nothing runs
+    // off the side.
     m_list->InsertColumn(0, QStringLiteral("Name"), LVCFMT_LEFT, 0);
     m_list->InsertColumn(1, QStringLiteral("URL"), LVCFMT_LEFT, 0);
+    m_list->setTextElideMode(Qt::ElideRight);
     SizeColumnsOnceShown(m_list,
                          [list = m_list](int width)
                          {
-                             list->SetColumnWidth(0, width / 3);
-                             list->SetColumnWidth(1, 4 * width / 5);
+                             list->resizeColumnToContents(0);
+                             const int name =
+                                 std::clamp(list->GetColumnWidth(0), width / 3, width - width / 3);
+                             list->SetColumnWidth(0, name);
+                             list->SetColumnWidth(1, std::max(0, width - name));
                          });
     m_list->SetExtendedStyle(m_list->GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP |
                              LVS_EX_DOUBLEBUFFER);

@@ -228,12 +228,17 @@ CProviderTypesDlg::CProviderTypesDlg(QWidget* parent) : QDialog(parent)
     m_listTypes->setObjectName(QStringLiteral("201"));
     m_listTypes->ModifyStyle(0, LVS_SINGLESEL | LVS_SHOWSELALWAYS);
 
-    auto* fields = new QGridLayout;
+    // Two columns of their own, each a label beside its field from the top
+    // down: the left column's tall fields do not push the right column's
+    // rows apart, and no label sits apart from its field.
+    auto* leftFields = new QGridLayout;
+    auto* rightFields = new QGridLayout;
     for (size_t i = 0; i < kFields.size(); ++i)
     {
         const FieldSpec& spec = kFields[i];
         QWidget* edit = nullptr;
-        if (spec.nId == 204 || spec.nId == 206)
+        const bool multiLine = spec.nId == 204 || spec.nId == 206;
+        if (multiLine)
         {
             auto* text = new QPlainTextEdit(this);
             text->setReadOnly(true);
@@ -249,18 +254,29 @@ CProviderTypesDlg::CProviderTypesDlg(QWidget* parent) : QDialog(parent)
         edit->setObjectName(QString::number(spec.nId));
         m_fields[i] = edit;
         auto* label = new QLabel(QString::fromLatin1(spec.pszLabel), this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        // A label reads level with a one-line field, and with the first
+        // line of a taller one.
+        label->setAlignment(Qt::AlignRight | (multiLine ? Qt::AlignTop : Qt::AlignVCenter));
         label->setBuddy(edit);
         const bool left = spec.nId <= 212;
+        QGridLayout* column = left ? leftFields : rightFields;
         const int row = left ? static_cast<int>(i) : static_cast<int>(i) - 10;
-        fields->addWidget(label, row, left ? 0 : 2);
-        fields->addWidget(edit, row, left ? 1 : 3);
+        if (multiLine)
+        {
+            label->setContentsMargins(0, 4, 0, 0);
+            column->addWidget(label, row, 0, Qt::AlignTop);
+        }
+        else
+            column->addWidget(label, row, 0);
+        column->addWidget(edit, row, 1);
     }
-    fields->setRowStretch(10, 1);
+    leftFields->setRowStretch(10, 1);
+    rightFields->setRowStretch(9, 1);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(m_listTypes, 1);
-    top->addLayout(fields, 3);
+    top->addWidget(m_listTypes, 4);
+    top->addLayout(leftFields, 5);
+    top->addLayout(rightFields, 5);
 
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);

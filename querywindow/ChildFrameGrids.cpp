@@ -294,8 +294,11 @@ bool CChildFrame::OnSetGridRows(long nRowsWanted, bool bShrinkAfterAbort)
     if (!bFailed && !bStoredPageFileText)
         return true;
 
-    // Saving stops in AbortBatch, unless the page-file guard stopped the
-    // fetch.
+    // A grid that could not grow, for memory or for the page file, ends
+    // saving: with memory this short a settings file or the remembered
+    // lists could be written half.
+    if (m_pProgramHost)
+        m_pProgramHost->SuppressSaving();
     if (!m_batchParams.m_bGridFatalError && pGrid)
         pGrid->SetRedraw(TRUE);
     bool bAbort = false;
@@ -429,9 +432,9 @@ void CChildFrame::AbortBatch(BOOL bFromGridHandler)
     try
     {
         CWaitCursor wait;
-        // A fetch the page-file guard stopped has damaged nothing: saving
-        // stays on. After a failure of memory or of a grid it stops.
-        if (m_pProgramHost && !m_batchParams.m_strError.startsWith(kPageFileStop))
+        // Whatever ended the batch here (memory, a grid, the page file),
+        // nothing more is saved.
+        if (m_pProgramHost)
             m_pProgramHost->SuppressSaving();
         if (!m_batchParams.m_bFetchAbort && m_batchParams.m_bGridFatalError &&
             m_batchParams.m_strError.contains(kIgnoringPending))

@@ -66,8 +66,9 @@ void CChildFrame::OnTimer(int nIDEvent)
     if (m_bRunning)
     {
         step([this] { RefreshResultInfoPane(); });
-        // Memory guard: a grid fetch that fills the page file stops. Saving
-        // stays on: nothing is damaged, the fetch merely ends early.
+        // Memory guard: a grid fetch that fills the page file stops, and
+        // nothing more is saved: with memory this short a settings file or
+        // the remembered lists could be written half.
         step(
             [this]
             {
@@ -75,8 +76,12 @@ void CChildFrame::OnTimer(int nIDEvent)
                     !m_batchParams.m_pGrid || !m_batchParams.m_strError.isEmpty() ||
                     GetPageFileUsagePercent() <= m_nPageFileLimit)
                     return;
-                CWindowLock lock(*this);
-                m_batchParams.m_bFetchAbort = 1;
+                {
+                    CWindowLock lock(*this);
+                    m_batchParams.m_bFetchAbort = 1;
+                }
+                if (m_pProgramHost)
+                    m_pProgramHost->SuppressSaving();
             });
     }
     else

@@ -942,15 +942,27 @@ void CFindInFilesSearch::SearchFolder(Walk& walk, const QString& folder, const Q
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
         unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN || type == DT_LNK)
+        if (type == DT_UNKNOWN)
         {
             struct stat st
             {
             };
-            if (::fstatat(::dirfd(dir), name, &st, 0) != 0)
-                type = DT_REG; // a dangling link: opening it reports why
+            if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                type = DT_REG; // gone meanwhile: opening it reports why
             else
-                type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+                type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
+        if (type == DT_LNK)
+        {
+            // A link to a folder is not followed, as grep -r does not: one
+            // leading out (a link to the parent) would search folders the
+            // user did not choose. A link to a file is read as the file.
+            struct stat st
+            {
+            };
+            if (::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+                continue;
+            type = DT_REG; // a dangling link: opening it reports why
         }
         if (type == DT_DIR)
             folders.emplace_back(name);
@@ -987,7 +999,7 @@ void CFindInFilesSearch::SearchFolder(Walk& walk, const QString& folder, const Q
         if (walk.bAllFiles &&
             walk.visitedFolders.count({st.st_dev, st.st_ino, QStringLiteral("*.*")}))
             continue;
-        // Also ends a directory link that leads back to a folder on the way.
+        // A folder reached twice (a bind mount of one on the way) is searched once.
         if (!walk.visitedFolders.insert({st.st_dev, st.st_ino, pattern.toUpper()}).second)
             continue;
         SearchFolder(walk, path, pattern);

@@ -3,10 +3,10 @@
 
 #include "common/ComboHistory.h"
 #include "common/FileHelpers.h"
-#include "platform/ui/ValidatedModal.h"
 #include "platform/registry/Profile.h"
 #include "platform/shell/Folders.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ValidatedModal.h"
 #include "platform/ui/WinApp.h"
 
 #include <QCheckBox>
@@ -23,6 +23,28 @@ namespace
 const QString kSection = QString::fromLatin1(kExportOptionsSection);
 const QString kNoDelimiter = QStringLiteral("<None>");
 const QString kDefaultDelimiter = QStringLiteral("|");
+// A tab shows by this name in the delimiter box, list and field alike: drawn
+// as itself it reads as an empty row. '<' and '>' are never part of a
+// delimiter, so the name stands for nothing else.
+const QString kTabName = QStringLiteral("<Tab>");
+
+QString ShownDelimiter(const QString& delimiter)
+{
+    return delimiter == QStringLiteral("\t") ? kTabName : delimiter;
+}
+
+QString DelimiterOf(const QString& shown)
+{
+    return shown.compare(kTabName, Qt::CaseInsensitive) == 0 ? QStringLiteral("\t") : shown;
+}
+
+// Every item of the box as shown or (before the history is saved) as kept.
+void NameTabs(QComboBox* box, bool bShown)
+{
+    for (int i = 0; i < box->count(); ++i)
+        box->setItemText(i,
+                         bShown ? ShownDelimiter(box->itemText(i)) : DelimiterOf(box->itemText(i)));
+}
 
 // The qualifiers of the qualifier box, in its order.
 const char* const kQualifierTexts[] = {"Double quote", "Single quote", "Back quote", "<None>"};
@@ -204,6 +226,7 @@ void CExportDialogEx::OnInitDialog()
 
     m_pDelimiter->clear();
     LoadComboHistory(m_pDelimiter, GetProfileString(kSection, QStringLiteral("DelimiterList")));
+    NameTabs(m_pDelimiter, true);
     m_strDelimiter = GetProfileString(kSection, QStringLiteral("Format"));
     if (m_strDelimiter.isEmpty())
         m_strDelimiter = kDefaultDelimiter;
@@ -211,7 +234,8 @@ void CExportDialogEx::OnInitDialog()
         m_pDelimiter->setEditText(QString());
     else
     {
-        const int found = m_pDelimiter->findText(m_strDelimiter, Qt::MatchFixedString);
+        const int found =
+            m_pDelimiter->findText(ShownDelimiter(m_strDelimiter), Qt::MatchFixedString);
         m_pDelimiter->setCurrentIndex(found >= 0 ? found : 0);
         m_pDelimiter->setEditText(m_pDelimiter->currentText());
     }
@@ -313,7 +337,7 @@ BOOL CExportDialogEx::OnFileNameOK()
                              ? QString::fromLatin1(kQualifiers[nQualifier])
                              : QString();
         WriteProfileInt(kSection, QStringLiteral("Qualifier"), nQualifier);
-        const QString delimiter = m_pDelimiter->currentText();
+        const QString delimiter = DelimiterOf(m_pDelimiter->currentText());
         QString refusal;
         if (!IsSingleCharacterDelimiter(delimiter))
             refusal = QStringLiteral("Delimiter field cannot contain mixed characters.");
@@ -330,8 +354,10 @@ BOOL CExportDialogEx::OnFileNameOK()
         m_strDelimiter = delimiter;
         WriteProfileString(kSection, QStringLiteral("Format"),
                            delimiter.isEmpty() ? kNoDelimiter : delimiter);
+        NameTabs(m_pDelimiter, false);
         WriteProfileString(kSection, QStringLiteral("DelimiterList"),
                            SaveComboHistory(delimiter, m_pDelimiter));
+        NameTabs(m_pDelimiter, true);
         m_bColumnNames = m_pColumnNames->isChecked() ? 1 : 0;
         WriteProfileInt(kSection, QStringLiteral("ColumnNames"), m_bColumnNames);
         if (m_pExcel->isEnabled())

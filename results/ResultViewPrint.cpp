@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <vector>
 
 namespace
@@ -49,8 +50,11 @@ int TwipsToScreenPixels(long nTwips)
 class CGridPrintJob : public CPrintJob
 {
 public:
-    CGridPrintJob(const CMSHFlexGridCtrl& control, QString title)
-        : m_control(control), m_strTitle(std::move(title))
+    // resize, when given, sizes every column again measuring rows up to the
+    // limit it is given.
+    CGridPrintJob(const CMSHFlexGridCtrl& control, QString title,
+                  std::function<void(long nRowLimit)> resize)
+        : m_control(control), m_strTitle(std::move(title)), m_resize(std::move(resize))
     {
     }
 
@@ -60,7 +64,39 @@ public:
         const QFont gridFont = m_control.GetFont();
         m_textFont = ui::PrintTextFont(gridFont);
         m_titleFont = ui::PrintTitleFont(gridFont);
+        LayOut(info);
+        // The columns were sized from the first rows before printing; a
+        // picture that goes further is sized again over every line it
+        // shows, and laid out anew for the widths that gives.
+        const int nPictureLines = m_picture.m_nImageHeight / m_picture.m_nLineHeight;
+        if (m_resize && nPictureLines >= kFirstSizingRows)
+        {
+            m_resize(nPictureLines + 1);
+            LayOut(info);
+        }
+    }
 
+    // The row limit of the sizing before printing: it measures the rows up
+    // to the first one past it.
+    static constexpr long kFirstSizingRows = 1771;
+
+    void OnPrint(QPainter& painter, CPrintInfo& info) override
+    {
+        const double scale = ui::ScreenToPrinterScale(*info.m_pPrinter);
+        painter.scale(scale, scale);
+        ui::DrawPictureHeaderFooter(painter, ui::PrintableRectInScreenPixels(*info.m_pPrinter),
+                                    m_picture, m_strTitle, m_titleFont, m_textFont, info.m_nCurPage,
+                                    info.m_nMaxPage);
+        const QRect band = m_picture.Band(info.m_nCurPage, info.m_nMaxPage);
+        painter.translate(m_picture.Origin() - band.topLeft());
+        painter.setClipRect(band);
+        PaintCells(painter, band);
+    }
+
+private:
+    void LayOut(CPrintInfo& info)
+    {
+        const QFont gridFont = m_control.GetFont();
         m_nRows = m_control.GetRows();
         const long nCols = m_control.GetCols();
         m_columnLeft.assign(std::size_t(nCols) + 1, 0);
@@ -78,20 +114,6 @@ public:
                                            ui::PrintableRectInScreenPixels(*info.m_pPrinter));
     }
 
-    void OnPrint(QPainter& painter, CPrintInfo& info) override
-    {
-        const double scale = ui::ScreenToPrinterScale(*info.m_pPrinter);
-        painter.scale(scale, scale);
-        ui::DrawPictureHeaderFooter(painter, ui::PrintableRectInScreenPixels(*info.m_pPrinter),
-                                    m_picture, m_strTitle, m_titleFont, m_textFont, info.m_nCurPage,
-                                    info.m_nMaxPage);
-        const QRect band = m_picture.Band(info.m_nCurPage, info.m_nMaxPage);
-        painter.translate(m_picture.Origin() - band.topLeft());
-        painter.setClipRect(band);
-        PaintCells(painter, band);
-    }
-
-private:
     void PaintCells(QPainter& painter, const QRect& band) const
     {
         const int nLine = m_picture.m_nLineHeight;
@@ -126,6 +148,7 @@ private:
 
     const CMSHFlexGridCtrl& m_control;
     QString m_strTitle;
+    std::function<void(long)> m_resize;
     QFont m_titleFont;
     QFont m_textFont;
     long m_nRows = 0;
@@ -227,14 +250,20 @@ void CResultView::RunPrintJob(bool bPreview)
         info.m_showStatus = [this](const QString& text) { m_pProgramHost->SetStatusMessage(text); };
     if (pGrid)
     {
+        std::function<void(long)> resize;
         if (m_bSizeColsToFit)
         {
             // Paper shows whole values where the columns allow; a failed
             // sizing prints the widths as they are.
             QString ignored;
-            SizeColumnsToFit(ignored, 2, 1771);
+            SizeColumnsToFit(ignored, 2, CGridPrintJob::kFirstSizingRows);
+            resize = [this](long nRowLimit)
+            {
+                QString failed;
+                SizeColumnsToFit(failed, 2, nRowLimit);
+            };
         }
-        CGridPrintJob job(*pGrid->GetControl(), PrintTitle(true));
+        CGridPrintJob job(*pGrid->GetControl(), PrintTitle(true), std::move(resize));
         if (bPreview)
             ui::DoPrintPreview(job, info, this);
         else if (!ui::DoPrint(job, info, this) && !info.m_strError.isEmpty())

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Shared set-up for scripts/test and scripts/run: installs what a fresh
-# Debian 12 machine lacks, then configures and builds in parallel.
+# Debian 12 machine lacks, then configures and builds in parallel: the
+# targets named as arguments (scripts/run: the program folder alone), or
+# without arguments everything (scripts/test: tests, benches and all).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${OV_BUILD_DIR:-$root/build}
@@ -42,4 +44,8 @@ fi
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+targets=()
+for t in "$@"; do
+  targets+=(--target "$t")
+done
+cmake --build "$build" --parallel "$(nproc)" "${targets[@]}"

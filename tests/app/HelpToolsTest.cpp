@@ -28,6 +28,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -635,20 +637,28 @@ TEST_F(OrganizeResourcesTest, SortedRowsAreStoredInTheirShownOrder)
     EXPECT_EQ(StoredResources(), QByteArray("b|https://1/\nc|https://2/\nA|https://3/\n"));
 }
 
-TEST_F(OrganizeResourcesTest, ColumnsTakeTheirShareOfTheListAsItIsShown)
+TEST_F(OrganizeResourcesTest, NamesShowWholeAndTheAddressTakesTheRestOfTheList)
 {
-    StoreResources("A long resource name|https://example.org/a/long/path/\n");
+    const QString name = QStringLiteral("Microsoft ODBC Driver for SQL Server");
+    StoreResources((name + QStringLiteral("|https://example.org/") +
+                    QString(300, QLatin1Char('a')) + QStringLiteral("\nx|https://e/\n"))
+                       .toUtf8());
     WithDialog(
         [&](COrganizeResourcesDlg& dialog)
         {
             // Shown as the dialog shows itself, laid out at its own size.
             dialog.show();
             QApplication::processEvents();
-            const CListCtrl* list = dialog.GetList();
+            CListCtrl* list = dialog.GetList();
             const int width = list->viewport()->width();
             EXPECT_GT(width, 200);
-            EXPECT_EQ(list->GetColumnWidth(0), width / 3);
-            EXPECT_EQ(list->GetColumnWidth(1), 4 * width / 5);
+            // The name's text and the row's image fit in its column.
+            EXPECT_GE(list->GetColumnWidth(0),
+                      list->fontMetrics().horizontalAdvance(name) +
+                          list->style()->pixelMetric(QStyle::PM_SmallIconSize));
+            // The address fills the rest and nothing lies beyond the side.
+            EXPECT_EQ(list->GetColumnWidth(0) + list->GetColumnWidth(1), width);
+            EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
             dialog.hide();
         });
 }

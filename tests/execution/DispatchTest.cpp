@@ -2,11 +2,14 @@
 // the worker, an empty batch, the editor position of each batch, a fetch
 // stopped for memory, provider messages outside a run, and the worker
 // thread's priority.
+#include "common/CommandIds.h"
+#include "common/MemoryStatus.h"
 #include "execution/GridBatchWorker.h"
 #include "platform/ado/Ado.h"
 #include "results/MSHFlexGrid.h"
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/MenuText.h"
 #include "tests/support/PgCluster.h"
 
 #include <QRegularExpression>
@@ -161,14 +164,24 @@ TEST_F(DispatchTest, AFetchStoppedForMemoryKeepsTheRowsWrittenAndFailsTheRun)
         nFetched = WindowStateOf(*window).m_batchParams.m_nRowsFetched;
     }
     ASSERT_TRUE(WindowStateOf(*window).m_bRunning) << "the result came too fast to stop";
-    {
-        // What the window's memory guard does when the page file is full.
-        CWindowLock lock(*window);
-        WindowStateOf(*window).m_nPageFileLimit = -2;
-        WindowStateOf(*window).m_batchParams.m_bFetchAbort = 1;
-    }
-    ASSERT_TRUE(WaitForEnd(window, 30000));
-    WindowStateOf(*window).m_nPageFileLimit = 92;
+    // The system now reports the commit charge at 95 % of its limit under
+    // strict accounting: above the window's limit of 92, below the 99 at
+    // which new grids are refused. The window's own timer sees it.
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("fullpagefile"));
+    QFile meminfo(folder + QStringLiteral("/meminfo"));
+    ASSERT_TRUE(meminfo.open(QIODevice::WriteOnly));
+    meminfo.write("MemTotal: 8000000 kB\nMemFree: 100 kB\nMemAvailable: 4000000 kB\n"
+                  "SwapTotal: 0 kB\nSwapFree: 0 kB\nCommitLimit: 1000 kB\nCommitted_AS: 950 kB\n");
+    meminfo.close();
+    QFile overcommit(folder + QStringLiteral("/overcommit"));
+    ASSERT_TRUE(overcommit.open(QIODevice::WriteOnly));
+    overcommit.write("2\n");
+    overcommit.close();
+    SetMemoryStatusFiles(folder + QStringLiteral("/meminfo"),
+                         folder + QStringLiteral("/overcommit"));
+    const bool bEnded = WaitForEnd(window, 30000);
+    SetMemoryStatusFiles(QString(), QString());
+    ASSERT_TRUE(bEnded);
 
     const QString messages = WindowMessages(window);
     EXPECT_TRUE(messages.contains(QStringLiteral("Page file usage exceeds")))
@@ -176,8 +189,21 @@ TEST_F(DispatchTest, AFetchStoppedForMemoryKeepsTheRowsWrittenAndFailsTheRun)
     EXPECT_EQ(WindowStateOf(*window).m_strStatusText,
               QStringLiteral("Query batch completed with errors"));
     EXPECT_EQ(WindowStateOf(*window).m_batchParams.m_bFetchAbort, 0);
-    // A full page file ends the fetch, not the saving of settings and lists.
-    EXPECT_TRUE(app.IsSavingAllowed());
+    // A full page file also ends saving: the settings commands are greyed
+    // and do nothing, and the state file is not written.
+    EXPECT_FALSE(app.IsSavingAllowed());
+    QMenu* settings = testsupport::SubMenu(frame->GetFrameMenu(QStringLiteral("&Tools")),
+                                           QStringLiteral("&Settings"));
+    ASSERT_TRUE(settings);
+    frame->Commands().UpdateMenu(settings);
+    EXPECT_FALSE(testsupport::FindCommandItem(settings, res::ID_SETTINGS_EXPORT)->isEnabled());
+    const QString savedPath = app.m_strStateFilePath;
+    app.m_strStateFilePath = folder + QStringLiteral("/state.ini");
+    QString error;
+    EXPECT_TRUE(app.WriteStateFile(error));
+    EXPECT_FALSE(QFile::exists(app.m_strStateFilePath));
+    app.m_strStateFilePath = savedPath;
+    app.m_bSuppressSaving = false;
     ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U);
     CMSHFlexGridCtrl* grid = WindowStateOf(*window).m_gridList[0]->GetControl();
     const long nRows = grid->GetRows();

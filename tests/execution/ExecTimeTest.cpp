@@ -187,7 +187,7 @@ void WriteMemoryStatus(const QString& folder, int nPercent)
     overcommit.write("2\n");
 }
 
-TEST_F(ExecTimeTest, TimerRequestsTheFetchAbortWhenThePageFileIsFullerThanTheLimitAndKeepsSaving)
+TEST_F(ExecTimeTest, TimerRequestsTheFetchAbortWhenThePageFileIsFullerThanTheLimitAndStopsSaving)
 {
     struct Case
     {
@@ -213,8 +213,8 @@ TEST_F(ExecTimeTest, TimerRequestsTheFetchAbortWhenThePageFileIsFullerThanTheLim
         WindowStateOf(window).m_batchParams.m_bFetchAbort = 0;
         window.OnTimer(1);
         EXPECT_EQ(WindowStateOf(window).m_batchParams.m_bFetchAbort != 0, c.bAbort);
-        // The guard ends the fetch only; settings and lists are saved on.
-        EXPECT_FALSE(program.savingSuppressed);
+        // The guard that ends the fetch also ends saving.
+        EXPECT_EQ(program.savingSuppressed, c.bAbort);
 
         // Nothing is asked of a run in text mode or of a batch that failed.
         WindowStateOf(window).m_batchParams.m_bFetchAbort = 0;

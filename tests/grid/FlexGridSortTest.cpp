@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QTableView>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -150,6 +151,74 @@ TEST(FlexGridReorderTest, ColumnTextsAndReorderedRows)
     EXPECT_EQ(Column(grid, 1), (std::vector<QString>{"a", "d", "b", "c"}));
     EXPECT_EQ(Column(grid, 0), (std::vector<QString>{"1", "4", "2", "3"}));
     EXPECT_EQ(grid.GetTextMatrix(0, 1), QStringLiteral("caption"));
+}
+
+// The first read after a sort shows the record the sort brought to the row,
+// not the one read there before: the store reads on from the cell it read
+// last, and a sort moves rows under it. A custom sort (the Compare event)
+// reads no cell itself, so the cell read before it is still the last one;
+// a built-in sort reads its keys, the last row's last.
+TEST(FlexGridReorderTest, TheFirstReadAfterASortShowsTheRowsNewRecord)
+{
+    struct Case
+    {
+        const char* name;
+        int sort; // flexSort values: 5 text ascending, 6 text descending, 9 custom
+        bool bDescending;
+        long row;
+        long readCol; // read before the sort
+        long col;     // read first after it
+    };
+    const Case cases[] = {
+        {"custom, same cell", 9, true, 2, 2, 2},
+        {"custom, a cell further on", 9, false, 1, 1, 3},
+        {"built-in, after the last key", 6, true, 4, 1, 3},
+        {"built-in, the key cell itself", 5, false, 4, 0, 1},
+    };
+    CMSHFlexGridCtrl grid;
+    grid.SetRows(5);
+    grid.SetCols(4);
+    const QString keys[] = {"b", "d", "a", "c"};
+    for (long r = 1; r <= 4; ++r)
+    {
+        grid.SetTextMatrix(r, 0, QString::number(r));
+        grid.SetTextMatrix(r, 1, keys[r - 1]);
+        grid.SetTextMatrix(r, 2, keys[r - 1] + QStringLiteral("-two"));
+        grid.SetTextMatrix(r, 3, keys[r - 1] + QStringLiteral("-three"));
+    }
+    // The same rows in a plain list, sorted alike: what each cell must read.
+    std::vector<std::vector<QString>> rows;
+    for (long r = 1; r <= 4; ++r)
+        rows.push_back({grid.GetTextMatrix(r, 0), grid.GetTextMatrix(r, 1),
+                        grid.GetTextMatrix(r, 2), grid.GetTextMatrix(r, 3)});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The custom order compares keys taken beforehand: it reads no cell.
+        std::vector<QString> keyOf(5);
+        for (long r = 1; r <= 4; ++r)
+            keyOf[std::size_t(r)] = rows[std::size_t(r - 1)][1];
+        grid.SetCompareHandler(
+            [&](long row1, long row2, short& cmp)
+            {
+                const int order =
+                    QString::compare(keyOf[std::size_t(row1)], keyOf[std::size_t(row2)]);
+                cmp = short(c.bDescending ? -order : order);
+            });
+        const QString before = grid.GetTextMatrix(c.row, c.readCol);
+        grid.SetRow(1);
+        grid.SetRowSel(4);
+        grid.SetCol(1);
+        grid.SetColSel(1);
+        grid.SetSort(c.sort);
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](const auto& a, const auto& b)
+                         { return c.bDescending ? b[1] < a[1] : a[1] < b[1]; });
+        ASSERT_NE(rows[std::size_t(c.row - 1)][std::size_t(c.readCol)], before)
+            << "the sort must bring another record to the row";
+        EXPECT_EQ(grid.GetTextMatrix(c.row, c.col),
+                  rows[std::size_t(c.row - 1)][std::size_t(c.col)]);
+    }
 }
 
 TEST(FlexGridReorderTest, ReorderedRowsStayTheirOwnThroughWritesAndShapeChanges)

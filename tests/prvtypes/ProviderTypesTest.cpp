@@ -24,6 +24,8 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -428,6 +430,56 @@ TEST_F(ProviderTypesDisplay, TheDialogListsSortsShowsAndKeepsTheConnectionOpen)
     EXPECT_TRUE(stillOpenAfterEnter);
     EXPECT_EQ(connection.use_count(), references);
     EXPECT_EQ(connection->State(), ADODB::adStateOpen);
+}
+
+// Each label reads on its field's row, and the right column's fields
+// follow one another at one step, whatever height the left column's
+// multi-line fields take.
+TEST(ProviderTypesLayout, EachLabelSitsBesideItsFieldAndTheRightColumnKeepsItsRows)
+{
+    CProviderTypesDlg dialog;
+    dialog.show();
+    QApplication::processEvents();
+    const auto rectOf = [&](const QWidget* widget)
+    { return QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size()); };
+    std::map<int, QRect> fields;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+    {
+        const QWidget* field = label->buddy();
+        if (!field)
+            continue;
+        const int nId = field->objectName().toInt();
+        const QRect labelRect = rectOf(label);
+        const QRect fieldRect = rectOf(field);
+        fields[nId] = fieldRect;
+        SCOPED_TRACE(label->text().toStdString());
+        // The label's text is level with a one-line field, and with the
+        // first line of a taller one: where the text is drawn in the label
+        // follows its alignment.
+        const int textHeight = label->fontMetrics().height();
+        const QMargins margins = label->contentsMargins();
+        const int textCentre =
+            label->alignment() & Qt::AlignTop ? labelRect.top() + margins.top() + textHeight / 2
+            : label->alignment() & Qt::AlignBottom
+                ? labelRect.bottom() - margins.bottom() - textHeight / 2
+                : (labelRect.top() + margins.top() + labelRect.bottom() - margins.bottom()) / 2;
+        if (qobject_cast<const QLineEdit*>(field))
+            EXPECT_LE(std::abs(textCentre - fieldRect.center().y()), 3);
+        else
+            EXPECT_LE(std::abs(textCentre - (fieldRect.top() + 4 + textHeight / 2)), 6);
+        EXPECT_LT(labelRect.right(), fieldRect.left());
+    }
+    ASSERT_EQ(fields.size(), 19u);
+    // 213 to 221, one under the other with no more than a spacing between.
+    for (int nId = 214; nId <= 221; ++nId)
+    {
+        SCOPED_TRACE(nId);
+        EXPECT_EQ(fields[nId].left(), fields[213].left());
+        EXPECT_GE(fields[nId].top(), fields[nId - 1].bottom());
+        EXPECT_LE(fields[nId].top() - fields[nId - 1].bottom(), 12);
+    }
+    // The left column is left of the right one.
+    EXPECT_LT(fields[212].right(), fields[213].left());
 }
 
 QString ReadText(const QString& path)

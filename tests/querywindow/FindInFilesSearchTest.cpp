@@ -294,6 +294,29 @@ TEST_F(FindInFilesSearchTest, OverlappingPatternsAndFoldersSearchEachFileOnce)
     }
 }
 
+// A link to a folder is not followed (as grep -r does not): one to the
+// parent would lead out of the chosen folder into its siblings, one to a
+// folder inside would search that folder twice. Links to files are read.
+TEST_F(FindInFilesSearchTest, FolderLinksAreNotFollowedOutOfTheChosenFolder)
+{
+    const QString chosen = root + "/chosen";
+    WriteBytes(chosen + "/mine.sql", "needle one\n");
+    WriteBytes(chosen + "/inner/mine.sql", "needle two\n");
+    WriteBytes(root + "/sibling/theirs.sql", "needle in a folder not chosen\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), chosen + "/up"));
+    ASSERT_TRUE(QFile::link(chosen + "/inner", chosen + "/again"));
+    ASSERT_TRUE(QFile::link(chosen + "/mine.sql", chosen + "/same.sql"));
+    FindInFilesRequest request = Request(QStringLiteral("needle"), {QStringLiteral("*.sql")});
+    request.folders = {chosen};
+    CFindInFilesSearch* search = nullptr;
+    EXPECT_EQ(Run(request, search).toStdString(), "<root>/chosen/mine.sql (1): needle one\n"
+                                                  "<root>/chosen/same.sql (1): needle one\n"
+                                                  "<root>/chosen/inner/mine.sql (1): needle two\n");
+    EXPECT_EQ(search->FilesSearched(), 3);
+    EXPECT_EQ(search->Occurrences(), 3);
+    EXPECT_EQ(search->UnreadableFiles(), 0);
+}
+
 TEST_F(FindInFilesSearchTest, AFolderThatCannotBeEnteredGivesAnErrorLineAndTheRunGoesOn)
 {
     FindInFilesRequest request = Request(QStringLiteral("alter"), {QStringLiteral("*.sql")});

@@ -192,6 +192,43 @@ TEST_F(ExportDialogTest, DelimiterMustBeOneCharacterRepeatedWithoutMarkupCharact
     EXPECT_EQ(shown, QString());
 }
 
+// The tab of the delimiter list shows by name, in the list and in the field
+// once chosen; the export and the kept choices take the tab itself.
+TEST_F(ExportDialogTest, TheTabDelimiterShowsByNameAndExportsAsATab)
+{
+    QStringList listed;
+    QString field;
+    {
+        ExportScript answers({Choose(Path("t.csv"), 1,
+                                     [&](CExportDialogEx& dialog)
+                                     {
+                                         QComboBox* box = dialog.DelimiterBox();
+                                         for (int i = 0; i < box->count(); ++i)
+                                             listed << box->itemText(i);
+                                         box->setCurrentIndex(1);
+                                         field = box->currentText();
+                                     })});
+        CExportDialogEx dialog(kFilter, QStringLiteral("x"), nullptr, 1, TRUE);
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.m_strDelimiter, QStringLiteral("\t"));
+    }
+    EXPECT_EQ(listed, (QStringList{",", "<Tab>", "|", ";", "~", "aaa", "bbbb", "ZZZZZ"}));
+    EXPECT_EQ(field, QStringLiteral("<Tab>"));
+    EXPECT_EQ(GetProfileString(kSection, QStringLiteral("Format")), QStringLiteral("\t"));
+    EXPECT_EQ(GetProfileString(kSection, QStringLiteral("DelimiterList")),
+              QStringLiteral("<,/><\t/><|/><;/><~/><aaa/><bbbb/><ZZZZZ/>"));
+    // The next export proposes the tab, by its name.
+    QString proposed;
+    ExportScript answers({[&](const ui::ModalRequest& request)
+                          {
+                              proposed = DialogOf(request)->DelimiterBox()->currentText();
+                              return IDCANCEL;
+                          }});
+    CExportDialogEx dialog(kFilter, QStringLiteral("x"), nullptr, 1, TRUE);
+    dialog.DoModal();
+    EXPECT_EQ(proposed, QStringLiteral("<Tab>"));
+}
+
 TEST_F(ExportDialogTest, ChoicesAreKeptForTheNextExport)
 {
     {

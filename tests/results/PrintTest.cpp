@@ -217,6 +217,84 @@ TEST_F(PrintTest, GridWiderThanAPagePrintsEveryRowAcrossThenDownNumberingThePage
     EXPECT_EQ(nPreviewPages, pages.size());
 }
 
+// A grid whose lines fill its pages exactly previews and prints as that
+// many pages, the last one full; pages 2 and 3 of it chosen in the print
+// dialog print as two pages, each the page it is, none blank.
+TEST_F(PrintTest, RowsThatFillThePagesExactlyMakeNoEmptyPageAndARangePrintsItsPagesAlone)
+{
+    // The lines a page holds, from a print of a grid taller than a page.
+    ASSERT_NO_FATAL_FAILURE(ShowTallGrid(200));
+    {
+        testsupport::ScopedModalScript print({IDOK});
+        ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+    }
+    const QStringList tall = PdfPages(m_strPdf);
+    ASSERT_GT(tall.size(), 1);
+    int nRowsOnFirst = 0;
+    while (PagesHolding(tall, QStringLiteral("a%1").arg(nRowsOnFirst + 1)) == std::vector<int>{1})
+        ++nRowsOnFirst;
+    const int nLinesPerPage = nRowsOnFirst + 1; // with the caption line
+    ASSERT_GT(nLinesPerPage, 5);
+
+    // Four pages of lines exactly: the caption line and 4 x lines - 1 rows.
+    constexpr int kPages = 4;
+    const int nRows = kPages * nLinesPerPage - 1;
+    window->DestroyResultGrids();
+    ASSERT_NO_FATAL_FAILURE(ShowTallGrid(nRows));
+    ASSERT_EQ(Control()->GetRows(), nRows + 1);
+    int nPreviewPages = -1;
+    {
+        testsupport::ModalAnswererScope answer(
+            [&](const ui::ModalRequest& request)
+            {
+                if (auto* preview = dynamic_cast<ui::CPrintPreviewDialog*>(request.dialog))
+                    nPreviewPages = preview->PageCount();
+                return IDCANCEL;
+            });
+        ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT_PREVIEW));
+    }
+    EXPECT_EQ(nPreviewPages, kPages);
+    QFile::remove(m_strPdf);
+    {
+        testsupport::ScopedModalScript print({IDOK});
+        ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+    }
+    const QStringList all = PdfPages(m_strPdf);
+    ASSERT_EQ(all.size(), kPages);
+    EXPECT_EQ(PagesHolding(all, QStringLiteral("a%1").arg(nRows)), std::vector<int>{kPages})
+        << all.last().toStdString();
+
+    // Pages 2 to 3 as the print dialog's page range.
+    QFile::remove(m_strPdf);
+    {
+        testsupport::ModalAnswererScope answer(
+            [&](const ui::ModalRequest& request)
+            {
+                auto* dialog = qobject_cast<QPrintDialog*>(request.dialog);
+                if (!dialog)
+                    return IDCANCEL;
+                dialog->printer()->setPrintRange(QPrinter::PageRange);
+                dialog->printer()->setFromTo(2, 3);
+                return IDOK;
+            });
+        ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+    }
+    const QStringList range = PdfPages(m_strPdf);
+    ASSERT_EQ(range.size(), 2);
+    for (int n = 0; n < 2; ++n)
+    {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(range[n].contains(QStringLiteral("%1 of %2").arg(n + 2).arg(kPages)))
+            << range[n].toStdString();
+        // The first and last rows of the page it is: nothing blank.
+        const int nFirstRow = (n + 1) * nLinesPerPage;
+        EXPECT_EQ(PagesHolding(range, QStringLiteral("a%1").arg(nFirstRow)),
+                  std::vector<int>{n + 1});
+        EXPECT_EQ(PagesHolding(range, QStringLiteral("b%1").arg(nFirstRow + nLinesPerPage - 1)),
+                  std::vector<int>{n + 1});
+    }
+}
+
 // Text layout reaches 2^25 device pixels; at the printer's 1,200 dots an
 // inch that is about 2,900 pages, and a script longer than that once came
 // out as one page. Ten times the lines must make about ten times the pages.
@@ -506,6 +584,39 @@ TEST_F(PrintTest, SizeColsToFitSizesTheColumnsBeforeTheGridPrints)
         else
             EXPECT_EQ(Control()->GetColWidth(1), kNarrow);
     }
+}
+
+// The sizing before a print measures the first 1,771 rows; a print of more
+// lines than that sizes the columns again over every line it prints, so a
+// wide value further down shows whole on paper, as Size to Fit over all
+// rows would size its column.
+TEST_F(PrintTest, APrintOfMoreThan1771LinesSizesTheColumnsOverEveryLine)
+{
+    constexpr int kRows = 2000;
+    constexpr int kWideRow = 1900;
+    ASSERT_NO_FATAL_FAILURE(ShowTallGrid(kRows));
+    const auto fitAll = [this]
+    {
+        EXPECT_TRUE(ChooseFromMenu(ID_SIZE_ALL_COLUMNS));
+        return Control()->GetColWidth(1);
+    };
+    const long nNarrow = fitAll();
+    Control()->SetTextMatrix(kWideRow, 1,
+                             QStringLiteral("a value much wider than every other of its column"));
+    const long nWide = fitAll();
+    ASSERT_GT(nWide, nNarrow);
+
+    Control()->SetColWidth(1, nNarrow);
+    View()->m_bSizeColsToFit = 1;
+    window->SetActivePane(View());
+    Control()->View()->setFocus();
+    SettleEvents();
+    testsupport::PressKey(Control()->View(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    SettleEvents();
+    const QStringList pages = PdfPages(m_strPdf);
+    ASSERT_GT(pages.size(), 1);
+    EXPECT_EQ(Control()->GetColWidth(1), nWide);
+    EXPECT_EQ(PagesHolding(pages, QStringLiteral("wider")).size(), 1u);
 }
 
 TEST_F(PrintTest, APrintOfManyPagesGoesInTurnsShowingProgressWithEveryRowInItsPlace)
