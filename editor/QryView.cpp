@@ -6,6 +6,7 @@
 #include "editor/ForeignPaste.h"
 #include "editor/OrvaneDoc.h"
 #include "platform/registry/Profile.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FrameWnd.h"
@@ -50,12 +51,6 @@ QFont BuiltInEditorFont(const QString& fixedFace)
     font.setWeight(QFont::Normal);
     font.setStyleHint(QFont::TypeWriter);
     return font;
-}
-
-bool ClipboardHasText()
-{
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    return data && data->hasText();
 }
 
 // Adds an item that runs nID through the editor, greyed unless bEnabled.
@@ -431,13 +426,13 @@ void CQryView::OnChangeFont()
 
 void CQryView::OnEditPaste()
 {
-    if (ClipboardHasText() && !IsTextBusy() && !StartForeignPaste(this))
+    if (ui::ClipboardHasText() && !IsTextBusy() && !StartForeignPaste(this))
         ReplaceSelectionWith(QStringLiteral("Paste"), QApplication::clipboard()->text());
 }
 
 void CQryView::OnUpdateEditPaste(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(ClipboardHasText());
+    pCmdUI->Enable(ui::ClipboardHasText());
 }
 
 void CQryView::OnEditClearAll()
@@ -597,7 +592,7 @@ QMenu* CQryView::GetContextMenu()
     menu->addAction(QStringLiteral("Cu&t"), this, [this] { OnEditCut(); })->setEnabled(bSelected);
     menu->addAction(QStringLiteral("&Copy"), this, &QPlainTextEdit::copy)->setEnabled(bSelected);
     menu->addAction(QStringLiteral("&Paste"), this, [this] { OnEditPaste(); })
-        ->setEnabled(ClipboardHasText());
+        ->setEnabled(ui::ClipboardHasText());
     menu->addSeparator();
     menu->addAction(QStringLiteral("&Select All"), this, &QPlainTextEdit::selectAll)
         ->setEnabled(!document()->isEmpty());

@@ -14,7 +14,9 @@
 // UTF-8 and LC_NUMERIC to "C" (numbers with a decimal point, as the
 // databases' clients write them), in the process and in its environment
 // (for libraries that read the locale from the environment again), keeping
-// the other categories. Call it before other threads run.
+// the other categories. It also names the client character set for
+// PostgreSQL's driver, so that connecting never changes the locale (below).
+// Call it before other threads run.
 inline void EnsureDriverLocale()
 {
     const char* utf8 = nullptr;
@@ -41,4 +43,15 @@ inline void EnsureDriverLocale()
     if (utf8)
         ::setenv("LC_CTYPE", utf8, 1);
     ::setenv("LC_NUMERIC", "C", 1);
+    // psqlODBC finds the client's character set by calling
+    // setlocale(LC_CTYPE, "") during every connect, which runs on a thread
+    // of its own while the window's thread draws text (the text shaper reads
+    // the locale's name). The C library's setlocale is not thread-safe and,
+    // even when the name it resolves is the one already set, frees the
+    // category's and LC_ALL's name strings and makes new ones, so a reader
+    // on another thread can be left holding freed memory. The driver skips
+    // that call when PGCLIENTENCODING names the character set; UTF8 is what
+    // it would have derived from the UTF-8 LC_CTYPE set above (and a value
+    // the user set for it would make it misread the program's UTF-8 text).
+    ::setenv("PGCLIENTENCODING", "UTF8", 1);
 }

@@ -65,10 +65,15 @@ int WaitForConnectWithProgress(const std::function<bool()>& finished)
         return -1;
     QElapsedTimer waited;
     waited.start();
-    // A connect that answers at once shows nothing and lets no other event
-    // in before it is done.
+    // A connect that answers at once shows nothing and takes no input
+    // before it is done; the rest of the event loop goes on meanwhile
+    // (timers, paints, other windows' messages), since windows opened one
+    // after another would otherwise hold it for the sum of their connects.
     while (waited.elapsed() < 100)
     {
+        if (finished())
+            return 1;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (finished())
             return 1;
         QThread::msleep(2);

@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QRegularExpression>
 
+#include <QPointer>
+
 #include <memory>
 
 namespace ui
@@ -56,6 +58,52 @@ QString GetClipboardText()
     QString errorText;
     QClipboard* clipboard = SystemClipboard(errorText);
     return clipboard ? clipboard->text() : QString();
+}
+
+namespace
+{
+struct ClipboardTextState
+{
+    QPointer<QClipboard> watched; // the clipboard whose changes reset bKnown
+    bool bKnown = false;
+    bool bHasText = false;
+    long nQueries = 0;
+};
+
+ClipboardTextState& TextState()
+{
+    static ClipboardTextState state;
+    return state;
+}
+} // namespace
+
+bool ClipboardHasText()
+{
+    QString errorText;
+    QClipboard* clipboard = SystemClipboard(errorText);
+    if (!clipboard)
+        return false;
+    ClipboardTextState& state = TextState();
+    if (state.watched != clipboard)
+    {
+        state.watched = clipboard;
+        state.bKnown = false;
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard,
+                         [] { TextState().bKnown = false; });
+    }
+    if (!state.bKnown)
+    {
+        const QMimeData* data = clipboard->mimeData();
+        state.bHasText = data && data->hasText();
+        state.bKnown = true;
+        ++state.nQueries;
+    }
+    return state.bHasText;
+}
+
+long ClipboardTextQueries()
+{
+    return TextState().nQueries;
 }
 
 QString HtmlFromHtmlFormat(const QString& payload)

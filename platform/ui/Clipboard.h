@@ -23,6 +23,17 @@ bool SetClipboardHtml(const QString& html, const QString& plainText, QString& er
 // The clipboard's text; empty when it holds none.
 QString GetClipboardText();
 
+// Whether the clipboard holds text. Paste's state is refreshed every time
+// the program goes idle, and asking the window system is a round trip to
+// the X server (who owns the clipboard, then what it offers) that waits
+// behind whatever the server is drawing; so the answer is kept until the
+// clipboard says it changed, which Qt also reports for a change made by
+// another program.
+bool ClipboardHasText();
+
+// How many times ClipboardHasText has asked the window system.
+long ClipboardTextQueries();
+
 // The HTML that "HTML Format" carries: the bytes from StartHTML to EndHTML,
 // or from StartFragment to EndFragment when the former are -1. A text without
 // that header is answered as it is; offsets outside the text give an empty

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace
@@ -526,3 +527,24 @@ TEST(PgLoginPromptTest, PasswordFailuresAskForCredentialsAndOtherFailuresDoNot)
 }
 
 } // namespace
+
+// While a connect waits its first moments (before any progress window), the
+// event loop goes on for everything but input: a window opened with others
+// one after another does not hold it for the sum of their connects.
+TEST_F(OdbcPromptTest, ConnectWaitKeepsTheEventLoopGoingBeforeItShowsProgress)
+{
+    bool bFinished = false;
+    bool bProgressShownFirst = false;
+    QTimer::singleShot(0,
+                       [&]
+                       {
+                           for (QWidget* window : QApplication::topLevelWidgets())
+                               if (qobject_cast<ADODB::OdbcConnectProgressDialog*>(window) &&
+                                   window->isVisible())
+                                   bProgressShownFirst = true;
+                           bFinished = true;
+                       });
+    EXPECT_EQ(ADODB::WaitForConnectWithProgress([&] { return bFinished; }), 1);
+    EXPECT_TRUE(bFinished);
+    EXPECT_FALSE(bProgressShownFirst) << "the loop ran only once the progress window showed";
+}

@@ -2,10 +2,12 @@
 // shows, never every row, also while a whole column is selected.
 #include "platform/grid/MSHFlexGridCtrl.h"
 #include "platform/grid/detail/GridModel.h"
+#include "platform/grid/detail/GridView.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -158,4 +160,30 @@ TEST(FlexGridPaintTest, ACaptionClickOnABigGridPaintsOnlyTheCellsShown)
     ASSERT_EQ(grid.GetRowSel(), kRows);
     // The window shows a few dozen rows of three cells.
     EXPECT_LT(model->FlagsAsked() - askedBefore, 1000);
+}
+
+TEST(FlexGridPaintTest, RowsAddedWhileTheWindowIsMinimizedAreTakenInWhenItShows)
+{
+    CMSHFlexGridCtrl grid;
+    FillShown(grid, 1000);
+    const auto& view = *static_cast<const grid::detail::GridView*>(grid.View());
+    QScrollBar* scrollBar = grid.View()->verticalScrollBar();
+    const int maximumBefore = scrollBar->maximum();
+    grid.showMinimized();
+    QApplication::processEvents();
+    const long updatesBefore = view.RowGeometryUpdates();
+    // Three blocks come in while no one sees the grid: its scroll bars and
+    // row header are left alone.
+    AddRowsFromAWorker(grid, 1001, 3000);
+    AddRowsFromAWorker(grid, 3001, 6000);
+    AddRowsFromAWorker(grid, 6001, 8000);
+    EXPECT_EQ(view.RowGeometryUpdates(), updatesBefore);
+    EXPECT_EQ(scrollBar->maximum(), maximumBefore);
+    // Shown again, it takes them all in at once.
+    grid.showNormal();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return scrollBar->maximum() > maximumBefore; }, 60000));
+    EXPECT_EQ(view.RowGeometryUpdates(), updatesBefore + 1);
+    grid.SetTopRow(8000);
+    EXPECT_EQ(grid.GetTextMatrix(8000, 2), QStringLiteral("five"));
+    EXPECT_TRUE(grid.GetRowIsVisible(8000));
 }
