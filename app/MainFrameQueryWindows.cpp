@@ -226,7 +226,10 @@ void CMainFrame::ShowNewQueryWindow(const NewQueryWindow& created, BOOL bDisconn
         window->ShowAsDisconnected();
     }
 
-    window->SetActiveView(window->GetQryView());
+    // The editor takes the keys: at once when the main window is active,
+    // else when it is activated again (a dialog that opened the window
+    // closes).
+    window->ActivateEditorPane();
     m_queryWindows.push_back(window);
     if (m_queryWindows.size() == 1)
         window->MDIMaximize();

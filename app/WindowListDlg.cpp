@@ -146,7 +146,10 @@ CWindowListDlg::CWindowListDlg(CMainFrame* pMainFrame)
     m_list->SetExtendedStyle(m_list->GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP |
                              LVS_EX_DOUBLEBUFFER);
     m_list->SetImageList({QIcon(), CommandIcon(ID_QUICK_WINDOWS), QIcon()});
-    m_list->installEventFilter(this);
+    // Ctrl+A selects every row whichever control of the dialog has the
+    // focus: each hears of its keys here first.
+    for (QWidget* control : findChildren<QWidget*>())
+        control->installEventFilter(this);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnActivate(); });
@@ -198,7 +201,8 @@ QMenu* CWindowListDlg::CreateContextMenu()
 
 bool CWindowListDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_list && event->type() == QEvent::KeyPress)
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        isAncestorOf(static_cast<QWidget*>(watched)))
     {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier)

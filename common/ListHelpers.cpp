@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 
 namespace
 {
@@ -118,24 +119,30 @@ namespace
 {
 // Sizes the columns when the list is first shown and as its dialog lays it
 // out right after (a page added to a sheet is shown before its layout has
-// given it its size), then goes.
+// given it its size), then goes. A dialog closed before that removal ran
+// tears the list down with the filter still on it and on its client area:
+// the events of that teardown are told apart by the objects' addresses
+// alone, as the list is no longer whole then.
 class ColumnSizerOnShow : public QObject
 {
 public:
     ColumnSizerOnShow(CListCtrl* pList, std::function<void(int)> sizeColumns)
-        : QObject(pList), m_pList(pList), m_sizeColumns(std::move(sizeColumns))
+        : QObject(pList), m_pList(pList), m_pViewport(pList->viewport()),
+          m_sizeColumns(std::move(sizeColumns))
     {
         pList->installEventFilter(this);
-        pList->viewport()->installEventFilter(this);
+        m_pViewport->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (!m_pViewport)
+            return false;
         if (watched == m_pList && event->type() == QEvent::Show && !m_bShown)
         {
             m_bShown = true;
-            m_sizeColumns(m_pList->viewport()->width());
+            m_sizeColumns(m_pViewport->width());
             // The layout requests made before the show are handled before
             // this call comes; later sizes are the user's.
             QMetaObject::invokeMethod(
@@ -143,22 +150,24 @@ protected:
                 [this]
                 {
                     m_pList->removeEventFilter(this);
-                    m_pList->viewport()->removeEventFilter(this);
+                    if (m_pViewport)
+                        m_pViewport->removeEventFilter(this);
                     deleteLater();
                 },
                 Qt::QueuedConnection);
         }
-        else if (watched == m_pList->viewport() && event->type() == QEvent::Resize && m_bShown)
+        else if (watched == m_pViewport && event->type() == QEvent::Resize && m_bShown)
         {
             // The client area has its new size when it hears of it; the
             // list itself hears first, before it lays the area out.
-            m_sizeColumns(m_pList->viewport()->width());
+            m_sizeColumns(m_pViewport->width());
         }
         return false;
     }
 
 private:
-    CListCtrl* m_pList;
+    QObject* m_pList;
+    QPointer<QWidget> m_pViewport;
     std::function<void(int)> m_sizeColumns;
     bool m_bShown = false;
 };

@@ -15,6 +15,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "results/ResultFindHost.h"
 
 #include <QScrollBar>
 
@@ -120,6 +121,13 @@ void CSchemaView::focusInEvent(QFocusEvent* event)
     COVTreeView::focusInEvent(event);
     if (CFrameWnd* frame = GetParentFrame())
         frame->SetActiveView(this);
+    // The editor's Find / Replace dialog searches the editor only: it goes
+    // when the user turns to the explorer, which has a search of its own.
+    // The dialog is the program's, shared by every window; the main window
+    // keeps it for the panes.
+    if (auto* finder =
+            dynamic_cast<CResultFindHost*>(m_pHost ? m_pHost->GetProgramWindow() : nullptr))
+        finder->CloseTextFindDialog();
 }
 
 void CSchemaView::SetTreeStyle(unsigned nStyleBit, BOOL bOn)

@@ -7,6 +7,8 @@
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QScreen>
 
 namespace
@@ -116,13 +118,20 @@ void ShowSchemaPropertiesSheet(CSchemaView& view, SchemaSheetPage page)
         activation = std::make_unique<ui::ActivationKeeper>();
     if (!sheet)
     {
+        const QPointer<QWidget> userFocus = QApplication::focusWidget();
         sheet = new CSchemaPropertiesSheet(owner);
         if (!sheet->CreateModeless(owner))
         {
             delete sheet;
             sheet = nullptr;
         }
-        if (owner)
+        // The main window's focus is that of its active query window, in
+        // the pane the user was in: taken by the main window itself, it
+        // would pass on to its first child, another window, when the main
+        // window is disabled below.
+        if (userFocus && owner && owner->isAncestorOf(userFocus))
+            userFocus->setFocus(Qt::OtherFocusReason);
+        else if (owner)
             owner->setFocus();
     }
     if (!sheet)

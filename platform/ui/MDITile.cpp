@@ -65,6 +65,11 @@ void MDITile(QMdiArea* pMDIClient, bool bHorizontal)
         if (tiled[i]->isMaximized())
             tiled[i]->showNormal();
         tiled[i]->setGeometry(rects[i]);
+        // Painted whole at its place: a window that lay under a maximised
+        // one would otherwise keep parts it never painted there, showing
+        // the area behind it until something repaints them.
+        for (QWidget* part : tiled[i]->findChildren<QWidget*>())
+            part->update();
     }
 }
 

@@ -42,6 +42,9 @@ ActivationKeeper::ActivationKeeper()
     m_pFocus = QApplication::focusWidget();
     m_pWindow = m_pFocus ? m_pFocus->window() : QApplication::activeWindow();
     m_pSubWindow = SubWindowOf(m_pFocus ? m_pFocus.data() : m_pWindow.data());
+    if (m_pSubWindow && m_pSubWindow->mdiArea())
+        for (QMdiSubWindow* sub : m_pSubWindow->mdiArea()->subWindowList())
+            m_existing.append(sub);
 }
 
 ActivationKeeper::~ActivationKeeper()
@@ -54,12 +57,15 @@ void ActivationKeeper::Restore()
     if (m_bRestored)
         return;
     m_bRestored = true;
-    if (Usable(m_pSubWindow) && m_pSubWindow->mdiArea() &&
-        m_pSubWindow->mdiArea()->currentSubWindow() != m_pSubWindow)
-        m_pSubWindow->mdiArea()->setActiveSubWindow(m_pSubWindow);
+    QMdiArea* area = Usable(m_pSubWindow) ? m_pSubWindow->mdiArea() : nullptr;
+    QMdiSubWindow* current = area ? area->currentSubWindow() : nullptr;
+    // A window made in between and still there is where the user goes on.
+    const bool bNewWindow = current && !m_existing.contains(current) && Usable(current);
+    if (area && !bNewWindow && current != m_pSubWindow)
+        area->setActiveSubWindow(m_pSubWindow);
     // Focus given to a widget of an inactive window is where that window's
     // focus goes when the window manager activates it.
-    if (Usable(m_pFocus) && m_pFocus->window() == m_pWindow)
+    if (!bNewWindow && Usable(m_pFocus) && m_pFocus->window() == m_pWindow)
         m_pFocus->setFocus(Qt::OtherFocusReason);
     // A dialog still open above the window keeps the activation.
     const QWidget* modal = QApplication::activeModalWidget();

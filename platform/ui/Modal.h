@@ -7,6 +7,7 @@
 // thread only.
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -42,6 +43,9 @@ bool HasModalAnswerer();
 // the active one again and the widget gets the focus, so the window manager's
 // activation of the main window when a dialog closes lands there rather than
 // in another child. What no longer exists, is hidden or disabled is left out.
+// A child made while the keeper lived that is the current one when it
+// restores (a dialog that opens a window) keeps the activation: the user
+// goes on in the new window; one made and closed again changes nothing.
 class ActivationKeeper
 {
 public:
@@ -56,6 +60,8 @@ private:
     QPointer<QWidget> m_pFocus;
     QPointer<QMdiSubWindow> m_pSubWindow;
     QPointer<QWidget> m_pWindow;
+    // The children of the window area when the keeper was made.
+    QList<QPointer<QMdiSubWindow>> m_existing;
     bool m_bRestored = false;
 };
 

@@ -1,6 +1,7 @@
 // The active query window after dialogs: a dialog that closes gives
 // activation back to the window and pane it came from, never to another
-// query window, so the next key runs what the user was looking at.
+// query window, so the next key runs what the user was looking at; a
+// dialog that opens a new window leaves the user in the new one.
 #include "tests/display/DisplayTest.h"
 
 #include "common/CommandIds.h"
@@ -17,12 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace displaytest
 {
@@ -47,6 +50,75 @@ protected:
             });
         return ran;
     }
+
+    // The window the window area holds current, also while a dialog or a
+    // sheet has the activation.
+    CChildFrame* CurrentQueryWindow() const
+    {
+        QMdiSubWindow* sub = frame->m_wndMDIClient->currentSubWindow();
+        return sub ? dynamic_cast<CChildFrame*>(sub->widget()) : nullptr;
+    }
+
+    // Adds the steps of File > New > Query with New Connection > Connection
+    // String... by mouse, up to the dialog, active, in dialog.
+    void OpenConnectionStringDialog(UserScript& script, CConnectConnectionStringDlg*& dialog)
+    {
+        // Clicks the item of the open popup whose text is text, when there.
+        const auto clickItem = [this](QString text)
+        {
+            return [this, text]
+            {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu || !menu->isVisible())
+                    return false;
+                for (QAction* action : menu->actions())
+                    if (action->text() == text)
+                    {
+                        x.Click(menu->mapToGlobal(menu->actionGeometry(action).center()));
+                        return true;
+                    }
+                return false;
+            };
+        };
+        script
+            .Then(
+                QStringLiteral("a click on File"), [] { return true; },
+                [this]
+                {
+                    QMenuBar* bar = frame->menuBar();
+                    for (QAction* action : bar->actions())
+                        if (action->text() == QStringLiteral("&File"))
+                            x.Click(bar->mapToGlobal(bar->actionGeometry(action).center()));
+                })
+            .Then(QStringLiteral("File > New"), clickItem(QStringLiteral("&New")))
+            .Then(QStringLiteral("File > New > Query with New Connection"),
+                  clickItem(QStringLiteral("&Query with New Connection")))
+            .Then(QStringLiteral("File > New > Query with New Connection > Connection String..."),
+                  [this]
+                  {
+                      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                      return menu && menu->isVisible() &&
+                             ClickMenuItem(menu, res::ID_NEW_QUERY_CONNECTION_STRING);
+                  })
+            .Then(QStringLiteral("the connection string dialog, active"),
+                  [this, &dialog]
+                  {
+                      dialog = qobject_cast<CConnectConnectionStringDlg*>(
+                          QApplication::activeModalWidget());
+                      return dialog && XActive(dialog);
+                  });
+    }
+
+    // Puts text in the dialog's connection string, as a user pastes it, and
+    // clicks OK.
+    void PasteAndOk(CConnectConnectionStringDlg* dialog, const QString& text)
+    {
+        dialog->ConnectionStringEdit()->setPlainText(text);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+        if (ok)
+            ClickAt(ok);
+    }
 };
 
 TEST_F(ActivationTest, ExplorerPropertiesClosedByEscLeaveTheExplorersWindowActive)
@@ -63,6 +135,9 @@ TEST_F(ActivationTest, ExplorerPropertiesClosedByEscLeaveTheExplorersWindowActiv
     view->EnsureVisible(table);
     view->GetItemRect(table, &r, true);
     CSchemaPropertiesSheet* sheet = nullptr;
+    // What the main window shows behind the sheet.
+    CChildFrame* behind = nullptr;
+    QString caption;
     UserScript script;
     script
         .Then(
@@ -82,10 +157,21 @@ TEST_F(ActivationTest, ExplorerPropertiesClosedByEscLeaveTheExplorersWindowActiv
                 sheet = frame->findChild<CSchemaPropertiesSheet*>();
                 return sheet && sheet->isVisible() && XActive(sheet);
             },
-            [&] { x.PressKey(Qt::Key_Escape); })
+            [&]
+            {
+                behind = CurrentQueryWindow();
+                caption = frame->windowTitle();
+                x.PressKey(Qt::Key_Escape);
+            })
         .Then(QStringLiteral("the sheet closed and the main window active"),
               [&] { return !sheet->isVisible() && XActive(frame); });
     ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
+    // The sheet, the first of this main window, shows over B, the window
+    // its table is in, and the caption names B.
+    EXPECT_EQ(behind, b) << (behind == a ? "A" : "no window") << " in front behind the sheet";
+    const QString titleB = b->GetMDISubWindow()->windowTitle();
+    EXPECT_TRUE(caption.contains(titleB))
+        << caption.toStdString() << " does not name " << titleB.toStdString();
 
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, view); }, kSettleMs))
         << "active: " << XActiveName().toStdString();
@@ -275,68 +361,14 @@ TEST_F(ActivationTest, ConnectProgressWindowCancelledGivesTheKeysBackToTheEditor
 
     // File > New > Connection String..., the string of a server that never
     // answers, OK, then Esc at the progress window.
-    QMenu* fileMenu = nullptr;
     CConnectConnectionStringDlg* dialog = nullptr;
     bool bProgress = false;
-    // Clicks the item of the open popup whose text is text, when there.
-    const auto clickItem = [this](QString text)
-    {
-        return [this, text]
-        {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return false;
-            for (QAction* action : menu->actions())
-                if (action->text() == text)
-                {
-                    x.Click(menu->mapToGlobal(menu->actionGeometry(action).center()));
-                    return true;
-                }
-            return false;
-        };
-    };
     UserScript script;
+    OpenConnectionStringDialog(script, dialog);
     script
         .Then(
-            QStringLiteral("a click on File"), [] { return true; },
-            [&]
-            {
-                QMenuBar* bar = frame->menuBar();
-                for (QAction* action : bar->actions())
-                    if (action->text() == QStringLiteral("&File"))
-                    {
-                        fileMenu = action->menu();
-                        x.Click(bar->mapToGlobal(bar->actionGeometry(action).center()));
-                    }
-            })
-        .Then(QStringLiteral("File > New"), clickItem(QStringLiteral("&New")))
-        .Then(QStringLiteral("File > New > Query with New Connection"),
-              clickItem(QStringLiteral("&Query with New Connection")))
-        .Then(
-            QStringLiteral("File > New > Query with New Connection > Connection String..."),
-            [&]
-            {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                return menu && menu->isVisible() &&
-                       ClickMenuItem(menu, res::ID_NEW_QUERY_CONNECTION_STRING);
-            })
-        .Then(
-            QStringLiteral("the connection string dialog, active"),
-            [&]
-            {
-                dialog = qobject_cast<CConnectConnectionStringDlg*>(
-                    QApplication::activeModalWidget());
-                return dialog && XActive(dialog);
-            },
-            [&]
-            {
-                // What the user would paste.
-                dialog->ConnectionStringEdit()->setPlainText(hanging);
-                auto* buttons = dialog->findChild<QDialogButtonBox*>();
-                QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
-                if (ok)
-                    ClickAt(ok);
-            })
+            QStringLiteral("the string pasted and OK clicked"), [] { return true; },
+            [&] { PasteAndOk(dialog, hanging); })
         .Then(
             QStringLiteral("the progress window, active"),
             [&]
@@ -353,6 +385,102 @@ TEST_F(ActivationTest, ConnectProgressWindowCancelledGivesTheKeysBackToTheEditor
     EXPECT_TRUE(server.WaitForClient(0)) << "the driver never reached the server";
     EXPECT_EQ(frame->m_queryWindows.size(), 2U);
     EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }, kSettleMs))
+        << "active: " << XActiveName().toStdString();
+}
+
+// A window opened from a typed connection string comes to the front, and
+// the keys go to its editor, not to the window the user was in.
+TEST_F(ActivationTest, ConnectionStringWindowOpensInFrontWithTheKeysInItsEditor)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* a = OpenWindowA();
+    CChildFrame* b = OpenSqliteWindowB();
+    ASSERT_TRUE(a && b);
+    ClickAt(Editor(b));
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
+
+    CConnectConnectionStringDlg* dialog = nullptr;
+    UserScript script;
+    OpenConnectionStringDialog(script, dialog);
+    script
+        .Then(
+            QStringLiteral("the string pasted and OK clicked"), [] { return true; },
+            [&] { PasteAndOk(dialog, testsupport::PgAdoConnectionString()); })
+        .Then(QStringLiteral("the new window made and the dialog gone"), [&]
+              { return !QApplication::activeModalWidget() && frame->m_queryWindows.size() == 3; });
+    ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
+    CChildFrame* made = frame->m_queryWindows.back();
+    ASSERT_TRUE(made != a && made != b);
+    EXPECT_TRUE(WaitUntil([&] { return ActiveIn(made, Editor(made)); }, kSettleMs))
+        << "active: " << XActiveName().toStdString() << "; "
+        << (ActiveQueryWindow() == b   ? "the old window"
+            : ActiveQueryWindow() == a ? "the first window"
+                                       : "the new window")
+        << " active in the window area";
+
+    // The next key types into the new window.
+    x.PressKey(Qt::Key_Q);
+    EXPECT_TRUE(WaitUntil([&] { return Editor(made)->toPlainText() == QStringLiteral("q"); }))
+        << "new: \"" << Editor(made)->toPlainText().toStdString() << "\"; old: \""
+        << Editor(b)->toPlainText().toStdString() << "\"";
+}
+
+// A dialog during which the window area's current window changed (a window
+// made and closed again) gives the activation back to the window the user
+// was in, with the focus where it was, at once when it closes: the code that
+// follows a dialog acts on that window.
+TEST_F(ActivationTest, WindowMadeAndClosedDuringADialogLeavesTheUsersWindowActive)
+{
+    CChildFrame* a = OpenWindowA();
+    CChildFrame* b = OpenSqliteWindowB();
+    ASSERT_TRUE(a && b);
+    ClickAt(Explorer(b)->viewport());
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Explorer(b)); }));
+
+    QDialog dialog(frame);
+    dialog.setWindowTitle(QStringLiteral("A dialog"));
+    dialog.resize(320, 120);
+    CChildFrame* during = nullptr;
+    CChildFrame* after = nullptr;
+    bool bReturned = false;
+    UserScript script;
+    script
+        .Then(
+            QStringLiteral("a dialog"), [] { return true; },
+            [&]
+            {
+                // Shown from the event loop, as a command shows it; the
+                // script's steps go on inside its loop.
+                QTimer::singleShot(0, &dialog,
+                                   [&]
+                                   {
+                                       ui::RunDialogModal(dialog, QStringLiteral("QDialog"),
+                                                          dialog.windowTitle());
+                                       after = CurrentQueryWindow();
+                                       bReturned = true;
+                                   });
+            })
+        .Then(
+            QStringLiteral("the dialog, active"), [&] { return XActive(&dialog); },
+            [&]
+            {
+                if (CChildFrame* made = OpenDisconnectedWindow())
+                    made->SendMessage(WM_CLOSE);
+            })
+        .Then(
+            QStringLiteral("the window made and closed"),
+            [&] { return frame->m_queryWindows.size() == 2; },
+            [&]
+            {
+                during = CurrentQueryWindow();
+                x.PressKey(Qt::Key_Escape);
+            })
+        .Then(QStringLiteral("the dialog closed"), [&] { return bReturned; });
+    ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
+    ASSERT_NE(during, b) << "the window area kept B current: nothing to restore";
+
+    EXPECT_EQ(after, b) << (after == a ? "A" : "another window") << " current after the dialog";
+    EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, Explorer(b)); }, kSettleMs))
         << "active: " << XActiveName().toStdString();
 }
 

@@ -4,6 +4,7 @@
 
 #include "dialogs/GoToLineDlg.h"
 #include "dialogs/OVTaskDialog.h"
+#include "editor/OVFindReplaceDialog.h"
 #include "platform/registry/Profile.h"
 #include "results/ResultView.h"
 
@@ -114,6 +115,33 @@ TEST_F(FocusAfterDialogTest, GoToLineClosedByEscGivesTheKeysBackToTheEditor)
     x.PressKey(Qt::Key_X);
     EXPECT_TRUE(WaitUntil([&] { return editor->toPlainText().contains(QStringLiteral("two\nx")); }))
         << editor->toPlainText().toStdString();
+}
+
+// The editor's Find dialog searches the editor only: a click on the
+// explorer, which has a search of its own, closes it.
+TEST_F(FocusAfterDialogTest, ClickOnTheExplorerClosesTheEditorsFindDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWindows());
+    QPointer<COVFindReplaceDialog> dialog;
+    UserScript script;
+    script
+        .Then(
+            QStringLiteral("Ctrl+F in the editor"), [] { return true; },
+            [&] { x.PressKey(Qt::Key_F, Qt::ControlModifier); })
+        .Then(
+            QStringLiteral("the Find dialog, active"),
+            [&]
+            {
+                dialog = GetRichEditFindState().pFindReplaceDlg;
+                return dialog && dialog->isVisible() && XActive(dialog);
+            },
+            [&] { ClickAt(Explorer(b)->viewport()); })
+        .Then(QStringLiteral("the explorer with the keys"),
+              [&] { return ActiveIn(b, Explorer(b)); });
+    ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return !dialog || !dialog->isVisible(); }, kSettleMs))
+        << "the Find dialog stays open over the explorer";
+    EXPECT_EQ(GetRichEditFindState().pFindReplaceDlg, nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The Windows dialog (Ctrl+W) while the main window is not the active one:
 // after Close Window(s) the row of the window now active is selected, so
-// the buttons offer what can be done with it.
+// the buttons offer what can be done with it; Ctrl+A selects every row
+// from any control of the dialog.
 #include "tests/display/DisplayTest.h"
 
 #include "app/WindowListDlg.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QPushButton>
 
 namespace displaytest
@@ -62,6 +64,55 @@ TEST_F(WindowListTest, CloseWindowsSelectsTheRowOfTheWindowNowActive)
     EXPECT_NE(selectedWindow, 0);
     EXPECT_TRUE(bActivateEnabled);
     EXPECT_EQ(ActiveQueryWindow(), second);
+}
+
+// Ctrl+A selects every row whichever control of the dialog has the focus.
+TEST_F(WindowListTest, CtrlASelectsEveryRowWithTheFocusOnAButton)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(OpenDisconnectedWindow());
+    ASSERT_TRUE(WaitUntil([&] { return XActive(frame); }));
+
+    QPointer<CWindowListDlg> dialog; // gone when the dialog closes
+    int nSelected = -1;
+    QString focus;
+    UserScript script;
+    script
+        .Then(
+            QStringLiteral("Ctrl+W"), [] { return true; },
+            [&] { x.PressKey(Qt::Key_W, Qt::ControlModifier); })
+        .Then(
+            QStringLiteral("the Windows dialog, active, with one row selected"),
+            [&]
+            {
+                dialog = dynamic_cast<CWindowListDlg*>(QApplication::activeModalWidget());
+                return dialog && XActive(dialog) && dialog->GetList()->GetSelectedCount() == 1 &&
+                       QApplication::focusWidget() == dialog->GetList();
+            },
+            [&] { x.PressKey(Qt::Key_Tab); })
+        .Then(
+            QStringLiteral("a button with the focus"),
+            [&] { return qobject_cast<QPushButton*>(QApplication::focusWidget()) != nullptr; },
+            [&]
+            {
+                focus = static_cast<QPushButton*>(QApplication::focusWidget())->text();
+                x.PressKey(Qt::Key_A, Qt::ControlModifier);
+            })
+        .Then(
+            QStringLiteral("every row selected"),
+            [&] { return dialog->GetList()->GetSelectedCount() == 3; },
+            [&]
+            {
+                nSelected = dialog->GetList()->GetSelectedCount();
+                x.PressKey(Qt::Key_Escape);
+            })
+        .Then(QStringLiteral("the dialog closed"),
+              [] { return !QApplication::activeModalWidget(); });
+    EXPECT_TRUE(script.Run()) << script.Failed().toStdString() << " (focus on \""
+                              << focus.toStdString() << "\", "
+                              << (dialog ? dialog->GetList()->GetSelectedCount() : -1)
+                              << " row(s) selected)";
+    EXPECT_EQ(nSelected, 3);
 }
 
 } // namespace
