@@ -398,7 +398,8 @@ TEST_F(ViewContentsTest, TheControlShowsEachLineEndOnceAndCutsOnlyVeryLongLinesB
         {"5,003 characters", QString(5003, u'x'), {QString(5003, u'x')}},
         {"16,000 characters", QString(16000, u'x'), {QString(16000, u'x')}},
         {"16,001 characters", QString(16001, u'x'), {QString(16000, u'x'), QStringLiteral("x")}},
-        {"a pair across the cut", QString(15999, u'a') + face + QStringLiteral("tail"),
+        {"a pair across the cut",
+         QString(15999, u'a') + face + QStringLiteral("tail"),
          {QString(15999, u'a'), face + QStringLiteral("tail")}},
     };
     const QString key = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
