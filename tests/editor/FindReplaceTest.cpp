@@ -7,7 +7,9 @@
 #include "app/MainFrame.h"
 #include "common/CommandIds.h"
 #include "editor/OVFindReplaceDialog.h"
+#include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
+#include "editor/QueryTitle.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
@@ -732,6 +734,8 @@ TEST_F(FindReplaceTest, ReplaceAllInALongScriptMakesThePlainReplacementsInOneUnd
                 : original.indexOf(QLatin1Char('\n'), original.size() * c.nCaret / 1000) + 1;
         CQryView* view = OpenEditor(original, nCaret, nCaret);
         ASSERT_NE(view, nullptr);
+        const QString titleBefore = view->GetDocument()->GetTitle();
+        ASSERT_FALSE(titleBefore.contains(QLatin1Char('*')));
         frame->m_bPopulateFindWhat = 0;
         COVFindReplaceDialog* dialog = OpenDialog(view, true, find, c.bCase, false);
         ASSERT_NE(dialog, nullptr);
@@ -754,6 +758,12 @@ TEST_F(FindReplaceTest, ReplaceAllInALongScriptMakesThePlainReplacementsInOneUnd
         ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
         EXPECT_TRUE(view->toPlainText() == original) << "one Undo does not restore the text";
         EXPECT_FALSE(view->document()->isUndoAvailable());
+        // The title names the text as it is again, without the marker of a
+        // changed text.
+        ASSERT_TRUE(WaitFor([&] { return !view->GetDocument()->m_bTitleMarked; }));
+        EXPECT_EQ(view->GetDocument()->GetTitle().toStdString(),
+                  titleBefore.left(titleBefore.indexOf(QStringLiteral(" - ("))).toStdString() +
+                      " - (" + QueryTitleExcerpt(original).toStdString() + ")");
         // One Redo makes every replacement again, and the Edit menu's Undo
         // takes them all back once more.
         PressKey(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
