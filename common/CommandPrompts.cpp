@@ -13,7 +13,8 @@ struct FixedPrompt
     const char* tip;
 };
 
-// Prompts and tips of fixed command ids.
+// Prompts and tips of fixed command ids. A command with a tip and no
+// prompt of its own shows its tip as its prompt: its string is the tip.
 const FixedPrompt kPrompts[] = {
     // New and open.
     {UINT(res::ID_NEW_QUERY_CURRENT_CONNECTION),
@@ -150,7 +151,7 @@ CommandPrompt GetCommandPrompt(UINT nID)
 {
     for (const FixedPrompt& entry : kPrompts)
         if (entry.nID == nID)
-            return {TextOf(entry.prompt), TextOf(entry.tip)};
+            return {TextOf(entry.prompt ? entry.prompt : entry.tip), TextOf(entry.tip)};
     const int n = static_cast<int>(nID);
     for (const RangePrompt& range : kRanges)
         if (n >= range.nFirst && n <= range.nLast)

@@ -106,9 +106,9 @@ void CGoToLineDlg::EnableControls(bool bEnable)
 {
     m_pLineEdit->setEnabled(bEnable);
     m_pGoTo->setEnabled(bEnable);
-    // Previous steps from the line where the caret is, so it waits for an
-    // empty box.
-    m_pPrevious->setEnabled(bEnable && m_bStepMode);
+    // Filled in for a pane, the box and both buttons go together: Previous
+    // steps up from the caret's line whatever the box holds.
+    m_pPrevious->setEnabled(bEnable);
 }
 
 void CGoToLineDlg::SetBoxText(const QString& text)

@@ -119,8 +119,15 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
     connect(this, &QPlainTextEdit::modificationChanged, this,
             [this](bool bChanged)
             {
-                if (m_pOrvaneDoc && !m_bLoadingText)
-                    m_pOrvaneDoc->SetModifiedFlag(bChanged ? TRUE : FALSE);
+                if (!m_pOrvaneDoc || m_bLoadingText)
+                    return;
+                m_pOrvaneDoc->SetModifiedFlag(bChanged ? TRUE : FALSE);
+                // Undo back to the text as loaded or saved: the title loses
+                // its marker and names the text as it now begins, once the
+                // change that brought it back has marked it.
+                if (!bChanged && !m_bSettingText)
+                    QMetaObject::invokeMethod(
+                        this, [this] { UnmarkTitleIfUnchanged(); }, Qt::QueuedConnection);
             });
 }
 
@@ -466,6 +473,17 @@ void CQryView::OnTextChanged()
     }
     m_pOrvaneDoc->SetTitle(name + QLatin1Char('*'));
     m_pOrvaneDoc->m_bTitleMarked = 1;
+}
+
+void CQryView::UnmarkTitleIfUnchanged()
+{
+    if (!m_pOrvaneDoc || !m_pOrvaneDoc->m_bTitleMarked || !m_pOrvaneDoc->GetEditorHost() ||
+        document()->isModified() || m_bLoadingText)
+        return;
+    m_pOrvaneDoc->SetBareTitle(m_pOrvaneDoc->GetTitle());
+    const QString name = m_pOrvaneDoc->GetTitle();
+    m_pOrvaneDoc->m_bTitleMarked = 0;
+    m_pOrvaneDoc->SetTitle(name);
 }
 
 void CQryView::OnCommitTransaction()

@@ -34,6 +34,9 @@ const QString kUnknownError = QStringLiteral("An unknown error has occurred.");
 // a longer one is gone through in slices of the event loop, which shows its
 // progress and lets Esc stop it.
 constexpr long kReplaceAllAtOnce = 256 * 1024;
+// Replacements made at once, each its own undo step; more go in by slices
+// of the event loop, one undo step for the whole run.
+constexpr std::size_t kReplaceAllAtOnceEdits = 2000;
 constexpr long kReplaceAllStep = 64 * 1024;
 constexpr qint64 kReplaceAllSliceMs = 15;
 constexpr qint64 kReplaceAllProgressMs = 200;
@@ -480,7 +483,7 @@ void CQryView::OnReplaceAll(const QString& strFind, const QString& strReplace, B
     }
 
     // The replacements are found first, without changing the text, and
-    // then made in one undoable step.
+    // then made: each its own undo step when they go in at once.
     const QString find = ControlLineEnds(strFind);
     const QString replacement = ControlLineEnds(strReplace);
     long nFirst = 0;
@@ -496,15 +499,19 @@ void CQryView::OnReplaceAll(const QString& strFind, const QString& strReplace, B
     {
         while (!m_pReplaceAll->scan.IsDone())
             m_pReplaceAll->scan.Step(kReplaceAllAtOnce + 1);
-        StartReplacing();
-        while (m_pReplaceAll->nApplied < m_pReplaceAll->nApply)
-            ApplyReplacements(std::numeric_limits<qint64>::max());
-        CompleteReplaceAll();
-        return;
+        if (m_pReplaceAll->scan.Edits().size() <= kReplaceAllAtOnceEdits)
+        {
+            StartReplacing();
+            while (m_pReplaceAll->nApplied < m_pReplaceAll->nApply)
+                ApplyReplacements(std::numeric_limits<qint64>::max());
+            CompleteReplaceAll();
+            return;
+        }
     }
 
-    // A long text: the editor takes no input meanwhile, the status bar
-    // shows how far the search is, and Esc stops it with nothing changed.
+    // A long text, or very many replacements: the editor takes no input
+    // meanwhile, the status bar shows how far the run is, and Esc stops it
+    // with nothing changed.
     CReplaceAllRun* run = m_pReplaceAll;
     run->bSliced = true;
     run->bReadOnlyBefore = isReadOnly();
@@ -615,11 +622,13 @@ void CQryView::StartReplacing()
 
 void CQryView::ApplyReplacements(qint64 nBudgetMs)
 {
-    // A short text's replacements go in as one edit block. A long text's
-    // go in as a step of the document for each slice, between the marks of
-    // one group, which Undo takes back as one. A slice stretches over a
-    // bounded part of the text, so the editor lays out little at its end
-    // and Undo of the slice takes as little.
+    // Replacements made at once in the document go in each as its own edit
+    // block, so Undo takes them back one by one; in a selection they are
+    // one block, the selection's rewrite. A sliced run's go in as a step of
+    // the document for each slice, between the marks of one group, which
+    // Undo takes back as one. A slice stretches over a bounded part of the
+    // text, so the editor lays out little at its end and Undo of the slice
+    // takes as little.
     CReplaceAllRun* run = m_pReplaceAll;
     if (run->nApplied >= run->nApply)
         return;
@@ -633,8 +642,9 @@ void CQryView::ApplyReplacements(qint64 nBudgetMs)
     QElapsedTimer clock;
     clock.start();
     run->bOwnEdit = true;
+    const bool bEachAStep = !bGroup && !run->bSelection;
     QTextCursor cursor(document());
-    if (run->nApplied == 0 || bGroup)
+    if (run->nApplied == 0 || bGroup || bEachAStep)
         cursor.beginEditBlock();
     else
         cursor.joinPreviousEditBlock();
@@ -655,6 +665,11 @@ void CQryView::ApplyReplacements(qint64 nBudgetMs)
         cursor.setPosition(change.nStart);
         cursor.setPosition(change.nStart + change.nLength, QTextCursor::KeepAnchor);
         cursor.insertText(replacement);
+        if (bEachAStep && run->nApplied + 1 < run->nApply)
+        {
+            cursor.endEditBlock();
+            cursor.beginEditBlock();
+        }
         run->nGrowth += nReplace - change.nLength;
         run->nLastEnd = change.nStart + nReplace;
         ++run->nApplied;

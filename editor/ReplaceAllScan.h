@@ -1,8 +1,8 @@
 // CReplaceAllScan: finds the replacements of one Replace All without
 // changing the text and without holding it whole, a window of the text at a
 // time, so that a long script is gone through in slices and the window
-// stays live; the caller applies the replacements afterwards, all in one
-// undo step, or drops them when the user stops.
+// stays live; the caller applies the replacements afterwards, or drops
+// them when the user stops.
 //
 // The replacements are the ones a search-and-replace loop makes that
 // replaces a match, searches on from the end of the replacement, and goes

@@ -13,8 +13,11 @@
 namespace
 {
 // The longest piece of a long line, and how far back from its end a blank
-// is looked for to cut after.
-constexpr qsizetype kPiece = 1000;
+// is looked for to cut after. Without wrapping a line is laid out whole
+// whenever it shows: a page of lines this long still lays out well within
+// the time the window may stop, and ordinary values show unwrapped as they
+// are.
+constexpr qsizetype kPiece = 16000;
 constexpr qsizetype kCutLookBack = 200;
 // A value up to this many characters goes in at once (a few milliseconds);
 // a longer one shows this many lines at once and the rest once built.
@@ -47,15 +50,21 @@ qsizetype SplitLines(const QString& value, qsizetype at, qsizetype nLines,
             ++end;
         if (end == limit && end < size && !IsLineEnd(value.at(end)))
         {
-            // A long line: cut after the last blank near the piece's end.
+            // A long line: cut after the last blank near the piece's end,
+            // else where the piece ends, but never inside a character of two
+            // UTF-16 units.
+            bool bBlank = false;
             for (qsizetype blank = end - 1; blank > end - kCutLookBack && blank > at; --blank)
             {
                 if (value.at(blank) == QLatin1Char(' ') || value.at(blank) == QLatin1Char('\t'))
                 {
                     end = blank + 1;
+                    bBlank = true;
                     break;
                 }
             }
+            if (!bBlank && value.at(end - 1).isHighSurrogate() && value.at(end).isLowSurrogate())
+                --end;
             shown += QStringView(value).mid(at, end - at);
             shown += QLatin1Char('\n');
             at = end;

@@ -213,8 +213,10 @@ public:
     // Splits a Find in Files line into its file (empty unless an existing
     // file) and line number (left as given when the line names none).
     void ParseFileReference(const QString& line, QString& path, int& nLine) const;
-    // Opens path at nLine and selects its result line in the text.
-    void OpenFileFromResultLine(const QString& path, int nLine);
+    // Opens path at nLine and selects its result line in the text; the
+    // line's tag goes into the window's list of tags unless bAddTag is
+    // false (stepping through that list).
+    void OpenFileFromResultLine(const QString& path, int nLine, bool bAddTag = true);
     // The whole tagged error batch around nPos, or an empty text.
     QString GetErrorBatchTextAt(long nPos) const;
     // Goes to the error batch around the caret; false when there is none.

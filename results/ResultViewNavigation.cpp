@@ -285,7 +285,7 @@ void CResultView::ParseFileReference(const QString& line, QString& path, int& nL
         path.clear();
 }
 
-void CResultView::OpenFileFromResultLine(const QString& path, int nLine)
+void CResultView::OpenFileFromResultLine(const QString& path, int nLine, bool bAddTag)
 {
     if (path.isEmpty() || nLine <= 0 || !m_pHost)
         return;
@@ -299,5 +299,6 @@ void CResultView::OpenFileFromResultLine(const QString& path, int nLine)
         SelectRichEditLine(nAt, &edit, 1);
         m_strCurrentLine = edit.GetSelText();
     }
-    m_pHost->AddFileTag(path, nLine);
+    if (bAddTag)
+        m_pHost->AddFileTag(path, nLine);
 }

@@ -121,6 +121,29 @@ TEST_F(GoToLineTest, ATypedLineIsClampedToTheTextAndNextAndPreviousStepFromIt)
     EXPECT_NE(Dialog(), nullptr) << "the menu item opens it again";
 }
 
+// Opened on a pane, the box holds the caret's line and the box, Go To and
+// Previous are all enabled: Previous goes to the line above at once.
+TEST_F(GoToLineTest, OpenedWithTheCaretOnLineFiveTheBoxAndBothButtonsAreEnabled)
+{
+    CChildFrame* window = OpenFocusedWindow();
+    ASSERT_NE(window, nullptr);
+    CQryView* view = WindowStateOf(*window).m_pQryView;
+    view->SetTextFromProgram(QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix"), false);
+    const long nLineFive = view->GetRichEditCtrl().LineIndex(4);
+    view->GetRichEditCtrl().SetSel(nLineFive + 2, nLineFive + 2);
+    PressKey(view, Qt::Key_G, Qt::ControlModifier);
+    SettleEvents();
+    CGoToLineDlg* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->LineEdit()->text(), QStringLiteral("5"));
+    EXPECT_TRUE(dialog->LineEdit()->isEnabled());
+    EXPECT_TRUE(dialog->GoToButton()->isEnabled());
+    EXPECT_TRUE(dialog->PreviousButton()->isEnabled());
+    dialog->PreviousButton()->click();
+    EXPECT_EQ(SelectedLine(view), 4);
+    EXPECT_EQ(view->GetRichEditCtrl().GetSelText(), QStringLiteral("four"));
+}
+
 TEST_F(GoToLineTest, InAGridOfAThousandRowsTheRowIsSelectedWhole)
 {
     CChildFrame* window = OpenFocusedWindow();

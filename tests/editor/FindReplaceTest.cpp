@@ -7,7 +7,9 @@
 #include "app/MainFrame.h"
 #include "common/CommandIds.h"
 #include "editor/OVFindReplaceDialog.h"
+#include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
+#include "editor/QueryTitle.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
@@ -293,27 +295,28 @@ struct ReplaceAllCase
     bool bWord;
     const char* expected;
     int nCount;
-    int nUndos; // Undo presses that bring the text back: one step for all
+    int nUndos; // Undo presses that bring the text back: one a replacement
+                // in the document, one for a selection's rewrite
 };
 
 const ReplaceAllCase kReplaceAllCases[] = {
     {"document from its middle", "a b a b a", 4, 4, false, "a", "xy", false, false, "xy b xy b xy",
-     3, 1},
+     3, 3},
     {"replacement holding the text", "ab ab", 0, 0, false, "ab", "abab", false, false, "abab abab",
-     2, 1},
+     2, 2},
     {"whole word and case", "Tab tab tab_x tab", 0, 0, false, "tab", "T", true, true,
-     "Tab T tab_x T", 2, 1},
+     "Tab T tab_x T", 2, 2},
     // Whole words are judged against the text as it stands: a replacement
     // just made is the character before the next match.
-    {"whole word after a replacement", "-- -", 0, 0, false, "-", "a", false, true, "a- a", 2, 1},
+    {"whole word after a replacement", "-- -", 0, 0, false, "-", "a", false, true, "a- a", 2, 2},
     {"whole word after a replacement in the search", "- --", 0, 0, false, "-", "a", false, true,
-     "a a-", 2, 1},
+     "a a-", 2, 2},
     // Round from the caret to the end and on from the start: where the round
     // began moves with each replacement made before it.
     {"round from the last match, longer replacement", "a a a a", 6, 6, false, "a", "xy", false,
-     false, "xy xy xy xy", 4, 1},
+     false, "xy xy xy xy", 4, 4},
     {"round from the middle, shorter replacement", "ab abb", 3, 3, false, "ab", "a", false, false,
-     "a ab", 2, 1},
+     "a ab", 2, 2},
     {"selection of lines", "a\na\na\na", 2, 6, true, "a", "b", false, false, "a\nb\nb\na", 2, 1},
     {"selection, whole word", "col\ncol col_a\ncol", 4, 14, true, "COL", "c", false, true,
      "col\nc col_a\ncol", 1, 1},
@@ -345,8 +348,13 @@ TEST_F(FindReplaceTest, ReplaceAllInTheDocumentOrTheSelectionCountsAndUndoRestor
         dialog->close();
         Settle();
         view->setFocus();
+        // Each Undo takes back one step: the text comes back only with the
+        // last press.
         for (int i = 0; i < c.nUndos; ++i)
+        {
+            EXPECT_NE(view->toPlainText(), original) << "back after " << i << " Undo(s)";
             PressKey(view, Qt::Key_Z, Qt::ControlModifier);
+        }
         EXPECT_EQ(view->toPlainText(), original);
     }
 }
@@ -366,8 +374,149 @@ TEST_F(FindReplaceTest, ReplaceAllBeyondTheUndoLimitRaisesItSoEveryReplacementCa
     EXPECT_EQ(view->toPlainText(), QStringLiteral("r r r r r"));
     EXPECT_EQ(GetProfileInt("Options\\Editor", "Max Undo Limit", 0), 5);
     EXPECT_EQ(view->GetRichEditCtrl().GetUndoLimit(), 5);
-    PressKey(view, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(view->toPlainText(), original) << "one Undo takes back all five";
+    // Each Undo takes back one replacement, the last made first.
+    const char* const afterUndo[] = {"r r r r q", "r r r q q", "r r q q q", "r q q q q",
+                                     "q q q q q"};
+    for (const char* expected : afterUndo)
+    {
+        PressKey(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(view->toPlainText(), QString::fromUtf8(expected));
+    }
+}
+
+// Up to 2,000 replacements go in at once, each its own undo step; more go
+// in while the window stays live, one step for the whole run.
+TEST_F(FindReplaceTest, ReplaceAllOfMoreThanTwoThousandRunsInTheBackgroundAsOneUndoStep)
+{
+    WriteProfileInt("Options\\Editor", "Max Undo Limit", 700);
+    for (const int nMatches : {2000, 2001})
+    {
+        SCOPED_TRACE(nMatches);
+        QString original;
+        for (int i = 0; i < nMatches; ++i)
+            original += QStringLiteral("q ");
+        QString expected = original;
+        expected.replace(QLatin1Char('q'), QLatin1Char('r'));
+        CQryView* view = OpenEditor(original, 0, 0);
+        ASSERT_NE(view, nullptr);
+        frame->m_bPopulateFindWhat = 0;
+        COVFindReplaceDialog* dialog = OpenDialog(view, true, QStringLiteral("q"), false, false);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ReplaceCombo()->setEditText(QStringLiteral("r"));
+        testsupport::ScopedModalScript count({IDOK});
+        dialog->ReplaceAllButton()->click();
+        const bool bAtOnce = nMatches <= 2000;
+        EXPECT_EQ(count.Requests().size(), bAtOnce ? 1u : 0u) << "the count came at once";
+        EXPECT_EQ(view->isReadOnly(), !bAtOnce);
+        ASSERT_TRUE(WaitFor([&] { return !count.Requests().empty(); }));
+        EXPECT_TRUE(view->toPlainText() == expected);
+        dialog->close();
+        Settle();
+        view->setFocus();
+        PressKey(view, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
+        if (bAtOnce)
+        {
+            EXPECT_TRUE(view->toPlainText() == expected.left(expected.size() - 2) + "q ")
+                << "one Undo takes back the last replacement only";
+        }
+        else
+        {
+            EXPECT_TRUE(view->toPlainText() == original) << "one Undo takes back the whole run";
+        }
+    }
+}
+
+// What a plain loop makes of the text: find the first match at or after
+// the caret, replace it, search on from the end of the replacement to the
+// end of the text, then from the start, taking matches that begin before
+// the first replacement (they may reach into it). Whole words are judged
+// against the text as it stands at each step.
+QString PlainReplaceAll(QString text, const QString& find, const QString& replacement, bool bWord,
+                        qsizetype nCaret, int* pCount)
+{
+    const auto isWord = [](QChar ch) { return ch.isLetterOrNumber() || ch.isMark() || ch == u'_'; };
+    const auto next = [&](qsizetype from)
+    {
+        for (qsizetype at = text.indexOf(find, from, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(find, at + 1, Qt::CaseInsensitive))
+        {
+            const bool bBefore = at > 0 && isWord(text[at - 1]);
+            const bool bAfter = at + find.size() < text.size() && isWord(text[at + find.size()]);
+            if (!bWord || (!bBefore && !bAfter))
+                return at;
+        }
+        return qsizetype(-1);
+    };
+    *pCount = 0;
+    qsizetype first = next(nCaret);
+    if (first < 0)
+        return text;
+    for (qsizetype at = first; at >= 0; at = next(at + replacement.size()))
+    {
+        text.replace(at, find.size(), replacement);
+        ++*pCount;
+    }
+    for (qsizetype at = next(0); at >= 0 && at < first; at = next(at + replacement.size()))
+    {
+        text.replace(at, find.size(), replacement);
+        first += replacement.size() - find.size();
+        ++*pCount;
+    }
+    return text;
+}
+
+// Replace All from the caret, in the middle of texts whose matches touch
+// and overlap, with replacements shorter than, as long as and longer than
+// the text found, whole word on and off: the text a plain loop makes.
+TEST_F(FindReplaceTest, ReplaceAllFromTheCaretMakesTheTextOfAPlainReplaceAndSearchLoop)
+{
+    const char* const texts[] = {"aaaa aa aaa", "baaa", "xaa aax aaxaa", "ab_aab aa-aa", "aaaaaaa"};
+    const char* const finds[] = {"aa", "aaa"};
+    const char* const replacements[] = {"", "a", "b", "aa", "bb", "aab", "baaa"};
+    CQryView* view = OpenEditor(QString(), 0, 0);
+    ASSERT_NE(view, nullptr);
+    frame->m_bPopulateFindWhat = 0;
+    COVFindReplaceDialog* dialog = OpenDialog(view, true, QString(), false, false);
+    ASSERT_NE(dialog, nullptr);
+    int nCases = 0;
+    for (const char* textUtf8 : texts)
+        for (const char* findUtf8 : finds)
+            for (const char* replacementUtf8 : replacements)
+                for (const bool bWord : {false, true})
+                {
+                    const QString text = QString::fromUtf8(textUtf8);
+                    const QString find = QString::fromUtf8(findUtf8);
+                    const QString replacement = QString::fromUtf8(replacementUtf8);
+                    for (qsizetype nCaret = 1; nCaret < text.size(); ++nCaret)
+                    {
+                        int nCount = 0;
+                        const QString expected =
+                            PlainReplaceAll(text, find, replacement, bWord, nCaret, &nCount);
+                        if (nCount == 0)
+                            continue;
+                        SCOPED_TRACE(QStringLiteral("'%1', '%2' -> '%3', whole word %4, caret %5")
+                                         .arg(text, find, replacement)
+                                         .arg(bWord)
+                                         .arg(nCaret)
+                                         .toStdString());
+                        ++nCases;
+                        view->SetTextFromProgram(text, false);
+                        view->GetRichEditCtrl().SetSel(static_cast<long>(nCaret),
+                                                       static_cast<long>(nCaret));
+                        dialog->FindCombo()->setEditText(find);
+                        dialog->ReplaceCombo()->setEditText(replacement);
+                        dialog->WholeWordCheck()->setChecked(bWord);
+                        testsupport::ScopedModalScript count({IDOK});
+                        dialog->ReplaceAllButton()->click();
+                        EXPECT_EQ(view->toPlainText(), expected);
+                        ASSERT_EQ(count.Requests().size(), 1u);
+                        EXPECT_EQ(
+                            count.Requests()[0].text,
+                            QStringLiteral("%1 occurrence(s) have been replaced.").arg(nCount));
+                    }
+                }
+    EXPECT_GT(nCases, 200);
 }
 
 TEST_F(FindReplaceTest, HistoriesAndOptionsAreWrittenOnlyAfterASearch)
@@ -585,6 +734,8 @@ TEST_F(FindReplaceTest, ReplaceAllInALongScriptMakesThePlainReplacementsInOneUnd
                 : original.indexOf(QLatin1Char('\n'), original.size() * c.nCaret / 1000) + 1;
         CQryView* view = OpenEditor(original, nCaret, nCaret);
         ASSERT_NE(view, nullptr);
+        const QString titleBefore = view->GetDocument()->GetTitle();
+        ASSERT_FALSE(titleBefore.contains(QLatin1Char('*')));
         frame->m_bPopulateFindWhat = 0;
         COVFindReplaceDialog* dialog = OpenDialog(view, true, find, c.bCase, false);
         ASSERT_NE(dialog, nullptr);
@@ -607,6 +758,12 @@ TEST_F(FindReplaceTest, ReplaceAllInALongScriptMakesThePlainReplacementsInOneUnd
         ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
         EXPECT_TRUE(view->toPlainText() == original) << "one Undo does not restore the text";
         EXPECT_FALSE(view->document()->isUndoAvailable());
+        // The title names the text as it is again, without the marker of a
+        // changed text.
+        ASSERT_TRUE(WaitFor([&] { return !view->GetDocument()->m_bTitleMarked; }));
+        EXPECT_EQ(view->GetDocument()->GetTitle().toStdString(),
+                  titleBefore.left(titleBefore.indexOf(QStringLiteral(" - ("))).toStdString() +
+                      " - (" + QueryTitleExcerpt(original).toStdString() + ")");
         // One Redo makes every replacement again, and the Edit menu's Undo
         // takes them all back once more.
         PressKey(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -671,10 +828,8 @@ TEST_F(FindReplaceTest, EscStopsTheUndoOrRedoOfAReplaceAllInALongScriptAndLeaves
     EXPECT_TRUE(frame->m_strFindStatusText.startsWith(QStringLiteral("Redo: ")))
         << frame->m_strFindStatusText.toStdString();
     ASSERT_TRUE(WaitFor(
-        [&]
-        {
-            return view->document()->characterCount() - 1 != original.size() ||
-                   !view->isReadOnly();
+        [&] {
+            return view->document()->characterCount() - 1 != original.size() || !view->isReadOnly();
         }));
     ASSERT_TRUE(view->isReadOnly()) << "the Redo ended before Esc could be pressed";
     PressKey(view, Qt::Key_Escape, Qt::NoModifier);

@@ -4,7 +4,9 @@
 // selects the word under the pointer.
 #include "dialogs/FindInFilesDlg.h"
 #include "editor/OrvaneDoc.h"
+#include "platform/ui/OVStatusBar.h"
 #include "results/ResultView.h"
+#include "tests/support/KeyPress.h"
 #include "tests/support/QueryWindowHost.h"
 
 #include <QCheckBox>
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+
+#include <vector>
 
 namespace
 {
@@ -208,6 +212,48 @@ TEST_F(FindResultNavigationTest, DoubleClickOnAResultLineOpensTheFileAtThatLine)
     // The picked line is the start of stepping through the tags.
     EXPECT_EQ(WindowStateOf(*window).m_fileTagStart->first, root + "/c.sql (2): ");
     EXPECT_EQ(view->m_strCurrentLine, root + "/c.sql (2): INSERT INTO orders VALUES (1);");
+}
+
+// F4 and Shift+F4 in the focused pane after a search step through its
+// result lines, opening each file at its line as a double click does, and
+// the round ends where it began.
+TEST_F(FindResultNavigationTest, F4AndShiftF4OpenEachResultFileAtItsLineInTurn)
+{
+    Search(false);
+    struct Tag
+    {
+        QString tag;
+        int nLine;
+    };
+    std::vector<Tag> tags;
+    for (const auto& [tag, nLine] : WindowStateOf(*window).m_fileTags)
+        tags.push_back({tag, nLine});
+    ASSERT_EQ(tags.size(), 4u) << "three files, one with two lines";
+    view->setFocus();
+    SettleEvents();
+    const auto press = [&](Qt::KeyboardModifiers modifiers)
+    {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused == view || focused == view->viewport() || focused == editor);
+        testsupport::PressKey(focused, Qt::Key_F4, modifiers);
+        SettleEvents();
+    };
+    // Next through all four and round to the first, then back.
+    const std::size_t steps[] = {0, 1, 2, 3, 0, 3, 2};
+    for (std::size_t i = 0; i < std::size(steps); ++i)
+    {
+        const Tag& expected = tags[steps[i]];
+        SCOPED_TRACE(expected.tag.toStdString());
+        COVStatusBar::SetPaneText(frame->m_wndStatusBar, 0, QString());
+        ASSERT_NO_FATAL_FAILURE(press(i < 5 ? Qt::NoModifier : Qt::ShiftModifier));
+        EXPECT_EQ(OpenedPath() + QStringLiteral(" (%1): ").arg(expected.nLine), expected.tag);
+        EXPECT_EQ(EditorSelection(), QStringLiteral("orders"));
+        EXPECT_EQ(editor->textCursor().blockNumber() + 1, expected.nLine);
+        EXPECT_TRUE(OutputSelection().startsWith(expected.tag)) << OutputSelection().toStdString();
+        EXPECT_EQ(WindowStateOf(*window).m_fileTags.size(), tags.size()) << "a tag was added";
+        EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0),
+                  i == 4 ? QStringLiteral("Reached starting point of the tag search") : QString());
+    }
 }
 
 TEST_F(FindResultNavigationTest, AfterANamesOnlyRunTheWholeLineIsThePathShownFromItsFirstMatch)

@@ -25,6 +25,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -370,10 +372,59 @@ TEST_F(ViewContentsTest, AVeryLongLineShowsWholeInShortLinesAndCopiesBackAsTheVa
             PressEnterOnGrid();
             ASSERT_EQ(script.m_nDialogs, 1);
             EXPECT_TRUE(shown == *value) << "the dialog does not show the whole value";
-            EXPECT_LE(nLongest, 5000) << "a line this long is laid out whole at every paint";
+            EXPECT_LE(nLongest, 16000) << "a line this long is laid out whole at every paint";
             EXPECT_EQ(copied.size(), value->size());
             EXPECT_TRUE(copied == *value) << "the copy is not the value";
         }
+    }
+}
+
+// The lines the control itself holds, with Word Wrap off: each line end of
+// the value (CR LF, CR or LF) is one line end there; a line is cut into
+// pieces only past 16,000 characters, and never inside a character of two
+// UTF-16 units.
+TEST_F(ViewContentsTest, TheControlShowsEachLineEndOnceAndCutsOnlyVeryLongLinesBetweenCharacters)
+{
+    const QString face = QString::fromUcs4(U"\U0001F600");
+    const struct
+    {
+        const char* name;
+        QString value;
+        QStringList lines;
+    } cases[] = {
+        {"CR LF", QStringLiteral("a\r\nb"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {"CR", QStringLiteral("a\rb"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {"LF", QStringLiteral("a\nb"), {QStringLiteral("a"), QStringLiteral("b")}},
+        {"5,003 characters", QString(5003, u'x'), {QString(5003, u'x')}},
+        {"16,000 characters", QString(16000, u'x'), {QString(16000, u'x')}},
+        {"16,001 characters", QString(16001, u'x'), {QString(16000, u'x'), QStringLiteral("x")}},
+        {"a pair across the cut",
+         QString(15999, u'a') + face + QStringLiteral("tail"),
+         {QString(15999, u'a'), face + QStringLiteral("tail")}},
+    };
+    const QString key = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window->ResetOutput(TRUE);
+        ShowGrid({{QStringLiteral("doc")}, {{kLongTextPrefix + key}, {QStringLiteral("2")}}}, key,
+                 c.value);
+        Select(1, 1, 1, 1);
+        QStringList lines;
+        ContentsScript script(
+            [&](CGridViewContentsDlg& dialog)
+            {
+                CContentsText* edit = dialog.VisibleEdit();
+                ASSERT_TRUE(WaitUntil([edit] { return edit->IsWhole(); }));
+                EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::NoWrap);
+                const QTextDocument* document = edit->document();
+                for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                    lines << block.text();
+            });
+        PressEnterOnGrid();
+        ASSERT_EQ(script.m_nDialogs, 1);
+        EXPECT_EQ(lines.size(), c.lines.size());
+        EXPECT_TRUE(lines == c.lines);
     }
 }
 
