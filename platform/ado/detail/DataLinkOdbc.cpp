@@ -237,7 +237,7 @@ void AppendDriverLibraries(SQLHENV environment, std::vector<OdbcRegistrations::D
         driver.name = FromWide(description,
                                std::min<qsizetype>(descriptionLength, std::size(description) - 1));
         // "key=value" pairs, each ended by a null, the list by a second one.
-        for (const SQLWCHAR* pair = attributes; *pair && pair < std::end(attributes);)
+        for (const SQLWCHAR* pair = attributes; pair < std::end(attributes) && *pair;)
         {
             qsizetype length = 0;
             while (pair + length < std::end(attributes) && pair[length])
