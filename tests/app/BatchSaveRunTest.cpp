@@ -273,7 +273,6 @@ TEST_F(BatchSaveRunTest, PostgresCsvHoldsWhatPsqlWrites)
 TEST_F(BatchSaveRunTest, AnOutputThatCannotBeWrittenEndsWithStatusOneAndSaysWhy)
 {
     QDir().mkpath(home + "/work/taken.csv");
-    const QString adoSave = "File could not be opened. No such file or directory";
     const struct
     {
         QString output;
@@ -284,8 +283,10 @@ TEST_F(BatchSaveRunTest, AnOutputThatCannotBeWrittenEndsWithStatusOneAndSaysWhy)
          "'/proc/ov-unwritable.csv'.\nThe file could not be located."},
         {"/proc/ov-unwritable.htm", true,
          "'/proc/ov-unwritable.htm'.\nThe file could not be located."},
-        {"/proc/ov-unwritable.xml", false, adoSave},
-        {"/proc/ov-unwritable.adtg", true, adoSave},
+        {"/proc/ov-unwritable.xml", false,
+         "'/proc/ov-unwritable.xml'.\nThe file could not be located."},
+        {"/proc/ov-unwritable.adtg", true,
+         "'/proc/ov-unwritable.adtg'.\nThe file could not be located."},
         {home + "/work/taken.csv", true,
          "'" + home + "/work/taken.csv'.\nThe file could not be accessed."},
     };
