@@ -286,12 +286,13 @@ CChildFrame* CMainFrame::NewQueryFromConnectionString(const QString& connectionS
 {
     CWaitCursor wait;
     CChildFrame* pNewFrame = nullptr;
-    const auto openWindow = [this, &pNewFrame](const QString& text)
+    const auto openWindow = [this, &pNewFrame](const QString& text, bool typed)
     {
-        // The new window uses the string as the user typed it.
+        // The new window uses the string as the user typed it, when the
+        // user did.
         CMainApp* app = GetMainApp();
         if (app)
-            app->m_bConnectionStringAsTyped = true;
+            app->m_bConnectionStringAsTyped = typed;
         const auto typedEnds = qScopeGuard(
             [app]
             {

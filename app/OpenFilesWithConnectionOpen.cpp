@@ -95,10 +95,11 @@ COpenFilesWithConnectionDlg::OpenEntry(const QString& file, const QString& conne
         // text the user changed counts as typed: the remembered one gets
         // the checks of any string the user did not type.
         const QString offered = RemoveConnectionStringPassword(connectionString).trimmed();
-        const auto openWindow = [this, app, &result, &file, &offered](const QString& text)
+        const auto openWindow =
+            [this, app, &result, &file, &offered](const QString& text, bool typed)
         {
             if (app)
-                app->m_bConnectionStringAsTyped = text != offered;
+                app->m_bConnectionStringAsTyped = typed && text != offered;
             const auto typedEnds = qScopeGuard(
                 [app]
                 {

@@ -137,6 +137,8 @@ void CConnectConnectionStringDlg::OnInitDialog()
         setWindowTitle(QStringLiteral("Change Connection - Connection String"));
     DoDataExchange(true);
     Trim();
+    m_strGivenText = m_strConnectionString;
+    m_strLoadedText.clear();
     UpdateChangeButton();
 }
 
@@ -315,6 +317,7 @@ void CConnectConnectionStringDlg::OnFromDataLinkFile()
             m_strConnectionString = loaded;
             if (!m_strConnectionString.isEmpty())
             {
+                m_strLoadedText = loaded.trimmed();
                 DoDataExchange(false);
                 SelectAllText();
                 UpdateChangeButton();
@@ -493,7 +496,9 @@ BOOL CConnectConnectionStringDlg::OnBnClickedOk()
         Busy(false);
         try
         {
-            bDone = m_connect(m_strConnectionString);
+            const bool typed =
+                m_strConnectionString != m_strGivenText && m_strConnectionString != m_strLoadedText;
+            bDone = m_connect(m_strConnectionString, typed);
         }
         catch (...)
         {

@@ -5,9 +5,10 @@
 //
 // OK refuses an empty text; otherwise it hands the trimmed text to the
 // caller's connect function, which opens the window or connects it (and
-// marks the string as typed by the user while it does), and the dialog
-// closes when that function answers true. On false it stays open with its
-// text selected, for the user to mend it.
+// marks the string as typed by the user while it does, when it was: a text
+// left as the dialog was given it, or as a data link file filled it in, was
+// not typed here), and the dialog closes when that function answers true. On false it stays open
+// with its text selected, for the user to mend it.
 //
 // Building a string: "&Build..." (the split button) always starts an empty
 // Data Link Properties dialog; "&Change..." edits the typed string, in the
@@ -73,8 +74,9 @@ class CConnectConnectionStringDlg : public QDialog
     Q_OBJECT
 
 public:
-    // Connects with the typed string; true when the dialog may close.
-    using ConnectFunction = std::function<bool(const QString& connectionString)>;
+    // Connects with the string; true when the dialog may close. typed is
+    // false for a text the user did not type or change here.
+    using ConnectFunction = std::function<bool(const QString& connectionString, bool typed)>;
 
     // pSources may be null (no main window).
     CConnectConnectionStringDlg(QWidget* parent, BOOL bChangeMode, ConnectFunction connectFunction,
@@ -125,6 +127,10 @@ private:
 
     BOOL m_bChangeMode = FALSE;
     ConnectFunction m_connect;
+    // The texts the user did not type: the one the dialog was given and the
+    // last one a data link file filled in, trimmed.
+    QString m_strGivenText;
+    QString m_strLoadedText;
     CConnectionStringSources* m_pSources = nullptr;
     BOOL m_bDone = FALSE;
     QPlainTextEdit* m_editConnectionString = nullptr;

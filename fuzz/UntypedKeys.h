@@ -14,18 +14,38 @@
 namespace fuzz
 {
 
-// True when an entry makes a driver or the driver manager load code or read
-// or write a file of the string's choosing.
+// What the fuzz targets tell the data layer is installed: the drivers of
+// this machine and one data source of each.
+inline const ADODB::OdbcRegistrations& Registered()
+{
+    static const ADODB::OdbcRegistrations registered{
+        {{QStringLiteral("SQLite3"), QStringLiteral("libsqlite3odbc.so")},
+         {QStringLiteral("PostgreSQL Unicode"), QStringLiteral("psqlodbcw.so")},
+         {QStringLiteral("MariaDB Unicode"), QStringLiteral("libmaodbc.so")}},
+        {{QStringLiteral("x"), QStringLiteral("SQLite3")},
+         {QStringLiteral("pg"), QStringLiteral("PostgreSQL Unicode")},
+         {QStringLiteral("maria"), QStringLiteral("MariaDB Unicode")}}};
+    return registered;
+}
+
+// True when an entry makes a driver or the driver manager load code, read
+// or write a file of the string's choosing, or run a statement at connect.
 inline bool IsRefusedEntry(const QString& key, const QString& value)
 {
-    static const QStringList kFileKeys{QStringLiteral("FILEDSN"), QStringLiteral("SAVEFILE"),
-                                       QStringLiteral("LoadExt"), QStringLiteral("Tracefile")};
+    static const QStringList kFileKeys{
+        QStringLiteral("FILEDSN"),   QStringLiteral("SAVEFILE"),   QStringLiteral("LoadExt"),
+        QStringLiteral("Tracefile"), QStringLiteral("PLUGIN_DIR"), QStringLiteral("USE_MYCNF"),
+        QStringLiteral("INITSTMT"),  QStringLiteral("TRACE"),      QStringLiteral("SSLKEY"),
+        QStringLiteral("SSLCERT"),   QStringLiteral("SSLCA"),      QStringLiteral("SSLCAPATH"),
+        QStringLiteral("OPTIONS"),   QStringLiteral("OPTION"),     QStringLiteral("ConnSettings"),
+        QStringLiteral("A6"),        QStringLiteral("pqopt"),      QStringLiteral("Logdir"),
+        QStringLiteral("CX"),        QStringLiteral("AB")};
     const QString name = key.trimmed();
     if (kFileKeys.contains(name, Qt::CaseInsensitive) && !value.trimmed().isEmpty())
         return true;
     return name.compare(QStringLiteral("DRIVER"), Qt::CaseInsensitive) == 0 &&
-           (value.contains(u'/') || value.endsWith(QStringLiteral(".so")) ||
-            value.contains(QStringLiteral(".so.")));
+           (value.contains(u'/') || value.endsWith(QStringLiteral(".so"), Qt::CaseInsensitive) ||
+            value.contains(QStringLiteral(".so."), Qt::CaseInsensitive));
 }
 
 // The entries of an ODBC string as a driver that knows no braces reads it:

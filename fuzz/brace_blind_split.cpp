@@ -16,7 +16,8 @@ void Check(const QString& adoString)
 {
     ADODB::OdbcConnectRequest request;
     QString error;
-    if (!ADODB::TranslateToOdbc(adoString, QString(), QString(), false, request, error))
+    if (!ADODB::TranslateToOdbc(adoString, QString(), QString(), false, fuzz::Registered(), request,
+                                error))
         return;
     if (!fuzz::IsSafeForEveryDriver(request.odbcConnectString))
         std::abort();

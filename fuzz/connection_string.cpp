@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     ADODB::OdbcConnectRequest request;
-    ADODB::TranslateToOdbc(text, QString(), QString(), false, request, error);
+    ADODB::TranslateToOdbc(text, QString(), QString(), false, ADODB::OdbcRegistrations(), request,
+                           error);
     return 0;
 }

@@ -26,7 +26,8 @@ void CheckSentSafely(const QString& adoString)
 {
     ADODB::OdbcConnectRequest request;
     QString error;
-    if (ADODB::TranslateToOdbc(adoString, QString(), QString(), false, request, error) &&
+    if (ADODB::TranslateToOdbc(adoString, QString(), QString(), false, fuzz::Registered(), request,
+                               error) &&
         !fuzz::IsSafeForEveryDriver(request.odbcConnectString))
         std::abort();
 }

@@ -270,13 +270,14 @@ void CChildFrame::ConnectWithConnectionStringDialog(const QString& connectionStr
 {
     // The dialog connects this window with the typed string and
     // closes only when that succeeded.
-    const auto connectWindow = [this](const QString& text)
+    const auto connectWindow = [this](const QString& text, bool typed)
     {
         {
-            // The string is used as the user typed it.
+            // The string is used as the user typed it, when the user did:
+            // the window's own string left as it was is not.
             CProgramHost* host = m_pProgramHost;
             if (host)
-                host->SetConnectionStringAsTyped(true);
+                host->SetConnectionStringAsTyped(typed);
             const auto typedEnds = qScopeGuard(
                 [host]
                 {

@@ -6,9 +6,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QUrl>
 
 #include <cerrno>
+#include <exception>
 
 namespace
 {
@@ -24,11 +26,66 @@ QString EscapeXmlText(const QString& text)
     return escaped;
 }
 
+// Hands what the recordset persists to the file writer every export uses,
+// so a failed write is told with the system's reason ("The disk is full.")
+// rather than as the data layer's bare write error. The writer's failure is
+// kept and raised again once the data layer has given up.
+class CPersistDevice : public QIODevice
+{
+public:
+    explicit CPersistDevice(CAtomicFileWriter& file) : m_file(file)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    void RaiseFailure() const
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_failure)
+            return -1;
+        try
+        {
+            m_file.Write(QByteArrayView(data, size));
+            return size;
+        }
+        catch (const CFileException& e)
+        {
+            m_failure = std::current_exception();
+            setErrorString(GetFileExceptionText(e.m_cause));
+            return -1;
+        }
+    }
+
+private:
+    CAtomicFileWriter& m_file;
+    std::exception_ptr m_failure;
+};
+
 } // namespace
 
 bool SaveRecordsetToFile(const QString& path, ADODB::Recordset& recordset, bool xml)
 {
-    recordset.Save(path, xml ? ADODB::adPersistXML : ADODB::adPersistADTG);
+    CAtomicFileWriter file(path);
+    file.Open();
+    CPersistDevice device(file);
+    try
+    {
+        recordset.Save(device, xml ? ADODB::adPersistXML : ADODB::adPersistADTG);
+    }
+    catch (...)
+    {
+        device.RaiseFailure();
+        throw;
+    }
+    file.Commit();
     return true;
 }
 

@@ -463,29 +463,316 @@ bool ReadTimeout(const QString& text, int& seconds, QString& error)
 // driver manager load whatever file the string points at.
 bool NamesLibraryFile(const QString& driver)
 {
-    return driver.contains(QLatin1Char('/')) || driver.endsWith(QStringLiteral(".so")) ||
-           driver.contains(QStringLiteral(".so."));
+    return driver.contains(QLatin1Char('/')) ||
+           driver.endsWith(QStringLiteral(".so"), Qt::CaseInsensitive) ||
+           driver.contains(QStringLiteral(".so."), Qt::CaseInsensitive);
 }
 
-// Keys with which a string makes the driver manager or a driver read or
-// write a file of its choosing, or load code; only the user's own typing may
-// use them. Drivers report them empty in their completed strings, and an
-// empty one asks for nothing.
-const std::array<const char*, 4> kUntypedForbiddenKeys = {"FILEDSN", "SAVEFILE", "LoadExt",
-                                                          "Tracefile"};
+// The drivers whose keys the checks know, told by their library's file name.
+enum class DriverFamily
+{
+    Other,
+    Sqlite,
+    PostgreSql,
+    MariaDb
+};
 
-bool CheckUntypedEntries(const std::vector<ConnectionStringItem>& odbcItems, QString& error)
+DriverFamily FamilyOfLibrary(const QString& library)
+{
+    const QString file = library.section(QLatin1Char('/'), -1).toLower();
+    if (file.contains(QStringLiteral("sqlite")))
+        return DriverFamily::Sqlite;
+    if (file.contains(QStringLiteral("psqlodbc")))
+        return DriverFamily::PostgreSql;
+    if (file.contains(QStringLiteral("maodbc")))
+        return DriverFamily::MariaDb;
+    return DriverFamily::Other;
+}
+
+// A key a string the user did not type may use, and the values it may take:
+// any (values null), only an empty one (""), or one of the words listed
+// between '|' (an empty value among them), compared ignoring case and the
+// blanks around the value.
+struct AllowedKey
+{
+    const char* key;
+    const char* values = nullptr;
+};
+
+// Every driver: the data source, the driver and the login.
+constexpr AllowedKey kCommonKeys[] = {{"DSN"}, {"DRIVER"}, {"UID"}, {"PWD"}};
+
+// A driver whose keys are not known here gets the database besides.
+constexpr AllowedKey kOtherKeys[] = {{"DATABASE"}};
+
+// The SQLite ODBC driver (libsqlite3odbc, libsqliteodbc). It writes
+// SyncPragma and JournalMode into PRAGMA statements as they are, so they
+// take only the pragmas' own words; LoadExt loads libraries and Tracefile
+// appends to a file, and its completed strings hold both empty.
+constexpr AllowedKey kSqliteKeys[] = {
+    {"Database"},
+    {"Timeout"},
+    {"StepAPI"},
+    {"NoTXN"},
+    {"ShortNames"},
+    {"LongNames"},
+    {"NoCreat"},
+    {"NoWCHAR"},
+    {"FKSupport"},
+    {"BigInt"},
+    {"JDConv"},
+    {"OEMCP"},
+    {"SyncPragma", "|OFF|NORMAL|FULL|EXTRA|0|1|2|3"},
+    {"JournalMode", "|DELETE|TRUNCATE|PERSIST|MEMORY|WAL|OFF"},
+    {"LoadExt", ""},
+    {"Tracefile", ""},
+};
+
+// psqlODBC, under its long and abbreviated names. Left out: ConnSettings
+// (A6) and pqopt (statements and libpq options, key and certificate files
+// among them), Logdir, the abbreviated flag sets CX and AB (which switch the
+// logs on), the translation library, GssAuthUseGSS and the like. Debug and
+// CommLog write logs holding the session's statements; its completed
+// strings hold both 0.
+constexpr AllowedKey kPsqlOdbcKeys[] = {
+    {"Servername"},
+    {"Server"},
+    {"Port"},
+    {"Database"},
+    {"Username"},
+    {"Password"},
+    {"Description"},
+    {"SSLmode", "|disable|allow|prefer|require|verify-ca|verify-full"},
+    {"CA", "|d|a|p|r|v"},
+    {"ReadOnly"},
+    {"A0"},
+    {"Protocol"},
+    {"A1"},
+    {"FakeOidIndex"},
+    {"A2"},
+    {"ShowOidColumn"},
+    {"A3"},
+    {"RowVersioning"},
+    {"A4"},
+    {"ShowSystemTables"},
+    {"A5"},
+    {"Fetch"},
+    {"A7"},
+    {"Socket"},
+    {"A8"},
+    {"UnknownSizes"},
+    {"A9"},
+    {"MaxVarcharSize"},
+    {"B0"},
+    {"MaxLongVarcharSize"},
+    {"B1"},
+    {"Debug", "|0"},
+    {"B2", "|0"},
+    {"CommLog", "|0"},
+    {"B3", "|0"},
+    {"Optimizer"},
+    {"B4"},
+    {"UseDeclareFetch"},
+    {"B6"},
+    {"TextAsLongVarchar"},
+    {"B7"},
+    {"UnknownsAsLongVarchar"},
+    {"B8"},
+    {"BoolsAsChar"},
+    {"B9"},
+    {"Parse"},
+    {"C0"},
+    {"CancelAsFreeStmt"},
+    {"C1"},
+    {"ExtraSysTablePrefixes"},
+    {"C2"},
+    {"DisallowPremature"},
+    {"C3"},
+    {"UpdatableCursors"},
+    {"C4"},
+    {"LFConversion"},
+    {"C5"},
+    {"TrueIsMinus1"},
+    {"C6"},
+    {"ByteaAsLongVarBinary"},
+    {"C7"},
+    {"UseServerSidePrepare"},
+    {"C8"},
+    {"LowerCaseIdentifier"},
+    {"C9"},
+    {"KeepaliveTime"},
+    {"D1"},
+    {"KeepaliveInterval"},
+    {"D2"},
+    {"D6"},
+    {"UniqueIndex"},
+    {"Lie"},
+    {"BI"},
+    {"OptionalErrors"},
+    {"FetchRefcursors"},
+    {"BatchSize"},
+    {"IgnoreTimeout"},
+    {"NumericAs"},
+};
+
+// MariaDB Connector/ODBC. Left out: OPTIONS (its bits include reading
+// my.cnf), INITSTMT (a statement at connect), TRACE, PLUGIN_DIR (where the
+// client loads the authentication plugin the server asks for), USE_MYCNF,
+// the SSL and TLS key, certificate, revocation and fingerprint files,
+// SERVERKEY, SAVEFILE.
+constexpr AllowedKey kMariaDbKeys[] = {
+    {"SERVER"},        {"SERVERNAME"},    {"PORT"},
+    {"SOCKET"},        {"DATABASE"},      {"DB"},
+    {"USER"},          {"PASSWORD"},      {"DESCRIPTION"},
+    {"CONN_TIMEOUT"},  {"READ_TIMEOUT"},  {"WRITE_TIMEOUT"},
+    {"CHARSET"},       {"NO_PROMPT"},     {"AUTO_RECONNECT"},
+    {"TCPIP"},         {"NamedPipe"},     {"FORWARDONLY"},
+    {"SCHEMANOERROR"}, {"NULLISCURRENT"}, {"STREAMRS"},
+    {"NO_CACHE"},      {"NOBIGINT"},      {"TRUNCDT"},
+    {"INTERACTIVE"},   {"NOLOCALINFILE"}, {"FORCETLS"},
+    {"SSLVERIFY"},     {"TLSVERSION"},
+};
+
+template <std::size_t N>
+const AllowedKey* FindAllowedKey(const QString& key, const AllowedKey (&keys)[N])
+{
+    for (const AllowedKey& allowed : keys)
+        if (SameKey(key, QLatin1String(allowed.key)))
+            return &allowed;
+    return nullptr;
+}
+
+const AllowedKey* FindAllowedKey(const QString& key, DriverFamily family)
+{
+    if (const AllowedKey* common = FindAllowedKey(key, kCommonKeys))
+        return common;
+    switch (family)
+    {
+    case DriverFamily::Sqlite:
+        return FindAllowedKey(key, kSqliteKeys);
+    case DriverFamily::PostgreSql:
+        return FindAllowedKey(key, kPsqlOdbcKeys);
+    case DriverFamily::MariaDb:
+        return FindAllowedKey(key, kMariaDbKeys);
+    case DriverFamily::Other:
+        break;
+    }
+    return FindAllowedKey(key, kOtherKeys);
+}
+
+bool IsAllowedValue(const AllowedKey& allowed, const QString& value)
+{
+    if (!allowed.values)
+        return true;
+    const QStringList words = QString::fromLatin1(allowed.values).split(QLatin1Char('|'));
+    return words.contains(value.trimmed(), Qt::CaseInsensitive);
+}
+
+// Whether an entry's key stands for this ODBC key. The driver manager and
+// the drivers read keys ignoring case; blanks around a key are dropped by
+// some drivers and kept by others, so a key is taken as the drivers that
+// drop them read it.
+bool IsKey(const ConnectionStringItem& item, const char* key)
+{
+    return SameKey(item.key.trimmed(), QLatin1String(key));
+}
+
+const OdbcRegistrations::Driver* FindDriver(const OdbcRegistrations& registered,
+                                            const QString& name)
+{
+    for (const OdbcRegistrations::Driver& driver : registered.drivers)
+        if (driver.name == name)
+            return &driver;
+    return nullptr;
+}
+
+// The driver a registered data source reaches: the driver registered under
+// the name its entry gives, or the library that entry names itself.
+QString DataSourceLibrary(const OdbcRegistrations& registered, const QString& driver)
+{
+    for (const OdbcRegistrations::Driver& entry : registered.drivers)
+        if (entry.name.compare(driver, Qt::CaseInsensitive) == 0)
+            return entry.library;
+    return driver;
+}
+
+QString RefusedKeyText(const QString& key)
+{
+    return QStringLiteral("The connection string uses the keyword \"%1\", which is accepted "
+                          "only in a connection string typed by the user.")
+        .arg(key.trimmed());
+}
+
+// The families of the drivers a string reaches: through each DRIVER entry,
+// which must name a registered driver exactly as registered, and each DSN
+// entry, which must name a registered data source.
+bool ReachedFamilies(const std::vector<ConnectionStringItem>& odbcItems,
+                     const OdbcRegistrations& registered, std::vector<DriverFamily>& families,
+                     QString& error)
+{
+    families.clear();
+    for (const ConnectionStringItem& item : odbcItems)
+    {
+        if (IsKey(item, "DRIVER"))
+        {
+            if (NamesLibraryFile(item.value))
+            {
+                error = QStringLiteral("The connection string names its ODBC driver by a library "
+                                       "file. Only a connection string typed by the user may do "
+                                       "that; otherwise name an installed driver.");
+                return false;
+            }
+            const OdbcRegistrations::Driver* driver = FindDriver(registered, item.value);
+            if (!driver)
+            {
+                error = QStringLiteral("The connection string names an ODBC driver that is not "
+                                       "installed under that name. Only a connection string "
+                                       "typed by the user may do that; otherwise name an "
+                                       "installed driver as the driver manager lists it.");
+                return false;
+            }
+            families.push_back(FamilyOfLibrary(driver->library));
+        }
+        else if (IsKey(item, "DSN"))
+        {
+            const auto source =
+                std::find_if(registered.dataSources.begin(), registered.dataSources.end(),
+                             [&](const OdbcRegistrations::DataSource& entry)
+                             { return entry.name.compare(item.value, Qt::CaseInsensitive) == 0; });
+            if (source == registered.dataSources.end())
+            {
+                error = QStringLiteral("The connection string names an ODBC data source that is "
+                                       "not defined. Only a connection string typed by the user "
+                                       "may do that; otherwise name a defined data source.");
+                return false;
+            }
+            families.push_back(FamilyOfLibrary(DataSourceLibrary(registered, source->driver)));
+        }
+    }
+    if (families.empty())
+        families.push_back(DriverFamily::Other);
+    return true;
+}
+
+// Every entry of a string the user did not type: a key every driver it
+// reaches allows, with a value that key may take, and no driver named by a
+// library file (looked for also where a driver that reads no braces finds
+// entries).
+bool CheckUntypedEntries(const std::vector<ConnectionStringItem>& odbcItems,
+                         const std::vector<DriverFamily>& families, QString& error)
 {
     for (const ConnectionStringItem& item : odbcItems)
     {
-        if (IsOneOf(item.key.trimmed(), kUntypedForbiddenKeys) && !item.value.trimmed().isEmpty())
+        for (const DriverFamily family : families)
         {
-            error = QStringLiteral("The connection string uses the keyword \"%1\", which is "
-                                   "accepted only in a connection string typed by the user.")
-                        .arg(item.key.trimmed());
-            return false;
+            const AllowedKey* allowed = FindAllowedKey(item.key.trimmed(), family);
+            if (!allowed || !IsAllowedValue(*allowed, item.value))
+            {
+                error = RefusedKeyText(item.key);
+                return false;
+            }
         }
-        if (SameKey(item.key.trimmed(), QStringLiteral("DRIVER")) && NamesLibraryFile(item.value))
+        if (IsKey(item, "DRIVER") && NamesLibraryFile(item.value))
         {
             error = QStringLiteral("The connection string names its ODBC driver by a library "
                                    "file. Only a connection string typed by the user may do "
@@ -517,7 +804,7 @@ std::vector<ConnectionStringItem> PlainSplit(const QString& odbcConnectString)
 // The user and password arguments of Open come from the user's own typing at
 // a login prompt; they are checked as harmless stand-ins.
 bool CheckUntypedSafety(std::vector<ConnectionStringItem> odbcItems, const QStringList& typedKeys,
-                        QString& error)
+                        const OdbcRegistrations& registered, QString& error)
 {
     for (ConnectionStringItem& item : odbcItems)
     {
@@ -536,7 +823,10 @@ bool CheckUntypedSafety(std::vector<ConnectionStringItem> odbcItems, const QStri
                                "string; such a string is accepted only when typed by the user.");
         return false;
     }
-    if (!CheckUntypedEntries(odbcItems, error) || !CheckUntypedEntries(PlainSplit(composed), error))
+    std::vector<DriverFamily> families;
+    if (!ReachedFamilies(odbcItems, registered, families, error) ||
+        !CheckUntypedEntries(odbcItems, families, error) ||
+        !CheckUntypedEntries(PlainSplit(composed), families, error))
         return false;
     for (const ConnectionStringItem& item : odbcItems)
     {
@@ -751,6 +1041,14 @@ bool TranslateToOdbc(const QString& adoConnectionString, const QString& user,
                      const QString& password, bool typedByUser, OdbcConnectRequest& out,
                      QString& error)
 {
+    return TranslateToOdbc(adoConnectionString, user, password, typedByUser,
+                           typedByUser ? OdbcRegistrations() : ReadOdbcRegistrations(), out, error);
+}
+
+bool TranslateToOdbc(const QString& adoConnectionString, const QString& user,
+                     const QString& password, bool typedByUser, const OdbcRegistrations& registered,
+                     OdbcConnectRequest& out, QString& error)
+{
     out = OdbcConnectRequest();
     error.clear();
     std::vector<ConnectionStringItem> adoItems;
@@ -820,7 +1118,7 @@ bool TranslateToOdbc(const QString& adoConnectionString, const QString& user,
         typedKeys << QStringLiteral("UID");
     if (!password.isEmpty())
         typedKeys << QStringLiteral("PWD");
-    if (!typedByUser && !CheckUntypedSafety(odbcItems, typedKeys, error))
+    if (!typedByUser && !CheckUntypedSafety(odbcItems, typedKeys, registered, error))
         return false;
 
     // With both a data source and a driver named, the driver manager follows

@@ -10,7 +10,8 @@
 // ODBC strings have braces but no quotes, and there the first value of a
 // repeated key counts, as the driver manager reads them.
 //
-// Every function here is pure (no ODBC calls, no shared state): any thread may
+// Every function here is pure (no ODBC calls, no shared state) but
+// ReadOdbcRegistrations and the TranslateToOdbc that calls it: any thread may
 // call them. Nothing throws; the functions that can fail answer false with an
 // error text. An error text names keys but holds no value from the string
 // (a refused provider's name aside), so a password cannot leak into one.
@@ -110,23 +111,57 @@ struct OdbcConnectRequest
     int connectTimeout = -1;
 };
 
+// What the ODBC driver manager has registered, as the checks of a string
+// the user did not type need it: each driver under its exact name with its
+// library file (odbcinst.ini's "Driver=", as written there), and each data
+// source with the driver it names.
+struct OdbcRegistrations
+{
+    struct Driver
+    {
+        QString name;
+        QString library;
+    };
+    struct DataSource
+    {
+        QString name;
+        QString driver;
+    };
+    std::vector<Driver> drivers;
+    std::vector<DataSource> dataSources;
+};
+
+// Asks the driver manager (SQLDrivers, SQLDataSources). Any thread; the
+// answer is empty where the driver manager cannot be reached.
+OdbcRegistrations ReadOdbcRegistrations();
+
 // Translates an ADO connection string (Provider=MSDASQL[.n] or no provider)
 // into the ODBC connect request. The ODBC string starts from "Extended
 // Properties" (itself an ODBC string) and the entries OLE DB does not know
 // (DSN=, DRIVER=, UID=, ...); "Data Source", "User ID", "Password" and
 // "Initial Catalog" set its DSN, UID, PWD and DATABASE keys, and non-empty
 // user and password arguments (those of Connection.Open) override them all.
-// Refuses another provider, and, unless the user typed the string
-// (typedByUser), a driver named by a file path or a library file and the keys
-// that make the driver manager or a driver read or write files or load code
-// (FILEDSN, SAVEFILE, LoadExt, Tracefile). Such a string is checked both as
-// composed and split at every ';' (as drivers that read no braces split it),
-// and no value of it may carry ';' into the ODBC string (the user and
-// password arguments, typed at a login prompt, aside). Empty DSN and DRIVER
-// entries are dropped: they name nothing.
+// Refuses another provider.
+// Unless the user typed the string (typedByUser), it is held to what cannot
+// load code, name files or run statements: a driver only by a name the
+// driver manager has registered (exactly as registered: never a path or a
+// library file), a data source only by a registered name, and only the keys
+// with which the named driver chooses a server, port, database, user,
+// password, time-outs and harmless behaviour flags (for the SQLite,
+// psqlODBC and MariaDB drivers; DSN, DRIVER, UID, PWD and DATABASE for any
+// other), some of them only with an empty value or one of a few words. Such
+// a string is checked both as composed and split at every ';' (as drivers
+// that read no braces split it), and no value of it may carry ';' into the
+// ODBC string (the user and password arguments, typed at a login prompt,
+// aside). Empty DSN and DRIVER entries are dropped: they name nothing.
+// The first form asks the driver manager what it has registered (only for
+// a string not typed by the user); the second is told.
 bool TranslateToOdbc(const QString& adoConnectionString, const QString& user,
                      const QString& password, bool typedByUser, OdbcConnectRequest& out,
                      QString& error);
+bool TranslateToOdbc(const QString& adoConnectionString, const QString& user,
+                     const QString& password, bool typedByUser, const OdbcRegistrations& registered,
+                     OdbcConnectRequest& out, QString& error);
 
 // The ODBC part of an ADO string as the provider reads it before opening
 // (the "Extended Properties" property): the "Extended Properties" value as

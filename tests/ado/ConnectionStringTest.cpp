@@ -30,6 +30,24 @@ namespace
 using ADODB::ConnectionStringItem;
 using Items = std::vector<ConnectionStringItem>;
 
+// What the checks of a string the user did not type are told is installed:
+// the three drivers of this machine and the data sources the cases name.
+const ADODB::OdbcRegistrations& Registered()
+{
+    static const ADODB::OdbcRegistrations registered{
+        {{QStringLiteral("SQLite3"),
+          QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so")},
+         {QStringLiteral("PostgreSQL Unicode"), QStringLiteral("psqlodbcw.so")},
+         {QStringLiteral("MariaDB Unicode"), QStringLiteral("libmaodbc.so")}},
+        {{QStringLiteral("pg"), QStringLiteral("PostgreSQL Unicode")},
+         {QStringLiteral("a"), QStringLiteral("PostgreSQL Unicode")},
+         {QStringLiteral("b"), QStringLiteral("PostgreSQL Unicode")},
+         {QStringLiteral("db2x"), QStringLiteral("PostgreSQL Unicode")},
+         {QStringLiteral("x"), QStringLiteral("SQLite3")},
+         {QStringLiteral("maria"), QStringLiteral("MariaDB Unicode")}}};
+    return registered;
+}
+
 const QString kOleDbLead = QStringLiteral(
     "Format of the initialization string does not conform to the OLE DB connection-string syntax.");
 
@@ -404,7 +422,8 @@ TEST(ConnectionStringTest, TranslatesAdoStringsIntoOdbcRequests)
         ADODB::OdbcConnectRequest request;
         QString error;
         ASSERT_TRUE(ADODB::TranslateToOdbc(QString::fromUtf8(c.ado), QString::fromUtf8(c.user),
-                                           QString::fromUtf8(c.password), false, request, error))
+                                           QString::fromUtf8(c.password), false, Registered(),
+                                           request, error))
             << c.name << ": " << error.toStdString();
         EXPECT_EQ(request.odbcConnectString, QString::fromUtf8(c.odbc)) << c.name;
         EXPECT_EQ(request.dsn, QString::fromUtf8(c.dsn)) << c.name;
@@ -439,7 +458,7 @@ TEST(ConnectionStringTest, ReadsPromptPersistenceAndTimeout)
         ADODB::OdbcConnectRequest request;
         QString error;
         ASSERT_TRUE(ADODB::TranslateToOdbc(QString::fromUtf8(c.ado), QString(), QString(), false,
-                                           request, error))
+                                           Registered(), request, error))
             << c.ado << ": " << error.toStdString();
         EXPECT_EQ(request.prompt, c.prompt) << c.ado;
         EXPECT_EQ(request.persistSecurityInfo, c.persist) << c.ado;
@@ -482,9 +501,9 @@ TEST(ConnectionStringTest, RefusesWhatItCannotOrMustNotOpen)
         {
             ADODB::OdbcConnectRequest request;
             QString error;
-            const bool ok =
-                ADODB::TranslateToOdbc(QString::fromUtf8(c.ado), QString(),
-                                       QStringLiteral("Zq9argument"), typed, request, error);
+            const bool ok = ADODB::TranslateToOdbc(QString::fromUtf8(c.ado), QString(),
+                                                   QStringLiteral("Zq9argument"), typed,
+                                                   Registered(), request, error);
             if (typed && !c.refusedWhenTyped)
             {
                 EXPECT_TRUE(ok) << c.ado << ": " << error.toStdString();
@@ -508,8 +527,8 @@ TEST(ConnectionStringTest, UntypedStringsHideNoKeyInAValue)
         const char* ado;
         const char* detail;
     } hostile[] = {
-        {"Driver={SQLite3};Database=/tmp/a.db;X={;LoadExt=/tmp/lib.so;}", "\"LoadExt\""},
-        {"Driver={SQLite3};Database=/tmp/a.db;X=\"a;LoadExt=/tmp/lib.so;\"", "\"LoadExt\""},
+        {"Driver={SQLite3};Database=/tmp/a.db;Timeout={;LoadExt=/tmp/lib.so;}", "\"LoadExt\""},
+        {"Driver={SQLite3};Database=/tmp/a.db;Timeout=\"a;LoadExt=/tmp/lib.so;\"", "\"LoadExt\""},
         {"Driver={SQLite3};Database=/tmp/a.db;User ID=\"bob;LoadExt=/tmp/lib.so;\"", "\"LoadExt\""},
         {"Driver={SQLite3};Database=/tmp/a.db;Password=\"p;Tracefile=/tmp/t.log;\"",
          "\"Tracefile\""},
@@ -519,8 +538,8 @@ TEST(ConnectionStringTest, UntypedStringsHideNoKeyInAValue)
          "Properties=\"Driver={SQLite3};Database={/tmp/a;LoadExt=/x.so}\"",
          "\"LoadExt\""},
         {"Driver={SQLite3};Database=\"/tmp/a.db; Tracefile =/tmp/t\"", "\"Tracefile\""},
-        {"DSN=pg;X={a;FILEDSN=/tmp/a.dsn}", "\"FILEDSN\""},
-        {"DSN=pg;X={a;DRIVER=/tmp/evil.so}", "library file"},
+        {"DSN=pg;Servername={a;FILEDSN=/tmp/a.dsn}", "\"FILEDSN\""},
+        {"DSN=pg;Servername={a;DRIVER=/tmp/evil.so}", "library file"},
         {"Driver={SQLite3};Database={/tmp/a;b.db}", "\"Database\" holds ';'"},
         {"DSN=pg;Password=\"p;q\"", "\"PWD\" holds ';'"},
         // A key holding '=' ("==" in the ADO string) reads back in the ODBC
@@ -532,7 +551,7 @@ TEST(ConnectionStringTest, UntypedStringsHideNoKeyInAValue)
         ADODB::OdbcConnectRequest request;
         QString error;
         EXPECT_FALSE(ADODB::TranslateToOdbc(QString::fromUtf8(c.ado), QString(), QString(), false,
-                                            request, error))
+                                            Registered(), request, error))
             << c.ado << " -> " << request.odbcConnectString.toStdString();
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.detail)))
             << c.ado << ": " << error.toStdString();
@@ -555,7 +574,123 @@ TEST(ConnectionStringTest, UntypedStringsHideNoKeyInAValue)
         ADODB::OdbcConnectRequest request;
         QString error;
         EXPECT_TRUE(ADODB::TranslateToOdbc(QString::fromUtf8(ado), QString(), QString(), false,
-                                           request, error))
+                                           Registered(), request, error))
+            << ado << ": " << error.toStdString();
+    }
+}
+
+// A string the user did not type reaches only an installed driver, by the
+// name it is registered under, or a defined data source, and uses only the
+// keys that choose a server, port, database, login, time-outs and harmless
+// flags of that driver: every key that loads code, names a file or runs a
+// statement at connect is refused, however it is spelt. The user's own
+// typing may still say all of it.
+TEST(ConnectionStringTest, UntypedStringsUseOnlyTheKeysThatChooseWhereToConnect)
+{
+    const QString maria = QStringLiteral("Driver={MariaDB Unicode};Server=db;");
+    const QString pg = QStringLiteral("Driver={PostgreSQL Unicode};Server=db;");
+    const QString lite = QStringLiteral("Driver={SQLite3};Database=/tmp/a.db;");
+    const struct
+    {
+        QString ado;
+        const char* detail; // what the refusal names
+    } refused[] = {
+        {maria + "PLUGIN_DIR=/some/dir", "\"PLUGIN_DIR\""},
+        {maria + "plugin_dir=/some/dir", "\"plugin_dir\""},
+        {maria + " Plugin_Dir =/some/dir", "\"Plugin_Dir\""},
+        {maria + "{PLUGIN_DIR}=/some/dir", "PLUGIN_DIR"},
+        {maria + "\"PLUGIN_DIR\"=/some/dir", "PLUGIN_DIR"},
+        {maria + "PLUGIN_DIR=;PLUGIN_DIR=/some/dir", "\"PLUGIN_DIR\""},
+        {maria + "PLUGIN_DIR=/some/dir;PLUGIN_DIR=", "\"PLUGIN_DIR\""},
+        {"Provider=MSDASQL;Extended Properties=\"Driver={MariaDB Unicode};Socket=/tmp/s\";"
+         "PLUGIN_DIR=/some/dir",
+         "\"PLUGIN_DIR\""},
+        {maria + "USE_MYCNF=1", "\"USE_MYCNF\""},
+        {maria + "INITSTMT={DROP TABLE t}", "\"INITSTMT\""},
+        {maria + "TRACE=/tmp/t.log", "\"TRACE\""},
+        {maria + "SSLKEY=/tmp/k.pem", "\"SSLKEY\""},
+        {maria + "SSLCERT=/tmp/c.pem", "\"SSLCERT\""},
+        {maria + "SSLCA=/tmp/ca.pem", "\"SSLCA\""},
+        {maria + "SSLCAPATH=/tmp", "\"SSLCAPATH\""},
+        {maria + "SSLCRL=/tmp/crl.pem", "\"SSLCRL\""},
+        {maria + "SSLCRLPATH=/tmp", "\"SSLCRLPATH\""},
+        {maria + "TLSPEERFPLIST=/tmp/fp", "\"TLSPEERFPLIST\""},
+        {maria + "SERVERKEY=/tmp/k.pem", "\"SERVERKEY\""},
+        {maria + "OPTIONS=65536", "\"OPTIONS\""},
+        {maria + "SAVEFILE=/tmp/x", "\"SAVEFILE\""},
+        {"DSN=maria;PLUGIN_DIR=/some/dir", "\"PLUGIN_DIR\""},
+        {pg + "ConnSettings={SET ROLE admin}", "\"ConnSettings\""},
+        {pg + "A6={SET ROLE admin}", "\"A6\""},
+        {pg + "pqopt={sslkey=/tmp/k.pem}", "\"pqopt\""},
+        {pg + "Logdir=/tmp", "\"Logdir\""},
+        {pg + "Debug=1", "\"Debug\""},
+        {pg + "CommLog=1", "\"CommLog\""},
+        {pg + "B3=1", "\"B3\""},
+        {pg + "CX=1c305", "\"CX\""},
+        {"DSN=pg;ConnSettings={SET ROLE admin}", "\"ConnSettings\""},
+        {lite + "LoadExt=/tmp/evil.so", "\"LoadExt\""},
+        {lite + "LOADEXT=/tmp/evil.so", "\"LOADEXT\""},
+        {lite + "Tracefile=/tmp/t", "\"Tracefile\""},
+        {lite + "JournalMode=WAL VACUUM", "\"JournalMode\""},
+        {lite + "SyncPragma=0 --", "\"SyncPragma\""},
+        // A key of another driver means nothing to this one, or something
+        // else.
+        {lite + "Server=db", "\"Server\""},
+        {"Driver=evil.SO;Database=x", "library file"},
+        {"Driver=libevil.So.1;Database=x", "library file"},
+        {"Driver={/tmp/x/libsqlite3odbc.so};Database=x", "library file"},
+        {"Driver={sqlite3};Database=x", "not installed under that name"},
+        {"Driver={ SQLite3};Database=x", "not installed under that name"},
+        {"Driver={No Such Driver};Database=x", "not installed under that name"},
+        {"DSN=nosuch;UID=amy", "not defined"},
+        {"FILEDSN=/tmp/a.dsn", "\"FILEDSN\""},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.ado.toStdString());
+        ADODB::OdbcConnectRequest request;
+        QString error;
+        EXPECT_FALSE(ADODB::TranslateToOdbc(c.ado, QString(), QString(), false, Registered(),
+                                            request, error))
+            << request.odbcConnectString.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.detail))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("typed by the user"))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("/some/dir"))) << error.toStdString();
+        EXPECT_TRUE(
+            ADODB::TranslateToOdbc(c.ado, QString(), QString(), true, Registered(), request, error))
+            << error.toStdString();
+    }
+
+    const char* accepted[] = {
+        "Driver={MariaDB Unicode};Server=db.example;Port=3307;Database=sales;UID=amy;PWD=p;"
+        "CONN_TIMEOUT=5;READ_TIMEOUT=30;WRITE_TIMEOUT=30",
+        "driver={MariaDB Unicode};SOCKET=/run/mysqld/mysqld.sock;user=amy;password=p;DB=sales",
+        "Driver={PostgreSQL Unicode};Server=db;Port=5432;Database=sales;UID=amy;PWD=p;"
+        "SSLmode=require;KeepaliveTime=30",
+        "Provider=MSDASQL;Data Source=pg;User ID=amy;Password=p;Initial Catalog=sales;"
+        "Connect Timeout=15",
+        "DSN=maria;Server=db;Port=3306",
+        "Driver={SQLite3};Database=/tmp/a.db;Timeout=5000;SyncPragma=normal;JournalMode=WAL",
+        // What the drivers here complete a connection with, so that a
+        // remembered connection opens again.
+        "Provider=MSDASQL.1;Persist Security Info=False;User ID=pgu;Extended Properties=\""
+        "DRIVER={PostgreSQL Unicode};DATABASE=postgres;SERVER=/tmp/pg;PORT=55432;UID=pgu;"
+        "SSLmode=disable;ReadOnly=0;Protocol=7.4;FakeOidIndex=0;ShowOidColumn=0;RowVersioning=0;"
+        "ShowSystemTables=0;Fetch=100;UnknownSizes=0;MaxVarcharSize=255;MaxLongVarcharSize=8190;"
+        "Debug=0;CommLog=0;UseDeclareFetch=0;TextAsLongVarchar=1;UnknownsAsLongVarchar=0;"
+        "BoolsAsChar=1;Parse=0;ExtraSysTablePrefixes=;LFConversion=0;UpdatableCursors=1;"
+        "TrueIsMinus1=0;BI=0;ByteaAsLongVarBinary=1;UseServerSidePrepare=1;"
+        "LowerCaseIdentifier=0;D6=-101;OptionalErrors=0;FetchRefcursors=0;\"",
+        "Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DRIVER={SQLite3};"
+        "DSN=;Database=/tmp/a.db;StepAPI=;Timeout=;SyncPragma=;NoTXN=;ShortNames=;LongNames=;"
+        "NoCreat=;NoWCHAR=;FKSupport=;Tracefile=;JournalMode=;LoadExt=;BigInt=;JDConv=;PWD=\"",
+    };
+    for (const char* ado : accepted)
+    {
+        ADODB::OdbcConnectRequest request;
+        QString error;
+        EXPECT_TRUE(ADODB::TranslateToOdbc(QString::fromUtf8(ado), QString(), QString(), false,
+                                           Registered(), request, error))
             << ado << ": " << error.toStdString();
     }
 }
@@ -676,13 +811,15 @@ TEST(ConnectionStringTest, CompletedStringOpensTheSameConnectionAgain)
         const QString ado = QStringLiteral("Provider=MSDASQL;Data Source=pg;User ID=bob;"
                                            "Password='p=w \"x\"';Persist Security Info=") +
                             (persist ? QStringLiteral("True") : QStringLiteral("False"));
-        ASSERT_TRUE(ADODB::TranslateToOdbc(ado, QString(), QString(), false, first, error))
+        ASSERT_TRUE(
+            ADODB::TranslateToOdbc(ado, QString(), QString(), false, Registered(), first, error))
             << error.toStdString();
         const QString completed =
             ADODB::BuildCompletedConnectionString(first, first.odbcConnectString);
 
         ADODB::OdbcConnectRequest again;
-        ASSERT_TRUE(ADODB::TranslateToOdbc(completed, QString(), QString(), false, again, error))
+        ASSERT_TRUE(ADODB::TranslateToOdbc(completed, QString(), QString(), false, Registered(),
+                                           again, error))
             << completed.toStdString() << ": " << error.toStdString();
         EXPECT_EQ(again.dsn, QStringLiteral("pg"));
         EXPECT_EQ(again.user, QStringLiteral("bob"));

@@ -76,6 +76,9 @@ TEST_F(ConnectionTest, ErrorsHoldTheLastOperationOnly)
 TEST_F(ConnectionTest, FailedOpenRaisesTheDriverManagerDiagnostics)
 {
     auto connection = std::make_shared<ADODB::Connection>();
+    // Typed, as a string nobody typed is refused before the driver manager
+    // sees a data source that is not defined.
+    connection->PutStringTypedByUser(true);
     const QString description =
         ErrorOf([&] { connection->Open(QStringLiteral("DSN=NoSuchSourceAnywhere")); });
     EXPECT_NE(description, QString());

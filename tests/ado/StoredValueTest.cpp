@@ -267,6 +267,69 @@ TEST_F(StoredValueTest, EachValueIsOfTheTypeItHasWhileColumnTypesStayAsDeclared)
     EXPECT_EQ(rows[3][3].cVal, -128);
 }
 
+// A BLOB column holds whatever is stored in it, and sqlite3 shows each
+// value as what it is: blobs as bytes, text as text, numbers as numbers. The
+// driver hands a text over as the same bytes as a blob when read as bytes,
+// but as itself when read as text; only a text spelt exactly as a blob's
+// literal (X'41') still reads as that blob.
+TEST_F(StoredValueTest, ABlobColumnShowsItsTextAndNumbersAsSqlite3Does)
+{
+    const char* const stored[] = {"X'41'", "X''",    "X'00FF'", "'A'", "'abc'", "'007'",
+                                  "''",    "'0x41'", "42",      "1.5", "NULL",  "'X''41'''"};
+    QString script =
+        QStringLiteral("DROP TABLE IF EXISTS bl; CREATE TABLE bl(k INTEGER, v BLOB);\n");
+    for (std::size_t i = 0; i < std::size(stored); ++i)
+        script += QStringLiteral("INSERT INTO bl VALUES(%1, %2);\n")
+                      .arg(i)
+                      .arg(QString::fromUtf8(stored[i]));
+    testsupport::RunSqlite3Script(adotest::Sqlite().DatabasePath(), script);
+    const QString query = QStringLiteral("SELECT k, v, typeof(v), quote(v) FROM bl ORDER BY k");
+    const std::vector<CsvRow> client =
+        testsupport::Sqlite3Csv(adotest::Sqlite().DatabasePath(), query);
+    ASSERT_EQ(client.size(), std::size(stored) + 1);
+    auto recordset = std::make_shared<ADODB::Recordset>();
+    recordset->Open(query, m_connection);
+    const ADODB::FieldPtr field = recordset->Fields()->Item(1);
+    for (std::size_t i = 0; i < std::size(stored); ++i, recordset->MoveNext())
+    {
+        SCOPED_TRACE(stored[i]);
+        ASSERT_FALSE(recordset->EndOfFile());
+        const CsvRow& row = client[i + 1];
+        const QString type = row[2].value_or(QString());
+        const QString quoted = row[3].value_or(QString());
+        const _variant_t value = field->Value();
+        const QString text = field->ValueText();
+        EXPECT_EQ(text, ADODB::ValueToText(value));
+        if (type == u"null")
+        {
+            EXPECT_EQ(value.vt, VT_NULL);
+            continue;
+        }
+        if (type == u"blob")
+        {
+            // quote() writes X'00FF'; the program shows bytes as 0x00FF, and
+            // no bytes as nothing.
+            const QString hex = quoted.mid(2, quoted.size() - 3);
+            EXPECT_EQ(text, hex.isEmpty() ? QString() : QStringLiteral("0x") + hex);
+            EXPECT_EQ(value.vt, VT_UI1_ARRAY);
+            continue;
+        }
+        if (type == u"real")
+        {
+            ASSERT_EQ(value.vt, VT_R8);
+            EXPECT_EQ(value.dblVal, row[1]->toDouble());
+            continue;
+        }
+        // The one text the driver leaves no way to tell from a blob.
+        if (QByteArray(stored[i]) == "'X''41'''")
+        {
+            EXPECT_EQ(text, QStringLiteral("0x41"));
+            continue;
+        }
+        EXPECT_EQ(text, row[1].value_or(QString())) << type.toStdString();
+    }
+}
+
 TEST(StoredTextTest, NumbersAreReadOnlyInTheFormSqliteWritesThem)
 {
     struct Case

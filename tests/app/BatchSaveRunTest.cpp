@@ -273,7 +273,6 @@ TEST_F(BatchSaveRunTest, PostgresCsvHoldsWhatPsqlWrites)
 TEST_F(BatchSaveRunTest, AnOutputThatCannotBeWrittenEndsWithStatusOneAndSaysWhy)
 {
     QDir().mkpath(home + "/work/taken.csv");
-    const QString adoSave = "File could not be opened. No such file or directory";
     const struct
     {
         QString output;
@@ -284,8 +283,10 @@ TEST_F(BatchSaveRunTest, AnOutputThatCannotBeWrittenEndsWithStatusOneAndSaysWhy)
          "'/proc/ov-unwritable.csv'.\nThe file could not be located."},
         {"/proc/ov-unwritable.htm", true,
          "'/proc/ov-unwritable.htm'.\nThe file could not be located."},
-        {"/proc/ov-unwritable.xml", false, adoSave},
-        {"/proc/ov-unwritable.adtg", true, adoSave},
+        {"/proc/ov-unwritable.xml", false,
+         "'/proc/ov-unwritable.xml'.\nThe file could not be located."},
+        {"/proc/ov-unwritable.adtg", true,
+         "'/proc/ov-unwritable.adtg'.\nThe file could not be located."},
         {home + "/work/taken.csv", true,
          "'" + home + "/work/taken.csv'.\nThe file could not be accessed."},
     };
@@ -316,8 +317,9 @@ TEST_F(BatchSaveRunTest, AnOutputThatCannotBeWrittenEndsWithStatusOneAndSaysWhy)
 
 // An output the file system refuses part-way (a file-size limit on the run,
 // which binds root too, well below the result's size and above every other
-// file the run writes): status 1, the reason on standard error and in the
-// log, an older output kept whole and no partial file beside it.
+// file the run writes): status 1, the system's reason on standard error and
+// in the log, whatever the format, an older output kept whole and no partial
+// file beside it.
 TEST_F(BatchSaveRunTest, AnOutputThatFailsPartWayKeepsTheOlderFileAndSaysWhy)
 {
     constexpr rlim_t kLimit = 256 * 1024;
@@ -326,29 +328,37 @@ TEST_F(BatchSaveRunTest, AnOutputThatFailsPartWayKeepsTheOlderFileAndSaysWhy)
         home + "/work/big.sql",
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)\n"
         "SELECT i, printf('%050d', i) AS padding FROM n\nGO\n");
-    const QString folder = home + "/work/out";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString output = folder + "/big.csv";
-    const QByteArray before = "\"i\",\"padding\"\r\n\"1\",\"older\"\r\n";
-    WriteWholeFile(output, before);
-    const QString log = home + "/work/big.log";
+    for (const char* name : {"big.csv", "big.htm", "big.xml", "big.adtg"})
+    {
+        SCOPED_TRACE(name);
+        const QString folder = home + "/work/out-" + QFileInfo(name).suffix();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString output = folder + "/" + name;
+        const QByteArray before = "\"i\",\"padding\"\r\n\"1\",\"older\"\r\n";
+        WriteWholeFile(output, before);
+        const QString log = folder + "/big.log";
 
-    testsupport::SpawnedProcess program;
-    program.SetFileSizeLimit(kLimit);
-    ASSERT_TRUE(testsupport::StartUnattended(
-        program, home, {"-c", SqliteString(database), "-i", "big.sql", "-o", output, "-g", log}));
-    const RunResult run = testsupport::FinishUnattended(program, 60000);
-    ASSERT_TRUE(run.finished) << "the run did not end by itself";
-    EXPECT_TRUE(run.exitedNormally) << "a signal ended the run";
-    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
-    const QString reason = "'" + output + "'.\nThe disk is full.";
-    const QString error = QString::fromUtf8(run.standardError);
-    EXPECT_TRUE(error.contains(reason)) << error.toStdString();
-    const QString written = QString::fromUtf8(ReadWholeFile(log)).replace("\r\n", "\n");
-    EXPECT_TRUE(written.contains(reason)) << written.toStdString();
-    EXPECT_EQ(ReadWholeFile(output), before);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
-              QStringList{"big.csv"});
+        testsupport::SpawnedProcess program;
+        program.SetFileSizeLimit(kLimit);
+        ASSERT_TRUE(testsupport::StartUnattended(
+            program, home,
+            {"-c", SqliteString(database), "-i", "big.sql", "-o", output, "-g", log}));
+        const RunResult run = testsupport::FinishUnattended(program, 60000);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_TRUE(run.exitedNormally) << "a signal ended the run";
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        const QString reason = "'" + output + "'.\nThe disk is full.";
+        const QString error = QString::fromUtf8(run.standardError);
+        EXPECT_TRUE(error.contains(reason)) << error.toStdString();
+        const QString written = QString::fromUtf8(ReadWholeFile(log)).replace("\r\n", "\n");
+        EXPECT_TRUE(written.contains(reason)) << written.toStdString();
+        EXPECT_EQ(ReadWholeFile(output), before);
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        left.sort();
+        QStringList expected = {QString::fromLatin1(name), "big.log"};
+        expected.sort();
+        EXPECT_EQ(left, expected);
+    }
 }
 
 // Execute and save from SQLite, byte for byte: bytes as hex (no bytes and

@@ -282,7 +282,7 @@ TEST_F(UnattendedSafetyTest, ADataLinkFileMayNotLoadCode)
         QString extra;
     } cases[] = {
         {";LoadExt=" + library},
-        {";X={;LoadExt=" + library + ";}"},
+        {";Timeout={;LoadExt=" + library + ";}"},
     };
     for (const auto& c : cases)
     {

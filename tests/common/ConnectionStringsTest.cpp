@@ -101,7 +101,14 @@ TEST(ConnectionStringsTest, NestedDataSourceIsTheOneTheProviderOpens)
         EXPECT_EQ(IsDsnLessOdbcConnectionString(text), c.dsnLess) << c.text;
         ADODB::OdbcConnectRequest request;
         QString error;
-        ASSERT_TRUE(ADODB::TranslateToOdbc(text, QString(), QString(), false, request, error))
+        // The data source as the driver manager would have it defined.
+        ADODB::OdbcRegistrations registered;
+        registered.drivers.push_back(
+            {QStringLiteral("SQLite3"), QStringLiteral("libsqlite3odbc.so")});
+        if (*c.dsn)
+            registered.dataSources.push_back({QString::fromUtf8(c.dsn), QStringLiteral("SQLite3")});
+        ASSERT_TRUE(
+            ADODB::TranslateToOdbc(text, QString(), QString(), false, registered, request, error))
             << c.text << ": " << Show(error);
         EXPECT_EQ(Show(request.dsn), c.dsn) << c.text;
     }

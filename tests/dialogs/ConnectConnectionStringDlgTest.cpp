@@ -114,7 +114,7 @@ TEST(ConnectConnectionStringDlgTest, OkHandsTheTrimmedTextToTheConnectFunctionUn
             });
         CConnectConnectionStringDlg dialog(
             nullptr, FALSE,
-            [&](const QString& text)
+            [&](const QString& text, bool)
             {
                 attempts.push_back(text);
                 const bool bDone = connected.front();

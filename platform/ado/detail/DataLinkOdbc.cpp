@@ -1,5 +1,6 @@
 #include "platform/ado/detail/DataLinkOdbc.h"
 
+#include "platform/ado/ConnectionString.h"
 #include "platform/ado/detail/SchemaCatalog.h"
 
 #include <sql.h>
@@ -214,6 +215,46 @@ bool ListDrivers(QStringList& drivers, QString& error)
     return true;
 }
 
+namespace
+{
+// The drivers with the library file each entry of odbcinst.ini names.
+void AppendDriverLibraries(SQLHENV environment, std::vector<OdbcRegistrations::Driver>& drivers)
+{
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (;;)
+    {
+        SQLWCHAR description[1024] = {};
+        SQLWCHAR attributes[8192] = {};
+        SQLSMALLINT descriptionLength = 0;
+        SQLSMALLINT attributesLength = 0;
+        const SQLRETURN rc = SQLDriversW(
+            environment, direction, description, SQLSMALLINT(std::size(description)),
+            &descriptionLength, attributes, SQLSMALLINT(std::size(attributes)), &attributesLength);
+        if (!Succeeded(rc))
+            return;
+        direction = SQL_FETCH_NEXT;
+        OdbcRegistrations::Driver driver;
+        driver.name = FromWide(description,
+                               std::min<qsizetype>(descriptionLength, std::size(description) - 1));
+        // "key=value" pairs, each ended by a null, the list by a second one.
+        for (const SQLWCHAR* pair = attributes; pair < std::end(attributes) && *pair;)
+        {
+            qsizetype length = 0;
+            while (pair + length < std::end(attributes) && pair[length])
+                ++length;
+            const QString text = FromWide(pair, length);
+            const qsizetype equals = text.indexOf(u'=');
+            if (equals > 0 &&
+                text.left(equals).trimmed().compare(u"Driver", Qt::CaseInsensitive) == 0)
+                driver.library = text.mid(equals + 1).trimmed();
+            pair += length + 1;
+        }
+        if (!driver.name.isEmpty())
+            drivers.push_back(std::move(driver));
+    }
+}
+} // namespace
+
 bool TryOdbcConnect(const QString& odbcConnectString, int loginTimeoutSeconds, QString& error)
 {
     const Environment environment;
@@ -255,3 +296,23 @@ bool ListCatalogs(const QString& odbcConnectString, int loginTimeoutSeconds, QSt
 }
 
 } // namespace ADODB::detail
+
+namespace ADODB
+{
+
+OdbcRegistrations ReadOdbcRegistrations()
+{
+    OdbcRegistrations registered;
+    const detail::Environment environment;
+    if (!environment)
+        return registered;
+    detail::AppendDriverLibraries(environment.Get(), registered.drivers);
+    std::vector<detail::DataSourceEntry> sources;
+    detail::AppendDataSources(environment.Get(), SQL_FETCH_FIRST_USER, false, sources);
+    detail::AppendDataSources(environment.Get(), SQL_FETCH_FIRST_SYSTEM, true, sources);
+    for (detail::DataSourceEntry& source : sources)
+        registered.dataSources.push_back({std::move(source.name), std::move(source.driver)});
+    return registered;
+}
+
+} // namespace ADODB

@@ -461,8 +461,8 @@ void StatementCursor::Describe()
         const FetchPlan plan = DescribeColumn(d, column);
         Binding& binding = m_bindings[i];
         binding.sqlType = d.sqlType;
-        binding.typedByValue =
-            m_statement->Traits().typesEachValue && IsStoredNumberType(column.type);
+        binding.typedByValue = m_statement->Traits().typesEachValue &&
+                               (IsStoredNumberType(column.type) || IsStoredBlobType(column.type));
         binding.numberText = m_statement->Traits().numbersAsText && IsNumberTextType(column.type);
         binding.cType =
             binding.typedByValue || binding.numberText ||
@@ -473,6 +473,14 @@ void StatementCursor::Describe()
             binding.cType, ElementBytes(binding.cType, column, d.columnSize), plan.isLong);
         if (binding.typedByValue || binding.numberText)
             binding.elementBytes = std::max(binding.elementBytes, kStoredNumberBytes);
+        // A blob read as text comes as X'...', two digits a byte: the buffer
+        // holds as many bytes as one read as bytes would.
+        if (binding.typedByValue && IsStoredBlobType(column.type))
+            binding.elementBytes =
+                2 * BoundElementBytes(SQL_C_BINARY,
+                                      ElementBytes(SQL_C_BINARY, column, d.columnSize),
+                                      plan.isLong) +
+                4;
         binding.declaredBytes = binding.elementBytes;
         // The database's text of an integer or a double always fits.
         if ((IsText(binding.cType) && !binding.numberText) || binding.cType == SQL_C_BINARY)

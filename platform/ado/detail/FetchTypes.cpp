@@ -568,6 +568,11 @@ bool IsStoredNumberType(DataTypeEnum type)
     }
 }
 
+bool IsStoredBlobType(DataTypeEnum type)
+{
+    return type == adBinary || type == adVarBinary || type == adLongVarBinary;
+}
+
 _variant_t StoredValue(DataTypeEnum columnType, const StoredText& stored, QByteArrayView text)
 {
     switch (stored.kind)

@@ -184,6 +184,11 @@ StoredText ReadStoredText(QByteArrayView text);
 // Whether a column of this type is fetched as each value's text where the
 // driver types each value: integers of every width, reals and booleans.
 bool IsStoredNumberType(DataTypeEnum type);
+// The same for the binary types: the driver hands a text in a BLOB column
+// over as the same bytes when read as bytes, and as the text itself when
+// read as text (a blob as X'...'), so a BLOB column is read as text to tell
+// them apart but for a text spelt exactly as the blob's literal.
+bool IsStoredBlobType(DataTypeEnum type);
 
 // The VARIANT of such a value in a column of the given type: an integer
 // that fits the column's integer type is of that type, any other integer
