@@ -203,6 +203,11 @@ void CChildFrame::GoToFileTag(const QString& tag)
         OnToggleOutput();
     if (!m_pResultView)
         return;
+    CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
+    long nEnd = -1;
+    const long p = edit.FindText(FR_DOWN | FR_MATCHCASE, 0, -1, tag, &nEnd);
+    if (p >= 0)
+        edit.SetSel(p, nEnd);
     // The file opens at the tag's line as a double click on its result line
     // opens it, but the tag is already in the list: recorded again, it would
     // become the last entry and the next step would begin the round anew.

@@ -78,6 +78,18 @@ void CAtomicFileWriter::WriteOut(QByteArrayView bytes)
     m_nWritten += bytes.size();
 }
 
+void CAtomicFileWriter::Overwrite(qint64 offset, QByteArrayView bytes)
+{
+    if (offset < 0 || offset + bytes.size() > Size())
+        Raise(EINVAL);
+    WriteOut();
+    m_buffer.resize(0);
+    errno = 0;
+    if (!m_file.seek(offset) || m_file.write(bytes.data(), bytes.size()) != bytes.size() ||
+        !m_file.seek(m_nWritten))
+        Raise(errno);
+}
+
 void CAtomicFileWriter::Commit()
 {
     WriteOut();

@@ -34,6 +34,12 @@ public:
     void Write(QByteArrayView bytes);
     void Write(const QByteArray& bytes) { Write(QByteArrayView(bytes)); }
     void Write(const QString& text) { Write(text.toUtf8()); }
+    // Writes bytes over ones already written, starting at offset (a format
+    // that fills in a count once its rows are out); the file goes on at its
+    // end afterwards.
+    void Overwrite(qint64 offset, QByteArrayView bytes);
+    // How many bytes have been written so far.
+    qint64 Size() const { return m_nWritten + m_buffer.size(); }
     // Flushes, syncs and puts the file in place of the target.
     void Commit();
     // Throws the file away; the target stays as it was.

@@ -44,6 +44,11 @@ public:
             std::rethrow_exception(m_failure);
     }
 
+    // The TableGram goes back to fill in its row count once its rows are
+    // out, so the device is one a writer may seek in.
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_file.Size(); }
+
 protected:
     qint64 readData(char*, qint64) override { return -1; }
 
@@ -53,7 +58,11 @@ protected:
             return -1;
         try
         {
-            m_file.Write(QByteArrayView(data, size));
+            const QByteArrayView bytes(data, size);
+            if (pos() < m_file.Size())
+                m_file.Overwrite(pos(), bytes);
+            else
+                m_file.Write(bytes);
             return size;
         }
         catch (const CFileException& e)

@@ -52,14 +52,6 @@ QString RowsText(int n)
     return text;
 }
 
-QString Locked(CChildFrame* window, const COutputText& text)
-{
-    WindowStateOf(*window).m_lock.Lock();
-    const QString copy = text;
-    WindowStateOf(*window).m_lock.Unlock();
-    return copy;
-}
-
 // n rows of one column: the values run together into one line. Every
 // 11th holds a character outside the BMP (a surrogate pair), every 50th is
 // NULL.
