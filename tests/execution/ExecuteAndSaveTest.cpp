@@ -8,6 +8,7 @@
 #include "platform/ui/Modal.h"
 #include "results/ExportDialogEx.h"
 #include "results/ResultView.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ExecuteTestSupport.h"
 #include "tests/support/MenuText.h"
@@ -213,8 +214,17 @@ TEST_F(ExecuteAndSaveTest, CommandsAskForTheFileInTheirFormatAndRunTheQueryInSav
         {
         case Way::KeyInEditor:
         {
+            // A key reaches a window's shortcuts only while that window is
+            // the active one; on a busy machine that may take a moment.
+            frame->activateWindow();
             WindowStateOf(*window).m_pQryView->setFocus();
-            SettleEvents();
+            ASSERT_TRUE(testsupport::PumpUntil(
+                [&]
+                {
+                    return QApplication::activeWindow() == frame &&
+                           QApplication::focusWidget() == WindowStateOf(*window).m_pQryView;
+                },
+                30000));
             const QKeyCombination key = Qt::CTRL | Qt::Key_F5;
             if (!qt_sendShortcutOverrideEvent(WindowStateOf(*window).m_pQryView, 0, key.key(),
                                               key.keyboardModifiers(), QString(), false, 1))
