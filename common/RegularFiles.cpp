@@ -10,30 +10,15 @@ namespace
 {
 QString FileKindOf(unsigned mode, bool bLink)
 {
-    const char* what = "a special file";
-    switch (mode & S_IFMT)
+    if (S_ISREG(mode) || S_ISDIR(mode))
     {
-    case S_IFREG:
-    // A folder cannot block nor be replaced by a save: writing or reading
-    // one fails with its own message.
-    case S_IFDIR:
+        // A folder cannot block nor be replaced by a save: writing or reading
+        // one fails with its own message.
         return QString();
-    case S_IFIFO:
-        what = "a named pipe";
-        break;
-    case S_IFCHR:
-        what = "a character device";
-        break;
-    case S_IFBLK:
-        what = "a block device";
-        break;
-    case S_IFSOCK:
-        what = "a socket";
-        break;
-    default:
-        break;
     }
-    return (bLink ? QStringLiteral("a symbolic link to ") : QString()) + QLatin1String(what);
+    const char* what = SpecialFileKindName(mode);
+    return (bLink ? QStringLiteral("a symbolic link to ") : QString()) +
+           QLatin1String(what ? what : "a special file");
 }
 
 QString RefusalOfKind(const QString& path, const QString& kind)
@@ -45,6 +30,23 @@ QString RefusalOfKind(const QString& path, const QString& kind)
         .arg(path, kind);
 }
 } // namespace
+
+const char* SpecialFileKindName(unsigned mode)
+{
+    switch (mode & S_IFMT)
+    {
+    case S_IFIFO:
+        return "a named pipe";
+    case S_IFCHR:
+        return "a character device";
+    case S_IFBLK:
+        return "a block device";
+    case S_IFSOCK:
+        return "a socket";
+    default:
+        return nullptr;
+    }
+}
 
 QString NotRegularFileKind(const QString& path)
 {

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+// The name of a named pipe's, a device's or a socket's file type (st_mode),
+// as "a named pipe"; nullptr for any other type.
+const char* SpecialFileKindName(unsigned mode);
+
 // What the file at path is when it exists and is no regular file ("a named
 // pipe", "a character device", "a symbolic link to a socket", ...); empty
 // for a regular file, a folder (whose open or save fails with its own

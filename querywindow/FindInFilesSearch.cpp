@@ -1,6 +1,7 @@
 #include "querywindow/FindInFilesSearch.h"
 
 #include "common/ErrorText.h"
+#include "common/RegularFiles.h"
 #include "editor/SqlFile.h"
 #include "explorer/ObjectFilter.h"
 
@@ -690,25 +691,9 @@ qint64 ReadFindInFilesPiece(int fd, char* data, qint64 size)
 
 QString NotRegularFileText(unsigned mode)
 {
-    const char* what = "it";
-    switch (mode & S_IFMT)
-    {
-    case S_IFIFO:
-        what = "a named pipe";
-        break;
-    case S_IFCHR:
-        what = "a character device";
-        break;
-    case S_IFBLK:
-        what = "a block device";
-        break;
-    case S_IFSOCK:
-        what = "a socket";
-        break;
-    default:
-        break;
-    }
-    return QStringLiteral("Not read: %1 is no regular file.").arg(QLatin1String(what));
+    const char* what = SpecialFileKindName(mode);
+    return QStringLiteral("Not read: %1 is no regular file.")
+        .arg(QLatin1String(what ? what : "it"));
 }
 
 QString FormatFindInFilesHeader(const FindInFilesRequest& r)
