@@ -10,6 +10,7 @@
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
 
+#include <QFile>
 #include <QMouseEvent>
 
 namespace
@@ -65,45 +66,75 @@ protected:
 
 TEST_P(FailedStatementTest, GoingToTheErrorSelectsTheStatementThatFailed)
 {
-    CChildFrame* window = OpenWindowConnectingTo(ConnectionString());
-    ASSERT_NE(window, nullptr);
-    // Reaching the starting point again is told in the status bar.
-    frame->m_bDisplayInfoMessages = 0;
-    CQryView* editor = WindowStateOf(*window).m_pQryView;
-    CResultView* view = WindowStateOf(*window).m_pResultView;
-    // Two statements share the first line; the one that fails stands on
-    // the third, after a comment line.
-    const QString sql = QStringLiteral("SELECT 1 AS a; SELECT 2 AS b;\n"
-                                       "-- the next one fails\n"
+    // Two statements share the first line; the one that fails stands after
+    // comment lines, more of them than it has characters.
+    const QString sql = QStringLiteral("SELECT 1 AS a; SELECT 2 AS b;\n") +
+                        QStringLiteral("--\n").repeated(40) +
+                        QStringLiteral("-- the next one fails\n"
                                        "  SELECT x FROM no_such_table_here;\n"
                                        "SELECT 4 AS d;");
-    ASSERT_TRUE(Run(window, sql));
-    QString messages;
-    {
-        CWindowLock lock(*window);
-        messages = WindowStateOf(*window).m_strMessages;
-    }
-    ASSERT_TRUE(messages.contains(QStringLiteral("no_such_table_here"))) << messages.toStdString();
-    window->ShowMessagesPane();
-    SettleEvents();
-
     const QString failed = QStringLiteral("  SELECT x FROM no_such_table_here;");
-    const QString output = view->GetRichEditCtrl().GetWindowText();
-    const qsizetype nError = output.indexOf(QStringLiteral("no_such_table_here"));
-    ASSERT_GE(nError, 0) << output.toStdString();
+    // A script file whose lines end with CR LF goes to the server with those
+    // line ends, two characters each where the editor counts one: the error
+    // still points at the failed statement, not a character further on for
+    // each line before it.
+    for (const bool bCrLfFile : {false, true})
+    {
+        SCOPED_TRACE(bCrLfFile ? "a script file with CR LF line ends" : "a typed text");
+        CChildFrame* window = nullptr;
+        if (bCrLfFile)
+        {
+            const QString path = testsupport::MakeTempFolder(QStringLiteral("failedcrlf")) +
+                                 QStringLiteral("/crlf.sql");
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QString(sql).replace(u'\n', QStringLiteral("\r\n")).toUtf8());
+            file.close();
+            testsupport::ScopedModalScript noDialog({});
+            window = frame->CreateQueryWindow(ConnectionString(), path);
+            SettleEvents();
+            ASSERT_NE(window, nullptr);
+            ASSERT_EQ(WindowStateOf(*window).m_pQryView->toPlainText(), sql);
+            window->OnExecuteQuery();
+            ASSERT_TRUE(WaitForEnd(window, 30000));
+        }
+        else
+        {
+            window = OpenWindowConnectingTo(ConnectionString());
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(Run(window, sql));
+        }
+        // Reaching the starting point again is told in the status bar.
+        frame->m_bDisplayInfoMessages = 0;
+        CQryView* editor = WindowStateOf(*window).m_pQryView;
+        CResultView* view = WindowStateOf(*window).m_pResultView;
+        QString messages;
+        {
+            CWindowLock lock(*window);
+            messages = WindowStateOf(*window).m_strMessages;
+        }
+        ASSERT_TRUE(messages.contains(QStringLiteral("no_such_table_here")))
+            << messages.toStdString();
+        window->ShowMessagesPane();
+        SettleEvents();
 
-    QTextCursor start = editor->textCursor();
-    start.setPosition(0);
-    editor->setTextCursor(start);
-    DoubleClickAt(view, static_cast<long>(nError) + 2);
-    EXPECT_EQ(editor->textCursor().selectedText(), failed);
+        const QString output = view->GetRichEditCtrl().GetWindowText();
+        const qsizetype nError = output.indexOf(QStringLiteral("no_such_table_here"));
+        ASSERT_GE(nError, 0) << output.toStdString();
 
-    // F4 steps to the same error and selects the same line.
-    editor->setTextCursor(start);
-    editor->setFocus();
-    testsupport::PressKey(editor, Qt::Key_F4, Qt::NoModifier);
-    SettleEvents();
-    EXPECT_EQ(editor->textCursor().selectedText(), failed);
+        QTextCursor start = editor->textCursor();
+        start.setPosition(0);
+        editor->setTextCursor(start);
+        DoubleClickAt(view, static_cast<long>(nError) + 2);
+        EXPECT_EQ(editor->textCursor().selectedText(), failed);
+
+        // F4 steps to the same error and selects the same line.
+        editor->setTextCursor(start);
+        editor->setFocus();
+        testsupport::PressKey(editor, Qt::Key_F4, Qt::NoModifier);
+        SettleEvents();
+        EXPECT_EQ(editor->textCursor().selectedText(), failed);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dbms, FailedStatementTest, ::testing::Values(Dbms::Sqlite, Dbms::Postgres),
