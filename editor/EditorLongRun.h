@@ -62,6 +62,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (!IsLongRunKeyEvent(event))
+            return false;
         return TakeKey(ClassifyLongRunKey(watched, event, m_pEdit->window(), m_bHoldUndoKeys),
                        event);
     }

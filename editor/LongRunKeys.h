@@ -15,10 +15,19 @@ enum class LongRunKey
     EscDown, // Esc pressed: the run is to stop
 };
 
+// Whether the event can be a run's key at all. A run's filter sees every
+// event of the application, also those sent while its editor is being
+// destroyed, when the editor is no longer an editor: it asks this before it
+// touches the editor.
+inline bool IsLongRunKeyEvent(const QEvent* event)
+{
+    return event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+}
+
 inline LongRunKey ClassifyLongRunKey(QObject* watched, QEvent* event, const QWidget* window,
                                      bool bHoldUndoKeys)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+    if (!IsLongRunKeyEvent(event))
         return LongRunKey::Other;
     const auto* key = static_cast<QKeyEvent*>(event);
     const auto* widget = qobject_cast<QWidget*>(watched);

@@ -180,6 +180,10 @@ public:
     void OnReplaceAll(const QString& strFind, const QString& strReplace, BOOL bCase, BOOL bWord);
     bool IsReplaceAllRunning() const;
     void ContinueReplaceAll();
+    // A long run of the text is going on (a Replace All, an Undo of a group,
+    // a long paste, cut or search, a word wrap change, a brace search): the
+    // text is the run's, and the status bar shows its progress.
+    bool IsTextBusy() const;
 
     // A change made of many steps of the text document (a Replace All
     // through a long text, a slice of it each) that Undo and Redo take
@@ -322,8 +326,6 @@ private:
     void StartUndoGroupRun(const std::shared_ptr<CUndoGroup>& group, bool bUndo, bool bDropRedo);
     void EndUndoGroupRun();
     void EndSlicedEditRun();
-    // A Replace All or an Undo of a group is going on: the text is theirs.
-    bool IsTextBusy() const;
     // A new document for the editor, with the editor's own layout; a
     // document the editor lets go of tells it nothing more.
     QTextDocument* NewEditorDocument(QObject* parent);

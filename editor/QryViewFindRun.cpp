@@ -45,6 +45,8 @@ protected:
     // the keys that undo or redo wait for it.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (!IsLongRunKeyEvent(event))
+            return false;
         LongRunKey key = ClassifyLongRunKey(watched, event, m_view->window(), true);
         const QWidget* dialog = GetRichEditFindState().pFindReplaceDlg;
         if (key == LongRunKey::Other && dialog)

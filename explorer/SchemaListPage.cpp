@@ -99,8 +99,14 @@ void CSchemaListPage::OnCopy()
 
 bool CSchemaListPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_list && (watched == m_list || watched == m_list->viewport()) &&
-        event->type() == QEvent::ContextMenu)
+    // Only a menu request and a key are the page's. Every other event goes by
+    // untouched, as it may come while the list or the combo box is being
+    // destroyed, when neither is one of our widgets any longer (a property
+    // page's window goes down before the page itself).
+    if (event->type() != QEvent::ContextMenu && event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::ContextMenu && m_list &&
+        (watched == m_list || watched == m_list->viewport()))
     {
         auto* menuEvent = static_cast<QContextMenuEvent*>(event);
         QPoint point = menuEvent->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1)

@@ -3,6 +3,7 @@
 #include "querywindow/ChildFrame.h"
 
 #include "common/CommandIds.h"
+#include "editor/QryView.h"
 #include "explorer/SchemaView.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
@@ -277,6 +278,11 @@ void CChildFrame::OnDestroy()
     {
         // The window goes in any case; what Cleanup could not release goes with it.
     }
+    // A long change or search of the editor still going on shows its
+    // progress in the program's status bar; it ends with the window, and
+    // its progress goes too.
+    if (m_pQryView && m_pQryView->IsTextBusy())
+        ShowStatusText(QString());
     if (m_pProgramHost)
     {
         m_pProgramHost->RemoveQueryWindow(this);

@@ -17,6 +17,7 @@
 #include "querywindow/ChildFrame.h"
 #include "tests/editor/EditorTestFixtures.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/KeyPress.h"
 
 #include <gtest/gtest.h>
@@ -1016,6 +1017,42 @@ TEST_F(FindReplaceTest, AFindInALongScriptShowsItsProgressAndEscLeavesTheSelecti
         window->DestroyWindow();
         Settle();
     }
+}
+
+// Closing a window while a long search goes on in its editor: the window
+// goes as any unmodified window goes, the search with it, and the window
+// left takes its keys again: a typed character and Ctrl+Z, which a search
+// holds back while it runs.
+TEST_F(FindReplaceTest, ClosingTheWindowWhileALongSearchGoesOnEndsTheSearchWithIt)
+{
+    CQryView* left = OpenEditor(QStringLiteral("SELECT 1;"), 9, 9);
+    ASSERT_NE(left, nullptr);
+    CChildFrame* leftWindow = frame->m_queryWindows.back();
+    CQryView* view = OpenEditor(LongScript(6000000), 0, 0);
+    ASSERT_NE(view, nullptr);
+    CChildFrame* window = frame->m_queryWindows.back();
+    frame->m_strEditorFindText = QStringLiteral("NEEDLE");
+    GetRichEditFindState().strFind.clear();
+    testsupport::ScopedModalScript noBox({});
+    PressKey(view, Qt::Key_F3, Qt::NoModifier);
+    ASSERT_TRUE(view->IsFindRunning()) << "a long search goes on from the event loop";
+    QPointer<CQryView> watch(view);
+    Doc(window)->SetModifiedFlag(FALSE);
+    window->PostMessage(WM_CLOSE);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return watch.isNull(); }));
+    ASSERT_TRUE(testsupport::LetQueuedWorkRun());
+    EXPECT_EQ(frame->m_queryWindows.size(), 1u);
+    EXPECT_TRUE(noBox.Requests().empty());
+    EXPECT_TRUE(frame->m_strFindStatusText.isEmpty()) << frame->m_strFindStatusText.toStdString();
+
+    leftWindow->MDIActivate();
+    left->setFocus();
+    testsupport::Type(left, QStringLiteral("x"));
+    Settle();
+    EXPECT_EQ(left->toPlainText(), QStringLiteral("SELECT 1;x"));
+    PressKey(left, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(left->toPlainText(), QStringLiteral("SELECT 1;"));
 }
 
 // Replace in a long script replaces the selected match at once and looks

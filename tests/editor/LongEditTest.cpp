@@ -14,6 +14,7 @@
 #include "querywindow/ChildFrame.h"
 #include "tests/editor/EditorTestFixtures.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/KeyPress.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -246,6 +248,40 @@ TEST_F(LongEditTest, EscDuringALongChangeLeavesTheTextAndTheSelectionAsTheyWere)
         EXPECT_FALSE(view->document()->isModified());
         EXPECT_TRUE(frame->m_strFindStatusText.isEmpty());
     }
+}
+
+// Closing the window while a long change goes on in its editor: the window
+// goes as any unmodified window goes, the change with it, and the window
+// left takes its keys again, Ctrl+Z among them, which a change holds back
+// while it runs.
+TEST_F(LongEditTest, ClosingTheWindowDuringALongChangeEndsTheChangeWithIt)
+{
+    CQryView* left = OpenEditor(QStringLiteral("SELECT 1;"), 9, 9);
+    ASSERT_NE(left, nullptr);
+    CChildFrame* leftWindow = frame->m_queryWindows.back();
+    QApplication::clipboard()->setText(Script(700000, QStringLiteral("b")));
+    CQryView* view = OpenEditor(Script(900000), 1000, 1000);
+    ASSERT_NE(view, nullptr);
+    CChildFrame* window = frame->m_queryWindows.back();
+    Trigger(ID_EDIT_PASTE);
+    ASSERT_TRUE(view->isReadOnly()) << "the change did not go on in steps";
+    QPointer<CQryView> watch(view);
+    Doc(window)->SetModifiedFlag(FALSE);
+    testsupport::ScopedModalScript noPrompt({});
+    window->PostMessage(WM_CLOSE);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return watch.isNull(); }));
+    ASSERT_TRUE(testsupport::LetQueuedWorkRun());
+    EXPECT_EQ(frame->m_queryWindows.size(), 1u);
+    EXPECT_TRUE(frame->m_strFindStatusText.isEmpty()) << frame->m_strFindStatusText.toStdString();
+
+    leftWindow->MDIActivate();
+    left->setFocus();
+    testsupport::Type(left, QStringLiteral("x"));
+    Settle();
+    EXPECT_EQ(left->toPlainText(), QStringLiteral("SELECT 1;x"));
+    PressKey(left, Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(left->toPlainText(), QStringLiteral("SELECT 1;"));
 }
 
 // A long pasted text of long lines with CR LF line ends: each CR LF stays

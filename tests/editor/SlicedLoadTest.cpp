@@ -15,6 +15,7 @@
 #include "querywindow/ChildFrame.h"
 #include "tests/editor/EditorTestFixtures.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/KeyPress.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -343,8 +344,7 @@ TEST_F(SlicedLoadInWindowTest, EscDuringALoadLeavesTheWindowAsItWas)
         EXPECT_FALSE(view->isReadOnly());
         EXPECT_FALSE(frame->m_strFindStatusText.contains(QStringLiteral("Esc stops")));
         // The load is over: nothing more arrives later.
-        for (int i = 0; i < 20; ++i)
-            QApplication::processEvents();
+        ASSERT_TRUE(testsupport::LetQueuedWorkRun());
         EXPECT_TRUE(view->toPlainText() == textBefore);
         doc->SetModifiedFlag(FALSE);
     }
@@ -441,8 +441,7 @@ TEST_F(SlicedLoadInWindowTest, ClosingTheWindowWhileItLoadsIsClean)
         window->PostMessage(WM_CLOSE);
         Settle();
         EXPECT_TRUE(frame->m_queryWindows.empty()) << "an unmodified document closes unasked";
-        for (int i = 0; i < 50; ++i)
-            QApplication::processEvents();
+        ASSERT_TRUE(testsupport::LetQueuedWorkRun());
         window = frame->CreateQueryWindow(QString(), QString(), QString(), TRUE);
         Settle();
         ASSERT_NE(window, nullptr);

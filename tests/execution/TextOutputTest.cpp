@@ -5,6 +5,7 @@
 #include "results/ResultView.h"
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/EventWait.h"
 
 #include "app/MainFrame.h"
 #include "platform/ui/Modal.h"
@@ -166,8 +167,8 @@ TEST_F(TextOutputTest, ClosingTheWindowWhileTheTextGoesInIsClean)
     testsupport::SettleEvents();
     EXPECT_TRUE(frame->m_queryWindows.empty());
     EXPECT_FALSE(pane.IsWindow());
-    for (int i = 0; i < 50; ++i)
-        QApplication::processEvents();
+    // What was still to go in has nowhere to go: nothing of it may run.
+    ASSERT_TRUE(testsupport::LetQueuedWorkRun());
 }
 
 } // namespace

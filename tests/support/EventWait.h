@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
 #include <QThread>
 
 namespace testsupport
@@ -22,6 +24,57 @@ template <class Done> bool PumpUntil(Done done, int timeoutMs = 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(1);
+    }
+    return true;
+}
+
+namespace detail
+{
+// Counts the events the window's thread delivers while it is installed.
+class DeliveredEvents : public QObject
+{
+public:
+    DeliveredEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DeliveredEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    DeliveredEvents(const DeliveredEvents&) = delete;
+    DeliveredEvents& operator=(const DeliveredEvents&) = delete;
+
+    long long nCount = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++nCount;
+        return false;
+    }
+};
+} // namespace detail
+
+// Lets everything queued for the window's thread run out: posted events,
+// queued calls, deferred deletes and timers that come due, also the work
+// they queue in turn (a zero-interval timer that starts itself again), until
+// no event at all has been delivered for quietMs. A test that checks that
+// nothing more arrives after an end calls this first, so the check sees
+// whatever would still have come, however slow the machine. False when the
+// thread did not fall quiet within timeoutMs.
+inline bool LetQueuedWorkRun(int quietMs = 20, int timeoutMs = 60000)
+{
+    detail::DeliveredEvents delivered;
+    QElapsedTimer timer;
+    timer.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < quietMs)
+    {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        const long long nBefore = delivered.nCount;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (delivered.nCount != nBefore)
+            quiet.restart();
+        else
+            QThread::msleep(1);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // the whole text; a new text drops what is pending; the widget may go while
 // slices are pending.
 #include "platform/ui/RichEdit.h"
+#include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -343,8 +344,7 @@ TEST_P(TextSlicesTest, NewTextDropsWhatIsPendingAndTellsTheHandler)
     m_edit.SetWindowText(QStringLiteral("new"));
     EXPECT_FALSE(m_edit.IsAppendPending());
     EXPECT_EQ(done, std::vector<bool>{false});
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents();
+    ASSERT_TRUE(testsupport::LetQueuedWorkRun());
     EXPECT_EQ(m_edit.GetWindowText(), QStringLiteral("new"));
 
     m_edit.SetAppendDoneHandler([&done](bool bComplete) { done.push_back(bComplete); });
@@ -359,8 +359,7 @@ TEST_P(TextSlicesTest, WidgetMayGoWhileSlicesArePending)
     ASSERT_TRUE(m_edit.IsAppendPending());
     m_plain.reset();
     m_rich.reset();
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents();
+    ASSERT_TRUE(testsupport::LetQueuedWorkRun());
     EXPECT_FALSE(m_edit.IsWindow());
     EXPECT_FALSE(m_edit.IsAppendPending());
     EXPECT_EQ(m_edit.GetWindowText(), QString());
