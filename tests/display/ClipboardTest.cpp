@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTableView>
@@ -70,6 +71,9 @@ TEST_F(ClipboardTest, AnotherProgramPastesTheGridCopyInTheEncodingItAsksFor)
          "<TD valign=\"top\">Gr\xfc\xdf"
          "e &lt;b&gt;</TD>\r\n</TR>\r\n</TABLE>"},
     };
+    // The grid of the case before, which the next run takes down: until it
+    // is gone, the window still shows the results of that case.
+    QPointer<CMSHFlexGridCtrl> previous;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -78,9 +82,13 @@ TEST_F(ClipboardTest, AnotherProgramPastesTheGridCopyInTheEncodingItAsksFor)
         ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, Editor(a)); }));
         x.PressKey(Qt::Key_F5);
         ASSERT_TRUE(WaitUntil(
-            [&] { return !WindowStateOf(*a).m_gridList.empty() && !WindowStateOf(*a).m_bRunning; }))
+            [&] {
+                return !previous && !WindowStateOf(*a).m_gridList.empty() &&
+                       !WindowStateOf(*a).m_bRunning;
+            }))
             << RunState(a);
         CMSHFlexGridCtrl* grid = WindowStateOf(*a).m_gridList[0]->GetControl();
+        previous = grid;
         ASSERT_TRUE(WaitUntil([&] { return grid->isVisible(); }));
         QGuiApplication::clipboard()->setText(QStringLiteral("before the copy"));
         const auto copied = []
