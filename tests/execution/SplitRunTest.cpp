@@ -298,6 +298,41 @@ TEST_F(SplitRunTest, ANextBatchFollowsTheQuotingSetByThePreviousOneUnlessItFaile
     WindowStateOf(*window).m_bTSqlFamily = 0;
     WindowStateOf(*window).m_bSaveMode = 0;
 }
+// Runs the event loop until done() holds, as long as the run moves on:
+// false once what progress() gives has stayed the same for a minute. A run
+// of many batches takes many times longer on a slow, busy machine, but it
+// never stands still.
+template <class Progress>
+bool WaitWhileItMoves(const std::function<bool()>& done, Progress progress)
+{
+    QElapsedTimer still;
+    still.start();
+    auto last = progress();
+    while (!done())
+    {
+        if (still.elapsed() > 60000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        const auto now = progress();
+        if (now != last)
+        {
+            last = now;
+            still.restart();
+        }
+    }
+    SettleEvents();
+    return done();
+}
+
+// Where a run of many batches stands: the batches still to run and those
+// that failed.
+std::pair<size_t, size_t> BatchProgress(CChildFrame* window)
+{
+    CWindowLock lock(*window);
+    return {WindowStateOf(*window).m_pendingBatches.size(),
+            WindowStateOf(*window).m_errorBatches.size()};
+}
+
 // Runs sql as the editor's text with the separator GO; false when the run
 // did not end within the time.
 bool RunScript(CChildFrame* window, const QString& sql, int timeoutMs = 30000)
@@ -468,9 +503,15 @@ TEST_F(SplitRunTest, AScriptOfManyEmptyOrFailingBatchesRunsToItsEnd)
     ASSERT_NE(window, nullptr);
     QString script = QStringLiteral("GO\n").repeated(kEmptyBatches);
     script += QStringLiteral("SELECT 42 AS answer");
-    // A loaded machine takes far longer than the usual bound over so many
-    // batches.
-    ASSERT_TRUE(RunScript(window, script, 120000));
+    WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
+    WindowStateOf(*window).m_pQryView->setPlainText(script);
+    window->OnExecuteQuery();
+    // A loaded machine takes many times longer over so many batches: the
+    // wait lasts as long as batches keep running.
+    ASSERT_TRUE(WaitWhileItMoves(
+        [window]
+        { return !WindowStateOf(*window).m_bRunning && !WindowStateOf(*window).m_bSplitting; },
+        [window] { return BatchProgress(window); }));
     EXPECT_EQ(FirstCells(window), QStringList{QStringLiteral("42")})
         << WindowMessages(window).left(400).toStdString();
     EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch completed"));
@@ -483,7 +524,8 @@ TEST_F(SplitRunTest, AScriptOfManyEmptyOrFailingBatchesRunsToItsEnd)
     ASSERT_EQ(WindowStateOf(*unconnected).m_pConnection, nullptr);
     WindowStateOf(*unconnected).m_bStopOnFailedBatch = 0;
     StartSplitter(unconnected, QStringLiteral("SELECT 1\nGO\n").repeated(kFailingBatches));
-    ASSERT_TRUE(WaitFor([unconnected] { return !WindowStateOf(*unconnected).m_bRunning; }, 120000));
+    ASSERT_TRUE(WaitWhileItMoves([unconnected] { return !WindowStateOf(*unconnected).m_bRunning; },
+                                 [unconnected] { return BatchProgress(unconnected); }));
     EXPECT_EQ(WindowStateOf(*unconnected).m_strStatusText,
               QStringLiteral("Query batch completed with errors"));
     EXPECT_EQ(WindowStateOf(*unconnected).m_errorBatches.size(),
