@@ -3,7 +3,7 @@
 // runs on the offscreen platform, unattended: its dialogs are answered
 // without being shown. A start with a lone file name while the
 // program already runs for this user hands the file to the running program
-// and ends. SIGTERM and SIGINT ask the main window to close as a user would,
+// and ends. SIGTERM, SIGINT and SIGHUP ask the main window to close as a user would,
 // so a session ending or a job stopping the program still writes its
 // settings (a command-line run nobody watches is cancelled and ends with a
 // failure); one that comes before the main window stops start-up, also from
@@ -12,9 +12,11 @@
 // start that hangs outside any loop) ends the program at once.
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "app/RunEndGuard.h"
 #include "app/SingleInstance.h"
 #include "editor/QryView.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/DriverCall.h"
 #include "platform/shell/FileVersion.h"
 #include "platform/ui/Application.h"
 
@@ -38,9 +40,15 @@ std::atomic<bool> g_signalPending{false};
 
 void OnTerminationSignal(int signalNumber)
 {
+    // A command-line run's guard ends the run in time even when the event
+    // loop never takes the signal up (a driver call that does not return).
+    const bool guarded = runend::NoteSignal(signalNumber);
     if (g_signalPending.exchange(true))
     {
-        // The first one was never taken up: nothing is listening.
+        // The first one was never taken up: nothing is listening, or the
+        // guard is about to end the run with its records.
+        if (guarded)
+            return;
         ::signal(signalNumber, SIG_DFL);
         ::raise(signalNumber);
         return;
@@ -62,8 +70,10 @@ bool CatchTerminationSignals()
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    // A closed terminal or a logout ends the program as SIGTERM does.
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
     return true;
 }
 
@@ -138,8 +148,18 @@ int RunProgram(int argc, char** argv)
                              g_signalPending = false;
                              app.OnTerminationRequest(static_cast<unsigned char>(byte));
                          });
+        runend::StartGuard();
     }
-    return AfxWinMain(app);
+    const int code = AfxWinMain(app);
+    // A run a signal stopped has written its log and status and waits for
+    // nothing more: not for the settings' save, nor for a driver call given
+    // up, whose state the libraries' clean-up would pull from under it.
+    if (runend::SignalCame() || ADODB::AbandonedDriverCallsRunning())
+    {
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    return code;
 }
 } // namespace
 
