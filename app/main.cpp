@@ -14,6 +14,7 @@
 #include "app/MainFrame.h"
 #include "app/RunEndGuard.h"
 #include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
 #include "editor/QryView.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/DriverCall.h"
@@ -35,48 +36,6 @@ OV_DECLARE_FILE_VERSION("6.1.0.0");
 
 namespace
 {
-int g_signalPipe[2] = {-1, -1};
-std::atomic<bool> g_signalPending{false};
-
-void OnTerminationSignal(int signalNumber)
-{
-    // A command-line run's guard ends the run in time even when the event
-    // loop never takes the signal up (a driver call that does not return).
-    const bool guarded = runend::NoteSignal(signalNumber);
-    if (g_signalPending.exchange(true))
-    {
-        // The first one was never taken up: nothing is listening, or the
-        // guard is about to end the run with its records.
-        if (guarded)
-            return;
-        ::signal(signalNumber, SIG_DFL);
-        ::raise(signalNumber);
-        return;
-    }
-    // The byte names the signal; nothing but the write happens here.
-    const char byte = static_cast<char>(signalNumber);
-    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-}
-
-bool CatchTerminationSignals()
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
-        return false;
-    // The handler must never block on a full pipe.
-    ::fcntl(g_signalPipe[1], F_SETFL, ::fcntl(g_signalPipe[1], F_GETFL) | O_NONBLOCK);
-    struct sigaction action
-    {
-    };
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    // A closed terminal or a logout ends the program as SIGTERM does.
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
-    return true;
-}
-
 bool g_catching = false;
 
 QtMessageHandler g_qtMessages = nullptr;
@@ -95,7 +54,7 @@ void FilterOffscreenMessages(QtMsgType type, const QMessageLogContext& context,
 
 void CatchTerminationSignalsEarly()
 {
-    g_catching = CatchTerminationSignals();
+    g_catching = termination::CatchSignals();
 }
 
 // Run by the loader before any library's initialiser (Qt's among them): the
@@ -136,20 +95,8 @@ int RunProgram(int argc, char** argv)
     app.m_bUnattended = switches && QGuiApplication::platformName() == QLatin1String("offscreen");
     CQryView::SetNobodySees(app.m_bUnattended);
 
-    std::unique_ptr<QSocketNotifier> notifier;
-    if (catching)
-    {
-        notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated,
-                         [&app]
-                         {
-                             char byte = 0;
-                             [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
-                             g_signalPending = false;
-                             app.OnTerminationRequest(static_cast<unsigned char>(byte));
-                         });
-        runend::StartGuard();
-    }
+    const std::unique_ptr<QSocketNotifier> notifier =
+        catching ? termination::DeliverSignalsTo(app) : nullptr;
     const int code = AfxWinMain(app);
     // A run a signal stopped has written its log and status and waits for
     // nothing more: not for the settings' save, nor for a driver call given
