@@ -2,6 +2,7 @@
 
 #include "app/BatchLog.h"
 #include "app/MainFrame.h"
+#include "app/RunEndGuard.h"
 #include "app/SingleInstance.h"
 #include "app/V5SettingsImport.h"
 #include "common/ComHelpers.h"
@@ -120,13 +121,16 @@ BOOL CMainApp::InitInstance()
 
 // In an unattended run every dialog and message box is answered without
 // being shown.
-void CMainApp::InstallUnattendedAnswerer()
+void CMainApp::InstallUnattendedAnswerer(bool bAfterSignal)
 {
-    if (!m_bUnattended)
+    if (!m_bUnattended && !bAfterSignal)
         return;
-    // Nobody can say to commit a command-line window's work either.
-    SetUnattendedRunHooks({.noteUncommittedWork = [this](const QString& text, bool bRolledBack)
-                           { NoteUncommittedWork(*this, text, bRolledBack); }});
+    // Nobody can say to commit a command-line window's work either; a
+    // driver that does not give back the rollback ends the run.
+    SetUnattendedRunHooks(
+        {.noteUncommittedWork = [this](const QString& text, bool bRolledBack)
+         { NoteUncommittedWork(*this, text, bRolledBack); },
+         .driverCallGivenUp = [](const QString& text) { runend::EndRunNow(text); }});
     ui::SetModalAnswerer(
         [this](const ui::ModalRequest& request)
         {
@@ -278,8 +282,11 @@ int CMainApp::ExitInstance()
 {
     Contained([&] { WriteStateFileAtExit(); });
     // The loop has ended: what its last turn changed is saved here, before a
-    // restart starts another instance that reads the file.
-    Contained([] { CRegistryStore::Default().Flush(); });
+    // restart starts another instance that reads the file. A run a signal
+    // stopped waits for no save: the settings file keeps what was written
+    // before (main ends the program without waiting for the rest).
+    if (!runend::SignalCame())
+        Contained([] { CRegistryStore::Default().Flush(); });
     Contained([&] { RestartIfPending(); });
     int code = 0;
     Contained([&] { code = CWinApp::ExitInstance(); });

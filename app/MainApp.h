@@ -289,7 +289,8 @@ public:
 private:
     // The steps of InitInstance, in its order.
     // Answers every dialog and message box of an unattended run unseen.
-    void InstallUnattendedAnswerer();
+    // After a signal (bAfterSignal) also with a display: nobody answers.
+    void InstallUnattendedAnswerer(bool bAfterSignal = false);
     // Checks the system, the program's files and OLE; false after the failure was shown.
     bool CheckStartUpRequirements();
     // Opens the settings store and offers the import of older settings.

@@ -14,6 +14,7 @@
 #include "app/BatchCommandLineInfo.h"
 #include "app/BatchLog.h"
 #include "app/MainFrame.h"
+#include "app/RunEndGuard.h"
 #include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
@@ -275,6 +276,11 @@ void CMainApp::WriteBatchLog(const QString& text)
     int error = 0;
     try
     {
+        // The guard may end the run from its own thread: its records never
+        // cut into one, and nothing follows the end record.
+        std::lock_guard guard(runend::LogLock());
+        if (runend::LogEnded())
+            return;
         QString lines = text;
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
@@ -308,6 +314,11 @@ void CloseBatchLog(CMainApp& app)
     if (!app.m_bBatchLogOpen || !app.m_fileBatchLog.isOpen())
         return;
     app.WriteBatchLog(QStringLiteral("// _EOF"));
+    {
+        std::lock_guard guard(runend::LogLock());
+        runend::MarkLogEnded();
+        runend::SetLog(-1);
+    }
     const int fd = app.m_fileBatchLog.handle();
     // The file leaves QFile's hands first, so that the close's own failure
     // (a delayed write error on some file systems) is seen.
@@ -600,6 +611,10 @@ BOOL CMainApp::OpenBatchLog(const CBatchCommandLineInfo& info, const QString& co
     }
     m_bBatchLogOpen = 1;
     BatchLogPath() = logPath;
+    {
+        std::lock_guard guard(runend::LogLock());
+        runend::SetLog(m_fileBatchLog.handle());
+    }
     WriteBatchLogHeader(connection, commandLine, resolved);
     return TRUE;
 }
@@ -634,6 +649,10 @@ BOOL CMainApp::OpenBatchWindows(QString connection, const QStringList& files,
     if (!frame)
         return FALSE;
     frame->RestoreWindowPlacement(m_bBatchLogOpen ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+    // From here on a signal ends a run nobody answers for within a known
+    // time, whatever the database drivers do.
+    if (m_bBatchExecute && (m_bUnattended || m_bBatchLogOpen))
+        runend::WatchRun();
 
     QString dataLinkFile;
     const int fileNameAt = connection.indexOf(QStringLiteral("FILE NAME="));

@@ -2,6 +2,7 @@
 // resource guards of the application object.
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "app/RunEndGuard.h"
 #include "common/ErrorText.h"
 #include "common/MemoryStatus.h"
 #include "platform/ado/Ado.h"
@@ -219,13 +220,15 @@ void CMainApp::OnTerminationRequest(int signalNumber)
 
 void CMainApp::StopBatchRun(CMainFrame* frame, int signalNumber)
 {
-    const QString name = signalNumber == SIGINT    ? QStringLiteral("SIGINT")
-                         : signalNumber == SIGTERM ? QStringLiteral("SIGTERM")
-                                                   : QString::number(signalNumber);
+    const QString name = runend::SignalName(signalNumber);
     if (m_bTerminating)
     {
         // The first one is still being honoured; the sender insists. The
-        // log and standard error say so before the signal ends the program.
+        // guard, which heard it too, ends the run at once with its records.
+        if (runend::SignalCame())
+            return;
+        // The log and standard error say so before the signal ends the
+        // program.
         NoteBatchFailure(
             QStringLiteral("The run was ended at once by a second signal %1.").arg(name));
         ::signal(signalNumber, SIG_DFL);
@@ -236,6 +239,11 @@ void CMainApp::StopBatchRun(CMainFrame* frame, int signalNumber)
     NoteBatchFailure(QStringLiteral("The run was stopped by the signal %1; running query batches "
                                     "were canceled.")
                          .arg(name));
+    runend::NoteStopRecorded();
+    // Whoever sent the signal is not there to answer either: from now on
+    // nothing is asked (a question gets the answer that does nothing, so
+    // nothing is committed), also with a display.
+    InstallUnattendedAnswerer(true);
     // A connect waiting for its server ends at once; its window reports
     // the cancel as a failed connect.
     ADODB::CancelOpeningConnections();

@@ -3,7 +3,7 @@
 // runs on the offscreen platform, unattended: its dialogs are answered
 // without being shown. A start with a lone file name while the
 // program already runs for this user hands the file to the running program
-// and ends. SIGTERM and SIGINT ask the main window to close as a user would,
+// and ends. SIGTERM, SIGINT and SIGHUP ask the main window to close as a user would,
 // so a session ending or a job stopping the program still writes its
 // settings (a command-line run nobody watches is cancelled and ends with a
 // failure); one that comes before the main window stops start-up, also from
@@ -12,9 +12,12 @@
 // start that hangs outside any loop) ends the program at once.
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
+#include "app/RunEndGuard.h"
 #include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
 #include "editor/QryView.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/DriverCall.h"
 #include "platform/shell/FileVersion.h"
 #include "platform/ui/Application.h"
 
@@ -33,40 +36,6 @@ OV_DECLARE_FILE_VERSION("6.1.0.0");
 
 namespace
 {
-int g_signalPipe[2] = {-1, -1};
-std::atomic<bool> g_signalPending{false};
-
-void OnTerminationSignal(int signalNumber)
-{
-    if (g_signalPending.exchange(true))
-    {
-        // The first one was never taken up: nothing is listening.
-        ::signal(signalNumber, SIG_DFL);
-        ::raise(signalNumber);
-        return;
-    }
-    // The byte names the signal; nothing but the write happens here.
-    const char byte = static_cast<char>(signalNumber);
-    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-}
-
-bool CatchTerminationSignals()
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
-        return false;
-    // The handler must never block on a full pipe.
-    ::fcntl(g_signalPipe[1], F_SETFL, ::fcntl(g_signalPipe[1], F_GETFL) | O_NONBLOCK);
-    struct sigaction action
-    {
-    };
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    return true;
-}
-
 bool g_catching = false;
 
 QtMessageHandler g_qtMessages = nullptr;
@@ -85,7 +54,7 @@ void FilterOffscreenMessages(QtMsgType type, const QMessageLogContext& context,
 
 void CatchTerminationSignalsEarly()
 {
-    g_catching = CatchTerminationSignals();
+    g_catching = termination::CatchSignals();
 }
 
 // Run by the loader before any library's initialiser (Qt's among them): the
@@ -126,20 +95,18 @@ int RunProgram(int argc, char** argv)
     app.m_bUnattended = switches && QGuiApplication::platformName() == QLatin1String("offscreen");
     CQryView::SetNobodySees(app.m_bUnattended);
 
-    std::unique_ptr<QSocketNotifier> notifier;
-    if (catching)
+    const std::unique_ptr<QSocketNotifier> notifier =
+        catching ? termination::DeliverSignalsTo(app) : nullptr;
+    const int code = AfxWinMain(app);
+    // A run a signal stopped has written its log and status and waits for
+    // nothing more: not for the settings' save, nor for a driver call given
+    // up, whose state the libraries' clean-up would pull from under it.
+    if (runend::SignalCame() || ADODB::AbandonedDriverCallsRunning())
     {
-        notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated,
-                         [&app]
-                         {
-                             char byte = 0;
-                             [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
-                             g_signalPending = false;
-                             app.OnTerminationRequest(static_cast<unsigned char>(byte));
-                         });
+        std::fflush(nullptr);
+        ::_exit(code);
     }
-    return AfxWinMain(app);
+    return code;
 }
 } // namespace
 

@@ -433,8 +433,12 @@ public:
     // mode and says so (flag, indicator, transaction text).
     BOOL BeginTransaction(BOOL bInteractive);
     // Commits (bCommit) or rolls back; a failure keeps both transaction
-    // flags and, with bReport, is shown with the stop icon.
-    BOOL EndTransaction(BOOL bCommit, BOOL bReport);
+    // flags and, with bReport, is shown with the stop icon. With a time
+    // (milliseconds), a driver that has not answered by then is given up
+    // (m_bEndTransactionGivenUp): its call goes on on a thread of its own
+    // and the connection must not be used again.
+    BOOL EndTransaction(BOOL bCommit, BOOL bReport, int nWithinMilliseconds = 0);
+    bool m_bEndTransactionGivenUp = false;
     BOOL EndAndBeginTransaction(BOOL bCommit);
     // Asked before an operation that drops the connection. TRUE lets it go
     // on: nothing pending, or the commit or rollback the user chose worked.

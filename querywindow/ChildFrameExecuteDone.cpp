@@ -238,6 +238,12 @@ void CChildFrame::ResetOneRunOptions()
     m_batchParams.m_pConnectionStream.reset();
 }
 
+namespace
+{
+// How long a run nobody answers for waits for its driver's rollback.
+constexpr int kUnattendedRollbackMilliseconds = 30000;
+} // namespace
+
 void CChildFrame::CloseCommandLineWindowAfterRun()
 {
     // A command-line window closes after its run, unless autocommit is off
@@ -250,21 +256,35 @@ void CChildFrame::CloseCommandLineWindowAfterRun()
         // A run that failed to connect has no transaction to end.
         if (m_bInTransaction)
         {
-            const bool bRolledBack = EndTransaction(FALSE, FALSE) != 0;
+            // A driver that never answers must not keep the run from ending.
+            const bool bRolledBack = EndTransaction(FALSE, FALSE, kUnattendedRollbackMilliseconds) != 0;
+            const bool bGivenUp = m_bEndTransactionGivenUp;
             // Closing the connection ends a transaction the rollback could
             // not end, uncommitted too; the close must not ask about it.
             m_bInTransaction = 0;
             m_bTransactionPending = 0;
             const CDocument* document = GetActiveDocument();
-            unattended->noteUncommittedWork(
+            // Statements of the script may have committed on their own: what
+            // is known is that the work since the last commit is not kept.
+            const QString text =
                 QLatin1Char('[') + (document ? document->GetPathName() : QString()) +
-                    QStringLiteral("]\nAutocommit is off and nobody can answer whether to "
-                                   "commit: ") +
-                    (bRolledBack ? QStringLiteral("the transaction was rolled back; nothing the "
-                                                  "run did was committed.")
-                                 : QStringLiteral("the rollback failed; the transaction ends "
-                                                  "uncommitted when the connection closes.")),
-                bRolledBack);
+                QStringLiteral("]\nAutocommit is off and nobody can answer whether to "
+                               "commit: ") +
+                (bRolledBack ? QStringLiteral("the work since the last commit was rolled back.")
+                 : bGivenUp
+                     ? QStringLiteral("the database driver did not finish the rollback within "
+                                      "%1 seconds; the run was ended without it, and the "
+                                      "transaction ends uncommitted when the connection closes.")
+                           .arg(kUnattendedRollbackMilliseconds / 1000)
+                     : QStringLiteral("the rollback failed; the transaction ends "
+                                      "uncommitted when the connection closes."));
+            if (bGivenUp && unattended->driverCallGivenUp)
+            {
+                // The connection is the driver's now: nothing may touch it.
+                unattended->driverCallGivenUp(text);
+                return;
+            }
+            unattended->noteUncommittedWork(text, bRolledBack);
         }
     }
     else if ((m_bBatchCloseMode || m_bBatchRunMode) && !m_bAutoCommit)

@@ -13,6 +13,8 @@
 #include "platform/ui/WinApp.h"
 #include "querywindow/ProgramHost.h"
 
+#include "platform/ado/DriverCall.h"
+
 #include <stdexcept>
 
 namespace
@@ -106,20 +108,35 @@ void CChildFrame::SwitchToAutoCommit(const QString& reason)
     }
 }
 
-BOOL CChildFrame::EndTransaction(BOOL bCommit, BOOL bReport)
+BOOL CChildFrame::EndTransaction(BOOL bCommit, BOOL bReport, int nWithinMilliseconds)
 {
     CWaitCursor wait;
     SetMainPaneText(m_pProgramHost, QStringLiteral("Please wait..."));
     BOOL result = FALSE;
     QString error;
+    m_bEndTransactionGivenUp = false;
     try
     {
         if (!m_pConnection)
             throw std::runtime_error("");
-        if (bCommit)
-            m_pConnection->CommitTrans();
-        else
-            m_pConnection->RollbackTrans();
+        // The call owns its own reference: one given up keeps the
+        // connection alive for as long as the driver holds it.
+        const ADODB::DriverCallAnswer answer = ADODB::CallDriverWithin(
+            [connection = m_pConnection, bCommit]
+            {
+                if (bCommit)
+                    connection->CommitTrans();
+                else
+                    connection->RollbackTrans();
+            },
+            nWithinMilliseconds);
+        if (!answer.returned)
+        {
+            m_bEndTransactionGivenUp = true;
+            throw std::runtime_error("");
+        }
+        if (answer.error)
+            std::rethrow_exception(answer.error);
         m_bInTransaction = 0;
         m_bTransactionPending = 0;
         result = TRUE;

@@ -13,6 +13,10 @@ struct UnattendedRunHooks
     // to commit it: text tells what became of the work; bRolledBack is false
     // when the rollback failed.
     std::function<void(const QString& text, bool bRolledBack)> noteUncommittedWork;
+    // A driver call of the window's end was given up (text says which):
+    // the run fails and ends at once, without waiting for anything the
+    // driver holds. Need not return.
+    std::function<void(const QString& text)> driverCallGivenUp;
 };
 
 void SetUnattendedRunHooks(const UnattendedRunHooks& hooks);

@@ -641,6 +641,7 @@ void Connection::CommitTrans()
         if (m_core->transactionLevel == 0)
             detail::RaiseProviderError(*m_errors, XACT_E_NOTRANSACTION, {},
                                        QStringLiteral("No transaction is active."));
+        detail::ReopenSqliteTransactionLocked(*m_core);
         if (!detail::Succeeded(SQLEndTran(SQL_HANDLE_DBC, m_core->dbc.Get(), SQL_COMMIT)))
             detail::RaiseProviderError(*m_errors, E_FAIL,
                                        detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),
@@ -665,6 +666,7 @@ void Connection::RollbackTrans()
         if (m_core->transactionLevel == 0)
             detail::RaiseProviderError(*m_errors, XACT_E_NOTRANSACTION, {},
                                        QStringLiteral("No transaction is active."));
+        detail::ReopenSqliteTransactionLocked(*m_core);
         if (!detail::Succeeded(SQLEndTran(SQL_HANDLE_DBC, m_core->dbc.Get(), SQL_ROLLBACK)))
             detail::RaiseProviderError(*m_errors, E_FAIL,
                                        detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),

@@ -193,6 +193,9 @@ void Recordset::RunStatement(const QString& text)
                            "early; remove it and run the statement again."));
     if (!m_statement->BeginExecution())
         detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_CANCELED);
+    const bool sqlite = m_statement->Traits().sqliteStatementsOneByOne;
+    if (sqlite)
+        detail::ReopenSqliteTransaction(*m_core, m_statement->Handle(), text);
     SQLRETURN rc = SQL_ERROR;
     {
         detail::ExecutionScope execution(*m_statement);
@@ -200,6 +203,8 @@ void Recordset::RunStatement(const QString& text)
     }
     if (!detail::Succeeded(rc) && rc != SQL_NO_DATA)
         detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_ERRORSINCOMMAND);
+    if (sqlite)
+        detail::NoteSqliteTransactionEnd(*m_core, text);
     if (rc == SQL_SUCCESS_WITH_INFO)
         detail::ReportStatementInfo(*m_core, *m_statement);
     AttachResult(rc != SQL_NO_DATA);

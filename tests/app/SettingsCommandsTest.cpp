@@ -1,6 +1,7 @@
 // Tools > Settings, reached through the menu: export, import with the backup
 // of the current settings, an import that fails, and the import of the
 // version-5 settings from a version-5 key and install folder.
+#include "app/TerminationSignals.h"
 #include "app/V5SettingsImport.h"
 #include "common/CommandIds.h"
 #include "dialogs/ImportFromV5Dlg.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
@@ -376,8 +378,8 @@ TEST_F(SettingsCommandsTest, ImportSaysWhichValuesItLeftOut)
     EXPECT_EQ(ReadAll(app.m_strStateFilePath), "Imported|1\n");
 }
 
-// A termination signal while a settings import runs cancels it as its Cancel
-// does: the settings and the state file stay as they were, and the program
+// A termination signal (a real SIGTERM, through the program's own handler)
+// while a settings import runs cancels it as its Cancel does: the settings and the state file stay as they were, and the program
 // is closed only once the import has stopped (closing first would end the
 // loop the import is waited in and leave it to finish and keep its work).
 TEST_F(SettingsCommandsTest, ATerminationSignalCancelsARunningImport)
@@ -392,7 +394,11 @@ TEST_F(SettingsCommandsTest, ATerminationSignalCancelsARunningImport)
     WriteAll(path, bytes);
     WriteProfileInt("Grid", "Wrap contents", 1);
 
-    // The signal comes while the import's progress window exists.
+    // The program's own handling of the signals, in this process: the
+    // signal is a real one, sent while the import's progress window exists.
+    ASSERT_TRUE(termination::CatchSignals());
+    const std::unique_ptr<QSocketNotifier> notifier = termination::DeliverSignalsTo(app);
+    ASSERT_TRUE(notifier);
     bool signalled = false;
     bool closedWhileImporting = false;
     QTimer watch;
@@ -400,17 +406,19 @@ TEST_F(SettingsCommandsTest, ATerminationSignalCancelsARunningImport)
     QObject::connect(&watch, &QTimer::timeout,
                      [&]
                      {
-                         if (signalled)
-                             return;
+                         bool importing = false;
                          for (QWidget* widget : QApplication::allWidgets())
                              if (auto* progress = qobject_cast<QProgressDialog*>(widget);
-                                 progress && progress->labelText() == "Importing settings...")
-                             {
-                                 signalled = true;
-                                 app.OnTerminationRequest(SIGTERM);
-                                 closedWhileImporting = frame->m_bClosePosted;
-                                 return;
-                             }
+                                 progress && progress->isVisible() &&
+                                 progress->labelText() == "Importing settings...")
+                                 importing = true;
+                         if (importing && frame->m_bClosePosted)
+                             closedWhileImporting = true;
+                         if (importing && !signalled)
+                         {
+                             signalled = true;
+                             ::kill(::getpid(), SIGTERM);
+                         }
                      });
     watch.start();
     int fileDialogs = 0;
@@ -429,6 +437,9 @@ TEST_F(SettingsCommandsTest, ATerminationSignalCancelsARunningImport)
         QThread::msleep(10);
         SettleEvents();
     }
+    // The signals end this test program as before.
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(signalNumber, SIG_DFL);
     EXPECT_TRUE(frame->m_bClosePosted) << "the program was not closed after the import stopped";
     EXPECT_EQ(GetProfileInt("Grid", "Wrap contents", -1), 1);
     EXPECT_EQ(GetProfileString("Bulk\\S1", "V1", "<none>"), "<none>");

@@ -4,11 +4,14 @@
 // written, command lines that are valid though they name switches the run
 // does not use, and what a headless run leaves on standard error.
 #include "tests/support/ClientCsv.h"
+#include "tests/support/MariaDbServer.h"
+#include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UnattendedRun.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,11 +99,7 @@ protected:
 // The table is read back with sqlite3.
 TEST_F(UnattendedEndTest, AutocommitOffRollsBackTheWorkAndEndsTheRunWithThree)
 {
-    ASSERT_TRUE(QDir().mkpath(home + "/config/Velkora"));
-    WriteWholeFile(home + "/config/Velkora/registry.reg",
-                   "Windows Registry Editor Version 5.00\r\n\r\n"
-                   "[HKEY_CURRENT_USER\\Software\\Velkora\\Orvane (using ADO) 6.1\\Options\\New "
-                   "Connections\\Transactions]\r\n\"Auto Commit\"=dword:00000000\r\n");
+    testsupport::WriteAutocommitOffSettings(home);
     testsupport::RunSqlite3Script(database, "CREATE TABLE t(a integer);");
     WriteWholeFile(home + "/work/add.sql", "INSERT INTO t VALUES (7);\nSELECT a FROM t;\n");
     const struct
@@ -122,8 +121,7 @@ TEST_F(UnattendedEndTest, AutocommitOffRollsBackTheWorkAndEndsTheRunWithThree)
         EXPECT_EQ(run.exitCode, 3) << run.standardError.toStdString();
         const QString told = "[" + home +
                              "/work/add.sql]\nAutocommit is off and nobody can answer whether to "
-                             "commit: the transaction was rolled back; nothing the run did was "
-                             "committed.";
+                             "commit: the work since the last commit was rolled back.";
         EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(told))
             << run.standardError.toStdString();
         const QString log = LogText(logPath);
@@ -135,6 +133,167 @@ TEST_F(UnattendedEndTest, AutocommitOffRollsBackTheWorkAndEndsTheRunWithThree)
         ASSERT_TRUE(rows[1][0]);
         EXPECT_EQ(*rows[1][0], "0") << "the insert was committed";
     }
+}
+
+// With autocommit off a script's own COMMIT keeps what came before it, and
+// what follows stays in a transaction as the user set it, on every driver
+// installed: the end rolls back only the work since that commit, and says
+// so. Each database is read back with its own client.
+TEST_F(UnattendedEndTest, AutocommitOffRollsBackOnlyTheWorkSinceTheScriptsLastCommit)
+{
+    testsupport::WriteAutocommitOffSettings(home);
+    const QString table = QStringLiteral("kept_%1").arg(QCoreApplication::applicationPid());
+    // Statements of their own batches: MariaDB's driver refuses several in one.
+    const QByteArray script = ("INSERT INTO " + table + " VALUES (10)\nGO\nCOMMIT\nGO\nINSERT INTO " +
+                               table + " VALUES (11)\nGO\n")
+                                  .toUtf8();
+    WriteWholeFile(home + "/work/part.sql", script);
+    const QString told = "[" + home +
+                         "/work/part.sql]\nAutocommit is off and nobody can answer whether to "
+                         "commit: the work since the last commit was rolled back.";
+    const QString select = "SELECT a FROM " + table + " ORDER BY a;";
+    enum class Kind
+    {
+        Sqlite,
+        Postgres,
+        MariaDb
+    };
+    for (const Kind kind : {Kind::Sqlite, Kind::Postgres, Kind::MariaDb})
+    {
+        QString connection;
+        if (kind == Kind::Sqlite)
+        {
+            testsupport::RunSqlite3Script(database, "CREATE TABLE " + table + "(a integer);");
+            connection = SqliteString(database);
+        }
+        else if (kind == Kind::Postgres)
+        {
+            if (!testsupport::PgCluster::Shared().IsRunning())
+                continue;
+            testsupport::RunPsqlScript("CREATE TABLE " + table + "(a integer);");
+            connection = "Provider=MSDASQL;Extended Properties=\"" +
+                         testsupport::PgCluster::Shared().ConnectionString() + "\"";
+        }
+        else
+        {
+            if (!testsupport::MariaDbServer::Shared().IsRunning())
+                continue;
+            testsupport::RunMariaDbScript("CREATE TABLE " + table + "(a integer) ENGINE=InnoDB;");
+            connection = testsupport::MariaDbServer::Shared().AdoConnectionString();
+        }
+        SCOPED_TRACE(connection.toStdString());
+        const RunResult run = RunUnattended(home, {"-c", connection, "-e", "part.sql"});
+        std::vector<testsupport::CsvRow> rows;
+        if (kind == Kind::Sqlite)
+            rows = testsupport::Sqlite3Csv(database, select);
+        else if (kind == Kind::Postgres)
+        {
+            rows = testsupport::PsqlCsv(select);
+            testsupport::RunPsqlScript("DROP TABLE " + table + ";");
+        }
+        else
+        {
+            rows = testsupport::MariaDbCsv(select);
+            testsupport::RunMariaDbScript("DROP TABLE " + table + ";");
+        }
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 3) << run.standardError.toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(told))
+            << run.standardError.toStdString();
+        QStringList values;
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            values << (rows[i].empty() || !rows[i][0] ? QStringLiteral("?") : *rows[i][0]);
+        EXPECT_EQ(values.join(','), "10") << "what the database holds";
+    }
+}
+
+// The exit status of a run whose work was rolled back because autocommit
+// is off is 3 only when nothing else failed: a failed batch, a log whose
+// end record cannot be written (past the file-size limit, as a full disk)
+// and settings that cannot be saved each make it 1, also when they come
+// after the rollback. The rollback itself still happened.
+TEST_F(UnattendedEndTest, AFailureBesideTheRollbackEndsTheRunWithOne)
+{
+    // PostgreSQL: the file-size limit of the cases below would fail a
+    // SQLite database's own writes.
+    OV_REQUIRE_PG_CLUSTER();
+    testsupport::WriteAutocommitOffSettings(home);
+    const QString table = QStringLiteral("beside_%1").arg(QCoreApplication::applicationPid());
+    testsupport::RunPsqlScript("CREATE TABLE " + table + "(a integer);");
+    const QString connection = "Provider=MSDASQL;Extended Properties=\"" +
+                               testsupport::PgCluster::Shared().ConnectionString() + "\"";
+    const QByteArray add = ("INSERT INTO " + table + " VALUES (7)\nGO\n").toUtf8();
+    WriteWholeFile(home + "/work/add.sql", add);
+    WriteWholeFile(home + "/work/bad.sql", add + "SELECT * FROM nosuch\nGO\n");
+    const QString logPath = home + "/work/end.log";
+    // A first run makes the settings whole, and gives the log's length.
+    const RunResult first =
+        RunUnattended(home, {"-c", connection, "-e", "add.sql", "-g", logPath});
+    ASSERT_TRUE(first.finished);
+    ASSERT_EQ(first.exitCode, 3) << first.standardError.toStdString();
+    const qint64 logBeforeItsEnd = QFileInfo(logPath).size() - qint64(std::strlen("// _EOF"));
+    const qint64 settingsSize = QFileInfo(home + "/config/Velkora/registry.reg").size();
+    // A settings file that cannot grow: the first start's settings then
+    // cannot be saved.
+    const QString freshHome = testsupport::MakeUnattendedHome("endfresh");
+    testsupport::WriteAutocommitOffSettings(freshHome);
+    WriteWholeFile(freshHome + "/work/add.sql", add);
+    const qint64 freshSettingsSize = QFileInfo(freshHome + "/config/Velkora/registry.reg").size();
+    ASSERT_GT(settingsSize, freshSettingsSize) << "the run saves no settings of its own";
+    const struct
+    {
+        const char* name;
+        QString home;
+        QStringList arguments;
+        qint64 fileSizeLimit; // 0 for none
+        QString told;
+    } cases[] = {
+        {"a failed batch", home, {"-e", "bad.sql"}, 0, "relation \"nosuch\" does not exist"},
+        // The log's records all fit; its end record does not (a few bytes
+        // of room either way for a time that is written longer).
+        {"the log's end record", home, {"-e", "add.sql", "-g", logPath}, logBeforeItsEnd + 3,
+         "'" + logPath + "'\nThe batch log could not be written. The disk is full."},
+        {"the settings", freshHome, {"-e", "add.sql"}, freshSettingsSize,
+         "The settings could not be saved to '" + freshHome + "/config/Velkora/registry.reg'"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        testsupport::SpawnedProcess program;
+        if (c.fileSizeLimit > 0)
+            program.SetFileSizeLimit(c.fileSizeLimit);
+        ASSERT_TRUE(testsupport::StartUnattended(
+            program, c.home, QStringList{"-c", connection} + c.arguments));
+        const RunResult run = testsupport::FinishUnattended(program, 60000);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        const QString error = QString::fromLocal8Bit(run.standardError);
+        EXPECT_TRUE(error.contains(c.told)) << error.toStdString();
+        EXPECT_TRUE(error.contains("the work since the last commit was rolled back."))
+            << error.toStdString();
+        const std::vector<testsupport::CsvRow> rows =
+            testsupport::PsqlCsv("SELECT count(*) FROM " + table + ";");
+        ASSERT_EQ(rows.size(), 2u);
+        ASSERT_TRUE(rows[1][0]);
+        EXPECT_EQ(*rows[1][0], "0") << "the insert was committed";
+    }
+    testsupport::RunPsqlScript("DROP TABLE " + table + ";");
+}
+
+// A run whose connection failed has no transaction: with autocommit off it
+// fails with 1 and says nothing of a rollback.
+TEST_F(UnattendedEndTest, AFailedConnectionWithAutocommitOffTellsOfNoRollback)
+{
+    testsupport::WriteAutocommitOffSettings(home);
+    WriteWholeFile(home + "/work/one.sql", "SELECT 1 AS a;\n");
+    const RunResult run = RunUnattended(
+        home, {"-c", SqliteString(home + "/no/such/folder/x.db"), "-e", "one.sql"});
+    ASSERT_TRUE(run.finished) << "the run did not end by itself";
+    EXPECT_EQ(run.exitCode, 1);
+    const QString error = QString::fromLocal8Bit(run.standardError);
+    EXPECT_TRUE(error.contains("[SQLite]connect failed")) << error.toStdString();
+    EXPECT_FALSE(error.contains("Autocommit is off")) << error.toStdString();
 }
 
 // An output or log file that is a named pipe (with or without a reader), a

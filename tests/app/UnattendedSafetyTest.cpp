@@ -4,6 +4,8 @@
 // file's), and output or log files that are symbolic links.
 #include "platform/ado/Udl.h"
 #include "tests/support/ClientCsv.h"
+#include "tests/support/HoldingProxy.h"
+#include "tests/support/MariaDbServer.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/SilentServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -90,8 +92,8 @@ protected:
     QString database;
 };
 
-// SIGTERM or SIGINT while a batch runs cancels it without the question a
-// close would ask, and the program ends with status 1 long before the
+// SIGTERM, SIGINT or SIGHUP (a closed terminal) while a batch runs cancels
+// it without the question a close would ask, and the program ends with status 1 long before the
 // minute the batch would take; the log, or without one standard error, says
 // what stopped it, and the cancelled run still has its record.
 TEST_F(UnattendedSafetyTest, ASignalCancelsTheRunningBatchAndEndsTheRunWithOne)
@@ -103,7 +105,7 @@ TEST_F(UnattendedSafetyTest, ASignalCancelsTheRunningBatchAndEndsTheRunWithOne)
         int signalNumber;
         const char* name;
         bool logged;
-    } cases[] = {{SIGTERM, "SIGTERM", true}, {SIGINT, "SIGINT", false}};
+    } cases[] = {{SIGTERM, "SIGTERM", true}, {SIGINT, "SIGINT", false}, {SIGHUP, "SIGHUP", true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -414,4 +416,139 @@ TEST_F(UnattendedSafetyTest, AnOutputFileThatBecomesALinkDuringTheRunIsRefused)
         << run.standardError.toStdString();
     EXPECT_TRUE(QFileInfo(output).isSymLink());
     EXPECT_EQ(ReadWholeFile(elsewhere), kept);
+}
+
+// A database driver that never gives back the rollback at the end of an
+// autocommit-off run (here the server's answer to psqlODBC's ROLLBACK never
+// comes) cannot keep the run alive: without a signal the run gives the
+// rollback up after 30 seconds, and a signal ends it 4 seconds after it
+// came; either way the log says why and ends with its end record, the exit
+// status is 1, and nothing was committed.
+TEST_F(UnattendedSafetyTest, ARollbackThatNeverReturnsCannotKeepTheRunAlive)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    testsupport::WriteAutocommitOffSettings(home);
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    const QString table = QStringLiteral("held_%1").arg(QCoreApplication::applicationPid());
+    testsupport::RunPsqlScript("CREATE TABLE " + table + "(a integer);");
+    WriteWholeFile(home + "/work/held.sql", ("INSERT INTO " + table + " VALUES (1)\nGO\n").toUtf8());
+    const struct
+    {
+        const char* name;
+        int signalNumber; // 0: none
+        int endsWithinMilliseconds;
+        QString told;
+    } cases[] = {
+        {"no signal", 0, 120000,
+         "Autocommit is off and nobody can answer whether to commit: the database driver did "
+         "not finish the rollback within 30 seconds; the run was ended without it, and the "
+         "transaction ends uncommitted when the connection closes."},
+        // Generous against the 4 seconds, well below the rollback's 30.
+        {"SIGTERM", SIGTERM, 20000,
+         "The run did not end within 4 seconds of the signal; it was ended without waiting "
+         "for the database driver."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString proxyFolder = testsupport::MakeTempFolder("pgheld");
+        const testsupport::HoldingProxy proxy(
+            proxyFolder, cluster.Port(),
+            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
+            "ROLLBACK");
+        ASSERT_TRUE(proxy.Listening());
+        const QString connection =
+            QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL "
+                           "Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
+                .arg(proxyFolder)
+                .arg(cluster.Port())
+                .arg(cluster.Database(), cluster.User());
+        const QString logPath = home + "/work/held.log";
+        testsupport::SpawnedProcess program;
+        ASSERT_TRUE(testsupport::StartUnattended(
+            program, home, {"-c", connection, "-e", "held.sql", "-g", logPath}));
+        QElapsedTimer waited;
+        waited.start();
+        while (!proxy.Holding() && program.IsRunning() && waited.elapsed() < 60000)
+            QThread::msleep(20);
+        ASSERT_TRUE(proxy.Holding())
+            << "the rollback never came: " << program.ReadAllStandardError().toStdString();
+        if (c.signalNumber != 0)
+            ::kill(static_cast<pid_t>(program.ProcessId()), c.signalNumber);
+        const RunResult run = testsupport::FinishUnattended(program, c.endsWithinMilliseconds);
+        ASSERT_TRUE(run.finished) << "the run waited for the driver";
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(c.told))
+            << run.standardError.toStdString();
+        const QString log = LogText(logPath);
+        EXPECT_TRUE(log.contains(c.told + "\n\n")) << log.toStdString();
+        EXPECT_TRUE(log.endsWith("// _EOF")) << log.toStdString();
+        if (c.signalNumber != 0)
+            EXPECT_TRUE(log.contains("[Exception(s)]\nThe run was stopped by the signal SIGTERM; "
+                                     "running query batches were canceled.\n\n"))
+                << log.toStdString();
+    }
+    const std::vector<testsupport::CsvRow> rows =
+        testsupport::PsqlCsv("SELECT count(*) FROM " + table + ";");
+    testsupport::RunPsqlScript("DROP TABLE " + table + ";");
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_TRUE(rows[1][0]);
+    EXPECT_EQ(*rows[1][0], "0") << "the insert was committed";
+}
+
+// A signal while a statement runs on a server that stopped (SIGSTOP: the
+// statement's call, and the cancel's, never return) ends the run 4 seconds
+// later all the same, logged, with status 1.
+TEST_F(UnattendedSafetyTest, ASignalEndsARunWhoseStatementNeverReturns)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    WriteWholeFile(home + "/work/stall.sql", "SELECT pg_sleep(30)\nGO\n");
+    const QString logPath = home + "/work/stall.log";
+    testsupport::SpawnedProcess program;
+    ASSERT_TRUE(testsupport::StartUnattended(
+        program, home, {"-c", PostgresString(), "-e", "stall.sql", "-g", logPath}));
+    ASSERT_TRUE(WaitForServerStatement("pg_sleep(30)", program))
+        << "the batch never ran: " << program.ReadAllStandardError().toStdString();
+    const std::vector<testsupport::CsvRow> backends = testsupport::PsqlCsv(
+        "SELECT pid FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND query LIKE "
+        "'%pg_sleep(30)%' AND query NOT LIKE '%pg_stat_activity%'");
+    ASSERT_EQ(backends.size(), 2u);
+    ASSERT_TRUE(backends[1][0]);
+    const pid_t backend = static_cast<pid_t>(backends[1][0]->toInt());
+    ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+    ::kill(static_cast<pid_t>(program.ProcessId()), SIGTERM);
+    // Generous against the 4 seconds, and below the 30 the statement takes.
+    const RunResult run = testsupport::FinishUnattended(program, 20000);
+    ::kill(backend, SIGCONT);
+    ASSERT_TRUE(run.finished) << "the run waited for the stopped server";
+    EXPECT_TRUE(run.exitedNormally);
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    const QString log = LogText(logPath);
+    EXPECT_TRUE(log.contains("[Exception(s)]\nThe run was stopped by the signal SIGTERM; running "
+                             "query batches were canceled.\n\n"))
+        << log.toStdString();
+    EXPECT_TRUE(log.endsWith("// _EOF")) << log.toStdString();
+}
+
+// MariaDB with autocommit off and two statements in one batch: the driver
+// keeps a lock of its own after the failed batch and its rollback never
+// returns; the run still ends, with status 1 and a whole log.
+TEST_F(UnattendedSafetyTest, AMariaDbRollbackThatNeverReturnsEndsTheRun)
+{
+    OV_REQUIRE_MARIADB_SERVER();
+    testsupport::WriteAutocommitOffSettings(home);
+    WriteWholeFile(home + "/work/two.sql", "SELECT 1;\nSELECT 2;\n");
+    const QString logPath = home + "/work/two.log";
+    testsupport::SpawnedProcess program;
+    ASSERT_TRUE(testsupport::StartUnattended(
+        program, home,
+        {"-c", testsupport::MariaDbServer::Shared().AdoConnectionString(), "-e", "two.sql", "-g",
+         logPath}));
+    // Generous against the rollback's 30 seconds.
+    const RunResult run = testsupport::FinishUnattended(program, 120000);
+    ASSERT_TRUE(run.finished) << "the run waited for the driver";
+    EXPECT_TRUE(run.exitedNormally);
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_TRUE(LogText(logPath).endsWith("// _EOF")) << LogText(logPath).toStdString();
 }

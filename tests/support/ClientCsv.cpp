@@ -1,5 +1,6 @@
 #include "tests/support/ClientCsv.h"
 
+#include "tests/support/MariaDbServer.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/SpawnedProcess.h"
 
@@ -128,6 +129,38 @@ void RunPsqlScript(const QString& script)
 void RunPsqlScriptPastErrors(const QString& script)
 {
     RunClient(Psql(), PsqlLogin() << QStringLiteral("-q"), script.toUtf8());
+}
+
+namespace
+{
+QStringList MariaDbLogin()
+{
+    const MariaDbServer& server = MariaDbServer::Shared();
+    return {QStringLiteral("--no-defaults"), QStringLiteral("-S"), server.SocketPath(),
+            QStringLiteral("-u"), server.User(), QStringLiteral("-D"), server.Database()};
+}
+} // namespace
+
+std::vector<CsvRow> MariaDbCsv(const QString& query)
+{
+    const QByteArray output =
+        RunClient(QStringLiteral("mariadb"), MariaDbLogin() << QStringLiteral("--batch")
+                                                             << QStringLiteral("-e") << query);
+    std::vector<CsvRow> rows;
+    for (const QString& line : QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    {
+        CsvRow row;
+        for (const QString& field : line.split(QLatin1Char('\t')))
+            row.push_back(field == QLatin1String("NULL") ? std::nullopt
+                                                         : std::optional<QString>(field));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void RunMariaDbScript(const QString& script)
+{
+    RunClient(QStringLiteral("mariadb"), MariaDbLogin(), script.toUtf8());
 }
 
 void RunSqlite3Script(const QString& databasePath, const QString& script)

@@ -35,6 +35,11 @@ void RunPsqlScript(const QString& script);
 // The same through psql running every statement, failing or not.
 void RunPsqlScriptPastErrors(const QString& script);
 void RunSqlite3Script(const QString& databasePath, const QString& script);
+// The same through the mariadb client on the shared MariaDB server's
+// database: the rows as its batch mode writes them (tab-separated, the
+// header first, NULL for SQL NULL), and a script stopping at the first error.
+std::vector<CsvRow> MariaDbCsv(const QString& query);
+void RunMariaDbScript(const QString& script);
 
 // The text of a value as an SQL literal, NULL for a null text; the same
 // for bytes in PostgreSQL's ('\x..'::bytea) and SQLite's (X'..') spelling.

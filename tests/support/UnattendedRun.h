@@ -97,4 +97,15 @@ inline void WriteWholeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// Settings that turn autocommit off for new connections, as Tools > Options
+// > New Connections does; in a home made by MakeUnattendedHome.
+inline void WriteAutocommitOffSettings(const QString& home)
+{
+    ASSERT_TRUE(QDir().mkpath(home + "/config/Velkora"));
+    WriteWholeFile(home + "/config/Velkora/registry.reg",
+                   "Windows Registry Editor Version 5.00\r\n\r\n"
+                   "[HKEY_CURRENT_USER\\Software\\Velkora\\Orvane (using ADO) 6.1\\Options\\New "
+                   "Connections\\Transactions]\r\n\"Auto Commit\"=dword:00000000\r\n");
+}
+
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #include "platform/ado/detail/OdbcConnection.h"
 
 #include "platform/ado/detail/FetchStatement.h"
+#include "platform/ado/detail/SqliteStatementSplitter.h"
 #include "platform/com/ComError.h"
 
 #include "platform/ado/Connection.h"
@@ -217,6 +218,52 @@ void ConnectionCore::ReportInfo(const std::vector<DiagnosticRecord>& records)
     events.Fire(EventHub::InfoMessage, adStatusOK,
                 [&](ConnectionEvents& sink, EventStatusEnum& status)
                 { sink.InfoMessage(error, status, connection); });
+}
+
+namespace
+{
+// Opens the transaction on stmt; the driver believes it never closed, so
+// it adds no BEGIN of its own and its COMMIT or ROLLBACK ends this one.
+void BeginOnStatement(SQLHSTMT stmt)
+{
+    SQLExecDirectW(stmt, ToSqlWChar(QStringLiteral("BEGIN")), SQL_NTS);
+    SQLFreeStmt(stmt, SQL_CLOSE);
+}
+} // namespace
+
+void ReopenSqliteTransaction(ConnectionCore& core, SQLHSTMT stmt, const QString& statement)
+{
+    {
+        std::lock_guard guard(core.lock);
+        if (!core.sqliteTransactionEndedByStatement)
+            return;
+        core.sqliteTransactionEndedByStatement = false;
+        if (core.transactionLevel == 0)
+            return;
+    }
+    // A BEGIN of the user's opens it as the user wrote it.
+    if (SqliteTransactionWordOf(statement) != SqliteTransactionWord::Begins)
+        BeginOnStatement(stmt);
+}
+
+void NoteSqliteTransactionEnd(ConnectionCore& core, const QString& statement)
+{
+    if (SqliteTransactionWordOf(statement) != SqliteTransactionWord::Ends)
+        return;
+    std::lock_guard guard(core.lock);
+    core.sqliteTransactionEndedByStatement = core.transactionLevel > 0;
+}
+
+void ReopenSqliteTransactionLocked(ConnectionCore& core)
+{
+    if (!core.sqliteTransactionEndedByStatement)
+        return;
+    core.sqliteTransactionEndedByStatement = false;
+    if (core.transactionLevel == 0 || !core.dbc)
+        return;
+    OdbcHandle stmt = AllocateHandle(SQL_HANDLE_STMT, core.dbc.Get());
+    if (stmt)
+        BeginOnStatement(stmt.Get());
 }
 
 } // namespace ADODB::detail

@@ -120,6 +120,11 @@ public:
     long isolationLevel = 0x1000;
     long mode = 0;
     long transactionLevel = 0;
+    // SQLite only: a statement of the user's ended the transaction the
+    // connection holds open (COMMIT, END, ROLLBACK). The SQLite driver does
+    // not see that and runs what follows in autocommit, so the next
+    // statement, or the end of the transaction, opens one again first.
+    bool sqliteTransactionEndedByStatement = false;
     PgSessionState pg; // psqlODBC connections only (PgSession.h)
 
     std::atomic<long> state{0};
@@ -149,5 +154,16 @@ private:
     std::mutex m_statementsLock; // guards m_statements
     std::vector<std::weak_ptr<Statement>> m_statements;
 };
+
+// SQLite with a transaction held open (ConnectionCore::
+// sqliteTransactionEndedByStatement): before statement runs on stmt, opens
+// the transaction again when a statement of the user's ended it and this one
+// does not begin one itself; after a statement that ran, notes whether it
+// ended the transaction. Any thread.
+void ReopenSqliteTransaction(ConnectionCore& core, SQLHSTMT stmt, const QString& statement);
+void NoteSqliteTransactionEnd(ConnectionCore& core, const QString& statement);
+// Before the connection's transaction ends (SQLEndTran), under core.lock:
+// opens it again when a statement ended it, so the driver's end has one.
+void ReopenSqliteTransactionLocked(ConnectionCore& core);
 
 } // namespace ADODB::detail

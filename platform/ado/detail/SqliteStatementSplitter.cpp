@@ -235,4 +235,58 @@ std::vector<QString> SqliteStatementTexts(const QString& text)
     return statements;
 }
 
+namespace
+{
+// The words of a statement from position at on, past space and comments;
+// empty at the end or at anything that is not a word.
+QStringView NextWord(QStringView text, qsizetype& at)
+{
+    for (;;)
+    {
+        while (at < text.size() && text[at].isSpace())
+            ++at;
+        if (text.mid(at).startsWith(u"--"))
+        {
+            while (at < text.size() && text[at] != QLatin1Char('\n'))
+                ++at;
+            continue;
+        }
+        if (text.mid(at).startsWith(u"/*"))
+        {
+            const qsizetype close = text.indexOf(u"*/", at + 2);
+            at = close < 0 ? text.size() : close + 2;
+            continue;
+        }
+        break;
+    }
+    const qsizetype begin = at;
+    while (at < text.size() && (text[at].isLetterOrNumber() || text[at] == QLatin1Char('_')))
+        ++at;
+    return text.mid(begin, at - begin);
+}
+
+bool IsWord(QStringView word, const char* expected)
+{
+    return word.compare(QLatin1String(expected), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+SqliteTransactionWord SqliteTransactionWordOf(QStringView statement)
+{
+    qsizetype at = 0;
+    const QStringView first = NextWord(statement, at);
+    if (IsWord(first, "BEGIN"))
+        return SqliteTransactionWord::Begins;
+    if (IsWord(first, "COMMIT") || IsWord(first, "END"))
+        return SqliteTransactionWord::Ends;
+    if (IsWord(first, "ROLLBACK"))
+    {
+        QStringView next = NextWord(statement, at);
+        if (IsWord(next, "TRANSACTION"))
+            next = NextWord(statement, at);
+        return IsWord(next, "TO") ? SqliteTransactionWord::None : SqliteTransactionWord::Ends;
+    }
+    return SqliteTransactionWord::None;
+}
+
 } // namespace ADODB::detail

@@ -43,4 +43,15 @@ std::vector<SqliteStatementPiece> SplitSqliteStatements(QStringView text);
 // its piece (its ';' included), without the space and comments before it.
 std::vector<QString> SqliteStatementTexts(const QString& text);
 
+// What a statement (from its first token, as SplitSqliteStatements cuts it)
+// does to an open transaction: Ends for COMMIT, END and a ROLLBACK that does
+// not go back TO a savepoint; Begins for BEGIN; None otherwise.
+enum class SqliteTransactionWord
+{
+    None,
+    Begins,
+    Ends
+};
+SqliteTransactionWord SqliteTransactionWordOf(QStringView statement);
+
 } // namespace ADODB::detail

@@ -1,0 +1,34 @@
+// A driver call that may never return (a commit, rollback or disconnect
+// meeting a driver that keeps its own lock, or a server that stopped
+// answering), made so that its caller does not wait for ever: the call runs
+// on a thread of its own and the caller waits at most a given time. A call
+// that has not returned by then is given up: it goes on inside the driver
+// on its thread, keeping everything it captured alive, and nothing is ever
+// freed under it. Any thread.
+#pragma once
+
+#include <exception>
+#include <functional>
+
+namespace ADODB
+{
+
+struct DriverCallAnswer
+{
+    // The call returned (by value or by an exception) within the time.
+    bool returned = false;
+    // What the call threw, when it returned by an exception.
+    std::exception_ptr error;
+};
+
+// Runs call on a thread of its own and waits for it up to milliseconds
+// (0: without limit, on the calling thread). What call captures lives as
+// long as the call runs, also after it was given up.
+DriverCallAnswer CallDriverWithin(std::function<void()> call, int milliseconds);
+
+// True while a driver call that was given up still runs inside the driver.
+// The driver's own clean-up at the program's end would pull its state from
+// under that call; the program then ends without the libraries' clean-up.
+bool AbandonedDriverCallsRunning();
+
+} // namespace ADODB

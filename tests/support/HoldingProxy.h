@@ -1,0 +1,149 @@
+// A PostgreSQL server that stops answering at a chosen moment: a Unix
+// socket in a folder of its own (named as the server's, .s.PGSQL.<port>)
+// that passes every byte between a client and the real server's socket
+// until the client sends a simple query whose text is exactly the one given
+// (psqlODBC ends a transaction with "ROLLBACK"). From then on nothing more
+// passes either way and the connection stays open, so the driver's call
+// waits for an answer that never comes. Header only; one client at a time.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace testsupport
+{
+
+class HoldingProxy
+{
+public:
+    // folder: where the proxy's socket goes; server: the real server's
+    // socket file; query: the text whose simple query is held.
+    HoldingProxy(const QString& folder, int port, const QString& server, const QByteArray& query)
+        : m_server(QFile::encodeName(server)), m_held('Q' + Length(query) + query + '\0')
+    {
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = Address(QFile::encodeName(
+            folder + QStringLiteral("/.s.PGSQL.%1").arg(port)));
+        if (m_listener < 0 ||
+            ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 4) != 0)
+            return;
+        ::pipe2(m_stop, O_CLOEXEC);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~HoldingProxy()
+    {
+        if (m_thread.joinable())
+        {
+            [[maybe_unused]] const ssize_t written = ::write(m_stop[1], "x", 1);
+            m_thread.join();
+        }
+        for (int fd : {m_listener, m_stop[0], m_stop[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    HoldingProxy(const HoldingProxy&) = delete;
+    HoldingProxy& operator=(const HoldingProxy&) = delete;
+
+    bool Listening() const { return m_thread.joinable(); }
+    // The held query has come: nothing passes any more.
+    bool Holding() const { return m_holding; }
+
+private:
+    static QByteArray Length(const QByteArray& query)
+    {
+        const quint32 length = static_cast<quint32>(query.size() + 5);
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>((length >> (8 * (3 - i))) & 0xff);
+        return bytes;
+    }
+    static sockaddr_un Address(const QByteArray& path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(),
+                    std::min<std::size_t>(path.size(), sizeof address.sun_path - 1));
+        return address;
+    }
+    static bool Pass(int from, int to)
+    {
+        char buffer[65536];
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        for (ssize_t done = 0; done < got;)
+        {
+            const ssize_t written = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
+            if (written <= 0)
+                return false;
+            done += written;
+        }
+        return true;
+    }
+    void Run()
+    {
+        int client = -1;
+        int server = -1;
+        for (;;)
+        {
+            pollfd wanted[3] = {{m_stop[0], POLLIN, 0},
+                                {client >= 0 ? client : m_listener, POLLIN, 0},
+                                {m_holding ? -1 : server, POLLIN, 0}};
+            if (m_holding)
+                wanted[1].fd = -1;
+            if (::poll(wanted, 3, -1) < 0)
+                continue;
+            if (wanted[0].revents)
+                break;
+            if (client < 0 && (wanted[1].revents & POLLIN))
+            {
+                client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const sockaddr_un address = Address(m_server);
+                if (::connect(server, reinterpret_cast<const sockaddr*>(&address),
+                              sizeof address) != 0)
+                    break;
+                continue;
+            }
+            if (client >= 0 && wanted[1].revents)
+            {
+                // Looked at before it passes: the held query never reaches
+                // the server.
+                char peek[65536];
+                const ssize_t seen = ::recv(client, peek, sizeof peek, MSG_PEEK);
+                if (seen > 0 && QByteArray::fromRawData(peek, seen).contains(m_held))
+                {
+                    m_holding = true;
+                    continue;
+                }
+                if (!Pass(client, server))
+                    break;
+            }
+            if (server >= 0 && wanted[2].revents && !Pass(server, client))
+                break;
+        }
+        for (int fd : {client, server})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    QByteArray m_server;
+    QByteArray m_held;
+    int m_listener = -1;
+    int m_stop[2] = {-1, -1};
+    std::atomic<bool> m_holding{false};
+    std::thread m_thread;
+};
+
+} // namespace testsupport
