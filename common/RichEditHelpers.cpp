@@ -2,6 +2,7 @@
 
 #include "common/WindowHelpers.h"
 #include "platform/ui/RichEdit.h"
+#include "platform/ui/RichEditCuts.h"
 
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
@@ -100,10 +101,19 @@ bool IsBraceAtCaret(const CRichEditCtrl* pEdit)
     pEdit->GetSel(start, end);
     if (end - start > 0)
         return false;
-    const QString after = pEdit->GetTextRange(start, start + 1);
+    // The characters of the text on either side of the caret, a cut of a
+    // long line between them or not.
+    auto charAt = [pEdit](long nIndex)
+    {
+        return nIndex < 0 ? QString()
+                          : pEdit->GetTextRange(PositionFromTextIndex(*pEdit, nIndex),
+                                                EndPositionFromTextIndex(*pEdit, nIndex + 1));
+    };
+    const long nCaret = TextIndexFromPosition(*pEdit, start);
+    const QString after = charAt(nCaret);
     if (after.size() == 1 && IsBrace(after.at(0)))
         return true;
-    const QString before = start > 0 ? pEdit->GetTextRange(start - 1, start) : QString();
+    const QString before = charAt(nCaret - 1);
     return before.size() == 1 && IsBrace(before.at(0));
 }
 
@@ -113,13 +123,16 @@ void GoToMatchingBrace(CRichEditCtrl* pEdit)
     {
         if (!pEdit)
             return;
+        // The search runs through the text read back; the caret goes from
+        // and to positions of the control (they differ past a cut).
         const QString text = pEdit->GetWindowText();
         const long length = text.size();
         if (length == 0)
             return;
         long start = 0;
-        long p = 0;
-        pEdit->GetSel(start, p);
+        long nCaret = 0;
+        pEdit->GetSel(start, nCaret);
+        long p = TextIndexFromPosition(*pEdit, nCaret);
         if (p >= length)
             p = length - 1;
         // Where a forward search counts from, fixed before p may step back.
@@ -141,7 +154,9 @@ void GoToMatchingBrace(CRichEditCtrl* pEdit)
                 {
                     // Counted from the offset: after the match when p stepped back.
                     const long caret = (i - (p + 1)) + offset;
-                    pEdit->SetSel(caret, caret);
+                    const long nAt = caret == i ? PositionFromTextIndex(*pEdit, caret)
+                                                : EndPositionFromTextIndex(*pEdit, caret);
+                    pEdit->SetSel(nAt, nAt);
                     return;
                 }
             }
@@ -154,7 +169,8 @@ void GoToMatchingBrace(CRichEditCtrl* pEdit)
                     ++depth;
                 else if (text.at(i) == partner && --depth < 0)
                 {
-                    pEdit->SetSel(i, i);
+                    const long nAt = PositionFromTextIndex(*pEdit, i);
+                    pEdit->SetSel(nAt, nAt);
                     return;
                 }
             }
@@ -186,16 +202,23 @@ bool SelectWordAtCaret(CRichEditCtrl* pEdit)
         const int line = static_cast<int>(pEdit->LineFromChar(start));
         const long lineStart = pEdit->LineIndex(line);
         const QString text = pEdit->GetLine(line);
-        const long at = start - lineStart;
+        // Indexes into the line's text, which holds no cut of a long line.
+        const long base = lineStart < 0 ? 0 : TextIndexFromPosition(*pEdit, lineStart);
+        const long at = TextIndexFromPosition(*pEdit, start) - base;
         if (lineStart < 0 || at < 0 || at >= text.size() || text.at(at) == QLatin1Char('\r'))
         {
             // The caret stands at the line's end.
             pEdit->SetSel(start, start);
             return true;
         }
+        auto select = [pEdit, base](long nFirst, long nLast)
+        {
+            pEdit->SetSel(PositionFromTextIndex(*pEdit, base + nFirst),
+                          EndPositionFromTextIndex(*pEdit, base + nLast));
+        };
         if (!IsWordChar(text.at(at)))
         {
-            pEdit->SetSel(start, start + 1);
+            select(at, at + 1);
             return true;
         }
         long first = at;
@@ -204,7 +227,7 @@ bool SelectWordAtCaret(CRichEditCtrl* pEdit)
         long last = at;
         while (last < text.size() && IsWordChar(text.at(last)))
             ++last;
-        pEdit->SetSel(lineStart + first, lineStart + last);
+        select(first, last);
         return true;
     }
     catch (...)
@@ -224,7 +247,10 @@ void SelectRichEditLine(long nPos, CRichEditCtrl* pEdit, int nLine)
         pEdit->SetSel(nPos, nPos);
         return;
     }
-    pEdit->SetSel(start, start + pEdit->LineLength(start));
+    // The line's length counts characters of the text, not the cuts of a
+    // long line.
+    pEdit->SetSel(start, EndPositionFromTextIndex(*pEdit, TextIndexFromPosition(*pEdit, start) +
+                                                              pEdit->LineLength(start)));
 }
 
 QString GetRichEditLineText(const CRichEditCtrl* pEdit, long nPos)

@@ -4,7 +4,9 @@
 // output pane's text writer.
 //
 // Positions are the control's character positions (one for each line end,
-// see platform/ui/RichEdit.h). The brace set is "{}()[]<>", paired as (),
+// see platform/ui/RichEdit.h); where the output pane cuts a long line for
+// display, the helpers read the text as it is and convert between its
+// indexes and the positions (platform/ui/RichEditCuts.h). The brace set is "{}()[]<>", paired as (),
 // [], {} and <>; braces inside quotes and comments count like any other, since
 // the text is treated as plain text.
 //

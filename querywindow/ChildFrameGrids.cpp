@@ -655,9 +655,10 @@ BOOL CChildFrame::SelectBatchErrorInMessages()
     if (!m_pResultView || m_batchParams.m_strError.isEmpty())
         return FALSE;
     CRichEditCtrl edit = m_pResultView->GetRichEditCtrl();
-    // The control counts one position per line end, so search its own text.
+    // The search runs through the text read back; its indexes become
+    // positions of the control (past a cut of a long line they differ).
     const QString text = edit.GetWindowText();
-    edit.SetSel(text.size(), text.size());
+    edit.SetSel(edit.GetTextLength(), edit.GetTextLength());
     QString error = m_batchParams.m_strError;
     error.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QString firstLine = error.section(QLatin1Char('\n'), 0, 0).trimmed();
@@ -673,7 +674,8 @@ BOOL CChildFrame::SelectBatchErrorInMessages()
         if (q >= 0 || lastLine == firstLine)
         {
             const qsizetype end = q >= 0 ? q + lastLine.size() : p + firstLine.size();
-            edit.SetSel(static_cast<long>(p), static_cast<long>(end));
+            edit.SetSel(PositionFromTextIndex(edit, static_cast<long>(p)),
+                        EndPositionFromTextIndex(edit, static_cast<long>(end)));
             bFound = TRUE;
         }
     }

@@ -152,9 +152,12 @@ CExportDialogEx::CExportDialogEx(const QString& filter, const QString& defaultNa
         grid->addWidget(m_pQualifier, row++, 1);
         grid->addWidget(m_pDelimiterLabel, row, 0);
         grid->addWidget(m_pDelimiter, row++, 1);
-        for (QCheckBox* box : {m_pColumnNames, m_pExcel, m_pOpenHtml, m_pXml})
-            if (box)
-                grid->addWidget(box, row++, 1);
+        for (QCheckBox* box : {m_pColumnNames, m_pExcel, m_pOpenHtml})
+            grid->addWidget(box, row++, 1);
+        // The two publish boxes read alike: they share a place, and only
+        // the one of the chosen type shows (OnTypeChange).
+        if (m_pXml)
+            grid->addWidget(m_pXml, row - 1, 1);
     }
     // An empty delimiter reads "<None>" in its field, so the field is never
     // blank while it holds a delimiter: a lone "|" would pass for an empty
@@ -259,7 +262,13 @@ void CExportDialogEx::OnTypeChange()
         control->setEnabled(true);
     m_pExcel->setEnabled(m_bExcelAvailable != 0);
     if (m_pXml)
+    {
         m_pXml->setEnabled(true);
+        // One "Publish after saving" shows: the XML one for XML, the HTML
+        // one (greyed where it does not apply) for every other type.
+        m_pXml->setVisible(nFormat == ExportFormatXml);
+        m_pOpenHtml->setVisible(nFormat != ExportFormatXml);
+    }
     auto disable = [](std::initializer_list<QWidget*> controls)
     {
         for (QWidget* control : controls)

@@ -10,6 +10,7 @@
 #include "platform/ui/Commands.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/RichEditCuts.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "results/ExportOptions.h"
@@ -41,9 +42,7 @@ const QString kGridCaptionMark = QStringLiteral("Results grid #");
 
 // Paste, Cut, Replace and Save All Queries never apply to the read-only
 // output: they stay disabled.
-constexpr UINT kDisabledCommands[] = {ID_EDIT_PASTE,
-                                      ID_EDIT_CUT,
-                                      ID_EDIT_REPLACE,
+constexpr UINT kDisabledCommands[] = {ID_EDIT_PASTE, ID_EDIT_CUT, ID_EDIT_REPLACE,
                                       ID_SAVE_ALL_QUERIES};
 
 // The largest text the pane takes, as the rich edit's raised limit.
@@ -173,9 +172,12 @@ void CResultView::SelectErrorLine(long nPos)
         const long nLineStart = edit.LineIndex(nLine);
         if (nLineStart >= 0)
         {
+            // Offsets into the line's text become positions past the cuts
+            // of a long line before them.
+            const long nBase = TextIndexFromPosition(edit, nLineStart);
             const long nLength = std::max(edit.LineLength(nLineStart), 1);
             long nStart = nLineStart;
-            long nEnd = nLineStart + nLength;
+            long nEnd = EndPositionFromTextIndex(edit, nBase + nLength);
             edit.SetSel(nStart, nEnd);
             const QString line = edit.GetSelText();
             const qsizetype nOpen = line.indexOf(QStringLiteral("<eb"));
@@ -186,14 +188,14 @@ void CResultView::SelectErrorLine(long nPos)
                 const qsizetype nTagEnd = line.indexOf(QLatin1Char('>'));
                 if (nTagEnd >= 0)
                 {
-                    nStart = nLineStart + nTagEnd + 1;
+                    nStart = PositionFromTextIndex(edit, nBase + static_cast<long>(nTagEnd) + 1);
                     const qsizetype nClose = line.indexOf(QStringLiteral("</eb"), nTagEnd + 1);
                     if (nClose >= 0)
-                        nEnd = nLineStart + nClose;
+                        nEnd = EndPositionFromTextIndex(edit, nBase + static_cast<long>(nClose));
                 }
             }
             else if (const qsizetype nClose = line.indexOf(QStringLiteral("</eb")); nClose >= 0)
-                nEnd = nLineStart + nClose;
+                nEnd = EndPositionFromTextIndex(edit, nBase + static_cast<long>(nClose));
             edit.SetSel(nStart, nEnd);
             m_strCurrentLine = edit.GetSelText();
         }

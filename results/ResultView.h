@@ -51,6 +51,7 @@ class CResultViewHost;
 class CResultViewProgramHost;
 struct TextFindRequest;
 class QMenu;
+class QMimeData;
 enum class ResultFileWindow;
 
 // Commands of the results pane and its context menus.
@@ -403,6 +404,9 @@ protected:
     // platform/ui/RichEdit.h).
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // What a drag and the X primary selection carry: the selected text as
+    // Copy gives it, a long line shown cut whole.
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     // The double click's own part: true when it was handled here.

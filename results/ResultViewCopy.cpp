@@ -4,6 +4,7 @@
 
 #include "common/ErrorText.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/RichEditCuts.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "results/GridCellJob.h"
@@ -14,6 +15,7 @@
 #include "results/ResultViewHost.h"
 #include "results/ResultViewProgramHost.h"
 
+#include <QMimeData>
 #include <QPointer>
 
 #include <exception>
@@ -85,6 +87,21 @@ void CResultView::OnEditCopy()
     }
     if (CopyableGrid())
         CopyGridToClipboard(1, 0, 0);
+}
+
+QMimeData* CResultView::createMimeDataFromSelection() const
+{
+    const CRichEditCtrl edit(const_cast<CResultView*>(this));
+    long nStart = 0;
+    long nEnd = 0;
+    edit.GetSel(nStart, nEnd);
+    // The widget's own data would turn each cut of a long line into a line
+    // end; where none is selected it is the text as it stands.
+    if (TextIndexFromPosition(edit, nEnd) - TextIndexFromPosition(edit, nStart) == nEnd - nStart)
+        return QPlainTextEdit::createMimeDataFromSelection();
+    auto* data = new QMimeData;
+    data->setText(edit.GetSelText());
+    return data;
 }
 
 void CResultView::OnUpdateEditCopy(CCmdUI* pCmdUI)

@@ -10,6 +10,7 @@
 #include "common/RichEditHelpers.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/RichEditCuts.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "results/ResultViewHost.h"
@@ -214,9 +215,13 @@ bool CResultView::OnLButtonDblClk(long nPos)
 
 QString CResultView::GetErrorBatchTextAt(long nPos) const
 {
-    const QString text = CRichEditCtrl(const_cast<CResultView*>(this)).GetWindowText();
-    if (nPos < 0 || nPos > text.size())
+    const CRichEditCtrl edit(const_cast<CResultView*>(this));
+    const QString text = edit.GetWindowText();
+    if (nPos < 0 || nPos > edit.GetTextLength())
         return QString();
+    // The caret's position, as an index of the text (past a cut of a long
+    // line they differ).
+    nPos = TextIndexFromPosition(edit, nPos);
     const qsizetype nStart = text.lastIndexOf(QLatin1String("<eb"), nPos);
     if (nStart < 0)
         return QString();

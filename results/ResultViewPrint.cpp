@@ -109,30 +109,88 @@ private:
         const int nRowHeight =
             TwipsToScreenPixels(m_nRows > 0 ? m_control.GetRowHeight(0) : 240) + 1;
         const QFontMetrics metrics(gridFont);
-        info.m_nMaxPage = m_picture.Layout(m_columnLeft.back(), int(m_nRows), nRowHeight,
-                                           metrics.averageCharWidth(),
-                                           ui::PrintableRectInScreenPixels(*info.m_pPrinter));
+        const QRectF printable = ui::PrintableRectInScreenPixels(*info.m_pPrinter);
+        // The lines a page holds do not depend on how many there are.
+        m_picture.Layout(m_columnLeft.back(), int(m_nRows), nRowHeight, metrics.averageCharWidth(),
+                         printable);
+        PlaceRows(m_picture.m_nLinesPerPage, nRowHeight, QFontMetrics(m_textFont).lineSpacing());
+        info.m_nMaxPage = m_picture.Layout(m_columnLeft.back(), int(m_rowLine.back()), nRowHeight,
+                                           metrics.averageCharWidth(), printable);
+    }
+
+    // The lines of a cell's text on paper.
+    static int LinesOf(const QString& text)
+    {
+        int nLines = 1;
+        for (qsizetype i = 0; i < text.size(); ++i)
+        {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('\r') && i + 1 < text.size() &&
+                text.at(i + 1) == QLatin1Char('\n'))
+                continue;
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                ++nLines;
+        }
+        return nLines;
+    }
+
+    // Each row takes the grid rows' height as often as its tallest cell's
+    // lines of text need (a row of one-line cells once, as on screen). A
+    // row of several that would cross the end of a page starts on the next
+    // one; a row taller than a page shows what a page holds.
+    void PlaceRows(int nLinesPerPage, int nRowHeight, int nTextLineHeight)
+    {
+        m_rowLine.assign(std::size_t(m_nRows) + 1, 0);
+        m_rowSpan.assign(std::size_t(m_nRows), 1);
+        const long nCols = m_control.GetCols();
+        long nLine = 0;
+        for (long r = 0; r < m_nRows; ++r)
+        {
+            int nTextLines = 1;
+            for (long c = 0; c < nCols; ++c)
+                nTextLines =
+                    std::max(nTextLines, LinesOf(ShownCellText(m_control.GetTextMatrix(r, c))));
+            int nSpan = 1;
+            if (nTextLines > 1)
+            {
+                const int nHeight = nTextLines * nTextLineHeight + 2;
+                nSpan = (nHeight + nRowHeight - 1) / std::max(1, nRowHeight);
+            }
+            nSpan = std::clamp(nSpan, 1, std::max(1, nLinesPerPage));
+            const long nOnPage = nLine % std::max(1, nLinesPerPage);
+            if (nSpan > 1 && nOnPage + nSpan > nLinesPerPage)
+                nLine += nLinesPerPage - nOnPage;
+            m_rowLine[std::size_t(r)] = nLine;
+            m_rowSpan[std::size_t(r)] = nSpan;
+            nLine += nSpan;
+        }
+        m_rowLine[std::size_t(m_nRows)] = nLine;
     }
 
     void PaintCells(QPainter& painter, const QRect& band) const
     {
         const int nLine = m_picture.m_nLineHeight;
-        const long nFirstRow = band.top() / nLine;
-        const long nLastRow = std::min<long>(m_nRows - 1, (band.bottom()) / nLine);
+        // The first row that ends below the band's top.
+        const long nFirstRow =
+            long(std::upper_bound(m_rowLine.begin(), m_rowLine.end() - 1, band.top() / nLine) -
+                 m_rowLine.begin()) -
+            1;
         const long nFixedRows = m_control.GetFixedRows();
         const long nFixedCols = m_control.GetFixedCols();
         painter.setFont(m_textFont);
         painter.setPen(Qt::black);
-        for (long r = nFirstRow; r <= nLastRow; ++r)
+        for (long r = std::max(0L, nFirstRow);
+             r < m_nRows && m_rowLine[std::size_t(r)] * nLine <= band.bottom(); ++r)
         {
-            const int y = int(r) * nLine;
+            const int y = int(m_rowLine[std::size_t(r)]) * nLine;
+            const int h = m_rowSpan[std::size_t(r)] * nLine;
             for (std::size_t c = 0; c + 1 < m_columnLeft.size(); ++c)
             {
                 const int x = m_columnLeft[c];
                 const int w = m_columnLeft[c + 1] - x;
                 if (w <= 0 || x + w < band.left() || x > band.right())
                     continue;
-                const QRect cell(x, y, w - 1, nLine - 1);
+                const QRect cell(x, y, w - 1, h - 1);
                 if (r < nFixedRows || long(c) < nFixedCols)
                     painter.fillRect(cell, QColor(224, 224, 224));
                 painter.setPen(QColor(160, 160, 160));
@@ -153,6 +211,8 @@ private:
     QFont m_textFont;
     long m_nRows = 0;
     std::vector<int> m_columnLeft; // left edge of each column, and the right edge last
+    std::vector<long> m_rowLine;   // first picture line of each row, and the line count last
+    std::vector<int> m_rowSpan;    // the lines each row takes
     CPrintPicture m_picture;
 };
 } // namespace

@@ -56,6 +56,23 @@ private:
     CStatusBar& m_bar;
 };
 
+// A pane's label. A pane of a set width asks for that width and takes no
+// more, but gives way down to nothing when the bar is narrower than its
+// panes: each pane then shows what fits of its text, none is drawn over
+// its neighbour (a fixed width would keep the width and overlap).
+class CPaneLabel : public QLabel
+{
+public:
+    explicit CPaneLabel(QWidget* parent) : QLabel(parent) {}
+
+    QSize sizeHint() const override
+    {
+        const QSize hint = QLabel::sizeHint();
+        return maximumWidth() < QWIDGETSIZE_MAX ? QSize(maximumWidth(), hint.height()) : hint;
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+};
+
 int ScreenWidth()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -271,7 +288,7 @@ void CStatusBar::RebuildPanes()
     for (size_t i = 0; i < m_panes.size(); ++i)
     {
         Pane& pane = m_panes[i];
-        auto* label = new QLabel(m_bar);
+        auto* label = new CPaneLabel(m_bar);
         label->setObjectName(QStringLiteral("StatusPane%1").arg(i));
         label->setTextFormat(Qt::PlainText);
         label->setContentsMargins(kPaneMargin, 0, kPaneMargin, 0);
@@ -311,8 +328,12 @@ void CStatusBar::ApplyPane(int nIndex)
     }
     else
     {
-        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        label->setFixedWidth(pane.cxText + 2 * (kPaneMargin + label->frameWidth()));
+        const int nWidth = pane.cxText + 2 * (kPaneMargin + label->frameWidth());
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        label->setMinimumWidth(0);
+        label->setMaximumWidth(nWidth);
+        label->resize(nWidth, label->height());
+        label->updateGeometry();
     }
     if (stretch != pane.bStretchLaidOut)
     {

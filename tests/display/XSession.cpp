@@ -226,6 +226,28 @@ void XSession::DoubleClick(QPoint global)
     Flush();
 }
 
+void XSession::Drag(QPoint from, QPoint to)
+{
+    if (!IsOpen())
+        return;
+    ArriveAt(from);
+    Flush();
+    WaitUntil([&] { return m_pointer->m_seen == from; });
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    // The pointer goes on in steps, as a hand moves it, each seen before
+    // the next.
+    constexpr int kSteps = 4;
+    for (int i = 1; i <= kSteps; ++i)
+    {
+        const QPoint at = from + (to - from) * i / kSteps;
+        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
+        Flush();
+        WaitUntil([&] { return m_pointer->m_seen == at; });
+    }
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    Flush();
+}
+
 void XSession::Flush() const
 {
     XSync(m_display, False);

@@ -50,6 +50,9 @@ public:
     void Click(QPoint global, int nButton = 1);
     // Two clicks of the left button at a point that make one double-click.
     void DoubleClick(QPoint global);
+    // The left button pressed at from, the pointer moved to to with it
+    // held, and released there: a selection by the mouse.
+    void Drag(QPoint from, QPoint to);
 
 private:
     // Moves the pointer to global from a point of the same window farther

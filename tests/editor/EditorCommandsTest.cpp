@@ -14,6 +14,7 @@
 #include "tests/support/MenuText.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -409,12 +410,27 @@ TEST_F(EditorCommandsTest, ExecuteAndSaveAsFromTheEditorAsksForTheFileOfItsForma
         SCOPED_TRACE(c.name);
         std::vector<ui::ModalRequest> requests;
         int nShownFormat = 0;
+        // The "Publish after saving" boxes the dialog shows, and how many
+        // of them can be checked.
+        int nPublishShown = -1;
+        int nPublishEnabled = -1;
         testsupport::ModalAnswererScope answering(
             [&](const ui::ModalRequest& request)
             {
                 requests.push_back(request);
                 if (auto* dialog = dynamic_cast<CExportDialogEx*>(request.dialog))
+                {
                     nShownFormat = dialog->GetFilterIndex();
+                    nPublishShown = nPublishEnabled = 0;
+                    for (const QCheckBox* box : dialog->findChildren<QCheckBox*>())
+                    {
+                        if (box->text() != QStringLiteral("Pu&blish after saving") ||
+                            !box->isVisibleTo(dialog))
+                            continue;
+                        ++nPublishShown;
+                        nPublishEnabled += box->isEnabled() ? 1 : 0;
+                    }
+                }
                 return IDCANCEL;
             });
         view->setFocus();
@@ -438,6 +454,9 @@ TEST_F(EditorCommandsTest, ExecuteAndSaveAsFromTheEditorAsksForTheFileOfItsForma
         EXPECT_EQ(requests.front().kind, QStringLiteral("CExportDialogEx"));
         EXPECT_EQ(requests.front().caption, QStringLiteral("Execute and Save As"));
         EXPECT_EQ(nShownFormat, c.nFormat);
+        EXPECT_EQ(nPublishShown, 1);
+        EXPECT_EQ(nPublishEnabled, c.nFormat == 2 || c.nFormat == 3 ? 1 : 0)
+            << "HTML and XML files are published after saving";
         EXPECT_FALSE(WindowStateOf(*window).m_bRunning) << "cancelled: nothing runs";
         EXPECT_FALSE(WindowStateOf(*window).m_bSaveMode);
     }

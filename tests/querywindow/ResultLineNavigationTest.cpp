@@ -5,6 +5,7 @@
 #include "dialogs/FindInFilesDlg.h"
 #include "editor/OrvaneDoc.h"
 #include "platform/ui/OVStatusBar.h"
+#include "platform/ui/RichEditCuts.h"
 #include "results/ResultView.h"
 #include "tests/support/KeyPress.h"
 #include "tests/support/QueryWindowHost.h"
@@ -125,6 +126,97 @@ TEST_F(ResultLineNavigationTest, DoubleClickOnAnErrorLineSelectsItAndTheFailedBa
         EXPECT_EQ(OutputSelection().toStdString(), c.output) << c.name;
         EXPECT_EQ(EditorSelection().toStdString(), c.batch) << c.name;
     }
+}
+
+// A line over 1,000 characters is shown cut into display lines; an error
+// past such cuts, and an error that is itself such a line, lead to their
+// batch from any of their characters.
+TEST_F(ResultLineNavigationTest, ErrorLinesPastACutLeadToTheirBatch)
+{
+    editor->setPlainText(QStringLiteral("SELECT 1\nSELECT x FROM nowhere\nSELECT y FROM nothere"));
+    QString words;
+    for (int i = 0; words.size() < 2500; ++i)
+        words += QStringLiteral("w%1 ").arg(i, 4, 10, QLatin1Char('0'));
+    const QString longError =
+        QStringLiteral("no such table: nowhere ") + words + QStringLiteral("end");
+    const struct
+    {
+        int nEditorPos;
+        QString error;
+    } batches[] = {{9, longError}, {31, QStringLiteral("no such table: nothere")}};
+    for (const auto& batch : batches)
+    {
+        {
+            CWindowLock lock(*window);
+            COutputText& messages = WindowStateOf(*window).m_strMessages;
+            if (!messages.isEmpty())
+                messages += QStringLiteral("\n\n");
+            // A long line of the run's own before each error.
+            messages += QString(1500, QLatin1Char('i'));
+        }
+        WindowStateOf(*window).m_batchParams.m_nEditorPos = batch.nEditorPos;
+        window->AppendBatchError(batch.error);
+    }
+    window->ShowMessagesPane();
+    SettleEvents();
+    CRichEditCtrl edit = view->GetRichEditCtrl();
+    edit.FinishAppend();
+    ASSERT_GT(edit.GetTextLength(), edit.GetWindowText().size()) << "long lines are shown cut";
+
+    const struct
+    {
+        const char* name;
+        QString marker; // its second character is double-clicked
+        QString output;
+        const char* batch;
+    } cases[] = {
+        {"the long error's last word", QStringLiteral("end</eb"), longError,
+         "SELECT x FROM nowhere"},
+        {"a word past the long error's second cut", QStringLiteral("w0350 "), longError,
+         "SELECT x FROM nowhere"},
+        {"the error after both", QStringLiteral("nothere"),
+         QStringLiteral("no such table: nothere"), "SELECT y FROM nothere"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QTextCursor none = editor->textCursor();
+        none.setPosition(0);
+        editor->setTextCursor(none);
+        const qsizetype nAt = edit.GetWindowText().indexOf(c.marker);
+        ASSERT_GE(nAt, 0);
+        const long nPos = PositionFromTextIndex(edit, static_cast<long>(nAt) + 1);
+        edit.SetSel(nPos, nPos);
+        edit.ScrollCaret();
+        DoubleClickAt(nPos);
+        EXPECT_EQ(OutputSelection(), c.output);
+        EXPECT_EQ(EditorSelection().toStdString(), c.batch);
+    }
+}
+
+// The error of a failed grid is selected in the messages when its run
+// ends, also past lines over 1,000 characters and when it is one itself.
+TEST_F(ResultLineNavigationTest, TheRunsErrorIsSelectedPastALongLine)
+{
+    QString words;
+    for (int i = 0; words.size() < 1800; ++i)
+        words += QStringLiteral("w%1 ").arg(i, 4, 10, QLatin1Char('0'));
+    const QString error = QStringLiteral("Grid failed: ") + words + QStringLiteral("end");
+    {
+        CWindowLock lock(*window);
+        WindowStateOf(*window).m_strMessages =
+            QString(2500, QLatin1Char('i')) + QStringLiteral("\n\n");
+    }
+    window->AppendBatchError(error + QStringLiteral("\r\n\r\nSave your work."));
+    window->ShowMessagesPane();
+    SettleEvents();
+    CRichEditCtrl edit = view->GetRichEditCtrl();
+    edit.FinishAppend();
+    ASSERT_GT(edit.GetTextLength(), edit.GetWindowText().size()) << "long lines are shown cut";
+    WindowStateOf(*window).m_batchParams.m_strError =
+        error + QStringLiteral("\r\n\r\nSave your work.");
+    EXPECT_TRUE(window->SelectBatchErrorInMessages());
+    EXPECT_EQ(OutputSelection(), error + QStringLiteral("\n\nSave your work."));
 }
 
 class FindResultNavigationTest : public ResultLineNavigationTest

@@ -18,12 +18,16 @@
 #include <QDir>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <cmath>
+#include <map>
 
 namespace
 {
@@ -59,6 +63,38 @@ QStringList PdfPages(const QString& path)
         texts << RunPoppler("pdftotext", {"-layout", "-f", QString::number(n), "-l",
                                           QString::number(n), path, "-"});
     return texts;
+}
+
+// Where each word of page nPage (from 1) of a PDF file stands, in points
+// from the page's top left; a word printed more than once has a box each
+// time.
+std::multimap<QString, QRectF> WordBoxes(const QString& path, int nPage)
+{
+    const QString html = RunPoppler("pdftotext", {"-bbox", "-f", QString::number(nPage), "-l",
+                                                  QString::number(nPage), path, "-"});
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([-\\d.]+)\" yMin=\"([-\\d.]+)\" xMax=\"([-\\d.]+)\" "
+                       "yMax=\"([-\\d.]+)\">([^<]*)</word>"));
+    std::multimap<QString, QRectF> boxes;
+    for (auto it = word.globalMatch(html); it.hasNext();)
+    {
+        const QRegularExpressionMatch m = it.next();
+        boxes.emplace(m.captured(5),
+                      QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                             QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
+    }
+    return boxes;
+}
+
+// The box of a word printed once on the page; an empty box otherwise.
+QRectF OnlyBox(const std::multimap<QString, QRectF>& boxes, const QString& word)
+{
+    if (boxes.count(word) != 1)
+    {
+        ADD_FAILURE() << word.toStdString() << " is printed " << boxes.count(word) << " times";
+        return QRectF();
+    }
+    return boxes.find(word)->second;
 }
 
 // The pages holding word as a whole word, from 1.
@@ -616,7 +652,55 @@ TEST_F(PrintTest, APrintOfMoreThan1771LinesSizesTheColumnsOverEveryLine)
     const QStringList pages = PdfPages(m_strPdf);
     ASSERT_GT(pages.size(), 1);
     EXPECT_EQ(Control()->GetColWidth(1), nWide);
-    EXPECT_EQ(PagesHolding(pages, QStringLiteral("wider")).size(), 1u);
+    const std::vector<int> onPage = PagesHolding(pages, QStringLiteral("wider"));
+    ASSERT_EQ(onPage.size(), 1u);
+    // On paper too: the next column starts after the whole value.
+    const auto boxes = WordBoxes(m_strPdf, onPage.front());
+    EXPECT_GT(OnlyBox(boxes, QStringLiteral("b%1").arg(kWideRow)).left(),
+              OnlyBox(boxes, QStringLiteral("column")).right());
+}
+
+// A row holding a value of several lines is as tall on paper as its
+// tallest cell; the rows around it keep one line each.
+TEST_F(PrintTest, ARowOfSeveralLinesIsAsTallAsItsTallestCell)
+{
+    ResultSet set;
+    set.captions << "First"
+                 << "Second";
+    set.rows.push_back({QStringLiteral("above"), QStringLiteral("b1")});
+    set.rows.push_back({QStringLiteral("one\ntwo\r\nthree"), QStringLiteral("b2")});
+    set.rows.push_back({QStringLiteral("below"), QStringLiteral("b3")});
+    set.rows.push_back({QStringLiteral("last"), QStringLiteral("b4")});
+    ASSERT_NO_FATAL_FAILURE(ShowGrid(set, QString(), QString()));
+    View()->m_bSizeColsToFit = 0;
+    window->SetActivePane(View());
+    Control()->View()->setFocus();
+    SettleEvents();
+    testsupport::PressKey(Control()->View(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    SettleEvents();
+    ASSERT_EQ(PdfPages(m_strPdf).size(), 1);
+    const auto boxes = WordBoxes(m_strPdf, 1);
+    const QRectF above = OnlyBox(boxes, QStringLiteral("above"));
+    const QRectF one = OnlyBox(boxes, QStringLiteral("one"));
+    const QRectF two = OnlyBox(boxes, QStringLiteral("two"));
+    const QRectF three = OnlyBox(boxes, QStringLiteral("three"));
+    const QRectF below = OnlyBox(boxes, QStringLiteral("below"));
+    // Each line below the one before, none over another.
+    EXPECT_GE(one.top(), above.bottom());
+    EXPECT_GE(two.top(), one.bottom());
+    EXPECT_GE(three.top(), two.bottom());
+    EXPECT_GE(below.top(), three.bottom());
+    // The row's other cell stays in the row.
+    const QRectF b2 = OnlyBox(boxes, QStringLiteral("b2"));
+    EXPECT_GT(b2.top(), above.bottom());
+    EXPECT_LT(b2.bottom(), below.top());
+    // The tall row is a whole number of rows high, more than one; a
+    // one-line row stays one.
+    const double row = OnlyBox(boxes, QStringLiteral("last")).top() - below.top();
+    ASSERT_GT(row, 0);
+    const double rows = (below.top() - above.top()) / row - 1;
+    EXPECT_GE(rows, 1.9);
+    EXPECT_NEAR(rows, std::round(rows), 0.1);
 }
 
 TEST_F(PrintTest, APrintOfManyPagesGoesInTurnsShowingProgressWithEveryRowInItsPlace)

@@ -238,3 +238,38 @@ TEST_F(StatusBarTest, IdleUpdateRunsTheTargetsUpdateHandlers)
     EXPECT_TRUE(PaneLabel(*m_bar, 2)->text().isEmpty());
     EXPECT_TRUE(m_bar->GetPaneStyle(2) & SBPS_DISABLED);
 }
+
+// A bar narrower than its panes (a query window's, once the window is
+// tiled narrow: the window is no top-level window, so nothing keeps it as
+// wide as its panes).
+TEST(NarrowStatusBarTest, PanesGiveWayAndNeverOverlap)
+{
+    QWidget window;
+    window.resize(900, 100);
+    CStatusBar bar;
+    ASSERT_TRUE(bar.Create(&window));
+    ASSERT_TRUE(bar.SetIndicators(kMainIndicators, 5));
+    bar.SetPaneInfo(1, kCountsPane, SBPS_NORMAL, 300);
+    bar.SetPaneText(1, QStringLiteral("Results grid #1 of 1; 0 row(s); 0 col(s)"));
+    window.show();
+    for (const int nBarWidth : {900, 400, 200, 60})
+    {
+        SCOPED_TRACE(nBarWidth);
+        bar.GetControl()->setGeometry(0, 0, nBarWidth, 24);
+        QApplication::processEvents();
+        ASSERT_EQ(bar.GetControl()->width(), nBarWidth);
+        int nRightOfLast = 0;
+        for (int i = 0; i < bar.GetCount(); ++i)
+        {
+            const QLabel* label = PaneLabel(bar, i);
+            if (!label->isVisible() || label->width() == 0)
+                continue;
+            EXPECT_GE(label->x(), nRightOfLast) << "pane " << i << " lies over the one before";
+            EXPECT_LE(label->geometry().right(), nBarWidth) << "pane " << i;
+            nRightOfLast = label->geometry().right() + 1;
+        }
+        if (nBarWidth == 900)
+            EXPECT_EQ(PaneLabel(bar, 1)->width(), PaneLabel(bar, 1)->maximumWidth())
+                << "with room a pane keeps its width";
+    }
+}

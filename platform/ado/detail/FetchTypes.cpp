@@ -14,7 +14,11 @@
 #include <cmath>
 #include <limits>
 
+#include <dlfcn.h>
 #include <langinfo.h>
+#include <link.h>
+
+#include <string>
 
 namespace ADODB::detail
 {
@@ -82,6 +86,56 @@ bool HandsNumbersAsText(const QString& driverFile, bool narrowTextIsUtf8, const 
            driverFile.section(u'/', -1).startsWith(QLatin1String("psqlodbc"));
 }
 
+namespace
+{
+// The file of a loaded library named name (a path, or its last part as a
+// driver reports it), or empty when none is loaded.
+std::string LoadedLibraryPath(const QString& name)
+{
+    struct Search
+    {
+        QByteArray wanted;
+        bool bBareName = false;
+        std::string found;
+    } search{name.toLocal8Bit(), !name.contains(u'/'), {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data)
+        {
+            auto* search = static_cast<Search*>(data);
+            const QByteArray path(info->dlpi_name ? info->dlpi_name : "");
+            const QByteArray last = path.mid(path.lastIndexOf('/') + 1);
+            if (!path.isEmpty() &&
+                (path == search->wanted || (search->bBareName && last == search->wanted)))
+            {
+                search->found = path.toStdString();
+                return 1;
+            }
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+} // namespace
+
+bool DriverOffersWideText(const QString& driverFile)
+{
+    // A driver the driver manager reaches through wide calls exports them;
+    // one without them (an ANSI build, such as psqlODBC's "PostgreSQL
+    // ANSI") knows only narrow text, and the manager passes a wide C type
+    // on to it unconverted, which it refuses. The library is loaded by now
+    // (the connection uses it); one not found is taken to offer wide text,
+    // as every driver that reaches this far has.
+    const std::string path = LoadedLibraryPath(driverFile);
+    if (path.empty())
+        return true;
+    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!library)
+        return true;
+    const bool bWide = dlsym(library, "SQLConnectW") != nullptr;
+    dlclose(library);
+    return bWide;
+}
+
 DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
 {
     DriverFetchTraits traits;
@@ -94,7 +148,8 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
         const QString driverFile = FromSqlWChar(
             name, std::clamp<qsizetype>(length / static_cast<qsizetype>(sizeof(SQLWCHAR)), 0, 255));
         traits.narrowTextIsUtf8 =
-            NarrowTextIsUtf8(driverFile, codeset && qstrcmp(codeset, "UTF-8") == 0);
+            NarrowTextIsUtf8(driverFile, codeset && qstrcmp(codeset, "UTF-8") == 0) ||
+            !DriverOffersWideText(driverFile);
         traits.statementsOneByOne = RunsStatementsOneByOne(driverFile);
         traits.sqliteStatementsOneByOne = IsSqlite3Driver(driverFile);
         traits.typesEachValue = IsSqlite3Driver(driverFile);

@@ -61,7 +61,10 @@ struct DriverFetchTraits
     // unconverted: the SQLite driver always, the PostgreSQL Unicode driver
     // while the process's character set is UTF-8 (it converts narrow text
     // to that set). Text is then fetched narrow, which both drivers deliver
-    // markedly faster than UTF-16; for any other driver it stays wide.
+    // markedly faster than UTF-16. A driver that offers no wide text
+    // (DriverOffersWideText) gets narrow text too, read as UTF-8 (the
+    // PostgreSQL ANSI driver's text is, as the layer names UTF-8 as the
+    // client character set); for any other driver it stays wide.
     bool narrowTextIsUtf8 = false;
     // SQLGetData may read a row of a block positioned with SQLSetPos
     // (SQL_GD_BLOCK), and reads the row positioned on (not so MariaDB's).
@@ -114,6 +117,9 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc);
 // The narrow-text rule from the driver file's name (SQL_DRIVER_NAME) and
 // whether the process's character set is UTF-8.
 bool NarrowTextIsUtf8(const QString& driverFile, bool codesetIsUtf8);
+// Whether the loaded driver library (SQL_DRIVER_NAME) has the wide entry
+// points through which the driver manager hands it wide text.
+bool DriverOffersWideText(const QString& driverFile);
 // Whether the driver file (SQL_DRIVER_NAME) is one whose batches are run
 // one statement at a time.
 bool RunsStatementsOneByOne(const QString& driverFile);

@@ -1,0 +1,306 @@
+// A line of more than 1,000 characters in the messages text, which the pane
+// shows cut into display lines: what the user does there sees the text as
+// it is. Ctrl+] lands on the matching brace, a double click and Ctrl+F take
+// the word under the caret, Ctrl+C copies the line without a break, F3 and
+// Shift+F3 step through every match in order, and a character outside the
+// Basic Multilingual Plane is never split between two display lines.
+#include "editor/OVFindReplaceDialog.h"
+#include "platform/registry/Profile.h"
+#include "platform/ui/Modal.h"
+#include "tests/results/ResultWindowFixture.h"
+#include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/KeyPress.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QTextBlock>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+using testsupport::SettleEvents;
+
+// Words w0000, w0001, ... each followed by a blank, to nChars characters.
+QString Words(int nChars)
+{
+    QString line;
+    for (int i = 0; line.size() < nChars; ++i)
+        line += QStringLiteral("w%1 ").arg(i, 4, 10, QLatin1Char('0'));
+    line.truncate(nChars);
+    return line;
+}
+
+class PaneLongLineTest : public resultstest::ResultWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ResultWindowTest::SetUp());
+        ForgetFindSettings();
+    }
+
+    void TearDown() override
+    {
+        ForgetFindSettings();
+        ResultWindowTest::TearDown();
+    }
+
+    void ForgetFindSettings()
+    {
+        WriteProfileString(QStringLiteral("General\\Find"), std::optional<QString>(),
+                           std::optional<QString>());
+        frame->CloseTextFindDialog();
+        frame->SetTextFindState(TextFindRequest());
+        frame->m_bDisplayInfoMessages = 1;
+        SettleEvents();
+    }
+
+    // The messages text, all of it in the pane.
+    void ShowMessages(const QString& text)
+    {
+        WindowStateOf(*window).m_lock.Lock();
+        WindowStateOf(*window).m_strMessages = text;
+        WindowStateOf(*window).m_lock.Unlock();
+        window->ShowMessagesPane();
+        CRichEditCtrl edit = View()->GetRichEditCtrl();
+        edit.FinishAppend();
+        SettleEvents();
+        ASSERT_EQ(edit.GetWindowText(), text);
+        ASSERT_GT(edit.GetTextLength(), text.size()) << "the long line is shown cut";
+    }
+
+    CRichEditCtrl Edit() const { return View()->GetRichEditCtrl(); }
+
+    // The caret, or the selection's start and end, as indexes of the text.
+    long Index(long nPos) const { return static_cast<long>(Edit().GetTextRange(0, nPos).size()); }
+    std::pair<long, long> SelectedIndexes() const
+    {
+        long nStart = 0;
+        long nEnd = 0;
+        Edit().GetSel(nStart, nEnd);
+        return {Index(nStart), Index(nEnd)};
+    }
+
+    // Puts the caret before the character at index nIndex of the text.
+    void CaretBefore(long nIndex)
+    {
+        CRichEditCtrl edit = Edit();
+        for (long nPos = nIndex; nPos <= edit.GetTextLength(); ++nPos)
+        {
+            if (Index(nPos) == nIndex && edit.GetTextRange(nPos, nPos + 1).size() == 1)
+            {
+                edit.SetSel(nPos, nPos);
+                edit.ScrollCaret();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no position for index " << nIndex;
+    }
+
+    void Press(int nKey, Qt::KeyboardModifiers modifiers = {})
+    {
+        View()->setFocus();
+        SettleEvents();
+        testsupport::PressKey(View(), nKey, modifiers);
+        SettleEvents();
+    }
+
+    // What the window system sends for a double click on the character at
+    // index nIndex of the text.
+    void DoubleClickAt(long nIndex)
+    {
+        CaretBefore(nIndex);
+        long nPos = 0;
+        long nEnd = 0;
+        Edit().GetSel(nPos, nEnd);
+        QWidget* viewport = View()->viewport();
+        const QPointF point = QPointF(Edit().PosFromChar(nPos)) + QPointF(2, 3);
+        const QPointF global = viewport->mapToGlobal(point);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        {
+            const bool bUp = type == QEvent::MouseButtonRelease;
+            QMouseEvent event(type, point, global, Qt::LeftButton,
+                              bUp ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &event);
+        }
+        SettleEvents();
+    }
+};
+
+TEST_F(PaneLongLineTest, BraceAndWordPastACutAreThoseOfTheText)
+{
+    // One line of 2,500 characters: '(' at 1201 and ')' at 2402 of it.
+    QString line = Words(2500);
+    line[1201] = QLatin1Char('(');
+    line[2402] = QLatin1Char(')');
+    const QString head = QStringLiteral("first line\n");
+    const long n = static_cast<long>(head.size());
+    ASSERT_NO_FATAL_FAILURE(ShowMessages(head + line + QStringLiteral("\nlast")));
+    ASSERT_EQ(line.mid(1500, 5), QStringLiteral("w0250"));
+
+    // Ctrl+] from each side of each brace.
+    const struct
+    {
+        const char* name;
+        long nCaret;
+        long nLands;
+    } braces[] = {
+        {"before the opening brace: before its match", n + 1201, n + 2402},
+        {"after the opening brace: after its match", n + 1202, n + 2403},
+        {"before the closing brace: before its match", n + 2402, n + 1201},
+    };
+    for (const auto& c : braces)
+    {
+        SCOPED_TRACE(c.name);
+        CaretBefore(c.nCaret);
+        Press(Qt::Key_BracketRight, Qt::ControlModifier);
+        EXPECT_EQ(SelectedIndexes(), std::make_pair(c.nLands, c.nLands));
+    }
+
+    // A double click inside "w0250" selects that word.
+    DoubleClickAt(n + 1502);
+    EXPECT_EQ(Edit().GetSelText(), QStringLiteral("w0250"));
+    EXPECT_EQ(SelectedIndexes(), std::make_pair(n + 1500, n + 1505));
+
+    // Ctrl+F with the caret inside it proposes it.
+    CaretBefore(n + 1503);
+    Press(Qt::Key_F, Qt::ControlModifier);
+    COVFindReplaceDialog* dialog = GetRichEditFindState().pFindReplaceDlg;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->FindCombo()->currentText(), QStringLiteral("w0250"));
+    EXPECT_EQ(Edit().GetSelText(), QStringLiteral("w0250"));
+}
+
+TEST_F(PaneLongLineTest, CtrlCCopiesALongLineWithoutABreak)
+{
+    // 1,001 to 2,000 characters make one cut, more make more.
+    for (const int nChars : {1001, 1500, 2000, 2001, 12500})
+    {
+        SCOPED_TRACE(nChars);
+        const QString line = Words(nChars);
+        const QString text = QStringLiteral("before\n") + line + QStringLiteral("\nafter");
+        ASSERT_NO_FATAL_FAILURE(ShowMessages(text));
+        QGuiApplication::clipboard()->setText(QStringLiteral("nothing yet"));
+        Press(Qt::Key_A, Qt::ControlModifier);
+        Press(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+
+        // Part of the line, from its first display line into the next.
+        QGuiApplication::clipboard()->setText(QStringLiteral("nothing yet"));
+        CaretBefore(7 + 990);
+        long nStart = 0;
+        long nEnd = 0;
+        Edit().GetSel(nStart, nEnd);
+        Edit().SetSel(nStart, nStart + 15);
+        Press(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text.mid(7 + 990, 14))
+            << "15 positions over the cut hold 14 characters";
+    }
+}
+
+TEST_F(PaneLongLineTest, F3AndShiftF3StepThroughEveryMatchAcrossTheCuts)
+{
+    // Matches before, over and after the cuts at 1,000 and 2,000.
+    QString line = Words(3000);
+    const std::vector<qsizetype> places = {10, 990, 996, 1003, 1020, 1992, 1998, 2500};
+    for (qsizetype at : places)
+        line.replace(at, 6, QStringLiteral("needle"));
+    const QString head = QStringLiteral("x\n");
+    const QString text = head + line + QStringLiteral("\nneedle");
+    ASSERT_NO_FATAL_FAILURE(ShowMessages(text));
+    std::vector<long> all;
+    for (qsizetype at = text.indexOf(QStringLiteral("needle")); at >= 0;
+         at = text.indexOf(QStringLiteral("needle"), at + 1))
+        all.push_back(static_cast<long>(at));
+    ASSERT_EQ(all.size(), places.size() + 1);
+
+    std::vector<QString> messages;
+    testsupport::ModalAnswererScope answers(
+        [&](const ui::ModalRequest& request)
+        {
+            messages.push_back(request.text);
+            return IDOK;
+        });
+    for (const bool bUp : {false, true})
+    {
+        SCOPED_TRACE(bUp ? "Shift+F3 from the end" : "F3 from the start");
+        messages.clear();
+        frame->SetTextFindState(TextFindRequest{QStringLiteral("needle"), true, false, false});
+        Edit().SetSel(bUp ? Edit().GetTextLength() : 0, bUp ? Edit().GetTextLength() : 0);
+        std::vector<long> found;
+        for (std::size_t i = 0; i <= all.size() && messages.empty(); ++i)
+        {
+            Press(Qt::Key_F3, bUp ? Qt::ShiftModifier : Qt::NoModifier);
+            if (!messages.empty())
+                break;
+            EXPECT_EQ(Edit().GetSelText(), QStringLiteral("needle"));
+            found.push_back(SelectedIndexes().first);
+        }
+        std::vector<long> wanted = all;
+        if (bUp)
+            std::reverse(wanted.begin(), wanted.end());
+        EXPECT_EQ(found, wanted);
+        ASSERT_EQ(messages.size(), 1u) << "the round did not end";
+        EXPECT_EQ(messages.front(), QStringLiteral("Finished searching for: \n'needle'"));
+    }
+}
+
+TEST_F(PaneLongLineTest, ACharacterBeyondTheBasicPlaneIsNeverSplitByACut)
+{
+    // Pairs whose halves would fall on either side of each cut, shown at
+    // once and as a run appends them.
+    QString line = Words(3500);
+    const QString face = QStringLiteral("\U0001F600");
+    for (qsizetype at : {999, 1999, 2998})
+        line.replace(at, 2, face);
+    const QString text = QStringLiteral("a\n") + line + QStringLiteral("\nz");
+    for (const bool bAppended : {false, true})
+    {
+        SCOPED_TRACE(bAppended ? "appended" : "shown at once");
+        CRichEditCtrl edit = Edit();
+        if (bAppended)
+        {
+            edit.SetWindowText(QString());
+            qsizetype at = 0;
+            while (at < text.size())
+            {
+                // A run hands a character over whole.
+                qsizetype size = std::min<qsizetype>(700, text.size() - at);
+                if (at + size < text.size() && text.at(at + size - 1).isHighSurrogate())
+                    ++size;
+                edit.AppendTextInSlices(text.mid(at, size));
+                at += size;
+            }
+            edit.FinishAppend();
+            SettleEvents();
+        }
+        else
+            ASSERT_NO_FATAL_FAILURE(ShowMessages(text));
+        EXPECT_EQ(edit.GetWindowText(), text);
+        int nPieces = 0;
+        for (QTextBlock block = View()->document()->begin(); block.isValid(); block = block.next())
+        {
+            const QString shown = block.text();
+            ++nPieces;
+            if (shown.isEmpty())
+                continue;
+            EXPECT_FALSE(shown.front().isLowSurrogate()) << "display line " << nPieces;
+            EXPECT_FALSE(shown.back().isHighSurrogate()) << "display line " << nPieces;
+        }
+        EXPECT_GE(nPieces, 4);
+        // Copy takes the characters whole too.
+        Press(Qt::Key_A, Qt::ControlModifier);
+        Press(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    }
+}
+} // namespace
