@@ -325,6 +325,8 @@ public:
     void SetInitialPaneSizes(int cx, int cy);
     void SuspendObjectExplorer(BOOL bSuspend);
     void UpdateBars();
+    // Gives the focus back to the window's active pane, only while this is
+    // the main window's current query window.
     void RestoreFocus();
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
     void OnToggleObjectExplorer();
@@ -553,8 +555,7 @@ public:
     // transaction when it does not autocommit.
     void ResumeAfterCloseRefused();
     // The end of a run whose cancel the user asked for in answer to a
-    // close: the close is asked again (its other questions still apply),
-    // and the main frame learns whether the window went.
+    // close: the close is asked again (its other questions still apply).
     void ResumeCloseAfterCancel();
     // Stops the window's threads. With bReleaseSends (the window goes): the
     // stop flag, a cancel of the running statement, and the end of the

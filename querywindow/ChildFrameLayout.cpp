@@ -14,6 +14,7 @@
 #include "results/ResultView.h"
 
 #include <QBoxLayout>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMetaObject>
 #include <QScrollBar>
@@ -305,6 +306,13 @@ void CChildFrame::RestoreFocus()
     try
     {
         if (!m_bPanesCreated)
+            return;
+        // A pane that takes the focus makes its window the active one: a
+        // window the program resizes or refreshes while another is active
+        // (a tiling, a run ending behind) must not take the user's keys.
+        QMdiSubWindow* sub = GetMDISubWindow();
+        QMdiArea* area = GetMDIClient();
+        if (!sub || !area || area->currentSubWindow() != sub)
             return;
         CView* active = GetActiveView();
         if (!active)
