@@ -27,6 +27,7 @@
 #include "querywindow/UnattendedRun.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -63,9 +64,12 @@ CMainApp::CMainApp() : CWinApp(QString::fromLatin1(kProductTitle))
     m_bOdbcProviderAvailable = true;
 
     // There is no GUI-object quota here: the program's own top-level
-    // windows are what the resource guard counts.
+    // windows are what the resource guard counts. The guard runs for every
+    // results grid a batch makes, so it counts the windows the system
+    // knows, never every widget (QApplication::topLevelWidgets walks all of
+    // them, thousands of grids made each count slower than the last).
     shell::SetTopLevelWindowCounter(
-        [] { return static_cast<std::uint32_t>(QApplication::topLevelWidgets().size()); });
+        [] { return static_cast<std::uint32_t>(QGuiApplication::topLevelWindows().size()); });
 
     ON_COMMAND(res::ID_APP_EXIT,
                [this]

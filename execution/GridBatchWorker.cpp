@@ -13,6 +13,7 @@
 #include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -438,15 +439,29 @@ int NiceOfThreadPriority(int nPriority)
     return std::min(-nPriority * 5, 19);
 }
 
+int WorkerNice(int windowNice, int nPriority)
+{
+    return std::min(windowNice + kWorkerNiceBelowWindow + NiceOfThreadPriority(nPriority), 19);
+}
+
 void SetWorkerThreadPriority(int nPriority)
 {
-    const int nNice = NiceOfThreadPriority(nPriority);
+    // The process's id names its main thread, the window's.
+    errno = 0;
+    const int nWindow = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    const int nNice = WorkerNice(errno == 0 ? nWindow : 0, nPriority);
     errno = 0;
     const int nCurrent = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     // Only lowering is asked for: an unprivileged thread could not come
     // back up from it.
     if (errno == 0 && nNice > nCurrent)
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nNice);
+    // The class keeps the nice value; a thread already in it stays.
+    if (sched_getscheduler(0) == SCHED_OTHER)
+    {
+        const sched_param param{};
+        sched_setscheduler(0, SCHED_BATCH, &param);
+    }
 }
 
 long NextGridCapacity(long capacity, long rowsWritten)

@@ -40,11 +40,24 @@ void SetFatalFetchError(BatchWorkerParams& params, const QString& text);
 constexpr int kThreadPriorityIdle = -15;
 constexpr int kThreadPriorityNormal = 0;
 
-// The nice value a worker runs at for a thread priority: 0 for normal and
-// above (raising is not done), up to 19 for idle.
+// How far below the window's thread a worker of a thread priority runs, in
+// nice steps: 0 for normal and above (raising is not done), up to 19 for
+// idle.
 int NiceOfThreadPriority(int nPriority);
-// Lowers the calling thread to the nice value of nPriority; it never raises
-// it. Best effort: a refusal leaves the thread as it is.
+// How many nice steps below the window's thread every worker runs at least:
+// twenty windows fetching at once still leave the window's thread the
+// processor first, as a foreground window's thread is favoured elsewhere.
+constexpr int kWorkerNiceBelowWindow = 10;
+// The nice value a worker of nPriority runs at, beside a window's thread
+// at windowNice: kWorkerNiceBelowWindow plus NiceOfThreadPriority below
+// it, 19 at most.
+int WorkerNice(int windowNice, int nPriority);
+// Lowers the calling thread to WorkerNice of the process's main thread
+// (the window's) and nPriority, and puts it in the batch scheduling class,
+// which never preempts a waking thread; it never raises the nice value.
+// Best effort: a refusal leaves the thread as it is. Not the idle class: a
+// worker holding a lock the window waits for could starve on a busy
+// machine.
 void SetWorkerThreadPriority(int nPriority);
 
 // Cell texts longer than this are kept whole in the results view and the

@@ -6,6 +6,7 @@
 #include "common/ErrorText.h"
 #include "common/Identifiers.h"
 #include "execution/ExecutionMessages.h"
+#include "execution/GridBatchWorker.h"
 #include "execution/WorkerHost.h"
 #include "execution/WorkerParams.h"
 #include "execution/WorkerValues.h"
@@ -297,6 +298,7 @@ void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     // A cancel that comes before a statement reaches the driver finds
     // nothing to cancel there; the statement is then not sent at all.
     const ADODB::ThreadStopCheck stopCheck([&host] { return host.IsStopped() != 0; });
+    SetWorkerThreadPriority(host.GetWorkerFacts().nQueryThreadPriority);
     CTextRun run(params, connection);
 
     auto report = [&](const QString& text)

@@ -7,7 +7,10 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
 #include <QThread>
@@ -27,6 +30,44 @@ namespace
 {
 
 constexpr int kTwipsPerInch = 1440;
+
+// The application's style, but lines between cells in each grid's own
+// colour. One is shared by every grid: a style sheet on each view
+// ("gridline-color") would give every grid a style of its own, polished
+// and kept per widget, which thousands of result grids of one batch pay
+// for in time and memory.
+class GridLineStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Table_GridLineColor)
+            if (const auto* view = dynamic_cast<const GridView*>(widget);
+                view && view->GridLineColor().isValid())
+                return int(view->GridLineColor().rgba());
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The grids' style for the application's style of the moment; owned by
+// the application, made again when the application's style changes.
+QStyle* SharedGridLineStyle()
+{
+    static QPointer<QStyle> shared;
+    static QPointer<QStyle> sharedBase;
+    QStyle* base = QApplication::style();
+    if (!shared || sharedBase != base)
+    {
+        auto* style = new GridLineStyle(base->name());
+        style->setParent(qApp);
+        shared = style;
+        sharedBase = base;
+    }
+    return shared;
+}
 
 QColor ToQColor(OLE_COLOR color)
 {
@@ -625,8 +666,9 @@ void CMSHFlexGridCtrl::ApplyColors()
     m_pView->setPalette(palette);
     m_pModel->SetFixedColors(ToQColor(m_colors[BackColorFixed]),
                              ToQColor(m_colors[ForeColorFixed]));
-    m_pView->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }")
-                               .arg(ToQColor(m_colors[GridColor]).name()));
+    if (m_pView->style() != SharedGridLineStyle())
+        m_pView->setStyle(SharedGridLineStyle());
+    m_pView->SetGridLineColor(ToQColor(m_colors[GridColor]));
 }
 
 QFont CMSHFlexGridCtrl::GetFont() const

@@ -14,9 +14,11 @@
 
 #include <QRegularExpression>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -291,32 +293,40 @@ TEST_F(DispatchTest, ProviderMessagesCountOnlyWhileARunGoes)
     EXPECT_EQ(WindowMessages(window), QString());
 }
 
-TEST(WorkerPriorityTest, ThreadPrioritiesMapToNiceValuesAndAreNeverRaised)
+TEST(WorkerPriorityTest, WorkersRunBelowTheWindowsThreadInTheBatchClassAndAreNeverRaised)
 {
     struct Case
     {
         int priority;
-        int nice;
+        int belowWindow; // nice steps below the window's thread, before the cap at 19
     };
     const Case cases[] = {
-        {kThreadPriorityIdle, 19}, {-2, 10}, {-1, 5}, {0, 0}, {1, 0}, {2, 0}, {15, 0}};
+        {kThreadPriorityIdle, 29}, {-2, 20}, {-1, 15}, {0, 10}, {1, 10}, {2, 10}, {15, 10}};
+    const int nWindow = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.priority);
-        EXPECT_EQ(NiceOfThreadPriority(c.priority), c.nice);
+        EXPECT_EQ(WorkerNice(0, c.priority), std::min(c.belowWindow, 19));
+        EXPECT_EQ(WorkerNice(5, c.priority), std::min(5 + c.belowWindow, 19));
         int nNiceAfter = -100;
+        int nClassAfter = -1;
         const int nNiceBefore = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
         std::thread(
             [&]
             {
                 SetWorkerThreadPriority(c.priority);
                 nNiceAfter = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+                nClassAfter = sched_getscheduler(0);
             })
             .join();
         // A new thread starts at its creator's nice value; only lowering
         // takes effect.
-        EXPECT_EQ(nNiceAfter, std::max(nNiceBefore, c.nice));
+        EXPECT_EQ(nNiceAfter, std::max(nNiceBefore, std::min(nWindow + c.belowWindow, 19)));
+        EXPECT_EQ(nClassAfter, SCHED_BATCH);
     }
+    // The window's own thread is left as it was.
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(getpid())), nWindow);
+    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTableView>
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -104,6 +106,39 @@ TEST(FlexGridTest, PropertiesReadBackAndReachTheView)
             EXPECT_TRUE(c.effect(grid));
         }
     }
+}
+
+// The colour of the line right of the first cell column, as drawn.
+std::string DrawnGridLineColor(CMSHFlexGridCtrl& grid)
+{
+    QTableView* view = grid.View();
+    const QImage image = view->viewport()->grab().toImage();
+    const int x = view->columnViewportPosition(0) + view->columnWidth(0) - 1;
+    const int y = view->rowViewportPosition(0) + view->rowHeight(0) / 2;
+    return image.pixelColor(x, y).name().toStdString();
+}
+
+TEST(FlexGridTest, GridLinesAreDrawnInEachGridsOwnColor)
+{
+    CMSHFlexGridCtrl first;
+    CMSHFlexGridCtrl second;
+    for (CMSHFlexGridCtrl* grid : {&first, &second})
+    {
+        Fill(*grid, 5, 4);
+        grid->resize(400, 300);
+        grid->show();
+    }
+    first.SetGridColor(0x0000FF);
+    second.SetGridColor(0x00FF00);
+    QApplication::processEvents();
+    EXPECT_EQ(DrawnGridLineColor(first), "#ff0000");
+    EXPECT_EQ(DrawnGridLineColor(second), "#00ff00");
+
+    first.SetGridColor(0xFF0000);
+    QApplication::processEvents();
+    EXPECT_EQ(DrawnGridLineColor(first), "#0000ff");
+    EXPECT_EQ(DrawnGridLineColor(second), "#00ff00");
+    EXPECT_EQ(first.GetGridColor(), 0xFF0000u);
 }
 
 TEST(FlexGridTest, ColumnWidthDraggedByTheUserReadsBack)

@@ -73,6 +73,16 @@ public:
     // (scroll bars and row header).
     long RowGeometryUpdates() const { return m_nRowGeometryUpdates; }
 
+    // The colour the lines between cells are drawn in (see GridLineStyle).
+    QColor GridLineColor() const { return m_gridLineColor; }
+    void SetGridLineColor(const QColor& color)
+    {
+        if (color == m_gridLineColor)
+            return;
+        m_gridLineColor = color;
+        viewport()->update();
+    }
+
 protected:
     void showEvent(QShowEvent* event) override
     {
@@ -118,6 +128,7 @@ private:
     }
 
     QTimer m_unseenRowsCheck;
+    QColor m_gridLineColor;
     int m_nUnseenFrom = -1; // the row count before rows not yet taken in
     long m_nRowGeometryUpdates = 0;
 };

@@ -1,0 +1,292 @@
+// Thousands of result sets in one batch: `select 1;` N times (5,000 by
+// default) run in a shown query window connected to SQLite, in grid mode
+// (one results grid a statement) beside its floor in the same run, the same
+// batch in text mode (one short block of text a statement). Each runs from
+// Execute until the run has ended and every result set is in (N grids, or
+// N result blocks in the text), while the 5 ms probe timer on the window's
+// thread measures how late its event loop answers (p50, p99, max, stops
+// over 0.5 s, and the part of it the thread's own CPU time explains). The
+// window is then closed with the File menu's Close and the probe runs on
+// until it is gone. Memory: resident before the window opened, the peak
+// while it ran (the peak is reset before each mode) and resident after the
+// close.
+//
+// --peer OTHER/bench_manygrids runs another build's copy of this program
+// (the program as it was) in the same run, before this one's modes, and
+// prints its lines beside these: before and after under the same load.
+//
+// Usage: bench_manygrids [--statements N] [--modes text,grid] [--peer PROGRAM]
+#include "bench/QueryWindowBench.h"
+#include "bench/BenchTable.h"
+#include "editor/QryView.h"
+#include "platform/ui/Commands.h"
+#include "results/ResultView.h"
+#include "tests/support/ChildFrameStateAccess.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+
+#include <cstdio>
+#include <fstream>
+
+namespace
+{
+
+double StatusMb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
+// Resets the peak resident size the kernel keeps (VmHWM) to the resident
+// size now, so each mode's peak is its own.
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Ticks of the probe that were stops over 500 ms: a stop of L ms is counted
+// as ticks late by L, L - 5, ...; the first of each is the stop itself.
+struct Figures
+{
+    double seconds = 0, p50 = 0, p99 = 0, max = 0, ownP99 = 0, ownMax = 0;
+    double closeP99 = 0, closeMax = 0;
+    double beforeMb = 0, peakMb = 0, afterMb = 0;
+    int stops = 0;
+    long resultSets = 0;
+};
+
+// Counts the stops over 500 ms while it runs: a second timer beside the
+// probe, each of whose 5 ms ticks notes how late it came.
+class StopCounter : public QObject
+{
+public:
+    void Start()
+    {
+        m_stops = 0;
+        m_clock.start();
+        m_timer = startTimer(5, Qt::PreciseTimer);
+    }
+    int Stop()
+    {
+        killTimer(m_timer);
+        return m_stops;
+    }
+
+protected:
+    void timerEvent(QTimerEvent*) override
+    {
+        if (m_clock.restart() - 5 > 500)
+            ++m_stops;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    int m_timer = 0;
+    int m_stops = 0;
+};
+
+QAction* MenuCommand(bench::QueryWindowHost& host, UINT id)
+{
+    host.Frame()->Commands().UpdateIdleActions();
+    return host.Frame()->Commands().GetAction(id);
+}
+
+// How many result sets the window holds: grids, or in text mode the
+// underlines of the one column's caption ("1", "-", "1" a result set).
+long ResultSets(CChildFrame& window, bool bText)
+{
+    if (!bText)
+        return long(WindowStateOf(window).m_gridList.size());
+    CRichEditCtrl pane = WindowStateOf(window).m_pResultView->GetRichEditCtrl();
+    return long(pane.GetWindowText().count(QStringLiteral("\n-\n")));
+}
+
+bool RunMode(bench::QueryWindowHost& host, bool bText, long statements, Figures& f,
+             QString& error)
+{
+    bench::RunLoopUntil([] { return false; }, 500);
+    f.beforeMb = StatusMb("VmRSS:");
+    CChildFrame* window = host.OpenConnectedWindow(QStringLiteral("DSN=BenchManyGrids"));
+    if (!window || !WindowStateOf(*window).m_pResultView)
+    {
+        error = QStringLiteral("the query window did not connect");
+        return false;
+    }
+    WindowStateOf(*window).m_bResultsInText = bText ? 1 : 0;
+    QString script;
+    script.reserve(int(statements) * 10);
+    for (long i = 0; i < statements; ++i)
+        script += QStringLiteral("select 1;\n");
+    WindowStateOf(*window).m_pQryView->setPlainText(script);
+    WindowStateOf(*window).m_pQryView->document()->setModified(false);
+    QApplication::processEvents();
+
+    ResetPeak();
+    bench::LoopProbe probe;
+    StopCounter stops;
+    QElapsedTimer clock;
+    probe.Start();
+    stops.Start();
+    clock.start();
+    window->OnExecuteQuery();
+    CRichEditCtrl text = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
+    const bool bDone = bench::RunLoopUntil(
+        [&]
+        {
+            return !WindowStateOf(*window).m_bRunning &&
+                   (bText ? !text.IsAppendPending()
+                          : long(WindowStateOf(*window).m_gridList.size()) >= statements);
+        },
+        3600 * 1000);
+    f.seconds = bench::Milliseconds(clock) / 1e3;
+    probe.Stop();
+    f.stops = stops.Stop();
+    f.p50 = probe.P50();
+    f.p99 = probe.P99();
+    f.max = probe.Max();
+    f.ownP99 = probe.OwnP99();
+    f.ownMax = probe.OwnMax();
+    f.peakMb = StatusMb("VmHWM:");
+    f.resultSets = ResultSets(*window, bText);
+    if (!bDone || f.resultSets != statements)
+    {
+        error = QStringLiteral("the run did not end with %1 result sets but %2")
+                    .arg(statements)
+                    .arg(f.resultSets)
+                    .arg(statements);
+        window->DestroyWindow();
+        return false;
+    }
+    QAction* close = MenuCommand(host, res::ID_CLOSE_WINDOW_AND_CONNECTION);
+    if (!close)
+    {
+        error = QStringLiteral("no Close command in the menus");
+        window->DestroyWindow();
+        return false;
+    }
+    QPointer<QWidget> pane = WindowStateOf(*window).m_pResultView;
+    probe.Start();
+    stops.Start();
+    close->trigger();
+    const bool bClosed = bench::RunLoopUntil(
+        [&]
+        {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return pane.isNull();
+        },
+        600000);
+    bench::RunLoopUntil([] { return false; }, 500);
+    probe.Stop();
+    f.stops += stops.Stop();
+    f.closeP99 = probe.P99();
+    f.closeMax = probe.Max();
+    bench::RunLoopUntil([] { return false; }, 1000);
+    f.afterMb = StatusMb("VmRSS:");
+    if (!bClosed)
+        error = QStringLiteral("the window did not close");
+    return bClosed;
+}
+
+void Print(const char* who, bool bText, const Figures& f)
+{
+    std::printf("| %s | %s | %ld | %.1f | %.1f / %.1f / %.1f (own %.1f / %.1f) | %d | %.1f / %.1f "
+                "| %.0f / %.0f / %.0f |\n",
+                who, bText ? "text" : "grid", f.resultSets, f.seconds, f.p50, f.p99, f.max, f.ownP99,
+                f.ownMax, f.stops, f.closeP99, f.closeMax, f.beforeMb, f.peakMb, f.afterMb);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    bench::UseSettingsFolder(folder.filePath(QStringLiteral("home")));
+    CApplication qapp(argc, argv);
+    long statements = 5000;
+    QStringList modes{QStringLiteral("text"), QStringLiteral("grid")};
+    QString peer;
+    bool bChild = false;
+    const QStringList args = qapp.arguments();
+    for (int i = 1; i < args.size(); ++i)
+    {
+        const bool bValue = i + 1 < args.size();
+        if (args[i] == u"--statements" && bValue && args[i + 1].toLong() > 0)
+            statements = args[++i].toLong();
+        else if (args[i] == u"--modes" && bValue)
+            modes = args[++i].split(QLatin1Char(','));
+        else if (args[i] == u"--peer" && bValue)
+            peer = args[++i];
+        else if (args[i] == u"--child")
+            bChild = true;
+        else
+        {
+            std::fprintf(stderr,
+                         "usage: bench_manygrids [--statements N] [--modes text,grid] "
+                         "[--peer PROGRAM]\n");
+            return 2;
+        }
+    }
+
+    const QString database = folder.filePath(QStringLiteral("empty.db"));
+    const QString odbcIni = folder.filePath(QStringLiteral("odbc.ini"));
+    QString error;
+    if (!bench::WriteDataSource(odbcIni, QStringLiteral("BenchManyGrids"),
+                                QStringLiteral("Driver=SQLite3\nDatabase=%1\n").arg(database),
+                                error))
+    {
+        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("ODBCINI", odbcIni.toUtf8());
+
+    if (!bChild)
+    {
+        std::printf("`select 1;` x %ld in one batch, SQLite; probe: 5 ms timer on the window's "
+                    "thread; goal p99 < 50 ms, max < 500 ms\n\n",
+                    statements);
+        std::printf("| program | mode | result sets | wall s | run: p50 / p99 / max ms | stops > "
+                    "0.5 s | close: p99 / max ms | memory before / peak / after MB |\n"
+                    "|---|---|---|---|---|---|---|---|\n");
+        std::fflush(stdout);
+    }
+    int result = 0;
+    if (!peer.isEmpty())
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(peer, {QStringLiteral("--statements"), QString::number(statements),
+                             QStringLiteral("--modes"), modes.join(QLatin1Char(',')),
+                             QStringLiteral("--child")});
+        if (!process.waitForFinished(-1) || process.exitCode() != 0)
+            result = 1;
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+            if (line.startsWith("| this |"))
+                std::printf("| before |%s\n", line.mid(8).constData());
+        std::fflush(stdout);
+    }
+    bench::QueryWindowHost host;
+    for (const QString& mode : modes)
+    {
+        const bool bText = mode == u"text";
+        Figures figures;
+        if (!RunMode(host, bText, statements, figures, error))
+        {
+            std::fprintf(stderr, "%s mode: %s\n", qPrintable(mode), qPrintable(error));
+            result = 1;
+            continue;
+        }
+        Print("this", bText, figures);
+    }
+    return result;
+}
