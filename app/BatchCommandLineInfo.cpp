@@ -29,6 +29,18 @@ constexpr std::array<SwitchName, 14> kSwitches{{
     {"t", nullptr, "-t <batch start date and time flag>"},
 }};
 
+// The other case of the switches known in lower case only: each takes a
+// value as a switch does and is not read, so the run goes on as without it.
+constexpr std::array<const char*, 8> kIgnoredSwitches{{"I", "O", "K", "D", "NF", "Q", "G", "T"}};
+
+bool IsIgnoredSwitch(const QString& name)
+{
+    for (const char* ignored : kIgnoredSwitches)
+        if (name == QLatin1String(ignored))
+            return true;
+    return false;
+}
+
 const SwitchName* FindSwitch(const QString& name)
 {
     for (const SwitchName& known : kSwitches)
@@ -91,7 +103,10 @@ void CBatchCommandLineInfo::ParseParam(const QString& param, bool bFlag, bool bL
     {
         const SwitchName* known = FindSwitch(param);
         if (!known)
-            m_unknownSwitches.append(param);
+        {
+            if (!IsIgnoredSwitch(param))
+                m_unknownSwitches.append(param);
+        }
         else if (m_switches.contains(param) ||
                  (known->twin && m_switches.contains(QLatin1String(known->twin))))
             m_repeatedSwitches.append(param);
@@ -165,15 +180,17 @@ QString CBatchCommandLineInfo::CheckSwitchUse() const
         if (Has(QLatin1String(name)) && !i)
             return Usage(name) + QStringLiteral("\nUsed only with ") + Usage("i") +
                    QLatin1Char('.') + end;
-    for (const char* name : {"nf", "q", "t"})
-    {
-        bool bad = false;
-        if (Has(QLatin1String(name)))
-            IsFlagSwitchOn(Value(QLatin1String(name)), &bad);
-        if (bad)
-            return Usage(name) + QStringLiteral("\nInvalid parameter value.\n'") +
-                   Value(QLatin1String(name)) +
-                   QStringLiteral("'\nValid values are: none, or a number.") + end;
-    }
     return QString();
+}
+
+QString CBatchCommandLineInfo::FlagValueRefusal(const char* name) const
+{
+    const QString key = QLatin1String(name);
+    bool bad = false;
+    if (Has(key))
+        IsFlagSwitchOn(Value(key), &bad);
+    if (!bad)
+        return QString();
+    return Usage(name) + QStringLiteral("\nInvalid parameter value.\n'") + Value(key) +
+           QStringLiteral("'\nValid values are: none, or a number.\n\n");
 }

@@ -8,12 +8,15 @@
 // first plain argument of a command line without switches is the file the
 // shell asks to open.
 //
-// The program refuses what a run would silently drop: an unknown switch
-// (every switch but -c, -f and -e is lower case only), a switch given twice
-// (as -c and -C too), a plain argument that is no switch's value, and -i or
-// an output switch whose output would never be written (CheckSwitchUse).
-// -f given with -e wins; -g and -t in a run that does not execute are
-// ignored.
+// The program refuses what a run would silently drop: an unknown switch, a
+// switch given twice (as -c and -C too), a plain argument that is no
+// switch's value, and -i or an output switch whose output would never be
+// written (CheckSwitchUse). Every switch but -c, -f and -e is known in lower
+// case only; the same letters in upper case (-I, -O, -NF...) take their
+// value and are not read. -f given with -e wins; -g and -t in a run that
+// does not execute are ignored. A flag's value that is no number would read
+// as off: batch mode refuses it where the switch counts (FlagValueRefusal)
+// and ignores it where the switch does not.
 //
 // One object lives for one parse on the user-interface thread.
 #pragma once
@@ -54,6 +57,9 @@ public:
     // of the usage text; empty when it can. Checks do not
     // depend on files or on the output format (batch mode checks those).
     QString CheckSwitchUse() const;
+    // For the flag switch name ("nf", "q" or "t") given with a value that is
+    // no number: the reason, as the prefix of the usage text; else empty.
+    QString FlagValueRefusal(const char* name) const;
 
     QHash<QString, QString> m_switches;
     QString m_strPendingSwitch;

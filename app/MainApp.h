@@ -244,6 +244,8 @@ public:
     QFile m_fileBatchLog;
     int m_bBatchExecute = 0;
     int m_bBatchLogOpen = 0;
+    // The windows of a run that executes (-e or -i) are being opened.
+    bool m_bOpeningBatchFiles = false;
     int m_bBatchTimestamp = 0;
     QDateTime m_dtBatchStart;
     int m_stBatchStartMilliseconds = 0;

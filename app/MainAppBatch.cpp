@@ -82,6 +82,18 @@ int OutputFormatOf(const QString& extension)
         return ExportFormatAdtg;
     return 0;
 }
+// 0 when folder is a folder a file can be made in, else the errno that
+// making a file in it would meet (ENOTDIR for a file or a named pipe).
+int FolderOpenError(const QString& folder)
+{
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+        return errno != 0 ? errno : EIO;
+    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+}
+
 // The -o switch: the output file's path and format, its name checked and its
 // folder made.
 bool ReadOutputPathSwitch(CMainApp& app, const CBatchCommandLineInfo& info,
@@ -118,6 +130,16 @@ bool ReadOutputPathSwitch(CMainApp& app, const CBatchCommandLineInfo& info,
     if (!error.isEmpty())
     {
         app.RefuseBatchSwitch(invalid + QStringLiteral("\n\n") + error, MB_ICONERROR);
+        return false;
+    }
+    // A folder that is a file or a named pipe is no place for the output:
+    // refused now, as the log's open refuses it, before the run changes
+    // anything it could not then save.
+    if (const int folderError = FolderOpenError(folder); folderError != 0)
+    {
+        app.RefuseBatchSwitch(QStringLiteral("'%1'\n").arg(exportRecord.m_strPath) +
+                                  GetFileExceptionText(FileExceptionCauseFromErrno(folderError)),
+                              MB_ICONERROR);
         return false;
     }
     // Saving would replace a named pipe or device with a file nobody reads.
@@ -197,6 +219,11 @@ bool ReadTextShapeSwitches(CMainApp& app, const CBatchCommandLineInfo& info,
             return false;
         if (!ReadDelimiterSwitch(app, info, exportRecord))
             return false;
+        if (const QString refusal = info.FlagValueRefusal("nf"); !refusal.isEmpty())
+        {
+            app.RefuseCommandLine(refusal);
+            return false;
+        }
         exportRecord.m_bFieldNames =
             !(info.Has(QStringLiteral("nf")) && IsFlagSwitchOn(info.Value(QStringLiteral("nf"))));
     }
@@ -211,6 +238,12 @@ bool ReadPublishSwitch(CMainApp& app, const CBatchCommandLineInfo& info,
     exportRecord.m_bOpenHtml = 0;
     exportRecord.m_bXmlAsHtmlTable = 0;
     // An ADTG file is never published: -q has no effect there.
+    if (const QString refusal = info.FlagValueRefusal("q");
+        !refusal.isEmpty() && exportRecord.m_nFormat != ExportFormatAdtg)
+    {
+        app.RefuseCommandLine(refusal);
+        return false;
+    }
     if (info.Has(QStringLiteral("q")) && IsFlagSwitchOn(info.Value(QStringLiteral("q"))) &&
         exportRecord.m_nFormat != ExportFormatAdtg)
     {
@@ -513,12 +546,13 @@ BOOL CMainApp::ReadBatchFiles(const CBatchCommandLineInfo& info, QStringList& fi
 BOOL CMainApp::OpenBatchLog(const CBatchCommandLineInfo& info, const QString& connection,
                             const QString& commandLine)
 {
-    const QString end = QStringLiteral("\n\n");
     const QString given = info.Value(QStringLiteral("g")).trimmed();
+    // -g without a file names no log: the run goes on without one.
     if (given.isEmpty() || !given.compare(kMarker, Qt::CaseInsensitive))
+        return TRUE;
+    if (const QString refusal = info.FlagValueRefusal("t"); !refusal.isEmpty())
     {
-        RefuseCommandLine(QStringLiteral("-g <log file>\nMissing or invalid parameter value.") +
-                          end);
+        RefuseCommandLine(refusal);
         return FALSE;
     }
     QString folder, name, extension;
@@ -670,7 +704,11 @@ BOOL CMainApp::OpenBatchWindows(QString connection, const QStringList& files,
     frame->m_bOpeningDataLinkFile = !dataLinkFile.isEmpty();
     bool opened = false;
     if (!files.isEmpty())
+    {
+        m_bOpeningBatchFiles = m_bBatchExecute != 0;
         opened = OpenBatchFiles(connection, files, exportRecord) != nullptr;
+        m_bOpeningBatchFiles = false;
+    }
     else
         opened = frame->CreateQueryWindow(connection) != nullptr;
     m_bConnectionStringAsTyped = false;

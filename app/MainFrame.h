@@ -196,6 +196,7 @@ public:
     bool IsTaskDialogAvailable() override;
     QString GetProgramFolder() override;
     bool IsBatchLogOpen() const override;
+    bool IsCommandLineRun() const override;
     void WriteBatchLog(const QString& text) override;
     void NoteBatchFailure(const QString& text) override;
     void NoteBatchRunFailure(const QString& file, const QString& status,

@@ -27,6 +27,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
@@ -97,7 +98,12 @@ QString FolderOfPath(const QString& path)
 
 QString BuildConnectionString(const QString& text)
 {
-    if (text.contains(QStringLiteral("PROVIDER=")) || text.contains(QStringLiteral("DRIVER=")))
+    // A text that names a provider or driver key is a connection string, in
+    // whatever case its keys are written: wrapped as a driver name it would
+    // name a driver that cannot exist.
+    static const QRegularExpression connectionKey(QStringLiteral("(PROVIDER|DRIVER)\\s*="),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    if (text.contains(connectionKey))
         return text;
     // Driver descriptions are free text: a '}', ';' or quote in one is put in
     // by the grammars' own quoting, so the name reaches the driver manager whole.

@@ -254,6 +254,12 @@ bool CMainFrame::IsBatchLogOpen() const
     return app && app->m_bBatchLogOpen;
 }
 
+bool CMainFrame::IsCommandLineRun() const
+{
+    const CMainApp* app = GetMainApp();
+    return app && app->m_bOpeningBatchFiles;
+}
+
 void CMainFrame::WriteBatchLog(const QString& text)
 {
     if (CMainApp* app = GetMainApp())

@@ -109,6 +109,10 @@ CExportImportSettingsDlg::CExportImportSettingsDlg(QWidget* parent, bool openFor
     m_dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     m_dialog.setAcceptMode(openForm ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     m_dialog.setFileMode(openForm ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // OnFileNameOK asks about replacing a file, for the name with its
+    // extension; the dialog's own question would come first, about a name
+    // without it, and ask twice.
+    m_dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     m_dialog.setSizeGripEnabled(true);
     // The extension is added by OnFileNameOK, which knows the file type chosen.
     if (!initialName.isEmpty())

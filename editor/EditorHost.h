@@ -113,6 +113,8 @@ public:
     // and ends the run, answering true; false otherwise, and the caller
     // shows it.
     virtual bool ReportToBatchLog(const QString& message) = 0;
+    // The program runs the files of its command line (-e or -i).
+    virtual bool IsCommandLineRun() const { return false; }
     // Saves every query window's document in window order, stopping at the
     // first that is not saved; windows without a file come to the front
     // first.

@@ -233,7 +233,13 @@ BOOL COrvaneDoc::LoadFile(const QString& lpszPathName, COrvaneDoc* pDocument, BO
     QString text;
     QString error;
     bool bCrLf = false;
-    const bool bRead = ReadSqlFile(lpszPathName, text, bCrLf, error);
+    int nMixedLine = 0;
+    bool bRead = ReadSqlFile(lpszPathName, text, bCrLf, error, &nMixedLine);
+    if (bRead && nMixedLine > 0 && !pDocument->AcceptMixedEncoding(lpszPathName, nMixedLine))
+    {
+        SetMainStatusText(pDocument->m_pHost, QString());
+        return FALSE;
+    }
     if (bRead && view)
     {
         view->SetTextFromProgram(text, false);
@@ -266,6 +272,13 @@ void COrvaneDoc::StartSlicedLoad(const QString& path, CQryView* view)
 void COrvaneDoc::OnFileRead(CSqlFileLoader::Result result)
 {
     CQryView* view = m_pLoadingView;
+    if (result.bRead && view && result.nMixedLine > 0 &&
+        !AcceptMixedEncoding(m_strLoadingPath, result.nMixedLine))
+    {
+        // Refused: handled as a failed load, already reported.
+        result.bRead = false;
+        result.error.clear();
+    }
     if (!result.bRead || !view)
     {
         EndLoadWatch();
@@ -489,6 +502,19 @@ void COrvaneDoc::ReportLoadFailure(const QString& message)
     if (m_pHost && m_pHost->ReportToBatchLog(message))
         return;
     AfxMessageBox(message, MB_ICONERROR);
+}
+
+bool COrvaneDoc::AcceptMixedEncoding(const QString& path, int nLine)
+{
+    // A run nobody reads along with must not send characters guessed from
+    // bytes: it fails before anything of the file is sent.
+    if (m_pHost && m_pHost->IsCommandLineRun())
+    {
+        ReportLoadFailure(MixedEncodingRefusalText(path, nLine));
+        return false;
+    }
+    AfxMessageBox(MixedEncodingWarningText(path, nLine), MB_ICONWARNING);
+    return true;
 }
 
 BOOL COrvaneDoc::PromptSaveChanges()

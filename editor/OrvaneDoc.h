@@ -104,6 +104,10 @@ private:
     // file's entries of the window's connection.
     void RecordFile(const QString& path);
     void ReportLoadFailure(const QString& message);
+    // A file that mixes UTF-8 with other bytes at nLine: a command-line run
+    // refuses it (reported as a load failure, answering false); a window
+    // opened by the user warns and takes it (true).
+    bool AcceptMixedEncoding(const QString& path, int nLine);
     // The folder the Save As dialog starts in.
     QString GetFileDialogFolder() const;
     // Asks for a file name; empty when cancelled.

@@ -58,8 +58,123 @@ QString SqlFileTooLargeText(const QString& path)
     return QStringLiteral("'%1'\nThe file size is too large to open.").arg(path);
 }
 
-QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf)
+namespace
 {
+// The length of the valid UTF-8 sequence at p (at most left bytes), or 0:
+// no overlong forms, no surrogates, nothing above U+10FFFF.
+int Utf8SequenceLength(const unsigned char* p, qsizetype left)
+{
+    const unsigned char b = p[0];
+    if (b < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF)
+        length = 2;
+    else if (b == 0xE0)
+    {
+        length = 3;
+        low = 0xA0;
+    }
+    else if (b == 0xED)
+    {
+        length = 3;
+        high = 0x9F;
+    }
+    else if (b >= 0xE1 && b <= 0xEF)
+        length = 3;
+    else if (b == 0xF0)
+    {
+        length = 4;
+        low = 0x90;
+    }
+    else if (b == 0xF4)
+    {
+        length = 4;
+        high = 0x8F;
+    }
+    else if (b >= 0xF1 && b <= 0xF3)
+        length = 4;
+    if (length == 0 || length > left || p[1] < low || p[1] > high)
+        return 0;
+    for (int k = 2; k < length; ++k)
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+// The line (from 1) that holds the byte at offset, counting line ends as
+// the editor does: CR LF, LF and a lone CR.
+int LineOfOffset(QByteArrayView bytes, qsizetype offset)
+{
+    int line = 1;
+    for (qsizetype i = 0; i < offset && i < bytes.size(); ++i)
+    {
+        if (bytes[i] == '\n')
+            ++line;
+        else if (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))
+            ++line;
+    }
+    return line;
+}
+} // namespace
+
+QString DecodeUtf8OrLatin1(QByteArrayView bytes, qsizetype* pFirstOther, bool* pMultiByte)
+{
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype firstOther = -1;
+    bool bMultiByte = false;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype runStart = 0; // the valid bytes not yet decoded start here
+    for (qsizetype i = 0; i < n;)
+    {
+        const int length = Utf8SequenceLength(data + i, n - i);
+        if (length > 0)
+        {
+            bMultiByte = bMultiByte || length > 1;
+            i += length;
+            continue;
+        }
+        if (firstOther < 0)
+            firstOther = i;
+        text += QString::fromUtf8(bytes.sliced(runStart, i - runStart));
+        text += QChar(data[i]);
+        runStart = ++i;
+    }
+    text += QString::fromUtf8(bytes.sliced(runStart));
+    if (pFirstOther)
+        *pFirstOther = firstOther;
+    if (pMultiByte)
+        *pMultiByte = bMultiByte;
+    return text;
+}
+
+QString MixedEncodingWarningText(const QString& path, int nLine)
+{
+    return QStringLiteral("'%1'\nLine %2 holds bytes that are not UTF-8 beside text that is. "
+                          "The UTF-8 text was read as itself and each other byte as the Latin-1 "
+                          "character of its value; check the line before running it. Saving "
+                          "writes the file in UTF-8.")
+        .arg(path)
+        .arg(nLine);
+}
+
+QString MixedEncodingRefusalText(const QString& path, int nLine)
+{
+    return QStringLiteral("'%1'\nLine %2 holds bytes that are not UTF-8 beside text that is, so "
+                          "which characters they stand for is not known; nothing of the file was "
+                          "run. Save the file in one encoding (UTF-8) and run it again.")
+        .arg(path)
+        .arg(nLine);
+}
+
+QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf, int* pMixedLine)
+{
+    if (pMixedLine)
+        *pMixedLine = 0;
     QString text;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
     {
@@ -73,7 +188,13 @@ QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf)
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         text = decoder(body);
         if (decoder.hasError())
-            text = QString::fromLatin1(body);
+        {
+            qsizetype firstOther = -1;
+            bool bMultiByte = false;
+            text = DecodeUtf8OrLatin1(body, &firstOther, &bMultiByte);
+            if (bMultiByte && firstOther >= 0 && pMixedLine)
+                *pMixedLine = LineOfOffset(body, firstOther);
+        }
     }
     const qsizetype firstEnd = text.indexOf(QLatin1Char('\n'));
     bCrLf = firstEnd > 0 && text.at(firstEnd - 1) == QLatin1Char('\r');
@@ -96,8 +217,11 @@ QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf)
     return text;
 }
 
-bool ReadSqlFile(const QString& path, QString& text, bool& bCrLf, QString& error)
+bool ReadSqlFile(const QString& path, QString& text, bool& bCrLf, QString& error,
+                 int* pMixedLine)
 {
+    if (pMixedLine)
+        *pMixedLine = 0;
     text.clear();
     bCrLf = false;
     error.clear();
@@ -124,7 +248,7 @@ bool ReadSqlFile(const QString& path, QString& text, bool& bCrLf, QString& error
         error = QStringLiteral("'%1'\n%2").arg(path, file.errorString());
         return false;
     }
-    text = DecodeSqlText(bytes, bCrLf);
+    text = DecodeSqlText(bytes, bCrLf, pMixedLine);
     return true;
 }
 

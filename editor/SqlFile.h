@@ -2,9 +2,14 @@
 // the query window compares to notice changes made outside the program.
 //
 // A SQL file is plain text. It is read as UTF-8 (a UTF-8 byte-order mark is
-// dropped); a file with a UTF-16 byte-order mark is read as UTF-16, and a
-// file that is not valid UTF-8 is read byte for byte as Latin-1, so no byte
-// turns into a replacement character. Text handed out ends its lines with
+// dropped); a file with a UTF-16 byte-order mark is read as UTF-16. In a
+// file that is not valid UTF-8 throughout, every valid UTF-8 sequence is
+// still read as its character and every other byte as the Latin-1
+// character of its value, so no byte turns into a replacement character: a
+// file wholly in Latin-1 (no valid sequence of two or more bytes) reads
+// byte for byte as Latin-1, and a file that mixes the two never has its
+// UTF-8 text re-read as other characters. Such a mixed file is told to the
+// caller by the line of its first byte that is not UTF-8. Text handed out ends its lines with
 // '\n' alone; bCrLf tells whether the file's first line end was CR LF, so a
 // save can write the lines back as the file had them.
 //
@@ -41,10 +46,26 @@ QString SqlFileTooLargeText(const QString& path);
 
 // Reads a whole file into text (see above). Refuses a missing file and one
 // of kMaxSqlFileSize bytes or more with the two texts above.
-bool ReadSqlFile(const QString& path, QString& text, bool& bCrLf, QString& error);
+// *pMixedLine, when given, is the line (from 1) of the first byte that is
+// not UTF-8 in a file that also holds valid UTF-8 sequences of two or more
+// bytes, else 0.
+bool ReadSqlFile(const QString& path, QString& text, bool& bCrLf, QString& error,
+                 int* pMixedLine = nullptr);
 
 // Decodes a file's bytes as ReadSqlFile does.
-QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf);
+QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf, int* pMixedLine = nullptr);
+
+// Every valid UTF-8 sequence of bytes as its character, every other byte as
+// the Latin-1 character of its value. *pFirstOther: the offset of the first
+// byte that is not UTF-8, or -1; *pMultiByte: whether a valid sequence of
+// two or more bytes was met.
+QString DecodeUtf8OrLatin1(QByteArrayView bytes, qsizetype* pFirstOther = nullptr,
+                           bool* pMultiByte = nullptr);
+
+// The messages about a file that mixes UTF-8 with other bytes: a window
+// that opens it warns; a command-line run refuses to run it.
+QString MixedEncodingWarningText(const QString& path, int nLine);
+QString MixedEncodingRefusalText(const QString& path, int nLine);
 
 // Writes text as UTF-8 without a byte-order mark, each '\n' written as
 // CR LF when bCrLf is set.

@@ -29,6 +29,9 @@ public:
         bool bRead = false;
         QString text; // lines end with '\n' (see ReadSqlFile)
         bool bCrLf = false;
+        // The line of the first byte that is not UTF-8 in a file that mixes
+        // it with UTF-8 text, else 0 (see ReadSqlFile).
+        int nMixedLine = 0;
         QString error; // the text for the user when bRead is false
         // The text's positions and line ends as the editor counts them
         // (CountRichEditPositions), counted on the thread.

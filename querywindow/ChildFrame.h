@@ -247,6 +247,7 @@ public:
     QString GetDocumentsFolder() const override;
     QWidget* GetDialogOwner() const override;
     bool ReportToBatchLog(const QString& message) override;
+    bool IsCommandLineRun() const override;
     void SaveAllQueries() override;
     bool OpenInNewWindow(const QString& file) override;
 

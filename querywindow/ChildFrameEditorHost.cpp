@@ -157,6 +157,12 @@ bool CChildFrame::ReportToBatchLog(const QString& message)
     return true;
 }
 
+bool CChildFrame::IsCommandLineRun() const
+{
+    // A window of the run, or one the run is opening with its file.
+    return m_bBatchCloseMode || (m_pProgramHost && m_pProgramHost->IsCommandLineRun());
+}
+
 void CChildFrame::SaveAllQueries()
 {
     if (!m_pProgramHost)

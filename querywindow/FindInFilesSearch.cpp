@@ -544,14 +544,14 @@ private:
 
     QString Decode(const char* data, qsizetype n) const
     {
-        return m_bUtf8 ? QString::fromUtf8(data, n) : QString::fromLatin1(data, n);
+        return m_bUtf8 ? QString::fromUtf8(data, n) : DecodeUtf8OrLatin1(QByteArrayView(data, n));
     }
 
     // Part of a line too long to keep whole.
     bool Stream(const char* data, qsizetype n)
     {
         return m_matcher.Feed(m_bUtf8 ? QString(m_decoder(QByteArrayView(data, n)))
-                                      : QString::fromLatin1(data, n));
+                                      : DecodeUtf8OrLatin1(QByteArrayView(data, n)));
     }
 
     // One whole line, without its line end.
@@ -1093,7 +1093,8 @@ void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
             return;
         if (bByBytes)
         {
-            // As the editor reads it: UTF-8 when it all is, else Latin-1,
+            // As the editor reads it: UTF-8 when it all is, else each valid
+            // UTF-8 sequence as itself and each other byte as Latin-1,
             // without a UTF-8 byte-order mark either way.
             QByteArrayView body(first);
             if (body.startsWith("\xEF\xBB\xBF"))
@@ -1220,6 +1221,18 @@ void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
         if (nScanned > 0)
             nMark = 0;
     }
+    // Not UTF-8 throughout: read as the editor reads it, each valid UTF-8
+    // sequence as itself (one the piece's end cuts waits for the next
+    // piece), each other byte as Latin-1.
+    QByteArray unfinished;
+    auto decodeMixed = [&unfinished](QByteArrayView bytes, bool bEnd)
+    {
+        QByteArray joined = unfinished;
+        joined.append(bytes);
+        const qsizetype whole = bEnd ? joined.size() : CompleteUtf8End(joined);
+        unfinished = joined.sliced(whole);
+        return DecodeUtf8OrLatin1(QByteArrayView(joined).first(whole));
+    };
     for (;;)
     {
         const bool bEnd = readPiece(piece, m_reader.nPieceSize, err);
@@ -1232,11 +1245,10 @@ void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
         const qsizetype nSkip = std::min(nMark, bytes.size());
         bytes = bytes.sliced(nSkip);
         nMark -= nSkip;
-        const bool bMore = bByBytes
-                               ? scanner->Scan(bytes, bEnd) && !bEnd && !m_bStop
-                               : matcher.Feed(encoding == FileEncoding::Latin1
-                                                  ? QString::fromLatin1(bytes.data(), bytes.size())
-                                                  : QString(decoder(bytes)));
+        const bool bMore = bByBytes ? scanner->Scan(bytes, bEnd) && !bEnd && !m_bStop
+                                    : matcher.Feed(encoding == FileEncoding::Latin1
+                                                       ? decodeMixed(bytes, bEnd)
+                                                       : QString(decoder(bytes)));
         if (!bMore)
             break;
         NotifyIfDue(false);

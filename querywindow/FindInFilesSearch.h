@@ -11,7 +11,8 @@
 // twice through overlapping folders is searched once per pattern.
 //
 // Files are read as the editor reads them (UTF-8, UTF-16 with a byte-order
-// mark, else Latin-1: DecodeSqlText); line numbers count lines as the editor
+// mark, else each valid UTF-8 sequence as itself and each other byte as
+// Latin-1: DecodeSqlText); line numbers count lines as the editor
 // shows them. A file is first scanned as bytes for the text (ASCII case
 // folded without match case); only a file where the bytes hold the text is
 // searched line by line under the exact rules. For an ASCII text in a UTF-8

@@ -202,6 +202,8 @@ public:
 
     // The batch log of a command-line run.
     virtual bool IsBatchLogOpen() const = 0;
+    // The program is opening the windows of a command-line run (-e or -i).
+    virtual bool IsCommandLineRun() const { return false; }
     // Appends text to the open log unchanged; nothing without one.
     virtual void WriteBatchLog(const QString& text) = 0;
     // A failure of the run: on standard error and in the log; the run ends

@@ -619,7 +619,8 @@ constexpr AllowedKey kPsqlOdbcKeys[] = {
 // my.cnf), INITSTMT (a statement at connect), TRACE, PLUGIN_DIR (where the
 // client loads the authentication plugin the server asks for), USE_MYCNF,
 // the SSL and TLS key, certificate, revocation and fingerprint files,
-// SERVERKEY, SAVEFILE.
+// SERVERKEY, SAVEFILE. NOLOCALINFILE is no key of the driver installed here:
+// allowed, it would pass for a safeguard that does nothing.
 constexpr AllowedKey kMariaDbKeys[] = {
     {"SERVER"},        {"SERVERNAME"},    {"PORT"},
     {"SOCKET"},        {"DATABASE"},      {"DB"},
@@ -629,8 +630,8 @@ constexpr AllowedKey kMariaDbKeys[] = {
     {"TCPIP"},         {"NamedPipe"},     {"FORWARDONLY"},
     {"SCHEMANOERROR"}, {"NULLISCURRENT"}, {"STREAMRS"},
     {"NO_CACHE"},      {"NOBIGINT"},      {"TRUNCDT"},
-    {"INTERACTIVE"},   {"NOLOCALINFILE"}, {"FORCETLS"},
-    {"SSLVERIFY"},     {"TLSVERSION"},
+    {"INTERACTIVE"},   {"FORCETLS"},      {"SSLVERIFY"},
+    {"TLSVERSION"},
 };
 
 template <std::size_t N>

@@ -618,6 +618,9 @@ TEST(ConnectionStringTest, UntypedStringsUseOnlyTheKeysThatChooseWhereToConnect)
         {maria + "SERVERKEY=/tmp/k.pem", "\"SERVERKEY\""},
         {maria + "OPTIONS=65536", "\"OPTIONS\""},
         {maria + "SAVEFILE=/tmp/x", "\"SAVEFILE\""},
+        // No key of the driver installed here: it would pass for a
+        // safeguard that does nothing.
+        {maria + "NOLOCALINFILE=1", "\"NOLOCALINFILE\""},
         {"DSN=maria;PLUGIN_DIR=/some/dir", "\"PLUGIN_DIR\""},
         {pg + "ConnSettings={SET ROLE admin}", "\"ConnSettings\""},
         {pg + "A6={SET ROLE admin}", "\"A6\""},
@@ -692,6 +695,84 @@ TEST(ConnectionStringTest, UntypedStringsUseOnlyTheKeysThatChooseWhereToConnect)
         EXPECT_TRUE(ADODB::TranslateToOdbc(QString::fromUtf8(ado), QString(), QString(), false,
                                            Registered(), request, error))
             << ado << ": " << error.toStdString();
+    }
+}
+
+// A string that reaches several drivers (a driver and a data source of
+// another one, in either order) uses only keys every one of them allows:
+// the driver manager picks one, and each reads the keys its own way.
+TEST(ConnectionStringTest, UntypedStringsAreCheckedForEveryDriverTheyReach)
+{
+    const struct
+    {
+        const char* ado;
+        const char* detail; // what the refusal names
+    } refused[] = {
+        {"Driver={SQLite3};DSN=pg;Timeout=5", "\"Timeout\""},
+        {"DSN=pg;Driver={SQLite3};Timeout=5", "\"Timeout\""},
+        {"Driver={PostgreSQL Unicode};DSN=x;Server=db", "\"Server\""},
+        {"Driver={MariaDB Unicode};DSN=pg;CHARSET=utf8mb4", "\"CHARSET\""},
+        {"DSN=maria;Driver={SQLite3};JournalMode=WAL", "\"JournalMode\""},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.ado);
+        ADODB::OdbcConnectRequest request;
+        QString error;
+        EXPECT_FALSE(ADODB::TranslateToOdbc(QString::fromUtf8(c.ado), QString(), QString(), false,
+                                            Registered(), request, error))
+            << request.odbcConnectString.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.detail))) << error.toStdString();
+    }
+    // What both drivers allow passes.
+    ADODB::OdbcConnectRequest request;
+    QString error;
+    EXPECT_TRUE(ADODB::TranslateToOdbc(QStringLiteral("Driver={SQLite3};DSN=pg;UID=amy;PWD=p"),
+                                       QString(), QString(), false, Registered(), request, error))
+        << error.toStdString();
+}
+
+// The SQLite driver writes SyncPragma and JournalMode into PRAGMA statements
+// as given, where SQLite reads the word without the blanks around it and
+// without regard to case: each of SQLite's words passes so written, and
+// nothing more than the word does.
+TEST(ConnectionStringTest, UntypedSqlitePragmaValuesAreReadAsSqliteReadsThem)
+{
+    const QString lite = QStringLiteral("Driver={SQLite3};Database=/tmp/a.db;");
+    const QStringList syncWords = {"OFF", "NORMAL", "FULL", "EXTRA", "0", "1", "2", "3"};
+    const QStringList journalWords = {"DELETE", "TRUNCATE", "PERSIST", "MEMORY", "WAL", "OFF"};
+    QStringList accepted;
+    for (const QString& word : syncWords)
+        accepted << "SyncPragma=" + word << "SyncPragma=" + word.toLower()
+                 << "SyncPragma= " + word + " ";
+    for (const QString& word : journalWords)
+        accepted << "JournalMode=" + word << "JournalMode=" + word.toLower()
+                 << "JournalMode=  " + word.toLower() + "\t";
+    accepted << "Provider=MSDASQL;Extended Properties=\"Driver={SQLite3};JournalMode= wal \""
+             << "SyncPragma=" << "JournalMode=";
+    for (const QString& entry : accepted)
+    {
+        const QString ado = entry.startsWith("Provider=") ? entry : lite + entry;
+        SCOPED_TRACE(ado.toStdString());
+        ADODB::OdbcConnectRequest request;
+        QString error;
+        EXPECT_TRUE(
+            ADODB::TranslateToOdbc(ado, QString(), QString(), false, Registered(), request, error))
+            << error.toStdString();
+    }
+    const QStringList refused = {"SyncPragma=FULL;", "SyncPragma=4",     "SyncPragma=NORMAL 1",
+                                 "SyncPragma=ON",    "JournalMode=W AL", "JournalMode=WAL2",
+                                 "JournalMode=wal;x", "JournalMode=OFF OFF"};
+    for (const QString& entry : refused)
+    {
+        const QString ado = lite + entry.left(entry.indexOf('=')) + "={" +
+                            entry.mid(entry.indexOf('=') + 1) + "}";
+        SCOPED_TRACE(ado.toStdString());
+        ADODB::OdbcConnectRequest request;
+        QString error;
+        EXPECT_FALSE(
+            ADODB::TranslateToOdbc(ado, QString(), QString(), false, Registered(), request, error))
+            << request.odbcConnectString.toStdString();
     }
 }
 

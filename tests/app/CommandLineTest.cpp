@@ -122,15 +122,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   ""},
         ParseCase{{"relative/b.sql"}, {}, false, "relative/b.sql", ""},
-        // Unknown switches, shell switches and lower-case-only switches in
-        // capitals.
+        // Unknown switches and shell switches. Lower-case-only switches in
+        // capitals take their value and are not read: here -o is without -i.
         ParseCase{{"-x"}, {{"x", kNone}}, false, "", "-x\nUnknown switch."},
         ParseCase{{"-p", "a.sql"}, {{"p", "a.sql"}}, false, "", "-p\nUnknown switch."},
         ParseCase{{"-c", "DSN=a", "-I", "in.sql", "-o", "o.csv"},
                   {{"c", "DSN=a"}, {"I", "in.sql"}, {"o", "o.csv"}},
                   true,
                   "",
-                  "-I\nUnknown switch."},
+                  "-o <output file>\nUsed only with -i <input file>."},
+        ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-G", "l.txt", "-T", "-NF", "x", "-Q", "-K",
+                   "-D", "-O"},
+                  {{"c", "DSN=a"},
+                   {"e", "a.sql"},
+                   {"G", "l.txt"},
+                   {"T", kNone},
+                   {"NF", "x"},
+                   {"Q", kNone},
+                   {"K", kNone},
+                   {"D", kNone},
+                   {"O", kNone}},
+                  true,
+                  "",
+                  ""},
         ParseCase{{"-"}, {{"", kNone}}, false, "", "-\nUnknown switch."},
         // Given twice, also in both cases: the earlier one would be ignored.
         ParseCase{{"-c", "DSN=a", "-c", "DSN=b", "-f", "a.sql"},
@@ -205,11 +219,13 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   "",
                   "-nf <no field names flag>\nUsed only with -i <input file>."},
+        // A flag's value that is no number is judged by batch mode, where
+        // it knows whether the switch counts.
         ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-g", "l.txt", "-t", "yes"},
                   {{"c", "DSN=a"}, {"e", "a.sql"}, {"g", "l.txt"}, {"t", "yes"}},
                   true,
                   "",
-                  "-t <batch start date and time flag>\nInvalid parameter value."}));
+                  ""}));
 
 TEST(CommandLineFlags, NoValueOrANumberAboveZeroSwitchesOn)
 {
@@ -419,6 +435,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    1,
                    0,
+                   "-i \"/w/in.sql\" -o \"<dir>/a.adtg\" "},
+        // So is a flag's value that is no number where the flag is ignored.
+        OutputCase{{"-o", "<dir>/a.html", "-nf", "yes"},
+                   2,
+                   "",
+                   "",
+                   1,
+                   0,
+                   "-i \"/w/in.sql\" -o \"<dir>/a.html\" "},
+        OutputCase{{"-o", "<dir>/a.adtg", "-q", "yes"},
+                   4,
+                   "",
+                   "",
+                   1,
+                   0,
                    "-i \"/w/in.sql\" -o \"<dir>/a.adtg\" "}));
 
 // Values of the output switches that cannot be used are refused with their
@@ -462,6 +493,16 @@ TEST(BatchOutputRefusals, ShowTheSwitchesMessageAndEndWithTwo)
         {{"-o", "<dir>/a.csv", "-k", "`", "-q"},
          "-k <qualifier>\nParameter value back quote (`) cannot be combined with -q "
          "<auto-publish flag> parameter.",
+         MB_ICONINFORMATION},
+        // A flag's value that is no number would read as off where the
+        // flag counts.
+        {{"-o", "<dir>/a.csv", "-nf", "yes"},
+         "-nf <no field names flag>\nInvalid parameter value.\n'yes'\nValid values are: none, or "
+         "a number.\n\nUsage:",
+         MB_ICONINFORMATION},
+        {{"-o", "<dir>/a.html", "-q", "on"},
+         "-q <auto-publish flag>\nInvalid parameter value.\n'on'\nValid values are: none, or a "
+         "number.\n\nUsage:",
          MB_ICONINFORMATION},
     };
     for (const auto& c : cases)

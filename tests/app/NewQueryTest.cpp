@@ -198,10 +198,16 @@ TEST(NewQueryRules, BuildConnectionStringWrapsABareDriverNameOnly)
         {QStringLiteral("DRIVER={SQLite3};Database=/x.db"),
          QStringLiteral("DRIVER={SQLite3};Database=/x.db")},
         {QStringLiteral("PROVIDER=MSDASQL;DSN=a"), QStringLiteral("PROVIDER=MSDASQL;DSN=a")},
-        // The tests are case-sensitive: a lower-case key is a driver name.
-        {QStringLiteral("driver=x"),
+        // The keys in any case, blanks before their '=' too: a connection
+        // string, not a driver named after one.
+        {QStringLiteral("Driver={SQLite3};Database=/x.db"),
+         QStringLiteral("Driver={SQLite3};Database=/x.db")},
+        {QStringLiteral("driver = x"), QStringLiteral("driver = x")},
+        {QStringLiteral("provider=MSDASQL;DSN=a"), QStringLiteral("provider=MSDASQL;DSN=a")},
+        // A name that merely holds the word is a driver name.
+        {QStringLiteral("Driver 3"),
          QStringLiteral("Provider=MSDASQL;Persist Security Info=False;Extended "
-                        "Properties=\"DRIVER={driver=x}\"")},
+                        "Properties=\"DRIVER={Driver 3}\"")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BuildConnectionString(c.text), c.expected) << c.text.toStdString();

@@ -17,6 +17,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QApplication>
 #include <QProgressDialog>
 #include <QSocketNotifier>
 #include <QSysInfo>
@@ -164,6 +167,46 @@ TEST_F(SettingsCommandsTest, ExportWritesTheSettingsFileWithItsExtension)
     EXPECT_TRUE(ReadAll(written).contains("dirG")) << "the Grid section's line";
     EXPECT_TRUE(ReadAll(written).endsWith("Current|1\r\n"));
     EXPECT_EQ(GetProfileString("Settings", "IE Settings Initial Dir"), folder);
+}
+
+// Export over a file that exists asks once whether to replace it: Save in
+// the file dialog runs the dialog's own checks (here through its accept),
+// and the program asks about the name with its extension.
+TEST_F(SettingsCommandsTest, ExportOverAnExistingFileAsksOnceWhetherToReplaceIt)
+{
+    WriteProfileInt("Grid", "Wrap contents", 1);
+    const QString existing = folder + "/old.ovado61s";
+    WriteAll(existing, "old");
+    QStringList dialogBoxes; // what the file dialog asked itself
+    QObject guard;
+    const auto seen = Choose(
+        res::ID_SETTINGS_EXPORT,
+        [&](const ui::ModalRequest& request)
+        {
+            auto* dialog = qobject_cast<QFileDialog*>(request.dialog);
+            if (!dialog)
+                return IDYES;
+            dialog->selectFile(existing);
+            QTimer::singleShot(0, &guard,
+                               [&]
+                               {
+                                   auto* box = qobject_cast<QMessageBox*>(
+                                       QApplication::activeModalWidget());
+                                   if (!box)
+                                       return;
+                                   dialogBoxes << box->text();
+                                   box->button(QMessageBox::Yes)->click();
+                               });
+            // Save: the file dialog's accept (protected in QFileDialog).
+            static_cast<QDialog*>(dialog)->accept();
+            return dialog->result() == QDialog::Accepted ? IDOK : IDCANCEL;
+        });
+    int questions = static_cast<int>(dialogBoxes.size());
+    for (const Seen& request : seen)
+        if (request.text.contains("already exists"))
+            ++questions;
+    EXPECT_EQ(questions, 1) << dialogBoxes.join('|').toStdString();
+    EXPECT_TRUE(ReadAll(existing).contains("dirG")) << "the file was not replaced";
 }
 
 TEST_F(SettingsCommandsTest, ImportReplacesTheSettingsAfterSavingABackup)

@@ -356,6 +356,54 @@ TEST_F(UnattendedEndTest, OutputAndLogFilesThatAreNoRegularFilesAreRefusedWithTw
     }
 }
 
+// An output or log file whose folder is a file or a named pipe cannot be
+// made: the run is refused with status 2 before it connects, so the script
+// (here one that deletes) does not run and commit only to fail at the save.
+// The table is read back with sqlite3.
+TEST_F(UnattendedEndTest, OutputAndLogFilesInAFolderThatIsNoFolderAreRefusedWithTwo)
+{
+    testsupport::RunSqlite3Script(database, "CREATE TABLE victim(a integer);"
+                                            "INSERT INTO victim VALUES (1);");
+    WriteWholeFile(home + "/work/del.sql", "DELETE FROM victim;\n");
+    WriteWholeFile(home + "/work/keep.csv", "kept\n");
+    const QString pipe = home + "/work/pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct
+    {
+        QString under; // the file that stands where the folder would be
+        bool asLog;
+    } cases[] = {
+        {home + "/work/keep.csv", false},
+        {pipe, false},
+        {home + "/work/keep.csv", true},
+        {pipe, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE((c.under + (c.asLog ? " as -g" : " as -o")).toStdString());
+        const QString target = c.under + (c.asLog ? "/run.log" : "/out.csv");
+        QStringList arguments{"-c", SqliteString(database), "-i", "del.sql", "-o"};
+        arguments << (c.asLog ? home + "/work/out.csv" : target);
+        if (c.asLog)
+            arguments << "-g" << target;
+        testsupport::SpawnedProcess program;
+        ASSERT_TRUE(testsupport::StartUnattended(program, home, arguments));
+        const RunResult run = testsupport::FinishUnattended(program, 30000);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 2) << run.standardError.toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError)
+                        .contains("'" + target + "'\nAll or part of the path is invalid."))
+            << run.standardError.toStdString();
+        const std::vector<testsupport::CsvRow> rows =
+            testsupport::Sqlite3Csv(database, "SELECT count(*) FROM victim;");
+        ASSERT_EQ(rows.size(), 2u);
+        ASSERT_TRUE(rows[1][0]);
+        EXPECT_EQ(*rows[1][0], "1") << "the script ran";
+        EXPECT_EQ(ReadWholeFile(home + "/work/keep.csv"), QByteArray("kept\n"));
+        EXPECT_TRUE(IsNamedPipe(pipe));
+    }
+}
+
 // A log that cannot be written (here: past the process's file-size limit,
 // which fails a write as a full disk does) makes the run fail with status 1
 // and says why on standard error.
@@ -432,6 +480,112 @@ TEST_F(UnattendedEndTest, SwitchesThatDoNotApplyAreIgnored)
         EXPECT_EQ(QDir(home + "/work").entryList(QDir::Files).size(), 2)
             << QDir(home + "/work").entryList(QDir::Files).join(' ').toStdString();
         QFile::remove(home + "/work/" + c.written);
+    }
+}
+
+// What a run does not read lets it go on: -g without a file (no log), a
+// flag's value that is no number where the flag is ignored, and the
+// lower-case-only switches written in capitals (taken with their value and
+// not read). Where a flag counts, a value that is no number would read as
+// off and is refused with 2 before anything runs. The rows the runs added
+// are read back with sqlite3.
+TEST_F(UnattendedEndTest, SwitchesTheRunDoesNotReadLetItGoOnAndBadFlagsWhereTheyCountAreRefused)
+{
+    testsupport::RunSqlite3Script(database, "CREATE TABLE t(a integer);");
+    WriteWholeFile(home + "/work/add.sql", "INSERT INTO t VALUES (1);\n");
+    const struct
+    {
+        QStringList arguments;
+        int status;
+        const char* told; // on standard error
+    } cases[] = {
+        {{"-e", "add.sql", "-g"}, 0, ""},
+        {{"-e", "add.sql", "-g", ""}, 0, ""},
+        {{"-e", "add.sql", "-g", "", "-t", "yes"}, 0, ""},
+        {{"-e", "add.sql", "-t", "yes"}, 0, ""},
+        {{"-i", "add.sql", "-o", "out.html", "-nf", "yes"}, 0, ""},
+        {{"-i", "add.sql", "-o", "out.adtg", "-q", "yes"}, 0, ""},
+        {{"-e", "add.sql", "-G", "upper.log", "-T", "-NF", "x"}, 0, ""},
+        {{"-i", "add.sql", "-o", "out.csv", "-I", "x.sql", "-O", "x.csv", "-Q", "-K", "x"}, 0, ""},
+        {{"-e", "add.sql", "-g", "run.log", "-t", "yes"},
+         2,
+         "-t <batch start date and time flag>\nInvalid parameter value.\n'yes'"},
+        {{"-i", "add.sql", "-o", "out.csv", "-nf", "yes"},
+         2,
+         "-nf <no field names flag>\nInvalid parameter value.\n'yes'"},
+    };
+    int rows = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const RunResult run =
+            RunUnattended(home, QStringList{"-c", SqliteString(database)} + c.arguments);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, c.status) << run.standardError.toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(c.told))
+            << run.standardError.toStdString();
+        if (c.status == 0)
+            ++rows;
+        const std::vector<testsupport::CsvRow> read =
+            testsupport::Sqlite3Csv(database, "SELECT count(*) FROM t;");
+        ASSERT_EQ(read.size(), 2u);
+        ASSERT_TRUE(read[1][0]);
+        EXPECT_EQ(*read[1][0], QString::number(rows));
+        // No log of any name was written, nor anything time-stamped.
+        for (const QString& file : QDir(home + "/work").entryList(QDir::Files))
+            EXPECT_FALSE(file.endsWith(".log")) << file.toStdString();
+        for (const char* output : {"out.html", "out.adtg", "out.csv"})
+            QFile::remove(home + "/work/" + output);
+    }
+}
+
+// A script that mixes UTF-8 text with a byte that is not UTF-8 is not run:
+// the run fails with status 1 before anything is sent, naming the file and
+// the line. A script wholly in Latin-1, or wholly in UTF-8, runs as it
+// reads. What reached the table is read back with sqlite3.
+TEST_F(UnattendedEndTest, AScriptMixingUtf8WithOtherBytesFailsBeforeAnythingIsSent)
+{
+    testsupport::RunSqlite3Script(database, "CREATE TABLE u(a text);");
+    const struct
+    {
+        const char* name;
+        QByteArray script;
+        QStringList output; // -o and its file, or none for -e
+        int status;
+        const char* storedHex; // every row's hex, in order
+    } cases[] = {
+        {"mixed, -e", QByteArray("INSERT INTO u VALUES ('caf\xC3\xA9');\n-- \xE9\n"), {}, 1, ""},
+        {"mixed, -i", QByteArray("INSERT INTO u VALUES ('caf\xC3\xA9');\n-- \xE9\n"),
+         {"-o", "out.csv"}, 1, ""},
+        {"latin-1", QByteArray("INSERT INTO u VALUES ('caf\xE9');\n"), {}, 0, "636166C3A9"},
+        {"utf-8", QByteArray("INSERT INTO u VALUES ('\xE2\x82\xAC');\n"), {}, 0,
+         "636166C3A9 E282AC"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString script = home + "/work/enc.sql";
+        WriteWholeFile(script, c.script);
+        const QString logPath = home + "/work/enc.log";
+        const RunResult run =
+            RunUnattended(home, QStringList{"-c", SqliteString(database)} +
+                                    (c.output.isEmpty() ? QStringList{"-e", "enc.sql"}
+                                                        : QStringList{"-i", "enc.sql"} + c.output) +
+                                    QStringList{"-g", logPath});
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, c.status) << run.standardError.toStdString();
+        if (c.status != 0)
+        {
+            const QString told = "'" + script + "'\nLine 2 holds bytes that are not UTF-8";
+            EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(told))
+                << run.standardError.toStdString();
+            EXPECT_TRUE(LogText(logPath).contains(told)) << LogText(logPath).toStdString();
+            EXPECT_FALSE(QFile::exists(home + "/work/out.csv"));
+        }
+        const std::vector<testsupport::CsvRow> rows =
+            testsupport::Sqlite3Csv(database, "SELECT group_concat(hex(a), ' ') FROM u;");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1][0].value_or(QString()), QString::fromLatin1(c.storedHex));
     }
 }
 

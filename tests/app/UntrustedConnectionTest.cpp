@@ -42,7 +42,14 @@ constexpr char kPluginName[] = "ovmarker";
 class PluginAskingServer
 {
 public:
-    explicit PluginAskingServer(const QString& socketPath)
+    // The plugin the handshake names, and the plugin and its data of the
+    // switch request: by default kPluginName both times, with a salt.
+    explicit PluginAskingServer(const QString& socketPath,
+                                std::string handshakePlugin = kPluginName,
+                                std::string plugin = kPluginName,
+                                std::string switchData = "abcdefghijklmnopqrst")
+        : m_handshakePlugin(std::move(handshakePlugin)), m_plugin(std::move(plugin)),
+          m_switchData(std::move(switchData))
     {
         const QByteArray path = QFile::encodeName(socketPath);
         sockaddr_un address{};
@@ -83,7 +90,7 @@ private:
         return packet + payload;
     }
 
-    static std::string Handshake()
+    std::string Handshake() const
     {
         // Protocol 41, secure connection and plugin authentication; no TLS.
         const unsigned capabilities = 0x1 | 0x200 | 0x2000 | 0x8000 | 0x80000;
@@ -102,7 +109,7 @@ private:
         payload += static_cast<char>(21); // length of the salt with its end
         payload += std::string(10, '\0');
         payload += salt.substr(8) + '\0';
-        payload += std::string(kPluginName) + '\0';
+        payload += m_handshakePlugin + '\0';
         return Packet(0, payload);
     }
 
@@ -123,9 +130,8 @@ private:
         if (::send(client, handshake.data(), handshake.size(), MSG_NOSIGNAL) < 0 ||
             !Receive(client))
             return;
-        const std::string salt = "abcdefghijklmnopqrst";
         const std::string switchRequest =
-            Packet(2, std::string("\xfe", 1) + kPluginName + '\0' + salt + '\0');
+            Packet(2, std::string("\xfe", 1) + m_plugin + '\0' + m_switchData + '\0');
         if (::send(client, switchRequest.data(), switchRequest.size(), MSG_NOSIGNAL) < 0)
             return;
         Receive(client);
@@ -147,6 +153,9 @@ private:
         }
     }
 
+    std::string m_handshakePlugin;
+    std::string m_plugin;
+    std::string m_switchData;
     int m_listener = -1;
     bool m_ready = false;
     std::atomic<bool> m_stop{false};
@@ -218,4 +227,33 @@ TEST_F(UntrustedConnectionTest, ADataLinkFileCannotMakeTheDriverLoadAPlugin)
     EXPECT_EQ(typed.exitCode, 1) << typed.standardError.toStdString();
     EXPECT_GE(server.Clients(), 1) << typed.standardError.toStdString();
     EXPECT_TRUE(QFile::exists(marker)) << typed.standardError.toStdString();
+}
+
+// A server that asks a question at login through the client's "dialog"
+// authentication gets no answer: nothing is printed on standard output and
+// nothing waits for standard input (left open here, as a job's may be); the
+// run fails with status 1 and its error gives the question in the program's
+// words.
+TEST_F(UntrustedConnectionTest, AServersLoginQuestionIsNeitherPrintedNorAwaited)
+{
+    const QString socket = home + "/dialog.sock";
+    // The dialog's data: a type byte (a question shown as typed, the last
+    // one) and the question.
+    PluginAskingServer server(socket, "mysql_native_password", "dialog",
+                              "\x03Your one-time code: ");
+    ASSERT_TRUE(server.IsReady());
+    const QString connection = "Provider=MSDASQL;Extended Properties=\"Driver={MariaDB Unicode};"
+                               "Server=localhost;Socket=" +
+                               socket + ";UID=amy;PWD=p\"";
+    testsupport::SpawnedProcess program;
+    ASSERT_TRUE(testsupport::StartUnattended(program, home, {"-c", connection, "-e", "a.sql"}));
+    const RunResult run = testsupport::FinishUnattended(program, 30000);
+    const QByteArray output = program.ReadAllStandardOutput();
+    ASSERT_TRUE(run.finished) << "the run waited for an answer";
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_GE(server.Clients(), 1);
+    EXPECT_FALSE(output.contains("one-time code")) << output.toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(run.standardError)
+                    .contains("The server asked a question at login (\"Your one-time code:\")"))
+        << run.standardError.toStdString();
 }

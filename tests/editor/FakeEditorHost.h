@@ -38,6 +38,7 @@ public:
     QString programFolder;
     QString documentsFolder;
     bool bBatchLogOpen = false;
+    bool bCommandLineRun = false;
     bool bOpensWindows = true;
     TextFindSettings findSettings;
 
@@ -83,6 +84,7 @@ public:
     QString GetProgramFolder() const override { return programFolder; }
     QString GetDocumentsFolder() const override { return documentsFolder; }
     QWidget* GetDialogOwner() const override { return nullptr; }
+    bool IsCommandLineRun() const override { return bCommandLineRun; }
     bool ReportToBatchLog(const QString& message) override
     {
         if (!bBatchLogOpen)

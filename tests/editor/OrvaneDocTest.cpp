@@ -231,6 +231,56 @@ TEST_F(OrvaneDocTest, AFailedSaveKeepsTheOldFileAndTheChangesAndSaysSo)
     EXPECT_EQ(pDoc->GetTitle(), title);
 }
 
+// A file that mixes UTF-8 text with bytes that are not UTF-8 opens with its
+// UTF-8 text as itself and each other byte as its Latin-1 character, and the
+// window says which line holds such bytes, small files and those that load
+// in the background alike. A command-line run refuses the file instead,
+// with the file and the line, and the editor keeps nothing of it.
+TEST_F(OrvaneDocTest, AFileMixingUtf8WithOtherBytesTellsTheLineOrIsRefusedInACommandLineRun)
+{
+    const QByteArray head("INSERT INTO u VALUES ('caf\xC3\xA9');\n-- \xE9\n");
+    const QString headText = QStringLiteral("INSERT INTO u VALUES ('caf\u00E9');\n-- \u00E9\n");
+    const struct
+    {
+        const char* name;
+        qsizetype padding; // blank lines after the head, for a file loaded in the background
+        bool bCommandLineRun;
+    } cases[] = {
+        {"small", 0, false},
+        {"loaded in the background", 1200000, false},
+        {"small, command-line run", 0, true},
+        {"loaded in the background, command-line run", 1200000, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(QStringLiteral("mixed.sql"), head + QByteArray(c.padding, '\n'));
+        host.bCommandLineRun = c.bCommandLineRun;
+        testsupport::ScopedModalScript script({IDOK});
+        const bool bOpened = Open(path) && doc->FinishLoading();
+        ASSERT_EQ(script.Requests().size(), 1u);
+        const ui::ModalRequest& told = script.Requests()[0];
+        EXPECT_TRUE(told.text.startsWith(QLatin1Char('\'') + path +
+                                         QStringLiteral("'\nLine 2 holds bytes that are not UTF-8")))
+            << told.text.toStdString();
+        if (c.bCommandLineRun)
+        {
+            EXPECT_FALSE(bOpened);
+            EXPECT_EQ(told.type & MB_ICONMASK, MB_ICONERROR);
+            EXPECT_TRUE(told.text.contains(QStringLiteral("nothing of the file was run")));
+            EXPECT_FALSE(view->toPlainText().contains(QStringLiteral("INSERT")));
+        }
+        else
+        {
+            EXPECT_TRUE(bOpened);
+            EXPECT_EQ(told.type & MB_ICONMASK, MB_ICONWARNING);
+            EXPECT_TRUE(view->toPlainText().startsWith(headText));
+        }
+        Close();
+    }
+    host.bCommandLineRun = false;
+}
+
 TEST_F(OrvaneDocTest, TabsAreSavedAsSpacesInTheFileAndInTheEditorWhenAsked)
 {
     WriteProfileInt(QStringLiteral("Options\\Editor"), QStringLiteral("Save Tabs As Spaces"), 1);

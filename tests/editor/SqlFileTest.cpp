@@ -112,6 +112,58 @@ TEST(SqlFileTest, OtherEncodingsAreReadWithoutLosingCharacters)
     }
 }
 
+// A file that is not UTF-8 throughout keeps every valid UTF-8 sequence as
+// its character and reads each other byte as Latin-1; one that holds both
+// (a valid sequence of two or more bytes and a byte that is not UTF-8) is
+// told by the line of its first such byte. A file wholly in Latin-1 reads
+// as before and is not told.
+TEST(SqlFileTest, AFileMixingUtf8WithOtherBytesKeepsItsUtf8AndTellsTheLine)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        int mixedLine;
+    };
+    const Case cases[] = {
+        {"utf-8 then a Latin-1 byte in a comment",
+         QByteArray("INSERT INTO u VALUES ('caf\xC3\xA9');\n-- \xE9\n"),
+         QStringLiteral("INSERT INTO u VALUES ('caf\u00E9');\n-- \u00E9\n"), 2},
+        {"the byte first, utf-8 after it", QByteArray("\xE9\r\nx\r\n\xE2\x82\xAC"),
+         QStringLiteral("\u00E9\nx\n\u20AC"), 1},
+        {"lone CR and LF both end lines", QByteArray("\xC3\xA9\ra\nb\r\nc \xFF"),
+         QStringLiteral("\u00E9\na\nb\nc \u00FF"), 4},
+        {"a four-byte sequence stays whole", QByteArray("\xF0\x9F\x98\x80\n\x80"),
+         QStringLiteral("\U0001F600\n\u0080"), 2},
+        // Not UTF-8: a cut sequence, an overlong form, a surrogate.
+        {"latin-1 only: cut sequence", QByteArray("a\xC3"), QStringLiteral("a\u00C3"), 0},
+        {"latin-1 only: overlong", QByteArray("\xC0\xAF\n\xE9"),
+         QStringLiteral("\u00C0\u00AF\n\u00E9"), 0},
+        {"latin-1 only: surrogate", QByteArray("\xED\xA0\x80"),
+         QStringLiteral("\u00ED\u00A0\u0080"), 0},
+        {"latin-1 only", QByteArray("caf\xE9\n\xFF"), QStringLiteral("caf\u00E9\n\u00FF"), 0},
+        {"utf-8 only", QByteArray("caf\xC3\xA9"), QStringLiteral("caf\u00E9"), 0},
+    };
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("sqlfilemixed"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool bCrLf = false;
+        int mixedLine = -1;
+        EXPECT_EQ(DecodeSqlText(c.bytes, bCrLf, &mixedLine), c.text);
+        EXPECT_EQ(mixedLine, c.mixedLine);
+        const QString path = folder + QStringLiteral("/mixed.sql");
+        WriteBytes(path, c.bytes);
+        QString text;
+        QString error;
+        mixedLine = -1;
+        ASSERT_TRUE(ReadSqlFile(path, text, bCrLf, error, &mixedLine)) << error.toStdString();
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(mixedLine, c.mixedLine);
+    }
+}
+
 TEST(SqlFileTest, MissingAndOversizedFilesAreRefusedWithTheirMessages)
 {
     const QString folder = testsupport::MakeTempFolder(QStringLiteral("sqlfile"));

@@ -26,6 +26,16 @@ struct PendingConnect
 // The connect threads still inside the driver whose caller gave up.
 std::atomic<int> g_abandonedConnects{0};
 
+// What a server asked at login on this thread's connect, through the MariaDB
+// client's dialog authentication (see mariadb_auth_dialog below); null
+// outside a connect.
+struct ServerQuestion
+{
+    bool asked = false;
+    QString text;
+};
+thread_local ServerQuestion* t_serverQuestion = nullptr;
+
 void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC dbc, QByteArray in)
 {
     // The connect string goes through the narrow call as UTF-8: the
@@ -34,10 +44,21 @@ void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC db
     // UTF-8 to narrow drivers unchanged and converts it for wide ones.
     std::vector<SQLCHAR> out(8192, 0);
     SQLSMALLINT outLength = 0;
+    ServerQuestion question;
+    t_serverQuestion = &question;
     const SQLRETURN rc =
         SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out.data(),
                          static_cast<SQLSMALLINT>(out.size() - 1), &outLength, SQL_DRIVER_NOPROMPT);
+    t_serverQuestion = nullptr;
     std::vector<DiagnosticRecord> records = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+    if (!Succeeded(rc) && question.asked)
+        records.insert(records.begin(),
+                       DiagnosticRecord{QStringLiteral("08004"), 0,
+                                        QStringLiteral("The server asked a question at login "
+                                                       "(\"%1\"), which the program does not "
+                                                       "answer; the login failed. Use a login "
+                                                       "that asks nothing more.")
+                                            .arg(question.text)});
     const QString completed = QString::fromUtf8(reinterpret_cast<const char*>(out.data()));
     OdbcHandle unwanted;
     {
@@ -84,6 +105,25 @@ std::optional<DriverConnectAnswer> DriverConnectOffThread(OdbcHandle dbc, QByteA
 }
 
 } // namespace ADODB::detail
+
+// The MariaDB client library's "dialog" authentication asks the program
+// through this function when the process has one (looked up by name), and
+// otherwise prints the server's question on standard output and waits for
+// an answer on standard input. A driver call never waits on a person here:
+// the question is kept for the connect's error and left unanswered, which
+// fails the login.
+extern "C" __attribute__((visibility("default"))) char*
+mariadb_auth_dialog(void* /*mysql*/, int /*type*/, const char* prompt, char* /*buffer*/,
+                    int /*length*/)
+{
+    using ADODB::detail::t_serverQuestion;
+    if (t_serverQuestion)
+    {
+        t_serverQuestion->asked = true;
+        t_serverQuestion->text = QString::fromUtf8(prompt ? prompt : "").trimmed();
+    }
+    return nullptr;
+}
 
 namespace ADODB
 {
