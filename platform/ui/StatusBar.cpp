@@ -2,13 +2,16 @@
 
 #include "platform/ui/CmdUI.h"
 
+#include <QBackingStore>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -16,6 +19,36 @@ namespace
 {
 // Room on each side of a pane's text, inside its border.
 constexpr int kPaneMargin = 3;
+
+// Paints the bar, and nothing else of its window, into the window's
+// backing store and shows it. QWidget::repaint would paint every widget of
+// the window that waits for a paint (an editor laying out its text among
+// them) before the work the new text announces. Where the bar is not
+// wholly in sight (another window over it) or the window paints already,
+// the bar waits for the window's next paint instead.
+void PaintBarAlone(QStatusBar* bar)
+{
+    QWidget* window = bar->window();
+    QBackingStore* store = window->backingStore();
+    QWindow* handle = window->windowHandle();
+    const QRegion own(bar->rect());
+    if (!store || !handle || !handle->isExposed() || store->size().isEmpty() ||
+        bar->nativeParentWidget() != window || bar->visibleRegion() != own ||
+        store->paintDevice()->paintingActive())
+    {
+        bar->update();
+        return;
+    }
+    const QPoint offset = bar->mapTo(window, QPoint());
+    const QRegion inWindow = own.translated(offset);
+    store->beginPaint(inWindow);
+    {
+        QPainter painter(store->paintDevice());
+        bar->render(&painter, offset, own, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    store->endPaint();
+    store->flush(inWindow, handle);
+}
 
 bool IsKeyIndicator(int nID)
 {
@@ -226,7 +259,7 @@ bool CStatusBar::SetPaneText(int nIndex, const QString& lpszNewText, bool bUpdat
         return true;
     m_bPaintedThisTurn = true;
     QTimer::singleShot(0, m_bar.data(), [this] { m_bPaintedThisTurn = false; });
-    label->repaint();
+    PaintBarAlone(m_bar.data());
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTextCursor>
 #include <QTimer>
 
 namespace displaytest
@@ -104,6 +105,96 @@ TEST_F(ForeignPasteTest, TheWindowTurnsWhileAnotherProgramsTextComesAndThenHolds
         owner.kill();
         owner.waitForFinished();
     }
+    editor->document()->setModified(false);
+}
+
+// Esc once a third of a foreign paste is in the editor (the text in hand,
+// going in in steps): what went in is taken out again, the editor holds its
+// text and selection as before and the status bar's caret line says so,
+// also where the caret comes back to the place it stood at.
+TEST_F(ForeignPasteTest, EscWhileTheTextGoesInDropsThePasteWhole)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        << "xclip is missing (scripts/setup.sh installs it)";
+    CChildFrame* a = OpenWindowA();
+    ASSERT_TRUE(a);
+    CQryView* editor = Editor(a);
+    QString text;
+    for (int i = 0; text.size() < 6000000; ++i)
+        text += QStringLiteral("SELECT %1, 'Grüße';\n").arg(i);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(text.toUtf8());
+    file.close();
+    QProcess owner;
+    owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard"), QStringLiteral("-i"),
+                                          file.fileName()});
+    ASSERT_TRUE(owner.waitForStarted());
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            return !QGuiApplication::clipboard()->ownsClipboard() && data && data->hasText();
+        }));
+    ClickAt(editor);
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, editor); }));
+
+    struct Case
+    {
+        const char* name;
+        const char* before;
+        int nAnchor;
+        int nPosition;
+        const char* lineColumn; // the status bar's caret pane afterwards
+    };
+    const Case cases[] = {
+        {"a selection replaced", "one\ntwo\nthree", 4, 7, "Ln 2, Col 4"},
+        {"an empty editor", "", 0, 0, "Ln 1, Col 1"},
+        {"the caret at the end", "one\ntwo", 7, 7, "Ln 2, Col 4"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString before = QString::fromUtf8(c.before);
+        editor->setPlainText(before);
+        QTextCursor selection(editor->document());
+        selection.setPosition(c.nAnchor);
+        selection.setPosition(c.nPosition, QTextCursor::KeepAnchor);
+        editor->setTextCursor(selection);
+        QApplication::processEvents();
+        ASSERT_EQ(WindowStateOf(*a).m_strLineCol, QString::fromLatin1(c.lineColumn));
+
+        bool bEsc = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout,
+                         [&]
+                         {
+                             if (!bEsc && editor->document()->characterCount() > text.size() / 3)
+                             {
+                                 bEsc = true;
+                                 x.PressKey(Qt::Key_Escape);
+                             }
+                         });
+        watch.start();
+        x.PressKey(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(WaitUntil([&] { return bEsc; })) << "the paste never reached a third";
+        watch.stop();
+        ASSERT_TRUE(WaitUntil([&] { return !editor->isReadOnly(); }));
+        // Nothing more comes in after the paste was dropped.
+        QElapsedTimer settle;
+        settle.start();
+        WaitUntil([&] { return settle.elapsed() > 1500; });
+        EXPECT_EQ(editor->document()->characterCount(), before.size() + 1);
+        EXPECT_TRUE(editor->toPlainText() == before);
+        EXPECT_EQ(editor->textCursor().anchor(), c.nAnchor);
+        EXPECT_EQ(editor->textCursor().position(), c.nPosition);
+        EXPECT_FALSE(editor->document()->isUndoAvailable());
+        EXPECT_EQ(WindowStateOf(*a).m_strLineCol, QString::fromLatin1(c.lineColumn));
+    }
+    owner.kill();
+    owner.waitForFinished();
     editor->document()->setModified(false);
 }
 } // namespace

@@ -186,6 +186,43 @@ TEST_F(StatusBarTest, TextsSetInOneTurnArePaintedOnceAtOnceAndOnceAfter)
     EXPECT_EQ(counter.m_nPaints, 3);
 }
 
+// A text painted at once paints the bar alone: the other widgets of the
+// window that wait for a paint (an editor whose text changed) keep waiting
+// for the window's next paint, so the text shows before their work. A bar
+// that another widget covers waits for that paint too, rather than being
+// painted over the widget.
+TEST_F(StatusBarTest, TextPaintedAtOncePaintsTheBarAloneAndNeverOverACoveringWidget)
+{
+    auto* central = new QWidget;
+    m_frame->setCentralWidget(central);
+    m_frame->show();
+    QApplication::processEvents();
+    QLabel* label = PaneLabel(*m_bar, 0);
+    ASSERT_TRUE(label->isVisible());
+    PaintCounter barPaints(label);
+    PaintCounter centralPaints(central);
+    central->update();
+    ASSERT_TRUE(m_bar->SetPaneText(0, QStringLiteral("Please wait...")));
+    EXPECT_EQ(barPaints.m_nPaints, 1) << "the text was not painted at once";
+    EXPECT_EQ(centralPaints.m_nPaints, 0) << "the window's other widgets were painted with it";
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_GE(centralPaints.m_nPaints, 1);
+
+    // An opaque widget over the bar.
+    auto* cover = new QWidget(m_frame.get());
+    cover->setAutoFillBackground(true);
+    cover->setGeometry(m_bar->GetControl()->geometry());
+    cover->show();
+    cover->raise();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const int nBefore = barPaints.m_nPaints;
+    ASSERT_TRUE(m_bar->SetPaneText(0, QStringLiteral("Executing")));
+    EXPECT_EQ(barPaints.m_nPaints, nBefore);
+    EXPECT_EQ(label->text(), QStringLiteral("Executing"));
+}
+
 TEST_F(StatusBarTest, IndexOutsideThePanesThrows)
 {
     for (int index : {-1, 5, 100})
