@@ -23,6 +23,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -367,55 +368,77 @@ TEST_F(UnattendedSafetyTest, OutputAndLogFilesThatAreLinksAreRefused)
     }
 }
 
-// A link put where the output goes while the batch runs (after the start's
-// check) is refused when the result set's turn comes: the batch fails with
-// status 1 and what the link points at is not written. The batch waits on a
-// table lock the test holds until the link is in place.
-TEST_F(UnattendedSafetyTest, AnOutputFileThatBecomesALinkDuringTheRunIsRefused)
+// A link or a named pipe put where the output goes while the batch runs
+// (after the start's check) is refused when the result set's turn comes:
+// the batch fails with status 1, what the link points at is not written,
+// and the run does not wait for a reader of the pipe. The batch waits on a
+// table lock the test holds until the file is in place.
+TEST_F(UnattendedSafetyTest, AnOutputFileThatBecomesALinkOrAPipeDuringTheRunIsRefused)
 {
     OV_REQUIRE_PG_CLUSTER();
     const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
-    const QString table = QStringLiteral("link_gate_%1").arg(QCoreApplication::applicationPid());
-    testsupport::RunPsqlScript("CREATE TABLE " + table + "(a integer); INSERT INTO " + table +
-                               " VALUES (7);");
-    testsupport::SpawnedProcess gate;
-    ASSERT_TRUE(gate.Start("psql", {"-X", "-q", "-h", cluster.SocketFolder(), "-p",
-                                    QString::number(cluster.Port()), "-U", cluster.User(), "-d",
-                                    cluster.Database(), "-v", "ON_ERROR_STOP=1"}));
-    gate.Write(("BEGIN;\nLOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE;\n").toUtf8());
-    ASSERT_TRUE(gate.WaitForInputWritten(10000));
-    ASSERT_TRUE(WaitForServerCount("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = "
-                                   "l.relation WHERE l.granted AND l.mode = "
-                                   "'AccessExclusiveLock' AND c.relname = " +
-                                       testsupport::SqlTextLiteral(table),
-                                   gate))
-        << gate.ReadAllStandardError().toStdString();
+    const struct
+    {
+        const char* name;
+        bool bPipe;
+        const char* reason;
+    } cases[] = {
+        {"a symbolic link", false, "The file is a symbolic link."},
+        {"a named pipe", true, "The file is a named pipe, not a regular file."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString table =
+            QStringLiteral("link_gate_%1").arg(QCoreApplication::applicationPid());
+        testsupport::RunPsqlScript("CREATE TABLE " + table + "(a integer); INSERT INTO " + table +
+                                   " VALUES (7);");
+        testsupport::SpawnedProcess gate;
+        ASSERT_TRUE(gate.Start("psql", {"-X", "-q", "-h", cluster.SocketFolder(), "-p",
+                                        QString::number(cluster.Port()), "-U", cluster.User(), "-d",
+                                        cluster.Database(), "-v", "ON_ERROR_STOP=1"}));
+        gate.Write(("BEGIN;\nLOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE;\n").toUtf8());
+        ASSERT_TRUE(gate.WaitForInputWritten(10000));
+        ASSERT_TRUE(WaitForServerCount("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = "
+                                       "l.relation WHERE l.granted AND l.mode = "
+                                       "'AccessExclusiveLock' AND c.relname = " +
+                                           testsupport::SqlTextLiteral(table),
+                                       gate))
+            << gate.ReadAllStandardError().toStdString();
 
-    WriteWholeFile(home + "/work/gated.sql", ("SELECT a FROM " + table + "\nGO\n").toUtf8());
-    const QString output = home + "/work/gated.csv";
-    const QString elsewhere = home + "/elsewhere.txt";
-    const QByteArray kept = "not to be overwritten\n";
-    WriteWholeFile(elsewhere, kept);
-    testsupport::SpawnedProcess program;
-    ASSERT_TRUE(testsupport::StartUnattended(
-        program, home, {"-c", PostgresString(), "-i", "gated.sql", "-o", output}));
-    const bool waiting = WaitForServerStatement("FROM " + table, program);
-    if (waiting)
-        QFile::link(elsewhere, output);
-    gate.Write("COMMIT;\n\\q\n");
-    gate.WaitForInputWritten(10000);
-    gate.CloseInput();
-    gate.WaitForFinished(10000);
-    const RunResult run = testsupport::FinishUnattended(program, 60000);
-    testsupport::RunPsqlScript("DROP TABLE " + table + ";");
-    ASSERT_TRUE(waiting) << "the batch never ran: " << run.standardError.toStdString();
-    ASSERT_TRUE(run.finished) << "the run did not end by itself";
-    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
-    EXPECT_TRUE(QString::fromLocal8Bit(run.standardError)
-                    .contains("'" + output + "'\nThe file is a symbolic link."))
-        << run.standardError.toStdString();
-    EXPECT_TRUE(QFileInfo(output).isSymLink());
-    EXPECT_EQ(ReadWholeFile(elsewhere), kept);
+        WriteWholeFile(home + "/work/gated.sql", ("SELECT a FROM " + table + "\nGO\n").toUtf8());
+        const QString output = home + "/work/gated.csv";
+        QFile::remove(output);
+        const QString elsewhere = home + "/elsewhere.txt";
+        const QByteArray kept = "not to be overwritten\n";
+        WriteWholeFile(elsewhere, kept);
+        testsupport::SpawnedProcess program;
+        ASSERT_TRUE(testsupport::StartUnattended(
+            program, home, {"-c", PostgresString(), "-i", "gated.sql", "-o", output}));
+        const bool waiting = WaitForServerStatement("FROM " + table, program);
+        if (waiting)
+        {
+            if (c.bPipe)
+                EXPECT_EQ(::mkfifo(QFile::encodeName(output).constData(), 0600), 0);
+            else
+                QFile::link(elsewhere, output);
+        }
+        gate.Write("COMMIT;\n\\q\n");
+        gate.WaitForInputWritten(10000);
+        gate.CloseInput();
+        gate.WaitForFinished(10000);
+        const RunResult run = testsupport::FinishUnattended(program, 60000);
+        testsupport::RunPsqlScript("DROP TABLE " + table + ";");
+        ASSERT_TRUE(waiting) << "the batch never ran: " << run.standardError.toStdString();
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        EXPECT_TRUE(
+            QString::fromLocal8Bit(run.standardError).contains("'" + output + "'\n" + c.reason))
+            << run.standardError.toStdString();
+        EXPECT_EQ(QFileInfo(output).isSymLink(), !c.bPipe);
+        EXPECT_EQ(ReadWholeFile(elsewhere), kept);
+        QFile::remove(output);
+    }
 }
 
 // A database driver that never gives back the rollback at the end of an

@@ -374,6 +374,15 @@ protected:
 // as much again.
 TEST_F(WordWrapTest, ACaretKeyAlongALongLinePaintsTheEditorOnce)
 {
+    // A blinking caret paints its place twice a flash time: on a slow
+    // machine a key along so long a line takes long enough for a blink to
+    // come between. The caret stays on for this test.
+    struct SteadyCaret
+    {
+        const int nFlashTime = QApplication::cursorFlashTime();
+        SteadyCaret() { QApplication::setCursorFlashTime(0); }
+        ~SteadyCaret() { QApplication::setCursorFlashTime(nFlashTime); }
+    } steady;
     const QString text = QStringLiteral("SELECT 'Grüße', x FROM t; ").repeated(4000);
     CQryView* view = OpenEditor(text);
     ASSERT_NE(view, nullptr);

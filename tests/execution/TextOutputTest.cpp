@@ -134,12 +134,15 @@ TEST_F(TextOutputTest, SelectAllKeyWhileTheTextGoesInSelectsAllOfIt)
     WindowStateOf(*window).m_bResultsInText = 1;
     CRichEditCtrl pane = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
     StartRun(window, Rows(100000));
+    // Until the run ends no timer runs, so the pane takes none of the text
+    // while it comes, however slowly the worker writes it: at the end the
+    // whole text, about 1.5 million characters, goes in, far more than one
+    // turn of the event loop puts in.
     QElapsedTimer timer;
     timer.start();
-    while (WindowStateOf(*window).m_bRunning && timer.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (WindowStateOf(*window).m_bRunning && timer.elapsed() < 600000)
+        QApplication::processEvents(QEventLoop::X11ExcludeTimers, 5);
     ASSERT_FALSE(WindowStateOf(*window).m_bRunning);
-    // About 1.5 million characters cannot have gone in yet.
     ASSERT_TRUE(pane.IsAppendPending());
     QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
     QApplication::sendEvent(WindowStateOf(*window).m_pResultView, &selectAll);
@@ -155,12 +158,15 @@ TEST_F(TextOutputTest, ClosingTheWindowWhileTheTextGoesInIsClean)
     WindowStateOf(*window).m_bResultsInText = 1;
     CRichEditCtrl pane = WindowStateOf(*window).m_pResultView->GetRichEditCtrl();
     StartRun(window, Rows(100000));
+    // Until the run ends no timer runs, so the pane takes none of the text
+    // while it comes, however slowly the worker writes it: at the end the
+    // whole text, about 1.5 million characters, goes in, far more than one
+    // turn of the event loop puts in.
     QElapsedTimer timer;
     timer.start();
-    while (WindowStateOf(*window).m_bRunning && timer.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (WindowStateOf(*window).m_bRunning && timer.elapsed() < 600000)
+        QApplication::processEvents(QEventLoop::X11ExcludeTimers, 5);
     ASSERT_FALSE(WindowStateOf(*window).m_bRunning);
-    // About 1.5 million characters cannot have gone in yet.
     ASSERT_TRUE(pane.IsAppendPending());
     testsupport::ScopedModalScript noPrompt({});
     window->PostMessage(WM_CLOSE);
@@ -277,10 +283,12 @@ TEST_F(TextOutputTest, EscStopsARunOfOneColumnWhileItsLineGoesIn)
     CResultView* view = WindowStateOf(*window).m_pResultView;
     CRichEditCtrl pane = view->GetRichEditCtrl();
     StartRun(window, OneColumn(3000000));
+    // The first rows may take long to come on a slow, busy machine; the
+    // wait lasts while the run goes on.
     QElapsedTimer timer;
     timer.start();
     while (pane.GetTextLength() < 200000 && WindowStateOf(*window).m_bRunning &&
-           timer.elapsed() < 60000)
+           timer.elapsed() < 600000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_TRUE(WindowStateOf(*window).m_bRunning) << "the run ended before Esc";
     ASSERT_GE(pane.GetTextLength(), 200000);

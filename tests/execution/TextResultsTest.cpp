@@ -332,16 +332,20 @@ TEST_F(TextResultsTest, StoppedRunWritesNothingAndReportsNoError)
     ASSERT_EQ(WaitForDone(), 0);
     EXPECT_EQ(Locked(window, WindowStateOf(*window).m_strTextResults), QStringLiteral("earlier"));
 
-    // A stop while the rows stream in ends the run quietly.
+    // A stop while the rows stream in ends the run quietly. The first rows
+    // may take long to come on a slow, busy machine: the stop waits for
+    // them, then the run must end long before its 5,000,000 rows would.
     Start(window, {QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
                                   "WHERE n < 5000000) SELECT n FROM c")});
     QElapsedTimer timer;
     timer.start();
-    while (Locked(window, WindowStateOf(*window).m_strTextResults).size() < 1000 &&
-           timer.elapsed() < 30000)
-        QThread::msleep(5);
+    while (Locked(window, WindowStateOf(*window).m_strTextResults).size() < 1000 && !done &&
+           timer.elapsed() < 600000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(done) << "the run ended before the stop";
+    ASSERT_GE(Locked(window, WindowStateOf(*window).m_strTextResults).size(), 1000);
     WindowStateOf(*window).m_bStop = 1;
-    ASSERT_EQ(WaitForDone(), 0);
+    ASSERT_EQ(WaitForDone(600000), 0);
     const QString text = Locked(window, WindowStateOf(*window).m_strTextResults);
     EXPECT_TRUE(text.startsWith(QStringLiteral("n\n-\n123456789"))) << text.left(40).toStdString();
     EXPECT_LT(text.size(), 30000000);

@@ -329,6 +329,7 @@ TEST_F(ResultGridsTest, PageFileOverTheLimitRefusesGrowthButLetsAnAbortShrink)
             QStringLiteral("Results grid #0 of 0; 0 row(s); 0 col(s)");
         LRESULT result = 1;
         long rows = 0;
+        app.m_bSuppressSaving = false;
         SetMemoryStatusFiles(folder + "/meminfo", folder + "/overcommit");
         RunWorker(
             [&]
@@ -363,7 +364,11 @@ TEST_F(ResultGridsTest, PageFileOverTheLimitRefusesGrowthButLetsAnAbortShrink)
                 << "shrink " << c.shrink;
         EXPECT_EQ(WindowStateOf(*window).m_strOutputCaption, QStringLiteral("Messages"))
             << "either way the run aborts to the messages";
+        // With memory this short a settings file could be written half:
+        // either way nothing more is saved.
+        EXPECT_TRUE(app.m_bSuppressSaving) << "shrink " << c.shrink;
     }
+    app.m_bSuppressSaving = false;
 }
 
 TEST_F(ResultGridsTest, ADeletedGridIsForgottenByThePaneAtOnce)
