@@ -219,7 +219,7 @@ public:
     bool IsSavingAllowed() const { return !m_bSuppressSaving && !m_bBatchExecute; }
     CMainFrame* GetMainFrame() const;
 
-    // SIGTERM or SIGINT (signalNumber), handled on the user-interface
+    // SIGTERM, SIGINT or SIGHUP (signalNumber), handled on the user-interface
     // thread: the main window closes as a user would close it; before it
     // exists, start-up stops: an open message box or dialog closes, no other
     // one opens, and InitInstance ends so that the exit path saves what it
@@ -228,8 +228,9 @@ public:
     void OnTerminationRequest(int signalNumber);
     // Ends a command-line run on a signal: the failure logged, every running
     // batch cancelled as the Cancel command does, without the question a
-    // close asks, and the program closed once no window runs any more. A
-    // second signal while that goes on ends the program at once.
+    // close asks, and the program closed once no window runs any more; from
+    // then on nothing is asked, also with a display. A second signal while
+    // that goes on ends the program at once (through the run-end guard).
     void StopBatchRun(CMainFrame* frame, int signalNumber);
 
     // Members, in the order the rest of the program knows them.

@@ -1,6 +1,6 @@
 // What a query window of a command-line run that nobody watches (no
-// display) needs of the program beyond its host: set by the program when
-// such a run starts, absent otherwise. User-interface thread only.
+// display, or a run a signal stopped) needs of the program beyond its host:
+// set by the program when such a run starts or is stopped, absent otherwise. User-interface thread only.
 #pragma once
 
 #include <QString>

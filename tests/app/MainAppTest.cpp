@@ -90,6 +90,40 @@ TEST(MainAppFailureContainment, AnswersByMessageAndShowsNothing)
     EXPECT_EQ(app.ProcessWndProcException(error, nullptr), 0);
 }
 
+// A message box nobody sees in a run without a display: an error box fails
+// the job (status 1, also over the 3 of a rolled-back run), while a warning,
+// an information or a question does not; each gets the answer that does
+// nothing.
+TEST(MainAppUnattended, AnErrorBoxFailsTheRunAndAWarningDoesNot)
+{
+    struct Case
+    {
+        UINT type;
+        int statusBefore;
+        int answer;
+        int statusAfter;
+    } cases[] = {
+        {MB_OK | MB_ICONERROR, 0, IDOK, 1},
+        {MB_OK | MB_ICONERROR, 3, IDOK, 1},
+        {MB_OK | MB_ICONERROR, 2, IDOK, 2},
+        {MB_OK | MB_ICONEXCLAMATION, 0, IDOK, 0},
+        {MB_OK | MB_ICONEXCLAMATION, 3, IDOK, 3},
+        {MB_OK | MB_ICONINFORMATION, 0, IDOK, 0},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, 0, IDNO, 0},
+        {MB_OKCANCEL | MB_ICONEXCLAMATION, 0, IDCANCEL, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CMainApp app;
+        app.m_bUnattended = true;
+        app.m_nExitStatus = c.statusBefore;
+        EXPECT_EQ(app.AnswerUnattended("a box nobody sees", c.type), c.answer)
+            << "type " << c.type;
+        EXPECT_EQ(app.m_nExitStatus, c.statusAfter)
+            << "type " << c.type << ", status before " << c.statusBefore;
+    }
+}
+
 class ResourceGuardTest : public ::testing::Test
 {
 protected:

@@ -168,16 +168,24 @@ TEST_F(UnattendedEndTest, AutocommitOffRollsBackOnlyTheWorkSinceTheScriptsLastCo
         }
         else if (kind == Kind::Postgres)
         {
+            // Not installed here: skipped, but never under CI.
             if (!testsupport::PgCluster::Shared().IsRunning())
+            {
+                EXPECT_FALSE(testsupport::RunningInCi()) << "the server did not start";
                 continue;
+            }
             testsupport::RunPsqlScript("CREATE TABLE " + table + "(a integer);");
             connection = "Provider=MSDASQL;Extended Properties=\"" +
                          testsupport::PgCluster::Shared().ConnectionString() + "\"";
         }
         else
         {
+            // Not installed here: skipped, but never under CI.
             if (!testsupport::MariaDbServer::Shared().IsRunning())
+            {
+                EXPECT_FALSE(testsupport::RunningInCi()) << "the server did not start";
                 continue;
+            }
             testsupport::RunMariaDbScript("CREATE TABLE " + table + "(a integer) ENGINE=InnoDB;");
             connection = testsupport::MariaDbServer::Shared().AdoConnectionString();
         }
