@@ -41,8 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     [[maybe_unused]] const QString probe = utf8(body);
     if (!utf16 && utf8.hasError())
     {
-        // Read byte for byte: as many characters as bytes, CR LF pairs aside.
-        if (text.size() != body.size() - body.count("\r\n"))
+        // Each valid UTF-8 sequence is read as its character and each other
+        // byte as one character: never more characters than bytes (CR LF
+        // pairs aside), and no replacement character the bytes do not spell.
+        if (text.size() > body.size() - body.count("\r\n") ||
+            (text.contains(QChar(0xFFFD)) && !body.contains("\xEF\xBF\xBD")))
             std::abort();
     }
     // A text that begins with a byte-order mark of its own, or that holds

@@ -620,7 +620,8 @@ constexpr AllowedKey kPsqlOdbcKeys[] = {
 // client loads the authentication plugin the server asks for), USE_MYCNF,
 // the SSL and TLS key, certificate, revocation and fingerprint files,
 // SERVERKEY, SAVEFILE. NOLOCALINFILE is no key of the driver installed here:
-// allowed, it would pass for a safeguard that does nothing.
+// allowed, it would pass for a safeguard that does nothing (which local file
+// a server gets is checked by the program itself: MariaDbLocalFiles.cpp).
 constexpr AllowedKey kMariaDbKeys[] = {
     {"SERVER"},        {"SERVERNAME"},    {"PORT"},
     {"SOCKET"},        {"DATABASE"},      {"DB"},
