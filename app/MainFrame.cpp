@@ -420,22 +420,6 @@ QString CMainFrame::GetMessageString(UINT nID) const
     return QString();
 }
 
-void CMainFrame::ResumeExitAfterCancel(BOOL bWindowClosed)
-{
-    if (!m_bExitAfterCancel)
-        return;
-    if (!bWindowClosed)
-    {
-        m_bExitAfterCancel = false;
-        return;
-    }
-    for (const CChildFrame* window : m_queryWindows)
-        if (window && !window->IsDestroyed() && window->IsCloseAfterCancel())
-            return;
-    m_bExitAfterCancel = false;
-    PostMessage(WM_CLOSE);
-}
-
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // A connect waiting for its server holds its window on the stack below
@@ -449,31 +433,32 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     CMainApp* app = GetMainApp();
     const bool batchExecute = app && app->m_bBatchExecute;
-    if (!(isMinimized() && batchExecute && m_queryWindows.empty()))
-    {
-        raise();
-        activateWindow();
-    }
+    // The program closes as Close All does, with its questions about all
+    // windows at once: running work, then pending transactions, then each
+    // window's unsaved text. A window left open keeps the program open.
     try
     {
-        CloseWindowsForExit();
+        if (!(isMinimized() && batchExecute && m_queryWindows.empty()))
+        {
+            raise();
+            activateWindow();
+            // An unattended run shows the windows still running first.
+            if (batchExecute && FindBusyWindow(1, FALSE))
+                ::ArrangeQueryWindows(this, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE, TRUE);
+        }
+        OnCloseAll();
     }
     catch (...)
     {
+        // The windows not closed keep the program open.
     }
     if (!m_queryWindows.empty())
     {
         if (app)
             app->m_bRestartPending = false;
-        // Windows that only wait for the cancel the user asked for close by
-        // themselves, and the close of the program goes on after them.
-        m_bExitAfterCancel = std::all_of(m_queryWindows.begin(), m_queryWindows.end(),
-                                         [](const CChildFrame* window)
-                                         { return !window || window->IsCloseAfterCancel(); });
         event->ignore();
         return;
     }
-    m_bExitAfterCancel = false;
     WriteWindowPlacement();
     event->accept();
     if (app)

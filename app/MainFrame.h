@@ -310,10 +310,6 @@ public:
     void OnNewQueryOdbcDriver(UINT nID);
     void OnOpenFileOdbcDriver(UINT nID);
     void OnCloseWindowAndConnection();
-    // A query window whose close waited for its cancel has tried to close
-    // again: the program's close goes on when it closed and no other window
-    // still waits, and is dropped when it stayed open.
-    void ResumeExitAfterCancel(BOOL bWindowClosed) override;
     void OnOpenFilesWithConnection();
     // Tools > Settings (MainFrameSettings.cpp): the three commands, enabled
     // while settings may be saved, and the restart an import offers.
@@ -483,9 +479,6 @@ public:
     QPointer<CGoToLineDlg> m_dlgGoToLine;
     CSchemaPropertiesSheet* m_pSchemaPropertiesSheet = nullptr;
     bool m_bClosePosted = false;
-    // The program's close waits for the cancels the user asked for while
-    // it closed the query windows; it goes on once they have closed.
-    bool m_bExitAfterCancel = false;
     QString m_strCommitPrompt;
     QString m_strDriverNewQueryPrompt;
     QString m_strDriverOpenFilePrompt;
@@ -524,10 +517,6 @@ private:
     void RegisterConnectionCommands();
     void RegisterWindowCommands();
     void RegisterToolAndHelpCommands();
-    // The program's close: every idle window's questions first, then each
-    // busy window's own close question, so a window whose run the user
-    // cancelled closes once the cancel ends, and the program after it.
-    void CloseWindowsForExit();
     // Asks every question of the idle windows, oldest first, with
     // nCommitAnswer (IDYES, IDNO) standing for each window's commit question
     // when not 0; then closes each as answered. The window that refused (a

@@ -205,15 +205,6 @@ CChildFrame* CMainFrame::CloseIdleWindows(int nCommitAnswer)
     return nullptr;
 }
 
-void CMainFrame::CloseWindowsForExit()
-{
-    if (CloseIdleWindows(0))
-        return;
-    for (CChildFrame* window : std::list<CChildFrame*>(m_queryWindows))
-        if (window && !window->IsDestroyed())
-            window->SendMessage(WM_CLOSE);
-}
-
 void CMainFrame::OnCloseAll()
 {
     CWaitCursor wait;

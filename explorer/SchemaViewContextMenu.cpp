@@ -15,7 +15,9 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QStatusTipEvent>
 
 #include <initializer_list>
 #include <vector>
@@ -32,6 +34,58 @@ struct PopupItem
 };
 
 const PopupItem kSeparator{};
+
+// What each command of the popups does, for the status bar while its item
+// is highlighted; the shared commands say it in the program's own words.
+QString PromptOf(UINT nID)
+{
+    struct Prompt
+    {
+        UINT nID;
+        const char* text;
+    };
+    static const Prompt kPrompts[] = {
+        {ID_EXPLORER_EXPAND_ALL, "Expand every node of the tree"},
+        {ID_EXPLORER_COLLAPSE_ALL, "Collapse every node of the tree"},
+        {ID_EXPLORER_REFRESH, "Read the selected node's contents from the database again"},
+        {ID_EXPLORER_CONNECTION_STRING, "Display the connection string"},
+        {ID_EXPLORER_PROPERTIES, "Display the properties of the selected object"},
+        {ID_EXPLORER_FILTER_SETTINGS, "Show only the objects whose names match a filter"},
+        {ID_EXPLORER_REMOVE_FILTER, "Show every object of the folder again"},
+        {ID_EXPLORER_SORT_ASCENDING, "Sort the folder's objects in ascending order"},
+        {ID_EXPLORER_SORT_DESCENDING, "Sort the folder's objects in descending order"},
+        {ID_EXPLORER_RESTORE_FOLDER_ORDER, "Restore the folder's original order"},
+        {ID_EXPLORER_SORT_TABLE_COLUMNS_ASCENDING, "Sort the columns in ascending order"},
+        {ID_EXPLORER_SORT_TABLE_COLUMNS_DESCENDING, "Sort the columns in descending order"},
+        {ID_EXPLORER_RESTORE_TABLE_COLUMN_ORDER, "Restore the columns' original order"},
+        {ID_EXPLORER_SORT_VIEW_COLUMNS_ASCENDING, "Sort the columns in ascending order"},
+        {ID_EXPLORER_SORT_VIEW_COLUMNS_DESCENDING, "Sort the columns in descending order"},
+        {ID_EXPLORER_RESTORE_VIEW_COLUMN_ORDER, "Restore the columns' original order"},
+        {ID_EXPLORER_SELECT_TOP_ROWS, "Write a statement that returns the top rows"},
+        {ID_EXPLORER_SELECT_ALL_ROWS, "Write a statement that returns all rows"},
+        {ID_EXPLORER_OPEN_TOP_ROWS, "Return the top rows of the selected object"},
+        {ID_EXPLORER_OPEN_ALL_ROWS, "Return all rows of the selected object"},
+        {ID_EXPLORER_VIEW_DEFINITION, "Write the definition of the selected object"},
+        {ID_EXPLORER_TABLE_DEFINITION, "Write the definition of the selected table"},
+        {ID_EXPLORER_SAVE_EXPORT, "Save the selected object's rows in delimited text files"},
+        {ID_EXPLORER_SAVE_HTML, "Save the selected object's rows in HTML files"},
+        {ID_EXPLORER_SAVE_XML, "Save the selected object's rows in XML files"},
+        {ID_EXPLORER_SAVE_ADTG,
+         "Save the selected object's rows in Advanced Data Tablegram (ADTG) files"},
+        {ID_EXPLORER_DEPENDENCIES, "Display the objects the selected object depends on"},
+        {ID_EXPLORER_RELATIONSHIPS, "Display the relationships of the selected table"},
+        {ID_EXPLORER_INDEXES, "Display the indexes of the selected table"},
+        {ID_EXPLORER_CONSTRAINTS, "Display the constraints of the selected table"},
+        {ID_EXPLORER_TABLE_PERMISSIONS, "Display the permissions on the selected table"},
+        {ID_EXPLORER_COLUMN_PERMISSIONS, "Display the permissions on the selected column"},
+        {ID_EDIT_FIND, "Find text in the tree"},
+        {ID_EDIT_COPY, "Copy the selected node's name to the clipboard"},
+    };
+    for (const Prompt& prompt : kPrompts)
+        if (prompt.nID == nID)
+            return QString::fromLatin1(prompt.text);
+    return QString();
+}
 
 PopupItem Submenu(const char* text, std::vector<PopupItem> items)
 {
@@ -295,12 +349,24 @@ QMenu* CSchemaView::BuildContextMenu(int nKind)
             {
                 QAction* action = pMenu->addAction(QString::fromLatin1(item.text));
                 CCommandManager::SetCommandId(action, item.nID);
+                action->setStatusTip(PromptOf(item.nID));
                 connect(action, &QAction::triggered, this,
                         [this, nID = item.nID] { SendMessage(WM_COMMAND, nID); });
             }
         }
     };
     fill(pPopup, popup.items);
+    // The popup is a window of its own, which a prompt does not leave: the
+    // highlighted item's prompt goes to the view and on to the main window's
+    // status bar, and goes when the popup closes.
+    const auto showPrompt = [this](const QString& text)
+    {
+        QStatusTipEvent tip(text);
+        QCoreApplication::sendEvent(this, &tip);
+    };
+    connect(pPopup, &QMenu::hovered, this,
+            [showPrompt](QAction* action) { showPrompt(action->statusTip()); });
+    connect(pPopup, &QMenu::aboutToHide, this, [showPrompt] { showPrompt(QString()); });
     return pPopup;
 }
 

@@ -526,11 +526,7 @@ void CChildFrame::ResumeCloseAfterCancel()
 {
     if (m_bDestroying || IsDestroyed())
         return;
-    CProgramHost* program = m_pProgramHost;
     OnClose();
-    // The object outlives its destruction until the event loop deletes it.
-    if (program)
-        program->ResumeExitAfterCancel(IsDestroyed() ? TRUE : FALSE);
 }
 
 void CChildFrame::ResumeAfterCloseRefused()

@@ -169,9 +169,6 @@ public:
     // Posts the main window's close, at most once in the program's life and
     // only while the main window takes input.
     virtual void CloseProgram() = 0;
-    // A window that waited for its cancel before closing has tried again:
-    // the program's close goes on when it closed (bWindowClosed).
-    virtual void ResumeExitAfterCancel(BOOL bWindowClosed) = 0;
     virtual void OnUpdateFrameTitle(BOOL bAddToTitle) = 0;
     // The status-bar prompt of command nID.
     virtual QString GetMessageString(UINT nID) const = 0;

@@ -1,11 +1,16 @@
 // An Exit the user cancels at the commit question leaves every window as it
-// was, its title (and so its Window menu item) whole.
+// was, its title (and so its Window menu item) whole. File > Exit while a
+// window runs a query asks first, for all windows at once, whether to
+// cancel the running work, with Cancel keeping every window and its text.
 #include "tests/display/DisplayTest.h"
 
+#include "app/Resource.h"
 #include "platform/registry/Profile.h"
+#include "tests/support/PgCluster.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QMenuBar>
 #include <QMessageBox>
 
@@ -80,6 +85,130 @@ TEST_F(ExitTest, CancelAtTheCommitQuestionKeepsTheWindowMenuCaptions)
     ASSERT_EQ(items.size(), 2) << items.join(u'\n').toStdString();
     EXPECT_TRUE(items[0].endsWith(titleA)) << items[0].toStdString();
     EXPECT_TRUE(items[1].endsWith(titleB)) << items[1].toStdString();
+}
+
+TEST_F(ExitTest, ExitWhileAWindowRunsAsksAboutAllWindowsFirstAndCancelKeepsThemAll)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const QString runningQuestion = QStringLiteral(
+        "The requested operation cannot be completed while a query batch is running and/or a "
+        "Find in Files operation is in progress. Do you want to cancel all running query "
+        "batches and/or the Find in Files operation?");
+    // B first: the close walks the windows in the order they were opened,
+    // so B's run is still being cancelled when the walk passes it, however
+    // soon the server answers the cancel.
+    CChildFrame* b = OpenPgWindowB();
+    CChildFrame* a = OpenWindowA();
+    ASSERT_TRUE(a && b);
+
+    // B runs a long query, started by F5 in its editor; A, active again,
+    // holds text the user typed and has not saved.
+    Editor(b)->setPlainText(QStringLiteral("select pg_sleep(60)"));
+    b->GetActiveDocument()->SetModifiedFlag(FALSE);
+    b->MDIActivate();
+    ASSERT_TRUE(WaitUntil([&] { return ActiveQueryWindow() == b; }));
+    ClickAt(Editor(b));
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
+    x.PressKey(Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil([&] { return WindowStateOf(*b).m_bRunning != 0; })) << RunState(b);
+    a->MDIActivate();
+    ASSERT_TRUE(WaitUntil([&] { return ActiveQueryWindow() == a; }));
+    ClickAt(Editor(a));
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, Editor(a)); })) << RunState(a);
+    x.PressKey(Qt::Key_End, Qt::ControlModifier);
+    x.PressKey(Qt::Key_Space);
+    x.PressKey(Qt::Key_X);
+    ASSERT_TRUE(WaitUntil([&] { return a->GetActiveDocument()->IsModified(); }));
+    const QString textA = Editor(a)->toPlainText();
+
+    const auto box = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+    const auto chooseExit = [&](UserScript& script)
+    {
+        script
+            .Then(
+                QStringLiteral("a click on File"), [] { return true; },
+                [&]
+                {
+                    QMenuBar* bar = frame->menuBar();
+                    for (QAction* action : bar->actions())
+                        if (action->isVisible() && action->text() == QStringLiteral("&File"))
+                            x.Click(bar->mapToGlobal(bar->actionGeometry(action).center()));
+                })
+            .Then(QStringLiteral("File > Exit"),
+                  [&]
+                  {
+                      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                      return menu && menu->isVisible() && ClickMenuItem(menu, res::ID_APP_EXIT);
+                  });
+    };
+    const auto clickButton = [&](QMessageBox::StandardButton which)
+    {
+        if (QAbstractButton* button = box()->button(which))
+            ClickAt(button);
+    };
+
+    // The first question is about all windows, asked while every window is
+    // still open, and offers Cancel.
+    int nWindowsAtQuestion = -1;
+    UserScript cancelled;
+    chooseExit(cancelled);
+    cancelled
+        .Then(
+            QStringLiteral("the first question, active"),
+            [&] { return box() && box()->isVisible() && XActive(box()); },
+            [&]
+            {
+                nWindowsAtQuestion = static_cast<int>(frame->m_queryWindows.size());
+                EXPECT_EQ(box()->text().toStdString(), runningQuestion.toStdString());
+                EXPECT_TRUE(box()->button(QMessageBox::Cancel) != nullptr);
+                x.PressKey(Qt::Key_Escape);
+            })
+        .Then(QStringLiteral("the question gone, the main window active"),
+              [&] { return !QApplication::activeModalWidget() && XActive(frame); });
+    ASSERT_TRUE(cancelled.Run()) << cancelled.Failed().toStdString();
+    EXPECT_EQ(nWindowsAtQuestion, 2);
+    ASSERT_EQ(frame->m_queryWindows.size(), 2U);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(WindowStateOf(*b).m_bRunning);
+    EXPECT_FALSE(WindowStateOf(*b).m_bCancelRequested);
+    EXPECT_EQ(Editor(a)->toPlainText().toStdString(), textA.toStdString());
+    EXPECT_TRUE(a->GetActiveDocument()->IsModified());
+
+    // Yes cancels the run; A's unsaved text is asked about before A goes;
+    // B, whose run ends by its cancel, stays and keeps the program open.
+    QString saveQuestion;
+    UserScript yes;
+    chooseExit(yes);
+    yes.Then(
+           QStringLiteral("the running question"),
+           [&]
+           {
+               return box() && box()->isVisible() && box()->text() == runningQuestion &&
+                      XActive(box());
+           },
+           [&] { clickButton(QMessageBox::Yes); })
+        .Then(
+            QStringLiteral("the save question of A"),
+            [&]
+            {
+                return box() && box()->isVisible() && box()->text() != runningQuestion &&
+                       XActive(box());
+            },
+            [&]
+            {
+                saveQuestion = box()->text();
+                clickButton(QMessageBox::No);
+            })
+        .Then(QStringLiteral("the questions gone"), [] { return !QApplication::activeModalWidget(); });
+    ASSERT_TRUE(yes.Run()) << yes.Failed().toStdString() << "; box "
+                           << (box() ? box()->text().toStdString() : std::string("none"))
+                           << "; X active \"" << XActiveName().toStdString() << "\"; "
+                           << RunState(a);
+    EXPECT_TRUE(saveQuestion.startsWith(QStringLiteral("Save changes"))) << saveQuestion.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return !WindowStateOf(*b).m_bRunning; })) << RunState(b);
+    ASSERT_EQ(frame->m_queryWindows.size(), 1U);
+    EXPECT_EQ(frame->m_queryWindows.front(), b);
+    EXPECT_TRUE(frame->isVisible());
 }
 
 } // namespace

@@ -216,6 +216,14 @@ void XSession::Click(QPoint global, int nButton)
     Flush();
 }
 
+void XSession::MoveTo(QPoint global)
+{
+    if (!IsOpen())
+        return;
+    XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
+    Flush();
+}
+
 void XSession::DoubleClick(QPoint global)
 {
     if (!IsOpen())

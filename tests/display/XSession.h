@@ -48,6 +48,9 @@ public:
     // (1 left, 3 right). The click is one of its own, never the second of
     // a double-click, however soon it follows a click at the same point.
     void Click(QPoint global, int nButton = 1);
+    // Moves the pointer to a point of the screen, pressing nothing (a
+    // hover: a menu highlights the item there).
+    void MoveTo(QPoint global);
     // Two clicks of the left button at a point that make one double-click.
     void DoubleClick(QPoint global);
     // The left button pressed at from, the pointer moved to to with it

@@ -96,66 +96,39 @@ TEST_F(CloseTest, ClosingDuringASlowQueryAsksToCancelAndYesClosesTheWindowOnceTh
     EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
 }
 
-TEST_F(CloseTest, ExitDuringASlowQueryEndsTheProgramOnceTheCancelEnds)
+// Exit closes as Close All does: one question for every running window,
+// whose Yes cancels the runs and closes the idle windows; a window whose
+// run is being cancelled stays, and so does the program.
+TEST_F(CloseTest, ExitDuringASlowQueryAsksOnceForAllWindowsAndKeepsTheCancelledWindow)
 {
     OV_REQUIRE_PG_CLUSTER();
     CChildFrame* idle = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
     CChildFrame* running = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
     ASSERT_NE(idle, nullptr);
     ASSERT_NE(running, nullptr);
+    QPointer<CChildFrame> idleAlive(idle);
     StartRun(running, QStringLiteral("SELECT pg_sleep(30)"));
     ASSERT_TRUE(WaitForActiveStatement(QStringLiteral("SELECT pg_sleep(30)")));
 
-    testsupport::ScopedModalScript answers({IDYES});
-    frame->Commands().GetAction(res::ID_APP_EXIT)->trigger();
-    // The running window closes once its cancel has ended the run (which
-    // may be before the first look here), and the program's close goes on
-    // after it without asking again.
-    ASSERT_TRUE(WaitUntil([this] { return !frame->isVisible(); }, 30000));
-    EXPECT_TRUE(frame->m_queryWindows.empty());
-    ASSERT_EQ(answers.Requests().size(), 1U);
-    EXPECT_EQ(answers.Requests()[0].text,
-              QStringLiteral("The requested operation cannot be completed while a query batch "
-                             "is running. Do you want to cancel the query batch?"));
-    EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
-}
-
-TEST_F(CloseTest, ExitWaitsForNoCancelWhenAWindowStaysOpenForItsOwnReason)
-{
-    OV_REQUIRE_PG_CLUSTER();
-    CChildFrame* running = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
-    CChildFrame* kept = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
-    ASSERT_NE(running, nullptr);
-    ASSERT_NE(kept, nullptr);
-    StartRun(running, QStringLiteral("SELECT pg_sleep(30)"));
-    StartRun(kept, QStringLiteral("SELECT pg_sleep(31)"));
-    ASSERT_TRUE(WaitForActiveStatement(QStringLiteral("SELECT pg_sleep(30)")));
-    ASSERT_TRUE(WaitForActiveStatement(QStringLiteral("SELECT pg_sleep(31)")));
-
-    // One run is cancelled for the exit, the other one is kept: its window
-    // refuses the exit, so the cancelled window closes alone and the
-    // program stays.
-    QPointer<CChildFrame> cancelled(running);
     {
-        testsupport::ScopedModalScript answers({IDYES, IDNO});
+        testsupport::ScopedModalScript answers({IDYES});
         frame->Commands().GetAction(res::ID_APP_EXIT)->trigger();
-        ASSERT_TRUE(WaitUntil([&answers] { return answers.Requests().size() == 2U; }, 30000));
-        ASSERT_TRUE(WaitUntil([&cancelled] { return cancelled.isNull(); }, 30000));
+        ASSERT_TRUE(WaitUntil([&answers] { return answers.Requests().size() == 1U; }, 30000));
+        EXPECT_EQ(answers.Requests()[0].text,
+                  QStringLiteral("The requested operation cannot be completed while a query "
+                                 "batch is running and/or a Find in Files operation is in "
+                                 "progress. Do you want to cancel all running query batches "
+                                 "and/or the Find in Files operation?"));
+        ASSERT_TRUE(WaitUntil([&idleAlive] { return idleAlive.isNull(); }, 30000));
+        ASSERT_TRUE(
+            WaitUntil([running] { return !WindowStateOf(*running).m_bRunning; }, 30000));
         SettleEvents();
-        EXPECT_EQ(answers.Requests().size(), 2U);
+        EXPECT_EQ(answers.Requests().size(), 1U);
     }
     EXPECT_TRUE(frame->isVisible());
     ASSERT_EQ(frame->m_queryWindows.size(), 1U);
-    EXPECT_EQ(frame->m_queryWindows.front(), kept);
-    EXPECT_TRUE(WindowStateOf(*kept).m_bRunning);
-    EXPECT_FALSE(frame->m_bExitAfterCancel);
-
-    testsupport::ScopedModalScript noDialog({});
-    kept->CancelQuery();
-    ASSERT_TRUE(WaitUntil([kept] { return !WindowStateOf(*kept).m_bRunning; }, 30000));
-    SettleEvents();
-    EXPECT_TRUE(frame->isVisible());
-    EXPECT_FALSE(kept->IsDestroyed());
+    EXPECT_EQ(frame->m_queryWindows.front(), running);
+    EXPECT_FALSE(running->IsDestroyed());
 }
 
 TEST_F(CloseTest, DestroyingDuringASlowQueryReturnsWithinTheBoundAndLeavesNoSession)

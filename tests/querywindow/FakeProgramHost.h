@@ -99,7 +99,6 @@ public:
     bool IsMainWindowMinimized() const override { return false; }
     void EnableAndActivateMainWindow() override {}
     void CloseProgram() override { ++closeRequests; }
-    void ResumeExitAfterCancel(BOOL) override {}
     void OnUpdateFrameTitle(BOOL) override {}
     QString GetMessageString(UINT) const override { return QString(); }
     bool IsHighDpi() const override { return false; }

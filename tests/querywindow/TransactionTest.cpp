@@ -301,9 +301,10 @@ TEST_F(PgTransactionTest, CommitQuestionEndsOrKeepsThePendingWorkByTheAnswer)
 // commits or rolls back as answered.
 TEST_F(PgTransactionTest, ExitAsksEveryQuestionFirstAndActsOnlyWhenItGoesOn)
 {
+    // Exit asks once for all windows, as Close All does.
     const QString commitQuestion =
-        QStringLiteral("Do you want to commit pending transactions (if any) before performing "
-                       "the requested operation?");
+        QStringLiteral("Do you want to commit all pending transactions (if there are any) "
+                       "before performing the requested operation?");
     struct Case
     {
         const char* name;
