@@ -330,3 +330,21 @@ TEST(WorkerPriorityTest, WorkersRunBelowTheWindowsThreadInTheBatchClassAndAreNev
 }
 
 } // namespace
+
+TEST_F(DispatchTest, ManyNoticesOfOneStatementReachTheMessagesWhole)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    CChildFrame* window = OpenWindow(testsupport::PgAdoConnectionString());
+    ASSERT_NE(window, nullptr);
+    // psqlODBC hands a statement's notices over as one text, joined by
+    // ";": 1,000 of them are 25,915 characters, far more than one
+    // diagnostic record of the first size asked for.
+    ASSERT_TRUE(Run(window, QStringLiteral("DO $$ BEGIN FOR i IN 1..1000 LOOP "
+                                           "RAISE NOTICE 'notice number %', i; END LOOP; END $$")));
+    QStringList notices;
+    for (int i = 1; i <= 1000; ++i)
+        notices << QStringLiteral("NOTICE: notice number %1").arg(i);
+    const QString messages = WindowMessages(window);
+    EXPECT_EQ(messages.trimmed(), notices.join(QLatin1Char(';')))
+        << messages.left(2000).toStdString();
+}

@@ -52,6 +52,12 @@ OdbcHandle AllocateHandle(SQLSMALLINT type, SQLHANDLE parent)
     return OdbcHandle(type, handle);
 }
 
+namespace
+{
+// A diagnostic text's length is an SQLSMALLINT.
+constexpr std::size_t kLongestDiagnostic = 32767;
+} // namespace
+
 std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
 {
     std::vector<DiagnosticRecord> records;
@@ -62,7 +68,11 @@ std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE 
         SQLWCHAR state[6] = {};
         SQLINTEGER nativeError = 0;
         SQLSMALLINT length = 0;
-        std::vector<SQLWCHAR> message(1024);
+        // The most a record can hold, asked for from the first record on:
+        // psqlODBC cuts one long text (a statement's notices, joined) into
+        // records of the size the first request gave, which would break
+        // it into lines wherever a small buffer ended.
+        std::vector<SQLWCHAR> message(kLongestDiagnostic);
         SQLRETURN rc =
             SQLGetDiagRecW(handleType, handle, record, state, &nativeError, message.data(),
                            static_cast<SQLSMALLINT>(message.size()), &length);
