@@ -6,7 +6,12 @@
 //      statements by default), each run on an emptied table that must hold
 //      every row afterwards;
 //   -i of one-line scripts of 50 and 200 MB (one SELECT of the length of a
-//      literal that fills the line), saved to a CSV file.
+//      literal that fills the line), saved to a CSV file;
+//   with --only s, the -e scripts on a SQLite file instead, beside the
+//      sqlite3 shell reading the same file (sqlite3 -bail db ".read file");
+//      both without a sync at each commit (the driver's SyncPragma=OFF,
+//      the shell's PRAGMA synchronous=OFF), which would otherwise make the
+//      run the disk's.
 //
 // Each program is started with no display (DISPLAY unset, so the program
 // runs offscreen and unattended) and its resident set sampled every 20 ms
@@ -16,7 +21,7 @@
 // own processor time (user + system) are printed beside.
 //
 //   build/bench/bench_unattended [--program PATH] [--statements N,N,...]
-//                                [--mb N,N,...] [--only e|i]
+//                                [--mb N,N,...] [--only e|i|s]
 //
 // --program runs another build of the program (to set the program before a
 // change beside it after); the default is the one built with this bench.
@@ -248,6 +253,67 @@ int main(int argc, char** argv)
                         : Measure(psqlPath, psqlArguments + QStringList{file}, environment, work);
                 Print(who, what, f);
                 const QString rows = PsqlValue(server, QStringLiteral("SELECT count(*) FROM s"));
+                if (rows != QString::number(count))
+                {
+                    std::printf("  the table holds %s rows, not %d\n", qPrintable(rows), count);
+                    bAllOk = false;
+                }
+            }
+            QFile::remove(file);
+        }
+    // The same scripts on SQLite, beside the sqlite3 shell reading the file.
+    const QString sqlite3Path = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    auto sqliteValue = [&](const QString& database, const QString& sql)
+    {
+        QProcess shell;
+        shell.start(sqlite3Path, {database, sql});
+        shell.waitForFinished(-1);
+        return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+    };
+    if (only == QLatin1String("s") && !sqlite3Path.isEmpty())
+        for (const int count : statementCounts)
+        {
+            const QString file = work + QStringLiteral("/st%1.sql").arg(count);
+            WriteFile(file,
+                      [count](QFile& out)
+                      {
+                          QByteArray block;
+                          for (int i = 0; i < count; ++i)
+                          {
+                              block += "insert into s values (" + QByteArray::number(i) +
+                                       ", 'row " + QByteArray::number(i) + "');\n";
+                              if (block.size() > (1 << 20))
+                              {
+                                  out.write(block);
+                                  block.clear();
+                              }
+                          }
+                          out.write(block);
+                      });
+            const QString what = QStringLiteral("-e, %1 statements, SQLite").arg(count);
+            const QString database = work + QStringLiteral("/s.db");
+            for (const char* who : {"program", "sqlite3"})
+            {
+                QFile::remove(database);
+                sqliteValue(database, QStringLiteral("CREATE TABLE s (i int, t text)"));
+                const bool bProgram = who[0] == 'p';
+                const QString sqliteConnection =
+                    QStringLiteral(
+                        "Provider=MSDASQL;Extended Properties=\"Driver=SQLite3;Database=%1;"
+                        "SyncPragma=OFF\"")
+                        .arg(database);
+                const RunFigures f =
+                    bProgram ? Measure(program,
+                                       {QStringLiteral("-c"), sqliteConnection,
+                                        QStringLiteral("-e"), file},
+                                       environment, work)
+                             : Measure(sqlite3Path,
+                                       {QStringLiteral("-bail"), QStringLiteral("-cmd"),
+                                        QStringLiteral("PRAGMA synchronous=OFF"), database,
+                                        QStringLiteral(".read %1").arg(file)},
+                                       environment, work);
+                Print(who, what, f);
+                const QString rows = sqliteValue(database, QStringLiteral("SELECT count(*) FROM s"));
                 if (rows != QString::number(count))
                 {
                     std::printf("  the table holds %s rows, not %d\n", qPrintable(rows), count);

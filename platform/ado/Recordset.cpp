@@ -154,11 +154,10 @@ void Recordset::Execute(const QString& source, long)
             std::vector<detail::ListedStatement> statements;
             for (const detail::SqliteStatementPiece& piece : detail::SplitSqliteStatements(source))
                 if (piece.HasStatement())
-                    statements.push_back({source.mid(piece.statement, piece.end - piece.statement),
-                                          piece.statement});
+                    statements.push_back({piece.statement, piece.end - piece.statement});
             if (statements.size() > 1)
             {
-                m_batch = std::make_unique<detail::StatementListBatch>(std::move(statements));
+                m_batch = std::make_unique<detail::StatementListBatch>(source, std::move(statements));
                 m_batch->Next();
                 RunBatchStatement();
                 return;
@@ -168,7 +167,7 @@ void Recordset::Execute(const QString& source, long)
             if (statements.size() == 1)
             {
                 m_core->statementStart = static_cast<long>(statements.front().start);
-                RunStatement(statements.front().text);
+                RunStatement(source.mid(statements.front().start, statements.front().length));
                 return;
             }
         }

@@ -35,28 +35,36 @@ public:
     virtual void Failed() {}
 };
 
-// One statement of a text cut before the first one runs: what is sent, and
-// where it starts in the text.
+// One statement of a text cut before the first one runs: where it starts
+// in the text and how long it is.
 struct ListedStatement
 {
-    QString text;
     qsizetype start = 0;
+    qsizetype length = 0;
 };
 
-// Statements cut before the first one runs, sent as they are.
+// Statements cut before the first one runs, sent as they are. The text is
+// kept once (shared with its owner) and each statement is taken from it as
+// it is sent: a script of a million statements would otherwise be held a
+// second time in a million strings while it runs.
 class StatementListBatch final : public StatementBatch
 {
 public:
-    explicit StatementListBatch(std::vector<ListedStatement> statements)
-        : m_statements(std::move(statements))
+    StatementListBatch(QString text, std::vector<ListedStatement> statements)
+        : m_text(std::move(text)), m_statements(std::move(statements))
     {
     }
 
     bool Next() override { return ++m_next <= m_statements.size(); }
-    QString Prepare() override { return m_statements[m_next - 1].text; }
+    QString Prepare() override
+    {
+        const ListedStatement& statement = m_statements[m_next - 1];
+        return m_text.mid(statement.start, statement.length);
+    }
     qsizetype Start() const override { return m_next ? m_statements[m_next - 1].start : 0; }
 
 private:
+    QString m_text;
     std::vector<ListedStatement> m_statements;
     std::size_t m_next = 0; // one past the current statement
 };
