@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -325,12 +326,14 @@ bool WaitWhileItMoves(const std::function<bool()>& done, Progress progress)
 }
 
 // Where a run of many batches stands: the batches still to run and those
-// that failed.
-std::pair<size_t, size_t> BatchProgress(CChildFrame* window)
+// that failed. While the script is split the queue is the splitter
+// thread's, so only the splitting itself counts then.
+std::tuple<int, size_t, size_t> BatchProgress(CChildFrame* window)
 {
+    const int bSplitting = WindowStateOf(*window).m_bSplitting;
+    const size_t nPending = bSplitting ? 0 : WindowStateOf(*window).m_pendingBatches.size();
     CWindowLock lock(*window);
-    return {WindowStateOf(*window).m_pendingBatches.size(),
-            WindowStateOf(*window).m_errorBatches.size()};
+    return {bSplitting, nPending, WindowStateOf(*window).m_errorBatches.size()};
 }
 
 // Runs sql as the editor's text with the separator GO; false when the run
