@@ -171,4 +171,36 @@ TEST(SqliteStatementSplitterTest, OnlyTheSqlite3DriverIsGivenItsStatementsOneByO
     }
 }
 
+// Which statements end an open transaction, which begin one, and which do
+// neither: a ROLLBACK TO a savepoint keeps the transaction, and a word that
+// only starts like one of these is no such statement.
+TEST(SqliteStatementSplitterTest, TheWordsThatEndOrBeginATransaction)
+{
+    using ADODB::detail::SqliteTransactionWord;
+    struct Case
+    {
+        const char* statement;
+        SqliteTransactionWord word;
+    };
+    const Case cases[] = {{"COMMIT;", SqliteTransactionWord::Ends},
+                          {"commit transaction", SqliteTransactionWord::Ends},
+                          {"END;", SqliteTransactionWord::Ends},
+                          {"ROLLBACK", SqliteTransactionWord::Ends},
+                          {"rollback transaction;", SqliteTransactionWord::Ends},
+                          {"ROLLBACK TO sp1;", SqliteTransactionWord::None},
+                          {"ROLLBACK TRANSACTION TO SAVEPOINT sp1", SqliteTransactionWord::None},
+                          {"/* x */ -- y\n COMMIT", SqliteTransactionWord::Ends},
+                          {"BEGIN IMMEDIATE;", SqliteTransactionWord::Begins},
+                          {"COMMITTED_ROWS", SqliteTransactionWord::None},
+                          {"ENDING", SqliteTransactionWord::None},
+                          {"INSERT INTO t VALUES ('COMMIT')", SqliteTransactionWord::None},
+                          {"RELEASE sp1", SqliteTransactionWord::None},
+                          {"", SqliteTransactionWord::None}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(ADODB::detail::SqliteTransactionWordOf(QString::fromUtf8(c.statement)), c.word);
+    }
+}
+
 } // namespace
