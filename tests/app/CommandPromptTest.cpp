@@ -245,7 +245,7 @@ const PromptOf* PartPromptOf(UINT nID)
 
 // Every command of the menus and every toolbar button shows its prompt, word
 // for word, in the message pane (a button while the pointer is over it);
-// a command whose string gives none shows nothing of its own.
+// a command whose string gives none shows a sentence of the program's own.
 TEST_F(CommandPromptTest, EveryCommandShowsThePromptOfItsStringWordForWord)
 {
     std::set<const PromptOf*> seen;
@@ -256,10 +256,17 @@ TEST_F(CommandPromptTest, EveryCommandShowsThePromptOfItsStringWordForWord)
         if (nID >= 47000 && nID <= 49048)
             continue;
         const PromptOf* entry = PartPromptOf(nID);
-        EXPECT_EQ(action->statusTip(), QString::fromUtf8(entry ? entry->prompt : ""))
-            << "menu command " << nID << " " << action->text().toStdString();
         if (entry)
+        {
+            EXPECT_EQ(action->statusTip(), QString::fromUtf8(entry->prompt))
+                << "menu command " << nID << " " << action->text().toStdString();
             seen.insert(entry);
+        }
+        else
+        {
+            EXPECT_FALSE(action->statusTip().isEmpty())
+                << "menu command " << nID << " " << action->text().toStdString();
+        }
     }
 
     QToolBar* toolbar = &WindowStateOf(*window).m_wndToolBar;
@@ -300,7 +307,6 @@ TEST_F(CommandPromptTest, HighlightedMenuItemShowsItsPromptInTheMessagePane)
 {
     COVStatusBar::SetPaneText(frame->m_wndStatusBar, 0, QStringLiteral("Ready for work"));
     int nPrompts = 0;
-    int nBare = 0;
     for (QAction* top : frame->menuBar()->actions())
     {
         QMenu* menu = top->menu();
@@ -320,16 +326,12 @@ TEST_F(CommandPromptTest, HighlightedMenuItemShowsItsPromptInTheMessagePane)
                 continue;
             const QString prompt = GetCommandPrompt(nID).prompt;
             menu->setActiveAction(item);
+            // Every command says what it does.
+            EXPECT_FALSE(prompt.isEmpty()) << nID;
             if (!prompt.isEmpty())
             {
                 ++nPrompts;
                 EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), prompt) << nID;
-            }
-            else if (item->statusTip().isEmpty())
-            {
-                // A command without a prompt gives the pane back its text.
-                ++nBare;
-                EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), "Ready for work") << nID;
             }
         }
         menu->close();
@@ -338,7 +340,6 @@ TEST_F(CommandPromptTest, HighlightedMenuItemShowsItsPromptInTheMessagePane)
         EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), "Ready for work");
     }
     EXPECT_GE(nPrompts, 3);
-    EXPECT_GE(nBare, 1);
 }
 
 TEST_F(CommandPromptTest, ToolbarButtonUnderThePointerShowsItsPrompt)
