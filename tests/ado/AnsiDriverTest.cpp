@@ -7,6 +7,8 @@
 #include "tests/support/ClientCsv.h"
 #include "tests/support/PgCluster.h"
 
+#include <QStringList>
+
 namespace
 {
 using testsupport::CsvRow;
@@ -86,5 +88,106 @@ TEST(AnsiDriverTest, EveryColumnTypeReadsAsPsqlPrintsIt)
     ASSERT_EQ(error, QString()) << error.toStdString();
     EXPECT_EQ(widely, shown);
     testsupport::RunPsqlScript(QStringLiteral("DROP TABLE ansi_values"));
+}
+// Every row of a schema rowset, its fields' texts joined by '|'; a failure
+// to open or read it as its description.
+QStringList SchemaRows(const ADODB::ConnectionPtr& connection, int schema,
+                       const std::vector<_variant_t>& restrictions, QString& error)
+{
+    QStringList lines;
+    error = adotest::ErrorOf(
+        [&]
+        {
+            const ADODB::RecordsetPtr rowset = connection->OpenSchema(schema, restrictions);
+            for (; !rowset->EndOfFile(); rowset->MoveNext())
+            {
+                QStringList values;
+                for (long i = 0; i < rowset->Fields()->Count(); ++i)
+                    values << rowset->Fields()->Item(i)->ValueText();
+                lines << values.join(u'|');
+            }
+        });
+    return lines;
+}
+
+// The constraint pages ask the server with the restrictions as parameters
+// of their query; through the ANSI build those parameters go as narrow
+// text, and the rows are the Unicode build's (a name beyond ASCII too).
+TEST(AnsiDriverTest, ConstraintRowsetsWithRestrictionsMatchTheUnicodeDriver)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const ADODB::ThreadScope scope;
+    const QString schema = QStringLiteral("ansi_sch\u00e9ma");
+    const QString table = QStringLiteral("t\u00e9st");
+    testsupport::RunPsqlScript(QStringLiteral(
+        "DROP SCHEMA IF EXISTS \"ansi_sch\u00e9ma\" CASCADE;"
+        "CREATE SCHEMA \"ansi_sch\u00e9ma\";"
+        "CREATE TABLE \"ansi_sch\u00e9ma\".parent(id integer CONSTRAINT ansi_pk_parent PRIMARY KEY);"
+        "CREATE TABLE \"ansi_sch\u00e9ma\".\"t\u00e9st\"(id integer CONSTRAINT ansi_pk PRIMARY KEY,"
+        " code text CONSTRAINT ansi_uq UNIQUE,"
+        " amount integer CONSTRAINT \"ansi_ck_\u00e9\" CHECK (amount > 0),"
+        " parent integer CONSTRAINT ansi_fk REFERENCES \"ansi_sch\u00e9ma\".parent(id));"));
+
+    const ADODB::ConnectionPtr ansi = adotest::Open(AdoString(QStringLiteral("PostgreSQL ANSI")));
+    ASSERT_TRUE(ansi);
+    const ADODB::ConnectionPtr wide =
+        adotest::Open(AdoString(QStringLiteral("PostgreSQL Unicode")));
+    ASSERT_TRUE(wide);
+
+    struct Case
+    {
+        const char* name;
+        int schema;
+        std::vector<_variant_t> restrictions;
+        QStringList expectedNames; // CONSTRAINT_NAME values that must be among the rows
+    };
+    auto at = [](std::size_t count, std::vector<std::pair<std::size_t, QString>> values)
+    {
+        std::vector<_variant_t> restrictions(count);
+        for (const auto& [index, value] : values)
+            restrictions[index] = _variant_t(value);
+        return restrictions;
+    };
+    const std::vector<Case> cases = {
+        {"table constraints of the schema",
+         ADODB::adSchemaTableConstraints,
+         at(7, {{4, schema}}),
+         {"ansi_pk", "ansi_pk_parent", "ansi_uq", QStringLiteral("ansi_ck_\u00e9"), "ansi_fk"}},
+        {"table constraints of one table of one type",
+         ADODB::adSchemaTableConstraints,
+         at(7, {{4, schema}, {5, table}, {6, QStringLiteral("PRIMARY KEY")}}),
+         {"ansi_pk"}},
+        {"check constraints of the schema",
+         ADODB::adSchemaCheckConstraints,
+         at(3, {{1, schema}}),
+         {QStringLiteral("ansi_ck_\u00e9")}},
+        {"one check constraint by its name",
+         ADODB::adSchemaCheckConstraints,
+         at(3, {{1, schema}, {2, QStringLiteral("ansi_ck_\u00e9")}}),
+         {QStringLiteral("ansi_ck_\u00e9")}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const QStringList widely = SchemaRows(wide, c.schema, c.restrictions, error);
+        ASSERT_EQ(error, QString()) << error.toStdString();
+        for (const QString& name : c.expectedNames)
+        {
+            EXPECT_TRUE(std::any_of(widely.begin(), widely.end(),
+                                    [&](const QString& row)
+                                    { return row.section(u'|', 2, 2) == name; }))
+                << name.toStdString() << " in " << widely.join(u'\n').toStdString();
+        }
+        const QStringList shown = SchemaRows(ansi, c.schema, c.restrictions, error);
+        ASSERT_EQ(error, QString()) << error.toStdString();
+        EXPECT_EQ(shown, widely);
+    }
+    // The one-table case holds its primary key alone.
+    QString error;
+    EXPECT_EQ(SchemaRows(ansi, ADODB::adSchemaTableConstraints, cases[1].restrictions, error)
+                  .size(),
+              1);
+    testsupport::RunPsqlScript(QStringLiteral("DROP SCHEMA \"ansi_sch\u00e9ma\" CASCADE"));
 }
 } // namespace

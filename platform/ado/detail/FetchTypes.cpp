@@ -147,9 +147,10 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
         const char* codeset = nl_langinfo(CODESET);
         const QString driverFile = FromSqlWChar(
             name, std::clamp<qsizetype>(length / static_cast<qsizetype>(sizeof(SQLWCHAR)), 0, 255));
+        traits.parametersNarrow = !DriverOffersWideText(driverFile);
         traits.narrowTextIsUtf8 =
             NarrowTextIsUtf8(driverFile, codeset && qstrcmp(codeset, "UTF-8") == 0) ||
-            !DriverOffersWideText(driverFile);
+            traits.parametersNarrow;
         traits.statementsOneByOne = RunsStatementsOneByOne(driverFile);
         traits.sqliteStatementsOneByOne = IsSqlite3Driver(driverFile);
         traits.typesEachValue = IsSqlite3Driver(driverFile);

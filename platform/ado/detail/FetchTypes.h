@@ -66,6 +66,9 @@ struct DriverFetchTraits
     // PostgreSQL ANSI driver's text is, as the layer names UTF-8 as the
     // client character set); for any other driver it stays wide.
     bool narrowTextIsUtf8 = false;
+    // The driver offers no wide text (DriverOffersWideText): parameters go
+    // to it as narrow UTF-8, as the manager hands a wide one on unconverted.
+    bool parametersNarrow = false;
     // SQLGetData may read a row of a block positioned with SQLSetPos
     // (SQL_GD_BLOCK), and reads the row positioned on (not so MariaDB's).
     // Without it a value longer than its bound buffer can only be read

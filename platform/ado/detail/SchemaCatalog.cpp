@@ -281,15 +281,36 @@ bool CatalogReader::Query(const QString& sql, const std::vector<QString>& parame
     }
     const SQLHSTMT h = statement.Get();
     // The values and their lengths stay alive until the statement has run.
+    // A driver without wide text gets them as narrow UTF-8.
+    const bool bNarrow = Traits().parametersNarrow;
     std::vector<QString> values(parameters);
+    std::vector<QByteArray> narrowValues;
+    if (bNarrow)
+    {
+        for (const QString& value : parameters)
+            narrowValues.push_back(value.toUtf8());
+    }
     std::vector<SQLLEN> lengths(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
     {
-        lengths[i] = static_cast<SQLLEN>(values[i].size() * sizeof(SQLWCHAR));
-        const SQLULEN columnSize = std::max<SQLULEN>(1, static_cast<SQLULEN>(values[i].size()));
-        const SQLRETURN rc = SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
-                                              SQL_C_WCHAR, SQL_WVARCHAR, columnSize, 0,
-                                              values[i].data(), lengths[i], &lengths[i]);
+        SQLRETURN rc = SQL_ERROR;
+        if (bNarrow)
+        {
+            QByteArray& value = narrowValues[i];
+            lengths[i] = static_cast<SQLLEN>(value.size());
+            const SQLULEN columnSize = std::max<SQLULEN>(1, static_cast<SQLULEN>(value.size()));
+            rc = SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                  SQL_VARCHAR, columnSize, 0, value.data(), lengths[i],
+                                  &lengths[i]);
+        }
+        else
+        {
+            lengths[i] = static_cast<SQLLEN>(values[i].size() * sizeof(SQLWCHAR));
+            const SQLULEN columnSize = std::max<SQLULEN>(1, static_cast<SQLULEN>(values[i].size()));
+            rc = SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                  SQL_WVARCHAR, columnSize, 0, values[i].data(), lengths[i],
+                                  &lengths[i]);
+        }
         if (!SQL_SUCCEEDED(rc))
         {
             failure = FailureOf(SQL_HANDLE_STMT, h);
