@@ -310,8 +310,13 @@ bool FindNextInRound(CRichEditCtrl* pEdit, RichEditFindRound& round, const QStri
         if (nAt < 0 || !round.bWrapped)
             return nAt;
         return bNext ? (nAt < round.lInitialSearchPos ? nAt : -1)
-                     : (nAt + nLength > round.lInitialSearchPos ? nAt : -1);
+                     : (nFoundEnd > round.lInitialSearchPos ? nAt : -1);
     };
+    // A cut of a long line (RichEditCuts.h) takes a position but holds no
+    // character, so how far a match reaches from a place is counted in the
+    // text's characters: the place a match beginning just before the start
+    // of the round ends, and the place a match ending just after it begins.
+    const long nInitialIndex = TextIndexFromPosition(*pEdit, round.lInitialSearchPos);
     if (bNext)
     {
         const long nFrom = nStart != nEnd ? nStart + 1 : nStart;
@@ -321,7 +326,9 @@ bool FindNextInRound(CRichEditCtrl* pEdit, RichEditFindRound& round, const QStri
             // Round from the start, only as far as a match may begin.
             round.bWrapped = true;
             nFound = beforeStart(pEdit->FindText(
-                dwFlags | FR_DOWN, 0, round.lInitialSearchPos + nLength - 1, strFind, &nFoundEnd));
+                dwFlags | FR_DOWN, 0,
+                EndPositionFromTextIndex(*pEdit, nInitialIndex - 1 + nLength), strFind,
+                &nFoundEnd));
         }
     }
     else
@@ -334,7 +341,8 @@ bool FindNextInRound(CRichEditCtrl* pEdit, RichEditFindRound& round, const QStri
             round.bWrapped = true;
             nFound = beforeStart(pEdit->FindText(
                 dwFlags, pEdit->GetTextLength(),
-                std::max(0L, round.lInitialSearchPos - nLength + 1), strFind, &nFoundEnd));
+                PositionFromTextIndex(*pEdit, nInitialIndex - nLength + 1), strFind,
+                &nFoundEnd));
         }
     }
     if (nFound < 0)

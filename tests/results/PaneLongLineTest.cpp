@@ -14,13 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -251,6 +255,153 @@ TEST_F(PaneLongLineTest, F3AndShiftF3StepThroughEveryMatchAcrossTheCuts)
         EXPECT_EQ(found, wanted);
         ASSERT_EQ(messages.size(), 1u) << "the round did not end";
         EXPECT_EQ(messages.front(), QStringLiteral("Finished searching for: \n'needle'"));
+    }
+}
+
+// How the round of a search goes: the ways a user asks for the next match.
+enum class FindBy
+{
+    F3,
+    ShiftF3,
+    DialogDown,
+    DialogUp
+};
+
+bool SearchesDown(FindBy by)
+{
+    return by == FindBy::F3 || by == FindBy::DialogDown;
+}
+
+// The starts of the matches a round from the caret at nCaret gives, in
+// order: down, those from the caret on, then round from the start to the
+// caret; up, those that end by the caret, then round from the end to it.
+std::vector<long> RoundOrder(const std::vector<long>& starts, long nSize, long nCaret, bool bDown)
+{
+    std::vector<long> first;
+    std::vector<long> round;
+    for (long at : starts)
+    {
+        const bool bFirst = bDown ? at >= nCaret : at + nSize <= nCaret;
+        (bFirst ? first : round).push_back(at);
+    }
+    if (!bDown)
+    {
+        std::reverse(first.begin(), first.end());
+        std::reverse(round.begin(), round.end());
+    }
+    first.insert(first.end(), round.begin(), round.end());
+    return first;
+}
+
+class PaneFindRoundTest : public PaneLongLineTest
+{
+protected:
+    // Goes through a round of "needle" from the caret at text index
+    // nCaret, a match at a time, as the user does, to the message that
+    // the round has ended; the starts of the matches selected.
+    std::vector<long> FindRound(FindBy by, long nCaret, std::size_t nMatches)
+    {
+        std::vector<QString> messages;
+        testsupport::ModalAnswererScope answers(
+            [&](const ui::ModalRequest& request)
+            {
+                messages.push_back(request.text);
+                return IDOK;
+            });
+        const bool bDown = SearchesDown(by);
+        COVFindReplaceDialog* dialog = nullptr;
+        if (by == FindBy::DialogDown || by == FindBy::DialogUp)
+        {
+            Press(Qt::Key_F, Qt::ControlModifier);
+            dialog = GetRichEditFindState().pFindReplaceDlg;
+            if (!dialog)
+            {
+                ADD_FAILURE() << "no Find dialog";
+                return {};
+            }
+            dialog->FindCombo()->setCurrentText(QStringLiteral("needle"));
+            dialog->MatchCaseCheck()->setChecked(true);
+            (bDown ? dialog->DownRadio() : dialog->UpRadio())->setChecked(true);
+        }
+        else
+        {
+            frame->SetTextFindState(TextFindRequest{QStringLiteral("needle"), true, false, false});
+        }
+        CaretBefore(nCaret);
+        std::vector<long> found;
+        for (std::size_t i = 0; i <= nMatches && messages.empty(); ++i)
+        {
+            const auto before = SelectedIndexes();
+            if (dialog)
+                dialog->FindNextButton()->click();
+            else
+                Press(Qt::Key_F3, bDown ? Qt::NoModifier : Qt::ShiftModifier);
+            // A long text is searched from the event loop a stretch at a time.
+            QElapsedTimer waited;
+            waited.start();
+            while (messages.empty() && SelectedIndexes() == before && waited.elapsed() < 120000)
+                SettleEvents();
+            if (!messages.empty())
+                break;
+            EXPECT_EQ(Edit().GetSelText(), QStringLiteral("needle"));
+            found.push_back(SelectedIndexes().first);
+        }
+        EXPECT_EQ(messages.size(), 1u) << "the round did not end";
+        if (!messages.empty())
+            EXPECT_EQ(messages.front(), QStringLiteral("Finished searching for: \n'needle'"));
+        if (dialog)
+            frame->CloseTextFindDialog();
+        return found;
+    }
+};
+
+TEST_F(PaneFindRoundTest, ARoundThatBeginsInsideAMatchOverACutEndsWithIt)
+{
+    // The round begins with the caret inside a match that goes over the
+    // cut at 1,000: one character into it down (the search comes round to
+    // it last, it begins before the caret), one character before its end
+    // up (it ends after the caret). With a match near the start of the
+    // text and without one, so that the match over the cut is the first
+    // the search finds once it has come round and a later one.
+    const QString head = QStringLiteral("x\n");
+    const long nOver = static_cast<long>(head.size()) + 997;
+    struct Case
+    {
+        const char* name;
+        FindBy by;
+        long nCaret;
+    };
+    const Case cases[] = {
+        {"F3 from one character into it", FindBy::F3, nOver + 1},
+        {"Shift+F3 from one character before its end", FindBy::ShiftF3, nOver + 5},
+        {"Find Next down from one character into it", FindBy::DialogDown, nOver + 1},
+        {"Find Next up from one character before its end", FindBy::DialogUp, nOver + 5},
+        {"F3 from its start", FindBy::F3, nOver},
+        {"Shift+F3 from its end", FindBy::ShiftF3, nOver + 6},
+    };
+    for (const bool bEarly : {false, true})
+    {
+        SCOPED_TRACE(bEarly ? "a match near the start" : "none near the start");
+        QString line = Words(3000);
+        for (qsizetype at : {10, 997, 2500})
+        {
+            if (at != 10 || bEarly)
+                line.replace(at, 6, QStringLiteral("needle"));
+        }
+        const QString text = head + line + QStringLiteral("\nneedle");
+        ASSERT_NO_FATAL_FAILURE(ShowMessages(text));
+        std::vector<long> all;
+        for (qsizetype at = text.indexOf(QStringLiteral("needle")); at >= 0;
+             at = text.indexOf(QStringLiteral("needle"), at + 1))
+            all.push_back(static_cast<long>(at));
+        ASSERT_EQ(all.size(), bEarly ? 4u : 3u);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const std::vector<long> wanted = RoundOrder(all, 6, c.nCaret, SearchesDown(c.by));
+            EXPECT_EQ(wanted.back() == nOver, c.nCaret != nOver && c.nCaret != nOver + 6);
+            EXPECT_EQ(FindRound(c.by, c.nCaret, all.size()), wanted);
+        }
     }
 }
 
