@@ -1,6 +1,7 @@
 #include "common/RichEditFindSteps.h"
 
 #include "platform/ui/RichEdit.h"
+#include "platform/ui/RichEditCuts.h"
 
 #include <QElapsedTimer>
 
@@ -48,10 +49,13 @@ void CRichEditFindSteps::Begin(const CRichEditCtrl* pEdit, RichEditFindRound& ro
     }
     else
     {
+        // Matches that end after the round's start begin at most the
+        // text's m_nSize - 1 characters before it, a cut between or not.
         const long nFrom = nStart != nEnd ? nEnd - 1 : nEnd;
-        const long nAfterInitial = std::max(0L, nInitial - m_nSize + 1);
-        m_stretches.push_back(
-            {round.bWrapped ? nAfterInitial : 0, std::min(nLast, nFrom - m_nSize + 1), false});
+        const long nAfterInitial =
+            PositionFromTextIndex(*pEdit, TextIndexFromPosition(*pEdit, nInitial) - m_nSize + 1);
+        m_stretches.push_back({round.bWrapped ? nAfterInitial : 0,
+                               std::min(nLast, nFrom - m_nSize + 1), false, nFrom});
         if (!round.bWrapped)
             m_stretches.push_back({nAfterInitial, nLast, true});
     }
@@ -79,10 +83,14 @@ bool CRichEditFindSteps::Step(const CRichEditCtrl* pEdit, RichEditFindRound& rou
         // The step's starting places, from the near end of the stretch.
         const long nLow = m_bNext ? stretch.nLow : std::max(stretch.nLow, stretch.nHigh - kFindStep);
         const long nHigh = m_bNext ? std::min(stretch.nHigh, stretch.nLow + kFindStep) : stretch.nHigh;
-        nFound = m_bNext ? pEdit->FindText(m_nFlags | FR_DOWN, nLow, nHigh + m_nSize - 1, m_strFind,
-                                           &nFoundEnd)
-                         : pEdit->FindText(m_nFlags, nHigh + m_nSize - 1, nLow, m_strFind,
-                                           &nFoundEnd);
+        // As far as a match beginning before nHigh reaches: its characters
+        // counted in the text, as a cut between them takes a position too.
+        long nReach =
+            EndPositionFromTextIndex(*pEdit, TextIndexFromPosition(*pEdit, nHigh) - 1 + m_nSize);
+        if (stretch.nEnd >= 0)
+            nReach = std::min(nReach, stretch.nEnd);
+        nFound = m_bNext ? pEdit->FindText(m_nFlags | FR_DOWN, nLow, nReach, m_strFind, &nFoundEnd)
+                         : pEdit->FindText(m_nFlags, nReach, nLow, m_strFind, &nFoundEnd);
         m_nDone += nHigh - nLow;
         if (m_bNext)
             stretch.nLow = nHigh;

@@ -49,6 +49,7 @@ private:
         long nLow = 0; // starting places [nLow, nHigh)
         long nHigh = 0;
         bool bWraps = false; // the search comes round here
+        long nEnd = -1; // where its matches end by; -1: as far as they reach
     };
 
     QString m_strFind;

@@ -301,6 +301,12 @@ protected:
     // the round has ended; the starts of the matches selected.
     std::vector<long> FindRound(FindBy by, long nCaret, std::size_t nMatches)
     {
+        return FindRound(by, [&] { CaretBefore(nCaret); }, nMatches);
+    }
+
+    std::vector<long> FindRound(FindBy by, const std::function<void()>& placeCaret,
+                                std::size_t nMatches)
+    {
         std::vector<QString> messages;
         testsupport::ModalAnswererScope answers(
             [&](const ui::ModalRequest& request)
@@ -327,7 +333,7 @@ protected:
         {
             frame->SetTextFindState(TextFindRequest{QStringLiteral("needle"), true, false, false});
         }
-        CaretBefore(nCaret);
+        placeCaret();
         std::vector<long> found;
         for (std::size_t i = 0; i <= nMatches && messages.empty(); ++i)
         {
@@ -402,6 +408,61 @@ TEST_F(PaneFindRoundTest, ARoundThatBeginsInsideAMatchOverACutEndsWithIt)
             EXPECT_EQ(wanted.back() == nOver, c.nCaret != nOver && c.nCaret != nOver + 6);
             EXPECT_EQ(FindRound(c.by, c.nCaret, all.size()), wanted);
         }
+    }
+}
+
+TEST_F(PaneFindRoundTest, AMatchOverACutAtTheEdgeOfAStepOfALongSearchIsFound)
+{
+    // A text of over 1,048,576 positions is searched a stretch of 262,144
+    // starting places at a time, from the caret. The match over the cut at
+    // 301,000 of the long line begins on the last starting place of a step:
+    // down from a caret 262,143 positions before it, up from one 262,150
+    // after it (the step ends where a match could still end by the caret).
+    // The round begun inside that match comes round to it too.
+    const QString head = QStringLiteral("x\n");
+    const long nHead = static_cast<long>(head.size());
+    QString line = Words(1100000);
+    const long nOver = 300997; // in the line; a cut stands before 301,000
+    for (long at : {nOver, 700000L})
+        line.replace(at, 6, QStringLiteral("needle"));
+    const QString text = head + line + QStringLiteral("\nneedle");
+    ASSERT_NO_FATAL_FAILURE(ShowMessages(text));
+    ASSERT_GT(Edit().GetTextLength(), 1048576);
+    // Each 1,000 characters of the line end a display line there, which
+    // takes a position: the position of the line's character j.
+    auto position = [&](long j) { return nHead + j + j / 1000; };
+    const long nMatch = position(nOver);
+    ASSERT_EQ(Edit().GetTextRange(nMatch, nMatch + 7), QStringLiteral("needle"))
+        << "seven positions over the cut hold the match";
+    std::vector<long> all;
+    for (qsizetype at = text.indexOf(QStringLiteral("needle")); at >= 0;
+         at = text.indexOf(QStringLiteral("needle"), at + 1))
+        all.push_back(static_cast<long>(at));
+    ASSERT_EQ(all.size(), 3u);
+
+    struct Case
+    {
+        const char* name;
+        FindBy by;
+        long nCaretPos; // a position before a character, not at a cut
+    };
+    const Case cases[] = {
+        {"F3 to the last starting place of the first step", FindBy::F3, nMatch + 1 - 262144},
+        {"Find Next down to it", FindBy::DialogDown, nMatch + 1 - 262144},
+        {"Shift+F3 to the last starting place of the second step", FindBy::ShiftF3,
+         nMatch + 6 + 262144},
+        {"F3 from one character into it", FindBy::F3, position(nOver + 1)},
+        {"Shift+F3 from one character before its end", FindBy::ShiftF3, position(nOver + 5)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const long nCaret = static_cast<long>(Edit().GetTextRange(0, c.nCaretPos).size());
+        ASSERT_EQ(Edit().GetTextRange(c.nCaretPos, c.nCaretPos + 1), text.mid(nCaret, 1));
+        const std::vector<long> wanted = RoundOrder(all, 6, nCaret, SearchesDown(c.by));
+        EXPECT_EQ(FindRound(
+                      c.by, [&] { Edit().SetSel(c.nCaretPos, c.nCaretPos); }, all.size()),
+                  wanted);
     }
 }
 
