@@ -38,6 +38,9 @@ namespace
 {
 bool g_catching = false;
 
+// How long the program's end waits for the disconnects of closed windows.
+constexpr int kDisconnectWaitMilliseconds = 5000;
+
 QtMessageHandler g_qtMessages = nullptr;
 
 // Offscreen there is no window manager to raise a window for: Qt says so on
@@ -98,6 +101,12 @@ int RunProgram(int argc, char** argv)
     const std::unique_ptr<QSocketNotifier> notifier =
         catching ? termination::DeliverSignalsTo(app) : nullptr;
     const int code = AfxWinMain(app);
+    // Closed windows handed their connections to threads of their own to
+    // disconnect; sessions end cleanly on the server when those threads
+    // finish, which the exit waits for, but never for longer than a server
+    // that stopped answering would keep it.
+    if (!runend::SignalCame())
+        ADODB::WaitForAbandonedDriverCalls(kDisconnectWaitMilliseconds);
     // A run a signal stopped has written its log and status and waits for
     // nothing more: not for the settings' save, nor for a driver call given
     // up, whose state the libraries' clean-up would pull from under it.

@@ -590,13 +590,26 @@ public:
     // these throws or reports anything. Cleanup (ChildFrameClose.cpp) stops
     // the window's work and releases its connection: with bReconnect FALSE
     // for the window's destruction, TRUE when the window stays to connect
-    // again.
+    // again. CloseConnection hands the connection to a thread of its own
+    // that closes and frees it (HandConnectionAway): the window never waits
+    // for a server to answer its disconnect.
     void CloseConnection();
     void CloseRecordset();
     void ReleaseRecordset();
     void ReleaseCommand();
     void ReleaseConnection();
     void Cleanup(BOOL bReconnect);
+    // Gives the connection, and the objects set aside in m_partingObjects,
+    // to a thread of their own and forgets them: that thread drops the
+    // objects, rolls the open transaction back (bRollBack), closes the
+    // connection (bClose) and drops the window's reference to it. A driver
+    // that never answers keeps only that thread. The connection's events no
+    // longer reach the window. Never throws.
+    void HandConnectionAway(BOOL bClose, BOOL bRollBack);
+    // Objects on the connection that go with it when it is handed away
+    // (recordsets, command, worker streams); freeing them may reach the
+    // driver too.
+    std::vector<std::shared_ptr<void>> m_partingObjects;
 
     // Result grids and the messages pane (ChildFrameGrids.cpp).
     // Go to Grid asks for a grid number (CGoToGridDlg) and shows that grid.
@@ -1072,7 +1085,8 @@ private:
     void BeginCleanup(bool destroying);
     // Stops the threads and the timer; TRUE when the threads ended.
     BOOL StopWorkForCleanup(bool destroying);
-    // Releases the recordset, command and worker streams.
+    // Sets the recordset, command and worker streams aside to go with the
+    // connection.
     void ReleaseRecordsetsAndStreams(BOOL bThreadsEnded);
     // Ends a quiet transaction and closes or drops the connection.
     void EndTransactionAndConnection(BOOL bThreadsEnded);

@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace
@@ -298,59 +299,55 @@ BOOL CChildFrame::StopWorkForCleanup(bool destroying)
 
 void CChildFrame::ReleaseRecordsetsAndStreams(BOOL bThreadsEnded)
 {
+    // Freeing a statement may wait for the server (a cursor's close, an
+    // execution that has not ended), so they go with the connection to its
+    // own thread.
+    auto setAside = [this](auto& member)
+    {
+        if (member)
+            m_partingObjects.push_back(std::exchange(member, nullptr));
+    };
     try
     {
-        ReleaseRecordset();
-        ReleaseCommand();
+        setAside(m_pRecordset);
+        setAside(m_pCommand);
         // The worker records may still hold the connection and its last
         // recordset; a closed window must not keep its session open. A
         // thread still running reads them, so they stay until it has ended.
         if (bThreadsEnded)
         {
-            m_batchParams.m_pRecordsetStream.reset();
-            m_batchParams.m_pConnectionStream.reset();
-            m_cancelParams.m_pRecordsetStream.reset();
-            m_saveParams.m_pRecordsetStream.reset();
-            m_saveParams.m_pConnectionStream.reset();
+            setAside(m_batchParams.m_pRecordsetStream);
+            setAside(m_batchParams.m_pConnectionStream);
+            setAside(m_cancelParams.m_pRecordsetStream);
+            setAside(m_saveParams.m_pRecordsetStream);
+            setAside(m_saveParams.m_pConnectionStream);
         }
     }
     catch (...)
     {
-        // What cannot be released here goes with the window.
+        // What cannot be set aside here goes with the window.
     }
 }
 
 void CChildFrame::EndTransactionAndConnection(BOOL bThreadsEnded)
 {
+    // An open transaction without pending work goes quietly, rolled back
+    // on the connection's own thread; a thread still on the connection
+    // keeps it from any call of ours, and the connection then goes with
+    // that thread's last reference.
+    bool bRollBack = false;
     try
     {
-        // An open transaction without pending work goes quietly; a thread
-        // still on the connection keeps it from any call of ours.
-        if (bThreadsEnded && m_bInTransaction && !m_bTransactionPending && m_pConnection &&
-            (m_pConnection->State() & ADODB::adStateOpen))
-            EndTransaction(FALSE, FALSE);
+        bRollBack = bThreadsEnded && m_bInTransaction && !m_bTransactionPending && m_pConnection &&
+                    (m_pConnection->State() & ADODB::adStateOpen);
     }
     catch (...)
     {
-        // Closing the connection below ends the transaction on the server too.
+        // Closing the connection ends the transaction on the server too.
     }
     m_bInTransaction = 0;
     m_bTransactionPending = 0;
-    try
-    {
-        if (bThreadsEnded)
-            CloseConnection();
-        else
-        {
-            UnadviseConnectionEvents();
-            ReleaseConnection();
-            m_nConnectionState = 0;
-        }
-    }
-    catch (...)
-    {
-        m_nConnectionState = 0;
-    }
+    HandConnectionAway(bThreadsEnded, bRollBack ? TRUE : FALSE);
 }
 
 void CChildFrame::FinishCleanup()

@@ -2,10 +2,16 @@
 // Providers are foreign code that may fail in Close or in their destructors
 // in any way, so every step here swallows its own failure and carries on:
 // a connection that fails to close is still released, and the window then
-// counts as disconnected.
+// counts as disconnected. A disconnect may wait for a server that stopped
+// answering, so the connection is closed and freed on a thread of its own,
+// never on the window's.
 #include "querywindow/ChildFrame.h"
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/DriverCall.h"
+
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -27,32 +33,73 @@ template <typename Ptr> void ReleaseMember(Ptr& member)
 
 void CChildFrame::CloseConnection()
 {
-    try
-    {
-        if (m_pConnection && m_pConnection->State() != ADODB::adStateClosed)
-            m_pConnection->Close();
-    }
-    catch (...)
-    {
-        // A connection that cannot close goes with its object below.
-    }
+    HandConnectionAway(TRUE, FALSE);
+}
+
+void CChildFrame::HandConnectionAway(BOOL bClose, BOOL bRollBack)
+{
     try
     {
         UnadviseConnectionEvents();
     }
     catch (...)
     {
-        // The events sink is dropped with the connection anyway.
+        // The events sink is detached from the window either way.
     }
+    std::vector<std::shared_ptr<void>> parting = std::move(m_partingObjects);
+    m_partingObjects.clear();
+    ADODB::ConnectionPtr connection = std::move(m_pConnection);
+    m_pConnection = nullptr;
+    m_nConnectionState = 0;
+    if (!connection && parting.empty())
+        return;
+    // The thread owns the last references the window had; each is dropped
+    // inside the call, where the thread may reach the driver.
+    auto part = [connection, parting = std::move(parting), bClose, bRollBack]() mutable
+    {
+        parting.clear();
+        if (connection && bRollBack)
+        {
+            try
+            {
+                connection->RollbackTrans();
+            }
+            catch (...)
+            {
+                // The close below ends the transaction uncommitted.
+            }
+        }
+        if (connection && bClose)
+        {
+            try
+            {
+                if (connection->State() != ADODB::adStateClosed)
+                    connection->Close();
+            }
+            catch (...)
+            {
+                // A connection that cannot close goes with its object below.
+            }
+        }
+        connection.reset();
+    };
     try
     {
-        ReleaseConnection();
+        ADODB::CallDriverAway(part);
     }
     catch (...)
     {
-        // Nothing is left to do for an object that cannot be released.
+        // Without a thread to be had the window does the work itself.
+        try
+        {
+            const ADODB::ThreadScope scope;
+            part();
+        }
+        catch (...)
+        {
+            // Nothing is left to do for objects that cannot be released.
+        }
     }
-    m_nConnectionState = 0;
 }
 
 void CChildFrame::CloseRecordset()

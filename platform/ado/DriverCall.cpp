@@ -2,6 +2,7 @@
 
 #include "platform/ado/Connection.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,10 +25,22 @@ struct PendingCall
     std::exception_ptr error;
 };
 
-// The calls still inside a driver whose caller gave up.
+// The calls still inside a driver whose caller gave up, and the change of
+// their count.
 std::atomic<int> g_abandonedCalls{0};
+std::mutex g_abandonedLock;
+std::condition_variable g_abandonedEnded;
 
-void RunCall(const std::shared_ptr<PendingCall>& pending, const std::function<void()>& call)
+void NoteAbandonedCallEnded()
+{
+    {
+        std::lock_guard guard(g_abandonedLock);
+        --g_abandonedCalls;
+    }
+    g_abandonedEnded.notify_all();
+}
+
+void RunCall(const std::shared_ptr<PendingCall>& pending, std::function<void()> call)
 {
     std::exception_ptr error;
     {
@@ -40,12 +53,22 @@ void RunCall(const std::shared_ptr<PendingCall>& pending, const std::function<vo
         {
             error = std::current_exception();
         }
+        // What the call captured goes before the call counts as returned,
+        // on this thread: dropping a connection may reach the driver too.
+        try
+        {
+            call = nullptr;
+        }
+        catch (...)
+        {
+            // A capture that fails to go leaves nothing else to do.
+        }
     }
     std::lock_guard guard(pending->lock);
     pending->error = error;
     pending->done = true;
     if (pending->abandoned)
-        --g_abandonedCalls;
+        NoteAbandonedCallEnded();
     pending->returned.notify_all();
 }
 
@@ -70,13 +93,15 @@ DriverCallAnswer CallDriverWithin(std::function<void()> call, int milliseconds)
     auto pending = std::make_shared<PendingCall>();
     // The thread owns the call and what it captured: a call given up keeps
     // them until it returns, which may be never.
-    std::thread([pending, call = std::move(call)] { RunCall(pending, call); }).detach();
+    std::thread([pending, call = std::move(call)]() mutable { RunCall(pending, std::move(call)); })
+        .detach();
     std::unique_lock guard(pending->lock);
     pending->returned.wait_for(guard, std::chrono::milliseconds(milliseconds),
                                [&] { return pending->done; });
     if (!pending->done)
     {
         pending->abandoned = true;
+        std::lock_guard countGuard(g_abandonedLock);
         ++g_abandonedCalls;
         return answer;
     }
@@ -85,9 +110,37 @@ DriverCallAnswer CallDriverWithin(std::function<void()> call, int milliseconds)
     return answer;
 }
 
+void CallDriverAway(std::function<void()> call)
+{
+    auto pending = std::make_shared<PendingCall>();
+    pending->abandoned = true;
+    {
+        std::lock_guard countGuard(g_abandonedLock);
+        ++g_abandonedCalls;
+    }
+    try
+    {
+        std::thread([pending, call = std::move(call)]() mutable { RunCall(pending, std::move(call)); })
+        .detach();
+    }
+    catch (...)
+    {
+        // No thread to be had: the call is not made, and does not count.
+        NoteAbandonedCallEnded();
+        throw;
+    }
+}
+
 bool AbandonedDriverCallsRunning()
 {
     return g_abandonedCalls.load() > 0;
+}
+
+bool WaitForAbandonedDriverCalls(int milliseconds)
+{
+    std::unique_lock guard(g_abandonedLock);
+    return g_abandonedEnded.wait_for(guard, std::chrono::milliseconds(std::max(milliseconds, 0)),
+                                     [] { return g_abandonedCalls.load() == 0; });
 }
 
 } // namespace ADODB

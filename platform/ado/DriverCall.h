@@ -26,9 +26,20 @@ struct DriverCallAnswer
 // long as the call runs, also after it was given up.
 DriverCallAnswer CallDriverWithin(std::function<void()> call, int milliseconds);
 
-// True while a driver call that was given up still runs inside the driver.
-// The driver's own clean-up at the program's end would pull its state from
-// under that call; the program then ends without the libraries' clean-up.
+// Runs call on a thread of its own and returns at once: for a driver call
+// whose answer nobody waits for (a closing window's rollback, disconnect and
+// free). It counts as given up from the start. What call captures lives as
+// long as the call runs.
+void CallDriverAway(std::function<void()> call);
+
+// True while a driver call that was given up (or handed away) still runs
+// inside the driver. The driver's own clean-up at the program's end would
+// pull its state from under that call; the program then ends without the
+// libraries' clean-up.
 bool AbandonedDriverCallsRunning();
+
+// Waits up to milliseconds for every call given up or handed away to
+// return; true when none runs any more.
+bool WaitForAbandonedDriverCalls(int milliseconds);
 
 } // namespace ADODB

@@ -56,6 +56,15 @@ public:
     HoldingProxy& operator=(const HoldingProxy&) = delete;
 
     bool Listening() const { return m_thread.joinable(); }
+    // Drops both connections, as a server that went away would: the
+    // driver's held call then fails. Any thread; the destructor still joins.
+    void Hangup()
+    {
+        if (m_thread.joinable())
+        {
+            [[maybe_unused]] const ssize_t written = ::write(m_stop[1], "x", 1);
+        }
+    }
     // The held query has come: nothing passes any more.
     bool Holding() const { return m_holding; }
 

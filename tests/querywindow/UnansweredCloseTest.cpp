@@ -1,0 +1,127 @@
+// Closing a query window whose server stopped answering: the window goes at
+// once, its rollback and disconnect wait on a thread of their own, and the
+// window's thread keeps serving events meanwhile.
+#include "app/Resource.h"
+#include "platform/ado/DriverCall.h"
+#include "platform/ui/Modal.h"
+#include "tests/querywindow/CloseTestSupport.h"
+#include "tests/querywindow/CloseTestWindow.h"
+#include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/HoldingProxy.h"
+#include "tests/support/KeyPress.h"
+#include "tests/support/PgCluster.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using closetest::WaitUntil;
+using testsupport::SettleEvents;
+
+class UnansweredCloseTest : public closetest::WindowTest
+{
+};
+
+// The window keeps an open transaction without pending work, whose quiet
+// rollback on close is the call the server never answers (the proxy holds
+// psqlODBC's ROLLBACK). The proxy hangs up after 20 seconds in any case, so
+// a close that waits for the server ends too, late.
+TEST_F(UnansweredCloseTest, AWindowWhoseServerStoppedAnsweringClosesAtOnce)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    enum class Way
+    {
+        Menu,
+        Key
+    };
+    const struct
+    {
+        const char* name;
+        Way way;
+    } cases[] = {{"File > Close", Way::Menu}, {"Ctrl+F4", Way::Key}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString folder = testsupport::MakeTempFolder("pgheld");
+        testsupport::HoldingProxy proxy(
+            folder, cluster.Port(),
+            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
+            "ROLLBACK");
+        ASSERT_TRUE(proxy.Listening());
+        std::atomic<bool> done{false};
+        std::atomic<bool> hungUp{false};
+        std::thread watchdog(
+            [&]
+            {
+                for (int waited = 0; waited < 20000 && !done; waited += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                hungUp = !done;
+                proxy.Hangup();
+            });
+        auto endWatchdog = qScopeGuard(
+            [&]
+            {
+                done = true;
+                watchdog.join();
+            });
+
+        CChildFrame* window = OpenWindowConnectingTo(
+            QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL "
+                           "Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
+                .arg(folder)
+                .arg(cluster.Port())
+                .arg(cluster.Database(), cluster.User()));
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->BeginTransaction(FALSE));
+        ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
+        WindowStateOf(*window).m_bTransactionPending = 0;
+        WindowStateOf(*window).m_bAutoCommit = 1;
+        WindowStateOf(*window).m_pQryView->document()->setModified(false);
+        QPointer<CChildFrame> alive(window);
+
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        testsupport::ScopedModalScript noDialog({});
+        if (c.way == Way::Menu)
+        {
+            frame->Commands().UpdateIdleActions();
+            QAction* close = frame->Commands().GetAction(res::ID_CLOSE_WINDOW_AND_CONNECTION);
+            ASSERT_NE(close, nullptr);
+            ASSERT_TRUE(close->isEnabled());
+            close->trigger();
+        }
+        else
+            testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_F4,
+                                  Qt::ControlModifier);
+        EXPECT_FALSE(hungUp) << "the close waited for the server";
+        SettleEvents();
+        EXPECT_TRUE(alive.isNull());
+
+        // The rollback reached the server's socket and waits there, off the
+        // window's thread, while the window's timer goes on firing.
+        EXPECT_TRUE(WaitUntil([&] { return proxy.Holding(); }, 30000));
+        const int before = ticks;
+        EXPECT_TRUE(WaitUntil([&] { return ticks >= before + 5; }, 30000));
+        EXPECT_TRUE(ADODB::AbandonedDriverCallsRunning());
+        EXPECT_FALSE(hungUp) << "the window's thread waited for the server";
+
+        // Once the server goes, the held call fails and the connection is
+        // closed and freed on its own thread.
+        endWatchdog.dismiss();
+        done = true;
+        watchdog.join();
+        EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
+        EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
+    }
+}
+} // namespace
