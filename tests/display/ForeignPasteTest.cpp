@@ -2,7 +2,9 @@
 // lane's X server): the transfer is made off the window's thread, so the
 // event loop goes on turning while it lasts, and the editor then holds the
 // text, byte for byte; Esc during the transfer drops the paste.
+#include "editor/ForeignPaste.h"
 #include "tests/display/DisplayTest.h"
+#include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@
 #include <QTemporaryFile>
 #include <QTextCursor>
 #include <QTimer>
+
+#include <csignal>
 
 namespace displaytest
 {
@@ -80,27 +84,32 @@ TEST_F(ForeignPasteTest, TheWindowTurnsWhileAnotherProgramsTextComesAndThenHolds
                              }
                          });
         turns.start();
+        // The owner holds its answer back until the loop has turned ten
+        // times (it may stay silent for seconds before the read gives up):
+        // however slow the machine, the transfer cannot end first, and a
+        // read made on the window's thread would hold the loop still.
+        ASSERT_EQ(::kill(pid_t(owner.processId()), SIGSTOP), 0);
         x.PressKey(Qt::Key_V, Qt::ControlModifier);
         if (c.bEsc)
         {
             ASSERT_TRUE(WaitUntil([&] { return bPasting && !editor->isReadOnly(); }));
-            // What was dropped never arrives.
-            QElapsedTimer settle;
-            settle.start();
-            WaitUntil([&] { return settle.elapsed() > 1500; });
+            ASSERT_FALSE(IsForeignPasteRunning(editor));
+            // The owner may answer now: what was dropped never arrives.
+            ASSERT_EQ(::kill(pid_t(owner.processId()), SIGCONT), 0);
+            turns.stop();
+            ASSERT_TRUE(testsupport::LetQueuedWorkRun());
             EXPECT_EQ(editor->toPlainText(), QStringLiteral("before"));
         }
         else
         {
+            EXPECT_TRUE(WaitUntil([&] { return nTurns >= 10; }))
+                << "the event loop stood still while the text came: " << nTurns << " turns";
+            ASSERT_EQ(::kill(pid_t(owner.processId()), SIGCONT), 0);
             ASSERT_TRUE(WaitUntil([&] { return editor->toPlainText().size() == text.size(); }))
                 << editor->toPlainText().size() << " of " << text.size();
             EXPECT_TRUE(editor->toPlainText() == text);
         }
         turns.stop();
-        if (!c.bEsc)
-        {
-            EXPECT_GE(nTurns, 10) << "the event loop stood still while the text came";
-        }
         EXPECT_FALSE(editor->isReadOnly());
         owner.kill();
         owner.waitForFinished();
@@ -182,10 +191,10 @@ TEST_F(ForeignPasteTest, EscWhileTheTextGoesInDropsThePasteWhole)
         ASSERT_TRUE(WaitUntil([&] { return bEsc; })) << "the paste never reached a third";
         watch.stop();
         ASSERT_TRUE(WaitUntil([&] { return !editor->isReadOnly(); }));
-        // Nothing more comes in after the paste was dropped.
-        QElapsedTimer settle;
-        settle.start();
-        WaitUntil([&] { return settle.elapsed() > 1500; });
+        // Nothing more comes in after the paste was dropped: whatever the
+        // dropped paste still had queued runs out first.
+        ASSERT_FALSE(IsForeignPasteRunning(editor));
+        ASSERT_TRUE(testsupport::LetQueuedWorkRun());
         EXPECT_EQ(editor->document()->characterCount(), before.size() + 1);
         EXPECT_TRUE(editor->toPlainText() == before);
         EXPECT_EQ(editor->textCursor().anchor(), c.nAnchor);
