@@ -508,9 +508,11 @@ TEST_F(UnattendedSafetyTest, ARollbackThatNeverReturnsCannotKeepTheRunAlive)
         EXPECT_TRUE(log.contains(c.told + "\n\n")) << log.toStdString();
         EXPECT_TRUE(log.endsWith("// _EOF")) << log.toStdString();
         if (c.signalNumber != 0)
+        {
             EXPECT_TRUE(log.contains("[Exception(s)]\nThe run was stopped by the signal SIGTERM; "
                                      "running query batches were canceled.\n\n"))
                 << log.toStdString();
+        }
     }
     const std::vector<testsupport::CsvRow> rows =
         testsupport::PsqlCsv("SELECT count(*) FROM " + table + ";");

@@ -214,11 +214,17 @@ TEST_F(ArrangeFocusTest, ArrangingTheWindowsKeepsTheActiveWindowAndItsFocusedPan
             << (gotWindow == a ? "A" : gotWindow == b ? "B" : gotWindow == c ? "C" : "none");
         EXPECT_TRUE(ActiveIn(test.window, paneView)) << RunState(test.window);
         if (test.pane == Pane::Editor)
+        {
             EXPECT_TRUE(Editor(test.window)->toPlainText().contains(u'k'));
+        }
         for (CChildFrame* window : windows)
+        {
             if (window != test.window)
+            {
                 EXPECT_FALSE(Editor(window)->toPlainText().contains(u'k'))
                     << "another window's script took the key";
+            }
+        }
         // The next case begins with every script as it was.
         for (CChildFrame* window : windows)
         {

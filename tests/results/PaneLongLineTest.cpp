@@ -354,7 +354,9 @@ protected:
         }
         EXPECT_EQ(messages.size(), 1u) << "the round did not end";
         if (!messages.empty())
+        {
             EXPECT_EQ(messages.front(), QStringLiteral("Finished searching for: \n'needle'"));
+        }
         if (dialog)
             frame->CloseTextFindDialog();
         return found;
