@@ -10,6 +10,7 @@
 #include "common/CommandIds.h"
 #include "platform/ui/Commands.h"
 #include "results/ExportDialogEx.h"
+#include "results/MSHFlexGrid.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QTableView>
 
 #include <functional>
 
@@ -194,6 +196,70 @@ TEST_F(ExecuteAndSaveActivationTest, TheWindowThatSavedStaysActiveWithTheKeysInI
             b->MDIActivate();
     }
     EXPECT_TRUE(astray.isEmpty()) << astray.join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace displaytest
+
+namespace displaytest
+{
+namespace
+{
+// Save As from a result grid (Ctrl+S in its cells) leaves the keys in the
+// grid once the file is written.
+TEST_F(ExecuteAndSaveActivationTest, GridSaveAsLeavesTheKeysInTheGrid)
+{
+    CChildFrame* a = OpenWindowA();
+    CChildFrame* b = OpenSqliteWindowB();
+    ASSERT_TRUE(a && b);
+    // Two columns: a key has somewhere to move the current cell to.
+    Editor(b)->setPlainText(QStringLiteral("select 1 as p, 2 as q"));
+    ClickAt(Editor(b));
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }));
+    x.PressKey(Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !WindowStateOf(*b).m_gridList.empty() && !WindowStateOf(*b).m_bRunning; }))
+        << RunState(b);
+    CMSHFlexGridCtrl* grid = WindowStateOf(*b).m_gridList[0]->GetControl();
+    QTableView* cells = grid->View();
+    ASSERT_TRUE(WaitUntil([&] { return cells->isVisible(); }));
+    ClickAt(cells->viewport(), cells->visualRect(cells->model()->index(1, 1)));
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, cells); })) << RunState(b);
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("gridsave"));
+    UserScript script;
+    script
+        .Then(
+            QStringLiteral("Ctrl+S"), [] { return true; },
+            [this] { x.PressKey(Qt::Key_S, Qt::ControlModifier); })
+        .Then(
+            QStringLiteral("the save dialog, active"),
+            [&]
+            {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                return dialog && QApplication::activeWindow() == dialog && XActive(dialog);
+            },
+            [&]
+            {
+                auto* dialog = dynamic_cast<CExportDialogEx*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(dialog);
+                dialog->setDirectory(folder);
+                // The grid's dialog has no XML option.
+                for (QCheckBox* box : {dialog->ExcelBox(), dialog->OpenHtmlBox(), dialog->XmlBox()})
+                    if (box)
+                        box->setChecked(false);
+                x.PressKey(Qt::Key_Return);
+            })
+        .Then(QStringLiteral("the dialog closed"), [] { return !QApplication::activeModalWidget(); });
+    ASSERT_TRUE(script.Run()) << script.Failed().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !QDir(folder).entryList(QDir::Files).isEmpty(); }))
+        << "nothing saved in " << folder.toStdString();
+    QApplication::processEvents();
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(b, grid); }, kSettleMs)) << RunState(b);
+    // The keys move about the cells again.
+    const QModelIndex before = cells->currentIndex();
+    x.PressKey(Qt::Key_Right);
+    EXPECT_TRUE(WaitUntil([&] { return cells->currentIndex() != before; }, kSettleMs))
+        << RunState(b);
 }
 
 } // namespace
