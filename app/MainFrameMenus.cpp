@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -73,6 +74,19 @@ QString WindowTitle(CChildFrame* window)
 {
     CDocument* document = window->GetActiveDocument();
     return document ? document->GetTitle() : QString();
+}
+
+// A window's title as a menu item shows it: a title wider than half the
+// screen (a data source named by a long path) is shortened in its middle,
+// so the menu keeps its keys and submenu arrows on the screen.
+QString MenuWindowTitle(CChildFrame* window, const QMenu* menu)
+{
+    const QString title = WindowTitle(window);
+    const QScreen* screen = menu->screen();
+    if (!screen || title.isEmpty())
+        return title;
+    return menu->fontMetrics().elidedText(title, Qt::ElideMiddle,
+                                          screen->availableGeometry().width() / 2);
 }
 
 void AppendRecentMenus(CMainFrame& frame, QMenu* file, bool bFiles)
@@ -407,7 +421,8 @@ void CMainFrame::UpdateWindowMenuItems(QMenu* pWindowMenu)
     {
         QAction* item = m_commands.AddCommand(
             res::ID_WINDOW_ITEM_FIRST + static_cast<UINT>(place(window)) - 1,
-            WindowItemNumber(nNumber) + WindowItemPrefix(window) + WindowTitle(window));
+            WindowItemNumber(nNumber) + WindowItemPrefix(window) +
+                MenuWindowTitle(window, pWindowMenu));
         item->setCheckable(true);
         item->setChecked(window == active);
         pWindowMenu->addAction(item);
@@ -477,7 +492,8 @@ void CMainFrame::BuildOpenConnectionsMenu(QMenu* pParent, QMenu* pPopup, int nSt
         if (bConnectedOnly && window->IsDisconnected())
             continue;
         QAction* item = m_commands.AddCommand(
-            nID, WindowItemNumber(++nNumber) + WindowItemPrefix(window) + WindowTitle(window));
+            nID, WindowItemNumber(++nNumber) + WindowItemPrefix(window) +
+                     MenuWindowTitle(window, pPopup));
         item->setCheckable(true);
         item->setChecked(window == active);
         pPopup->addAction(item);
