@@ -76,17 +76,24 @@ QString WindowTitle(CChildFrame* window)
     return document ? document->GetTitle() : QString();
 }
 
-// A window's title as a menu item shows it: a title wider than half the
-// screen (a data source named by a long path) is shortened in its middle,
-// so the menu keeps its keys and submenu arrows on the screen.
-QString MenuWindowTitle(CChildFrame* window, const QMenu* menu)
+// The width a window item's title may take in menu: the screen's width less
+// what the menu's other items take already (their keys and submenu arrows
+// included), but never less than a quarter of the screen.
+int WindowTitleRoom(const QMenu* menu)
 {
-    const QString title = WindowTitle(window);
     const QScreen* screen = menu->screen();
-    if (!screen || title.isEmpty())
-        return title;
-    return menu->fontMetrics().elidedText(title, Qt::ElideMiddle,
-                                          screen->availableGeometry().width() / 2);
+    if (!screen)
+        return QWIDGETSIZE_MAX;
+    const int nScreen = screen->availableGeometry().width();
+    return std::max(nScreen / 4, nScreen - menu->sizeHint().width());
+}
+
+// A window's title as a menu item shows it: a title wider than the room
+// left (a data source named by a long path) is shortened in its middle, so
+// the menu keeps its keys and submenu arrows on the screen.
+QString MenuWindowTitle(CChildFrame* window, const QMenu* menu, int nRoom)
+{
+    return menu->fontMetrics().elidedText(WindowTitle(window), Qt::ElideMiddle, nRoom);
 }
 
 void AppendRecentMenus(CMainFrame& frame, QMenu* file, bool bFiles)
@@ -411,6 +418,7 @@ void CMainFrame::UpdateWindowMenuItems(QMenu* pWindowMenu)
         if (window)
             windows.push_back(window);
     CChildFrame* active = dynamic_cast<CChildFrame*>(GetActiveFrame());
+    const int nTitleRoom = WindowTitleRoom(pWindowMenu);
     // The 1-based place of a window in the list; 0 when it is not listed.
     auto place = [&windows](const CChildFrame* window)
     {
@@ -422,7 +430,7 @@ void CMainFrame::UpdateWindowMenuItems(QMenu* pWindowMenu)
         QAction* item = m_commands.AddCommand(
             res::ID_WINDOW_ITEM_FIRST + static_cast<UINT>(place(window)) - 1,
             WindowItemNumber(nNumber) + WindowItemPrefix(window) +
-                MenuWindowTitle(window, pWindowMenu));
+                MenuWindowTitle(window, pWindowMenu, nTitleRoom));
         item->setCheckable(true);
         item->setChecked(window == active);
         pWindowMenu->addAction(item);
@@ -482,6 +490,7 @@ void CMainFrame::BuildOpenConnectionsMenu(QMenu* pParent, QMenu* pPopup, int nSt
         delete actions.front();
     }
     CChildFrame* active = dynamic_cast<CChildFrame*>(GetActiveFrame());
+    const int nTitleRoom = WindowTitleRoom(pPopup);
     int nIndex = 0;
     int nNumber = 0;
     for (CChildFrame* window : m_queryWindows)
@@ -493,7 +502,7 @@ void CMainFrame::BuildOpenConnectionsMenu(QMenu* pParent, QMenu* pPopup, int nSt
             continue;
         QAction* item = m_commands.AddCommand(
             nID, WindowItemNumber(++nNumber) + WindowItemPrefix(window) +
-                     MenuWindowTitle(window, pPopup));
+                     MenuWindowTitle(window, pPopup, nTitleRoom));
         item->setCheckable(true);
         item->setChecked(window == active);
         pPopup->addAction(item);
