@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -73,6 +74,33 @@ QString WindowTitle(CChildFrame* window)
 {
     CDocument* document = window->GetActiveDocument();
     return document ? document->GetTitle() : QString();
+}
+
+// Shortens in their middle the titles of a menu's window items (given with
+// the text before each title) just as far as the menu needs to lie whole on
+// the screen, its keys and submenu arrows included; a title of a data
+// source named by a long path can be wider than the screen.
+void FitWindowTitles(QMenu* menu, const std::vector<std::pair<QAction*, QString>>& items,
+                     const std::vector<QString>& titles)
+{
+    const QScreen* screen = menu->screen();
+    if (!screen || items.empty())
+        return;
+    const int nExcess = menu->sizeHint().width() - screen->availableGeometry().width();
+    if (nExcess <= 0)
+        return;
+    const QFontMetrics metrics = menu->fontMetrics();
+    int nWidest = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+        nWidest = std::max(nWidest, metrics.horizontalAdvance(items[i].second + titles[i]));
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const int nRoom = std::max(
+            nWidest - nExcess - metrics.horizontalAdvance(items[i].second),
+            metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMM")));
+        items[i].first->setText(items[i].second +
+                                metrics.elidedText(titles[i], Qt::ElideMiddle, nRoom));
+    }
 }
 
 void AppendRecentMenus(CMainFrame& frame, QMenu* file, bool bFiles)
@@ -397,6 +425,8 @@ void CMainFrame::UpdateWindowMenuItems(QMenu* pWindowMenu)
         if (window)
             windows.push_back(window);
     CChildFrame* active = dynamic_cast<CChildFrame*>(GetActiveFrame());
+    std::vector<std::pair<QAction*, QString>> items;
+    std::vector<QString> titles;
     // The 1-based place of a window in the list; 0 when it is not listed.
     auto place = [&windows](const CChildFrame* window)
     {
@@ -411,6 +441,8 @@ void CMainFrame::UpdateWindowMenuItems(QMenu* pWindowMenu)
         item->setCheckable(true);
         item->setChecked(window == active);
         pWindowMenu->addAction(item);
+        items.emplace_back(item, WindowItemNumber(nNumber) + WindowItemPrefix(window));
+        titles.push_back(WindowTitle(window));
     };
     const int nPlain = std::min(static_cast<int>(windows.size()), kWindowItemsShown - 1);
     for (int n = 1; n <= nPlain; ++n)
@@ -429,6 +461,7 @@ void CMainFrame::UpdateWindowMenuItems(QMenu* pWindowMenu)
         addItem(kWindowItemsShown, shown);
     }
     AppendCommandItems(*this, pWindowMenu, {{res::ID_WINDOW_LIST, "&Windows...\tCtrl+W"}});
+    FitWindowTitles(pWindowMenu, items, titles);
 }
 
 // The window that lost the activation is the one the last item shows, when
@@ -467,6 +500,8 @@ void CMainFrame::BuildOpenConnectionsMenu(QMenu* pParent, QMenu* pPopup, int nSt
         delete actions.front();
     }
     CChildFrame* active = dynamic_cast<CChildFrame*>(GetActiveFrame());
+    std::vector<std::pair<QAction*, QString>> items;
+    std::vector<QString> titles;
     int nIndex = 0;
     int nNumber = 0;
     for (CChildFrame* window : m_queryWindows)
@@ -481,6 +516,8 @@ void CMainFrame::BuildOpenConnectionsMenu(QMenu* pParent, QMenu* pPopup, int nSt
         item->setCheckable(true);
         item->setChecked(window == active);
         pPopup->addAction(item);
+        items.emplace_back(item, WindowItemNumber(nNumber) + WindowItemPrefix(window));
+        titles.push_back(WindowTitle(window));
         if (nID == res::ID_WINDOW_ITEM_LAST)
         {
             // The Window menu's item of the window list shows another text.
@@ -489,6 +526,7 @@ void CMainFrame::BuildOpenConnectionsMenu(QMenu* pParent, QMenu* pPopup, int nSt
             break;
         }
     }
+    FitWindowTitles(pPopup, items, titles);
 }
 
 void CMainFrame::AppendOpenConnectionsMenu(QMenu* pMenu)

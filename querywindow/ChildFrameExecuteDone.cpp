@@ -43,8 +43,11 @@ LRESULT CChildFrame::OnSaveBatchDone(WPARAM wParam, LPARAM lParam)
     if (m_saveParams.m_bPublishToExcel || m_saveParams.m_bOpenHtml ||
         m_saveParams.m_bXmlAsHtmlTable)
         return 0;
+    // The keys go back to the pane that had them, not to the window's
+    // frame, which passes none on; a window saving behind the active one
+    // takes nothing (the pane is given the focus only in the active window).
     if (m_pProgramHost->GetActiveQueryWindow() == this)
-        setFocus();
+        RestoreFocus();
     return 0;
 }
 

@@ -95,7 +95,8 @@ void CChildFrame::RestoreIfMinimized()
 
 void CChildFrame::FocusWindow()
 {
-    setFocus();
+    // The window's frame passes no key on: the focus goes to its active pane.
+    RestoreFocus();
 }
 
 void CChildFrame::RepaintWindow()

@@ -154,6 +154,8 @@ CMSHFlexGridCtrl::CMSHFlexGridCtrl(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pView);
+    // The focus given to the grid goes to its cells, which take the keys.
+    setFocusProxy(m_pView);
     m_pView->setModel(m_pModel);
     // The column header paints without asking whether each section's
     // column is selected: the view's selection model answers that by
