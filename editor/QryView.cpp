@@ -1,5 +1,6 @@
 #include "editor/QryView.h"
 
+#include "common/CommandPrompts.h"
 #include "common/LogFontProfile.h"
 #include "common/RichEditHelpers.h"
 #include "editor/EditorHost.h"
@@ -8,6 +9,7 @@
 #include "platform/registry/Profile.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/Commands.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/MessageBox.h"
@@ -53,11 +55,21 @@ QFont BuiltInEditorFont(const QString& fixedFace)
     return font;
 }
 
+// Marks a popup item with the command it stands for and the prompt the
+// status bar shows while it is highlighted.
+QAction* AsCommand(QAction* action, UINT nID, bool bEnabled)
+{
+    CCommandManager::SetCommandId(action, nID);
+    action->setStatusTip(GetCommandPrompt(nID).prompt);
+    action->setEnabled(bEnabled);
+    return action;
+}
+
 // Adds an item that runs nID through the editor, greyed unless bEnabled.
 void AddCommandItem(QMenu* menu, CQryView* view, const QString& text, UINT nID, bool bEnabled)
 {
-    QAction* action = menu->addAction(text, view, [view, nID] { view->RunWindowCommand(nID); });
-    action->setEnabled(bEnabled);
+    AsCommand(menu->addAction(text, view, [view, nID] { view->RunWindowCommand(nID); }), nID,
+              bEnabled);
 }
 } // namespace
 
@@ -607,15 +619,18 @@ QMenu* CQryView::GetContextMenu()
 {
     auto* menu = new QMenu(this);
     const bool bSelected = textCursor().hasSelection();
-    menu->addAction(QStringLiteral("Cu&t"), this, [this] { OnEditCut(); })->setEnabled(bSelected);
-    menu->addAction(QStringLiteral("&Copy"), this, &QPlainTextEdit::copy)->setEnabled(bSelected);
-    menu->addAction(QStringLiteral("&Paste"), this, [this] { OnEditPaste(); })
-        ->setEnabled(ui::ClipboardHasText());
+    AsCommand(menu->addAction(QStringLiteral("Cu&t"), this, [this] { OnEditCut(); }), ID_EDIT_CUT,
+              bSelected);
+    AsCommand(menu->addAction(QStringLiteral("&Copy"), this, &QPlainTextEdit::copy), ID_EDIT_COPY,
+              bSelected);
+    AsCommand(menu->addAction(QStringLiteral("&Paste"), this, [this] { OnEditPaste(); }),
+              ID_EDIT_PASTE, ui::ClipboardHasText());
     menu->addSeparator();
-    menu->addAction(QStringLiteral("&Select All"), this, &QPlainTextEdit::selectAll)
-        ->setEnabled(!document()->isEmpty());
+    AsCommand(menu->addAction(QStringLiteral("&Select All"), this, &QPlainTextEdit::selectAll),
+              ID_EDIT_SELECT_ALL, !document()->isEmpty());
     menu->addSeparator();
     AddWindowItems(menu);
+    CCommandManager::ForwardPrompts(menu, this);
     return menu;
 }
 

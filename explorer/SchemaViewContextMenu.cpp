@@ -15,9 +15,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QMenu>
-#include <QStatusTipEvent>
 
 #include <initializer_list>
 #include <vector>
@@ -356,17 +354,7 @@ QMenu* CSchemaView::BuildContextMenu(int nKind)
         }
     };
     fill(pPopup, popup.items);
-    // The popup is a window of its own, which a prompt does not leave: the
-    // highlighted item's prompt goes to the view and on to the main window's
-    // status bar, and goes when the popup closes.
-    const auto showPrompt = [this](const QString& text)
-    {
-        QStatusTipEvent tip(text);
-        QCoreApplication::sendEvent(this, &tip);
-    };
-    connect(pPopup, &QMenu::hovered, this,
-            [showPrompt](QAction* action) { showPrompt(action->statusTip()); });
-    connect(pPopup, &QMenu::aboutToHide, this, [showPrompt] { showPrompt(QString()); });
+    CCommandManager::ForwardPrompts(pPopup, this);
     return pPopup;
 }
 

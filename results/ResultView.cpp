@@ -45,6 +45,59 @@ const QString kGridCaptionMark = QStringLiteral("Results grid #");
 constexpr UINT kDisabledCommands[] = {ID_EDIT_PASTE, ID_EDIT_CUT, ID_EDIT_REPLACE,
                                       ID_SAVE_ALL_QUERIES};
 
+// What the pane's own commands do, for the status bar while their popup
+// items are highlighted; the shared commands keep the prompts the main
+// window gives them.
+QString PromptOf(UINT nID)
+{
+    struct Prompt
+    {
+        UINT nID;
+        const char* text;
+    };
+    static const Prompt kPrompts[] = {
+        {ID_RESULTS_REFRESH, "Show the messages of the running query received so far"},
+        {ID_COPY_COLUMN_NAMES, "Copy the names of the selected columns to the clipboard"},
+        {ID_COPY_COLUMN_NAMES_AND_DATA,
+         "Copy the names of the selected columns and the selected cells to the clipboard"},
+        {ID_COPY_HTML, "Copy the selected cells to the clipboard as an HTML table"},
+        {ID_SAVE_SELECTION_AS, "Save the selected cells in a delimited text file"},
+        {ID_SAVE_SELECTION_AS_HTML, "Save the selected cells in an HTML file"},
+        {ID_SORT_ASCENDING, "Sort the rows by the current column in ascending order"},
+        {ID_SORT_DESCENDING, "Sort the rows by the current column in descending order"},
+        {ID_SORT_SELECTION_ASCENDING,
+         "Sort the selected rows by the current column in ascending order"},
+        {ID_SORT_SELECTION_DESCENDING,
+         "Sort the selected rows by the current column in descending order"},
+        {ID_SIZE_SELECTED_COLUMNS, "Size the selected columns to fit their contents"},
+        {ID_SIZE_ALL_COLUMNS, "Size every column to fit its contents"},
+        {ID_SIZE_ROW_NUMBER_COLUMN, "Size the row number column to fit its contents"},
+        {ID_VIEW_CONTENTS, "Display the whole contents of the current cell"},
+        {ID_GO_TO_ERROR_BATCH, "Select the batch or the file tag the message line names"},
+        {ID_OPEN_FILE_CURRENT_CONNECTION,
+         "Open the file the line names in a new window with the current connection"},
+        {ID_OPEN_FILE_CHANGED_CONNECTION,
+         "Open the file the line names in a new window with a changed connection"},
+        {ID_OPEN_FILE_DISCONNECTED,
+         "Open the file the line names in a new window with no connection"},
+        {ID_OPEN_FILE_LOCATION, "Show the file the line names in its folder"},
+    };
+    for (const Prompt& prompt : kPrompts)
+        if (prompt.nID == nID)
+            return QString::fromLatin1(prompt.text);
+    return QString();
+}
+
+// The action of command nID for a popup, with the pane's own prompt when
+// the command is one of the pane's.
+QAction* AddCommand(CCommandManager& commands, UINT nID, const QString& text)
+{
+    QAction* action = commands.AddCommand(nID, text);
+    if (const QString prompt = PromptOf(nID); !prompt.isEmpty())
+        action->setStatusTip(prompt);
+    return action;
+}
+
 // The largest text the pane takes, as the rich edit's raised limit.
 constexpr long kMaxResultsText = 268435455;
 
@@ -731,21 +784,21 @@ QMenu* CResultView::BuildResultMenu()
     CCommandManager& commands = m_pProgramHost->GetCommandManager();
     auto* menu = new QMenu(this);
     menu->setTitle(QStringLiteral("Result"));
-    menu->addAction(commands.AddCommand(ID_EDIT_COPY, QStringLiteral("&Copy")));
-    menu->addAction(commands.AddCommand(ID_EDIT_SELECT_ALL, QStringLiteral("Select &All")));
+    menu->addAction(AddCommand(commands, ID_EDIT_COPY, QStringLiteral("&Copy")));
+    menu->addAction(AddCommand(commands, ID_EDIT_SELECT_ALL, QStringLiteral("Select &All")));
     menu->addSeparator();
-    menu->addAction(commands.AddCommand(ID_RESULTS_REFRESH, QStringLiteral("&Refresh")));
+    menu->addAction(AddCommand(commands, ID_RESULTS_REFRESH, QStringLiteral("&Refresh")));
     menu->addSeparator();
     menu->addAction(
-        commands.AddCommand(ID_GO_TO_ERROR_BATCH, QStringLiteral("&Go to Error Batch/Tag")));
+        AddCommand(commands, ID_GO_TO_ERROR_BATCH, QStringLiteral("&Go to Error Batch/Tag")));
     QMenu* open = menu->addMenu(QStringLiteral("&Open"));
-    open->addAction(commands.AddCommand(ID_OPEN_FILE_CURRENT_CONNECTION,
+    open->addAction(AddCommand(commands, ID_OPEN_FILE_CURRENT_CONNECTION,
                                         QStringLiteral("File with &Current Connection")));
-    open->addAction(commands.AddCommand(ID_OPEN_FILE_CHANGED_CONNECTION,
+    open->addAction(AddCommand(commands, ID_OPEN_FILE_CHANGED_CONNECTION,
                                         QStringLiteral("File with C&hanged Connection...")));
     open->addAction(
-        commands.AddCommand(ID_OPEN_FILE_DISCONNECTED, QStringLiteral("File &Disconnected")));
-    open->addAction(commands.AddCommand(ID_OPEN_FILE_LOCATION, QStringLiteral("File &Location")));
+        AddCommand(commands, ID_OPEN_FILE_DISCONNECTED, QStringLiteral("File &Disconnected")));
+    open->addAction(AddCommand(commands, ID_OPEN_FILE_LOCATION, QStringLiteral("File &Location")));
     UpdateMenuItems(menu);
     return menu;
 }
@@ -755,34 +808,34 @@ QMenu* CResultView::BuildGridMenu()
     CCommandManager& commands = m_pProgramHost->GetCommandManager();
     auto* menu = new QMenu(this);
     menu->setTitle(QStringLiteral("Grid"));
-    menu->addAction(commands.AddCommand(ID_EDIT_COPY, QStringLiteral("&Copy")));
+    menu->addAction(AddCommand(commands, ID_EDIT_COPY, QStringLiteral("&Copy")));
     menu->addAction(
-        commands.AddCommand(ID_COPY_COLUMN_NAMES, QStringLiteral("Copy Column &Name(s)")));
-    menu->addAction(commands.AddCommand(ID_COPY_COLUMN_NAMES_AND_DATA,
+        AddCommand(commands, ID_COPY_COLUMN_NAMES, QStringLiteral("Copy Column &Name(s)")));
+    menu->addAction(AddCommand(commands, ID_COPY_COLUMN_NAMES_AND_DATA,
                                         QStringLiteral("Copy Column Name(s) and &Data")));
-    menu->addAction(commands.AddCommand(ID_COPY_HTML, QStringLiteral("Copy in &HTML Format")));
-    menu->addAction(commands.AddCommand(ID_EDIT_SELECT_ALL, QStringLiteral("Select &All")));
+    menu->addAction(AddCommand(commands, ID_COPY_HTML, QStringLiteral("Copy in &HTML Format")));
+    menu->addAction(AddCommand(commands, ID_EDIT_SELECT_ALL, QStringLiteral("Select &All")));
     QMenu* save = menu->addMenu(QStringLiteral("Sa&ve Selection As"));
-    save->addAction(commands.AddCommand(ID_SAVE_SELECTION_AS, QStringLiteral("&Export Files...")));
+    save->addAction(AddCommand(commands, ID_SAVE_SELECTION_AS, QStringLiteral("&Export Files...")));
     save->addAction(
-        commands.AddCommand(ID_SAVE_SELECTION_AS_HTML, QStringLiteral("&HTML Files...")));
+        AddCommand(commands, ID_SAVE_SELECTION_AS_HTML, QStringLiteral("&HTML Files...")));
     menu->addSeparator();
-    menu->addAction(commands.AddCommand(ID_EDIT_FIND, QStringLiteral("&Find...")));
+    menu->addAction(AddCommand(commands, ID_EDIT_FIND, QStringLiteral("&Find...")));
     menu->addSeparator();
-    menu->addAction(commands.AddCommand(ID_SORT_ASCENDING, QStringLiteral("Sort &Ascending")));
-    menu->addAction(commands.AddCommand(ID_SORT_DESCENDING, QStringLiteral("Sort &Descending")));
-    menu->addAction(commands.AddCommand(ID_SORT_SELECTION_ASCENDING,
+    menu->addAction(AddCommand(commands, ID_SORT_ASCENDING, QStringLiteral("Sort &Ascending")));
+    menu->addAction(AddCommand(commands, ID_SORT_DESCENDING, QStringLiteral("Sort &Descending")));
+    menu->addAction(AddCommand(commands, ID_SORT_SELECTION_ASCENDING,
                                         QStringLiteral("Sort Se&lection Ascending")));
-    menu->addAction(commands.AddCommand(ID_SORT_SELECTION_DESCENDING,
+    menu->addAction(AddCommand(commands, ID_SORT_SELECTION_DESCENDING,
                                         QStringLiteral("Sort Selec&tion Descending")));
     menu->addSeparator();
-    menu->addAction(commands.AddCommand(ID_VIEW_CONTENTS, QStringLiteral("&View Contents")));
+    menu->addAction(AddCommand(commands, ID_VIEW_CONTENTS, QStringLiteral("&View Contents")));
     QMenu* size = menu->addMenu(QStringLiteral("Si&ze to Fit"));
     size->addAction(
-        commands.AddCommand(ID_SIZE_SELECTED_COLUMNS, QStringLiteral("&Selected Column(s)")));
-    size->addAction(commands.AddCommand(ID_SIZE_ALL_COLUMNS, QStringLiteral("&All Columns")));
+        AddCommand(commands, ID_SIZE_SELECTED_COLUMNS, QStringLiteral("&Selected Column(s)")));
+    size->addAction(AddCommand(commands, ID_SIZE_ALL_COLUMNS, QStringLiteral("&All Columns")));
     size->addAction(
-        commands.AddCommand(ID_SIZE_ROW_NUMBER_COLUMN, QStringLiteral("&Row Number Column")));
+        AddCommand(commands, ID_SIZE_ROW_NUMBER_COLUMN, QStringLiteral("&Row Number Column")));
     UpdateMenuItems(menu);
     ApplyGridMenuRules(menu);
     return menu;

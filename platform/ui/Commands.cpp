@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QStatusTipEvent>
 #include <QWidget>
 
 namespace
@@ -82,6 +83,22 @@ void CCommandManager::SetCommandId(QAction* action, UINT nID)
 {
     if (action)
         action->setProperty(kCommandIdProperty, nID);
+}
+
+void CCommandManager::ForwardPrompts(QMenu* popup, QWidget* owner)
+{
+    if (!popup || !owner)
+        return;
+    const auto show = [owner = QPointer<QWidget>(owner)](const QString& text)
+    {
+        if (!owner)
+            return;
+        QStatusTipEvent tip(text);
+        QCoreApplication::sendEvent(owner, &tip);
+    };
+    QObject::connect(popup, &QMenu::hovered, owner,
+                     [show](QAction* action) { show(action->statusTip()); });
+    QObject::connect(popup, &QMenu::aboutToHide, owner, [show] { show(QString()); });
 }
 
 void CCommandManager::SetRoutingTarget(std::function<CCmdTarget*()> target)

@@ -56,6 +56,11 @@ public:
     // items it enables by its own rules) with the command id it stands for,
     // so GetCommandId reads it; the manager neither updates nor runs it.
     static void SetCommandId(QAction* action, UINT nID);
+    // A popup menu a window opens itself is a window of its own, which a
+    // prompt does not leave: the highlighted item's prompt (its status tip)
+    // goes to owner and on up to the main window's status bar, and goes
+    // when the popup closes.
+    static void ForwardPrompts(QMenu* popup, QWidget* owner);
 
     // Where routing starts; an empty function restores the default.
     void SetRoutingTarget(std::function<CCmdTarget*()> target);
