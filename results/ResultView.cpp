@@ -793,9 +793,9 @@ QMenu* CResultView::BuildResultMenu()
         AddCommand(commands, ID_GO_TO_ERROR_BATCH, QStringLiteral("&Go to Error Batch/Tag")));
     QMenu* open = menu->addMenu(QStringLiteral("&Open"));
     open->addAction(AddCommand(commands, ID_OPEN_FILE_CURRENT_CONNECTION,
-                                        QStringLiteral("File with &Current Connection")));
+                               QStringLiteral("File with &Current Connection")));
     open->addAction(AddCommand(commands, ID_OPEN_FILE_CHANGED_CONNECTION,
-                                        QStringLiteral("File with C&hanged Connection...")));
+                               QStringLiteral("File with C&hanged Connection...")));
     open->addAction(
         AddCommand(commands, ID_OPEN_FILE_DISCONNECTED, QStringLiteral("File &Disconnected")));
     open->addAction(AddCommand(commands, ID_OPEN_FILE_LOCATION, QStringLiteral("File &Location")));
@@ -812,7 +812,7 @@ QMenu* CResultView::BuildGridMenu()
     menu->addAction(
         AddCommand(commands, ID_COPY_COLUMN_NAMES, QStringLiteral("Copy Column &Name(s)")));
     menu->addAction(AddCommand(commands, ID_COPY_COLUMN_NAMES_AND_DATA,
-                                        QStringLiteral("Copy Column Name(s) and &Data")));
+                               QStringLiteral("Copy Column Name(s) and &Data")));
     menu->addAction(AddCommand(commands, ID_COPY_HTML, QStringLiteral("Copy in &HTML Format")));
     menu->addAction(AddCommand(commands, ID_EDIT_SELECT_ALL, QStringLiteral("Select &All")));
     QMenu* save = menu->addMenu(QStringLiteral("Sa&ve Selection As"));
@@ -825,9 +825,9 @@ QMenu* CResultView::BuildGridMenu()
     menu->addAction(AddCommand(commands, ID_SORT_ASCENDING, QStringLiteral("Sort &Ascending")));
     menu->addAction(AddCommand(commands, ID_SORT_DESCENDING, QStringLiteral("Sort &Descending")));
     menu->addAction(AddCommand(commands, ID_SORT_SELECTION_ASCENDING,
-                                        QStringLiteral("Sort Se&lection Ascending")));
+                               QStringLiteral("Sort Se&lection Ascending")));
     menu->addAction(AddCommand(commands, ID_SORT_SELECTION_DESCENDING,
-                                        QStringLiteral("Sort Selec&tion Descending")));
+                               QStringLiteral("Sort Selec&tion Descending")));
     menu->addSeparator();
     menu->addAction(AddCommand(commands, ID_VIEW_CONTENTS, QStringLiteral("&View Contents")));
     QMenu* size = menu->addMenu(QStringLiteral("Si&ze to Fit"));

@@ -126,6 +126,7 @@ protected:
             WaitUntil([popup] { return QApplication::activePopupWidget() != popup; }, kSettleMs);
         }
     }
+
     // Opens a popup menu by a right-click at r of widget (widget
     // coordinates; an empty rectangle: the middle of the widget), walks it
     // and closes it. The popup runs a loop of its own: the steps go on
@@ -185,9 +186,10 @@ TEST_F(MenuPromptTest, EveryMenuCommandShowsAPromptInTheStatusBar)
     // A query window's menus hold well over a hundred.
     EXPECT_GT(nCommands - nFrameCommands, 100);
 
-    // The popup menus of the query window's panes, each opened by a right-click where the user makes it. Each case makes
-    // the pane ready and answers where to click (widget coordinates; an
-    // empty rectangle: the middle of the widget).
+    // The popup menus of the query window's panes, each opened by a
+    // right-click where the user makes it. Each case makes the pane ready
+    // and answers where to click (widget coordinates; an empty rectangle:
+    // the middle of the widget).
     struct Popup
     {
         const char* name;
@@ -254,10 +256,8 @@ TEST_F(MenuPromptTest, EveryMenuCommandShowsAPromptInTheStatusBar)
              EXPECT_TRUE(WaitUntil([&] { return state.m_bResultsInText != 0; }));
              CResultView* pane = state.m_pResultView;
              run(
-                 [&]
-                 {
-                     return state.m_gridList.empty() &&
-                            pane->GetRichEditCtrl().GetTextLength() > 0;
+                 [&] {
+                     return state.m_gridList.empty() && pane->GetRichEditCtrl().GetTextLength() > 0;
                  });
              EXPECT_TRUE(WaitUntil([&] { return pane->isVisible(); }));
              ClickAt(pane->viewport());
