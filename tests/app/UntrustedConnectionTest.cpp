@@ -27,6 +27,27 @@
 
 namespace
 {
+// A socket listening at socketPath, or -1 when one cannot be had there.
+int ListenOnUnixSocket(const QString& socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+        return -1;
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0)
+        return -1;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 4) != 0)
+    {
+        ::close(listener);
+        return -1;
+    }
+    return listener;
+}
+
 using RunResult = testsupport::UnattendedResult;
 using testsupport::ReadWholeFile;
 using testsupport::RunUnattended;
@@ -53,16 +74,8 @@ public:
         : m_handshakePlugin(std::move(handshakePlugin)), m_plugin(std::move(plugin)),
           m_switchData(std::move(switchData))
     {
-        const QByteArray path = QFile::encodeName(socketPath);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
-            return;
-        std::memcpy(address.sun_path, path.constData(), path.size());
-        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_listener < 0 ||
-            ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 4) != 0)
+        m_listener = ListenOnUnixSocket(socketPath);
+        if (m_listener < 0)
             return;
         m_ready = true;
         m_thread = std::thread([this] { Serve(); });
@@ -175,16 +188,8 @@ public:
     FileSwappingProxy(const QString& socketPath, QString realSocket, std::string asked)
         : m_real(std::move(realSocket)), m_asked(std::move(asked))
     {
-        const QByteArray path = QFile::encodeName(socketPath);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
-            return;
-        std::memcpy(address.sun_path, path.constData(), path.size());
-        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_listener < 0 ||
-            ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 4) != 0)
+        m_listener = ListenOnUnixSocket(socketPath);
+        if (m_listener < 0)
             return;
         m_ready = true;
         m_thread = std::thread([this] { Serve(); });
@@ -469,10 +474,12 @@ TEST_F(UntrustedConnectionTest, AMariaDbServerGetsOnlyTheLocalFileTheStatementNa
         EXPECT_EQ(run.exitCode, c.status) << run.standardError.toStdString();
         EXPECT_EQ(MariaDbRows("SELECT a, b FROM loaded ORDER BY a"), QString::fromUtf8(c.rows));
         if (c.status != 0)
+        {
             EXPECT_TRUE(QString::fromLocal8Bit(run.standardError)
                             .contains("The server asked for the local file '" + home +
                                       "/work/secret.txt', which the statement does not name"))
                 << run.standardError.toStdString();
+        }
     }
     EXPECT_EQ(proxy.Swaps(), 1);
 }
