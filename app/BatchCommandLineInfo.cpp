@@ -107,9 +107,12 @@ void CBatchCommandLineInfo::ParseParam(const QString& param, bool bFlag, bool bL
             if (!IsIgnoredSwitch(param))
                 m_unknownSwitches.append(param);
         }
-        else if (m_switches.contains(param) ||
-                 (known->twin && m_switches.contains(QLatin1String(known->twin))))
-            m_repeatedSwitches.append(param);
+        else if (known->twin)
+        {
+            // Given again in the other case, it is the same switch: the
+            // later one counts.
+            m_switches.remove(QLatin1String(known->twin));
+        }
         m_switches[param] = QString::fromLatin1(kNoValueMarker);
         m_strPendingSwitch = param;
     }
@@ -125,10 +128,7 @@ void CBatchCommandLineInfo::ParseParam(const QString& param, bool bFlag, bool bL
             m_strFileName = param;
     }
     if (bLast)
-        m_nShellCommand =
-            m_plainArguments.size() == 1 && !m_strFileName.isEmpty() && m_switches.isEmpty()
-                ? FileOpen
-                : FileNew;
+        m_nShellCommand = !m_strFileName.isEmpty() && m_switches.isEmpty() ? FileOpen : FileNew;
 }
 
 QString CBatchCommandLineInfo::ValueOf(const QString& name, const QString& otherName) const
@@ -152,33 +152,22 @@ QString CBatchCommandLineInfo::CheckSwitchUse() const
     if (!m_unknownSwitches.isEmpty())
         return QLatin1Char('-') + m_unknownSwitches.first() + QStringLiteral("\nUnknown switch.") +
                end;
-    if (!m_repeatedSwitches.isEmpty())
-        return FindSwitch(m_repeatedSwitches.first())->usage +
-               QStringLiteral("\nThe switch is given more than once.") + end;
+    // Without switches the first file name is opened, the others ignored.
     if (m_switches.isEmpty())
-        return m_plainArguments.size() > 1
-                   ? QLatin1Char('\'') + m_plainArguments[1] +
-                         QStringLiteral("'\nOnly one file can be opened this way.") + end
-                   : QString();
+        return QString();
     if (!m_plainArguments.isEmpty())
         return QLatin1Char('\'') + m_plainArguments.first() +
                QStringLiteral("'\nThe argument is no switch's value.") + end;
 
-    const bool f = Has("f") || Has("F");
-    const bool e = Has("e") || Has("E");
-    const bool i = Has("i");
-    // -f before -e: the files open and nothing runs. -g and -t count only
-    // in a run that executes, and are ignored otherwise (no log is written,
-    // nothing is time-stamped).
-    // -i loses to -e and -f, and its output would silently never be
-    // written while the run reports success: refused.
-    if (i && (f || e))
-        return Usage("i") + QStringLiteral("\nCannot be combined with ") + Usage(f ? "f" : "e") +
-               QLatin1Char('.') + end;
-    // The output switches without -i would be ignored the same way.
-    for (const char* name : {"o", "k", "d", "nf", "q"})
-        if (Has(QLatin1String(name)) && !i)
-            return Usage(name) + QStringLiteral("\nUsed only with ") + Usage("i") +
+    // -f wins: the files open and nothing runs, so -i and the output
+    // switches are not read, as -g and -t are not in a run that does not
+    // execute. -e wins over -i, whose output would then silently never be
+    // written while the run reports success: refused, and so is -o there.
+    if (Has("f") || Has("F") || !(Has("e") || Has("E")))
+        return QString();
+    for (const char* name : {"i", "o"})
+        if (Has(QLatin1String(name)))
+            return Usage(name) + QStringLiteral("\nCannot be combined with ") + Usage("e") +
                    QLatin1Char('.') + end;
     return QString();
 }

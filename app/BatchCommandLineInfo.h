@@ -8,15 +8,19 @@
 // first plain argument of a command line without switches is the file the
 // shell asks to open.
 //
-// The program refuses what a run would silently drop: an unknown switch, a
-// switch given twice (as -c and -C too), a plain argument that is no
-// switch's value, and -i or an output switch whose output would never be
-// written (CheckSwitchUse). Every switch but -c, -f and -e is known in lower
-// case only; the same letters in upper case (-I, -O, -NF...) take their
-// value and are not read. -f given with -e wins; -g and -t in a run that
-// does not execute are ignored. A flag's value that is no number would read
-// as off: batch mode refuses it where the switch counts (FlagValueRefusal)
-// and ignores it where the switch does not.
+// A switch given twice keeps the later value (-c then -C too), and of two
+// plain file names without switches the first is opened. The program
+// refuses only what would make a run drop what was asked for and still
+// report success: an unknown switch, a plain argument beside switches that
+// is no switch's value (-e a.sql b.sql would run a.sql alone), and -i or
+// -o in a run of -e, whose output would never be written (CheckSwitchUse).
+// -f wins over -e and -i, and the output switches are ignored without -i, as
+// in a run that only opens windows. Every switch but -c, -f and -e is known
+// in lower case only; the same letters in upper case (-I, -O, -NF...) take
+// their value and are not read. -g and -t in a run that does not execute
+// are ignored. A flag's value that is no number would read as off: batch
+// mode refuses it where the switch counts (FlagValueRefusal) and ignores it
+// where the switch does not.
 //
 // One object lives for one parse on the user-interface thread.
 #pragma once
@@ -64,10 +68,9 @@ public:
     QHash<QString, QString> m_switches;
     QString m_strPendingSwitch;
     ShellCommand m_nShellCommand = FileNew;
-    QString m_strFileName;          // the first plain argument that is no value
-    QStringList m_unknownSwitches;  // in the order given
-    QStringList m_repeatedSwitches; // the second occurrence of each
-    QStringList m_plainArguments;   // the plain arguments that are no switch's value
+    QString m_strFileName;         // the first plain argument that is no value
+    QStringList m_unknownSwitches; // in the order given
+    QStringList m_plainArguments;  // the plain arguments that are no switch's value
 };
 
 // True when a value stands for "given": no value, or a number above 0. A

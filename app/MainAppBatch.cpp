@@ -19,6 +19,8 @@
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
 #include "common/RegularFiles.h"
+#include "common/SameFile.h"
+#include "editor/OrvaneDoc.h"
 #include "execution/ResultFileNames.h"
 #include "platform/ui/Document.h"
 #include "querywindow/ChildFrame.h"
@@ -94,6 +96,29 @@ int FolderOpenError(const QString& folder)
     return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
 }
 
+// 0 when the run may make a file in folder (each output is written to a new
+// file there and then put in place whole), else the errno that making one
+// meets: the folder is tried as the save will try it, so that a folder the
+// run cannot write is refused before the script changes anything. The probe
+// is a file without a name, gone when it is closed.
+int FolderWriteError(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    const int fd = ::open(name.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0)
+    {
+        ::close(fd);
+        return 0;
+    }
+    const int error = errno;
+    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
+        return error != 0 ? error : EIO;
+    // A file system without such files: its permissions tell.
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return 0;
+    return errno != 0 ? errno : EACCES;
+}
+
 // The -o switch: the output file's path and format, its name checked and its
 // folder made.
 bool ReadOutputPathSwitch(CMainApp& app, const CBatchCommandLineInfo& info,
@@ -132,10 +157,13 @@ bool ReadOutputPathSwitch(CMainApp& app, const CBatchCommandLineInfo& info,
         app.RefuseBatchSwitch(invalid + QStringLiteral("\n\n") + error, MB_ICONERROR);
         return false;
     }
-    // A folder that is a file or a named pipe is no place for the output:
-    // refused now, as the log's open refuses it, before the run changes
-    // anything it could not then save.
-    if (const int folderError = FolderOpenError(folder); folderError != 0)
+    // A folder that is a file or a named pipe, or one the run may not write
+    // in, is no place for the output: refused now, as the log's open refuses
+    // it, before the run changes anything it could not then save.
+    int folderError = FolderOpenError(folder);
+    if (folderError == 0)
+        folderError = FolderWriteError(folder);
+    if (folderError != 0)
     {
         app.RefuseBatchSwitch(QStringLiteral("'%1'\n").arg(exportRecord.m_strPath) +
                                   GetFileExceptionText(FileExceptionCauseFromErrno(folderError)),
@@ -279,6 +307,55 @@ bool ReadPublishSwitch(CMainApp& app, const CBatchCommandLineInfo& info,
         }
     }
     return true;
+}
+
+// The log file -g names, resolved as the log is opened; empty for none.
+QString GivenLogPath(const CBatchCommandLineInfo& info)
+{
+    const QString given = info.Value(QStringLiteral("g")).trimmed();
+    if (given.isEmpty() || !given.compare(kMarker, Qt::CaseInsensitive))
+        return QString();
+    QString folder, name, extension;
+    ResolvePath(given, folder, name, extension);
+    return folder + name + extension;
+}
+
+// Why the run would write its output or log over a file it reads, or the
+// log and the output into one file; empty when it would not. The names -t
+// makes add the same stamp to each, so they meet where the names given do.
+QString SameFileRefusal(const QStringList& inputs, const QString& dataLinkFile,
+                        const QString& output, const QString& log)
+{
+    struct Target
+    {
+        const QString& path;
+        const char* usage;
+        const char* what;
+    };
+    const Target targets[] = {{output, "-o <output file>", "output file"},
+                              {log, "-g <log file>", "log file"}};
+    auto refusal = [](const Target& target, const QString& other, const char* otherWhat)
+    {
+        return QLatin1String(target.usage) + QStringLiteral("\nInvalid parameter value.\n\n'") +
+               target.path +
+               QStringLiteral("'\n\nThe %1 is the same file as the %2 '%3'; a run "
+                              "never writes over a file it reads, nor its log "
+                              "and its output into one file.")
+                   .arg(QLatin1String(target.what), QLatin1String(otherWhat), other);
+    };
+    for (const Target& target : targets)
+    {
+        if (target.path.isEmpty())
+            continue;
+        for (const QString& input : inputs)
+            if (IsSameFile(target.path, input))
+                return refusal(target, input, "input file");
+        if (!dataLinkFile.isEmpty() && IsSameFile(target.path, dataLinkFile))
+            return refusal(target, dataLinkFile, "data link file");
+    }
+    if (!output.isEmpty() && !log.isEmpty() && IsSameFile(log, output))
+        return refusal(targets[1], output, "output file");
+    return QString();
 }
 
 // The output switches as the batch log repeats them.
@@ -463,6 +540,22 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
         return FALSE;
     }
 
+    // Nothing is opened for writing yet: an output or log that is a file
+    // the run reads, or the other one of the two, is refused now.
+    if (m_bBatchExecute)
+    {
+        const qsizetype fileNameAt = connection.indexOf(QStringLiteral("FILE NAME="));
+        const QString dataLinkFile =
+            fileNameAt < 0 ? QString() : connection.mid(fileNameAt + 10).trimmed();
+        if (const QString refusal =
+                SameFileRefusal(files, dataLinkFile, exportRecord.m_strPath, GivenLogPath(info));
+            !refusal.isEmpty())
+        {
+            RefuseBatchSwitch(refusal, MB_ICONERROR);
+            return FALSE;
+        }
+    }
+
     if (m_bBatchExecute && info.Has(QStringLiteral("g")) &&
         !OpenBatchLog(info, connection, commandLine))
         return FALSE;
@@ -510,7 +603,10 @@ BOOL CMainApp::ReadBatchFiles(const CBatchCommandLineInfo& info, QStringList& fi
             SplitFileList(files, value + QLatin1Char('|'));
         for (QString& file : files)
             file = QDir::current().absoluteFilePath(file);
-        if (files.isEmpty())
+        // A list of only bars names no file: one window opens with the
+        // connection alone, for a user. Without a display there is none,
+        // and a run of -e would wait for ever: refused as a missing value.
+        if (IsMissing(value) || (files.isEmpty() && listToRun && !listToLoad && m_bUnattended))
         {
             RefuseCommandLine(
                 listToLoad
@@ -520,7 +616,8 @@ BOOL CMainApp::ReadBatchFiles(const CBatchCommandLineInfo& info, QStringList& fi
                                      "Missing or invalid parameter value.\n\n"));
             return FALSE;
         }
-        if (listToRun)
+        // -f wins over -e: its files open and nothing runs.
+        if (listToRun && !listToLoad)
         {
             commandLine = QStringLiteral("-e ") + Quoted(value) + QLatin1Char(' ');
             m_bBatchExecute = 1;
@@ -683,9 +780,9 @@ BOOL CMainApp::OpenBatchWindows(QString connection, const QStringList& files,
     if (!frame)
         return FALSE;
     frame->RestoreWindowPlacement(m_bBatchLogOpen ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
-    // From here on a signal ends a run nobody answers for within a known
-    // time, whatever the database drivers do.
-    if (m_bBatchExecute && (m_bUnattended || m_bBatchLogOpen))
+    // From here on a signal ends a run of -e or -i within a known time,
+    // whatever the database drivers do.
+    if (m_bBatchExecute)
         runend::WatchRun();
 
     QString dataLinkFile;
@@ -766,6 +863,17 @@ CDocument* CMainApp::OpenBatchFiles(const QString& connection, const QStringList
         }
         return nullptr;
     }
+
+    // A long file is read on a thread while its window opens. The run waits
+    // until every file is in, so that one refused (a script that mixes
+    // encodings) or unreadable stops the whole list before anything runs,
+    // whatever its size, as a short file's failure does.
+    if (m_bBatchExecute)
+        for (CChildFrame* window : frame->m_queryWindows)
+            if (auto* pDoc =
+                    window ? dynamic_cast<COrvaneDoc*>(window->GetActiveDocument()) : nullptr;
+                pDoc && !pDoc->FinishLoading())
+                return nullptr;
 
     if (m_bBatchExecute)
     {

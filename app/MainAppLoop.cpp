@@ -183,7 +183,9 @@ void CMainApp::OnTerminationRequest(int signalNumber)
 {
     if (CMainFrame* frame = GetMainFrame())
     {
-        if (m_bBatchExecute && (m_bUnattended || m_bBatchLogOpen))
+        // A run of -e or -i ends by itself, so whoever sends it a signal
+        // is not there to answer a question either, display or not.
+        if (m_bBatchExecute)
             StopBatchRun(frame, signalNumber);
         else if (ui::StopWorkForTermination() > 0)
         {
@@ -251,7 +253,8 @@ void CMainApp::StopBatchRun(CMainFrame* frame, int signalNumber)
     // there to say yes: the runs are cancelled first, and the program
     // closes once none runs. Each cancelled run still logs its record.
     for (CChildFrame* window : frame->m_queryWindows)
-        if (window && !window->IsDestroyed() && window->IsBatchRunning() && !window->IsCancelRequested())
+        if (window && !window->IsDestroyed() && window->IsBatchRunning() &&
+            !window->IsCancelRequested())
             window->CancelQuery();
     // A run ends through its window's own message, which tells the
     // application nothing, so the end is looked for on a short timer that

@@ -22,9 +22,8 @@ constexpr int kSignalEndMilliseconds = 4000;
 // through the event loop alone).
 bool StartGuard();
 
-// A command-line run that a signal must end (with or without a display,
-// whenever its failures are recorded) is under way: from now on a signal
-// starts the guard's clock.
+// A command-line run of -e or -i, which a signal must end with or without
+// a display, is under way: from now on a signal starts the guard's clock.
 void WatchRun();
 
 // From a signal handler (async-signal-safe): true when a watched run takes

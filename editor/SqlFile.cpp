@@ -1,5 +1,7 @@
 #include "editor/SqlFile.h"
 
+#include "common/RegularFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -50,6 +52,14 @@ bool HasSqlFileChanged(const SqlFileStatus& recorded, const SqlFileStatus& curre
 
 QString SqlFileNotFoundText(const QString& path)
 {
+    // A name that is there but no file is told for what it is: "not found"
+    // would send the user looking for a file that exists.
+    QString kind = NotRegularFileKind(path);
+    if (kind.isEmpty() && QFileInfo(path).isDir())
+        kind = QStringLiteral("a folder");
+    if (!kind.isEmpty())
+        return QStringLiteral("'%1'\nCannot open file. The file is %2, not a regular file.")
+            .arg(path, kind);
     return QStringLiteral("'%1'\nCannot open file. File not found.").arg(path);
 }
 
@@ -217,8 +227,7 @@ QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf, int* pMixedLine)
     return text;
 }
 
-bool ReadSqlFile(const QString& path, QString& text, bool& bCrLf, QString& error,
-                 int* pMixedLine)
+bool ReadSqlFile(const QString& path, QString& text, bool& bCrLf, QString& error, int* pMixedLine)
 {
     if (pMixedLine)
         *pMixedLine = 0;

@@ -756,6 +756,11 @@ public:
     // After a run that may have switched the database: the catalog
     // selector, the title and the tracked session settings follow.
     void FollowCurrentDatabase();
+    // A window of a command-line run that closes by itself after the run
+    // and that nobody looks at meanwhile: nothing needs its idea of the
+    // current database, so the statements that ask the server for it are
+    // not sent (a server that stopped answering would keep the run alive).
+    bool IsUnwatchedCommandLineWindow() const;
     void RefreshCurrentDatabase();
     // Whether the run's text goes to the batch splitter (a separator is
     // set), and the splitter's start.
@@ -903,8 +908,8 @@ public:
     // The same without a limit and without a copy: whole shares the text,
     // and what the pane lacks begins at nFrom, with nPositions positions and
     // nLineEnds line ends. For a text written no more.
-    bool ShareShownText(const COutputText& text, QString& whole, qsizetype& nFrom,
-                        long& nPositions, long& nLineEnds);
+    bool ShareShownText(const COutputText& text, QString& whole, qsizetype& nFrom, long& nPositions,
+                        long& nLineEnds);
     // Moves the pane's mark of text back over the characters it held back,
     // or starts it again when the pane was changed by anyone else since.
     void ResumeShownMark(const COutputText& text);

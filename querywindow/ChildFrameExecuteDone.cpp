@@ -81,7 +81,8 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     if (!m_batchParams.m_bFileDbDefinition && !bConnectionLost)
     {
         CloseRecordset();
-        FollowCurrentDatabase();
+        if (!IsUnwatchedCommandLineWindow())
+            FollowCurrentDatabase();
     }
 
     const bool bStopped = m_bStop != 0;
@@ -260,7 +261,8 @@ void CChildFrame::CloseCommandLineWindowAfterRun()
         if (m_bInTransaction)
         {
             // A driver that never answers must not keep the run from ending.
-            const bool bRolledBack = EndTransaction(FALSE, FALSE, kUnattendedRollbackMilliseconds) != 0;
+            const bool bRolledBack =
+                EndTransaction(FALSE, FALSE, kUnattendedRollbackMilliseconds) != 0;
             const bool bGivenUp = m_bEndTransactionGivenUp;
             // Closing the connection ends a transaction the rollback could
             // not end, uncommitted too; the close must not ask about it.
@@ -342,6 +344,16 @@ BOOL CChildFrame::RunNextQueuedBatch(WPARAM bError)
         },
         Qt::QueuedConnection);
     return TRUE;
+}
+
+bool CChildFrame::IsUnwatchedCommandLineWindow() const
+{
+    if (!m_bBatchCloseMode && !m_bBatchRunMode)
+        return false;
+    // Without a display, or once a signal stopped the run, nobody sees the
+    // window; with a log and autocommit on it closes after its run, failed
+    // or not. With autocommit off and a display it stays for the user.
+    return GetUnattendedRunHooks() != nullptr || (m_bBatchRunMode && m_bAutoCommit);
 }
 
 void CChildFrame::FollowCurrentDatabase()

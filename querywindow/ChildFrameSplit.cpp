@@ -176,7 +176,7 @@ BOOL CChildFrame::RunNextBatch(const QString& batch, BOOL bPreviousError)
 {
     ShowCurrentResultGrid();
     const QString& previous = m_bSaveMode ? m_saveParams.m_strBatch : m_batchParams.m_strBatch;
-    if (m_bCatalogSelectorEnabled)
+    if (m_bCatalogSelectorEnabled && !IsUnwatchedCommandLineWindow())
     {
         // The connection follows a database the batch switched to; the
         // selector and the title follow at the end of the run.

@@ -162,7 +162,7 @@ TEST_F(BatchRunTest, RefusedCommandLinesEndWithTwoAndTellWhyOnStandardError)
     } cases[] = {
         {{"-x"}, "-x\nUnknown switch."},
         {{"-c", SqliteString(database), "-o", "out.csv"},
-         "-o <output file>\nUsed only with -i <input file>."},
+         "Without -e or -i the program opens windows for a user; no display is available."},
         {{"-c", SqliteString(database), "-i", "a.sql", "-o", "out.xls"},
          "-o <output file>\nInvalid parameter value.\n\n'" + home +
              "/work/out.xls'\nMissing or invalid file extension."},

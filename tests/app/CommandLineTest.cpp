@@ -123,42 +123,46 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         ParseCase{{"relative/b.sql"}, {}, false, "relative/b.sql", ""},
         // Unknown switches and shell switches. Lower-case-only switches in
-        // capitals take their value and are not read: here -o is without -i.
+        // capitals take their value and are not read: here -o is without -i,
+        // which a run that only opens a window ignores.
         ParseCase{{"-x"}, {{"x", kNone}}, false, "", "-x\nUnknown switch."},
         ParseCase{{"-p", "a.sql"}, {{"p", "a.sql"}}, false, "", "-p\nUnknown switch."},
         ParseCase{{"-c", "DSN=a", "-I", "in.sql", "-o", "o.csv"},
                   {{"c", "DSN=a"}, {"I", "in.sql"}, {"o", "o.csv"}},
                   true,
                   "",
-                  "-o <output file>\nUsed only with -i <input file>."},
-        ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-G", "l.txt", "-T", "-NF", "x", "-Q", "-K",
-                   "-D", "-O"},
-                  {{"c", "DSN=a"},
-                   {"e", "a.sql"},
-                   {"G", "l.txt"},
-                   {"T", kNone},
-                   {"NF", "x"},
-                   {"Q", kNone},
-                   {"K", kNone},
-                   {"D", kNone},
-                   {"O", kNone}},
-                  true,
-                  "",
                   ""},
+        ParseCase{
+            {"-c", "DSN=a", "-e", "a.sql", "-G", "l.txt", "-T", "-NF", "x", "-Q", "-K", "-D", "-O"},
+            {{"c", "DSN=a"},
+             {"e", "a.sql"},
+             {"G", "l.txt"},
+             {"T", kNone},
+             {"NF", "x"},
+             {"Q", kNone},
+             {"K", kNone},
+             {"D", kNone},
+             {"O", kNone}},
+            true,
+            "",
+            ""},
         ParseCase{{"-"}, {{"", kNone}}, false, "", "-\nUnknown switch."},
-        // Given twice, also in both cases: the earlier one would be ignored.
+        // Given twice, also in both cases: the later value counts.
         ParseCase{{"-c", "DSN=a", "-c", "DSN=b", "-f", "a.sql"},
                   {{"c", "DSN=b"}, {"f", "a.sql"}},
                   true,
                   "",
-                  "-c <data link file name or ADO connection string>\nThe switch is given more "
-                  "than once."},
+                  ""},
         ParseCase{{"-c", "DSN=a", "-C", "DSN=b", "-f", "a.sql"},
-                  {{"c", "DSN=a"}, {"C", "DSN=b"}, {"f", "a.sql"}},
+                  {{"C", "DSN=b"}, {"f", "a.sql"}},
                   true,
                   "",
-                  "-c <data link file name or ADO connection string>\nThe switch is given more "
-                  "than once."},
+                  ""},
+        ParseCase{{"-E", "a.sql", "-c", "DSN=a", "-e", "b.sql", "-g", "x.log", "-g"},
+                  {{"c", "DSN=a"}, {"e", "b.sql"}, {"g", kNone}},
+                  true,
+                  "",
+                  ""},
         // Plain arguments that are no switch's value.
         ParseCase{{"a.sql", "-c", "DSN=a"},
                   {{"c", "DSN=a"}},
@@ -170,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   "",
                   "'b.sql'\nThe argument is no switch's value."},
-        ParseCase{
-            {"a.sql", "b.sql"}, {}, false, "", "'b.sql'\nOnly one file can be opened this way."},
+        // Two file names without switches: the first opens.
+        ParseCase{{"a.sql", "b.sql"}, {}, false, "a.sql", ""},
         // -f wins over -e; -g and -t count only in a run that executes
         // and are ignored elsewhere, as are -t without -g.
         ParseCase{{"-c", "DSN=a", "-f", "a.sql", "-e", "b.sql"},
@@ -191,34 +195,41 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   "",
                   ""},
-        // -i losing to -e or -f would never write its output.
+        // -f wins over -i as over -e: the files open for a user and nothing
+        // runs. -i or -o losing to -e would never write its output while
+        // the run reports success.
         ParseCase{{"-c", "DSN=a", "-f", "a.sql", "-i", "b.sql", "-o", "o.csv"},
                   {{"c", "DSN=a"}, {"f", "a.sql"}, {"i", "b.sql"}, {"o", "o.csv"}},
                   true,
                   "",
-                  "-i <input file>\nCannot be combined with -f <file list to load separated by "
-                  "pipe (|)>."},
+                  ""},
+        ParseCase{{"-c", "DSN=a", "-F", "a.sql", "-e", "c.sql", "-i", "b.sql", "-o", "o.csv"},
+                  {{"c", "DSN=a"}, {"F", "a.sql"}, {"e", "c.sql"}, {"i", "b.sql"}, {"o", "o.csv"}},
+                  true,
+                  "",
+                  ""},
         ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-i", "b.sql", "-o", "o.csv"},
                   {{"c", "DSN=a"}, {"e", "a.sql"}, {"i", "b.sql"}, {"o", "o.csv"}},
                   true,
                   "",
                   "-i <input file>\nCannot be combined with -e <file list to load and execute "
                   "separated by pipe (|)>."},
-        ParseCase{{"-c", "DSN=a", "-o", "o.csv"},
-                  {{"c", "DSN=a"}, {"o", "o.csv"}},
+        ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-o", "o.csv"},
+                  {{"c", "DSN=a"}, {"e", "a.sql"}, {"o", "o.csv"}},
                   true,
                   "",
-                  "-o <output file>\nUsed only with -i <input file>."},
-        ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-d", ";"},
-                  {{"c", "DSN=a"}, {"e", "a.sql"}, {"d", ";"}},
-                  true,
-                  "",
-                  "-d <delimiter>\nUsed only with -i <input file>."},
-        ParseCase{{"-nf"},
-                  {{"nf", kNone}},
-                  false,
-                  "",
-                  "-nf <no field names flag>\nUsed only with -i <input file>."},
+                  "-o <output file>\nCannot be combined with -e <file list to load and execute "
+                  "separated by pipe (|)>."},
+        // The output switches without -i are not read: a window opens with
+        // the connection, and a run of -e has no output for them to shape.
+        ParseCase{{"-c", "DSN=a", "-o", "o.csv"}, {{"c", "DSN=a"}, {"o", "o.csv"}}, true, "", ""},
+        ParseCase{
+            {"-c", "DSN=a", "-e", "a.sql", "-d", ";", "-k", "'", "-nf", "-q"},
+            {{"c", "DSN=a"}, {"e", "a.sql"}, {"d", ";"}, {"k", "'"}, {"nf", kNone}, {"q", kNone}},
+            true,
+            "",
+            ""},
+        ParseCase{{"-nf"}, {{"nf", kNone}}, false, "", ""},
         // A flag's value that is no number is judged by batch mode, where
         // it knows whether the switch counts.
         ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-g", "l.txt", "-t", "yes"},
@@ -268,7 +279,8 @@ TEST(CommandLineFileList, TakesTrimmedPiecesFollowedByABar)
 }
 
 // A refused command line shows the usage text after the reason and ends the
-// program with exit status 2; a lone -nf is no batch run and is refused too.
+// program with exit status 2; a lone -nf is no batch run and gets the usage
+// text alone.
 TEST(CommandLineDispatch, ARefusedCommandLineShowsTheUsageAndEndsWithStatusTwo)
 {
     const struct
@@ -277,11 +289,11 @@ TEST(CommandLineDispatch, ARefusedCommandLineShowsTheUsageAndEndsWithStatusTwo)
         QString prefix;
     } cases[] = {
         {{"-x"}, "-x\nUnknown switch.\n\n"},
-        {{"-nf"}, "-nf <no field names flag>\nUsed only with -i <input file>.\n\n"},
+        {{"-nf"}, ""},
         {{"-e", "a.sql"}, ""}, // batch switches without -c
         {{"-c", "", "-e", "a.sql"},
          "-c <data link file name or ADO connection string>\nMissing parameter value.\n\n"},
-        {{"-c", "DSN=a", "-e", "|"},
+        {{"-c", "DSN=a", "-e", ""},
          "-e <file list to load and execute separated by pipe (|)>\nMissing or invalid "
          "parameter value.\n\n"},
         {{"-c", "DSN=a", "-i", "in.sql"},
@@ -298,6 +310,42 @@ TEST(CommandLineDispatch, ARefusedCommandLineShowsTheUsageAndEndsWithStatusTwo)
         EXPECT_EQ(script.Requests()[0].text,
                   c.prefix + CommandLineUsageText() +
                       QStringLiteral("\n\nMore information can be found in the Readme.htm."));
+    }
+}
+
+// A list of only bars names no file: batch mode opens one window with the
+// connection alone, for a user; without a display there is none, and a run
+// of -e that executes nothing would never end: refused there.
+TEST(CommandLineFileList, OnlyBarsOpenAWindowWithTheConnectionWhereAUserIsThere)
+{
+    const struct
+    {
+        const char* list;
+        bool bUnattended;
+        bool bAccepted;
+        int execute;
+    } cases[] = {
+        {"-f", false, true, 0},
+        {"-e", false, true, 1},
+        {"-e", true, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.list) + (c.bUnattended ? " without a display" : ""));
+        CBatchCommandLineInfo info;
+        info.ParseCommandLine({"-c", "DSN=a", c.list, " | |"});
+        ASSERT_TRUE(info.CheckSwitchUse().isEmpty());
+        CMainApp app;
+        app.m_bUnattended = c.bUnattended;
+        QStringList files{"left over"};
+        ExportOptions record;
+        QString commandLine;
+        testsupport::ScopedModalScript script({IDOK});
+        EXPECT_EQ(app.ReadBatchFiles(info, files, record, commandLine) != FALSE, c.bAccepted);
+        EXPECT_TRUE(files.isEmpty());
+        EXPECT_EQ(app.m_bBatchExecute, c.execute);
+        EXPECT_EQ(app.m_nExitStatus, c.bAccepted ? 0 : 2);
+        EXPECT_EQ(script.Requests().size(), c.bAccepted ? 0u : 1u);
     }
 }
 } // namespace
@@ -429,13 +477,8 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    0,
                    "-i \"/w/in.sql\" -o \"<dir>/a.xml\" "},
-        OutputCase{{"-o", "<dir>/a.adtg", "-q"},
-                   4,
-                   "",
-                   "",
-                   1,
-                   0,
-                   "-i \"/w/in.sql\" -o \"<dir>/a.adtg\" "},
+        OutputCase{
+            {"-o", "<dir>/a.adtg", "-q"}, 4, "", "", 1, 0, "-i \"/w/in.sql\" -o \"<dir>/a.adtg\" "},
         // So is a flag's value that is no number where the flag is ignored.
         OutputCase{{"-o", "<dir>/a.html", "-nf", "yes"},
                    2,

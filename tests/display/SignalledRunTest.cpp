@@ -1,6 +1,6 @@
-// A command-line run with a display and a log that a signal stops: whoever
-// sent the signal is not there to answer, so nothing is asked and nothing
-// is committed, even with autocommit off and work pending.
+// A command-line run with a display that a signal stops, with a log or
+// without: whoever sent the signal is not there to answer, so nothing is
+// asked and nothing is committed, even with autocommit off and work pending.
 #include "tests/support/ClientCsv.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/SpawnedProcess.h"
@@ -37,62 +37,77 @@ bool WaitForServerStatement(const QString& text, testsupport::SpawnedProcess& pr
 }
 } // namespace
 
-// Autocommit off, a display and -g: SIGTERM while a batch runs after an
-// insert ends the program (status 1) without the commit question, the log
-// says why and ends with its end record, and the insert is not kept (read
-// back with psql).
+// Autocommit off, a display, with -g and without: SIGTERM while a batch
+// runs after an insert ends the program (status 1) without the question
+// whether to cancel the running batches and without the commit question;
+// standard error (and the log, which ends with its end record) says why,
+// and the insert is not kept (read back with psql).
 TEST(SignalledRunTest, ASignalEndsARunWithADisplayWithoutAskingAndCommitsNothing)
 {
     OV_REQUIRE_PG_CLUSTER();
     ASSERT_FALSE(testsupport::UnattendedProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
-    const QString home = testsupport::MakeUnattendedHome("signalled");
-    testsupport::WriteAutocommitOffSettings(home);
-    const QString table = QStringLiteral("asked_%1").arg(QCoreApplication::applicationPid());
-    testsupport::RunPsqlScript("CREATE TABLE " + table + "(a integer);");
-    testsupport::WriteWholeFile(
-        home + "/work/g1.sql",
-        ("INSERT INTO " + table + " VALUES (1)\nGO\nSELECT pg_sleep(60)\nGO\n").toUtf8());
-    const QString logPath = home + "/work/run.log";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/config");
-    env.insert("XDG_DATA_HOME", home + "/data");
-    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
-    // The lane's display, as a user's session has one.
-    env.remove("QT_QPA_PLATFORM");
-    ASSERT_FALSE(env.value("DISPLAY").isEmpty()) << "no display";
-    testsupport::SpawnedProcess program;
-    program.SetEnvironment(env);
-    program.SetWorkingFolder(home + "/work");
-    ASSERT_TRUE(program.Start(testsupport::UnattendedProgramFolder() + "/OVADO61",
-                              {"-c",
-                               "Provider=MSDASQL;Extended Properties=\"" +
-                                   testsupport::PgCluster::Shared().ConnectionString() + "\"",
-                               "-e", "g1.sql", "-g", logPath}));
-    const bool ran = WaitForServerStatement("pg_sleep(60)", program);
-    if (ran)
-        ::kill(static_cast<pid_t>(program.ProcessId()), SIGTERM);
-    // Generous against the 4 seconds a signalled run may take, well below
-    // the minute of the batch.
-    const testsupport::UnattendedResult run = testsupport::FinishUnattended(program, 20000);
-    const std::vector<testsupport::CsvRow> rows =
-        testsupport::PsqlCsv("SELECT count(*) FROM " + table + ";");
-    testsupport::RunPsqlScript("DROP TABLE " + table + ";");
-    ASSERT_TRUE(ran) << "the batch never ran: " << run.standardError.toStdString();
-    ASSERT_TRUE(run.finished) << "the program waited for an answer after the signal";
-    EXPECT_TRUE(run.exitedNormally);
-    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
-    const QString log =
-        QString::fromUtf8(testsupport::ReadWholeFile(logPath)).replace("\r\n", "\n");
-    EXPECT_TRUE(log.contains("[Exception(s)]\nThe run was stopped by the signal SIGTERM; running "
-                             "query batches were canceled.\n\n"))
-        << log.toStdString();
-    EXPECT_FALSE(log.contains("Do you want to commit")) << log.toStdString();
-    // Ended by the run itself, not by the guard that ends a run which
-    // waits on something after a signal.
-    EXPECT_FALSE(log.contains("The run did not end within")) << log.toStdString();
-    EXPECT_TRUE(log.endsWith("// _EOF")) << log.toStdString();
-    ASSERT_EQ(rows.size(), 2u);
-    ASSERT_TRUE(rows[1][0]);
-    EXPECT_EQ(*rows[1][0], "0") << "the insert was committed";
+    for (const bool bLogged : {true, false})
+    {
+        SCOPED_TRACE(bLogged ? "with -g" : "without -g");
+        const QString home = testsupport::MakeUnattendedHome("signalled");
+        testsupport::WriteAutocommitOffSettings(home);
+        const QString table = QStringLiteral("asked_%1").arg(QCoreApplication::applicationPid());
+        testsupport::RunPsqlScript("CREATE TABLE " + table + "(a integer);");
+        testsupport::WriteWholeFile(
+            home + "/work/g1.sql",
+            ("INSERT INTO " + table + " VALUES (1)\nGO\nSELECT pg_sleep(60)\nGO\n").toUtf8());
+        const QString logPath = home + "/work/run.log";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_DATA_HOME", home + "/data");
+        env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+        // The lane's display, as a user's session has one.
+        env.remove("QT_QPA_PLATFORM");
+        ASSERT_FALSE(env.value("DISPLAY").isEmpty()) << "no display";
+        testsupport::SpawnedProcess program;
+        program.SetEnvironment(env);
+        program.SetWorkingFolder(home + "/work");
+        QStringList arguments{"-c",
+                              "Provider=MSDASQL;Extended Properties=\"" +
+                                  testsupport::PgCluster::Shared().ConnectionString() + "\"",
+                              "-e", "g1.sql"};
+        if (bLogged)
+            arguments << "-g" << logPath;
+        ASSERT_TRUE(program.Start(testsupport::UnattendedProgramFolder() + "/OVADO61", arguments));
+        const bool ran = WaitForServerStatement("pg_sleep(60)", program);
+        if (ran)
+            ::kill(static_cast<pid_t>(program.ProcessId()), SIGTERM);
+        // Generous against the 4 seconds a signalled run may take, well below
+        // the minute of the batch.
+        const testsupport::UnattendedResult run = testsupport::FinishUnattended(program, 20000);
+        const std::vector<testsupport::CsvRow> rows =
+            testsupport::PsqlCsv("SELECT count(*) FROM " + table + ";");
+        testsupport::RunPsqlScript("DROP TABLE " + table + ";");
+        ASSERT_TRUE(ran) << "the batch never ran: " << run.standardError.toStdString();
+        ASSERT_TRUE(run.finished) << "the program waited for an answer after the signal";
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        const QString reason = QStringLiteral("The run was stopped by the signal SIGTERM; running "
+                                              "query batches were canceled.");
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(reason))
+            << run.standardError.toStdString();
+        // Ended by the run itself, not by the guard that ends a run which
+        // waits on something after a signal.
+        EXPECT_FALSE(
+            QString::fromLocal8Bit(run.standardError).contains("The run did not end within"))
+            << run.standardError.toStdString();
+        if (bLogged)
+        {
+            const QString log =
+                QString::fromUtf8(testsupport::ReadWholeFile(logPath)).replace("\r\n", "\n");
+            EXPECT_TRUE(log.contains("[Exception(s)]\n" + reason + "\n\n")) << log.toStdString();
+            EXPECT_FALSE(log.contains("Do you want to commit")) << log.toStdString();
+            EXPECT_FALSE(log.contains("The run did not end within")) << log.toStdString();
+            EXPECT_TRUE(log.endsWith("// _EOF")) << log.toStdString();
+        }
+        ASSERT_EQ(rows.size(), 2u);
+        ASSERT_TRUE(rows[1][0]);
+        EXPECT_EQ(*rows[1][0], "0") << "the insert was committed";
+    }
 }

@@ -1,0 +1,71 @@
+#include "common/SameFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace
+{
+struct FileIdentity
+{
+    bool bExists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QString resolved; // for a file that does not exist
+};
+
+// The path with its deepest existing folder resolved (links and ".."
+// followed as the system would follow them), the rest as written.
+QString ResolvedPath(const QString& absolute)
+{
+    const QString cleaned = QDir::cleanPath(absolute);
+    QString head = cleaned;
+    QString rest;
+    for (;;)
+    {
+        char buffer[PATH_MAX];
+        if (::realpath(QFile::encodeName(head).constData(), buffer))
+        {
+            const QString resolved = QFile::decodeName(buffer);
+            return resolved == QLatin1String("/") && !rest.isEmpty() ? rest : resolved + rest;
+        }
+        const qsizetype cut = head.lastIndexOf(QLatin1Char('/'));
+        if (cut < 0 || head == QLatin1String("/"))
+            return cleaned;
+        rest.prepend(head.mid(cut));
+        head = cut == 0 ? QStringLiteral("/") : head.left(cut);
+    }
+}
+
+FileIdentity IdentityOf(const QString& path)
+{
+    FileIdentity identity;
+    const QString absolute = QDir::current().absoluteFilePath(path);
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(absolute).constData(), &status) == 0)
+    {
+        identity.bExists = true;
+        identity.device = status.st_dev;
+        identity.inode = status.st_ino;
+        return identity;
+    }
+    identity.resolved = ResolvedPath(absolute);
+    return identity;
+}
+} // namespace
+
+bool IsSameFile(const QString& first, const QString& second)
+{
+    const FileIdentity a = IdentityOf(first);
+    const FileIdentity b = IdentityOf(second);
+    if (a.bExists != b.bExists)
+        return false;
+    if (a.bExists)
+        return a.device == b.device && a.inode == b.inode;
+    return a.resolved == b.resolved;
+}

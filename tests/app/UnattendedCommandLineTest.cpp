@@ -1,0 +1,460 @@
+// Unattended command-line runs of the real program, without a display, as
+// a careless command line or a scheduled job meets them: an output or log
+// that names a file the run reads, or each other; an output folder the run
+// may not write in; scripts that mix encodings, at every size; a server
+// that stops answering the program's own questions after the last batch;
+// inputs that are no files; and the switches as the command line gives
+// them. What reached each database is read back with its own client.
+#include "platform/ado/Udl.h"
+#include "tests/support/ClientCsv.h"
+#include "tests/support/HoldingProxy.h"
+#include "tests/support/PgCluster.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/UnattendedRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using RunResult = testsupport::UnattendedResult;
+using testsupport::ReadWholeFile;
+using testsupport::RunUnattended;
+using testsupport::UnattendedProgramFolder;
+using testsupport::WriteWholeFile;
+
+QString SqliteString(const QString& database)
+{
+    return "Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};Database=" + database + "\"";
+}
+
+QString LogText(const QString& path)
+{
+    return QString::fromUtf8(ReadWholeFile(path)).replace("\r\n", "\n");
+}
+
+// The one value a sqlite3 query answers, or "?" when it answers no value.
+QString SqliteValue(const QString& database, const QString& query)
+{
+    const std::vector<testsupport::CsvRow> rows = testsupport::Sqlite3Csv(database, query);
+    return rows.size() == 2 && rows[1].size() == 1 && rows[1][0] ? *rows[1][0]
+                                                                 : QStringLiteral("?");
+}
+
+QString PsqlValue(const QString& query)
+{
+    const std::vector<testsupport::CsvRow> rows = testsupport::PsqlCsv(query);
+    return rows.size() == 2 && rows[1].size() == 1 && rows[1][0] ? *rows[1][0]
+                                                                 : QStringLiteral("?");
+}
+
+// The files of folder (not its sub-folders), sorted.
+QStringList FilesIn(const QString& folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    files.sort();
+    return files;
+}
+} // namespace
+
+class UnattendedCommandLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(UnattendedProgramFolder().isEmpty()) << "OV_PROGRAM_DIR is not set";
+        home = testsupport::MakeUnattendedHome("cmdline");
+        database = home + "/cmd.db";
+    }
+
+    QString home;
+    QString database;
+};
+
+// An output or log that is the same file as an input (the -i file, any file
+// of the -e list, the data link file) or as each other is refused with
+// status 2 before anything is opened for writing or sent: also through
+// another spelling of the path, a link to its folder, a hard link, and with
+// -t, whose names meet where the names given do. The script (a DELETE) does
+// not run, every file stays byte for byte, and nothing is made.
+TEST_F(UnattendedCommandLineTest, AnOutputOrLogThatIsAnInputOrTheOtherIsRefusedBeforeAnything)
+{
+    testsupport::RunSqlite3Script(database, "CREATE TABLE victim(a integer);"
+                                            "INSERT INTO victim VALUES (1);");
+    const QString work = home + "/work";
+    const QByteArray script = "DELETE FROM victim;\n";
+    WriteWholeFile(work + "/s.sql", script);
+    WriteWholeFile(work + "/s.txt", script);
+    WriteWholeFile(work + "/a.sql", "SELECT 1 AS a;\n");
+    ASSERT_TRUE(QDir().mkpath(work + "/sub"));
+    ASSERT_TRUE(QFile::link(work, home + "/linkdir"));
+    ASSERT_EQ(::link(QFile::encodeName(work + "/s.sql").constData(),
+                     QFile::encodeName(work + "/hard.log").constData()),
+              0);
+    const QString udl = work + "/conn.udl";
+    QString udlError;
+    ASSERT_TRUE(ADODB::WriteUdlFile(udl, SqliteString(database), udlError))
+        << udlError.toStdString();
+    const QByteArray udlBytes = ReadWholeFile(udl);
+    const QStringList before = FilesIn(work);
+
+    const struct
+    {
+        QStringList arguments; // after -c
+        bool bDataLink;
+        QString told;
+    } cases[] = {
+        {{"-i", "s.sql", "-o", "o.csv", "-g", "s.sql"},
+         false,
+         "-g <log file>\nInvalid parameter value.\n\n'" + work +
+             "/s.sql'\n\nThe log file is the same file as the input file '" + work + "/s.sql'"},
+        {{"-e", "s.sql", "-g", "s.sql"}, false, "The log file is the same file as the input file"},
+        {{"-i", "s.txt", "-o", "s.txt"},
+         false,
+         "-o <output file>\nInvalid parameter value.\n\n'" + work +
+             "/s.txt'\n\nThe output file is the same file as the input file '" + work + "/s.txt'"},
+        {{"-i", "s.sql", "-o", "same.csv", "-g", "same.csv"},
+         false,
+         "-g <log file>\nInvalid parameter value.\n\n'" + work +
+             "/same.csv'\n\nThe log file is the same file as the output file '" + work +
+             "/same.csv'"},
+        {{"-e", "a.sql|s.sql", "-g", "sub/../s.sql"},
+         false,
+         "The log file is the same file as the input file"},
+        {{"-e", "s.sql", "-g", home + "/linkdir/s.sql"},
+         false,
+         "The log file is the same file as the input file"},
+        {{"-e", "s.sql", "-g", "hard.log"},
+         false,
+         "The log file is the same file as the input file"},
+        {{"-i", "s.sql", "-o", home + "/linkdir/new.csv", "-g", "new.csv", "-t"},
+         false,
+         "The log file is the same file as the output file"},
+        {{"-i", "a.sql", "-o", "conn.udl.txt", "-g", "conn.udl"},
+         true,
+         "The log file is the same file as the data link file '" + udl + "'"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QString connection = c.bDataLink ? "FILE NAME=" + udl : SqliteString(database);
+        const RunResult run = RunUnattended(home, QStringList{"-c", connection} + c.arguments);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 2) << run.standardError.toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(c.told))
+            << run.standardError.toStdString();
+        EXPECT_EQ(ReadWholeFile(work + "/s.sql"), script);
+        EXPECT_EQ(ReadWholeFile(work + "/s.txt"), script);
+        EXPECT_EQ(ReadWholeFile(udl), udlBytes);
+        EXPECT_EQ(FilesIn(work), before) << "a file was made or removed";
+        EXPECT_EQ(SqliteValue(database, "SELECT count(*) FROM victim;"), "1") << "the script ran";
+    }
+
+    // Files that only look alike are not refused: the run goes on.
+    const RunResult distinct = RunUnattended(
+        home, {"-c", SqliteString(database), "-i", "s.sql", "-o", "s.csv", "-g", "s.log"});
+    ASSERT_TRUE(distinct.finished) << "the run did not end by itself";
+    EXPECT_EQ(distinct.exitCode, 0) << distinct.standardError.toStdString();
+    EXPECT_EQ(SqliteValue(database, "SELECT count(*) FROM victim;"), "0");
+    EXPECT_EQ(ReadWholeFile(work + "/s.sql"), script);
+}
+
+namespace
+{
+// Starts the program as StartUnattended does, but without the superuser's
+// right to write where the permissions say no (the file permission
+// checks then hold for it as for any user); a program started by another
+// user needs no such help.
+bool StartWithoutOverrideRights(testsupport::SpawnedProcess& program, const QString& home,
+                                const QStringList& arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    program.SetEnvironment(env);
+    program.SetWorkingFolder(home + "/work");
+    const QString binary = UnattendedProgramFolder() + "/OVADO61";
+    if (::geteuid() != 0)
+        return program.Start(binary, arguments);
+    return program.Start(
+        "setpriv",
+        QStringList{"--bounding-set", "-dac_override,-dac_read_search", "--", binary} + arguments);
+}
+} // namespace
+
+// An output in a folder the run may not write in is refused with status 2
+// before anything runs, as a log there is: the script's DELETE is not
+// committed only to fail at the save.
+TEST_F(UnattendedCommandLineTest, AnOutputInAFolderTheRunCannotWriteIsRefusedBeforeItRuns)
+{
+    testsupport::RunSqlite3Script(database, "CREATE TABLE victim(a integer);"
+                                            "INSERT INTO victim VALUES (1);");
+    WriteWholeFile(home + "/work/del.sql", "DELETE FROM victim;\n");
+    const QString locked = home + "/work/locked";
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    const struct
+    {
+        const char* name;
+        QStringList arguments;
+        QString target;
+    } cases[] = {
+        {"-o", {"-i", "del.sql", "-o", locked + "/out.csv"}, locked + "/out.csv"},
+        {"-g", {"-i", "del.sql", "-o", "out.csv", "-g", locked + "/run.log"}, locked + "/run.log"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        testsupport::SpawnedProcess program;
+        ASSERT_TRUE(StartWithoutOverrideRights(
+            program, home, QStringList{"-c", SqliteString(database)} + c.arguments));
+        const RunResult run = testsupport::FinishUnattended(program, 60000);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 2) << run.standardError.toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError)
+                        .contains("'" + c.target + "'\nThe file could not be accessed."))
+            << run.standardError.toStdString();
+        EXPECT_EQ(SqliteValue(database, "SELECT count(*) FROM victim;"), "1") << "the script ran";
+        EXPECT_TRUE(FilesIn(locked).isEmpty());
+    }
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+}
+
+// A script that mixes UTF-8 with bytes that are not UTF-8 is refused by the
+// same rule at every size (here around the 1 MB from which a file is read
+// in the background): with or without -g the run ends by itself with
+// status 1, naming the file and the line, and in a list nothing of any file
+// runs, whichever file is the long one.
+TEST_F(UnattendedCommandLineTest, AMixedScriptStopsTheWholeListAtEverySize)
+{
+    testsupport::RunSqlite3Script(database, "CREATE TABLE u(a integer);");
+    // UTF-8 text, so that a byte that is not UTF-8 makes the file mixed.
+    const QByteArray insert = "INSERT INTO u VALUES (1); -- caf\xC3\xA9\n";
+    QByteArray padding;
+    while (padding.size() < 1100000)
+        padding += "-- a comment line that only makes the script longer\n";
+    const int paddingLines = static_cast<int>(padding.count('\n'));
+    const QString work = home + "/work";
+    WriteWholeFile(work + "/small-ok.sql", insert);
+    WriteWholeFile(work + "/big-ok.sql", insert + padding);
+    WriteWholeFile(work + "/small-mixed.sql", insert + "-- caf\xE9\n");
+    WriteWholeFile(work + "/big-mixed.sql", insert + padding + "-- caf\xE9\n");
+    const struct
+    {
+        const char* list;
+        bool bLogged;
+        QString mixed;
+        int line;
+    } cases[] = {
+        {"big-mixed.sql", true, "big-mixed.sql", paddingLines + 2},
+        {"big-mixed.sql", false, "big-mixed.sql", paddingLines + 2},
+        {"small-ok.sql|big-mixed.sql", true, "big-mixed.sql", paddingLines + 2},
+        {"big-ok.sql|small-mixed.sql", true, "small-mixed.sql", 2},
+        {"small-ok.sql|small-mixed.sql", false, "small-mixed.sql", 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.list) + (c.bLogged ? " with -g" : ""));
+        const QString logPath = work + "/mixed.log";
+        QStringList arguments{"-c", SqliteString(database), "-e", c.list};
+        if (c.bLogged)
+            arguments << "-g" << logPath;
+        testsupport::SpawnedProcess program;
+        ASSERT_TRUE(testsupport::StartUnattended(program, home, arguments));
+        // Generous for a megabyte; a run that idles for ever is killed.
+        const RunResult run = testsupport::FinishUnattended(program, 60000);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        const QString told = QStringLiteral("'%1/%2'\nLine %3 holds bytes that are not UTF-8")
+                                 .arg(work, c.mixed)
+                                 .arg(c.line);
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(told))
+            << run.standardError.left(2000).toStdString();
+        if (c.bLogged)
+        {
+            const QString log = LogText(logPath);
+            EXPECT_TRUE(log.contains(told)) << log.left(2000).toStdString();
+            EXPECT_TRUE(log.endsWith("// _EOF")) << log.right(2000).toStdString();
+        }
+        EXPECT_EQ(SqliteValue(database, "SELECT count(*) FROM u;"), "0") << "a script ran";
+    }
+}
+
+// After the last batch nothing makes the run wait for a server that stopped
+// answering (here the program's question for the current database never
+// gets an answer): a run nobody watches does not ask it, so the run ends at
+// once, with autocommit on (status 0, the insert committed) and off (the
+// insert rolled back, status 3). The table is read back with psql.
+TEST_F(UnattendedCommandLineTest, AServerThatStopsAnsweringAfterTheLastBatchCannotKeepTheRunAlive)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    const QString table = QStringLiteral("catalog_%1").arg(QCoreApplication::applicationPid());
+    const struct
+    {
+        const char* name;
+        bool bAutocommitOff;
+        int status;
+        const char* rows;
+    } cases[] = {
+        {"autocommit on", false, 0, "1"},
+        {"autocommit off", true, 3, "0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString caseHome = testsupport::MakeUnattendedHome("cmdpg");
+        if (c.bAutocommitOff)
+            testsupport::WriteAutocommitOffSettings(caseHome);
+        testsupport::RunPsqlScript("CREATE TABLE " + table + "(a integer);");
+        // The table's name mentions a catalog: a window that follows the
+        // current database asks the server after such a batch.
+        WriteWholeFile(caseHome + "/work/add.sql",
+                       ("INSERT INTO " + table + " VALUES (1)\nGO\n").toUtf8());
+        const QString proxyFolder = testsupport::MakeTempFolder("pgcatalog");
+        const testsupport::HoldingProxy proxy(
+            proxyFolder, cluster.Port(),
+            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
+            "SELECT CURRENT_DATABASE();");
+        ASSERT_TRUE(proxy.Listening());
+        const QString connection =
+            QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL "
+                           "Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
+                .arg(proxyFolder)
+                .arg(cluster.Port())
+                .arg(cluster.Database(), cluster.User());
+        const QString logPath = caseHome + "/work/add.log";
+        testsupport::SpawnedProcess program;
+        ASSERT_TRUE(testsupport::StartUnattended(
+            program, caseHome, {"-c", connection, "-e", "add.sql", "-g", logPath}));
+        // Well below the rollback's 30 seconds, and far more than the run
+        // needs.
+        const RunResult run = testsupport::FinishUnattended(program, 25000);
+        const QString rows = PsqlValue("SELECT count(*) FROM " + table + ";");
+        testsupport::RunPsqlScript("DROP TABLE " + table + ";");
+        ASSERT_TRUE(run.finished) << "the run waited for the server after the last batch";
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(run.exitCode, c.status) << run.standardError.toStdString();
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_TRUE(LogText(logPath).endsWith("// _EOF")) << LogText(logPath).toStdString();
+    }
+}
+
+// An input that is a folder or a named pipe is told for what it is, not as
+// a file that was not found; nothing waits on the pipe, and the run fails
+// with status 1.
+TEST_F(UnattendedCommandLineTest, AnInputThatIsAFolderOrAPipeIsToldForWhatItIs)
+{
+    const QString work = home + "/work";
+    ASSERT_TRUE(QDir().mkpath(work + "/folder.sql"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work + "/pipe.sql").constData(), 0600), 0);
+    const struct
+    {
+        QStringList arguments;
+        QString told;
+    } cases[] = {
+        {{"-e", "folder.sql"},
+         "'" + work + "/folder.sql'\nCannot open file. The file is a folder, not a regular file."},
+        {{"-e", "pipe.sql"},
+         "'" + work +
+             "/pipe.sql'\nCannot open file. The file is a named pipe, not a regular "
+             "file."},
+        {{"-i", "pipe.sql", "-o", "out.csv"},
+         "'" + work +
+             "/pipe.sql'\nCannot open file. The file is a named pipe, not a regular "
+             "file."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        testsupport::SpawnedProcess program;
+        ASSERT_TRUE(testsupport::StartUnattended(
+            program, home, QStringList{"-c", SqliteString(database)} + c.arguments));
+        const RunResult run = testsupport::FinishUnattended(program, 30000);
+        ASSERT_TRUE(run.finished) << "the run waited on the input";
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(c.told))
+            << run.standardError.toStdString();
+        EXPECT_FALSE(QFile::exists(work + "/out.csv"));
+    }
+}
+
+// The switches as the command line gives them: a switch given twice keeps
+// the later value (also in the other case); the output-shaping switches
+// are ignored in a run of -e; -f wins over -e, so nothing runs (and without
+// a display a run that only opens windows is refused); -i or -o in a run of
+// -e, whose output would never be written, stays refused. The rows each run
+// added are read back with sqlite3.
+TEST_F(UnattendedCommandLineTest, SwitchesAreTakenAsGivenAndOnlyALostOutputIsRefused)
+{
+    testsupport::RunSqlite3Script(database, "CREATE TABLE t(a integer);");
+    WriteWholeFile(home + "/work/add.sql", "INSERT INTO t VALUES (1);\n");
+    const QString elsewhere = home + "/other.db";
+    const struct
+    {
+        QStringList arguments;
+        int status;
+        int rowsAdded;
+        const char* told;
+    } cases[] = {
+        {{"-c", SqliteString(elsewhere), "-c", SqliteString(database), "-e", "add.sql"}, 0, 1, ""},
+        {{"-C", SqliteString(elsewhere), "-c", SqliteString(database), "-e", "none.sql", "-E",
+          "add.sql"},
+         0,
+         1,
+         ""},
+        {{"-c", SqliteString(database), "-e", "add.sql", "-g", "first.log", "-g"}, 0, 1, ""},
+        {{"-c", SqliteString(database), "-e", "add.sql", "-k", "'", "-d", ";", "-nf", "-q"},
+         0,
+         1,
+         ""},
+        {{"-c", SqliteString(database), "-f", "add.sql", "-e", "add.sql"},
+         2,
+         0,
+         "Without -e or -i the program opens windows for a user; no display is available."},
+        {{"-c", SqliteString(database), "-f", "add.sql", "-i", "add.sql", "-o", "out.csv"},
+         2,
+         0,
+         "Without -e or -i the program opens windows for a user; no display is available."},
+        {{"-c", SqliteString(database), "-e", "add.sql", "-o", "out.csv"},
+         2,
+         0,
+         "-o <output file>\nCannot be combined with -e <file list to load and execute separated "
+         "by pipe (|)>."},
+        {{"-c", SqliteString(database), "-e", "|"},
+         2,
+         0,
+         "-e <file list to load and execute separated by pipe (|)>\nMissing or invalid parameter "
+         "value."},
+    };
+    int rows = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const RunResult run = RunUnattended(home, c.arguments);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, c.status) << run.standardError.toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(c.told))
+            << run.standardError.toStdString();
+        rows += c.rowsAdded;
+        EXPECT_EQ(SqliteValue(database, "SELECT count(*) FROM t;"), QString::number(rows));
+        EXPECT_FALSE(QFile::exists(elsewhere)) << "the earlier -c was used";
+        EXPECT_FALSE(QFile::exists(home + "/work/first.log")) << "the earlier -g was used";
+        EXPECT_FALSE(QFile::exists(home + "/work/out.csv"));
+    }
+}
