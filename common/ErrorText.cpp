@@ -238,9 +238,8 @@ QString GetAdoErrorsText(const ADODB::ConnectionPtr& connection)
             if (description.isEmpty())
                 continue;
             const QString text = QStringLiteral("%1\nState: %2; Native: %3; Source: %4")
-                                     .arg(description, error->SQLState())
-                                     .arg(error->NativeError())
-                                     .arg(error->Source());
+                                     .arg(description, error->SQLState(),
+                                          QString::number(error->NativeError()), error->Source());
             result += TrimRight(text) + QLatin1Char('\n');
         }
     }

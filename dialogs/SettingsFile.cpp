@@ -550,13 +550,15 @@ void MakeSettingsBackupName(QString& path, const QString& defaultFolder)
     while (folder.size() > 1 && folder.endsWith('/'))
         folder.chop(1);
     const QDate today = QDate::currentDate();
-    const QString stem = QStringLiteral("%1/cs-OVADO61-%2-%3-%4")
-                             .arg(folder == QLatin1String("/") ? QString() : folder)
+    // The folder goes in last: a '%' in its name is not a place for the date.
+    const QString date = QStringLiteral("%1-%2-%3")
                              .arg(today.year(), 4, 10, QLatin1Char('0'))
                              .arg(today.month(), 2, 10, QLatin1Char('0'))
                              .arg(today.day(), 2, 10, QLatin1Char('0'));
+    const QString stem = QStringLiteral("%1/cs-OVADO61-%2")
+                             .arg(folder == QLatin1String("/") ? QString() : folder, date);
     const QString extension = QString::fromLatin1(kSettingsFileExtension);
     path = stem + "." + extension;
     for (int counter = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++counter)
-        path = QStringLiteral("%1 (%2).%3").arg(stem).arg(counter).arg(extension);
+        path = QStringLiteral("%1 (%2).%3").arg(stem, QString::number(counter), extension);
 }

@@ -384,8 +384,7 @@ void COrvaneDoc::WatchLoad(CQryView* view)
                 return;
             const long nPercent = std::min(99L, 100L * edit.GetTextLength() / nFinal);
             SetMainStatusText(m_pHost, QStringLiteral("Opening %1... %2% (Esc stops)")
-                                           .arg(m_strLoadingPath)
-                                           .arg(nPercent));
+                                           .arg(m_strLoadingPath, QString::number(nPercent)));
         });
 }
 

@@ -168,8 +168,7 @@ QString MixedEncodingWarningText(const QString& path, int nLine)
                           "The UTF-8 text was read as itself and each other byte as the Latin-1 "
                           "character of its value; check the line before running it. Saving "
                           "writes the file in UTF-8.")
-        .arg(path)
-        .arg(nLine);
+        .arg(path, QString::number(nLine));
 }
 
 QString MixedEncodingRefusalText(const QString& path, int nLine)
@@ -177,8 +176,7 @@ QString MixedEncodingRefusalText(const QString& path, int nLine)
     return QStringLiteral("'%1'\nLine %2 holds bytes that are not UTF-8 beside text that is, so "
                           "which characters they stand for is not known; nothing of the file was "
                           "run. Save the file in one encoding (UTF-8) and run it again.")
-        .arg(path)
-        .arg(nLine);
+        .arg(path, QString::number(nLine));
 }
 
 QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf, int* pMixedLine)

@@ -221,7 +221,7 @@ QString CChildFrame::FormatFileTag(const QString& fileName, int nLine) const
 {
     if (m_bFindFileNamesOnly)
         return fileName;
-    return QStringLiteral("%1 (%2): ").arg(fileName).arg(nLine);
+    return QStringLiteral("%1 (%2): ").arg(fileName, QString::number(nLine));
 }
 
 void CChildFrame::AddFileTag(const QString& fileName, int nLine)

@@ -1074,8 +1074,8 @@ void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
                                 Emit(path + QLatin1Char('\n'), path, 1);
                                 return false;
                             }
-                            Emit(QStringLiteral("%1 (%2): ").arg(path).arg(nLine) + line +
-                                     QLatin1Char('\n'),
+                            Emit(QStringLiteral("%1 (%2): ").arg(path, QString::number(nLine)) +
+                                     line + QLatin1Char('\n'),
                                  path, nLine);
                             return true;
                         });
@@ -1245,10 +1245,10 @@ void CFindInFilesSearch::SearchFile(Walk& walk, const QString& path)
         const qsizetype nSkip = std::min(nMark, bytes.size());
         bytes = bytes.sliced(nSkip);
         nMark -= nSkip;
-        const bool bMore = bByBytes ? scanner->Scan(bytes, bEnd) && !bEnd && !m_bStop
-                                    : matcher.Feed(encoding == FileEncoding::Latin1
-                                                       ? decodeMixed(bytes, bEnd)
-                                                       : QString(decoder(bytes)));
+        const bool bMore =
+            bByBytes ? scanner->Scan(bytes, bEnd) && !bEnd && !m_bStop
+                     : matcher.Feed(encoding == FileEncoding::Latin1 ? decodeMixed(bytes, bEnd)
+                                                                     : QString(decoder(bytes)));
         if (!bMore)
             break;
         NotifyIfDue(false);

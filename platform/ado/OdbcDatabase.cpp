@@ -80,9 +80,7 @@ CDBException CDBException::FromRecords(SQLRETURN nRetCode,
         SplitOrigin(record.message, origin, text);
         errors << text;
         states += QStringLiteral("State:%1,Native:%2,Origin:%3\n")
-                      .arg(record.sqlState)
-                      .arg(record.nativeError)
-                      .arg(origin);
+                      .arg(record.sqlState, QString::number(record.nativeError), origin);
     }
     return CDBException(nRetCode, errors.join(u'\n'), states);
 }

@@ -37,8 +37,9 @@ HRESULT CallRegistrationEntry(const QString& libraryPath, const char* entryName,
         else if (hr = entry(); FAILED(hr))
         {
             text = QStringLiteral("%1 in '%2' failed with 0x%3.")
-                       .arg(QLatin1String(entryName), libraryPath)
-                       .arg(static_cast<std::uint32_t>(hr), 8, 16, QLatin1Char('0'));
+                       .arg(QLatin1String(entryName), libraryPath,
+                            QStringLiteral("%1").arg(static_cast<std::uint32_t>(hr), 8, 16,
+                                                     QLatin1Char('0')));
         }
     }
     if (errorText != nullptr)

@@ -163,8 +163,7 @@ bool ConvertWithCalc(const CalcConversion& conversion, QString& output, QString&
             process.Kill(kKillWaitMs);
             error = QStringLiteral("LibreOffice Calc did not finish converting '%1' within %2 "
                                    "seconds.")
-                        .arg(conversion.input)
-                        .arg(conversion.timeoutMs / 1000.0);
+                        .arg(conversion.input, QString::number(conversion.timeoutMs / 1000.0));
             return false;
         }
     }
@@ -175,8 +174,7 @@ bool ConvertWithCalc(const CalcConversion& conversion, QString& output, QString&
     {
         error = WithMessages(QStringLiteral("LibreOffice Calc could not convert '%1' (exit code "
                                             "%2).")
-                                 .arg(conversion.input)
-                                 .arg(process.ExitCode()),
+                                 .arg(conversion.input, QString::number(process.ExitCode())),
                              messages);
         return false;
     }

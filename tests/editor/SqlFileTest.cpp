@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <vector>
 
 namespace
 {
@@ -161,6 +162,103 @@ TEST(SqlFileTest, AFileMixingUtf8WithOtherBytesKeepsItsUtf8AndTellsTheLine)
         ASSERT_TRUE(ReadSqlFile(path, text, bCrLf, error, &mixedLine)) << error.toStdString();
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(mixedLine, c.mixedLine);
+    }
+}
+
+namespace
+{
+// The well-formed UTF-8 byte sequences, row by row as the Unicode standard
+// tables them: the first byte's range and the ranges of the bytes after it.
+struct WellFormedRow
+{
+    unsigned char first[2];
+    unsigned char second[2];
+    int length;
+};
+constexpr WellFormedRow kWellFormedUtf8[] = {
+    {{0xC2, 0xDF}, {0x80, 0xBF}, 2}, {{0xE0, 0xE0}, {0xA0, 0xBF}, 3},
+    {{0xE1, 0xEC}, {0x80, 0xBF}, 3}, {{0xED, 0xED}, {0x80, 0x9F}, 3},
+    {{0xEE, 0xEF}, {0x80, 0xBF}, 3}, {{0xF0, 0xF0}, {0x90, 0xBF}, 4},
+    {{0xF1, 0xF3}, {0x80, 0xBF}, 4}, {{0xF4, 0xF4}, {0x80, 0x8F}, 4},
+};
+
+// Each byte as the Latin-1 character of its value.
+QString Latin1Text(const QByteArray& bytes)
+{
+    QString text;
+    for (const char byte : bytes)
+        text += QChar(static_cast<unsigned char>(byte));
+    return text;
+}
+
+// The character a well-formed sequence stands for, from its bits.
+QString CodePointText(const QByteArray& sequence)
+{
+    const auto byte = [&](int i) { return static_cast<unsigned char>(sequence[i]); };
+    char32_t code = byte(0) & (0xFF >> (sequence.size() + 1));
+    for (int i = 1; i < sequence.size(); ++i)
+        code = (code << 6) | (byte(i) & 0x3F);
+    return QString::fromUcs4(&code, 1);
+}
+
+} // namespace
+
+// A file wholly in Latin-1 (or Windows-1252) may hold bytes that look like
+// the start of a UTF-8 sequence: every such sequence outside the
+// well-formed ranges (an overlong form, a surrogate, a value past U+10FFFF,
+// a byte that never starts one) reads as the Latin-1 characters of its
+// bytes, never as replacement characters, and the file is not told as
+// mixed; every sequence inside them reads as its character. Checked at
+// both ends of each row's first byte and at and just past both ends of
+// its second byte, with the lowest and highest continuation bytes after.
+TEST(SqlFileTest, SequencesAtTheEdgesOfWellFormedUtf8ReadAsTheStandardSays)
+{
+    struct Case
+    {
+        QByteArray sequence;
+        QString text;
+    };
+    std::vector<Case> cases;
+    for (const WellFormedRow& row : kWellFormedUtf8)
+        for (const unsigned char first : row.first)
+            for (const int second :
+                 {row.second[0] - 1, int(row.second[0]), int(row.second[1]), row.second[1] + 1})
+                for (const char rest : {'\x80', '\xBF'})
+                {
+                    QByteArray sequence(1, char(first));
+                    sequence += char(second);
+                    sequence += QByteArray(row.length - 2, rest);
+                    const bool wellFormed = second >= row.second[0] && second <= row.second[1];
+                    cases.push_back(
+                        {sequence, wellFormed ? CodePointText(sequence) : Latin1Text(sequence)});
+                }
+    // Bytes that start no sequence, before continuation bytes; a first
+    // byte cut off by the end of the file.
+    for (const int first : {0x80, 0xBF, 0xC0, 0xC1, 0xF5, 0xF8, 0xFE, 0xFF})
+        cases.push_back({QByteArray(1, char(first)) + "\x80\xBF",
+                         Latin1Text(QByteArray(1, char(first)) + "\x80\xBF")});
+    for (const char* cut : {"\xC3", "\xE2\x82", "\xF0\x9F\x98"})
+        cases.push_back({QByteArray(cut), Latin1Text(QByteArray(cut))});
+    // Windows-1252 text: o circumflex and three punctuation bytes.
+    cases.push_back({QByteArray("\xF4\x91\x92\x85"), QStringLiteral("\u00F4\u0091\u0092\u0085")});
+
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("sqlfileedges"));
+    const QString path = folder + QStringLiteral("/edges.sql");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.sequence.toHex(' ').toStdString());
+        const QByteArray bytes = "x" + c.sequence + "y";
+        const QString expected = QLatin1Char('x') + c.text + QLatin1Char('y');
+        bool bCrLf = false;
+        int mixedLine = -1;
+        EXPECT_EQ(DecodeSqlText(bytes, bCrLf, &mixedLine), expected);
+        EXPECT_EQ(mixedLine, 0);
+        WriteBytes(path, bytes);
+        QString text;
+        QString error;
+        ASSERT_TRUE(ReadSqlFile(path, text, bCrLf, error)) << error.toStdString();
+        EXPECT_EQ(text, expected);
+        EXPECT_FALSE(text.contains(QChar(0xFFFD)));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ado/detail/DataLinkOdbc.h"
 
 #include "platform/ado/ConnectionString.h"
+#include "platform/ado/detail/MariaDbLogin.h"
 #include "platform/ado/detail/SchemaCatalog.h"
 
 #include <sql.h>
@@ -117,6 +118,7 @@ public:
         QByteArray text = connectString.toUtf8();
         SQLCHAR out[2048] = {};
         SQLSMALLINT outLength = 0;
+        TakeMariaDbLoginRefusal(); // none from an earlier connect of this thread
         const SQLRETURN rc = SQLDriverConnect(
             m_handle.Get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, out,
             SQLSMALLINT(std::size(out) - 1), &outLength, SQL_DRIVER_NOPROMPT);
@@ -125,6 +127,8 @@ public:
             error = DiagnosticMessages(SQL_HANDLE_DBC, m_handle.Get());
             if (error.isEmpty())
                 error = QStringLiteral("The connection failed without a message from the driver.");
+            if (TakeMariaDbLoginRefusal())
+                error = MariaDbLoginRefusalText() + QLatin1Char('\n') + error;
             return false;
         }
         m_connected = true;

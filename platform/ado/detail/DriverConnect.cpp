@@ -2,6 +2,7 @@
 
 #include "platform/ado/ConnectPrompts.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/detail/MariaDbLogin.h"
 
 #include <atomic>
 
@@ -46,11 +47,15 @@ void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC db
     SQLSMALLINT outLength = 0;
     ServerQuestion question;
     t_serverQuestion = &question;
+    TakeMariaDbLoginRefusal(); // none from an earlier connect of this thread
     const SQLRETURN rc =
         SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out.data(),
                          static_cast<SQLSMALLINT>(out.size() - 1), &outLength, SQL_DRIVER_NOPROMPT);
     t_serverQuestion = nullptr;
     std::vector<DiagnosticRecord> records = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+    if (TakeMariaDbLoginRefusal() && !Succeeded(rc))
+        records.insert(records.begin(),
+                       DiagnosticRecord{QStringLiteral("08004"), 0, MariaDbLoginRefusalText()});
     if (!Succeeded(rc) && question.asked)
         records.insert(records.begin(),
                        DiagnosticRecord{QStringLiteral("08004"), 0,
@@ -111,7 +116,9 @@ std::optional<DriverConnectAnswer> DriverConnectOffThread(OdbcHandle dbc, QByteA
 // otherwise prints the server's question on standard output and waits for
 // an answer on standard input. A driver call never waits on a person here:
 // the question is kept for the connect's error and left unanswered, which
-// fails the login.
+// fails the login. Nothing here answers with the password either (without
+// an encrypted connection the method is refused before any question: see
+// MariaDbLogin.h).
 extern "C" __attribute__((visibility("default"))) char*
 mariadb_auth_dialog(void* /*mysql*/, int /*type*/, const char* prompt, char* /*buffer*/,
                     int /*length*/)

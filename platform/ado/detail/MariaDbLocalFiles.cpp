@@ -7,13 +7,17 @@
 // client library's local-file handler of each connection is the program's,
 // which opens the file the server asks for only when it is the one the
 // statement's LOCAL INFILE clause names, and otherwise refuses with a
-// message. Everything else goes on to the client library unchanged.
+// message. Everything else goes on to the client library unchanged, but
+// for the login methods a connect may use (MariaDbLogin.h).
 //
 // The functions below replace the client library's of the same names for
 // the driver, which looks them up by name when it is loaded; each forwards
 // to the library's own, found in the library the driver loaded. Threads:
 // a statement's file request is answered on the thread that sent it, which
 // is the thread whose kept text is compared.
+#include "platform/ado/detail/MariaDbLocalFiles.h"
+#include "platform/ado/detail/MariaDbLogin.h"
+
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QString>
@@ -27,38 +31,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace
+namespace ADODB::detail
 {
-struct MysqlConnection; // the client library's MYSQL
-struct MysqlStatement;  // the client library's MYSQL_STMT
 
-// The text of the last statement this thread handed the client library.
-thread_local std::string t_statement;
-
-// The client library's own function name, or null when it is not loaded.
-void* ClientFunction(const char* name)
-{
-    for (const char* library : {"libmariadb.so.3", "libmariadb.so"})
-    {
-        if (void* handle = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD))
-        {
-            void* function = ::dlsym(handle, name);
-            ::dlclose(handle);
-            if (function)
-                return function;
-        }
-    }
-    return nullptr;
-}
-
-template <typename Function> Function Client(const char* name)
-{
-    return reinterpret_cast<Function>(ClientFunction(name));
-}
-
-// The file name that the statement's LOCAL INFILE clause names, as the
-// server reads the literal (its quotes doubled or escaped with a
-// backslash); empty when it names none.
 std::string NamedLocalFile(const std::string& statement)
 {
     static const QRegularExpression clause(
@@ -98,6 +73,11 @@ std::string NamedLocalFile(const std::string& statement)
             case 'Z':
                 c = QChar(26);
                 break;
+            case '%':
+            case '_':
+                // The escapes of a pattern keep their backslash elsewhere.
+                name += QLatin1Char('\\');
+                break;
             default:
                 break;
             }
@@ -108,6 +88,63 @@ std::string NamedLocalFile(const std::string& statement)
     }
     const QByteArray bytes = name.toUtf8();
     return std::string(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// The library's error function takes the text as a printf-style format, so
+// each '%' is doubled, which the format turns back into one; the cut to the
+// buffer never leaves half a pair or half a character.
+std::string ClientErrorFormat(const std::string& text, std::size_t capacity)
+{
+    std::string format;
+    format.reserve(text.size() + 16);
+    for (const char c : text)
+    {
+        format += c;
+        if (c == '%')
+            format += '%';
+    }
+    if (capacity == 0)
+        return {};
+    std::size_t n = std::min(format.size(), capacity - 1);
+    while (n > 0 && n < format.size() && (static_cast<unsigned char>(format[n]) & 0xC0) == 0x80)
+        --n;
+    std::size_t percents = 0;
+    while (percents < n && format[n - 1 - percents] == '%')
+        ++percents;
+    n -= percents % 2;
+    format.resize(n);
+    return format;
+}
+
+} // namespace ADODB::detail
+
+namespace
+{
+struct MysqlConnection; // the client library's MYSQL
+struct MysqlStatement;  // the client library's MYSQL_STMT
+
+// The text of the last statement this thread handed the client library.
+thread_local std::string t_statement;
+
+// The client library's own function name, or null when it is not loaded.
+void* ClientFunction(const char* name)
+{
+    for (const char* library : {"libmariadb.so.3", "libmariadb.so"})
+    {
+        if (void* handle = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD))
+        {
+            void* function = ::dlsym(handle, name);
+            ::dlclose(handle);
+            if (function)
+                return function;
+        }
+    }
+    return nullptr;
+}
+
+template <typename Function> Function Client(const char* name)
+{
+    return reinterpret_cast<Function>(ClientFunction(name));
 }
 
 // One file request of the server.
@@ -122,7 +159,7 @@ int OpenLocalFile(void** info, const char* requested, void* /*userdata*/)
     auto* file = new LocalFile;
     *info = file;
     const std::string asked = requested ? requested : "";
-    const std::string named = NamedLocalFile(t_statement);
+    const std::string named = ADODB::detail::NamedLocalFile(t_statement);
     if (named.empty() || asked != named)
     {
         file->error = "The server asked for the local file '" + asked +
@@ -170,9 +207,9 @@ int LocalFileError(void* info, char* buffer, unsigned int length)
     const std::string text = file ? file->error : std::string("The local file was not sent.");
     if (length > 0)
     {
-        const std::size_t n = std::min<std::size_t>(text.size(), length - 1);
-        std::memcpy(buffer, text.data(), n);
-        buffer[n] = '\0';
+        const std::string format = ADODB::detail::ClientErrorFormat(text, length);
+        std::memcpy(buffer, format.data(), format.size());
+        buffer[format.size()] = '\0';
     }
     return 2000; // the client library's "unknown error"
 }
@@ -185,61 +222,66 @@ void Keep(const char* statement, std::size_t length)
 
 extern "C"
 {
-__attribute__((visibility("default"))) MysqlConnection*
-mysql_real_connect(MysqlConnection* mysql, const char* host, const char* user, const char* password,
-                   const char* database, unsigned int port, const char* socket,
-                   unsigned long flags)
-{
-    using Connect = MysqlConnection* (*)(MysqlConnection*, const char*, const char*, const char*,
-                                         const char*, unsigned int, const char*, unsigned long);
-    using SetHandler = void (*)(MysqlConnection*, int (*)(void**, const char*, void*),
-                                int (*)(void*, char*, unsigned int), void (*)(void*),
-                                int (*)(void*, char*, unsigned int), void*);
-    static const auto connect = Client<Connect>("mysql_real_connect");
-    static const auto setHandler = Client<SetHandler>("mysql_set_local_infile_handler");
-    if (!connect)
-        return nullptr;
-    if (setHandler && mysql)
-        setHandler(mysql, OpenLocalFile, ReadLocalFile, EndLocalFile, LocalFileError, nullptr);
-    return connect(mysql, host, user, password, database, port, socket, flags);
-}
+    __attribute__((visibility("default"))) MysqlConnection*
+    mysql_real_connect(MysqlConnection* mysql, const char* host, const char* user,
+                       const char* password, const char* database, unsigned int port,
+                       const char* socket, unsigned long flags)
+    {
+        using Connect =
+            MysqlConnection* (*)(MysqlConnection*, const char*, const char*, const char*,
+                                 const char*, unsigned int, const char*, unsigned long);
+        using SetHandler = void (*)(MysqlConnection*, int (*)(void**, const char*, void*),
+                                    int (*)(void*, char*, unsigned int), void (*)(void*),
+                                    int (*)(void*, char*, unsigned int), void*);
+        static const auto connect = Client<Connect>("mysql_real_connect");
+        static const auto setHandler = Client<SetHandler>("mysql_set_local_infile_handler");
+        if (!connect)
+            return nullptr;
+        if (setHandler && mysql)
+            setHandler(mysql, OpenLocalFile, ReadLocalFile, EndLocalFile, LocalFileError, nullptr);
+        if (!ADODB::detail::RestrictMariaDbLogin(mysql))
+            return nullptr;
+        MysqlConnection* const connected =
+            connect(mysql, host, user, password, database, port, socket, flags);
+        if (!connected)
+            ADODB::detail::NoteMariaDbLoginRefusal(mysql);
+        return connected;
+    }
 
-__attribute__((visibility("default"))) int mysql_real_query(MysqlConnection* mysql,
-                                                            const char* statement,
-                                                            unsigned long length)
-{
-    using Query = int (*)(MysqlConnection*, const char*, unsigned long);
-    static const auto query = Client<Query>("mysql_real_query");
-    Keep(statement, length);
-    return query ? query(mysql, statement, length) : 1;
-}
+    __attribute__((visibility("default"))) int
+    mysql_real_query(MysqlConnection* mysql, const char* statement, unsigned long length)
+    {
+        using Query = int (*)(MysqlConnection*, const char*, unsigned long);
+        static const auto query = Client<Query>("mysql_real_query");
+        Keep(statement, length);
+        return query ? query(mysql, statement, length) : 1;
+    }
 
-__attribute__((visibility("default"))) int mysql_query(MysqlConnection* mysql,
-                                                       const char* statement)
-{
-    using Query = int (*)(MysqlConnection*, const char*);
-    static const auto query = Client<Query>("mysql_query");
-    Keep(statement, statement ? std::strlen(statement) : 0);
-    return query ? query(mysql, statement) : 1;
-}
+    __attribute__((visibility("default"))) int mysql_query(MysqlConnection* mysql,
+                                                           const char* statement)
+    {
+        using Query = int (*)(MysqlConnection*, const char*);
+        static const auto query = Client<Query>("mysql_query");
+        Keep(statement, statement ? std::strlen(statement) : 0);
+        return query ? query(mysql, statement) : 1;
+    }
 
-__attribute__((visibility("default"))) int mysql_stmt_prepare(MysqlStatement* stmt,
-                                                              const char* statement,
-                                                              unsigned long length)
-{
-    using Prepare = int (*)(MysqlStatement*, const char*, unsigned long);
-    static const auto prepare = Client<Prepare>("mysql_stmt_prepare");
-    Keep(statement, length);
-    return prepare ? prepare(stmt, statement, length) : 1;
-}
+    __attribute__((visibility("default"))) int
+    mysql_stmt_prepare(MysqlStatement* stmt, const char* statement, unsigned long length)
+    {
+        using Prepare = int (*)(MysqlStatement*, const char*, unsigned long);
+        static const auto prepare = Client<Prepare>("mysql_stmt_prepare");
+        Keep(statement, length);
+        return prepare ? prepare(stmt, statement, length) : 1;
+    }
 
-__attribute__((visibility("default"))) int
-mariadb_stmt_execute_direct(MysqlStatement* stmt, const char* statement, std::size_t length)
-{
-    using Execute = int (*)(MysqlStatement*, const char*, std::size_t);
-    static const auto execute = Client<Execute>("mariadb_stmt_execute_direct");
-    // A length of -1 stands for a text ended by a zero byte.
-    Keep(statement, statement && length == std::size_t(-1) ? std::strlen(statement) : length);
-    return execute ? execute(stmt, statement, length) : 1;
-}
+    __attribute__((visibility("default"))) int
+    mariadb_stmt_execute_direct(MysqlStatement* stmt, const char* statement, std::size_t length)
+    {
+        using Execute = int (*)(MysqlStatement*, const char*, std::size_t);
+        static const auto execute = Client<Execute>("mariadb_stmt_execute_direct");
+        // A length of -1 stands for a text ended by a zero byte.
+        Keep(statement, statement && length == std::size_t(-1) ? std::strlen(statement) : length);
+        return execute ? execute(stmt, statement, length) : 1;
+    }
 }
