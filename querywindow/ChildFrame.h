@@ -321,6 +321,8 @@ public:
     BOOL IsFindInFilesRun() const { return m_bFindInFilesMode; }
     // The window is being destroyed; its panes may already be gone.
     BOOL IsDestroying() const { return m_bDestroying; }
+    // The window was asked to close or is being destroyed.
+    BOOL IsClosing() const { return m_bCloseRequested || m_bDestroying; }
 
     // Layout (ChildFrameLayout.cpp).
     void SetInitialPaneSizes(int cx, int cy);
@@ -903,8 +905,8 @@ public:
     // The same without a limit and without a copy: whole shares the text,
     // and what the pane lacks begins at nFrom, with nPositions positions and
     // nLineEnds line ends. For a text written no more.
-    bool ShareShownText(const COutputText& text, QString& whole, qsizetype& nFrom,
-                        long& nPositions, long& nLineEnds);
+    bool ShareShownText(const COutputText& text, QString& whole, qsizetype& nFrom, long& nPositions,
+                        long& nLineEnds);
     // Moves the pane's mark of text back over the characters it held back,
     // or starts it again when the pane was changed by anyone else since.
     void ResumeShownMark(const COutputText& text);
