@@ -8,6 +8,7 @@
 #include "platform/ado/Ado.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/Document.h"
 #include "querywindow/ChildFrame.h"
 
 #include <QApplication>
@@ -230,7 +231,14 @@ int CMainFrame::OnCreate()
     UpdateCountsPane();
     OnUpdateFrameTitle(TRUE);
     if (CWinApp* app = AfxGetApp())
-        app->AddIdleUpdate(this, [this] { m_wndStatusBar.OnUpdateCmdUI(this, false); });
+        app->AddIdleUpdate(this,
+                           [this]
+                           {
+                               m_wndStatusBar.OnUpdateCmdUI(this, false);
+                               // Activation, maximising and restoring change
+                               // the title as they end.
+                               OnUpdateFrameTitle(TRUE);
+                           });
     return 0;
 }
 
@@ -399,10 +407,30 @@ void CMainFrame::OnUpdateFrameTitle(BOOL /*bAddToTitle*/)
 {
     try
     {
-        setWindowTitle(QString::fromLatin1(kProductTitle));
+        QString title = QString::fromLatin1(kProductTitle);
+        auto* active = dynamic_cast<CChildFrame*>(GetActiveFrame());
+        const QMdiSubWindow* sub = active ? active->GetMDISubWindow() : nullptr;
+        // The last window on its way out names nothing any more.
+        const bool bLeaving = active && active->IsClosing() && !(sub && sub->isVisible()) &&
+                              m_queryWindows.size() == 1;
+        CDocument* pDoc = active && !bLeaving ? active->GetActiveDocument() : nullptr;
+        if (pDoc)
+        {
+            const QString document = pDoc->GetTitle();
+            title = document + QStringLiteral(" - ") + title;
+            // A maximised window shows no caption of its own: the main
+            // window's names it (and Qt adds none to that either).
+            if (active->IsZoomed() || active->IsDestroying())
+                active->SetWindowText(QString());
+            else if (!document.isEmpty())
+                active->SetWindowText(document);
+        }
+        if (windowTitle() != title)
+            setWindowTitle(title);
     }
     catch (...)
     {
+        // The title stays as it was until the next update.
     }
 }
 

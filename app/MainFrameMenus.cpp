@@ -95,9 +95,8 @@ void FitWindowTitles(QMenu* menu, const std::vector<std::pair<QAction*, QString>
         nWidest = std::max(nWidest, metrics.horizontalAdvance(items[i].second + titles[i]));
     for (size_t i = 0; i < items.size(); ++i)
     {
-        const int nRoom = std::max(
-            nWidest - nExcess - metrics.horizontalAdvance(items[i].second),
-            metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMM")));
+        const int nRoom = std::max(nWidest - nExcess - metrics.horizontalAdvance(items[i].second),
+                                   metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMM")));
         items[i].first->setText(items[i].second +
                                 metrics.elidedText(titles[i], Qt::ElideMiddle, nRoom));
     }
@@ -279,9 +278,9 @@ void FillQueryQueryMenu(CMainFrame& frame, QMenu* query)
                         {0, nullptr},
                         {ID_COMMIT_ALL, "Commit A&ll"},
                         {ID_ROLLBACK_ALL, "Rollback &All"}});
-    AppendCommandItems(frame, query,
-                       {{0, nullptr},
-                        {ID_CURRENT_CONNECTION_OPTIONS, "Current Connection &Options..."}});
+    AppendCommandItems(
+        frame, query,
+        {{0, nullptr}, {ID_CURRENT_CONNECTION_OPTIONS, "Current Connection &Options..."}});
 }
 
 // The query windows' Window menu before its list of windows.
@@ -554,6 +553,8 @@ void CMainFrame::ShowClientContextMenu(const QPoint& where)
     AppendCommandItems(*this, &menu, {{res::ID_WINDOW_LIST, "&Windows...\tCtrl+W"}});
     AppendOpenConnectionsMenu(&menu);
     m_commands.WatchMenu(&menu);
+    // A submenu's own item has no prompt: the one before it must go.
+    CCommandManager::ForwardPrompts(&menu, this);
     menu.exec(where);
 }
 

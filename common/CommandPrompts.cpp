@@ -51,8 +51,8 @@ const FixedPrompt kPrompts[] = {
     {ID_TOGGLE_OUTPUT, nullptr, "Output (Ctrl+Alt+O)"},
     {ID_TOGGLE_RESULTS_IN_TEXT, "Toggle Results in Text mode on and off ", nullptr},
     {ID_TOGGLE_MESSAGES_OR_GRID, nullptr, "Messages or Results Grid (Ctrl+Alt+M)"},
-    {ID_NEXT_PANE, "Next Pane", nullptr},
-    {ID_PREVIOUS_PANE, "Previous Pane", nullptr},
+    {ID_NEXT_PANE, "Move to the next pane", "Next Pane"},
+    {ID_PREVIOUS_PANE, "Move to the previous pane", "Previous Pane"},
     {UINT(res::ID_OPTIONS_OBJECT_EXPLORER), "Change object explorer options", nullptr},
     // Running.
     {ID_EXECUTE_QUERY, nullptr, "Execute Query (F5/Ctrl+E/Alt+X)"},
@@ -85,11 +85,11 @@ const FixedPrompt kPrompts[] = {
     {ID_GO_TO_GRID, nullptr, "Go to Grid (Ctrl+D)"},
     // Connection.
     {ID_RECONNECT, nullptr, "Reconnect (F9)"},
-    {ID_DISCONNECT, "Disconnect", nullptr},
+    {ID_DISCONNECT, "Close the window's connection", "Disconnect"},
     {ID_CHANGE_ATTRIBUTES, "Change Attributes", nullptr},
     {ID_CHANGE_ATTRIBUTES_CONNECTION_STRING, "Change Attributes Using Connection String", nullptr},
     {ID_RECONNECT_ALL, nullptr, "Reconnect All (Ctrl+Shift+F9)"},
-    {ID_DISCONNECT_ALL, "Disconnect All", nullptr},
+    {ID_DISCONNECT_ALL, "Close the connections of all windows", "Disconnect All"},
     {ID_CURRENT_CONNECTION_OPTIONS, "Change current connection options", nullptr},
     // Transactions.
     {ID_COMMIT_TRANSACTION, nullptr, "Commit Transaction (Ctrl+J)"},
@@ -104,13 +104,21 @@ const FixedPrompt kPrompts[] = {
     {ID_ODBC_DRIVER_INFO, "Display ODBC driver information", nullptr},
     // Quick Windows.
     {ID_QUICK_WINDOWS, nullptr, "Quick Windows (Ctrl+Q)"},
-    {ID_QUICK_WINDOWS_RUNNING, "Running Queries", nullptr},
-    {ID_PENDING_TRANSACTIONS, "Pending Transactions", nullptr},
-    {ID_QUICK_WINDOWS_FIND_IN_FILES, "Find in Files Results", nullptr},
-    {ID_QUICK_WINDOWS_DISCONNECTED, "Disconnected", nullptr},
-    {ID_QUICK_WINDOWS_CANCELED, "Canceled Queries", nullptr},
-    {ID_QUICK_WINDOWS_CONNECTED, "Connected", nullptr},
-    {UINT(res::ID_WINDOW_ARRANGE), "Icons", nullptr},
+    // Their strings name them only, as their menu items do: the prompt says
+    // what each does, and the name stays their tip.
+    {ID_QUICK_WINDOWS_RUNNING, "Show the windows running queries and minimize the others",
+     "Running Queries"},
+    {ID_PENDING_TRANSACTIONS, "Show the windows with pending transactions and minimize the others",
+     "Pending Transactions"},
+    {ID_QUICK_WINDOWS_FIND_IN_FILES,
+     "Show the windows with Find in Files results and minimize the others",
+     "Find in Files Results"},
+    {ID_QUICK_WINDOWS_DISCONNECTED, "Show the disconnected windows and minimize the others",
+     "Disconnected"},
+    {ID_QUICK_WINDOWS_CANCELED,
+     "Show the windows whose queries were canceled and minimize the others", "Canceled Queries"},
+    {ID_QUICK_WINDOWS_CONNECTED, "Show the connected windows and minimize the others", "Connected"},
+    {UINT(res::ID_WINDOW_ARRANGE), "Arrange the icons of the minimized windows", "Icons"},
     // The program's own commands with no words of their own elsewhere: a
     // short sentence of what each does.
     {UINT(res::ID_CLOSE_WINDOW_AND_CONNECTION), "Close the active window and its connection",

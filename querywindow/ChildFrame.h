@@ -321,6 +321,8 @@ public:
     BOOL IsFindInFilesRun() const { return m_bFindInFilesMode; }
     // The window is being destroyed; its panes may already be gone.
     BOOL IsDestroying() const { return m_bDestroying; }
+    // The window was asked to close or is being destroyed.
+    BOOL IsClosing() const { return m_bCloseRequested || m_bDestroying; }
 
     // Layout (ChildFrameLayout.cpp).
     void SetInitialPaneSizes(int cx, int cy);

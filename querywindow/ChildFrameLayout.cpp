@@ -187,11 +187,10 @@ void CChildFrame::OnUpdateFrameTitle(BOOL bAddToTitle)
         m_pProgramHost->OnUpdateFrameTitle(bAddToTitle);
     CDocument* pDoc = GetActiveDocument();
     const QString title = pDoc ? pDoc->GetTitle() : QString();
-    SetWindowText(IsZoomed() || m_bDestroying ? QString() : title);
-    // The sub-window's own caption always names the document: Qt shows it
-    // also while the window is maximised.
-    if (GetMDISubWindow())
-        GetMDISubWindow()->setWindowTitle(title);
+    // A maximised window's caption is empty: the main window's title names
+    // its document (and Qt would add the caption to that title again).
+    const bool bEmpty = IsZoomed() || m_bDestroying;
+    SetWindowText(bEmpty ? QString() : title);
 }
 
 void RefreshQueryWindowTitles(CProgramHost* pProgramHost)
@@ -206,7 +205,10 @@ void RefreshQueryWindowTitles(CProgramHost* pProgramHost)
         const bool empty =
             pProgramHost->IsCreatingQueryWindow() || CaptionIsEmpty(*window, pProgramHost);
         window->SetWindowText(empty || !pDoc ? QString() : pDoc->GetTitle());
-        if (window->GetMDISubWindow() && pDoc)
+        // A window whose caption is empty only while its activation settles
+        // names its document in its title bar meanwhile; a maximised one
+        // shows none.
+        if (window->GetMDISubWindow() && pDoc && !window->IsZoomed() && !window->IsDestroying())
             window->GetMDISubWindow()->setWindowTitle(pDoc->GetTitle());
     }
 }

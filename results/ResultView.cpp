@@ -800,6 +800,8 @@ QMenu* CResultView::BuildResultMenu()
         AddCommand(commands, ID_OPEN_FILE_DISCONNECTED, QStringLiteral("File &Disconnected")));
     open->addAction(AddCommand(commands, ID_OPEN_FILE_LOCATION, QStringLiteral("File &Location")));
     UpdateMenuItems(menu);
+    // A submenu's own item has no prompt: the one before it must go.
+    CCommandManager::ForwardPrompts(menu, this);
     return menu;
 }
 
@@ -838,6 +840,7 @@ QMenu* CResultView::BuildGridMenu()
         AddCommand(commands, ID_SIZE_ROW_NUMBER_COLUMN, QStringLiteral("&Row Number Column")));
     UpdateMenuItems(menu);
     ApplyGridMenuRules(menu);
+    CCommandManager::ForwardPrompts(menu, this);
     return menu;
 }
 

@@ -16,7 +16,9 @@
 #include "results/ResultViewHost.h"
 #include "results/ResultViewProgramHost.h"
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMouseEvent>
 
 #include <exception>
@@ -202,6 +204,11 @@ bool CResultView::OnLButtonDblClk(long nPos)
             long nEnd = 0;
             edit.GetSel(nStart, nEnd);
             bHandled = nEnd > nStart;
+            // A word selected by the mouse is what a middle click pastes
+            // elsewhere, as with any text selected by the mouse here.
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            if (bHandled && clipboard && clipboard->supportsSelection())
+                clipboard->setText(edit.GetSelText(), QClipboard::Selection);
         }
     }
     catch (...)

@@ -26,6 +26,9 @@ packages=(
   xvfb openbox x11-utils libx11-dev libxtst-dev libxcb-cursor0
   # Another X client reading the clipboard, as a paste into another program does.
   xclip
+  # The print system: its client library's headers for handing a job over,
+  # and a scheduler with its tools for the tests' own print server.
+  libcups2-dev cups-daemon cups-client
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -62,9 +62,20 @@ void MDICascade(QMdiArea* pMDIClient)
         if (sub->isHidden() || sub->isMinimized())
             continue;
         if (sub->isMaximized())
-            sub->showNormal();
+            MDIRestoreKeepingFocus(sub);
         sub->setGeometry(MDICascadeRect(pMDIClient, sub, nIndex++));
     }
+}
+
+void MDIRestoreKeepingFocus(QMdiSubWindow* pSubWindow)
+{
+    if (!pSubWindow)
+        return;
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    pSubWindow->showNormal();
+    if (focus && pSubWindow->isAncestorOf(focus) && focus->isVisible() &&
+        QApplication::focusWidget() != focus)
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 CMDIChildWnd::CMDIChildWnd() : QWidget(nullptr), CFrameWnd(this)

@@ -52,6 +52,11 @@ QRect MDICascadeRect(const QMdiArea* pMDIClient, const QWidget* pSubWindow, int 
 // minimised, in stacking order, restoring a maximised one first.
 void MDICascade(QMdiArea* pMDIClient);
 
+// Restores a maximised sub-window to its normal size with the keys where
+// they were: Qt hands the focus to the sub-window's first child as it
+// restores it, so the pane the user typed in would lose the next key.
+void MDIRestoreKeepingFocus(QMdiSubWindow* pSubWindow);
+
 class CMDIChildWnd : public QWidget, public CFrameWnd
 {
 public:

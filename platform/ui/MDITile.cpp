@@ -1,5 +1,7 @@
 #include "platform/ui/MDITile.h"
 
+#include "platform/ui/MDIChildWnd.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -63,7 +65,7 @@ void MDITile(QMdiArea* pMDIClient, bool bHorizontal)
     for (qsizetype i = 0; i < rects.size(); ++i)
     {
         if (tiled[i]->isMaximized())
-            tiled[i]->showNormal();
+            MDIRestoreKeepingFocus(tiled[i]);
         tiled[i]->setGeometry(rects[i]);
         // Painted whole at its place: a window that lay under a maximised
         // one would otherwise keep parts it never painted there, showing

@@ -4,6 +4,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/PrintPreview.h"
+#include "platform/ui/PrintSpool.h"
 #include "platform/ui/WinApp.h"
 
 #include <QAbstractPrintDialog>
@@ -147,6 +148,8 @@ Painted PaintPages(CPrintJob& job, CPrintInfo& info, QPrinter& printer)
     info.m_pPrinter = &printer;
     info.m_bStopped = false;
     PdfFileSwap file(printer);
+    // A stopped job goes out to no printer.
+    CPrintSpool spool(printer);
     QPainter painter;
     if (!painter.begin(&printer))
         return Painted::NotStarted;
@@ -245,7 +248,7 @@ Painted PaintPages(CPrintJob& job, CPrintInfo& info, QPrinter& printer)
         info.m_bStopped = true;
         return Painted::Stopped;
     }
-    if (!bEnded || !file.Finish(true))
+    if (!bEnded || !file.Finish(true) || !spool.Submit())
         return Painted::NotEnded;
     return Painted::All;
 }

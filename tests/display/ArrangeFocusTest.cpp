@@ -50,7 +50,8 @@ private:
 bool Holds(QMenu* menu, UINT nID)
 {
     for (QAction* action : menu->actions())
-        if (action->menu() ? Holds(action->menu(), nID) : CCommandManager::GetCommandId(action) == nID)
+        if (action->menu() ? Holds(action->menu(), nID)
+                           : CCommandManager::GetCommandId(action) == nID)
             return true;
     return false;
 }
@@ -159,7 +160,8 @@ TEST_F(ArrangeFocusTest, ArrangingTheWindowsKeepsTheActiveWindowAndItsFocusedPan
         // window in the middle of the cascade and another one active.
         for (CChildFrame* window : windows)
             window->GetMDISubWindow()->showNormal();
-        for (CChildFrame* window : {test.window == a ? b : a, test.window, test.window == c ? b : c})
+        for (CChildFrame* window :
+             {test.window == a ? b : a, test.window, test.window == c ? b : c})
             window->MDIActivate();
         MDICascade(frame->m_wndMDIClient);
         if (test.bMinimiseOther)
@@ -184,7 +186,8 @@ TEST_F(ArrangeFocusTest, ArrangingTheWindowsKeepsTheActiveWindowAndItsFocusedPan
                                test.window->GetMDISubWindow();
                 },
                 [&] { ClickAt(pane); })
-            .Then(QStringLiteral("the pane focused"), [&] { return ActiveIn(test.window, paneView); });
+            .Then(QStringLiteral("the pane focused"),
+                  [&] { return ActiveIn(test.window, paneView); });
         ASSERT_TRUE(script.Run()) << script.Failed().toStdString() << "; " << RunState(test.window);
 
         UserScript arrange;
@@ -198,11 +201,10 @@ TEST_F(ArrangeFocusTest, ArrangingTheWindowsKeepsTheActiveWindowAndItsFocusedPan
         arrange
             .Then(
                 QStringLiteral("the menu closed, then K typed"),
-                [] { return !QApplication::activePopupWidget(); },
-                [&] { x.PressKey(Qt::Key_K); })
+                [] { return !QApplication::activePopupWidget(); }, [&] { x.PressKey(Qt::Key_K); })
             .Then(QStringLiteral("the K arrived"), [&] { return typed.Receiver() != nullptr; });
-        ASSERT_TRUE(arrange.Run()) << arrange.Failed().toStdString() << "; "
-                                   << RunState(test.window);
+        ASSERT_TRUE(arrange.Run())
+            << arrange.Failed().toStdString() << "; " << RunState(test.window);
 
         QWidget* got = typed.Receiver();
         CChildFrame* gotWindow = nullptr;
@@ -211,7 +213,10 @@ TEST_F(ArrangeFocusTest, ArrangingTheWindowsKeepsTheActiveWindowAndItsFocusedPan
                 gotWindow = window;
         EXPECT_TRUE(got == paneView || paneView->isAncestorOf(got))
             << "the K went to " << got->metaObject()->className() << " of window "
-            << (gotWindow == a ? "A" : gotWindow == b ? "B" : gotWindow == c ? "C" : "none");
+            << (gotWindow == a   ? "A"
+                : gotWindow == b ? "B"
+                : gotWindow == c ? "C"
+                                 : "none");
         EXPECT_TRUE(ActiveIn(test.window, paneView)) << RunState(test.window);
         if (test.pane == Pane::Editor)
         {
@@ -228,6 +233,115 @@ TEST_F(ArrangeFocusTest, ArrangingTheWindowsKeepsTheActiveWindowAndItsFocusedPan
         // The next case begins with every script as it was.
         for (CChildFrame* window : windows)
         {
+            Editor(window)->setPlainText(QStringLiteral("select 1"));
+            window->GetActiveDocument()->SetModifiedFlag(FALSE);
+        }
+    }
+}
+
+// The same with the user's window maximised, among two to seven windows:
+// restoring it to its place in the arrangement must not hand the keys to
+// its first pane (the explorer) or to another window.
+TEST_F(ArrangeFocusTest, ArrangingFromAMaximisedWindowKeepsItActiveWithItsFocusedPane)
+{
+    const QKeyCombination byMenu = QKeyCombination(Qt::Key_unknown);
+    struct Case
+    {
+        const char* name;
+        UINT nID;
+        QKeyCombination key; // chosen by this key rather than from the menu bar
+        int nWindows;
+        bool bEditor; // the pane clicked: the editor, else the explorer
+    };
+    // By the number of windows: each case opens the windows it lacks.
+    const Case cases[] = {
+        {"Window > Tile Horizontally", res::ID_WINDOW_TILE_HORZ, byMenu, 2, true},
+        {"Window > Cascade", res::ID_WINDOW_CASCADE, byMenu, 2, true},
+        {"Window > Tile Vertically", res::ID_WINDOW_TILE_VERT, byMenu, 3, true},
+        {"Quick Windows (Ctrl+Q)", ID_QUICK_WINDOWS, Qt::CTRL | Qt::Key_Q, 3, true},
+        {"Window > Arrange > All", ID_QUICK_WINDOWS, byMenu, 4, true},
+        {"Window > Tile Horizontally", res::ID_WINDOW_TILE_HORZ, byMenu, 5, false},
+        {"Window > Cascade", res::ID_WINDOW_CASCADE, byMenu, 6, true},
+        {"Window > Tile Vertically", res::ID_WINDOW_TILE_VERT, byMenu, 7, true},
+        {"Quick Windows (Ctrl+Q)", ID_QUICK_WINDOWS, Qt::CTRL | Qt::Key_Q, 7, false},
+        {"Window > Arrange > Connected", ID_QUICK_WINDOWS_CONNECTED, byMenu, 7, true},
+    };
+    std::vector<CChildFrame*> windows;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name + std::string(", ") + std::to_string(test.nWindows) + " windows");
+        while (int(windows.size()) < test.nWindows)
+        {
+            CChildFrame* opened = windows.size() % 2 ? OpenSqliteWindowB() : OpenWindowA();
+            ASSERT_TRUE(opened);
+            windows.push_back(opened);
+        }
+        // Every window is connected: Connected shows the last one of the
+        // list active, so the user works in that one; elsewhere in the
+        // second.
+        CChildFrame* mine = test.nID == ID_QUICK_WINDOWS_CONNECTED ? windows.back() : windows[1];
+        for (CChildFrame* window : windows)
+            window->GetMDISubWindow()->showNormal();
+        for (CChildFrame* window : windows)
+            if (window != mine)
+                window->MDIActivate();
+        mine->MDIActivate();
+        MDICascade(frame->m_wndMDIClient);
+        QWidget* pane =
+            test.bEditor ? static_cast<QWidget*>(Editor(mine)) : Explorer(mine)->viewport();
+        const QWidget* paneView = test.bEditor ? static_cast<QWidget*>(Editor(mine))
+                                               : static_cast<QWidget*>(Explorer(mine));
+
+        UserScript script;
+        script
+            .Then(
+                QStringLiteral("a double-click on the window's title"), [] { return true; },
+                [&]
+                {
+                    QMdiSubWindow* sub = mine->GetMDISubWindow();
+                    const int titleHeight =
+                        sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+                    x.DoubleClick(sub->mapToGlobal(QPoint(sub->width() / 3, titleHeight / 2)));
+                })
+            .Then(
+                QStringLiteral("the window maximised and active"),
+                [&] { return ActiveQueryWindow() == mine && mine->IsZoomed() && XActive(frame); },
+                [&] { ClickAt(pane); })
+            .Then(QStringLiteral("the pane focused"), [&] { return ActiveIn(mine, paneView); });
+        ASSERT_TRUE(script.Run()) << script.Failed().toStdString() << "; " << RunState(mine);
+
+        UserScript arrange;
+        if (test.key == byMenu)
+            ChooseFromMenuBar(arrange, test.nID);
+        else
+            arrange.Then(
+                QStringLiteral("the key"), [] { return true; },
+                [&] { x.PressKey(test.key.key(), test.key.keyboardModifiers()); });
+        KeyReceiver typed(Qt::Key_V);
+        arrange
+            .Then(
+                QStringLiteral("the menu closed, the window restored, then V typed"),
+                [&] { return !QApplication::activePopupWidget() && !mine->IsZoomed(); },
+                [&] { x.PressKey(Qt::Key_V); })
+            .Then(QStringLiteral("the V arrived"), [&] { return typed.Receiver() != nullptr; });
+        ASSERT_TRUE(arrange.Run()) << arrange.Failed().toStdString() << "; " << RunState(mine);
+
+        QWidget* got = typed.Receiver();
+        EXPECT_TRUE(got == paneView || paneView->isAncestorOf(got))
+            << "the V went to " << got->metaObject()->className()
+            << (mine->isAncestorOf(got) ? " of the same window" : " outside the window");
+        EXPECT_TRUE(ActiveIn(mine, paneView)) << RunState(mine);
+        if (test.bEditor)
+        {
+            EXPECT_TRUE(Editor(mine)->toPlainText().contains(u'v'));
+        }
+        for (CChildFrame* window : windows)
+        {
+            if (window != mine)
+            {
+                EXPECT_FALSE(Editor(window)->toPlainText().contains(u'v'))
+                    << "another window's script took the key";
+            }
             Editor(window)->setPlainText(QStringLiteral("select 1"));
             window->GetActiveDocument()->SetModifiedFlag(FALSE);
         }

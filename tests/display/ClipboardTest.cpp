@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTextCursor>
 
 namespace displaytest
 {
@@ -21,14 +22,15 @@ namespace
 {
 using ClipboardTest = DisplayTest;
 
-// What xclip gets for target, read while this program's event loop runs
+// What xclip gets for target from the clipboard or the primary selection
+// (what a middle click pastes), read while this program's event loop runs
 // to hand the data over; "<failed>" when xclip failed.
-QByteArray ReadWithXclip(const QString& target)
+QByteArray ReadWithXclip(const QString& target,
+                         const QString& selection = QStringLiteral("clipboard"))
 {
     QProcess xclip;
-    xclip.start(QStringLiteral("xclip"),
-                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                 QStringLiteral("-t"), target});
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                          selection, QStringLiteral("-t"), target});
     if (!WaitUntil([&] { return xclip.state() == QProcess::NotRunning; }) ||
         xclip.exitStatus() != QProcess::NormalExit || xclip.exitCode() != 0)
     {
@@ -140,6 +142,46 @@ TEST_F(ClipboardTest, AnotherProgramPastesTheGridCopyInTheEncodingItAsksFor)
             EXPECT_EQ(ReadWithXclip(QStringLiteral("text/html")), c.utf8);
         }
     }
+}
+// A double click on a word of the text results selects it, and the word is
+// then what a middle click pastes in another program, as with any text
+// selected by the mouse.
+TEST_F(ClipboardTest, ADoubleClickedWordOfTheTextResultsIsThePrimarySelection)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        << "xclip is missing (scripts/setup.sh installs it)";
+    CChildFrame* a = OpenWindowA();
+    ASSERT_TRUE(a);
+    CChildFrameState& state = WindowStateOf(*a);
+    ClickAt(Editor(a));
+    ASSERT_TRUE(WaitUntil([&] { return ActiveIn(a, Editor(a)); })) << RunState(a);
+    // Results in text by the key; its warning is not what is tried here.
+    state.m_bResultsInTextWarning = 0;
+    x.PressKey(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return state.m_bResultsInText != 0; }));
+    Editor(a)->setPlainText(QStringLiteral("select 'firstword secondword thirdword' as c"));
+    x.PressKey(Qt::Key_F5);
+    CResultView* pane = state.m_pResultView;
+    const QString word = QStringLiteral("secondword");
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        { return !state.m_bRunning && pane->toPlainText().contains(word) && pane->isVisible(); }))
+        << RunState(a);
+    // What a middle click pasted before: a selection made earlier.
+    QGuiApplication::clipboard()->setText(QStringLiteral("the previous selection"),
+                                          QClipboard::Selection);
+    ASSERT_EQ(ReadWithXclip(QStringLiteral("UTF8_STRING"), QStringLiteral("primary")),
+              QByteArray("the previous selection"));
+
+    // The middle of the word's second letter, where the user points.
+    QTextCursor at(pane->document());
+    at.setPosition(int(pane->toPlainText().indexOf(word)) + 1);
+    const QPoint point = pane->cursorRect(at).center() + QPoint(2, 0);
+    x.DoubleClick(pane->viewport()->mapToGlobal(point));
+    ASSERT_TRUE(WaitUntil([&] { return pane->textCursor().selectedText() == word; }))
+        << "selected: " << pane->textCursor().selectedText().toStdString();
+    EXPECT_EQ(ReadWithXclip(QStringLiteral("UTF8_STRING"), QStringLiteral("primary")),
+              word.toUtf8());
 }
 } // namespace
 } // namespace displaytest

@@ -1,8 +1,10 @@
 // Every command of every menu of the main window's menu bar, and of the
 // popup menus of the explorer, the editor, the results grid, the text
 // results and the window area, says what it does in the status bar while the
-// pointer is on it: the menus as they stand with no query window open and
-// with one, each item reached by the mouse, through every submenu.
+// pointer is on it, in words of its own rather than its name: the menus as
+// they stand with no query window open and with one, each item reached by
+// the mouse, through every submenu. An item that opens a submenu shows no
+// prompt, and none left by the item before it.
 #include "tests/display/DisplayTest.h"
 
 #include "app/MainFrame.h"
@@ -64,6 +66,10 @@ protected:
                 if (!action->isEnabled())
                     continue;
                 Hover(menu, action, at);
+                // A submenu's own item has no prompt: the item before it
+                // must not leave its prompt standing.
+                if (const QString shown = MainPane(); shown != idleText)
+                    missing << name + QStringLiteral(" (shows \"%1\")").arg(shown);
                 if (!WaitUntil([sub] { return sub->isVisible(); }, kSettleMs))
                 {
                     missing << name + QStringLiteral(" (the submenu did not open)");
@@ -89,6 +95,11 @@ protected:
             const QString shown = MainPane();
             if (shown.isEmpty() || shown == idleText)
                 missing << name;
+            else if (!action->statusTip().isEmpty() && shown != action->statusTip())
+                missing << name + QStringLiteral(" (shows \"%1\")").arg(shown);
+            // An item's own name again says nothing of what it does.
+            else if (QString(shown).remove(u'"') == ItemName(action).remove(u'"'))
+                missing << name + QStringLiteral(" (only its name)");
         }
     }
 
