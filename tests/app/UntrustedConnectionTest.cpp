@@ -765,10 +765,11 @@ TEST_F(UntrustedConnectionTest, AMariaDbServerGetsOnlyTheLocalFileTheStatementNa
 namespace
 {
 // File names that hold printf-style directives: each would read or write
-// memory, or change the name, if the name were taken as a format.
+// memory, or change the name, if the name were taken as a format (the last
+// two, Qt's placeholders, if it were taken as one of Qt's).
 QString FormatDirectives()
 {
-    return QString("%s").repeated(40) + "%p.%p.%n%%";
+    return QString("%s").repeated(40) + "%p.%p.%n%%%1%2";
 }
 } // namespace
 
@@ -880,5 +881,51 @@ TEST_F(UntrustedConnectionTest, AServerAskingForAFileTheStatementDoesNotNameGets
                                               "', which the statement does not name"))
                 << LogText(log).toStdString();
         }
+    }
+}
+
+// A server's error message that repeats printf-style directives of the
+// statement (a missing table's name, the text near a syntax error) is only
+// text: the statement fails with the message as the server wrote it, status
+// 1, and the run ends by itself with its log's end record. The SELECTs go
+// through the driver's prepared path, the SET through its text path.
+TEST_F(UntrustedConnectionTest, AServerMessageHoldingFormatDirectivesIsOnlyText)
+{
+    OV_REQUIRE_MARIADB_SERVER();
+    const testsupport::MariaDbServer& server = testsupport::MariaDbServer::Shared();
+    // A table name may have 64 characters; a syntax error repeats 80 of the
+    // statement's.
+    const QString directives = "%s%s%s%s%s%s%s%s%s%s%p%n%%%1%2";
+    const QString table = "t" + directives;
+    const struct
+    {
+        const char* name;
+        QString statement;
+        QString message;
+    } cases[] = {
+        {"a missing table", "SELECT a FROM `" + table + "`",
+         "Table '" + server.Database() + "." + table + "' doesn't exist"},
+        {"a syntax error", "SELECT FROM WHERE '" + directives + "'",
+         "near 'FROM WHERE '" + directives + "'' at line 1"},
+        {"a missing table in a statement sent as text", "DELETE FROM `" + table + "`",
+         "Table '" + server.Database() + "." + table + "' doesn't exist"},
+    };
+    const QString connection = "Provider=MSDASQL;Extended Properties=\"Driver={" +
+                               testsupport::MariaDbServer::DriverName() +
+                               "};Socket=" + server.SocketPath() +
+                               ";Database=" + server.Database() + ";Uid=" + server.User() + "\"";
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteWholeFile(home + "/work/message.sql", (c.statement + "\nGO\n").toUtf8());
+        const QString log = home + QStringLiteral("/work/message%1.log").arg(++n);
+        const RunResult run =
+            RunUnattended(home, {"-c", connection, "-e", "message.sql", "-g", log});
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_TRUE(run.exitedNormally) << "a signal ended the run";
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        EXPECT_TRUE(LogText(log).endsWith("// _EOF")) << LogText(log).toStdString();
+        EXPECT_TRUE(LogText(log).contains(c.message)) << LogText(log).toStdString();
     }
 }

@@ -275,13 +275,26 @@ extern "C"
         return prepare ? prepare(stmt, statement, length) : 1;
     }
 
+    // The client library's own one-step form hands the server's message of a
+    // failed prepare (which repeats names and text of the statement) to its
+    // error function as a printf-style format: a statement naming a table
+    // `t%s%s` ended the program. It is done here as its two steps instead,
+    // as the library itself does for servers without the one-step form.
     __attribute__((visibility("default"))) int
     mariadb_stmt_execute_direct(MysqlStatement* stmt, const char* statement, std::size_t length)
     {
-        using Execute = int (*)(MysqlStatement*, const char*, std::size_t);
-        static const auto execute = Client<Execute>("mariadb_stmt_execute_direct");
+        using Prepare = int (*)(MysqlStatement*, const char*, unsigned long);
+        using Execute = int (*)(MysqlStatement*);
+        static const auto prepare = Client<Prepare>("mysql_stmt_prepare");
+        static const auto execute = Client<Execute>("mysql_stmt_execute");
         // A length of -1 stands for a text ended by a zero byte.
-        Keep(statement, statement && length == std::size_t(-1) ? std::strlen(statement) : length);
-        return execute ? execute(stmt, statement, length) : 1;
+        if (statement && length == std::size_t(-1))
+            length = std::strlen(statement);
+        Keep(statement, statement ? length : 0);
+        if (!prepare || !execute)
+            return 1;
+        if (const int failed = prepare(stmt, statement, static_cast<unsigned long>(length)))
+            return failed;
+        return execute(stmt);
     }
 }
