@@ -110,14 +110,6 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
         }
 
     CloseCommandLineWindowAfterRun();
-    // A close that waited for this run's cancel goes on, once this routine
-    // is done with the window.
-    if (m_bCloseAfterCancel)
-    {
-        m_bCloseAfterCancel = 0;
-        QMetaObject::invokeMethod(
-            this, [this] { ResumeCloseAfterCancel(); }, Qt::QueuedConnection);
-    }
     return 0;
 }
 
@@ -260,7 +252,8 @@ void CChildFrame::CloseCommandLineWindowAfterRun()
         if (m_bInTransaction)
         {
             // A driver that never answers must not keep the run from ending.
-            const bool bRolledBack = EndTransaction(FALSE, FALSE, kUnattendedRollbackMilliseconds) != 0;
+            const bool bRolledBack =
+                EndTransaction(FALSE, FALSE, kUnattendedRollbackMilliseconds) != 0;
             const bool bGivenUp = m_bEndTransactionGivenUp;
             // Closing the connection ends a transaction the rollback could
             // not end, uncommitted too; the close must not ask about it.
