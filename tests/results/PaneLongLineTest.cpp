@@ -269,6 +269,11 @@ TEST_F(PaneLongLineTest, ASelectionOrCaretRightAfterACutStartsTheNextDisplayLine
     EXPECT_EQ(Edit().GetSelText(), QStringLiteral("needle"));
     EXPECT_EQ(SelectedIndexes(), std::make_pair(n + 1000, n + 1006));
     EXPECT_TRUE(StartsDisplayLine(SelectedPositions().first));
+    // And the word up to the next cut without that cut.
+    DoubleClickAt(n + 1996);
+    EXPECT_EQ(Edit().GetSelText(), QStringLiteral("needle"));
+    EXPECT_EQ(SelectedIndexes(), std::make_pair(n + 1994, n + 2000));
+    EXPECT_TRUE(OnOneDisplayLine(SelectedPositions().first, SelectedPositions().second));
 }
 
 // A word of a short line after a long one: the positions of the line lie
