@@ -108,15 +108,10 @@ void CMainFrame::RegisterWindowCommands()
     for (const int nID : {res::ID_WINDOW_NEXT, res::ID_WINDOW_PREVIOUS})
         ON_UPDATE_COMMAND_UI(static_cast<UINT>(nID),
                              [this](CCmdUI* pCmdUI) { pCmdUI->Enable(m_queryWindows.size() > 1); });
-    // Icons stands in the Arrange submenu among the Quick Windows: offered
-    // while a window is minimised.
-    ON_UPDATE_COMMAND_UI(static_cast<UINT>(res::ID_WINDOW_ARRANGE),
-                         [this](CCmdUI* pCmdUI) {
-                             pCmdUI->Enable(::AnyQueryWindowInState(this, FALSE, FALSE, FALSE,
-                                                                    FALSE, TRUE, FALSE, FALSE));
-                         });
-    for (const int nID :
-         {res::ID_WINDOW_CASCADE, res::ID_WINDOW_TILE_HORZ, res::ID_WINDOW_TILE_VERT})
+    // Icons is offered as the other arrangements are: with nothing
+    // minimised it leaves every window where it is.
+    for (const int nID : {res::ID_WINDOW_ARRANGE, res::ID_WINDOW_CASCADE, res::ID_WINDOW_TILE_HORZ,
+                          res::ID_WINDOW_TILE_VERT})
         ON_UPDATE_COMMAND_UI(static_cast<UINT>(nID),
                              [this](CCmdUI* pCmdUI) { pCmdUI->Enable(!m_queryWindows.empty()); });
 }

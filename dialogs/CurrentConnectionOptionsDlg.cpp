@@ -223,8 +223,6 @@ BOOL CCurrentConnectionOptionsDlg::ValidateAndApply()
     const QString cacheSize = m_strCacheSize.trimmed();
     int nQueryTimeout = 0;
     int nCacheSize = 0;
-    // Every field is checked before anything reaches the connection, so a
-    // refused field leaves the window as it was.
     if (!CheckRequiredField(
             timeoutEdit, timeout,
             QStringLiteral("Query Time-out is a required field. The default value is Zero.")) ||
@@ -232,13 +230,14 @@ BOOL CCurrentConnectionOptionsDlg::ValidateAndApply()
             cacheEdit, cacheSize,
             QStringLiteral("Cache size is a required field. The default value is 100.")) ||
         !CheckNumberRange(timeoutEdit, timeout, 0, nQueryTimeout) ||
-        !CheckNumberRange(cacheEdit, cacheSize, 1, nCacheSize) ||
-        !CheckBatchSeparator(static_cast<QLineEdit*>(Control(IDC_BATCH_SEPARATOR)),
-                             m_strBatchSeparator))
+        !CheckNumberRange(cacheEdit, cacheSize, 1, nCacheSize))
         return FALSE;
     m_nQueryTimeout = nQueryTimeout;
     m_nCacheSize = nCacheSize;
 
+    // The two numbers go to the connection as soon as they are valid: a
+    // separator refused after them leaves them applied (the window's own
+    // values follow, so the dialog shows them when it opens again).
     if (!m_host.SetCommandTimeout(m_nQueryTimeout))
     {
         timeoutEdit->setFocus();
@@ -249,6 +248,9 @@ BOOL CCurrentConnectionOptionsDlg::ValidateAndApply()
         cacheEdit->setFocus();
         return FALSE;
     }
+    if (!CheckBatchSeparator(static_cast<QLineEdit*>(Control(IDC_BATCH_SEPARATOR)),
+                             m_strBatchSeparator))
+        return FALSE;
     if (m_bTSqlFamily && m_bQuotedIdentifiersSupported && !ApplyQuotedIdentifiers())
         return FALSE;
     m_nThreadPriority = PriorityOfText(m_cboPriority->currentText());

@@ -3,10 +3,10 @@
 // batch separator, stop after a failed batch, quoted identifiers and the
 // priority of the window's query threads. It writes no registry value.
 //
-// OK checks every field before it applies any (so a refused separator no
-// longer leaves a new time-out behind), then applies the time-out and the
-// cache size through the window's setters and, on a T-SQL-family DBMS with
-// a quote literal, runs SET QUOTED_IDENTIFIER ON or OFF on the window's
+// OK checks the two numbers, applies the time-out and the cache size
+// through the window's setters, then checks the separator (one it refuses
+// leaves the two numbers applied) and, on a T-SQL-family DBMS with a quote
+// literal, runs SET QUOTED_IDENTIFIER ON or OFF on the window's
 // connection. The window takes the rest from the public members after
 // IDOK. A refused value keeps the dialog open with the focus on its field;
 // a setter that fails has shown its own error box.

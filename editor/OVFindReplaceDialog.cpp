@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 int g_bFindReplaceUsed = 0;
 
@@ -55,6 +57,16 @@ void FillCombo(QComboBox* combo, const QString& history, const QString& text)
 COVFindReplaceDialog::COVFindReplaceDialog()
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Which window the keys come from when the dialog takes them: the
+    // scope of Replace follows the editor only when they come from the
+    // main window.
+    m_pActivatedFrom = QGuiApplication::focusWindow();
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            [this](QWindow* pWindow)
+            {
+                if (!pWindow || pWindow != windowHandle())
+                    m_pActivatedFrom = pWindow;
+            });
 }
 
 COVFindReplaceDialog::~COVFindReplaceDialog()
@@ -181,6 +193,11 @@ void COVFindReplaceDialog::ShowAndActivate()
     show();
     raise();
     activateWindow();
+}
+
+BOOL COVFindReplaceDialog::IsActivatedFrom(const QWidget* pWindow) const
+{
+    return pWindow && m_pActivatedFrom && m_pActivatedFrom == pWindow->window()->windowHandle();
 }
 
 void COVFindReplaceDialog::OnFindTextChange()

@@ -33,6 +33,7 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QWindow;
 
 // Who answers the dialog's buttons.
 class CFindReplaceOwner
@@ -99,6 +100,9 @@ public:
     void SetMultiLineSelection(BOOL bMultiLine);
     // Brings the dialog up, centred over its main window, and active.
     void ShowAndActivate();
+    // The dialog's latest activation came from pWindow's top-level window
+    // (that window had the keys last before the dialog took them).
+    BOOL IsActivatedFrom(const QWidget* pWindow) const;
 
     // The controls, for the owner's placement and for tests.
     QComboBox* FindCombo() const { return m_pFindCombo; }
@@ -141,6 +145,9 @@ private:
     void OnDestroy();
 
     CFindReplaceOwner* m_pOwner = nullptr;
+    // The window of the program that had the keys before this dialog; none
+    // when another program had them.
+    QPointer<QWindow> m_pActivatedFrom;
     Asked m_nAsked = Asked::None;
     bool m_bDestroyed = false;
     QLabel* m_pReplaceLabel = nullptr;

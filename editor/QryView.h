@@ -349,8 +349,6 @@ private:
     // one (it notes its start anew), and whether it has come round from the
     // end of the text to look before that start.
     RichEditFindRound m_findRound;
-    // The selection changed since the find dialog last had the activation.
-    bool m_bSelectionChangedForFind = false;
     // The Replace All going through a long text, or null.
     CReplaceAllRun* m_pReplaceAll = nullptr;
     // Takes apart the document EmptyTextForLoad replaced; joined before the

@@ -119,8 +119,6 @@ void CQryView::RegisterFindCommands()
     ON_UPDATE_COMMAND_UI(ID_EDIT_REPEAT, &CQryView::OnUpdateEditRepeat);
     ON_COMMAND(ID_FIND_PREVIOUS, &CQryView::OnFindPrevious);
     ON_UPDATE_COMMAND_UI(ID_FIND_PREVIOUS, &CQryView::OnUpdateEditRepeat);
-    connect(this, &QPlainTextEdit::selectionChanged, this,
-            [this] { m_bSelectionChangedForFind = true; });
 }
 
 BOOL CQryView::PreTranslateFindKey(int nKey, Qt::KeyboardModifiers modifiers)
@@ -219,7 +217,6 @@ void CQryView::ShowFindReplaceDialog(BOOL bFindOnly)
     }
     state.pFindReplaceDlg = pDialog;
     state.bFindOnly = bFindOnly;
-    m_bSelectionChangedForFind = false;
     pDialog->ShowAndActivate();
 }
 
@@ -323,10 +320,18 @@ void CQryView::OnFindReplaceActivate(COVFindReplaceDialog* pDialog, bool bActive
             m_pHost->ShowStatusText(QString());
         return;
     }
-    // Back from the editor with another selection: the scope follows it.
-    if (!pDialog->m_bFindOnly && m_bSelectionChangedForFind)
-        pDialog->SetMultiLineSelection(SpansLines(GetRichEditCtrl().GetSelText()) ? TRUE : FALSE);
-    m_bSelectionChangedForFind = false;
+    // Back from the main window: the scope follows the selection of the
+    // editor the user worked in there. Coming back from anything else (a
+    // message, another program) leaves the scope the user chose.
+    if (pDialog->m_bFindOnly || !pDialog->IsActivatedFrom(window()))
+        return;
+    for (QWidget* pWidget = window()->focusWidget(); pWidget; pWidget = pWidget->parentWidget())
+        if (auto* pEditor = dynamic_cast<CQryView*>(pWidget))
+        {
+            pDialog->SetMultiLineSelection(
+                SpansLines(pEditor->GetRichEditCtrl().GetSelText()) ? TRUE : FALSE);
+            return;
+        }
 }
 
 void CQryView::OnFindNext(const QString& strFind, BOOL bNext, BOOL bCase, BOOL bWord)

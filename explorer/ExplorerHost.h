@@ -70,6 +70,9 @@ struct ExplorerFacts : GeneratedSqlFacts
     // What the connection caption (the explorer's root, the object filter's
     // keys) is made of.
     ConnectionCaptionFacts caption;
+    // The window's screen has more than 96 pixels per inch: measurements
+    // take one more (the selected item's frame when the tree prints).
+    bool bMeasureExtraChar = false;
 };
 
 // The options of the last Find in the explorer, shared by every window so

@@ -39,8 +39,11 @@ struct TreeLine
 class CTreePrintJob : public CPrintJob
 {
 public:
-    CTreePrintJob(const QTreeWidget& tree, QString title)
-        : m_tree(tree), m_strTitle(std::move(title))
+    // bExtraPixel: the window measures one pixel more (its screen has more
+    // than 96 pixels per inch), so the selected item's frame counts 4
+    // pixels past its text instead of 3.
+    CTreePrintJob(const QTreeWidget& tree, QString title, bool bExtraPixel)
+        : m_tree(tree), m_strTitle(std::move(title)), m_nSelectedExtra(bExtraPixel ? 4 : 3)
     {
     }
 
@@ -64,7 +67,8 @@ public:
                 ++nDepth;
             TreeLine line{nDepth * m_tree.indentation(), item->icon(0), item->text(0)};
             const int nRight = line.nIndent + m_nIconSize + 4 +
-                               metrics.horizontalAdvance(line.text) + (item->isSelected() ? 3 : 0);
+                               metrics.horizontalAdvance(line.text) +
+                               (item->isSelected() ? m_nSelectedExtra : 0);
             nWidth = std::max(nWidth, nRight);
             if (m_lines.empty())
                 nLineHeight = std::max(nLineHeight, m_tree.visualItemRect(item).height());
@@ -106,6 +110,7 @@ public:
 private:
     const QTreeWidget& m_tree;
     QString m_strTitle;
+    int m_nSelectedExtra = 3;
     QFont m_titleFont;
     QFont m_textFont;
     int m_nIconSize = 16;
@@ -190,7 +195,8 @@ void CSchemaView::PrintTree()
     SetStatusText(kPleaseWait);
     try
     {
-        CTreePrintJob job(*this, TreePrintTitle(*this));
+        CTreePrintJob job(*this, TreePrintTitle(*this),
+                          m_pHost && m_pHost->GetExplorerFacts().bMeasureExtraChar);
         CPrintInfo info;
         info.m_bDirect = m_bPrintDirect != 0;
         info.m_showStatus = [this](const QString& text) { SetStatusText(text); };
@@ -219,7 +225,8 @@ void CSchemaView::PreviewTree()
         m_pHost->SetPreviewMode(true);
     try
     {
-        CTreePrintJob job(*this, TreePrintTitle(*this));
+        CTreePrintJob job(*this, TreePrintTitle(*this),
+                          m_pHost && m_pHost->GetExplorerFacts().bMeasureExtraChar);
         CPrintInfo info;
         info.m_showStatus = [this](const QString& text) { SetStatusText(text); };
         ui::DoPrintPreview(job, info, this);

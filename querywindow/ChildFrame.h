@@ -266,8 +266,6 @@ public:
     BOOL HasOpenConnectionObject() const { return m_pConnection && m_nConnectionState == 1; }
     // Before the window is created: it starts without a connection.
     void SetStartsDisconnected(BOOL bDisconnected) { m_bDisconnected = bDisconnected ? 1 : 0; }
-    // The user answered a close by cancelling the run; the close follows it.
-    BOOL IsCloseAfterCancel() const { return m_bCloseAfterCancel; }
     // The window is made and connected (or deliberately not).
     void MarkCreated() { m_bCreated = 1; }
     // The window leaves the program's care (the program's main window goes
@@ -557,9 +555,6 @@ public:
     // After a refused close: the window goes on as before, with a new
     // transaction when it does not autocommit.
     void ResumeAfterCloseRefused();
-    // The end of a run whose cancel the user asked for in answer to a
-    // close: the close is asked again (its other questions still apply).
-    void ResumeCloseAfterCancel();
     // Stops the window's threads. With bReleaseSends (the window goes): the
     // stop flag, a cancel of the running statement, and the end of the
     // window's handle, so a worker waiting in a sent message is answered at

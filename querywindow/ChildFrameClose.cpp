@@ -411,12 +411,13 @@ void CChildFrame::OnClose()
                           MB_ICONINFORMATION);
         else if (batchRun && !m_bCancelRequested && connected)
         {
+            // Yes only cancels: the window stays, with the run's end to
+            // read, until the user closes it again.
             if (AfxMessageBox(QStringLiteral("The requested operation cannot be completed while a "
                                              "query batch is running. Do you want to cancel the "
                                              "query batch?"),
-                              MB_YESNO | MB_ICONQUESTION) == IDYES &&
-                CancelQuery())
-                m_bCloseAfterCancel = 1;
+                              MB_YESNO | MB_ICONQUESTION) == IDYES)
+                CancelQuery();
         }
         else if (m_bFindInFilesMode && !m_bStop)
         {
@@ -517,13 +518,6 @@ BOOL CChildFrame::CloseAsAnswered(int nCommitAnswer)
         return TRUE;
     ResumeAfterCloseRefused();
     return FALSE;
-}
-
-void CChildFrame::ResumeCloseAfterCancel()
-{
-    if (m_bDestroying || IsDestroyed())
-        return;
-    OnClose();
 }
 
 void CChildFrame::ResumeAfterCloseRefused()

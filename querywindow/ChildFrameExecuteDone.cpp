@@ -111,14 +111,6 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
         }
 
     CloseCommandLineWindowAfterRun();
-    // A close that waited for this run's cancel goes on, once this routine
-    // is done with the window.
-    if (m_bCloseAfterCancel)
-    {
-        m_bCloseAfterCancel = 0;
-        QMetaObject::invokeMethod(
-            this, [this] { ResumeCloseAfterCancel(); }, Qt::QueuedConnection);
-    }
     return 0;
 }
 

@@ -32,6 +32,7 @@ ExplorerFacts CChildFrame::GetExplorerFacts() const
     facts.bMsdasqlProvider =
         m_strProviderName.compare(QStringLiteral("MSDASQL.DLL"), Qt::CaseInsensitive) == 0;
     facts.bAutoCommit = m_bAutoCommit != 0;
+    facts.bMeasureExtraChar = m_bHighDpi != 0;
     facts.bDbmsOracle = m_bDbmsOracle != 0;
     facts.bOracle92 = m_bOracle92 != 0;
     facts.bDbmsDb2 = m_bDbmsDb2 != 0;

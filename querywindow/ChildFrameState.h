@@ -83,9 +83,6 @@ struct CChildFrameState
     // The document's full title while the close questions hold its bare
     // file name, to be put back when the close does not happen.
     QString m_strTitleBeforeClose;
-    // The user answered a close by cancelling the running query: the close
-    // goes on by itself once the run has ended.
-    BYTE m_bCloseAfterCancel = 0;
     BYTE m_bDestroying = 0;
     BYTE m_bCheckingFile = 0; // the reload question is being asked
     int m_bHighDpi = 0;

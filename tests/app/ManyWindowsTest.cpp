@@ -263,9 +263,14 @@ TEST_F(ManyWindowsTest, QuickWindowsBringForwardTheWindowsOfOneStateAndMinimiseT
             EXPECT_FALSE(window->IsIconic());
     }
 
-    // Icons is offered only while a window is minimised, and lines the
-    // icons up along the bottom of the area.
-    EXPECT_FALSE(Item(res::ID_WINDOW_ARRANGE)->isEnabled());
+    // Icons is offered whenever a window is open; with none minimised it
+    // moves nothing, and it lines the icons up along the bottom of the area.
+    std::vector<QRect> places;
+    for (CChildFrame* window : w)
+        places.push_back(window->GetMDISubWindow()->geometry());
+    ASSERT_TRUE(Choose(res::ID_WINDOW_ARRANGE)) << "Icons is greyed with no window minimised";
+    for (std::size_t i = 0; i < w.size(); ++i)
+        EXPECT_EQ(w[i]->GetMDISubWindow()->geometry(), places[i]) << i;
     w[2]->GetMDISubWindow()->showMinimized();
     w[5]->GetMDISubWindow()->showMinimized();
     w[5]->GetMDISubWindow()->move(300, 40);

@@ -1,7 +1,8 @@
 // An Exit the user cancels at the commit question leaves every window as it
 // was, its title (and so its Window menu item) whole. File > Exit while a
 // window runs a query asks first, for all windows at once, whether to
-// cancel the running work, with Cancel keeping every window and its text.
+// cancel the running work: Cancel keeps every window and its text, No
+// leaves the run going, Yes cancels it.
 #include "tests/display/DisplayTest.h"
 
 #include "app/Resource.h"
@@ -87,7 +88,7 @@ TEST_F(ExitTest, CancelAtTheCommitQuestionKeepsTheWindowMenuCaptions)
     EXPECT_TRUE(items[1].endsWith(titleB)) << items[1].toStdString();
 }
 
-TEST_F(ExitTest, ExitWhileAWindowRunsAsksAboutAllWindowsFirstAndCancelKeepsThemAll)
+TEST_F(ExitTest, ExitWhileAWindowRunsAsksAboutAllWindowsFirstAndCancelsOnlyOnYes)
 {
     OV_REQUIRE_PG_CLUSTER();
     const QString runningQuestion = QStringLiteral(
@@ -103,7 +104,7 @@ TEST_F(ExitTest, ExitWhileAWindowRunsAsksAboutAllWindowsFirstAndCancelKeepsThemA
 
     // B runs a long query, started by F5 in its editor; A, active again,
     // holds text the user typed and has not saved.
-    Editor(b)->setPlainText(QStringLiteral("select pg_sleep(60)"));
+    Editor(b)->setPlainText(QStringLiteral("select pg_sleep(600)"));
     b->GetActiveDocument()->SetModifiedFlag(FALSE);
     b->MDIActivate();
     ASSERT_TRUE(WaitUntil([&] { return ActiveQueryWindow() == b; }));
@@ -174,23 +175,58 @@ TEST_F(ExitTest, ExitWhileAWindowRunsAsksAboutAllWindowsFirstAndCancelKeepsThemA
     EXPECT_EQ(Editor(a)->toPlainText().toStdString(), textA.toStdString());
     EXPECT_TRUE(a->GetActiveDocument()->IsModified());
 
+    // No leaves the run going and closes the idle windows; Cancel at A's
+    // save question keeps A, and the program with it.
+    QString saveQuestion;
+    UserScript no;
+    chooseExit(no);
+    no.Then(
+          QStringLiteral("the running question"),
+          [&] {
+              return box() && box()->isVisible() && box()->text() == runningQuestion &&
+                     XActive(box());
+          },
+          [&] { clickButton(QMessageBox::No); })
+        .Then(
+            QStringLiteral("the save question of A"),
+            [&] {
+                return box() && box()->isVisible() && box()->text() != runningQuestion &&
+                       XActive(box());
+            },
+            [&]
+            {
+                saveQuestion = box()->text();
+                clickButton(QMessageBox::Cancel);
+            })
+        .Then(QStringLiteral("the questions gone"),
+              [] { return !QApplication::activeModalWidget(); });
+    ASSERT_TRUE(no.Run()) << no.Failed().toStdString() << "; box "
+                          << (box() ? box()->text().toStdString() : std::string("none"))
+                          << "; X active \"" << XActiveName().toStdString() << "\"; "
+                          << RunState(a);
+    EXPECT_TRUE(saveQuestion.startsWith(QStringLiteral("Save changes")))
+        << saveQuestion.toStdString();
+    ASSERT_EQ(frame->m_queryWindows.size(), 2U);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(WindowStateOf(*b).m_bRunning) << RunState(b);
+    EXPECT_FALSE(WindowStateOf(*b).m_bCancelRequested);
+    EXPECT_TRUE(a->GetActiveDocument()->IsModified());
+
     // Yes cancels the run; A's unsaved text is asked about before A goes;
     // B, whose run ends by its cancel, stays and keeps the program open.
-    QString saveQuestion;
+    saveQuestion.clear();
     UserScript yes;
     chooseExit(yes);
     yes.Then(
            QStringLiteral("the running question"),
-           [&]
-           {
+           [&] {
                return box() && box()->isVisible() && box()->text() == runningQuestion &&
                       XActive(box());
            },
            [&] { clickButton(QMessageBox::Yes); })
         .Then(
             QStringLiteral("the save question of A"),
-            [&]
-            {
+            [&] {
                 return box() && box()->isVisible() && box()->text() != runningQuestion &&
                        XActive(box());
             },
@@ -199,13 +235,17 @@ TEST_F(ExitTest, ExitWhileAWindowRunsAsksAboutAllWindowsFirstAndCancelKeepsThemA
                 saveQuestion = box()->text();
                 clickButton(QMessageBox::No);
             })
-        .Then(QStringLiteral("the questions gone"), [] { return !QApplication::activeModalWidget(); });
+        .Then(QStringLiteral("the questions gone"),
+              [] { return !QApplication::activeModalWidget(); });
     ASSERT_TRUE(yes.Run()) << yes.Failed().toStdString() << "; box "
                            << (box() ? box()->text().toStdString() : std::string("none"))
                            << "; X active \"" << XActiveName().toStdString() << "\"; "
                            << RunState(a);
-    EXPECT_TRUE(saveQuestion.startsWith(QStringLiteral("Save changes"))) << saveQuestion.toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return !WindowStateOf(*b).m_bRunning; })) << RunState(b);
+    EXPECT_TRUE(saveQuestion.startsWith(QStringLiteral("Save changes")))
+        << saveQuestion.toStdString();
+    // The run ends by the cancel, long before its minutes of sleep are up.
+    EXPECT_TRUE(WaitUntil([&] { return !WindowStateOf(*b).m_bRunning; }, kSettleMs)) << RunState(b);
+    EXPECT_EQ(WindowStateOf(*b).m_strStatusText.toStdString(), "Query batch canceled");
     ASSERT_EQ(frame->m_queryWindows.size(), 1U);
     EXPECT_EQ(frame->m_queryWindows.front(), b);
     EXPECT_TRUE(frame->isVisible());

@@ -53,7 +53,7 @@ TEST_F(CloseTest, ClosingAnIdleWindowDestroysItAndEndsItsSession)
     EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
 }
 
-TEST_F(CloseTest, ClosingDuringASlowQueryAsksToCancelAndYesClosesTheWindowOnceTheCancelEnds)
+TEST_F(CloseTest, ClosingDuringASlowQueryAsksToCancelAndYesCancelsButKeepsTheWindow)
 {
     OV_REQUIRE_PG_CLUSTER();
     CChildFrame* window = OpenWindowConnectingTo(testsupport::PgWindowConnectionString());
@@ -75,23 +75,32 @@ TEST_F(CloseTest, ClosingDuringASlowQueryAsksToCancelAndYesClosesTheWindowOnceTh
     EXPECT_FALSE(window->IsDestroyed());
     EXPECT_TRUE(WindowStateOf(*window).m_bRunning);
     EXPECT_FALSE(WindowStateOf(*window).m_bCancelRequested);
-    EXPECT_FALSE(WindowStateOf(*window).m_bCloseAfterCancel);
 
-    // Yes cancels; the window stays until the cancel has ended the run, and
-    // a close asked meanwhile only says that the cancel is going on. No
-    // further answer is scripted: the window must go without asking again.
-    testsupport::ScopedModalScript answers({IDYES, IDOK});
+    // Yes cancels, and a close asked while the cancel goes on only says so.
+    {
+        testsupport::ScopedModalScript answers({IDYES, IDOK});
+        closeButton();
+        EXPECT_TRUE(WindowStateOf(*window).m_bCancelRequested);
+        EXPECT_FALSE(window->IsDestroyed());
+        closeButton();
+        ASSERT_EQ(answers.Requests().size(), 2U);
+        EXPECT_EQ(answers.Requests()[1].text,
+                  QStringLiteral("The requested operation cannot be completed while an attempt to "
+                                 "cancel a query batch is in progress."));
+        ASSERT_TRUE(WaitUntil([window] { return !WindowStateOf(*window).m_bRunning; }, 30000));
+        // The run's end stays to be read: the window is still there once the
+        // events the cancel's end posted have run.
+        SettleEvents();
+        ASSERT_FALSE(alive.isNull()) << "the window closed by itself";
+        EXPECT_TRUE(Listed(frame, window));
+        EXPECT_EQ(answers.Requests().size(), 2U);
+    }
+
+    // The user closes it again, and now it goes.
+    testsupport::ScopedModalScript noQuestion({});
     closeButton();
-    EXPECT_TRUE(WindowStateOf(*window).m_bCancelRequested);
-    EXPECT_FALSE(window->IsDestroyed());
-    closeButton();
-    ASSERT_EQ(answers.Requests().size(), 2U);
-    EXPECT_EQ(answers.Requests()[1].text,
-              QStringLiteral("The requested operation cannot be completed while an attempt to "
-                             "cancel a query batch is in progress."));
-    EXPECT_FALSE(window->IsDestroyed());
+    EXPECT_TRUE(noQuestion.Requests().empty());
     ASSERT_TRUE(WaitUntil([&alive] { return alive.isNull(); }, 30000));
-    EXPECT_EQ(answers.Requests().size(), 2U);
     EXPECT_FALSE(Listed(frame, window));
     EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
 }
@@ -120,8 +129,7 @@ TEST_F(CloseTest, ExitDuringASlowQueryAsksOnceForAllWindowsAndKeepsTheCancelledW
                                  "progress. Do you want to cancel all running query batches "
                                  "and/or the Find in Files operation?"));
         ASSERT_TRUE(WaitUntil([&idleAlive] { return idleAlive.isNull(); }, 30000));
-        ASSERT_TRUE(
-            WaitUntil([running] { return !WindowStateOf(*running).m_bRunning; }, 30000));
+        ASSERT_TRUE(WaitUntil([running] { return !WindowStateOf(*running).m_bRunning; }, 30000));
         SettleEvents();
         EXPECT_EQ(answers.Requests().size(), 1U);
     }

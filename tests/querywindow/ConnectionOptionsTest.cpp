@@ -1,10 +1,10 @@
 // Query > Current Connection Options...: offered only while the window is
 // connected and idle; the dialog starts from the window's own settings,
-// refuses a bad field before anything reaches the connection, applies the
-// time-out and cache size to the live ADO objects and hands the rest back
-// to the window; Reset All shows the defaults and Cancel applies nothing.
-// Tools > Options > New Connections with autocommit cleared makes the next
-// window on the PostgreSQL server keep its work from others until commit.
+// refuses a bad number before anything reaches the connection, applies the
+// time-out and cache size to the live ADO objects before it checks the
+// separator, and hands the rest back to the window; Reset All shows the defaults and Cancel applies
+// nothing. Tools > Options > New Connections with autocommit cleared makes the next window on the
+// PostgreSQL server keep its work from others until commit.
 #include "dialogs/CurrentConnectionOptionsDlg.h"
 #include "dialogs/NewConnectionOptionsDlg.h"
 #include "platform/ui/CmdUI.h"
@@ -203,7 +203,7 @@ TEST_F(ConnectionOptionsTest, DialogStartsFromTheWindowsOwnSettings)
     }
 }
 
-TEST_F(ConnectionOptionsTest, RefusedFieldKeepsTheDialogAndAppliesNothing)
+TEST_F(ConnectionOptionsTest, RefusedFieldKeepsTheDialogAndAppliesOnlyWhatWentBefore)
 {
     CChildFrame* window = OpenSqliteWindow();
     ASSERT_NE(window, nullptr);
@@ -213,30 +213,36 @@ TEST_F(ConnectionOptionsTest, RefusedFieldKeepsTheDialogAndAppliesNothing)
     {
         QString timeout, cacheSize, separator, message;
         int nFocus;
+        // The numbers reach the connection before the separator is checked.
+        bool bNumbersApplied;
     };
     const Case cases[] = {
-        {"", "5", "GO", "Query Time-out is a required field. The default value is Zero.", 1029},
-        {" ", "", "GO", "Query Time-out is a required field. The default value is Zero.", 1029},
-        {"5", "", "GO", "Cache size is a required field. The default value is 100.", 1030},
+        {"", "5", "GO", "Query Time-out is a required field. The default value is Zero.", 1029,
+         false},
+        {" ", "", "GO", "Query Time-out is a required field. The default value is Zero.", 1029,
+         false},
+        {"5", "", "GO", "Cache size is a required field. The default value is 100.", 1030, false},
         // Both fields are required before either is checked for its range.
-        {"2147483648", "", "GO", "Cache size is a required field. The default value is 100.", 1030},
-        {"2147483648", "5", "GO", range0, 1029},
-        {"5", "0", "GO", range1, 1030},
-        {"5", "2147483648", "GO", range1, 1030},
-        // A bad separator is refused before the time-out reaches the connection.
-        {"5", "5", "G O", "Invalid Query batch separator.", 1034},
-        {"5", "5", "G\nO", "Invalid Query batch separator.", 1034},
+        {"2147483648", "", "GO", "Cache size is a required field. The default value is 100.", 1030,
+         false},
+        {"2147483648", "5", "GO", range0, 1029, false},
+        {"5", "0", "GO", range1, 1030, false},
+        {"5", "2147483648", "GO", range1, 1030, false},
+        // A bad separator is refused once the time-out and the cache size
+        // have reached the connection; they stay.
+        {"5", "7", "G O", "Invalid Query batch separator.", 1034, true},
+        {"5", "7", "G\nO", "Invalid Query batch separator.", 1034, true},
     };
     CChildFrameState& state = WindowStateOf(*window);
-    state.m_nCommandTimeout = 30;
-    state.m_pConnection->PutCommandTimeout(30);
-    auto recordset = std::make_shared<CountingRecordset>();
-    state.m_pRecordset = recordset;
-    state.m_nCacheSize = 100;
-    state.m_strBatchSeparator = QStringLiteral("GO");
     for (const Case& c : cases)
     {
         SCOPED_TRACE((c.timeout + "|" + c.cacheSize + "|" + c.separator).toStdString());
+        state.m_nCommandTimeout = 30;
+        state.m_pConnection->PutCommandTimeout(30);
+        auto recordset = std::make_shared<CountingRecordset>();
+        state.m_pRecordset = recordset;
+        state.m_nCacheSize = 100;
+        state.m_strBatchSeparator = QStringLiteral("GO");
         QWidget* focused = nullptr;
         QWidget* expected = nullptr;
         DialogScript script({[&c](QDialog& d)
@@ -259,10 +265,10 @@ TEST_F(ConnectionOptionsTest, RefusedFieldKeepsTheDialogAndAppliesNothing)
         EXPECT_EQ(script.m_types[0] & MB_ICONMASK, static_cast<unsigned>(MB_ICONINFORMATION));
         EXPECT_NE(expected, nullptr);
         EXPECT_EQ(focused, expected);
-        EXPECT_EQ(state.m_nCommandTimeout, 30);
-        EXPECT_EQ(state.m_pConnection->CommandTimeout(), 30);
-        EXPECT_EQ(recordset->m_nPuts, 0);
-        EXPECT_EQ(state.m_nCacheSize, 100);
+        EXPECT_EQ(state.m_nCommandTimeout, c.bNumbersApplied ? 5 : 30);
+        EXPECT_EQ(state.m_pConnection->CommandTimeout(), c.bNumbersApplied ? 5 : 30);
+        EXPECT_EQ(recordset->m_nPuts, c.bNumbersApplied ? 1 : 0);
+        EXPECT_EQ(state.m_nCacheSize, c.bNumbersApplied ? 7 : 100);
         EXPECT_EQ(state.m_strBatchSeparator, QStringLiteral("GO"));
     }
 }

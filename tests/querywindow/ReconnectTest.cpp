@@ -9,6 +9,7 @@
 #include "tests/querywindow/CloseTestSupport.h"
 #include "tests/querywindow/CloseTestWindow.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/KeyPress.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/PgCluster.h"
 
@@ -360,6 +361,52 @@ TEST_F(ReconnectTest, ChangeAttributesAsksBeforeDisconnectingAndNoOrCancelKeepTh
                                 QStringLiteral("Display Disconnect Prompt"), 1),
                   c.promptAfter);
     }
+}
+
+// Ctrl+Shift+H: once the user agreed to disconnect, the window is
+// disconnected before the Connection String box shows; cancelling the box
+// leaves it so, as any failed reconnect does, until the user reconnects.
+TEST_F(ReconnectTest, CancelledConnectionStringBoxLeavesTheWindowDisconnected)
+{
+    CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
+    ASSERT_NE(window, nullptr);
+    frame->m_bDisplayDisconnectPrompt = 1;
+    app.m_nTaskDialogSupport = 0;
+    QWidget* editor = WindowStateOf(*window).m_pQryView;
+    editor->setFocus();
+    SettleEvents();
+    std::vector<ui::ModalRequest> requests;
+    bool bConnectedAtBox = true;
+    {
+        testsupport::ModalAnswererScope answers(
+            [&](const ui::ModalRequest& request)
+            {
+                requests.push_back(request);
+                if (request.kind == QStringLiteral("MessageBox"))
+                    return IDYES;
+                bConnectedAtBox = WindowStateOf(*window).m_nConnectionState == 1;
+                return IDCANCEL;
+            });
+        testsupport::PressKey(editor, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+        SettleEvents();
+    }
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(requests[0].kind, QStringLiteral("MessageBox"));
+    EXPECT_EQ(requests[0].text,
+              QStringLiteral("The requested operation will disconnect the current connection. "
+                             "Do you want to continue?"));
+    EXPECT_EQ(requests[1].kind, QStringLiteral("CConnectConnectionStringDlg"));
+    EXPECT_FALSE(bConnectedAtBox) << "the box comes after the disconnect";
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Disconnected"));
+    EXPECT_EQ(app.m_nOpenConnections, 0);
+
+    // F9 connects it again with its own string.
+    testsupport::ScopedModalScript noDialog({});
+    ASSERT_TRUE(ChooseFromMenu(window, ID_RECONNECT));
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 0);
+    EXPECT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
 }
 
 TEST_F(ReconnectTest, PlainReconnectNeverAsksTheDisconnectQuestion)

@@ -348,6 +348,33 @@ TEST_F(FindResultNavigationTest, F4AndShiftF4OpenEachResultFileAtItsLineInTurn)
     }
 }
 
+// A result line longer than a display line holds cuts: opening it selects
+// the whole line, also one that follows another such line.
+TEST_F(FindResultNavigationTest, OpeningAResultLineThatHoldsCutsSelectsTheWholeLine)
+{
+    QString words;
+    for (int i = 0; words.size() < 2500; ++i)
+        words += QStringLiteral("w%1 ").arg(i, 4, 10, QLatin1Char('0'));
+    const QString lines[] = {QStringLiteral("-- ") + words + QStringLiteral("orders first"),
+                             QStringLiteral("-- ") + words + QStringLiteral("orders again")};
+    Write(root + "/long.sql", (lines[0] + "\n" + lines[1] + "\n").toUtf8());
+    Search(false);
+    CRichEditCtrl edit = view->GetRichEditCtrl();
+    edit.FinishAppend();
+    ASSERT_GT(edit.GetTextLength(), edit.GetWindowText().size()) << "long lines are shown cut";
+    for (int nLine : {1, 2})
+    {
+        SCOPED_TRACE(nLine);
+        const QString tag = root + QStringLiteral("/long.sql (%1): ").arg(nLine);
+        const long nAt = OutputPosOf(tag);
+        ASSERT_GE(nAt, 0);
+        DoubleClickAt(PositionFromTextIndex(edit, nAt + 1));
+        EXPECT_EQ(OpenedPath(), root + "/long.sql");
+        EXPECT_EQ(OutputSelection(), tag + lines[nLine - 1]);
+        EXPECT_EQ(view->m_strCurrentLine, tag + lines[nLine - 1]);
+    }
+}
+
 TEST_F(FindResultNavigationTest, AfterANamesOnlyRunTheWholeLineIsThePathShownFromItsFirstMatch)
 {
     Search(true);

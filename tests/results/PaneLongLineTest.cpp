@@ -2,8 +2,10 @@
 // shows cut into display lines: what the user does there sees the text as
 // it is. Ctrl+] lands on the matching brace, a double click and Ctrl+F take
 // the word under the caret, Ctrl+C copies the line without a break, F3 and
-// Shift+F3 step through every match in order, and a character outside the
-// Basic Multilingual Plane is never split between two display lines.
+// Shift+F3 step through every match in order, a selection or caret right
+// after a cut shows at the start of the next display line, a word of a
+// short line after a long one is the word clicked, and a character outside
+// the Basic Multilingual Plane is never split between two display lines.
 #include "editor/OVFindReplaceDialog.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/Modal.h"
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <functional>
@@ -117,6 +120,27 @@ protected:
         SettleEvents();
     }
 
+    // A cut ends a display line where a paragraph of the document ends, so
+    // a position right after a cut is the first of a paragraph, and one at
+    // the cut is the last of the paragraph before.
+    bool StartsDisplayLine(long nPos) const
+    {
+        return View()->document()->findBlock(static_cast<int>(nPos)).position() == nPos;
+    }
+    bool OnOneDisplayLine(long nFirst, long nLast) const
+    {
+        const QTextDocument* document = View()->document();
+        return document->findBlock(static_cast<int>(nFirst)) ==
+               document->findBlock(static_cast<int>(nLast));
+    }
+    std::pair<long, long> SelectedPositions() const
+    {
+        long nStart = 0;
+        long nEnd = 0;
+        Edit().GetSel(nStart, nEnd);
+        return {nStart, nEnd};
+    }
+
     // What the window system sends for a double click on the character at
     // index nIndex of the text.
     void DoubleClickAt(long nIndex)
@@ -182,6 +206,98 @@ TEST_F(PaneLongLineTest, BraceAndWordPastACutAreThoseOfTheText)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->FindCombo()->currentText(), QStringLiteral("w0250"));
     EXPECT_EQ(Edit().GetSelText(), QStringLiteral("w0250"));
+}
+
+// Where a selection or the caret lands right after a cut, the pane shows it
+// at the start of the next display line, never at the end of the line
+// before (the text read back cannot tell the two apart: only the pane's
+// positions can); a selection that ends at a cut ends on the display line
+// of its last character.
+TEST_F(PaneLongLineTest, ASelectionOrCaretRightAfterACutStartsTheNextDisplayLine)
+{
+    QString line = Words(3500);
+    line.replace(999, 8, QStringLiteral(" needle "));  // begins right after the cut at 1,000
+    line.replace(1993, 8, QStringLiteral(" needle ")); // ends right at the cut at 2,000
+    line[2500] = QLatin1Char('(');
+    line[3000] = QLatin1Char(')'); // right after the cut at 3,000
+    const QString head = QStringLiteral("x\n");
+    const long n = static_cast<long>(head.size());
+    ASSERT_NO_FATAL_FAILURE(ShowMessages(head + line + QStringLiteral("\nend")));
+    testsupport::ModalAnswererScope noMessage(
+        [](const ui::ModalRequest& request)
+        {
+            ADD_FAILURE() << "unexpected " << request.text.toStdString();
+            return IDOK;
+        });
+
+    // F3 from the start to each match, and Shift+F3 back to the first.
+    frame->SetTextFindState(TextFindRequest{QStringLiteral("needle"), true, false, false});
+    Edit().SetSel(0, 0);
+    const struct
+    {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        long nStart;
+    } finds[] = {
+        {"F3 to the match after the cut", Qt::NoModifier, n + 1000},
+        {"F3 to the match up to the cut", Qt::NoModifier, n + 1994},
+        {"Shift+F3 back", Qt::ShiftModifier, n + 1000},
+    };
+    for (const auto& c : finds)
+    {
+        SCOPED_TRACE(c.name);
+        Press(Qt::Key_F3, c.modifiers);
+        ASSERT_EQ(SelectedIndexes(), std::make_pair(c.nStart, c.nStart + 6));
+        const auto [nStart, nEnd] = SelectedPositions();
+        EXPECT_EQ(Edit().GetTextRange(nStart, nEnd), QStringLiteral("needle"));
+        EXPECT_EQ(StartsDisplayLine(nStart), c.nStart == n + 1000)
+            << "the match starts on the display line after the cut";
+        EXPECT_TRUE(OnOneDisplayLine(nStart, nEnd))
+            << "the match ends on the display line of its last character";
+    }
+
+    // Ctrl+] from before '(' puts the caret before ')', at the start of
+    // the display line the cut began.
+    CaretBefore(n + 2500);
+    Press(Qt::Key_BracketRight, Qt::ControlModifier);
+    EXPECT_EQ(SelectedIndexes(), std::make_pair(n + 3000, n + 3000));
+    EXPECT_TRUE(StartsDisplayLine(SelectedPositions().first));
+
+    // A double click selects the word right after the cut from the start
+    // of its display line.
+    DoubleClickAt(n + 1002);
+    EXPECT_EQ(Edit().GetSelText(), QStringLiteral("needle"));
+    EXPECT_EQ(SelectedIndexes(), std::make_pair(n + 1000, n + 1006));
+    EXPECT_TRUE(StartsDisplayLine(SelectedPositions().first));
+    // And the word up to the next cut without that cut.
+    DoubleClickAt(n + 1996);
+    EXPECT_EQ(Edit().GetSelText(), QStringLiteral("needle"));
+    EXPECT_EQ(SelectedIndexes(), std::make_pair(n + 1994, n + 2000));
+    EXPECT_TRUE(OnOneDisplayLine(SelectedPositions().first, SelectedPositions().second));
+}
+
+// A word of a short line after a long one: the positions of the line lie
+// past the long line's cuts, the word's place in it does not.
+TEST_F(PaneLongLineTest, DoubleClickOnAWordOfAShortLineAfterALongOneSelectsThatWord)
+{
+    const QString head = QStringLiteral("x\n") + Words(2500) + QStringLiteral("\n");
+    const long n = static_cast<long>(head.size());
+    ASSERT_NO_FATAL_FAILURE(ShowMessages(head + QStringLiteral("short alpha beta\nend")));
+    const struct
+    {
+        long nAt; // in the short line
+        QString word;
+    } cases[] = {
+        {1, QStringLiteral("short")}, {8, QStringLiteral("alpha")}, {12, QStringLiteral("beta")}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.word.toStdString());
+        DoubleClickAt(n + c.nAt);
+        EXPECT_EQ(Edit().GetSelText(), c.word);
+        const long nFirst = static_cast<long>(QStringLiteral("short alpha beta").indexOf(c.word));
+        const long nSize = static_cast<long>(c.word.size());
+        EXPECT_EQ(SelectedIndexes(), std::make_pair(n + nFirst, n + nFirst + nSize));
+    }
 }
 
 TEST_F(PaneLongLineTest, CtrlCCopiesALongLineWithoutABreak)
@@ -301,7 +417,8 @@ protected:
     // the round has ended; the starts of the matches selected.
     std::vector<long> FindRound(FindBy by, long nCaret, std::size_t nMatches)
     {
-        return FindRound(by, [&] { CaretBefore(nCaret); }, nMatches);
+        return FindRound(
+            by, [&] { CaretBefore(nCaret); }, nMatches);
     }
 
     std::vector<long> FindRound(FindBy by, const std::function<void()>& placeCaret,

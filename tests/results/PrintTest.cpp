@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRectF>
@@ -25,6 +26,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidgetItem>
 
 #include <cmath>
 #include <map>
@@ -403,6 +405,69 @@ TEST_F(PrintTest, TreeTallerThanAPagePrintsEveryLineOnPagesOfWholeLines)
             << "page " << n;
 }
 
+// The selected item's frame counts past the end of its text: 3 pixels,
+// or 4 in a window on a screen of more than 96 pixels per inch. It shows
+// where it matters, at a tree exactly as wide as a page: one pixel more and
+// the tree prints two pages across.
+TEST_F(PrintTest, TheSelectedItemCountsThreePixelsPastItsTextOrFourOnAFineScreen)
+{
+    CSchemaView* tree = Explorer();
+    ASSERT_NE(tree, nullptr);
+    // Only the tree's top lines besides the wide item, so the indentation
+    // widens the wide item alone.
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        tree->topLevelItem(i)->setExpanded(false);
+    const HTREEITEM hTop = tree->InsertItem(QStringLiteral("PrintRoot"));
+    const HTREEITEM hWide = tree->InsertItem(QString(30, QLatin1Char('W')), hTop);
+    tree->Expand(hTop, TVE_EXPAND);
+    QTreeWidgetItem* wide = tree->ItemFromHandle(hWide);
+    ASSERT_NE(wide, nullptr);
+    SettleEvents();
+
+    // The pages of a print with the wide item indented by nIndent pixels,
+    // selected or not, in a window that measures one pixel more or not.
+    const auto pages = [&](int nIndent, bool bSelected, bool bFine)
+    {
+        tree->setIndentation(nIndent);
+        tree->clearSelection();
+        wide->setSelected(bSelected);
+        WindowStateOf(*window).m_bHighDpi = bFine ? 1 : 0;
+        QFile::remove(m_strPdf);
+        testsupport::ScopedModalScript dialog({IDOK});
+        EXPECT_TRUE(ChooseFromFileMenu(tree, ID_FILE_PRINT));
+        return static_cast<int>(PdfPages(m_strPdf).size());
+    };
+    // The widest indentation that still prints one page across: the wide
+    // item then ends exactly at the page's edge.
+    int nFits = 0;
+    int nTooWide = 2000;
+    ASSERT_EQ(pages(nFits, false, false), 1);
+    ASSERT_GT(pages(nTooWide, false, false), 1);
+    while (nTooWide - nFits > 1)
+    {
+        const int nMiddle = (nFits + nTooWide) / 2;
+        (pages(nMiddle, false, false) == 1 ? nFits : nTooWide) = nMiddle;
+    }
+    ASSERT_GT(nFits, 4);
+
+    const struct
+    {
+        const char* name;
+        int nIndent;
+        bool bFine;
+        int nPages;
+    } cases[] = {
+        {"3 pixels fit", nFits - 3, false, 1},
+        {"3 pixels, not 2", nFits - 2, false, 2},
+        {"4 pixels fit on a fine screen", nFits - 4, true, 1},
+        {"4 pixels, not 3, on a fine screen", nFits - 3, true, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pages(c.nIndent, true, c.bFine), c.nPages) << c.name;
+    // Unselected, the item counts its text alone on either screen.
+    EXPECT_EQ(pages(nFits, false, true), 1);
+}
+
 TEST_F(PrintTest, TextPrintsWithItsTitleOrItsSelectionBare)
 {
     const struct
@@ -664,13 +729,17 @@ TEST_F(PrintTest, APrintOfMoreThan1771LinesSizesTheColumnsOverEveryLine)
 // tallest cell; the rows around it keep one line each.
 TEST_F(PrintTest, ARowOfSeveralLinesIsAsTallAsItsTallestCell)
 {
+    // A grid row holds one line of its font: a value of n lines takes n
+    // rows on paper, two lines two rows.
     ResultSet set;
     set.captions << "First"
                  << "Second";
     set.rows.push_back({QStringLiteral("above"), QStringLiteral("b1")});
-    set.rows.push_back({QStringLiteral("one\ntwo\r\nthree"), QStringLiteral("b2")});
-    set.rows.push_back({QStringLiteral("below"), QStringLiteral("b3")});
-    set.rows.push_back({QStringLiteral("last"), QStringLiteral("b4")});
+    set.rows.push_back({QStringLiteral("one\ntwo"), QStringLiteral("b2")});
+    set.rows.push_back({QStringLiteral("middle"), QStringLiteral("b3")});
+    set.rows.push_back({QStringLiteral("uno\ndos\r\ntres"), QStringLiteral("b4")});
+    set.rows.push_back({QStringLiteral("below"), QStringLiteral("b5")});
+    set.rows.push_back({QStringLiteral("last"), QStringLiteral("b6")});
     ASSERT_NO_FATAL_FAILURE(ShowGrid(set, QString(), QString()));
     View()->m_bSizeColsToFit = 0;
     window->SetActivePane(View());
@@ -680,27 +749,41 @@ TEST_F(PrintTest, ARowOfSeveralLinesIsAsTallAsItsTallestCell)
     SettleEvents();
     ASSERT_EQ(PdfPages(m_strPdf).size(), 1);
     const auto boxes = WordBoxes(m_strPdf, 1);
-    const QRectF above = OnlyBox(boxes, QStringLiteral("above"));
-    const QRectF one = OnlyBox(boxes, QStringLiteral("one"));
-    const QRectF two = OnlyBox(boxes, QStringLiteral("two"));
-    const QRectF three = OnlyBox(boxes, QStringLiteral("three"));
-    const QRectF below = OnlyBox(boxes, QStringLiteral("below"));
-    // Each line below the one before, none over another.
-    EXPECT_GE(one.top(), above.bottom());
-    EXPECT_GE(two.top(), one.bottom());
-    EXPECT_GE(three.top(), two.bottom());
-    EXPECT_GE(below.top(), three.bottom());
-    // The row's other cell stays in the row.
-    const QRectF b2 = OnlyBox(boxes, QStringLiteral("b2"));
-    EXPECT_GT(b2.top(), above.bottom());
-    EXPECT_LT(b2.bottom(), below.top());
-    // The tall row is a whole number of rows high, more than one; a
-    // one-line row stays one.
-    const double row = OnlyBox(boxes, QStringLiteral("last")).top() - below.top();
+    const auto box = [&boxes](const char* word)
+    { return OnlyBox(boxes, QString::fromLatin1(word)); };
+    // A one-line row's height on paper.
+    const double row = box("last").top() - box("below").top();
     ASSERT_GT(row, 0);
-    const double rows = (below.top() - above.top()) / row - 1;
-    EXPECT_GE(rows, 1.9);
-    EXPECT_NEAR(rows, std::round(rows), 0.1);
+    const struct
+    {
+        const char* name;
+        const char* before; // the one-line rows around the tall row
+        std::vector<const char*> lines;
+        const char* after;
+        const char* other; // the row's other cell
+    } cases[] = {
+        {"two lines", "above", {"one", "two"}, "middle", "b2"},
+        {"three lines, CR LF between two", "middle", {"uno", "dos", "tres"}, "below", "b4"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Each line below the one before, none over another.
+        QRectF previous = box(c.before);
+        for (const char* line : c.lines)
+        {
+            const QRectF here = box(line);
+            EXPECT_GE(here.top(), previous.bottom()) << line;
+            previous = here;
+        }
+        EXPECT_GE(box(c.after).top(), previous.bottom());
+        // The row's other cell stays in the row.
+        EXPECT_GT(box(c.other).top(), box(c.before).bottom());
+        EXPECT_LT(box(c.other).bottom(), box(c.after).top());
+        // As many rows high as it has lines; a one-line row stays one.
+        const double rows = (box(c.after).top() - box(c.before).top()) / row - 1;
+        EXPECT_NEAR(rows, static_cast<double>(c.lines.size()), 0.1);
+    }
 }
 
 TEST_F(PrintTest, APrintOfManyPagesGoesInTurnsShowingProgressWithEveryRowInItsPlace)
