@@ -166,9 +166,10 @@ void InsertCutText(QTextCursor& cursor, QStringView text)
     }
     if (nPiece < size)
         cursor.insertText(text.mid(nPiece).toString());
-    // The rest of the piece the text went into follows it now.
+    // The rest of the piece the text went into follows it now: past
+    // twice the bound (as typing lets a piece grow) it is cut again.
     QTextCursor other(cursor.document());
-    CutLongParagraphs(other, cursor.blockNumber(), cursor.blockNumber(), kDisplayPieceChars);
+    CutLongParagraphs(other, cursor.blockNumber(), cursor.blockNumber(), 2 * kDisplayPieceChars);
 }
 
 bool CutLongParagraphs(QTextCursor& cursor, int nFirst, int nLast, int nLongerThan)

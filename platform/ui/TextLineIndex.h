@@ -45,7 +45,7 @@ void AppendOutputText(QTextCursor& cursor, const QString& text, bool bPack = tru
 // document whose lines are paragraphs: each new line is a paragraph of
 // its own, never marked as going on with a cut line, and the pieces of a
 // line are cut where they pass kDisplayPieceChars (also where the rest of
-// the piece the text went into makes one too long). Leaves the cursor
+// the piece the text went into makes one longer than twice that). Leaves the cursor
 // after the text. The caller holds the edit block.
 void InsertCutText(QTextCursor& cursor, QStringView text);
 // Cuts the paragraphs nFirst..nLast of document that are longer than

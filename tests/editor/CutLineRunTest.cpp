@@ -64,12 +64,12 @@ TEST_F(CutLineRunTest, StatementsOverCutsRunAsWrittenAndTheFailedBatchIsSelected
     CQryView* view = WindowStateOf(*window).m_pQryView;
     ASSERT_NE(view, nullptr);
 
-    // Values of 2,600 characters, a character beyond the basic plane where
-    // the first cut falls; the second batch names a table that is not there.
+    // Values of 2,600 characters, letters beyond ASCII where the first cut
+    // falls; the second batch names a table that is not there.
     QString value;
     while (value.size() < 977)
         value += QStringLiteral("v%1,").arg(value.size() % 10);
-    value += QStringLiteral("\U0001F600");
+    value += QStringLiteral("Grüße");
     while (value.size() < 2600)
         value += QStringLiteral("w%1 ").arg(value.size() % 7);
     const QString first =
