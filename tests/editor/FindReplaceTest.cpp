@@ -398,6 +398,7 @@ TEST_F(FindReplaceTest, ReplaceAllOfMoreThanTwoThousandRunsInTheBackgroundAsOneU
             original += QStringLiteral("q ");
         QString expected = original;
         expected.replace(QLatin1Char('q'), QLatin1Char('r'));
+        // One line of 4,000 characters, shown cut: read through the control.
         CQryView* view = OpenEditor(original, 0, 0);
         ASSERT_NE(view, nullptr);
         frame->m_bPopulateFindWhat = 0;
@@ -410,7 +411,7 @@ TEST_F(FindReplaceTest, ReplaceAllOfMoreThanTwoThousandRunsInTheBackgroundAsOneU
         EXPECT_EQ(count.Requests().size(), bAtOnce ? 1u : 0u) << "the count came at once";
         EXPECT_EQ(view->isReadOnly(), !bAtOnce);
         ASSERT_TRUE(WaitFor([&] { return !count.Requests().empty(); }));
-        EXPECT_TRUE(view->toPlainText() == expected);
+        EXPECT_TRUE(view->GetRichEditCtrl().GetWindowText() == expected);
         dialog->close();
         Settle();
         view->setFocus();
@@ -418,12 +419,14 @@ TEST_F(FindReplaceTest, ReplaceAllOfMoreThanTwoThousandRunsInTheBackgroundAsOneU
         ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
         if (bAtOnce)
         {
-            EXPECT_TRUE(view->toPlainText() == expected.left(expected.size() - 2) + "q ")
+            EXPECT_TRUE(view->GetRichEditCtrl().GetWindowText() ==
+                        expected.left(expected.size() - 2) + "q ")
                 << "one Undo takes back the last replacement only";
         }
         else
         {
-            EXPECT_TRUE(view->toPlainText() == original) << "one Undo takes back the whole run";
+            EXPECT_TRUE(view->GetRichEditCtrl().GetWindowText() == original)
+                << "one Undo takes back the whole run";
         }
     }
 }

@@ -310,8 +310,9 @@ TEST_F(LongEditTest, PasteOfALongTextKeepsEachCrLfOneLineEnd)
         QTextCursor at(plain.document());
         at.setPosition(1);
         at.insertText(pasted);
-        EXPECT_EQ(view->document()->blockCount(), plain.document()->blockCount());
-        EXPECT_TRUE(view->toPlainText() == plain.toPlainText());
+        // Read through the control: the long lines are shown cut.
+        EXPECT_EQ(view->GetRichEditCtrl().GetLineCount(), plain.document()->blockCount());
+        EXPECT_TRUE(view->GetRichEditCtrl().GetWindowText() == plain.toPlainText());
     }
 }
 

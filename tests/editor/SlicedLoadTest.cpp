@@ -12,6 +12,7 @@
 #include "editor/SqlFileLoader.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/DocTemplate.h"
+#include "platform/ui/RichEditCuts.h"
 #include "querywindow/ChildFrame.h"
 #include "tests/editor/EditorTestFixtures.h"
 #include "tests/support/ChildFrameStateAccess.h"
@@ -148,9 +149,11 @@ TEST_F(SlicedLoadTest, LinesCutIntoPartsAtASurrogatePairArriveWhole)
             Write(QStringLiteral("long-lines.sql"), QString(text).replace(u'\n', lineEnd).toUtf8());
         ASSERT_TRUE(COrvaneDoc::LoadFile(path, doc, TRUE));
         ASSERT_TRUE(WaitForLoad());
-        EXPECT_EQ(view->toPlainText(), text);
-        EXPECT_EQ(view->GetRichEditCtrl().GetTextLength(), text.size());
-        EXPECT_EQ(view->blockCount(), text.count(u'\n') + 1);
+        // Read through the control: the long lines are shown cut.
+        const CRichEditCtrl edit = view->GetRichEditCtrl();
+        EXPECT_EQ(edit.GetWindowText(), text);
+        EXPECT_EQ(GetFinalTextSize(edit), text.size());
+        EXPECT_EQ(edit.GetLineCount(), text.count(u'\n') + 1);
         EXPECT_FALSE(doc->IsModified());
     }
 }
