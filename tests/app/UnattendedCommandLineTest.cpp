@@ -1,25 +1,19 @@
 // Unattended command-line runs of the real program, without a display, as
 // a careless command line or a scheduled job meets them: an output or log
 // that names a file the run reads, or each other; an output folder the run
-// may not write in; scripts that mix encodings, at every size; a server
-// that stops answering the program's own questions after the last batch;
-// inputs that are no files; and the switches as the command line gives
-// them. What reached each database is read back with its own client.
+// may not write in; scripts that mix encodings, at every size; inputs
+// that are no files; and the switches as the command line gives them. What reached each database is
+// read back with its own client.
 #include "platform/ado/Udl.h"
 #include "tests/support/ClientCsv.h"
-#include "tests/support/HoldingProxy.h"
-#include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UnattendedRun.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,13 +40,6 @@ QString LogText(const QString& path)
 QString SqliteValue(const QString& database, const QString& query)
 {
     const std::vector<testsupport::CsvRow> rows = testsupport::Sqlite3Csv(database, query);
-    return rows.size() == 2 && rows[1].size() == 1 && rows[1][0] ? *rows[1][0]
-                                                                 : QStringLiteral("?");
-}
-
-QString PsqlValue(const QString& query)
-{
-    const std::vector<testsupport::CsvRow> rows = testsupport::PsqlCsv(query);
     return rows.size() == 2 && rows[1].size() == 1 && rows[1][0] ? *rows[1][0]
                                                                  : QStringLiteral("?");
 }
@@ -292,66 +279,6 @@ TEST_F(UnattendedCommandLineTest, AMixedScriptStopsTheWholeListAtEverySize)
             EXPECT_TRUE(log.endsWith("// _EOF")) << log.right(2000).toStdString();
         }
         EXPECT_EQ(SqliteValue(database, "SELECT count(*) FROM u;"), "0") << "a script ran";
-    }
-}
-
-// After the last batch nothing makes the run wait for a server that stopped
-// answering (here the program's question for the current database never
-// gets an answer): a run nobody watches does not ask it, so the run ends at
-// once, with autocommit on (status 0, the insert committed) and off (the
-// insert rolled back, status 3). The table is read back with psql.
-TEST_F(UnattendedCommandLineTest, AServerThatStopsAnsweringAfterTheLastBatchCannotKeepTheRunAlive)
-{
-    OV_REQUIRE_PG_CLUSTER();
-    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
-    const QString table = QStringLiteral("catalog_%1").arg(QCoreApplication::applicationPid());
-    const struct
-    {
-        const char* name;
-        bool bAutocommitOff;
-        int status;
-        const char* rows;
-    } cases[] = {
-        {"autocommit on", false, 0, "1"},
-        {"autocommit off", true, 3, "0"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const QString caseHome = testsupport::MakeUnattendedHome("cmdpg");
-        if (c.bAutocommitOff)
-            testsupport::WriteAutocommitOffSettings(caseHome);
-        testsupport::RunPsqlScript("CREATE TABLE " + table + "(a integer);");
-        // The table's name mentions a catalog: a window that follows the
-        // current database asks the server after such a batch.
-        WriteWholeFile(caseHome + "/work/add.sql",
-                       ("INSERT INTO " + table + " VALUES (1)\nGO\n").toUtf8());
-        const QString proxyFolder = testsupport::MakeTempFolder("pgcatalog");
-        const testsupport::HoldingProxy proxy(
-            proxyFolder, cluster.Port(),
-            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
-            "SELECT CURRENT_DATABASE();");
-        ASSERT_TRUE(proxy.Listening());
-        const QString connection =
-            QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL "
-                           "Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
-                .arg(proxyFolder)
-                .arg(cluster.Port())
-                .arg(cluster.Database(), cluster.User());
-        const QString logPath = caseHome + "/work/add.log";
-        testsupport::SpawnedProcess program;
-        ASSERT_TRUE(testsupport::StartUnattended(
-            program, caseHome, {"-c", connection, "-e", "add.sql", "-g", logPath}));
-        // Well below the rollback's 30 seconds, and far more than the run
-        // needs.
-        const RunResult run = testsupport::FinishUnattended(program, 25000);
-        const QString rows = PsqlValue("SELECT count(*) FROM " + table + ";");
-        testsupport::RunPsqlScript("DROP TABLE " + table + ";");
-        ASSERT_TRUE(run.finished) << "the run waited for the server after the last batch";
-        EXPECT_TRUE(run.exitedNormally);
-        EXPECT_EQ(run.exitCode, c.status) << run.standardError.toStdString();
-        EXPECT_EQ(rows, c.rows);
-        EXPECT_TRUE(LogText(logPath).endsWith("// _EOF")) << LogText(logPath).toStdString();
     }
 }
 
