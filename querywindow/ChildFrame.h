@@ -683,6 +683,8 @@ public:
     void OnExecuteQuery();
     void OnUpdateExecuteQuery(CCmdUI* pCmdUI);
     void GetQueryText(QString& text);
+    // The editor, or the document for a window nobody sees, holds text to run.
+    bool HasQueryText() const;
     BOOL ExecuteBatch(const QString& batch);
     BOOL StartBatchWorker(const ADODB::RecordsetPtr& recordset,
                           const ADODB::ConnectionPtr& connection,
@@ -903,8 +905,8 @@ public:
     // The same without a limit and without a copy: whole shares the text,
     // and what the pane lacks begins at nFrom, with nPositions positions and
     // nLineEnds line ends. For a text written no more.
-    bool ShareShownText(const COutputText& text, QString& whole, qsizetype& nFrom,
-                        long& nPositions, long& nLineEnds);
+    bool ShareShownText(const COutputText& text, QString& whole, qsizetype& nFrom, long& nPositions,
+                        long& nLineEnds);
     // Moves the pane's mark of text back over the characters it held back,
     // or starts it again when the pane was changed by anyone else since.
     void ResumeShownMark(const COutputText& text);

@@ -63,14 +63,22 @@ void CChildFrame::LocateBatchInEditor()
         QString firstLine = m_strBatchText.left(nLineEnd);
         while (!firstLine.isEmpty() && firstLine.back().isSpace())
             firstLine.chop(1);
-        const QTextCursor found =
-            firstLine.isEmpty()
-                ? QTextCursor()
-                : m_pQryView->document()->find(firstLine, std::max(m_nEditorSearchPos, 0),
-                                               QTextDocument::FindCaseSensitively);
-        if (!found.isNull())
+        // A window nobody sees holds its text in the document, at the
+        // positions the editor would give it.
+        const COrvaneDoc* pDoc = m_pQryView->GetDocument();
+        const int nFrom = std::max(m_nEditorSearchPos, 0);
+        qsizetype nFound = -1;
+        if (!firstLine.isEmpty() && pDoc && pDoc->HoldsText())
+            nFound = pDoc->HeldText().indexOf(firstLine, nFrom);
+        else if (!firstLine.isEmpty())
         {
-            nPosition = found.selectionStart();
+            const QTextCursor found =
+                m_pQryView->document()->find(firstLine, nFrom, QTextDocument::FindCaseSensitively);
+            nFound = found.isNull() ? -1 : found.selectionStart();
+        }
+        if (nFound >= 0)
+        {
+            nPosition = static_cast<int>(nFound);
             // Its length with each CR LF one character, counted rather than
             // replaced (a copy of a long batch), and not even searched for
             // in a batch without a CR.
