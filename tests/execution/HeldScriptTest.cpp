@@ -93,9 +93,9 @@ protected:
 
 // Batches cut at GO lines: a no-break space and a line separator in
 // literals (a run reads them as a blank and a line end), a batch after
-// blank lines, one failing at its second statement, one that begins with
-// the same line as an earlier one (its position is searched for after
-// that), one of white space only, and the file's end in white space.
+// blank lines, one failing at its second statement that begins with the
+// same line as the batch before it (its position is searched for after
+// that one), one of white space only, and the file's end in white space.
 QByteArray Script(const char* lineEnd)
 {
     QString text = QStringLiteral("-- first\n"
@@ -104,11 +104,11 @@ QByteArray Script(const char* lineEnd)
                                   "GO\n"
                                   "\n"
                                   "  SELECT 3 AS c;\n"
-                                  "SELECT * FROM no_such_table;\n"
-                                  "GO\n"
-                                  "  SELECT 3 AS c;\n"
                                   "SELECT 'Köln' AS d\n"
                                   "go  \n"
+                                  "  SELECT 3 AS c;\n"
+                                  "SELECT * FROM no_such_table;\n"
+                                  "GO\n"
                                   "   \n"
                                   "GO\n"
                                   "SELECT 5 AS e; SELECT * FROM no_such_table_either\n"
