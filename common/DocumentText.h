@@ -11,3 +11,8 @@
 class QTextDocument;
 
 QString DocumentPlainText(const QTextDocument& document);
+
+// Turns text, in place, into the plain text a document holding it gives
+// back (as above): what a run of it reads when it is not put into an
+// editor first.
+void MakeDocumentPlainText(QString& text);

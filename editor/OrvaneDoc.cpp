@@ -1,6 +1,7 @@
 #include "editor/OrvaneDoc.h"
 
 #include "common/ConnectionCaption.h"
+#include "common/DocumentText.h"
 #include "common/FileHelpers.h"
 #include "editor/EditorHost.h"
 #include "editor/LongRunKeys.h"
@@ -151,7 +152,9 @@ void COrvaneDoc::SetTitle(const QString& lpszTitle)
     else
     {
         m_strTitleName = lpszTitle;
-        if (CQryView* view = GetQryView())
+        if (m_bHoldsText)
+            excerpt = m_heldText.left(16);
+        else if (CQryView* view = GetQryView())
         {
             CRichEditCtrl edit = view->GetRichEditCtrl();
             // The excerpt keeps 15 characters; the 16th tells it was longer.
@@ -191,6 +194,7 @@ BOOL COrvaneDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return FALSE;
+    DropHeldText();
     if (CQryView* view = GetQryView())
         view->SetTextFromProgram(QString(), false);
     m_bTitleMarked = 0;
@@ -242,7 +246,13 @@ BOOL COrvaneDoc::LoadFile(const QString& lpszPathName, COrvaneDoc* pDocument, BO
     }
     if (bRead && view)
     {
-        view->SetTextFromProgram(text, false);
+        if (CQryView::NobodySees())
+            pDocument->HoldText(std::move(text));
+        else
+        {
+            pDocument->DropHeldText();
+            view->SetTextFromProgram(text, false);
+        }
         pDocument->SetModifiedFlag(FALSE);
         pDocument->m_bCrLfFile = bCrLf;
         pDocument->RecordFile(lpszPathName);
@@ -251,6 +261,30 @@ BOOL COrvaneDoc::LoadFile(const QString& lpszPathName, COrvaneDoc* pDocument, BO
     if (!bRead)
         pDocument->ReportLoadFailure(error);
     return bRead && view ? TRUE : FALSE;
+}
+
+void COrvaneDoc::HoldText(QString text)
+{
+    // The editor keeps nothing of an earlier text.
+    if (CQryView* view = GetQryView(); view && !view->document()->isEmpty())
+        view->SetTextFromProgram(QString(), false);
+    MakeDocumentPlainText(text);
+    // Past the excerpt a title shows (15 characters and one that tells
+    // there are more), the text's end is never seen whole.
+    constexpr qsizetype kExcerptChars = 16;
+    qsizetype nEnd = text.size();
+    while (nEnd > 0 && text.at(nEnd - 1).isSpace())
+        --nEnd;
+    if (nEnd >= kExcerptChars)
+        text.truncate(nEnd);
+    m_heldText = std::move(text);
+    m_bHoldsText = true;
+}
+
+void COrvaneDoc::DropHeldText()
+{
+    m_heldText = QString();
+    m_bHoldsText = false;
 }
 
 void COrvaneDoc::StartSlicedLoad(const QString& path, CQryView* view)
@@ -296,6 +330,13 @@ void COrvaneDoc::OnFileRead(CSqlFileLoader::Result result)
         return;
     }
     m_bCrLfFile = result.bCrLf;
+    if (CQryView::NobodySees())
+    {
+        HoldText(std::move(result.text));
+        EndSlicedLoad(true);
+        return;
+    }
+    DropHeldText();
     view->EmptyTextForLoad();
     CRichEditCtrl edit = view->GetRichEditCtrl();
     edit.SetAppendDoneHandler([this](bool bComplete) { EndSlicedLoad(bComplete); });

@@ -21,6 +21,12 @@
 // (status, title, connection entries) once the whole text is in; a read
 // that fails on the thread is reported then, the editor keeps its text and
 // the document its former path.
+//
+// A window nobody sees (a run without a display, CQryView::NobodySees) never
+// shows its text: the document holds the file's text itself, as a run reads
+// it, and the editor stays empty. The editor's document would cost a block
+// for every line and the room its text grew into, and a run would read its
+// text out of it as one more copy.
 #pragma once
 
 #include "common/CommandIds.h"
@@ -68,6 +74,13 @@ public:
     // Completes a load under way at once: waits for the read and puts the
     // rest of the text in. FALSE when the load failed (reported).
     BOOL FinishLoading();
+    // Whether the document holds its file's text for a window nobody sees
+    // (see above), and that text: the file's as a run of the editor would
+    // read it (DocumentPlainText), without the white space that ends it
+    // when more than a title's excerpt is left (a run trims every batch, so
+    // a script that is one batch is run as this text, not a trimmed copy).
+    bool HoldsText() const { return m_bHoldsText; }
+    const QString& HeldText() const { return m_heldText; }
     // Writes the editor's text to the file (tabs as blanks when Options\Editor
     // "Save Tabs As Spaces" is set); FALSE when the write failed (reported).
     virtual BOOL OnSaveDocument(const QString& lpszPathName);
@@ -113,6 +126,10 @@ private:
     // Asks for a file name; empty when cancelled.
     QString AskSaveAsPath(const QString& proposed) const;
 
+    // Takes text as the file's for a window nobody sees, or lets go of a
+    // text held before.
+    void HoldText(QString text);
+    void DropHeldText();
     // The steps of a load in slices.
     void StartSlicedLoad(const QString& path, CQryView* view);
     void OnFileRead(CSqlFileLoader::Result result);
@@ -135,4 +152,6 @@ private:
     bool m_bLoadFailed = false;
     bool m_bCrLfBeforeLoad = false;
     QObject* m_pLoadWatch = nullptr;
+    QString m_heldText;
+    bool m_bHoldsText = false;
 };

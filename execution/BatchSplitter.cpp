@@ -72,8 +72,7 @@ const FoldingStarts& FoldingStartsTable()
 }
 
 // Whether a lane of a comparison's result is set.
-template <typename Lanes>
-bool AnyLane(Lanes lanes)
+template <typename Lanes> bool AnyLane(Lanes lanes)
 {
 #if defined(__SSE2__)
     return _mm_movemask_epi8(reinterpret_cast<__m128i>(lanes)) != 0;
@@ -156,14 +155,14 @@ bool ContainsIgnoringCase(QStringView text, QStringView word)
 }
 } // namespace
 
-std::deque<QString> SplitQueryBatches(const QString& text, const QString& separator,
-                                      const std::function<bool()>& isStopped)
+QueryBatchCuts CutQueryBatches(const QString& text, const QString& separator,
+                               const std::function<bool()>& isStopped)
 {
-    std::deque<QString> batches;
+    QueryBatchCuts cuts;
     if (separator.isEmpty() || !ContainsIgnoringCase(text, separator))
     {
-        batches.push_back(text);
-        return batches;
+        cuts.spans.push_back({0, text.size()});
+        return cuts;
     }
     const QChar* data = text.constData();
     const qsizetype size = text.size();
@@ -189,17 +188,37 @@ std::deque<QString> SplitQueryBatches(const QString& text, const QString& separa
         {
             linesToCheck = kLinesPerStopCheck;
             if (isStopped && isStopped())
-                return batches;
+                return cuts;
         }
         if (bSeparatorLine)
         {
-            batches.push_back(text.mid(batchStart, first - batchStart));
+            cuts.spans.push_back({batchStart, first - batchStart});
             batchStart = first + separatorSize;
         }
         if (lineEnd == size)
             break;
         lineStart = lineEnd + 1;
     }
-    batches.push_back(text.mid(batchStart) + FirstLineEnd(text));
+    cuts.spans.push_back({batchStart, size - batchStart});
+    cuts.lastLineEnd = FirstLineEnd(text);
+    return cuts;
+}
+
+QString QueryBatchCuts::BatchText(const QString& text, std::size_t index) const
+{
+    const QueryBatchSpan& span = spans[index];
+    QString batch = text.mid(span.start, span.length);
+    if (index + 1 == spans.size() && !lastLineEnd.isEmpty())
+        batch += lastLineEnd;
+    return batch;
+}
+
+std::deque<QString> SplitQueryBatches(const QString& text, const QString& separator,
+                                      const std::function<bool()>& isStopped)
+{
+    const QueryBatchCuts cuts = CutQueryBatches(text, separator, isStopped);
+    std::deque<QString> batches;
+    for (std::size_t i = 0; i < cuts.spans.size(); ++i)
+        batches.push_back(cuts.BatchText(text, i));
     return batches;
 }

@@ -14,6 +14,10 @@
 // read once from start to end. Any thread may call it; it throws only what
 // allocating the batches throws (std::bad_alloc).
 //
+// CutQueryBatches finds the same batches as places in the text, so a run
+// reads each batch from its one text when the batch is due (CPendingBatches)
+// instead of holding the script a second time as batches.
+//
 // SplitQueryBatchesThreadProc is the body of the window's splitter thread
 // (kept in CChildFrame::m_pQueryThread while it runs). It reads the
 // window's query text, separator and stop flag, fills the window's queue of
@@ -27,10 +31,34 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 
 class CChildFrame;
+
+// Where one batch lies in the text it was cut from.
+struct QueryBatchSpan
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+
+// The batches of a text as places in it.
+struct QueryBatchCuts
+{
+    std::deque<QueryBatchSpan> spans;
+    // What the last batch gets beyond its place: the text's line end when
+    // separator lines cut the whole text, else nothing.
+    QString lastLineEnd;
+
+    // Batch index of text, the text these cuts were made in.
+    QString BatchText(const QString& text, std::size_t index) const;
+};
+
+// The batches of text as SplitQueryBatches gives them, as places in text.
+QueryBatchCuts CutQueryBatches(const QString& text, const QString& separator,
+                               const std::function<bool()>& isStopped = {});
 
 // The batches of text cut at its separator lines, in text order. isStopped,
 // when given, is asked between lines; once it answers true the batches

@@ -680,6 +680,8 @@ public:
     void OnExecuteQuery();
     void OnUpdateExecuteQuery(CCmdUI* pCmdUI);
     void GetQueryText(QString& text);
+    // The editor, or the document for a window nobody sees, holds text to run.
+    bool HasQueryText() const;
     BOOL ExecuteBatch(const QString& batch);
     BOOL StartBatchWorker(const ADODB::RecordsetPtr& recordset,
                           const ADODB::ConnectionPtr& connection,

@@ -116,9 +116,18 @@ void CChildFrame::SizeNewGridColumns(CMSHFlexGrid* pGrid)
     }
 }
 
+bool CChildFrame::HasQueryText() const
+{
+    if (!m_pQryView)
+        return false;
+    const COrvaneDoc* pDoc = m_pQryView->GetDocument();
+    return pDoc && pDoc->HoldsText() ? !pDoc->HeldText().isEmpty()
+                                     : !m_pQryView->document()->isEmpty();
+}
+
 BOOL CChildFrame::CanExecuteQuery()
 {
-    const bool bHasText = m_pQryView && !m_pQryView->document()->isEmpty();
+    const bool bHasText = HasQueryText();
     if (!m_bDisconnected || !bHasText || m_bRunning || m_bFindInFilesMode || m_bPreviewMode)
         return TRUE;
     CWaitCursor wait;
@@ -146,7 +155,7 @@ void CChildFrame::OnExecuteQuery()
 // A disconnected window may execute: the run reconnects it first.
 void CChildFrame::OnUpdateExecuteQuery(CCmdUI* pCmdUI)
 {
-    const bool bHasText = m_pQryView && !m_pQryView->document()->isEmpty();
+    const bool bHasText = HasQueryText();
     pCmdUI->Enable(bHasText && !m_bRunning && !m_bFindInFilesMode && !m_bPreviewMode &&
                    (m_bDisconnected || m_nConnectionState == 1));
 }
@@ -162,7 +171,16 @@ void CChildFrame::GetQueryText(QString& text)
     }
     // A file still loading runs whole.
     if (COrvaneDoc* pDoc = m_pQryView->GetDocument())
+    {
         pDoc->FinishLoading();
+        // Nobody sees the window: the run takes the text the document
+        // holds, shared, not copied.
+        if (pDoc->HoldsText())
+        {
+            text = pDoc->HeldText();
+            return;
+        }
+    }
     const QTextCursor cursor = m_pQryView->textCursor();
     // The text as it runs: a long line shown cut is read whole, and the
     // batch's places in the editor are indexes of that text.
@@ -362,7 +380,11 @@ bool CChildFrame::ReadLongTextInSlices(bool bSplit)
     if (m_pQryView && !m_pQryView->textCursor().hasSelection())
     {
         if (COrvaneDoc* pDoc = m_pQryView->GetDocument())
+        {
             pDoc->FinishLoading();
+            if (pDoc->HoldsText())
+                return false;
+        }
         if (m_pQryView->document()->characterCount() > kSlicedQueryText)
         {
             // Until the text is read a cancel stops the run the way it

@@ -64,18 +64,25 @@ void CChildFrame::LocateBatchInEditor()
         QString firstLine = m_strBatchText.left(nLineEnd);
         while (!firstLine.isEmpty() && firstLine.back().isSpace())
             firstLine.chop(1);
-        // Found through the control, which reads a long line shown cut
-        // whole; places are indexes of the text as it runs.
-        const CRichEditCtrl edit = m_pQryView->GetRichEditCtrl();
-        const long nFound =
-            firstLine.isEmpty()
-                ? -1
-                : edit.FindText(FR_DOWN | FR_MATCHCASE,
-                                PositionFromTextIndex(edit, std::max(m_nEditorSearchPos, 0)), -1,
-                                firstLine);
+        // A window nobody sees holds its text in the document, at the
+        // positions the editor would give it. Otherwise it is found through
+        // the control, which reads a long line shown cut whole; places are
+        // indexes of the text as it runs.
+        const COrvaneDoc* pDoc = m_pQryView->GetDocument();
+        const int nFrom = std::max(m_nEditorSearchPos, 0);
+        qsizetype nFound = -1;
+        if (!firstLine.isEmpty() && pDoc && pDoc->HoldsText())
+            nFound = pDoc->HeldText().indexOf(firstLine, nFrom);
+        else if (!firstLine.isEmpty())
+        {
+            const CRichEditCtrl edit = m_pQryView->GetRichEditCtrl();
+            const long nAt = edit.FindText(FR_DOWN | FR_MATCHCASE,
+                                           PositionFromTextIndex(edit, nFrom), -1, firstLine);
+            nFound = nAt < 0 ? -1 : TextIndexFromPosition(edit, nAt);
+        }
         if (nFound >= 0)
         {
-            nPosition = static_cast<int>(TextIndexFromPosition(edit, nFound));
+            nPosition = static_cast<int>(nFound);
             // Its length with each CR LF one character, counted rather than
             // replaced (a copy of a long batch), and not even searched for
             // in a batch without a CR.

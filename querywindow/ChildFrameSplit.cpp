@@ -59,12 +59,11 @@ void SplitQueryBatchesThreadProc(CChildFrame* pFrame)
     try
     {
         ClearPendingBatches(pFrame);
-        frame.m_pendingBatches = SplitQueryBatches(frame.m_strQueryText, frame.m_strBatchSeparator,
-                                                   [&frame] { return frame.m_bStop != 0; });
+        frame.m_pendingBatches.Cut(frame.m_strQueryText, frame.m_strBatchSeparator,
+                                   [&frame] { return frame.m_bStop != 0; });
         if (!frame.m_bStop && !frame.m_pendingBatches.empty())
         {
-            QString first = std::move(frame.m_pendingBatches.front());
-            frame.m_pendingBatches.pop_front();
+            QString first = frame.m_pendingBatches.TakeFront();
             if (!frame.m_bStop)
             {
                 // From here on the queue belongs to the window's thread.
@@ -167,8 +166,7 @@ BOOL CChildFrame::PopNextBatch(QString& batch)
         ClearPendingBatches(this);
         return FALSE;
     }
-    batch = std::move(m_pendingBatches.front());
-    m_pendingBatches.pop_front();
+    batch = m_pendingBatches.TakeFront();
     return TRUE;
 }
 

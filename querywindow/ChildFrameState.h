@@ -19,6 +19,7 @@
 #pragma once
 
 #include "common/OutputText.h"
+#include "execution/PendingBatches.h"
 #include "execution/WorkerParams.h"
 #include "platform/ui/ReBar.h"
 #include "platform/ui/WinTypes.h"
@@ -135,7 +136,7 @@ struct CChildFrameState
     int m_bAutoCommitDefault = 1;
     int m_bTransactionsSupported = 0;
     int m_bDisplayDbmsNameVersion = 0;
-    std::deque<QString> m_pendingBatches;
+    CPendingBatches m_pendingBatches;
     std::list<std::pair<QString, int>> m_errorBatches; // tag text, editor position
     std::list<std::pair<QString, int>> m_fileTags;     // result prefix, position
     int m_nErrorBatchCount = 0;

@@ -7,7 +7,7 @@
 //      every row afterwards;
 //   -i of one-line scripts of 50 and 200 MB (one SELECT of the length of a
 //      literal that fills the line), saved to a CSV file;
-//   with --only s, the -e scripts on a SQLite file instead, beside the
+//   with s in --only, the -e scripts on a SQLite file as well, beside the
 //      sqlite3 shell reading the same file (sqlite3 -bail db ".read file");
 //      both without a sync at each commit (the driver's SyncPragma=OFF,
 //      the shell's PRAGMA synchronous=OFF), which would otherwise make the
@@ -18,19 +18,25 @@
 // from /proc: "first" is the sample half a second in (the program loaded,
 // its script hardly read), "last" the last sample before it ended, "peak" the
 // kernel's high-water mark (wait4's ru_maxrss). Wall time and the client's
-// own processor time (user + system) are printed beside.
+// own processor time (user + system) are printed beside, and the machine's
+// load average (one minute) as the run ended; each script's size in MB
+// heads its runs.
 //
-//   build/bench/bench_unattended [--program PATH] [--statements N,N,...]
-//                                [--mb N,N,...] [--only e|i|s]
+//   build/bench/bench_unattended [--program PATH] [--before PATH]
+//                                [--statements N,N,...] [--mb N,N,...]
+//                                [--only e|i|s[,...]]
 //
-// --program runs another build of the program (to set the program before a
-// change beside it after); the default is the one built with this bench.
+// --program runs another build of the program; the default is the one built
+// with this bench. --before runs a second build beside it on each script,
+// in the same minutes ("before" rows), to set a program before a change
+// beside it after.
 #include "bench/fetch/PgServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -133,11 +139,27 @@ RunFigures Measure(const QString& program, const QStringList& arguments,
     return figures;
 }
 
+// The one-minute load average of the machine.
+double LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
 void Print(const char* who, const QString& what, const RunFigures& f)
 {
-    std::printf("%-8s %-26s %6.1f %6.1f  %7.1f %8.1f %7.1f   exit %d\n", who, qPrintable(what),
-                f.wallSeconds, f.cpuSeconds, f.firstKb / 1024.0, f.peakKb / 1024.0,
-                f.lastKb / 1024.0, f.status);
+    std::printf("%-8s %-30s %6.1f %6.1f  %7.1f %8.1f %7.1f  %5.1f   exit %d\n", who,
+                qPrintable(what), f.wallSeconds, f.cpuSeconds, f.firstKb / 1024.0,
+                f.peakKb / 1024.0, f.lastKb / 1024.0, LoadAverage(), f.status);
+    std::fflush(stdout);
+}
+
+void PrintFileSize(const QString& file)
+{
+    std::printf("  %s: %.1f MB\n", qPrintable(QFileInfo(file).fileName()),
+                QFileInfo(file).size() / 1e6);
     std::fflush(stdout);
 }
 
@@ -182,7 +204,13 @@ int main(int argc, char** argv)
     const QList<int> statementCounts =
         Numbers(option("--statements", QStringLiteral("20000,100000,1000000")));
     const QList<int> megabytes = Numbers(option("--mb", QStringLiteral("50,200")));
-    const QString only = option("--only", QString());
+    const QString before = option("--before", QString());
+    const QStringList only = option("--only", QStringLiteral("e,i")).split(u',');
+    // The programs measured on each script: the one before a change first.
+    QList<std::pair<const char*, QString>> programs;
+    if (!before.isEmpty())
+        programs.append({"before", before});
+    programs.append({"program", program});
     const QString psqlPath = QStandardPaths::findExecutable(QStringLiteral("psql"));
 
     QTemporaryDir temp;
@@ -217,48 +245,56 @@ int main(int argc, char** argv)
     PsqlValue(server, QStringLiteral("CREATE TABLE s (i int, t text)"));
 
     std::printf("program: %s\n", qPrintable(program));
-    std::printf("%-8s %-26s %6s %6s  %7s %8s %7s   (MB of resident memory)\n", "who", "run",
-                "wall s", "cpu s", "first", "peak", "last");
+    if (!before.isEmpty())
+        std::printf("before:  %s\n", qPrintable(before));
+    std::printf("%-8s %-30s %6s %6s  %7s %8s %7s  %5s   (MB of resident memory)\n", "who", "run",
+                "wall s", "cpu s", "first", "peak", "last", "load");
     bool bAllOk = true;
-    if (only.isEmpty() || only == QLatin1String("e"))
+    auto writeInserts = [](const QString& file, int count)
+    {
+        WriteFile(file,
+                  [count](QFile& out)
+                  {
+                      QByteArray block;
+                      for (int i = 0; i < count; ++i)
+                      {
+                          block += "insert into s values (" + QByteArray::number(i) + ", 'row " +
+                                   QByteArray::number(i) + "');\n";
+                          if (block.size() > (1 << 20))
+                          {
+                              out.write(block);
+                              block.clear();
+                          }
+                      }
+                      out.write(block);
+                  });
+        PrintFileSize(file);
+    };
+    auto checkRows = [&bAllOk](const QString& rows, int count)
+    {
+        if (rows == QString::number(count))
+            return;
+        std::printf("  the table holds %s rows, not %d\n", qPrintable(rows), count);
+        bAllOk = false;
+    };
+    if (only.contains(QLatin1String("e")))
         for (const int count : statementCounts)
         {
             const QString file = work + QStringLiteral("/st%1.sql").arg(count);
-            WriteFile(file,
-                      [count](QFile& out)
-                      {
-                          QByteArray block;
-                          for (int i = 0; i < count; ++i)
-                          {
-                              block += "insert into s values (" + QByteArray::number(i) +
-                                       ", 'row " + QByteArray::number(i) + "');\n";
-                              if (block.size() > (1 << 20))
-                              {
-                                  out.write(block);
-                                  block.clear();
-                              }
-                          }
-                          out.write(block);
-                      });
+            writeInserts(file, count);
             const QString what = QStringLiteral("-e, %1 statements").arg(count);
-            for (const char* who : {"program", "psql -f"})
+            for (const auto& [who, path] : programs)
             {
                 PsqlValue(server, QStringLiteral("TRUNCATE s"));
-                const bool bProgram = who[0] == 'p' && who[1] == 'r';
-                const RunFigures f =
-                    bProgram
-                        ? Measure(program,
-                                  {QStringLiteral("-c"), connection, QStringLiteral("-e"), file},
-                                  environment, work)
-                        : Measure(psqlPath, psqlArguments + QStringList{file}, environment, work);
-                Print(who, what, f);
-                const QString rows = PsqlValue(server, QStringLiteral("SELECT count(*) FROM s"));
-                if (rows != QString::number(count))
-                {
-                    std::printf("  the table holds %s rows, not %d\n", qPrintable(rows), count);
-                    bAllOk = false;
-                }
+                Print(who, what,
+                      Measure(path, {QStringLiteral("-c"), connection, QStringLiteral("-e"), file},
+                              environment, work));
+                checkRows(PsqlValue(server, QStringLiteral("SELECT count(*) FROM s")), count);
             }
+            PsqlValue(server, QStringLiteral("TRUNCATE s"));
+            Print("psql -f", what,
+                  Measure(psqlPath, psqlArguments + QStringList{file}, environment, work));
+            checkRows(PsqlValue(server, QStringLiteral("SELECT count(*) FROM s")), count);
             QFile::remove(file);
         }
     // The same scripts on SQLite, beside the sqlite3 shell reading the file.
@@ -270,59 +306,42 @@ int main(int argc, char** argv)
         shell.waitForFinished(-1);
         return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
     };
-    if (only == QLatin1String("s") && !sqlite3Path.isEmpty())
+    if (only.contains(QLatin1String("s")) && !sqlite3Path.isEmpty())
         for (const int count : statementCounts)
         {
             const QString file = work + QStringLiteral("/st%1.sql").arg(count);
-            WriteFile(file,
-                      [count](QFile& out)
-                      {
-                          QByteArray block;
-                          for (int i = 0; i < count; ++i)
-                          {
-                              block += "insert into s values (" + QByteArray::number(i) +
-                                       ", 'row " + QByteArray::number(i) + "');\n";
-                              if (block.size() > (1 << 20))
-                              {
-                                  out.write(block);
-                                  block.clear();
-                              }
-                          }
-                          out.write(block);
-                      });
+            writeInserts(file, count);
             const QString what = QStringLiteral("-e, %1 statements, SQLite").arg(count);
             const QString database = work + QStringLiteral("/s.db");
-            for (const char* who : {"program", "sqlite3"})
+            auto emptyDatabase = [&]
             {
                 QFile::remove(database);
                 sqliteValue(database, QStringLiteral("CREATE TABLE s (i int, t text)"));
-                const bool bProgram = who[0] == 'p';
-                const QString sqliteConnection =
-                    QStringLiteral(
-                        "Provider=MSDASQL;Extended Properties=\"Driver=SQLite3;Database=%1;"
-                        "SyncPragma=OFF\"")
-                        .arg(database);
-                const RunFigures f =
-                    bProgram ? Measure(program,
-                                       {QStringLiteral("-c"), sqliteConnection,
-                                        QStringLiteral("-e"), file},
-                                       environment, work)
-                             : Measure(sqlite3Path,
-                                       {QStringLiteral("-bail"), QStringLiteral("-cmd"),
-                                        QStringLiteral("PRAGMA synchronous=OFF"), database,
-                                        QStringLiteral(".read %1").arg(file)},
-                                       environment, work);
-                Print(who, what, f);
-                const QString rows = sqliteValue(database, QStringLiteral("SELECT count(*) FROM s"));
-                if (rows != QString::number(count))
-                {
-                    std::printf("  the table holds %s rows, not %d\n", qPrintable(rows), count);
-                    bAllOk = false;
-                }
+            };
+            const QString sqliteConnection =
+                QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver=SQLite3;Database=%1;"
+                               "SyncPragma=OFF\"")
+                    .arg(database);
+            for (const auto& [who, path] : programs)
+            {
+                emptyDatabase();
+                Print(who, what,
+                      Measure(path,
+                              {QStringLiteral("-c"), sqliteConnection, QStringLiteral("-e"), file},
+                              environment, work));
+                checkRows(sqliteValue(database, QStringLiteral("SELECT count(*) FROM s")), count);
             }
+            emptyDatabase();
+            Print("sqlite3", what,
+                  Measure(sqlite3Path,
+                          {QStringLiteral("-bail"), QStringLiteral("-cmd"),
+                           QStringLiteral("PRAGMA synchronous=OFF"), database,
+                           QStringLiteral(".read %1").arg(file)},
+                          environment, work));
+            checkRows(sqliteValue(database, QStringLiteral("SELECT count(*) FROM s")), count);
             QFile::remove(file);
         }
-    if (only.isEmpty() || only == QLatin1String("i"))
+    if (only.contains(QLatin1String("i")))
         for (const int mb : megabytes)
         {
             const QString file = work + QStringLiteral("/line%1.sql").arg(mb);
@@ -336,21 +355,26 @@ int main(int argc, char** argv)
                               out.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
                           out.write("') as n;");
                       });
+            PrintFileSize(file);
             const QString what = QStringLiteral("-i, one line of %1 MB").arg(mb);
             const QString output = work + QStringLiteral("/out.csv");
-            const RunFigures p = Measure(program,
-                                         {QStringLiteral("-c"), connection, QStringLiteral("-i"),
-                                          file, QStringLiteral("-o"), output},
-                                         environment, work);
-            Print("program", what, p);
-            QFile csv(output);
-            const QByteArray saved = csv.open(QIODevice::ReadOnly) ? csv.readAll() : QByteArray();
-            if (!saved.contains(QByteArray::number(nLiteral)))
+            for (const auto& [who, path] : programs)
             {
-                std::printf("  the output holds no length %lld\n", nLiteral);
-                bAllOk = false;
+                Print(who, what,
+                      Measure(path,
+                              {QStringLiteral("-c"), connection, QStringLiteral("-i"), file,
+                               QStringLiteral("-o"), output},
+                              environment, work));
+                QFile csv(output);
+                const QByteArray saved =
+                    csv.open(QIODevice::ReadOnly) ? csv.readAll() : QByteArray();
+                if (!saved.contains(QByteArray::number(nLiteral)))
+                {
+                    std::printf("  the output holds no length %lld\n", nLiteral);
+                    bAllOk = false;
+                }
+                QFile::remove(output);
             }
-            QFile::remove(output);
             Print("psql -f", what,
                   Measure(psqlPath, psqlArguments + QStringList{file}, environment, work));
             QFile::remove(file);

@@ -1,7 +1,8 @@
 // In a run without a display nobody sees an editor: no line of its text is
 // laid out (the layout of a line costs tens of bytes a character), neither
-// by the window's sizing and painting nor by the caret, a text read back or
-// the title, while the text it holds and reads back stays the file's.
+// by the window's sizing and painting nor by the caret or the title, and
+// the file's text is held by the document as a run reads it, not by the
+// editor, whose document would cost a block for every line.
 #include "querywindow/ChildFrame.h"
 #include "tests/editor/EditorTestFixtures.h"
 
@@ -52,10 +53,14 @@ TEST_F(UnseenEditorTest, AScriptIsHeldWithoutLayingOutALine)
         const char* name;
         const char* file;
         QByteArray bytes;
+        // Whether the white space that ends the file is kept: only where
+        // the title's excerpt (16 characters) would show it.
+        bool bEndKept;
     } cases[] = {
-        {"one line of 2 MB, loaded in slices", "line.sql", longLine},
-        {"20,000 lines with CR LF, loaded in slices", "lines.sql", manyLines},
-        {"a short script, loaded at once", "short.sql", "select 1;\nselect 2;\n"},
+        {"one line of 2 MB, loaded in slices", "line.sql", longLine, false},
+        {"20,000 lines with CR LF, loaded in slices", "lines.sql", manyLines, false},
+        {"a short script, loaded at once", "short.sql", "select 1;\nselect 2;\n", false},
+        {"a script within the excerpt", "tiny.sql", "select 1;\n", true},
     };
     for (const auto& c : cases)
     {
@@ -82,8 +87,10 @@ TEST_F(UnseenEditorTest, AScriptIsHeldWithoutLayingOutALine)
         Settle();
         QString expected = QString::fromUtf8(c.bytes);
         expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        EXPECT_TRUE(edit.GetWindowText() == expected);
-        EXPECT_EQ(edit.GetTextRange(0, 6), expected.left(6));
+        ASSERT_TRUE(pDoc->HoldsText());
+        EXPECT_TRUE(pDoc->HeldText() == (c.bEndKept ? expected : expected.trimmed()));
+        EXPECT_TRUE(edit.GetWindowText().isEmpty());
+        EXPECT_EQ(view->document()->blockCount(), 1);
         EXPECT_TRUE(pDoc->GetTitle().contains(QString::fromLatin1(c.file) + QStringLiteral(" - (") +
                                               expected.left(6)))
             << pDoc->GetTitle().toStdString();

@@ -2,6 +2,7 @@
 // what each batch keeps of its line ends and white space, and agreement
 // with the rule written the slow, literal way on random scripts.
 #include "execution/BatchSplitter.h"
+#include "execution/PendingBatches.h"
 
 #include <gtest/gtest.h>
 
@@ -301,4 +302,57 @@ TEST(BatchSplitterTest, ALongTextWithoutSeparatorLinesIsStillAskedWhetherToStop)
     EXPECT_EQ(nQuestions, 1);
     EXPECT_TRUE(batches.empty());
 }
+// The queue a run takes its batches from reads each one from the run's one
+// text when it is taken: the batches come out as the splitter cuts them
+// (the last with the text's line end), a script that is one batch comes out
+// as the text itself rather than a copy, and taking the last one lets go of
+// the text. Batches given as texts come out as given.
+TEST(BatchSplitterTest, TheRunsQueueReadsEachBatchFromTheOneText)
+{
+    auto takeAll = [](CPendingBatches& queue)
+    {
+        std::vector<QString> taken;
+        while (!queue.empty())
+        {
+            const std::size_t nLeft = queue.size();
+            taken.push_back(queue.TakeFront());
+            EXPECT_EQ(queue.size(), nLeft - 1);
+        }
+        return taken;
+    };
+    for (const SplitCase& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<QString> expected;
+        for (const char* batch : c.batches)
+            expected.push_back(QString::fromUtf8(batch));
+        CPendingBatches queue;
+        queue.Cut(QString::fromUtf8(c.text), QString::fromUtf8(c.separator));
+        EXPECT_EQ(takeAll(queue), expected);
+    }
+    QString script = QString::fromLatin1("select 1\nselect 2\n");
+    {
+        CPendingBatches queue;
+        queue.Cut(script, QStringLiteral("GO"));
+        ASSERT_EQ(queue.size(), 1u);
+        const QString only = queue.TakeFront();
+        EXPECT_EQ(only.constData(), script.constData());
+        EXPECT_TRUE(queue.empty());
+    }
+    // Nothing holds the text any more: writing to it copies nothing.
+    const QChar* before = script.constData();
+    script[0] = u'S';
+    EXPECT_EQ(script.constData(), before);
+    CPendingBatches given = {QStringLiteral("a"), QString(), QStringLiteral("bc")};
+    EXPECT_EQ(takeAll(given),
+              (std::vector<QString>{QStringLiteral("a"), QString(), QStringLiteral("bc")}));
+    // A stopped cut keeps the batches found before the stop, as they are.
+    CPendingBatches stopped;
+    int nAnswers = 0;
+    stopped.Cut(QStringLiteral("a\nGO\nb\nGO\nc\nGO\nd"), QStringLiteral("GO"),
+                [&] { return nAnswers++ >= 2; });
+    EXPECT_EQ(takeAll(stopped),
+              (std::vector<QString>{QStringLiteral("a\n"), QStringLiteral("\nb\n")}));
+}
+
 } // namespace
