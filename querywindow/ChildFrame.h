@@ -572,10 +572,21 @@ public:
     // goes with it).
     void StopAndJoinThreads();
     // At the end of the window's destruction: when a thread outlived the
-    // bound, the frame leaves its sub-window and is deleted on this thread
-    // once the last such thread has ended.
+    // bound, or the window holds many grids, the frame leaves its
+    // sub-window (the user sees it go at once) and is deleted on this
+    // thread once the last such thread has ended and its grids are gone.
     void KeepUntilThreadsEnd();
     static constexpr int kThreadStopBoundMs = 1000;
+    // Deletes the window's grids a few milliseconds of the event loop's
+    // turn at a time, then the frame: thousands of grids deleted at once
+    // stop the loop for seconds. Called once the frame has left its
+    // sub-window and no thread of it runs.
+    void TakeGridsDownThenDelete();
+    // Grids a window deletes with itself at once; more go a slice at a time.
+    static constexpr std::size_t kGridsDeletedAtOnce = 64;
+    // The window's thread's time a slice of that deletion takes at most (at
+    // least one grid goes a slice); a test sets it to 0 to see the slices.
+    static inline int s_nGridSliceMs = 8;
     // A stand-in for the wait for one thread's end in StopThreadsWithin,
     // for tests: when set it is asked, with the time the thread is given,
     // instead of waiting, and the thread counts as outliving the bound

@@ -9,7 +9,9 @@
 // sub-window (so the window is gone for the user) and is deleted on the
 // user-interface thread once the last such thread has ended. Its connection
 // is then released, not closed, so the session ends when the thread drops
-// its own reference. Everything here runs on the user-interface thread
+// its own reference. A window of many grids leaves its sub-window the same
+// way and deletes its grids a slice at a time before the object goes.
+// Everything here runs on the user-interface thread
 // except the joiners below, which only join and post.
 #include "querywindow/ChildFrame.h"
 
@@ -23,11 +25,16 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "querywindow/ProgramHost.h"
+#include "results/MSHFlexGrid.h"
+#include "results/ResultView.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -207,29 +214,37 @@ BOOL CChildFrame::StopThreadsWithin(BOOL bReleaseSends)
 
 void CChildFrame::KeepUntilThreadsEnd()
 {
-    auto found = LateThreads().find(this);
-    if (found == LateThreads().end())
-        return;
     std::vector<std::shared_ptr<ThreadEnding>> endings;
-    for (const auto& ending : found->second)
+    if (auto found = LateThreads().find(this); found != LateThreads().end())
     {
-        std::lock_guard lock(ending->mutex);
-        if (!ending->bEnded)
-            endings.push_back(ending);
+        for (const auto& ending : found->second)
+        {
+            std::lock_guard lock(ending->mutex);
+            if (!ending->bEnded)
+                endings.push_back(ending);
+        }
+        LateThreads().erase(found);
     }
-    LateThreads().erase(found);
-    if (endings.empty())
+    const bool bManyGrids = m_gridList.size() > kGridsDeletedAtOnce;
+    if (endings.empty() && !bManyGrids)
         return;
 
     // Out of the sub-window, which is deleted soon, and deaf to the delete
-    // the window's destruction has asked for; the last thread's end deletes
-    // the object instead.
+    // the window's destruction has asked for; the last thread's end, or the
+    // last grid's, deletes the object instead.
     if (QMdiSubWindow* subWindow = GetMDISubWindow())
         subWindow->setWidget(nullptr);
     hide();
     setParent(nullptr);
     installEventFilter(new CDeferredDeleteBlocker(this));
+    if (endings.empty())
+    {
+        TakeGridsDownThenDelete();
+        return;
+    }
 
+    // The grids wait for the threads: a late worker may still write the
+    // grid it fills.
     auto remaining = std::make_shared<std::atomic<int>>(static_cast<int>(endings.size()));
     CChildFrame* frame = this;
     auto deleteWhenLast = [remaining, frame]
@@ -237,7 +252,7 @@ void CChildFrame::KeepUntilThreadsEnd()
         if (remaining->fetch_sub(1) != 1)
             return;
         if (QCoreApplication* app = QCoreApplication::instance())
-            ui::PostCall(app, [frame] { delete frame; });
+            ui::PostCall(app, [frame] { frame->TakeGridsDownThenDelete(); });
     };
     for (const auto& ending : endings)
     {
@@ -251,6 +266,56 @@ void CChildFrame::KeepUntilThreadsEnd()
         if (bEnded)
             deleteWhenLast();
     }
+}
+
+void CChildFrame::TakeGridsDownThenDelete()
+{
+    std::vector<QPointer<CMSHFlexGrid>> grids;
+    if (m_gridList.size() > kGridsDeletedAtOnce)
+    {
+        // The frame is hidden: nothing is drawn (turning updates off would
+        // walk every widget of every grid once more).
+        if (m_pResultView)
+        {
+            m_pResultView->ResetFindState();
+            m_pResultView->m_pGrid = nullptr;
+        }
+        grids.reserve(m_gridList.size());
+        for (CMSHFlexGrid* pGrid : m_gridList)
+            grids.emplace_back(pGrid);
+        m_gridList.clear();
+        CWindowLock lock(*this);
+        m_nResultGrids = 0;
+    }
+    CChildFrame* frame = this;
+    const auto deleteFrame = [frame]
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            ui::PostCall(app, [frame] { delete frame; });
+    };
+    if (grids.empty())
+    {
+        deleteFrame();
+        return;
+    }
+    // The grids go first to last, the order the pane made them in, so each
+    // is found at the front of the pane's children.
+    auto* slices = new QTimer(this);
+    slices->setInterval(0);
+    connect(slices, &QTimer::timeout, this,
+            [slices, deleteFrame, grids = std::move(grids), next = std::size_t(0)]() mutable
+            {
+                QElapsedTimer slice;
+                slice.start();
+                do
+                    delete grids[next++].data();
+                while (next < grids.size() && slice.elapsed() < s_nGridSliceMs);
+                if (next < grids.size())
+                    return;
+                slices->stop();
+                deleteFrame();
+            });
+    slices->start();
 }
 
 void CChildFrame::BeginCleanup(bool destroying)

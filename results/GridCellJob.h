@@ -8,6 +8,8 @@
 
 #include "results/GridJob.h"
 
+#include <QString>
+
 #include <functional>
 
 class CResultView;
@@ -24,18 +26,27 @@ class CCellCounter
 public:
     explicit CCellCounter(CGridJob::Context& context) : m_context(context) {}
 
-    // One more cell read; throws CellWorkStopped when the work is to stop.
-    void Count();
+    // One more cell read, costing nCost cells (a long cell's whole text
+    // costs as many as it has characters for, CellCostOf); throws
+    // CellWorkStopped when the work is to stop.
+    void Count(long nCost = 1);
 
 private:
     CGridJob::Context& m_context;
-    long m_nCells = 0;
+    long m_nUncounted = 0;
 };
 
 // The cells of the range (none when it is empty).
 long CellsOf(const GridRange& range);
 
-// Runs work over nCells cells of the view's grid. True when it ran to its
+// What reading a cell of text costs, in cells: one, and one more for every
+// 64 characters of a long text (copying and converting a text of 100 MB
+// takes the time of over a million short cells).
+long CellCostOf(const QString& text);
+
+// Runs work over nCells cells of the view's grid (and, when nCells is not
+// zero, the cost of the long texts the grid keeps, which the work may read
+// whole). True when it ran to its
 // end; false when the user stopped it (CellWorkStopped), or the view or its
 // grid went meanwhile: what it made is then to be dropped. Rethrows what
 // the work threw.

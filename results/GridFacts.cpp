@@ -17,7 +17,15 @@ GridColumnKinds CGridFacts::ColumnKinds() const
 void CGridFacts::KeepLongText(const QString& key, const QString& text)
 {
     std::lock_guard lock(m_mutex);
-    m_longTexts[key] = text;
+    QString& kept = m_longTexts[key];
+    m_nLongTextCharacters += text.size() - kept.size();
+    kept = text;
+}
+
+qsizetype CGridFacts::LongTextCharacters() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nLongTextCharacters;
 }
 
 QString CGridFacts::LongText(const QString& key, const QString& fallback) const

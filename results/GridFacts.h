@@ -40,6 +40,8 @@ public:
     QString LongText(const QString& key, const QString& fallback) const;
     // Every long text kept, by key.
     std::map<QString, QString> LongTexts() const;
+    // The characters of all long texts kept.
+    qsizetype LongTextCharacters() const;
 
     // Non-zero while the grid holds data rows: -1 for a new grid, 0 for the
     // placeholder grid of an empty result.
@@ -50,5 +52,6 @@ private:
     mutable std::mutex m_mutex;
     GridColumnKinds m_columnKinds;
     std::map<QString, QString> m_longTexts;
+    qsizetype m_nLongTextCharacters = 0;
     int m_nHasRows = -1;
 };

@@ -192,8 +192,9 @@ int CResultView::CopyGridText()
             const QString shown = pGrid->GetControl()->GetTextMatrix(row, col);
             if (row == 0)
                 return shown;
-            counter.Count();
-            return cells.Text(shown, col);
+            QString text = cells.Text(shown, col);
+            counter.Count(CellCostOf(text));
+            return text;
         };
         text = PrepareClipboardText(
             BuildGridCopyText(mode, range, cellText, quotePrefix, quoteSuffix));

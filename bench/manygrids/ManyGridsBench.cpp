@@ -11,17 +11,23 @@
 // while it ran (the peak is reset before each mode) and resident after the
 // close.
 //
+// --close key closes the window as a user most often does instead: Ctrl+F4
+// pressed in the window (the key goes to the focused pane, through the
+// shortcuts of the program's windows as a real key press does).
+//
 // --peer OTHER/bench_manygrids runs another build's copy of this program
 // (the program as it was) in the same run, before this one's modes, and
 // prints its lines beside these: before and after under the same load.
 //
-// Usage: bench_manygrids [--statements N] [--modes text,grid] [--peer PROGRAM]
-#include "bench/QueryWindowBench.h"
+// Usage: bench_manygrids [--statements N] [--modes text,grid] [--close menu|key]
+//                        [--peer PROGRAM]
 #include "bench/BenchTable.h"
+#include "bench/QueryWindowBench.h"
 #include "editor/QryView.h"
 #include "platform/ui/Commands.h"
 #include "results/ResultView.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/KeyPress.h"
 
 #include <QAction>
 #include <QFile>
@@ -57,7 +63,7 @@ void ResetPeak()
 struct Figures
 {
     double seconds = 0, p50 = 0, p99 = 0, max = 0, ownP99 = 0, ownMax = 0;
-    double closeP99 = 0, closeMax = 0;
+    double closeP99 = 0, closeMax = 0, closeOwnMax = 0;
     double beforeMb = 0, peakMb = 0, afterMb = 0;
     int stops = 0;
     long resultSets = 0;
@@ -109,8 +115,8 @@ long ResultSets(CChildFrame& window, bool bText)
     return long(pane.GetWindowText().count(QStringLiteral("\n-\n")));
 }
 
-bool RunMode(bench::QueryWindowHost& host, bool bText, long statements, Figures& f,
-             QString& error)
+bool RunMode(bench::QueryWindowHost& host, bool bText, long statements, bool bCloseByKey,
+             Figures& f, QString& error)
 {
     bench::RunLoopUntil([] { return false; }, 500);
     f.beforeMb = StatusMb("VmRSS:");
@@ -172,10 +178,24 @@ bool RunMode(bench::QueryWindowHost& host, bool bText, long statements, Figures&
         window->DestroyWindow();
         return false;
     }
+    // The key goes where the user's focus is: a pane of the window.
+    window->MDIActivate();
+    WindowStateOf(*window).m_pQryView->setFocus();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    if (bCloseByKey && (!focus || !window->isAncestorOf(focus)))
+    {
+        error = QStringLiteral("no pane of the window has the focus for Ctrl+F4");
+        window->DestroyWindow();
+        return false;
+    }
     QPointer<QWidget> pane = WindowStateOf(*window).m_pResultView;
     probe.Start();
     stops.Start();
-    close->trigger();
+    if (bCloseByKey)
+        testsupport::PressKey(focus, Qt::Key_F4, Qt::ControlModifier);
+    else
+        close->trigger();
     const bool bClosed = bench::RunLoopUntil(
         [&]
         {
@@ -188,6 +208,7 @@ bool RunMode(bench::QueryWindowHost& host, bool bText, long statements, Figures&
     f.stops += stops.Stop();
     f.closeP99 = probe.P99();
     f.closeMax = probe.Max();
+    f.closeOwnMax = probe.OwnMax();
     bench::RunLoopUntil([] { return false; }, 1000);
     f.afterMb = StatusMb("VmRSS:");
     if (!bClosed)
@@ -195,12 +216,21 @@ bool RunMode(bench::QueryWindowHost& host, bool bText, long statements, Figures&
     return bClosed;
 }
 
+QByteArray LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readAll().split(' ').mid(0, 3).join(' ');
+}
+
 void Print(const char* who, bool bText, const Figures& f)
 {
     std::printf("| %s | %s | %ld | %.1f | %.1f / %.1f / %.1f (own %.1f / %.1f) | %d | %.1f / %.1f "
-                "| %.0f / %.0f / %.0f |\n",
-                who, bText ? "text" : "grid", f.resultSets, f.seconds, f.p50, f.p99, f.max, f.ownP99,
-                f.ownMax, f.stops, f.closeP99, f.closeMax, f.beforeMb, f.peakMb, f.afterMb);
+                "(own %.1f) | %.0f / %.0f / %.0f |\n",
+                who, bText ? "text" : "grid", f.resultSets, f.seconds, f.p50, f.p99, f.max,
+                f.ownP99, f.ownMax, f.stops, f.closeP99, f.closeMax, f.closeOwnMax, f.beforeMb,
+                f.peakMb, f.afterMb);
     std::fflush(stdout);
 }
 
@@ -216,6 +246,7 @@ int main(int argc, char** argv)
     long statements = 5000;
     QStringList modes{QStringLiteral("text"), QStringLiteral("grid")};
     QString peer;
+    bool bCloseByKey = false;
     bool bChild = false;
     const QStringList args = qapp.arguments();
     for (int i = 1; i < args.size(); ++i)
@@ -227,13 +258,15 @@ int main(int argc, char** argv)
             modes = args[++i].split(QLatin1Char(','));
         else if (args[i] == u"--peer" && bValue)
             peer = args[++i];
+        else if (args[i] == u"--close" && bValue &&
+                 (args[i + 1] == u"key" || args[i + 1] == u"menu"))
+            bCloseByKey = args[++i] == u"key";
         else if (args[i] == u"--child")
             bChild = true;
         else
         {
-            std::fprintf(stderr,
-                         "usage: bench_manygrids [--statements N] [--modes text,grid] "
-                         "[--peer PROGRAM]\n");
+            std::fprintf(stderr, "usage: bench_manygrids [--statements N] [--modes text,grid] "
+                                 "[--close menu|key] [--peer PROGRAM]\n");
             return 2;
         }
     }
@@ -252,11 +285,12 @@ int main(int argc, char** argv)
 
     if (!bChild)
     {
-        std::printf("`select 1;` x %ld in one batch, SQLite; probe: 5 ms timer on the window's "
-                    "thread; goal p99 < 50 ms, max < 500 ms\n\n",
-                    statements);
+        std::printf("`select 1;` x %ld in one batch, SQLite; closed by %s; probe: 5 ms timer on "
+                    "the window's thread; goal p99 < 50 ms, max < 500 ms; load average %s\n\n",
+                    statements, bCloseByKey ? "Ctrl+F4" : "File > Close",
+                    LoadAverage().constData());
         std::printf("| program | mode | result sets | wall s | run: p50 / p99 / max ms | stops > "
-                    "0.5 s | close: p99 / max ms | memory before / peak / after MB |\n"
+                    "0.5 s | close: p99 / max ms (own max) | memory before / peak / after MB |\n"
                     "|---|---|---|---|---|---|---|---|\n");
         std::fflush(stdout);
     }
@@ -267,6 +301,8 @@ int main(int argc, char** argv)
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(peer, {QStringLiteral("--statements"), QString::number(statements),
                              QStringLiteral("--modes"), modes.join(QLatin1Char(',')),
+                             QStringLiteral("--close"),
+                             bCloseByKey ? QStringLiteral("key") : QStringLiteral("menu"),
                              QStringLiteral("--child")});
         if (!process.waitForFinished(-1) || process.exitCode() != 0)
             result = 1;
@@ -280,7 +316,7 @@ int main(int argc, char** argv)
     {
         const bool bText = mode == u"text";
         Figures figures;
-        if (!RunMode(host, bText, statements, figures, error))
+        if (!RunMode(host, bText, statements, bCloseByKey, figures, error))
         {
             std::fprintf(stderr, "%s mode: %s\n", qPrintable(mode), qPrintable(error));
             result = 1;
@@ -288,5 +324,7 @@ int main(int argc, char** argv)
         }
         Print("this", bText, figures);
     }
+    if (!bChild)
+        std::printf("\nload average at the end %s\n", LoadAverage().constData());
     return result;
 }

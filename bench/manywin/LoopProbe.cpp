@@ -12,12 +12,30 @@
 // and a last line
 //     memory <resident MB at start> <peak MB> <resident MB at the end>
 // Nothing is written without OV_LOOP_PROBE_OUT. Main thread only.
+//
+// With OV_LOOP_PROBE_STALLS naming a file, a watcher thread looks every
+// 2 ms at how long ago the last tick came; 150 ms into a stop, and every
+// 150 ms after while it lasts, it interrupts the window's thread with a
+// signal whose handler notes that thread's stack, and writes to the file
+// the stop's length so far, what the thread was doing in the kernel
+// (/proc's syscall line: the call's number, and for a futex the lock's
+// address) and each frame as object+offset (addr2line names them). That is
+// where a thread that waits, rather than works, waits.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTableView>
 #include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,6 +116,86 @@ struct Series
     }
 };
 
+double NowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The watcher of stops: see the file's head.
+std::atomic<double> g_lastTickMs{0};
+void* g_frames[64];
+std::atomic<int> g_frameCount{-1};
+
+void NoteStack(int)
+{
+    g_frameCount.store(backtrace(g_frames, 64), std::memory_order_release);
+}
+
+void WatchStalls(const std::string& path, pthread_t window, pid_t windowTid)
+{
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (!out)
+        return;
+    double lastSampleMs = 0;
+    for (;;)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const double tick = g_lastTickMs.load();
+        const double now = NowMs();
+        if (tick == 0 || now - tick < 150 || now - lastSampleMs < 150)
+            continue;
+        char syscallLine[256] = "?";
+        char procPath[128];
+        std::snprintf(procPath, sizeof procPath, "/proc/self/task/%d/syscall", int(windowTid));
+        if (FILE* sys = std::fopen(procPath, "r"))
+        {
+            if (!std::fgets(syscallLine, sizeof syscallLine, sys))
+                std::strcpy(syscallLine, "?");
+            std::fclose(sys);
+        }
+        g_frameCount.store(-1);
+        pthread_kill(window, SIGRTMIN + 7);
+        for (int i = 0; i < 200 && g_frameCount.load(std::memory_order_acquire) < 0; ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        lastSampleMs = NowMs();
+        const int count = g_frameCount.load(std::memory_order_acquire);
+        std::fprintf(out, "stall %.0f ms, syscall %s", now - tick, syscallLine);
+        if (!std::strchr(syscallLine, '\n'))
+            std::fputc('\n', out);
+        for (int i = 0; i < count; ++i)
+        {
+            Dl_info info{};
+            if (dladdr(g_frames[i], &info) && info.dli_fname)
+                std::fprintf(out, "  %s+0x%lx %s\n", info.dli_fname,
+                             (unsigned long)((char*)g_frames[i] - (char*)info.dli_fbase),
+                             info.dli_sname ? info.dli_sname : "");
+            else
+                std::fprintf(out, "  %p\n", g_frames[i]);
+        }
+        std::fflush(out);
+    }
+}
+
+void StartStallWatch()
+{
+    const char* path = std::getenv("OV_LOOP_PROBE_STALLS");
+    if (!path || !*path)
+        return;
+    void* warm[4];
+    backtrace(warm, 4); // loads the unwinder now, not in the handler
+    struct sigaction action
+    {
+    };
+    action.sa_handler = NoteStack;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGRTMIN + 7, &action, nullptr);
+    std::thread(WatchStalls, std::string(path), pthread_self(), pid_t(syscall(SYS_gettid)))
+        .detach();
+}
+
 class Probe : public QObject
 {
 public:
@@ -143,6 +241,7 @@ private:
     {
         const double elapsed = double(m_clock.nsecsElapsed()) / 1e6;
         m_clock.start();
+        g_lastTickMs.store(NowMs());
         const double cpu = ThreadCpuMs();
         const double own = std::min(elapsed, cpu - m_cpu);
         m_cpu = cpu;
@@ -170,6 +269,7 @@ void Install()
     if (!out || !*out || g_probe)
         return;
     g_probe = new Probe(out);
+    StartStallWatch();
     // A program that ends without quitting its loop still reports.
     std::atexit(
         []

@@ -181,6 +181,14 @@ void Print(const char* program, const QString& what, const RunFigures& f)
 
 } // namespace
 
+QByteArray LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readAll().split(' ').mid(0, 3).join(' ');
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -243,8 +251,8 @@ int main(int argc, char** argv)
     QDir().mkpath(sqlFolder);
 
     std::printf("%ld rows x 10 columns a window (PostgreSQL); probe: 5 ms timer on the window's "
-                "thread; goal p99 < 50 ms, max < 500 ms\n\n",
-                rows);
+                "thread; goal p99 < 50 ms, max < 500 ms; load average %s\n\n",
+                rows, LoadAverage().constData());
     std::printf("| program | windows | wall s | opening: p99 / max ms | filling: p99 / max ms | "
                 "stops > 0.5 s | whole run: p99 / max ms | memory start / peak / end MB | goal |\n"
                 "|---|---|---|---|---|---|---|---|---|\n");
@@ -291,5 +299,6 @@ int main(int argc, char** argv)
             }
         }
     server.Stop();
+    std::printf("\nload average at the end %s\n", LoadAverage().constData());
     return failures ? 1 : 0;
 }

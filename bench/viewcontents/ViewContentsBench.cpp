@@ -9,7 +9,11 @@
 // answers over the whole of it (p50, p99, max), and resident memory is read
 // before the command, at the dialog's end and after it.
 //
-// Usage: bench_viewcontents [--mb N] [--short-lines]
+// --copy instead copies the cell as a user does: Ctrl+A, then Ctrl+C, on
+// the focused grid; the probe runs until the copy is on the clipboard, and
+// the clipboard is checked to hold the whole value.
+//
+// Usage: bench_viewcontents [--mb N] [--short-lines] [--copy]
 #include "bench/QueryWindowBench.h"
 #include "editor/QryView.h"
 #include "results/ContentsText.h"
@@ -17,8 +21,10 @@
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/KeyPress.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
 
@@ -61,6 +67,7 @@ int main(int argc, char** argv)
     int megabytes = 10;
     // --short-lines: one word a line (ten characters with its line end).
     bool bShortLines = false;
+    bool bCopy = false;
     const QStringList args = qapp.arguments();
     for (int i = 1; i < args.size(); ++i)
     {
@@ -68,9 +75,11 @@ int main(int argc, char** argv)
             megabytes = args[++i].toInt();
         else if (args[i] == u"--short-lines")
             bShortLines = true;
+        else if (args[i] == u"--copy")
+            bCopy = true;
         else
         {
-            std::fprintf(stderr, "usage: bench_viewcontents [--mb N] [--short-lines]\n");
+            std::fprintf(stderr, "usage: bench_viewcontents [--mb N] [--short-lines] [--copy]\n");
             return 2;
         }
     }
@@ -118,6 +127,37 @@ int main(int argc, char** argv)
     grid->SetRow(1);
     grid->SetCol();
     QApplication::processEvents();
+
+    if (bCopy)
+    {
+        QWidget* control = grid->GetControl();
+        control->setFocus();
+        QApplication::clipboard()->clear();
+        QApplication::processEvents();
+        const double rssBefore = ResidentMb();
+        bench::LoopProbe probe;
+        QElapsedTimer clock;
+        probe.Start();
+        clock.start();
+        testsupport::PressKey(control, Qt::Key_A, Qt::ControlModifier);
+        testsupport::PressKey(control, Qt::Key_C, Qt::ControlModifier);
+        const double totalMs = bench::Milliseconds(clock);
+        bench::RunLoopUntil([&] { return bench::Milliseconds(clock) > totalMs + 20; }, 1000);
+        probe.Stop();
+        const qsizetype copied = QApplication::clipboard()->text().size();
+        // The copy may end the row with a line end.
+        const bool bWhole = copied >= repeats * 10 && copied <= repeats * 10 + 2;
+        const double rssAfter = ResidentMb();
+        std::printf("value %ld characters on one line, %lld on the clipboard%s\n", repeats * 10,
+                    static_cast<long long>(copied), bWhole ? "" : " (NOT the whole value)");
+        std::printf("%-34s %9s %7s %7s %8s %8s %8s\n", "", "total ms", "p50 ms", "p99 ms", "max ms",
+                    "own p99", "own max");
+        std::printf("%-34s %9.0f %7.1f %7.1f %8.1f %8.1f %8.1f  goal p99 < 50, max < 500\n",
+                    "Ctrl+A, Ctrl+C on the grid", totalMs, probe.P50(), probe.P99(), probe.Max(),
+                    probe.OwnP99(), probe.OwnMax());
+        std::printf("resident MB: before %.0f, after %.0f\n", rssBefore, rssAfter);
+        return bWhole ? 0 : 1;
+    }
 
     double rssAtEnd = 0;
     std::vector<std::function<void(CGridViewContentsDlg&)>> steps;

@@ -125,6 +125,39 @@ TEST(FlexGridReleaseTest, DISABLED_ExitingChild)
     delete grid;
 }
 
+// Grids closed one after another (a window of thousands of results closing)
+// are freed one by one; the freed room goes back to the system once they
+// have all gone, not after each: each hand-back walks the whole heap under
+// the allocator's lock, which the closing window waits on for its next free.
+TEST(FlexGridReleaseTest, FreedRoomGoesBackOnceAfterGridsClosedInARow)
+{
+    HookScope hook;
+    std::atomic<int> trims{0};
+    grid::detail::SetTrimHookForTesting([&trims] { ++trims; });
+    constexpr int kGrids = 40;
+    for (int i = 0; i < kGrids; ++i)
+    {
+        auto* grid = new CMSHFlexGridCtrl;
+        Fill(*grid, 200, 3);
+        delete grid;
+        // Each free is over before the next grid goes: the freeing thread
+        // finds nothing more queued every time.
+        ASSERT_TRUE(ProcessEventsUntil([i] { return g_nFreed.load() == i + 1; }, 60000))
+            << g_nFreed.load() << " of " << i + 1 << " grids' cells freed";
+    }
+    // Whoever waits for the releases gets the room back without waiting for
+    // them to settle, and nothing released is left out.
+    grid::detail::WaitForStoreReleases();
+    const int trimsAfterAll = trims.load();
+    grid::detail::SetTrimHookForTesting({});
+    EXPECT_EQ(g_nFreed.load(), kGrids);
+    EXPECT_EQ(g_nFreedOnMainThread.load(), 0);
+    EXPECT_GE(trimsAfterAll, 1) << "the freed room was never handed back";
+    // One, unless the machine held this thread longer than the settling
+    // time between two grids.
+    EXPECT_LE(trimsAfterAll, 3) << "the freed room was handed back after each grid";
+}
+
 TEST(FlexGridReleaseTest, ProgramThatExitsDuringAFreeFreesBeforeItEnds)
 {
     QProcess child;

@@ -369,3 +369,64 @@ TEST_F(BigGridCopyTest, EscDuringASaveLeavesTheFileAsItWas)
         EXPECT_TRUE(StatusText().isEmpty());
     }
 }
+
+namespace
+{
+// One cell holding a text of 8 million characters: one cell, but as much
+// copying and converting as a grid of hundreds of thousands.
+class LongCellCopyTest : public resultstest::ResultWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ResultWindowTest::SetUp());
+        ResultSet set{{"doc"},
+                      {{QStringLiteral("(double-click to view the contents) | ") + kLongKey}}};
+        ASSERT_NO_FATAL_FAILURE(ShowGrid(set, kLongKey, LongText()));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    }
+
+    static QString LongText()
+    {
+        static const QString text =
+            QStringLiteral("start ") + QString(8000000, u'w') + QStringLiteral(" end");
+        return text;
+    }
+};
+} // namespace
+
+// Ctrl+A, Ctrl+C on a grid whose one cell holds a long text: the text is
+// copied whole, beside the window's event loop (which goes on meanwhile),
+// and Esc stops it with the clipboard left as it was.
+TEST_F(LongCellCopyTest, ALongCellIsCopiedBesideTheWindowAndEscStopsIt)
+{
+    PressCtrlOnGrid(Qt::Key_A, QStringLiteral("a"));
+    {
+        QString clipboardMeanwhile;
+        WhileCopying meanwhile([&] { clipboardMeanwhile = QGuiApplication::clipboard()->text(); },
+                               false);
+        PressCtrlOnGrid(Qt::Key_C, QStringLiteral("c"));
+        ASSERT_TRUE(meanwhile.Looked()) << "the copy held the window's thread";
+        EXPECT_EQ(clipboardMeanwhile, QStringLiteral("before"));
+    }
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(copied.size(), LongText().size());
+    EXPECT_TRUE(copied == LongText()) << "the cell is not copied whole";
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QWidget* grid = Control()->View();
+    {
+        WhileCopying esc(
+            [grid]
+            {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(grid, &press);
+            },
+            true);
+        PressCtrlOnGrid(Qt::Key_C, QStringLiteral("c"));
+        ASSERT_TRUE(esc.Looked()) << "the copy held the window's thread";
+        EXPECT_TRUE(esc.StopSeen());
+    }
+    SettleEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+}

@@ -7,8 +7,10 @@
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -23,6 +25,12 @@ namespace
 // Set once the releaser is gone (program exit); plain data, so it outlives
 // every object with a destructor.
 std::atomic<bool> g_bReleaserGone{false};
+
+// How long no store has to come before the freed room is handed back.
+constexpr std::chrono::milliseconds kSettle{300};
+
+std::mutex g_trimHookLock;
+std::function<void()> g_trimHook;
 
 class Releaser
 {
@@ -68,7 +76,14 @@ public:
     void WaitUntilIdle()
     {
         std::unique_lock lock(m_lock);
-        m_idle.wait(lock, [this] { return m_pending.empty() && !m_bFreeing; });
+        // Whoever waits wants the room back now, not after the settling.
+        if (m_bTrimOwed || !m_pending.empty() || m_bFreeing)
+        {
+            m_bTrimNow = true;
+            m_wake.notify_all();
+        }
+        m_idle.wait(lock, [this]
+                    { return m_pending.empty() && !m_bFreeing && !m_bTrimming && !m_bTrimOwed; });
     }
 
 private:
@@ -77,32 +92,66 @@ private:
         std::unique_lock lock(m_lock);
         for (;;)
         {
-            m_wake.wait(lock, [this] { return m_bStopping || !m_pending.empty(); });
-            if (m_pending.empty())
+            m_wake.wait(lock, [this] { return m_bStopping || !m_pending.empty() || m_bTrimOwed; });
+            if (!m_pending.empty())
+            {
+                std::shared_ptr<CellStore> store = std::move(m_pending.front());
+                m_pending.pop_front();
+                m_bFreeing = true;
+                lock.unlock();
+                store.reset();
+                lock.lock();
+                m_bFreeing = false;
+                m_bTrimOwed = true;
+                m_idle.notify_all();
+                continue;
+            }
+            if (m_bStopping)
                 return;
-            std::shared_ptr<CellStore> store = std::move(m_pending.front());
-            m_pending.pop_front();
-            const bool bLast = m_pending.empty();
-            m_bFreeing = true;
+            // The room is handed back once the frees have settled: a window
+            // that closes frees its grids one after another, and a trim
+            // after each would walk the whole heap each time, holding the
+            // allocator's lock the window's thread waits on to free the
+            // next grid.
+            if (!m_bTrimNow &&
+                m_wake.wait_for(lock, kSettle,
+                                [this] { return m_bStopping || !m_pending.empty() || m_bTrimNow; }))
+                continue;
+            m_bTrimOwed = false;
+            m_bTrimNow = false;
+            m_bTrimming = true;
             lock.unlock();
-            store.reset();
-#ifdef __GLIBC__
-            // The store's bookkeeping came from malloc; without this the
-            // allocator keeps the freed room and the process stays at its
-            // peak after the grid is gone.
-            if (bLast)
-                malloc_trim(0);
-#endif
+            Trim();
             lock.lock();
-            m_bFreeing = false;
+            m_bTrimming = false;
             m_idle.notify_all();
         }
     }
 
+    static void Trim()
+    {
+#ifdef __GLIBC__
+        // The stores' bookkeeping came from malloc; without this the
+        // allocator keeps the freed room and the process stays at its peak
+        // after the grids are gone.
+        malloc_trim(0);
+#endif
+        std::function<void()> hook;
+        {
+            std::lock_guard guard(g_trimHookLock);
+            hook = g_trimHook;
+        }
+        if (hook)
+            hook();
+    }
+
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::condition_variable m_idle; // nothing pending and nothing being freed
-    bool m_bFreeing = false;
+    std::condition_variable m_idle; // nothing pending, freed or owed a trim
+    bool m_bFreeing = false;        // a store is being freed
+    bool m_bTrimming = false;       // the freed room is being handed back
+    bool m_bTrimOwed = false;       // freed since the last trim
+    bool m_bTrimNow = false;        // a waiter wants the trim without the settling
     std::deque<std::shared_ptr<CellStore>> m_pending;
     bool m_bStopping = false;
     std::thread m_worker;
@@ -128,6 +177,12 @@ void WaitForStoreReleases()
 {
     if (!g_bReleaserGone)
         TheReleaser().WaitUntilIdle();
+}
+
+void SetTrimHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard guard(g_trimHookLock);
+    g_trimHook = std::move(hook);
 }
 
 } // namespace grid::detail

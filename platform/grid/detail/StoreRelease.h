@@ -7,6 +7,10 @@
 // reads the store any more; whichever reference is dropped last is dropped on
 // the freeing thread.
 //
+// The allocator's freed room is handed back (malloc_trim) once, when no store
+// has come for a moment after the last free, not after each store: a closing
+// window frees thousands one after another.
+//
 // The thread starts with the first hand-over and ends at program exit, after
 // freeing what it still holds (the exit waits for it: the frees are finite
 // and bounded by what the grids held). A hand-over during or after that exit
@@ -15,6 +19,7 @@
 // Threads: ReleaseStore may be called from any thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace grid::detail
@@ -24,7 +29,11 @@ class CellStore;
 
 void ReleaseStore(std::shared_ptr<CellStore> store);
 
-// Waits until every store handed over so far has been freed.
+// Waits until every store handed over so far has been freed and the freed
+// room handed back (without waiting for the frees to settle).
 void WaitForStoreReleases();
+
+// Called on the freeing thread after each hand-back of freed room.
+void SetTrimHookForTesting(std::function<void()> hook);
 
 } // namespace grid::detail
