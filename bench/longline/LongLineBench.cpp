@@ -548,6 +548,8 @@ int main(int argc, char** argv)
             layout = Layout::Dump;
             nMb = bigMb;
             run.phases = QStringLiteral("ctrlend,ctrlhome");
+            // Loading 200 MB takes minutes on a busy machine.
+            run.limitSeconds = std::max(limitSeconds, 600);
             bWithFloor = false;
         }
         else

@@ -26,7 +26,8 @@
 //   Undo        Ctrl+Z, until the text changed and the editor takes input.
 // Each phase goes on one second after its effect (the paint that follows
 // it), and a phase whose effect is not seen within OV_LONGLINE_PHASE_LIMIT
-// seconds (120) is cut and the next one begins. A message box that comes up
+// seconds (120) is cut and the next one begins (the open only by the
+// run's limit). A message box that comes up
 // is noted and answered with Enter. OV_LONGLINE_PHASES names the phases
 // after open to run (comma-separated: idle,end,x,backspace,home,ctrlend,f5,
 // ctrlhome,find,replaceall,undo; all by default). Then the text is marked
@@ -58,6 +59,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -252,7 +254,10 @@ public:
         QObject::connect(&m_driver, &QTimer::timeout, this, [this] { Drive(); });
         m_clock.start();
         m_sincePhase.start();
-        m_cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        // The window's thread's clock, readable from the sampling thread too.
+        if (pthread_getcpuclockid(pthread_self(), &m_windowClock) != 0)
+            m_windowClock = CLOCK_THREAD_CPUTIME_ID;
+        m_cpu = CpuMs(m_windowClock);
         m_phaseCpu = m_cpu;
         m_phaseProcessCpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         m_timer.start();
@@ -301,7 +306,7 @@ public:
         for (size_t p = 0; p < m_series.size(); ++p)
             if (m_series[p].used)
                 m_series[p].Write(out, m_names[p].c_str());
-        m_all.ownCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        m_all.ownCpuMs = CpuMs(m_windowClock);
         m_all.processCpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         m_all.Write(out, "all");
         if (why)
@@ -322,7 +327,7 @@ private:
         if (m_nPhase >= m_series.size())
             return;
         Series& series = m_series[m_nPhase];
-        series.ownCpuMs = m_cpu - m_phaseCpu;
+        series.ownCpuMs = CpuMs(m_windowClock) - m_phaseCpu;
         series.processCpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - m_phaseProcessCpu;
     }
 
@@ -331,7 +336,7 @@ private:
         std::lock_guard<std::mutex> lock(m_mutex);
         const double elapsed = double(m_clock.nsecsElapsed()) / 1e6;
         m_clock.start();
-        const double cpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double cpu = CpuMs(m_windowClock);
         const double own = std::min(elapsed, cpu - m_cpu);
         m_cpu = cpu;
         if (m_nPhase < m_series.size())
@@ -585,7 +590,7 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             CloseSeries();
             ++m_nPhase;
-            m_phaseCpu = m_cpu;
+            m_phaseCpu = CpuMs(m_windowClock);
             m_phaseProcessCpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         }
         m_sincePhase.restart();
@@ -660,7 +665,8 @@ private:
         }
         const bool bDone =
             m_bTail && m_sinceStep.elapsed() >= (m_names[m_nPhase] == "idle" ? 0 : kTailMs);
-        const bool bCut = !m_bTail && m_sincePhase.elapsed() >= m_phaseLimitMs;
+        // The open goes on as long as the run may: nothing comes after it.
+        const bool bCut = !m_bTail && m_nPhase > 0 && m_sincePhase.elapsed() >= m_phaseLimitMs;
         if (bCut)
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -712,6 +718,7 @@ private:
     QElapsedTimer m_clock;
     QElapsedTimer m_sincePhase;
     QElapsedTimer m_sinceStep;
+    clockid_t m_windowClock = CLOCK_THREAD_CPUTIME_ID;
     double m_cpu = 0;
     double m_phaseCpu = 0;
     double m_phaseProcessCpu = 0;
