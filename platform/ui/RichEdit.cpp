@@ -80,10 +80,10 @@ QString TextWithoutCuts(const QTextDocument* document, long nFirst, long nLast,
 // The cuts of long lines at positions nFrom..nTo of a widget's document.
 long CutsIn(QTextDocument* document, const QObject* widget, long nFrom, long nTo)
 {
-    if (!document || !KeepsPackedLines(widget) || nFrom >= nTo)
+    CTextLines* lines = LinesOf(widget, document);
+    if (!lines || nFrom >= nTo)
         return 0;
-    CTextLineIndex* index = CTextLineIndex::Of(document);
-    return index->CutsBefore(nTo) - index->CutsBefore(nFrom);
+    return lines->CutsBefore(nTo) - lines->CutsBefore(nFrom);
 }
 
 // CR LF and lone CR become LF, so a search text lines up with positions.
@@ -195,10 +195,21 @@ bool CRichEditCtrl::Packs() const
     return m_rich || (m_plain && KeepsPackedLines(m_plain.data()));
 }
 
+CTextLines* CRichEditCtrl::Lines() const
+{
+    return LinesOf(GetWidget(), Document());
+}
+
 void CRichEditCtrl::KeepLinesPacked()
 {
     if (m_plain)
         MarkPackedLines(m_plain.data());
+}
+
+void CRichEditCtrl::KeepLinesCut()
+{
+    if (m_plain)
+        MarkCutLines(m_plain.data());
 }
 
 void CRichEditCtrl::SetTextCursor(const QTextCursor& cursor)
@@ -322,9 +333,10 @@ long GetFinalTextSize(const CRichEditCtrl& edit)
         document = plain->document();
     else if (auto* rich = qobject_cast<QTextEdit*>(widget))
         document = rich->document();
-    if (!document || !KeepsPackedLines(widget))
+    CTextLines* lines = LinesOf(widget, document);
+    if (!lines)
         return edit.GetFinalTextLength();
-    return edit.GetFinalTextLength() - CTextLineIndex::Of(document)->CutCount();
+    return edit.GetFinalTextLength() - lines->CutCount();
 }
 
 int CRichEditCtrl::GetFinalLineCount() const
@@ -391,7 +403,15 @@ void CRichEditCtrl::InsertWithUndo(QTextCursor& cursor, const QString& text, boo
     const bool undoWasOn = document->isUndoRedoEnabled();
     if (!bCanUndo && undoWasOn)
         document->setUndoRedoEnabled(false);
-    cursor.insertText(text);
+    if (CutsLongLines(GetWidget()) && !Packs())
+    {
+        // New lines and long ones keep the editor's cuts true.
+        cursor.beginEditBlock();
+        InsertCutText(cursor, text);
+        cursor.endEditBlock();
+    }
+    else
+        cursor.insertText(text);
     if (!bCanUndo && undoWasOn)
         document->setUndoRedoEnabled(true);
 }
@@ -430,7 +450,7 @@ void CRichEditCtrl::SetWindowText(const QString& text)
 {
     if (CTextAppender* appender = CTextAppender::Of(GetWidget(), false))
         appender->Cancel();
-    if (Packs() && HasLongLine(text))
+    if (CutsLongLines(GetWidget()) && HasLongLine(text))
     {
         // Long lines go in cut (see TextLineIndex.h), each piece a
         // paragraph marked as such.
@@ -443,7 +463,7 @@ void CRichEditCtrl::SetWindowText(const QString& text)
         document->setUndoRedoEnabled(false);
         QTextCursor cursor(document);
         cursor.beginEditBlock();
-        AppendOutputText(cursor, text);
+        AppendOutputText(cursor, text, Packs());
         cursor.endEditBlock();
         document->setUndoRedoEnabled(bUndo);
         document->setModified(false);
@@ -475,10 +495,9 @@ QString CRichEditCtrl::GetTextRange(long nFirst, long nLast) const
     nFirst = std::clamp(nFirst, 0L, length);
     if (nFirst >= nLast)
         return QString();
-    if (Packs())
+    if (CTextLines* lines = Lines())
     {
-        CTextLineIndex* index = CTextLineIndex::Of(document);
-        if (index->CutsBefore(nLast) != index->CutsBefore(nFirst))
+        if (lines->CutsBefore(nLast) != lines->CutsBefore(nFirst))
             return TextWithoutCuts(document, nFirst, nLast, nullptr);
     }
     QTextCursor cursor(document);
@@ -497,8 +516,8 @@ long CRichEditCtrl::LineFromChar(long nIndex) const
         return 0;
     if (nIndex == -1)
         nIndex = TextCursor().selectionStart();
-    if (Packs())
-        return CTextLineIndex::Of(document)->LineFromPosition(Clamp(nIndex));
+    if (CTextLines* lines = Lines())
+        return lines->LineFromPosition(Clamp(nIndex));
     return document->findBlock(Clamp(nIndex)).blockNumber();
 }
 
@@ -507,34 +526,29 @@ int CRichEditCtrl::LineIndex(int nLine) const
     QTextDocument* document = Document();
     if (!document)
         return -1;
+    CTextLines* lines = Lines();
     if (nLine == -1)
     {
-        nLine = Packs() ? static_cast<int>(LineFromChar(TextCursor().position()))
-                        : TextCursor().block().blockNumber();
+        nLine = lines ? static_cast<int>(LineFromChar(TextCursor().position()))
+                      : TextCursor().block().blockNumber();
     }
-    if (Packs())
-        return static_cast<int>(CTextLineIndex::Of(document)->LineStart(nLine));
+    if (lines)
+        return static_cast<int>(lines->LineStart(nLine));
     const QTextBlock block = document->findBlockByNumber(nLine);
     return block.isValid() ? block.position() : -1;
 }
 
 long CRichEditCtrl::LineStartOf(long nPos) const
 {
-    if (Packs())
-    {
-        CTextLineIndex* index = CTextLineIndex::Of(Document());
-        return index->LineStart(index->LineFromPosition(nPos));
-    }
+    if (CTextLines* lines = Lines())
+        return lines->LineStart(lines->LineFromPosition(nPos));
     return Document()->findBlock(nPos).position();
 }
 
 long CRichEditCtrl::LineEndOf(long nPos) const
 {
-    if (Packs())
-    {
-        CTextLineIndex* index = CTextLineIndex::Of(Document());
-        return index->LineEnd(index->LineFromPosition(nPos));
-    }
+    if (CTextLines* lines = Lines())
+        return lines->LineEnd(lines->LineFromPosition(nPos));
     const QTextBlock block = Document()->findBlock(nPos);
     return block.position() + block.length() - 1;
 }
@@ -564,8 +578,8 @@ int CRichEditCtrl::GetLineCount() const
     QTextDocument* document = Document();
     if (!document)
         return 0;
-    if (Packs())
-        return static_cast<int>(CTextLineIndex::Of(document)->LineCount());
+    if (CTextLines* lines = Lines())
+        return static_cast<int>(lines->LineCount());
     return document->blockCount();
 }
 
@@ -576,11 +590,10 @@ QString CRichEditCtrl::GetLine(int nIndex) const
         return QString();
     if (nIndex >= GetLineCount())
         FinishPendingBeyond(-1);
-    if (Packs())
+    if (CTextLines* lines = Lines())
     {
-        CTextLineIndex* index = CTextLineIndex::Of(document);
-        const long nStart = index->LineStart(nIndex);
-        return nStart < 0 ? QString() : GetTextRange(nStart, index->LineEnd(nIndex));
+        const long nStart = lines->LineStart(nIndex);
+        return nStart < 0 ? QString() : GetTextRange(nStart, lines->LineEnd(nIndex));
     }
     const QTextBlock block = document->findBlockByNumber(nIndex);
     return block.isValid() ? ToCallerText(block.text()) : QString();
@@ -588,7 +601,7 @@ QString CRichEditCtrl::GetLine(int nIndex) const
 
 int CRichEditCtrl::GetFirstVisibleLine() const
 {
-    if (m_plain && !Packs())
+    if (m_plain && !Lines())
         return m_plain->cursorForPosition(QPoint(0, 0)).blockNumber();
     if (m_plain)
         return static_cast<int>(LineFromChar(m_plain->cursorForPosition(QPoint(0, 0)).position()));
@@ -652,10 +665,9 @@ long CRichEditCtrl::FindText(unsigned dwFlags, long nMin, long nMax, const QStri
     {
         first = nFrom;
         cuts.clear();
-        if (Packs())
+        if (CTextLines* lines = Lines())
         {
-            CTextLineIndex* index = CTextLineIndex::Of(document);
-            if (index->CutsBefore(nTo) != index->CutsBefore(nFrom))
+            if (lines->CutsBefore(nTo) != lines->CutsBefore(nFrom))
                 return TextWithoutCuts(document, nFrom, nTo, &cuts);
         }
         return GetTextRange(nFrom, nTo);

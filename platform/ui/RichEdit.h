@@ -7,11 +7,12 @@
 // Positions count characters from 0 with ONE for each line end, as the text
 // document counts them; texts read back (GetWindowText, GetTextRange, GetLine,
 // GetSelText) end their lines with a single '\n', so an index into such a text
-// is a position of the control. Text handed in may end lines with CR LF, LF or
-// CR; each line end becomes one position. Lines are the text's own lines
-// (paragraphs, and where lines are kept packed also the lines a U+2028
-// ends, since several lines share a paragraph), not the lines a
-// word-wrapped view shows.
+// is a position of the control, except where long lines are shown cut
+// (KeepLinesPacked, KeepLinesCut): each cut takes a position that no text
+// read back holds, and RichEditCuts.h converts between the two. Text handed
+// in may end lines with CR LF, LF or CR; each line end becomes one position. Lines are the text's
+// own lines (paragraphs, and where lines are kept packed also the lines a U+2028 ends, since
+// several lines share a paragraph), not the lines a word-wrapped view shows.
 //
 // A CRichEditCtrl does not own its widget: the widget belongs to its Qt
 // parent, and the handle is cheap to copy. Once the widget is gone, calls
@@ -36,6 +37,7 @@
 
 #include <functional>
 
+class CTextLines;
 class QAbstractScrollArea;
 class QFont;
 class QPlainTextEdit;
@@ -93,6 +95,13 @@ public:
     // lines and the texts read back stay the same. Call it before any text
     // goes in; the widget keeps the mark.
     void KeepLinesPacked();
+    // Shows a line longer than a bound (RichEditCuts.h) cut into display
+    // lines, each line of the text staying its own paragraph (the editor):
+    // the texts read back, Copy, FindText, the line calls and text put in
+    // (ReplaceSel, ReplaceRange, SetWindowText, AppendTextInSlices) see and
+    // keep the text's own lines. Call it before any text goes in; the widget
+    // keeps the mark.
+    void KeepLinesCut();
 
     // The widget, or null when none is attached or it was destroyed.
     QAbstractScrollArea* GetWidget() const;
@@ -129,8 +138,8 @@ public:
     // appended (a long text goes in without being copied first); a caller
     // that knows its positions and line ends (CountRichEditPositions) can
     // give them, so a long text is not counted first.
-    void AppendTextInSlices(const QString& text, bool bFollowFromStart = true,
-                            qsizetype nFrom = 0, long nPositions = -1, long nLineEnds = -1);
+    void AppendTextInSlices(const QString& text, bool bFollowFromStart = true, qsizetype nFrom = 0,
+                            long nPositions = -1, long nLineEnds = -1);
     // The selection (start, end) and scroll positions to hold while the
     // pending text goes in, unless the user moves the caret meanwhile.
     void KeepPlaceDuringSlices(long nStartChar, long nEndChar, int nHorizontal, int nVertical);
@@ -216,6 +225,8 @@ private:
     QTextDocument* Document() const;
     QTextCursor TextCursor() const;
     bool Packs() const;
+    // The lines of a text whose long lines are cut, else null.
+    CTextLines* Lines() const;
     void SetTextCursor(const QTextCursor& cursor);
     long Clamp(long nPos) const;
     // The first position of the line holding nPos, and the position of its end.

@@ -181,8 +181,8 @@ void CTextAppender::AppendSlice()
     cursor.setPosition(document->characterCount() - 1);
     // Only a widget marked for it packs lines (and cuts long ones): the
     // editor's own line calls and its highlighting work on paragraphs.
-    if (KeepsPackedLines(m_widget.data()))
-        AppendOutputText(cursor, slice);
+    if (CutsLongLines(m_widget.data()))
+        AppendOutputText(cursor, slice, KeepsPackedLines(m_widget.data()));
     else
         cursor.insertText(slice);
     cursor.endEditBlock();
@@ -194,8 +194,8 @@ void CTextAppender::AppendSlice()
     // lines, and cost the slice more than its own text. While it centres on
     // scroll it counts lines instead; so it does until the queue is done.
     auto* plain = qobject_cast<QPlainTextEdit*>(m_widget.data());
-    if (plain && !m_bCentering && KeepsPackedLines(plain) &&
-        CTextLineIndex::Of(document)->CutCount() > 0)
+    CTextLines* lines = LinesOf(plain, document);
+    if (plain && !m_bCentering && lines && lines->CutCount() > 0)
     {
         m_bCentering = true;
         m_bCenterBefore = plain->centerOnScroll();

@@ -1,5 +1,7 @@
 #include "platform/ui/TextLineIndex.h"
 
+#include "platform/ui/LineCuts.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -11,6 +13,7 @@ namespace
 {
 const char* const kIndexName = "ovTextLineIndex";
 const char* const kPackedLinesProperty = "ovPackedLines";
+const char* const kCutLinesProperty = "ovCutLines";
 
 // The output pane's paragraphs hold up to this many lines: few enough that
 // laying out one stays quick.
@@ -18,6 +21,22 @@ constexpr int kLinesPerParagraph = 64;
 
 // The mark of a paragraph that starts at a cut.
 constexpr int kContinuesLineProperty = QTextFormat::UserProperty + 0x2c07;
+
+// The text with each line end (CR LF, CR, LF) one paragraph end.
+QString ParagraphLines(const QString& text)
+{
+    if (!QStringView(text).contains(u'\r'))
+    {
+        QString lines = text;
+        lines.replace(QLatin1Char('\n'), QChar(QChar::ParagraphSeparator));
+        return lines;
+    }
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QString(QChar(QChar::ParagraphSeparator)));
+    lines.replace(QLatin1Char('\r'), QChar(QChar::ParagraphSeparator));
+    lines.replace(QLatin1Char('\n'), QChar(QChar::ParagraphSeparator));
+    return lines;
+}
 
 long SoftBreaks(const QString& text, qsizetype end)
 {
@@ -52,7 +71,7 @@ bool HasLongLine(const QString& text)
     return false;
 }
 
-void AppendOutputText(QTextCursor& cursor, const QString& text)
+void AppendOutputText(QTextCursor& cursor, const QString& text, bool bPack)
 {
     QTextDocument* document = cursor.document();
     if (!document || text.isEmpty())
@@ -67,7 +86,7 @@ void AppendOutputText(QTextCursor& cursor, const QString& text)
     QTextBlockFormat cut = plain;
     cut.setProperty(kContinuesLineProperty, true);
 
-    const QString packed = PackOutputLines(text);
+    const QString packed = bPack ? PackOutputLines(text) : ParagraphLines(text);
     const qsizetype size = packed.size();
     qsizetype nPiece = 0; // the first character not yet inserted
     // The cursor inserts a paragraph end with the format of the paragraph
@@ -100,6 +119,104 @@ void AppendOutputText(QTextCursor& cursor, const QString& text)
     }
     if (nPiece < size)
         cursor.insertText(nPiece == 0 ? packed : packed.sliced(nPiece));
+}
+
+void InsertCutText(QTextCursor& cursor, QStringView text)
+{
+    if (cursor.isNull())
+        return;
+    cursor.removeSelectedText();
+    QTextBlockFormat plain = cursor.blockFormat();
+    plain.clearProperty(kContinuesLineProperty);
+    QTextBlockFormat cut = plain;
+    cut.setProperty(kContinuesLineProperty, true);
+    qsizetype nColumn = cursor.positionInBlock();
+    const qsizetype size = text.size();
+    qsizetype nPiece = 0;
+    for (qsizetype i = 0; i < size; ++i)
+    {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator)
+        {
+            cursor.insertText(text.mid(nPiece, i - nPiece).toString());
+            if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            // A new line is never part of the line it was typed into.
+            cursor.insertBlock(plain);
+            nPiece = i + 1;
+            nColumn = 0;
+            continue;
+        }
+        if (nColumn >= kDisplayPieceChars && !c.isLowSurrogate())
+        {
+            cursor.insertText(text.mid(nPiece, i - nPiece).toString());
+            cursor.insertBlock(cut);
+            nPiece = i;
+            nColumn = 0;
+        }
+        ++nColumn;
+    }
+    if (nPiece < size)
+        cursor.insertText(text.mid(nPiece).toString());
+    // The rest of the piece the text went into follows it now.
+    QTextCursor other(cursor.document());
+    CutLongParagraphs(other, cursor.blockNumber(), cursor.blockNumber(), kDisplayPieceChars);
+}
+
+bool CutLongParagraphs(QTextCursor& cursor, int nFirst, int nLast, int nLongerThan)
+{
+    QTextDocument* document = cursor.document();
+    if (!document)
+        return false;
+    bool bCut = false;
+    // From the last: a cut moves only what comes after it.
+    for (QTextBlock block = document->findBlockByNumber(nLast);
+         block.isValid() && block.blockNumber() >= nFirst; block = block.previous())
+    {
+        if (block.length() - 1 <= nLongerThan)
+            continue;
+        const QString text = block.text();
+        std::vector<qsizetype> at;
+        for (qsizetype nOffset = kDisplayPieceChars; nOffset < text.size();
+             nOffset += kDisplayPieceChars)
+        {
+            // Never between the two halves of a surrogate pair.
+            if (text.at(nOffset).isLowSurrogate())
+                ++nOffset;
+            if (nOffset < text.size())
+                at.push_back(nOffset);
+        }
+        QTextBlockFormat format = block.blockFormat();
+        format.setProperty(kContinuesLineProperty, true);
+        const int nStart = block.position();
+        for (auto it = at.rbegin(); it != at.rend(); ++it)
+        {
+            cursor.setPosition(nStart + static_cast<int>(*it));
+            cursor.insertBlock(format);
+            bCut = true;
+        }
+    }
+    return bCut;
+}
+
+bool CutsLongLines(const QObject* widget)
+{
+    return KeepsPackedLines(widget) || (widget && widget->property(kCutLinesProperty).toBool());
+}
+
+void MarkCutLines(QObject* widget)
+{
+    if (widget)
+        widget->setProperty(kCutLinesProperty, true);
+}
+
+CTextLines* LinesOf(const QObject* widget, QTextDocument* document)
+{
+    if (!document || !CutsLongLines(widget))
+        return nullptr;
+    if (KeepsPackedLines(widget))
+        return CTextLineIndex::Of(document);
+    return CLineCuts::Of(document);
 }
 
 bool KeepsPackedLines(const QObject* widget)

@@ -17,6 +17,8 @@
 
 #include <QObject>
 
+#include <QStringView>
+
 #include <vector>
 
 class QString;
@@ -35,9 +37,21 @@ QString PackOutputLines(const QString& text);
 
 // Appends text (line ends CR LF, CR or LF) at the end of cursor's
 // document as a packed widget keeps it: lines packed as PackOutputLines
-// does and long lines cut (see above), also a line the document already
-// ends with. Leaves the cursor at the end.
-void AppendOutputText(QTextCursor& cursor, const QString& text);
+// does (bPack; else each line its own paragraph, as the editor keeps them)
+// and long lines cut (see above), also a line the document already ends
+// with. Leaves the cursor at the end.
+void AppendOutputText(QTextCursor& cursor, const QString& text, bool bPack = true);
+// Replaces cursor's selection by text (line ends CR LF, CR or LF) in a
+// document whose lines are paragraphs: each new line is a paragraph of
+// its own, never marked as going on with a cut line, and the pieces of a
+// line are cut where they pass kDisplayPieceChars (also where the rest of
+// the piece the text went into makes one too long). Leaves the cursor
+// after the text. The caller holds the edit block.
+void InsertCutText(QTextCursor& cursor, QStringView text);
+// Cuts the paragraphs nFirst..nLast of document that are longer than
+// nLongerThan characters into pieces of kDisplayPieceChars (never inside
+// a surrogate pair), with cursor's edit block. Answers whether it cut.
+bool CutLongParagraphs(QTextCursor& cursor, int nFirst, int nLast, int nLongerThan);
 // Whether block starts at a cut: it goes on with the line of the block
 // before it.
 bool ContinuesLine(const QTextBlock& block);
@@ -49,25 +63,49 @@ bool HasLongLine(const QString& text);
 bool KeepsPackedLines(const QObject* widget);
 // Marks a widget as keeping its lines packed.
 void MarkPackedLines(QObject* widget);
+// Whether the widget shows its long lines cut: a widget that keeps its
+// lines packed, or an editor marked by MarkCutLines, whose lines stay
+// paragraphs (see LineCuts.h).
+bool CutsLongLines(const QObject* widget);
+void MarkCutLines(QObject* widget);
 
-class CTextLineIndex : public QObject
+// The lines of a text whose long lines are cut, through one interface for
+// the two kinds of widget that cut them.
+class CTextLines
+{
+public:
+    virtual ~CTextLines() = default;
+    // Lines of the whole text (an empty text has one).
+    virtual long LineCount() = 0;
+    // The line holding position nPos (clamped to the text).
+    virtual long LineFromPosition(long nPos) = 0;
+    // The first position of line nLine, or -1 when there is no such line.
+    virtual long LineStart(long nLine) = 0;
+    // The position of the end of line nLine (its line end, or the end of
+    // the text for the last line), or -1 when there is no such line.
+    virtual long LineEnd(long nLine) = 0;
+    // Cuts at positions before nPos, and in the whole text.
+    virtual long CutsBefore(long nPos) = 0;
+    virtual long CutCount() = 0;
+};
+
+// The lines of widget's document when the widget cuts long lines
+// (CutsLongLines), else null: its lines are then its paragraphs, and each
+// position is the index of a character of the text read back.
+CTextLines* LinesOf(const QObject* widget, QTextDocument* document);
+
+class CTextLineIndex : public QObject, public CTextLines
 {
 public:
     // The index of document; made on first use.
     static CTextLineIndex* Of(QTextDocument* document);
 
-    // Lines of the whole text (an empty text has one).
-    long LineCount();
-    // The line holding position nPos (clamped to the text).
-    long LineFromPosition(long nPos);
-    // The first position of line nLine, or -1 when there is no such line.
-    long LineStart(long nLine);
-    // The position of the end of line nLine (its line end, or the end of
-    // the text for the last line), or -1 when there is no such line.
-    long LineEnd(long nLine);
-    // Cuts at positions before nPos, and in the whole text.
-    long CutsBefore(long nPos);
-    long CutCount();
+    long LineCount() override;
+    long LineFromPosition(long nPos) override;
+    long LineStart(long nLine) override;
+    long LineEnd(long nLine) override;
+    long CutsBefore(long nPos) override;
+    long CutCount() override;
 
 private:
     explicit CTextLineIndex(QTextDocument* document);

@@ -48,7 +48,8 @@ struct Way
 {
     const char* name;
     bool bRich;
-    int nSlice; // 0: SetWindowText, else appended in pieces of this many characters
+    int nSlice;           // 0: SetWindowText, else appended in pieces of this many characters
+    bool bEditor = false; // a plain edit whose lines stay paragraphs, long ones cut
 };
 
 TEST(LongLineTest, ALongLineIsShownCutButReadSearchedAndCountedWhole)
@@ -58,9 +59,15 @@ TEST(LongLineTest, ALongLineIsShownCutButReadSearchedAndCountedWhole)
     callers.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList lines = callers.split(QLatin1Char('\n'));
-    const Way ways[] = {{"plain, at once", false, 0},     {"plain, slices of 997", false, 997},
-                        {"plain, slices of 1", false, 1}, {"plain, slices of 8192", false, 8192},
-                        {"rich, at once", true, 0},       {"rich, slices of 333", true, 333}};
+    const Way ways[] = {{"plain, at once", false, 0},
+                        {"plain, slices of 997", false, 997},
+                        {"plain, slices of 1", false, 1},
+                        {"plain, slices of 8192", false, 8192},
+                        {"rich, at once", true, 0},
+                        {"rich, slices of 333", true, 333},
+                        {"editor, at once", false, 0, true},
+                        {"editor, slices of 997", false, 997, true},
+                        {"editor, slices of 1", false, 1, true}};
     for (const Way& way : ways)
     {
         SCOPED_TRACE(way.name);
@@ -72,7 +79,10 @@ TEST(LongLineTest, ALongLineIsShownCutButReadSearchedAndCountedWhole)
         else
         {
             edit.Attach(&plain);
-            edit.KeepLinesPacked();
+            if (way.bEditor)
+                edit.KeepLinesCut();
+            else
+                edit.KeepLinesPacked();
         }
         if (way.nSlice == 0)
             edit.SetWindowText(text);
@@ -95,6 +105,11 @@ TEST(LongLineTest, ALongLineIsShownCutButReadSearchedAndCountedWhole)
         const QTextDocument* document = way.bRich ? rich.document() : plain.document();
         EXPECT_LE(LongestShownLine(document), 1001);
         EXPECT_GT(document->blockCount(), 5);
+        // The editor packs no lines: each line of the text begins a paragraph.
+        if (way.bEditor)
+        {
+            EXPECT_FALSE(document->toRawText().contains(QChar(QChar::LineSeparator)));
+        }
 
         EXPECT_EQ(edit.GetWindowText(), callers);
         EXPECT_EQ(GetFinalTextSize(edit), callers.size());

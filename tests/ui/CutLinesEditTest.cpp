@@ -1,0 +1,167 @@
+// An editor that shows its long lines cut (KeepLinesCut) while its text is
+// edited: the lines the control counts follow every change (typing, new
+// lines, removals over cuts, Undo and Redo) without being counted anew,
+// and text put in keeps each new line a line of its own and long ones cut.
+#include "platform/ui/RichEdit.h"
+#include "platform/ui/RichEditCuts.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace
+{
+// The lines as the paragraphs say: a paragraph that goes on with the line
+// before it starts no line. Each line's first position.
+std::vector<long> LineStartsCounted(const QTextDocument* document, const CRichEditCtrl& edit)
+{
+    std::vector<long> starts;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        if (block.blockNumber() == 0 || !IsCutBefore(edit, block.position()))
+            starts.push_back(block.position());
+    return starts;
+}
+
+void ExpectLinesAsCounted(const QPlainTextEdit& plain, const CRichEditCtrl& edit,
+                          const QString& text)
+{
+    const std::vector<long> starts = LineStartsCounted(plain.document(), edit);
+    ASSERT_EQ(edit.GetLineCount(), static_cast<int>(starts.size()));
+    for (std::size_t i = 0; i < starts.size(); ++i)
+    {
+        EXPECT_EQ(edit.LineIndex(static_cast<int>(i)), starts[i]) << "line " << i;
+        EXPECT_EQ(edit.LineFromChar(starts[i]), static_cast<long>(i)) << "line " << i;
+    }
+    EXPECT_EQ(edit.GetWindowText(), text);
+    EXPECT_EQ(GetFinalTextSize(edit), text.size());
+    EXPECT_EQ(edit.GetWindowText().split(QLatin1Char('\n')).size(), edit.GetLineCount());
+}
+
+QString LongLine(int nSize, QChar fill)
+{
+    QString line;
+    while (line.size() < nSize)
+        line += QString(fill) + QStringLiteral("%1 ").arg(line.size() % 97);
+    return line;
+}
+
+TEST(CutLinesEditTest, LinesFollowEveryChangeWithoutBeingCountedAnew)
+{
+    QPlainTextEdit plain;
+    CRichEditCtrl edit(&plain);
+    edit.KeepLinesCut();
+    QString text = QStringLiteral("short\n") + LongLine(3500, u'a') + QStringLiteral("\nmid\n") +
+                   LongLine(2200, u'b') + QStringLiteral("\nend");
+    edit.SetWindowText(text);
+    ASSERT_TRUE(HasCutLines(edit));
+    ExpectLinesAsCounted(plain, edit, text);
+
+    // Changes anywhere: a character typed, a line end put in or taken
+    // out, a stretch over several cuts taken away, text with line ends put
+    // in; after each, Undo and Redo. The text read back follows a plain
+    // string edited the same way, index for index.
+    QRandomGenerator random(65);
+    for (int round = 0; round < 300; ++round)
+    {
+        SCOPED_TRACE(round);
+        const long nSize = static_cast<long>(text.size());
+        const long nAt = static_cast<long>(random.bounded(static_cast<int>(nSize + 1)));
+        long nTo = nAt;
+        QString insert;
+        switch (round % 5)
+        {
+        case 0:
+            insert = QStringLiteral("x");
+            break;
+        case 1:
+            insert = QStringLiteral("\n");
+            break;
+        case 2:
+            nTo = std::min(nSize, nAt + static_cast<long>(random.bounded(2500)));
+            break;
+        case 3:
+            insert = QStringLiteral("p\nq\r\nr");
+            nTo = std::min(nSize, nAt + 3);
+            break;
+        default:
+            insert = LongLine(1500 + random.bounded(1000), u'c');
+            break;
+        }
+        // A surrogate pair is never split by these edits: there is none.
+        const QString before = text;
+        edit.SetSel(PositionFromTextIndex(edit, nAt), EndPositionFromTextIndex(edit, nTo));
+        edit.ReplaceSel(insert, true);
+        QString normalized = insert;
+        normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text = text.left(nAt) + normalized + text.mid(nTo);
+        ExpectLinesAsCounted(plain, edit, text);
+        if (round % 3 == 0)
+        {
+            edit.Undo();
+            ExpectLinesAsCounted(plain, edit, before);
+            edit.Redo();
+            ExpectLinesAsCounted(plain, edit, text);
+        }
+        if (HasFailure())
+            break;
+    }
+    // No display line grew past twice the bound by these changes.
+    for (QTextBlock block = plain.document()->begin(); block.isValid(); block = block.next())
+        EXPECT_LE(block.length() - 1, 2 * CutLineChars()) << "block " << block.blockNumber();
+}
+
+TEST(CutLinesEditTest, TextPutInAtACutKeepsItsOwnLines)
+{
+    // A line of three display lines, the first ending with a character
+    // beyond the basic plane (the cut never splits it); text put in before,
+    // at and after that cut, and over one or two cuts.
+    const QString line = QString(999, u'a') + QStringLiteral("\U0001F600") + QString(1500, u'b');
+    struct Case
+    {
+        const char* name;
+        long nFrom; // text indexes of the selection replaced
+        long nTo;
+        const char* insert;
+    };
+    const Case cases[] = {
+        {"before the pair that ends a display line", 999, 999, "X\nY"},
+        {"at the cut", 1001, 1001, "X\nY"},
+        {"after the cut", 1002, 1002, "X\nY"},
+        {"over one cut", 990, 1010, "\n"},
+        {"over two cuts", 10, 2400, "Z"},
+        {"a new line at the cut", 1001, 1001, "\n"},
+        {"the pair taken away", 999, 1001, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QPlainTextEdit plain;
+        CRichEditCtrl edit(&plain);
+        edit.KeepLinesCut();
+        edit.SetWindowText(QStringLiteral("top\n") + line + QStringLiteral("\nbottom"));
+        ASSERT_TRUE(HasCutLines(edit));
+        const long nBase = 4;
+        edit.SetSel(PositionFromTextIndex(edit, nBase + c.nFrom),
+                    EndPositionFromTextIndex(edit, nBase + c.nTo));
+        edit.ReplaceSel(QString::fromUtf8(c.insert), true);
+        const QString expected = QStringLiteral("top\n") + line.left(c.nFrom) +
+                                 QString::fromUtf8(c.insert) + line.mid(c.nTo) +
+                                 QStringLiteral("\nbottom");
+        ExpectLinesAsCounted(plain, edit, expected);
+        // The pair stays whole on one display line.
+        for (QTextBlock block = plain.document()->begin(); block.isValid(); block = block.next())
+        {
+            const QString shown = block.text();
+            EXPECT_FALSE(!shown.isEmpty() && shown.front().isLowSurrogate());
+            EXPECT_FALSE(!shown.isEmpty() && shown.back().isHighSurrogate());
+        }
+        edit.Undo();
+        ExpectLinesAsCounted(plain, edit,
+                             QStringLiteral("top\n") + line + QStringLiteral("\nbottom"));
+    }
+}
+} // namespace
