@@ -1,6 +1,7 @@
 #include "dialogs/GoToLineDlg.h"
 
 #include "dialogs/GoToGridDlg.h"
+#include "platform/ui/RichEditCuts.h"
 #include "results/GridFacts.h"
 #include "results/MSHFlexGrid.h"
 
@@ -214,8 +215,10 @@ void CGoToLineDlg::GoToTextLine(const GoToLineTarget& target, long nTyped)
     nWanted = FitLine(nWanted, nLines);
     const long nStart = edit.LineIndex(static_cast<int>(nWanted - 1));
     const long nLength = edit.LineLength(static_cast<int>(nStart));
-    // An empty line shows as selected by its line end.
-    edit.SetSel(nStart, nStart + (nLength > 0 ? nLength : 1));
+    // An empty line shows as selected by its line end. The line's length
+    // counts characters of the text, not the cuts a long line is shown with.
+    edit.SetSel(nStart, EndPositionFromTextIndex(edit, TextIndexFromPosition(edit, nStart) +
+                                                           (nLength > 0 ? nLength : 1)));
     if (target.showLineCol)
         target.showLineCol(LineColText(nWanted, nLength + 1));
 }

@@ -413,6 +413,7 @@ bool SaveEditorText(CRichEditCtrl& edit, const QString& path, bool bCrLf, QStrin
         return WriteSqlFile(path, edit.GetWindowText(), bCrLf, error);
     QString text;
     text.reserve(nLength);
+    long nRead = 0;
     bool bWritten = false;
     QString threadError;
     // The writer is a standard thread and tells its end through an atomic
@@ -432,8 +433,11 @@ bool SaveEditorText(CRichEditCtrl& edit, const QString& path, bool bCrLf, QStrin
                                  loop.quit();
                              return;
                          }
-                         const long nFrom = static_cast<long>(text.size());
+                         // Positions: the cuts of long lines take some that
+                         // the text read back does not hold.
+                         const long nFrom = nRead;
                          const long nTo = std::min(nFrom + kSaveReadSlice, nLength);
+                         nRead = nTo;
                          text += edit.GetTextRange(nFrom, nTo);
                          if (nTo < nLength)
                              return;

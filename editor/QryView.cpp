@@ -14,6 +14,7 @@
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/OVFontDialog.h"
+#include "platform/ui/RichEditCuts.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
@@ -119,6 +121,10 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
     RegisterEditingCommands();
     RegisterPrintCommands();
 
+    // A dump's lines of a megabyte are shown cut into display lines, so
+    // the caret, a paint or a keystroke never lays out a whole one; every
+    // reader and writer of the text still sees them whole.
+    GetRichEditCtrl().KeepLinesCut();
     // The editor's own document, made as the text edit makes its first one.
     QTextDocument* own = NewEditorDocument(document()->parent());
     own->documentLayout()->setPaintDevice(viewport());
@@ -364,12 +370,16 @@ void CQryView::TakeTextInSlices(std::function<void(const QString&)> done)
     auto* timer = new QTimer(this);
     auto text = std::make_shared<QString>();
     text->reserve(document()->characterCount());
+    // The position read up to: the cuts of long lines take positions that
+    // the text read back does not hold.
+    auto read = std::make_shared<long>(0);
     QObject::connect(timer, &QTimer::timeout, this,
-                     [this, timer, text, bReadOnly, done = std::move(done)]
+                     [this, timer, text, read, bReadOnly, done = std::move(done)]
                      {
                          CRichEditCtrl edit = GetRichEditCtrl();
-                         const long from = static_cast<long>(text->size());
+                         const long from = *read;
                          const long to = std::min(from + kSlice, edit.GetTextLength());
+                         *read = to;
                          QString slice = edit.GetTextRange(from, to);
                          // As toPlainText gives it: a no-break space is a blank.
                          slice.replace(QChar::Nbsp, QLatin1Char(' '));
@@ -412,7 +422,7 @@ void CQryView::SelectBatchText(long nPos, int nLine)
     if (m_pHost)
         m_pHost->ShowStatusText(QString());
     CRichEditCtrl edit = GetRichEditCtrl();
-    SelectRichEditLine(nPos, &edit, std::max(nLine, 1));
+    SelectRichEditLine(PositionFromTextIndex(edit, nPos), &edit, std::max(nLine, 1));
     if (CFrameWnd* frame = GetParentFrame())
         frame->SetActiveView(this);
 }
@@ -524,10 +534,13 @@ void CQryView::ShowCaretPosition()
 {
     if (!m_pHost)
         return;
-    const QTextCursor cursor = textCursor();
-    m_pHost->ShowLineColumn(QStringLiteral("Ln %1, Col %2")
-                                .arg(cursor.blockNumber() + 1)
-                                .arg(cursor.positionInBlock() + 1));
+    // The line and column of the text: a cut line's pieces are one line.
+    CRichEditCtrl edit = GetRichEditCtrl();
+    const long nCaret = textCursor().position();
+    const long nLine = edit.LineFromChar(nCaret);
+    const long nColumn = TextIndexFromPosition(edit, nCaret) -
+                         TextIndexFromPosition(edit, edit.LineIndex(static_cast<int>(nLine)));
+    m_pHost->ShowLineColumn(QStringLiteral("Ln %1, Col %2").arg(nLine + 1).arg(nColumn + 1));
 }
 
 BOOL CQryView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
@@ -612,7 +625,85 @@ void CQryView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (KeyAtCut(event))
+    {
+        event->accept();
+        return;
+    }
+    const int nRevision = document()->revision();
     QPlainTextEdit::keyPressEvent(event);
+    // Typing adds to one display line of a long line; past twice the
+    // bound it is cut again, with the keystroke's own undo step.
+    if (document()->revision() != nRevision && !isReadOnly() &&
+        !event->matches(QKeySequence::Undo) && !event->matches(QKeySequence::Redo))
+    {
+        const long nCaret = textCursor().position();
+        CutGrownLines(GetRichEditCtrl(), nCaret, nCaret, 2 * CutLineChars());
+    }
+}
+
+bool CQryView::KeyAtCut(QKeyEvent* event)
+{
+    // Where a long line is cut, the display line's end and the next one's
+    // start are one place of the text: Enter, Backspace and Delete there act
+    // on the text's characters, never on the cut itself.
+    if (isReadOnly() || IsTextBusy())
+        return false;
+    CRichEditCtrl edit = GetRichEditCtrl();
+    QTextCursor cursor = textCursor();
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const int nKey = event->key();
+    if ((nKey == Qt::Key_Return || nKey == Qt::Key_Enter) && modifiers == Qt::NoModifier &&
+        !(event->modifiers() & Qt::ShiftModifier))
+    {
+        // A new line typed into a display line that goes on with the one
+        // before it begins a line of its own.
+        const QTextCursor start = [&]
+        {
+            QTextCursor c(document());
+            c.setPosition(cursor.selectionStart());
+            return c;
+        }();
+        if (!IsCutBefore(edit, start.block().position()))
+            return false;
+        edit.ReplaceSel(QStringLiteral("\n"), true);
+        ensureCursorVisible();
+        return true;
+    }
+    // Left and Right step over a cut as over nothing: the caret goes on to
+    // the next character of the text in one press.
+    if ((nKey == Qt::Key_Left || nKey == Qt::Key_Right) && modifiers == Qt::NoModifier)
+    {
+        const long nCaret = cursor.position();
+        const bool bRight = nKey == Qt::Key_Right;
+        if (bRight ? IsCutAfter(edit, nCaret) : IsCutBefore(edit, nCaret))
+        {
+            cursor.setPosition(static_cast<int>(bRight ? nCaret + 1 : nCaret - 1),
+                               (event->modifiers() & Qt::ShiftModifier) ? QTextCursor::KeepAnchor
+                                                                        : QTextCursor::MoveAnchor);
+            setTextCursor(cursor);
+        }
+        return false;
+    }
+    const bool bBackspace = nKey == Qt::Key_Backspace && modifiers == Qt::NoModifier;
+    const bool bDelete = event->matches(QKeySequence::Delete);
+    if ((!bBackspace && !bDelete) || cursor.hasSelection())
+        return false;
+    const long nCaret = cursor.position();
+    if (bBackspace ? !IsCutBefore(edit, nCaret) : !IsCutAfter(edit, nCaret))
+        return false;
+    long nFrom = 0;
+    long nTo = 0;
+    if (CharacterRange(edit, TextIndexFromPosition(edit, nCaret), bBackspace, nFrom, nTo))
+    {
+        cursor.setPosition(static_cast<int>(nFrom));
+        cursor.setPosition(static_cast<int>(nTo), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
+    return true;
 }
 
 QMenu* CQryView::GetContextMenu()

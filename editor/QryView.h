@@ -114,7 +114,8 @@ public:
     int SetUndoLimit(int nLimit);
     void EnableWordWrap();
     void ApplyEditorFont(const QFont& font);
-    // Selects the line (nLine - 1) lines below the one holding nPos.
+    // Selects the line (nLine - 1) lines below the one holding the
+    // character at index nPos of the text (as the text runs, read whole).
     void SelectBatchText(long nPos, int nLine);
 
     // Word Wrap: the lines wrap at the editor's width. The mode is the
@@ -297,6 +298,9 @@ private:
     // A print or a preview of the text, with "Please wait..." shown while
     // it lasts and cleared after; the window knows when a preview is shown.
     void PrintOrPreview(bool bPreview);
+    // Enter, Backspace or Delete at the cut of a long line (see
+    // KeyAtCut's comment); true when handled.
+    bool KeyAtCut(QKeyEvent* event);
     // The keys of the line editing and find commands; TRUE when handled.
     BOOL PreTranslateEditingKey(int nKey, Qt::KeyboardModifiers modifiers);
     BOOL PreTranslateFindKey(int nKey, Qt::KeyboardModifiers modifiers);

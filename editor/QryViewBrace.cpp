@@ -9,6 +9,7 @@
 #include "editor/EditorHost.h"
 #include "editor/EditorLongRun.h"
 #include "editor/LongRunKeys.h"
+#include "platform/ui/RichEditCuts.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
@@ -36,6 +37,13 @@ bool IsClosing(QChar c)
 {
     return c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}') ||
            c == QLatin1Char('>');
+}
+
+// The text from index nFrom to nTo, cuts of long lines or not between.
+QString TextOf(const CRichEditCtrl& edit, long nFrom, long nTo)
+{
+    return edit.GetTextRange(PositionFromTextIndex(edit, nFrom),
+                             EndPositionFromTextIndex(edit, nTo));
 }
 
 QChar Partner(QChar c)
@@ -70,25 +78,27 @@ void CQryView::OnMatchBrace()
     CRichEditCtrl edit = GetRichEditCtrl();
     if (m_pBraceSearch || IsTextBusy())
         return;
-    const long nLength = edit.GetTextLength();
-    if (nLength <= kBraceAtOnceChars)
+    if (edit.GetTextLength() <= kBraceAtOnceChars)
     {
         CWaitCursor wait;
         GoToMatchingBrace(&edit);
         return;
     }
+    // The search counts indexes of the text as it is read back, where a
+    // long line shown cut is whole.
+    const long nLength = TextIndexFromPosition(edit, edit.GetTextLength());
     // The brace at the caret (or just before it), as a search at once
     // takes it.
     long nStart = 0;
     long p = 0;
     edit.GetSel(nStart, p);
-    p = std::min(p, nLength - 1);
+    p = std::min(TextIndexFromPosition(edit, p), nLength - 1);
     const long nOffset = p + 1;
-    QString at = edit.GetTextRange(p, p + 1);
+    QString at = TextOf(edit, p, p + 1);
     if (!(at.size() == 1 && (IsOpening(at[0]) || IsClosing(at[0]))) && p > 0)
     {
         --p;
-        at = edit.GetTextRange(p, p + 1);
+        at = TextOf(edit, p, p + 1);
     }
     if (at.size() != 1 || !(IsOpening(at[0]) || IsClosing(at[0])))
         return;
@@ -124,9 +134,9 @@ void CQryView::ContinueBraceSearch()
             break;
         }
         const long nFrom = run->bForward ? run->nNext : std::max(0L, run->nNext - kBraceSlice + 1);
-        const long nTo = run->bForward ? std::min(run->nLength, run->nNext + kBraceSlice)
-                                       : run->nNext + 1;
-        const QString text = edit.GetTextRange(nFrom, nTo);
+        const long nTo =
+            run->bForward ? std::min(run->nLength, run->nNext + kBraceSlice) : run->nNext + 1;
+        const QString text = TextOf(edit, nFrom, nTo);
         const long nCount = static_cast<long>(text.size());
         for (long k = 0; k < nCount && nCaret < 0; ++k)
         {
@@ -153,7 +163,10 @@ void CQryView::ContinueBraceSearch()
             m_pHost->ShowStatusText(QString());
         run->deleteLater();
         if (nCaret >= 0 && !bStopped)
-            edit.SetSel(nCaret, nCaret);
+        {
+            const long nPos = PositionFromTextIndex(edit, nCaret);
+            edit.SetSel(nPos, nPos);
+        }
         return;
     }
     if (m_pHost && run->sinceProgress.elapsed() >= kBraceProgressMs)

@@ -7,6 +7,7 @@
 
 #include "editor/EditorHost.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/RichEditCuts.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QScrollBar>
@@ -77,7 +78,9 @@ void CQryView::ReplaceSelectionAndSelect(const QString& text)
     long nEnd = 0;
     edit.GetSel(nStart, nEnd);
     edit.ReplaceSel(text, true);
-    edit.SetSel(nStart, nStart + static_cast<long>(text.size()));
+    // The text's own length: a long line in it may be shown cut.
+    edit.SetSel(nStart, EndPositionFromTextIndex(edit, TextIndexFromPosition(edit, nStart) +
+                                                           static_cast<long>(text.size())));
 }
 
 void CQryView::ChangeCase(BOOL bUpper)
@@ -139,6 +142,11 @@ void CQryView::IndentOrCommentLines(BOOL bComment, BOOL bAdd)
         for (int nLine = nFirst; nLine <= nLast; ++nLine)
         {
             const long nPos = edit.LineIndex(nLine);
+            // The places nChars into the line, before or after a cut there.
+            const long nIndex = TextIndexFromPosition(edit, nPos);
+            auto at = [&](long nChars) { return PositionFromTextIndex(edit, nIndex + nChars); };
+            auto endAt = [&](long nChars)
+            { return EndPositionFromTextIndex(edit, nIndex + nChars); };
             const QString line = edit.GetLine(nLine).left(kLineCharsLooked);
             const int nLead = LeadingBlanks(line);
             const bool bCommented = line.mid(nLead).startsWith(QLatin1String("--"));
@@ -150,7 +158,7 @@ void CQryView::IndentOrCommentLines(BOOL bComment, BOOL bAdd)
             else if (bComment)
             {
                 if (bCommented)
-                    edit.ReplaceRange(nPos + nLead, nPos + nLead + 2, QString(), true);
+                    edit.ReplaceRange(at(nLead), endAt(nLead + 2), QString(), true);
             }
             else if (bAdd)
                 edit.ReplaceRange(nPos, nPos, QStringLiteral("\t"), true);
@@ -171,14 +179,16 @@ void CQryView::IndentOrCommentLines(BOOL bComment, BOOL bAdd)
                         ++nRemove;
                 }
                 if (nRemove > 0)
-                    edit.ReplaceRange(nPos, nPos + nRemove, QString(), true);
+                    edit.ReplaceRange(nPos, endAt(nRemove), QString(), true);
             }
         }
     }
 
     edit.HideSelection(false);
     const long nNewStart = edit.LineIndex(nFirst);
-    edit.SetSel(nNewStart, edit.LineIndex(nLast) + edit.LineLength(edit.LineIndex(nLast)));
+    const long nLastStart = edit.LineIndex(nLast);
+    edit.SetSel(nNewStart, EndPositionFromTextIndex(edit, TextIndexFromPosition(edit, nLastStart) +
+                                                              edit.LineLength(nLastStart)));
     if (bWrapped)
         horizontalScrollBar()->setValue(0);
     edit.SetRedraw(true);
@@ -240,11 +250,15 @@ void CQryView::DeleteBlankBeforeCaret()
     long nStart = 0;
     long nEnd = 0;
     edit.GetSel(nStart, nEnd);
-    if (nStart == 0)
+    long nFrom = 0;
+    long nTo = 0;
+    // The character before the caret, a cut of a long line between them or
+    // not.
+    if (!CharacterRange(edit, TextIndexFromPosition(edit, nStart), true, nFrom, nTo))
         return;
-    const QString before = edit.GetTextRange(nStart - 1, nStart);
+    const QString before = edit.GetTextRange(nFrom, nTo);
     if (before.size() == 1 && IsBlank(before[0]))
-        edit.ReplaceRange(nStart - 1, nStart, QString(), true);
+        edit.ReplaceRange(nFrom, nTo, QString(), true);
 }
 
 BOOL CQryView::PreTranslateEditingKey(int nKey, Qt::KeyboardModifiers modifiers)

@@ -9,6 +9,7 @@
 #include "editor/ReplaceAllScan.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
+#include "platform/ui/RichEditCuts.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 
@@ -489,6 +490,12 @@ void CQryView::OnReplaceAll(const QString& strFind, const QString& strReplace, B
     long nFirst = 0;
     long nFirstEnd = 0;
     edit.GetSel(nFirst, nFirstEnd);
+    // The scan and the replacements count indexes of the text, which reads
+    // a long line shown cut whole.
+    nFirst = TextIndexFromPosition(edit, nFirst);
+    nFirstEnd = TextIndexFromPosition(edit, nFirstEnd);
+    nStart = TextIndexFromPosition(edit, nStart);
+    nEnd = TextIndexFromPosition(edit, nEnd);
     CReplaceAllScan scan =
         bSelectionScope
             ? CReplaceAllScan::InSelection(edit, find, replacement, bCase, bWord, nStart, nEnd)
@@ -632,7 +639,8 @@ void CQryView::ApplyReplacements(qint64 nBudgetMs)
     CReplaceAllRun* run = m_pReplaceAll;
     if (run->nApplied >= run->nApply)
         return;
-    GetRichEditCtrl().FinishAppend();
+    CRichEditCtrl edit = GetRichEditCtrl();
+    edit.FinishAppend();
     const bool bGroup = run->bSliced;
     if (bGroup && !run->undoGroup)
         run->undoGroup = BeginUndoGroup();
@@ -662,9 +670,10 @@ void CQryView::ApplyReplacements(qint64 nBudgetMs)
             break;
         nLow = nLowWith;
         nHigh = nHighWith;
-        cursor.setPosition(change.nStart);
-        cursor.setPosition(change.nStart + change.nLength, QTextCursor::KeepAnchor);
-        cursor.insertText(replacement);
+        cursor.setPosition(PositionFromTextIndex(edit, change.nStart));
+        cursor.setPosition(EndPositionFromTextIndex(edit, change.nStart + change.nLength),
+                           QTextCursor::KeepAnchor);
+        InsertKeepingCuts(edit, cursor, replacement);
         if (bEachAStep && run->nApplied + 1 < run->nApply)
         {
             cursor.endEditBlock();
@@ -706,7 +715,8 @@ void CQryView::CompleteReplaceAll()
     CRichEditCtrl edit = GetRichEditCtrl();
     if (bSelection)
     {
-        edit.SetSel(nSelStart, nSelEnd + nGrowth);
+        edit.SetSel(PositionFromTextIndex(edit, nSelStart),
+                    EndPositionFromTextIndex(edit, nSelEnd + nGrowth));
         MoveFindDialogAwayFromSelection(this);
     }
     else
@@ -714,7 +724,10 @@ void CQryView::CompleteReplaceAll()
         // The caret stands after the last replacement made, and the next
         // search starts a new round from there.
         if (nLastEnd >= 0)
-            edit.SetSel(nLastEnd, nLastEnd);
+        {
+            const long nCaret = EndPositionFromTextIndex(edit, nLastEnd);
+            edit.SetSel(nCaret, nCaret);
+        }
         m_findRound.bFirstSearch = true;
         m_findRound.bWrapped = false;
         MoveFindDialogAwayFromSelection(this);

@@ -14,6 +14,7 @@
 #include "editor/EditorLongRun.h"
 #include "editor/ForeignPaste.h"
 #include "editor/LongRunKeys.h"
+#include "platform/ui/RichEditCuts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -45,7 +46,15 @@ qsizetype StepEnd(const QString& text, qsizetype nFrom, qsizetype nStep)
     if (nFrom + nStep >= text.size())
         return text.size();
     const qsizetype nLineEnd = text.indexOf(QLatin1Char('\n'), nFrom + nStep - 1);
-    return nLineEnd < 0 ? text.size() : nLineEnd + 1;
+    if (nLineEnd >= 0 && nLineEnd < nFrom + 2 * nStep)
+        return nLineEnd + 1;
+    // A long line goes in cut into display lines, so a step may end
+    // within it.
+    qsizetype nEnd = nFrom + nStep;
+    if (text.at(nEnd - 1).isHighSurrogate() ||
+        (text.at(nEnd - 1) == QLatin1Char('\r') && text.at(nEnd) == QLatin1Char('\n')))
+        ++nEnd;
+    return nEnd;
 }
 } // namespace
 
@@ -100,14 +109,18 @@ QMimeData* CQryView::createMimeDataFromSelection() const
     else
     {
         text.reserve(nEnd - nStart);
+        long nRead = nStart;
         QEventLoop loop;
         QTimer reader;
         reader.setInterval(0);
         connect(&reader, &QTimer::timeout, &loop,
                 [&]
                 {
-                    const long nFrom = nStart + static_cast<long>(text.size());
+                    // Positions, not the length read: a cut takes a
+                    // position the text read back does not hold.
+                    const long nFrom = nRead;
                     const long nTo = std::min(nFrom + kCopyReadSlice, nEnd);
+                    nRead = nTo;
                     text += edit.GetTextRange(nFrom, nTo);
                     if (nTo >= nEnd || nTo <= nFrom)
                         loop.quit();
@@ -153,7 +166,9 @@ void CQryView::ReplaceSelectionWith(const QString& name, const QString& text, in
     // is made at once.
     if (!bLong || !document()->isUndoRedoEnabled())
     {
-        cursor.insertText(text);
+        cursor.beginEditBlock();
+        InsertKeepingCuts(GetRichEditCtrl(), cursor, text);
+        cursor.endEditBlock();
         setTextCursor(cursor);
         ensureCursorVisible();
         return;
@@ -240,7 +255,8 @@ void CQryView::ContinueSlicedEdit()
         {
             const qsizetype nEnd = StepEnd(run->text, run->nInserted, kSlicedEditStep);
             cursor.setPosition(run->nInsertAt);
-            cursor.insertText(run->text.mid(run->nInserted, nEnd - run->nInserted));
+            InsertKeepingCuts(GetRichEditCtrl(), cursor,
+                              QStringView(run->text).mid(run->nInserted, nEnd - run->nInserted));
             run->nInsertAt = cursor.position();
             run->nInserted = nEnd;
         }

@@ -1,6 +1,19 @@
 #include "editor/ReplaceAllScan.h"
 
+#include "platform/ui/RichEditCuts.h"
+
 #include <algorithm>
+
+namespace
+{
+// The text from index nFrom to nTo, as it is read back: a long line shown
+// cut is whole there.
+QString TextOf(const CRichEditCtrl& edit, long nFrom, long nTo)
+{
+    return edit.GetTextRange(PositionFromTextIndex(edit, nFrom),
+                             EndPositionFromTextIndex(edit, nTo));
+}
+} // namespace
 
 CReplaceAllScan::CReplaceAllScan(const CRichEditCtrl& edit, const QString& strFind,
                                  const QString& strReplace, bool bCase, bool bWord, WordRule rule)
@@ -14,7 +27,7 @@ CReplaceAllScan CReplaceAllScan::InDocument(const CRichEditCtrl& edit, const QSt
                                             long nFirst, long nFirstLength)
 {
     CReplaceAllScan scan(edit, strFind, strReplace, bCase, bWord, WordRule::Document);
-    const long length = edit.GetTextLength();
+    const long length = TextIndexFromPosition(edit, edit.GetTextLength());
     scan.m_nFirst = nFirst;
     scan.m_edits.push_back({nFirst, nFirstLength});
     scan.m_nOrigin = 0;
@@ -27,7 +40,7 @@ CReplaceAllScan CReplaceAllScan::InDocument(const CRichEditCtrl& edit, const QSt
         scan.m_lastOut = strReplace.back();
     else if (nFirst > 0)
     {
-        const QString before = edit.GetTextRange(nFirst - 1, nFirst);
+        const QString before = TextOf(edit, nFirst - 1, nFirst);
         if (!before.isEmpty())
             scan.m_lastOut = before.at(0);
     }
@@ -70,9 +83,9 @@ bool CReplaceAllScan::IsWordChar(QChar c) const
 QString CReplaceAllScan::Read(long nFrom, long nTo) const
 {
     if (m_phase != Phase::BeforeFirst || nTo <= m_nFirst)
-        return m_edit.GetTextRange(nFrom, nTo);
+        return TextOf(m_edit, nFrom, nTo);
     // Past the first match, the text as the first phase left it.
-    QString text = nFrom < m_nFirst ? m_edit.GetTextRange(nFrom, m_nFirst) : QString();
+    QString text = nFrom < m_nFirst ? TextOf(m_edit, nFrom, m_nFirst) : QString();
     const long from = std::max(nFrom, m_nFirst) - m_nFirst;
     text += QStringView(m_strAfterFirst).mid(from, nTo - m_nFirst - from);
     return text;
@@ -96,7 +109,7 @@ void CReplaceAllScan::StartBeforeFirst()
         if (edit.nStart > y)
         {
             const long to = std::min(edit.nStart, y + nNeed - static_cast<long>(after.size()));
-            after += m_edit.GetTextRange(y - delta, to - delta);
+            after += TextOf(m_edit, y - delta, to - delta);
             if (after.size() >= nNeed)
                 break;
         }
@@ -105,8 +118,7 @@ void CReplaceAllScan::StartBeforeFirst()
         y = edit.nStart + nReplace;
     }
     if (after.size() < nNeed)
-        after +=
-            m_edit.GetTextRange(y - delta, y - delta + nNeed - static_cast<long>(after.size()));
+        after += TextOf(m_edit, y - delta, y - delta + nNeed - static_cast<long>(after.size()));
     after.truncate(nNeed);
     m_strAfterFirst = after;
 

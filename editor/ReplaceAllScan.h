@@ -18,6 +18,10 @@
 // Matching is QString's (exact, or case-folded); the whole-word rule wants no
 // word character on either side of the match.
 //
+// Places (the first match, the selection, the replacements) are indexes of
+// the text as it is read back, where a long line shown cut is whole; the
+// caller converts them to positions of the control (RichEditCuts.h).
+//
 // UI thread only (it reads the editor's document); nothing here throws.
 #pragma once
 

@@ -17,6 +17,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/OVStatusBar.h"
+#include "platform/ui/RichEditCuts.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
 #include "querywindow/ProgramHost.h"
@@ -163,14 +164,20 @@ void CChildFrame::GetQueryText(QString& text)
     if (COrvaneDoc* pDoc = m_pQryView->GetDocument())
         pDoc->FinishLoading();
     const QTextCursor cursor = m_pQryView->textCursor();
+    // The text as it runs: a long line shown cut is read whole, and the
+    // batch's places in the editor are indexes of that text.
+    const CRichEditCtrl edit = m_pQryView->GetRichEditCtrl();
+    const bool bCut = HasCutLines(edit);
     if (cursor.hasSelection())
     {
-        m_nEditorSearchPos = cursor.selectionStart();
-        text = cursor.selection().toPlainText();
+        m_nEditorSearchPos = static_cast<int>(TextIndexFromPosition(edit, cursor.selectionStart()));
+        text = bCut ? edit.GetSelText() : cursor.selection().toPlainText();
         m_bCrLineEnds = 1;
     }
     else
-        text = DocumentPlainText(*m_pQryView->document());
+        text = bCut ? edit.GetWindowText() : DocumentPlainText(*m_pQryView->document());
+    if (bCut)
+        text.replace(QChar::Nbsp, QLatin1Char(' '));
 }
 
 void CChildFrame::SetRunStatusText(const QString& text)

@@ -12,6 +12,7 @@
 #include "execution/TextBatchWorker.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/OVStatusBar.h"
+#include "platform/ui/RichEditCuts.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ProgramHost.h"
 
@@ -63,14 +64,18 @@ void CChildFrame::LocateBatchInEditor()
         QString firstLine = m_strBatchText.left(nLineEnd);
         while (!firstLine.isEmpty() && firstLine.back().isSpace())
             firstLine.chop(1);
-        const QTextCursor found =
+        // Found through the control, which reads a long line shown cut
+        // whole; places are indexes of the text as it runs.
+        const CRichEditCtrl edit = m_pQryView->GetRichEditCtrl();
+        const long nFound =
             firstLine.isEmpty()
-                ? QTextCursor()
-                : m_pQryView->document()->find(firstLine, std::max(m_nEditorSearchPos, 0),
-                                               QTextDocument::FindCaseSensitively);
-        if (!found.isNull())
+                ? -1
+                : edit.FindText(FR_DOWN | FR_MATCHCASE,
+                                PositionFromTextIndex(edit, std::max(m_nEditorSearchPos, 0)), -1,
+                                firstLine);
+        if (nFound >= 0)
         {
-            nPosition = found.selectionStart();
+            nPosition = static_cast<int>(TextIndexFromPosition(edit, nFound));
             // Its length with each CR LF one character, counted rather than
             // replaced (a copy of a long batch), and not even searched for
             // in a batch without a CR.

@@ -214,7 +214,9 @@ void CChildFrame::HighlightFindInFilesMatch(int nLine)
         return;
     m_pQryView->SetWordWrapAtOnce(false);
     QTextDocument* document = m_pQryView->document();
-    const QTextBlock block = document->findBlockByNumber(nLine - 1);
+    // The line of the text: a long line shown cut is one.
+    const int nStart = m_pQryView->GetRichEditCtrl().LineIndex(nLine - 1);
+    const QTextBlock block = nStart >= 0 ? document->findBlock(nStart) : QTextBlock();
     if (!block.isValid())
         return;
     QTextCursor cursor(block);

@@ -78,6 +78,14 @@ void AppendOutputText(QTextCursor& cursor, const QString& text, bool bPack)
         return;
     // Set, not moved there: a move asks the layout where the cursor stands.
     cursor.setPosition(document->characterCount() - 1);
+    // An editor's text of short lines after a line that is not cut goes in
+    // as it is: the cursor makes each line a paragraph like the last one.
+    if (!bPack && (document->blockCount() == 1 || !ContinuesLine(document->lastBlock())) &&
+        !HasLongLine(document->lastBlock().text() + text))
+    {
+        cursor.insertText(text);
+        return;
+    }
     // How much of its line the last paragraph holds already.
     const QString last = document->lastBlock().text();
     qsizetype nColumn = last.size() - (last.lastIndexOf(QChar(QChar::LineSeparator)) + 1);

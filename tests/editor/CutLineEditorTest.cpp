@@ -1,0 +1,467 @@
+// A dump's long line in the editor: shown cut into display lines of at most
+// 1,000 characters (never inside a surrogate pair), while every command
+// the user reaches by its key or menu item acts on the line as the one line
+// it is: typing, Enter, Backspace and Delete where a cut falls, Left and
+// Right over a cut, Copy, Cut and Paste over one cut and several, Undo of
+// each, the caret's line and column, Match Brace, Go To Line, Find and
+// Replace All over cuts with its Undo, and Save, whose bytes are the
+// file's.
+#include "app/MainFrame.h"
+#include "common/CommandIds.h"
+#include "common/RichEditHelpers.h"
+#include "dialogs/GoToLineDlg.h"
+#include "editor/OVFindReplaceDialog.h"
+#include "editor/OrvaneDoc.h"
+#include "editor/QryView.h"
+#include "platform/ui/CommandIds.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/RichEditCuts.h"
+#include "querywindow/ChildFrame.h"
+#include "tests/editor/EditorTestFixtures.h"
+#include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/KeyPress.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBlock>
+
+#include <functional>
+
+namespace
+{
+using testsupport::PressKey;
+using testsupport::Settle;
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done())
+    {
+        if (clock.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The first line of the editor's text, then a line of 3,520 characters
+// whose first display line ends with a character beyond the basic plane
+// (its 1,000th and 1,001st UTF-16 units), then a last line. The long line
+// is shown in four display lines; it holds the words "cutword" around
+// every 250th character, so some of them stand across a cut.
+const QString kHead = QStringLiteral("SELECT (1);\n");
+QString LongLine()
+{
+    QString line = QStringLiteral("INSERT INTO t VALUES ('");
+    while (line.size() < 999)
+        line += QLatin1Char('a' + line.size() % 26);
+    line += QStringLiteral("\U0001F600");
+    int n = 0;
+    while (line.size() < 3500)
+    {
+        // One of the words stands across the second cut (after 2,001).
+        if (line.size() >= 1990 && line.size() < 1997)
+        {
+            line += QString(1997 - line.size(), QLatin1Char('y')) + QStringLiteral("cutword");
+            continue;
+        }
+        line += (++n % 25 == 0) ? QStringLiteral("cutword") : QStringLiteral("x%1 ").arg(n % 10);
+    }
+    line += QStringLiteral("');");
+    return line;
+}
+const QString kTail = QStringLiteral("\n-- end");
+
+// Where the line's first cut falls, as an index of the text: after the
+// character beyond the basic plane.
+const long kLine = 12; // the long line's first index
+const long kCut = kLine + 1001;
+
+class CutLineEditorTest : public testsupport::EditorWindowTest
+{
+protected:
+    CutLineEditorTest() : testsupport::EditorWindowTest(QStringLiteral("cutline")) {}
+
+    void TearDown() override
+    {
+        QApplication::clipboard()->clear();
+        testsupport::EditorWindowTest::TearDown();
+    }
+
+    QString Text() const { return kHead + LongLine() + kTail; }
+
+    CQryView* OpenEditor()
+    {
+        window = OpenWindow();
+        if (!window)
+            return nullptr;
+        CQryView* view = WindowStateOf(*window).m_pQryView;
+        frame->activateWindow();
+        view->setFocus();
+        view->SetTextFromProgram(Text(), false);
+        Settle();
+        return view;
+    }
+
+    // As the Edit menu refreshes its items before it shows.
+    void Trigger(UINT nID)
+    {
+        frame->Commands().UpdateIdleActions();
+        QAction* action = frame->Commands().GetAction(nID);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled()) << nID;
+        action->trigger();
+    }
+
+    static CRichEditCtrl Edit(CQryView* view) { return view->GetRichEditCtrl(); }
+
+    // The caret's (or the selection's) place as an index of the text.
+    static long CaretIndex(CQryView* view)
+    {
+        return TextIndexFromPosition(Edit(view), view->textCursor().position());
+    }
+
+    // The text as it is shown: each display line, a cut one too, ends with
+    // '\n'; the longest display line in *pLongest.
+    static int DisplayLines(CQryView* view, int* pLongest)
+    {
+        *pLongest = 0;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            *pLongest = std::max(*pLongest, block.length() - 1);
+        return view->document()->blockCount();
+    }
+
+    CChildFrame* window = nullptr;
+};
+
+// Where a case puts the caret before its keys: before or after a cut
+// (the same index of the text, the end of one display line or the start of
+// the next), or at an index of the text.
+enum class Place
+{
+    Index,
+    BeforeCut,
+    AfterCut,
+};
+
+struct KeyCase
+{
+    const char* name;
+    Place place;
+    long nAnchor; // text indexes (Place::Index), a selection when they differ
+    long nCaret;
+    std::function<void(CQryView*)> keys;
+    // What the text becomes, from the text before.
+    std::function<QString(const QString&)> change;
+    long nCaretAfter; // the caret's index afterwards
+    const char* lineColumn;
+};
+
+void Type(CQryView* view, const QString& text)
+{
+    testsupport::Type(view, text);
+}
+
+TEST_F(CutLineEditorTest, KeysWhereALineIsCutActOnTheTextAndUndoTakesThemBack)
+{
+    const KeyCase cases[] = {
+        {"a character typed before the cut", Place::Index, kCut - 2, kCut - 2,
+         [](CQryView* v) { Type(v, QStringLiteral("q")); },
+         [](const QString& t) { return t.left(kCut - 2) + "q" + t.mid(kCut - 2); }, kCut - 1,
+         "Ln 2, Col 1001"},
+        {"a character typed at the end of the display line", Place::BeforeCut, 0, 0,
+         [](CQryView* v) { Type(v, QStringLiteral("q")); },
+         [](const QString& t) { return t.left(kCut) + "q" + t.mid(kCut); }, kCut + 1,
+         "Ln 2, Col 1003"},
+        {"a character typed at the start of the next", Place::AfterCut, 0, 0,
+         [](CQryView* v) { Type(v, QStringLiteral("q")); },
+         [](const QString& t) { return t.left(kCut) + "q" + t.mid(kCut); }, kCut + 1,
+         "Ln 2, Col 1003"},
+        {"a character typed after the cut", Place::Index, kCut + 1, kCut + 1,
+         [](CQryView* v) { Type(v, QStringLiteral("q")); },
+         [](const QString& t) { return t.left(kCut + 1) + "q" + t.mid(kCut + 1); }, kCut + 2,
+         "Ln 2, Col 1004"},
+        {"Enter at the end of the display line", Place::BeforeCut, 0, 0,
+         [](CQryView* v) { PressKey(v, Qt::Key_Return, Qt::NoModifier); },
+         [](const QString& t) { return t.left(kCut) + "\n" + t.mid(kCut); }, kCut + 1,
+         "Ln 3, Col 1"},
+        {"Enter at the start of the next", Place::AfterCut, 0, 0,
+         [](CQryView* v) { PressKey(v, Qt::Key_Return, Qt::NoModifier); },
+         [](const QString& t) { return t.left(kCut) + "\n" + t.mid(kCut); }, kCut + 1,
+         "Ln 3, Col 1"},
+        {"Backspace after the cut takes the character beyond the basic plane", Place::AfterCut, 0,
+         0, [](CQryView* v) { PressKey(v, Qt::Key_Backspace, Qt::NoModifier); },
+         [](const QString& t) { return t.left(kCut - 2) + t.mid(kCut); }, kCut - 2,
+         "Ln 2, Col 1000"},
+        {"Backspace before the cut", Place::BeforeCut, 0, 0,
+         [](CQryView* v) { PressKey(v, Qt::Key_Backspace, Qt::NoModifier); },
+         [](const QString& t) { return t.left(kCut - 2) + t.mid(kCut); }, kCut - 2,
+         "Ln 2, Col 1000"},
+        {"Delete before the cut takes the character after it", Place::BeforeCut, 0, 0,
+         [](CQryView* v) { PressKey(v, Qt::Key_Delete, Qt::NoModifier); },
+         [](const QString& t) { return t.left(kCut) + t.mid(kCut + 1); }, kCut, "Ln 2, Col 1002"},
+        {"Delete after the cut", Place::AfterCut, 0, 0,
+         [](CQryView* v) { PressKey(v, Qt::Key_Delete, Qt::NoModifier); },
+         [](const QString& t) { return t.left(kCut) + t.mid(kCut + 1); }, kCut, "Ln 2, Col 1002"},
+        {"a selection over one cut typed over", Place::Index, kCut - 10, kCut + 10,
+         [](CQryView* v) { Type(v, QStringLiteral("q")); },
+         [](const QString& t) { return t.left(kCut - 10) + "q" + t.mid(kCut + 10); }, kCut - 9,
+         "Ln 2, Col 993"},
+        {"a selection over three cuts taken by Backspace", Place::Index, kLine + 5, kLine + 3300,
+         [](CQryView* v) { PressKey(v, Qt::Key_Backspace, Qt::NoModifier); },
+         [](const QString& t) { return t.left(kLine + 5) + t.mid(kLine + 3300); }, kLine + 5,
+         "Ln 2, Col 6"},
+        {"Cut (Ctrl+X) over two cuts", Place::Index, kCut - 500, kCut + 1200,
+         [](CQryView* v) { PressKey(v, Qt::Key_X, Qt::ControlModifier); },
+         [](const QString& t) { return t.left(kCut - 500) + t.mid(kCut + 1200); }, kCut - 500,
+         "Ln 2, Col 502"},
+        {"Right over the cut", Place::BeforeCut, 0, 0,
+         [](CQryView* v) { PressKey(v, Qt::Key_Right, Qt::NoModifier); },
+         [](const QString& t) { return t; }, kCut + 1, "Ln 2, Col 1003"},
+        {"Left over the cut", Place::AfterCut, 0, 0,
+         [](CQryView* v) { PressKey(v, Qt::Key_Left, Qt::NoModifier); },
+         [](const QString& t) { return t; }, kCut - 2, "Ln 2, Col 1000"},
+    };
+    for (const KeyCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CQryView* view = OpenEditor();
+        ASSERT_NE(view, nullptr);
+        CRichEditCtrl edit = Edit(view);
+        int nLongest = 0;
+        ASSERT_EQ(DisplayLines(view, &nLongest), 6) << "the long line is shown in four";
+        ASSERT_LE(nLongest, 1001);
+        const QString before = edit.GetWindowText();
+        ASSERT_EQ(before, Text());
+        if (c.place == Place::Index)
+            edit.SetSel(PositionFromTextIndex(edit, c.nAnchor),
+                        c.nCaret == c.nAnchor ? PositionFromTextIndex(edit, c.nCaret)
+                                              : EndPositionFromTextIndex(edit, c.nCaret));
+        else
+        {
+            const long nAt = c.place == Place::BeforeCut ? EndPositionFromTextIndex(edit, kCut)
+                                                         : PositionFromTextIndex(edit, kCut);
+            ASSERT_EQ(c.place == Place::BeforeCut, IsCutAfter(edit, nAt));
+            edit.SetSel(nAt, nAt);
+        }
+        c.keys(view);
+        Settle();
+        const QString after = c.change(before);
+        EXPECT_EQ(edit.GetWindowText(), after);
+        EXPECT_EQ(edit.GetLineCount(), after.count(QLatin1Char('\n')) + 1);
+        EXPECT_EQ(CaretIndex(view), c.nCaretAfter);
+        EXPECT_EQ(WindowStateOf(*window).m_strLineCol, QString::fromUtf8(c.lineColumn));
+        DisplayLines(view, &nLongest);
+        EXPECT_LE(nLongest, 2 * 1000 + 1) << "a display line grew unbounded";
+        if (after != before)
+        {
+            PressKey(view, Qt::Key_Z, Qt::ControlModifier);
+            Settle();
+            EXPECT_EQ(edit.GetWindowText(), before) << "Undo";
+            PressKey(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            Settle();
+            EXPECT_EQ(edit.GetWindowText(), after) << "Redo";
+        }
+        Doc(window)->SetModifiedFlag(FALSE);
+        window->close();
+        Settle();
+        if (HasFailure())
+            break;
+    }
+}
+
+TEST_F(CutLineEditorTest, CopyAndPasteCarryTheLineWholeAndAPastedLongLineIsCut)
+{
+    CQryView* view = OpenEditor();
+    ASSERT_NE(view, nullptr);
+    CRichEditCtrl edit = Edit(view);
+    const QString text = Text();
+    // Copy over one cut and over several, by key and by the menu.
+    const struct
+    {
+        long nFrom;
+        long nTo;
+        bool bKey;
+    } copies[] = {{kCut - 3, kCut + 3, true}, {kLine, kLine + 3300, false}};
+    for (const auto& c : copies)
+    {
+        edit.SetSel(PositionFromTextIndex(edit, c.nFrom), EndPositionFromTextIndex(edit, c.nTo));
+        if (c.bKey)
+            PressKey(view, Qt::Key_C, Qt::ControlModifier);
+        else
+            Trigger(ID_EDIT_COPY);
+        EXPECT_EQ(QApplication::clipboard()->text(), text.mid(c.nFrom, c.nTo - c.nFrom));
+    }
+    // A long line pasted into the middle of the long one.
+    const QString pasted = LongLine().replace(QLatin1Char('x'), QLatin1Char('p'));
+    QApplication::clipboard()->setText(pasted);
+    const long nAt = kLine + 2500;
+    const long nPos = PositionFromTextIndex(edit, nAt);
+    edit.SetSel(nPos, nPos);
+    PressKey(view, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return !view->IsTextBusy(); }));
+    const QString after = text.left(nAt) + pasted + text.mid(nAt);
+    EXPECT_EQ(edit.GetWindowText(), after);
+    EXPECT_EQ(edit.GetLineCount(), 3);
+    EXPECT_EQ(CaretIndex(view), nAt + pasted.size());
+    int nLongest = 0;
+    EXPECT_GE(DisplayLines(view, &nLongest), 9);
+    EXPECT_LE(nLongest, 1001);
+    Trigger(ID_EDIT_UNDO);
+    EXPECT_EQ(edit.GetWindowText(), text);
+    Trigger(ID_EDIT_REDO);
+    EXPECT_EQ(edit.GetWindowText(), after);
+    Doc(window)->SetModifiedFlag(FALSE);
+}
+
+TEST_F(CutLineEditorTest, MatchBraceGoToLineFindAndReplaceAllSeeTheLineWhole)
+{
+    CQryView* view = OpenEditor();
+    ASSERT_NE(view, nullptr);
+    CRichEditCtrl edit = Edit(view);
+    const QString text = Text();
+
+    // Match Brace from after the "(" of VALUES to after the ")" at the
+    // line's end.
+    const long nOpen = text.indexOf(QLatin1String("VALUES (")) + 8;
+    const long nClose = text.lastIndexOf(QLatin1String("');")) + 2;
+    edit.SetSel(PositionFromTextIndex(edit, nOpen), PositionFromTextIndex(edit, nOpen));
+    PressKey(view, Qt::Key_BracketRight, Qt::ControlModifier);
+    EXPECT_EQ(CaretIndex(view), nClose);
+    EXPECT_EQ(WindowStateOf(*window).m_strLineCol,
+              QStringLiteral("Ln 2, Col %1").arg(nClose - kLine + 1));
+
+    // Go To Line selects the long line whole, and then the last one.
+    PressKey(view, Qt::Key_G, Qt::ControlModifier);
+    Settle();
+    auto* dialog = frame->findChild<CGoToLineDlg*>();
+    ASSERT_NE(dialog, nullptr);
+    for (const int nLine : {2, 3})
+    {
+        dialog->LineEdit()->setText(QString::number(nLine));
+        dialog->GoToButton()->click();
+        EXPECT_EQ(edit.GetSelText(), text.split(QLatin1Char('\n'))[nLine - 1]) << nLine;
+        EXPECT_EQ(edit.LineFromChar(-1), nLine - 1);
+    }
+    dialog->close();
+    Settle();
+    view->setFocus();
+
+    // Find: the matches, one standing across a cut among them, in order.
+    std::vector<long> matches;
+    for (qsizetype at = text.indexOf(QLatin1String("cutword")); at >= 0;
+         at = text.indexOf(QLatin1String("cutword"), at + 1))
+        matches.push_back(static_cast<long>(at));
+    bool bAcross = false;
+    for (const long nMatch : matches)
+        bAcross = bAcross || (nMatch < kCut && nMatch + 7 > kCut) ||
+                  (nMatch < kCut + 1000 && nMatch + 7 > kCut + 1000) ||
+                  (nMatch < kCut + 2000 && nMatch + 7 > kCut + 2000);
+    ASSERT_TRUE(bAcross) << "no match stands across a cut";
+    edit.SetSel(0, 0);
+    frame->m_bPopulateFindWhat = 0;
+    frame->m_bDisplayInfoMessages = 1;
+    PressKey(view, Qt::Key_F, Qt::ControlModifier);
+    Settle();
+    COVFindReplaceDialog* find = GetRichEditFindState().pFindReplaceDlg;
+    ASSERT_NE(find, nullptr);
+    find->FindCombo()->setEditText(QStringLiteral("cutword"));
+    for (const long nMatch : matches)
+    {
+        find->FindNextButton()->click();
+        long nStart = 0;
+        long nEnd = 0;
+        edit.GetSel(nStart, nEnd);
+        EXPECT_EQ(TextIndexFromPosition(edit, nStart), nMatch);
+        EXPECT_EQ(edit.GetSelText(), QStringLiteral("cutword"));
+    }
+    find->close();
+    Settle();
+
+    // Replace All, and its Undo.
+    view->setFocus();
+    edit.SetSel(0, 0);
+    PressKey(view, Qt::Key_H, Qt::ControlModifier);
+    Settle();
+    COVFindReplaceDialog* replace = GetRichEditFindState().pFindReplaceDlg;
+    ASSERT_NE(replace, nullptr);
+    replace->FindCombo()->setEditText(QStringLiteral("cutword"));
+    replace->ReplaceCombo()->setEditText(QStringLiteral("W"));
+    {
+        testsupport::ScopedModalScript done({IDOK});
+        replace->ReplaceAllButton()->click();
+        ASSERT_TRUE(WaitFor([&] { return !view->IsTextBusy(); }));
+        ASSERT_EQ(done.Requests().size(), 1u);
+        EXPECT_EQ(done.Requests()[0].text,
+                  QStringLiteral("%1 occurrence(s) have been replaced.").arg(matches.size()));
+    }
+    QString replaced = text;
+    replaced.replace(QLatin1String("cutword"), QLatin1String("W"));
+    EXPECT_EQ(edit.GetWindowText(), replaced);
+    replace->close();
+    Settle();
+    view->setFocus();
+    Trigger(ID_EDIT_UNDO);
+    ASSERT_TRUE(WaitFor([&] { return !view->IsTextBusy(); }));
+    // Each replacement made at once is its own undo step.
+    for (std::size_t i = 1; i < matches.size() && edit.GetWindowText() != text; ++i)
+        Trigger(ID_EDIT_UNDO);
+    EXPECT_EQ(edit.GetWindowText(), text);
+    Doc(window)->SetModifiedFlag(FALSE);
+}
+
+// A file of long lines (CR LF ends, as a dump tool writes them) opened,
+// edited where the lines are cut and edited back, and saved: the bytes
+// written are the file's own.
+TEST_F(CutLineEditorTest, SaveWritesTheBytesOfTheFileItLoaded)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 6; ++i)
+        bytes += ("INSERT INTO t VALUES (" + QByteArray::number(i) + ", '" +
+                  QByteArray(1200 * (i + 1), char('a' + i)) + "\xF0\x9F\x98\x80');\r\n");
+    bytes += "-- end\r\n";
+    const QString path = Write(QStringLiteral("dump.sql"), bytes);
+    CChildFrame* opened = OpenWindow(path);
+    ASSERT_NE(opened, nullptr);
+    COrvaneDoc* document = Doc(opened);
+    CQryView* view = WindowStateOf(*opened).m_pQryView;
+    ASSERT_TRUE(WaitFor([&] { return !document->IsLoading() && !view->isReadOnly(); }));
+    CRichEditCtrl edit = Edit(view);
+    EXPECT_GT(view->document()->blockCount(), 20) << "the long lines are not shown cut";
+    EXPECT_EQ(edit.GetLineCount(), 8);
+    QString expected = QString::fromUtf8(bytes);
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(edit.GetWindowText(), expected);
+
+    frame->activateWindow();
+    view->setFocus();
+    // A character typed where a line is cut, and taken away again.
+    const long nAt = IsCutBefore(edit, 0) ? 0
+                                          : [&]
+    {
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            if (IsCutBefore(edit, block.position()))
+                return static_cast<long>(block.position());
+        return 0L;
+    }();
+    ASSERT_GT(nAt, 0);
+    edit.SetSel(nAt, nAt);
+    testsupport::Type(view, QStringLiteral("z"));
+    PressKey(view, Qt::Key_Backspace, Qt::NoModifier);
+    ASSERT_TRUE(document->IsModified());
+    testsupport::ScopedModalScript script({IDOK});
+    Trigger(ID_FILE_SAVE);
+    EXPECT_TRUE(script.Requests().empty());
+    EXPECT_TRUE(testsupport::ReadBytes(path) == bytes) << "the saved bytes are not the file's";
+    EXPECT_FALSE(document->IsModified());
+}
+} // namespace
