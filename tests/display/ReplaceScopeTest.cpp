@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QWindow>
 
 namespace displaytest
 {
@@ -106,7 +107,13 @@ TEST_F(ReplaceScopeTest, ComingBackFromTheMainWindowTheScopeFollowsTheEditorsSel
                 other.raise();
             })
         .Then(
-            QStringLiteral("the other window shown"), [&] { return other.isVisible(); },
+            QStringLiteral("the other window shown"),
+            // Exposed, not only shown: a click before the window manager
+            // maps it lands on nothing and never activates it.
+            [&] {
+                return other.isVisible() && other.windowHandle() &&
+                       other.windowHandle()->isExposed();
+            },
             [&] { ClickAt(&other); })
         .Then(
             QStringLiteral("the other window active"),

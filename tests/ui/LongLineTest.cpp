@@ -144,7 +144,9 @@ TEST(LongLineTest, ALongLineIsShownCutButReadSearchedAndCountedWhole)
                 ASSERT_GE(found, 0) << needle.toStdString();
                 EXPECT_EQ(edit.GetTextRange(found, end), needle);
                 if (bUnique)
+                {
                     EXPECT_EQ(edit.GetTextRange(0, found).size(), at) << needle.toStdString();
+                }
             }
             ++nChecked;
         }

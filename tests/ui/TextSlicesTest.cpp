@@ -194,7 +194,9 @@ TEST_P(TextSlicesTest, LinesReadBackExactlyWhateverParagraphsHoldThem)
         // into display lines of 1000: each cut takes a position, but no
         // character of the text read back.
         if (GetParam() == EditKind::Plain)
+        {
             EXPECT_EQ(Document()->toPlainText(), whole);
+        }
         ASSERT_EQ(m_edit.GetLineCount(), lines.size());
         long nStart = 0;
         for (int n = 0; n < lines.size(); ++n)
