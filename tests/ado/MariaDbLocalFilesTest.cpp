@@ -82,6 +82,10 @@ TEST(MariaDbLocalFilesTest, TheErrorFormatPrintsTheTextItselfCutAtAWholeCharacte
         EXPECT_EQ(printed, c.printed);
         EXPECT_TRUE(EndsWhole(printed));
     }
+    // A run of stray continuation bytes is no character to keep whole: the
+    // text is cut where the buffer ends, not at its last lead byte.
+    const std::string stray = "a" + std::string(10, '\x80');
+    EXPECT_EQ(ADODB::detail::ClientErrorFormat(stray, 8), stray.substr(0, 7));
 }
 
 TEST(MariaDbLocalFilesTest, AFileNameHoldingDirectivesIsNamedAsWritten)

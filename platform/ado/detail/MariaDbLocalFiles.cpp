@@ -106,8 +106,18 @@ std::string ClientErrorFormat(const std::string& text, std::size_t capacity)
     if (capacity == 0)
         return {};
     std::size_t n = std::min(format.size(), capacity - 1);
-    while (n > 0 && n < format.size() && (static_cast<unsigned char>(format[n]) & 0xC0) == 0x80)
-        --n;
+    // A cut inside a character goes back to its lead byte, at most three
+    // bytes: a longer run of continuation bytes is no character to keep
+    // whole, and going back over it would drop text the buffer has room for.
+    if (n < format.size())
+    {
+        std::size_t lead = n;
+        while (lead > 0 && n - lead < 3 &&
+               (static_cast<unsigned char>(format[lead]) & 0xC0) == 0x80)
+            --lead;
+        if (lead < n && (static_cast<unsigned char>(format[lead]) & 0xC0) == 0xC0)
+            n = lead;
+    }
     std::size_t percents = 0;
     while (percents < n && format[n - 1 - percents] == '%')
         ++percents;
