@@ -26,18 +26,28 @@ struct PendingCall
 };
 
 // The calls still inside a driver whose caller gave up, and the change of
-// their count.
+// their count. A given-up call ends on a thread nobody joins, possibly
+// after main has returned, so the lock and the condition live until the
+// process is gone: they are never destroyed.
 std::atomic<int> g_abandonedCalls{0};
-std::mutex g_abandonedLock;
-std::condition_variable g_abandonedEnded;
+
+struct AbandonedCallsEnd
+{
+    std::mutex lock;
+    std::condition_variable ended;
+};
+
+AbandonedCallsEnd& Abandoned()
+{
+    static auto* const abandoned = new AbandonedCallsEnd;
+    return *abandoned;
+}
 
 void NoteAbandonedCallEnded()
 {
-    {
-        std::lock_guard guard(g_abandonedLock);
-        --g_abandonedCalls;
-    }
-    g_abandonedEnded.notify_all();
+    std::lock_guard guard(Abandoned().lock);
+    --g_abandonedCalls;
+    Abandoned().ended.notify_all();
 }
 
 void RunCall(const std::shared_ptr<PendingCall>& pending, std::function<void()> call)
@@ -101,7 +111,7 @@ DriverCallAnswer CallDriverWithin(std::function<void()> call, int milliseconds)
     if (!pending->done)
     {
         pending->abandoned = true;
-        std::lock_guard countGuard(g_abandonedLock);
+        std::lock_guard countGuard(Abandoned().lock);
         ++g_abandonedCalls;
         return answer;
     }
@@ -115,7 +125,7 @@ void CallDriverAway(std::function<void()> call)
     auto pending = std::make_shared<PendingCall>();
     pending->abandoned = true;
     {
-        std::lock_guard countGuard(g_abandonedLock);
+        std::lock_guard countGuard(Abandoned().lock);
         ++g_abandonedCalls;
     }
     try
@@ -138,9 +148,9 @@ bool AbandonedDriverCallsRunning()
 
 bool WaitForAbandonedDriverCalls(int milliseconds)
 {
-    std::unique_lock guard(g_abandonedLock);
-    return g_abandonedEnded.wait_for(guard, std::chrono::milliseconds(std::max(milliseconds, 0)),
-                                     [] { return g_abandonedCalls.load() == 0; });
+    std::unique_lock guard(Abandoned().lock);
+    return Abandoned().ended.wait_for(guard, std::chrono::milliseconds(std::max(milliseconds, 0)),
+                                      [] { return g_abandonedCalls.load() == 0; });
 }
 
 } // namespace ADODB

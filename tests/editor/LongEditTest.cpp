@@ -44,7 +44,7 @@ bool WaitFor(const std::function<bool()>& done)
     clock.start();
     while (!done())
     {
-        if (clock.elapsed() > 120000)
+        if (clock.elapsed() > testsupport::SlowBuildBound(120000))
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }

@@ -20,6 +20,7 @@
 #include "tests/editor/EditorTestFixtures.h"
 #include "tests/results/MenuCommand.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/KeyPress.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ bool WaitFor(const std::function<bool()>& done)
     clock.start();
     while (!done())
     {
-        if (clock.elapsed() > 120000)
+        if (clock.elapsed() > testsupport::SlowBuildBound(120000))
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }

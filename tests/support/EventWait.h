@@ -12,6 +12,19 @@
 namespace testsupport
 {
 
+// A bound on how long work may take, stretched for a build under the
+// sanitizers, which does the same work many times slower (AddressSanitizer's
+// exact stacks on every allocation about nine times). Only for waits that
+// allow for slowness, never for a bound a test proves.
+constexpr int SlowBuildBound(int milliseconds)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return milliseconds * 10;
+#else
+    return milliseconds;
+#endif
+}
+
 // Runs the event loop until done() holds; false once timeoutMs passed.
 template <class Done> bool PumpUntil(Done done, int timeoutMs = 60000)
 {

@@ -22,8 +22,8 @@ namespace grid::detail
 namespace
 {
 
-// Set once the releaser is gone (program exit); plain data, so it outlives
-// every object with a destructor.
+// Set once the releaser's thread is gone (program exit); plain data, so it
+// outlives every object with a destructor.
 std::atomic<bool> g_bReleaserGone{false};
 
 // How long no store has to come before the freed room is handed back.
@@ -39,15 +39,26 @@ public:
     Releaser(const Releaser&) = delete;
     Releaser& operator=(const Releaser&) = delete;
 
-    ~Releaser()
+    // Ends the thread at program exit. The object itself is never
+    // destroyed: a worker that lets a grid go after main returned still
+    // finds its lock, and is told no.
+    void Stop()
     {
+        std::thread worker;
         {
             std::lock_guard guard(m_lock);
             m_bStopping = true;
+            worker = std::move(m_worker);
         }
         m_wake.notify_all();
-        if (m_worker.joinable())
-            m_worker.join();
+        if (worker.joinable())
+            worker.join();
+        {
+            // Nobody trims after this; a late waiter must not wait for it.
+            std::lock_guard guard(m_lock);
+            m_bTrimOwed = false;
+        }
+        m_idle.notify_all();
         g_bReleaserGone = true;
     }
 
@@ -159,8 +170,13 @@ private:
 
 Releaser& TheReleaser()
 {
-    static Releaser releaser;
-    return releaser;
+    static auto* const releaser = new Releaser;
+    // Constructed after the trim hook, so the thread ends before the hook goes.
+    static const struct Stopper
+    {
+        ~Stopper() { releaser->Stop(); }
+    } stopper;
+    return *releaser;
 }
 
 } // namespace
