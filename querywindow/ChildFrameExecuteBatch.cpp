@@ -173,6 +173,11 @@ BOOL CChildFrame::ExecuteBatch(const QString& batch)
                 throw std::runtime_error(kUnknownErrorText);
             // A cancel reaches the statement while it still executes.
             SetExecutingRecordset(m_pRecordset);
+            // The driver may work long inside the execute too (SQLite's
+            // computes a whole result there): below the window, as the
+            // workers that fetch.
+            const int nPriority = m_nQueryThreadPriority;
+            m_pRecordset->SetAsyncThreadStart([nPriority] { SetWorkerThreadPriority(nPriority); });
             m_pRecordset->Open(m_strBatchText, m_pConnection, ADODB::adOpenForwardOnly,
                                ADODB::adLockReadOnly, ADODB::adCmdText | ADODB::adAsyncExecute);
             bResult = TRUE;

@@ -64,10 +64,21 @@ void Recordset::Open(const QString& source, const ConnectionPtr& activeConnectio
         m_state = adStateOpen | adStateExecuting;
         std::lock_guard lock(m_asyncLock);
         m_asyncHeld = true;
-        m_asyncThread = std::thread([this, source, options] { CompleteAsync(options); });
+        m_asyncThread = std::thread(
+            [this, options, start = m_asyncThreadStart]
+            {
+                if (start)
+                    start();
+                CompleteAsync(options);
+            });
         return;
     }
     Execute(source, options);
+}
+
+void Recordset::SetAsyncThreadStart(std::function<void()> start)
+{
+    m_asyncThreadStart = std::move(start);
 }
 
 void Recordset::CompleteAsync(long options)

@@ -34,6 +34,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -111,6 +112,10 @@ public:
     virtual void Open(const QString& source, const ConnectionPtr& activeConnection,
                       CursorTypeEnum cursorType = adOpenForwardOnly,
                       LockTypeEnum lockType = adLockReadOnly, long options = adCmdText);
+    // Runs first on the thread that an asynchronous Open executes on, before
+    // the driver is called: the caller lowers that thread's priority there,
+    // as it does for its own workers. Set before Open.
+    void SetAsyncThreadStart(std::function<void()> start);
     // Safe on a closed recordset.
     virtual void Close();
     // Stops a running execute or fetch; callable from any thread.
@@ -193,6 +198,7 @@ private:
     // NextRecordset runs the next statement when the current one has no
     // more results.
     std::unique_ptr<detail::StatementBatch> m_batch;
+    std::function<void()> m_asyncThreadStart;
     mutable std::mutex m_asyncLock; // guards m_asyncThread
     mutable std::thread m_asyncThread;
     // Whether m_asyncThread holds a thread no one has taken to join or

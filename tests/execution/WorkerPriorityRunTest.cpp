@@ -5,10 +5,12 @@
 // the function that sets it.
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/ThreadState.h"
 
 #include "results/ExportOptions.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 namespace
 {
@@ -108,6 +111,63 @@ TEST_F(WorkerPriorityRunTest, TheSplitterRunsBelowTheWindowInTheBatchClass)
     ASSERT_TRUE(WaitForEnd(window, 30000));
 }
 
+// The threads of this process, by the kernel's id.
+std::set<pid_t> ThreadIds()
+{
+    std::set<pid_t> ids;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs))
+    {
+        bool bNumber = false;
+        const pid_t id = name.toInt(&bNumber);
+        if (bNumber)
+            ids.insert(id);
+    }
+    return ids;
+}
+
+// Processor time the thread has used, in the kernel's clock ticks.
+long CpuTicks(pid_t tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // User and system time are the 14th and 15th fields.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() < 13 ? -1 : fields[11].toLong() + fields[12].toLong();
+}
+
+// The thread that executes a statement for the window, caught while the
+// driver computes a long result inside the execute (SQLite's driver does
+// unless told to step), before any worker fetches.
+TEST_F(WorkerPriorityRunTest, TheThreadThatExecutesALongStatementRunsBelowTheWindowInTheBatchClass)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    CChildFrameState& state = WindowStateOf(*window);
+    const std::set<pid_t> before = ThreadIds();
+    StartRun(window, testsupport::CountTo(5000000));
+    pid_t busy = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (busy == 0 && state.m_bRunning && waited.elapsed() < testsupport::SlowBuildBound(60000))
+    {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (state.m_bSplitting || state.m_pQueryThread)
+            continue;
+        for (const pid_t tid : ThreadIds())
+            if (!before.count(tid) && CpuTicks(tid) >= 5)
+                busy = tid;
+    }
+    const bool bStillExecuting = !state.m_pQueryThread;
+    const Scheduling read = busy ? ReadScheduling(busy) : Scheduling{};
+    window->OnCancelQuery();
+    ASSERT_TRUE(WaitForEnd(window, testsupport::SlowBuildBound(60000)));
+    ASSERT_NE(busy, 0) << "no thread of the run worked inside the execute";
+    ASSERT_TRUE(bStillExecuting);
+    ExpectBatchClassBelowWindow(read);
+}
+
 // The worker of each output mode, caught while it fetches the rows of a
 // long query; the run is cancelled then.
 TEST_F(WorkerPriorityRunTest, EachOutputWorkerRunsBelowTheWindowInTheBatchClassWhileItFetches)
@@ -123,7 +183,10 @@ TEST_F(WorkerPriorityRunTest, EachOutputWorkerRunsBelowTheWindowInTheBatchClassW
     for (const Mode mode : {Mode::Grid, Mode::Text, Mode::Save})
     {
         SCOPED_TRACE(mode == Mode::Grid ? "grid" : mode == Mode::Text ? "text" : "save");
-        CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+        // The driver steps the query as the worker fetches rather than
+        // computing the whole result inside the execute, so the fetch starts
+        // at once however slow the build.
+        CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute;StepAPI=1"));
         ASSERT_NE(window, nullptr);
         CChildFrameState& state = WindowStateOf(*window);
         state.m_bResultsInText = mode == Mode::Text ? 1 : 0;
@@ -141,7 +204,8 @@ TEST_F(WorkerPriorityRunTest, EachOutputWorkerRunsBelowTheWindowInTheBatchClassW
         Scheduling read;
         QElapsedTimer waited;
         waited.start();
-        while (!read.bRead && state.m_bRunning && waited.elapsed() < 60000)
+        while (!read.bRead && state.m_bRunning &&
+               waited.elapsed() < testsupport::SlowBuildBound(60000))
         {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
             if (state.m_bSplitting || !state.m_pQueryThread ||
