@@ -149,6 +149,10 @@ bool CBatchCommandLineInfo::IsBatchSwitchPresent() const
 QString CBatchCommandLineInfo::CheckSwitchUse() const
 {
     const QString end = QStringLiteral("\n\n");
+    // Without a batch switch nothing runs: a command line that is not a
+    // lone file name gets the usage text alone, unknown switches and all.
+    if (!IsBatchSwitchPresent())
+        return QString();
     if (!m_unknownSwitches.isEmpty())
         return QLatin1Char('-') + m_unknownSwitches.first() + QStringLiteral("\nUnknown switch.") +
                end;

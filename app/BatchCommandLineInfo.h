@@ -11,9 +11,11 @@
 // A switch given twice keeps the later value (-c then -C too), and of two
 // plain file names without switches the first is opened. The program
 // refuses only what would make a run drop what was asked for and still
-// report success: an unknown switch, a plain argument beside switches that
-// is no switch's value (-e a.sql b.sql would run a.sql alone), and -i or
-// -o in a run of -e, whose output would never be written (CheckSwitchUse).
+// report success: beside a batch switch, an unknown switch, a plain
+// argument that is no switch's value (-e a.sql b.sql would run a.sql
+// alone), and -i or -o in a run of -e, whose output would never be written
+// (CheckSwitchUse). A command line without a batch switch that is not a lone
+// file name gets the usage text alone.
 // -f wins over -e and -i, and the output switches are ignored without -i, as
 // in a run that only opens windows. Every switch but -c, -f and -e is known
 // in lower case only; the same letters in upper case (-I, -O, -NF...) take
@@ -57,8 +59,8 @@ public:
 
     // Any one-letter switch of "cCfFeEiokdqgt" is present ("nf" is not one).
     bool IsBatchSwitchPresent() const;
-    // The reason the command line cannot be run as written, as the prefix
-    // of the usage text; empty when it can. Checks do not
+    // The reason a batch run cannot be run as written, as the prefix of the
+    // usage text; empty when it can, and without a batch switch. Checks do not
     // depend on files or on the output format (batch mode checks those).
     QString CheckSwitchUse() const;
     // For the flag switch name ("nf", "q" or "t") given with a value that is

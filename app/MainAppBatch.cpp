@@ -8,7 +8,10 @@
 // flushed at once, so a log read while the run goes on holds whole blocks.
 // Its header never shows a password: the -c value is masked first. A
 // command-line run writes no file through a symbolic link: the log is opened
-// without following one, and an output file that is a link is refused.
+// without following one, and an output file that is a link is refused. Nor
+// does it write its output or log over a file it reads: its scripts, the
+// data link file, the settings, the ODBC driver manager's files and the
+// files the connection names.
 #include "app/MainApp.h"
 
 #include "app/BatchCommandLineInfo.h"
@@ -22,6 +25,9 @@
 #include "common/SameFile.h"
 #include "editor/OrvaneDoc.h"
 #include "execution/ResultFileNames.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/ado/detail/OdbcIni.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/ui/Document.h"
 #include "querywindow/ChildFrame.h"
 
@@ -30,10 +36,13 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -100,7 +109,10 @@ int FolderOpenError(const QString& folder)
 // file there and then put in place whole), else the errno that making one
 // meets: the folder is tried as the save will try it, so that a folder the
 // run cannot write is refused before the script changes anything. The probe
-// is a file without a name, gone when it is closed.
+// is a file without a name, gone when it is closed; where the file system
+// has no such files, a file with a name of its own, made and removed again
+// (permissions alone would pass for the superuser where nothing can be made,
+// as in /proc).
 int FolderWriteError(const QString& folder)
 {
     const QByteArray name = QFile::encodeName(folder);
@@ -113,10 +125,16 @@ int FolderWriteError(const QString& folder)
     const int error = errno;
     if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
         return error != 0 ? error : EIO;
-    // A file system without such files: its permissions tell.
-    if (::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) == 0)
-        return 0;
-    return errno != 0 ? errno : EACCES;
+    QByteArray probe = name;
+    if (!probe.endsWith('/'))
+        probe += '/';
+    probe += ".OVADO61-probe-XXXXXX";
+    const int made = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (made < 0)
+        return errno != 0 ? errno : EACCES;
+    ::close(made);
+    ::unlink(probe.constData());
+    return 0;
 }
 
 // The -o switch: the output file's path and format, its name checked and its
@@ -320,11 +338,109 @@ QString GivenLogPath(const CBatchCommandLineInfo& info)
     return folder + name + extension;
 }
 
+// A file the run reads besides its scripts, and what it is to the run.
+struct ReadFile
+{
+    QString path;
+    QString what;
+};
+
+// The home folder the user database gives, which the ODBC driver manager
+// takes for the user's data sources (not $HOME); empty when there is none.
+QString PasswordFileHome()
+{
+    struct passwd entry
+    {
+    };
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found ||
+        !found->pw_dir)
+        return QString();
+    return QFile::decodeName(found->pw_dir);
+}
+
+// The ODBC driver manager's own files, found as unixODBC finds them: the
+// user's data sources ($ODBCINI, else .odbc.ini in the home folder), the
+// system's ($ODBCSYSINI/odbc.ini, else /etc/odbc.ini), the drivers
+// ($ODBCSYSINI or /etc, then $ODBCINSTINI or odbcinst.ini) and the user's
+// drivers (~/.odbcinst.ini).
+void AddOdbcIniFiles(std::vector<ReadFile>& files)
+{
+    const QString sources = QStringLiteral("ODBC data source file");
+    const QString drivers = QStringLiteral("ODBC driver file");
+    const QString userIni = qEnvironmentVariable("ODBCINI");
+    if (!userIni.isEmpty())
+        files.push_back({userIni, sources});
+    else
+    {
+        if (const QString home = PasswordFileHome(); !home.isEmpty())
+            files.push_back({home + QStringLiteral("/.odbc.ini"), sources});
+        // The program shows a data source's entries from here.
+        files.push_back({QDir::homePath() + QStringLiteral("/.odbc.ini"), sources});
+    }
+    const QString systemFolder = qEnvironmentVariable("ODBCSYSINI", QStringLiteral("/etc"));
+    files.push_back({systemFolder + QStringLiteral("/odbc.ini"), sources});
+    files.push_back({systemFolder + QLatin1Char('/') +
+                         qEnvironmentVariable("ODBCINSTINI", QStringLiteral("odbcinst.ini")),
+                     drivers});
+    if (const QString home = qEnvironmentVariable("HOME"); !home.isEmpty())
+        files.push_back({home + QStringLiteral("/.odbcinst.ini"), drivers});
+}
+
+// The files a connection string names (its database, certificates, keys
+// and the like), and those of the data source it names as odbc.ini defines
+// it.
+void AddConnectionFiles(const QString& connection, std::vector<ReadFile>& files)
+{
+    const QString what = QStringLiteral("file the connection names");
+    for (const QString& name : ConnectionStringFileNames(connection))
+        files.push_back({name, what});
+    const QString dsn = GetDsnFromConnectionString(connection, true).trimmed();
+    if (dsn.isEmpty())
+        return;
+    for (const auto& [key, value] : ADODB::detail::ReadDataSourceAttributes(dsn))
+        for (const QString& name :
+             ConnectionStringFileNames(ADODB::ComposeOdbcConnectString({{key, value}})))
+            files.push_back({name, what});
+}
+
+// Every file the run reads besides its scripts and the data link file: the
+// program's settings, the ODBC driver manager's files and what the
+// connection names (for a data link file, what the file holds).
+std::vector<ReadFile> FilesTheRunReads(const QString& connection, const QString& dataLinkFile)
+{
+    std::vector<ReadFile> files;
+    const QString settings = QStringLiteral("settings file");
+    files.push_back({CRegistryStore::Default().UserFile(), settings});
+    files.push_back({CRegistryStore::DefaultMachineFile(), settings});
+    AddOdbcIniFiles(files);
+    if (dataLinkFile.isEmpty())
+        AddConnectionFiles(connection, files);
+    else
+    {
+        // The file is read again when the run connects; one that cannot be
+        // read now is reported then.
+        QString held;
+        try
+        {
+            LoadDataLinkFile(dataLinkFile, held);
+        }
+        catch (...)
+        {
+            held.clear();
+        }
+        AddConnectionFiles(held, files);
+    }
+    return files;
+}
+
 // Why the run would write its output or log over a file it reads, or the
 // log and the output into one file; empty when it would not. The names -t
 // makes add the same stamp to each, so they meet where the names given do.
 QString SameFileRefusal(const QStringList& inputs, const QString& dataLinkFile,
-                        const QString& output, const QString& log)
+                        const std::vector<ReadFile>& readFiles, const QString& output,
+                        const QString& log)
 {
     struct Target
     {
@@ -334,14 +450,14 @@ QString SameFileRefusal(const QStringList& inputs, const QString& dataLinkFile,
     };
     const Target targets[] = {{output, "-o <output file>", "output file"},
                               {log, "-g <log file>", "log file"}};
-    auto refusal = [](const Target& target, const QString& other, const char* otherWhat)
+    auto refusal = [](const Target& target, const QString& other, const QString& otherWhat)
     {
         return QLatin1String(target.usage) + QStringLiteral("\nInvalid parameter value.\n\n'") +
                target.path +
                QStringLiteral("'\n\nThe %1 is the same file as the %2 '%3'; a run "
                               "never writes over a file it reads, nor its log "
                               "and its output into one file.")
-                   .arg(QLatin1String(target.what), QLatin1String(otherWhat), other);
+                   .arg(QLatin1String(target.what), otherWhat, other);
     };
     for (const Target& target : targets)
     {
@@ -349,12 +465,15 @@ QString SameFileRefusal(const QStringList& inputs, const QString& dataLinkFile,
             continue;
         for (const QString& input : inputs)
             if (IsSameFile(target.path, input))
-                return refusal(target, input, "input file");
+                return refusal(target, input, QStringLiteral("input file"));
         if (!dataLinkFile.isEmpty() && IsSameFile(target.path, dataLinkFile))
-            return refusal(target, dataLinkFile, "data link file");
+            return refusal(target, dataLinkFile, QStringLiteral("data link file"));
+        for (const ReadFile& read : readFiles)
+            if (IsSameFile(target.path, read.path))
+                return refusal(target, read.path, read.what);
     }
     if (!output.isEmpty() && !log.isEmpty() && IsSameFile(log, output))
-        return refusal(targets[1], output, "output file");
+        return refusal(targets[1], output, QStringLiteral("output file"));
     return QString();
 }
 
@@ -547,8 +666,12 @@ BOOL CMainApp::RunBatchMode(const CBatchCommandLineInfo& info)
         const qsizetype fileNameAt = connection.indexOf(QStringLiteral("FILE NAME="));
         const QString dataLinkFile =
             fileNameAt < 0 ? QString() : connection.mid(fileNameAt + 10).trimmed();
+        const QString log = GivenLogPath(info);
+        const std::vector<ReadFile> readFiles = exportRecord.m_strPath.isEmpty() && log.isEmpty()
+                                                    ? std::vector<ReadFile>()
+                                                    : FilesTheRunReads(connection, dataLinkFile);
         if (const QString refusal =
-                SameFileRefusal(files, dataLinkFile, exportRecord.m_strPath, GivenLogPath(info));
+                SameFileRefusal(files, dataLinkFile, readFiles, exportRecord.m_strPath, log);
             !refusal.isEmpty())
         {
             RefuseBatchSwitch(refusal, MB_ICONERROR);

@@ -298,6 +298,87 @@ QString PasswordFree(const QString& text, CredentialAction action)
     return RewriteCredentials(PasswordFreeSource(text), action);
 }
 
+// Keys whose value names a file (see ConnectionStringFileNames).
+bool IsFileKey(QStringView key)
+{
+    static const char* const kKeys[] = {"Database",
+                                        "DBQ",
+                                        "Data Source",
+                                        "Initial File Name",
+                                        "AttachDBFileName",
+                                        "FILEDSN",
+                                        "SAVEFILE",
+                                        "DRIVER",
+                                        "Setup",
+                                        "TraceFile",
+                                        "LoadExt",
+                                        "SSLCERT",
+                                        "SSLKEY",
+                                        "SSLCA",
+                                        "SSLCRL",
+                                        "sslrootcert",
+                                        "RSAKEY",
+                                        "SERVERKEY",
+                                        "TLSPEERFPLIST",
+                                        "passfile"};
+    for (const char* known : kKeys)
+        if (SameKey(key, known))
+            return true;
+    return false;
+}
+
+void AddFileValue(QStringView key, const QString& value, QStringList& files)
+{
+    // SQLite loads each library of the list.
+    const QStringList pieces =
+        SameKey(key, "LoadExt") ? value.split(QLatin1Char(',')) : QStringList{value};
+    for (const QString& piece : pieces)
+        if (const QString name = piece.trimmed(); !name.isEmpty())
+            files.append(name);
+}
+
+// libpq's options as psqlODBC hands them over: blank-separated "key=value"
+// words, a value possibly in single quotes.
+void AddPqoptFiles(const QString& options, QStringList& files)
+{
+    static const QRegularExpression word(
+        QStringLiteral("([A-Za-z_]+)\\s*=\\s*('((?:[^'\\\\]|\\\\.)*)'|\\S+)"));
+    for (auto match = word.globalMatch(options); match.hasNext();)
+    {
+        const QRegularExpressionMatch found = match.next();
+        const QString key = found.captured(1);
+        if (!SameKey(key, "sslcert") && !SameKey(key, "sslkey") && !SameKey(key, "sslrootcert") &&
+            !SameKey(key, "sslcrl") && !SameKey(key, "passfile"))
+            continue;
+        QString value = found.captured(3).isNull() ? found.captured(2) : found.captured(3);
+        static const QRegularExpression escaped(QStringLiteral("\\\\(.)"));
+        value.replace(escaped, QStringLiteral("\\1"));
+        AddFileValue(key, value, files);
+    }
+}
+
+void AddFileNames(const Items& items, int depth, QStringList& files)
+{
+    for (const ConnectionStringItem& item : items)
+    {
+        if (IsFileKey(item.key))
+            AddFileValue(item.key, item.value, files);
+        else if (SameKey(item.key, "pqopt"))
+            AddPqoptFiles(item.value, files);
+        else if (depth < kMaxConnectionStringNesting && item.value.contains(QLatin1Char('=')))
+        {
+            // A value that is itself a connection string, read as the
+            // provider reads its Extended Properties: ODBC first.
+            Items nested;
+            QString error;
+            if (ADODB::ParseOdbcConnectString(StripOdbcPrefix(item.value), nested, error))
+                AddFileNames(nested, depth + 1, files);
+            else if (const auto entries = ReadEntries(item.value))
+                AddFileNames(*entries, depth + 1, files);
+        }
+    }
+}
+
 std::optional<QString> FindLoginPassword(const Items& items)
 {
     if (auto value = FindValue(items, "Password"))
@@ -503,4 +584,19 @@ bool IsMsdasqlDataSourceString(const QString& connectionString)
          extended.contains(QStringLiteral("DSN="))))
         return true;
     return connectionString.contains(QStringLiteral("Data Source="));
+}
+
+QStringList ConnectionStringFileNames(const QString& text)
+{
+    QStringList files;
+    try
+    {
+        if (const auto items = ReadEntries(text))
+            AddFileNames(*items, 1, files);
+    }
+    catch (...)
+    {
+        files.clear();
+    }
+    return files;
 }

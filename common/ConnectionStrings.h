@@ -33,6 +33,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 inline constexpr int kMaxConnectionStringNesting = 4;
 
@@ -85,3 +86,18 @@ bool BlankDb2DsnAndAlias(QString& connectionString);
 // what the provider reads as its Extended Properties) through MSDASQL, or
 // names a "Data Source=". Matching is case-sensitive.
 bool IsMsdasqlDataSourceString(const QString& connectionString);
+
+// The values of the entries that name a file the connection reads or
+// writes: a file database ("Database", "DBQ", "Data Source", "Initial File
+// Name", "AttachDBFileName"), a data source file ("FILEDSN", "SAVEFILE"), a
+// driver's library ("DRIVER", "Setup"), a trace file, SQLite's extension
+// libraries ("LoadExt", a list separated by commas), and certificate, key,
+// revocation-list and password files ("SSLCERT", "SSLKEY", "SSLCA",
+// "SSLCRL", "sslrootcert", "RSAKEY", "SERVERKEY", "TLSPEERFPLIST",
+// "passfile"). Read at the top level, inside every value that is itself a
+// connection string (to kMaxConnectionStringNesting levels) and inside
+// psqlODBC's "pqopt" (blank-separated "key=value" words). Keys compare
+// ignoring case; values come as written (a relative path is the driver's
+// to resolve), empty ones left out. A text that reads in neither grammar
+// gives none.
+QStringList ConnectionStringFileNames(const QString& text);

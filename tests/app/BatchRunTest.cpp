@@ -160,7 +160,7 @@ TEST_F(BatchRunTest, RefusedCommandLinesEndWithTwoAndTellWhyOnStandardError)
         QStringList arguments;
         QString reason;
     } cases[] = {
-        {{"-x"}, "-x\nUnknown switch."},
+        {{"-c", SqliteString(database), "-e", "a.sql", "-x"}, "-x\nUnknown switch."},
         {{"-c", SqliteString(database), "-o", "out.csv"},
          "Without -e or -i the program opens windows for a user; no display is available."},
         {{"-c", SqliteString(database), "-i", "a.sql", "-o", "out.xls"},

@@ -265,33 +265,29 @@ TEST_F(BatchSaveRunTest, PostgresCsvHoldsWhatPsqlWrites)
     EXPECT_TRUE(saved.contains("\"lone\rcr\"")) << saved.toStdString();
 }
 
-// An output file that cannot be written, even by root (a file in /proc, a
-// folder standing under the file's name), fails the run: status 1, the
-// reason on standard error and, with -g, in the log; nothing is left under
-// the name. The delimited and HTML writers name the file; ADO's own Save
-// (XML, ADTG) gives its description.
+// An output file that cannot be written, even by root, in a folder where
+// files can be made (a folder standing under the file's name), fails the
+// run when its result set is saved: status 1, the reason on standard error
+// and, with -g, in the log; nothing is left under the name. Every writer
+// names the file: the delimited and HTML writers, and ADO's own Save (XML,
+// ADTG). (A folder where no file can be made at all, such as /proc, is
+// refused before the run.)
 TEST_F(BatchSaveRunTest, AnOutputThatCannotBeWrittenEndsWithStatusOneAndSaysWhy)
 {
-    QDir().mkpath(home + "/work/taken.csv");
     const struct
     {
         QString output;
         bool log;
-        QString reason;
     } cases[] = {
-        {"/proc/ov-unwritable.csv", false,
-         "'/proc/ov-unwritable.csv'.\nThe file could not be located."},
-        {"/proc/ov-unwritable.htm", true,
-         "'/proc/ov-unwritable.htm'.\nThe file could not be located."},
-        {"/proc/ov-unwritable.xml", false,
-         "'/proc/ov-unwritable.xml'.\nThe file could not be located."},
-        {"/proc/ov-unwritable.adtg", true,
-         "'/proc/ov-unwritable.adtg'.\nThe file could not be located."},
-        {home + "/work/taken.csv", true,
-         "'" + home + "/work/taken.csv'.\nThe file could not be accessed."},
+        {home + "/work/taken.csv", true},
+        {home + "/work/taken.htm", false},
+        {home + "/work/taken.xml", true},
+        {home + "/work/taken.adtg", false},
     };
     for (const auto& c : cases)
     {
+        QDir().mkpath(c.output);
+        const QString reason = "'" + c.output + "'.\nThe file could not be accessed.";
         SCOPED_TRACE(c.output.toStdString());
         QStringList arguments{"-c", SqliteString(database), "-i", "one.sql", "-o", c.output};
         const QString log = home + "/work/unwritable.log";
@@ -305,11 +301,11 @@ TEST_F(BatchSaveRunTest, AnOutputThatCannotBeWrittenEndsWithStatusOneAndSaysWhy)
         EXPECT_TRUE(
             error.contains("[" + home + "/work/one.sql]\nQuery batch completed with errors"))
             << error.toStdString();
-        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        EXPECT_TRUE(error.contains(reason)) << error.toStdString();
         if (c.log)
         {
             const QString written = QString::fromUtf8(ReadWholeFile(log)).replace("\r\n", "\n");
-            EXPECT_TRUE(written.contains(c.reason)) << written.toStdString();
+            EXPECT_TRUE(written.contains(reason)) << written.toStdString();
         }
         EXPECT_FALSE(QFileInfo(c.output).isFile());
     }

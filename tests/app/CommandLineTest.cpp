@@ -122,11 +122,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   ""},
         ParseCase{{"relative/b.sql"}, {}, false, "relative/b.sql", ""},
-        // Unknown switches and shell switches. Lower-case-only switches in
-        // capitals take their value and are not read: here -o is without -i,
-        // which a run that only opens a window ignores.
-        ParseCase{{"-x"}, {{"x", kNone}}, false, "", "-x\nUnknown switch."},
-        ParseCase{{"-p", "a.sql"}, {{"p", "a.sql"}}, false, "", "-p\nUnknown switch."},
+        // Unknown switches and shell switches: without a batch switch the
+        // dispatch gives the usage text alone; beside one they are refused,
+        // as the run would drop them. Lower-case-only switches in capitals
+        // take their value and are not read: here -o is without -i, which a
+        // run that only opens a window ignores.
+        ParseCase{{"-x"}, {{"x", kNone}}, false, "", ""},
+        ParseCase{{"-p", "a.sql"}, {{"p", "a.sql"}}, false, "", ""},
+        ParseCase{{"-x", "a.sql", "b.sql"}, {{"x", "a.sql"}}, false, "", ""},
+        ParseCase{{"-c", "DSN=a", "-e", "a.sql", "-x"},
+                  {{"c", "DSN=a"}, {"e", "a.sql"}, {"x", kNone}},
+                  true,
+                  "",
+                  "-x\nUnknown switch."},
         ParseCase{{"-c", "DSN=a", "-I", "in.sql", "-o", "o.csv"},
                   {{"c", "DSN=a"}, {"I", "in.sql"}, {"o", "o.csv"}},
                   true,
@@ -146,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             "",
             ""},
-        ParseCase{{"-"}, {{"", kNone}}, false, "", "-\nUnknown switch."},
+        ParseCase{{"-"}, {{"", kNone}}, false, "", ""},
         // Given twice, also in both cases: the later value counts.
         ParseCase{{"-c", "DSN=a", "-c", "DSN=b", "-f", "a.sql"},
                   {{"c", "DSN=b"}, {"f", "a.sql"}},
@@ -279,8 +287,9 @@ TEST(CommandLineFileList, TakesTrimmedPiecesFollowedByABar)
 }
 
 // A refused command line shows the usage text after the reason and ends the
-// program with exit status 2; a lone -nf is no batch run and gets the usage
-// text alone.
+// program with exit status 2; a lone -nf or an unknown switch without a
+// batch switch is no batch run and gets the usage text alone. The
+// connection is the later of -c and -C, whichever comes first.
 TEST(CommandLineDispatch, ARefusedCommandLineShowsTheUsageAndEndsWithStatusTwo)
 {
     const struct
@@ -288,8 +297,30 @@ TEST(CommandLineDispatch, ARefusedCommandLineShowsTheUsageAndEndsWithStatusTwo)
         QStringList arguments;
         QString prefix;
     } cases[] = {
-        {{"-x"}, "-x\nUnknown switch.\n\n"},
+        {{"-x"}, ""},
+        {{"-p", "a.sql"}, ""},
+        {{"-"}, ""},
+        {{"-c", "DSN=a", "-e", "a.sql", "-x"}, "-x\nUnknown switch.\n\n"},
         {{"-nf"}, ""},
+        {{"-c", "DSN=a", "-e", "a.sql", "-o", "o.csv"},
+         "-o <output file>\nCannot be combined with -e <file list to load and execute separated "
+         "by pipe (|)>.\n\n"},
+        {{"-c", "DSN=a", "-e", "a.sql", "-i", "b.sql", "-o", "o.csv"},
+         "-i <input file>\nCannot be combined with -e <file list to load and execute separated "
+         "by pipe (|)>.\n\n"},
+        // The earlier connection is empty, the later one is read: the run
+        // goes on to its empty file list.
+        {{"-c", "", "-C", "DSN=a", "-e", ""},
+         "-e <file list to load and execute separated by pipe (|)>\nMissing or invalid "
+         "parameter value.\n\n"},
+        {{"-C", "", "-c", "DSN=a", "-e", ""},
+         "-e <file list to load and execute separated by pipe (|)>\nMissing or invalid "
+         "parameter value.\n\n"},
+        // The later connection is empty: refused, whatever came before.
+        {{"-c", "DSN=a", "-C", "", "-e", "a.sql"},
+         "-c <data link file name or ADO connection string>\nMissing parameter value.\n\n"},
+        {{"-C", "DSN=a", "-c", "", "-e", "a.sql"},
+         "-c <data link file name or ADO connection string>\nMissing parameter value.\n\n"},
         {{"-e", "a.sql"}, ""}, // batch switches without -c
         {{"-c", "", "-e", "a.sql"},
          "-c <data link file name or ADO connection string>\nMissing parameter value.\n\n"},

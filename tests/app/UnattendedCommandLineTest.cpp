@@ -6,6 +6,7 @@
 // read back with its own client.
 #include "platform/ado/Udl.h"
 #include "tests/support/ClientCsv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UnattendedRun.h"
 
@@ -17,6 +18,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <map>
+#include <optional>
 
 namespace
 {
@@ -87,6 +91,9 @@ TEST_F(UnattendedCommandLineTest, AnOutputOrLogThatIsAnInputOrTheOtherIsRefusedB
     ASSERT_EQ(::link(QFile::encodeName(work + "/s.sql").constData(),
                      QFile::encodeName(work + "/hard.log").constData()),
               0);
+    // Inputs that are symbolic links to the file a log or output would be.
+    ASSERT_TRUE(QFile::link("s.sql", work + "/cur.sql"));
+    ASSERT_TRUE(QFile::link("s.txt", work + "/txt.sql"));
     const QString udl = work + "/conn.udl";
     QString udlError;
     ASSERT_TRUE(ADODB::WriteUdlFile(udl, SqliteString(database), udlError))
@@ -123,6 +130,16 @@ TEST_F(UnattendedCommandLineTest, AnOutputOrLogThatIsAnInputOrTheOtherIsRefusedB
         {{"-e", "s.sql", "-g", "hard.log"},
          false,
          "The log file is the same file as the input file"},
+        {{"-e", "cur.sql", "-g", "s.sql"},
+         false,
+         "-g <log file>\nInvalid parameter value.\n\n'" + work +
+             "/s.sql'\n\nThe log file is the same file as the input file '" + work + "/cur.sql'"},
+        {{"-i", "txt.sql", "-o", "s.txt"},
+         false,
+         "The output file is the same file as the input file '" + work + "/txt.sql'"},
+        {{"-e", "a.sql|" + home + "/linkdir/cur.sql", "-g", "s.sql"},
+         false,
+         "The log file is the same file as the input file '" + home + "/linkdir/cur.sql'"},
         {{"-i", "s.sql", "-o", home + "/linkdir/new.csv", "-g", "new.csv", "-t"},
          false,
          "The log file is the same file as the output file"},
@@ -153,6 +170,189 @@ TEST_F(UnattendedCommandLineTest, AnOutputOrLogThatIsAnInputOrTheOtherIsRefusedB
     EXPECT_EQ(distinct.exitCode, 0) << distinct.standardError.toStdString();
     EXPECT_EQ(SqliteValue(database, "SELECT count(*) FROM victim;"), "0");
     EXPECT_EQ(ReadWholeFile(work + "/s.sql"), script);
+}
+
+// An output or log over a file the run reads besides its scripts is refused
+// with status 2 before anything runs: the program's settings file (which
+// here turns autocommit off: replaced, the next run would commit), the
+// ODBC driver manager's data source and driver files, wherever the
+// environment puts them, and a file the connection names (a SQLite
+// database, through the typed string, a data link file or a data source's
+// entries; a key or certificate file), by any name that reaches it. Every
+// one of those files stays byte for byte, and the script's DELETE does not
+// run.
+TEST_F(UnattendedCommandLineTest, AnOutputOrLogOverAFileTheRunReadsBesideItsScriptsIsRefused)
+{
+    const QString work = home + "/work";
+    const QString csvDatabase = work + "/data.csv";
+    for (const QString& db : {database, csvDatabase})
+        testsupport::RunSqlite3Script(db, "CREATE TABLE victim(a integer);"
+                                          "INSERT INTO victim VALUES (1);");
+    WriteWholeFile(work + "/s.sql", "DELETE FROM victim;\n");
+    testsupport::WriteAutocommitOffSettings(home);
+    const QString settings = home + "/config/Velkora/registry.reg";
+    const QString sources = work + "/sources.txt";
+    const QString dsnDatabase = home + "/dsn.db";
+    WriteWholeFile(sources,
+                   ("[OvCmdSource]\nDriver=SQLite3\nDatabase=" + dsnDatabase + "\n").toUtf8());
+    testsupport::RunSqlite3Script(dsnDatabase, "CREATE TABLE victim(a integer);");
+    const QString system = home + "/sys";
+    ASSERT_TRUE(QDir().mkpath(system));
+    WriteWholeFile(system + "/odbc.ini", "[Elsewhere]\nDriver=SQLite3\n");
+    WriteWholeFile(system + "/odbcinst.ini", "[SQLite3]\nDriver=libsqlite3odbc.so\n");
+    WriteWholeFile(work + "/client.key", "-----BEGIN PRIVATE KEY-----\n");
+    WriteWholeFile(work + "/root.crt", "-----BEGIN CERTIFICATE-----\n");
+    const QString udl = work + "/conn.udl";
+    QString udlError;
+    ASSERT_TRUE(ADODB::WriteUdlFile(udl, SqliteString(database), udlError))
+        << udlError.toStdString();
+    // The program keeps its own entries in the settings at every start: a
+    // first refused run makes them, so that what each run below leaves can
+    // be compared byte for byte.
+    ASSERT_EQ(RunUnattended(home, {"-x"}).exitCode, 2);
+    const QStringList guarded = {
+        settings,    sources,     system + "/odbc.ini", system + "/odbcinst.ini", database,
+        csvDatabase, dsnDatabase, work + "/client.key", work + "/root.crt",       udl};
+    std::map<QString, QByteArray> before;
+    for (const QString& file : guarded)
+        before[file] = ReadWholeFile(file);
+
+    const QString sqlite = SqliteString(database);
+    const struct
+    {
+        QStringList arguments;
+        const char* variable; // set for the run, else null
+        QString value;
+        QString told;
+    } cases[] = {
+        {{"-c", sqlite, "-e", "s.sql", "-g", settings},
+         nullptr,
+         {},
+         "-g <log file>\nInvalid parameter value.\n\n'" + settings +
+             "'\n\nThe log file is the same file as the settings file '" + settings + "'"},
+        {{"-c", sqlite, "-e", "s.sql", "-g", "../config/Velkora/./registry.reg"},
+         nullptr,
+         {},
+         "The log file is the same file as the settings file"},
+        {{"-c", sqlite, "-e", "s.sql", "-g", sources},
+         "ODBCINI",
+         sources,
+         "The log file is the same file as the ODBC data source file '" + sources + "'"},
+        {{"-c", sqlite, "-i", "s.sql", "-o", "sources.txt"},
+         "ODBCINI",
+         sources,
+         "-o <output file>\nInvalid parameter value.\n\n'" + sources +
+             "'\n\nThe output file is the same file as the ODBC data source file"},
+        {{"-c", sqlite, "-e", "s.sql", "-g", system + "/odbc.ini"},
+         "ODBCSYSINI",
+         system,
+         "The log file is the same file as the ODBC data source file"},
+        {{"-c", sqlite, "-e", "s.sql", "-g", system + "/odbcinst.ini"},
+         "ODBCSYSINI",
+         system,
+         "The log file is the same file as the ODBC driver file"},
+        {{"-c", sqlite, "-e", "s.sql", "-g", "../cmd.db"},
+         nullptr,
+         {},
+         "The log file is the same file as the file the connection names '" + database + "'"},
+        {{"-c", SqliteString("data.csv"), "-i", "s.sql", "-o", csvDatabase},
+         nullptr,
+         {},
+         "The output file is the same file as the file the connection names 'data.csv'"},
+        {{"-c", "FILE NAME=" + udl, "-e", "s.sql", "-g", database},
+         nullptr,
+         {},
+         "The log file is the same file as the file the connection names '" + database + "'"},
+        {{"-c", "Provider=MSDASQL;Extended Properties=\"DSN=OvCmdSource\"", "-e", "s.sql", "-g",
+          dsnDatabase},
+         "ODBCINI",
+         sources,
+         "The log file is the same file as the file the connection names '" + dsnDatabase + "'"},
+        {{"-c",
+          "Provider=MSDASQL;Extended Properties=\"DRIVER={MariaDB Unicode};SERVER=127.0.0.1;"
+          "SSLKEY=client.key\"",
+          "-e", "s.sql", "-g", "client.key"},
+         nullptr,
+         {},
+         "The log file is the same file as the file the connection names 'client.key'"},
+        {{"-c",
+          "Provider=MSDASQL;Extended Properties=\"DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;"
+          "pqopt={sslmode=verify-full sslrootcert='" +
+              work + "/root.crt'}\"",
+          "-e", "s.sql", "-g", "root.crt"},
+         nullptr,
+         {},
+         "The log file is the same file as the file the connection names '" + work + "/root.crt'"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        std::optional<testsupport::ScopedEnv> variable;
+        if (c.variable)
+            variable.emplace(c.variable, c.value);
+        const RunResult run = RunUnattended(home, c.arguments);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 2) << run.standardError.toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(c.told))
+            << run.standardError.toStdString();
+        for (const QString& file : guarded)
+            EXPECT_EQ(ReadWholeFile(file), before[file]) << file.toStdString();
+    }
+}
+
+// An output where no file can be made at all (a folder of the kernel's
+// pseudo file systems, which have no nameless files and where even the
+// superuser makes none) is refused with status 2 before the script runs:
+// its INSERT is not committed only to fail at the save.
+TEST_F(UnattendedCommandLineTest, AnOutputWhereNoFileCanBeMadeIsRefusedBeforeItRuns)
+{
+    testsupport::RunSqlite3Script(database, "CREATE TABLE t(a integer);");
+    WriteWholeFile(home + "/work/add.sql", "INSERT INTO t VALUES (1);\n");
+    for (const char* output : {"/proc/out.csv", "/sys/out.csv"})
+    {
+        SCOPED_TRACE(output);
+        const RunResult run =
+            RunUnattended(home, {"-c", SqliteString(database), "-i", "add.sql", "-o", output});
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 2) << run.standardError.toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError)
+                        .startsWith("'" + QString::fromLatin1(output) + "'\n"))
+            << run.standardError.toStdString();
+        EXPECT_EQ(SqliteValue(database, "SELECT count(*) FROM t;"), "0") << "the INSERT ran";
+        EXPECT_FALSE(QFileInfo::exists(output));
+    }
+}
+
+// A command line without a batch switch that opens no file gets the usage
+// text alone, with nothing before it (an unknown switch, a printing
+// switch, a lone '-'), and the program ends with status 2; beside a batch
+// switch an unknown switch is named before the usage, since the run would
+// drop it.
+TEST_F(UnattendedCommandLineTest, ACommandLineWithoutABatchSwitchGetsTheUsageAlone)
+{
+    WriteWholeFile(home + "/work/a.sql", "SELECT 1;\n");
+    const QString usage = "Usage: OVADO61\n            [-c <data link file name or ADO connection "
+                          "string>]\n";
+    const struct
+    {
+        QStringList arguments;
+        QString prefix;
+    } cases[] = {
+        {{"-x"}, ""},
+        {{"-p", "a.sql"}, ""},
+        {{"-"}, ""},
+        {{"-x", "a.sql", "b.sql"}, ""},
+        {{"-c", SqliteString(database), "-e", "a.sql", "-x"}, "-x\nUnknown switch.\n\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const RunResult run = RunUnattended(home, c.arguments);
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_EQ(run.exitCode, 2) << run.standardError.toStdString();
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).startsWith(c.prefix + usage))
+            << run.standardError.toStdString();
+    }
 }
 
 namespace

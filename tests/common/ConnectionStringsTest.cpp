@@ -49,6 +49,38 @@ TEST(ConnectionStringsTest, StripOdbcPrefixTakesOnlyALeadingPrefix)
         EXPECT_EQ(Show(StripOdbcPrefix(QString::fromUtf8(c.text))), c.expected) << c.text;
 }
 
+// The files a connection reads or writes are read by key, at every level
+// of nesting and inside psqlODBC's pqopt; the other keys, a value that is
+// only a file key's name, and empty values give none.
+TEST(ConnectionStringsTest, FileNamesComeFromTheKeysThatNameFiles)
+{
+    const struct
+    {
+        const char* text;
+        QStringList expected;
+    } cases[] = {
+        {"Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};Database=/d/a.db\"",
+         {"SQLite3", "/d/a.db"}},
+        {"DRIVER={SQLite3};database=rel.db;LoadExt=a.so, b.so;TraceFile=t.log",
+         {"SQLite3", "rel.db", "a.so", "b.so", "t.log"}},
+        {"Provider=MSDASQL;Extended Properties=\"DSN=x;SSLKEY={/k/c.key};SSLCERT=c.pem;"
+         "SSLCA=ca.pem;sslcrl=r.crl;RSAKEY=rsa.pem;TLSPEERFPLIST=fp.txt\"",
+         {"/k/c.key", "c.pem", "ca.pem", "r.crl", "rsa.pem", "fp.txt"}},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source='/m/x.mdb'", {"/m/x.mdb"}},
+        {"DBQ=/m/y.mdb;FILEDSN=/f/s.dsn;SAVEFILE=/f/t.dsn", {"/m/y.mdb", "/f/s.dsn", "/f/t.dsn"}},
+        {"DRIVER={PostgreSQL Unicode};pqopt={sslmode=verify-full sslrootcert='/c/root crt' "
+         "sslkey=/c/k.key keepalives=1}",
+         {"PostgreSQL Unicode", "/c/root crt", "/c/k.key"}},
+        {"ODBC;DSN=x;UID=u;PWD=p", {}},
+        // A value that reads as a connection string is read as one.
+        {"DSN=x;Description='Database=/d/b.db';Database=", {"/d/b.db"}},
+        {"Server=Database;Port=5432", {}},
+        {"Provider=MSDASQL;Extended Properties=\"unterminated", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConnectionStringFileNames(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
 TEST(ConnectionStringsTest, GetDsnReadsTheKeyNotASubstring)
 {
     const struct

@@ -355,4 +355,43 @@ TEST(BatchSplitterTest, TheRunsQueueReadsEachBatchFromTheOneText)
               (std::vector<QString>{QStringLiteral("a\n"), QStringLiteral("\nb\n")}));
 }
 
+// A run's queue lets go of the script's text as soon as its last batch is
+// taken, while the run still goes on with that batch: a script held for a
+// window nobody sees then lives only where the run still needs it. Shown by
+// writing to the script while the queue still lives: nothing shares it, so
+// nothing is copied.
+TEST(BatchSplitterTest, TheQueueLetsGoOfTheScriptWhenItsLastBatchIsTaken)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        std::size_t batches;
+    } cases[] = {
+        {"one batch", "select 1\nselect 2\n", 1},
+        {"three batches", "select 1\nGO\nselect 2\nGO\nselect 3\n", 3},
+        {"a separator line at the end", "select 1\nGO\n", 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QString script = QString::fromUtf8(c.text);
+        CPendingBatches queue;
+        queue.Cut(script, QStringLiteral("GO"));
+        ASSERT_FALSE(queue.empty());
+        std::vector<QString> taken;
+        while (!queue.empty())
+            taken.push_back(queue.TakeFront());
+        // The batches taken live on, each with text of its own (a script of
+        // one batch is taken as the script itself); the script is then the
+        // caller's alone.
+        for (QString& batch : taken)
+            batch.detach();
+        const QChar* shared = script.constData();
+        script[0] = u'S';
+        EXPECT_EQ(script.constData(), shared) << "the queue still holds the script";
+        EXPECT_EQ(taken.size(), c.batches);
+    }
+}
+
 } // namespace
