@@ -540,6 +540,63 @@ TEST_F(PrintTest, TextPrintsWithItsTitleOrItsSelectionBare)
     }
 }
 
+// A printout of the results pane's text holds every character of it, in
+// order: a line wider than the page goes on on the next printed line, and
+// a line the pane shows cut into display lines prints as one line.
+TEST_F(PrintTest, TheResultsTextPrintsEveryCharacterOfItsLinesInOrder)
+{
+    QString longLine;
+    for (int i = 1; longLine.size() < 5000; ++i)
+        longLine += QStringLiteral("v%1,").arg(i, 4, 10, QLatin1Char('0'));
+    longLine.truncate(5000);
+    QString wideLine;
+    for (int i = 1; i <= 30; ++i)
+        wideLine += QStringLiteral("column_%1 ").arg(i, 2, 10, QLatin1Char('0'));
+    const struct
+    {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"a line of 5,000 characters without a blank", longLine},
+        {"a wide line between short ones",
+         QStringLiteral("first\n") + wideLine + QStringLiteral("\nlast")},
+    };
+    const auto ink = [](QStringView text)
+    {
+        QString kept;
+        for (const QChar c : text)
+            if (!c.isSpace())
+                kept += c;
+        return kept;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_strPdf);
+        CRichEditCtrl edit = View()->GetRichEditCtrl();
+        edit.SetWindowText(c.text);
+        edit.SetSel(0, 0);
+        {
+            testsupport::ScopedModalScript dialog({IDOK});
+            ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+        }
+        // Each page's first line is its heading, the window's title.
+        QString printed;
+        const QString title = window->GetActiveDocument()->GetTitle();
+        for (const QString& page : PdfPages(m_strPdf))
+        {
+            QStringList lines = page.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            while (!lines.isEmpty() && lines.front().trimmed().isEmpty())
+                lines.removeFirst();
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_EQ(lines.front().trimmed(), title);
+            lines.removeFirst();
+            printed += lines.join(QString());
+        }
+        EXPECT_EQ(ink(printed).toStdString(), ink(c.text).toStdString());
+    }
+}
+
 TEST_F(PrintTest, PreviewOfEachPaneEndsWithTheStatusClearedAndTheOutputLaidOutAgain)
 {
     Editor()->setPlainText("select 1;");
