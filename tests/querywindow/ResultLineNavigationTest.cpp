@@ -61,6 +61,18 @@ protected:
         SettleEvents();
     }
 
+    // A double click on the character at nPos of the output text, scrolled
+    // to the top of the pane first as the user scrolls to a line.
+    void DoubleClickInView(long nPos)
+    {
+        CRichEditCtrl edit = view->GetRichEditCtrl();
+        edit.SetSel(edit.GetTextLength(), edit.GetTextLength());
+        SettleEvents();
+        edit.SetSel(nPos, nPos);
+        SettleEvents();
+        DoubleClickAt(nPos);
+    }
+
     long OutputPosOf(const QString& marker) const
     {
         return static_cast<long>(view->GetRichEditCtrl().GetWindowText().indexOf(marker));
@@ -478,7 +490,7 @@ TEST_F(FindResultNavigationTest, OpeningAResultLineSelectsItsMatchWholeOverTheCu
         CRichEditCtrl output = view->GetRichEditCtrl();
         const long nAt = OutputPosOf(tag);
         ASSERT_GE(nAt, 0);
-        DoubleClickAt(PositionFromTextIndex(output, nAt + 1));
+        DoubleClickInView(PositionFromTextIndex(output, nAt + 1));
         EXPECT_EQ(OpenedPath(), root + "/long.sql");
         EXPECT_EQ(EditorSelectedText(), QStringLiteral("orders"));
         EXPECT_EQ(EditorSelectionIndex(), c.nIndex);
@@ -494,7 +506,7 @@ TEST_F(FindResultNavigationTest, OpeningAResultLineSelectsItsMatchWholeOverTheCu
     EXPECT_EQ(GetProfileInt(QStringLiteral("General\\Find"), "Match Case", 1), 0);
     {
         const QString tag = root + QStringLiteral("/long.sql (3): ");
-        DoubleClickAt(PositionFromTextIndex(view->GetRichEditCtrl(), OutputPosOf(tag) + 1));
+        DoubleClickInView(PositionFromTextIndex(view->GetRichEditCtrl(), OutputPosOf(tag) + 1));
         ASSERT_EQ(EditorSelectionIndex(), lineStart(3) + 997);
         testsupport::PressKey(editor, Qt::Key_F3, Qt::NoModifier);
         SettleEvents();
@@ -505,7 +517,7 @@ TEST_F(FindResultNavigationTest, OpeningAResultLineSelectsItsMatchWholeOverTheCu
     // The file no longer holds the text.
     const long nAt = OutputPosOf(root + "/changed.sql (1): ");
     ASSERT_GE(nAt, 0);
-    DoubleClickAt(PositionFromTextIndex(view->GetRichEditCtrl(), nAt + 1));
+    DoubleClickInView(PositionFromTextIndex(view->GetRichEditCtrl(), nAt + 1));
     EXPECT_EQ(OpenedPath(), root + "/changed.sql");
     EXPECT_EQ(EditorSelectedText(), QString());
     EXPECT_EQ(WindowStateOf(*window).m_strFindWhat, QString());

@@ -556,10 +556,11 @@ TEST_F(PrintTest, TheResultsTextPrintsEveryCharacterOfItsLinesInOrder)
     {
         const char* name;
         QString text;
+        bool bOneLine; // every printed line but the last is full
     } cases[] = {
-        {"a line of 5,000 characters without a blank", longLine},
+        {"a line of 5,000 characters without a blank", longLine, true},
         {"a wide line between short ones",
-         QStringLiteral("first\n") + wideLine + QStringLiteral("\nlast")},
+         QStringLiteral("first\n") + wideLine + QStringLiteral("\nlast"), false},
     };
     const auto ink = [](QStringView text)
     {
@@ -582,6 +583,7 @@ TEST_F(PrintTest, TheResultsTextPrintsEveryCharacterOfItsLinesInOrder)
         }
         // Each page's first line is its heading, the window's title.
         QString printed;
+        QStringList printedLines;
         const QString title = window->GetActiveDocument()->GetTitle();
         for (const QString& page : PdfPages(m_strPdf))
         {
@@ -592,8 +594,14 @@ TEST_F(PrintTest, TheResultsTextPrintsEveryCharacterOfItsLinesInOrder)
             EXPECT_EQ(lines.front().trimmed(), title);
             lines.removeFirst();
             printed += lines.join(QString());
+            printedLines += lines;
         }
         EXPECT_EQ(ink(printed).toStdString(), ink(c.text).toStdString());
+        // One line of text goes on from printed line to printed line,
+        // wherever the pane cuts it.
+        for (qsizetype i = 0; c.bOneLine && i + 1 < printedLines.size(); ++i)
+            EXPECT_EQ(printedLines[i].trimmed().size(), printedLines[0].trimmed().size())
+                << "printed line " << i + 1;
     }
 }
 
