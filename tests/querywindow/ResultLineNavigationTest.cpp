@@ -268,7 +268,11 @@ protected:
                     QLineEdit* findWhat = dialog->FindWhatCombo()->lineEdit();
                     if (bType)
                     {
+                        // The dialog as the user has it: shown, its box focused.
+                        dialog->show();
+                        dialog->activateWindow();
                         findWhat->setFocus();
+                        SettleEvents();
                         findWhat->selectAll();
                         testsupport::TypeKeys(findWhat, QStringLiteral("orders"));
                     }

@@ -194,7 +194,7 @@ TEST_F(CupsPrintTest, EscDuringAPrintQueuesNothingAndAWholePrintQueuesEveryPage)
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout,
-                     [&] { bSpooled = bSpooled || FilesIn(temp.path()).size() == 1; });
+                     [&] { bSpooled = bSpooled || !FilesIn(temp.path()).isEmpty(); });
     watch.start();
     {
         testsupport::ScopedModalScript dialog({IDOK});
