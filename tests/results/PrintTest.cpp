@@ -587,9 +587,11 @@ TEST_F(PrintTest, TheResultsTextPrintsEveryCharacterOfItsLinesInOrder)
         const QString title = window->GetActiveDocument()->GetTitle();
         for (const QString& page : PdfPages(m_strPdf))
         {
-            QStringList lines = page.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            while (!lines.isEmpty() && lines.front().trimmed().isEmpty())
-                lines.removeFirst();
+            // Blank lines (and the page's form feed) left out.
+            QStringList lines;
+            for (const QString& line : page.split(QLatin1Char('\n')))
+                if (!line.trimmed().isEmpty())
+                    lines << line;
             ASSERT_FALSE(lines.isEmpty());
             EXPECT_EQ(lines.front().trimmed(), title);
             lines.removeFirst();
