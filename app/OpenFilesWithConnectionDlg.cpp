@@ -154,8 +154,7 @@ void COpenFilesWithConnectionDlg::BuildLayout()
     auto* filterRow = new QHBoxLayout;
     auto* filterLabel = new QLabel(QStringLiteral("Fi&lter string(s)*:"), this);
     m_cboFilter = new CFilterComboBox(this);
-    m_cboFilter->setEditable(true);
-    m_cboFilter->setInsertPolicy(QComboBox::NoInsert);
+    MakeHistoryComboBox(m_cboFilter);
     m_cboFilter->m_pDialog = this;
     filterLabel->setBuddy(m_cboFilter);
     m_buttonFind = new QPushButton(QStringLiteral("&Find"), this);

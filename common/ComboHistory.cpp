@@ -14,6 +14,15 @@ constexpr int kMaxLoadedEntries = 16;
 const QString kEntryEnd = QStringLiteral("/>");
 } // namespace
 
+void MakeHistoryComboBox(QComboBox* combo)
+{
+    if (!combo)
+        return;
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+}
+
 void LoadComboHistory(QComboBox* combo, const QString& history)
 {
     if (!combo)

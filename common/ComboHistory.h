@@ -8,6 +8,13 @@
 
 class QComboBox;
 
+// Makes combo a box the user types into above a list of earlier entries:
+// what the box holds is what the user typed, never an entry of the list
+// that the typing happens to begin (the combo box's own inline completion
+// is off), and nothing typed goes into the list by itself (the callers
+// add entries by their histories' own rules).
+void MakeHistoryComboBox(QComboBox* combo);
+
 // The history a box gets when none is stored: ",", a tab, "|", ";", "~",
 // "aaa", "bbbb" and "ZZZZZ".
 extern const char kDefaultComboHistory[];

@@ -32,9 +32,8 @@ CEditGridFindDlg::CEditGridFindDlg(QWidget* parent, const QString& strCellText,
 
     auto* label = new QLabel(QStringLiteral("Fi&nd what:"), this);
     m_comboFind = new QComboBox(this);
-    m_comboFind->setEditable(true);
     // Entries go in only at Find Next, by the history's own rules.
-    m_comboFind->setInsertPolicy(QComboBox::NoInsert);
+    MakeHistoryComboBox(m_comboFind);
     m_comboFind->setDuplicatesEnabled(true);
     m_comboFind->setMinimumContentsLength(28);
     label->setBuddy(m_comboFind);

@@ -1,5 +1,6 @@
 #include "dialogs/FindInFilesDlg.h"
 
+#include "common/ComboHistory.h"
 #include "dialogs/FolderBrowser.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/RegistryStore.h"
@@ -52,8 +53,7 @@ void SaveHistory(const QString& text, QComboBox* combo, const char* section)
 QComboBox* EditableCombo(QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
+    MakeHistoryComboBox(combo);
     combo->setMinimumContentsLength(40);
     return combo;
 }

@@ -33,9 +33,8 @@ namespace
 QComboBox* MakeHistoryCombo(QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
-    combo->setEditable(true);
     // Entries go in only after a search, by the history's own rules.
-    combo->setInsertPolicy(QComboBox::NoInsert);
+    MakeHistoryComboBox(combo);
     combo->setMinimumContentsLength(28);
     combo->setDuplicatesEnabled(true);
     return combo;

@@ -171,6 +171,17 @@ public:
     void OnFindReplaceMessage(COVFindReplaceDialog* pDialog) override;
     void OnFindReplaceActivate(COVFindReplaceDialog* pDialog, bool bActive) override;
     void OnFindNext(const QString& strFind, BOOL bNext, BOOL bCase, BOOL bWord);
+    // Shows a match of a Find in Files run in the file just opened here:
+    // word wrap goes off (lines are the file's lines) and the first
+    // occurrence of strFind (with the run's case and whole-word options)
+    // from the start of line nLine (from 1; a long line shown cut is one)
+    // on, or from the text's start when the run named files only, is
+    // selected. The search becomes the shared find state of the find
+    // dialog, its options are kept under General\Find, and an open find
+    // dialog moves off the match (closes after a run of file names).
+    // Without an occurrence nothing is selected and false comes back.
+    bool HighlightFindInFilesMatch(int nLine, const QString& strFind, bool bCase, bool bWord,
+                                   bool bNamesOnly);
     void OnReplaceSel(const QString& strFind, BOOL bNext, BOOL bCase, BOOL bWord,
                       const QString& strReplace);
     // Replace All: the replacements are found without changing the text and

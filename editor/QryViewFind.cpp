@@ -4,6 +4,7 @@
 // Every replacement goes through the control's undoable replace.
 #include "editor/QryView.h"
 
+#include "common/FilterStrings.h"
 #include "common/RichEditHelpers.h"
 #include "editor/EditorHost.h"
 #include "editor/ReplaceAllScan.h"
@@ -61,6 +62,31 @@ bool SpansLines(const QString& text)
 unsigned FindFlags(bool bCase, bool bWord)
 {
     return (bCase ? FR_MATCHCASE : 0u) | (bWord ? FR_WHOLEWORD : 0u);
+}
+
+// The first occurrence of strFind at position nFrom or after it, as a Find
+// in Files run finds one: with bWord, a match between two word delimiters
+// of the run (blanks, line ends, ASCII punctuation, the text's ends).
+// Answers its start, or -1, and its end in nEnd.
+long FindAsFileSearch(const CRichEditCtrl& edit, const QString& strFind, long nFrom, bool bCase,
+                      bool bWord, long& nEnd)
+{
+    const long nSize = GetFinalTextSize(edit);
+    for (long nAt = nFrom;;)
+    {
+        const long nFound =
+            edit.FindText(FR_DOWN | FindFlags(bCase, false), nAt, -1, strFind, &nEnd);
+        if (nFound < 0 || !bWord)
+            return nFound;
+        // The match with the characters either side of it, cuts left out.
+        const long nIndex = TextIndexFromPosition(edit, nFound);
+        const long nBefore = nIndex > 0 ? PositionFromTextIndex(edit, nIndex - 1) : nFound;
+        const long nAfter =
+            EndPositionFromTextIndex(edit, std::min<long>(nSize, nIndex + strFind.size() + 1));
+        if (IsWholeWordAt(edit.GetTextRange(nBefore, nAfter), nIndex > 0 ? 1 : 0, strFind.size()))
+            return nFound;
+        nAt = nFound + 1;
+    }
 }
 
 // Moves the open find dialog off the editor's selection, so the user sees
@@ -344,6 +370,46 @@ void CQryView::OnFindNext(const QString& strFind, BOOL bNext, BOOL bCase, BOOL b
     state.bWord = bWord;
     CWaitCursor wait;
     FindAndReport(strFind, bCase != FALSE, bWord != FALSE, bNext != FALSE);
+}
+
+bool CQryView::HighlightFindInFilesMatch(int nLine, const QString& strFind, bool bCase, bool bWord,
+                                         bool bNamesOnly)
+{
+    if (m_pHost)
+        m_pHost->ShowStatusText(QString());
+    SetWordWrapAtOnce(false);
+    CRichEditCtrl edit = GetRichEditCtrl();
+    // The search goes over the text's own lines: a match that runs over a
+    // cut of a long line is found and selected whole.
+    const long nFrom = bNamesOnly ? 0 : edit.LineIndex(std::max(0, nLine - 1));
+    long nEnd = -1;
+    const long nFound = strFind.isEmpty() || nFrom < 0
+                            ? -1
+                            : FindAsFileSearch(edit, strFind, nFrom, bCase, bWord, nEnd);
+    if (nFound < 0)
+    {
+        edit.SetSel(-1, 0);
+        return false;
+    }
+    RichEditFindState& state = GetRichEditFindState();
+    state.strFind = strFind;
+    state.bCase = bCase;
+    state.bWord = bWord;
+    // A Find that follows brings back the open dialog, of either kind; a
+    // Replace makes a dialog of its own.
+    state.bFindOnly = true;
+    WriteProfileInt(kFindSection, "Match Whole Word Only", bWord ? 1 : 0);
+    WriteProfileInt(kFindSection, "Match Case", bCase ? 1 : 0);
+    if (bNamesOnly && state.pFindReplaceDlg)
+    {
+        edit.SetSel(nFound, nEnd);
+        // Its histories are kept as after a search of its own.
+        g_bFindReplaceUsed = 1;
+        state.pFindReplaceDlg->close();
+        return true;
+    }
+    SelectFound(nFound, nEnd);
+    return true;
 }
 
 void CQryView::SelectFound(long nFound, long nEnd)

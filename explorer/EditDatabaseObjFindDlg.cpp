@@ -1,5 +1,6 @@
 #include "explorer/EditDatabaseObjFindDlg.h"
 
+#include "common/ComboHistory.h"
 #include "explorer/SchemaNodeKind.h"
 #include "platform/registry/Profile.h"
 
@@ -33,8 +34,7 @@ CEditDatabaseObjFindDlg::CEditDatabaseObjFindDlg(QWidget* parent) : QDialog(pare
     auto* layout = new QGridLayout(this);
     auto* label = new QLabel(QStringLiteral("Fi&nd what:"), this);
     m_comboFind = new QComboBox(this);
-    m_comboFind->setEditable(true);
-    m_comboFind->setInsertPolicy(QComboBox::NoInsert);
+    MakeHistoryComboBox(m_comboFind);
     m_comboFind->setMinimumContentsLength(30);
     label->setBuddy(m_comboFind);
     m_checkMatchCase = new QCheckBox(QStringLiteral("Match &case"), this);

@@ -1,5 +1,6 @@
 #include "explorer/ObjectFilterSettingsDlg.h"
 
+#include "common/ComboHistory.h"
 #include "explorer/ObjectFilter.h"
 #include "explorer/SchemaView.h"
 #include "platform/registry/Profile.h"
@@ -130,7 +131,7 @@ void CObjectFilterSettingsDlg::AddHalf(QVBoxLayout* layout, const QString& title
         {QStringLiteral("Equals"), QStringLiteral("Contains"), QStringLiteral("Does not contain")});
     op->setProperty("ovControlId", nOperatorId);
     auto* text = new QComboBox(box);
-    text->setEditable(true);
+    MakeHistoryComboBox(text);
     text->setProperty("ovControlId", nTextId);
     auto* matchCase = new QCheckBox(caseText, box);
     matchCase->setProperty("ovControlId", nCaseId);

@@ -212,45 +212,11 @@ void CChildFrame::HighlightFindInFilesMatch(int nLine)
 {
     if (!m_pQryView || nLine <= 0)
         return;
-    m_pQryView->SetWordWrapAtOnce(false);
-    QTextDocument* document = m_pQryView->document();
-    // The line of the text: a long line shown cut is one.
-    const int nStart = m_pQryView->GetRichEditCtrl().LineIndex(nLine - 1);
-    const QTextBlock block = nStart >= 0 ? document->findBlock(nStart) : QTextBlock();
-    if (!block.isValid())
-        return;
-    QTextCursor cursor(block);
-    // The first occurrence under the run's options from the line's start
-    // on; without one the line itself is shown.
-    const QString text = m_strFindWhat;
-    if (!text.isEmpty())
-    {
-        for (QTextBlock b = block; b.isValid(); b = b.next())
-        {
-            const QString line = b.text();
-            const QString hay = m_bFindMatchCase ? line : line.toLower();
-            const QString needle = m_bFindMatchCase ? text : text.toLower();
-            for (qsizetype from = 0;;)
-            {
-                const qsizetype at = hay.indexOf(needle, from);
-                if (at < 0)
-                    break;
-                if (!m_bFindWholeWord || IsWholeWordAt(hay, at, needle.size()))
-                {
-                    cursor.setPosition(b.position() + static_cast<int>(at));
-                    cursor.setPosition(b.position() + static_cast<int>(at + needle.size()),
-                                       QTextCursor::KeepAnchor);
-                    m_pQryView->setTextCursor(cursor);
-                    m_pQryView->setFocus();
-                    return;
-                }
-                from = at + 1;
-            }
-        }
-    }
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    m_pQryView->setTextCursor(cursor);
-    m_pQryView->setFocus();
+    // A text gone from the file leaves the window nothing to search again.
+    if (!m_pQryView->HighlightFindInFilesMatch(nLine, m_strFindWhat, m_bFindMatchCase != 0,
+                                               m_bFindWholeWord != 0, m_bFindFileNamesOnly != 0))
+        m_strFindWhat.clear();
+    ActivateEditorPane();
 }
 
 bool CChildFrame::OpenResultFile(const QString& path, int nLine)

@@ -133,8 +133,7 @@ CExportDialogEx::CExportDialogEx(const QString& filter, const QString& defaultNa
     m_pQualifier = new QComboBox(this);
     m_pDelimiterLabel = new QLabel(QStringLiteral("Delimite&r:"), this);
     m_pDelimiter = new QComboBox(this);
-    m_pDelimiter->setEditable(true);
-    m_pDelimiter->setInsertPolicy(QComboBox::NoInsert);
+    MakeHistoryComboBox(m_pDelimiter);
     m_pQualifierLabel->setBuddy(m_pQualifier);
     m_pDelimiterLabel->setBuddy(m_pDelimiter);
     m_pColumnNames = new QCheckBox(QStringLiteral("&First row contains field names"), this);

@@ -5,6 +5,7 @@
 #include "platform/ui/Modal.h"
 #include "platform/ui/PrintPreview.h"
 #include "platform/ui/PrintSpool.h"
+#include "platform/ui/TextLineIndex.h"
 #include "platform/ui/WinApp.h"
 
 #include <QAbstractPrintDialog>
@@ -344,6 +345,10 @@ void CRichEditPrintJob::OnBeginPrinting(QPainter& painter, CPrintInfo& info)
     m_pDevice = &printer;
     m_font = QFont(m_source.defaultFont(), &printer);
     m_option = m_source.defaultTextOption();
+    // Paper shows every character: a line goes on where the page's width
+    // ends it, whatever the view's wrap, and a word wider than the page is
+    // broken where the width ends.
+    m_option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_lineScaling =
         printer.logicalDpiY() != int(kLayoutDpi) ? printer.logicalDpiY() / kLayoutDpi : 1;
     m_pageHeight = Fixed(m_body.height());
@@ -379,81 +384,158 @@ void CRichEditPrintJob::OnBeginPrinting(QPainter& painter, CPrintInfo& info)
     m_bCounted = false;
     m_bPlaced = false;
     m_nPages = 1;
-    m_next = m_source.findBlock(m_nFrom);
-    m_nNextBlock = m_next.blockNumber();
+    const QTextBlock first = m_source.findBlock(m_nFrom);
+    m_next = {first.blockNumber(), m_nFrom - first.position()};
+    m_bNextStartsLine = true;
     info.m_nMaxPage = 1;
 }
 
-bool CRichEditPrintJob::LayOutBlock(const QTextBlock& block)
+namespace
 {
+// The characters a piece of a long line takes at least: a few printed
+// lines' worth, so that each character is laid out about once.
+constexpr int kPieceChars = kDisplayPieceChars;
+
+bool GoesOnWithLineBefore(const QTextBlock& block)
+{
+    return block.blockNumber() > 0 && ContinuesLine(block);
+}
+} // namespace
+
+CRichEditPrintJob::TextPlace CRichEditPrintJob::PlaceInPiece(int nIndex) const
+{
+    auto it = std::upper_bound(m_pieceBlocks.begin(), m_pieceBlocks.end(), nIndex,
+                               [](int n, const PieceBlock& piece) { return n < piece.nStart; });
+    if (it == m_pieceBlocks.begin())
+        return m_pieceBlocks.empty() ? TextPlace{-1, 0} : m_pieceBlocks.front().place;
+    --it;
+    return {it->place.nBlock, it->place.nOffset + nIndex - it->nStart};
+}
+
+bool CRichEditPrintJob::LayOutPiece(TextPlace place)
+{
+    m_next = {-1, 0};
+    m_bNextStartsLine = true;
+    m_pieceBlocks.clear();
+    const QTextBlock block = m_source.findBlockByNumber(place.nBlock);
+    if (!block.isValid() || block.position() > m_nTo)
+        return false;
     if (!block.isVisible())
+    {
+        m_next = {place.nBlock + 1, 0};
         return false;
-    const int nPosition = block.position();
-    const int nLength = block.length() - 1;
-    const int nFrom = std::max(m_nFrom, nPosition) - nPosition;
-    const int nTo = std::min(m_nTo, nPosition + nLength) - nPosition;
-    if (nTo < nFrom || nPosition > m_nTo)
-        return false;
-    QString text = block.text();
-    if (nFrom > 0 || nTo < nLength)
-        text = text.mid(nFrom, nTo - nFrom);
-    m_layout.setText(text);
+    }
+    const int nStart = std::max(block.position() + place.nOffset, m_nFrom);
+    m_bPieceStartsLine =
+        nStart == m_nFrom || (nStart == block.position() && !GoesOnWithLineBefore(block));
 
-    // Characters of a format of their own (a colour, a font) keep it.
+    // The characters of the line from nStart, over the paragraphs it is
+    // cut into, up to the printed range's end; of a long line, about
+    // nWant of them.
+    QString text;
     QList<QTextLayout::FormatRange> formats;
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+    for (int nWant = kPieceChars;; nWant *= 2)
     {
-        const QTextFragment fragment = it.fragment();
-        const QTextCharFormat format = fragment.charFormat();
-        if (format.properties().isEmpty())
-            continue;
-        const int nStart = std::max(fragment.position() - nPosition, nFrom);
-        const int nEnd = std::min(fragment.position() - nPosition + fragment.length(), nTo);
-        if (nEnd > nStart)
-            formats.push_back({nStart - nFrom, nEnd - nStart, format});
-    }
-    m_layout.setFormats(formats);
+        text.clear();
+        formats.clear();
+        m_pieceBlocks.clear();
+        m_bPieceEndsLine = false;
+        QTextBlock last = block;
+        for (QTextBlock piece = block;;)
+        {
+            const int nPosition = piece.position();
+            const int nLength = piece.length() - 1;
+            const int nFrom = std::max(nStart, nPosition) - nPosition;
+            const int nTo = std::max(nFrom, std::min(m_nTo, nPosition + nLength) - nPosition);
+            const int nAt = int(text.size());
+            m_pieceBlocks.push_back({nAt, {piece.blockNumber(), nFrom}});
+            text += QStringView(piece.text()).mid(nFrom, nTo - nFrom);
+            // Characters of a format of their own (a colour, a font) keep it.
+            for (QTextBlock::iterator it = piece.begin(); !it.atEnd(); ++it)
+            {
+                const QTextFragment fragment = it.fragment();
+                const QTextCharFormat format = fragment.charFormat();
+                if (format.properties().isEmpty())
+                    continue;
+                const int nFragFrom = std::max(fragment.position() - nPosition, nFrom);
+                const int nFragTo =
+                    std::min(fragment.position() - nPosition + fragment.length(), nTo);
+                if (nFragTo > nFragFrom)
+                    formats.push_back({nAt + nFragFrom - nFrom, nFragTo - nFragFrom, format});
+            }
+            last = piece;
+            const QTextBlock next = piece.next();
+            if (nPosition + nLength >= m_nTo || !next.isValid() || !ContinuesLine(next))
+            {
+                m_bPieceEndsLine = true;
+                break;
+            }
+            if (text.size() >= nWant)
+                break;
+            piece = next;
+        }
+        m_layout.setText(text);
+        m_layout.setFormats(formats);
 
-    const QTextBlockFormat format = block.blockFormat();
-    QTextOption option = m_option;
-    const Qt::LayoutDirection direction = block.textDirection();
-    option.setTextDirection(direction);
-    option.setTabs(format.tabPositions());
-    Qt::Alignment align = m_option.alignment();
-    if (format.hasProperty(QTextFormat::BlockAlignment))
-        align = format.alignment();
-    if (direction == Qt::RightToLeft && !(align & Qt::AlignAbsolute) &&
-        (align & (Qt::AlignLeft | Qt::AlignRight)))
-        align ^= Qt::AlignLeft | Qt::AlignRight;
-    option.setAlignment(align);
-    if (format.nonBreakableLines())
-        option.setWrapMode(QTextOption::ManualWrap);
-    m_layout.setTextOption(option);
+        m_pieceFormat = block.blockFormat();
+        const QTextBlockFormat& format = m_pieceFormat;
+        QTextOption option = m_option;
+        const Qt::LayoutDirection direction = block.textDirection();
+        option.setTextDirection(direction);
+        option.setTabs(format.tabPositions());
+        Qt::Alignment align = m_option.alignment();
+        if (format.hasProperty(QTextFormat::BlockAlignment))
+            align = format.alignment();
+        if (direction == Qt::RightToLeft && !(align & Qt::AlignAbsolute) &&
+            (align & (Qt::AlignLeft | Qt::AlignRight)))
+            align ^= Qt::AlignLeft | Qt::AlignRight;
+        option.setAlignment(align);
+        m_layout.setTextOption(option);
 
-    const qreal left = format.leftMargin();
-    const qreal right = format.rightMargin();
-    const qreal indent = format.textIndent();
-    m_layout.beginLayout();
-    for (bool bFirst = true;; bFirst = false)
-    {
-        QTextLine line = m_layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        line.setLineWidth(std::max<qreal>(0, m_lineWidth - left - right - (bFirst ? indent : 0)));
-        line.setPosition(
-            QPointF(m_textLeft + left + (bFirst && direction == Qt::LeftToRight ? indent : 0), 0));
+        const qreal left = format.leftMargin();
+        const qreal right = format.rightMargin();
+        // The first printed line of a line takes its indent.
+        const qreal indent = m_bPieceStartsLine ? format.textIndent() : 0;
+        m_layout.beginLayout();
+        for (bool bFirst = true;; bFirst = false)
+        {
+            QTextLine line = m_layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLeadingIncluded(true);
+            line.setLineWidth(
+                std::max<qreal>(0, m_lineWidth - left - right - (bFirst ? indent : 0)));
+            line.setPosition(QPointF(
+                m_textLeft + left + (bFirst && direction == Qt::LeftToRight ? indent : 0), 0));
+        }
+        m_layout.endLayout();
+
+        if (m_bPieceEndsLine)
+        {
+            m_nKeep = m_layout.lineCount();
+            const QTextBlock next = last.next();
+            if (next.isValid())
+                m_next = {next.blockNumber(), 0};
+            return true;
+        }
+        // The last printed line may go on past the stretch: the next piece
+        // lays it out again from its start. A stretch of one printed line
+        // takes more of the line.
+        if (m_layout.lineCount() >= 2)
+        {
+            m_nKeep = m_layout.lineCount() - 1;
+            m_next = PlaceInPiece(m_layout.lineAt(m_nKeep).textStart());
+            m_bNextStartsLine = false;
+            return true;
+        }
     }
-    m_layout.endLayout();
-    return true;
 }
 
 template <typename OnLine>
-bool CRichEditPrintJob::PlaceLines(const QTextBlock& block, int nFirst, bool bAfterBlock,
-                                   OnLine onLine)
+bool CRichEditPrintJob::PlaceLines(int nFirst, bool bAfterLine, OnLine onLine)
 {
-    const QTextBlockFormat format = block.blockFormat();
-    if (bAfterBlock)
+    const QTextBlockFormat& format = m_pieceFormat;
+    if (bAfterLine)
     {
         qreal margin = std::max(format.topMargin(), m_previousFormat.bottomMargin());
         if (margin > 0)
@@ -463,7 +545,7 @@ bool CRichEditPrintJob::PlaceLines(const QTextBlock& block, int nFirst, bool bAf
     m_previousFormat = format;
     const auto type = QTextBlockFormat::LineHeightTypes(format.lineHeightType());
     qint64 bottom = 0;
-    for (int n = nFirst; n < m_layout.lineCount(); ++n)
+    for (int n = nFirst; n < m_nKeep; ++n)
     {
         const QTextLine line = m_layout.lineAt(n);
         const qreal ceiling = std::ceil(line.ascent() + line.descent() + line.leading());
@@ -493,7 +575,8 @@ bool CRichEditPrintJob::PlaceLines(const QTextBlock& block, int nFirst, bool bAf
         bottom = m_y + lineBottom;
         m_y += lineHeight;
     }
-    m_y = std::max(m_y, bottom);
+    if (m_bPieceEndsLine)
+        m_y = std::max(m_y, bottom);
     return true;
 }
 
@@ -503,35 +586,27 @@ bool CRichEditPrintJob::OnContinueBeginPrinting(CPrintInfo& info, int nMilliseco
         return true;
     QElapsedTimer clock;
     clock.start();
-    for (int n = 1; m_next.isValid() && m_pSource; ++n)
+    for (int n = 1; m_next.nBlock >= 0 && m_pSource; ++n)
     {
-        const QTextBlock block = m_next;
-        const int nBlock = m_nNextBlock;
-        m_next = block.next();
-        ++m_nNextBlock;
-        if (block.position() > m_nTo)
+        if (LayOutPiece(m_next))
         {
-            m_next = QTextBlock();
-            break;
-        }
-        if (LayOutBlock(block))
-        {
-            PlaceLines(block, 0, m_bPlaced,
-                       [&](int nLine, qint64 y, qint64 adjust, int nPage)
-                       {
-                           (void)adjust;
-                           while (int(m_pages.size()) <= nPage)
-                               m_pages.push_back({nBlock, nLine, y});
-                           return true;
-                       });
+            PlaceLines(
+                0, m_bPlaced && m_bPieceStartsLine,
+                [&](int nLine, qint64 y, qint64 adjust, int nPage)
+                {
+                    (void)adjust;
+                    while (int(m_pages.size()) <= nPage)
+                        m_pages.push_back({PlaceInPiece(m_layout.lineAt(nLine).textStart()), y});
+                    return true;
+                });
             m_bPlaced = true;
         }
-        // Time is read every few blocks: a block is quick to lay out.
+        // Time is read every few pieces: a piece is quick to lay out.
         if (n % 16 == 0 && clock.elapsed() >= nMilliseconds)
             break;
     }
     info.m_nMaxPage = std::max(1, int(m_pages.size()));
-    if (m_next.isValid() && m_pSource)
+    if (m_next.nBlock >= 0 && m_pSource)
         return false;
     // The pages the text's height fills, its margin below included, as the
     // whole-document layout counts them.
@@ -560,20 +635,20 @@ void CRichEditPrintJob::OnPrint(QPainter& painter, CPrintInfo& info)
         const qint64 pageTop = qint64(nPage) * m_pageHeight;
         painter.save();
         painter.translate(m_body.left(), m_body.top());
-        painter.setClipRect(QRectF(0, 0, m_body.width(), m_body.height()));
+        // Lines fit the body's width; only a line taller than the page
+        // runs past its foot.
+        painter.setClipRect(QRectF(-m_body.left(), 0, paper.width(), m_body.height()));
         painter.setPen(QGuiApplication::palette().color(QPalette::Text));
         m_y = start.y;
         m_pageBottom = pageTop + m_pageHeight - m_textBottom;
         bool bMore = true;
-        int nFirst = start.nLine;
-        bool bAfterBlock = false;
-        for (QTextBlock block = m_source.findBlockByNumber(start.nBlock);
-             bMore && block.isValid() && block.position() <= m_nTo; block = block.next())
+        bool bFirst = true;
+        for (TextPlace place = start.place; bMore && place.nBlock >= 0; place = m_next)
         {
-            if (!LayOutBlock(block))
+            if (!LayOutPiece(place))
                 continue;
             bMore =
-                PlaceLines(block, nFirst, bAfterBlock,
+                PlaceLines(0, !bFirst && m_bPieceStartsLine,
                            [&](int nLine, qint64 y, qint64 adjust, int nLinePage)
                            {
                                if (nLinePage != nPage)
@@ -583,8 +658,7 @@ void CRichEditPrintJob::OnPrint(QPainter& painter, CPrintInfo& info)
                                line.draw(&painter, QPointF());
                                return true;
                            });
-            nFirst = 0;
-            bAfterBlock = true;
+            bFirst = false;
         }
         m_layout.clearLayout();
         painter.restore();
@@ -615,7 +689,9 @@ void CRichEditPrintJob::OnEndPrinting(CPrintInfo& info)
     m_pages.shrink_to_fit();
     m_layout.clearLayout();
     m_layout.setText(QString());
-    m_next = QTextBlock();
+    m_pieceBlocks.clear();
+    m_pieceBlocks.shrink_to_fit();
+    m_next = {-1, 0};
 }
 
 namespace ui

@@ -119,10 +119,17 @@ struct CPrintPicture
 // left and the page number on the right in the bottom margin; a selection
 // prints bare.
 //
-// The text is not copied: its lines are laid out a block at a time, in
+// Every line of the text is fitted to the page whatever the view's wrap:
+// a line wider than the page goes on, on the next printed line, from the
+// first character not printed, and a long line the view shows cut into
+// display lines (RichEditCuts.h) prints as the one line it is.
+//
+// The text is not copied: its lines are laid out a piece at a time, in
 // slices (OnContinueBeginPrinting), keeping only where each page starts;
-// a page painted lays out again only the blocks it shows. The pages break
-// where a whole-document layout on the same paper breaks them.
+// a page painted lays out again only the pieces it shows. A piece is a
+// line, or of a long line a stretch of a few thousand characters starting
+// where a printed line starts. The pages break where a whole-document
+// layout of the text's lines, wrapped, on the same paper breaks them.
 class CRichEditPrintJob : public CPrintJob
 {
 public:
@@ -142,23 +149,35 @@ public:
     void OnEndPrinting(CPrintInfo& info) override;
 
 private:
-    // Where a page starts: its first block and line within that block, and
-    // the line's top; positions in 1/64 printer pixels from the text's top.
-    struct PageStart
+    // Where a printed line starts: the paragraph (block) and the
+    // character in it. A long line runs over several paragraphs, each after
+    // the first going on with the one before it.
+    struct TextPlace
     {
         int nBlock = 0;
-        int nLine = 0;
+        int nOffset = 0;
+    };
+    // Where a page starts: its first printed line, and the line's top; in
+    // 1/64 printer pixels from the text's top.
+    struct PageStart
+    {
+        TextPlace place;
         qint64 y = 0;
     };
-    // Lays out block (the part of it printed) into m_layout; false when it
-    // is not printed.
-    bool LayOutBlock(const QTextBlock& block);
-    // Places the lines of block, laid out in m_layout, from line nFirst as
-    // the whole-document layout does (bAfterBlock: a block printed before
-    // it), moving m_y and m_pageBottom; calls onLine(nLine, top, shift,
-    // nPage) for each, nPage from 0, and stops when it answers false.
-    template <typename OnLine>
-    bool PlaceLines(const QTextBlock& block, int nFirst, bool bAfterBlock, OnLine onLine);
+    // Lays out into m_layout the printed characters of the line that
+    // place's paragraph belongs to, from place on: the whole of the rest of
+    // the line, or of a long one a stretch that ends in a whole printed
+    // line and leaves m_next at the start of the printed line after it.
+    // False when nothing of it is printed.
+    bool LayOutPiece(TextPlace place);
+    // Places the lines of m_layout that m_nKeep says, from line nFirst, as
+    // the whole-document layout does (bAfterLine: a line printed before
+    // this piece's line starts it), moving m_y and m_pageBottom; calls
+    // onLine(nLine, top, shift, nPage) for each, nPage from 0, and stops
+    // when it answers false.
+    template <typename OnLine> bool PlaceLines(int nFirst, bool bAfterLine, OnLine onLine);
+    // The place of character nIndex of the piece laid out.
+    TextPlace PlaceInPiece(int nIndex) const;
 
     const QTextDocument& m_source;
     QPointer<const QTextDocument> m_pSource;
@@ -181,13 +200,30 @@ private:
     qreal m_lineScaling = 1;
 
     QTextLayout m_layout;
+    // The piece laid out: the paragraph format of its line, where each of
+    // its paragraphs starts in the piece's text, whether it starts its
+    // line, and how many of its printed lines are whole (all of them when
+    // it reaches the line's end).
+    QTextBlockFormat m_pieceFormat;
+    struct PieceBlock
+    {
+        int nStart = 0;
+        TextPlace place;
+    };
+    std::vector<PieceBlock> m_pieceBlocks;
+    bool m_bPieceStartsLine = true;
+    bool m_bPieceEndsLine = true;
+    int m_nKeep = 0;
+    // Where the piece after it starts, and whether that starts a line;
+    // nBlock -1 past the printed text.
+    TextPlace m_next;
+    bool m_bNextStartsLine = true;
+
     std::vector<PageStart> m_pages;
-    // The count so far: the next block to lay out, the text's bottom so
-    // far and the bottom of the page being filled.
-    QTextBlock m_next;
-    int m_nNextBlock = 0;
+    // The count so far: the text's bottom so far and the bottom of the
+    // page being filled.
     QTextBlockFormat m_previousFormat;
-    bool m_bPlaced = false; // a block is placed
+    bool m_bPlaced = false; // a line is placed
     bool m_bCounted = false;
     int m_nPages = 1;
     qint64 m_y = 0;

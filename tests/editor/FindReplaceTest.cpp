@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -559,6 +560,79 @@ TEST_F(FindReplaceTest, HistoriesAndOptionsAreWrittenOnlyAfterASearch)
     ASSERT_GE(dialog->FindCombo()->count(), 2);
     EXPECT_EQ(dialog->FindCombo()->itemText(0), QStringLiteral("abc"));
     EXPECT_EQ(dialog->FindCombo()->itemText(1), QStringLiteral("first"));
+}
+
+// The boxes hold what the user typed: an earlier search that the typing
+// begins (in another case) is not put in its place, and the search or
+// replacement is made with the typed text.
+TEST_F(FindReplaceTest, FindWhatAndReplaceWithHoldWhatIsTypedIntoThemOverTheirHistories)
+{
+    const QString text = QStringLiteral("needle NEEDLEYY needle");
+    const struct
+    {
+        const char* name;
+        bool bReplaceAll; // Replace All with "pin" typed, else Find Next
+        long nSelStart;   // the selection afterwards
+        long nSelEnd;
+        const char* after; // the text afterwards
+    } cases[] = {
+        {"Find Next", false, 7, 13, "needle NEEDLEYY needle"},
+        {"Replace All", true, 0, 0, "pin pinYY pin"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Earlier searches for a text the typing begins, in capitals.
+        WriteProfileString(kFindSectionName, std::optional<QString>(), std::optional<QString>());
+        WriteProfileString(kFindSectionName, QStringLiteral("Find_0"), QStringLiteral("NEEDLEYY"));
+        WriteProfileString(kFindSectionName, QStringLiteral("Replace_0"), QStringLiteral("PINXX"));
+        CQryView* view = OpenEditor(text, 1, 1);
+        ASSERT_NE(view, nullptr);
+        PressKey(view, c.bReplaceAll ? Qt::Key_H : Qt::Key_F, Qt::ControlModifier);
+        Settle();
+        COVFindReplaceDialog* dialog = Dialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->MatchCaseCheck()->setChecked(false);
+        dialog->WholeWordCheck()->setChecked(false);
+        const auto type = [](QComboBox* box, const QString& typed)
+        {
+            box->lineEdit()->setFocus();
+            box->lineEdit()->selectAll();
+            testsupport::TypeKeys(box->lineEdit(), typed);
+            EXPECT_EQ(box->currentText(), typed);
+        };
+        type(dialog->FindCombo(), QStringLiteral("needle"));
+        {
+            testsupport::ScopedModalScript answers({IDOK});
+            if (c.bReplaceAll)
+            {
+                type(dialog->ReplaceCombo(), QStringLiteral("pin"));
+                dialog->ReplaceAllButton()->click();
+            }
+            else
+            {
+                dialog->FindNextButton()->click();
+            }
+            WaitFor([&] { return !view->IsReplaceAllRunning(); });
+            Settle();
+        }
+        EXPECT_EQ(view->GetRichEditCtrl().GetWindowText(), QString::fromUtf8(c.after));
+        if (!c.bReplaceAll)
+        {
+            long nStart = -1;
+            long nEnd = -1;
+            view->GetRichEditCtrl().GetSel(nStart, nEnd);
+            EXPECT_EQ(nStart, c.nSelStart);
+            EXPECT_EQ(nEnd, c.nSelEnd);
+        }
+        // The history takes the text as typed.
+        dialog->close();
+        Settle();
+        EXPECT_EQ(GetProfileString(kFindSectionName, "Find_0", QString()),
+                  QStringLiteral("needle"));
+        EXPECT_EQ(GetProfileString(kFindSectionName, "Find_1", QString()),
+                  QStringLiteral("NEEDLEYY"));
+    }
 }
 
 TEST_F(FindReplaceTest, TheEditMenuOffersFindAndReplaceAndFindNextOnceThereIsATextToFind)

@@ -12,7 +12,9 @@
 #include "platform/ui/Print.h"
 #include "platform/ui/PrintPreview.h"
 #include "platform/ui/RichEdit.h"
+#include "platform/ui/TextLineIndex.h"
 #include "tests/editor/EditorTestFixtures.h"
+#include "tests/support/KeyPress.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/SpawnedProcess.h"
 
@@ -78,9 +80,10 @@ std::vector<QStringList> PdfPageLines(const QString& path)
 }
 
 // The pages of source as a layout of the whole document puts them on the
-// application's printer: the lines of each page, as PdfPageLines reads
-// them. Selection keeps only [nStart, nEnd), on the margins a selection
-// prints with.
+// application's printer, each line of the text one paragraph (the display
+// lines a long line is cut into joined again) wrapped to the page's width:
+// the lines of each page, as PdfPageLines reads them. Selection keeps only
+// [nStart, nEnd), on the margins a selection prints with.
 std::vector<QStringList> WholeDocumentPages(const QTextDocument& source, bool bSelection,
                                             int nStart, int nEnd)
 {
@@ -100,6 +103,21 @@ std::vector<QStringList> WholeDocumentPages(const QTextDocument& source, bool bS
         head.setPosition(nStart, QTextCursor::KeepAnchor);
         head.removeSelectedText();
     }
+    for (QTextBlock block = document->begin(); block.isValid();)
+    {
+        const QTextBlock next = block.next();
+        if (!next.isValid() || !ContinuesLine(next))
+        {
+            block = next;
+            continue;
+        }
+        QTextCursor cut(document.get());
+        cut.setPosition(next.position() - 1);
+        cut.deleteChar();
+    }
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document->setDefaultTextOption(option);
     document->documentLayout()->setPaintDevice(&printer);
     document->setPageSize(body);
     std::vector<QStringList> pages(std::size_t(std::max(1, document->pageCount())));
@@ -165,16 +183,15 @@ protected:
     QString m_strPdf;
 };
 
-// The lines of expected, each cut where the page's edge cut its printed
-// counterpart in printed: a line wider than the paper shows its start.
-QStringList CutAsPrinted(const QStringList& printed, QStringList expected)
+// The characters of text, blanks and line ends left out: what a page shows
+// of it in order, wherever its printed lines break.
+QString Ink(QStringView text)
 {
-    constexpr int kWide = 80;
-    for (qsizetype i = 0; i < expected.size() && i < printed.size(); ++i)
-        if (expected[i].size() > kWide && printed[i].size() >= kWide / 2 &&
-            expected[i].startsWith(printed[i]))
-            expected[i] = printed[i];
-    return expected;
+    QString ink;
+    for (const QChar c : text)
+        if (!c.isSpace())
+            ink += c;
+    return ink;
 }
 
 // Whether picture shows red text.
@@ -223,6 +240,21 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
         longLines += QStringLiteral("select ") +
                      QStringLiteral("column_%1_value, ").arg(i).repeated(30 + i % 7) +
                      QStringLiteral("x from t%1;\n").arg(i);
+    // One line of 5,000 characters, which the editor shows cut in five.
+    QString longLine = QStringLiteral("select '");
+    for (int i = 1; longLine.size() < 4990; ++i)
+        longLine += QStringLiteral("w%1 ").arg(i, 4, 10, QLatin1Char('0'));
+    longLine.truncate(4990);
+    longLine += QStringLiteral("' from t;");
+    QString unbroken;
+    for (int i = 1; unbroken.size() < 5000; ++i)
+        unbroken += QStringLiteral("%1,").arg(i, 4, 10, QLatin1Char('0'));
+    unbroken.truncate(5000);
+    // A line of 400 characters, under the bound the editor cuts at.
+    QString wideLine = QStringLiteral("select 1;\nselect ");
+    for (int i = 1; i <= 16; ++i)
+        wideLine += QStringLiteral("wide_column_name_%1 + ").arg(i, 2, 10, QLatin1Char('0'));
+    wideLine += QStringLiteral("tail_end from t;\nselect 3;");
     QString tabs;
     for (int i = 1; i <= 150; ++i)
         tabs += QStringLiteral("\tselect\t%1\t\tfrom\tt;\n").arg(i);
@@ -242,7 +274,12 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
         {"empty", QString()},
         {"one line", QStringLiteral("select 1;")},
         {"long lines, wrapped", longLines, -1, -1, true},
-        {"long lines, not wrapped: cut at the page's edge", longLines},
+        {"long lines, not wrapped on screen: wrapped on paper", longLines},
+        {"a line of 5,000 characters, cut on screen", longLine},
+        {"a line of 5,000 characters, wrapped on screen", longLine, -1, -1, true},
+        {"a line of 5,000 characters without a blank", unbroken},
+        {"a wide line between short ones", wideLine},
+        {"a selection from inside one cut piece into another", longLine, 1500, 3700},
         {"a page and one line, wrapped", numbered(nPerPage + 1, QStringLiteral("\n")), -1, -1,
          true},
         {"tabs", tabs},
@@ -300,9 +337,35 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
             }
         }
         for (std::size_t n = 0; n < expected.size(); ++n)
-            EXPECT_EQ(CutAsPrinted(printed[n], expected[n]).join(QLatin1Char('\n')).toStdString(),
+            EXPECT_EQ(expected[n].join(QLatin1Char('\n')).toStdString(),
                       printed[n].join(QLatin1Char('\n')).toStdString())
                 << "page " << n + 1;
+        // Every character of the text (of the selection) is on paper, in
+        // order, wherever the page's width ends its printed lines.
+        const QString whole = Editor()->GetRichEditCtrl().GetWindowText();
+        const QString wanted =
+            bSelection ? Editor()->GetRichEditCtrl().GetTextRange(test.nSelStart, test.nSelEnd)
+                       : whole;
+        QString ink;
+        for (const QStringList& page : printed)
+            ink += Ink(page.join(QString()));
+        EXPECT_EQ(ink.toStdString(), Ink(wanted).toStdString());
+
+        // Print Direct (its key, no dialog) prints the same pages.
+        if (!bSelection)
+        {
+            QFile::remove(m_strPdf);
+            testsupport::ScopedModalScript none({});
+            window->SetActivePane(Editor());
+            testsupport::PressKey(Editor(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+            Settle();
+            EXPECT_TRUE(none.Requests().empty());
+            std::vector<QStringList> direct = PdfPageLines(m_strPdf);
+            for (QStringList& page : direct)
+                if (!test.text.isEmpty() && !page.isEmpty())
+                    page.removeFirst();
+            EXPECT_EQ(direct, printed);
+        }
 
         // The preview counts the same pages.
         int nPreviewPages = -1;

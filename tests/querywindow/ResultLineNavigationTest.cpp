@@ -3,7 +3,9 @@
 // result line opens its file at its line in the window; any other line
 // selects the word under the pointer.
 #include "dialogs/FindInFilesDlg.h"
+#include "editor/OVFindReplaceDialog.h"
 #include "editor/OrvaneDoc.h"
+#include "platform/registry/Profile.h"
 #include "platform/ui/OVStatusBar.h"
 #include "platform/ui/RichEditCuts.h"
 #include "results/ResultView.h"
@@ -14,7 +16,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -55,6 +59,18 @@ protected:
             QApplication::sendEvent(view->viewport(), &event);
         }
         SettleEvents();
+    }
+
+    // A double click on the character at nPos of the output text, scrolled
+    // to the top of the pane first as the user scrolls to a line.
+    void DoubleClickInView(long nPos)
+    {
+        CRichEditCtrl edit = view->GetRichEditCtrl();
+        edit.SetSel(edit.GetTextLength(), edit.GetTextLength());
+        SettleEvents();
+        edit.SetSel(nPos, nPos);
+        SettleEvents();
+        DoubleClickAt(nPos);
     }
 
     long OutputPosOf(const QString& marker) const
@@ -240,14 +256,31 @@ protected:
         file.write(bytes);
     }
 
-    void Search(bool bNamesOnly)
+    // A search for "orders" as a whole word, its text typed into Find what
+    // when bType says so.
+    void Search(bool bNamesOnly, bool bType = false)
     {
         testsupport::ModalAnswererScope answers(
             [&](const ui::ModalRequest& request)
             {
                 if (auto* dialog = dynamic_cast<CFindInFilesDlg*>(request.dialog))
                 {
-                    dialog->FindWhatCombo()->setEditText(QStringLiteral("orders"));
+                    QLineEdit* findWhat = dialog->FindWhatCombo()->lineEdit();
+                    if (bType)
+                    {
+                        // The dialog as the user has it: shown, its box focused.
+                        dialog->show();
+                        dialog->activateWindow();
+                        findWhat->setFocus();
+                        SettleEvents();
+                        findWhat->selectAll();
+                        testsupport::TypeKeys(findWhat, QStringLiteral("orders"));
+                    }
+                    else
+                    {
+                        dialog->FindWhatCombo()->setEditText(QStringLiteral("orders"));
+                    }
+                    m_strTyped = dialog->FindWhatCombo()->currentText();
                     dialog->FilesOfTypeCombo()->setEditText(QStringLiteral("*.sql"));
                     dialog->LookInCombo()->setEditText(root);
                     dialog->SubfoldersCheck()->setChecked(true);
@@ -265,8 +298,21 @@ protected:
 
     QString OpenedPath() const { return editor->GetDocument()->GetPathName(); }
 
+    // The editor's selection: its text (cuts left out) and where it starts
+    // in the whole text.
+    QString EditorSelectedText() const { return editor->GetRichEditCtrl().GetSelText(); }
+    long EditorSelectionIndex() const
+    {
+        CRichEditCtrl edit = editor->GetRichEditCtrl();
+        long nStart = 0;
+        long nEnd = 0;
+        edit.GetSel(nStart, nEnd);
+        return TextIndexFromPosition(edit, nStart);
+    }
+
     QTemporaryDir dir;
     QString root;
+    QString m_strTyped; // what Find what held when the search began
 };
 
 TEST_F(FindResultNavigationTest, DoubleClickOnAResultLineOpensTheFileAtThatLine)
@@ -385,5 +431,123 @@ TEST_F(FindResultNavigationTest, AfterANamesOnlyRunTheWholeLineIsThePathShownFro
     EXPECT_EQ(EditorSelection(), "orders");
     EXPECT_EQ(editor->textCursor().blockNumber(), 1);
     EXPECT_EQ(OutputSelection(), root + "/c.sql");
+}
+// Find what holds what the user typed: an earlier search that the typing
+// begins, in capitals, does not take its place.
+TEST_F(FindResultNavigationTest, FindWhatSearchesForWhatIsTypedIntoItOverItsHistory)
+{
+    WriteProfileString(QStringLiteral("Find In Files\\Find What"), QStringLiteral("Find_0"),
+                       QStringLiteral("ORDERSXX"));
+    Search(false, true);
+    EXPECT_EQ(m_strTyped, QStringLiteral("orders"));
+    EXPECT_EQ(WindowStateOf(*window).m_strFindWhat, QStringLiteral("orders"));
+    EXPECT_EQ(WindowStateOf(*window).m_fileTags.size(), 4u) << "three files, one with two lines";
+}
+
+// Opening a result line selects its match whole wherever the editor cuts
+// the long line it is on (before, over or after a cut), and one the run
+// found between its own word delimiters; the search becomes the editor's
+// find state, so F3 goes on to the next occurrence. A match gone from the
+// file since the search selects nothing and leaves nothing to search.
+TEST_F(FindResultNavigationTest, OpeningAResultLineSelectsItsMatchWholeOverTheCutsOfALongLine)
+{
+    // A line of 2,500 characters with " orders " at nAt; the editor shows
+    // a line in pieces of 1,000 characters.
+    const auto lineWithMatchAt = [](int nAt)
+    {
+        QString line(2500, QLatin1Char('x'));
+        line.replace(nAt - 1, 8, QStringLiteral(" orders "));
+        return line;
+    };
+    const QString lines[] = {QStringLiteral("-- first"), lineWithMatchAt(994), lineWithMatchAt(997),
+                             lineWithMatchAt(1000), QStringLiteral("select * from orders_2024;")};
+    QString text;
+    for (const QString& line : lines)
+        text += line + QLatin1Char('\n');
+    Write(root + "/long.sql", text.toUtf8());
+    Write(root + "/changed.sql", "select 1 from orders;\n");
+    Search(false);
+    Write(root + "/changed.sql", "select 1 from sales;\n");
+
+    const auto lineStart = [&](int nLine)
+    {
+        long nIndex = 0;
+        for (int i = 0; i + 1 < nLine; ++i)
+            nIndex += lines[i].size() + 1;
+        return nIndex;
+    };
+    const struct
+    {
+        const char* name;
+        int nLine;
+        long nIndex; // where the selected match starts in the text; -1 none
+    } cases[] = {
+        {"a match that ends at a cut", 2, lineStart(2) + 994},
+        {"a match over a cut", 3, lineStart(3) + 997},
+        {"a match that starts at a cut", 4, lineStart(4) + 1000},
+        {"a match the run takes as a whole word", 5, lineStart(5) + 14},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString tag = root + QStringLiteral("/long.sql (%1): ").arg(c.nLine);
+        CRichEditCtrl output = view->GetRichEditCtrl();
+        const long nAt = OutputPosOf(tag);
+        ASSERT_GE(nAt, 0);
+        DoubleClickInView(PositionFromTextIndex(output, nAt + 1));
+        EXPECT_EQ(OpenedPath(), root + "/long.sql");
+        EXPECT_EQ(EditorSelectedText(), QStringLiteral("orders"));
+        EXPECT_EQ(EditorSelectionIndex(), c.nIndex);
+        EXPECT_EQ(editor->GetRichEditCtrl().LineFromChar(-1), c.nLine - 1);
+        EXPECT_EQ(window->GetActiveView(), static_cast<CView*>(editor));
+    }
+    // The search is the editor's own now: F3 finds the next occurrence.
+    const RichEditFindState& state = GetRichEditFindState();
+    EXPECT_EQ(state.strFind, QStringLiteral("orders"));
+    EXPECT_TRUE(state.bWord);
+    EXPECT_FALSE(state.bCase);
+    EXPECT_EQ(GetProfileInt(QStringLiteral("General\\Find"), "Match Whole Word Only", 0), 1);
+    EXPECT_EQ(GetProfileInt(QStringLiteral("General\\Find"), "Match Case", 1), 0);
+    {
+        const QString tag = root + QStringLiteral("/long.sql (3): ");
+        DoubleClickInView(PositionFromTextIndex(view->GetRichEditCtrl(), OutputPosOf(tag) + 1));
+        ASSERT_EQ(EditorSelectionIndex(), lineStart(3) + 997);
+        testsupport::PressKey(editor, Qt::Key_F3, Qt::NoModifier);
+        SettleEvents();
+        EXPECT_EQ(EditorSelectedText(), QStringLiteral("orders"));
+        EXPECT_EQ(EditorSelectionIndex(), lineStart(4) + 1000);
+    }
+
+    // The file no longer holds the text.
+    const long nAt = OutputPosOf(root + "/changed.sql (1): ");
+    ASSERT_GE(nAt, 0);
+    DoubleClickInView(PositionFromTextIndex(view->GetRichEditCtrl(), nAt + 1));
+    EXPECT_EQ(OpenedPath(), root + "/changed.sql");
+    EXPECT_EQ(EditorSelectedText(), QString());
+    EXPECT_EQ(WindowStateOf(*window).m_strFindWhat, QString());
+}
+
+// An open find dialog moves off a match that a result line opens, and
+// closes after a run that output file names only.
+TEST_F(FindResultNavigationTest, AnOpenFindDialogStaysForALineMatchAndClosesForANamesOnlyRun)
+{
+    for (const bool bNamesOnly : {false, true})
+    {
+        SCOPED_TRACE(bNamesOnly ? "names only" : "lines");
+        Search(bNamesOnly);
+        editor->setFocus();
+        testsupport::PressKey(editor, Qt::Key_F, Qt::ControlModifier);
+        SettleEvents();
+        QPointer<COVFindReplaceDialog> dialog = GetRichEditFindState().pFindReplaceDlg;
+        ASSERT_FALSE(dialog.isNull());
+        const long nAt = OutputPosOf(bNamesOnly ? root + "/c.sql" : root + "/c.sql (2): ");
+        ASSERT_GE(nAt, 0);
+        DoubleClickAt(nAt + 1);
+        EXPECT_EQ(EditorSelectedText(), QStringLiteral("orders"));
+        EXPECT_EQ(dialog && dialog->isVisible(), !bNamesOnly);
+        if (dialog)
+            dialog->close();
+        SettleEvents();
+    }
 }
 } // namespace

@@ -2,7 +2,8 @@
 // the test's own whose queue keeps every job it takes: Esc during a print
 // of many pages leaves no job at all on the server (not even the pages
 // painted before Esc), and a print that runs to its end leaves one job
-// holding every page.
+// holding every page. Either way the print's spool file, painted in the
+// temporary folder, is gone from it afterwards.
 //
 // The print system's client library picks its server once per process, so
 // these tests run in a process of their own (ctest's results-cups).
@@ -14,9 +15,11 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SpawnedProcess.h"
 
+#include <QDir>
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
@@ -110,6 +113,13 @@ protected:
         SettleEvents();
     }
 
+    // The files in folder, hidden ones too.
+    static QStringList FilesIn(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot);
+    }
+
     QStringList Jobs() const
     {
         QString error;
@@ -131,6 +141,12 @@ TEST_F(CupsPrintTest, EscDuringAPrintQueuesNothingAndAWholePrintQueuesEveryPage)
 {
     constexpr int kRows = 3000;
     ASSERT_NO_FATAL_FAILURE(ShowTallGrid(kRows));
+    // A temporary folder of the prints' own, to see what they leave there.
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const testsupport::ScopedEnv tmpdir("TMPDIR", temp.path());
+    ASSERT_EQ(QDir::tempPath(), QDir(temp.path()).canonicalPath());
+    QStringList spoolAtEsc;
     // One page a turn of the event loop: Esc comes after the first pages
     // are painted and long before the last.
     ui::SetPrintSliceForTesting(0);
@@ -146,6 +162,7 @@ TEST_F(CupsPrintTest, EscDuringAPrintQueuesNothingAndAWholePrintQueuesEveryPage)
             return;
         }
         statusAtEsc = frame->m_wndStatusBar.GetPaneText(0);
+        spoolAtEsc = FilesIn(temp.path());
         testsupport::PressKey(Control()->View(), Qt::Key_Escape, Qt::NoModifier);
     };
     QTimer::singleShot(0, qApp, pressEscLater);
@@ -166,9 +183,19 @@ TEST_F(CupsPrintTest, EscDuringAPrintQueuesNothingAndAWholePrintQueuesEveryPage)
     EXPECT_GT(nPagesOfThePrint, 10);
     EXPECT_EQ(Jobs(), QStringList());
     EXPECT_EQ(s_server->Documents(), QStringList());
+    // The pages went to a spool file in the temporary folder, which the
+    // stop removed.
+    EXPECT_EQ(spoolAtEsc.size(), 1) << spoolAtEsc.join(u' ').toStdString();
+    EXPECT_EQ(FilesIn(temp.path()), QStringList());
 
     // The same print, not stopped, goes out whole as one job.
     ui::SetPrintSliceForTesting(-1);
+    bool bSpooled = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { bSpooled = bSpooled || !FilesIn(temp.path()).isEmpty(); });
+    watch.start();
     {
         testsupport::ScopedModalScript dialog({IDOK});
         ASSERT_TRUE(ChoosePrint());
@@ -179,6 +206,10 @@ TEST_F(CupsPrintTest, EscDuringAPrintQueuesNothingAndAWholePrintQueuesEveryPage)
     ASSERT_EQ(documents.size(), 1);
     EXPECT_EQ(PdfPageCount(documents.front()), nPagesOfThePrint);
     EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), QString());
+    // The spool file went once the job was queued.
+    watch.stop();
+    EXPECT_TRUE(bSpooled);
+    EXPECT_EQ(FilesIn(temp.path()), QStringList());
 }
 
 } // namespace

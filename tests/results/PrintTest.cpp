@@ -540,6 +540,73 @@ TEST_F(PrintTest, TextPrintsWithItsTitleOrItsSelectionBare)
     }
 }
 
+// A printout of the results pane's text holds every character of it, in
+// order: a line wider than the page goes on on the next printed line, and
+// a line the pane shows cut into display lines prints as one line.
+TEST_F(PrintTest, TheResultsTextPrintsEveryCharacterOfItsLinesInOrder)
+{
+    QString longLine;
+    for (int i = 1; longLine.size() < 5000; ++i)
+        longLine += QStringLiteral("v%1,").arg(i, 4, 10, QLatin1Char('0'));
+    longLine.truncate(5000);
+    QString wideLine;
+    for (int i = 1; i <= 30; ++i)
+        wideLine += QStringLiteral("column_%1 ").arg(i, 2, 10, QLatin1Char('0'));
+    const struct
+    {
+        const char* name;
+        QString text;
+        bool bOneLine; // every printed line but the last is full
+    } cases[] = {
+        {"a line of 5,000 characters without a blank", longLine, true},
+        {"a wide line between short ones",
+         QStringLiteral("first\n") + wideLine + QStringLiteral("\nlast"), false},
+    };
+    const auto ink = [](QStringView text)
+    {
+        QString kept;
+        for (const QChar c : text)
+            if (!c.isSpace())
+                kept += c;
+        return kept;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_strPdf);
+        CRichEditCtrl edit = View()->GetRichEditCtrl();
+        edit.SetWindowText(c.text);
+        edit.SetSel(0, 0);
+        {
+            testsupport::ScopedModalScript dialog({IDOK});
+            ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+        }
+        // Each page's first line is its heading, the window's title.
+        QString printed;
+        QStringList printedLines;
+        const QString title = window->GetActiveDocument()->GetTitle();
+        for (const QString& page : PdfPages(m_strPdf))
+        {
+            // Blank lines (and the page's form feed) left out.
+            QStringList lines;
+            for (const QString& line : page.split(QLatin1Char('\n')))
+                if (!line.trimmed().isEmpty())
+                    lines << line;
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_EQ(lines.front().trimmed(), title);
+            lines.removeFirst();
+            printed += lines.join(QString());
+            printedLines += lines;
+        }
+        EXPECT_EQ(ink(printed).toStdString(), ink(c.text).toStdString());
+        // One line of text goes on from printed line to printed line,
+        // wherever the pane cuts it.
+        for (qsizetype i = 0; c.bOneLine && i + 1 < printedLines.size(); ++i)
+            EXPECT_EQ(printedLines[i].trimmed().size(), printedLines[0].trimmed().size())
+                << "printed line " << i + 1;
+    }
+}
+
 TEST_F(PrintTest, PreviewOfEachPaneEndsWithTheStatusClearedAndTheOutputLaidOutAgain)
 {
     Editor()->setPlainText("select 1;");

@@ -27,4 +27,21 @@ inline void PressKey(QWidget* widget, int nKey, Qt::KeyboardModifiers modifiers)
     QApplication::sendEvent(widget, &release);
 }
 
+// Types text into widget a key at a time, each character the key press
+// (and release) that makes it, as a keyboard sends them: letters as their
+// keys, capitals with Shift.
+inline void TypeKeys(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text)
+    {
+        const int nKey =
+            ch.isLetter() && ch.unicode() < 128 ? ch.toUpper().unicode() : ch.unicode();
+        const Qt::KeyboardModifiers modifiers = ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        QKeyEvent press(QEvent::KeyPress, nKey, modifiers, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, nKey, modifiers, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
 } // namespace testsupport
