@@ -78,7 +78,9 @@ TEST(AnsiDriverTest, EveryColumnTypeReadsAsPsqlPrintsIt)
             const std::optional<QString>& expected = psql[r + 1][c];
             EXPECT_EQ(shown[r][c].isNull(), !expected) << "column " << c;
             if (expected)
+            {
                 EXPECT_EQ(shown[r][c], *expected) << "column " << c;
+            }
         }
     }
     // The same query through the Unicode build shows the same, the

@@ -306,7 +306,9 @@ TEST(NarrowStatusBarTest, PanesGiveWayAndNeverOverlap)
             nRightOfLast = label->geometry().right() + 1;
         }
         if (nBarWidth == 900)
+        {
             EXPECT_EQ(PaneLabel(bar, 1)->width(), PaneLabel(bar, 1)->maximumWidth())
                 << "with room a pane keeps its width";
+        }
     }
 }
