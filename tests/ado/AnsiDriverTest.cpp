@@ -78,7 +78,9 @@ TEST(AnsiDriverTest, EveryColumnTypeReadsAsPsqlPrintsIt)
             const std::optional<QString>& expected = psql[r + 1][c];
             EXPECT_EQ(shown[r][c].isNull(), !expected) << "column " << c;
             if (expected)
+            {
                 EXPECT_EQ(shown[r][c], *expected) << "column " << c;
+            }
         }
     }
     // The same query through the Unicode build shows the same, the
@@ -230,17 +232,26 @@ TEST(AnsiDriverTest, RowsetsRestrictedToNamesBeyondTheBasicPlaneMatchTheUnicodeD
         int schema;
         std::vector<_variant_t> restrictions;
         QString found; // a name among the rows' fields
+        int compared;  // the leading fields compared, -1 all (the ANSI build
+                       // types text columns as narrow text)
     } cases[] = {
-        {"tables", ADODB::adSchemaTables, at(4, {{1, schema}, {2, table}}), table},
+        {"tables", ADODB::adSchemaTables, at(4, {{1, schema}, {2, table}}), table, -1},
         {"columns", ADODB::adSchemaColumns, at(4, {{1, schema}, {2, table}}),
-         QStringLiteral("c\U0001D11E")},
+         QStringLiteral("c\U0001D11E"), 4},
         {"primary keys", ADODB::adSchemaPrimaryKeys, at(3, {{1, schema}, {2, table}}),
-         QStringLiteral("pk_\U0001F600")},
+         QStringLiteral("pk_\U0001F600"), -1},
         {"indexes", ADODB::adSchemaIndexes, at(5, {{1, schema}, {4, table}}),
-         QStringLiteral("ix_\U0001F600")},
-        {"foreign keys", ADODB::adSchemaForeignKeys, at(6, {{1, schema}, {2, table}}), child},
+         QStringLiteral("ix_\U0001F600"), -1},
+        {"foreign keys", ADODB::adSchemaForeignKeys, at(6, {{1, schema}, {2, table}}), child, -1},
         {"table constraints", ADODB::adSchemaTableConstraints, at(7, {{4, schema}, {5, child}}),
-         QStringLiteral("fk_\U0001F600")},
+         QStringLiteral("fk_\U0001F600"), -1},
+    };
+    auto leading = [](QStringList rows, int fields)
+    {
+        if (fields >= 0)
+            for (QString& row : rows)
+                row = row.section(u'|', 0, fields - 1);
+        return rows;
     };
     for (const auto& c : cases)
     {
@@ -254,7 +265,7 @@ TEST(AnsiDriverTest, RowsetsRestrictedToNamesBeyondTheBasicPlaneMatchTheUnicodeD
                                 [&](const QString& row)
                                 { return row.split(u'|').contains(c.found); }))
             << c.found.toStdString() << " in " << shown.join(u'\n').toStdString();
-        EXPECT_EQ(shown, widely);
+        EXPECT_EQ(leading(shown, c.compared), leading(widely, c.compared));
     }
     testsupport::RunPsqlScript(QStringLiteral("DROP SCHEMA \"ansi_\U0001F600\" CASCADE"));
 }
