@@ -238,8 +238,10 @@ BOOL COrvaneDoc::LoadFile(const QString& lpszPathName, COrvaneDoc* pDocument, BO
     QString error;
     bool bCrLf = false;
     int nMixedLine = 0;
-    bool bRead = ReadSqlFile(lpszPathName, text, bCrLf, error, &nMixedLine);
-    if (bRead && nMixedLine > 0 && !pDocument->AcceptMixedEncoding(lpszPathName, nMixedLine))
+    bool bUtf16 = false;
+    bool bRead = ReadSqlFile(lpszPathName, text, bCrLf, error, &nMixedLine, &bUtf16);
+    if (bRead && nMixedLine > 0 &&
+        !pDocument->AcceptMixedEncoding(lpszPathName, nMixedLine, bUtf16))
     {
         SetMainStatusText(pDocument->m_pHost, QString());
         return FALSE;
@@ -307,7 +309,7 @@ void COrvaneDoc::OnFileRead(CSqlFileLoader::Result result)
 {
     CQryView* view = m_pLoadingView;
     if (result.bRead && view && result.nMixedLine > 0 &&
-        !AcceptMixedEncoding(m_strLoadingPath, result.nMixedLine))
+        !AcceptMixedEncoding(m_strLoadingPath, result.nMixedLine, result.bUtf16))
     {
         // Refused: handled as a failed load, already reported.
         result.bRead = false;
@@ -548,16 +550,16 @@ void COrvaneDoc::ReportLoadFailure(const QString& message)
     AfxMessageBox(message, MB_ICONERROR);
 }
 
-bool COrvaneDoc::AcceptMixedEncoding(const QString& path, int nLine)
+bool COrvaneDoc::AcceptMixedEncoding(const QString& path, int nLine, bool bUtf16)
 {
     // A run nobody reads along with must not send characters guessed from
     // bytes: it fails before anything of the file is sent.
     if (m_pHost && m_pHost->IsCommandLineRun())
     {
-        ReportLoadFailure(MixedEncodingRefusalText(path, nLine));
+        ReportLoadFailure(MixedEncodingRefusalText(path, nLine, bUtf16));
         return false;
     }
-    AfxMessageBox(MixedEncodingWarningText(path, nLine), MB_ICONWARNING);
+    AfxMessageBox(MixedEncodingWarningText(path, nLine, bUtf16), MB_ICONWARNING);
     return true;
 }
 

@@ -117,10 +117,11 @@ private:
     // file's entries of the window's connection.
     void RecordFile(const QString& path);
     void ReportLoadFailure(const QString& message);
-    // A file that mixes UTF-8 with other bytes at nLine: a command-line run
-    // refuses it (reported as a load failure, answering false); a window
-    // opened by the user warns and takes it (true).
-    bool AcceptMixedEncoding(const QString& path, int nLine);
+    // A file that mixes UTF-8 with other bytes at nLine, or a UTF-16 file
+    // (bUtf16) that is not UTF-16 there: a command-line run refuses it
+    // (reported as a load failure, answering false); a window opened by the
+    // user warns and takes it (true).
+    bool AcceptMixedEncoding(const QString& path, int nLine, bool bUtf16);
     // The folder the Save As dialog starts in.
     QString GetFileDialogFolder() const;
     // Asks for a file name; empty when cancelled.

@@ -128,6 +128,60 @@ int LineOfOffset(QByteArrayView bytes, qsizetype offset)
     }
     return line;
 }
+
+// The line (from 1) that holds the character at offset of decoded text,
+// counting line ends as LineOfOffset does.
+int LineOfTextOffset(QStringView text, qsizetype offset)
+{
+    int line = 1;
+    for (qsizetype i = 0; i < offset && i < text.size(); ++i)
+    {
+        if (text[i] == u'\n')
+            ++line;
+        else if (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))
+            ++line;
+    }
+    return line;
+}
+
+// UTF-16 of the given byte order: every unit of a character (a pair of
+// surrogates, or any other unit) as itself, and each unit that is no
+// character (a surrogate without its partner) and an odd last byte as the
+// replacement character. *pFirstOther: the text offset of the first such,
+// or -1.
+QString DecodeUtf16(QByteArrayView bytes, bool bBigEndian, qsizetype* pFirstOther)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype units = bytes.size() / 2;
+    QString text(units + bytes.size() % 2, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < units; ++i)
+    {
+        const unsigned char first = data[2 * i];
+        const unsigned char second = data[2 * i + 1];
+        out[i] = QChar(bBigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first));
+    }
+    qsizetype firstOther = -1;
+    for (qsizetype i = 0; i < units; ++i)
+    {
+        if (out[i].isHighSurrogate() && i + 1 < units && out[i + 1].isLowSurrogate())
+            ++i;
+        else if (out[i].isSurrogate())
+        {
+            if (firstOther < 0)
+                firstOther = i;
+            out[i] = QChar::ReplacementCharacter;
+        }
+    }
+    if (bytes.size() % 2 != 0)
+    {
+        if (firstOther < 0)
+            firstOther = units;
+        out[units] = QChar::ReplacementCharacter;
+    }
+    *pFirstOther = firstOther;
+    return text;
+}
 } // namespace
 
 QString DecodeUtf8OrLatin1(QByteArrayView bytes, qsizetype* pFirstOther, bool* pMultiByte)
@@ -162,8 +216,15 @@ QString DecodeUtf8OrLatin1(QByteArrayView bytes, qsizetype* pFirstOther, bool* p
     return text;
 }
 
-QString MixedEncodingWarningText(const QString& path, int nLine)
+QString MixedEncodingWarningText(const QString& path, int nLine, bool bUtf16)
 {
+    if (bUtf16)
+        return QStringLiteral(
+                   "'%1'\nLine %2 holds bytes that are not UTF-16, which the file's byte-order "
+                   "mark says it is. The UTF-16 text was read as itself and each other unit, "
+                   "or an odd last byte, as the replacement character (U+FFFD); check the line "
+                   "before running it. Saving writes the file in UTF-8.")
+            .arg(path, QString::number(nLine));
     return QStringLiteral("'%1'\nLine %2 holds bytes that are not UTF-8 beside text that is. "
                           "The UTF-8 text was read as itself and each other byte as the Latin-1 "
                           "character of its value; check the line before running it. Saving "
@@ -171,28 +232,44 @@ QString MixedEncodingWarningText(const QString& path, int nLine)
         .arg(path, QString::number(nLine));
 }
 
-QString MixedEncodingRefusalText(const QString& path, int nLine)
+QString MixedEncodingRefusalText(const QString& path, int nLine, bool bUtf16)
 {
+    if (bUtf16)
+        return QStringLiteral(
+                   "'%1'\nLine %2 holds bytes that are not UTF-16, which the file's byte-order "
+                   "mark says it is, so which characters they stand for is not known; nothing "
+                   "of the file was run. Save the file in one encoding (UTF-8) and run it "
+                   "again.")
+            .arg(path, QString::number(nLine));
     return QStringLiteral("'%1'\nLine %2 holds bytes that are not UTF-8 beside text that is, so "
                           "which characters they stand for is not known; nothing of the file was "
                           "run. Save the file in one encoding (UTF-8) and run it again.")
         .arg(path, QString::number(nLine));
 }
 
-QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf, int* pMixedLine)
+QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf, int* pMixedLine, bool* pUtf16)
 {
     if (pMixedLine)
         *pMixedLine = 0;
+    const bool bUtf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (pUtf16)
+        *pUtf16 = bUtf16;
     QString text;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+    if (bUtf16)
     {
-        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
-                                                            : QStringDecoder::Utf16BE);
-        text = decoder(bytes.mid(2));
+        qsizetype firstOther = -1;
+        text =
+            DecodeUtf16(QByteArrayView(bytes).sliced(2), bytes.startsWith("\xFE\xFF"), &firstOther);
+        if (firstOther >= 0 && pMixedLine)
+            *pMixedLine = LineOfTextOffset(text, firstOther);
     }
     else
     {
-        const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+        // A UTF-8 byte-order mark says what the file is as surely as a
+        // sequence of UTF-8 does: a byte that is not UTF-8 after it makes
+        // the file mixed, never one wholly in Latin-1.
+        const bool bUtf8Mark = bytes.startsWith("\xEF\xBB\xBF");
+        const QByteArray body = bUtf8Mark ? bytes.mid(3) : bytes;
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         text = decoder(body);
         if (decoder.hasError())
@@ -200,7 +277,7 @@ QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf, int* pMixedLine)
             qsizetype firstOther = -1;
             bool bMultiByte = false;
             text = DecodeUtf8OrLatin1(body, &firstOther, &bMultiByte);
-            if (bMultiByte && firstOther >= 0 && pMixedLine)
+            if ((bMultiByte || bUtf8Mark) && firstOther >= 0 && pMixedLine)
                 *pMixedLine = LineOfOffset(body, firstOther);
         }
     }
@@ -225,10 +302,13 @@ QString DecodeSqlText(const QByteArray& bytes, bool& bCrLf, int* pMixedLine)
     return text;
 }
 
-bool ReadSqlFile(const QString& path, QString& text, bool& bCrLf, QString& error, int* pMixedLine)
+bool ReadSqlFile(const QString& path, QString& text, bool& bCrLf, QString& error, int* pMixedLine,
+                 bool* pUtf16)
 {
     if (pMixedLine)
         *pMixedLine = 0;
+    if (pUtf16)
+        *pUtf16 = false;
     text.clear();
     bCrLf = false;
     error.clear();
@@ -255,7 +335,7 @@ bool ReadSqlFile(const QString& path, QString& text, bool& bCrLf, QString& error
         error = QStringLiteral("'%1'\n%2").arg(path, file.errorString());
         return false;
     }
-    text = DecodeSqlText(bytes, bCrLf, pMixedLine);
+    text = DecodeSqlText(bytes, bCrLf, pMixedLine, pUtf16);
     return true;
 }
 

@@ -30,8 +30,10 @@ public:
         QString text; // lines end with '\n' (see ReadSqlFile)
         bool bCrLf = false;
         // The line of the first byte that is not UTF-8 in a file that mixes
-        // it with UTF-8 text, else 0 (see ReadSqlFile).
+        // it with UTF-8 text, or not UTF-16 in a UTF-16 file, else 0 (see
+        // ReadSqlFile); whether the file was read as UTF-16.
         int nMixedLine = 0;
+        bool bUtf16 = false;
         QString error; // the text for the user when bRead is false
         // The text's positions and line ends as the editor counts them
         // (CountRichEditPositions), counted on the thread.

@@ -1,6 +1,7 @@
 #include "platform/ado/Recordset.h"
 
 #include "platform/ado/Connection.h"
+#include "platform/ado/detail/DriverText.h"
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/ado/detail/FetchTypes.h"
 #include "platform/ado/detail/OdbcProperties.h"
@@ -201,6 +202,10 @@ void Recordset::RunStatement(const QString& text)
             *m_core->errors, detail::DB_E_ERRORSINCOMMAND, {},
             QStringLiteral("The statement holds a NUL character (U+0000), which would end it "
                            "early; remove it and run the statement again."));
+    const detail::DriverText sent(text, m_statement->Traits().narrowCalls);
+    if (!sent.IsSendable())
+        detail::RaiseProviderError(*m_core->errors, detail::DB_E_ERRORSINCOMMAND, {},
+                                   detail::UnsendableText(QStringLiteral("statement")));
     if (!m_statement->BeginExecution())
         detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_CANCELED);
     const bool sqlite = m_statement->Traits().sqliteStatementsOneByOne;
@@ -209,7 +214,7 @@ void Recordset::RunStatement(const QString& text)
     SQLRETURN rc = SQL_ERROR;
     {
         detail::ExecutionScope execution(*m_statement);
-        rc = SQLExecDirectW(m_statement->Handle(), detail::ToSqlWChar(text), SQL_NTS);
+        rc = detail::ExecDirect(m_statement->Handle(), sent);
     }
     if (!detail::Succeeded(rc) && rc != SQL_NO_DATA)
         detail::RaiseStatementError(*m_core, *m_statement, detail::DB_E_ERRORSINCOMMAND);

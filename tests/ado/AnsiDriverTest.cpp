@@ -192,4 +192,81 @@ TEST(AnsiDriverTest, ConstraintRowsetsWithRestrictionsMatchTheUnicodeDriver)
               1);
     testsupport::RunPsqlScript(QStringLiteral("DROP SCHEMA \"ansi_sch\u00e9ma\" CASCADE"));
 }
+
+// Names beyond the BMP given as restrictions reach the ANSI build whole,
+// as the catalog functions' names and as the constraint queries'
+// parameters: each rowset finds the objects, and its rows are the Unicode
+// build's.
+TEST(AnsiDriverTest, RowsetsRestrictedToNamesBeyondTheBasicPlaneMatchTheUnicodeDriver)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const ADODB::ThreadScope scope;
+    const QString schema = QStringLiteral("ansi_\U0001F600");
+    const QString table = QStringLiteral("t\U0001F600");
+    const QString child = QStringLiteral("k\U0001F600");
+    testsupport::RunPsqlScript(QStringLiteral(
+        "DROP SCHEMA IF EXISTS \"ansi_\U0001F600\" CASCADE;"
+        "CREATE SCHEMA \"ansi_\U0001F600\";"
+        "CREATE TABLE \"ansi_\U0001F600\".\"t\U0001F600\"(id integer CONSTRAINT \"pk_\U0001F600\""
+        " PRIMARY KEY, \"c\U0001D11E\" text);"
+        "CREATE INDEX \"ix_\U0001F600\" ON \"ansi_\U0001F600\".\"t\U0001F600\"(\"c\U0001D11E\");"
+        "CREATE TABLE \"ansi_\U0001F600\".\"k\U0001F600\"(p integer CONSTRAINT \"fk_\U0001F600\""
+        " REFERENCES \"ansi_\U0001F600\".\"t\U0001F600\"(id));"));
+
+    const ADODB::ConnectionPtr ansi = adotest::Open(AdoString(QStringLiteral("PostgreSQL ANSI")));
+    ASSERT_TRUE(ansi);
+    const ADODB::ConnectionPtr wide =
+        adotest::Open(AdoString(QStringLiteral("PostgreSQL Unicode")));
+    ASSERT_TRUE(wide);
+
+    auto at = [](std::size_t count, std::vector<std::pair<std::size_t, QString>> values)
+    {
+        std::vector<_variant_t> restrictions(count);
+        for (const auto& [index, value] : values)
+            restrictions[index] = _variant_t(value);
+        return restrictions;
+    };
+    const struct
+    {
+        const char* name;
+        int schema;
+        std::vector<_variant_t> restrictions;
+        QString found; // a name among the rows' fields
+        int compared;  // the leading fields compared, -1 all (the ANSI build
+                       // types text columns as narrow text)
+    } cases[] = {
+        {"tables", ADODB::adSchemaTables, at(4, {{1, schema}, {2, table}}), table, -1},
+        {"columns", ADODB::adSchemaColumns, at(4, {{1, schema}, {2, table}}),
+         QStringLiteral("c\U0001D11E"), 4},
+        {"primary keys", ADODB::adSchemaPrimaryKeys, at(3, {{1, schema}, {2, table}}),
+         QStringLiteral("pk_\U0001F600"), -1},
+        {"indexes", ADODB::adSchemaIndexes, at(5, {{1, schema}, {4, table}}),
+         QStringLiteral("ix_\U0001F600"), -1},
+        {"foreign keys", ADODB::adSchemaForeignKeys, at(6, {{1, schema}, {2, table}}), child, -1},
+        {"table constraints", ADODB::adSchemaTableConstraints, at(7, {{4, schema}, {5, child}}),
+         QStringLiteral("fk_\U0001F600"), -1},
+    };
+    auto leading = [](QStringList rows, int fields)
+    {
+        if (fields >= 0)
+            for (QString& row : rows)
+                row = row.section(u'|', 0, fields - 1);
+        return rows;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const QStringList widely = SchemaRows(wide, c.schema, c.restrictions, error);
+        ASSERT_EQ(error, QString()) << error.toStdString();
+        const QStringList shown = SchemaRows(ansi, c.schema, c.restrictions, error);
+        ASSERT_EQ(error, QString()) << error.toStdString();
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                                [&](const QString& row)
+                                { return row.split(u'|').contains(c.found); }))
+            << c.found.toStdString() << " in " << shown.join(u'\n').toStdString();
+        EXPECT_EQ(leading(shown, c.compared), leading(widely, c.compared));
+    }
+    testsupport::RunPsqlScript(QStringLiteral("DROP SCHEMA \"ansi_\U0001F600\" CASCADE"));
+}
 } // namespace

@@ -3,7 +3,10 @@
 // both the narrow and the wide path of the same live statement.
 #include "tests/ado/ConnectionTestSupport.h"
 
+#include "platform/ado/ValueText.h"
 #include "platform/ado/detail/FetchStatement.h"
+
+#include <functional>
 
 namespace
 {
@@ -104,6 +107,57 @@ TEST(NarrowTextTest, SqliteNonAsciiTextArrivesThroughBothPaths)
             EXPECT_TRUE(values[i].bstrVal == texts[i]) << i;
         }
     }
+}
+
+// A UTF-16 unit that is no character (a lone surrogate) has no UTF-8: a
+// statement or a restriction holding one is refused with a message before
+// the driver without wide calls gets anything, never sent with another
+// character in its place.
+TEST(NarrowTextTest, ALoneSurrogateIsRefusedBeforeANarrowDriverGetsAnything)
+{
+    ADODB::ThreadScope scope;
+    ASSERT_TRUE(adotest::Sqlite().IsReady()) << adotest::Sqlite().ErrorText().toStdString();
+    const ADODB::ConnectionPtr connection = adotest::Open(adotest::Sqlite().ConnectionString());
+    ASSERT_TRUE(connection);
+    const QString lone = QString(QChar(0xD800));
+    connection->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS lone_t (v TEXT)"));
+    connection->Execute(QStringLiteral("DELETE FROM lone_t"));
+    const struct
+    {
+        const char* name;
+        std::function<void()> call;
+    } cases[] = {
+        {"a statement",
+         [&]
+         {
+             connection->Execute(QStringLiteral("INSERT INTO lone_t VALUES ('a") + lone +
+                                 QStringLiteral("b')"));
+         }},
+        {"a statement, the unit low",
+         [&]
+         {
+             connection->Execute(QStringLiteral("INSERT INTO lone_t VALUES ('a") +
+                                 QString(QChar(0xDE00)) + QStringLiteral("')"));
+         }},
+        {"a restriction",
+         [&]
+         {
+             const std::vector<_variant_t> restrictions = {
+                 _variant_t(), _variant_t(), _variant_t(QStringLiteral("lone_t") + lone),
+                 _variant_t()};
+             connection->OpenSchema(ADODB::adSchemaColumns, restrictions);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString error = adotest::ErrorOf(c.call);
+        EXPECT_TRUE(error.contains(QStringLiteral("lone UTF-16 surrogate"))) << error.toStdString();
+    }
+    const std::vector<std::vector<_variant_t>> rows =
+        adotest::ReadAll(connection->Execute(QStringLiteral("SELECT count(*) FROM lone_t")));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(ADODB::ValueToText(rows[0][0]), QStringLiteral("0"));
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <string>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -479,6 +481,79 @@ TEST_F(UnattendedCommandLineTest, AMixedScriptStopsTheWholeListAtEverySize)
             EXPECT_TRUE(log.endsWith("// _EOF")) << log.right(2000).toStdString();
         }
         EXPECT_EQ(SqliteValue(database, "SELECT count(*) FROM u;"), "0") << "a script ran";
+    }
+}
+
+// A script that is not what its byte-order mark says is refused as a mixed
+// one is: a UTF-16 script holding a surrogate without its partner or ending
+// in an odd byte, and a UTF-8 script whose mark is followed by a byte that
+// is not UTF-8. The run ends with status 1 naming the file and the line,
+// and nothing of the script runs (its first line would insert a row). A
+// valid UTF-16 script runs and stores its characters beyond the BMP exactly.
+TEST_F(UnattendedCommandLineTest, AScriptThatIsNotWhatItsMarkSaysIsRefusedWithItsLine)
+{
+    const auto utf16 = [](const std::u16string& units, bool bBigEndian, const QByteArray& extra)
+    {
+        QByteArray bytes = bBigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (const char16_t unit : units)
+        {
+            const char high = char(unit >> 8);
+            const char low = char(unit & 0xFF);
+            bytes += bBigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
+                                : QByteArray{&low, 1} + QByteArray{&high, 1};
+        }
+        return bytes + extra;
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int line; // the line told; 0: the script runs
+        const char* encoding;
+        const char* stored; // hex of the texts stored, in order
+    } cases[] = {
+        {"utf-16le, a lone high surrogate in a literal",
+         utf16(u"INSERT INTO u VALUES (1, 'x');\r\nINSERT INTO u VALUES (2, 'a\xD800"
+               u"b');\r\n",
+               false, {}),
+         2, "UTF-16", ""},
+        {"utf-16be, a lone low surrogate in a comment",
+         utf16(u"INSERT INTO u VALUES (1, 'x');\n\n-- \xDE00\n", true, {}), 3, "UTF-16", ""},
+        {"utf-16le, an odd last byte",
+         utf16(u"INSERT INTO u VALUES (1, 'x');\r\nSELECT 1;", false, "\n"), 2, "UTF-16", ""},
+        {"utf-8 mark, then a lone Latin-1 byte",
+         QByteArray("\xEF\xBB\xBFINSERT INTO u VALUES (1, 'x');\n-- caf\xE9\n"), 2, "UTF-8", ""},
+        {"valid utf-16le beyond the BMP",
+         utf16(u"INSERT INTO u VALUES (1, 'a\U0001F600b'); -- \U0001F600\r\n", false, {}), 0, "",
+         "61F09F988062"},
+    };
+    const QString work = home + "/work";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        testsupport::RunSqlite3Script(database,
+                                      "DROP TABLE IF EXISTS u; CREATE TABLE u(k integer, v text);");
+        WriteWholeFile(work + "/marked.sql", c.bytes);
+        const QString logPath = work + "/marked.log";
+        const RunResult run =
+            RunUnattended(home, {"-c", SqliteString(database), "-e", "marked.sql", "-g", logPath});
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(SqliteValue(database, "SELECT coalesce(group_concat(hex(v)), '') FROM u;"),
+                  QString::fromLatin1(c.stored));
+        if (c.line == 0)
+        {
+            EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        const QString told = QStringLiteral("'%1/marked.sql'\nLine %2 holds bytes that are not %3")
+                                 .arg(work)
+                                 .arg(c.line)
+                                 .arg(QString::fromLatin1(c.encoding));
+        EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(told))
+            << run.standardError.toStdString();
+        EXPECT_TRUE(LogText(logPath).contains(told)) << LogText(logPath).toStdString();
     }
 }
 

@@ -262,6 +262,131 @@ TEST(SqlFileTest, SequencesAtTheEdgesOfWellFormedUtf8ReadAsTheStandardSays)
     }
 }
 
+namespace
+{
+// text as UTF-16 of the byte order with its mark, then extra bytes.
+QByteArray Utf16File(const std::u16string& units, bool bBigEndian, const QByteArray& extra = {})
+{
+    QByteArray bytes = bBigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const char16_t unit : units)
+    {
+        const char high = char(unit >> 8);
+        const char low = char(unit & 0xFF);
+        bytes += bBigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
+                            : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return bytes + extra;
+}
+} // namespace
+
+// A file is told (by the line of its first fault) when it is not what its
+// byte-order mark says: a UTF-16 file holding a surrogate without its
+// partner or ending in an odd byte, a UTF-8 file with bytes that are not
+// UTF-8 after its mark (a lone Latin-1 byte included, which without the mark
+// would read as a Latin-1 file). Valid UTF-16, a pair beyond the BMP
+// included, is not told; each unit that is no character reads as the
+// replacement character, and the text around it as itself. The hostile
+// byte sequences of the fuzz dictionary after a UTF-8 mark are told too.
+TEST(SqlFileTest, AFileThatIsNotWhatItsByteOrderMarkSaysTellsTheLine)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QString text; // the text read, lines ended by '\n'
+        int line;     // the line told, 0 for none
+        bool bUtf16;
+    };
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const Case cases[] = {
+        {"utf-16le, a pair beyond the BMP", Utf16File(u"a\U0001F600b\r\nc", false),
+         QStringLiteral("a") + face + QStringLiteral("b\nc"), 0, true},
+        {"utf-16be, a pair beyond the BMP", Utf16File(u"a\U0001F600b", true),
+         QStringLiteral("a") + face + QStringLiteral("b"), 0, true},
+        {"utf-16le, a lone high surrogate on line 2",
+         Utf16File(u"x\r\n'a\xD800"
+                   u"b'",
+                   false),
+         QStringLiteral("x\n'a\uFFFDb'"), 2, true},
+        {"utf-16be, a lone low surrogate on line 3 (LF ends)", Utf16File(u"x\ny\n\xDC00z", true),
+         QStringLiteral("x\ny\n\uFFFDz"), 3, true},
+        {"utf-16le, a high surrogate at the end", Utf16File(u"x\r\xD83D", false),
+         QStringLiteral("x\n\uFFFD"), 2, true},
+        {"utf-16le, two high surrogates", Utf16File(u"\xD83D\xD83D\xDE00", false),
+         QStringLiteral("\uFFFD") + face, 1, true},
+        {"utf-16le, an odd last byte", Utf16File(u"ab\r\ncd", false, "e"),
+         QStringLiteral("ab\ncd\uFFFD"), 2, true},
+        {"utf-16be, an odd last byte only", Utf16File(u"", true, QByteArray(1, '\0')),
+         QStringLiteral("\uFFFD"), 1, true},
+        {"utf-8 mark, then a lone Latin-1 byte on line 2",
+         QByteArray("\xEF\xBB\xBFSELECT 1;\n-- caf\xE9"), QStringLiteral("SELECT 1;\n-- caf\u00E9"),
+         2, false},
+        {"utf-8 mark, valid", QByteArray("\xEF\xBB\xBF-- caf\xC3\xA9"),
+         QStringLiteral("-- caf\u00E9"), 0, false},
+        {"no mark, latin-1 only", QByteArray("-- caf\xE9"), QStringLiteral("-- caf\u00E9"), 0,
+         false},
+    };
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("sqlfilemark"));
+    const QString path = folder + QStringLiteral("/mark.sql");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool bCrLf = false;
+        int line = -1;
+        bool bUtf16 = !c.bUtf16;
+        EXPECT_EQ(DecodeSqlText(c.bytes, bCrLf, &line, &bUtf16), c.text);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(bUtf16, c.bUtf16);
+        WriteBytes(path, c.bytes);
+        QString text;
+        QString error;
+        line = -1;
+        bUtf16 = !c.bUtf16;
+        ASSERT_TRUE(ReadSqlFile(path, text, bCrLf, error, &line, &bUtf16)) << error.toStdString();
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(bUtf16, c.bUtf16);
+    }
+
+    // The dictionary's sequences that are not UTF-8, each after a mark.
+    for (const char* hostile :
+         {"\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xE0\x9F\xBF", "\xF0\x80\x80\xAF",
+          "\xF0\x8F\xBF\xBF", "\xED\xA0\x80", "\xED\xBF\xBF", "\xF4\x90\x80\x80",
+          "\xF5\x80\x80\x80", "\xF8\x88\x80\x80\x80", "\xFE", "\xFF", "\xF4\x91\x92\x85"})
+    {
+        SCOPED_TRACE(QByteArray(hostile).toHex(' ').toStdString());
+        bool bCrLf = false;
+        int line = -1;
+        const QString text =
+            DecodeSqlText(QByteArray("\xEF\xBB\xBF-- 1\r\n-- ") + hostile, bCrLf, &line);
+        EXPECT_EQ(line, 2);
+        EXPECT_EQ(text, QStringLiteral("-- 1\n-- ") + Latin1Text(QByteArray(hostile)));
+    }
+}
+
+// The messages name the file, the line and the encoding the file was read
+// in; the refusal says nothing was run.
+TEST(SqlFileTest, TheMessagesOfAFileNotInItsEncodingNameTheLineAndTheEncoding)
+{
+    const QString path = QStringLiteral("/w/s.sql");
+    const struct
+    {
+        bool bUtf16;
+        const char* told;
+    } cases[] = {
+        {false, "'/w/s.sql'\nLine 7 holds bytes that are not UTF-8"},
+        {true, "'/w/s.sql'\nLine 7 holds bytes that are not UTF-16"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.told);
+        EXPECT_TRUE(MixedEncodingWarningText(path, 7, c.bUtf16).startsWith(c.told));
+        EXPECT_TRUE(MixedEncodingRefusalText(path, 7, c.bUtf16).startsWith(c.told));
+        EXPECT_TRUE(
+            MixedEncodingRefusalText(path, 7, c.bUtf16).contains("nothing of the file was run"));
+    }
+}
+
 TEST(SqlFileTest, MissingAndOversizedFilesAreRefusedWithTheirMessages)
 {
     const QString folder = testsupport::MakeTempFolder(QStringLiteral("sqlfile"));

@@ -12,6 +12,7 @@
 #include "tests/explorer/ExplorerTestSupport.h"
 #include "tests/explorer/ExplorerWindowTest.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/ClientCsv.h"
 
 #include <QAction>
 #include <QFontDialog>
@@ -45,6 +46,13 @@ protected:
     {
         QueryWindowHost::SetUp();
         ASSERT_NO_FATAL_FAILURE(OpenSqliteExplorer("OvExplorerLite", kSetup));
+        // Names beyond the BMP, made by SQLite's own client (the set-up
+        // above reaches the driver through the driver manager's wide calls,
+        // which garble them); the folders load only when opened.
+        testsupport::RunSqlite3Script(
+            fixture->DatabasePath(),
+            QStringLiteral("CREATE TABLE \"face 😀\" (\"key 😀\" INTEGER PRIMARY KEY, "
+                           "\"note 𝄞\" TEXT);"));
     }
 
     HTREEITEM Folder(const char* text) const
@@ -100,8 +108,9 @@ TEST_F(SchemaViewSqliteTest, TablesFolderListsEveryTableByItsExactNameInSortedOr
 {
     const HTREEITEM tables = Folder("Tables");
     ASSERT_TRUE(OpenByKey(view, tables));
-    EXPECT_EQ(ChildTexts(view, tables), Texts({"[brack]et", "a_b", "aXb", "link", "p%q", "parent",
-                                               "pzq", "quote\"d", "semi;colon", "Ünïcødé 表"}));
+    EXPECT_EQ(ChildTexts(view, tables),
+              Texts({"[brack]et", "a_b", "aXb", "face 😀", "link", "p%q", "parent", "pzq",
+                     "quote\"d", "semi;colon", "Ünïcødé 表"}));
     for (HTREEITEM h = view->GetChildItem(tables); h; h = view->GetNextSiblingItem(h))
     {
         EXPECT_EQ(view->GetItemKind(h), kindTable);
@@ -113,7 +122,7 @@ TEST_F(SchemaViewSqliteTest, TablesFolderListsEveryTableByItsExactNameInSortedOr
         EXPECT_TRUE(view->ItemHasChildren(h));
         EXPECT_EQ(view->GetColumnInfo(h), nullptr);
     }
-    EXPECT_EQ(view->m_tables.size(), 10u);
+    EXPECT_EQ(view->m_tables.size(), 11u);
 
     const HTREEITEM views = Folder("Views");
     ASSERT_TRUE(OpenByKey(view, views));
@@ -152,6 +161,8 @@ TEST_F(SchemaViewSqliteTest, ColumnsCarryTheirKeyMarksAndMatchOnlyTheirOwnTable)
         {"[brack]et", Texts({"[c]"}), {4}},
         {"semi;colon", Texts({"a;b"}), {4}},
         {"Ünïcødé 表", Texts({"列"}), {4}},
+        // Beyond the BMP: the table's name reaches the driver whole.
+        {"face 😀", Texts({"key 😀", "note 𝄞"}), {16, 4}},
     };
     for (const Case& test : cases)
     {
@@ -203,7 +214,7 @@ TEST_F(SchemaViewSqliteTest, RefreshOfTheRootReloadsAndReopensWhatWasOpen)
     const HTREEITEM newTables = Folder("Tables");
     EXPECT_TRUE(view->GetItemState(newTables, TVIS_EXPANDED));
     EXPECT_NE(FindChild(view, newTables, QStringLiteral("zeta")), HTREEITEM());
-    EXPECT_EQ(ChildTexts(view, newTables).size(), 11u);
+    EXPECT_EQ(ChildTexts(view, newTables).size(), 12u);
     const HTREEITEM ab = FindChild(view, newTables, QStringLiteral("a_b"));
     EXPECT_EQ(view->GetItemState(ab, TVIS_EXPANDED | TVIS_EXPANDEDONCE),
               TVIS_EXPANDED | TVIS_EXPANDEDONCE);
@@ -216,7 +227,7 @@ TEST_F(SchemaViewSqliteTest, RefreshOfTheRootReloadsAndReopensWhatWasOpen)
         view->GetItemState(FindChild(view, newTables, QStringLiteral("aXb")), TVIS_EXPANDEDONCE));
     EXPECT_FALSE(view->GetItemState(Folder("Views"), TVIS_EXPANDEDONCE));
     // The tables' records are those of the new load only.
-    EXPECT_EQ(view->m_tables.size(), 11u);
+    EXPECT_EQ(view->m_tables.size(), 12u);
 }
 
 TEST_F(SchemaViewSqliteTest, RefreshOfAFolderReloadsOnlyThatFolder)
@@ -232,7 +243,7 @@ TEST_F(SchemaViewSqliteTest, RefreshOfAFolderReloadsOnlyThatFolder)
     RunMenuCommand(tables, QStringLiteral("Refres&h"));
 
     EXPECT_EQ(view->GetChildItem(views), viewNode); // the other folder kept its nodes
-    EXPECT_EQ(view->m_tables.size(), 10u);
+    EXPECT_EQ(view->m_tables.size(), 11u);
     const HTREEITEM link = FindChild(view, tables, QStringLiteral("link"));
     EXPECT_TRUE(view->GetItemState(link, TVIS_EXPANDED));
     // The column records of a reloaded table are added beside the old ones.
@@ -286,7 +297,7 @@ TEST_F(SchemaViewSqliteTest, ExpandAllLoadsAndOpensEveryNode)
 {
     RunMenuCommand(root, QStringLiteral("&Expand All"));
     const HTREEITEM tables = Folder("Tables");
-    ASSERT_EQ(ChildTexts(view, tables).size(), 10u);
+    ASSERT_EQ(ChildTexts(view, tables).size(), 11u);
     for (HTREEITEM h = view->GetChildItem(tables); h; h = view->GetNextSiblingItem(h))
         EXPECT_EQ(view->GetItemState(h, TVIS_EXPANDED | TVIS_EXPANDEDONCE),
                   TVIS_EXPANDED | TVIS_EXPANDEDONCE)

@@ -444,8 +444,7 @@ void StatementCursor::Describe()
     {
         OdbcColumnDescription d;
         RowsetColumn& column = m_columns[i];
-        if (!DescribeResultColumn(stmt, i + 1, m_statement->Traits().namesAreNarrowUtf8, d,
-                                  column.name))
+        if (!DescribeResultColumn(stmt, i + 1, m_statement->Traits().narrowCalls, d, column.name))
             RaiseStatementError(*m_core, *m_statement, E_FAIL);
         if (m_statement->Traits().moneyAsFloat && IsMoneyColumn(stmt, i + 1, d))
         {

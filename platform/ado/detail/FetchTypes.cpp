@@ -6,6 +6,7 @@
 #include "platform/ado/VariantBytes.h"
 
 #include <QDate>
+#include <QFile>
 
 #include <algorithm>
 #include <cfloat>
@@ -89,7 +90,9 @@ bool HandsNumbersAsText(const QString& driverFile, bool narrowTextIsUtf8, const 
 namespace
 {
 // The file of a loaded library named name (a path, or its last part as a
-// driver reports it), or empty when none is loaded.
+// driver reports it, with or without the "lib" its file name has: the
+// SQLite driver names itself "sqlite3odbc.so" while its file is installed
+// as "libsqlite3odbc.so"), or empty when none is loaded.
 std::string LoadedLibraryPath(const QString& name)
 {
     struct Search
@@ -97,7 +100,7 @@ std::string LoadedLibraryPath(const QString& name)
         QByteArray wanted;
         bool bBareName = false;
         std::string found;
-    } search{name.toLocal8Bit(), !name.contains(u'/'), {}};
+    } search{QFile::encodeName(name), !name.contains(u'/'), {}};
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data)
         {
@@ -105,7 +108,8 @@ std::string LoadedLibraryPath(const QString& name)
             const QByteArray path(info->dlpi_name ? info->dlpi_name : "");
             const QByteArray last = path.mid(path.lastIndexOf('/') + 1);
             if (!path.isEmpty() &&
-                (path == search->wanted || (search->bBareName && last == search->wanted)))
+                (path == search->wanted ||
+                 (search->bBareName && (last == search->wanted || last == "lib" + search->wanted))))
             {
                 search->found = path.toStdString();
                 return 1;
@@ -147,14 +151,13 @@ DriverFetchTraits ReadDriverFetchTraits(SQLHDBC dbc)
         const char* codeset = nl_langinfo(CODESET);
         const QString driverFile = FromSqlWChar(
             name, std::clamp<qsizetype>(length / static_cast<qsizetype>(sizeof(SQLWCHAR)), 0, 255));
-        traits.parametersNarrow = !DriverOffersWideText(driverFile);
+        traits.narrowCalls = !DriverOffersWideText(driverFile);
         traits.narrowTextIsUtf8 =
             NarrowTextIsUtf8(driverFile, codeset && qstrcmp(codeset, "UTF-8") == 0) ||
-            traits.parametersNarrow;
+            traits.narrowCalls;
         traits.statementsOneByOne = RunsStatementsOneByOne(driverFile);
         traits.sqliteStatementsOneByOne = IsSqlite3Driver(driverFile);
         traits.typesEachValue = IsSqlite3Driver(driverFile);
-        traits.namesAreNarrowUtf8 = IsSqlite3Driver(driverFile);
         traits.writesDateStandIns = WritesDateStandIns(driverFile);
         traits.moneyAsFloat = WritesDateStandIns(driverFile);
         traits.numbersAsText =

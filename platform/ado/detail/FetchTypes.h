@@ -66,9 +66,14 @@ struct DriverFetchTraits
     // PostgreSQL ANSI driver's text is, as the layer names UTF-8 as the
     // client character set); for any other driver it stays wide.
     bool narrowTextIsUtf8 = false;
-    // The driver offers no wide text (DriverOffersWideText): parameters go
-    // to it as narrow UTF-8, as the manager hands a wide one on unconverted.
-    bool parametersNarrow = false;
+    // The driver offers no wide text (DriverOffersWideText: SQLite's,
+    // psqlODBC's ANSI build): every text the layer hands it goes as UTF-8
+    // through its narrow calls, parameters because the manager hands a wide
+    // one on unconverted, statements and names because the manager's own
+    // narrowing garbles what lies beyond the BMP (DriverText.h); the names
+    // of result columns are read through the narrow call too, as the
+    // manager passes such a character on to the wide call as single bytes.
+    bool narrowCalls = false;
     // SQLGetData may read a row of a block positioned with SQLSetPos
     // (SQL_GD_BLOCK), and reads the row positioned on (not so MariaDB's).
     // Without it a value longer than its bound buffer can only be read
@@ -93,11 +98,6 @@ struct DriverFetchTraits
     // then fetched as each value's own text and every value typed from it
     // (StoredValue).
     bool typesEachValue = false;
-    // The driver manager reaches the driver through its narrow calls and
-    // passes a character beyond the BMP in a column's name on to the wide
-    // call as single bytes (SQLite's): names are read through the narrow
-    // call, as the driver's own UTF-8.
-    bool namesAreNarrowUtf8 = false;
     // The driver writes stand-ins in place of dates it cannot write
     // (psqlODBC, DateStandIns.h), which are read again as numbers.
     bool writesDateStandIns = false;

@@ -1,5 +1,6 @@
 #include "platform/ado/detail/SchemaCatalog.h"
 
+#include "platform/ado/detail/DriverText.h"
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/ado/detail/OdbcHandles.h"
 #include "platform/com/ComError.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 namespace ADODB::detail
 {
@@ -122,6 +124,71 @@ QString ArgumentText(const CatalogArgument& argument, const QString& escape)
     return escaped;
 }
 
+// Runs the catalog function with its name arguments (null: absent) through
+// the narrow calls when Char is SQLCHAR, the wide ones when it is SQLWCHAR.
+template <typename Char>
+SQLRETURN CallCatalogFunction(CatalogFunction function, SQLHSTMT h, const std::vector<Char*>& p,
+                              const std::vector<SQLSMALLINT>& l)
+{
+    constexpr bool kWide = std::is_same_v<Char, SQLWCHAR>;
+    switch (function)
+    {
+    case CatalogFunction::Tables:
+        if constexpr (kWide)
+            return SQLTablesW(h, p[0], l[0], p[1], l[1], p[2], l[2], p[3], l[3]);
+        else
+            return SQLTables(h, p[0], l[0], p[1], l[1], p[2], l[2], p[3], l[3]);
+    case CatalogFunction::Columns:
+        if constexpr (kWide)
+            return SQLColumnsW(h, p[0], l[0], p[1], l[1], p[2], l[2], p[3], l[3]);
+        else
+            return SQLColumns(h, p[0], l[0], p[1], l[1], p[2], l[2], p[3], l[3]);
+    case CatalogFunction::PrimaryKeys:
+        if constexpr (kWide)
+            return SQLPrimaryKeysW(h, p[0], l[0], p[1], l[1], p[2], l[2]);
+        else
+            return SQLPrimaryKeys(h, p[0], l[0], p[1], l[1], p[2], l[2]);
+    case CatalogFunction::ForeignKeys:
+        if constexpr (kWide)
+            return SQLForeignKeysW(h, p[0], l[0], p[1], l[1], p[2], l[2], p[3], l[3], p[4], l[4],
+                                   p[5], l[5]);
+        else
+            return SQLForeignKeys(h, p[0], l[0], p[1], l[1], p[2], l[2], p[3], l[3], p[4], l[4],
+                                  p[5], l[5]);
+    case CatalogFunction::Statistics:
+        if constexpr (kWide)
+            return SQLStatisticsW(h, p[0], l[0], p[1], l[1], p[2], l[2], SQL_INDEX_ALL, SQL_QUICK);
+        else
+            return SQLStatistics(h, p[0], l[0], p[1], l[1], p[2], l[2], SQL_INDEX_ALL, SQL_QUICK);
+    case CatalogFunction::Procedures:
+        if constexpr (kWide)
+            return SQLProceduresW(h, p[0], l[0], p[1], l[1], p[2], l[2]);
+        else
+            return SQLProcedures(h, p[0], l[0], p[1], l[1], p[2], l[2]);
+    case CatalogFunction::ProcedureColumns:
+        if constexpr (kWide)
+            return SQLProcedureColumnsW(h, p[0], l[0], p[1], l[1], p[2], l[2], p[3], l[3]);
+        else
+            return SQLProcedureColumns(h, p[0], l[0], p[1], l[1], p[2], l[2], p[3], l[3]);
+    case CatalogFunction::TypeInfo:
+        if constexpr (kWide)
+            return SQLGetTypeInfoW(h, SQL_ALL_TYPES);
+        else
+            return SQLGetTypeInfo(h, SQL_ALL_TYPES);
+    case CatalogFunction::TablePrivileges:
+        if constexpr (kWide)
+            return SQLTablePrivilegesW(h, p[0], l[0], p[1], l[1], p[2], l[2]);
+        else
+            return SQLTablePrivileges(h, p[0], l[0], p[1], l[1], p[2], l[2]);
+    case CatalogFunction::ColumnPrivileges:
+        if constexpr (kWide)
+            return SQLColumnPrivilegesW(h, p[0], l[0], p[1], l[1], p[2], l[2], p[3], l[3]);
+        else
+            return SQLColumnPrivileges(h, p[0], l[0], p[1], l[1], p[2], l[2], p[3], l[3]);
+    }
+    return SQL_ERROR;
+}
+
 } // namespace
 
 CatalogReader::CatalogReader(void* hdbc) : m_hdbc(hdbc) {}
@@ -154,10 +221,12 @@ bool CatalogReader::Read(CatalogFunction function, const std::vector<CatalogArgu
     // The texts stay alive until the call returns; absent arguments are null
     // pointers. Present ones go NUL-terminated (SQL_NTS), which no driver
     // misreads; one holding U+0000 would reach the driver cut short.
-    std::vector<QString> texts(arguments.size());
-    std::vector<SQLWCHAR*> pointers(6, nullptr);
+    const bool bNarrow = Traits().narrowCalls;
+    std::vector<std::optional<DriverText>> texts(arguments.size());
+    std::vector<SQLCHAR*> narrow(6, nullptr);
+    std::vector<SQLWCHAR*> wide(6, nullptr);
     std::vector<SQLSMALLINT> lengths(6, 0);
-    for (std::size_t i = 0; i < arguments.size() && i < pointers.size(); ++i)
+    for (std::size_t i = 0; i < arguments.size() && i < wide.size(); ++i)
     {
         if (!arguments[i].value)
             continue;
@@ -168,56 +237,21 @@ bool CatalogReader::Read(CatalogFunction function, const std::vector<CatalogArgu
             failure.sqlState = QStringLiteral("HY090");
             return false;
         }
-        texts[i] = ArgumentText(arguments[i], escape);
-        pointers[i] = ToSqlWChar(texts[i]);
+        texts[i].emplace(ArgumentText(arguments[i], escape), bNarrow);
+        if (!texts[i]->IsSendable())
+        {
+            failure.description = UnsendableText(QStringLiteral("name"));
+            failure.sqlState = QStringLiteral("HY090");
+            return false;
+        }
+        narrow[i] = texts[i]->Narrow();
+        wide[i] = texts[i]->Wide();
         lengths[i] = SQL_NTS;
     }
 
     const SQLHSTMT h = statement.Get();
-    SQLRETURN rc = SQL_ERROR;
-    switch (function)
-    {
-    case CatalogFunction::Tables:
-        rc = SQLTablesW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
-                        lengths[2], pointers[3], lengths[3]);
-        break;
-    case CatalogFunction::Columns:
-        rc = SQLColumnsW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
-                         lengths[2], pointers[3], lengths[3]);
-        break;
-    case CatalogFunction::PrimaryKeys:
-        rc = SQLPrimaryKeysW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
-                             lengths[2]);
-        break;
-    case CatalogFunction::ForeignKeys:
-        rc = SQLForeignKeysW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
-                             lengths[2], pointers[3], lengths[3], pointers[4], lengths[4],
-                             pointers[5], lengths[5]);
-        break;
-    case CatalogFunction::Statistics:
-        rc = SQLStatisticsW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
-                            lengths[2], SQL_INDEX_ALL, SQL_QUICK);
-        break;
-    case CatalogFunction::Procedures:
-        rc = SQLProceduresW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
-                            lengths[2]);
-        break;
-    case CatalogFunction::ProcedureColumns:
-        rc = SQLProcedureColumnsW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
-                                  lengths[2], pointers[3], lengths[3]);
-        break;
-    case CatalogFunction::TypeInfo:
-        rc = SQLGetTypeInfoW(h, SQL_ALL_TYPES);
-        break;
-    case CatalogFunction::TablePrivileges:
-        rc = SQLTablePrivilegesW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
-                                 lengths[2]);
-        break;
-    case CatalogFunction::ColumnPrivileges:
-        rc = SQLColumnPrivilegesW(h, pointers[0], lengths[0], pointers[1], lengths[1], pointers[2],
-                                  lengths[2], pointers[3], lengths[3]);
-        break;
-    }
+    const SQLRETURN rc = bNarrow ? CallCatalogFunction(function, h, narrow, lengths)
+                                 : CallCatalogFunction(function, h, wide, lengths);
     if (!SQL_SUCCEEDED(rc))
     {
         failure = FailureOf(SQL_HANDLE_STMT, h);
@@ -282,7 +316,7 @@ bool CatalogReader::Query(const QString& sql, const std::vector<QString>& parame
     const SQLHSTMT h = statement.Get();
     // The values and their lengths stay alive until the statement has run.
     // A driver without wide text gets them as narrow UTF-8.
-    const bool bNarrow = Traits().parametersNarrow;
+    const bool bNarrow = Traits().narrowCalls;
     std::vector<QString> values(parameters);
     std::vector<QByteArray> narrowValues;
     if (bNarrow)
@@ -317,9 +351,14 @@ bool CatalogReader::Query(const QString& sql, const std::vector<QString>& parame
             return false;
         }
     }
-    QString text = sql;
-    SQLRETURN rc = SQLExecDirectW(h, reinterpret_cast<SQLWCHAR*>(text.data()),
-                                  static_cast<SQLINTEGER>(text.size()));
+    const DriverText text(sql, bNarrow);
+    if (!text.IsSendable())
+    {
+        failure.description = UnsendableText(QStringLiteral("statement"));
+        failure.sqlState = QStringLiteral("HY090");
+        return false;
+    }
+    SQLRETURN rc = ExecDirect(h, text);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
     {
         failure = FailureOf(SQL_HANDLE_STMT, h);
