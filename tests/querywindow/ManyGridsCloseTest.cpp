@@ -67,6 +67,24 @@ protected:
             std::count_if(grids.begin(), grids.end(), [](const auto& g) { return !g.isNull(); }));
     }
 
+    // Turns the event loop 4 x grids times and for 2 x grids slice pauses
+    // (a minute at most): room for a slice per grid several times over.
+    static void TurnLong(int grids)
+    {
+        int turns = 0;
+        int pauses = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+        ticker.start(0);
+        QTimer pause;
+        QObject::connect(&pause, &QTimer::timeout, [&] { ++pauses; });
+        pause.start(CChildFrame::kGridSlicePauseMs);
+        QElapsedTimer clock;
+        clock.start();
+        while ((turns < 4 * grids || pauses < 2 * grids) && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
     // Turns the event loop until the object is gone (a minute at most).
     static bool TurnUntilGone(const QPointer<CChildFrame>& alive)
     {
@@ -234,16 +252,9 @@ TEST_F(ManyGridsCloseTest, GridsWaitWhileFreedRoomIsBeingHandedBack)
     QPointer<CChildFrame> alive(window);
     testsupport::ScopedModalScript noDialog({});
     testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_F4, Qt::ControlModifier);
-    // Far more turns of the loop than slices the grids would need.
-    int turns = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
-    ticker.start(0);
-    QElapsedTimer clock;
-    clock.start();
-    while (turns < 4 * kGrids && clock.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    ticker.stop();
+    // Far more of the loop's turns, and of its time, than the slices of
+    // every grid would need.
+    TurnLong(kGrids);
     const int aliveDuringTrim = Alive(grids);
     letGo();
     EXPECT_EQ(aliveDuringTrim, kGrids) << "grids were deleted during the hand-back";
@@ -275,13 +286,7 @@ TEST_F(ManyGridsCloseTest, GridsWaitWhileAMenuIsOpen)
     ASSERT_EQ(QApplication::activePopupWidget(), &menu);
     const int aliveAtOpen = Alive(grids);
     ASSERT_GT(aliveAtOpen, 0) << "every grid went before the menu opened";
-    int turns = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
-    ticker.start(0);
-    while (turns < 4 * kGrids && clock.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    ticker.stop();
+    TurnLong(kGrids);
     EXPECT_EQ(Alive(grids), aliveAtOpen) << "grids were deleted while the menu was open";
     menu.close();
     ASSERT_TRUE(TurnUntilGone(alive)) << "the window object was never deleted";
