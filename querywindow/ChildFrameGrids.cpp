@@ -257,9 +257,7 @@ bool CChildFrame::OnSetGridRows(long nRowsWanted, bool bShrinkAfterAbort)
             pGrid->FitRowNumberColumn();
             if (!bDrawing)
                 pGrid->SetRedraw(TRUE);
-            // Painted on the loop's next turn: the worker waits for this
-            // call's end, and a paint now would keep it waiting.
-            pGrid->update();
+            pGrid->repaint();
             if (nRows == static_cast<unsigned>(m_nMaxGridRows))
             {
                 CWindowLock lock(*this);

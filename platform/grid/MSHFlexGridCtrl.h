@@ -12,11 +12,11 @@
 // cells they touch only. Everything else is for the user-interface thread.
 // The view follows a worker's writes within 100 ms while Redraw is on (Rows
 // and Cols set on the UI thread show at once, its cell texts on the next
-// turn of the event loop or at Refresh; past 10,000 rows shown, new rows
-// join at most every half second), and shows only rows that have been
+// turn of the event loop or at Refresh), and shows only rows that have been
 // written: rows reserved through Rows stay counted by GetRows but are not
-// displayed. The window's thread never waits for a worker writing the
-// cells. The control must outlive every worker call on it.
+// displayed. Following a worker's writes (the counts and the rows changed)
+// never waits for a worker writing the cells; painting reads the cells
+// under the store's lock. The control must outlive every worker call on it.
 //
 // Shape: the first fixed row shows as the column header and the first fixed
 // column as the row header (the corner cell's text is kept but not shown);

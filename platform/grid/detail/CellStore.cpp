@@ -463,32 +463,9 @@ std::vector<QString> CellStore::ColumnTexts(long col, long first, long last) con
 void CellStore::RowTexts(long row, std::vector<QString>& texts) const
 {
     std::lock_guard guard(m_lock);
-    RowTextsLocked(row, texts);
-}
-
-bool CellStore::TryRowTexts(long row, std::vector<QString>& texts) const
-{
-    std::unique_lock guard(m_lock, std::try_to_lock);
-    if (!guard.owns_lock())
-        return false;
-    RowTextsLocked(row, texts);
-    return true;
-}
-
-void CellStore::RowTextsLocked(long row, std::vector<QString>& texts) const
-{
     texts.resize(std::size_t(m_nCols));
     for (long col = 0; col < m_nCols; ++col)
         texts[std::size_t(col)] = TextLocked(row, col);
-}
-
-bool CellStore::TryText(long row, long col, QString& text) const
-{
-    std::unique_lock guard(m_lock, std::try_to_lock);
-    if (!guard.owns_lock())
-        return false;
-    text = TextLocked(row, col);
-    return true;
 }
 
 bool CellStore::SetText(long row, long col, const QString& text)

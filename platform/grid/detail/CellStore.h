@@ -17,8 +17,9 @@
 //
 // Threads: every member may be called from any thread; `m_lock` guards all
 // the state, and each call holds it only for the cells it touches. `Rows`,
-// `Cols`, `RowsWritten` and `AcknowledgeChange` do without it, and the Try
-// calls never wait for it: the window's thread reads through them, and a
+// `Cols`, `RowsWritten` and `AcknowledgeChange` do without it, and
+// TryTakeChangedRows never waits for it: the view's sync on the window's
+// thread reads through them, and a
 // fetch worker (a thread of low priority) that the system leaves waiting
 // while it holds the lock would stop the window with it.
 // `RowsWritten` is the high-water mark of written rows: the view shows no
@@ -67,10 +68,7 @@ public:
     // Every cell of row `row` under one lock (a painted row); an
     // out-of-range row reads as Cols empty texts.
     void RowTexts(long row, std::vector<QString>& texts) const;
-    // As RowTexts and Text, but false at once, nothing read, while another
-    // thread holds the store.
-    bool TryRowTexts(long row, std::vector<QString>& texts) const;
-    bool TryText(long row, long col, QString& text) const;
+
     // Writes texts into row `row` from column `firstCol` on, under one
     // lock, so a reader sees the row whole or not at all.
     bool SetRowTexts(long row, long firstCol, const QString* texts, long count);
@@ -121,7 +119,6 @@ private:
     }
     bool IsPermutation(long first, const std::vector<long>& order) const;
     void NotifyLocked();
-    void RowTextsLocked(long row, std::vector<QString>& texts) const;
     bool TakeChangedRowsLocked(long& first, long& last);
     // Copies the counts read without the lock.
     void PublishCountsLocked();

@@ -17,15 +17,9 @@ namespace
 {
 
 constexpr int kWorkerSyncMs = 100;
-// How soon a sync or a paint that found the store held by a writer looks
-// again.
+// How soon a sync that found the store held by a writer looks again.
 constexpr int kBusyRetryMs = 20;
-// Past this many rows shown, new rows join the view at most this often: each
-// growth makes the row header reckon the place of every row it has again,
-// which at hundreds of thousands of rows, in many grids filling at once,
-// keeps the window's thread busy.
-constexpr long kSteadyGrowthRows = 10000;
-constexpr qint64 kGrowthMs = 500;
+
 constexpr int kGeneralAlignment = 9;
 
 QEvent::Type StoreChangedEventType()
@@ -62,15 +56,6 @@ GridModel::GridModel(std::shared_ptr<CellStore> store, QObject* parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &GridModel::Sync);
-    m_missedTimer.setSingleShot(true);
-    m_missedTimer.setInterval(kBusyRetryMs);
-    connect(&m_missedTimer, &QTimer::timeout, this,
-            [this]
-            {
-                const long first = std::exchange(m_nMissedFirst, LONG_MAX);
-                const long last = std::exchange(m_nMissedLast, -1);
-                RepaintRows(first, std::min(last, m_nShownRows - 1));
-            });
     m_store->SetChangeCallback([this] { OnStoreChanged(); });
 }
 
@@ -158,7 +143,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     case Qt::DisplayRole:
         if (horizontal)
             return CellText(0, section + std::min(m_nFixedCols, 1L));
-        return RowCaption(section + std::min(m_nFixedRows, 1L));
+        ++m_nRowCaptionsAsked;
+        return m_store->Text(section + std::min(m_nFixedRows, 1L), 0);
     case Qt::BackgroundRole:
         return m_fixedBack.isValid() ? QVariant(m_fixedBack) : QVariant();
     case Qt::ForegroundRole:
@@ -170,14 +156,9 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 
 const QString& GridModel::CellText(long row, long col) const
 {
-    static const QString empty;
     if (row != m_nCachedRow)
     {
-        if (!m_store->TryRowTexts(row, m_cachedRow))
-        {
-            MissedRow(row);
-            return empty;
-        }
+        m_store->RowTexts(row, m_cachedRow);
         m_nCachedRow = row;
         if (!m_bDropPosted)
         {
@@ -194,25 +175,9 @@ const QString& GridModel::CellText(long row, long col) const
                 Qt::QueuedConnection);
         }
     }
+    static const QString empty;
     return col >= 0 && std::size_t(col) < m_cachedRow.size() ? m_cachedRow[std::size_t(col)]
                                                              : empty;
-}
-
-QString GridModel::RowCaption(long row) const
-{
-    ++m_nRowCaptionsAsked;
-    QString caption;
-    if (!m_store->TryText(row, 0, caption))
-        MissedRow(row);
-    return caption;
-}
-
-void GridModel::MissedRow(long row) const
-{
-    m_nMissedFirst = std::min(m_nMissedFirst, row);
-    m_nMissedLast = std::max(m_nMissedLast, row);
-    if (!m_missedTimer.isActive())
-        m_missedTimer.start();
 }
 
 void GridModel::DropRowCache()
@@ -267,20 +232,11 @@ void GridModel::Sync()
         const long header = std::min(m_nFixedRows, 1L);
         const int before = rowCount();
         const int after = int(std::max(0L, rows - header));
-        if (after > before && before > kSteadyGrowthRows && m_growth.isValid() &&
-            !m_growth.hasExpired(kGrowthMs))
-        {
-            // The rows join at the next growth; what changed in the rows
-            // shown is still painted now.
-            if (!m_timer.isActive())
-                m_timer.start(int(kGrowthMs - m_growth.elapsed()) + 1);
-        }
-        else if (after > before)
+        if (after > before)
         {
             beginInsertRows({}, before, after - 1);
             m_nShownRows = rows;
             endInsertRows();
-            m_growth.start();
         }
         else if (after < before)
         {

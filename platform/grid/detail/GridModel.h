@@ -3,17 +3,16 @@
 // each) are its header texts. Row and column counts are the model's own
 // copies, brought up to date on the user-interface thread by Sync: on the
 // next turn of the event loop for changes made on that thread, within 100 ms
-// for changes made by a worker, and never while redraw is off; past 10,000
-// rows shown, new rows join at most every half second. Rows reserved beyond
-// the rows written are never shown.
+// for changes made by a worker, and never while redraw is off. Rows reserved
+// beyond the rows written are never shown.
 //
 // A view asks for every cell of a row in turn, each for its text and its
 // alignment; the model reads a row's cells under one store lock and keeps
 // them until the event loop's next turn, a Sync, or a change made on the UI
-// thread (DropRowCache). The model never waits for the store: while a
-// worker holds it, a row not read shows empty and is painted again a moment
-// later, and a Sync takes the changed rows at its next look. A worker's
-// change reaches the view through the Sync that follows it.
+// thread (DropRowCache). A Sync never waits for the store: it reads the
+// counts without its lock, and while a worker holds the store it takes the
+// changed rows at its next look. A worker's change reaches the view through
+// the Sync that follows it.
 //
 // UI thread only; the store it reads may be written by any thread.
 #pragma once
@@ -22,7 +21,6 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <climits>
@@ -94,11 +92,6 @@ private:
     void OnStoreChanged();
     // Tells the views that grid rows first..last (shown ones) changed.
     void RepaintRows(long first, long last);
-    // A row the store could not give at once (a writer held it) shows once
-    // the store is free: its rows are painted again a moment later.
-    void MissedRow(long row) const;
-    // The row number column's text of store row row.
-    QString RowCaption(long row) const;
     Qt::Alignment AlignmentOf(long col) const;
     // The text of a cell through the row read last.
     const QString& CellText(long row, long col) const;
@@ -118,11 +111,6 @@ private:
     mutable long m_nCachedRow = -1;
     mutable std::vector<QString> m_cachedRow;
     mutable bool m_bDropPosted = false;
-    // When rows last joined the view.
-    QElapsedTimer m_growth;
-    mutable QTimer m_missedTimer;
-    mutable long m_nMissedFirst = LONG_MAX;
-    mutable long m_nMissedLast = -1;
     mutable long m_nFlagsAsked = 0;
     mutable long m_nRowCaptionsAsked = 0;
 };
