@@ -104,6 +104,8 @@ private:
     long m_nFixedCols = 0;
     long m_nShownRows = 0;
     long m_nShownCols = 0;
+    // The rows shown before a sync that found the store held (-1: none).
+    long m_nShownAtMiss = -1;
     bool m_bRedraw = true;
     std::vector<int> m_alignments;
     QColor m_fixedBack;
