@@ -587,6 +587,9 @@ public:
     // The window's thread's time a slice of that deletion takes at most (at
     // least one grid goes a slice); a test sets it to 0 to see the slices.
     static inline int s_nGridSliceMs = 8;
+    // The pause after each slice, in which the event loop is left to wait
+    // for and handle whatever comes.
+    static constexpr int kGridSlicePauseMs = 8;
     // A stand-in for the wait for one thread's end in StopThreadsWithin,
     // for tests: when set it is asked, with the time the thread is given,
     // instead of waiting, and the thread counts as outliving the bound

@@ -18,6 +18,7 @@
 #include "common/ComHelpers.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
+#include "platform/grid/MSHFlexGridCtrl.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/OVStatusBar.h"
@@ -28,6 +29,7 @@
 #include "results/MSHFlexGrid.h"
 #include "results/ResultView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -41,6 +43,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -114,6 +117,19 @@ protected:
         return event->type() == QEvent::DeferredDelete;
     }
 };
+
+// The hidden child of a top-level window that closing query windows of it
+// wait in until their grids are gone.
+QWidget* ClosingWindowsHolder(QWidget& top)
+{
+    static const QString kName = QStringLiteral("closingQueryWindows");
+    if (auto* holder = top.findChild<QWidget*>(kName, Qt::FindDirectChildrenOnly))
+        return holder;
+    auto* holder = new QWidget(&top);
+    holder->setObjectName(kName);
+    holder->hide();
+    return holder;
+}
 
 void SetMainStatus(CProgramHost* program, const QString& text)
 {
@@ -231,11 +247,30 @@ void CChildFrame::KeepUntilThreadsEnd()
 
     // Out of the sub-window, which is deleted soon, and deaf to the delete
     // the window's destruction has asked for; the last thread's end, or the
-    // last grid's, deletes the object instead.
-    if (QMdiSubWindow* subWindow = GetMDISubWindow())
+    // last grid's, deletes the object instead. The focus leaves it first, so
+    // hiding it does not look through every widget for the next one to take
+    // the focus.
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
+    QMdiSubWindow* subWindow = GetMDISubWindow();
+    QWidget* top = subWindow ? subWindow->window() : nullptr;
+    if (endings.empty() && top && top != subWindow)
+    {
+        // A window only waiting for its grids to go waits hidden inside the
+        // program's main window: moving a widget to another top-level window
+        // walks the whole focus chain of the window it leaves, every widget
+        // of every grid of every window; within one top-level window it does
+        // not. The main window going first takes this one with it.
+        setParent(ClosingWindowsHolder(*top));
         subWindow->setWidget(nullptr);
-    hide();
-    setParent(nullptr);
+    }
+    else
+    {
+        if (subWindow)
+            subWindow->setWidget(nullptr);
+        hide();
+        setParent(nullptr);
+    }
     installEventFilter(new CDeferredDeleteBlocker(this));
     if (endings.empty())
     {
@@ -287,33 +322,55 @@ void CChildFrame::TakeGridsDownThenDelete()
         CWindowLock lock(*this);
         m_nResultGrids = 0;
     }
-    CChildFrame* frame = this;
-    const auto deleteFrame = [frame]
+    // The frame may go with the main window it waits in before the posted
+    // deletion comes.
+    QPointer<CChildFrame> frame(this);
+    const auto deleteFrame = [frame](std::shared_ptr<void> hold)
     {
         if (QCoreApplication* app = QCoreApplication::instance())
-            ui::PostCall(app, [frame] { delete frame; });
+            ui::PostCall(app,
+                         [frame, hold]
+                         {
+                             if (!frame.isNull())
+                                 delete frame.data();
+                         });
     };
     if (grids.empty())
     {
-        deleteFrame();
+        deleteFrame(nullptr);
         return;
     }
+    // Nothing freed goes back to the system until the frame has gone: that
+    // walk of the heap keeps the allocator's locks, which the frees here
+    // would wait on. A walk already under way when the close came is waited
+    // out between slices.
+    std::shared_ptr<void> hold = CMSHFlexGridCtrl::HoldFreedRoom();
     // The grids go first to last, the order the pane made them in, so each
-    // is found at the front of the pane's children.
+    // is found at the front of the pane's children. Each slice is followed
+    // by a pause as long as it may be, in which the event loop waits for
+    // what comes (input, painting, the X server's answers a menu needs to
+    // show); a timer of no interval would keep the loop from ever waiting.
+    // While a menu or other popup is open the grids wait for it to close.
     auto* slices = new QTimer(this);
-    slices->setInterval(0);
+    slices->setInterval(kGridSlicePauseMs);
     connect(slices, &QTimer::timeout, this,
-            [slices, deleteFrame, grids = std::move(grids), next = std::size_t(0)]() mutable
+            [slices, deleteFrame, hold = std::move(hold), grids = std::move(grids),
+             next = std::size_t(0)]() mutable
             {
-                QElapsedTimer slice;
-                slice.start();
-                do
-                    delete grids[next++].data();
-                while (next < grids.size() && slice.elapsed() < s_nGridSliceMs);
-                if (next < grids.size())
+                if (QApplication::activePopupWidget() || CMSHFlexGridCtrl::IsHandingBackFreedRoom())
                     return;
+                if (next < grids.size())
+                {
+                    QElapsedTimer slice;
+                    slice.start();
+                    do
+                        delete grids[next++].data();
+                    while (next < grids.size() && slice.elapsed() < s_nGridSliceMs);
+                    if (next < grids.size())
+                        return;
+                }
                 slices->stop();
-                deleteFrame();
+                deleteFrame(std::move(hold));
             });
     slices->start();
 }

@@ -1,5 +1,7 @@
 #include "results/ContentsText.h"
 
+#include "platform/ui/RichEditCuts.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -12,12 +14,17 @@
 
 namespace
 {
-// The longest piece of a long line, and how far back from its end a blank
-// is looked for to cut after. Without wrapping a line is laid out whole
-// whenever it shows: a page of lines this long still lays out well within
-// the time the window may stop, and ordinary values show unwrapped as they
-// are.
-constexpr qsizetype kPiece = 16000;
+// The longest piece of a long line: as long as the results pane's and the
+// editor's display lines, so a page of them lays out as quickly as a page
+// of short lines wherever it shows (a page of longer pieces stops the
+// window at each Page Down for the time shaping every character takes).
+// How far back from a piece's end a blank is looked for to cut after.
+// Without wrapping a line is laid out whole whenever it shows; ordinary
+// values show unwrapped as they are.
+qsizetype Piece()
+{
+    return CutLineChars();
+}
 constexpr qsizetype kCutLookBack = 200;
 // A value up to this many characters goes in at once (a few milliseconds);
 // a longer one shows this many lines at once and the rest once built.
@@ -45,7 +52,7 @@ qsizetype SplitLines(const QString& value, qsizetype at, qsizetype nLines,
     {
         starts.push_back(at);
         qsizetype end = at;
-        const qsizetype limit = std::min(at + kPiece, size);
+        const qsizetype limit = std::min(at + Piece(), size);
         while (end < limit && !IsLineEnd(value.at(end)))
             ++end;
         if (end == limit && end < size && !IsLineEnd(value.at(end)))

@@ -31,11 +31,20 @@
 
 #include <QAction>
 #include <QFile>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -67,7 +76,111 @@ struct Figures
     double beforeMb = 0, peakMb = 0, afterMb = 0;
     int stops = 0;
     long resultSets = 0;
+    // Milliseconds from the click on the menu bar until the X server mapped
+    // the menu (-1: not within a minute): with nothing else going on (the
+    // floor), and at each --menus offset after the close began.
+    double idleMenuMs = 0;
+    std::vector<double> closeMenuMs;
 };
+
+// The user's mouse and the X server's own view of the screen, on a thread
+// and a connection of their own: clicks the menu bar's first item by
+// XTest, then waits for the server to map a window that no window manager
+// manages (a menu), and answers how long that took; Escape closes the menu
+// and the watcher waits for the server to unmap it. Nothing here waits for
+// the program's window thread.
+class MenuWatcher
+{
+public:
+    MenuWatcher()
+    {
+        m_display = XOpenDisplay(nullptr);
+        int nEvent = 0, nError = 0, nMajor = 0, nMinor = 0;
+        m_bOk = m_display && XTestQueryExtension(m_display, &nEvent, &nError, &nMajor, &nMinor);
+        if (m_bOk)
+        {
+            XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+            XSync(m_display, False);
+        }
+    }
+    ~MenuWatcher()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    MenuWatcher(const MenuWatcher&) = delete;
+    MenuWatcher& operator=(const MenuWatcher&) = delete;
+    bool IsOk() const { return m_bOk; }
+
+    double OpenAndClose(QPoint global)
+    {
+        if (!m_bOk)
+            return -1;
+        Drain();
+        XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XFlush(m_display);
+        const auto start = std::chrono::steady_clock::now();
+        Window menu = 0;
+        if (!WaitFor(MapNotify, menu, start))
+            return -1;
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        const KeyCode escape = XKeysymToKeycode(m_display, XK_Escape);
+        XTestFakeKeyEvent(m_display, escape, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, escape, False, CurrentTime);
+        XFlush(m_display);
+        WaitFor(UnmapNotify, menu, std::chrono::steady_clock::now());
+        return ms;
+    }
+
+private:
+    void Drain()
+    {
+        while (XPending(m_display) > 0)
+        {
+            XEvent event;
+            XNextEvent(m_display, &event);
+        }
+    }
+
+    // A map of an unmanaged window, or the unmap of window, within a minute.
+    bool WaitFor(int type, Window& window, std::chrono::steady_clock::time_point start)
+    {
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        {
+            if (XPending(m_display) == 0)
+            {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (type == MapNotify && event.type == MapNotify && event.xmap.override_redirect)
+            {
+                window = event.xmap.window;
+                return true;
+            }
+            if (type == UnmapNotify && event.type == UnmapNotify && event.xunmap.window == window)
+                return true;
+        }
+        return false;
+    }
+
+    Display* m_display = nullptr;
+    bool m_bOk = false;
+};
+
+// Where a click opens the main window's first menu, in screen pixels.
+QPoint FirstMenuPoint(bench::QueryWindowHost& host)
+{
+    QMenuBar* bar = host.Frame()->menuBar();
+    if (!bar || bar->actions().isEmpty())
+        return {};
+    return bar->mapToGlobal(bar->actionGeometry(bar->actions().front()).center());
+}
 
 // Counts the stops over 500 ms while it runs: a second timer beside the
 // probe, each of whose 5 ms ticks notes how late it came.
@@ -116,7 +229,7 @@ long ResultSets(CChildFrame& window, bool bText)
 }
 
 bool RunMode(bench::QueryWindowHost& host, bool bText, long statements, bool bCloseByKey,
-             Figures& f, QString& error)
+             const std::vector<int>& menus, Figures& f, QString& error)
 {
     bench::RunLoopUntil([] { return false; }, 500);
     f.beforeMb = StatusMb("VmRSS:");
@@ -189,6 +302,32 @@ bool RunMode(bench::QueryWindowHost& host, bool bText, long statements, bool bCl
         window->DestroyWindow();
         return false;
     }
+    // The floor of a menu's opening: the same click with the window idle.
+    const QPoint menuPoint = FirstMenuPoint(host);
+    std::unique_ptr<MenuWatcher> watcher;
+    if (!menus.empty())
+    {
+        watcher = std::make_unique<MenuWatcher>();
+        if (!watcher->IsOk() || menuPoint.isNull())
+        {
+            error = QStringLiteral("no X server with XTest, or no menu bar, for --menus");
+            window->DestroyWindow();
+            return false;
+        }
+        std::atomic<bool> bDone{false};
+        std::thread idle(
+            [&]
+            {
+                f.idleMenuMs = watcher->OpenAndClose(menuPoint);
+                bDone = true;
+            });
+        bench::RunLoopUntil([&] { return bDone.load(); }, 180000);
+        idle.join();
+        window->MDIActivate();
+        WindowStateOf(*window).m_pQryView->setFocus();
+        bench::RunLoopUntil([] { return false; }, 300);
+        focus = QApplication::focusWidget();
+    }
     QPointer<QWidget> pane = WindowStateOf(*window).m_pResultView;
     probe.Start();
     stops.Start();
@@ -196,13 +335,32 @@ bool RunMode(bench::QueryWindowHost& host, bool bText, long statements, bool bCl
         testsupport::PressKey(focus, Qt::Key_F4, Qt::ControlModifier);
     else
         close->trigger();
+    // The menus opened during the close, each at its time after it began.
+    std::atomic<bool> bMenusDone{menus.empty()};
+    std::thread menuThread;
+    if (!menus.empty())
+        menuThread = std::thread(
+            [&, begun = std::chrono::steady_clock::now()]
+            {
+                for (const int at : menus)
+                {
+                    std::this_thread::sleep_until(begun + std::chrono::milliseconds(at));
+                    f.closeMenuMs.push_back(watcher->OpenAndClose(menuPoint));
+                }
+                bMenusDone = true;
+            });
     const bool bClosed = bench::RunLoopUntil(
         [&]
         {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return pane.isNull();
+            return pane.isNull() && bMenusDone.load();
         },
         600000);
+    if (menuThread.joinable())
+    {
+        bench::RunLoopUntil([&] { return bMenusDone.load(); }, 600000);
+        menuThread.join();
+    }
     bench::RunLoopUntil([] { return false; }, 500);
     probe.Stop();
     f.stops += stops.Stop();
@@ -226,11 +384,19 @@ QByteArray LoadAverage()
 
 void Print(const char* who, bool bText, const Figures& f)
 {
+    QString menus;
+    if (!f.closeMenuMs.empty())
+    {
+        menus = QStringLiteral(" | %1 / ").arg(f.idleMenuMs, 0, 'f', 1);
+        for (std::size_t i = 0; i < f.closeMenuMs.size(); ++i)
+            menus +=
+                (i ? QStringLiteral(", ") : QString()) + QString::number(f.closeMenuMs[i], 'f', 1);
+    }
     std::printf("| %s | %s | %ld | %.1f | %.1f / %.1f / %.1f (own %.1f / %.1f) | %d | %.1f / %.1f "
-                "(own %.1f) | %.0f / %.0f / %.0f |\n",
+                "(own %.1f) | %.0f / %.0f / %.0f%s |\n",
                 who, bText ? "text" : "grid", f.resultSets, f.seconds, f.p50, f.p99, f.max,
                 f.ownP99, f.ownMax, f.stops, f.closeP99, f.closeMax, f.closeOwnMax, f.beforeMb,
-                f.peakMb, f.afterMb);
+                f.peakMb, f.afterMb, qPrintable(menus));
     std::fflush(stdout);
 }
 
@@ -248,6 +414,7 @@ int main(int argc, char** argv)
     QString peer;
     bool bCloseByKey = false;
     bool bChild = false;
+    std::vector<int> menus;
     const QStringList args = qapp.arguments();
     for (int i = 1; i < args.size(); ++i)
     {
@@ -261,12 +428,17 @@ int main(int argc, char** argv)
         else if (args[i] == u"--close" && bValue &&
                  (args[i + 1] == u"key" || args[i + 1] == u"menu"))
             bCloseByKey = args[++i] == u"key";
+        else if (args[i] == u"--menus" && bValue)
+        {
+            for (const QString& at : args[++i].split(QLatin1Char(',')))
+                menus.push_back(at.toInt());
+        }
         else if (args[i] == u"--child")
             bChild = true;
         else
         {
             std::fprintf(stderr, "usage: bench_manygrids [--statements N] [--modes text,grid] "
-                                 "[--close menu|key] [--peer PROGRAM]\n");
+                                 "[--close menu|key] [--menus MS,MS] [--peer PROGRAM]\n");
             return 2;
         }
     }
@@ -290,8 +462,10 @@ int main(int argc, char** argv)
                     statements, bCloseByKey ? "Ctrl+F4" : "File > Close",
                     LoadAverage().constData());
         std::printf("| program | mode | result sets | wall s | run: p50 / p99 / max ms | stops > "
-                    "0.5 s | close: p99 / max ms (own max) | memory before / peak / after MB |\n"
-                    "|---|---|---|---|---|---|---|---|\n");
+                    "0.5 s | close: p99 / max ms (own max) | memory before / peak / after MB |%s\n"
+                    "|---|---|---|---|---|---|---|---|%s\n",
+                    menus.empty() ? "" : " menu mapped after ms: idle / during the close |",
+                    menus.empty() ? "" : "---|");
         std::fflush(stdout);
     }
     int result = 0;
@@ -316,7 +490,7 @@ int main(int argc, char** argv)
     {
         const bool bText = mode == u"text";
         Figures figures;
-        if (!RunMode(host, bText, statements, bCloseByKey, figures, error))
+        if (!RunMode(host, bText, statements, bCloseByKey, menus, figures, error))
         {
             std::fprintf(stderr, "%s mode: %s\n", qPrintable(mode), qPrintable(error));
             result = 1;

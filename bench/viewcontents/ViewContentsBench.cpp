@@ -9,11 +9,17 @@
 // answers over the whole of it (p50, p99, max), and resident memory is read
 // before the command, at the dialog's end and after it.
 //
+// Then, the whole value in, a user pages through it: Ctrl+Home and sixty
+// Page Downs in the unwrapped text, one every 20 ms, measured on their own
+// by a second probe ("Page Down through the value"). The floor runs first in
+// the same run, as a program of its own: the same bytes in lines of one
+// word (--short-lines), the same steps.
+//
 // --copy instead copies the cell as a user does: Ctrl+A, then Ctrl+C, on
 // the focused grid; the probe runs until the copy is on the clipboard, and
 // the clipboard is checked to hold the whole value.
 //
-// Usage: bench_viewcontents [--mb N] [--short-lines] [--copy]
+// Usage: bench_viewcontents [--mb N] [--short-lines] [--copy] [--no-floor]
 #include "bench/QueryWindowBench.h"
 #include "editor/QryView.h"
 #include "results/ContentsText.h"
@@ -27,6 +33,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
+#include <QProcess>
 
 #include <cstdio>
 #include <functional>
@@ -34,6 +41,14 @@
 
 namespace
 {
+
+QByteArray LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readAll().split(' ').mid(0, 3).join(' ');
+}
 
 double ResidentMb()
 {
@@ -68,6 +83,7 @@ int main(int argc, char** argv)
     // --short-lines: one word a line (ten characters with its line end).
     bool bShortLines = false;
     bool bCopy = false;
+    bool bFloor = true;
     const QStringList args = qapp.arguments();
     for (int i = 1; i < args.size(); ++i)
     {
@@ -77,11 +93,30 @@ int main(int argc, char** argv)
             bShortLines = true;
         else if (args[i] == u"--copy")
             bCopy = true;
+        else if (args[i] == u"--no-floor")
+            bFloor = false;
         else
         {
-            std::fprintf(stderr, "usage: bench_viewcontents [--mb N] [--short-lines] [--copy]\n");
+            std::fprintf(stderr, "usage: bench_viewcontents [--mb N] [--short-lines] [--copy] "
+                                 "[--no-floor]\n");
             return 2;
         }
+    }
+    std::printf("load average %s\n", LoadAverage().constData());
+    if (bFloor && !bShortLines && !bCopy)
+    {
+        // The floor first, in a process of its own: the same bytes in short
+        // lines, the same steps.
+        QProcess floor;
+        floor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        floor.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--mb"), QString::number(megabytes),
+                     QStringLiteral("--short-lines")});
+        floor.waitForFinished(-1);
+        for (const QByteArray& line : floor.readAllStandardOutput().split('\n'))
+            if (!line.isEmpty())
+                std::printf("floor: %s\n", line.constData());
+        std::fflush(stdout);
     }
 
     const QString database = folder.filePath(QStringLiteral("empty.db"));
@@ -160,6 +195,7 @@ int main(int argc, char** argv)
     }
 
     double rssAtEnd = 0;
+    bench::LoopProbe pages;
     std::vector<std::function<void(CGridViewContentsDlg&)>> steps;
     steps.push_back(
         [](CGridViewContentsDlg& dialog)
@@ -208,6 +244,17 @@ int main(int argc, char** argv)
             // A user closes the dialog once the whole value is there.
             bench::RunLoopUntil([&] { return dialog->VisibleEdit()->IsWhole(); }, 1800000);
             QApplication::processEvents();
+            // Paging through it.
+            dialog->VisibleEdit()->setFocus();
+            SendKey(Qt::Key_Home, Qt::ControlModifier);
+            bench::RunLoopUntil([] { return false; }, 200);
+            pages.Start();
+            for (int i = 0; i < 60; ++i)
+            {
+                SendKey(Qt::Key_PageDown, Qt::NoModifier);
+                bench::RunLoopUntil([] { return false; }, 20);
+            }
+            pages.Stop();
             rssAtEnd = ResidentMb();
             return 1; // IDOK
         });
@@ -232,6 +279,9 @@ int main(int argc, char** argv)
     std::printf("%-34s %9.0f %7.1f %7.1f %8.1f %8.1f %8.1f  goal p99 < 50, max < 500\n",
                 "View Contents, the steps, Close", totalMs, probe.P50(), probe.P99(), probe.Max(),
                 probe.OwnP99(), probe.OwnMax());
+    std::printf("%-34s %9s %7.1f %7.1f %8.1f %8.1f %8.1f  goal p99 < 50, max < 500\n",
+                "Page Down through the value (60)", "", pages.P50(), pages.P99(), pages.Max(),
+                pages.OwnP99(), pages.OwnMax());
     std::printf("resident MB: before %.0f, at the dialog's end %.0f, after %.0f\n", rssBefore,
                 rssAtEnd, rssAfter);
     return 0;

@@ -4,6 +4,7 @@
 #include "platform/grid/detail/GridHeader.h"
 #include "platform/grid/detail/GridModel.h"
 #include "platform/grid/detail/GridView.h"
+#include "platform/grid/detail/StoreRelease.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -291,6 +292,16 @@ void CMSHFlexGridCtrl::SetRowTextMatrix(long row, long firstCol, const QStringLi
     // A change made on the grid's own thread shows at the view's next read.
     if (QThread::currentThread() == thread())
         m_pModel->DropRowCache();
+}
+
+std::shared_ptr<void> CMSHFlexGridCtrl::HoldFreedRoom()
+{
+    return grid::detail::HoldTrim();
+}
+
+bool CMSHFlexGridCtrl::IsHandingBackFreedRoom()
+{
+    return grid::detail::IsTrimming();
 }
 
 std::size_t CMSHFlexGridCtrl::MemoryBytes() const

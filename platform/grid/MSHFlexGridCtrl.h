@@ -14,7 +14,9 @@
 // and Cols set on the UI thread show at once, its cell texts on the next
 // turn of the event loop or at Refresh), and shows only rows that have been
 // written: rows reserved through Rows stay counted by GetRows but are not
-// displayed. The control must outlive every worker call on it.
+// displayed. Following a worker's writes (the counts and the rows changed)
+// never waits for a worker writing the cells; painting reads the cells
+// under the store's lock. The control must outlive every worker call on it.
 //
 // Shape: the first fixed row shows as the column header and the first fixed
 // column as the row header (the corner cell's text is kept but not shown);
@@ -128,6 +130,13 @@ public:
     // lock: a sort reads its keys at once, not cell by cell.
     std::vector<QString> GetColTexts(long col, long firstRow, long lastRow) const;
     std::size_t MemoryBytes() const;
+    // The room closed grids freed goes back to the system a moment after
+    // the last of a run of closes, in one walk of the heap that holds the
+    // allocator's locks throughout. While a token of HoldFreedRoom lives the
+    // walk waits (a window deleting many widgets frees on those locks), and
+    // IsHandingBackFreedRoom tells whether a walk is under way now.
+    static std::shared_ptr<void> HoldFreedRoom();
+    static bool IsHandingBackFreedRoom();
 
     // User-interface thread only from here on.
     long GetFixedRows() const;

@@ -12,11 +12,14 @@
 #include "tests/support/KeyPress.h"
 
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace
 {
@@ -29,8 +32,67 @@ protected:
     void TearDown() override
     {
         grid::detail::CellStore::SetDestroyHook(nullptr);
+        grid::detail::SetTrimHookForTesting({});
+        grid::detail::SetTrimSettleForTesting(std::chrono::milliseconds(300));
         CChildFrame::s_nGridSliceMs = 8;
         ExecuteWindowTest::TearDown();
+    }
+
+    // A window holding n grids (one a statement), run to its end, its
+    // editor's text counted as saved so the close asks nothing.
+    CChildFrame* WindowOfGrids(int n)
+    {
+        CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+        if (!window)
+            return nullptr;
+        QString script;
+        for (int i = 0; i < n; ++i)
+            script += QStringLiteral("select %1;\n").arg(i);
+        WindowStateOf(*window).m_pQryView->setPlainText(script);
+        if (!Run(window, script, 120000) ||
+            WindowStateOf(*window).m_gridList.size() != std::size_t(n))
+            return nullptr;
+        WindowStateOf(*window).m_pQryView->document()->setModified(false);
+        return window;
+    }
+
+    static std::vector<QPointer<CMSHFlexGrid>> GridsOf(CChildFrame& window)
+    {
+        return {WindowStateOf(window).m_gridList.begin(), WindowStateOf(window).m_gridList.end()};
+    }
+
+    static int Alive(const std::vector<QPointer<CMSHFlexGrid>>& grids)
+    {
+        return int(
+            std::count_if(grids.begin(), grids.end(), [](const auto& g) { return !g.isNull(); }));
+    }
+
+    // Turns the event loop 4 x grids times and for 2 x grids slice pauses
+    // (a minute at most): room for a slice per grid several times over.
+    static void TurnLong(int grids)
+    {
+        int turns = 0;
+        int pauses = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+        ticker.start(0);
+        QTimer pause;
+        QObject::connect(&pause, &QTimer::timeout, [&] { ++pauses; });
+        pause.start(CChildFrame::kGridSlicePauseMs);
+        QElapsedTimer clock;
+        clock.start();
+        while ((turns < 4 * grids || pauses < 2 * grids) && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    // Turns the event loop until the object is gone (a minute at most).
+    static bool TurnUntilGone(const QPointer<CChildFrame>& alive)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!alive.isNull() && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return alive.isNull();
     }
 };
 
@@ -95,6 +157,140 @@ TEST_F(ManyGridsCloseTest, GridsGoAFewAtATimeAfterTheWindowAndAllTheirCellsAreFr
     ASSERT_NE(next, nullptr);
     ASSERT_TRUE(Run(next, QStringLiteral("SELECT 6 * 7 AS answer")));
     EXPECT_EQ(WindowStateOf(*next).m_gridList.size(), 1u);
+}
+
+// The room the grids freed goes back to the system only once the window has
+// gone: that walk of the heap holds the allocator's locks, and a window
+// still deleting grids would wait on them for each free.
+TEST_F(ManyGridsCloseTest, FreedRoomGoesBackOnlyAfterTheClosingWindowHasGone)
+{
+    constexpr int kGrids = 150;
+    CChildFrame* window = WindowOfGrids(kGrids);
+    ASSERT_NE(window, nullptr);
+    auto grids = GridsOf(*window);
+    grid::detail::WaitForStoreReleases();
+
+    // Every grid's going is counted on this thread; the trims read the count
+    // on theirs.
+    static std::atomic<int> s_nAlive;
+    s_nAlive = kGrids;
+    for (const auto& grid : grids)
+        QObject::connect(grid.data(), &QObject::destroyed, [] { --s_nAlive; });
+    static std::atomic<int> s_nTrims;
+    static std::atomic<int> s_nTrimsWithGridsLeft;
+    s_nTrims = 0;
+    s_nTrimsWithGridsLeft = 0;
+    grid::detail::SetTrimHookForTesting(
+        []
+        {
+            ++s_nTrims;
+            if (s_nAlive.load() > 0)
+                ++s_nTrimsWithGridsLeft;
+        });
+    // No settling: a hand-back would follow every grid's free at once.
+    grid::detail::SetTrimSettleForTesting(std::chrono::milliseconds(0));
+    CChildFrame::s_nGridSliceMs = 0;
+
+    QPointer<CChildFrame> alive(window);
+    testsupport::ScopedModalScript noDialog({});
+    testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_TRUE(TurnUntilGone(alive)) << "the window object was never deleted";
+    EXPECT_EQ(Alive(grids), 0);
+    grid::detail::WaitForStoreReleases();
+    EXPECT_EQ(s_nTrimsWithGridsLeft.load(), 0)
+        << s_nTrimsWithGridsLeft.load() << " of " << s_nTrims.load()
+        << " hand-backs ran while the window still deleted grids";
+    EXPECT_GE(s_nTrims.load(), 1) << "the freed room was never handed back";
+}
+
+// A hand-back already under way when the window closes is waited out: no
+// grid is deleted while it runs.
+TEST_F(ManyGridsCloseTest, GridsWaitWhileFreedRoomIsBeingHandedBack)
+{
+    constexpr int kGrids = 100;
+    CChildFrame* window = WindowOfGrids(kGrids);
+    ASSERT_NE(window, nullptr);
+    auto grids = GridsOf(*window);
+    grid::detail::WaitForStoreReleases();
+
+    // A hand-back that lasts until the test lets it end.
+    static std::mutex s_lock;
+    static std::condition_variable s_changed;
+    static bool s_bInTrim = false;
+    static bool s_bLetGo = false;
+    s_bInTrim = false;
+    s_bLetGo = false;
+    grid::detail::SetTrimSettleForTesting(std::chrono::milliseconds(0));
+    grid::detail::SetTrimHookForTesting(
+        []
+        {
+            std::unique_lock lock(s_lock);
+            s_bInTrim = true;
+            s_changed.notify_all();
+            s_changed.wait(lock, [] { return s_bLetGo; });
+        });
+    const auto letGo = []
+    {
+        {
+            std::lock_guard lock(s_lock);
+            s_bLetGo = true;
+        }
+        s_changed.notify_all();
+    };
+    delete new CMSHFlexGridCtrl;
+    {
+        std::unique_lock lock(s_lock);
+        if (!s_changed.wait_for(lock, std::chrono::seconds(60), [] { return s_bInTrim; }))
+        {
+            lock.unlock();
+            letGo();
+            FAIL() << "no hand-back started";
+        }
+    }
+
+    CChildFrame::s_nGridSliceMs = 0;
+    QPointer<CChildFrame> alive(window);
+    testsupport::ScopedModalScript noDialog({});
+    testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_F4, Qt::ControlModifier);
+    // Far more of the loop's turns, and of its time, than the slices of
+    // every grid would need.
+    TurnLong(kGrids);
+    const int aliveDuringTrim = Alive(grids);
+    letGo();
+    EXPECT_EQ(aliveDuringTrim, kGrids) << "grids were deleted during the hand-back";
+    ASSERT_TRUE(TurnUntilGone(alive)) << "the window object was never deleted";
+    EXPECT_EQ(Alive(grids), 0);
+}
+
+// A menu opened while the grids go gets every turn of the event loop: no
+// grid goes while it is open, and they all go once it has closed.
+TEST_F(ManyGridsCloseTest, GridsWaitWhileAMenuIsOpen)
+{
+    constexpr int kGrids = 100;
+    CChildFrame* window = WindowOfGrids(kGrids);
+    ASSERT_NE(window, nullptr);
+    auto grids = GridsOf(*window);
+    CChildFrame::s_nGridSliceMs = 0;
+    QPointer<CChildFrame> alive(window);
+    testsupport::ScopedModalScript noDialog({});
+    testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_F4, Qt::ControlModifier);
+
+    // The first turns take some grids; then the user opens a menu.
+    QElapsedTimer clock;
+    clock.start();
+    while (Alive(grids) == kGrids && clock.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QMenu menu(frame);
+    menu.addAction(QStringLiteral("Item"));
+    menu.popup(frame->mapToGlobal(QPoint(10, 10)));
+    ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+    const int aliveAtOpen = Alive(grids);
+    ASSERT_GT(aliveAtOpen, 0) << "every grid went before the menu opened";
+    TurnLong(kGrids);
+    EXPECT_EQ(Alive(grids), aliveAtOpen) << "grids were deleted while the menu was open";
+    menu.close();
+    ASSERT_TRUE(TurnUntilGone(alive)) << "the window object was never deleted";
+    EXPECT_EQ(Alive(grids), 0);
 }
 
 } // namespace

@@ -372,7 +372,7 @@ TEST_F(ViewContentsTest, AVeryLongLineShowsWholeInShortLinesAndCopiesBackAsTheVa
             PressEnterOnGrid();
             ASSERT_EQ(script.m_nDialogs, 1);
             EXPECT_TRUE(shown == *value) << "the dialog does not show the whole value";
-            EXPECT_LE(nLongest, 16000) << "a line this long is laid out whole at every paint";
+            EXPECT_LE(nLongest, 1000) << "a line this long is laid out whole at every paint";
             EXPECT_EQ(copied.size(), value->size());
             EXPECT_TRUE(copied == *value) << "the copy is not the value";
         }
@@ -381,7 +381,7 @@ TEST_F(ViewContentsTest, AVeryLongLineShowsWholeInShortLinesAndCopiesBackAsTheVa
 
 // The lines the control itself holds, with Word Wrap off: each line end of
 // the value (CR LF, CR or LF) is one line end there; a line is cut into
-// pieces only past 16,000 characters, and never inside a character of two
+// pieces only past 1,000 characters, and never inside a character of two
 // UTF-16 units.
 TEST_F(ViewContentsTest, TheControlShowsEachLineEndOnceAndCutsOnlyVeryLongLinesBetweenCharacters)
 {
@@ -395,12 +395,19 @@ TEST_F(ViewContentsTest, TheControlShowsEachLineEndOnceAndCutsOnlyVeryLongLinesB
         {"CR LF", QStringLiteral("a\r\nb"), {QStringLiteral("a"), QStringLiteral("b")}},
         {"CR", QStringLiteral("a\rb"), {QStringLiteral("a"), QStringLiteral("b")}},
         {"LF", QStringLiteral("a\nb"), {QStringLiteral("a"), QStringLiteral("b")}},
-        {"5,003 characters", QString(5003, u'x'), {QString(5003, u'x')}},
-        {"16,000 characters", QString(16000, u'x'), {QString(16000, u'x')}},
-        {"16,001 characters", QString(16001, u'x'), {QString(16000, u'x'), QStringLiteral("x")}},
+        {"999 characters", QString(999, u'x'), {QString(999, u'x')}},
+        {"1,000 characters", QString(1000, u'x'), {QString(1000, u'x')}},
+        {"1,001 characters", QString(1001, u'x'), {QString(1000, u'x'), QStringLiteral("x")}},
+        {"5,003 characters",
+         QString(5003, u'x'),
+         {QString(1000, u'x'), QString(1000, u'x'), QString(1000, u'x'), QString(1000, u'x'),
+          QString(1000, u'x'), QStringLiteral("xxx")}},
         {"a pair across the cut",
-         QString(15999, u'a') + face + QStringLiteral("tail"),
-         {QString(15999, u'a'), face + QStringLiteral("tail")}},
+         QString(999, u'a') + face + QStringLiteral("tail"),
+         {QString(999, u'a'), face + QStringLiteral("tail")}},
+        {"a blank near the cut",
+         QString(950, u'a') + QStringLiteral(" ") + QString(100, u'b'),
+         {QString(950, u'a') + QStringLiteral(" "), QString(100, u'b')}},
     };
     const QString key = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
     for (const auto& c : cases)

@@ -331,6 +331,7 @@ namespace
 {
 
 std::atomic<CellStore::DestroyHook> g_destroyHook{nullptr};
+std::atomic<CellStore::WriteHook> g_writeHook{nullptr};
 
 } // namespace
 
@@ -354,14 +355,18 @@ long CellStore::Rows() const
 
 long CellStore::Cols() const
 {
-    std::lock_guard guard(m_lock);
-    return m_nCols;
+    return m_nColsSeen.load();
 }
 
 long CellStore::RowsWritten() const
 {
-    std::lock_guard guard(m_lock);
-    return m_nRowsWritten;
+    return m_nRowsWrittenSeen.load();
+}
+
+void CellStore::PublishCountsLocked()
+{
+    m_nColsSeen = m_nCols;
+    m_nRowsWrittenSeen = m_nRowsWritten;
 }
 
 void CellStore::SetRows(long nRows)
@@ -394,6 +399,7 @@ void CellStore::SetRows(long nRows)
         MarkChangedLocked(0, LONG_MAX);
     }
     m_nRows = nRows;
+    PublishCountsLocked();
     NotifyLocked();
 }
 
@@ -405,6 +411,7 @@ void CellStore::SetCols(long nCols)
         return;
     RebuildLocked(nCols, nullptr, 0);
     MarkChangedLocked(0, LONG_MAX);
+    PublishCountsLocked();
     NotifyLocked();
 }
 
@@ -474,7 +481,10 @@ bool CellStore::SetRowTexts(long row, long firstCol, const QString* texts, long 
     StoreRowLocked(PlaceOf(row), firstCol, texts, count);
     m_nRowsWritten = std::max(m_nRowsWritten, row + 1);
     MarkChangedLocked(row, row);
+    PublishCountsLocked();
     NotifyLocked();
+    if (const WriteHook hook = g_writeHook.load())
+        hook();
     return true;
 }
 
@@ -669,6 +679,7 @@ void CellStore::RebuildLocked(long nCols, const std::vector<long>* order, long f
     m_nCols = nCols;
     // Rows written but left empty still count as written.
     m_nRowsWritten = nCols > 0 ? rows : 0;
+    PublishCountsLocked();
 }
 
 std::size_t CellStore::MemoryBytes() const
@@ -691,18 +702,37 @@ void CellStore::SetChangeCallback(std::function<void()> onChange)
 
 void CellStore::AcknowledgeChange()
 {
-    std::lock_guard guard(m_lock);
     m_bNotifyPending = false;
 }
 
 bool CellStore::TakeChangedRows(long& first, long& last)
 {
     std::lock_guard guard(m_lock);
+    return TakeChangedRowsLocked(first, last);
+}
+
+bool CellStore::TryTakeChangedRows(long& first, long& last, bool& bChanged)
+{
+    bChanged = false;
+    std::unique_lock guard(m_lock, std::try_to_lock);
+    if (!guard.owns_lock())
+        return false;
+    bChanged = TakeChangedRowsLocked(first, last);
+    return true;
+}
+
+bool CellStore::TakeChangedRowsLocked(long& first, long& last)
+{
     if (m_nChangedLast < m_nChangedFirst)
         return false;
     first = std::exchange(m_nChangedFirst, LONG_MAX);
     last = std::exchange(m_nChangedLast, -1);
     return true;
+}
+
+void CellStore::SetWriteHookForTesting(WriteHook hook)
+{
+    g_writeHook = hook;
 }
 
 void CellStore::MarkChangedLocked(long first, long last)

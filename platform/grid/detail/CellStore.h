@@ -16,8 +16,12 @@
 // in row order again and drops the map.
 //
 // Threads: every member may be called from any thread; `m_lock` guards all
-// the state, and each call holds it only for the cells it touches. `Rows`
-// reads the row count without it.
+// the state, and each call holds it only for the cells it touches. `Rows`,
+// `Cols`, `RowsWritten` and `AcknowledgeChange` do without it, and
+// TryTakeChangedRows never waits for it: the view's sync on the window's
+// thread reads through them, and a
+// fetch worker (a thread of low priority) that the system leaves waiting
+// while it holds the lock would stop the window with it.
 // `RowsWritten` is the high-water mark of written rows: the view shows no
 // reserved row beyond it. The change callback is called with the lock held
 // (it must only post work elsewhere); it is set and cleared by the owner.
@@ -64,6 +68,7 @@ public:
     // Every cell of row `row` under one lock (a painted row); an
     // out-of-range row reads as Cols empty texts.
     void RowTexts(long row, std::vector<QString>& texts) const;
+
     // Writes texts into row `row` from column `firstCol` on, under one
     // lock, so a reader sees the row whole or not at all.
     bool SetRowTexts(long row, long firstCol, const QString* texts, long count);
@@ -90,6 +95,14 @@ public:
     // The rows whose cells changed since the last call (last may be
     // LONG_MAX: every row); false when none did.
     bool TakeChangedRows(long& first, long& last);
+    // As TakeChangedRows into bChanged, but false at once, nothing taken,
+    // while another thread holds the store (ask again later).
+    bool TryTakeChangedRows(long& first, long& last, bool& bChanged);
+
+    // A function called by every row write while it still holds the store
+    // (null: none); for tests that hold a writer there.
+    using WriteHook = void (*)();
+    static void SetWriteHookForTesting(WriteHook hook);
 
 private:
     struct Block;
@@ -106,6 +119,9 @@ private:
     }
     bool IsPermutation(long first, const std::vector<long>& order) const;
     void NotifyLocked();
+    bool TakeChangedRowsLocked(long& first, long& last);
+    // Copies the counts read without the lock.
+    void PublishCountsLocked();
     void MarkChangedLocked(long first, long last);
 
     mutable std::mutex m_lock;
@@ -133,7 +149,9 @@ private:
     std::size_t m_lastAppendBlock = SIZE_MAX;
     // The first chunk size of the next block a fill reaches.
     std::size_t m_nBlockBytesHint = 0;
-    bool m_bNotifyPending = false;
+    std::atomic<long> m_nColsSeen{0};
+    std::atomic<long> m_nRowsWrittenSeen{0};
+    std::atomic<bool> m_bNotifyPending{false};
     // The changed rows not yet taken; empty while last < first.
     long m_nChangedFirst = LONG_MAX;
     long m_nChangedLast = -1;

@@ -8,6 +8,7 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace grid::detail
 {
@@ -16,6 +17,9 @@ namespace
 {
 
 constexpr int kWorkerSyncMs = 100;
+// How soon a sync that found the store held by a writer looks again.
+constexpr int kBusyRetryMs = 20;
+
 constexpr int kGeneralAlignment = 9;
 
 QEvent::Type StoreChangedEventType()
@@ -213,8 +217,12 @@ void GridModel::Sync()
     const long rows = std::min(m_store->Rows(), m_store->RowsWritten());
     const long cols = m_store->Cols();
     // Only rows shown before this sync can show stale texts: rows added now
-    // are painted as they arrive, and a reset repaints everything.
+    // are painted as they arrive, and a reset repaints everything. A sync
+    // that could not take the changed rows leaves them, and the rows shown
+    // before it, to the next.
     long shownBefore = m_nShownRows;
+    if (m_nShownAtMiss >= 0)
+        shownBefore = std::min(shownBefore, m_nShownAtMiss);
     if (cols != m_nShownCols)
     {
         beginResetModel();
@@ -245,8 +253,21 @@ void GridModel::Sync()
     }
     long first = 0;
     long last = 0;
-    if (m_store->TakeChangedRows(first, last))
-        RepaintRows(first, std::min(last, shownBefore - 1));
+    bool bChanged = false;
+    if (!m_store->TryTakeChangedRows(first, last, bChanged))
+    {
+        // A writer holds the store: the changed rows are taken at the next
+        // look, never waited for here.
+        m_nShownAtMiss = shownBefore;
+        if (!m_timer.isActive())
+            m_timer.start(kBusyRetryMs);
+    }
+    else
+    {
+        m_nShownAtMiss = -1;
+        if (bChanged)
+            RepaintRows(first, std::min(last, shownBefore - 1));
+    }
     emit Synced();
 }
 

@@ -3,15 +3,16 @@
 // each) are its header texts. Row and column counts are the model's own
 // copies, brought up to date on the user-interface thread by Sync: on the
 // next turn of the event loop for changes made on that thread, within 100 ms
-// for changes made by a worker, and never while redraw is off. Rows reserved beyond the rows
-// written are never shown.
+// for changes made by a worker, and never while redraw is off. Rows reserved
+// beyond the rows written are never shown.
 //
 // A view asks for every cell of a row in turn, each for its text and its
 // alignment; the model reads a row's cells under one store lock and keeps
 // them until the event loop's next turn, a Sync, or a change made on the UI
-// thread (DropRowCache), so a paint does not queue behind a filling worker
-// on the lock for each cell. A worker's change reaches the view, as before,
-// through the Sync that follows it.
+// thread (DropRowCache). A Sync never waits for the store: it reads the
+// counts without its lock, and while a worker holds the store it takes the
+// changed rows at its next look. A worker's change reaches the view through
+// the Sync that follows it.
 //
 // UI thread only; the store it reads may be written by any thread.
 #pragma once
@@ -21,6 +22,8 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QTimer>
+
+#include <climits>
 
 #include <functional>
 #include <memory>
@@ -101,6 +104,8 @@ private:
     long m_nFixedCols = 0;
     long m_nShownRows = 0;
     long m_nShownCols = 0;
+    // The rows shown before a sync that found the store held (-1: none).
+    long m_nShownAtMiss = -1;
     bool m_bRedraw = true;
     std::vector<int> m_alignments;
     QColor m_fixedBack;

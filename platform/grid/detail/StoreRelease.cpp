@@ -28,6 +28,7 @@ std::atomic<bool> g_bReleaserGone{false};
 
 // How long no store has to come before the freed room is handed back.
 constexpr std::chrono::milliseconds kSettle{300};
+std::atomic<int> g_nSettleMs{int(kSettle.count())};
 
 std::mutex g_trimHookLock;
 std::function<void()> g_trimHook;
@@ -84,6 +85,27 @@ public:
         return true;
     }
 
+    void Hold()
+    {
+        std::lock_guard guard(m_lock);
+        ++m_nHolds;
+    }
+
+    void Unhold()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            --m_nHolds;
+        }
+        m_wake.notify_all();
+    }
+
+    bool IsTrimming()
+    {
+        std::lock_guard guard(m_lock);
+        return m_bTrimming;
+    }
+
     void WaitUntilIdle()
     {
         std::unique_lock lock(m_lock);
@@ -103,7 +125,11 @@ private:
         std::unique_lock lock(m_lock);
         for (;;)
         {
-            m_wake.wait(lock, [this] { return m_bStopping || !m_pending.empty() || m_bTrimOwed; });
+            m_wake.wait(lock,
+                        [this] {
+                            return m_bStopping || !m_pending.empty() ||
+                                   (m_bTrimOwed && (m_nHolds == 0 || m_bTrimNow));
+                        });
             if (!m_pending.empty())
             {
                 std::shared_ptr<CellStore> store = std::move(m_pending.front());
@@ -123,10 +149,14 @@ private:
             // that closes frees its grids one after another, and a trim
             // after each would walk the whole heap each time, holding the
             // allocator's lock the window's thread waits on to free the
-            // next grid.
-            if (!m_bTrimNow &&
-                m_wake.wait_for(lock, kSettle,
-                                [this] { return m_bStopping || !m_pending.empty() || m_bTrimNow; }))
+            // next grid. Nor while a window is still freeing what it held
+            // (a hold): the walk keeps the lock of every heap it passes for
+            // as long as it takes, and the window's next free waits on it.
+            if (!m_bTrimNow && m_wake.wait_for(lock, std::chrono::milliseconds(g_nSettleMs.load()),
+                                               [this] {
+                                                   return m_bStopping || !m_pending.empty() ||
+                                                          m_bTrimNow || m_nHolds != 0;
+                                               }))
                 continue;
             m_bTrimOwed = false;
             m_bTrimNow = false;
@@ -163,6 +193,7 @@ private:
     bool m_bTrimming = false;       // the freed room is being handed back
     bool m_bTrimOwed = false;       // freed since the last trim
     bool m_bTrimNow = false;        // a waiter wants the trim without the settling
+    int m_nHolds = 0;               // frees under way that a trim must not stop
     std::deque<std::shared_ptr<CellStore>> m_pending;
     bool m_bStopping = false;
     std::thread m_worker;
@@ -193,6 +224,34 @@ void WaitForStoreReleases()
 {
     if (!g_bReleaserGone)
         TheReleaser().WaitUntilIdle();
+}
+
+std::shared_ptr<void> HoldTrim()
+{
+    struct Hold
+    {
+        Hold() { TheReleaser().Hold(); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        ~Hold()
+        {
+            if (!g_bReleaserGone)
+                TheReleaser().Unhold();
+        }
+    };
+    if (g_bReleaserGone)
+        return nullptr;
+    return std::make_shared<Hold>();
+}
+
+bool IsTrimming()
+{
+    return !g_bReleaserGone && TheReleaser().IsTrimming();
+}
+
+void SetTrimSettleForTesting(std::chrono::milliseconds settle)
+{
+    g_nSettleMs = int(settle.count());
 }
 
 void SetTrimHookForTesting(std::function<void()> hook)

@@ -19,6 +19,7 @@
 // Threads: ReleaseStore may be called from any thread.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -33,7 +34,20 @@ void ReleaseStore(std::shared_ptr<CellStore> store);
 // room handed back (without waiting for the frees to settle).
 void WaitForStoreReleases();
 
-// Called on the freeing thread after each hand-back of freed room.
+// Keeps the freed room from being handed back while the token lives (a
+// window deleting many widgets, whose frees would wait on the hand-back);
+// the hand-back owed comes a moment after the last token goes. Any thread.
+std::shared_ptr<void> HoldTrim();
+
+// Whether the freed room is being handed back now (the allocator's locks
+// are held by the walk): a caller about to free much waits for its end.
+bool IsTrimming();
+
+// Called on the freeing thread after each hand-back of freed room (still
+// counted as under way while the hook runs).
 void SetTrimHookForTesting(std::function<void()> hook);
+
+// How long no store must come before the hand-back (300 ms unless set).
+void SetTrimSettleForTesting(std::chrono::milliseconds settle);
 
 } // namespace grid::detail
