@@ -1108,9 +1108,11 @@ TEST_F(UntrustedConnectionTest, ADeniedLoginIsTriedOnceAndToldInTheServersWords)
         login.deniesLogin = true;
         PluginAskingServer server(login, false, socket);
         ASSERT_TRUE(server.IsReady());
-        const QString connection = "Provider=MSDASQL;Extended Properties=\"Driver={MariaDB "
-                                   "Unicode};Server=localhost;Socket=" +
-                                   socket + ";UID=amy;PWD=WrongPw\"";
+        // A data link file keeps the password only with Persist Security Info.
+        const QString connection =
+            "Provider=MSDASQL;Persist Security Info=True;Extended "
+            "Properties=\"Driver={MariaDB Unicode};Server=localhost;Socket=" +
+            socket + ";UID=amy;PWD=WrongPw\"";
         const FailedLogin failed =
             RunFailingLogin(home, c.route, connection, QStringLiteral("denied%1").arg(n));
         ExpectTheServersReasonOnce(failed, "Access denied for user 'amy'@'localhost' (using "
@@ -1132,7 +1134,8 @@ TEST_F(UntrustedConnectionTest, AWrongPasswordToARealServerIsTriedOnceAndToldOnc
             .section('\t', 1)
             .toInt();
     };
-    const QString connection = "Provider=MSDASQL;Extended Properties=\"Driver={" +
+    const QString connection = "Provider=MSDASQL;Persist Security Info=True;Extended "
+                               "Properties=\"Driver={" +
                                testsupport::MariaDbServer::DriverName() +
                                "};Socket=" + server.SocketPath() +
                                ";Database=" + server.Database() + ";Uid=ovwrong;Pwd=wrong\"";
@@ -1333,47 +1336,68 @@ TEST_F(UntrustedConnectionTest, AServerAskingForAFileTheStatementDoesNotNameGets
 }
 
 // A file request that comes while a statement runs as a prepared statement
-// is judged by that statement's text, not by the one before it: the first
-// batch loads the file its LOAD DATA LOCAL INFILE names (the server asks
-// for it and gets it); the second batch, several statements run one by one
-// as prepared statements (the driver's way with a batch of statements when
-// the connection allows them), ends in a LOAD of a file on the server,
-// which the proxy answers with a request for the first batch's file. That
-// request is refused, the run fails with status 1 naming the file, and the
-// table holds the first load only (read back with MariaDB's own client).
-TEST_F(UntrustedConnectionTest, AFileRequestDuringAPreparedStatementIsJudgedByThatStatement)
+// gets nothing: a server cannot prepare LOAD DATA LOCAL INFILE, so no such
+// request is one the statement made, whatever its text or the text of the
+// statement before it names. The driver runs each statement of a batch of
+// several (when the connection allows them) as a prepared statement of its
+// own. A proxy before the real server answers the marked statement itself
+// (as a server able to prepare it would) with a request for a file: a
+// prepared LOAD DATA LOCAL INFILE that names the file, and a LOAD of a file
+// on the server right after a batch that loaded the file, get nothing of
+// it; each fails naming the file (status 1), and the table holds the first
+// load only (read back with MariaDB's own client). The client library
+// itself takes a file request only for a statement whose text starts with
+// LOAD, hence no blank after the semicolons.
+TEST_F(UntrustedConnectionTest, AFileRequestDuringAPreparedStatementGetsNothing)
 {
     OV_REQUIRE_MARIADB_SERVER();
     const testsupport::MariaDbServer& server = testsupport::MariaDbServer::Shared();
-    ASSERT_EQ(MariaDbRows("DROP TABLE IF EXISTS loaded; CREATE TABLE loaded (a int, b text)"),
-              QString());
     const QString file = home + "/work/first.csv";
     WriteWholeFile(file, "1,first\n");
-    WriteWholeFile(home + "/work/prepared.sql",
-                   ("LOAD DATA LOCAL INFILE '" + file +
-                    "' INTO TABLE loaded FIELDS TERMINATED BY ','\nGO\n"
-                    "SELECT 1; LOAD DATA INFILE '/var/lib/ov_asked.csv' INTO TABLE loaded\nGO\n")
-                       .toUtf8());
-    const QString proxySocket = home + "/prepared.sock";
-    FileAskingProxy proxy(proxySocket, server.SocketPath(), "ov_asked",
-                          QFile::encodeName(file).toStdString());
-    ASSERT_TRUE(proxy.IsReady());
-    // OPTION 67108864: the driver's "allow multiple statements".
-    const QString connection = "Provider=MSDASQL;Extended Properties=\"Driver={" +
-                               testsupport::MariaDbServer::DriverName() +
-                               "};Socket=" + proxySocket + ";Database=" + server.Database() +
-                               ";Uid=" + server.User() + ";OPTION=67108864\"";
-    const QString log = home + "/work/prepared.log";
-    const RunResult run = RunUnattended(home, {"-c", connection, "-e", "prepared.sql", "-g", log});
-    ASSERT_TRUE(run.finished) << "the run did not end by itself";
-    EXPECT_TRUE(run.exitedNormally) << "a signal ended the run";
-    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
-    EXPECT_EQ(proxy.Requests(), 1) << LogText(log).toStdString();
-    EXPECT_EQ(proxy.Received(), std::string()) << "the file was sent";
-    EXPECT_TRUE(LogText(log).contains("The server asked for the local file '" + file +
-                                      "', which the statement does not name"))
-        << LogText(log).toStdString();
-    EXPECT_EQ(MariaDbRows("SELECT a, b FROM loaded ORDER BY a"), QStringLiteral("1\tfirst"));
+    const QString loadFirst =
+        "LOAD DATA LOCAL INFILE '" + file + "' INTO TABLE loaded FIELDS TERMINATED BY ','";
+    const struct
+    {
+        const char* name;
+        QString script;
+        const char* rows;
+    } cases[] = {
+        {"the prepared statement names the file",
+         "SELECT 1;LOAD DATA LOCAL INFILE '" + file + "' INTO TABLE ov_asked\nGO\n", ""},
+        {"the prepared statement names none, the batch before did",
+         loadFirst + "\nGO\nSELECT 1;LOAD DATA INFILE '/var/lib/ov_asked.csv' INTO TABLE loaded\n"
+                     "GO\n",
+         "1\tfirst"},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(MariaDbRows("DROP TABLE IF EXISTS loaded; CREATE TABLE loaded (a int, b text)"),
+                  QString());
+        WriteWholeFile(home + "/work/prepared.sql", c.script.toUtf8());
+        const QString proxySocket = home + QStringLiteral("/prepared%1.sock").arg(++n);
+        FileAskingProxy proxy(proxySocket, server.SocketPath(), "ov_asked",
+                              QFile::encodeName(file).toStdString());
+        ASSERT_TRUE(proxy.IsReady());
+        // OPTION 67108864: the driver's "allow multiple statements".
+        const QString connection = "Provider=MSDASQL;Extended Properties=\"Driver={" +
+                                   testsupport::MariaDbServer::DriverName() +
+                                   "};Socket=" + proxySocket + ";Database=" + server.Database() +
+                                   ";Uid=" + server.User() + ";OPTION=67108864\"";
+        const QString log = home + QStringLiteral("/work/prepared%1.log").arg(n);
+        const RunResult run =
+            RunUnattended(home, {"-c", connection, "-e", "prepared.sql", "-g", log});
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_TRUE(run.exitedNormally) << "a signal ended the run";
+        EXPECT_EQ(run.exitCode, 1) << LogText(log).toStdString();
+        EXPECT_EQ(proxy.Requests(), 1) << LogText(log).toStdString();
+        EXPECT_EQ(proxy.Received(), std::string()) << "the file was sent";
+        EXPECT_TRUE(LogText(log).contains("The server asked for the local file '" + file +
+                                          "', which the statement does not name"))
+            << LogText(log).toStdString();
+        EXPECT_EQ(MariaDbRows("SELECT a, b FROM loaded ORDER BY a"), QString::fromUtf8(c.rows));
+    }
 }
 
 // A server's error message that repeats printf-style directives of the
