@@ -11,6 +11,7 @@
 #include "dialogs/ImportFromV5Dlg.h"
 #include "dialogs/OVTaskDialog.h"
 #include "drvinfo/ODBCDriverInfo61.h"
+#include "platform/ado/ConnectPrompts.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/registry/Profile.h"
 #include "platform/registry/Registry.h"
@@ -135,6 +136,8 @@ void CMainApp::InstallUnattendedAnswerer(bool bAfterSignal)
         {.noteUncommittedWork = [this](const QString& text, bool bRolledBack)
          { NoteUncommittedWork(*this, text, bRolledBack); },
          .driverCallGivenUp = [](const QString& text) { runend::EndRunNow(text); }});
+    // A connect asks nothing either: it fails with the server's reason.
+    ADODB::SetNobodyAnswersConnectPrompts(true);
     ui::SetModalAnswerer(
         [this](const ui::ModalRequest& request)
         {
@@ -299,6 +302,7 @@ int CMainApp::ExitInstance()
     if (m_bUnattended)
     {
         ui::SetModalAnswerer({});
+        ADODB::SetNobodyAnswersConnectPrompts(false);
         SetUnattendedRunHooks({});
     }
     return m_nExitStatus != 0 ? m_nExitStatus : code;

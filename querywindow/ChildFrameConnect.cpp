@@ -11,6 +11,7 @@
 #include "dialogs/NewConnectionOptionsDlg.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
+#include "platform/ado/ConnectPrompts.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WaitCursor.h"
@@ -729,8 +730,10 @@ void CChildFrame::OpenWithOneRetry(OpenAttempt& attempt, QString text)
     if (FAILED(hr))
     {
         // A cancelled open (the user's Cancel while it waited, or a signal
-        // that ends the run) is not tried again.
-        if ((program && program->IsBatchLogOpen()) || attempt.prompted || hr == kOpenCanceled)
+        // that ends the run) is not tried again, nor one that nobody could
+        // answer the retry's prompt for: a run nobody watches logs in once.
+        if ((program && program->IsBatchLogOpen()) || attempt.prompted || hr == kOpenCanceled ||
+            ADODB::NobodyAnswersConnectPrompts())
             raise(hr);
         const bool exempt = IsRetryPromptExempt(text);
         text = ApplyRetryRewrite(text);

@@ -1,5 +1,6 @@
 #include "platform/ado/ConnectPrompts.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -13,6 +14,8 @@ ConnectPrompts& Installed()
     static ConnectPrompts prompts;
     return prompts;
 }
+
+std::atomic<bool> g_nobodyAnswers{false};
 
 } // namespace
 
@@ -38,6 +41,16 @@ bool AskForDriverConnect(const QString& dataSource, const QString& driver,
 {
     const auto prompt = Installed().driverConnect;
     return prompt && prompt(nullptr, dataSource, driver, odbcConnectString);
+}
+
+void SetNobodyAnswersConnectPrompts(bool nobody)
+{
+    g_nobodyAnswers = nobody;
+}
+
+bool NobodyAnswersConnectPrompts()
+{
+    return g_nobodyAnswers.load();
 }
 
 bool WaitForConnect(const std::function<bool()>& finished)

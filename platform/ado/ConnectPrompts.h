@@ -39,6 +39,13 @@ bool AskForCredentials(const QString& dsnOrDriver, QString& user, QString& passw
 bool AskForDriverConnect(const QString& dataSource, const QString& driver,
                          QString& odbcConnectString);
 
+// In a run nobody watches nobody can answer a prompt: a connect then asks
+// nothing and is tried once, and a failure where it would have asked is the
+// driver's own (the server's reason), not a cancelled prompt. Set by the
+// program as such a run starts.
+void SetNobodyAnswersConnectPrompts(bool nobody);
+bool NobodyAnswersConnectPrompts();
+
 // Waits until finished() answers true (true), or the user cancels the wait
 // (false). On the user-interface thread of a program with the dialogs the
 // windows stay live meanwhile and a progress window offers Cancel; else the

@@ -504,7 +504,11 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
         detail::SetErrors(*m_errors, E_FAIL, {{QString(), 0, error}});
         _com_raise_error(E_FAIL, std::make_shared<IErrorInfo>(error, kSource));
     }
-    const int prompt = m_core->prompt != adPromptNever ? m_core->prompt.load() : request.prompt;
+    int prompt = m_core->prompt != adPromptNever ? m_core->prompt.load() : request.prompt;
+    // Nobody to answer: nothing is asked, and a failed connect is the
+    // driver's failure with the server's reason.
+    if (NobodyAnswersConnectPrompts())
+        prompt = adPromptNever;
     const long timeout =
         request.connectTimeout >= 0 ? request.connectTimeout : m_core->connectionTimeout.load();
     const bool completes = prompt == adPromptComplete || prompt == adPromptCompleteRequired;

@@ -108,7 +108,7 @@ bool CDatabase::OpenEx(const QString& connectString, unsigned options)
     QString odbc = connectString;
     if (odbc.startsWith(QLatin1String("ODBC;"), Qt::CaseInsensitive))
         odbc = odbc.mid(5);
-    const bool mayPrompt = (options & noOdbcDialog) == 0;
+    const bool mayPrompt = (options & noOdbcDialog) == 0 && !NobodyAnswersConnectPrompts();
 
     const auto askSource = [&]
     {

@@ -5,6 +5,7 @@
 // protocol on a Unix socket and asks for a plugin named like the library the
 // test put in that folder; the library leaves a file when it is loaded.
 #include "platform/ado/Udl.h"
+#include "tests/app/ImpostorTls.h"
 #include "tests/support/MariaDbServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UnattendedRun.h"
@@ -14,14 +15,22 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -60,27 +69,149 @@ using testsupport::WriteWholeFile;
 // "<plugin folder>/ovmarker.so".
 constexpr char kPluginName[] = "ovmarker";
 
-// A MySQL-protocol server on a Unix socket that greets each client with a
-// handshake naming kPluginName as its authentication plugin, reads the
-// client's answer, asks it to switch to that plugin and waits for the
-// client to hang up. It counts the clients that came.
+// A socket listening on 127.0.0.1 at a port of the kernel's choosing, or -1.
+int ListenOnLoopback(int& port)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 4) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    {
+        ::close(listener);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+// One client's connection as a fake server sees it: plain, or inside TLS
+// once the server has started it with the impostor's certificate.
+class FakeChannel
+{
+public:
+    explicit FakeChannel(int fd) : m_fd(fd) {}
+
+    bool StartTls()
+    {
+        const int fd = ::dup(m_fd);
+        m_tls = std::make_unique<QSslSocket>();
+        if (fd < 0 || !m_tls->setSocketDescriptor(fd))
+            return false;
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(
+            QSslCertificate(QByteArray(testsupport::kImpostorCertificate)));
+        configuration.setPrivateKey(
+            QSslKey(QByteArray(testsupport::kImpostorPrivateKey), QSsl::Rsa));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_tls->setSslConfiguration(configuration);
+        m_tls->startServerEncryption();
+        return m_tls->waitForEncrypted(10000);
+    }
+
+    bool Send(const std::string& bytes)
+    {
+        if (m_tls)
+        {
+            if (m_tls->write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+                return false;
+            while (m_tls->bytesToWrite() > 0)
+                if (!m_tls->waitForBytesWritten(5000))
+                    return false;
+            return true;
+        }
+        for (std::size_t done = 0; done < bytes.size();)
+        {
+            const ssize_t sent =
+                ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (sent <= 0)
+                return false;
+            done += std::size_t(sent);
+        }
+        return true;
+    }
+
+    // Exactly n bytes, waiting up to a few seconds for each part; false
+    // when the client hung up or kept silent.
+    bool Read(std::size_t n, std::string& bytes)
+    {
+        bytes.clear();
+        if (m_tls)
+        {
+            while (m_tls->bytesAvailable() < qint64(n))
+                if (!m_tls->waitForReadyRead(5000))
+                    return false;
+            bytes = m_tls->read(qint64(n)).toStdString();
+            return bytes.size() == n;
+        }
+        while (bytes.size() < n)
+        {
+            pollfd poll{m_fd, POLLIN, 0};
+            if (::poll(&poll, 1, 5000) <= 0)
+                return false;
+            char buffer[4096];
+            const ssize_t got = ::recv(m_fd, buffer, std::min(sizeof buffer, n - bytes.size()), 0);
+            if (got <= 0)
+                return false;
+            bytes.append(buffer, std::size_t(got));
+        }
+        return true;
+    }
+
+private:
+    int m_fd;
+    std::unique_ptr<QSslSocket> m_tls;
+};
+
+// What a fake MariaDB server does at login.
+struct FakeLogin
+{
+    // The method the greeting names, and the method the server switches to
+    // after the client's first answer, with the switch's data (by default
+    // kPluginName both times, with a salt). An empty method: no switch.
+    std::string greeting = kPluginName;
+    std::string method = kPluginName;
+    std::string switchData = "abcdefghijklmnopqrst";
+    // The switch is the old servers' request for the short scramble of
+    // "mysql_old_password" (a lone 0xFE), not a named method.
+    bool shortScramble = false;
+    // The greeting offers TLS, which the server then speaks with the
+    // impostor's certificate.
+    bool offersTls = false;
+    // The server answers the client's login with "Access denied".
+    bool deniesLogin = false;
+};
+
+// A MySQL-protocol server, on a Unix socket or on 127.0.0.1, that greets
+// each client with a handshake naming a login method, reads the client's
+// answer, and then either denies the login or asks it to switch to another
+// method and goes on with that method's conversation as long as the client
+// answers: the SHA-2 methods are told that a full login is needed and, when
+// the client asks for the server's key, handed the impostor's public key.
+// It counts the clients, keeps everything they sent (inside TLS, as the
+// server reads it) and counts their answers after the method was asked for.
 class PluginAskingServer
 {
 public:
-    // The plugin the handshake names, and the plugin and its data of the
-    // switch request: by default kPluginName both times, with a salt.
     explicit PluginAskingServer(const QString& socketPath,
                                 std::string handshakePlugin = kPluginName,
                                 std::string plugin = kPluginName,
                                 std::string switchData = "abcdefghijklmnopqrst")
-        : m_handshakePlugin(std::move(handshakePlugin)), m_plugin(std::move(plugin)),
-          m_switchData(std::move(switchData))
+        : m_login{std::move(handshakePlugin), std::move(plugin), std::move(switchData)}
     {
-        m_listener = ListenOnUnixSocket(socketPath);
-        if (m_listener < 0)
-            return;
-        m_ready = true;
-        m_thread = std::thread([this] { Serve(); });
+        Start(ListenOnUnixSocket(socketPath));
+    }
+
+    // On 127.0.0.1 when tcp, else on the socket path.
+    PluginAskingServer(FakeLogin login, bool tcp, const QString& socketPath)
+        : m_login(std::move(login))
+    {
+        Start(tcp ? ListenOnLoopback(m_port) : ListenOnUnixSocket(socketPath));
     }
 
     ~PluginAskingServer()
@@ -93,7 +224,13 @@ public:
     }
 
     bool IsReady() const { return m_ready; }
+    // The TCP port, or 0 on a Unix socket.
+    int Port() const { return m_port; }
     int Clients() const { return m_clients.load(); }
+    // The client's packets after the server asked for the switched-to
+    // method, and of those the answers to the server's public key.
+    int MethodAnswers() const { return m_methodAnswers.load(); }
+    int EncryptedAnswers() const { return m_encryptedAnswers.load(); }
     // Everything the clients sent.
     std::string Received() const
     {
@@ -102,6 +239,15 @@ public:
     }
 
 private:
+    void Start(int listener)
+    {
+        m_listener = listener;
+        if (m_listener < 0)
+            return;
+        m_ready = true;
+        m_thread = std::thread([this] { Serve(); });
+    }
+
     static std::string Packet(unsigned char sequence, const std::string& payload)
     {
         std::string packet;
@@ -115,8 +261,10 @@ private:
 
     std::string Handshake() const
     {
-        // Protocol 41, secure connection and plugin authentication; no TLS.
-        const unsigned capabilities = 0x1 | 0x200 | 0x2000 | 0x8000 | 0x80000;
+        // Protocol 41, secure connection and plugin authentication; TLS
+        // when offered.
+        const unsigned capabilities =
+            0x1 | 0x200 | 0x2000 | 0x8000 | 0x80000 | (m_login.offersTls ? 0x800 : 0);
         const std::string salt = "abcdefghijklmnopqrst";
         std::string payload;
         payload += '\x0a';
@@ -132,37 +280,82 @@ private:
         payload += static_cast<char>(21); // length of the salt with its end
         payload += std::string(10, '\0');
         payload += salt.substr(8) + '\0';
-        payload += m_handshakePlugin + '\0';
+        payload += m_login.greeting + '\0';
         return Packet(0, payload);
     }
 
-    // Waits up to a few seconds for the client to say something, and keeps
-    // it; false when it hung up or kept silent.
-    bool Receive(int client)
+    // One whole packet of the client, kept; false when it hung up or kept
+    // silent.
+    bool ReadPacket(FakeChannel& channel, std::string& payload, unsigned char& sequence)
     {
-        pollfd poll{client, POLLIN, 0};
-        if (::poll(&poll, 1, 5000) <= 0)
+        std::string header;
+        if (!channel.Read(4, header))
             return false;
-        char buffer[4096];
-        const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-        if (got <= 0)
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(header[i]); };
+        const std::size_t length = byte(0) | (byte(1) << 8) | (byte(2) << 16);
+        sequence = byte(3);
+        if (!channel.Read(length, payload))
             return false;
         std::lock_guard guard(m_lock);
-        m_received.append(buffer, std::size_t(got));
+        m_received += header + payload;
         return true;
     }
 
     void Talk(int client)
     {
-        const std::string handshake = Handshake();
-        if (::send(client, handshake.data(), handshake.size(), MSG_NOSIGNAL) < 0 ||
-            !Receive(client))
+        FakeChannel channel(client);
+        std::string payload;
+        unsigned char sequence = 0;
+        if (!channel.Send(Handshake()) || !ReadPacket(channel, payload, sequence))
             return;
-        const std::string switchRequest =
-            Packet(2, std::string("\xfe", 1) + m_plugin + '\0' + m_switchData + '\0');
-        if (::send(client, switchRequest.data(), switchRequest.size(), MSG_NOSIGNAL) < 0)
+        // A client that takes the offered TLS asks for it in a short
+        // packet (its capabilities with CLIENT_SSL), then logs in inside it.
+        if (m_login.offersTls && payload.size() == 32 && (payload[1] & 0x08) != 0)
+        {
+            if (!channel.StartTls() || !ReadPacket(channel, payload, sequence))
+                return;
+        }
+        if (m_login.deniesLogin)
+        {
+            channel.Send(Packet(static_cast<unsigned char>(sequence + 1),
+                                std::string("\xff\x15\x04#28000", 9) +
+                                    "Access denied for user 'amy'@'localhost' (using password: "
+                                    "YES)"));
             return;
-        Receive(client);
+        }
+        if (m_login.method.empty() && !m_login.shortScramble)
+            return;
+        const std::string request =
+            m_login.shortScramble
+                ? std::string("\xfe", 1)
+                : std::string("\xfe", 1) + m_login.method + '\0' + m_login.switchData + '\0';
+        if (!channel.Send(Packet(static_cast<unsigned char>(sequence + 1), request)))
+            return;
+        bool keyHandedOver = false;
+        while (ReadPacket(channel, payload, sequence))
+        {
+            ++m_methodAnswers;
+            if (keyHandedOver)
+            {
+                ++m_encryptedAnswers;
+                return;
+            }
+            const bool caching = m_login.method == "caching_sha2_password";
+            const bool keyRequest = (caching && payload == "\x02") ||
+                                    (m_login.method == "sha256_password" && payload == "\x01");
+            std::string answer;
+            if (keyRequest)
+            {
+                answer = "\x01" + std::string(testsupport::kImpostorPublicKey);
+                keyHandedOver = true;
+            }
+            else if (caching && payload.size() == 32)
+                answer = "\x01\x04"; // the scramble is not enough: a full login
+            else
+                return;
+            if (!channel.Send(Packet(static_cast<unsigned char>(sequence + 1), answer)))
+                return;
+        }
     }
 
     void Serve()
@@ -181,13 +374,14 @@ private:
         }
     }
 
-    std::string m_handshakePlugin;
-    std::string m_plugin;
-    std::string m_switchData;
+    FakeLogin m_login;
     int m_listener = -1;
+    int m_port = 0;
     bool m_ready = false;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_clients{0};
+    std::atomic<int> m_methodAnswers{0};
+    std::atomic<int> m_encryptedAnswers{0};
     mutable std::mutex m_lock; // guards m_received
     std::string m_received;
     std::thread m_thread;
@@ -562,11 +756,10 @@ QString MariaDbRows(const QString& query)
     return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
 }
 
-// The program's refusal of a login method that sends the password in clear.
+// The end of the program's refusal of a login method that would give the
+// server the password, whichever method it was.
 const QString kClearTextRefusal =
-    QStringLiteral("The server asked for a login method that sends the password in clear text "
-                   "(\"mysql_clear_password\" or \"dialog\"), and the connection is not sure to be "
-                   "encrypted; the program did not send the password and the login failed.");
+    QStringLiteral("the program did not send the password and the login failed.");
 
 QString LogText(const QString& path)
 {
@@ -662,50 +855,308 @@ TEST_F(UntrustedConnectionTest, AServersLoginQuestionIsNeitherPrintedNorAwaited)
         << run.standardError.toStdString();
 }
 
+namespace
+{
+// How a test's client reaches a fake server.
+enum class Transport
+{
+    UnixSocket,
+    Tcp,
+    TcpTlsOnlyAskedFor, // FORCETLS=1; the server offers no TLS
+    TcpImpostorTls,     // FORCETLS=1; the server's certificate is nobody's
+    TcpVerifiedTls,     // SSLVERIFY=1 with the server's certificate trusted
+};
+
+const char* TransportName(Transport transport)
+{
+    switch (transport)
+    {
+    case Transport::UnixSocket:
+        return "a Unix socket";
+    case Transport::Tcp:
+        return "TCP without TLS";
+    case Transport::TcpTlsOnlyAskedFor:
+        return "TCP, TLS asked for and not offered";
+    case Transport::TcpImpostorTls:
+        return "TCP, TLS with an impostor's certificate";
+    case Transport::TcpVerifiedTls:
+        return "TCP, TLS with the server's certificate verified";
+    }
+    return "";
+}
+
+FakeLogin WithTransport(FakeLogin login, Transport transport)
+{
+    login.offersTls =
+        transport == Transport::TcpImpostorTls || transport == Transport::TcpVerifiedTls;
+    return login;
+}
+
+// The MariaDB driver's keys that reach the fake over the transport, the
+// certificate to trust written to trusted.
+QString FakeServerKeys(const PluginAskingServer& server, Transport transport,
+                       const QString& socketPath, const QString& trusted)
+{
+    if (transport == Transport::UnixSocket)
+        return "Server=localhost;Socket=" + socketPath;
+    QString keys = QStringLiteral("Server=127.0.0.1;Port=%1").arg(server.Port());
+    if (transport == Transport::TcpTlsOnlyAskedFor || transport == Transport::TcpImpostorTls)
+        keys += ";FORCETLS=1";
+    if (transport == Transport::TcpVerifiedTls)
+    {
+        WriteWholeFile(trusted, QByteArray(testsupport::kImpostorCertificate).trimmed() + "\n");
+        keys += ";SSLVERIFY=1;SSLCA=" + trusted;
+    }
+    return keys;
+}
+
+// The login methods asked for by a switch during the login, the way a
+// hostile server (or one in between) gets the client to use them.
+FakeLogin SwitchTo(const std::string& method, std::string data = "abcdefghijklmnopqrst")
+{
+    FakeLogin login;
+    login.greeting = "mysql_native_password";
+    login.method = method;
+    login.switchData = std::move(data);
+    return login;
+}
+
+FakeLogin OldScramble()
+{
+    FakeLogin login;
+    login.greeting = "mysql_native_password";
+    login.method.clear();
+    login.shortScramble = true;
+    return login;
+}
+
+FakeLogin Greeting(const std::string& method)
+{
+    FakeLogin login;
+    login.greeting = method;
+    login.method.clear();
+    return login;
+}
+} // namespace
+
 // A server, or anyone between it and the program, that asks for a login
-// method carrying the password in clear over a connection that is not
-// encrypted gets nothing of the password: the method named in the greeting,
-// a switch to it during the login, and a "dialog" question of the password
-// kind (which the client library would answer with the password by itself).
-// The run fails with status 1 and says why.
+// method that gives away the password gets nothing of it: not the password
+// in clear and not the password encrypted to a key the server handed over.
+// Those methods are the clear-text ones (named in the greeting or switched
+// to; a "dialog" question of the password kind, which the client library
+// would answer with the password by itself), the SHA-2 ones (which send the
+// password in clear over TLS nobody verified, over a Unix socket or where
+// TLS was only asked for, and otherwise encrypt it to the server's key),
+// and the old 3.23 scramble. Each is refused over every transport but a
+// TLS connection whose server certificate was verified, the old scramble
+// even there: the run fails with status 1 and says in the program's own
+// words why (not the client library's text, which would carry bytes of the
+// password's scramble). Over verified TLS the SHA-2 method goes on.
 TEST_F(UntrustedConnectionTest, NoPasswordIsSentInClearTextWithoutEncryption)
 {
+    // The program's text for a method the greeting named, and for one
+    // switched to (which the client library does not name reliably).
+    const QString named = QStringLiteral("The server asked for the login method \"%1\"");
+    const QString switched =
+        QStringLiteral("The server asked for a login method that can give it the password");
     const struct
     {
         const char* name;
-        std::string greeting;
-        std::string method;
-        std::string data;
+        Transport transport;
+        FakeLogin login;
+        QString message; // empty: the login method goes on
     } cases[] = {
-        {"the greeting names the clear-text method", "mysql_clear_password", "mysql_clear_password",
-         ""},
-        {"a switch to the clear-text method", "mysql_native_password", "mysql_clear_password", ""},
+        {"the greeting names the clear-text method", Transport::UnixSocket,
+         Greeting("mysql_clear_password"), named.arg("mysql_clear_password")},
+        {"a switch to the clear-text method", Transport::UnixSocket,
+         SwitchTo("mysql_clear_password", ""), switched},
         // The dialog's data: the type byte of a password question, the last
         // one, and the question.
-        {"a dialog question of the password kind", "mysql_native_password", "dialog",
-         "\x05Password: "},
+        {"a dialog question of the password kind", Transport::UnixSocket,
+         SwitchTo("dialog", "\x05Password: "), switched},
+        {"the greeting names caching_sha2_password", Transport::UnixSocket,
+         Greeting("caching_sha2_password"), named.arg("caching_sha2_password")},
+        {"caching_sha2_password", Transport::UnixSocket, SwitchTo("caching_sha2_password"),
+         switched},
+        {"caching_sha2_password", Transport::Tcp, SwitchTo("caching_sha2_password"), switched},
+        {"caching_sha2_password", Transport::TcpTlsOnlyAskedFor, SwitchTo("caching_sha2_password"),
+         switched},
+        {"caching_sha2_password", Transport::TcpImpostorTls, SwitchTo("caching_sha2_password"),
+         switched},
+        {"caching_sha2_password", Transport::TcpVerifiedTls, SwitchTo("caching_sha2_password"),
+         QString()},
+        {"sha256_password", Transport::UnixSocket, SwitchTo("sha256_password"), switched},
+        {"sha256_password", Transport::Tcp, SwitchTo("sha256_password"), switched},
+        {"sha256_password", Transport::TcpTlsOnlyAskedFor, SwitchTo("sha256_password"), switched},
+        {"sha256_password", Transport::TcpImpostorTls, SwitchTo("sha256_password"), switched},
+        {"the clear-text method", Transport::TcpTlsOnlyAskedFor,
+         SwitchTo("mysql_clear_password", ""), switched},
+        {"the clear-text method", Transport::TcpImpostorTls, SwitchTo("mysql_clear_password", ""),
+         switched},
+        {"the old short scramble", Transport::UnixSocket, OldScramble(), switched},
+        {"the old short scramble", Transport::Tcp, OldScramble(), switched},
+        {"the old short scramble", Transport::TcpVerifiedTls, OldScramble(), switched},
+        {"the greeting names mysql_old_password", Transport::TcpVerifiedTls,
+         Greeting("mysql_old_password"), named.arg("mysql_old_password")},
     };
     const QString secret = QStringLiteral("TopSecretPw1");
     int n = 0;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + " over " + TransportName(c.transport));
         const QString socket = home + QStringLiteral("/clear%1.sock").arg(++n);
-        PluginAskingServer server(socket, c.greeting, c.method, c.data);
+        PluginAskingServer server(WithTransport(c.login, c.transport),
+                                  c.transport != Transport::UnixSocket, socket);
         ASSERT_TRUE(server.IsReady());
         const QString connection =
-            "Provider=MSDASQL;Extended Properties=\"Driver={MariaDB Unicode};"
-            "Server=localhost;Socket=" +
-            socket + ";UID=amy;PWD=" + secret + "\"";
+            "Provider=MSDASQL;Extended Properties=\"Driver={MariaDB Unicode};" +
+            FakeServerKeys(server, c.transport, socket,
+                           home + QStringLiteral("/work/trusted%1.pem").arg(n)) +
+            ";UID=amy;PWD=" + secret + "\"";
         const QString log = home + QStringLiteral("/work/clear%1.log").arg(n);
         const RunResult run = RunUnattended(home, {"-c", connection, "-e", "a.sql", "-g", log});
         ASSERT_TRUE(run.finished) << "the run did not end by itself";
         EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
-        EXPECT_GE(server.Clients(), 1);
-        EXPECT_FALSE(QByteArray::fromStdString(server.Received()).contains(secret.toUtf8()))
-            << "the server got the password";
+        EXPECT_EQ(server.Clients(), 1) << LogText(log).toStdString();
+        const bool refused = !c.message.isEmpty();
+        EXPECT_EQ(QByteArray::fromStdString(server.Received()).contains(secret.toUtf8()), !refused)
+            << (refused ? "the server got the password" : "the verified server got nothing");
+        if (!refused)
+            continue;
+        EXPECT_EQ(server.MethodAnswers(), 0) << "the client answered the refused method";
+        EXPECT_EQ(server.EncryptedAnswers(), 0) << "the server got the password in its key";
+        EXPECT_TRUE(LogText(log).contains(c.message)) << LogText(log).toStdString();
         EXPECT_TRUE(LogText(log).contains(kClearTextRefusal)) << LogText(log).toStdString();
+        EXPECT_FALSE(LogText(log).contains("restricted_auth")) << LogText(log).toStdString();
         EXPECT_FALSE(LogText(log).contains(secret));
+    }
+}
+
+namespace
+{
+// How an unattended run is given a connection that fails at login.
+enum class LoginRoute
+{
+    Typed,           // -c with the string, no log
+    DataLinkWithLog, // -c naming a data link file that holds it, and -g
+};
+
+struct FailedLogin
+{
+    RunResult run;
+    QString told; // the log, or standard error without one
+};
+
+FailedLogin RunFailingLogin(const QString& home, LoginRoute route, const QString& connection,
+                            const QString& name)
+{
+    FailedLogin result;
+    if (route == LoginRoute::Typed)
+    {
+        result.run = RunUnattended(home, {"-c", connection, "-e", "a.sql"});
+        result.told = QString::fromLocal8Bit(result.run.standardError);
+        return result;
+    }
+    const QString udl = home + "/work/" + name + ".udl";
+    QString error;
+    EXPECT_TRUE(ADODB::WriteUdlFile(udl, connection, error)) << error.toStdString();
+    const QString log = home + "/work/" + name + ".log";
+    result.run = RunUnattended(home, {"-c", "FILE NAME=" + udl, "-e", "a.sql", "-g", log});
+    result.told = LogText(log);
+    return result;
+}
+
+// What a failed login must tell, once, and must not.
+void ExpectTheServersReasonOnce(const FailedLogin& failed, const QString& reason)
+{
+    ASSERT_TRUE(failed.run.finished) << "the run did not end by itself";
+    EXPECT_EQ(failed.run.exitCode, 1) << failed.run.standardError.toStdString();
+    EXPECT_EQ(failed.told.count(reason), 1) << failed.told.toStdString();
+    const QString standardError = QString::fromLocal8Bit(failed.run.standardError);
+    EXPECT_EQ(standardError.count(reason), 1) << standardError.toStdString();
+    for (const QString& text : {failed.told, standardError})
+    {
+        EXPECT_FALSE(text.contains("Enter the login ID")) << text.toStdString();
+        EXPECT_FALSE(text.contains("Operation was canceled")) << text.toStdString();
+        // A wrong password is no refused login method.
+        EXPECT_FALSE(text.contains("login method")) << text.toStdString();
+    }
+}
+} // namespace
+
+// A login that the server denies, in a run nobody watches, is tried once
+// and fails with the server's own reason, told once (in the log, and on
+// standard error): no prompt for another login that nobody can answer, and
+// no second login with the same password. The server counts the logins.
+TEST_F(UntrustedConnectionTest, ADeniedLoginIsTriedOnceAndToldInTheServersWords)
+{
+    const struct
+    {
+        const char* name;
+        LoginRoute route;
+    } cases[] = {
+        {"typed, without a log", LoginRoute::Typed},
+        {"a data link file, with a log", LoginRoute::DataLinkWithLog},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString socket = home + QStringLiteral("/denied%1.sock").arg(++n);
+        FakeLogin login;
+        login.greeting = "mysql_native_password";
+        login.deniesLogin = true;
+        PluginAskingServer server(login, false, socket);
+        ASSERT_TRUE(server.IsReady());
+        // A data link file keeps the password only with Persist Security Info.
+        const QString connection =
+            "Provider=MSDASQL;Persist Security Info=True;Extended "
+            "Properties=\"Driver={MariaDB Unicode};Server=localhost;Socket=" +
+            socket + ";UID=amy;PWD=WrongPw\"";
+        const FailedLogin failed =
+            RunFailingLogin(home, c.route, connection, QStringLiteral("denied%1").arg(n));
+        ExpectTheServersReasonOnce(failed, "Access denied for user 'amy'@'localhost' (using "
+                                           "password: YES)");
+        EXPECT_EQ(server.Clients(), 1);
+    }
+}
+
+// The same against a real MariaDB server with a wrong password: one denied
+// login in the server's own count, its message once.
+TEST_F(UntrustedConnectionTest, AWrongPasswordToARealServerIsTriedOnceAndToldOnce)
+{
+    OV_REQUIRE_MARIADB_SERVER();
+    const testsupport::MariaDbServer& server = testsupport::MariaDbServer::Shared();
+    ASSERT_EQ(MariaDbRows("CREATE USER IF NOT EXISTS 'ovwrong'@'localhost' IDENTIFIED BY 'right'"),
+              QString());
+    const auto denied = [] {
+        return MariaDbRows("SHOW GLOBAL STATUS LIKE 'Access_denied_errors'")
+            .section('\t', 1)
+            .toInt();
+    };
+    const QString connection = "Provider=MSDASQL;Persist Security Info=True;Extended "
+                               "Properties=\"Driver={" +
+                               testsupport::MariaDbServer::DriverName() +
+                               "};Socket=" + server.SocketPath() +
+                               ";Database=" + server.Database() + ";Uid=ovwrong;Pwd=wrong\"";
+    const struct
+    {
+        const char* name;
+        LoginRoute route;
+    } cases[] = {
+        {"typed, without a log", LoginRoute::Typed},
+        {"a data link file, with a log", LoginRoute::DataLinkWithLog},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int before = denied();
+        const FailedLogin failed =
+            RunFailingLogin(home, c.route, connection, QStringLiteral("wrong%1").arg(++n));
+        ExpectTheServersReasonOnce(failed, "Access denied for user 'ovwrong'@'localhost' (using "
+                                           "password: YES)");
+        EXPECT_EQ(denied() - before, 1);
     }
 }
 
@@ -881,6 +1332,71 @@ TEST_F(UntrustedConnectionTest, AServerAskingForAFileTheStatementDoesNotNameGets
                                               "', which the statement does not name"))
                 << LogText(log).toStdString();
         }
+    }
+}
+
+// A file request that comes while a statement runs as a prepared statement
+// gets nothing: a server cannot prepare LOAD DATA LOCAL INFILE, so no such
+// request is one the statement made, whatever its text or the text of the
+// statement before it names. The driver runs each statement of a batch of
+// several (when the connection allows them) as a prepared statement of its
+// own. A proxy before the real server answers the marked statement itself
+// (as a server able to prepare it would) with a request for a file: a
+// prepared LOAD DATA LOCAL INFILE that names the file, and a LOAD of a file
+// on the server right after a batch that loaded the file, get nothing of
+// it; each fails naming the file (status 1), and the table holds the first
+// load only (read back with MariaDB's own client). The client library
+// itself takes a file request only for a statement whose text starts with
+// LOAD, hence no blank after the semicolons.
+TEST_F(UntrustedConnectionTest, AFileRequestDuringAPreparedStatementGetsNothing)
+{
+    OV_REQUIRE_MARIADB_SERVER();
+    const testsupport::MariaDbServer& server = testsupport::MariaDbServer::Shared();
+    const QString file = home + "/work/first.csv";
+    WriteWholeFile(file, "1,first\n");
+    const QString loadFirst =
+        "LOAD DATA LOCAL INFILE '" + file + "' INTO TABLE loaded FIELDS TERMINATED BY ','";
+    const struct
+    {
+        const char* name;
+        QString script;
+        const char* rows;
+    } cases[] = {
+        {"the prepared statement names the file",
+         "SELECT 1;LOAD DATA LOCAL INFILE '" + file + "' INTO TABLE ov_asked\nGO\n", ""},
+        {"the prepared statement names none, the batch before did",
+         loadFirst + "\nGO\nSELECT 1;LOAD DATA INFILE '/var/lib/ov_asked.csv' INTO TABLE loaded\n"
+                     "GO\n",
+         "1\tfirst"},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(MariaDbRows("DROP TABLE IF EXISTS loaded; CREATE TABLE loaded (a int, b text)"),
+                  QString());
+        WriteWholeFile(home + "/work/prepared.sql", c.script.toUtf8());
+        const QString proxySocket = home + QStringLiteral("/prepared%1.sock").arg(++n);
+        FileAskingProxy proxy(proxySocket, server.SocketPath(), "ov_asked",
+                              QFile::encodeName(file).toStdString());
+        ASSERT_TRUE(proxy.IsReady());
+        // OPTION 67108864: the driver's "allow multiple statements".
+        const QString connection = "Provider=MSDASQL;Extended Properties=\"Driver={" +
+                                   testsupport::MariaDbServer::DriverName() +
+                                   "};Socket=" + proxySocket + ";Database=" + server.Database() +
+                                   ";Uid=" + server.User() + ";OPTION=67108864\"";
+        const QString log = home + QStringLiteral("/work/prepared%1.log").arg(n);
+        const RunResult run =
+            RunUnattended(home, {"-c", connection, "-e", "prepared.sql", "-g", log});
+        ASSERT_TRUE(run.finished) << "the run did not end by itself";
+        EXPECT_TRUE(run.exitedNormally) << "a signal ended the run";
+        EXPECT_EQ(run.exitCode, 1) << LogText(log).toStdString();
+        EXPECT_EQ(proxy.Requests(), 1) << LogText(log).toStdString();
+        EXPECT_EQ(proxy.Received(), std::string()) << "the file was sent";
+        EXPECT_TRUE(LogText(log).contains("The server asked for the local file '" + file +
+                                          "', which the statement does not name"))
+            << LogText(log).toStdString();
+        EXPECT_EQ(MariaDbRows("SELECT a, b FROM loaded ORDER BY a"), QString::fromUtf8(c.rows));
     }
 }
 

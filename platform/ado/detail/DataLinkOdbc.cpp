@@ -127,8 +127,10 @@ public:
             error = DiagnosticMessages(SQL_HANDLE_DBC, m_handle.Get());
             if (error.isEmpty())
                 error = QStringLiteral("The connection failed without a message from the driver.");
-            if (TakeMariaDbLoginRefusal())
-                error = MariaDbLoginRefusalText() + QLatin1Char('\n') + error;
+            // The program's own words replace the driver's text of a
+            // refused method (see DriverConnect.cpp).
+            if (const QString refusal = TakeMariaDbLoginRefusal(); !refusal.isEmpty())
+                error = refusal;
             return false;
         }
         m_connected = true;

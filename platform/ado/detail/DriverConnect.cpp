@@ -53,9 +53,11 @@ void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC db
                          static_cast<SQLSMALLINT>(out.size() - 1), &outLength, SQL_DRIVER_NOPROMPT);
     t_serverQuestion = nullptr;
     std::vector<DiagnosticRecord> records = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
-    if (TakeMariaDbLoginRefusal() && !Succeeded(rc))
-        records.insert(records.begin(),
-                       DiagnosticRecord{QStringLiteral("08004"), 0, MariaDbLoginRefusalText()});
+    // A refused login method is the whole story: the driver's own text of
+    // it repeats the client library's, which names the method with other
+    // bytes of the conversation (the password's scramble among them).
+    if (const QString refusal = TakeMariaDbLoginRefusal(); !refusal.isEmpty() && !Succeeded(rc))
+        records = {DiagnosticRecord{QStringLiteral("08004"), 0, refusal}};
     if (!Succeeded(rc) && question.asked)
         records.insert(records.begin(),
                        DiagnosticRecord{QStringLiteral("08004"), 0,

@@ -276,12 +276,18 @@ extern "C"
         return query ? query(mysql, statement) : 1;
     }
 
+    // A server cannot prepare LOAD DATA LOCAL INFILE (it answers that the
+    // statement is not supported as a prepared one; the driver sends such a
+    // statement as text), so a file request while a prepared statement runs
+    // (the driver prepares each statement of a batch of several itself) is
+    // never one the statement made: no text is kept that could name a file,
+    // neither the statement's nor an earlier one's of this thread.
     __attribute__((visibility("default"))) int
     mysql_stmt_prepare(MysqlStatement* stmt, const char* statement, unsigned long length)
     {
         using Prepare = int (*)(MysqlStatement*, const char*, unsigned long);
         static const auto prepare = Client<Prepare>("mysql_stmt_prepare");
-        Keep(statement, length);
+        Keep(nullptr, 0);
         return prepare ? prepare(stmt, statement, length) : 1;
     }
 

@@ -1,5 +1,7 @@
 #include "platform/ado/detail/MariaDbLogin.h"
 
+#include <cstring>
+
 #include <dlfcn.h>
 
 namespace ADODB::detail
@@ -15,17 +17,26 @@ constexpr int kOptPeerFingerprintList = 7007;   // MARIADB_OPT_TLS_PEER_FP_LIST
 constexpr int kOptRestrictedAuth = 7026;        // MARIADB_OPT_RESTRICTED_AUTH
 constexpr unsigned kPluginNotAllowed = 5010;    // CR_PLUGIN_NOT_ALLOWED
 
-// The methods that never send the password itself over an unencrypted
-// connection: a scramble of it (native, old), a signature (ed25519), the
-// SHA-2 methods (which send it only over TLS or encrypted with the
-// server's key) and Kerberos. The library matches a method's name as a
-// part of this list, so no name here holds "dialog" or
-// "mysql_clear_password".
-constexpr char kMethodsWithoutClearPassword[] =
-    "mysql_native_password,mysql_old_password,client_ed25519,caching_sha2_password,"
-    "sha256_password,auth_gssapi_client";
+// The methods that never give the server the password: a scramble of it
+// (native), a signature (ed25519) and Kerberos; over a connection sure to be
+// encrypted with a verified server also those that send the password
+// itself. The library takes a method when its name is a part of the list,
+// so neither list holds a refused method's name anywhere in it
+// ("mysql_old_password" is in none).
+constexpr char kMethodsKeepingThePassword[] =
+    "mysql_native_password,client_ed25519,auth_gssapi_client";
+constexpr char kMethodsOverVerifiedEncryption[] =
+    "mysql_native_password,client_ed25519,auth_gssapi_client,caching_sha2_password,"
+    "sha256_password,mysql_clear_password,dialog";
+
+// The library's text of a refusal, which names the method asked for in the
+// server's greeting (a method switched to during the login it misnames with
+// other bytes of the conversation, among them the password's scramble).
+constexpr char kRefusalTextStart[] = "Authentication plugin '";
+constexpr char kRefusalTextEnd[] = "' couldn't be found";
 
 thread_local bool t_refused = false;
+thread_local QString t_method; // the refused method, when the library named it
 
 void* ClientFunction(const char* name)
 {
@@ -69,36 +80,87 @@ bool EncryptionIsCertain(void* mysql)
 bool RestrictMariaDbLogin(void* mysql)
 {
     static const auto set = reinterpret_cast<SetOption>(ClientFunction("mysql_optionsv"));
-    if (!mysql || EncryptionIsCertain(mysql))
+    if (!mysql)
         return true;
-    if (set && set(mysql, kOptRestrictedAuth, kMethodsWithoutClearPassword) == 0)
+    const char* const methods =
+        EncryptionIsCertain(mysql) ? kMethodsOverVerifiedEncryption : kMethodsKeepingThePassword;
+    if (set && set(mysql, kOptRestrictedAuth, methods) == 0)
         return true;
     t_refused = true;
+    t_method.clear();
     return false;
 }
 
 void NoteMariaDbLoginRefusal(void* mysql)
 {
     using Errno = unsigned (*)(void*);
-    static const auto error = reinterpret_cast<Errno>(ClientFunction("mysql_errno"));
-    if (mysql && error && error(mysql) == kPluginNotAllowed)
-        t_refused = true;
+    using Error = const char* (*)(void*);
+    static const auto number = reinterpret_cast<Errno>(ClientFunction("mysql_errno"));
+    static const auto error = reinterpret_cast<Error>(ClientFunction("mysql_error"));
+    if (!mysql || !number || number(mysql) != kPluginNotAllowed)
+        return;
+    t_refused = true;
+    t_method.clear();
+    const QString text = QString::fromUtf8(error ? error(mysql) : "");
+    const qsizetype start = text.indexOf(QLatin1String(kRefusalTextStart));
+    const qsizetype end = text.indexOf(QLatin1String(kRefusalTextEnd));
+    if (start >= 0 && end > start)
+    {
+        const qsizetype from = start + qsizetype(std::strlen(kRefusalTextStart));
+        const QString named = text.mid(from, end - from);
+        // Only a method the restriction refuses is named; other text
+        // there is bytes of the conversation.
+        if (MariaDbLoginRefusalText(named) != MariaDbLoginRefusalText(QString()))
+            t_method = named;
+    }
 }
 
-QString MariaDbLoginRefusalText()
+QString MariaDbLoginRefusalText(const QString& method)
 {
-    return QStringLiteral(
-        "The server asked for a login method that sends the password in clear text "
-        "(\"mysql_clear_password\" or \"dialog\"), and the connection is not sure to be "
-        "encrypted; the program did not send the password and the login failed. Use TLS with "
-        "the server's certificate verified, or a login method that does not send the password.");
+    const QString end = QStringLiteral(
+        "; the program did not send the password and the login failed. Use TLS with the "
+        "server's certificate verified (SSLVERIFY=1 with SSLCA, or a fingerprint), or a login "
+        "method that does not give the server the password (mysql_native_password, "
+        "client_ed25519).");
+    const QString unsure = QStringLiteral(", and the connection is not sure to be encrypted "
+                                          "with a verified server");
+    if (method == QLatin1String("mysql_clear_password"))
+        return QStringLiteral("The server asked for the login method \"mysql_clear_password\", "
+                              "which sends the password in clear text") +
+               unsure + end;
+    if (method == QLatin1String("dialog"))
+        return QStringLiteral("The server asked for the login method \"dialog\", which "
+                              "answers the server's password question with the password in "
+                              "clear text") +
+               unsure + end;
+    if (method == QLatin1String("caching_sha2_password") ||
+        method == QLatin1String("sha256_password"))
+        return QStringLiteral("The server asked for the login method \"%1\", which sends the "
+                              "password in clear text over TLS that nobody verified, over a "
+                              "Unix socket, or where TLS was only asked for, and otherwise "
+                              "encrypted with a key the server hands over unchecked")
+                   .arg(method) +
+               unsure + end;
+    if (method == QLatin1String("mysql_old_password"))
+        return QStringLiteral("The server asked for the login method \"mysql_old_password\", "
+                              "whose scramble of the password can be turned back into the "
+                              "password; the program never uses it") +
+               end;
+    return QStringLiteral("The server asked for a login method that can give it the password: "
+                          "\"mysql_clear_password\", \"dialog\", \"caching_sha2_password\" or "
+                          "\"sha256_password\" (used only over a connection sure to be "
+                          "encrypted with a verified server), or \"mysql_old_password\" "
+                          "(never used)") +
+           end;
 }
 
-bool TakeMariaDbLoginRefusal()
+QString TakeMariaDbLoginRefusal()
 {
     const bool refused = t_refused;
+    const QString method = t_method;
     t_refused = false;
-    return refused;
+    t_method.clear();
+    return refused ? MariaDbLoginRefusalText(method) : QString();
 }
 
 } // namespace ADODB::detail
