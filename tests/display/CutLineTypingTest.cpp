@@ -46,7 +46,7 @@ TEST_F(CutLineTypingTest, AStatementTypedOverALongLineSelectedByGoToLineStaysALi
 
     // The second line, 5,000 characters, is shown in five display lines.
     const QString longLine = QStringLiteral("insert into alpha select length('") +
-                             QString(4964, QLatin1Char('q')) + QStringLiteral("')");
+                             QString(4965, QLatin1Char('q')) + QStringLiteral("')");
     ASSERT_EQ(longLine.size(), 5000);
     const QString text = QStringLiteral("-- first line\n") + longLine +
                          QStringLiteral("\nGO\ninsert into alpha select 3\n");
