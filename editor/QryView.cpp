@@ -658,14 +658,12 @@ bool CQryView::KeyAtCut(QKeyEvent* event)
         !(event->modifiers() & Qt::ShiftModifier))
     {
         // A new line typed into a display line that goes on with the one
-        // before it begins a line of its own.
-        const QTextCursor start = [&]
-        {
-            QTextCursor c(document());
-            c.setPosition(cursor.selectionStart());
-            return c;
-        }();
-        if (!IsCutBefore(edit, start.block().position()))
+        // before it begins a line of its own; so does one typed over a
+        // selection that ends in such a display line, to which the text
+        // edit would give that display line's mark.
+        auto blockAt = [&](int nPos) { return document()->findBlock(nPos); };
+        if (!IsCutBefore(edit, blockAt(cursor.selectionStart()).position()) &&
+            !IsCutBefore(edit, blockAt(cursor.selectionEnd()).position()))
             return false;
         edit.ReplaceSel(QStringLiteral("\n"), true);
         ensureCursorVisible();

@@ -1,6 +1,7 @@
 #include "platform/ui/LineCuts.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -41,8 +42,26 @@ bool CLineCuts::IsCut(const QTextBlock& block)
     return m_formatCuts[at] == 1;
 }
 
+void CLineCuts::KeepMark(const QTextBlock& block, bool bCut)
+{
+    if (ContinuesLine(block) == bCut)
+        return;
+    // Right after an Undo the text is as it was before a change and the
+    // Redo still to come; a mark set then would drop that Redo.
+    if (m_document->availableRedoSteps() > 0)
+        return;
+    // Part of the change that left the mark wrong, so an Undo takes both
+    // back at once.
+    QTextCursor cursor(block);
+    cursor.joinPreviousEditBlock();
+    SetContinuesLine(cursor, bCut);
+    cursor.endEditBlock();
+}
+
 void CLineCuts::Rebuild()
 {
+    // The first paragraph goes on with no line.
+    KeepMark(m_document->begin(), false);
     m_cuts.clear();
     m_formatCuts.clear();
     for (QTextBlock block = m_document->begin().next(); block.isValid(); block = block.next())
@@ -73,6 +92,14 @@ void CLineCuts::OnContentsChange(int nFrom, int nRemoved, int nAdded)
         return;
     }
     const int nFirst = first.blockNumber();
+    // A change never reaches back over the line end or cut before the
+    // paragraph it starts in, so that paragraph keeps its mark. The text
+    // document disagrees in one case: a stretch taken away from the start
+    // of a paragraph into a later one leaves the paragraph the later one's
+    // format, and a cut's mark with it, which would join the line to the
+    // one above. Every way a selection goes (typing over it, Delete, Cut,
+    // a command's replacement, a drag) passes here.
+    KeepMark(first, nFirst > 0 && std::binary_search(m_cuts.begin(), m_cuts.end(), nFirst));
     const int nLastNew = last.blockNumber();
     const int nLastOld = nLastNew - nDelta;
     // The cuts of the changed paragraphs go; those after them move.

@@ -44,6 +44,9 @@ private:
     void OnContentsChange(int nFrom, int nRemoved, int nAdded);
     // Looks at every paragraph again.
     void Rebuild();
+    // Gives block the mark bCut (whether it goes on with the line before
+    // it) when it has the other one.
+    void KeepMark(const class QTextBlock& block, bool bCut);
     // Whether paragraph block starts at a cut, through the mark's cache.
     bool IsCut(const class QTextBlock& block);
 

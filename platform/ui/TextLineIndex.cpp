@@ -76,6 +76,8 @@ void AppendOutputText(QTextCursor& cursor, const QString& text, bool bPack)
     QTextDocument* document = cursor.document();
     if (!document || text.isEmpty())
         return;
+    if (!bPack)
+        CLineCuts::Of(document);
     // Set, not moved there: a move asks the layout where the cursor stands.
     cursor.setPosition(document->characterCount() - 1);
     // An editor's text of short lines after a line that is not cut goes in
@@ -129,11 +131,30 @@ void AppendOutputText(QTextCursor& cursor, const QString& text, bool bPack)
         cursor.insertText(nPiece == 0 ? packed : packed.sliced(nPiece));
 }
 
+void SetContinuesLine(QTextCursor& cursor, bool bContinues)
+{
+    QTextBlockFormat format = cursor.blockFormat();
+    if (bContinues)
+        format.setProperty(kContinuesLineProperty, true);
+    else
+        format.clearProperty(kContinuesLineProperty);
+    cursor.setBlockFormat(format);
+}
+
 void InsertCutText(QTextCursor& cursor, QStringView text)
 {
     if (cursor.isNull())
         return;
+    // The index follows this change and every later one (see LineCuts.h).
+    CLineCuts::Of(cursor.document());
+    // What is left of the paragraph the selection starts in goes on with
+    // the line before it or not, as that paragraph did: the text document
+    // may hand it the mark of the one the selection ends in.
+    const QTextBlock start = cursor.document()->findBlock(cursor.selectionStart());
+    const bool bStartCut = start.blockNumber() > 0 && ContinuesLine(start);
     cursor.removeSelectedText();
+    if (ContinuesLine(cursor.block()) != bStartCut)
+        SetContinuesLine(cursor, bStartCut);
     QTextBlockFormat plain = cursor.blockFormat();
     plain.clearProperty(kContinuesLineProperty);
     QTextBlockFormat cut = plain;
@@ -177,6 +198,7 @@ bool CutLongParagraphs(QTextCursor& cursor, int nFirst, int nLast, int nLongerTh
     QTextDocument* document = cursor.document();
     if (!document)
         return false;
+    CLineCuts::Of(document);
     bool bCut = false;
     // From the last: a cut moves only what comes after it.
     for (QTextBlock block = document->findBlockByNumber(nLast);

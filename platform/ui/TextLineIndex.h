@@ -55,6 +55,8 @@ bool CutLongParagraphs(QTextCursor& cursor, int nFirst, int nLast, int nLongerTh
 // Whether block starts at a cut: it goes on with the line of the block
 // before it.
 bool ContinuesLine(const QTextBlock& block);
+// Marks cursor's paragraph as going on with the line before it, or not.
+void SetContinuesLine(QTextCursor& cursor, bool bContinues);
 // Whether text holds a line longer than kDisplayPieceChars.
 bool HasLongLine(const QString& text);
 

@@ -19,6 +19,7 @@
 #include "platform/ui/RichEditCuts.h"
 #include "querywindow/ChildFrame.h"
 #include "tests/editor/EditorTestFixtures.h"
+#include "tests/editor/LargeCutScript.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/KeyPress.h"
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
 
@@ -230,6 +232,37 @@ TEST_F(CutLineEditorTest, KeysWhereALineIsCutActOnTheTextAndUndoTakesThemBack)
         {"Left over the cut", Place::AfterCut, 0, 0,
          [](CQryView* v) { PressKey(v, Qt::Key_Left, Qt::NoModifier); },
          [](const QString& t) { return t; }, kCut - 2, "Ln 2, Col 1000"},
+        {"Enter inside a later display line, away from a cut", Place::Index, kCut + 1500,
+         kCut + 1500, [](CQryView* v) { PressKey(v, Qt::Key_Return, Qt::NoModifier); },
+         [](const QString& t) { return t.left(kCut + 1500) + "\n" + t.mid(kCut + 1500); },
+         kCut + 1501, "Ln 3, Col 1"},
+        {"Enter one after the cut", Place::Index, kCut + 1, kCut + 1,
+         [](CQryView* v) { PressKey(v, Qt::Key_Return, Qt::NoModifier); },
+         [](const QString& t) { return t.left(kCut + 1) + "\n" + t.mid(kCut + 1); }, kCut + 2,
+         "Ln 3, Col 1"},
+        {"Enter one before the second cut", Place::Index, kCut + 999, kCut + 999,
+         [](CQryView* v) { PressKey(v, Qt::Key_Return, Qt::NoModifier); },
+         [](const QString& t) { return t.left(kCut + 999) + "\n" + t.mid(kCut + 999); },
+         kCut + 1000, "Ln 3, Col 1"},
+        {"Enter over a selection inside a later display line", Place::Index, kCut + 1200,
+         kCut + 1300, [](CQryView* v) { PressKey(v, Qt::Key_Return, Qt::NoModifier); },
+         [](const QString& t) { return t.left(kCut + 1200) + "\n" + t.mid(kCut + 1300); },
+         kCut + 1201, "Ln 3, Col 1"},
+        {"a character typed inside a later display line", Place::Index, kCut + 1500, kCut + 1500,
+         [](CQryView* v) { Type(v, QStringLiteral("q")); },
+         [](const QString& t) { return t.left(kCut + 1500) + "q" + t.mid(kCut + 1500); },
+         kCut + 1501, "Ln 2, Col 2503"},
+        {"Backspace one after the cut", Place::Index, kCut + 1, kCut + 1,
+         [](CQryView* v) { PressKey(v, Qt::Key_Backspace, Qt::NoModifier); },
+         [](const QString& t) { return t.left(kCut) + t.mid(kCut + 1); }, kCut, "Ln 2, Col 1002"},
+        {"Delete one before the second cut", Place::Index, kCut + 999, kCut + 999,
+         [](CQryView* v) { PressKey(v, Qt::Key_Delete, Qt::NoModifier); },
+         [](const QString& t) { return t.left(kCut + 999) + t.mid(kCut + 1000); }, kCut + 999,
+         "Ln 2, Col 2001"},
+        {"a selection from a display line's start typed over", Place::Index, kCut + 1000,
+         kCut + 1500, [](CQryView* v) { Type(v, QStringLiteral("q")); },
+         [](const QString& t) { return t.left(kCut + 1000) + "q" + t.mid(kCut + 1500); },
+         kCut + 1001, "Ln 2, Col 2003"},
     };
     for (const KeyCase& c : cases)
     {
@@ -264,6 +297,15 @@ TEST_F(CutLineEditorTest, KeysWhereALineIsCutActOnTheTextAndUndoTakesThemBack)
         EXPECT_LE(nLongest, 2 * 1000 + 1) << "a display line grew unbounded";
         if (after != before)
         {
+            // What Save writes.
+            Doc(window)->SetPathName(File(QStringLiteral("keys.sql")), FALSE);
+            {
+                testsupport::ScopedModalScript script({IDOK});
+                PressKey(view, Qt::Key_S, Qt::ControlModifier);
+                EXPECT_TRUE(script.Requests().empty());
+            }
+            EXPECT_EQ(QString::fromUtf8(testsupport::ReadBytes(File(QStringLiteral("keys.sql")))),
+                      after);
             PressKey(view, Qt::Key_Z, Qt::ControlModifier);
             Settle();
             EXPECT_EQ(edit.GetWindowText(), before) << "Undo";
@@ -407,6 +449,9 @@ TEST_F(CutLineEditorTest, MatchBraceGoToLineFindAndReplaceAllSeeTheLineWhole)
     QString replaced = text;
     replaced.replace(QLatin1String("cutword"), QLatin1String("W"));
     EXPECT_EQ(edit.GetWindowText(), replaced);
+    // The caret after the last replacement, past every cut before it.
+    ASSERT_EQ(text.count(QLatin1Char('W')), 0);
+    EXPECT_EQ(CaretIndex(view), replaced.lastIndexOf(QLatin1Char('W')) + 1);
     replace->close();
     Settle();
     view->setFocus();
@@ -417,6 +462,306 @@ TEST_F(CutLineEditorTest, MatchBraceGoToLineFindAndReplaceAllSeeTheLineWhole)
         Trigger(ID_EDIT_UNDO);
     EXPECT_EQ(edit.GetWindowText(), text);
     Doc(window)->SetModifiedFlag(FALSE);
+}
+
+// A script whose third line, 5,000 characters, is shown in five display
+// lines; the lines before it are short. Upper case throughout, blanks in
+// runs of four and five.
+const QString kAbove = QStringLiteral("-- first line\nBBB\n");
+const long kLong = 18; // the long line's first index
+QString UpperLongLine()
+{
+    QString line = QStringLiteral("SELECT '");
+    for (int n = 0; line.size() < 4998; ++n)
+        line += QStringLiteral("ROW%1%2").arg(n % 10).arg(n % 3 == 0 ? QStringLiteral("    ")
+                                                                     : QStringLiteral("     "));
+    line.truncate(4998);
+    return line + QStringLiteral("';");
+}
+const QString kBelow = QStringLiteral("\nSELECT 3;\n");
+
+// Keys that type text into a widget (a dialog's box).
+void TypeInto(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text)
+    {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+struct SelectionCase
+{
+    const char* name;
+    long nAnchor; // text indexes of the selection the user makes
+    long nCaret;
+    // The user's command, by its key or its menu item.
+    std::function<void(CQryView*)> act;
+    std::function<QString(const QString&)> change;
+    long nCaretAfter; // the caret's text index afterwards; -1: not checked
+};
+
+// Replaces [nFrom, nTo) of the text by what f makes of it.
+std::function<QString(const QString&)> Over(long nFrom, long nTo,
+                                            std::function<QString(const QString&)> f)
+{
+    return [=](const QString& t)
+    { return t.left(nFrom) + f(t.mid(nFrom, nTo - nFrom)) + t.mid(nTo); };
+}
+
+TEST_F(CutLineEditorTest, EditsOverASelectionFromALineStartIntoACutLineKeepEveryLineEnd)
+{
+    const QString text = kAbove + UpperLongLine() + kBelow;
+    const QByteArray bytes = text.toUtf8();
+    const long kPiece2 = kLong + 1500; // inside the long line's second display line
+    auto typed = [](const char* s) { return [=](CQryView* v) { Type(v, QString::fromUtf8(s)); }; };
+    auto key = [](int nKey) { return [=](CQryView* v) { PressKey(v, nKey, Qt::NoModifier); }; };
+    auto menu = [this](std::vector<UINT> ids)
+    {
+        return [=, this](CQryView*)
+        {
+            for (const UINT nID : ids)
+                Trigger(nID);
+        };
+    };
+    auto replaced = [](const char* s)
+    { return [=](const QString&) { return QString::fromUtf8(s); }; };
+    const auto same = [](const QString& t) { return t; };
+    const int nTab = 4;
+    const QString blanks(nTab, QLatin1Char(' '));
+    const SelectionCase cases[] = {
+        {"typed over, from the line's start into its second display line", kLong, kPiece2,
+         typed("SELECT 2;"), Over(kLong, kPiece2, replaced("SELECT 2;")), kLong + 9},
+        {"Delete", kLong, kPiece2, key(Qt::Key_Delete), Over(kLong, kPiece2, replaced("")), kLong},
+        {"Backspace", kLong, kPiece2, key(Qt::Key_Backspace), Over(kLong, kPiece2, replaced("")),
+         kLong},
+        {"Cut from the menu", kLong, kPiece2, menu({ID_EDIT_CUT}),
+         Over(kLong, kPiece2, replaced("")), kLong},
+        {"Paste from the menu", kLong, kPiece2, menu({ID_EDIT_PASTE}),
+         Over(kLong, kPiece2, replaced("SELECT 2;")), kLong + 9},
+        {"Make Uppercase of an upper case stretch", kLong, kPiece2, menu({ID_MAKE_UPPERCASE}), same,
+         -1},
+        {"Make Lowercase", kLong, kPiece2, menu({ID_MAKE_LOWERCASE}),
+         Over(kLong, kPiece2, [](const QString& s) { return s.toLower(); }), -1},
+        {"Tabify", kLong, kPiece2, menu({ID_TABIFY_SELECTION}),
+         Over(kLong, kPiece2, [=](QString s) { return s.replace(blanks, QStringLiteral("\t")); }),
+         -1},
+        {"Tabify, then Untabify", kLong, kPiece2,
+         menu({ID_TABIFY_SELECTION, ID_UNTABIFY_SELECTION}), same, -1},
+        {"a block comment", kLong, kPiece2, menu({ID_COMMENT_BLOCK}),
+         Over(kLong, kPiece2, [](const QString& s) { return "/*" + s + "*/"; }), -1},
+        {"a block comment, then its removal", kLong, kPiece2,
+         menu({ID_COMMENT_BLOCK, ID_UNCOMMENT_SELECTION}), same, -1},
+        {"typed over, from the line above into the second display line", 14, kPiece2, typed("x"),
+         Over(14, kPiece2, replaced("x")), 15},
+        {"typed over, ending one before the first cut", kLong, kLong + 999, typed("x"),
+         Over(kLong, kLong + 999, replaced("x")), kLong + 1},
+        {"typed over, ending at the first cut", kLong, kLong + 1000, typed("x"),
+         Over(kLong, kLong + 1000, replaced("x")), kLong + 1},
+        {"typed over, ending one after the first cut", kLong, kLong + 1001, typed("x"),
+         Over(kLong, kLong + 1001, replaced("x")), kLong + 1},
+        {"typed over, from a display line's start into the next", kLong + 1000, kLong + 2500,
+         typed("x"), Over(kLong + 1000, kLong + 2500, replaced("x")), kLong + 1001},
+        {"typed over, from the line end before into the second display line", kLong - 1, kPiece2,
+         typed("x"), Over(kLong - 1, kPiece2, replaced("x")), kLong},
+        {"typed over, the whole text", 0, static_cast<long>(text.size()) - 11, typed("x"),
+         Over(0, text.size() - 11, replaced("x")), 1},
+        {"Enter over a selection from the line's start into the second display line", kLong,
+         kPiece2, key(Qt::Key_Return), Over(kLong, kPiece2, replaced("\n")), kLong + 1},
+    };
+    const QString path = Write(QStringLiteral("above.sql"), bytes);
+    for (const SelectionCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window = OpenWindow(path);
+        ASSERT_NE(window, nullptr);
+        CQryView* view = WindowStateOf(*window).m_pQryView;
+        COrvaneDoc* document = Doc(window);
+        ASSERT_TRUE(WaitFor([&] { return !document->IsLoading() && !view->isReadOnly(); }));
+        ASSERT_EQ(view->m_nTabSize, nTab);
+        CRichEditCtrl edit = Edit(view);
+        ASSERT_EQ(edit.GetWindowText(), text);
+        ASSERT_EQ(view->document()->blockCount(), 9) << "the long line is shown in five";
+        frame->activateWindow();
+        view->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("SELECT 2;"));
+        edit.SetSel(PositionFromTextIndex(edit, c.nAnchor),
+                    EndPositionFromTextIndex(edit, c.nCaret));
+        c.act(view);
+        ASSERT_TRUE(WaitFor([&] { return !view->IsTextBusy(); }));
+        const QString after = c.change(text);
+        EXPECT_EQ(edit.GetWindowText(), after);
+        EXPECT_EQ(edit.GetLineCount(), after.count(QLatin1Char('\n')) + 1);
+        if (c.nCaretAfter >= 0)
+        {
+            EXPECT_EQ(CaretIndex(view), c.nCaretAfter);
+        }
+        // What Save writes.
+        {
+            testsupport::ScopedModalScript script({IDOK});
+            PressKey(view, Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(script.Requests().empty());
+        }
+        EXPECT_EQ(QString::fromUtf8(testsupport::ReadBytes(path)), after);
+        Trigger(ID_EDIT_UNDO);
+        ASSERT_TRUE(WaitFor([&] { return !view->IsTextBusy(); }));
+        for (int n = 0; n < 2 && edit.GetWindowText() != text; ++n)
+            Trigger(ID_EDIT_UNDO);
+        EXPECT_EQ(edit.GetWindowText(), text) << "Undo";
+        testsupport::WriteBytes(path, bytes);
+        Doc(window)->SetModifiedFlag(FALSE);
+        window->close();
+        Settle();
+        if (HasFailure())
+            break;
+    }
+}
+
+// Go To Line selects a long line whole; what is typed over it stays a line
+// of its own, in the file Save writes.
+TEST_F(CutLineEditorTest, TypingOverALongLineSelectedByGoToLineKeepsItALineOfItsOwn)
+{
+    const QString text = QStringLiteral("-- first line\n") + UpperLongLine() + kBelow;
+    const QString path = Write(QStringLiteral("goto.sql"), text.toUtf8());
+    window = OpenWindow(path);
+    ASSERT_NE(window, nullptr);
+    CQryView* view = WindowStateOf(*window).m_pQryView;
+    COrvaneDoc* document = Doc(window);
+    ASSERT_TRUE(WaitFor([&] { return !document->IsLoading() && !view->isReadOnly(); }));
+    frame->activateWindow();
+    view->setFocus();
+    PressKey(view, Qt::Key_G, Qt::ControlModifier);
+    Settle();
+    QPointer<CGoToLineDlg> dialog = frame->findChild<CGoToLineDlg*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->LineEdit()->clear();
+    TypeInto(dialog->LineEdit(), QStringLiteral("2"));
+    PressKey(dialog->LineEdit(), Qt::Key_Return, Qt::NoModifier);
+    PressKey(dialog->LineEdit(), Qt::Key_Escape, Qt::NoModifier);
+    Settle();
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    frame->activateWindow();
+    view->setFocus();
+    CRichEditCtrl edit = Edit(view);
+    ASSERT_EQ(edit.GetSelText(), UpperLongLine());
+    Type(view, QStringLiteral("SELECT 2;"));
+    const QString after = QStringLiteral("-- first line\nSELECT 2;") + kBelow;
+    EXPECT_EQ(edit.GetWindowText(), after);
+    EXPECT_EQ(WindowStateOf(*window).m_strLineCol, QStringLiteral("Ln 2, Col 10"));
+    testsupport::ScopedModalScript script({IDOK});
+    PressKey(view, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(testsupport::ReadBytes(path), after.toUtf8());
+}
+
+// A display line that typing grows past twice the bound is cut again, never
+// between the two halves of a character beyond the basic plane: one whose
+// halves are the display line's 1,000th and 1,001st units, or its 999th
+// and 1,000th.
+TEST_F(CutLineEditorTest, ADisplayLineGrownByTypingIsCutAgainNeverInsideACharacter)
+{
+    for (const int nPairAt : {999, 998})
+    {
+        SCOPED_TRACE(nPairAt);
+        window = OpenWindow();
+        ASSERT_NE(window, nullptr);
+        CQryView* view = WindowStateOf(*window).m_pQryView;
+        frame->activateWindow();
+        view->setFocus();
+        const QString line = QString(nPairAt, QLatin1Char('a')) + QStringLiteral("\U0001F600");
+        view->SetTextFromProgram(QStringLiteral("top\n") + line, false);
+        Settle();
+        CRichEditCtrl edit = Edit(view);
+        ASSERT_EQ(view->document()->blockCount(), 2) << "a line of 1,001 units or less is cut";
+        edit.SetSel(edit.GetTextLength(), edit.GetTextLength());
+        const QString typed(1001, QLatin1Char('b'));
+        Type(view, typed);
+        const QString after = QStringLiteral("top\n") + line + typed;
+        EXPECT_EQ(edit.GetWindowText(), after);
+        EXPECT_GT(view->document()->blockCount(), 2) << "the grown display line is not cut";
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        {
+            const QString shown = block.text();
+            EXPECT_LE(shown.size(), 2 * 1000) << block.blockNumber();
+            EXPECT_FALSE(!shown.isEmpty() && shown.front().isLowSurrogate()) << block.blockNumber();
+            EXPECT_FALSE(!shown.isEmpty() && shown.back().isHighSurrogate()) << block.blockNumber();
+        }
+        EXPECT_EQ(CaretIndex(view), after.size());
+        Doc(window)->SetPathName(File(QStringLiteral("grown.sql")), FALSE);
+        {
+            testsupport::ScopedModalScript script({IDOK});
+            PressKey(view, Qt::Key_S, Qt::ControlModifier);
+        }
+        EXPECT_EQ(testsupport::ReadBytes(File(QStringLiteral("grown.sql"))), after.toUtf8());
+        Doc(window)->SetModifiedFlag(FALSE);
+        window->close();
+        Settle();
+        if (HasFailure())
+            break;
+    }
+}
+
+// The large script of long lines opened from its file: Copy of more than
+// 1 MiB of it (read in slices) puts the file's text on the clipboard; Match
+// Brace across more than 256 K characters (searched in slices) puts the
+// caret after the partner; Find finds its one word across a cut after
+// thousands of cuts.
+TEST_F(CutLineEditorTest, CopyMatchBraceAndFindOverALargeScriptOfCutLinesSeeTheFilesText)
+{
+    const testsupport::LargeCutScript& big = testsupport::TheLargeCutScript();
+    const QByteArray bytes = big.text.toUtf8();
+    const QString path = Write(QStringLiteral("large.sql"), bytes);
+    window = OpenWindow(path);
+    ASSERT_NE(window, nullptr);
+    CQryView* view = WindowStateOf(*window).m_pQryView;
+    COrvaneDoc* document = Doc(window);
+    ASSERT_TRUE(WaitFor([&] { return !document->IsLoading() && !view->isReadOnly(); }));
+    CRichEditCtrl edit = Edit(view);
+    ASSERT_TRUE(HasCutLines(edit));
+    ASSERT_TRUE(edit.GetWindowText() == big.text);
+    frame->activateWindow();
+    view->setFocus();
+
+    // Copy by key of 1,200,000 characters from the third statement's "(".
+    const long nFrom = big.opens[2];
+    const long nTo = nFrom + 1200000;
+    ASSERT_GT(nTo - nFrom, 1024 * 1024);
+    ASSERT_LT(nTo, static_cast<long>(big.text.size()));
+    edit.SetSel(PositionFromTextIndex(edit, nFrom), EndPositionFromTextIndex(edit, nTo));
+    PressKey(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().toUtf8() ==
+                big.text.mid(nFrom, nTo - nFrom).toUtf8())
+        << "the clipboard holds " << QApplication::clipboard()->text().size() << " characters";
+
+    // Match Brace from after the "(" of the sixth statement: its ")" stands
+    // more than 256 K characters further.
+    ASSERT_GT(big.closes[5] - big.opens[5], 256 * 1024);
+    const long nCaret = PositionFromTextIndex(edit, big.opens[5] + 1);
+    edit.SetSel(nCaret, nCaret);
+    PressKey(view, Qt::Key_BracketRight, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return !view->IsTextBusy(); }));
+    EXPECT_EQ(CaretIndex(view), big.closes[5] + 1);
+
+    // Find from the start of the text.
+    ASSERT_GT(PositionFromTextIndex(edit, big.nNeedle) - big.nNeedle, 3000)
+        << "few cuts stand before the word";
+    edit.SetSel(0, 0);
+    frame->m_bPopulateFindWhat = 0;
+    frame->m_bDisplayInfoMessages = 1;
+    PressKey(view, Qt::Key_F, Qt::ControlModifier);
+    Settle();
+    COVFindReplaceDialog* find = GetRichEditFindState().pFindReplaceDlg;
+    ASSERT_NE(find, nullptr);
+    find->FindCombo()->setEditText(QStringLiteral("needleword"));
+    find->FindNextButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return !view->IsTextBusy(); }));
+    long nStart = 0;
+    long nEnd = 0;
+    edit.GetSel(nStart, nEnd);
+    EXPECT_EQ(TextIndexFromPosition(edit, nStart), big.nNeedle);
+    EXPECT_EQ(edit.GetSelText(), QStringLiteral("needleword"));
+    find->close();
+    Settle();
+    EXPECT_FALSE(document->IsModified());
 }
 
 // A file of long lines (CR LF ends, as a dump tool writes them) opened,

@@ -4,10 +4,12 @@
 // stored), and the batch that failed is found and selected whole in the
 // editor by Next Error (F4). Against the SQLite data source of the
 // execution tests' fixture.
+#include "dialogs/GoToLineDlg.h"
 #include "editor/QryView.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/RichEditCuts.h"
+#include "tests/editor/LargeCutScript.h"
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/KeyPress.h"
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTextBlock>
 
@@ -101,6 +105,81 @@ TEST_F(CutLineRunTest, StatementsOverCutsRunAsWrittenAndTheFailedBatchIsSelected
     testsupport::PressKey(view, Qt::Key_F4, Qt::NoModifier);
     SettleEvents();
     EXPECT_EQ(view->GetRichEditCtrl().GetSelText(), failing);
+    window->GetActiveDocument()->SetModifiedFlag(FALSE);
+}
+
+// The long line of a script selected by Go To Line and typed over: F5 runs
+// what was typed as a statement of its own line, not as part of the
+// comment on the line before it.
+TEST_F(CutLineRunTest, AStatementTypedOverALongLineSelectedByGoToLineRunsOnItsOwnLine)
+{
+    frame->m_bDisplayDisconnectPrompt = 0;
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    SettleEvents();
+    ASSERT_NE(window, nullptr);
+    CQryView* view = WindowStateOf(*window).m_pQryView;
+    ASSERT_NE(view, nullptr);
+    const QString script = QStringLiteral("-- first line\nINSERT INTO t VALUES (50, '") +
+                           QString(5000, QLatin1Char('q')) +
+                           QStringLiteral("');\nINSERT INTO t VALUES (53, 'three');\n");
+    view->SetTextFromProgram(script, false);
+    ASSERT_TRUE(HasCutLines(view->GetRichEditCtrl())) << "the long line is not shown cut";
+    frame->activateWindow();
+    view->setFocus();
+    SettleEvents();
+
+    testsupport::PressKey(view, Qt::Key_G, Qt::ControlModifier);
+    SettleEvents();
+    auto* dialog = frame->findChild<CGoToLineDlg*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->LineEdit()->clear();
+    QKeyEvent two(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+    QApplication::sendEvent(dialog->LineEdit(), &two);
+    testsupport::PressKey(dialog->LineEdit(), Qt::Key_Return, Qt::NoModifier);
+    testsupport::PressKey(dialog->LineEdit(), Qt::Key_Escape, Qt::NoModifier);
+    SettleEvents();
+    frame->activateWindow();
+    view->setFocus();
+    SettleEvents();
+    for (const QChar ch : QStringLiteral("INSERT INTO t VALUES (52, 'two');"))
+    {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(view, &press);
+    }
+    testsupport::PressKey(view, Qt::Key_F5, Qt::NoModifier);
+    ASSERT_TRUE(WaitForRunEnd(window));
+    EXPECT_EQ(Sqlite3(QStringLiteral("SELECT id FROM t WHERE id >= 50 ORDER BY id")),
+              QStringLiteral("52\n53"))
+        << view->GetRichEditCtrl().GetWindowText().left(200).toStdString() << "\n"
+        << testsupport::WindowMessages(window).left(2000).toStdString();
+    window->GetActiveDocument()->SetModifiedFlag(FALSE);
+}
+
+// A script of more than 4 MiB of long lines, loaded as the program loads a
+// text (cut), is read from the editor in slices by F5: every statement
+// reaches the database as written.
+TEST_F(CutLineRunTest, AScriptOfOverFourMebibytesOfCutLinesRunsAsWritten)
+{
+    const testsupport::LargeCutScript& big = testsupport::TheLargeCutScript();
+    ASSERT_GT(big.text.size(), 4 * 1024 * 1024);
+    frame->m_bDisplayDisconnectPrompt = 0;
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    SettleEvents();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Sqlite3(QStringLiteral("DROP TABLE IF EXISTS big")), QString());
+    WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
+    WindowStateOf(*window).m_bStopOnFailedBatch = 1;
+    ASSERT_TRUE(Run(window, big.text, 120000));
+    CQryView* view = WindowStateOf(*window).m_pQryView;
+    ASSERT_TRUE(HasCutLines(view->GetRichEditCtrl())) << "the long lines are not shown cut";
+    EXPECT_GT(view->document()->characterCount(), 4 * 1024 * 1024);
+    EXPECT_TRUE(WindowStateOf(*window).m_errorBatches.empty())
+        << testsupport::WindowMessages(window).left(2000).toStdString();
+    EXPECT_EQ(Sqlite3(QStringLiteral("SELECT count(*) FROM big")), QStringLiteral("10"));
+    for (std::size_t k = 0; k < big.values.size(); ++k)
+        EXPECT_TRUE(Sqlite3(QStringLiteral("SELECT v FROM big WHERE id = %1").arg(k)) ==
+                    big.values[k])
+            << "value " << k;
     window->GetActiveDocument()->SetModifiedFlag(FALSE);
 }
 } // namespace

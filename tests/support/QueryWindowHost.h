@@ -129,10 +129,11 @@ protected:
         return !WindowStateOf(*window).m_bRunning;
     }
 
-    // Starts sql as the editor's whole text; the run goes on.
+    // Starts sql as the editor's whole text, put there as the program puts
+    // a text (a long line shown cut); the run goes on.
     static void StartRun(CChildFrame* window, const QString& sql)
     {
-        WindowStateOf(*window).m_pQryView->setPlainText(sql);
+        WindowStateOf(*window).m_pQryView->SetTextFromProgram(sql, false);
         window->OnExecuteQuery();
     }
 

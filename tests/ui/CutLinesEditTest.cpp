@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace
 {
@@ -37,6 +41,11 @@ void ExpectLinesAsCounted(const QPlainTextEdit& plain, const CRichEditCtrl& edit
         EXPECT_EQ(edit.LineFromChar(starts[i]), static_cast<long>(i)) << "line " << i;
     }
     EXPECT_EQ(edit.GetWindowText(), text);
+    // As a save reads it: in slices of positions.
+    QString slices;
+    for (long nFrom = 0; nFrom < edit.GetTextLength(); nFrom += 1500)
+        slices += edit.GetTextRange(nFrom, std::min(nFrom + 1500, edit.GetTextLength()));
+    EXPECT_EQ(slices, text);
     EXPECT_EQ(GetFinalTextSize(edit), text.size());
     EXPECT_EQ(edit.GetWindowText().split(QLatin1Char('\n')).size(), edit.GetLineCount());
 }
@@ -112,6 +121,129 @@ TEST(CutLinesEditTest, LinesFollowEveryChangeWithoutBeingCountedAnew)
     // No display line grew past twice the bound by these changes.
     for (QTextBlock block = plain.document()->begin(); block.isValid(); block = block.next())
         EXPECT_LE(block.length() - 1, 2 * CutLineChars()) << "block " << block.blockNumber();
+}
+
+// The text indexes where a selection most often goes wrong: each line's
+// start and end, each cut, and one character either side of them.
+std::vector<long> EdgesOf(const QPlainTextEdit& plain, const CRichEditCtrl& edit,
+                          const QString& text)
+{
+    std::vector<long> edges;
+    auto add = [&](long n)
+    {
+        for (long d = -1; d <= 1; ++d)
+            if (n + d >= 0 && n + d <= text.size())
+                edges.push_back(n + d);
+    };
+    add(0);
+    add(static_cast<long>(text.size()));
+    for (qsizetype at = text.indexOf(QLatin1Char('\n')); at >= 0;
+         at = text.indexOf(QLatin1Char('\n'), at + 1))
+    {
+        add(static_cast<long>(at));
+        add(static_cast<long>(at) + 1);
+    }
+    for (QTextBlock block = plain.document()->begin(); block.isValid(); block = block.next())
+        if (IsCutBefore(edit, block.position()))
+            add(TextIndexFromPosition(edit, block.position()));
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    return edges;
+}
+
+// The ways a selection is taken away or written over: the control's own
+// replacement, its Clear, and the text edit's own keys and Cut, which
+// know nothing of cuts.
+enum class Route
+{
+    Replace,
+    Clear,
+    TypedKey,
+    DeleteKey,
+    BackspaceKey,
+    EditCut,
+};
+
+TEST(CutLinesEditTest, SelectionsFromLineStartsAndCutsKeepEveryLineEnd)
+{
+    QPlainTextEdit plain;
+    CRichEditCtrl edit(&plain);
+    edit.KeepLinesCut();
+    QString text = QStringLiteral("-- first line\n") + LongLine(5000, u'a') +
+                   QStringLiteral("\nBBB\n") + LongLine(2600, u'b') + QStringLiteral("\nend");
+    edit.SetWindowText(text);
+    ASSERT_TRUE(HasCutLines(edit));
+    ExpectLinesAsCounted(plain, edit, text);
+
+    const Route routes[] = {Route::Replace, Route::Clear,        Route::TypedKey, Route::DeleteKey,
+                            Route::Replace, Route::BackspaceKey, Route::EditCut};
+    QRandomGenerator random(71);
+    for (int round = 0; round < 400; ++round)
+    {
+        SCOPED_TRACE(round);
+        // Both ends at edges, or one of them anywhere; now and then a long
+        // line put back, so cuts never run out.
+        const std::vector<long> edges = EdgesOf(plain, edit, text);
+        auto edge = [&] { return edges[random.bounded(static_cast<quint32>(edges.size()))]; };
+        long nAt = edge();
+        long nTo = round % 4 == 3 ? random.bounded(static_cast<int>(text.size() + 1)) : edge();
+        if (nAt > nTo)
+            std::swap(nAt, nTo);
+        const Route route = routes[round % std::size(routes)];
+        QString insert;
+        if (route == Route::Replace)
+            insert = round % 3 == 0   ? LongLine(1200 + random.bounded(1500), u'c')
+                     : round % 3 == 1 ? QStringLiteral("SELECT 2;")
+                                      : QStringLiteral("p\nq");
+        else if (route == Route::TypedKey)
+            insert = QStringLiteral("S");
+        // A surrogate pair is never split by these edits: there is none.
+        const QString before = text;
+        edit.SetSel(PositionFromTextIndex(edit, nAt), EndPositionFromTextIndex(edit, nTo));
+        const bool bSelected = nAt < nTo;
+        switch (route)
+        {
+        case Route::Replace:
+            edit.ReplaceSel(insert, true);
+            break;
+        case Route::Clear:
+            edit.Clear();
+            break;
+        case Route::TypedKey:
+        {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_S, Qt::ShiftModifier, insert);
+            QApplication::sendEvent(&plain, &key);
+            break;
+        }
+        case Route::DeleteKey:
+        case Route::BackspaceKey:
+        {
+            // Only over a selection: at a caret these keys are the
+            // editor's to take care of where a cut falls.
+            if (!bSelected)
+                continue;
+            QKeyEvent key(QEvent::KeyPress,
+                          route == Route::DeleteKey ? Qt::Key_Delete : Qt::Key_Backspace,
+                          Qt::NoModifier);
+            QApplication::sendEvent(&plain, &key);
+            break;
+        }
+        case Route::EditCut:
+            edit.Cut();
+            break;
+        }
+        text = text.left(nAt) + insert + text.mid(nTo);
+        ExpectLinesAsCounted(plain, edit, text);
+        if (round % 3 == 0 && text != before)
+        {
+            edit.Undo();
+            ExpectLinesAsCounted(plain, edit, before);
+            edit.Redo();
+            ExpectLinesAsCounted(plain, edit, text);
+        }
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST(CutLinesEditTest, TextPutInAtACutKeepsItsOwnLines)
