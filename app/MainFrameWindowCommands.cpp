@@ -16,6 +16,7 @@
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include <exception>
@@ -36,6 +37,28 @@ constexpr int kMaxErrorChars = 520;
 CChildFrame* ActiveWindow(CMainFrame& frame)
 {
     return dynamic_cast<CChildFrame*>(frame.GetActiveFrame());
+}
+
+// The active window; when it has just closed, the most recently active
+// window still open, made the active one as the window area does once the
+// closed one has gone. Null when no window is left.
+CChildFrame* ActiveOpenWindow(CMainFrame& frame)
+{
+    CChildFrame* active = ActiveWindow(frame);
+    if (!active || !active->IsDestroyed() || !frame.m_wndMDIClient)
+        return active;
+    const QList<QMdiSubWindow*> history =
+        frame.m_wndMDIClient->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+    {
+        auto* window = dynamic_cast<CChildFrame*>((*it)->widget());
+        if (window && !window->IsDestroyed())
+        {
+            window->MDIActivate();
+            return window;
+        }
+    }
+    return nullptr;
 }
 
 void RestoreActiveFocus(CMainFrame& frame)
@@ -169,13 +192,13 @@ BOOL CMainFrame::CloseActiveWindows(BOOL bAll)
     // Busy windows are left to the walk over the list, which passes them.
     if (bAll && (FindBusyWindow(0, FALSE) || FindBusyWindow(1, FALSE)))
         return TRUE;
-    CChildFrame* window = ActiveWindow(*this);
+    CChildFrame* window = ActiveOpenWindow(*this);
     while (window)
     {
         if (bAll || window->IsIdleForClose())
             window->SendMessage(WM_CLOSE);
         UpdateCountsPane();
-        CChildFrame* next = ActiveWindow(*this);
+        CChildFrame* next = ActiveOpenWindow(*this);
         if (next == window)
             return FALSE;
         window = next;

@@ -23,7 +23,7 @@ TEST_F(CloseAllTest, CancelInASaveQuestionKeepsThatWindowAndClosesTheActiveIdleO
     struct Case
     {
         const char* name;
-        int nIdleAfter; // idle windows opened after the changed one (the last is active)
+        int nIdleAfter;  // idle windows opened after the changed one (the last is active)
         int nIdleBefore; // idle windows opened before it, not reached
         size_t nWindowsAtQuestion;
         size_t nWindowsLeft;
@@ -49,8 +49,7 @@ TEST_F(CloseAllTest, CancelInASaveQuestionKeepsThatWindowAndClosesTheActiveIdleO
                 [&] { ClickAt(Editor(changed)); })
             .Then(
                 QStringLiteral("the editor focused"),
-                [&] { return ActiveIn(changed, Editor(changed)); },
-                [&] { x.PressKey(Qt::Key_X); })
+                [&] { return ActiveIn(changed, Editor(changed)); }, [&] { x.PressKey(Qt::Key_X); })
             .Then(QStringLiteral("the text changed"),
                   [&] { return changed->GetActiveDocument()->IsModified(); });
         ASSERT_TRUE(type.Run()) << type.Failed().toStdString();
@@ -59,7 +58,8 @@ TEST_F(CloseAllTest, CancelInASaveQuestionKeepsThatWindowAndClosesTheActiveIdleO
         std::vector<CChildFrame*> after;
         for (int i = 0; i < c.nIdleAfter; ++i)
             after.push_back(OpenDisconnectedWindow());
-        ASSERT_TRUE(WaitUntil([&] { return ActiveQueryWindow() == after.back() && XActive(frame); }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return ActiveQueryWindow() == after.back() && XActive(frame); }));
         for (CChildFrame* window : before)
             ASSERT_FALSE(window->GetActiveDocument()->IsModified());
 

@@ -23,7 +23,7 @@ TEST_F(CloseMaximisedTest, CtrlF4OnAMaximisedWindowLeavesAShownWindowActiveThatT
     struct Case
     {
         const char* name;
-        int nShown; // windows shown in their places, activated first
+        int nShown;     // windows shown in their places, activated first
         int nMinimised; // windows minimised, activated after them
     };
     const Case cases[] = {
@@ -58,8 +58,7 @@ TEST_F(CloseMaximisedTest, CtrlF4OnAMaximisedWindowLeavesAShownWindowActiveThatT
         setUp
             .Then(
                 QStringLiteral("a double-click on the window's title"),
-                [&]
-                {
+                [&] {
                     return ActiveQueryWindow() == mine && XActive(frame) &&
                            mine->GetMDISubWindow()->isVisible();
                 },
@@ -74,7 +73,8 @@ TEST_F(CloseMaximisedTest, CtrlF4OnAMaximisedWindowLeavesAShownWindowActiveThatT
                 QStringLiteral("the window maximised and active"),
                 [&] { return ActiveQueryWindow() == mine && mine->IsZoomed() && XActive(frame); },
                 [&] { ClickAt(Editor(mine)); })
-            .Then(QStringLiteral("its editor focused"), [&] { return ActiveIn(mine, Editor(mine)); });
+            .Then(QStringLiteral("its editor focused"),
+                  [&] { return ActiveIn(mine, Editor(mine)); });
         ASSERT_TRUE(setUp.Run()) << setUp.Failed().toStdString() << "; " << RunState(mine);
         for (CChildFrame* window : minimised)
             ASSERT_TRUE(window->IsIconic());

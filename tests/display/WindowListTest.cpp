@@ -227,14 +227,15 @@ TEST_F(WindowListTest, ArrangingTheSelectedRowsFromAMaximisedWindowDoesItAtTheFi
                 {
                     for (CChildFrame* window : windows)
                         states += stateOf(window) + " ";
-                    x.PressKey(Qt::Key_Escape);
+                    ClickAt(dialog->GetButton(IDOK));
                 })
             .Then(
                 QStringLiteral("the dialog closed, then V typed"),
                 [&] { return !QApplication::activeModalWidget() && XActive(frame); },
                 [&] { x.PressKey(Qt::Key_V); })
             .Then(QStringLiteral("the V arrived"), [&] { return typed.Receiver() != nullptr; });
-        ASSERT_TRUE(script.Run()) << script.Failed().toStdString() << "; " << RunState(mine);
+        ASSERT_TRUE(script.Run()) << script.Failed().toStdString() << "; " << RunState(mine)
+                                  << "; the windows after the arrangement: " << states;
 
         const std::vector<std::intptr_t> expectedRows = {reinterpret_cast<std::intptr_t>(mine),
                                                          reinterpret_cast<std::intptr_t>(under)};

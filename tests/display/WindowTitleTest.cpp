@@ -144,12 +144,11 @@ TEST_F(WindowTitleTest, TheMainTitleKeepsNamingTheDocumentWhileAnotherProgramIsA
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        QMdiSubWindow* sub = c.window->GetMDISubWindow();
-        if (c.bMaximised)
-            sub->showMaximized();
-        else
-            sub->showNormal();
+        for (CChildFrame* window : {a, b})
+            window->GetMDISubWindow()->showNormal();
         c.window->MDIActivate();
+        if (c.bMaximised)
+            c.window->GetMDISubWindow()->showMaximized();
         frame->activateWindow();
         ASSERT_TRUE(WaitUntil(
             [&]
@@ -158,7 +157,8 @@ TEST_F(WindowTitleTest, TheMainTitleKeepsNamingTheDocumentWhileAnotherProgramIsA
                        bool(c.window->IsZoomed()) == c.bMaximised &&
                        x.WindowName(frame->winId()) == TitleNaming(c.window);
             }))
-            << "the title is \"" << x.WindowName(frame->winId()).toStdString() << "\"";
+            << "the title is \"" << x.WindowName(frame->winId()).toStdString() << "\"; "
+            << RunState(c.window);
 
         const unsigned long other =
             x.OpenOwnWindow(QStringLiteral("Another program"), QPoint(40, 40), QSize(300, 200));
