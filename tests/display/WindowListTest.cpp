@@ -181,7 +181,8 @@ TEST_F(WindowListTest, ArrangingTheSelectedRowsFromAMaximisedWindowDoesItAtTheFi
                 QStringLiteral("the window maximised and active"),
                 [&] { return ActiveQueryWindow() == mine && mine->IsZoomed() && XActive(frame); },
                 [&] { ClickAt(Editor(mine)); })
-            .Then(QStringLiteral("its editor focused"), [&] { return ActiveIn(mine, Editor(mine)); });
+            .Then(QStringLiteral("its editor focused"),
+                  [&] { return ActiveIn(mine, Editor(mine)); });
         ASSERT_TRUE(setUp.Run()) << setUp.Failed().toStdString() << "; " << RunState(mine);
 
         CWindowListDlg* dialog = nullptr;
@@ -190,7 +191,7 @@ TEST_F(WindowListTest, ArrangingTheSelectedRowsFromAMaximisedWindowDoesItAtTheFi
         const auto stateOf = [](CChildFrame* window)
         {
             QMdiSubWindow* sub = window->GetMDISubWindow();
-            return std::string(sub->isMaximized() ? "maximised"
+            return std::string(sub->isMaximized()   ? "maximised"
                                : sub->isMinimized() ? "minimised"
                                                     : "normal");
         };
@@ -205,7 +206,8 @@ TEST_F(WindowListTest, ArrangingTheSelectedRowsFromAMaximisedWindowDoesItAtTheFi
                 [&]
                 {
                     dialog = dynamic_cast<CWindowListDlg*>(QApplication::activeModalWidget());
-                    return dialog && XActive(dialog) && dialog->GetList()->GetSelectedCount() == 1 &&
+                    return dialog && XActive(dialog) &&
+                           dialog->GetList()->GetSelectedCount() == 1 &&
                            QApplication::focusWidget() == dialog->GetList();
                 },
                 [&] { x.PressKey(Qt::Key_Down, Qt::ShiftModifier); })
@@ -221,8 +223,7 @@ TEST_F(WindowListTest, ArrangingTheSelectedRowsFromAMaximisedWindowDoesItAtTheFi
                     ClickAt(dialog->GetButton(c.nButton));
                 })
             .Then(
-                QStringLiteral("the windows arranged"),
-                [&] { return !mine->IsZoomed(); },
+                QStringLiteral("the windows arranged"), [&] { return !mine->IsZoomed(); },
                 [&]
                 {
                     for (CChildFrame* window : windows)

@@ -173,8 +173,7 @@ TEST_F(WindowTitleTest, TheMainTitleKeepsNamingTheDocumentWhileAnotherProgramIsA
                 [&] { return x.ActiveWindow() == other && !QApplication::activeWindow(); },
                 [&] { nIdlePasses = 0; })
             .Then(QStringLiteral("the program idle since, its title on the server"),
-                  [&]
-                  {
+                  [&] {
                       return nIdlePasses >= 2 &&
                              x.WindowName(frame->winId()) == frame->windowTitle();
                   });
@@ -186,7 +185,8 @@ TEST_F(WindowTitleTest, TheMainTitleKeepsNamingTheDocumentWhileAnotherProgramIsA
         EXPECT_EQ(title.toStdString(), TitleNaming(c.window).toStdString());
 
         frame->activateWindow();
-        ASSERT_TRUE(WaitUntil([&] { return XActive(frame) && QApplication::activeWindow() == frame; }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return XActive(frame) && QApplication::activeWindow() == frame; }));
         EXPECT_EQ(ActiveQueryWindow(), c.window) << "the window that was active is active again";
     }
 }

@@ -426,8 +426,8 @@ TEST_F(OrvaneDocTest, EditorKeysActAsTheEditorDefinesThem)
          ctrl, QStringLiteral("f((a)b)"), 6},
         {"Ctrl+[ goes back from a closing brace", QStringLiteral("f((a)b)"), 7, Qt::Key_BracketLeft,
          ctrl, QStringLiteral("f((a)b)"), 1},
-        {"Ctrl+[ without a brace does nothing", QStringLiteral("abc"), 1, Qt::Key_BracketLeft,
-         ctrl, QStringLiteral("abc"), 1},
+        {"Ctrl+[ without a brace does nothing", QStringLiteral("abc"), 1, Qt::Key_BracketLeft, ctrl,
+         QStringLiteral("abc"), 1},
         {"Ctrl+Shift+Del clears all", QStringLiteral("SELECT 1"), 3, Qt::Key_Delete, ctrlShift,
          QString(), 0},
     };
