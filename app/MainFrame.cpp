@@ -245,10 +245,12 @@ int CMainFrame::OnCreate()
 CFrameWnd* CMainFrame::GetActiveFrame()
 {
     // Query windows are the MDI children; with none active the frame itself
-    // sees the command.
+    // sees the command. The area's current child is its active one, and
+    // stays the one that was active while another program is active (the
+    // area then names no active child): the title keeps naming it.
     if (m_wndMDIClient)
     {
-        if (QMdiSubWindow* sub = m_wndMDIClient->activeSubWindow())
+        if (QMdiSubWindow* sub = m_wndMDIClient->currentSubWindow())
         {
             if (auto* frame = dynamic_cast<CFrameWnd*>(sub->widget()))
                 return frame;

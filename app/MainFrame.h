@@ -286,11 +286,18 @@ public:
     void CancelAllRuns();
     // Activates the window maximised when the active one is, else normal.
     void ActivateLikeActive(CChildFrame* window);
+    // Closes the active window, then the one that becomes active, and so
+    // on, each through its own close and questions: every window with
+    // bAll, else only idle ones. TRUE when no window is left; FALSE when
+    // the active window stayed open (it refused, or is busy). With bAll and
+    // any run or cancel going on, TRUE at once with nothing closed.
+    BOOL CloseActiveWindows(BOOL bAll);
     // Close All: asks once about running work (Cancel ends it, Yes cancels
-    // it) and once about pending transactions (Cancel ends it), then every
-    // save question of the idle windows; the answers are carried out only
-    // once every question was answered without Cancel. Windows still busy,
-    // and a window that refused, stay open and are shown.
+    // it) and once about pending transactions (Cancel ends it, Yes commits
+    // and No rolls back at once), then closes the windows one by one from
+    // the active one, each asking its own questions; the first window that
+    // refuses ends the closing and stays with the windows not reached.
+    // Windows still busy stay open and are shown.
     void OnCloseAll();
     void OnWindowNext();
     void OnWindowPrevious();
@@ -517,12 +524,10 @@ private:
     void RegisterConnectionCommands();
     void RegisterWindowCommands();
     void RegisterToolAndHelpCommands();
-    // Asks every question of the idle windows, oldest first, with
-    // nCommitAnswer (IDYES, IDNO) standing for each window's commit question
-    // when not 0; then closes each as answered. The window that refused (a
-    // Cancel, or a commit or close that failed) comes back; null when every
-    // idle window closed.
-    CChildFrame* CloseIdleWindows(int nCommitAnswer);
+    // Closes every idle window in list order, each through its own close;
+    // the first one that stays open (it refused) ends the walk and comes
+    // back; null when every idle window closed.
+    CChildFrame* CloseIdleWindows();
     CCommandManager m_commands;
     // The message pane's text while a command's prompt stands in it.
     QString m_strTextBeforePrompt;

@@ -64,7 +64,7 @@ CChildFrame* ActiveQueryWindow(CMainFrame& frame)
 bool IsActiveMaximized(CMainFrame& frame)
 {
     const QMdiSubWindow* active =
-        frame.m_wndMDIClient ? frame.m_wndMDIClient->activeSubWindow() : nullptr;
+        frame.m_wndMDIClient ? frame.m_wndMDIClient->currentSubWindow() : nullptr;
     return active && active->isMaximized();
 }
 

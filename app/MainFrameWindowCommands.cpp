@@ -16,11 +16,10 @@
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ChildFrame.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include <exception>
-#include <utility>
-#include <vector>
 
 namespace
 {
@@ -38,6 +37,28 @@ constexpr int kMaxErrorChars = 520;
 CChildFrame* ActiveWindow(CMainFrame& frame)
 {
     return dynamic_cast<CChildFrame*>(frame.GetActiveFrame());
+}
+
+// The active window; when it has just closed, the most recently active
+// window still open, made the active one as the window area does once the
+// closed one has gone. Null when no window is left.
+CChildFrame* ActiveOpenWindow(CMainFrame& frame)
+{
+    CChildFrame* active = ActiveWindow(frame);
+    if (!active || !active->IsDestroyed() || !frame.m_wndMDIClient)
+        return active;
+    const QList<QMdiSubWindow*> history =
+        frame.m_wndMDIClient->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+    {
+        auto* window = dynamic_cast<CChildFrame*>((*it)->widget());
+        if (window && !window->IsDestroyed())
+        {
+            window->MDIActivate();
+            return window;
+        }
+    }
+    return nullptr;
 }
 
 void RestoreActiveFocus(CMainFrame& frame)
@@ -166,35 +187,34 @@ void CMainFrame::ActivateLikeActive(CChildFrame* window)
     window->MDIActivate();
 }
 
-CChildFrame* CMainFrame::CloseIdleWindows(int nCommitAnswer)
+BOOL CMainFrame::CloseActiveWindows(BOOL bAll)
 {
-    const std::list<CChildFrame*> windows = m_queryWindows;
-    std::vector<std::pair<CChildFrame*, int>> answered;
-    const auto resumeFrom = [&answered](size_t first)
+    // Busy windows are left to the walk over the list, which passes them.
+    if (bAll && (FindBusyWindow(0, FALSE) || FindBusyWindow(1, FALSE)))
+        return TRUE;
+    CChildFrame* window = ActiveOpenWindow(*this);
+    while (window)
     {
-        for (size_t i = first; i < answered.size(); ++i)
-            answered[i].first->ResumeAfterCloseRefused();
-    };
-    for (CChildFrame* window : windows)
+        if (bAll || window->IsIdleForClose())
+            window->SendMessage(WM_CLOSE);
+        UpdateCountsPane();
+        CChildFrame* next = ActiveOpenWindow(*this);
+        if (next == window)
+            return FALSE;
+        window = next;
+    }
+    return TRUE;
+}
+
+CChildFrame* CMainFrame::CloseIdleWindows()
+{
+    for (CChildFrame* window : std::list<CChildFrame*>(m_queryWindows))
     {
         if (!window || window->IsDestroyed() || !window->IsIdleForClose())
             continue;
-        int nAnswer = nCommitAnswer;
-        if (!window->AskCloseQuestions(nAnswer))
-        {
-            resumeFrom(0);
-            window->ResumeAfterCloseRefused();
+        window->SendMessage(WM_CLOSE);
+        if (!window->IsDestroyed())
             return window;
-        }
-        answered.emplace_back(window, nAnswer);
-    }
-    for (size_t i = 0; i < answered.size(); ++i)
-    {
-        if (!answered[i].first->CloseAsAnswered(answered[i].second))
-        {
-            resumeFrom(i + 1);
-            return answered[i].first;
-        }
         UpdateCountsPane();
     }
     return nullptr;
@@ -227,30 +247,39 @@ void CMainFrame::OnCloseAll()
             bPrompted = TRUE;
         }
 
-        // One answer for every window's pending work, carried out only when
-        // no later question is cancelled.
-        int nCommitAnswer = 0;
+        // One answer for every window's pending work, carried out at once.
         if (::AnyQueryWindowInState(this, FALSE, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE))
         {
             ::ArrangeQueryWindows(this, FALSE, TRUE, FALSE, FALSE, FALSE, FALSE, bCascade);
-            nCommitAnswer = AfxMessageBox(m_strCommitPrompt, MB_YESNOCANCEL | MB_ICONQUESTION);
-            if (nCommitAnswer != IDYES && nCommitAnswer != IDNO)
+            const int answer = AfxMessageBox(m_strCommitPrompt, MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer != IDYES && answer != IDNO)
             {
                 RestoreActiveFocus(*this);
                 return;
             }
+            EndAllTransactions(answer == IDYES);
         }
 
-        CChildFrame* refused = CloseIdleWindows(nCommitAnswer);
-        UpdateConnectionCount();
-        if (!m_queryWindows.empty())
+        // The active window first, then the one after it: a window that
+        // refuses ends Close All, and it and the windows not reached stay.
+        if (CloseActiveWindows(TRUE) && !m_queryWindows.empty())
         {
-            ActivateQueryWindow(refused ? refused : ActiveWindow(*this));
-            if (::AnyQueryWindowInState(this, FALSE, FALSE, FALSE, FALSE, TRUE, FALSE, FALSE))
-                RestoreAndCascadeQueryWindows(this);
-            if (!refused && bCancelling && FindBusyWindow(0, !bPrompted) && !bPrompted)
-                AfxMessageBox(kCancelInProgress, MB_ICONINFORMATION);
+            CChildFrame* refused = CloseIdleWindows();
+            UpdateConnectionCount();
+            if (!m_queryWindows.empty())
+            {
+                ActivateQueryWindow(refused ? refused : ActiveWindow(*this));
+                if (::AnyQueryWindowInState(this, FALSE, FALSE, FALSE, FALSE, TRUE, FALSE, FALSE))
+                    RestoreAndCascadeQueryWindows(this);
+                if (!refused && bCancelling && FindBusyWindow(0, !bPrompted))
+                {
+                    if (!bPrompted)
+                        AfxMessageBox(kCancelInProgress, MB_ICONINFORMATION);
+                    CloseActiveWindows(FALSE);
+                }
+            }
         }
+        UpdateConnectionCount();
     }
     catch (...)
     {

@@ -379,6 +379,16 @@ void CWindowListDlg::OnCloseWindows()
 void CWindowListDlg::ArrangeSelected(void (*arrange)(QMdiArea*))
 {
     CWaitCursor wait;
+    // A maximised window is restored first, keeping its focused pane, as
+    // the arrangements of the Window menu do: the windows are then shown
+    // and minimised as selected at the first click.
+    for (int nItem = 0; nItem < m_list->GetItemCount(); ++nItem)
+    {
+        CChildFrame* window = RowWindow(nItem);
+        if (QMdiSubWindow* sub = window ? window->GetMDISubWindow() : nullptr;
+            sub && sub->isMaximized())
+            MDIRestoreKeepingFocus(sub);
+    }
     for (int nItem = m_list->GetItemCount() - 1; nItem >= 0; --nItem)
     {
         CChildFrame* window = RowWindow(nItem);
@@ -388,7 +398,7 @@ void CWindowListDlg::ArrangeSelected(void (*arrange)(QMdiArea*))
         if (m_list->GetItemState(nItem, LVIS_SELECTED))
         {
             if (sub->isMinimized() || sub->isMaximized())
-                sub->showNormal();
+                MDIRestoreKeepingFocus(sub);
         }
         else if (!sub->isMinimized())
             sub->showMinimized();

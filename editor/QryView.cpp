@@ -139,13 +139,9 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
             {
                 if (!m_pOrvaneDoc || m_bLoadingText)
                     return;
+                // The title's marker stays until the text is loaded or
+                // saved, also when Undo brings the text back as it was.
                 m_pOrvaneDoc->SetModifiedFlag(bChanged ? TRUE : FALSE);
-                // Undo back to the text as loaded or saved: the title loses
-                // its marker and names the text as it now begins, once the
-                // change that brought it back has marked it.
-                if (!bChanged && !m_bSettingText)
-                    QMetaObject::invokeMethod(
-                        this, [this] { UnmarkTitleIfUnchanged(); }, Qt::QueuedConnection);
             });
 }
 
@@ -497,17 +493,6 @@ void CQryView::OnTextChanged()
     m_pOrvaneDoc->m_bTitleMarked = 1;
 }
 
-void CQryView::UnmarkTitleIfUnchanged()
-{
-    if (!m_pOrvaneDoc || !m_pOrvaneDoc->m_bTitleMarked || !m_pOrvaneDoc->GetEditorHost() ||
-        document()->isModified() || m_bLoadingText)
-        return;
-    m_pOrvaneDoc->SetBareTitle(m_pOrvaneDoc->GetTitle());
-    const QString name = m_pOrvaneDoc->GetTitle();
-    m_pOrvaneDoc->m_bTitleMarked = 0;
-    m_pOrvaneDoc->SetTitle(name);
-}
-
 void CQryView::OnCommitTransaction()
 {
     if (m_pHost)
@@ -562,7 +547,9 @@ BOOL CQryView::PreTranslateKey(int nKey, Qt::KeyboardModifiers modifiers)
                 edit.Redo();
             return TRUE;
         }
-        if (nKey == Qt::Key_BracketRight && !bAlt && IsBraceAtCaret(&edit))
+        // Either bracket key goes to the matching brace.
+        if ((nKey == Qt::Key_BracketRight || nKey == Qt::Key_BracketLeft) && !bAlt &&
+            IsBraceAtCaret(&edit))
         {
             OnMatchBrace();
             return TRUE;

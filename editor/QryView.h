@@ -149,9 +149,6 @@ public:
     void OnUpdateEditPaste(CCmdUI* pCmdUI);
     void OnEditClearAll();
     void OnUpdateEditClearAll(CCmdUI* pCmdUI);
-    // The title without its marker, made from the text as it now begins,
-    // when the text is back as loaded or saved.
-    void UnmarkTitleIfUnchanged();
     void OnTextChanged();
     void OnCommitTransaction();
     void OnRollbackTransaction();

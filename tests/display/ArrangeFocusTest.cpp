@@ -23,29 +23,6 @@ namespace displaytest
 {
 namespace
 {
-// Notes the widget that a key press of one key reaches first: the widget
-// that had the focus when the key came.
-class KeyReceiver : public QObject
-{
-public:
-    explicit KeyReceiver(int nKey) : m_nKey(nKey) { qApp->installEventFilter(this); }
-    ~KeyReceiver() override { qApp->removeEventFilter(this); }
-    QWidget* Receiver() const { return m_receiver; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!m_receiver && event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == m_nKey)
-            m_receiver = qobject_cast<QWidget*>(watched);
-        return false;
-    }
-
-private:
-    int m_nKey;
-    QWidget* m_receiver = nullptr;
-};
-
 // The menu of nID, or of a submenu holding it.
 bool Holds(QMenu* menu, UINT nID)
 {

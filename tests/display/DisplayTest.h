@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
 
@@ -30,6 +31,29 @@ namespace displaytest
 // How long a test waits for activation or focus to arrive where it should:
 // generous, as the lane may share a busy machine; only a fault waits it out.
 constexpr int kSettleMs = 30000;
+
+// Notes the widget that a key press of one key reaches first: the widget
+// that had the focus when the key came.
+class KeyReceiver : public QObject
+{
+public:
+    explicit KeyReceiver(int nKey) : m_nKey(nKey) { qApp->installEventFilter(this); }
+    ~KeyReceiver() override { qApp->removeEventFilter(this); }
+    QWidget* Receiver() const { return m_receiver; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_receiver && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == m_nKey)
+            m_receiver = qobject_cast<QWidget*>(watched);
+        return false;
+    }
+
+private:
+    int m_nKey;
+    QWidget* m_receiver = nullptr;
+};
 
 class DisplayTest : public testsupport::QueryWindowHost
 {

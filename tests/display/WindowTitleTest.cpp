@@ -7,6 +7,7 @@
 #include "tests/display/DisplayTest.h"
 
 #include "common/ProductInfo.h"
+#include "platform/ui/WinApp.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,80 @@ TEST_F(WindowTitleTest, TheMainWindowsTitleNamesTheActiveWindowsDocumentThenTheP
     EXPECT_EQ(afterRestoreB.main, TitleNaming(b));
     EXPECT_EQ(afterRestoreB.captionB, Document(b));
     EXPECT_EQ(afterRestoreB.captionA, Document(a));
+}
+
+// Another program active (its window chosen in a window switcher): the
+// main window's title, as a taskbar shows it, still names the document of
+// the window that was active, maximised or not.
+TEST_F(WindowTitleTest, TheMainTitleKeepsNamingTheDocumentWhileAnotherProgramIsActive)
+{
+    CChildFrame* a = OpenWindowA();
+    CChildFrame* b = OpenSqliteWindowB();
+    ASSERT_TRUE(a && b);
+    // Idle passes of the program, counted from when the other program is
+    // active: the title is brought up to date in every one.
+    QObject idleOwner;
+    int nIdlePasses = 0;
+    AfxGetApp()->AddIdleUpdate(&idleOwner, [&] { ++nIdlePasses; });
+
+    struct Case
+    {
+        const char* name;
+        CChildFrame* window;
+        bool bMaximised;
+    };
+    const Case cases[] = {
+        {"a window in its place", a, false},
+        {"a maximised window", b, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (CChildFrame* window : {a, b})
+            window->GetMDISubWindow()->showNormal();
+        c.window->MDIActivate();
+        if (c.bMaximised)
+            c.window->GetMDISubWindow()->showMaximized();
+        frame->activateWindow();
+        ASSERT_TRUE(WaitUntil(
+            [&]
+            {
+                return ActiveQueryWindow() == c.window && XActive(frame) &&
+                       bool(c.window->IsZoomed()) == c.bMaximised &&
+                       x.WindowName(frame->winId()) == TitleNaming(c.window);
+            }))
+            << "the title is \"" << x.WindowName(frame->winId()).toStdString() << "\"; "
+            << RunState(c.window);
+
+        const unsigned long other =
+            x.OpenOwnWindow(QStringLiteral("Another program"), QPoint(40, 40), QSize(300, 200));
+        ASSERT_NE(other, 0UL);
+        UserScript script;
+        script
+            .Then(
+                QStringLiteral("the other program's window on the screen"),
+                [&] { return x.IsMapped(other); }, [&] { x.RequestActivation(other); })
+            .Then(
+                QStringLiteral("the other program active, the program told"),
+                [&] { return x.ActiveWindow() == other && !QApplication::activeWindow(); },
+                [&] { nIdlePasses = 0; })
+            .Then(QStringLiteral("the program idle since, its title on the server"),
+                  [&] {
+                      return nIdlePasses >= 2 &&
+                             x.WindowName(frame->winId()) == frame->windowTitle();
+                  });
+        const bool bRan = script.Run();
+        const QString title = x.WindowName(frame->winId());
+        x.CloseOwnWindow(other);
+        ASSERT_TRUE(bRan) << script.Failed().toStdString() << "; X active \""
+                          << XActiveName().toStdString() << "\"";
+        EXPECT_EQ(title.toStdString(), TitleNaming(c.window).toStdString());
+
+        frame->activateWindow();
+        ASSERT_TRUE(
+            WaitUntil([&] { return XActive(frame) && QApplication::activeWindow() == frame; }));
+        EXPECT_EQ(ActiveQueryWindow(), c.window) << "the window that was active is active again";
+    }
 }
 
 } // namespace

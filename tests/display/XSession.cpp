@@ -12,6 +12,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -147,6 +148,64 @@ unsigned long XSession::KeyboardFocus() const
     int nRevert = 0;
     XGetInputFocus(m_display, &focus, &nRevert);
     return focus == PointerRoot ? 0 : focus;
+}
+
+unsigned long XSession::OpenOwnWindow(const QString& name, QPoint at, QSize size)
+{
+    if (!m_display)
+        return 0;
+    const int screen = DefaultScreen(m_display);
+    const Window window = XCreateSimpleWindow(
+        m_display, RootWindow(m_display, screen), at.x(), at.y(),
+        static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height()), 0,
+        BlackPixel(m_display, screen), WhitePixel(m_display, screen));
+    if (!window)
+        return 0;
+    const QByteArray utf8Name = name.toUtf8();
+    XStoreName(m_display, window, utf8Name.constData());
+    XChangeProperty(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False),
+                    XInternAtom(m_display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8Name.constData()),
+                    static_cast<int>(utf8Name.size()));
+    // A window that takes the keys, as a program's main window does.
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(m_display, window, &hints);
+    XMapRaised(m_display, window);
+    Flush();
+    return window;
+}
+
+void XSession::CloseOwnWindow(unsigned long window)
+{
+    if (!m_display || !window)
+        return;
+    XDestroyWindow(m_display, window);
+    Flush();
+}
+
+bool XSession::IsMapped(unsigned long window) const
+{
+    XWindowAttributes attributes{};
+    return m_display && window && XGetWindowAttributes(m_display, window, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
+void XSession::RequestActivation(unsigned long window)
+{
+    if (!m_display || !window)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; // from a pager or taskbar: the user's own choice
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, DefaultRootWindow(m_display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    Flush();
 }
 
 void XSession::PressKey(int nKey, Qt::KeyboardModifiers modifiers)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -41,6 +42,17 @@ public:
     QString WindowName(unsigned long window) const;
     // The window the server sends key presses to now (0: none).
     unsigned long KeyboardFocus() const;
+
+    // A top-level window of this session's own, mapped at once: another X
+    // client than the program, as another program's window is. 0 when it
+    // could not be made; it goes with CloseOwnWindow or with the session.
+    unsigned long OpenOwnWindow(const QString& name, QPoint at, QSize size);
+    void CloseOwnWindow(unsigned long window);
+    // The window is mapped and shown on the screen.
+    bool IsMapped(unsigned long window) const;
+    // Asks the window manager to make window the active one, as a taskbar
+    // or a window switcher does for the user.
+    void RequestActivation(unsigned long window);
 
     // A press and release of a Qt key with modifiers (Ctrl, Shift, Alt).
     void PressKey(int nKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

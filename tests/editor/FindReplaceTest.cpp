@@ -9,7 +9,6 @@
 #include "editor/OVFindReplaceDialog.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
-#include "editor/QueryTitle.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Commands.h"
@@ -831,17 +830,17 @@ TEST_F(FindReplaceTest, ReplaceAllInALongScriptMakesThePlainReplacementsInOneUnd
         EXPECT_TRUE(frame->m_strFindStatusText.isEmpty());
         dialog->close();
         Settle();
+        const QString titleReplaced = view->GetDocument()->GetTitle();
+        EXPECT_TRUE(titleReplaced.contains(QLatin1Char('*'))) << titleReplaced.toStdString();
         view->setFocus();
         PressKey(view, Qt::Key_Z, Qt::ControlModifier);
         ASSERT_TRUE(WaitFor([&] { return !view->isReadOnly(); }));
         EXPECT_TRUE(view->toPlainText() == original) << "one Undo does not restore the text";
         EXPECT_FALSE(view->document()->isUndoAvailable());
-        // The title names the text as it is again, without the marker of a
-        // changed text.
-        ASSERT_TRUE(WaitFor([&] { return !view->GetDocument()->m_bTitleMarked; }));
-        EXPECT_EQ(view->GetDocument()->GetTitle().toStdString(),
-                  titleBefore.left(titleBefore.indexOf(QStringLiteral(" - ("))).toStdString() +
-                      " - (" + QueryTitleExcerpt(original).toStdString() + ")");
+        // Only a load or a save takes the marker of a changed text off the
+        // title; the Undo leaves it as the replacements made it.
+        Settle();
+        EXPECT_EQ(view->GetDocument()->GetTitle().toStdString(), titleReplaced.toStdString());
         // One Redo makes every replacement again, and the Edit menu's Undo
         // takes them all back once more.
         PressKey(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);

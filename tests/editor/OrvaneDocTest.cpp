@@ -66,6 +66,49 @@ TEST_F(OrvaneDocTest, TheFirstChangeMarksTheNameAndShowsTheTextAsExcerpt)
     EXPECT_EQ(pDoc->GetTitle(), name + QStringLiteral("* - (SELECT * FROM c...)"));
 }
 
+// Ctrl+Z that brings the text back as it was made, loaded or saved leaves
+// the title marked: only a load or a save takes the marker off.
+TEST_F(OrvaneDocTest, UndoBackToTheUnchangedTextKeepsTheTitlesMarker)
+{
+    struct Case
+    {
+        const char* name;
+        bool bFromFile;
+        bool bSaveFirst; // Ctrl+S after a first change, then a second change
+    };
+    const Case cases[] = {
+        {"a new query", false, false},
+        {"a loaded file", true, false},
+        {"a file saved after a change", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(QStringLiteral("undo.sql"), QByteArray("SELECT 1\n"));
+        ASSERT_TRUE(c.bFromFile ? Open(path) : Open());
+        view->moveCursor(QTextCursor::End);
+        if (c.bSaveFirst)
+        {
+            Type(view, QStringLiteral("-- kept"));
+            Press(view, Qt::Key_S, Qt::ControlModifier);
+            Settle();
+            ASSERT_EQ(doc->m_bTitleMarked, 0);
+            ASSERT_FALSE(doc->GetTitle().contains(QLatin1Char('*')));
+        }
+        const QString textBefore = view->toPlainText();
+        Type(view, QStringLiteral("x"));
+        const QString marked = doc->GetTitle();
+        ASSERT_TRUE(marked.contains(QLatin1Char('*'))) << marked.toStdString();
+
+        Press(view, Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        ASSERT_EQ(view->toPlainText(), textBefore) << "Ctrl+Z did not take the change back";
+        EXPECT_EQ(doc->GetTitle().toStdString(), marked.toStdString());
+        EXPECT_EQ(doc->m_bTitleMarked, 1);
+        Close();
+    }
+}
+
 TEST_F(OrvaneDocTest, OpeningAFileShowsItsTextAndNameAndSavingWritesItBack)
 {
     const QString path = File(QStringLiteral("orders.sql"));
@@ -379,6 +422,12 @@ TEST_F(OrvaneDocTest, EditorKeysActAsTheEditorDefinesThem)
          ctrl, QStringLiteral("f((a)b)"), 6},
         {"Ctrl+] without a brace does nothing", QStringLiteral("abc"), 1, Qt::Key_BracketRight,
          ctrl, QStringLiteral("abc"), 1},
+        {"Ctrl+[ goes to the matching brace", QStringLiteral("f((a)b)"), 1, Qt::Key_BracketLeft,
+         ctrl, QStringLiteral("f((a)b)"), 6},
+        {"Ctrl+[ goes back from a closing brace", QStringLiteral("f((a)b)"), 7, Qt::Key_BracketLeft,
+         ctrl, QStringLiteral("f((a)b)"), 1},
+        {"Ctrl+[ without a brace does nothing", QStringLiteral("abc"), 1, Qt::Key_BracketLeft, ctrl,
+         QStringLiteral("abc"), 1},
         {"Ctrl+Shift+Del clears all", QStringLiteral("SELECT 1"), 3, Qt::Key_Delete, ctrlShift,
          QString(), 0},
     };

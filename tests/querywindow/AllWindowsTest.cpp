@@ -2,8 +2,9 @@
 // frame's list, Commit All and Rollback All (a refused commit stops the walk
 // at its window), the commit question before Reconnect All and Disconnect
 // All, which windows each of them touches and in what order, their update
-// handlers, Close All's one question about pending work, and the messages a
-// connect collected reaching the messages pane.
+// handlers, Close All's one question about pending work and its closing
+// from the active window, and the messages a connect collected reaching the
+// messages pane.
 #include "common/CommandIds.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/Document.h"
@@ -17,6 +18,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
+#include <algorithm>
+#include <list>
 #include <vector>
 
 namespace
@@ -507,10 +510,11 @@ TEST_F(AllWindowsTest, ConnectsWithoutAutocommitOnSqliteBringNoMessageAtCreation
 } // namespace
 
 // Window > Close All with work pending in two windows: one question for
-// all of them, then the save question of a changed window; only when none
-// was cancelled is the work committed or rolled back, as a second
-// connection sees, and the windows closed.
-TEST_F(AllWindowsTest, CloseAllAsksOnceAboutPendingWorkAndActsOnlyWhenNothingWasCancelled)
+// all of them, whose answer commits or rolls back at once, as a second
+// connection sees; then the windows close from the active one, each with
+// its own questions, until one refuses: Cancel in the changed window's
+// save question keeps it and the window not reached yet.
+TEST_F(AllWindowsTest, CloseAllEndsThePendingWorkAtOnceThenClosesFromTheActiveWindowUntilOneRefuses)
 {
     OV_REQUIRE_PG_CLUSTER();
     struct Case
@@ -518,13 +522,18 @@ TEST_F(AllWindowsTest, CloseAllAsksOnceAboutPendingWorkAndActsOnlyWhenNothingWas
         const char* name;
         std::vector<int> answers;
         const char* parentRows;
-        bool closed;
+        size_t nWindowsLeft;
+        bool bWorkPendingLeft;
     };
     const Case cases[] = {
-        {"yes commits every window's work", {IDYES, IDNO}, "2", true},
-        {"no rolls it back", {IDNO, IDNO}, "0", true},
-        {"cancel to the save question keeps the work pending", {IDYES, IDCANCEL}, "0", false},
-        {"cancel to the commit question keeps everything", {IDCANCEL}, "0", false},
+        {"yes commits every window's work", {IDYES, IDNO}, "2", 0, false},
+        {"no rolls it back", {IDNO, IDNO}, "0", 0, false},
+        {"cancel to the save question keeps that window and the one not reached",
+         {IDYES, IDCANCEL},
+         "2",
+         2,
+         false},
+        {"cancel to the commit question keeps everything", {IDCANCEL}, "0", 3, true},
     };
     for (const Case& c : cases)
     {
@@ -537,6 +546,10 @@ TEST_F(AllWindowsTest, CloseAllAsksOnceAboutPendingWorkAndActsOnlyWhenNothingWas
         RunWork(first, QStringLiteral("INSERT INTO parent VALUES (1)"));
         RunWork(second, QStringLiteral("INSERT INTO parent VALUES (2)"));
         changed->GetActiveDocument()->SetModifiedFlag(TRUE);
+        // The windows are reached from the active one back to the first.
+        for (CChildFrame* window : {first, changed, second})
+            window->MDIActivate();
+        SettleEvents();
 
         {
             testsupport::ScopedModalScript script(c.answers);
@@ -555,12 +568,13 @@ TEST_F(AllWindowsTest, CloseAllAsksOnceAboutPendingWorkAndActsOnlyWhenNothingWas
             }
         }
         EXPECT_EQ(Rows(QStringLiteral("parent")), QString::fromLatin1(c.parentRows));
-        EXPECT_EQ(frame->m_queryWindows.empty(), c.closed);
-        if (!c.closed)
+        ASSERT_EQ(frame->m_queryWindows.size(), c.nWindowsLeft);
+        if (c.nWindowsLeft > 0)
         {
-            EXPECT_EQ(frame->m_queryWindows.size(), 3U);
-            EXPECT_TRUE(first->HasPendingTransaction());
-            EXPECT_TRUE(second->HasPendingTransaction());
+            const std::list<CChildFrame*>& left = frame->m_queryWindows;
+            EXPECT_NE(std::find(left.begin(), left.end(), first), left.end());
+            EXPECT_NE(std::find(left.begin(), left.end(), changed), left.end());
+            EXPECT_EQ(first->HasPendingTransaction(), c.bWorkPendingLeft);
             changed->GetActiveDocument()->SetModifiedFlag(FALSE);
             CloseAll();
         }
