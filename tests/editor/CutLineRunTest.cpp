@@ -128,16 +128,19 @@ TEST_F(CutLineRunTest, TheFailedBatchIsSelectedByItsPlaceNotByItsText)
         value += QStringLiteral("x7") + QChar(QChar::Nbsp) + QStringLiteral("y ");
     const QString failing =
         QStringLiteral("INSERT INTO nosuch VALUES ('") + value + QStringLiteral("')");
+    // The failed batch's line as F4 selects it: the whole line.
     const struct
     {
         const char* name;
         QString script;
+        QString line;
     } cases[] = {
-        {"one-line script after blank lines", QStringLiteral("\n\n   ") + failing},
+        {"one-line script after blank lines", QStringLiteral("\n\n   ") + failing,
+         QStringLiteral("   ") + failing},
         {"second batch",
-         QStringLiteral("SELECT 1\nGO\n") + failing + QStringLiteral("\nGO\nSELECT 2\n")},
+         QStringLiteral("SELECT 1\nGO\n") + failing + QStringLiteral("\nGO\nSELECT 2\n"), failing},
         {"second batch after a separator line with spaces",
-         QStringLiteral("SELECT 1\n   go   \n\n") + failing + QStringLiteral("\n")},
+         QStringLiteral("SELECT 1\n   go   \n\n") + failing + QStringLiteral("\n"), failing},
     };
     for (const auto& c : cases)
     {
@@ -159,8 +162,11 @@ TEST_F(CutLineRunTest, TheFailedBatchIsSelectedByItsPlaceNotByItsText)
         view->setFocus();
         testsupport::PressKey(view, Qt::Key_F4, Qt::NoModifier);
         SettleEvents();
+        // Compared as a flag: a mismatch of 3,000 characters would flood the log.
         const QString selected = view->GetRichEditCtrl().GetSelText();
-        EXPECT_EQ(selected, failing) << selected.left(200).toStdString();
+        EXPECT_TRUE(selected == c.line)
+            << "selected " << selected.size() << " characters: " << selected.left(40).toStdString()
+            << "...";
         window->GetActiveDocument()->SetModifiedFlag(FALSE);
     }
 }
