@@ -1,5 +1,7 @@
 #include "app/RunEndGuard.h"
 
+#include "platform/ado/DriverCall.h"
+
 #include <QStringList>
 
 #include <atomic>
@@ -107,9 +109,18 @@ void Guard()
                 records << QStringLiteral("The run was stopped by the signal %1; running query "
                                           "batches were canceled.")
                                .arg(SignalName(firstSignal));
-            records << QStringLiteral("The run did not end within %1 seconds of the signal; it "
-                                      "was ended without waiting for the database driver.")
-                           .arg(kSignalEndMilliseconds / 1000);
+            // Says what held the run, or that no driver call did.
+            const char* waiting = ADODB::CurrentDriverWait();
+            if (waiting)
+                records << QStringLiteral("The run did not end within %1 seconds of the signal; "
+                                          "it was ended while it waited for %2.")
+                               .arg(QString::number(kSignalEndMilliseconds / 1000),
+                                    QString::fromUtf8(waiting));
+            else
+                records << QStringLiteral("The run did not end within %1 seconds of the signal; "
+                                          "it was ended while no database driver call was under "
+                                          "way.")
+                               .arg(kSignalEndMilliseconds / 1000);
             EndWith(records);
         }
     }

@@ -213,6 +213,21 @@ QString QueryBatchCuts::BatchText(const QString& text, std::size_t index) const
     return batch;
 }
 
+QString TrimmedBatch(const QString& batch, qsizetype* pLead)
+{
+    qsizetype first = 0;
+    qsizetype last = batch.size();
+    while (first < last && batch.at(first).isSpace())
+        ++first;
+    while (last > first && batch.at(last - 1).isSpace())
+        --last;
+    if (pLead)
+        *pLead = first;
+    if (first == 0 && last == batch.size())
+        return batch;
+    return batch.mid(first, last - first);
+}
+
 std::deque<QString> SplitQueryBatches(const QString& text, const QString& separator,
                                       const std::function<bool()>& isStopped)
 {

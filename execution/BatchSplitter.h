@@ -66,6 +66,10 @@ QueryBatchCuts CutQueryBatches(const QString& text, const QString& separator,
 std::deque<QString> SplitQueryBatches(const QString& text, const QString& separator,
                                       const std::function<bool()>& isStopped = {});
 
+// batch without the white space at either end (shared, not copied, when it
+// has none); pLead gets how many characters of white space led it.
+QString TrimmedBatch(const QString& batch, qsizetype* pLead);
+
 // The splitter thread of pFrame (see above).
 void SplitQueryBatchesThreadProc(CChildFrame* pFrame);
 

@@ -10,6 +10,7 @@
 #include "execution/WorkerParams.h"
 #include "execution/WorkerValues.h"
 #include "platform/ado/Ado.h"
+#include "platform/ado/DriverCall.h"
 #include "results/LongCellText.h"
 #include "results/MSHFlexGrid.h"
 
@@ -472,6 +473,7 @@ long NextGridCapacity(long capacity, long rowsWritten)
 void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
 {
     ADODB::ThreadScope adoThread;
+    const ADODB::DriverWaitNote waitNote("the database driver running a batch of the script");
     BatchWorkerParams& params = *pParams;
     CWorkerHost& host = *params.m_pFrame;
     WPARAM bError = 0;
@@ -573,6 +575,7 @@ void ExecuteBatchToGridThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     if (ShouldReturnFreedMemory(fetch.ValuesRead(),
                                 host.IsStopped() || bError != 0 || fetch.CutAtMaxRows()))
         ReturnFreedMemory();
+    host.AskAfterBatch(params.m_strBatch);
     host.WaitForCancelEnd();
     PostMessage(hWnd, UWM_GRID_BATCH_DONE, bError, static_cast<LPARAM>(-1));
 }

@@ -21,16 +21,20 @@ void CPendingBatches::Cut(const QString& text, const QString& separator,
     clear();
     m_cuts = CutQueryBatches(text, separator, isStopped);
     m_text = text;
+    m_bCutFromText = true;
 }
 
 void CPendingBatches::clear()
 {
     m_text.clear();
     m_cuts = QueryBatchCuts();
+    m_bCutFromText = false;
 }
 
-QString CPendingBatches::TakeFront()
+QString CPendingBatches::TakeFront(qsizetype* pStart)
 {
+    if (pStart)
+        *pStart = m_bCutFromText ? m_cuts.spans.front().start : -1;
     QString batch = m_cuts.BatchText(m_text, 0);
     m_cuts.spans.pop_front();
     if (m_cuts.spans.empty())

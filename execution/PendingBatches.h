@@ -36,11 +36,15 @@ public:
     // Drops every batch left, and the text with them.
     void clear();
     // The next batch, taken out of the queue; the queue must not be empty.
-    // The last one taken lets go of the text.
-    QString TakeFront();
+    // The last one taken lets go of the text. pStart, when given, gets where
+    // the batch begins in the text it was cut from (-1 for batches given as
+    // texts of their own).
+    QString TakeFront(qsizetype* pStart = nullptr);
 
 private:
     QString m_text;
+    // The batches were cut from one text (Cut), not given one by one.
+    bool m_bCutFromText = false;
     // The places of the batches left; the first is the next.
     QueryBatchCuts m_cuts;
 };

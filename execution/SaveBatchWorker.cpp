@@ -12,6 +12,7 @@
 #include "execution/WorkerHost.h"
 #include "execution/WorkerParams.h"
 #include "execution/WorkerValues.h"
+#include "platform/ado/DriverCall.h"
 #include "results/DelimitedTextWriter.h"
 #include "results/FileException.h"
 #include "results/HtmlTableWriter.h"
@@ -172,6 +173,7 @@ void SaveResultSets(SaveWorkerParams& params, ADODB::RecordsetPtr& recordset)
 void ExecuteBatchAndSaveThreadProc(SaveWorkerParams* pParams, CWndHandle hWnd)
 {
     ADODB::ThreadScope adoThread;
+    const ADODB::DriverWaitNote waitNote("the database driver running a batch of the script");
     SaveWorkerParams& params = *pParams;
     CWorkerHost& host = *params.m_pFrame;
     const WorkerFacts facts = host.GetWorkerFacts();
@@ -266,5 +268,7 @@ void ExecuteBatchAndSaveThreadProc(SaveWorkerParams* pParams, CWndHandle hWnd)
     }
     if (bSaved || host.IsStopped() || bError != 0)
         ReturnFreedMemory();
+    host.AskAfterBatch(params.m_strBatch);
+    host.WaitForCancelEnd();
     PostMessage(hWnd, UWM_SAVE_BATCH_DONE, bError, static_cast<LPARAM>(-1));
 }

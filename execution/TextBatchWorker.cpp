@@ -11,6 +11,7 @@
 #include "execution/WorkerParams.h"
 #include "execution/WorkerValues.h"
 #include "platform/ado/Ado.h"
+#include "platform/ado/DriverCall.h"
 
 #include <exception>
 #include <new>
@@ -291,6 +292,7 @@ DefinitionRequest ParseDefinitionRequest(const QString& batch)
 void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
 {
     ADODB::ThreadScope adoThread;
+    const ADODB::DriverWaitNote waitNote("the database driver running a batch of the script");
     BatchWorkerParams& params = *pParams;
     CWorkerHost& host = *params.m_pFrame;
     WPARAM bError = 0;
@@ -354,5 +356,7 @@ void ExecuteBatchToTextThreadProc(BatchWorkerParams* pParams, CWndHandle hWnd)
     }
     host.UpdateCollectInfoMessages();
     run.m_recordset.reset();
+    host.AskAfterBatch(params.m_strBatch);
+    host.WaitForCancelEnd();
     PostMessage(hWnd, UWM_TEXT_BATCH_DONE, bError, 0);
 }

@@ -101,6 +101,11 @@ public:
     virtual BOOL IsBatchOpenedAsynchronously() const = 0;
     // While a cancel was requested, waits until the cancel thread has ended.
     virtual void WaitForCancelEnd() = 0;
+    // On the worker's thread once its batch has ended, before it tells the
+    // window: the questions the window wants asked on the connection after
+    // the batch (the current database), so that the window's own thread
+    // never waits for the server's answer.
+    virtual void AskAfterBatch(const QString& batch) = 0;
     // The memory figures that a fatal fetch error reports; any thread.
     virtual void GetMemorySnapshot(QString& text) const = 0;
     // The results view whose numeric columns of the last export an

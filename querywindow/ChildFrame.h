@@ -36,6 +36,7 @@
 #include "platform/ui/ReBar.h"
 #include "querywindow/CFStatusBar.h"
 #include "querywindow/CatalogComboBox.h"
+#include "querywindow/CatalogQuestion.h"
 #include "querywindow/ChildFrameState.h"
 #include "querywindow/HideableSplitterWnd.h"
 #include "querywindow/SafeCriticalSection.h"
@@ -138,6 +139,7 @@ public:
     void SetBatchHasMessages() override;
     void SetBatchFailed() override;
     void WaitForCancelEnd() override;
+    void AskAfterBatch(const QString& batch) override;
     void GetMemorySnapshot(QString& text) const override;
     CResultView* GetResultView() const override;
     CBatchWindow* GetBatchWindow() override;
@@ -473,13 +475,22 @@ public:
     // found; with bSync the connection's "Current Catalog" is set to it too,
     // and a name that cannot be set gives empty. Never throws.
     QString GetCurrentCatalogName(QString& name, BOOL bSync);
-    QString CatalogNameFromDbmsQuery();
-    QString CatalogNameFromFnDatabase();
-    QString CatalogNameFromConnection();
+    // What the catalog questions need of the window, and the flags they
+    // cleared taken back.
+    CatalogQuestion CatalogQuestionNow() const;
+    void TakeCatalogFlags(const CatalogQuestion& question);
+    // Shows catalogs in the selector with current selected (no driver call).
+    BOOL ShowCatalogList(const std::vector<QString>& catalogs, QString current);
+    QStringList ListedCatalogs() const;
     // After a run: takes the server's current database into
     // m_strCurrentCatalog and the selector; FALSE with errorText when the
     // selector cannot show it.
     BOOL SelectCurrentCatalog(QString& errorText);
+    // The same with the name already known; a database the selector does
+    // not list is shown from catalogs when given (no driver call), else
+    // from a list asked for.
+    BOOL SelectCatalogNamed(QString current, const std::optional<std::vector<QString>>& catalogs,
+                            QString& errorText);
     BYTE HasCatalogChanged();
     // Throws the provider's error of a failed "use".
     HRESULT SwitchCatalog(const QString& name);
@@ -696,7 +707,9 @@ public:
     void GetQueryText(QString& text);
     // The editor, or the document for a window nobody sees, holds text to run.
     bool HasQueryText() const;
-    BOOL ExecuteBatch(const QString& batch);
+    // nStart: where the batch begins in the run's text (m_strQueryText), -1
+    // for a batch that is not part of it.
+    BOOL ExecuteBatch(const QString& batch, qsizetype nStart = -1);
     BOOL StartBatchWorker(const ADODB::RecordsetPtr& recordset,
                           const ADODB::ConnectionPtr& connection,
                           const _variant_t& recordsAffected);
@@ -710,9 +723,11 @@ public:
     // with an asynchronous Open (the provider allows it and the batch is
     // ordinary SQL); its worker then only fetches.
     BOOL IsBatchOpenedAsynchronously() const override;
-    // Stores the editor position of m_strBatchText, searching from
-    // m_nEditorSearchPos, and moves that position past the batch.
-    void LocateBatchInEditor();
+    // Stores the editor position of m_strBatchText: nStart (where it begins
+    // in the run's text, -1 when it is no part of it) counted from
+    // m_nEditorSearchPos, where the run's text begins in the editor. The
+    // batch's text is never searched for.
+    void LocateBatchInEditor(qsizetype nStart);
     // True when the editor's text came from a file whose lines end with
     // CR LF: its batches are sent with those line ends.
     bool BatchTakesCrLf() const;
@@ -767,13 +782,15 @@ public:
     void ResetOneRunOptions();
     void CloseCommandLineWindowAfterRun();
     // After a run that may have switched the database: the catalog
-    // selector, the title and the tracked session settings follow.
+    // selector, the title and the tracked session settings follow the
+    // answer the worker brought (no driver call).
     void FollowCurrentDatabase();
-    // A window of a command-line run that closes by itself after the run
-    // and that nobody looks at meanwhile: nothing needs its idea of the
-    // current database, so the statements that ask the server for it are
-    // not sent (a server that stopped answering would keep the run alive).
-    bool IsUnwatchedCommandLineWindow() const;
+    // As a batch's worker starts: what it asks the server after the batch
+    // (nothing in a command-line window, which closes by itself after its
+    // run; a server that stopped answering would keep the run alive).
+    void PrepareAfterBatchAsk();
+    // Once the worker has ended: its answer kept for the run's end.
+    void TakeAfterBatchAnswer();
     void RefreshCurrentDatabase();
     // Whether the run's text goes to the batch splitter (a separator is
     // set), and the splitter's start.
@@ -786,11 +803,12 @@ public:
     LRESULT OnSplitDone(WPARAM wParam, LPARAM lParam);
     // The next queued batch into batch; FALSE when none is to run. Short
     // resources drop the batches left with their text as a fatal error.
-    BOOL PopNextBatch(QString& batch);
+    // pStart gets where the batch begins in the run's text.
+    BOOL PopNextBatch(QString& batch, qsizetype* pStart = nullptr);
     // Shows the grid of the batch just done, follows a database or session
     // setting the previous batch changed (the latter only when it did not
     // fail), then runs batch as ExecuteBatch does.
-    BOOL RunNextBatch(const QString& batch, BOOL bPreviousError);
+    BOOL RunNextBatch(const QString& batch, BOOL bPreviousError, qsizetype nStart = -1);
 
     // Execute and save (ChildFrameSave.cpp). Save mode lasts one run: its
     // batches run on the save worker, in results-in-text mode (switched on

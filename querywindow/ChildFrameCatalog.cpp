@@ -5,25 +5,23 @@
 // with another DATABASE=), and keeping m_strCurrentCatalog in step after
 // statements that may have changed it.
 //
-// Everything runs on the window's thread, through the window's own
-// recordset, which is closed before and after each use.
+// The questions to the server are CatalogQuestion's; here they run on the
+// window's thread between runs, while after a batch the batch's worker
+// asks them (AfterBatchCatalogAsk) and the window takes the answer.
 #include "querywindow/ChildFrame.h"
 
 #include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "common/ImageComboBoxEx.h"
 #include "platform/ado/Ado.h"
-#include "platform/ado/ValueText.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/WinApp.h"
+#include "querywindow/CatalogQuestion.h"
 #include "querywindow/ProgramHost.h"
-
-#include <functional>
-#include <stdexcept>
 
 namespace
 {
@@ -32,79 +30,6 @@ const QString kUnknownCatalog = QStringLiteral("<Unknown>");
 constexpr int kCatalogImage = 2;
 constexpr int kRefreshImage = 3;
 
-// The trimmed text of a value; empty for NULL.
-QString CellText(const _variant_t& value)
-{
-    if (value.vt == VT_NULL || value.vt == VT_EMPTY)
-        return {};
-    return ADODB::ValueToText(value).trimmed();
-}
-
-// Appends the non-empty texts of the first column of every row to names; a
-// text for which ends(text) holds empties names and stops the reading.
-void ReadFirstColumn(ADODB::Recordset& recordset, std::vector<QString>& names,
-                     const std::function<bool(const QString&)>& ends)
-{
-    if (recordset.BOF())
-        return;
-    while (!recordset.EndOfFile())
-    {
-        const QString text = CellText(recordset.Collect(_variant_t(0L)));
-        if (!text.isEmpty())
-        {
-            if (ends(text))
-            {
-                names.clear();
-                return;
-            }
-            names.push_back(text);
-        }
-        recordset.MoveNext();
-    }
-}
-
-void OpenQuery(const ADODB::RecordsetPtr& recordset, const ADODB::ConnectionPtr& connection,
-               const QString& sql)
-{
-    if (!recordset || !connection)
-        throw std::runtime_error("no recordset");
-    recordset->Open(sql, connection, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly,
-                    ADODB::adCmdText);
-}
-
-// The first row's first value of an open recordset, or empty.
-QString FirstValue(const ADODB::RecordsetPtr& recordset)
-{
-    if (!recordset || recordset->State() == ADODB::adStateClosed || recordset->BOF())
-        return {};
-    return CellText(recordset->Collect(_variant_t(0L)));
-}
-
-// A name as a quoted identifier, the closing quote doubled inside.
-QString QuoteIdentifier(const QString& name, const QString& prefix, const QString& suffix)
-{
-    QString inner = name;
-    inner.replace(suffix, suffix + suffix);
-    return prefix + inner + suffix;
-}
-
-// Letters, digits and _ @ # $, not starting with a digit: a name a "use"
-// may carry bare.
-bool IsRegularIdentifier(const QString& name)
-{
-    if (name.isEmpty() || name.front().isDigit())
-        return false;
-    for (const QChar c : name)
-        if (!c.isLetterOrNumber() && c != u'_' && c != u'@' && c != u'#' && c != u'$')
-            return false;
-    return true;
-}
-
-QString BuildInformixCurrentDbSql(const QString& condition)
-{
-    return QStringLiteral("SELECT ODB_DBName FROM SysMaster:informix.SysOpenDB WHERE ") + condition;
-}
-
 void SetMainPaneText(CProgramHost* program, const QString& text)
 {
     if (program)
@@ -112,82 +37,57 @@ void SetMainPaneText(CProgramHost* program, const QString& text)
 }
 } // namespace
 
+CatalogQuestion CChildFrame::CatalogQuestionNow() const
+{
+    CatalogQuestion question;
+    question.connection = m_pConnection;
+    question.recordset = m_pRecordset;
+    question.bTSqlFamily = m_bTSqlFamily != 0;
+    question.bMySql = m_bDbmsMySql != 0;
+    question.bInformix = m_bDbmsInformix != 0;
+    question.bPervasive = m_bDbmsPervasive != 0;
+    question.bPostgreSqlViaMsdasql = m_bPostgreSqlViaMsdasql != 0;
+    question.bFileDatabase = m_bFileDatabase != 0;
+    question.bDb2 = m_bDbmsDb2 != 0;
+    question.bOracle = m_bDbmsOracle != 0;
+    question.bMimer = m_bDbmsMimer != 0;
+    question.bFirebird = m_bDbmsFirebird != 0;
+    question.bTryFnDatabase = m_bTryFnDatabase != 0;
+    question.bTryFnDatabaseSemicolon = m_bTryFnDatabaseSemicolon != 0;
+    question.bCatalogFromProperty = m_bCatalogFromProperty != 0;
+    question.bSybase15 = m_bSybase15 != 0;
+    question.bMsdasqlProvider = m_bMsdasqlProvider != 0;
+    question.bSqlServer7 = m_bSqlServer7 != 0;
+    question.strProviderName = m_strProviderName;
+    question.strQuotePrefix = m_strQuotePrefix;
+    question.strQuoteSuffix = m_strQuoteSuffix;
+    return question;
+}
+
+void CChildFrame::TakeCatalogFlags(const CatalogQuestion& question)
+{
+    // Only ever cleared by the question.
+    if (!question.bPostgreSqlViaMsdasql)
+        m_bPostgreSqlViaMsdasql = 0;
+    if (!question.bTryFnDatabase)
+        m_bTryFnDatabase = 0;
+    if (!question.bTryFnDatabaseSemicolon)
+        m_bTryFnDatabaseSemicolon = 0;
+}
+
 BOOL CChildFrame::ListCatalogsBySql(std::vector<QString>& catalogs)
 {
-    catalogs.clear();
     CloseRecordset();
-    QString sql;
-    if (m_bDbmsMySql)
-        sql = QStringLiteral("SHOW DATABASES;");
-    else if (m_bTSqlFamily)
-        sql = QStringLiteral("SELECT name FROM master..sysdatabases ORDER BY name");
-    else if (m_bDbmsInformix)
-        sql = QStringLiteral("SELECT name FROM sysmaster:informix.sysdatabases");
-    else if (m_bPostgreSqlViaMsdasql)
-        sql =
-            QStringLiteral("SELECT datname FROM pg_catalog.pg_database where datallowconn = 't';");
-    if (sql.isEmpty())
-        return FALSE;
-    bool ok = false;
-    try
-    {
-        OpenQuery(m_pRecordset, m_pConnection, sql);
-        // A provider that echoes the statement instead of running it gives
-        // no list.
-        ReadFirstColumn(*m_pRecordset, catalogs,
-                        [&sql](const QString& text) { return text.contains(sql); });
-        ok = true;
-    }
-    catch (...)
-    {
-        // No list from this query: the caller tries the next source (ok stays false).
-    }
-    CloseRecordset();
-    if (ok && !catalogs.empty())
-        return TRUE;
-    catalogs.clear();
-    if (m_bPostgreSqlViaMsdasql)
-        m_bPostgreSqlViaMsdasql = 0;
-    return FALSE;
+    CatalogQuestion question = CatalogQuestionNow();
+    const bool listed = ListCatalogsBySqlOf(question, catalogs);
+    TakeCatalogFlags(question);
+    return listed ? TRUE : FALSE;
 }
 
 BOOL CChildFrame::ListCatalogsBySchema(std::vector<QString>& catalogs)
 {
-    catalogs.clear();
     CloseRecordset();
-    bool ok = false;
-    // The rowset is a recordset of its own; the window's stays for queries.
-    ADODB::RecordsetPtr rowset;
-    try
-    {
-        if (!m_pConnection)
-            throw std::runtime_error("no connection");
-        rowset = m_pConnection->OpenSchema(ADODB::adSchemaCatalogs);
-        if (!rowset)
-            throw std::runtime_error("no rowset");
-        ReadFirstColumn(
-            *rowset, catalogs,
-            [](const QString& text)
-            { return text.contains(QStringLiteral("create procedure"), Qt::CaseInsensitive); });
-        ok = true;
-    }
-    catch (...)
-    {
-        // No list from the schema rowset: ok stays false and the caller has none.
-    }
-    try
-    {
-        if (rowset)
-            rowset->Close();
-    }
-    catch (...)
-    {
-        // A rowset that cannot close goes with its connection.
-    }
-    if (ok && !catalogs.empty())
-        return TRUE;
-    catalogs.clear();
-    return FALSE;
+    return ListCatalogsBySchemaOf(CatalogQuestionNow(), catalogs) ? TRUE : FALSE;
 }
 
 BOOL CChildFrame::FillCatalogCombo(BOOL bNeedCurrentName)
@@ -202,31 +102,7 @@ BOOL CChildFrame::FillCatalogCombo(BOOL bNeedCurrentName)
         std::vector<QString> catalogs;
         if ((!bNeedCurrentName || !current.isEmpty()) &&
             (ListCatalogsBySql(catalogs) || ListCatalogsBySchema(catalogs)))
-        {
-            for (const QString& catalog : catalogs)
-            {
-                const QString text = catalog.trimmed();
-                if (text.isEmpty() || m_wndCatalogCombo.findText(text, Qt::MatchFixedString) >= 0)
-                    continue;
-                InsertComboBoxExItem(text, kCatalogImage, m_wndCatalogCombo, -1, 0);
-            }
-            if (current.isEmpty())
-                current = kUnknownCatalog;
-            if (catalogs.size() == 1 && current.compare(kUnknownCatalog, Qt::CaseInsensitive) != 0)
-            {
-                m_wndCatalogCombo.ResetContent();
-                InsertComboBoxExItem(current, kCatalogImage, m_wndCatalogCombo, -1, 0);
-            }
-            InsertComboBoxExItem(kRefreshItem, kRefreshImage, m_wndCatalogCombo, -1, 0);
-            if (SelectComboBoxExItem(m_wndCatalogCombo, current) < 0)
-                ClearComboBoxExSelection(m_wndCatalogCombo);
-            if (current.compare(m_strCurrentCatalog, Qt::CaseInsensitive) != 0)
-            {
-                m_strCurrentCatalog = current;
-                UpdateTitle();
-            }
-            result = TRUE;
-        }
+            result = ShowCatalogList(catalogs, current);
     }
     catch (...)
     {
@@ -236,6 +112,42 @@ BOOL CChildFrame::FillCatalogCombo(BOOL bNeedCurrentName)
         SetComboDroppedWidthToFit(m_wndCatalogCombo);
     m_wndCatalogCombo.setEnabled(result != FALSE);
     return result;
+}
+
+BOOL CChildFrame::ShowCatalogList(const std::vector<QString>& catalogs, QString current)
+{
+    m_wndCatalogCombo.ResetContent();
+    for (const QString& catalog : catalogs)
+    {
+        const QString text = catalog.trimmed();
+        if (text.isEmpty() || m_wndCatalogCombo.findText(text, Qt::MatchFixedString) >= 0)
+            continue;
+        InsertComboBoxExItem(text, kCatalogImage, m_wndCatalogCombo, -1, 0);
+    }
+    if (current.isEmpty())
+        current = kUnknownCatalog;
+    if (catalogs.size() == 1 && current.compare(kUnknownCatalog, Qt::CaseInsensitive) != 0)
+    {
+        m_wndCatalogCombo.ResetContent();
+        InsertComboBoxExItem(current, kCatalogImage, m_wndCatalogCombo, -1, 0);
+    }
+    InsertComboBoxExItem(kRefreshItem, kRefreshImage, m_wndCatalogCombo, -1, 0);
+    if (SelectComboBoxExItem(m_wndCatalogCombo, current) < 0)
+        ClearComboBoxExSelection(m_wndCatalogCombo);
+    if (current.compare(m_strCurrentCatalog, Qt::CaseInsensitive) != 0)
+    {
+        m_strCurrentCatalog = current;
+        UpdateTitle();
+    }
+    return TRUE;
+}
+
+QStringList CChildFrame::ListedCatalogs() const
+{
+    QStringList names;
+    for (int i = 0; i < m_wndCatalogCombo.count(); ++i)
+        names << m_wndCatalogCombo.itemText(i);
+    return names;
 }
 
 void CChildFrame::ResetCatalogComboToRefresh()
@@ -250,128 +162,11 @@ void CChildFrame::ResetCatalogComboToRefresh()
 // cannot be set there counts as none.
 QString CChildFrame::GetCurrentCatalogName(QString& name, BOOL bSync)
 {
-    name = CatalogNameFromDbmsQuery();
-    if (m_bDbmsMySql && name.isEmpty())
-    {
-        // A MySQL session may have no database yet; its own one is always
-        // there.
-        try
-        {
-            if (SwitchCatalog(QStringLiteral("MySQL")) >= 0)
-                name = QStringLiteral("MySQL");
-        }
-        catch (...)
-        {
-            // The session keeps no current database; the name stays empty.
-        }
-    }
-    if (name.isEmpty() && !m_bFileDatabase && !m_bDbmsDb2 && !m_bDbmsOracle && !m_bDbmsMimer &&
-        !m_bDbmsFirebird && (m_bTryFnDatabase || m_bTryFnDatabaseSemicolon))
-        name = CatalogNameFromFnDatabase();
-    if (name.isEmpty())
-        name = CatalogNameFromConnection();
-    if (bSync && (name.isEmpty() || FAILED(SetCurrentCatalogProperty(name))))
-        name.clear();
-    return name;
-}
-
-// The DBMS's own question for its current database, where the window knows
-// one; empty when there is none or it fails.
-QString CChildFrame::CatalogNameFromDbmsQuery()
-{
-    QString sql;
-    try
-    {
-        CloseRecordset();
-        if (m_bTSqlFamily)
-            sql = QStringLiteral("select db_name() dbname");
-        else if (m_bDbmsMySql)
-            sql = QStringLiteral("SELECT DATABASE();");
-        else if (m_bDbmsInformix)
-            sql = BuildInformixCurrentDbSql(
-                QStringLiteral("ODB_SessionID = DBINFO('sessionid') AND ODB_IsCurrent = 'Y';"));
-        else if (m_bPostgreSqlViaMsdasql)
-            sql = QStringLiteral("SELECT CURRENT_DATABASE();");
-    }
-    catch (...)
-    {
-        // Without a query text the name is looked for the other ways.
-    }
-    if (sql.isEmpty())
-        return {};
-    QString name;
-    try
-    {
-        OpenQuery(m_pRecordset, m_pConnection, sql);
-        name = FirstValue(m_pRecordset);
-    }
-    catch (...)
-    {
-        // An empty name sends the search to the next way.
-    }
     CloseRecordset();
+    CatalogQuestion question = CatalogQuestionNow();
+    name = AskCurrentCatalog(question, bSync != FALSE);
+    TakeCatalogFlags(question);
     return name;
-}
-
-// ODBC's {fn DATABASE()}, with and without a closing semicolon; a form the
-// driver refuses is not tried again for this window.
-QString CChildFrame::CatalogNameFromFnDatabase()
-{
-    QString name;
-    try
-    {
-        CloseRecordset();
-        bool opened = false;
-        if (m_bTryFnDatabase)
-        {
-            try
-            {
-                OpenQuery(m_pRecordset, m_pConnection, QStringLiteral("SELECT {fn DATABASE()}"));
-                opened = true;
-            }
-            catch (...)
-            {
-                m_bTryFnDatabase = 0;
-            }
-        }
-        if (!m_bTryFnDatabase && m_bTryFnDatabaseSemicolon)
-        {
-            try
-            {
-                OpenQuery(m_pRecordset, m_pConnection, QStringLiteral("SELECT {fn DATABASE()};"));
-                opened = true;
-            }
-            catch (...)
-            {
-                m_bTryFnDatabaseSemicolon = 0;
-            }
-        }
-        if (opened)
-            name = FirstValue(m_pRecordset);
-    }
-    catch (...)
-    {
-        // An empty name sends the search to the next way.
-    }
-    CloseRecordset();
-    return name;
-}
-
-// The connection's "Current Catalog" property, the last way.
-QString CChildFrame::CatalogNameFromConnection()
-{
-    try
-    {
-        if (m_bPostgreSqlViaMsdasql)
-            m_bPostgreSqlViaMsdasql = 0;
-        if (m_pConnection)
-            return CellText(
-                m_pConnection->Properties()->Item(QStringLiteral("Current Catalog"))->Value());
-    }
-    catch (...)
-    {
-    }
-    return {};
 }
 
 BOOL CChildFrame::SelectCurrentCatalog(QString& errorText)
@@ -381,6 +176,14 @@ BOOL CChildFrame::SelectCurrentCatalog(QString& errorText)
         return TRUE;
     QString current;
     GetCurrentCatalogName(current, TRUE);
+    return SelectCatalogNamed(current, std::nullopt, errorText);
+}
+
+BOOL CChildFrame::SelectCatalogNamed(QString current,
+                                     const std::optional<std::vector<QString>>& catalogs,
+                                     QString& errorText)
+{
+    errorText.clear();
     if (current.isEmpty())
         current = kUnknownCatalog;
     if (current.compare(m_strCurrentCatalog, Qt::CaseInsensitive) == 0)
@@ -390,8 +193,15 @@ BOOL CChildFrame::SelectCurrentCatalog(QString& errorText)
     BOOL result = TRUE;
     if (SelectComboBoxExItem(m_wndCatalogCombo, current) < 0)
     {
-        result = FillCatalogCombo(FALSE);
-        if (!result)
+        // A list the worker brought is shown as it is; otherwise the window
+        // asks for one (between runs only).
+        if (catalogs)
+            result = !catalogs->empty() && ShowCatalogList(*catalogs, current);
+        else
+            result = FillCatalogCombo(FALSE);
+        if (result)
+            SetComboDroppedWidthToFit(m_wndCatalogCombo);
+        else
             ResetCatalogComboToRefresh();
         if (SelectComboBoxExItem(m_wndCatalogCombo, current) < 0)
         {
@@ -415,34 +225,8 @@ BYTE CChildFrame::HasCatalogChanged()
 HRESULT CChildFrame::SwitchCatalog(const QString& name)
 {
     CloseRecordset();
-    QString sql;
-    if (m_bDbmsMySql)
-    {
-        // The name goes in as a quoted identifier, never as SQL text.
-        const bool quoted = !m_strQuotePrefix.isEmpty() && !m_strQuoteSuffix.isEmpty();
-        sql = QStringLiteral("use ") +
-              QuoteIdentifier(name, quoted ? m_strQuotePrefix : QStringLiteral("`"),
-                              quoted ? m_strQuoteSuffix : QStringLiteral("`"));
-    }
-    else if (m_bSybase15 && IsRegularIdentifier(name))
-        // Any other name switches through "Current Catalog" alone.
-        sql = QStringLiteral("use ") + name;
-    if (!sql.isEmpty())
-    {
-        try
-        {
-            OpenQuery(m_pRecordset, m_pConnection, sql);
-        }
-        catch (...)
-        {
-            CloseRecordset();
-            throw;
-        }
-        CloseRecordset();
-    }
-    const HRESULT hr = SetCurrentCatalogProperty(name);
-    CloseRecordset();
-    return hr;
+    CatalogQuestion question = CatalogQuestionNow();
+    return SwitchCatalogOf(question, name);
 }
 
 BOOL CChildFrame::TrySwitchCatalog(const QString& name)
@@ -459,61 +243,12 @@ BOOL CChildFrame::TrySwitchCatalog(const QString& name)
 
 QString CChildFrame::FormatCatalogPropertyValue(const QString& name)
 {
-    if (!m_bSqlServer7)
-        return name;
-    bool bracket =
-        m_strProviderName.compare(QStringLiteral("SQLOLEDB.DLL"), Qt::CaseInsensitive) == 0 ||
-        m_strProviderName.compare(QStringLiteral("SQLNCLI.DLL"), Qt::CaseInsensitive) == 0;
-    if (!bracket && m_bMsdasqlProvider)
-    {
-        try
-        {
-            bracket = m_pConnection &&
-                      m_pConnection->ConnectionString().contains(QStringLiteral("QuotedId=No"));
-        }
-        catch (...)
-        {
-            // A string that cannot be read keeps the quoting decided above.
-        }
-    }
-    return bracket ? QuoteIdentifier(name, QStringLiteral("["), QStringLiteral("]")) : name;
+    return CatalogPropertyValueOf(CatalogQuestionNow(), name);
 }
 
 HRESULT CChildFrame::SetCurrentCatalogProperty(const QString& name)
 {
-    if ((m_bPostgreSqlViaMsdasql && !m_bCatalogFromProperty) ||
-        (m_bSybase15 && !m_bMsdasqlProvider))
-        return S_OK;
-    ADODB::PropertyPtr property;
-    try
-    {
-        if (!m_pConnection)
-            return E_POINTER;
-        property = m_pConnection->Properties()->Item(QStringLiteral("Current Catalog"));
-    }
-    catch (const _com_error& e)
-    {
-        return e.Error();
-    }
-    catch (...)
-    {
-        return E_FAIL;
-    }
-    if (!property)
-        return E_POINTER;
-    try
-    {
-        property->PutValue(_variant_t(FormatCatalogPropertyValue(name)));
-    }
-    catch (const _com_error& e)
-    {
-        return e.Error();
-    }
-    catch (...)
-    {
-        return E_FAIL;
-    }
-    return S_OK;
+    return SetCatalogPropertyOf(CatalogQuestionNow(), name);
 }
 
 void CChildFrame::SelectCurrentCatalogItem()

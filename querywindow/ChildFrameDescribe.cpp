@@ -11,6 +11,7 @@
 #include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "platform/ado/Ado.h"
+#include "querywindow/UnattendedRun.h"
 
 namespace
 {
@@ -60,7 +61,11 @@ void CChildFrame::GetServerCatalogText()
     m_bTryFnDatabaseSemicolon = 1;
 
     m_strCurrentCatalog.clear();
-    if (m_pConnection && m_pRecordset)
+    // The name only names the window and its selector: a run without a
+    // display, which nobody sees, takes it from the connection's facts
+    // rather than asking the server (which may never answer).
+    const bool bAsk = GetUnattendedRunHooks() == nullptr;
+    if (bAsk && m_pConnection && m_pRecordset)
         GetCurrentCatalogName(m_strCurrentCatalog, FALSE);
     if (m_strCurrentCatalog.isEmpty())
     {
@@ -80,7 +85,7 @@ void CChildFrame::GetServerCatalogText()
             FindValueAfterKey(m_strExtendedProperties, QStringLiteral(";DB="), value))
             m_strCurrentCatalog = value;
     }
-    if (m_strCurrentCatalog.isEmpty() && m_bDbmsPostgreSql && m_pRecordset && m_pConnection)
+    if (bAsk && m_strCurrentCatalog.isEmpty() && m_bDbmsPostgreSql && m_pRecordset && m_pConnection)
     {
         try
         {

@@ -428,7 +428,7 @@ void CChildFrame::ContinueQueryRun(BOOL bSplit)
         if (bSplit)
             StartBatchSplitter();
         else
-            ExecuteBatch(m_strQueryText);
+            ExecuteBatch(m_strQueryText, 0);
         return;
     }
     catch (const std::exception& e)

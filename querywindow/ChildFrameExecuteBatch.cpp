@@ -8,16 +8,13 @@
 #include "common/ErrorText.h"
 #include "editor/OrvaneDoc.h"
 #include "editor/QryView.h"
+#include "execution/BatchSplitter.h"
 #include "execution/GridBatchWorker.h"
 #include "execution/TextBatchWorker.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/OVStatusBar.h"
-#include "platform/ui/RichEditCuts.h"
 #include "platform/ui/WaitCursor.h"
 #include "querywindow/ProgramHost.h"
-
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <exception>
@@ -49,49 +46,15 @@ bool CChildFrame::BatchTakesCrLf() const
     return pDoc && pDoc->m_bCrLfFile;
 }
 
-void CChildFrame::LocateBatchInEditor()
+void CChildFrame::LocateBatchInEditor(qsizetype nStart)
 {
+    // The run's text is the editor's (or the held document's) as it runs,
+    // one character per line end, so a batch's place in it is its place in
+    // the editor counted from where the run's text begins there. Nothing is
+    // searched for: a search would read the whole control for a long line.
     int nPosition = m_nEditorSearchPos;
-    if (m_pQryView)
-    {
-        // The editor keeps one character per line end, as the batch does
-        // once its line ends are single characters.
-        // Its first line, found without cutting the whole batch into lines.
-        qsizetype nLineEnd = 0;
-        while (nLineEnd < m_strBatchText.size() && m_strBatchText.at(nLineEnd) != u'\r' &&
-               m_strBatchText.at(nLineEnd) != u'\n')
-            ++nLineEnd;
-        QString firstLine = m_strBatchText.left(nLineEnd);
-        while (!firstLine.isEmpty() && firstLine.back().isSpace())
-            firstLine.chop(1);
-        // A window nobody sees holds its text in the document, at the
-        // positions the editor would give it. Otherwise it is found through
-        // the control, which reads a long line shown cut whole; places are
-        // indexes of the text as it runs.
-        const COrvaneDoc* pDoc = m_pQryView->GetDocument();
-        const int nFrom = std::max(m_nEditorSearchPos, 0);
-        qsizetype nFound = -1;
-        if (!firstLine.isEmpty() && pDoc && pDoc->HoldsText())
-            nFound = pDoc->HeldText().indexOf(firstLine, nFrom);
-        else if (!firstLine.isEmpty())
-        {
-            const CRichEditCtrl edit = m_pQryView->GetRichEditCtrl();
-            const long nAt = edit.FindText(FR_DOWN | FR_MATCHCASE,
-                                           PositionFromTextIndex(edit, nFrom), -1, firstLine);
-            nFound = nAt < 0 ? -1 : TextIndexFromPosition(edit, nAt);
-        }
-        if (nFound >= 0)
-        {
-            nPosition = static_cast<int>(nFound);
-            // Its length with each CR LF one character, counted rather than
-            // replaced (a copy of a long batch), and not even searched for
-            // in a batch without a CR.
-            const qsizetype nPairs =
-                m_strBatchText.contains(u'\r') ? m_strBatchText.count(QStringLiteral("\r\n")) : 0;
-            m_nEditorSearchPos = nPosition + static_cast<int>(m_strBatchText.size() - nPairs) +
-                                 static_cast<int>(m_strBatchSeparator.size()) + 1;
-        }
-    }
+    if (nStart >= 0)
+        nPosition = std::max(m_nEditorSearchPos, 0) + static_cast<int>(nStart);
     if (m_bSaveMode)
         m_saveParams.m_nEditorPos = nPosition;
     else
@@ -108,7 +71,7 @@ void CChildFrame::CompleteBatch(WPARAM bError)
         OnGridBatchDone(bError, static_cast<LPARAM>(-1));
 }
 
-BOOL CChildFrame::ExecuteBatch(const QString& batch)
+BOOL CChildFrame::ExecuteBatch(const QString& batch, qsizetype nStart)
 {
     std::optional<CWaitCursor> wait;
     auto setMainStatus = [this](const QString& text)
@@ -126,8 +89,9 @@ BOOL CChildFrame::ExecuteBatch(const QString& batch)
     try
     {
         CloseRecordset();
-        m_strBatchText = batch.trimmed();
-        LocateBatchInEditor();
+        qsizetype nLead = 0;
+        m_strBatchText = TrimmedBatch(batch, &nLead);
+        LocateBatchInEditor(nStart >= 0 ? nStart + nLead : -1);
         // A batch without a CR (most are) is not searched again for one.
         if (m_strBatchText.contains(u'\r'))
         {
@@ -275,6 +239,7 @@ BOOL CChildFrame::StartBatchWorker(const ADODB::RecordsetPtr& recordset,
     if (!connection)
         throw std::runtime_error("The window has no connection.");
     JoinThreadObject(m_pQueryThread);
+    PrepareAfterBatchAsk();
     if (m_bSaveMode)
         return StartSaveWorker(recordset, connection, recordsAffected);
     m_batchParams.m_pFrame = this;

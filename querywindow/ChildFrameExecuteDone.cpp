@@ -65,6 +65,7 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     if (wParam)
         m_bBatchFailed = 1;
     SetExecutingRecordset(nullptr);
+    TakeAfterBatchAnswer();
     // The rest of a run whose connection is gone could only fail the same way.
     const bool bConnectionLost = wParam && IsConnectionLost();
 
@@ -81,8 +82,7 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     if (!m_batchParams.m_bFileDbDefinition && !bConnectionLost)
     {
         CloseRecordset();
-        if (!IsUnwatchedCommandLineWindow())
-            FollowCurrentDatabase();
+        FollowCurrentDatabase();
     }
 
     const bool bStopped = m_bStop != 0;
@@ -171,6 +171,9 @@ void CChildFrame::ClearRunState()
         m_batchParams.m_nRowsFetched = 0;
     }
     m_strSavedStatusText.clear();
+    m_bRunCatalogAnswered = false;
+    m_strRunCatalogAnswer.clear();
+    m_runCatalogList.reset();
     // The last batch's text served the run alone (the window keeps the query
     // text): a long script is not held twice until the next run.
     m_batchParams.m_strBatch.clear();
@@ -309,9 +312,13 @@ void CChildFrame::CloseCommandLineWindowAfterRun()
 BOOL CChildFrame::RunNextQueuedBatch(WPARAM bError)
 {
     QString batch;
-    if (!PopNextBatch(batch))
+    qsizetype nStart = -1;
+    if (!PopNextBatch(batch, &nStart))
         return FALSE;
-    batch = batch.trimmed();
+    qsizetype nLead = 0;
+    batch = TrimmedBatch(batch, &nLead);
+    if (nStart >= 0)
+        nStart += nLead;
     const bool bGridError = !m_bResultsInText && !m_batchParams.m_strError.isEmpty();
     if (bGridError && m_batchParams.m_bGridFatalError)
         HideResultGrids();
@@ -324,7 +331,7 @@ BOOL CChildFrame::RunNextQueuedBatch(WPARAM bError)
     // nest one call deeper per batch until the stack runs out.
     QMetaObject::invokeMethod(
         this,
-        [this, batch, bPreviousError = bError ? TRUE : FALSE]
+        [this, batch, nStart, bPreviousError = bError ? TRUE : FALSE]
         {
             if (m_bDestroying)
                 return;
@@ -332,54 +339,106 @@ BOOL CChildFrame::RunNextQueuedBatch(WPARAM bError)
             if (m_bStop)
                 CompleteBatch(0);
             else
-                RunNextBatch(batch, bPreviousError);
+                RunNextBatch(batch, bPreviousError, nStart);
         },
         Qt::QueuedConnection);
     return TRUE;
 }
 
-bool CChildFrame::IsUnwatchedCommandLineWindow() const
+void CChildFrame::PrepareAfterBatchAsk()
 {
-    if (!m_bBatchCloseMode && !m_bBatchRunMode)
-        return false;
-    // Without a display, or once a signal stopped the run, nobody sees the
-    // window; with a log and autocommit on it closes after its run, failed
-    // or not. With autocommit off and a display it stays for the user.
-    return GetUnattendedRunHooks() != nullptr || (m_bBatchRunMode && m_bAutoCommit);
+    using Kind = AfterBatchCatalogAsk::Kind;
+    AfterBatchCatalogAsk& ask = m_afterBatchAsk;
+    ask = AfterBatchCatalogAsk();
+    // A command-line window asks the server nothing on its own account
+    // between or after its batches: it closes by itself after the run, and
+    // a server that stopped answering would keep the run alive.
+    if (m_bBatchCloseMode || m_bBatchRunMode || m_batchParams.m_bFileDbDefinition ||
+        m_batchParams.m_nBatchKind != BatchKindSql || !m_pConnection)
+        return;
+    if (!m_bCatalogSelectorEnabled)
+    {
+        if (m_strCurrentCatalog.isEmpty())
+            return;
+        ask.kind = Kind::ReadWhenMentioned;
+        ask.words = m_bDbmsPervasive
+                        ? QStringList{QStringLiteral("USE")}
+                        : QStringList{QStringLiteral("USE"),       QStringLiteral("DATABASE"),
+                                      QStringLiteral("DB"),        QStringLiteral("SERVER"),
+                                      QStringLiteral("SRVR"),      QStringLiteral("CATALOG"),
+                                      QStringLiteral("DATASOURCE")};
+    }
+    else if (m_bTSqlFamily || m_bDbmsMySql || m_bDbmsPervasive)
+    {
+        ask.kind = Kind::FollowWhenMentioned;
+        ask.words = {QStringLiteral("USE")};
+    }
+    else if (m_bDbmsInformix)
+    {
+        ask.kind = Kind::FollowWhenMentioned;
+        ask.words = {QStringLiteral("DATABASE")};
+    }
+    else if ((m_bPostgreSqlViaMsdasql && !m_bCatalogFromProperty) || m_strCurrentCatalog.isEmpty())
+        return;
+    else
+        ask.kind = Kind::FollowWhenChanged;
+    ask.strCurrent = m_strCurrentCatalog;
+    ask.bSelectorListed = m_bCatalogSelectorEnabled != 0;
+    if (ask.bSelectorListed)
+        ask.listed = ListedCatalogs();
+    ask.question = CatalogQuestionNow();
+    // The window's recordset stays the window's: the worker asks on one of
+    // its own.
+    ask.question.recordset = nullptr;
+    // A cancel reaches the program's own statement as it would the batch's.
+    ask.question.executing = [this](const ADODB::RecordsetPtr& recordset)
+    { SetExecutingRecordset(recordset); };
+}
+
+void CChildFrame::TakeAfterBatchAnswer()
+{
+    AfterBatchCatalogAsk& ask = m_afterBatchAsk;
+    if (ask.kind == AfterBatchCatalogAsk::Kind::None)
+        return;
+    TakeCatalogFlags(ask.question);
+    if (ask.bAsked)
+    {
+        m_bRunCatalogAnswered = true;
+        m_strRunCatalogAnswer = ask.strAnswer;
+        m_runCatalogList = std::move(ask.catalogs);
+    }
+    ask = AfterBatchCatalogAsk();
 }
 
 void CChildFrame::FollowCurrentDatabase()
 {
-    // Searched without regard to case rather than upper-cased: upper-casing
-    // a long text with letters that grow (ß becomes SS) takes minutes.
-    const QString& query = m_strQueryText;
-    auto mentions = [&query](std::initializer_list<const char*> words)
+    // The answer the worker brought after the run's batches; the window
+    // asks nothing itself here.
+    if (m_bRunCatalogAnswered)
     {
-        return std::any_of(words.begin(), words.end(),
-                           [&query](const char* word)
-                           { return query.contains(QLatin1String(word), Qt::CaseInsensitive); });
-    };
-    if (!m_bCatalogSelectorEnabled)
-    {
-        if (mentions({"USE", "DATABASE", "DB", "SERVER", "SRVR", "CATALOG", "DATASOURCE"}))
-            RefreshCurrentDatabase();
-    }
-    else
-    {
-        bool bMaySwitch = false;
-        if (m_bTSqlFamily || m_bDbmsMySql || m_bDbmsPervasive)
-            bMaySwitch = mentions({"USE"});
-        else if (m_bDbmsInformix)
-            bMaySwitch = mentions({"DATABASE"});
-        else
-            bMaySwitch = HasCatalogChanged() != 0;
-        QString message;
-        if (bMaySwitch && !SelectCurrentCatalog(message) && !message.isEmpty() && !m_bBatchFailed)
+        const QString name = m_strRunCatalogAnswer;
+        if (!m_bCatalogSelectorEnabled)
         {
-            m_bBatchFailed = 1;
-            AppendRunOutput(message);
+            if (!name.isEmpty() && name.compare(m_strCurrentCatalog, Qt::CaseInsensitive) != 0)
+            {
+                m_strCurrentCatalog = name;
+                UpdateTitle();
+            }
+        }
+        else
+        {
+            QString message;
+            if (!SelectCatalogNamed(name, m_runCatalogList, message) && !message.isEmpty() &&
+                !m_bBatchFailed)
+            {
+                m_bBatchFailed = 1;
+                AppendRunOutput(message);
+            }
         }
     }
+    m_bRunCatalogAnswered = false;
+    m_strRunCatalogAnswer.clear();
+    m_runCatalogList.reset();
     if (m_bTSqlFamily && !m_bBatchFailed)
         TrackSessionSettings(m_strBatchSeparator.isEmpty() ? m_strQueryText
                                                            : m_batchParams.m_strBatch);

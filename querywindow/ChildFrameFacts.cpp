@@ -15,6 +15,7 @@
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "querywindow/DbmsIdentification.h"
+#include "querywindow/UnattendedRun.h"
 
 namespace
 {
@@ -308,7 +309,10 @@ void CChildFrame::FillCatalogSelector(const std::optional<QString>& initialCatal
     GetServerCatalogText();
     ReadFileDsn();
 
-    m_bCatalogSelectorEnabled = FillCatalogCombo(TRUE) ? 1 : 0;
+    // Nobody sees the selector of a run without a display: the server is not
+    // asked for its databases (a server that stopped answering there would
+    // hold the run for ever).
+    m_bCatalogSelectorEnabled = !GetUnattendedRunHooks() && FillCatalogCombo(TRUE) ? 1 : 0;
     m_wndCatalogCombo.setEnabled(m_bCatalogSelectorEnabled != 0);
     m_wndReBar.setVisible(m_bCatalogSelectorEnabled != 0);
     // Enter in the selector switches databases only through its owner.

@@ -63,11 +63,13 @@ void SplitQueryBatchesThreadProc(CChildFrame* pFrame)
                                    [&frame] { return frame.m_bStop != 0; });
         if (!frame.m_bStop && !frame.m_pendingBatches.empty())
         {
-            QString first = frame.m_pendingBatches.TakeFront();
+            qsizetype nStart = -1;
+            QString first = frame.m_pendingBatches.TakeFront(&nStart);
             if (!frame.m_bStop)
             {
                 // From here on the queue belongs to the window's thread.
                 bHandedOver = true;
+                frame.m_nFirstBatchStart = nStart;
                 CBatchWindowCalls(hWnd, &frame).RunFirstBatch(first);
             }
         }
@@ -114,7 +116,7 @@ void CChildFrame::OnRunFirstBatch(const QString& firstBatch)
     // is reported.
     QMetaObject::invokeMethod(
         this,
-        [this, batch = firstBatch]
+        [this, batch = firstBatch, nStart = m_nFirstBatchStart]
         {
             JoinThreadObject(m_pQueryThread);
             if (m_bDestroying)
@@ -126,7 +128,7 @@ void CChildFrame::OnRunFirstBatch(const QString& firstBatch)
             if (m_bStop)
                 OnGridBatchDone(0, static_cast<LPARAM>(-1));
             else
-                ExecuteBatch(batch);
+                ExecuteBatch(batch, nStart);
         },
         Qt::QueuedConnection);
 }
@@ -152,8 +154,10 @@ LRESULT CChildFrame::OnSplitDone(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-BOOL CChildFrame::PopNextBatch(QString& batch)
+BOOL CChildFrame::PopNextBatch(QString& batch, qsizetype* pStart)
 {
+    if (pStart)
+        *pStart = -1;
     batch.clear();
     if (m_bStop || m_strBatchSeparator.isEmpty() || m_pendingBatches.empty())
         return FALSE;
@@ -166,35 +170,20 @@ BOOL CChildFrame::PopNextBatch(QString& batch)
         ClearPendingBatches(this);
         return FALSE;
     }
-    batch = m_pendingBatches.TakeFront();
+    batch = m_pendingBatches.TakeFront(pStart);
     return TRUE;
 }
 
-BOOL CChildFrame::RunNextBatch(const QString& batch, BOOL bPreviousError)
+BOOL CChildFrame::RunNextBatch(const QString& batch, BOOL bPreviousError, qsizetype nStart)
 {
     ShowCurrentResultGrid();
     const QString& previous = m_bSaveMode ? m_saveParams.m_strBatch : m_batchParams.m_strBatch;
-    if (m_bCatalogSelectorEnabled && !IsUnwatchedCommandLineWindow())
-    {
-        // The connection follows a database the batch switched to; the
-        // selector and the title follow at the end of the run.
-        bool bMaySwitch = false;
-        if (m_bTSqlFamily || m_bDbmsMySql || m_bDbmsPervasive)
-            bMaySwitch = previous.contains(QStringLiteral("USE"), Qt::CaseInsensitive);
-        else if (m_bDbmsInformix)
-            bMaySwitch = previous.contains(QStringLiteral("DATABASE"), Qt::CaseInsensitive);
-        else
-            bMaySwitch = HasCatalogChanged() != 0;
-        if (bMaySwitch)
-        {
-            QString name;
-            GetCurrentCatalogName(name, TRUE);
-        }
-    }
+    // The worker of the previous batch has already asked for a database it
+    // switched to, and the connection followed.
     if (!bPreviousError && m_bTSqlFamily)
     {
         TrackSessionSettings(previous);
         m_strBatchText.clear();
     }
-    return ExecuteBatch(batch);
+    return ExecuteBatch(batch, nStart);
 }

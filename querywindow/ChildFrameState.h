@@ -25,6 +25,7 @@
 #include "platform/ui/WinTypes.h"
 #include "querywindow/CFStatusBar.h"
 #include "querywindow/CatalogComboBox.h"
+#include "querywindow/CatalogQuestion.h"
 #include "querywindow/FindInFilesSearch.h"
 #include "querywindow/HideableSplitterWnd.h"
 #include "querywindow/SafeCriticalSection.h"
@@ -37,6 +38,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -112,6 +114,13 @@ struct CChildFrameState
     BYTE m_bPostgreSqlViaMsdasql = 0;
     BYTE m_bCatalogFromProperty = 0;
     BYTE m_bSwitchingCatalog = 0;
+    // What the worker asks the server after the batch it runs (decided as
+    // the batch starts), with its answer; and the run's last answer, which
+    // the selector and the title take when the run ends.
+    AfterBatchCatalogAsk m_afterBatchAsk;
+    bool m_bRunCatalogAnswered = false;
+    QString m_strRunCatalogAnswer;
+    std::optional<std::vector<QString>> m_runCatalogList;
     BYTE m_bBatchHasMessages = 0;
     QString m_strConnStringBlankPassword;
     QString m_strConnStringNoPassword;
@@ -279,7 +288,11 @@ struct CChildFrameState
     CCatalogComboBox m_wndCatalogCombo;
     // The program; null once the window is destroyed or the program took it back.
     CProgramHost* m_pProgramHost = nullptr;
+    // Where the run's text begins in the editor (the selection's start, or 0).
     int m_nEditorSearchPos = -1;
+    // Where the splitter's first batch begins in the run's text; set by the
+    // splitter before it hands the batch over.
+    qsizetype m_nFirstBatchStart = -1;
     std::list<std::pair<QString, int>>::iterator m_errorBatchPos;
     std::list<std::pair<QString, int>>::iterator m_errorBatchStart;
     std::list<std::pair<QString, int>>::iterator m_fileTagPos;

@@ -124,6 +124,8 @@ BOOL CChildFrame::EndTransaction(BOOL bCommit, BOOL bReport, int nWithinMillisec
         const ADODB::DriverCallAnswer answer = ADODB::CallDriverWithin(
             [connection = m_pConnection, bCommit]
             {
+                const ADODB::DriverWaitNote note(bCommit ? "the database driver's commit"
+                                                         : "the database driver's rollback");
                 if (bCommit)
                     connection->CommitTrans();
                 else

@@ -117,3 +117,13 @@ QObject* CChildFrame::GetHostObject()
 {
     return this;
 }
+
+void CChildFrame::AskAfterBatch(const QString& batch)
+{
+    // The worker's thread: the ask holds a copy of what it needs of the
+    // window, made before the batch started; the window reads its answer
+    // only once the worker has ended.
+    if (m_bStop || m_bCancelRequested)
+        return;
+    ::AskCatalogAfterBatch(m_afterBatchAsk, batch);
+}

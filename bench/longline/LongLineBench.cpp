@@ -28,8 +28,10 @@
 // Usage: bench_longline [--cases dump,line10,line50,lines200] [--quick]
 //                       [--idle 15] [--big-mb 200] [--limit 300]
 //                       [--phase-limit 120] [--peer OLD_OVADO61]
-//                       [--program OVADO61] [--no-floor] [--keep]
+//                       [--program OVADO61] [--phases f5,...] [--no-floor] [--keep]
 // --quick: idle 5 s, the cases dump, line10 and lines200, the last of 50 MB.
+// --phases: the phases after the open for every case but lines200 (F5 of
+// the 50 MB line and its floor alone: --cases line50 --phases f5).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -464,6 +466,9 @@ int main(int argc, char** argv)
     bool bKeep = false; // the temporary folder stays, for a look at the probe's reports
     QString peer;
     QString program = QStringLiteral(OV_BENCH_PROGRAM);
+    // The phases of the cases that take them all, when only some are wanted
+    // (--phases f5: the run of the script alone, after its open).
+    QString phases = QString::fromLatin1(kAllPhases);
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i)
     {
@@ -489,6 +494,8 @@ int main(int argc, char** argv)
             peer = args[++i];
         else if (arg == QStringLiteral("--program") && hasValue)
             program = args[++i];
+        else if (arg == QStringLiteral("--phases") && hasValue)
+            phases = args[++i];
         else if (arg == QStringLiteral("--no-floor"))
             bFloor = false;
         else if (arg == QStringLiteral("--keep"))
@@ -498,7 +505,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "usage: bench_longline [--cases dump,line10,line50,lines200] [--quick] "
                          "[--idle 15] [--big-mb 200] [--limit 300] [--phase-limit 120] "
-                         "[--peer OLD_OVADO61] [--program OVADO61] [--no-floor] [--keep]\n");
+                         "[--peer OLD_OVADO61] [--program OVADO61] [--phases f5,...] "
+                         "[--no-floor] [--keep]\n");
             return 2;
         }
     }
@@ -526,7 +534,7 @@ int main(int argc, char** argv)
         Run run;
         run.program = program;
         run.folder = folder;
-        run.phases = QString::fromLatin1(kAllPhases);
+        run.phases = phases;
         run.idleSeconds = idleSeconds;
         run.limitSeconds = limitSeconds;
         run.phaseLimitSeconds = phaseLimitSeconds;

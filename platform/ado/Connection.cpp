@@ -2,6 +2,7 @@
 
 #include "platform/ado/ConnectPrompts.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/ado/DriverCall.h"
 #include "platform/ado/SchemaRowsets.h"
 #include "platform/ado/detail/DataLinkOdbc.h"
 #include "platform/ado/detail/DriverConnect.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace ADODB
@@ -37,6 +39,15 @@ constexpr HRESULT XACT_E_NOTRANSACTION = static_cast<HRESULT>(0x8004D00Eu);
     _com_raise_error(detail::DB_E_CANCELED,
                      std::make_shared<IErrorInfo>(QStringLiteral("Operation was canceled."),
                                                   detail::ProviderSource()));
+}
+
+[[noreturn]] void RaiseLoginTimedOut(Errors& errors, long seconds)
+{
+    const QString text = QStringLiteral("The login time-out of %1 seconds expired before the "
+                                        "server completed the login.")
+                             .arg(seconds);
+    detail::SetErrors(errors, E_FAIL, {{QStringLiteral("HYT00"), 0, text}});
+    _com_raise_error(E_FAIL, std::make_shared<IErrorInfo>(text, detail::ProviderSource()));
 }
 
 // The ODBC string with one key set (added when missing, removed when value
@@ -229,8 +240,26 @@ detail::DriverConnectAnswer ConnectDriver(const QString& driverString, long time
                                    QStringLiteral("The ODBC driver manager is not available."));
     SQLSetConnectAttrW(dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
-    std::optional<detail::DriverConnectAnswer> answer = detail::DriverConnectOffThread(
-        std::move(dbc), driverString.toUtf8(), [&] { return canceled.load(); });
+    // Drivers apply the login time-out to the TCP connect alone: a server
+    // that accepts and then says nothing would hold the login for ever. The
+    // wait ends at the time-out, whatever the driver does meanwhile.
+    using Clock = std::chrono::steady_clock;
+    const bool bounded = timeout > 0;
+    const Clock::time_point deadline =
+        bounded ? Clock::now() + std::chrono::seconds(timeout) : Clock::time_point::max();
+    bool timedOut = false;
+    const DriverWaitNote note("the server's answer to the login");
+    std::optional<detail::DriverConnectAnswer> answer =
+        detail::DriverConnectOffThread(std::move(dbc), driverString.toUtf8(),
+                                       [&]
+                                       {
+                                           if (canceled.load())
+                                               return true;
+                                           timedOut = bounded && Clock::now() >= deadline;
+                                           return timedOut;
+                                       });
+    if (!answer && timedOut && !canceled.load())
+        RaiseLoginTimedOut(errors, timeout);
     if (!answer)
         RaiseCanceled(errors);
     return std::move(*answer);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace ADODB
 {
@@ -151,6 +153,45 @@ bool WaitForAbandonedDriverCalls(int milliseconds)
     std::unique_lock guard(Abandoned().lock);
     return Abandoned().ended.wait_for(guard, std::chrono::milliseconds(std::max(milliseconds, 0)),
                                       [] { return g_abandonedCalls.load() == 0; });
+}
+
+namespace
+{
+struct WaitNotes
+{
+    std::mutex lock; // guards the members below
+    unsigned long long next = 0;
+    std::vector<std::pair<unsigned long long, const char*>> alive;
+};
+
+WaitNotes& Notes()
+{
+    // Never destroyed: a note may end on a thread that outlives main.
+    static auto* notes = new WaitNotes;
+    return *notes;
+}
+} // namespace
+
+DriverWaitNote::DriverWaitNote(const char* what)
+{
+    WaitNotes& notes = Notes();
+    std::lock_guard guard(notes.lock);
+    m_id = ++notes.next;
+    notes.alive.emplace_back(m_id, what);
+}
+
+DriverWaitNote::~DriverWaitNote()
+{
+    WaitNotes& notes = Notes();
+    std::lock_guard guard(notes.lock);
+    std::erase_if(notes.alive, [this](const auto& note) { return note.first == m_id; });
+}
+
+const char* CurrentDriverWait()
+{
+    WaitNotes& notes = Notes();
+    std::lock_guard guard(notes.lock);
+    return notes.alive.empty() ? nullptr : notes.alive.back().second;
 }
 
 } // namespace ADODB

@@ -42,4 +42,24 @@ bool AbandonedDriverCallsRunning();
 // return; true when none runs any more.
 bool WaitForAbandonedDriverCalls(int milliseconds);
 
+// What the program waits for in a database driver, named for the message
+// of a run that had to be ended while it waited: noted for the life of the
+// object, on any thread (the latest note still alive is the one told).
+class DriverWaitNote
+{
+public:
+    // what: a phrase that follows "while it waited for", a literal.
+    explicit DriverWaitNote(const char* what);
+    ~DriverWaitNote();
+    DriverWaitNote(const DriverWaitNote&) = delete;
+    DriverWaitNote& operator=(const DriverWaitNote&) = delete;
+
+private:
+    unsigned long long m_id;
+};
+
+// The wait of the latest note still alive, or null when the program waits
+// for no driver. Any thread.
+const char* CurrentDriverWait();
+
 } // namespace ADODB

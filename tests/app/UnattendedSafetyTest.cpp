@@ -468,8 +468,8 @@ TEST_F(UnattendedSafetyTest, ARollbackThatNeverReturnsCannotKeepTheRunAlive)
          "transaction ends uncommitted when the connection closes."},
         // Generous against the 4 seconds, well below the rollback's 30.
         {"SIGTERM", SIGTERM, 20000,
-         "The run did not end within 4 seconds of the signal; it was ended without waiting "
-         "for the database driver."},
+         "The run did not end within 4 seconds of the signal; it was ended while it waited for "
+         "the database driver's rollback."},
     };
     for (const auto& c : cases)
     {
@@ -577,3 +577,119 @@ TEST_F(UnattendedSafetyTest, AMariaDbRollbackThatNeverReturnsEndsTheRun)
     EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
     EXPECT_TRUE(LogText(logPath).endsWith("// _EOF")) << LogText(logPath).toStdString();
 }
+
+namespace
+{
+// A server that accepts the connection and then says nothing cannot keep an
+// unattended run alive: the connection's login time-out (3 seconds here)
+// bounds the whole connect, not the driver's TCP connect alone, for every
+// driver; the run ends with status 1 and a message naming the time-out.
+TEST_F(UnattendedSafetyTest, AServerThatAcceptsAndSaysNothingEndsTheRunAtTheLoginTimeOut)
+{
+    WriteWholeFile(home + "/work/a.sql", "SELECT 1\nGO\n");
+    const struct
+    {
+        const char* name;
+        const char* driverPart;
+        bool logged;
+    } cases[] = {
+        {"MariaDB with a log", "Driver={MariaDB Unicode};Server=127.0.0.1;Port=%1;UID=u;PWD=p",
+         true},
+        {"MariaDB", "Driver={MariaDB Unicode};Server=127.0.0.1;Port=%1;UID=u;PWD=p", false},
+        {"PostgreSQL with a log",
+         "Driver={PostgreSQL Unicode};Servername=127.0.0.1;Port=%1;Database=db;UID=u;PWD=p", true},
+    };
+    const QString told =
+        QStringLiteral("The login time-out of 3 seconds expired before the server completed the "
+                       "login.");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const testsupport::SilentServer server;
+        ASSERT_NE(server.Port(), 0);
+        const QString connection = "Provider=MSDASQL;Connect Timeout=3;Extended Properties=\"" +
+                                   QString::fromLatin1(c.driverPart).arg(server.Port()) + "\"";
+        const QString logPath = home + "/work/silent.log";
+        QFile::remove(logPath);
+        QStringList arguments{"-c", connection, "-e", "a.sql"};
+        if (c.logged)
+            arguments << "-g" << logPath;
+        QElapsedTimer clock;
+        clock.start();
+        testsupport::SpawnedProcess program;
+        ASSERT_TRUE(testsupport::StartUnattended(program, home, arguments));
+        // The time-out and 5 seconds more (the program's own start counted).
+        const RunResult run = testsupport::FinishUnattended(program, 8000);
+        ASSERT_TRUE(run.finished) << "the run waited past its login time-out";
+        EXPECT_LE(clock.elapsed(), 8000);
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        if (c.logged)
+        {
+            const QString log = LogText(logPath);
+            EXPECT_TRUE(log.contains(told)) << log.toStdString();
+            EXPECT_TRUE(log.endsWith("// _EOF")) << log.toStdString();
+        }
+        else
+        {
+            EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(told))
+                << run.standardError.toStdString();
+        }
+    }
+}
+
+// The queries the program makes on its own account in a run without a
+// display cannot keep the run alive: a server that never answers the list
+// of its databases asked at the connect, or the current database asked
+// after a batch, holds neither (the proxy holds whichever message carries
+// the text; nobody sees the answers, so they are not asked). The run ends
+// with status 0 and its log; a signal 4 seconds late would say what waited.
+TEST_F(UnattendedSafetyTest, TheProgramsOwnQueriesCannotHoldARunWithoutADisplay)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    WriteWholeFile(home + "/work/own.sql", "SELECT 1\nGO\nSELECT 2\nGO\n");
+    const struct
+    {
+        const char* name;
+        const char* held;
+        bool logged;
+    } cases[] = {
+        {"database list, with a log", "FROM pg_catalog.pg_database", true},
+        {"database list", "FROM pg_catalog.pg_database", false},
+        {"current database, with a log", "CURRENT_DATABASE()", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString proxyFolder = testsupport::MakeTempFolder("pgown");
+        const testsupport::HoldingProxy proxy(
+            proxyFolder, cluster.Port(),
+            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()), c.held,
+            true, testsupport::HoldingProxy::Holds::AnyMessage);
+        ASSERT_TRUE(proxy.Listening());
+        const QString connection =
+            QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL "
+                           "Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
+                .arg(proxyFolder)
+                .arg(cluster.Port())
+                .arg(cluster.Database(), cluster.User());
+        const QString logPath = home + "/work/own.log";
+        QFile::remove(logPath);
+        QStringList arguments{"-c", connection, "-e", "own.sql"};
+        if (c.logged)
+            arguments << "-g" << logPath;
+        testsupport::SpawnedProcess program;
+        ASSERT_TRUE(testsupport::StartUnattended(program, home, arguments));
+        const RunResult run = testsupport::FinishUnattended(program, 30000);
+        ASSERT_TRUE(run.finished) << "the run waited for the program's own query";
+        EXPECT_FALSE(proxy.Holding()) << "the program asked what nobody sees";
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+        if (c.logged)
+        {
+            EXPECT_TRUE(LogText(logPath).endsWith("// _EOF"));
+        }
+    }
+}
+} // namespace

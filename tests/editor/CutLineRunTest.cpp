@@ -183,3 +183,70 @@ TEST_F(CutLineRunTest, AScriptOfOverFourMebibytesOfCutLinesRunsAsWritten)
     window->GetActiveDocument()->SetModifiedFlag(FALSE);
 }
 } // namespace
+
+namespace
+{
+// A batch is found in the editor by where it begins in the text the run
+// was cut from, never by searching the editor for its text: here the failed
+// batch's line holds no-break spaces (pasted from a web page, say), which
+// the run reads as spaces, so a search for the batch's text would find
+// nothing and leave the error at the wrong place. F4 selects the failed
+// batch's line whole, in a one-line script (after blank lines) and as the
+// second batch of a script.
+TEST_F(CutLineRunTest, TheFailedBatchIsSelectedByItsPlaceNotByItsText)
+{
+    frame->m_bDisplayDisconnectPrompt = 0;
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    SettleEvents();
+    ASSERT_NE(window, nullptr);
+    CQryView* view = WindowStateOf(*window).m_pQryView;
+    ASSERT_NE(view, nullptr);
+
+    QString value;
+    while (value.size() < 3000)
+        value += QStringLiteral("x7") + QChar(QChar::Nbsp) + QStringLiteral("y ");
+    const QString failing =
+        QStringLiteral("INSERT INTO nosuch VALUES ('") + value + QStringLiteral("')");
+    // The failed batch's line as F4 selects it: the whole line.
+    const struct
+    {
+        const char* name;
+        QString script;
+        QString line;
+    } cases[] = {
+        {"one-line script after blank lines", QStringLiteral("\n\n   ") + failing,
+         QStringLiteral("   ") + failing},
+        {"second batch",
+         QStringLiteral("SELECT 1\nGO\n") + failing + QStringLiteral("\nGO\nSELECT 2\n"), failing},
+        {"second batch after a separator line with spaces",
+         QStringLiteral("SELECT 1\n   go   \n\n") + failing + QStringLiteral("\n"), failing},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
+        WindowStateOf(*window).m_bStopOnFailedBatch = 0;
+        view->SetTextFromProgram(c.script, false);
+        ASSERT_TRUE(HasCutLines(view->GetRichEditCtrl())) << "the long line is not shown cut";
+        view->GetRichEditCtrl().SetSel(0, 0);
+        frame->activateWindow();
+        view->setFocus();
+        SettleEvents();
+
+        testsupport::PressKey(view, Qt::Key_F5, Qt::NoModifier);
+        ASSERT_TRUE(WaitForRunEnd(window));
+        ASSERT_EQ(WindowStateOf(*window).m_errorBatches.size(), 1u)
+            << testsupport::WindowMessages(window).left(2000).toStdString();
+
+        view->setFocus();
+        testsupport::PressKey(view, Qt::Key_F4, Qt::NoModifier);
+        SettleEvents();
+        // Compared as a flag: a mismatch of 3,000 characters would flood the log.
+        const QString selected = view->GetRichEditCtrl().GetSelText();
+        EXPECT_TRUE(selected == c.line)
+            << "selected " << selected.size() << " characters: " << selected.left(40).toStdString()
+            << "...";
+        window->GetActiveDocument()->SetModifiedFlag(FALSE);
+    }
+}
+} // namespace

@@ -4,6 +4,7 @@
 // thread's priority.
 #include "common/CommandIds.h"
 #include "common/MemoryStatus.h"
+#include "execution/BatchSplitter.h"
 #include "execution/GridBatchWorker.h"
 #include "platform/ado/Ado.h"
 #include "results/MSHFlexGrid.h"
@@ -107,44 +108,50 @@ TEST_F(DispatchTest, ABatchOfOnlyWhiteSpaceCompletesWithoutTheProvider)
     }
 }
 
-TEST_F(DispatchTest, EachBatchIsLocatedAfterThePreviousOneInTheEditor)
+// A batch is placed where it begins in the text the run was cut from
+// (its white space skipped), counted from where that text begins in the
+// editor; its text is never searched for.
+TEST_F(DispatchTest, EachBatchIsPlacedWhereItBeginsInTheRunsText)
 {
     CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
     ASSERT_NE(window, nullptr);
     struct Case
     {
-        const char* editor;
+        const char* text;
         const char* separator;
-        std::vector<const char*> batches;
+        int runStart; // where the run's text begins in the editor
         std::vector<int> positions;
     };
     const Case cases[] = {
-        // Identical first lines: each batch at its own place.
-        {"select 1\nGO\nselect 1\nGO\nselect 1",
-         "GO",
-         {"select 1", "select 1", "select 1"},
-         {0, 12, 24}},
-        // A batch of several lines moves the search past all of them.
-        {"select 1,\n 2\ngo\nselect 1,\n 2", "go", {"select 1,\r\n 2", "select 1,\r\n 2"}, {0, 16}},
-        // Leading blank lines of a batch are trimmed before the search.
-        {"\n\nselect 2\n;;\n\nselect 2", ";;", {"\n\nselect 2\n", "\n\nselect 2"}, {2, 15}},
-        // A first line that is not in the editor keeps the search position.
-        {"select 3", "GO", {"select 4", "select 3"}, {0, 0}},
+        // Identical batches: each at its own place.
+        {"select 1\nGO\nselect 1\nGO\nselect 1", "GO", 0, {0, 12, 24}},
+        // A batch of several lines.
+        {"select 1,\n 2\ngo\nselect 1,\n 2", "go", 0, {0, 16}},
+        // Leading blank lines of a batch are not its place.
+        {"\n\nselect 2\n;;\n\nselect 2", ";;", 0, {2, 15}},
+        // A selection run: counted from the selection's start.
+        {"select 5\nGO\n  select 6", "GO", 40, {40, 54}},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.editor);
-        WindowStateOf(*window).m_pQryView->setPlainText(QString::fromUtf8(c.editor));
-        WindowStateOf(*window).m_strBatchSeparator = QString::fromUtf8(c.separator);
-        WindowStateOf(*window).m_nEditorSearchPos = 0;
-        for (std::size_t i = 0; i < c.batches.size(); ++i)
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const QueryBatchCuts cuts = CutQueryBatches(text, QString::fromUtf8(c.separator));
+        ASSERT_EQ(cuts.spans.size(), c.positions.size());
+        WindowStateOf(*window).m_nEditorSearchPos = c.runStart;
+        for (std::size_t i = 0; i < c.positions.size(); ++i)
         {
-            WindowStateOf(*window).m_strBatchText = QString::fromUtf8(c.batches[i]).trimmed();
-            window->LocateBatchInEditor();
+            qsizetype nLead = 0;
+            WindowStateOf(*window).m_strBatchText = TrimmedBatch(cuts.BatchText(text, i), &nLead);
+            window->LocateBatchInEditor(cuts.spans[i].start + nLead);
             EXPECT_EQ(WindowStateOf(*window).m_batchParams.m_nEditorPos, c.positions[i])
                 << "batch " << i;
         }
     }
+    // A batch that is no part of the run's text (-1) stays at the run's start.
+    WindowStateOf(*window).m_nEditorSearchPos = 7;
+    window->LocateBatchInEditor(-1);
+    EXPECT_EQ(WindowStateOf(*window).m_batchParams.m_nEditorPos, 7);
     WindowStateOf(*window).m_strBatchText.clear();
 }
 

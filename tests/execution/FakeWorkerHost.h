@@ -63,6 +63,7 @@ public:
     }
     BOOL IsBatchOpenedAsynchronously() const override { return FALSE; }
     void WaitForCancelEnd() override { ++cancelWaits; }
+    void AskAfterBatch(const QString& /*batch*/) override {}
     void GetMemorySnapshot(QString& text) const override { text = QStringLiteral("memory"); }
     CResultView* GetResultView() const override { return nullptr; }
     CBatchWindow* GetBatchWindow() override { return nullptr; }

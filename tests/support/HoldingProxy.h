@@ -28,8 +28,18 @@ class HoldingProxy
 public:
     // folder: where the proxy's socket goes; server: the real server's
     // socket file; query: the text whose simple query is held.
-    HoldingProxy(const QString& folder, int port, const QString& server, const QByteArray& query)
-        : m_server(QFile::encodeName(server)), m_held('Q' + Length(query) + query + '\0')
+    // With Holds::AnyMessage the query is held in whatever message carries
+    // its text (psqlODBC declares a cursor for a SELECT, or prepares it).
+    enum class Holds
+    {
+        SimpleQuery,
+        AnyMessage
+    };
+    HoldingProxy(const QString& folder, int port, const QString& server, const QByteArray& query,
+                 bool armed = true, Holds holds = Holds::SimpleQuery)
+        : m_server(QFile::encodeName(server)),
+          m_held(holds == Holds::SimpleQuery ? 'Q' + Length(query) + query + '\0' : query),
+          m_armed(armed)
     {
         m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const sockaddr_un address = Address(QFile::encodeName(
@@ -67,6 +77,10 @@ public:
     }
     // The held query has come: nothing passes any more.
     bool Holding() const { return m_holding; }
+    // Until Arm, the query passes like any other (a connect that sends the
+    // same text goes through); from then on it is held. Armed from the
+    // start unless made with armed false.
+    void Arm() { m_armed = true; }
 
 private:
     static QByteArray Length(const QByteArray& query)
@@ -131,7 +145,7 @@ private:
                 // the server.
                 char peek[65536];
                 const ssize_t seen = ::recv(client, peek, sizeof peek, MSG_PEEK);
-                if (seen > 0 && QByteArray::fromRawData(peek, seen).contains(m_held))
+                if (seen > 0 && m_armed && QByteArray::fromRawData(peek, seen).contains(m_held))
                 {
                     m_holding = true;
                     continue;
@@ -151,6 +165,7 @@ private:
     QByteArray m_held;
     int m_listener = -1;
     int m_stop[2] = {-1, -1};
+    std::atomic<bool> m_armed{true};
     std::atomic<bool> m_holding{false};
     std::thread m_thread;
 };
