@@ -68,6 +68,7 @@ public:
     WorkerFacts GetWorkerFacts() const override { return {}; }
     bool IsStopped() const override { return false; }
     bool IsCancelRequested() const override { return false; }
+    void AskAfterBatch(const QString& /*batch*/) override {}
     bool WantsInfoMessages() const override { return false; }
     void SetCollectInfoMessages(bool) override {}
     void UpdateCollectInfoMessages() override {}
