@@ -10,6 +10,7 @@
 #include "results/MSHFlexGrid.h"
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/MenuText.h"
 #include "tests/support/PgCluster.h"
 
@@ -157,7 +158,9 @@ TEST_F(DispatchTest, EachBatchIsPlacedWhereItBeginsInTheRunsText)
 
 TEST_F(DispatchTest, AFetchStoppedForMemoryKeepsTheRowsWrittenAndFailsTheRun)
 {
-    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    // The driver steps the query as the worker fetches, so rows come at once
+    // however slowly the build computes them.
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute;StepAPI=1"));
     ASSERT_NE(window, nullptr);
     constexpr int kRows = 400000;
     app.m_bSuppressSaving = false;
@@ -166,7 +169,8 @@ TEST_F(DispatchTest, AFetchStoppedForMemoryKeepsTheRowsWrittenAndFailsTheRun)
     QElapsedTimer timer;
     timer.start();
     int nFetched = 0;
-    while (WindowStateOf(*window).m_bRunning && nFetched < 2000 && timer.elapsed() < 20000)
+    while (WindowStateOf(*window).m_bRunning && nFetched < 2000 &&
+           timer.elapsed() < testsupport::SlowBuildBound(20000))
     {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         CWindowLock lock(*window);
@@ -227,14 +231,17 @@ TEST_F(DispatchTest, AFetchStoppedForMemoryKeepsTheRowsWrittenAndFailsTheRun)
 
 TEST_F(DispatchTest, ACellTheGridRefusesEndsTheRunWithAFatalErrorAndHidesTheGrids)
 {
-    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    // The driver steps the query as the worker fetches, so rows come at once
+    // however slowly the build computes them.
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute;StepAPI=1"));
     ASSERT_NE(window, nullptr);
     WindowStateOf(*window).m_pQryView->setPlainText(CountTo(400000));
     window->OnExecuteQuery();
     QElapsedTimer timer;
     timer.start();
     int nFetched = 0;
-    while (WindowStateOf(*window).m_bRunning && nFetched < 2000 && timer.elapsed() < 20000)
+    while (WindowStateOf(*window).m_bRunning && nFetched < 2000 &&
+           timer.elapsed() < testsupport::SlowBuildBound(20000))
     {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         CWindowLock lock(*window);
