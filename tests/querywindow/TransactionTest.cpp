@@ -19,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace
 {
 using transtest::Exec;
@@ -295,11 +297,12 @@ TEST_F(PgTransactionTest, CommitQuestionEndsOrKeepsThePendingWorkByTheAnswer)
     }
 }
 
-// File > Exit asks every question of every window before it does anything:
-// a Cancel to any of them leaves every window open with its pending work
-// still uncommitted, as a second connection sees; only an exit that goes on
-// commits or rolls back as answered.
-TEST_F(PgTransactionTest, ExitAsksEveryQuestionFirstAndActsOnlyWhenItGoesOn)
+// File > Exit closes the windows as Close All does: the one question about
+// all pending work is carried out as soon as it is answered (a second
+// connection sees the commit or the rollback at once), and Cancel there
+// leaves the work pending; then the windows close one by one until one
+// refuses, and a window that refuses keeps what it holds.
+TEST_F(PgTransactionTest, ExitEndsThePendingWorkAsAnsweredThenClosesUntilAWindowRefuses)
 {
     // Exit asks once for all windows, as Close All does.
     const QString commitQuestion =
@@ -313,24 +316,31 @@ TEST_F(PgTransactionTest, ExitAsksEveryQuestionFirstAndActsOnlyWhenItGoesOn)
         std::vector<int> answers;
         bool exits;
         const char* rowsSeenByOthers;
+        bool pendingAfter; // the first window's work is still its own
     };
     const Case cases[] = {
-        {"no to commit, cancel to save", false, true, {IDNO, IDCANCEL}, false, "0"},
-        {"cancel to commit", false, true, {IDCANCEL}, false, "0"},
+        {"no to commit, cancel to save", false, true, {IDNO, IDCANCEL}, false, "0", false},
+        {"cancel to commit", false, true, {IDCANCEL}, false, "0", true},
         {"yes to commit, cancel to the next window's save",
          true,
          false,
          {IDYES, IDCANCEL},
          false,
-         "0"},
-        {"yes to commit, no to save", false, true, {IDYES, IDNO}, true, "1"},
-        {"no to commit, no to save", false, true, {IDNO, IDNO}, true, "0"},
+         "1",
+         false},
+        {"yes to commit, no to save", false, true, {IDYES, IDNO}, true, "1", false},
+        {"no to commit, no to save", false, true, {IDNO, IDNO}, true, "0", false},
     };
     const auto type = [](CChildFrame* window)
     {
         WindowStateOf(*window).m_pQryView->setFocus();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QApplication::sendEvent(WindowStateOf(*window).m_pQryView, &press);
+    };
+    const auto isOpen = [&](CChildFrame* window)
+    {
+        return window && std::find(frame->m_queryWindows.begin(), frame->m_queryWindows.end(),
+                                   window) != frame->m_queryWindows.end();
     };
     for (const Case& c : cases)
     {
@@ -372,19 +382,29 @@ TEST_F(PgTransactionTest, ExitAsksEveryQuestionFirstAndActsOnlyWhenItGoesOn)
             }
         }
         EXPECT_EQ(frame->isVisible(), !c.exits);
-        ASSERT_EQ(frame->m_queryWindows.size(), c.exits ? 0U : (second ? 2U : 1U));
         EXPECT_EQ(Rows(QStringLiteral("parent")), QString::fromLatin1(c.rowsSeenByOthers));
         if (c.exits)
+        {
+            EXPECT_TRUE(frame->m_queryWindows.empty());
             continue;
-        // The work is still the window's own, pending, and can still be
-        // committed.
-        EXPECT_TRUE(window->HasPendingTransaction());
-        EXPECT_TRUE(window->GetActiveDocument()->IsModified() == c.editedFirstWindow);
-        window->OnCommitTransaction();
-        EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("1"));
+        }
+        // The window that refused is still open with its text.
+        CChildFrame* refused = c.editedSecondWindow ? second : window;
+        ASSERT_TRUE(isOpen(refused));
+        EXPECT_TRUE(refused->GetActiveDocument()->IsModified());
+        if (c.pendingAfter)
+        {
+            EXPECT_TRUE(window->HasPendingTransaction());
+            window->OnCommitTransaction();
+            EXPECT_EQ(Rows(QStringLiteral("parent")), QStringLiteral("1"));
+        }
+        else if (isOpen(window))
+        {
+            EXPECT_FALSE(window->HasPendingTransaction());
+        }
         for (CChildFrame* open : {window, second})
         {
-            if (!open)
+            if (!isOpen(open))
                 continue;
             open->GetActiveDocument()->SetModifiedFlag(FALSE);
             open->DestroyWindow();
