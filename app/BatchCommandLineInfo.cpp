@@ -187,3 +187,60 @@ QString CBatchCommandLineInfo::FlagValueRefusal(const char* name) const
     return Usage(name) + QStringLiteral("\nInvalid parameter value.\n'") + Value(key) +
            QStringLiteral("'\nValid values are: none, or a number.\n\n");
 }
+
+namespace
+{
+// The bytes as UTF-8, each byte of an invalid sequence as U+DC00 plus the
+// byte, the way such bytes are kept for a round trip.
+QString DecodeKeepingBadBytes(QByteArrayView bytes)
+{
+    QString text;
+    qsizetype i = 0;
+    while (i < bytes.size())
+    {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        int extra = 0;
+        char32_t code = lead;
+        char32_t least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            extra = 1, code = lead & 0x1F, least = 0x80;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            extra = 2, code = lead & 0x0F, least = 0x800;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            extra = 3, code = lead & 0x07, least = 0x10000;
+        bool valid = lead < 0x80 || extra > 0;
+        for (int k = 1; valid && k <= extra; ++k)
+        {
+            if (i + k >= bytes.size() || (static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                valid = false;
+            else
+                code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        }
+        valid = valid && code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (!valid)
+        {
+            text += QChar(char16_t(0xDC00 | lead));
+            ++i;
+            continue;
+        }
+        text += QString::fromUcs4(&code, 1);
+        i += extra + 1;
+    }
+    return text;
+}
+} // namespace
+
+QStringList ReadCommandLine(const QStringList& arguments, int argc, const char* const* argv)
+{
+    QStringList read = arguments;
+    for (qsizetype i = 2; i < read.size() && i < argc; ++i)
+    {
+        const QString& before = read[i - 1];
+        if (before != QLatin1String("-c") && before != QLatin1String("-C"))
+            continue;
+        const QByteArrayView bytes(argv[i]);
+        if (QString::fromUtf8(bytes).toUtf8() != bytes)
+            read[i] = DecodeKeepingBadBytes(bytes);
+    }
+    return read;
+}

@@ -75,6 +75,16 @@ public:
     QStringList m_plainArguments;  // the plain arguments that are no switch's value
 };
 
+// The command line as the program reads it: each argument as Qt decoded it
+// (from the locale's encoding), but a connection string's (-c, -C) that is
+// not valid UTF-8 keeps each byte that is not as a lone surrogate
+// (U+DC80..U+DCFF) in place of the replacement character Qt writes: that
+// character would name another file (SQLite makes a database of that name),
+// while a lone surrogate is text no driver can be handed, which the
+// connection refuses naming its key. arguments and argv hold the same
+// arguments, the program's name first.
+QStringList ReadCommandLine(const QStringList& arguments, int argc, const char* const* argv);
+
 // True when a value stands for "given": no value, or a number above 0. A
 // value that is no number at all gives false and sets bad.
 bool IsFlagSwitchOn(const QString& value, bool* bad = nullptr);

@@ -376,7 +376,7 @@ void AddOdbcIniFiles(std::vector<ReadFile>& files)
     {
         if (const QString home = PasswordFileHome(); !home.isEmpty())
             files.push_back({home + QStringLiteral("/.odbc.ini"), sources});
-        // The program shows a data source's entries from here.
+        // Tools that follow $HOME take this one for the user's file.
         files.push_back({QDir::homePath() + QStringLiteral("/.odbc.ini"), sources});
     }
     const QString systemFolder = qEnvironmentVariable("ODBCSYSINI", QStringLiteral("/etc"));
@@ -706,6 +706,19 @@ BOOL CMainApp::ReadBatchConnection(const CBatchCommandLineInfo& info, QString& c
         RefuseCommandLine(
             QStringLiteral("-c <data link file name or ADO connection string>\nMissing parameter "
                            "value.\n\n"));
+        return FALSE;
+    }
+    // A byte that is not UTF-8 was kept as text no driver can be handed
+    // (ReadCommandLine): refused before anything runs, naming its key.
+    if (const std::optional<QString> key = ADODB::FindUnsendableConnectionKey(connection))
+    {
+        RefuseCommandLine(QStringLiteral("-c <data link file name or ADO connection string>\n"
+                                         "Invalid parameter value.\n\n") +
+                          (key->isEmpty() && !connection.contains(QLatin1Char('='))
+                               ? QStringLiteral("The data link file name holds a byte that is "
+                                                "not UTF-8: it would name another file.")
+                               : ADODB::UnsendableConnectionText(*key)) +
+                          QStringLiteral("\n\n"));
         return FALSE;
     }
     return TRUE;

@@ -10,6 +10,7 @@
 // inside a start-up message. They are caught from the first moment and kept
 // until an event loop runs; a second one while the first still waits (a
 // start that hangs outside any loop) ends the program at once.
+#include "app/BatchCommandLineInfo.h"
 #include "app/MainApp.h"
 #include "app/MainFrame.h"
 #include "app/RunEndGuard.h"
@@ -94,7 +95,7 @@ int RunProgram(int argc, char** argv)
         return 0;
 
     CMainApp app;
-    app.m_commandLine = QCoreApplication::arguments().mid(1);
+    app.m_commandLine = ReadCommandLine(QCoreApplication::arguments(), argc, argv).mid(1);
     app.m_bUnattended = switches && QGuiApplication::platformName() == QLatin1String("offscreen");
     CQryView::SetNobodySees(app.m_bUnattended);
 

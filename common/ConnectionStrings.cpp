@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -327,6 +328,68 @@ bool IsFileKey(QStringView key)
     return false;
 }
 
+// SQLite's percent-decoding of a URI's part: "%" and two hex digits give
+// that byte, any other "%" stays itself.
+QByteArray PercentDecoded(QByteArrayView text)
+{
+    QByteArray decoded;
+    for (qsizetype i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(uchar(text[i + 1])) &&
+            std::isxdigit(uchar(text[i + 2])))
+        {
+            decoded += char(QByteArray(text.data() + i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+        }
+        else
+            decoded += text[i];
+    }
+    return decoded;
+}
+
+// The file SQLite opens for a "file:" URI (the SQLite driver opens names as
+// URIs): the path after an empty or "localhost" authority, percent-decoded,
+// up to the query or fragment, a "%00" ending it; relative as a plain name
+// is. Nothing for another text, another host, or an in-memory database.
+std::optional<QString> SqliteUriFile(const QString& value)
+{
+    if (!value.startsWith(QLatin1String("file:")))
+        return std::nullopt;
+    const QByteArray uri = value.toUtf8();
+    qsizetype start = 5;
+    if (uri.mid(start, 2) == "//")
+    {
+        const qsizetype slash = uri.indexOf('/', start + 2);
+        const qsizetype authorityEnd = slash < 0 ? uri.size() : slash;
+        const QByteArray authority = uri.mid(start + 2, authorityEnd - start - 2);
+        if (!authority.isEmpty() && authority != "localhost")
+            return std::nullopt;
+        start = authorityEnd;
+    }
+    qsizetype end = start;
+    while (end < uri.size() && uri[end] != '?' && uri[end] != '#')
+        ++end;
+    QByteArray path = PercentDecoded(QByteArrayView(uri).sliced(start, end - start));
+    if (const qsizetype nul = path.indexOf('\0'); nul >= 0)
+        path.truncate(nul);
+    if (end < uri.size() && uri[end] == '?')
+    {
+        qsizetype queryEnd = uri.indexOf('#', end);
+        if (queryEnd < 0)
+            queryEnd = uri.size();
+        for (const QByteArray& parameter : uri.mid(end + 1, queryEnd - end - 1).split('&'))
+        {
+            const qsizetype equals = parameter.indexOf('=');
+            if (equals > 0 && PercentDecoded(parameter.left(equals)) == "mode" &&
+                PercentDecoded(parameter.mid(equals + 1)) == "memory")
+                return std::nullopt;
+        }
+    }
+    if (path.isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(path);
+}
+
 void AddFileValue(QStringView key, const QString& value, QStringList& files)
 {
     // SQLite loads each library of the list.
@@ -334,7 +397,13 @@ void AddFileValue(QStringView key, const QString& value, QStringList& files)
         SameKey(key, "LoadExt") ? value.split(QLatin1Char(',')) : QStringList{value};
     for (const QString& piece : pieces)
         if (const QString name = piece.trimmed(); !name.isEmpty())
+        {
             files.append(name);
+            // A driver that reads names as plain paths takes the text as
+            // one; SQLite's takes a URI's file.
+            if (const std::optional<QString> file = SqliteUriFile(name))
+                files.append(*file);
+        }
 }
 
 // libpq's options as psqlODBC hands them over: blank-separated "key=value"

@@ -1,5 +1,9 @@
 #include "editor/QueryTitle.h"
 
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
 namespace
 {
 QString BlankLineEnds(QString text)
@@ -15,9 +19,16 @@ QString QueryTitleExcerpt(const QString& text)
     constexpr int kMaxExcerpt = 15;
     if (text.isEmpty())
         return QStringLiteral("New Query");
-    QString excerpt =
-        text.size() > kMaxExcerpt ? text.left(kMaxExcerpt) + QStringLiteral("...") : text;
-    return BlankLineEnds(excerpt).trimmed();
+    if (text.size() <= kMaxExcerpt)
+        return BlankLineEnds(text).trimmed();
+    // Cut where a character ends: never between the halves of a surrogate
+    // pair, nor between a letter and its marks.
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    boundaries.setPosition(kMaxExcerpt);
+    qsizetype cut = kMaxExcerpt;
+    if (!boundaries.isAtBoundary())
+        cut = std::max<qsizetype>(boundaries.toPreviousBoundary(), 0);
+    return BlankLineEnds(text.left(cut) + QStringLiteral("...")).trimmed();
 }
 
 QString ComposeQueryTitle(const QString& caption, const QString& name, const QString& excerpt)

@@ -250,11 +250,12 @@ QString CChildFrame::FormatExecTime(DWORD dwElapsed, BOOL bMsAccuracy, QString& 
 void CChildFrame::ResetExecTime(BOOL bStart)
 {
     StopExecTimer();
+    // The span counts from here even when the clock does not tick yet (a
+    // script still being split): a run that ends before its first batch
+    // shows the time it really took.
+    m_dwRunStart = GetRunTickCount();
     if (bStart)
-    {
-        m_dwRunStart = GetRunTickCount();
         m_nTimer = startTimer(1000, Qt::PreciseTimer);
-    }
     if (m_bMsAccuracy)
         UpdateExecTime(QStringLiteral("Exec time: 00:00:00.000"));
     else

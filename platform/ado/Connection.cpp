@@ -10,6 +10,7 @@
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/ado/detail/OdbcIni.h"
 #include "platform/ado/detail/OdbcProperties.h"
+#include "platform/ado/detail/PgClientEncoding.h"
 #include "platform/com/ComError.h"
 
 #include <algorithm>
@@ -123,6 +124,38 @@ bool NamesOdbcKey(const QString& odbc, const QString& dsn, const QStringList& na
                        [&](const QString& name) { return attributes.count(name.toLower()) != 0; });
 }
 
+// psqlODBC runs its ConnSettings (abbreviated A6) at connect, from the
+// string or the data source: one that moves the client encoding off UTF-8
+// is refused before the connect (PgClientEncoding.h).
+void RefuseClientEncodingSettings(const QString& odbc, const OdbcConnectRequest& request,
+                                  Errors& errors)
+{
+    if (!IsPsqlOdbc(request.dsn, request.driver))
+        return;
+    const QStringList names{QStringLiteral("ConnSettings"), QStringLiteral("A6")};
+    std::vector<ConnectionStringItem> items;
+    QString error;
+    if (ParseOdbcConnectString(odbc, items, error))
+        for (const ConnectionStringItem& item : items)
+            if (names.contains(item.key.trimmed(), Qt::CaseInsensitive))
+                if (const auto encoding = detail::ClientEncodingChangeIn(item.value))
+                    detail::RaiseProviderError(
+                        errors, E_FAIL, {},
+                        detail::ClientEncodingRefusal(
+                            *encoding, QStringLiteral("The connection's %1").arg(item.key)));
+    if (request.dsn.isEmpty())
+        return;
+    const std::map<QString, QString> attributes = detail::ReadDataSourceAttributes(request.dsn);
+    for (const QString& name : names)
+        if (const auto found = attributes.find(name.toLower()); found != attributes.end())
+            if (const auto encoding = detail::ClientEncodingChangeIn(found->second))
+                detail::RaiseProviderError(
+                    errors, E_FAIL, {},
+                    detail::ClientEncodingRefusal(
+                        *encoding,
+                        QStringLiteral("The data source %1's %2").arg(request.dsn, name)));
+}
+
 bool HasState(const std::vector<detail::DiagnosticRecord>& records, const char* state)
 {
     for (const auto& record : records)
@@ -234,6 +267,10 @@ struct PsqlOdbcKeys
 detail::DriverConnectAnswer ConnectDriver(const QString& driverString, long timeout, Errors& errors,
                                           const std::atomic<bool>& canceled)
 {
+    // The string goes to the driver as UTF-8: text it cannot carry would
+    // name another database (SQLite makes a new file of that name).
+    if (const std::optional<QString> key = FindUnsendableConnectionKey(driverString))
+        detail::RaiseProviderError(errors, E_FAIL, {}, UnsendableConnectionText(*key));
     detail::OdbcHandle dbc = detail::AllocateHandle(SQL_HANDLE_DBC, detail::SharedEnvironment());
     if (!dbc)
         detail::RaiseProviderError(errors, E_FAIL, {},
@@ -564,6 +601,7 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
         // Decided again on each attempt: a retry may have asked for another
         // source.
         const PsqlOdbcKeys added = PsqlOdbcKeys::MissingFrom(odbc, request);
+        RefuseClientEncodingSettings(odbc, request, *m_errors);
         detail::DriverConnectAnswer connected =
             ConnectDriver(added.AddTo(odbc), timeout, *m_errors, m_core->cancelOpen);
         if (!detail::Succeeded(connected.rc))

@@ -623,16 +623,12 @@ constexpr AllowedKey kPsqlOdbcKeys[] = {
 // allowed, it would pass for a safeguard that does nothing (which local file
 // a server gets is checked by the program itself: MariaDbLocalFiles.cpp).
 constexpr AllowedKey kMariaDbKeys[] = {
-    {"SERVER"},        {"SERVERNAME"},    {"PORT"},
-    {"SOCKET"},        {"DATABASE"},      {"DB"},
-    {"USER"},          {"PASSWORD"},      {"DESCRIPTION"},
-    {"CONN_TIMEOUT"},  {"READ_TIMEOUT"},  {"WRITE_TIMEOUT"},
-    {"CHARSET"},       {"NO_PROMPT"},     {"AUTO_RECONNECT"},
-    {"TCPIP"},         {"NamedPipe"},     {"FORWARDONLY"},
-    {"SCHEMANOERROR"}, {"NULLISCURRENT"}, {"STREAMRS"},
-    {"NO_CACHE"},      {"NOBIGINT"},      {"TRUNCDT"},
-    {"INTERACTIVE"},   {"FORCETLS"},      {"SSLVERIFY"},
-    {"TLSVERSION"},
+    {"SERVER"},       {"SERVERNAME"},    {"PORT"},        {"SOCKET"},        {"DATABASE"},
+    {"DB"},           {"USER"},          {"PASSWORD"},    {"DESCRIPTION"},   {"CONN_TIMEOUT"},
+    {"READ_TIMEOUT"}, {"WRITE_TIMEOUT"}, {"CHARSET"},     {"NO_PROMPT"},     {"AUTO_RECONNECT"},
+    {"TCPIP"},        {"NamedPipe"},     {"FORWARDONLY"}, {"SCHEMANOERROR"}, {"NULLISCURRENT"},
+    {"STREAMRS"},     {"NO_CACHE"},      {"NOBIGINT"},    {"TRUNCDT"},       {"INTERACTIVE"},
+    {"FORCETLS"},     {"SSLVERIFY"},     {"TLSVERSION"},
 };
 
 template <std::size_t N>
@@ -1183,6 +1179,39 @@ QString BuildCompletedConnectionString(const OdbcConnectRequest& request,
         items.push_back({QStringLiteral("Initial Catalog"), request.initialCatalog});
 
     return ComposeConnectionString(items);
+}
+
+std::optional<QString> FindUnsendableConnectionKey(const QString& text)
+{
+    if (text.isValidUtf16())
+        return std::nullopt;
+    std::vector<ConnectionStringItem> items;
+    QString error;
+    // The OLE DB grammar reads ODBC's braces too; a nested string
+    // (Extended Properties) is searched for the key that holds the text.
+    if (!ParseConnectionString(text, items, error) && !ParseOdbcConnectString(text, items, error))
+        return QString();
+    for (const ConnectionStringItem& item : items)
+    {
+        if (item.key.isValidUtf16() && item.value.isValidUtf16())
+            continue;
+        if (item.value.contains(u'='))
+            if (const std::optional<QString> nested = FindUnsendableConnectionKey(item.value);
+                nested && !nested->isEmpty() && nested->isValidUtf16())
+                return nested;
+        return item.key.isValidUtf16() ? item.key : QString();
+    }
+    return QString();
+}
+
+QString UnsendableConnectionText(const QString& key)
+{
+    const QString what = key.isEmpty() ? QStringLiteral("The connection string")
+                                       : QStringLiteral("The value of %1").arg(key);
+    return what + QStringLiteral(" holds text that UTF-8 cannot carry (a lone UTF-16 surrogate, "
+                                 "or a byte that is not UTF-8): the driver would get other "
+                                 "characters, so nothing was connected. Correct it and try "
+                                 "again.");
 }
 
 } // namespace ADODB

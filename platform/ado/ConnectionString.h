@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace ADODB
@@ -93,6 +94,18 @@ EditConnectionString(const QString& text,
 bool ParseOdbcConnectString(const QString& text, std::vector<ConnectionStringItem>& items,
                             QString& error);
 QString ComposeOdbcConnectString(const std::vector<ConnectionStringItem>& items);
+
+// The key of the first entry of a connection string (OLE DB or ODBC) whose
+// key or value holds text that UTF-8, the form every driver gets it in,
+// cannot carry: a lone UTF-16 surrogate, as a data link file can hold and as
+// a byte that is not UTF-8 is kept when a command line is read. Nested
+// strings (Extended Properties) are searched for the key inside. Nothing
+// when the whole text is sendable; an empty key when no key can be named (a
+// text that does not parse, or a key that is itself unsendable).
+std::optional<QString> FindUnsendableConnectionKey(const QString& text);
+// The refusal of such a connection, naming the key (or the string, for an
+// empty key).
+QString UnsendableConnectionText(const QString& key);
 
 // What the provider for ODBC drivers hands to SQLDriverConnect for an ADO
 // connection string. prompt holds ADO's ConnectPromptEnum value (1 always,

@@ -143,6 +143,10 @@ bool CDatabase::OpenEx(const QString& connectString, unsigned options)
         if (!handle)
             throw CDBException(
                 SQL_ERROR, QStringLiteral("The ODBC driver manager is not available."), QString());
+        // The string goes to the driver as UTF-8, which some text cannot
+        // be (see FindUnsendableConnectionKey): refused, not changed.
+        if (const std::optional<QString> key = FindUnsendableConnectionKey(odbc))
+            throw CDBException(SQL_ERROR, UnsendableConnectionText(*key), QString());
         // The driver connects on a thread of its own while this one waits
         // with its windows live: a server that never answers is left with
         // Cancel, which answers as a cancelled prompt does.

@@ -138,6 +138,14 @@ bool ReadUdlFile(const QString& path, QString& connectionString, QString& error)
             continue;
         if (content.startsWith(u'['))
             break;
+        // UTF-16 text can hold a lone surrogate, which the driver's UTF-8
+        // cannot carry.
+        if (const std::optional<QString> key = FindUnsendableConnectionKey(content))
+        {
+            error = QStringLiteral("The data link file '%1' cannot be used. ").arg(path) +
+                    UnsendableConnectionText(*key);
+            return false;
+        }
         connectionString = content;
         return true;
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -1031,4 +1032,30 @@ TEST(ConnectionStringTest, EditingManyKeysAtOnceMatchesEditingThemOneByOne)
         ++compared;
     }
     EXPECT_GT(compared, 1000); // most strings read
+}
+
+// Text UTF-8 cannot carry is found with the key that holds it, inside
+// Extended Properties too; sendable strings give nothing.
+TEST(ConnectionStringTest, UnsendableTextIsFoundWithItsKey)
+{
+    const QString lone(QChar(0xDCE9));
+    const struct
+    {
+        QString text;
+        std::optional<QString> key;
+    } cases[] = {
+        {"DRIVER={SQLite3};Database=/d/caf" + lone + ".db", QStringLiteral("Database")},
+        {"Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};Database=/d/" + lone + "\"",
+         QStringLiteral("Database")},
+        {"Provider=MSDASQL;Data Source=" + lone, QStringLiteral("Data Source")},
+        {"DSN=x;" + lone + "=1", QString()},
+        {"DRIVER={SQLite3};Database={/d/" + lone, QString()},
+        {QString::fromUtf8("DRIVER={SQLite3};Database=/d/caf\xC3\xA9\xF0\x9F\x98\x80.db"),
+         std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(ADODB::FindUnsendableConnectionKey(c.text), c.key);
+    }
 }

@@ -76,6 +76,17 @@ TEST(ConnectionStringsTest, FileNamesComeFromTheKeysThatNameFiles)
         {"DSN=x;Description='Database=/d/b.db';Database=", {"/d/b.db"}},
         {"Server=Database;Port=5432", {}},
         {"Provider=MSDASQL;Extended Properties=\"unterminated", {}},
+        // A SQLite URI counts also as the file SQLite opens for it.
+        {"Database=file:/d/u.csv?mode=rw", {"file:/d/u.csv?mode=rw", "/d/u.csv"}},
+        {"Database=file:u4.csv", {"file:u4.csv", "u4.csv"}},
+        {"Database=file:%75%33.csv#part", {"file:%75%33.csv#part", "u3.csv"}},
+        {"Database=file:///d/c%20d.db", {"file:///d/c%20d.db", "/d/c d.db"}},
+        {"Database=file://localhost/d/e.db", {"file://localhost/d/e.db", "/d/e.db"}},
+        {"Database=file:g%zz.db", {"file:g%zz.db", "g%zz.db"}},
+        {"Database=file:h.db%00tail.db", {"file:h.db%00tail.db", "h.db"}},
+        {"Database=file://elsewhere/d/f.db", {"file://elsewhere/d/f.db"}},
+        {"Database=file:m.db?mode=memory", {"file:m.db?mode=memory"}},
+        {"Database=FILE:f.db", {"FILE:f.db"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ConnectionStringFileNames(QString::fromUtf8(c.text)), c.expected) << c.text;

@@ -492,6 +492,17 @@ TEST(SqlFileTest, TitlePartsFollowTheExcerptAndCaptionRules)
         {"16 cut", QStringLiteral("1234567890123456"), QStringLiteral("123456789012345...")},
         {"line ends blank", QStringLiteral("SELECT\r\n1"), QStringLiteral("SELECT  1")},
         {"trimmed", QStringLiteral("\nSELECT 1\n"), QStringLiteral("SELECT 1")},
+        // Never cut inside a character: not between the halves of a pair,
+        // nor between a letter and its mark.
+        {"a pair across the cut",
+         QString::fromUtf8("(select '1\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80')"),
+         QString::fromUtf8("(select '1\xF0\x9F\x98\x80\xF0\x9F\x98\x80...")},
+        {"a pair ending at the cut",
+         QString::fromUtf8("(select '\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+                           "\xF0\x9F\x98\x80')"),
+         QString::fromUtf8("(select '\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80...")},
+        {"a mark after the cut", QString::fromUtf8("12345678901234e\xCC\x81xyz"),
+         QString::fromUtf8("12345678901234...")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QueryTitleExcerpt(c.text), c.excerpt) << c.name;

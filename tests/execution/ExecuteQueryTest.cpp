@@ -504,3 +504,54 @@ TEST_F(ExecuteQueryTest, ADisconnectedWindowReconnectsOnExecuteAndCountsAsConnec
         << testsupport::WindowMessages(window).toStdString();
     ASSERT_EQ(WindowStateOf(*window).m_gridList.size(), 1U);
 }
+
+// A notice and an error with characters outside ASCII, run through the
+// Execute command, read in the messages pane as the server wrote them (the
+// driver without wide calls, PostgreSQL ANSI, is not registered for these
+// windows; the unattended runs read it back from the log).
+TEST_F(ExecuteQueryTest, ServerMessagesOutsideAsciiReachThePaneUnchanged)
+{
+    const QString table = QString::fromUtf8("t\xC3\xA9\xF0\x9F\x98\x80x");
+    const QString notice = QString::fromUtf8("n\xF0\x9F\x98\x80\xC3\xA9");
+    const struct
+    {
+        const char* name;
+        bool bPostgres;
+    } targets[] = {{"SQLite", false}, {"PostgreSQL Unicode", true}};
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE(target.name);
+        if (target.bPostgres)
+        {
+            OV_REQUIRE_PG_CLUSTER();
+        }
+        const QString connection = target.bPostgres ? testsupport::PgAdoConnectionString()
+                                                    : QStringLiteral("DSN=OvExecute");
+        CChildFrame* window = OpenWindow(connection);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
+        WindowStateOf(*window).m_pQryView->setPlainText(
+            target.bPostgres ? "DO $$ BEGIN RAISE NOTICE '" + notice +
+                                   "'; END $$;\nSELECT * FROM \"" + table + "\";"
+                             : "SELECT * FROM \"" + table + "\"");
+        Settle();
+        QAction* item = nullptr;
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->menu() && (item = testsupport::FindCommandItem(top->menu(), ID_EXECUTE_QUERY)))
+                break;
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        Settle();
+        ASSERT_TRUE(WaitForEnd(window, 30000));
+        const QString messages = Messages(window);
+        EXPECT_TRUE(messages.contains(target.bPostgres ? "relation \"" + table + "\" does not exist"
+                                                       : "no such table: " + table))
+            << messages.toStdString();
+        if (target.bPostgres)
+        {
+            EXPECT_TRUE(messages.contains("NOTICE: " + notice)) << messages.toStdString();
+        }
+        window->DestroyWindow();
+        Settle();
+    }
+}

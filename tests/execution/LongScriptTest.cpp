@@ -4,7 +4,10 @@
 #include "tests/execution/ExecuteWindowFixture.h"
 #include "tests/support/ChildFrameStateAccess.h"
 
+#include "tests/support/KeyPress.h"
+
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 namespace
 {
@@ -45,6 +48,40 @@ TEST_F(LongScriptTest, CancelWhileTheTextIsReadEndsTheRunCancelled)
     EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
     EXPECT_EQ(testsupport::WindowMessages(window), QStringLiteral("Query canceled by user."));
     EXPECT_FALSE(WindowStateOf(*window).m_pQryView->isReadOnly());
+}
+
+// Esc in the editor while a script with a separator is still read and cut
+// ends the run before any batch: the exec time is the time the run took, not
+// the machine's time since it started.
+TEST_F(LongScriptTest, EscBeforeTheFirstBatchShowsTheTimeTheRunTook)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    WindowStateOf(*window).m_strBatchSeparator = QStringLiteral("GO");
+    WindowStateOf(*window).m_bMsAccuracy = 1;
+    QElapsedTimer took;
+    took.start();
+    StartRun(window, LongScript());
+    ASSERT_TRUE(WindowStateOf(*window).m_bRunning);
+    testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_Escape, Qt::NoModifier);
+    ASSERT_TRUE(WaitForEnd(window, 60000));
+    const qint64 tookMs = took.elapsed();
+    EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
+    const QString shown = WindowStateOf(*window).m_strExecTime;
+    const QRegularExpressionMatch time =
+        QRegularExpression(
+            QStringLiteral(
+                "^Exec time: (?:(\\d+) day\\(s\\) )?(\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d{3})$"))
+            .match(shown);
+    ASSERT_TRUE(time.hasMatch()) << shown.toStdString();
+    const qint64 shownMs =
+        (((time.captured(1).toLongLong() * 24 + time.captured(2).toLongLong()) * 60 +
+          time.captured(3).toLongLong()) *
+             60 +
+         time.captured(4).toLongLong()) *
+            1000 +
+        time.captured(5).toLongLong();
+    EXPECT_LE(shownMs, tookMs) << shown.toStdString();
 }
 
 } // namespace

@@ -126,6 +126,33 @@ void RunPsqlScript(const QString& script)
               script.toUtf8());
 }
 
+namespace
+{
+QString ClientStandardError(const QString& program, const QStringList& arguments,
+                            const QByteArray& input)
+{
+    SpawnedProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
+    process.SetEnvironment(environment);
+    EXPECT_TRUE(process.Start(program, arguments)) << program.toStdString();
+    process.Write(input);
+    process.CloseInput();
+    EXPECT_TRUE(process.WaitForFinished(120000)) << program.toStdString();
+    return QString::fromUtf8(process.ReadAllStandardError());
+}
+} // namespace
+
+QString PsqlMessages(const QString& script)
+{
+    return ClientStandardError(Psql(), PsqlLogin() << QStringLiteral("-q"), script.toUtf8());
+}
+
+QString Sqlite3Messages(const QString& databasePath, const QString& script)
+{
+    return ClientStandardError(QStringLiteral("sqlite3"), {databasePath}, script.toUtf8());
+}
+
 void RunPsqlScriptPastErrors(const QString& script)
 {
     RunClient(Psql(), PsqlLogin() << QStringLiteral("-q"), script.toUtf8());

@@ -41,6 +41,12 @@ void RunSqlite3Script(const QString& databasePath, const QString& script);
 std::vector<CsvRow> MariaDbCsv(const QString& query);
 void RunMariaDbScript(const QString& script);
 
+// What the client prints on standard error for a script run past its
+// errors (its notices and errors), as UTF-8 text: psql on the shared test
+// server, sqlite3 on the database file.
+QString PsqlMessages(const QString& script);
+QString Sqlite3Messages(const QString& databasePath, const QString& script);
+
 // The text of a value as an SQL literal, NULL for a null text; the same
 // for bytes in PostgreSQL's ('\x..'::bytea) and SQLite's (X'..') spelling.
 QString SqlTextLiteral(const QString& text);

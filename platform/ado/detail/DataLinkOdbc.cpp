@@ -2,10 +2,8 @@
 
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/detail/MariaDbLogin.h"
+#include "platform/ado/detail/OdbcHandles.h"
 #include "platform/ado/detail/SchemaCatalog.h"
-
-#include <sql.h>
-#include <sqlext.h>
 
 #include <algorithm>
 
@@ -20,27 +18,12 @@ QString FromWide(const SQLWCHAR* text, qsizetype length)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
 }
 
-bool Succeeded(SQLRETURN rc)
-{
-    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
-}
-
 // The messages of every diagnostic record of a handle, one per line.
 QString DiagnosticMessages(SQLSMALLINT type, SQLHANDLE handle)
 {
     QStringList lines;
-    for (SQLSMALLINT record = 1;; ++record)
-    {
-        SQLWCHAR state[6] = {};
-        SQLINTEGER native = 0;
-        SQLWCHAR message[1024] = {};
-        SQLSMALLINT length = 0;
-        const SQLRETURN rc = SQLGetDiagRecW(type, handle, record, state, &native, message,
-                                            SQLSMALLINT(std::size(message)), &length);
-        if (!Succeeded(rc))
-            break;
-        lines << FromWide(message, std::min<qsizetype>(length, std::size(message) - 1));
-    }
+    for (const DiagnosticRecord& record : ReadDiagnostics(type, handle))
+        lines << record.message;
     return lines.join(u'\n');
 }
 

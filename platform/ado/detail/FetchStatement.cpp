@@ -280,9 +280,10 @@ constexpr std::size_t kLongestName = 32767;
 // the name's characters: up to its terminator, never past it. The driver
 // manager reports the length of a narrow driver's name (SQLite's) in bytes
 // of UTF-8 however it hands the name over, which is more than the name's
-// UTF-16 units when it holds non-ASCII characters.
+// UTF-16 units when it holds non-ASCII characters. cut tells a name longer
+// than the largest buffer, which arrives cut short.
 template <typename Char, typename Describe>
-bool ReadName(std::vector<Char>& buffer, Describe describe, qsizetype& length)
+bool ReadName(std::vector<Char>& buffer, Describe describe, qsizetype& length, bool& cut)
 {
     SQLSMALLINT reported = 0;
     for (;;)
@@ -296,16 +297,38 @@ bool ReadName(std::vector<Char>& buffer, Describe describe, qsizetype& length)
     const auto limit =
         std::clamp<qsizetype>(reported, 0, static_cast<qsizetype>(buffer.size()) - 1);
     length = std::find(buffer.begin(), buffer.begin() + limit, Char(0)) - buffer.begin();
+    cut = length == limit && reported >= static_cast<SQLSMALLINT>(buffer.size() - 1);
     return true;
+}
+
+// The end of a text cut short at length units, moved back to the start of a
+// character the cut split: a UTF-8 sequence or a UTF-16 pair that lost its
+// last units.
+qsizetype WholeCharacters(const SQLCHAR* text, qsizetype length)
+{
+    qsizetype start = length;
+    while (start > 0 && (text[start - 1] & 0xC0) == 0x80 && length - start < 3)
+        --start;
+    if (start == 0 || text[start - 1] < 0xC0)
+        return length; // ends in ASCII or in whole continuation bytes
+    const unsigned char lead = text[start - 1];
+    const qsizetype needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    return length - (start - 1) < needed ? start - 1 : length;
+}
+
+qsizetype WholeCharacters(const SQLWCHAR* text, qsizetype length)
+{
+    return length > 0 && QChar::isHighSurrogate(text[length - 1]) ? length - 1 : length;
 }
 
 // Describes a result column: its SQL type and sizes into d, its name into
 // name. With narrowNames the name is read through the narrow call, as the
 // driver's own UTF-8: the driver manager passes a character beyond the BMP
-// in a narrow driver's name on to the wide call as single bytes. Answers
-// false when the driver fails.
+// in a narrow driver's name on to the wide call as single bytes. A name
+// longer than any driver can hand over arrives cut after its last whole
+// character, and cut says so. Answers false when the driver fails.
 bool DescribeResultColumn(SQLHSTMT stmt, SQLUSMALLINT number, bool narrowNames,
-                          OdbcColumnDescription& d, QString& name)
+                          OdbcColumnDescription& d, QString& name, bool& cut)
 {
     qsizetype length = 0;
     if (narrowNames)
@@ -318,8 +341,10 @@ bool DescribeResultColumn(SQLHSTMT stmt, SQLUSMALLINT number, bool narrowNames,
                     return Succeeded(SQLDescribeCol(stmt, number, data, size, &reported, &d.sqlType,
                                                     &d.columnSize, &d.decimalDigits, &d.nullable));
                 },
-                length))
+                length, cut))
             return false;
+        if (cut)
+            length = WholeCharacters(buffer.data(), length);
         name = QString::fromUtf8(reinterpret_cast<const char*>(buffer.data()), length);
         return true;
     }
@@ -331,10 +356,25 @@ bool DescribeResultColumn(SQLHSTMT stmt, SQLUSMALLINT number, bool narrowNames,
                 return Succeeded(SQLDescribeColW(stmt, number, data, size, &reported, &d.sqlType,
                                                  &d.columnSize, &d.decimalDigits, &d.nullable));
             },
-            length))
+            length, cut))
         return false;
+    if (cut)
+        length = WholeCharacters(buffer.data(), length);
     name = FromSqlWChar(buffer.data(), length);
     return true;
+}
+
+// What the user is told of a column whose name arrived cut (ODBC's
+// "string data, right truncated"), with the rest of the statement's
+// messages.
+DiagnosticRecord ColumnNameCutRecord(SQLUSMALLINT number, const QString& kept)
+{
+    return {QStringLiteral("01004"), 0,
+            QStringLiteral("The name of column %1 is longer than ODBC can hand over: it is "
+                           "shown cut to its first %2 characters.")
+                .arg(number)
+                .arg(kept.size() - std::count_if(kept.begin(), kept.end(),
+                                                 [](QChar c) { return c.isLowSurrogate(); }))};
 }
 
 // Whether a column the driver describes as a real number is of the
@@ -444,8 +484,12 @@ void StatementCursor::Describe()
     {
         OdbcColumnDescription d;
         RowsetColumn& column = m_columns[i];
-        if (!DescribeResultColumn(stmt, i + 1, m_statement->Traits().narrowCalls, d, column.name))
+        bool nameCut = false;
+        if (!DescribeResultColumn(stmt, i + 1, m_statement->Traits().narrowCalls, d, column.name,
+                                  nameCut))
             RaiseStatementError(*m_core, *m_statement, E_FAIL);
+        if (nameCut)
+            m_core->ReportInfo({ColumnNameCutRecord(i + 1, column.name)});
         if (m_statement->Traits().moneyAsFloat && IsMoneyColumn(stmt, i + 1, d))
         {
             // Read as the exact number it is: a double holds 15 to 17 of

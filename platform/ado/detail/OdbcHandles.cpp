@@ -1,5 +1,8 @@
 #include "platform/ado/detail/OdbcHandles.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -65,32 +68,63 @@ std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE 
         return records;
     for (SQLSMALLINT record = 1;; ++record)
     {
-        SQLWCHAR state[6] = {};
+        SQLCHAR state[6] = {};
         SQLINTEGER nativeError = 0;
         SQLSMALLINT length = 0;
         // The most a record can hold, asked for from the first record on:
         // psqlODBC cuts one long text (a statement's notices, joined) into
         // records of the size the first request gave, which would break
         // it into lines wherever a small buffer ended.
-        std::vector<SQLWCHAR> message(kLongestDiagnostic);
+        std::vector<SQLCHAR> message(kLongestDiagnostic);
+        // Read narrow, as every connection of the layer is opened
+        // (SQLDriverConnect): unixODBC then hands a driver's diagnostics
+        // back as the driver's own bytes (UTF-8 from every listed driver),
+        // while its wide call widens them byte by byte ("é" arrives as
+        // "Ã©"). Some it keeps widened (SQLite's), and its narrow call
+        // then writes those units out in the locale's UTF-8: undone by
+        // FromWidenedUtf8.
         SQLRETURN rc =
-            SQLGetDiagRecW(handleType, handle, record, state, &nativeError, message.data(),
-                           static_cast<SQLSMALLINT>(message.size()), &length);
+            SQLGetDiagRec(handleType, handle, record, state, &nativeError, message.data(),
+                          static_cast<SQLSMALLINT>(message.size()), &length);
         if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size()))
         {
             message.assign(static_cast<std::size_t>(length) + 1, 0);
-            rc = SQLGetDiagRecW(handleType, handle, record, state, &nativeError, message.data(),
-                                static_cast<SQLSMALLINT>(message.size()), &length);
+            rc = SQLGetDiagRec(handleType, handle, record, state, &nativeError, message.data(),
+                               static_cast<SQLSMALLINT>(message.size()), &length);
         }
         if (!Succeeded(rc))
             break;
         DiagnosticRecord diagnostic;
-        diagnostic.sqlState = FromSqlWChar(state, 5);
+        diagnostic.sqlState = FromUtf8Buffer(state, 5);
         diagnostic.nativeError = nativeError;
-        diagnostic.message = FromSqlWCharBuffer(message);
+        diagnostic.message = FromWidenedUtf8(FromUtf8Buffer(message.data(), message.size()));
         records.push_back(std::move(diagnostic));
     }
     return records;
+}
+
+QString FromWidenedUtf8(const QString& text)
+{
+    bool wide = false;
+    for (const QChar c : text)
+    {
+        if (c.unicode() > 0xFF)
+            return text;
+        wide = wide || c.unicode() > 0x7F;
+    }
+    if (!wide)
+        return text;
+    const QByteArray bytes = text.toLatin1();
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = decoder.decode(bytes);
+    return decoder.hasError() ? text : decoded;
+}
+
+QString FromUtf8Buffer(const SQLCHAR* buffer, std::size_t size)
+{
+    const auto* text = reinterpret_cast<const char*>(buffer);
+    const auto end = std::find(text, text + size, '\0');
+    return QString::fromUtf8(text, end - text);
 }
 
 QString FromSqlWCharBuffer(const std::vector<SQLWCHAR>& buffer)

@@ -62,7 +62,9 @@ struct DiagnosticRecord
     QString message;
 };
 
-// Every diagnostic record the handle holds now, in order.
+// Every diagnostic record the handle holds now, in order, with the driver's
+// UTF-8 text. The handle must belong to a connection opened through the
+// narrow SQLDriverConnect, as every connection of the layer is.
 std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 
 inline bool Succeeded(SQLRETURN rc)
@@ -91,6 +93,16 @@ inline QString FromSqlWChar(const SQLWCHAR* text, qsizetype length)
 }
 // A NUL-terminated buffer's text, cut at the first NUL.
 QString FromSqlWCharBuffer(const std::vector<SQLWCHAR>& buffer);
+// The text a driver wrote as UTF-8 from a text whose characters each stand
+// for one of its bytes (all up to U+00FF, as unixODBC widens a narrow
+// driver's message), when those bytes are UTF-8 and not all ASCII; any
+// other text unchanged. A message whose own characters are Latin-1 letters
+// forming such bytes ("Ã©") reads as what they encode: no driver's words
+// look so.
+QString FromWidenedUtf8(const QString& text);
+// A NUL-terminated narrow buffer's UTF-8 text, cut at the first NUL and
+// never read past size bytes.
+QString FromUtf8Buffer(const SQLCHAR* buffer, std::size_t size);
 
 // Text information of a connection (SQLGetInfoW); empty when the driver does
 // not answer.

@@ -1,16 +1,37 @@
 #include "platform/ado/detail/OdbcIni.h"
 
-#include <QDir>
 #include <QFile>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace ADODB::detail
 {
 namespace
 {
+// The home folder the user database gives: unixODBC takes the user's
+// odbc.ini from there, not from $HOME, which differs under schedulers, sudo
+// and CI.
+QString PasswordFileHome()
+{
+    struct passwd entry
+    {
+    };
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found ||
+        !found->pw_dir)
+        return QString();
+    return QFile::decodeName(found->pw_dir);
+}
+
 QString UserIniPath()
 {
     const QString named = qEnvironmentVariable("ODBCINI");
-    return named.isEmpty() ? QDir::homePath() + QStringLiteral("/.odbc.ini") : named;
+    if (!named.isEmpty())
+        return named;
+    const QString home = PasswordFileHome();
+    return home.isEmpty() ? QString() : home + QStringLiteral("/.odbc.ini");
 }
 
 QString SystemIniPath()
@@ -54,6 +75,8 @@ std::map<QString, QString> ReadDataSourceAttributes(const QString& dsn)
         return entries;
     for (const QString& path : {UserIniPath(), SystemIniPath()})
     {
+        if (path.isEmpty())
+            continue;
         if (ReadSection(path, dsn.trimmed(), entries))
             return entries;
         entries.clear();

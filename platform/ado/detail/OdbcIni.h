@@ -1,9 +1,10 @@
 // The attributes a data source is stored with, read from the driver
 // manager's odbc.ini files as unixODBC finds them: the user's file (ODBCINI,
-// else ~/.odbc.ini) first, then the system's (ODBCSYSINI/odbc.ini, else
-// /etc/odbc.ini). Used to show a data source's attributes in the connect
-// prompt; the driver manager itself still reads them when connecting. Any
-// thread; nothing here throws.
+// else .odbc.ini in the home folder the user database gives, not $HOME)
+// first, then the system's (ODBCSYSINI/odbc.ini, else /etc/odbc.ini). Used
+// to show a data source's attributes in the connect prompt, to see which
+// keys it sets, and to find the files it names; the driver manager itself
+// still reads them when connecting. Any thread; nothing here throws.
 #pragma once
 
 #include <QString>

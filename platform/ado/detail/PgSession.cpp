@@ -2,6 +2,7 @@
 
 #include "platform/ado/detail/FetchTypes.h"
 #include "platform/ado/detail/OdbcConnection.h"
+#include "platform/ado/detail/PgClientEncoding.h"
 
 #include <algorithm>
 
@@ -129,6 +130,15 @@ QString PgBatch::Prepare()
                                     "driver cannot carry (statement: %1). Use COPY with a file "
                                     "the server reads or writes, or psql's \\copy.")
                          .arg(StatementHead(StatementText(m_lexer.Text(), m_statement))));
+    const QStringView statement =
+        QStringView(m_lexer.Text())
+            .sliced(m_statement.textBegin, m_statement.textEnd - m_statement.textBegin);
+    if (const std::optional<QString> encoding = ClientEncodingChange(statement))
+        RaiseRefused(
+            *m_core, "0A000",
+            ClientEncodingRefusal(
+                *encoding,
+                QStringLiteral("The statement %1").arg(StatementHead(statement.toString()))));
     // Written into the storage the statement before used: a script of many
     // short statements allocates no text for each. The copy returned shares
     // it, and is let go before the next statement is written.

@@ -32,21 +32,11 @@ CatalogFailure FailureOf(SQLSMALLINT handleType, SQLHANDLE handle)
 {
     CatalogFailure failure;
     QStringList lines;
-    for (SQLSMALLINT record = 1;; ++record)
+    for (const DiagnosticRecord& record : ReadDiagnostics(handleType, handle))
     {
-        std::array<SQLWCHAR, 6> state{};
-        SQLINTEGER nativeError = 0;
-        std::array<SQLWCHAR, 1024> message{};
-        SQLSMALLINT length = 0;
-        const SQLRETURN rc =
-            SQLGetDiagRecW(handleType, handle, record, state.data(), &nativeError, message.data(),
-                           static_cast<SQLSMALLINT>(message.size()), &length);
-        if (!SQL_SUCCEEDED(rc))
-            break;
         if (failure.sqlState.isEmpty())
-            failure.sqlState = FromWide(state.data(), 5);
-        const qsizetype shown = std::min<qsizetype>(length, message.size() - 1);
-        lines << FromWide(message.data(), shown);
+            failure.sqlState = record.sqlState;
+        lines << record.message;
     }
     failure.description = lines.join(QLatin1Char('\n'));
     if (failure.description.isEmpty())
@@ -333,9 +323,9 @@ bool CatalogReader::Query(const QString& sql, const std::vector<QString>& parame
             QByteArray& value = narrowValues[i];
             lengths[i] = static_cast<SQLLEN>(value.size());
             const SQLULEN columnSize = std::max<SQLULEN>(1, static_cast<SQLULEN>(value.size()));
-            rc = SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                                  SQL_VARCHAR, columnSize, 0, value.data(), lengths[i],
-                                  &lengths[i]);
+            rc =
+                SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                 SQL_VARCHAR, columnSize, 0, value.data(), lengths[i], &lengths[i]);
         }
         else
         {

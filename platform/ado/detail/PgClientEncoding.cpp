@@ -1,0 +1,169 @@
+#include "platform/ado/detail/PgClientEncoding.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace ADODB::detail
+{
+namespace
+{
+
+// A word of a statement: a name (folded to lower case unless quoted), a
+// literal's text, or one character of punctuation.
+struct Token
+{
+    enum Kind
+    {
+        Name,
+        Literal,
+        Punctuation
+    };
+    Kind kind;
+    QString text;
+};
+
+bool IsNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+// The statement's tokens, comments and blanks left out, up to limit tokens.
+std::vector<Token> Tokens(QStringView text, std::size_t limit)
+{
+    std::vector<Token> tokens;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && tokens.size() < limit)
+    {
+        const QChar c = text[i];
+        if (c.isSpace())
+            ++i;
+        else if (c == u'-' && i + 1 < n && text[i + 1] == u'-')
+        {
+            while (i < n && text[i] != u'\n')
+                ++i;
+        }
+        else if (c == u'/' && i + 1 < n && text[i + 1] == u'*')
+        {
+            int depth = 0;
+            do
+            {
+                if (text[i] == u'/' && i + 1 < n && text[i + 1] == u'*')
+                    ++depth, i += 2;
+                else if (text[i] == u'*' && i + 1 < n && text[i + 1] == u'/')
+                    --depth, i += 2;
+                else
+                    ++i;
+            } while (i < n && depth > 0);
+        }
+        else if (c == u'\'' || c == u'"')
+        {
+            // A quote doubled inside stands for itself; E'' escapes are
+            // read as plain text, which no encoding name needs.
+            QString value;
+            ++i;
+            while (i < n)
+            {
+                if (text[i] == c && i + 1 < n && text[i + 1] == c)
+                    value += c, i += 2;
+                else if (text[i] == c)
+                {
+                    ++i;
+                    break;
+                }
+                else
+                    value += text[i++];
+            }
+            tokens.push_back({c == u'"' ? Token::Name : Token::Literal, value});
+        }
+        else if (IsNameChar(c))
+        {
+            const qsizetype start = i;
+            while (i < n && IsNameChar(text[i]))
+                ++i;
+            tokens.push_back({Token::Name, text.sliced(start, i - start).toString().toLower()});
+        }
+        else
+            tokens.push_back({Token::Punctuation, QString(text[i++])});
+    }
+    return tokens;
+}
+
+// Whether the server takes the name for UTF-8 or for the session's default:
+// it compares encoding names in lower case without punctuation.
+bool KeepsUtf8(const QString& name)
+{
+    QString folded;
+    for (const QChar c : name)
+        if (c.isLetterOrNumber())
+            folded += c.toLower();
+    return folded == u"utf8" || folded == u"unicode" || folded == u"default";
+}
+
+std::optional<QString> Changed(const QString& encoding)
+{
+    if (KeepsUtf8(encoding))
+        return std::nullopt;
+    return encoding;
+}
+
+} // namespace
+
+std::optional<QString> ClientEncodingChange(QStringView statement)
+{
+    // Enough words for SET SESSION client_encoding TO 'x', and for a
+    // set_config call near the start of a SELECT.
+    const std::vector<Token> tokens = Tokens(statement, 64);
+    const auto is = [&](std::size_t at, const char* word)
+    {
+        return at < tokens.size() && tokens[at].kind != Token::Literal &&
+               tokens[at].text == QLatin1String(word);
+    };
+    if (is(0, "set"))
+    {
+        std::size_t at = 1;
+        if (is(at, "session") || is(at, "local"))
+            ++at;
+        if (is(at, "client_encoding"))
+        {
+            ++at;
+            if (is(at, "to") || is(at, "="))
+                ++at;
+        }
+        else if (is(at, "names"))
+            ++at;
+        else
+            return std::nullopt;
+        if (at >= tokens.size())
+            return std::nullopt;
+        return Changed(tokens[at].text);
+    }
+    for (std::size_t at = 0; at + 4 < tokens.size(); ++at)
+        if (is(at, "set_config") && is(at + 1, "(") && tokens[at + 2].kind == Token::Literal &&
+            tokens[at + 2].text.compare(u"client_encoding", Qt::CaseInsensitive) == 0 &&
+            is(at + 3, ",") && tokens[at + 4].kind == Token::Literal)
+            return Changed(tokens[at + 4].text);
+    return std::nullopt;
+}
+
+std::optional<QString> ClientEncodingChangeIn(QStringView statements)
+{
+    // psqlODBC sends the text whole; each part between semicolons is one
+    // statement for this check, as no encoding name holds one.
+    for (const QStringView part : statements.split(u';'))
+        if (std::optional<QString> encoding = ClientEncodingChange(part))
+            return encoding;
+    return std::nullopt;
+}
+
+QString ClientEncodingRefusal(const QString& encoding, const QString& what)
+{
+    return QStringLiteral("%2 sets the session's client_encoding to %1, and was refused: the "
+                          "program sends and reads all text as UTF-8, which the server would "
+                          "read as %1 and store as other characters. Leave client_encoding at "
+                          "UTF8.")
+        .arg(encoding, what);
+}
+
+} // namespace ADODB::detail
