@@ -251,7 +251,7 @@ TEST_F(UnattendedTextFidelityTest, ChangesOfTheClientEncodingAreRefused)
         const char* name;
         const char* settings; // ConnSettings, or null
         QString script;
-        const char* named; // what the refusal names
+        QString named; // what the refusal names
     } cases[] = {
         {"a SET in the script", nullptr,
          "SET client_encoding TO 'LATIN1';\nINSERT INTO enc_t VALUES ('" + e + "');\n",
@@ -265,6 +265,11 @@ TEST_F(UnattendedTextFidelityTest, ChangesOfTheClientEncodingAreRefused)
          "The statement SELECT set_config('client_encoding', 'LATIN1', false)"},
         {"ConnSettings", "{set client_encoding to 'SJIS'}",
          "INSERT INTO enc_t VALUES ('" + e + "');\n", "The connection's ConnSettings"},
+        // A statement named by its first 80 characters, never half a pair.
+        {"a long SET with a face at the cut", nullptr,
+         "SET client_encoding TO /* " + QString(53, u'x') + QString::fromUtf8("\xF0\x9F\x98\x80") +
+             " */ 'LATIN1';\n",
+         "The statement SET client_encoding TO /* " + QString(53, u'x') + "..."},
     };
     for (const auto& c : cases)
     {
@@ -280,8 +285,7 @@ TEST_F(UnattendedTextFidelityTest, ChangesOfTheClientEncodingAreRefused)
         ASSERT_TRUE(run.finished);
         EXPECT_NE(run.exitCode, 0);
         const QString said = QString::fromUtf8(ReadWholeFile(log));
-        EXPECT_TRUE(
-            said.contains(QLatin1String(c.named) + " sets the session's client_encoding to"))
+        EXPECT_TRUE(said.contains(c.named + " sets the session's client_encoding to"))
             << said.toStdString();
         // Whatever ran stored the script's text.
         const auto rows = testsupport::PsqlCsv(

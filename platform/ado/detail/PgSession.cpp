@@ -27,7 +27,13 @@ QString StatementHead(const QString& text)
     QString head = text.section(u'\n', 0, 0).trimmed();
     constexpr qsizetype kMost = 80;
     if (head.size() > kMost || head.size() < text.trimmed().size())
-        head = head.left(kMost) + QStringLiteral("...");
+    {
+        // Never between the halves of a surrogate pair.
+        qsizetype cut = std::min(head.size(), kMost);
+        if (cut < head.size() && head[cut].isLowSurrogate())
+            --cut;
+        head = head.left(cut) + QStringLiteral("...");
+    }
     return head;
 }
 
