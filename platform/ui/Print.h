@@ -128,8 +128,10 @@ struct CPrintPicture
 // slices (OnContinueBeginPrinting), keeping only where each page starts;
 // a page painted lays out again only the pieces it shows. A piece is a
 // line, or of a long line a stretch of a few thousand characters starting
-// where a printed line starts. The pages break where a whole-document
-// layout of the text's lines, wrapped, on the same paper breaks them.
+// where a printed line starts, laid out after some of the text before it
+// so that it breaks its printed lines where the whole line does. The pages
+// break where a whole-document layout of the text's lines, wrapped, on the
+// same paper breaks them.
 class CRichEditPrintJob : public CPrintJob
 {
 public:
