@@ -204,9 +204,9 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
         {"a selection over pages", numbered(nPerPage * 3, QStringLiteral("\n")), 40,
          int(numbered(nPerPage * 2, QStringLiteral("\n")).size()) + 7},
     };
-    // The line without a blank again, one to four digits longer in front:
-    // every printed line of it starts at each place of its five-character
-    // groups in one case or another, whatever the face's width.
+    // The line without a blank again, one to four digits longer in front,
+    // so that whatever the face's width some case has a printed line start
+    // at each place of its five-character groups.
     for (int nMore = 1; nMore <= 4; ++nMore)
         cases.push_back({"a line of 5,000 characters without a blank, " + std::to_string(nMore) +
                              " more in front",

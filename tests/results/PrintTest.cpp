@@ -557,9 +557,9 @@ TEST_F(PrintTest, TheResultsTextPrintsEveryCharacterOfItsLinesInOrder)
         {"a wide line between short ones",
          QStringLiteral("first\n") + wideLine + QStringLiteral("\nlast"), false},
     };
-    // The number one to five digits longer in front: its printed lines
-    // start at each place of its five-character groups in one case or
-    // another, whatever the face's width.
+    // The number as it is and one to four digits longer in front, so that
+    // whatever the face's width some case has a printed line start at each
+    // place of its five-character groups.
     for (int nMore = 0; nMore <= 4; ++nMore)
         cases.push_back(
             {"a number of 5,000 characters, " + std::to_string(nMore) + " more in front",
