@@ -29,6 +29,9 @@ packages=(
   # The print system: its client library's headers for handing a job over,
   # and a scheduler with its tools for the tests' own print server.
   libcups2-dev cups-daemon cups-client
+  # The fixed-pitch faces a desktop commonly resolves "Courier New" and
+  # "monospace" to: the print and text-width tests run under each of them.
+  fonts-dejavu-core fonts-urw-base35 fonts-noto-mono
 )
 missing=()
 for p in "${packages[@]}"; do

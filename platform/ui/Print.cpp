@@ -395,6 +395,9 @@ namespace
 // The characters a piece of a long line takes at least: a few printed
 // lines' worth, so that each character is laid out about once.
 constexpr int kPieceChars = kDisplayPieceChars;
+// The characters before a piece inside a line laid out with it, so that
+// its line breaks are the whole line's.
+constexpr int kContextChars = 256;
 
 bool GoesOnWithLineBefore(const QTextBlock& block)
 {
@@ -417,6 +420,7 @@ bool CRichEditPrintJob::LayOutPiece(TextPlace place)
     m_next = {-1, 0};
     m_bNextStartsLine = true;
     m_pieceBlocks.clear();
+    m_nFirstLine = 0;
     const QTextBlock block = m_source.findBlockByNumber(place.nBlock);
     if (!block.isValid() || block.position() > m_nTo)
         return false;
@@ -429,25 +433,52 @@ bool CRichEditPrintJob::LayOutPiece(TextPlace place)
     m_bPieceStartsLine =
         nStart == m_nFrom || (nStart == block.position() && !GoesOnWithLineBefore(block));
 
-    // The characters of the line from nStart, over the paragraphs it is
+    // Where a line may break depends on the characters before it (a number
+    // goes on over its commas and points, a run of regional indicators
+    // pairs up), so a stretch laid out from its own first character could
+    // break where the whole line does not. The text before a stretch inside
+    // a line goes first, back to the line's start or by kContextChars, laid
+    // out in lines that end where the stretch starts and kept off the page.
+    QTextBlock first = block;
+    int nFirstChar = nStart;
+    if (!m_bPieceStartsLine)
+    {
+        const int nLimit = std::max(m_nFrom, nStart - kContextChars);
+        while (first.position() > nLimit && GoesOnWithLineBefore(first) &&
+               first.previous().isVisible())
+            first = first.previous();
+        nFirstChar = std::max(nLimit, first.position());
+        // Never from the second half of a surrogate pair.
+        const QString firstText = first.text();
+        const int nAt = nFirstChar - first.position();
+        if (nAt > 0 && nAt < firstText.size() && firstText.at(nAt).isLowSurrogate())
+            ++nFirstChar;
+    }
+
+    // The characters of the line from nFirstChar, over the paragraphs it is
     // cut into, up to the printed range's end; of a long line, about
-    // nWant of them.
+    // nWant of them from nStart.
     QString text;
     QList<QTextLayout::FormatRange> formats;
-    for (int nWant = kPieceChars;; nWant *= 2)
+    bool bContext = nFirstChar < nStart;
+    for (int nWant = kPieceChars;;)
     {
         text.clear();
         formats.clear();
         m_pieceBlocks.clear();
         m_bPieceEndsLine = false;
+        const int nTextFrom = bContext ? nFirstChar : nStart;
+        int nContext = 0; // the characters of the text before nStart
         QTextBlock last = block;
-        for (QTextBlock piece = block;;)
+        for (QTextBlock piece = bContext ? first : block;;)
         {
             const int nPosition = piece.position();
             const int nLength = piece.length() - 1;
-            const int nFrom = std::max(nStart, nPosition) - nPosition;
+            const int nFrom = std::max(nTextFrom, nPosition) - nPosition;
             const int nTo = std::max(nFrom, std::min(m_nTo, nPosition + nLength) - nPosition);
             const int nAt = int(text.size());
+            if (piece == block)
+                nContext = nAt + nStart - nPosition - nFrom;
             m_pieceBlocks.push_back({nAt, {piece.blockNumber(), nFrom}});
             text += QStringView(piece.text()).mid(nFrom, nTo - nFrom);
             // Characters of a format of their own (a colour, a font) keep it.
@@ -470,7 +501,7 @@ bool CRichEditPrintJob::LayOutPiece(TextPlace place)
                 m_bPieceEndsLine = true;
                 break;
             }
-            if (text.size() >= nWant)
+            if (piece.blockNumber() >= block.blockNumber() && text.size() - nContext >= nWant)
                 break;
             piece = next;
         }
@@ -497,6 +528,39 @@ bool CRichEditPrintJob::LayOutPiece(TextPlace place)
         // The first printed line of a line takes its indent.
         const qreal indent = m_bPieceStartsLine ? format.textIndent() : 0;
         m_layout.beginLayout();
+        // The text before the stretch: lines of as many characters as
+        // reach the stretch's start (fewer where a line separator or a tab
+        // ends one sooner).
+        m_nFirstLine = 0;
+        int nReached = 0;
+        while (nReached < nContext)
+        {
+            QTextLine line = m_layout.createLine();
+            if (!line.isValid())
+                break;
+            int nColumns = nContext - nReached;
+            for (int nTry = 0; nTry < 4; ++nTry)
+            {
+                line.setNumColumns(nColumns);
+                const int nOver = line.textStart() + line.textLength() - nContext;
+                if (nOver <= 0 || nColumns <= nOver)
+                    break;
+                nColumns -= nOver;
+            }
+            ++m_nFirstLine;
+            const int nEnd = line.textStart() + line.textLength();
+            if (nEnd <= nReached)
+                break;
+            nReached = nEnd;
+        }
+        if (nReached != nContext)
+        {
+            // No line ends where the stretch starts: it is laid out from
+            // there on its own.
+            m_layout.endLayout();
+            bContext = false;
+            continue;
+        }
         for (bool bFirst = true;; bFirst = false)
         {
             QTextLine line = m_layout.createLine();
@@ -521,13 +585,14 @@ bool CRichEditPrintJob::LayOutPiece(TextPlace place)
         // The last printed line may go on past the stretch: the next piece
         // lays it out again from its start. A stretch of one printed line
         // takes more of the line.
-        if (m_layout.lineCount() >= 2)
+        if (m_layout.lineCount() - m_nFirstLine >= 2)
         {
             m_nKeep = m_layout.lineCount() - 1;
             m_next = PlaceInPiece(m_layout.lineAt(m_nKeep).textStart());
             m_bNextStartsLine = false;
             return true;
         }
+        nWant *= 2;
     }
 }
 
@@ -591,7 +656,7 @@ bool CRichEditPrintJob::OnContinueBeginPrinting(CPrintInfo& info, int nMilliseco
         if (LayOutPiece(m_next))
         {
             PlaceLines(
-                0, m_bPlaced && m_bPieceStartsLine,
+                m_nFirstLine, m_bPlaced && m_bPieceStartsLine,
                 [&](int nLine, qint64 y, qint64 adjust, int nPage)
                 {
                     (void)adjust;
@@ -648,7 +713,7 @@ void CRichEditPrintJob::OnPrint(QPainter& painter, CPrintInfo& info)
             if (!LayOutPiece(place))
                 continue;
             bMore =
-                PlaceLines(0, !bFirst && m_bPieceStartsLine,
+                PlaceLines(m_nFirstLine, !bFirst && m_bPieceStartsLine,
                            [&](int nLine, qint64 y, qint64 adjust, int nLinePage)
                            {
                                if (nLinePage != nPage)

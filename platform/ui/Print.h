@@ -128,8 +128,10 @@ struct CPrintPicture
 // slices (OnContinueBeginPrinting), keeping only where each page starts;
 // a page painted lays out again only the pieces it shows. A piece is a
 // line, or of a long line a stretch of a few thousand characters starting
-// where a printed line starts. The pages break where a whole-document
-// layout of the text's lines, wrapped, on the same paper breaks them.
+// where a printed line starts, laid out after some of the text before it
+// so that it breaks its printed lines where the whole line does. The pages
+// break where a whole-document layout of the text's lines, wrapped, on the
+// same paper breaks them.
 class CRichEditPrintJob : public CPrintJob
 {
 public:
@@ -168,7 +170,8 @@ private:
     // place's paragraph belongs to, from place on: the whole of the rest of
     // the line, or of a long one a stretch that ends in a whole printed
     // line and leaves m_next at the start of the printed line after it.
-    // False when nothing of it is printed.
+    // Its printed lines, from m_nFirstLine, break where a layout of the
+    // whole line breaks. False when nothing of it is printed.
     bool LayOutPiece(TextPlace place);
     // Places the lines of m_layout that m_nKeep says, from line nFirst, as
     // the whole-document layout does (bAfterLine: a line printed before
@@ -214,6 +217,9 @@ private:
     bool m_bPieceStartsLine = true;
     bool m_bPieceEndsLine = true;
     int m_nKeep = 0;
+    // The lines of m_layout before the piece's first: the text before it
+    // in its line, laid out only so that the piece breaks as the line does.
+    int m_nFirstLine = 0;
     // Where the piece after it starts, and whether that starts a line;
     // nBlock -1 past the printed text.
     TextPlace m_next;

@@ -16,125 +16,29 @@
 #include "tests/editor/EditorTestFixtures.h"
 #include "tests/support/KeyPress.h"
 #include "tests/support/MenuText.h"
-#include "tests/support/SpawnedProcess.h"
+#include "tests/support/PrintedPages.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QKeyEvent>
-#include <QPrinter>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
 {
+using testsupport::PdfPageLines;
 using testsupport::Settle;
-
-// Output of a poppler tool, failing the test when it is missing.
-QString RunPoppler(const QString& tool, const QStringList& arguments)
-{
-    if (QStandardPaths::findExecutable(tool).isEmpty())
-    {
-        ADD_FAILURE() << tool.toStdString()
-                      << " is missing: install poppler-utils (scripts/setup.sh does)";
-        return QString();
-    }
-    testsupport::SpawnedProcess process;
-    if (!process.Start(tool, arguments) || !process.WaitForFinished(120000) ||
-        process.ExitCode() != 0)
-    {
-        ADD_FAILURE() << tool.toStdString() << " failed: " << process.ReadAllStandardError().data();
-        return QString();
-    }
-    return QString::fromUtf8(process.ReadAllStandardOutput());
-}
-
-// The text lines of each page of a PDF file, blanks dropped and the
-// spaces in each line run together.
-std::vector<QStringList> PdfPageLines(const QString& path)
-{
-    const QRegularExpressionMatch pages =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(RunPoppler("pdfinfo", {path}));
-    std::vector<QStringList> result;
-    for (int n = 1; pages.hasMatch() && n <= pages.captured(1).toInt(); ++n)
-    {
-        QStringList lines;
-        const QString text = RunPoppler("pdftotext", {"-layout", "-f", QString::number(n), "-l",
-                                                      QString::number(n), path, "-"});
-        for (const QString& line : text.split(QLatin1Char('\n')))
-            if (!line.simplified().isEmpty())
-                lines << line.simplified();
-        result.push_back(lines);
-    }
-    return result;
-}
-
-// The pages of source as a layout of the whole document puts them on the
-// application's printer, each line of the text one paragraph (the display
-// lines a long line is cut into joined again) wrapped to the page's width:
-// the lines of each page, as PdfPageLines reads them. Selection keeps only
-// [nStart, nEnd), on the margins a selection prints with.
-std::vector<QStringList> WholeDocumentPages(const QTextDocument& source, bool bSelection,
-                                            int nStart, int nEnd)
-{
-    QPrinter& printer = ui::ApplicationPrinter();
-    const qreal side = ui::TwipsToDevicePixels(printer, 720);
-    const qreal top = ui::TwipsToDevicePixels(printer, bSelection ? 720 : 1080);
-    const QRectF paper = ui::PaperRectInDevicePixels(printer);
-    const QSizeF body(paper.width() - 2 * side, paper.height() - 2 * top);
-    std::unique_ptr<QTextDocument> document(source.clone());
-    if (bSelection)
-    {
-        QTextCursor tail(document.get());
-        tail.setPosition(nEnd);
-        tail.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        tail.removeSelectedText();
-        QTextCursor head(document.get());
-        head.setPosition(nStart, QTextCursor::KeepAnchor);
-        head.removeSelectedText();
-    }
-    for (QTextBlock block = document->begin(); block.isValid();)
-    {
-        const QTextBlock next = block.next();
-        if (!next.isValid() || !ContinuesLine(next))
-        {
-            block = next;
-            continue;
-        }
-        QTextCursor cut(document.get());
-        cut.setPosition(next.position() - 1);
-        cut.deleteChar();
-    }
-    QTextOption option = document->defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    document->setDefaultTextOption(option);
-    document->documentLayout()->setPaintDevice(&printer);
-    document->setPageSize(body);
-    std::vector<QStringList> pages(std::size_t(std::max(1, document->pageCount())));
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-    {
-        const QTextLayout* layout = block.layout();
-        for (int n = 0; n < layout->lineCount(); ++n)
-        {
-            const QTextLine line = layout->lineAt(n);
-            const auto page = std::size_t((layout->position().y() + line.y()) / body.height());
-            const QString text = block.text().mid(line.textStart(), line.textLength()).simplified();
-            if (!text.isEmpty() && page < pages.size())
-                pages[page] << text;
-        }
-    }
-    return pages;
-}
+using testsupport::WholeDocumentPages;
 
 class ScriptPrintTest : public testsupport::EditorWindowTest
 {
@@ -226,6 +130,9 @@ int LinesPerPage(const QTextDocument& source)
 
 TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
 {
+    // Where a line breaks hangs on the face's widths: the test runs under
+    // each face a machine may set "Courier New" in (tests/CMakeLists.txt).
+    SCOPED_TRACE("face " + QFontInfo(Editor()->document()->defaultFont()).family().toStdString());
     const int nPerPage = LinesPerPage(*Editor()->document());
     ASSERT_GT(nPerPage, 10);
     const auto numbered = [](int nLines, const QString& separator)
@@ -246,6 +153,9 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
         longLine += QStringLiteral("w%1 ").arg(i, 4, 10, QLatin1Char('0'));
     longLine.truncate(4990);
     longLine += QStringLiteral("' from t;");
+    // One line of 5,000 characters with no break opportunity in it (a
+    // number runs on over its commas), printed on lines of as many
+    // characters as the page's width takes.
     QString unbroken;
     for (int i = 1; unbroken.size() < 5000; ++i)
         unbroken += QStringLiteral("%1,").arg(i, 4, 10, QLatin1Char('0'));
@@ -262,15 +172,16 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
     for (int i = 1; i <= 150; ++i)
         nonAscii += QStringLiteral("select 'café %1 Müller ßtraße ελληνικά' from t;\n").arg(i);
 
-    const struct
+    struct Case
     {
-        const char* name;
+        std::string name;
         QString text;
         int nSelStart = -1; // a selection, printed on its own; -1 none
         int nSelEnd = -1;
         bool bWrap = false; // the editor wraps its lines
         bool bBold = false; // every other line bold and red
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"empty", QString()},
         {"one line", QStringLiteral("select 1;")},
         {"long lines, wrapped", longLines, -1, -1, true},
@@ -278,6 +189,7 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
         {"a line of 5,000 characters, cut on screen", longLine},
         {"a line of 5,000 characters, wrapped on screen", longLine, -1, -1, true},
         {"a line of 5,000 characters without a blank", unbroken},
+        {"a line of 5,000 characters without a blank, wrapped on screen", unbroken, -1, -1, true},
         {"a wide line between short ones", wideLine},
         {"a selection from inside one cut piece into another", longLine, 1500, 3700},
         {"a page and one line, wrapped", numbered(nPerPage + 1, QStringLiteral("\n")), -1, -1,
@@ -292,6 +204,13 @@ TEST_F(ScriptPrintTest, EachPageHoldsTheLinesTheWholeDocumentLayoutPutsThere)
         {"a selection over pages", numbered(nPerPage * 3, QStringLiteral("\n")), 40,
          int(numbered(nPerPage * 2, QStringLiteral("\n")).size()) + 7},
     };
+    // The line without a blank again, one to four digits longer in front,
+    // so that whatever the face's width some case has a printed line start
+    // at each place of its five-character groups.
+    for (int nMore = 1; nMore <= 4; ++nMore)
+        cases.push_back({"a line of 5,000 characters without a blank, " + std::to_string(nMore) +
+                             " more in front",
+                         QString(nMore, QLatin1Char('9')) + unbroken});
     for (const auto& test : cases)
     {
         SCOPED_TRACE(test.name);

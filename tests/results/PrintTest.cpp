@@ -12,48 +12,32 @@
 #include "results/LongCellText.h"
 #include "tests/results/ResultWindowFixture.h"
 #include "tests/support/KeyPress.h"
-#include "tests/support/SpawnedProcess.h"
+#include "tests/support/PrintedPages.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRectF>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidgetItem>
 
 #include <cmath>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace
 {
 using resultstest::ResultSet;
+using testsupport::RunPoppler;
 using testsupport::SettleEvents;
-
-// Output of a poppler tool, failing the test when it is missing.
-QString RunPoppler(const QString& tool, const QStringList& arguments)
-{
-    if (QStandardPaths::findExecutable(tool).isEmpty())
-    {
-        ADD_FAILURE() << tool.toStdString()
-                      << " is missing: install poppler-utils (scripts/setup.sh does)";
-        return QString();
-    }
-    testsupport::SpawnedProcess process;
-    if (!process.Start(tool, arguments) || !process.WaitForFinished(60000) ||
-        process.ExitCode() != 0)
-    {
-        ADD_FAILURE() << tool.toStdString() << " failed: " << process.ReadAllStandardError().data();
-        return QString();
-    }
-    return QString::fromUtf8(process.ReadAllStandardOutput());
-}
 
 // The pages of a PDF file as text, one entry per page.
 QStringList PdfPages(const QString& path)
@@ -541,27 +525,45 @@ TEST_F(PrintTest, TextPrintsWithItsTitleOrItsSelectionBare)
 }
 
 // A printout of the results pane's text holds every character of it, in
-// order: a line wider than the page goes on on the next printed line, and
-// a line the pane shows cut into display lines prints as one line.
+// order, each page the lines a layout of the whole text puts there: a line
+// wider than the page goes on on the next printed line, and a line the
+// pane shows cut into display lines prints as one line, whether the pane
+// wraps its lines or not.
 TEST_F(PrintTest, TheResultsTextPrintsEveryCharacterOfItsLinesInOrder)
 {
+    // Where a line breaks hangs on the face's widths: the test runs under
+    // each face a machine may set "Courier New" in (tests/CMakeLists.txt).
+    SCOPED_TRACE("face " + QFontInfo(View()->document()->defaultFont()).family().toStdString());
     QString longLine;
     for (int i = 1; longLine.size() < 5000; ++i)
         longLine += QStringLiteral("v%1,").arg(i, 4, 10, QLatin1Char('0'));
     longLine.truncate(5000);
+    // A number that runs on over its commas: no break opportunity in it.
+    QString numbers;
+    for (int i = 1; numbers.size() < 5000; ++i)
+        numbers += QStringLiteral("%1,").arg(i, 4, 10, QLatin1Char('0'));
+    numbers.truncate(5000);
     QString wideLine;
     for (int i = 1; i <= 30; ++i)
         wideLine += QStringLiteral("column_%1 ").arg(i, 2, 10, QLatin1Char('0'));
-    const struct
+    struct Case
     {
-        const char* name;
+        std::string name;
         QString text;
         bool bOneLine; // every printed line but the last is full
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"a line of 5,000 characters without a blank", longLine, true},
         {"a wide line between short ones",
          QStringLiteral("first\n") + wideLine + QStringLiteral("\nlast"), false},
     };
+    // The number as it is and one to four digits longer in front, so that
+    // whatever the face's width some case has a printed line start at each
+    // place of its five-character groups.
+    for (int nMore = 0; nMore <= 4; ++nMore)
+        cases.push_back(
+            {"a number of 5,000 characters, " + std::to_string(nMore) + " more in front",
+             QString(nMore, QLatin1Char('9')) + numbers, true});
     const auto ink = [](QStringView text)
     {
         QString kept;
@@ -570,40 +572,42 @@ TEST_F(PrintTest, TheResultsTextPrintsEveryCharacterOfItsLinesInOrder)
                 kept += c;
         return kept;
     };
-    for (const auto& c : cases)
+    for (const bool bWrap : {false, true})
     {
-        SCOPED_TRACE(c.name);
-        QFile::remove(m_strPdf);
-        CRichEditCtrl edit = View()->GetRichEditCtrl();
-        edit.SetWindowText(c.text);
-        edit.SetSel(0, 0);
+        SCOPED_TRACE(bWrap ? "wrapped on screen" : "not wrapped on screen");
+        View()->SetWordWrap(bWrap);
+        for (const auto& c : cases)
         {
-            testsupport::ScopedModalScript dialog({IDOK});
-            ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+            SCOPED_TRACE(c.name);
+            QFile::remove(m_strPdf);
+            CRichEditCtrl edit = View()->GetRichEditCtrl();
+            edit.SetWindowText(c.text);
+            edit.SetSel(0, 0);
+            {
+                testsupport::ScopedModalScript dialog({IDOK});
+                ASSERT_TRUE(ChooseFromFileMenu(View(), ID_FILE_PRINT));
+            }
+            // Each page's first line is its heading, the window's title.
+            std::vector<QStringList> pages = testsupport::PdfPageLines(m_strPdf);
+            const QString title = window->GetActiveDocument()->GetTitle();
+            QString printed;
+            QStringList printedLines;
+            for (QStringList& lines : pages)
+            {
+                ASSERT_FALSE(lines.isEmpty());
+                EXPECT_EQ(lines.front(), title);
+                lines.removeFirst();
+                printed += lines.join(QString());
+                printedLines += lines;
+            }
+            EXPECT_EQ(pages, testsupport::WholeDocumentPages(*View()->document(), false, 0, 0));
+            EXPECT_EQ(ink(printed).toStdString(), ink(c.text).toStdString());
+            // One line of text goes on from printed line to printed line,
+            // wherever the pane cuts it.
+            for (qsizetype i = 0; c.bOneLine && i + 1 < printedLines.size(); ++i)
+                EXPECT_EQ(printedLines[i].size(), printedLines[0].size())
+                    << "printed line " << i + 1;
         }
-        // Each page's first line is its heading, the window's title.
-        QString printed;
-        QStringList printedLines;
-        const QString title = window->GetActiveDocument()->GetTitle();
-        for (const QString& page : PdfPages(m_strPdf))
-        {
-            // Blank lines (and the page's form feed) left out.
-            QStringList lines;
-            for (const QString& line : page.split(QLatin1Char('\n')))
-                if (!line.trimmed().isEmpty())
-                    lines << line;
-            ASSERT_FALSE(lines.isEmpty());
-            EXPECT_EQ(lines.front().trimmed(), title);
-            lines.removeFirst();
-            printed += lines.join(QString());
-            printedLines += lines;
-        }
-        EXPECT_EQ(ink(printed).toStdString(), ink(c.text).toStdString());
-        // One line of text goes on from printed line to printed line,
-        // wherever the pane cuts it.
-        for (qsizetype i = 0; c.bOneLine && i + 1 < printedLines.size(); ++i)
-            EXPECT_EQ(printedLines[i].trimmed().size(), printedLines[0].trimmed().size())
-                << "printed line " << i + 1;
     }
 }
 

@@ -15,6 +15,11 @@ namespace testsupport
 // The temporary folder that HOME points at for this test process.
 QString TestHome();
 
+// The face "Courier New" and "monospace" are bound to for this test
+// process (OV_TEST_MONO_FONT, see TestMain.cpp); empty when the machine's
+// own fonts answer.
+QString TestMonoFont();
+
 // A fresh empty folder below the test home, removed with the process.
 QString MakeTempFolder(const QString& prefix);
 

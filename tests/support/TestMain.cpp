@@ -6,8 +6,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -35,6 +40,70 @@ int FailUnexpectedModal(const ui::ModalRequest& request)
 } // namespace
 
 QString TestHome() { return HomeFolder(); }
+
+QString TestMonoFont()
+{
+    return QString::fromLocal8Bit(qgetenv("OV_TEST_MONO_FONT"));
+}
+
+namespace
+{
+// Binds "Courier New" and "monospace" to face for this process, through a
+// fontconfig file of its own in folder that takes the system's and adds a
+// strong match (an installed Courier New is left out, so the binding holds
+// everywhere). Fontconfig reads its files once, so this comes before Qt
+// starts. False when the file cannot be written.
+bool BindMonoFont(const QString& folder, const QString& face)
+{
+    QString escaped = face.toHtmlEscaped();
+    QString conf =
+        QStringLiteral("<?xml version=\"1.0\"?>\n"
+                       "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                       "<fontconfig>\n"
+                       "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                       "  <selectfont><rejectfont><pattern>\n"
+                       "    <patelt name=\"family\"><string>Courier New</string></patelt>\n"
+                       "  </pattern></rejectfont></selectfont>\n");
+    for (const char* alias : {"Courier New", "monospace"})
+        conf += QStringLiteral("  <match target=\"pattern\">\n"
+                               "    <test qual=\"any\" name=\"family\"><string>%1</string></test>\n"
+                               "    <edit name=\"family\" mode=\"prepend_first\" "
+                               "binding=\"strong\"><string>%2</string></edit>\n"
+                               "  </match>\n")
+                    .arg(QString::fromLatin1(alias), escaped);
+    conf += QStringLiteral("</fontconfig>\n");
+    const QString path = folder + "/fonts.conf";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(conf.toUtf8()) < 0 || !file.flush())
+        return false;
+    SetEnv("FONTCONFIG_FILE", path);
+    return true;
+}
+
+// Whether "Courier New" and "monospace" resolve to face; says which they
+// resolve to otherwise.
+bool MonoFontBound(const QString& face)
+{
+    bool bBound = true;
+    for (const char* alias : {"Courier New", "monospace"})
+    {
+        QFont font(QString::fromLatin1(alias));
+        font.setStyleHint(QFont::TypeWriter);
+        // Qt names the foundry after a face that more than one makes.
+        QString family = QFontInfo(font).family();
+        family.remove(QRegularExpression(QStringLiteral(" \\[[^]]*\\]$")));
+        if (family != face)
+        {
+            std::fprintf(stderr,
+                         "OV_TEST_MONO_FONT: \"%s\" resolves to \"%s\", not \"%s\": is the "
+                         "face installed? (scripts/setup.sh installs it)\n",
+                         alias, family.toUtf8().constData(), face.toUtf8().constData());
+            bBound = false;
+        }
+    }
+    return bBound;
+}
+} // namespace
 
 QString MakeTempFolder(const QString& prefix)
 {
@@ -84,8 +153,15 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::unsetenv("ODBCINI");
     ::unsetenv("ODBCSYSINI");
+    // OV_TEST_MONO_FONT names the face the fixed-pitch text is to be set
+    // in, so that a result that depends on one face's widths shows.
+    const QString face = testsupport::TestMonoFont();
+    if (!face.isEmpty() && !testsupport::BindMonoFont(root, face))
+        return 1;
 
     CApplication app(argc, argv);
+    if (!face.isEmpty() && !testsupport::MonoFontBound(face))
+        return 1;
     ::testing::InitGoogleTest(&argc, argv);
     ui::SetModalAnswerer(testsupport::FailUnexpectedModal);
     return RUN_ALL_TESTS();
