@@ -633,10 +633,14 @@ void HiveStore::RunSaver()
                 m_queueResult = SaveFailed(error);
             else
                 SaveFailed(error);
-            // The loop's idle time tells the user.
+            // The loop's idle time tells the user: an event of the user's
+            // range posted to the application starts it. A plain event, not
+            // a queued call of a functor, whose slot object this thread would
+            // make and the window's thread destroy in code inlined here,
+            // handed over under Qt's event queue lock, which ThreadSanitizer
+            // does not see; the event Qt itself destroys.
             if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app, [] {}, Qt::QueuedConnection);
+                QCoreApplication::postEvent(app, new QEvent(QEvent::User));
         }
         if (m_kept.empty() && m_handedOver.empty())
         {
