@@ -300,3 +300,37 @@ TEST(CutLinesEditTest, TextPutInAtACutKeepsItsOwnLines)
     }
 }
 } // namespace
+
+namespace
+{
+void Type(QPlainTextEdit& plain, int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(&plain, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(&plain, &release);
+}
+
+// The whole text typed over, where its last paragraph is a cut line's later
+// display line (whose mark the text document hands the one paragraph left):
+// that paragraph goes on with no line, so the lines typed after it are
+// lines of their own.
+TEST(CutLinesEditTest, TextTypedOverEverythingStartsALineOfItsOwn)
+{
+    QPlainTextEdit plain;
+    CRichEditCtrl edit(&plain);
+    edit.KeepLinesCut();
+    edit.SetWindowText(QStringLiteral("top\n") + LongLine(2500, u'a'));
+    ASSERT_TRUE(HasCutLines(edit));
+    ASSERT_TRUE(IsCutBefore(edit, plain.document()->lastBlock().position()));
+    Type(plain, Qt::Key_A, Qt::ControlModifier, QString());
+    Type(plain, Qt::Key_S, Qt::ShiftModifier, QStringLiteral("S"));
+    ExpectLinesAsCounted(plain, edit, QStringLiteral("S"));
+    Type(plain, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    Type(plain, Qt::Key_T, Qt::ShiftModifier, QStringLiteral("T"));
+    ExpectLinesAsCounted(plain, edit, QStringLiteral("S\nT"));
+    edit.Undo();
+    edit.Redo();
+    ExpectLinesAsCounted(plain, edit, QStringLiteral("S\nT"));
+}
+} // namespace
