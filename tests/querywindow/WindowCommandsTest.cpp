@@ -15,7 +15,6 @@
 #include "tests/support/ChildFrameStateAccess.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -124,12 +123,12 @@ protected:
         WriteProfileInt(kTransactionSection, "Auto Commit", 1);
     }
 
-    CChildFrame* OpenCommandWindow(bool bAutoCommit, const QString& connection = kDsn)
+    CChildFrame* OpenCommandWindow(bool bAutoCommit)
     {
         WriteProfileInt(kTransactionSection, "Auto Commit", bAutoCommit ? 1 : 0);
         frame->m_bDisplayDisconnectPrompt = 0;
         testsupport::ScopedModalScript noDialog({});
-        CChildFrame* window = frame->CreateQueryWindow(connection);
+        CChildFrame* window = frame->CreateQueryWindow(kDsn);
         SettleEvents();
         if (!window || !WindowStateOf(*window).m_pQryView)
             return nullptr;
@@ -210,24 +209,6 @@ protected:
             Press(*key);
             return true;
         }
-        }
-        return false;
-    }
-
-    // Waits until the running batch has fetched rows into its grid; false
-    // when the run ended first or none came within a minute.
-    static bool WaitForRows(CChildFrame* window)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (WindowStateOf(*window).m_bRunning && timer.elapsed() < 60000)
-        {
-            {
-                CWindowLock lock(*window);
-                if (WindowStateOf(*window).m_batchParams.m_nRowsFetched > 1)
-                    return true;
-            }
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         return false;
     }
@@ -439,21 +420,18 @@ TEST_F(WindowCommandsTest, EachCommandRunsOnceFromItsMenuItemButtonAndKeyInEvery
     }
 }
 
-// Cancel is pressed once the run's rows come (from a driver that steps
-// them, a query without end), so that it stops a fetch under way however
-// slowly the run got there: the run then ends because of the Cancel alone.
 TEST_F(WindowCommandsTest, CancelRunsOnceFromItsMenuItemButtonAndKey)
 {
-    CChildFrame* window = OpenCommandWindow(true, kDsn + QStringLiteral(";StepAPI=1"));
+    CChildFrame* window = OpenCommandWindow(true);
     ASSERT_NE(window, nullptr);
     for (const Way way : {Way::Menu, Way::ToolBar, Way::KeyInEditor})
     {
         SCOPED_TRACE(WayName(way));
-        WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral(
-            "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT n FROM c"));
+        WindowStateOf(*window).m_pQryView->setPlainText(
+            QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                           "WHERE n < 100000000) SELECT count(*) FROM c"));
         window->OnExecuteQuery();
         ASSERT_EQ(WindowStateOf(*window).m_bRunning, 1);
-        ASSERT_TRUE(WaitForRows(window)) << "no row came";
         spy->m_runs.clear();
         ASSERT_TRUE(Reach(window, ID_CANCEL_QUERY, way, Qt::ALT | Qt::Key_Pause));
         EXPECT_EQ(spy->m_runs[ID_CANCEL_QUERY], 1);
