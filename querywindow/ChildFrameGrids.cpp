@@ -518,10 +518,13 @@ int CChildFrame::GetGridRowCount(CMSHFlexGrid* pGrid)
 {
     if (!pGrid)
         return 0;
-    if (m_bRunning && pGrid == m_batchParams.m_pGrid)
+    if (m_bRunning)
     {
+        // The worker sets which grid it fills under this lock; the grid is
+        // compared under it too.
         CWindowLock lock(*this);
-        return std::max(m_batchParams.m_nRowsFetched - 1, 0);
+        if (pGrid == m_batchParams.m_pGrid)
+            return std::max(m_batchParams.m_nRowsFetched - 1, 0);
     }
     if (!m_pResultView || !m_pResultView->FindGrid(pGrid))
         return 0;

@@ -146,15 +146,12 @@ void InsertCutText(QTextCursor& cursor, QStringView text)
     if (cursor.isNull())
         return;
     // The index follows this change and every later one (see LineCuts.h).
+    // It also keeps the mark of the paragraph the selection starts in,
+    // which the text document may hand the mark of the one the selection
+    // ends in: what is left of it goes on with the line before it or not,
+    // as it did.
     CLineCuts::Of(cursor.document());
-    // What is left of the paragraph the selection starts in goes on with
-    // the line before it or not, as that paragraph did: the text document
-    // may hand it the mark of the one the selection ends in.
-    const QTextBlock start = cursor.document()->findBlock(cursor.selectionStart());
-    const bool bStartCut = start.blockNumber() > 0 && ContinuesLine(start);
     cursor.removeSelectedText();
-    if (ContinuesLine(cursor.block()) != bStartCut)
-        SetContinuesLine(cursor, bStartCut);
     QTextBlockFormat plain = cursor.blockFormat();
     plain.clearProperty(kContinuesLineProperty);
     QTextBlockFormat cut = plain;

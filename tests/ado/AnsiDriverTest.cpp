@@ -91,6 +91,37 @@ TEST(AnsiDriverTest, EveryColumnTypeReadsAsPsqlPrintsIt)
     EXPECT_EQ(widely, shown);
     testsupport::RunPsqlScript(QStringLiteral("DROP TABLE ansi_values"));
 }
+// A result's column names come through the ANSI build as it sends them
+// (narrow text, here UTF-8), whole beyond the basic plane: the names the
+// Unicode build gives, which are the aliases the query wrote.
+TEST(AnsiDriverTest, ColumnAliasesBeyondTheBasicPlaneMatchTheUnicodeDriver)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const ADODB::ThreadScope scope;
+    const QStringList aliases = {QStringLiteral("a\U0001F600"), QStringLiteral("\U0001D11E"),
+                                 QStringLiteral("caf\u00e9 \U0001F600\U0001F600 end")};
+    QString query = QStringLiteral("SELECT ");
+    for (qsizetype i = 0; i < aliases.size(); ++i)
+        query += QStringLiteral("%1%2 AS \"%3\"").arg(i ? ", " : "").arg(i).arg(aliases[i]);
+    for (const QString& driver :
+         {QStringLiteral("PostgreSQL Unicode"), QStringLiteral("PostgreSQL ANSI")})
+    {
+        SCOPED_TRACE(driver.toStdString());
+        const ADODB::ConnectionPtr connection = adotest::Open(AdoString(driver));
+        ASSERT_TRUE(connection);
+        QStringList names;
+        const QString error = adotest::ErrorOf(
+            [&]
+            {
+                const ADODB::RecordsetPtr rows = connection->Execute(query);
+                for (long i = 0; i < rows->Fields()->Count(); ++i)
+                    names << rows->Fields()->Item(i)->Name();
+            });
+        ASSERT_EQ(error, QString()) << error.toStdString();
+        EXPECT_EQ(names, aliases);
+    }
+}
+
 // Every row of a schema rowset, its fields' texts joined by '|'; a failure
 // to open or read it as its description.
 QStringList SchemaRows(const ADODB::ConnectionPtr& connection, int schema,
@@ -124,7 +155,8 @@ TEST(AnsiDriverTest, ConstraintRowsetsWithRestrictionsMatchTheUnicodeDriver)
     testsupport::RunPsqlScript(QStringLiteral(
         "DROP SCHEMA IF EXISTS \"ansi_sch\u00e9ma\" CASCADE;"
         "CREATE SCHEMA \"ansi_sch\u00e9ma\";"
-        "CREATE TABLE \"ansi_sch\u00e9ma\".parent(id integer CONSTRAINT ansi_pk_parent PRIMARY KEY);"
+        "CREATE TABLE \"ansi_sch\u00e9ma\".parent(id integer CONSTRAINT ansi_pk_parent PRIMARY "
+        "KEY);"
         "CREATE TABLE \"ansi_sch\u00e9ma\".\"t\u00e9st\"(id integer CONSTRAINT ansi_pk PRIMARY KEY,"
         " code text CONSTRAINT ansi_uq UNIQUE,"
         " amount integer CONSTRAINT \"ansi_ck_\u00e9\" CHECK (amount > 0),"
@@ -187,9 +219,8 @@ TEST(AnsiDriverTest, ConstraintRowsetsWithRestrictionsMatchTheUnicodeDriver)
     }
     // The one-table case holds its primary key alone.
     QString error;
-    EXPECT_EQ(SchemaRows(ansi, ADODB::adSchemaTableConstraints, cases[1].restrictions, error)
-                  .size(),
-              1);
+    EXPECT_EQ(
+        SchemaRows(ansi, ADODB::adSchemaTableConstraints, cases[1].restrictions, error).size(), 1);
     testsupport::RunPsqlScript(QStringLiteral("DROP SCHEMA \"ansi_sch\u00e9ma\" CASCADE"));
 }
 

@@ -4,6 +4,8 @@
 #include "tests/ado/ConnectionTestSupport.h"
 
 #include "platform/ado/ValueText.h"
+#include "tests/support/HoldingProxy.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace
 {
@@ -193,3 +195,52 @@ TEST_F(ConnectionTest, PropertiesByName)
 }
 
 } // namespace
+
+// The login time-out bounds the wait for a server slow to log in, and
+// "Connect Timeout=0" means no bound at all: a PostgreSQL server that
+// answers a little over a second after the client connects is connected
+// to, where a time-out of 1 second gives up with the time-out's own text.
+TEST_F(ConnectionTest, ConnectTimeoutZeroWaitsForASlowServer)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    const struct
+    {
+        int seconds;
+        QString error; // in the error's text; empty: the connection opens
+    } cases[] = {
+        {0, QString()},
+        {1, QStringLiteral("The login time-out of 1 seconds expired")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.seconds);
+        const QString folder = testsupport::MakeTempFolder(QStringLiteral("pgslow"));
+        testsupport::HoldingProxy proxy(
+            folder, cluster.Port(),
+            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()), {}, false);
+        ASSERT_TRUE(proxy.Listening());
+        proxy.AnswerAfter(1500);
+        const QString text =
+            QStringLiteral("Provider=MSDASQL;Connect Timeout=%1;Extended Properties=\"Driver={"
+                           "PostgreSQL Unicode};Servername=%2;Port=%3;Database=%4;Username=%5\"")
+                .arg(c.seconds)
+                .arg(folder)
+                .arg(cluster.Port())
+                .arg(cluster.Database(), cluster.User());
+        auto connection = std::make_shared<ADODB::Connection>();
+        const QString error = ErrorOf([&] { connection->Open(text); });
+        if (c.error.isEmpty())
+        {
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(connection->State(), ADODB::adStateOpen);
+        }
+        else
+        {
+            EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+            EXPECT_EQ(connection->State(), ADODB::adStateClosed);
+        }
+        if (connection->State() == ADODB::adStateOpen)
+            connection->Close();
+    }
+}

@@ -21,8 +21,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <list>
 #include <map>
-#include <optional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -178,7 +180,8 @@ TEST_F(UnattendedCommandLineTest, AnOutputOrLogThatIsAnInputOrTheOtherIsRefusedB
 // with status 2 before anything runs: the program's settings file (which
 // here turns autocommit off: replaced, the next run would commit), the
 // ODBC driver manager's data source and driver files, wherever the
-// environment puts them, and a file the connection names (a SQLite
+// environment puts them (the driver file's folder and name apart, and the
+// user's own driver file in $HOME), and a file the connection names (a SQLite
 // database, through the typed string, a data link file or a data source's
 // entries; a key or certificate file), by any name that reaches it. Every
 // one of those files stays byte for byte, and the script's DELETE does not
@@ -202,6 +205,8 @@ TEST_F(UnattendedCommandLineTest, AnOutputOrLogOverAFileTheRunReadsBesideItsScri
     ASSERT_TRUE(QDir().mkpath(system));
     WriteWholeFile(system + "/odbc.ini", "[Elsewhere]\nDriver=SQLite3\n");
     WriteWholeFile(system + "/odbcinst.ini", "[SQLite3]\nDriver=libsqlite3odbc.so\n");
+    WriteWholeFile(system + "/drivers.ini", "[SQLite3]\nDriver=libsqlite3odbc.so\n");
+    WriteWholeFile(home + "/.odbcinst.ini", "[SQLite3]\nDriver=libsqlite3odbc.so\n");
     WriteWholeFile(work + "/client.key", "-----BEGIN PRIVATE KEY-----\n");
     WriteWholeFile(work + "/root.crt", "-----BEGIN CERTIFICATE-----\n");
     const QString udl = work + "/conn.udl";
@@ -212,9 +217,18 @@ TEST_F(UnattendedCommandLineTest, AnOutputOrLogOverAFileTheRunReadsBesideItsScri
     // first refused run makes them, so that what each run below leaves can
     // be compared byte for byte.
     ASSERT_EQ(RunUnattended(home, {"-x"}).exitCode, 2);
-    const QStringList guarded = {
-        settings,    sources,     system + "/odbc.ini", system + "/odbcinst.ini", database,
-        csvDatabase, dsnDatabase, work + "/client.key", work + "/root.crt",       udl};
+    const QStringList guarded = {settings,
+                                 sources,
+                                 system + "/odbc.ini",
+                                 system + "/odbcinst.ini",
+                                 database,
+                                 csvDatabase,
+                                 dsnDatabase,
+                                 work + "/client.key",
+                                 work + "/root.crt",
+                                 udl,
+                                 system + "/drivers.ini",
+                                 home + "/.odbcinst.ini"};
     std::map<QString, QByteArray> before;
     for (const QString& file : guarded)
         before[file] = ReadWholeFile(file);
@@ -223,58 +237,53 @@ TEST_F(UnattendedCommandLineTest, AnOutputOrLogOverAFileTheRunReadsBesideItsScri
     const struct
     {
         QStringList arguments;
-        const char* variable; // set for the run, else null
-        QString value;
+        // The variables set for the run.
+        std::vector<std::pair<const char*, QString>> environment;
         QString told;
     } cases[] = {
         {{"-c", sqlite, "-e", "s.sql", "-g", settings},
-         nullptr,
          {},
          "-g <log file>\nInvalid parameter value.\n\n'" + settings +
              "'\n\nThe log file is the same file as the settings file '" + settings + "'"},
         {{"-c", sqlite, "-e", "s.sql", "-g", "../config/Velkora/./registry.reg"},
-         nullptr,
          {},
          "The log file is the same file as the settings file"},
         {{"-c", sqlite, "-e", "s.sql", "-g", sources},
-         "ODBCINI",
-         sources,
+         {{"ODBCINI", sources}},
          "The log file is the same file as the ODBC data source file '" + sources + "'"},
         {{"-c", sqlite, "-i", "s.sql", "-o", "sources.txt"},
-         "ODBCINI",
-         sources,
+         {{"ODBCINI", sources}},
          "-o <output file>\nInvalid parameter value.\n\n'" + sources +
              "'\n\nThe output file is the same file as the ODBC data source file"},
         {{"-c", sqlite, "-e", "s.sql", "-g", system + "/odbc.ini"},
-         "ODBCSYSINI",
-         system,
+         {{"ODBCSYSINI", system}},
          "The log file is the same file as the ODBC data source file"},
         {{"-c", sqlite, "-e", "s.sql", "-g", system + "/odbcinst.ini"},
-         "ODBCSYSINI",
-         system,
+         {{"ODBCSYSINI", system}},
          "The log file is the same file as the ODBC driver file"},
+        {{"-c", sqlite, "-e", "s.sql", "-g", system + "/drivers.ini"},
+         {{"ODBCSYSINI", system}, {"ODBCINSTINI", "drivers.ini"}},
+         "The log file is the same file as the ODBC driver file '" + system + "/drivers.ini'"},
+        {{"-c", sqlite, "-e", "s.sql", "-g", "../.odbcinst.ini"},
+         {},
+         "The log file is the same file as the ODBC driver file '" + home + "/.odbcinst.ini'"},
         {{"-c", sqlite, "-e", "s.sql", "-g", "../cmd.db"},
-         nullptr,
          {},
          "The log file is the same file as the file the connection names '" + database + "'"},
         {{"-c", SqliteString("data.csv"), "-i", "s.sql", "-o", csvDatabase},
-         nullptr,
          {},
          "The output file is the same file as the file the connection names 'data.csv'"},
         {{"-c", "FILE NAME=" + udl, "-e", "s.sql", "-g", database},
-         nullptr,
          {},
          "The log file is the same file as the file the connection names '" + database + "'"},
         {{"-c", "Provider=MSDASQL;Extended Properties=\"DSN=OvCmdSource\"", "-e", "s.sql", "-g",
           dsnDatabase},
-         "ODBCINI",
-         sources,
+         {{"ODBCINI", sources}},
          "The log file is the same file as the file the connection names '" + dsnDatabase + "'"},
         {{"-c",
           "Provider=MSDASQL;Extended Properties=\"DRIVER={MariaDB Unicode};SERVER=127.0.0.1;"
           "SSLKEY=client.key\"",
           "-e", "s.sql", "-g", "client.key"},
-         nullptr,
          {},
          "The log file is the same file as the file the connection names 'client.key'"},
         {{"-c",
@@ -282,16 +291,15 @@ TEST_F(UnattendedCommandLineTest, AnOutputOrLogOverAFileTheRunReadsBesideItsScri
           "pqopt={sslmode=verify-full sslrootcert='" +
               work + "/root.crt'}\"",
           "-e", "s.sql", "-g", "root.crt"},
-         nullptr,
          {},
          "The log file is the same file as the file the connection names '" + work + "/root.crt'"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        std::optional<testsupport::ScopedEnv> variable;
-        if (c.variable)
-            variable.emplace(c.variable, c.value);
+        std::list<testsupport::ScopedEnv> variables;
+        for (const auto& [name, value] : c.environment)
+            variables.emplace_back(name, value);
         const RunResult run = RunUnattended(home, c.arguments);
         ASSERT_TRUE(run.finished) << "the run did not end by itself";
         EXPECT_EQ(run.exitCode, 2) << run.standardError.toStdString();
@@ -323,6 +331,27 @@ TEST_F(UnattendedCommandLineTest, AnOutputWhereNoFileCanBeMadeIsRefusedBeforeItR
         EXPECT_EQ(SqliteValue(database, "SELECT count(*) FROM t;"), "0") << "the INSERT ran";
         EXPECT_FALSE(QFileInfo::exists(output));
     }
+}
+
+// On a file system without nameless files (vfat, most FUSE ones) the output
+// folder is tried with a file of the program's own, made and removed again:
+// the run saves its output, and the folder holds that output alone.
+TEST_F(UnattendedCommandLineTest, TheOutputFoldersProbeLeavesNothingWithoutNamelessFiles)
+{
+    testsupport::RunSqlite3Script(database, "CREATE TABLE t(a integer);"
+                                            "INSERT INTO t VALUES (7);");
+    WriteWholeFile(home + "/work/read.sql", "SELECT a FROM t;\n");
+    const QString folder = home + "/out";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const RunResult run = RunUnattended(
+        home, {"-c", SqliteString(database), "-i", "read.sql", "-o", folder + "/read.csv"},
+        QStringLiteral(OV_TEST_NO_NAMELESS_PATH));
+    ASSERT_TRUE(run.finished) << "the run did not end by itself";
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                     QDir::NoDotAndDotDot),
+              QStringList{"read.csv"});
+    EXPECT_TRUE(ReadWholeFile(folder + "/read.csv").contains('7'));
 }
 
 // A command line without a batch switch that opens no file gets the usage

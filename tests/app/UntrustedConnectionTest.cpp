@@ -7,6 +7,7 @@
 #include "platform/ado/Udl.h"
 #include "tests/app/ImpostorTls.h"
 #include "tests/support/MariaDbServer.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UnattendedRun.h"
 
@@ -1030,6 +1031,39 @@ TEST_F(UntrustedConnectionTest, NoPasswordIsSentInClearTextWithoutEncryption)
         EXPECT_FALSE(LogText(log).contains("restricted_auth")) << LogText(log).toStdString();
         EXPECT_FALSE(LogText(log).contains(secret));
     }
+}
+
+// A MariaDB client library that cannot be restricted to the login methods
+// that keep the password (a version without that option, here one that
+// refuses it) does not connect at all: were it to connect unrestricted, a
+// server asking for the clear-text method would get the password. The run
+// fails with status 1, in the program's own words (not the driver's, which
+// would take the connect for made), and the server sees no client.
+TEST_F(UntrustedConnectionTest, AClientLibraryThatCannotBeRestrictedDoesNotConnect)
+{
+    const QString socket = home + "/unrestricted.sock";
+    PluginAskingServer server(
+        WithTransport(Greeting("mysql_clear_password"), Transport::UnixSocket), false, socket);
+    ASSERT_TRUE(server.IsReady());
+    const QString secret = QStringLiteral("TopSecretPw1");
+    const QString connection = "Provider=MSDASQL;Extended Properties=\"Driver={MariaDB Unicode};" +
+                               FakeServerKeys(server, Transport::UnixSocket, socket, QString()) +
+                               ";UID=amy;PWD=" + secret + "\"";
+    const QString log = home + "/work/unrestricted.log";
+    const QString libraryPath = qEnvironmentVariable("LD_LIBRARY_PATH");
+    const testsupport::ScopedEnv oldClient(
+        "LD_LIBRARY_PATH", QStringLiteral(OV_TEST_OLD_MARIADB_DIR) +
+                               (libraryPath.isEmpty() ? QString() : ":" + libraryPath));
+    const RunResult run = RunUnattended(home, {"-c", connection, "-e", "a.sql", "-g", log});
+    ASSERT_TRUE(run.finished) << "the run did not end by itself";
+    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+    EXPECT_EQ(server.Clients(), 0) << LogText(log).toStdString();
+    EXPECT_FALSE(QByteArray::fromStdString(server.Received()).contains(secret.toUtf8()))
+        << "the server got the password";
+    EXPECT_TRUE(LogText(log).contains("The MariaDB client library cannot be told to use only "
+                                      "the login methods that do not give the server the "
+                                      "password"))
+        << LogText(log).toStdString();
 }
 
 namespace

@@ -4,7 +4,9 @@
 // until the client sends a simple query whose text is exactly the one given
 // (psqlODBC ends a transaction with "ROLLBACK"). From then on nothing more
 // passes either way and the connection stays open, so the driver's call
-// waits for an answer that never comes. Header only; one client at a time.
+// waits for an answer that never comes. A proxy told to AnswerAfter some
+// time is a slow server instead: the client's first bytes reach the server
+// only that long after it connected. Header only; one client at a time.
 #pragma once
 
 #include <QByteArray>
@@ -12,6 +14,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -42,8 +45,8 @@ public:
           m_armed(armed)
     {
         m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_un address = Address(QFile::encodeName(
-            folder + QStringLiteral("/.s.PGSQL.%1").arg(port)));
+        const sockaddr_un address =
+            Address(QFile::encodeName(folder + QStringLiteral("/.s.PGSQL.%1").arg(port)));
         if (m_listener < 0 ||
             ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(m_listener, 4) != 0)
@@ -81,6 +84,9 @@ public:
     // same text goes through); from then on it is held. Armed from the
     // start unless made with armed false.
     void Arm() { m_armed = true; }
+    // A client that connects from now on is answered only milliseconds after
+    // (unarmed and set before the client connects: a server slow to log in).
+    void AnswerAfter(int milliseconds) { m_answerAfter = milliseconds; }
 
 private:
     static QByteArray Length(const QByteArray& query)
@@ -107,7 +113,8 @@ private:
             return false;
         for (ssize_t done = 0; done < got;)
         {
-            const ssize_t written = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
+            const ssize_t written =
+                ::write(to, buffer + done, static_cast<std::size_t>(got - done));
             if (written <= 0)
                 return false;
             done += written;
@@ -132,6 +139,8 @@ private:
             if (client < 0 && (wanted[1].revents & POLLIN))
             {
                 client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (const int late = m_answerAfter.load(); late > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(late));
                 server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
                 const sockaddr_un address = Address(m_server);
                 if (::connect(server, reinterpret_cast<const sockaddr*>(&address),
@@ -167,6 +176,7 @@ private:
     int m_stop[2] = {-1, -1};
     std::atomic<bool> m_armed{true};
     std::atomic<bool> m_holding{false};
+    std::atomic<int> m_answerAfter{0};
     std::thread m_thread;
 };
 

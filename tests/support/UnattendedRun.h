@@ -43,8 +43,10 @@ inline QString MakeUnattendedHome(const QString& prefix)
 }
 
 // Starts the program without waiting for its end; false when it did not start.
+// A launcher, when given, is started in its place with the program's path
+// and arguments after its own name.
 inline bool StartUnattended(SpawnedProcess& program, const QString& home,
-                            const QStringList& arguments)
+                            const QStringList& arguments, const QString& launcher = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
@@ -56,7 +58,10 @@ inline bool StartUnattended(SpawnedProcess& program, const QString& home,
     env.remove("QT_QPA_PLATFORM");
     program.SetEnvironment(env);
     program.SetWorkingFolder(home + "/work");
-    return program.Start(UnattendedProgramFolder() + "/OVADO61", arguments);
+    const QString path = UnattendedProgramFolder() + "/OVADO61";
+    if (!launcher.isEmpty())
+        return program.Start(launcher, QStringList{path} + arguments);
+    return program.Start(path, arguments);
 }
 
 // Waits for a started program's end; one still running after milliseconds
@@ -76,10 +81,11 @@ inline UnattendedResult FinishUnattended(SpawnedProcess& program, int millisecon
     return result;
 }
 
-inline UnattendedResult RunUnattended(const QString& home, const QStringList& arguments)
+inline UnattendedResult RunUnattended(const QString& home, const QStringList& arguments,
+                                      const QString& launcher = QString())
 {
     SpawnedProcess program;
-    if (!StartUnattended(program, home, arguments))
+    if (!StartUnattended(program, home, arguments, launcher))
         return UnattendedResult{};
     return FinishUnattended(program, 60000);
 }

@@ -250,23 +250,27 @@ TEST(CutLinesEditTest, TextPutInAtACutKeepsItsOwnLines)
 {
     // A line of three display lines, the first ending with a character
     // beyond the basic plane (the cut never splits it); text put in before,
-    // at and after that cut, and over one or two cuts.
+    // at and after that cut, and over one or two cuts; a long text put in
+    // at the line's start, whose own 1,000th and 1,001st units are one
+    // character (cut after it, not between its halves).
     const QString line = QString(999, u'a') + QStringLiteral("\U0001F600") + QString(1500, u'b');
+    const QString pasted = QString(999, u'p') + QStringLiteral("\U0001F601") + QString(1200, u'q');
     struct Case
     {
         const char* name;
         long nFrom; // text indexes of the selection replaced
         long nTo;
-        const char* insert;
+        QString insert;
     };
     const Case cases[] = {
-        {"before the pair that ends a display line", 999, 999, "X\nY"},
-        {"at the cut", 1001, 1001, "X\nY"},
-        {"after the cut", 1002, 1002, "X\nY"},
-        {"over one cut", 990, 1010, "\n"},
-        {"over two cuts", 10, 2400, "Z"},
-        {"a new line at the cut", 1001, 1001, "\n"},
-        {"the pair taken away", 999, 1001, ""},
+        {"before the pair that ends a display line", 999, 999, QStringLiteral("X\nY")},
+        {"at the cut", 1001, 1001, QStringLiteral("X\nY")},
+        {"after the cut", 1002, 1002, QStringLiteral("X\nY")},
+        {"over one cut", 990, 1010, QStringLiteral("\n")},
+        {"over two cuts", 10, 2400, QStringLiteral("Z")},
+        {"a new line at the cut", 1001, 1001, QStringLiteral("\n")},
+        {"the pair taken away", 999, 1001, QString()},
+        {"a long text with a pair across its first thousand", 0, 0, pasted},
     };
     for (const Case& c : cases)
     {
@@ -279,10 +283,9 @@ TEST(CutLinesEditTest, TextPutInAtACutKeepsItsOwnLines)
         const long nBase = 4;
         edit.SetSel(PositionFromTextIndex(edit, nBase + c.nFrom),
                     EndPositionFromTextIndex(edit, nBase + c.nTo));
-        edit.ReplaceSel(QString::fromUtf8(c.insert), true);
-        const QString expected = QStringLiteral("top\n") + line.left(c.nFrom) +
-                                 QString::fromUtf8(c.insert) + line.mid(c.nTo) +
-                                 QStringLiteral("\nbottom");
+        edit.ReplaceSel(c.insert, true);
+        const QString expected = QStringLiteral("top\n") + line.left(c.nFrom) + c.insert +
+                                 line.mid(c.nTo) + QStringLiteral("\nbottom");
         ExpectLinesAsCounted(plain, edit, expected);
         // The pair stays whole on one display line.
         for (QTextBlock block = plain.document()->begin(); block.isValid(); block = block.next())
@@ -295,5 +298,39 @@ TEST(CutLinesEditTest, TextPutInAtACutKeepsItsOwnLines)
         ExpectLinesAsCounted(plain, edit,
                              QStringLiteral("top\n") + line + QStringLiteral("\nbottom"));
     }
+}
+} // namespace
+
+namespace
+{
+void Type(QPlainTextEdit& plain, int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(&plain, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(&plain, &release);
+}
+
+// The whole text typed over, where its last paragraph is a cut line's later
+// display line (whose mark the text document hands the one paragraph left):
+// that paragraph goes on with no line, so the lines typed after it are
+// lines of their own.
+TEST(CutLinesEditTest, TextTypedOverEverythingStartsALineOfItsOwn)
+{
+    QPlainTextEdit plain;
+    CRichEditCtrl edit(&plain);
+    edit.KeepLinesCut();
+    edit.SetWindowText(QStringLiteral("top\n") + LongLine(2500, u'a'));
+    ASSERT_TRUE(HasCutLines(edit));
+    ASSERT_TRUE(IsCutBefore(edit, plain.document()->lastBlock().position()));
+    Type(plain, Qt::Key_A, Qt::ControlModifier, QString());
+    Type(plain, Qt::Key_S, Qt::ShiftModifier, QStringLiteral("S"));
+    ExpectLinesAsCounted(plain, edit, QStringLiteral("S"));
+    Type(plain, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    Type(plain, Qt::Key_T, Qt::ShiftModifier, QStringLiteral("T"));
+    ExpectLinesAsCounted(plain, edit, QStringLiteral("S\nT"));
+    edit.Undo();
+    edit.Redo();
+    ExpectLinesAsCounted(plain, edit, QStringLiteral("S\nT"));
 }
 } // namespace

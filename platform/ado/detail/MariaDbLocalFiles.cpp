@@ -250,7 +250,10 @@ extern "C"
         if (setHandler && mysql)
             setHandler(mysql, OpenLocalFile, ReadLocalFile, EndLocalFile, LocalFileError, nullptr);
         if (!ADODB::detail::RestrictMariaDbLogin(mysql))
+        {
+            ADODB::detail::FailMariaDbConnect(mysql);
             return nullptr;
+        }
         MysqlConnection* const connected =
             connect(mysql, host, user, password, database, port, socket, flags);
         if (!connected)

@@ -16,6 +16,11 @@ constexpr int kOptPeerFingerprint = 7006;       // MARIADB_OPT_TLS_PEER_FP
 constexpr int kOptPeerFingerprintList = 7007;   // MARIADB_OPT_TLS_PEER_FP_LIST
 constexpr int kOptRestrictedAuth = 7026;        // MARIADB_OPT_RESTRICTED_AUTH
 constexpr unsigned kPluginNotAllowed = 5010;    // CR_PLUGIN_NOT_ALLOWED
+constexpr int kOptProtocol = 9;                 // MYSQL_OPT_PROTOCOL
+constexpr unsigned kProtocolSocket = 2;         // MYSQL_PROTOCOL_SOCKET
+
+// A Unix socket that cannot exist: nothing can be made in /proc.
+constexpr char kNoServerSocket[] = "/proc/ovado61-no-server";
 
 // The methods that never give the server the password: a scramble of it
 // (native), a signature (ed25519) and Kerberos; over a connection sure to be
@@ -36,7 +41,8 @@ constexpr char kRefusalTextStart[] = "Authentication plugin '";
 constexpr char kRefusalTextEnd[] = "' couldn't be found";
 
 thread_local bool t_refused = false;
-thread_local QString t_method; // the refused method, when the library named it
+thread_local bool t_unrestricted = false; // the library could not be restricted
+thread_local QString t_method;            // the refused method, when the library named it
 
 void* ClientFunction(const char* name)
 {
@@ -87,8 +93,25 @@ bool RestrictMariaDbLogin(void* mysql)
     if (set && set(mysql, kOptRestrictedAuth, methods) == 0)
         return true;
     t_refused = true;
+    t_unrestricted = true;
     t_method.clear();
     return false;
+}
+
+void FailMariaDbConnect(void* mysql)
+{
+    using Connect = void* (*)(void*, const char*, const char*, const char*, const char*, unsigned,
+                              const char*, unsigned long);
+    static const auto connect = reinterpret_cast<Connect>(ClientFunction("mysql_real_connect"));
+    static const auto set = reinterpret_cast<SetOption>(ClientFunction("mysql_optionsv"));
+    if (!mysql || !connect)
+        return;
+    // Over a Unix socket whatever the connection asked for (TCP would reach
+    // a server), without a login.
+    unsigned protocol = kProtocolSocket;
+    if (set)
+        set(mysql, kOptProtocol, &protocol);
+    connect(mysql, "localhost", nullptr, nullptr, nullptr, 0, kNoServerSocket, 0);
 }
 
 void NoteMariaDbLoginRefusal(void* mysql)
@@ -157,9 +180,17 @@ QString MariaDbLoginRefusalText(const QString& method)
 QString TakeMariaDbLoginRefusal()
 {
     const bool refused = t_refused;
+    const bool unrestricted = t_unrestricted;
     const QString method = t_method;
     t_refused = false;
+    t_unrestricted = false;
     t_method.clear();
+    if (unrestricted)
+        return QStringLiteral(
+            "The MariaDB client library cannot be told to use only the login methods that do "
+            "not give the server the password (it has no MARIADB_OPT_RESTRICTED_AUTH); the "
+            "program did not connect and sent the server nothing. Use a MariaDB client library "
+            "(libmariadb) that has that option.");
     return refused ? MariaDbLoginRefusalText(method) : QString();
 }
 

@@ -30,6 +30,13 @@ namespace ADODB::detail
 // must then not happen, and the refusal is noted.
 bool RestrictMariaDbLogin(void* mysql);
 
+// In place of the client library's connect of mysql that must not happen:
+// has the library fail a connect to a server that is not there (a Unix
+// socket that cannot exist, no login), so that the handle holds the error
+// the driver reads. A connect the library was never asked for the driver
+// would take for one made.
+void FailMariaDbConnect(void* mysql);
+
 // After the client library's connect of mysql failed: notes on this thread
 // whether the restriction refused the method the server asked for, and
 // which method that was when the library's message names it.

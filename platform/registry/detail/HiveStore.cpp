@@ -17,8 +17,21 @@
 
 namespace reg::detail
 {
+
 namespace
 {
+// Starts the window thread's idle time from the saver thread: an event of
+// the user's range posted to the application. A plain event, which Qt
+// destroys, rather than a queued call of a functor, whose slot object code
+// inlined here would destroy. The event is made on this thread and handed
+// over under Qt's event queue lock, which ThreadSanitizer does not see; the
+// application's event filters then read its type on the window's thread.
+// tests/tsan.supp names this function for that hand-over alone.
+[[gnu::noinline]] void WakeIdleTimeFromSaver(QCoreApplication* app)
+{
+    QCoreApplication::postEvent(app, new QEvent(QEvent::User));
+}
+
 const QString kCurrentUser = QStringLiteral("HKEY_CURRENT_USER");
 const QString kLocalMachine = QStringLiteral("HKEY_LOCAL_MACHINE");
 
@@ -635,8 +648,7 @@ void HiveStore::RunSaver()
                 SaveFailed(error);
             // The loop's idle time tells the user.
             if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app, [] {}, Qt::QueuedConnection);
+                WakeIdleTimeFromSaver(app);
         }
         if (m_kept.empty() && m_handedOver.empty())
         {

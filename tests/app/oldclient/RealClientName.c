@@ -1,0 +1,1 @@
+// Nothing: only the name the linker records as a dependency.
