@@ -146,6 +146,12 @@ bool CBatchCommandLineInfo::IsBatchSwitchPresent() const
     return false;
 }
 
+bool CBatchCommandLineInfo::RunsFiles() const
+{
+    const auto has = [this](const char* name) { return m_switches.contains(QLatin1String(name)); };
+    return !has("f") && !has("F") && (has("e") || has("E") || has("i"));
+}
+
 QString CBatchCommandLineInfo::CheckSwitchUse() const
 {
     const QString end = QStringLiteral("\n\n");

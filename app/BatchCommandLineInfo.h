@@ -59,6 +59,9 @@ public:
 
     // Any one-letter switch of "cCfFeEiokdqgt" is present ("nf" is not one).
     bool IsBatchSwitchPresent() const;
+    // The command line runs its files (-e or -i, without -f, which wins):
+    // a run that ends by itself, not a start a user works in.
+    bool RunsFiles() const;
     // The reason a batch run cannot be run as written, as the prefix of the
     // usage text; empty when it can, and without a batch switch. Checks do not
     // depend on files or on the output format (batch mode checks those).

@@ -1,5 +1,6 @@
 #include "app/MainApp.h"
 
+#include "app/BatchCommandLineInfo.h"
 #include "app/BatchLog.h"
 #include "app/MainFrame.h"
 #include "app/RunEndGuard.h"
@@ -28,9 +29,9 @@
 #include "querywindow/UnattendedRun.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 namespace
 {
@@ -232,12 +233,14 @@ bool CMainApp::CreateMainWindow()
     return true;
 }
 
-// A start without switches listens for the open requests of later starts.
+// A start a user works in listens for the open requests of later starts,
+// with switches (a connection, files to open) or without; a run of -e or -i
+// ends by itself, and one without a display has nobody to open files for.
 void CMainApp::ListenForShellRequests()
 {
-    const bool shellStart =
-        m_commandLine.isEmpty() || (m_commandLine.size() == 1 && !m_commandLine[0].startsWith('-'));
-    if (shellStart)
+    CBatchCommandLineInfo info;
+    info.ParseCommandLine(m_commandLine);
+    if (!m_bUnattended && !info.RunsFiles())
     {
         m_pSingleInstance = std::make_unique<CSingleInstance>(
             [this](const QString& command)

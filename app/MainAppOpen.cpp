@@ -180,7 +180,8 @@ CDocument* CMainApp::OpenDocumentFile(const QString& path)
         // The same file with changes the user dropped is read again.
         if (!COrvaneDoc::LoadFile(path, document, document->GetPathName() == path))
         {
-            document->SetTitle(title);
+            // The whole title back as it was, not composed around itself.
+            document->CDocument::SetTitle(title);
             return nullptr;
         }
         document->SetPathName(path, TRUE);

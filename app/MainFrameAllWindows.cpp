@@ -14,6 +14,8 @@
 
 #include <QMdiSubWindow>
 
+#include <algorithm>
+
 namespace
 {
 // The window states, one selector each, in the order they are tested.
@@ -231,6 +233,10 @@ void CMainFrame::EndAllTransactions(BOOL bCommit)
 void CMainFrame::ReconnectOrDisconnectAll(BOOL bReconnect)
 {
     CWaitCursor wait;
+    // The commit question arranges the windows and each window's reconnect
+    // makes it the active one: the window the user was in comes back at the
+    // end, unless one failed.
+    CChildFrame* const userWindow = ActiveQueryWindow(*this);
     try
     {
         SetMainPane(*this, bReconnect ? QStringLiteral("Reconnecting...")
@@ -276,7 +282,9 @@ void CMainFrame::ReconnectOrDisconnectAll(BOOL bReconnect)
                     { return !window.IsBatchRunning() && window.GetConnectionString().isEmpty(); },
                     reconnect);
         }
-        ActivateQueryWindow(failed);
+        const bool bUserWindowOpen = std::find(m_queryWindows.begin(), m_queryWindows.end(),
+                                               userWindow) != m_queryWindows.end();
+        ActivateQueryWindow(failed ? failed : bUserWindowOpen ? userWindow : nullptr);
     }
     catch (...)
     {

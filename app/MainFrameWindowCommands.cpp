@@ -195,6 +195,9 @@ BOOL CMainFrame::CloseActiveWindows(BOOL bAll)
     CChildFrame* window = ActiveOpenWindow(*this);
     while (window)
     {
+        // The title names the window whose save question may come next,
+        // not the one just closed: no idle turn comes between the two.
+        OnUpdateFrameTitle(TRUE);
         if (bAll || window->IsIdleForClose())
             window->SendMessage(WM_CLOSE);
         UpdateCountsPane();
@@ -212,6 +215,7 @@ CChildFrame* CMainFrame::CloseIdleWindows()
     {
         if (!window || window->IsDestroyed() || !window->IsIdleForClose())
             continue;
+        OnUpdateFrameTitle(TRUE);
         window->SendMessage(WM_CLOSE);
         if (!window->IsDestroyed())
             return window;

@@ -89,7 +89,7 @@ void COVFindReplaceDialog::BuildControls()
     qobject_cast<QLabel*>(grid->itemAtPosition(0, 0)->widget())->setBuddy(m_pFindCombo);
     m_pReplaceLabel->setBuddy(m_pReplaceCombo);
 
-    m_pWholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), this);
+    m_pWholeWord = new QCheckBox(QStringLiteral("Match &whole word"), this);
     m_pMatchCase = new QCheckBox(QStringLiteral("Match &case"), this);
     auto* checks = new QVBoxLayout;
     checks->addWidget(m_pWholeWord);

@@ -152,25 +152,73 @@ void COrvaneDoc::SetTitle(const QString& lpszTitle)
     else
     {
         m_strTitleName = lpszTitle;
-        if (m_bHoldsText)
-            excerpt = m_heldText.left(16);
-        else if (CQryView* view = GetQryView())
-        {
-            CRichEditCtrl edit = view->GetRichEditCtrl();
-            // The excerpt keeps 15 characters; the 16th tells it was longer.
-            // Only those are read: the title is made again on every change,
-            // also while a long selection is being cut away.
-            long nStart = 0;
-            long nEnd = 0;
-            edit.GetSel(nStart, nEnd);
-            if (nEnd > nStart)
-                excerpt = edit.GetTextRange(nStart, std::min(nEnd, nStart + 16));
-            else
-                excerpt = edit.GetTextRange(0, std::min(16L, edit.GetTextLength()));
-        }
+        excerpt = EditorExcerptText();
     }
     CDocument::SetTitle(
         ComposeQueryTitle(TitleCaption(*m_pHost), m_strTitleName, QueryTitleExcerpt(excerpt)));
+}
+
+QString COrvaneDoc::EditorExcerptText() const
+{
+    if (m_bHoldsText)
+        return m_heldText.left(16);
+    CQryView* view = GetQryView();
+    if (!view)
+        return QString();
+    CRichEditCtrl edit = view->GetRichEditCtrl();
+    // The excerpt keeps 15 characters; the 16th tells it was longer. Only
+    // those are read: the title is made again on every change, also while a
+    // long selection is being cut away.
+    long nStart = 0;
+    long nEnd = 0;
+    edit.GetSel(nStart, nEnd);
+    if (nEnd > nStart)
+        return edit.GetTextRange(nStart, std::min(nEnd, nStart + 16));
+    return edit.GetTextRange(0, std::min(16L, edit.GetTextLength()));
+}
+
+void COrvaneDoc::RefreshTitleExcerpt()
+{
+    // The bare name of a save or close under way stays as it is.
+    if (!m_pHost || !GetTitle().endsWith(QLatin1Char(')')))
+        return;
+    const QString title = ComposeQueryTitle(TitleCaption(*m_pHost), m_strTitleName,
+                                            QueryTitleExcerpt(EditorExcerptText()));
+    if (title != GetTitle())
+        CDocument::SetTitle(title);
+}
+
+void COrvaneDoc::SetModifiedFlag(BOOL bModified)
+{
+    CDocument::SetModifiedFlag(bModified);
+    if (bModified && !m_bTitleMarked)
+    {
+        // The name is taken as it stands (bare while a save runs), so the
+        // marker never doubles.
+        QString name = GetTitle();
+        if (m_pHost)
+        {
+            SetBareTitle(name);
+            name = GetTitle();
+        }
+        SetTitle(name + QLatin1Char('*'));
+        m_bTitleMarked = 1;
+    }
+    else if (!bModified && m_bTitleMarked)
+    {
+        m_bTitleMarked = 0;
+        QString name = m_strTitleName;
+        if (name.endsWith(QLatin1Char('*')))
+            name.chop(1);
+        // A save or close under way shows the bare name; it stays bare.
+        if (m_pHost && !GetTitle().endsWith(QLatin1Char(')')))
+        {
+            m_strTitleName = name;
+            CDocument::SetTitle(name);
+        }
+        else
+            SetTitle(name);
+    }
 }
 
 void COrvaneDoc::SetBareTitle(const QString& /*lpszTitle*/)
@@ -565,7 +613,8 @@ bool COrvaneDoc::AcceptMixedEncoding(const QString& path, int nLine, bool bUtf16
 
 BOOL COrvaneDoc::PromptSaveChanges()
 {
-    if (!IsModified())
+    // The question comes exactly when the title shows "*".
+    if (!IsModified() && !m_bTitleMarked)
         return TRUE;
     QString name = GetPathName();
     if (!name.isEmpty())

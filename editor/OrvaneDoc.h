@@ -60,6 +60,14 @@ public:
     // show it during a save or close; the window caption is not touched.
     void SetBareTitle(const QString& lpszTitle);
     void SetPathName(const QString& lpszPathName, BOOL bAddToMRU = TRUE) override;
+    // The "*" of the title and the save question at Close go together: a
+    // document the program marks modified shows "*" at once, and marking it
+    // unmodified (a load, a save, a new text) takes the "*" away. Undo back
+    // to the saved text leaves the "*", and Close still asks.
+    void SetModifiedFlag(BOOL bModified = TRUE) override;
+    // The excerpt made again from the editor's text as it changes, while
+    // the title is the composed one (not the bare name of a save or close).
+    void RefreshTitleExcerpt();
 
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const QString& lpszPathName) override;
@@ -116,6 +124,9 @@ private:
     // Records a loaded or saved file: status, title, marker, and the state
     // file's entries of the window's connection.
     void RecordFile(const QString& path);
+    // The editor's text the excerpt is made from: its selection, or the
+    // start of its text (16 characters at most, enough to tell it is longer).
+    QString EditorExcerptText() const;
     void ReportLoadFailure(const QString& message);
     // A file that mixes UTF-8 with other bytes at nLine, or a UTF-16 file
     // (bUtf16) that is not UTF-16 there: a command-line run refuses it

@@ -139,9 +139,11 @@ CQryView::CQryView(QWidget* parent, COrvaneDoc* pDocument)
             {
                 if (!m_pOrvaneDoc || m_bLoadingText)
                     return;
-                // The title's marker stays until the text is loaded or
-                // saved, also when Undo brings the text back as it was.
-                m_pOrvaneDoc->SetModifiedFlag(bChanged ? TRUE : FALSE);
+                // The flag follows the text; the title's marker (set by the
+                // change itself, OnTextChanged) stays until the text is
+                // loaded or saved, also when Undo brings the text back as it
+                // was, and the save question goes with the marker.
+                m_pOrvaneDoc->CDocument::SetModifiedFlag(bChanged ? TRUE : FALSE);
             });
 }
 
@@ -479,18 +481,14 @@ void CQryView::OnUpdateEditClearAll(CCmdUI* pCmdUI)
 
 void CQryView::OnTextChanged()
 {
-    if (m_bSettingText || m_bLoadingText || !m_pOrvaneDoc || m_pOrvaneDoc->m_bTitleMarked)
+    if (m_bSettingText || m_bLoadingText || !m_pOrvaneDoc)
         return;
-    // The name is taken as it stands (bare while a save runs), so the
-    // marker never doubles.
-    QString name = m_pOrvaneDoc->GetTitle();
-    if (m_pOrvaneDoc->GetEditorHost())
-    {
-        m_pOrvaneDoc->SetBareTitle(name);
-        name = m_pOrvaneDoc->GetTitle();
-    }
-    m_pOrvaneDoc->SetTitle(name + QLatin1Char('*'));
-    m_pOrvaneDoc->m_bTitleMarked = 1;
+    // A change the document keeps as one (an Undo step) marks the title; a
+    // command that changed no character leaves the text as it was saved.
+    if (!m_pOrvaneDoc->m_bTitleMarked && document()->isModified())
+        m_pOrvaneDoc->SetModifiedFlag(TRUE);
+    else if (m_pOrvaneDoc->m_bTitleMarked && !IsTextBusy())
+        m_pOrvaneDoc->RefreshTitleExcerpt();
 }
 
 void CQryView::OnCommitTransaction()
@@ -671,6 +669,8 @@ bool CQryView::KeyAtCut(QKeyEvent* event)
         }
         return false;
     }
+    if (WordKeyAtCut(event))
+        return true;
     const bool bBackspace = nKey == Qt::Key_Backspace && modifiers == Qt::NoModifier;
     const bool bDelete = event->matches(QKeySequence::Delete);
     if ((!bBackspace && !bDelete) || cursor.hasSelection())
@@ -688,6 +688,101 @@ bool CQryView::KeyAtCut(QKeyEvent* event)
         setTextCursor(cursor);
         ensureCursorVisible();
     }
+    return true;
+}
+
+namespace
+{
+// Whether the text position a cut stands at begins a word, between the
+// characters before and after it: there a word step stops, elsewhere the
+// word (or the blanks) the cut splits goes on over it.
+bool IsWordStartAtCut(QChar before, QChar after)
+{
+    const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    if (after.isSpace() || after == QChar::ParagraphSeparator)
+        return false;
+    return before.isSpace() || isWordChar(before) != isWordChar(after);
+}
+} // namespace
+
+int CQryView::WordStepOverCuts(int nPos, bool bForward)
+{
+    const CRichEditCtrl edit = GetRichEditCtrl();
+    QTextCursor probe(document());
+    for (;;)
+    {
+        // A cut in the way is stepped over first, as Left and Right do.
+        if (bForward ? IsCutAfter(edit, nPos) : IsCutBefore(edit, nPos))
+            nPos += bForward ? 1 : -1;
+        probe.setPosition(nPos);
+        probe.movePosition(bForward ? QTextCursor::NextWord : QTextCursor::PreviousWord);
+        if (probe.position() == nPos)
+            return nPos;
+        nPos = probe.position();
+        // The step ended at a cut: the text's next word may begin there,
+        // or the word goes on past it.
+        int nAfter = -1;
+        if (bForward && IsCutAfter(edit, nPos))
+            nAfter = nPos + 1;
+        else if (!bForward && IsCutBefore(edit, nPos))
+            nAfter = nPos;
+        if (nAfter < 0 ||
+            IsWordStartAtCut(document()->characterAt(nAfter - 2), document()->characterAt(nAfter)))
+            return nPos;
+    }
+}
+
+bool CQryView::WordKeyAtCut(QKeyEvent* event)
+{
+    // The word keys move over or delete the text's words: a word the cut
+    // of a long line splits is one word, and a cut in the key's way takes
+    // no press of its own.
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const int nKey = event->key();
+    const bool bMove =
+        (nKey == Qt::Key_Left || nKey == Qt::Key_Right) && modifiers == Qt::ControlModifier;
+    const bool bDeleteBack = event->matches(QKeySequence::DeleteStartOfWord);
+    const bool bDeleteForward = event->matches(QKeySequence::DeleteEndOfWord);
+    if (!bMove && !bDeleteBack && !bDeleteForward)
+        return false;
+    const CRichEditCtrl edit = GetRichEditCtrl();
+    QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    // Only a line shown cut is read differently.
+    if (!IsCutBefore(edit, block.position()) &&
+        !IsCutAfter(edit, block.position() + block.length() - 1))
+        return false;
+    if (!bMove && cursor.hasSelection())
+        return false;
+    const bool bForward = bMove ? nKey == Qt::Key_Right : bDeleteForward;
+    const int nCaret = cursor.position();
+    const int nTarget = WordStepOverCuts(nCaret, bForward);
+    if (bMove)
+    {
+        cursor.setPosition(nTarget, (event->modifiers() & Qt::ShiftModifier)
+                                        ? QTextCursor::KeepAnchor
+                                        : QTextCursor::MoveAnchor);
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return true;
+    }
+    // The cut beside the caret stays where it is, and so does the one beside
+    // the step's end: only the characters between go.
+    int nFrom = std::min(nCaret, nTarget);
+    int nTo = std::max(nCaret, nTarget);
+    if (IsCutAfter(edit, nFrom))
+        ++nFrom;
+    if (IsCutBefore(edit, nTo))
+        --nTo;
+    if (nFrom < nTo)
+    {
+        cursor.setPosition(nFrom);
+        cursor.setPosition(nTo, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        setTextCursor(cursor);
+    }
+    ensureCursorVisible();
     return true;
 }
 

@@ -309,6 +309,11 @@ private:
     // Enter, Backspace or Delete at the cut of a long line (see
     // KeyAtCut's comment); true when handled.
     bool KeyAtCut(QKeyEvent* event);
+    // Ctrl+Left, Ctrl+Right, Ctrl+Backspace and Ctrl+Delete in a line shown
+    // cut; true when handled.
+    bool WordKeyAtCut(QKeyEvent* event);
+    // Where a word step from nPos ends, over the cuts of a long line.
+    int WordStepOverCuts(int nPos, bool bForward);
     // The keys of the line editing and find commands; TRUE when handled.
     BOOL PreTranslateEditingKey(int nKey, Qt::KeyboardModifiers modifiers);
     BOOL PreTranslateFindKey(int nKey, Qt::KeyboardModifiers modifiers);

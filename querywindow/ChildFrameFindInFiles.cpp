@@ -233,6 +233,9 @@ bool CChildFrame::OpenResultFile(const QString& path, int nLine)
         if (m_pProgramHost)
             m_pProgramHost->SetStatusPaneText(QStringLiteral("Attempting to open ") + path +
                                               QStringLiteral("..."));
+        // The whole title as it stands: the save question leaves the bare
+        // name behind it, and composing the title again around the whole
+        // one would name the connection twice.
         const QString title = document->GetTitle();
         bool bOpened = document->SaveModified() &&
                        COrvaneDoc::LoadFile(path, document, document->GetPathName() == path);
@@ -240,7 +243,7 @@ bool CChildFrame::OpenResultFile(const QString& path, int nLine)
             m_pProgramHost->SetStatusPaneText(QString());
         if (!bOpened)
         {
-            document->SetTitle(title);
+            document->CDocument::SetTitle(title);
             return false;
         }
         // Opened from a result line: not one of the files the user opened.

@@ -406,18 +406,22 @@ void CChildFrame::OnReconnect()
     Reconnect(FALSE, FALSE, FALSE);
 }
 
+// Connected or not (the prompt cancelled), the window the user changed
+// stays the active one, with the keys where they were.
 void CChildFrame::OnChangeAttributes()
 {
     CWaitCursor wait;
-    if (Reconnect(TRUE, FALSE, FALSE))
-        RestoreAndActivate();
+    Reconnect(TRUE, FALSE, FALSE);
+    RestoreAndActivate();
+    RestoreFocus();
 }
 
 void CChildFrame::OnChangeAttributesUsingConnectionString()
 {
     CWaitCursor wait;
-    if (Reconnect(TRUE, FALSE, TRUE))
-        RestoreAndActivate();
+    Reconnect(TRUE, FALSE, TRUE);
+    RestoreAndActivate();
+    RestoreFocus();
 }
 
 void CChildFrame::OnUpdateConnected(CCmdUI* pCmdUI)

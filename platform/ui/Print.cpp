@@ -905,6 +905,9 @@ bool DoPrint(CPrintJob& job, CPrintInfo& info, QWidget* pOwner)
             printer.setPrintRange(QPrinter::Selection);
             dialog.setPrintRange(QAbstractPrintDialog::Selection);
         }
+        // While the dialog waits for the user, nothing is under way.
+        if (info.m_showStatus)
+            info.m_showStatus(QString());
         if (RunDialogModal(dialog, QStringLiteral("PrintDialog"), dialog.windowTitle()) != IDOK)
             return false;
         info.m_bSelection = info.m_bOfferSelection && printer.printRange() == QPrinter::Selection;
@@ -937,6 +940,9 @@ void DoPrintPreview(CPrintJob& job, CPrintInfo& info, QWidget* pOwner)
         CPrintPreviewDialog dialog(job, info, printer, AfxGetSafeOwner(pOwner));
         if (!dialog.Stopped())
         {
+            // The pages are laid out; the preview waits for the user.
+            if (info.m_showStatus)
+                info.m_showStatus(QString());
             RunDialogModal(dialog, QStringLiteral("PrintPreviewDialog"), dialog.windowTitle());
             bPrint = dialog.PrintChosen();
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <list>
@@ -63,8 +64,22 @@ TEST_F(CloseAllTest, CancelInASaveQuestionKeepsThatWindowAndClosesTheActiveIdleO
         for (CChildFrame* window : before)
             ASSERT_FALSE(window->GetActiveDocument()->IsModified());
 
+        // The untitled names of the changed window and of the active one,
+        // which closes before the question.
+        const auto untitledName = [](CChildFrame* window)
+        {
+            return QRegularExpression(QStringLiteral("Untitled_\\d+"))
+                .match(window->GetActiveDocument()->GetTitle())
+                .captured();
+        };
+        const QString changedName = untitledName(changed);
+        const QString closedName = untitledName(after.back());
+        ASSERT_FALSE(changedName.isEmpty());
+        ASSERT_NE(changedName, closedName);
+
         size_t nWindowsAtQuestion = 0;
         QString question;
+        QString mainTitle;
         UserScript script;
         script
             .Then(
@@ -81,6 +96,7 @@ TEST_F(CloseAllTest, CancelInASaveQuestionKeepsThatWindowAndClosesTheActiveIdleO
                 {
                     question = static_cast<QMessageBox*>(QApplication::activeModalWidget())->text();
                     nWindowsAtQuestion = frame->m_queryWindows.size();
+                    mainTitle = x.WindowName(frame->winId());
                     x.PressKey(Qt::Key_Escape);
                 })
             .Then(QStringLiteral("the question gone, the main window active"),
@@ -91,6 +107,11 @@ TEST_F(CloseAllTest, CancelInASaveQuestionKeepsThatWindowAndClosesTheActiveIdleO
         EXPECT_TRUE(question.startsWith(QStringLiteral("Save changes"))) << question.toStdString();
         EXPECT_EQ(nWindowsAtQuestion, c.nWindowsAtQuestion)
             << "the idle windows active before it close before its question";
+        // The main window's title names the window asked about.
+        EXPECT_TRUE(mainTitle.contains(QRegularExpression(changedName + QStringLiteral("\\b"))))
+            << mainTitle.toStdString();
+        EXPECT_FALSE(mainTitle.contains(QRegularExpression(closedName + QStringLiteral("\\b"))))
+            << mainTitle.toStdString();
         ASSERT_EQ(frame->m_queryWindows.size(), c.nWindowsLeft);
         EXPECT_TRUE(std::find(frame->m_queryWindows.begin(), frame->m_queryWindows.end(),
                               changed) != frame->m_queryWindows.end());

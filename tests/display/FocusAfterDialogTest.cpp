@@ -76,6 +76,54 @@ TEST_F(FocusAfterDialogTest, ResultsInTextWarningGivesTheKeysBackToTheEditor)
     EXPECT_FALSE(OutputText(a).contains(QStringLiteral("ran in")));
 }
 
+// Change Attributes (Ctrl+Shift+G), Yes to its question, Esc in the login
+// prompt: the window is disconnected and the keys are in its editor again.
+TEST_F(FocusAfterDialogTest, EscInTheLoginPromptOfChangeAttributesGivesTheKeysBackToTheEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWindows());
+    QStringList dialogs;
+    UserScript script;
+    script
+        .Then(
+            QStringLiteral("Ctrl+Shift+G in the editor"), [] { return true; },
+            [&] { x.PressKey(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier); })
+        .Then(
+            QStringLiteral("the question, active"),
+            [&]
+            {
+                QWidget* modal = QApplication::activeModalWidget();
+                return modal && XActive(modal);
+            },
+            [&]
+            {
+                dialogs << QApplication::activeModalWidget()->metaObject()->className();
+                x.PressKey(Qt::Key_Y);
+            })
+        .Then(
+            QStringLiteral("the login prompt, active"),
+            [&]
+            {
+                QWidget* modal = QApplication::activeModalWidget();
+                return modal && XActive(modal) &&
+                       modal->metaObject()->className() != dialogs.front();
+            },
+            [&]
+            {
+                dialogs << QApplication::activeModalWidget()->metaObject()->className();
+                x.PressKey(Qt::Key_Escape);
+            })
+        .Then(QStringLiteral("the prompt gone, the window disconnected"),
+              [&] { return !QApplication::activeModalWidget() && b->IsDisconnected(); });
+    ASSERT_TRUE(script.Run()) << script.Failed().toStdString() << "; "
+                              << dialogs.join(u',').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return ActiveIn(b, Editor(b)); }, kSettleMs)) << RunState(b);
+    const QString before = Editor(b)->toPlainText();
+    x.PressKey(Qt::Key_K);
+    EXPECT_TRUE(
+        WaitUntil([&] { return Editor(b)->toPlainText().size() == before.size() + 1; }, kSettleMs))
+        << RunState(b);
+}
+
 TEST_F(FocusAfterDialogTest, GoToLineClosedByEscGivesTheKeysBackToTheEditor)
 {
     ASSERT_NO_FATAL_FAILURE(OpenWindows());

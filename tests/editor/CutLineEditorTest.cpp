@@ -36,6 +36,7 @@
 #include <QTextBlock>
 
 #include <functional>
+#include <span>
 
 namespace
 {
@@ -87,6 +88,29 @@ const QString kTail = QStringLiteral("\n-- end");
 // character beyond the basic plane.
 const long kLine = 12; // the long line's first index
 const long kCut = kLine + 1001;
+
+// Where a case puts the caret before its keys: before or after a cut
+// (the same index of the text, the end of one display line or the start of
+// the next), or at an index of the text.
+enum class Place
+{
+    Index,
+    BeforeCut,
+    AfterCut,
+};
+
+struct KeyCase
+{
+    const char* name;
+    Place place;
+    long nAnchor; // text indexes (Place::Index), a selection when they differ
+    long nCaret;
+    std::function<void(CQryView*)> keys;
+    // What the text becomes, from the text before.
+    std::function<QString(const QString&)> change;
+    long nCaretAfter; // the caret's index afterwards
+    const char* lineColumn;
+};
 
 class CutLineEditorTest : public testsupport::EditorWindowTest
 {
@@ -142,35 +166,78 @@ protected:
         return view->document()->blockCount();
     }
 
+    // The places at a cut are at the cut at text index nCutAt.
+    void RunKeyCases(std::span<const KeyCase> cases, long nCutAt = kCut);
+
     CChildFrame* window = nullptr;
-};
-
-// Where a case puts the caret before its keys: before or after a cut
-// (the same index of the text, the end of one display line or the start of
-// the next), or at an index of the text.
-enum class Place
-{
-    Index,
-    BeforeCut,
-    AfterCut,
-};
-
-struct KeyCase
-{
-    const char* name;
-    Place place;
-    long nAnchor; // text indexes (Place::Index), a selection when they differ
-    long nCaret;
-    std::function<void(CQryView*)> keys;
-    // What the text becomes, from the text before.
-    std::function<QString(const QString&)> change;
-    long nCaretAfter; // the caret's index afterwards
-    const char* lineColumn;
 };
 
 void Type(CQryView* view, const QString& text)
 {
     testsupport::Type(view, text);
+}
+
+// Puts the caret (or the selection) where each case says in a new window
+// holding Text(), presses its keys, and compares the text, the caret and
+// the status bar's "Ln, Col"; a case that changed the text is saved, then
+// undone and redone by its keys.
+void CutLineEditorTest::RunKeyCases(std::span<const KeyCase> cases, long nCutAt)
+{
+    for (const KeyCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CQryView* view = OpenEditor();
+        ASSERT_NE(view, nullptr);
+        CRichEditCtrl edit = Edit(view);
+        int nLongest = 0;
+        ASSERT_EQ(DisplayLines(view, &nLongest), 6) << "the long line is shown in four";
+        ASSERT_LE(nLongest, 1001);
+        const QString before = edit.GetWindowText();
+        ASSERT_EQ(before, Text());
+        if (c.place == Place::Index)
+            edit.SetSel(PositionFromTextIndex(edit, c.nAnchor),
+                        c.nCaret == c.nAnchor ? PositionFromTextIndex(edit, c.nCaret)
+                                              : EndPositionFromTextIndex(edit, c.nCaret));
+        else
+        {
+            const long nAt = c.place == Place::BeforeCut ? EndPositionFromTextIndex(edit, nCutAt)
+                                                         : PositionFromTextIndex(edit, nCutAt);
+            ASSERT_EQ(c.place == Place::BeforeCut, IsCutAfter(edit, nAt));
+            edit.SetSel(nAt, nAt);
+        }
+        c.keys(view);
+        Settle();
+        const QString after = c.change(before);
+        EXPECT_EQ(edit.GetWindowText(), after);
+        EXPECT_EQ(edit.GetLineCount(), after.count(QLatin1Char('\n')) + 1);
+        EXPECT_EQ(CaretIndex(view), c.nCaretAfter);
+        EXPECT_EQ(WindowStateOf(*window).m_strLineCol, QString::fromUtf8(c.lineColumn));
+        DisplayLines(view, &nLongest);
+        EXPECT_LE(nLongest, 2 * 1000 + 1) << "a display line grew unbounded";
+        if (after != before)
+        {
+            // What Save writes.
+            Doc(window)->SetPathName(File(QStringLiteral("keys.sql")), FALSE);
+            {
+                testsupport::ScopedModalScript script({IDOK});
+                PressKey(view, Qt::Key_S, Qt::ControlModifier);
+                EXPECT_TRUE(script.Requests().empty());
+            }
+            EXPECT_EQ(QString::fromUtf8(testsupport::ReadBytes(File(QStringLiteral("keys.sql")))),
+                      after);
+            PressKey(view, Qt::Key_Z, Qt::ControlModifier);
+            Settle();
+            EXPECT_EQ(edit.GetWindowText(), before) << "Undo";
+            PressKey(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            Settle();
+            EXPECT_EQ(edit.GetWindowText(), after) << "Redo";
+        }
+        Doc(window)->SetModifiedFlag(FALSE);
+        window->close();
+        Settle();
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST_F(CutLineEditorTest, KeysWhereALineIsCutActOnTheTextAndUndoTakesThemBack)
@@ -264,61 +331,80 @@ TEST_F(CutLineEditorTest, KeysWhereALineIsCutActOnTheTextAndUndoTakesThemBack)
          [](const QString& t) { return t.left(kCut + 1000) + "q" + t.mid(kCut + 1500); },
          kCut + 1001, "Ln 2, Col 2003"},
     };
-    for (const KeyCase& c : cases)
+    RunKeyCases(cases);
+}
+
+// The word keys where the line is cut act on its words as on a line shown
+// whole, in one press: the word "yyy...cutword..." that the second cut
+// splits is one word.
+TEST_F(CutLineEditorTest, WordKeysWhereALineIsCutActOnTheWordsOfTheText)
+{
+    const QString text = Text();
+    const long nCut2 = kCut + 1000; // the second cut, inside the word
+    const long nWordStart = text.lastIndexOf(QLatin1Char(' '), nCut2) + 1;
+    const long nNextWord = text.indexOf(QLatin1Char(' '), nCut2) + 1;
+    ASSERT_GT(nCut2 - nWordStart, 5);
+    ASSERT_GT(nNextWord - nCut2, 3);
+    const auto col = [](long nIndex)
+    { return QStringLiteral("Ln 2, Col %1").arg(nIndex - kLine + 1).toStdString(); };
+    const std::string startCol = col(nWordStart);
+    const std::string nextCol = col(nNextWord);
+    const std::string cutCol = col(nCut2);
+    const auto key = [](int nKey, Qt::KeyboardModifiers modifiers)
+    { return [nKey, modifiers](CQryView* v) { PressKey(v, nKey, modifiers); }; };
+    const auto same = [](const QString& t) { return t; };
+    const auto back = [=](const QString& t) { return t.left(nWordStart) + t.mid(nCut2); };
+    const auto forward = [=](const QString& t) { return t.left(nCut2) + t.mid(nNextWord); };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    struct Word
     {
-        SCOPED_TRACE(c.name);
-        CQryView* view = OpenEditor();
-        ASSERT_NE(view, nullptr);
-        CRichEditCtrl edit = Edit(view);
-        int nLongest = 0;
-        ASSERT_EQ(DisplayLines(view, &nLongest), 6) << "the long line is shown in four";
-        ASSERT_LE(nLongest, 1001);
-        const QString before = edit.GetWindowText();
-        ASSERT_EQ(before, Text());
-        if (c.place == Place::Index)
-            edit.SetSel(PositionFromTextIndex(edit, c.nAnchor),
-                        c.nCaret == c.nAnchor ? PositionFromTextIndex(edit, c.nCaret)
-                                              : EndPositionFromTextIndex(edit, c.nCaret));
-        else
-        {
-            const long nAt = c.place == Place::BeforeCut ? EndPositionFromTextIndex(edit, kCut)
-                                                         : PositionFromTextIndex(edit, kCut);
-            ASSERT_EQ(c.place == Place::BeforeCut, IsCutAfter(edit, nAt));
-            edit.SetSel(nAt, nAt);
-        }
-        c.keys(view);
-        Settle();
-        const QString after = c.change(before);
-        EXPECT_EQ(edit.GetWindowText(), after);
-        EXPECT_EQ(edit.GetLineCount(), after.count(QLatin1Char('\n')) + 1);
-        EXPECT_EQ(CaretIndex(view), c.nCaretAfter);
-        EXPECT_EQ(WindowStateOf(*window).m_strLineCol, QString::fromUtf8(c.lineColumn));
-        DisplayLines(view, &nLongest);
-        EXPECT_LE(nLongest, 2 * 1000 + 1) << "a display line grew unbounded";
-        if (after != before)
-        {
-            // What Save writes.
-            Doc(window)->SetPathName(File(QStringLiteral("keys.sql")), FALSE);
-            {
-                testsupport::ScopedModalScript script({IDOK});
-                PressKey(view, Qt::Key_S, Qt::ControlModifier);
-                EXPECT_TRUE(script.Requests().empty());
-            }
-            EXPECT_EQ(QString::fromUtf8(testsupport::ReadBytes(File(QStringLiteral("keys.sql")))),
-                      after);
-            PressKey(view, Qt::Key_Z, Qt::ControlModifier);
-            Settle();
-            EXPECT_EQ(edit.GetWindowText(), before) << "Undo";
-            PressKey(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-            Settle();
-            EXPECT_EQ(edit.GetWindowText(), after) << "Redo";
-        }
-        Doc(window)->SetModifiedFlag(FALSE);
-        window->close();
-        Settle();
-        if (HasFailure())
-            break;
-    }
+        const char* name;
+        Place place;
+        long nAt;
+        std::function<void(CQryView*)> keys;
+        std::function<QString(const QString&)> change;
+        long nCaretAfter;
+        std::string lineColumn;
+    };
+    const Word words[] = {
+        {"Ctrl+Backspace at the start of the display line", Place::AfterCut, 0,
+         key(Qt::Key_Backspace, ctrl), back, nWordStart, startCol},
+        {"Ctrl+Backspace at the end of the one before", Place::BeforeCut, 0,
+         key(Qt::Key_Backspace, ctrl), back, nWordStart, startCol},
+        {"Ctrl+Delete at the end of the display line", Place::BeforeCut, 0,
+         key(Qt::Key_Delete, ctrl), forward, nCut2, cutCol},
+        {"Ctrl+Delete at the start of the next", Place::AfterCut, 0, key(Qt::Key_Delete, ctrl),
+         forward, nCut2, cutCol},
+        {"Ctrl+Left at the start of the display line", Place::AfterCut, 0, key(Qt::Key_Left, ctrl),
+         same, nWordStart, startCol},
+        {"Ctrl+Right at the end of the display line", Place::BeforeCut, 0, key(Qt::Key_Right, ctrl),
+         same, nNextWord, nextCol},
+        {"Ctrl+Right inside the word before the cut", Place::Index, nWordStart + 1,
+         key(Qt::Key_Right, ctrl), same, nNextWord, nextCol},
+        {"Ctrl+Left inside the word after the cut", Place::Index, nCut2 + 2,
+         key(Qt::Key_Left, ctrl), same, nWordStart, startCol},
+    };
+    std::vector<KeyCase> cases;
+    for (const Word& w : words)
+        cases.push_back({w.name, w.place, w.place == Place::Index ? w.nAt : 0,
+                         w.place == Place::Index ? w.nAt : 0, w.keys, w.change, w.nCaretAfter,
+                         w.lineColumn.c_str()});
+    RunKeyCases(cases, nCut2);
+
+    // Shift keeps the anchor: Ctrl+Shift+Left from the start of the display
+    // line selects the whole first part of the word.
+    CQryView* view = OpenEditor();
+    ASSERT_NE(view, nullptr);
+    CRichEditCtrl edit = Edit(view);
+    const long nAfterCut = PositionFromTextIndex(edit, nCut2);
+    ASSERT_TRUE(IsCutBefore(edit, nAfterCut));
+    edit.SetSel(nAfterCut, nAfterCut);
+    PressKey(view, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    Settle();
+    EXPECT_EQ(edit.GetSelText(), text.mid(nWordStart, nCut2 - nWordStart));
+    Doc(window)->SetModifiedFlag(FALSE);
+    window->close();
+    Settle();
 }
 
 TEST_F(CutLineEditorTest, CopyAndPasteCarryTheLineWholeAndAPastedLongLineIsCut)

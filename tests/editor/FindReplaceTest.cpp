@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -653,6 +654,34 @@ TEST_F(FindReplaceTest, TheEditMenuOffersFindAndReplaceAndFindNextOnceThereIsATe
     Dialog()->FindNextButton()->click();
     EXPECT_TRUE(IsCommandEnabled(frame, ID_EDIT_REPEAT));
 }
+
+// Ctrl+F and Ctrl+H open the dialog with the program's own texts on its
+// controls, each with its access key.
+TEST_F(FindReplaceTest, TheFindAndReplaceDialogsShowTheProgramsTexts)
+{
+    CQryView* view = OpenEditor(QStringLiteral("abc"), 0, 0);
+    ASSERT_NE(view, nullptr);
+    for (const bool bReplace : {false, true})
+    {
+        PressKey(view, bReplace ? Qt::Key_H : Qt::Key_F, Qt::ControlModifier);
+        Settle();
+        COVFindReplaceDialog* dialog = Dialog();
+        ASSERT_NE(dialog, nullptr);
+        const std::pair<QAbstractButton*, const char*> controls[] = {
+            {dialog->WholeWordCheck(), "Match &whole word"},
+            {dialog->MatchCaseCheck(), "Match &case"},
+            {dialog->UpRadio(), "&Up"},
+            {dialog->DownRadio(), "&Down"},
+            {dialog->FindNextButton(), "&Find Next"},
+        };
+        for (const auto& [control, text] : controls)
+            EXPECT_EQ(control->text(), QString::fromUtf8(text)) << (bReplace ? "Replace" : "Find");
+        EXPECT_EQ(dialog->windowTitle(),
+                  bReplace ? QStringLiteral("Replace") : QStringLiteral("Find"));
+        dialog->close();
+        Settle();
+    }
+}
 } // namespace
 
 namespace
@@ -838,9 +867,11 @@ TEST_F(FindReplaceTest, ReplaceAllInALongScriptMakesThePlainReplacementsInOneUnd
         EXPECT_TRUE(view->toPlainText() == original) << "one Undo does not restore the text";
         EXPECT_FALSE(view->document()->isUndoAvailable());
         // Only a load or a save takes the marker of a changed text off the
-        // title; the Undo leaves it as the replacements made it.
+        // title; the Undo leaves it (the excerpt follows the text).
         Settle();
-        EXPECT_EQ(view->GetDocument()->GetTitle().toStdString(), titleReplaced.toStdString());
+        EXPECT_EQ(
+            view->GetDocument()->GetTitle().section(QStringLiteral(" - ("), 0, 0).toStdString(),
+            titleReplaced.section(QStringLiteral(" - ("), 0, 0).toStdString());
         // One Redo makes every replacement again, and the Edit menu's Undo
         // takes them all back once more.
         PressKey(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);

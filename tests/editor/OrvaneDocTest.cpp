@@ -42,7 +42,7 @@ protected:
     OrvaneDocTest() : HostedEditorTest(QStringLiteral("editor")) {}
 };
 } // namespace
-TEST_F(OrvaneDocTest, TheFirstChangeMarksTheNameAndShowsTheTextAsExcerpt)
+TEST_F(OrvaneDocTest, TheFirstChangeMarksTheNameAndTheExcerptFollowsTheText)
 {
     ASSERT_TRUE(Open());
     COrvaneDoc* pDoc = doc;
@@ -57,13 +57,17 @@ TEST_F(OrvaneDocTest, TheFirstChangeMarksTheNameAndShowsTheTextAsExcerpt)
     EXPECT_EQ(pDoc->m_bTitleMarked, 1);
     EXPECT_TRUE(pDoc->IsModified());
 
+    // The excerpt follows the typing; the name is marked once only.
     Type(view, QStringLiteral("ELECT * FROM customers"));
-    EXPECT_EQ(pDoc->GetTitle(), name + QStringLiteral("* - (S)")) << "marked once only";
+    EXPECT_EQ(pDoc->GetTitle(), name + QStringLiteral("* - (SELECT * FROM c...)"));
+    view->moveCursor(QTextCursor::Start);
+    Type(view, QStringLiteral("-- "));
+    EXPECT_EQ(pDoc->GetTitle(), name + QStringLiteral("* - (-- SELECT * FRO...)"));
 
     pDoc->SetTitle(QString());
-    host.queryText = QStringLiteral("SELECT * FROM customers");
+    host.queryText = QStringLiteral("SELECT * FROM orders");
     pDoc->SetTitle(QString());
-    EXPECT_EQ(pDoc->GetTitle(), name + QStringLiteral("* - (SELECT * FROM c...)"));
+    EXPECT_EQ(pDoc->GetTitle(), name + QStringLiteral("* - (SELECT * FROM o...)"));
 }
 
 // Ctrl+Z that brings the text back as it was made, loaded or saved leaves
@@ -103,7 +107,9 @@ TEST_F(OrvaneDocTest, UndoBackToTheUnchangedTextKeepsTheTitlesMarker)
         Press(view, Qt::Key_Z, Qt::ControlModifier);
         Settle();
         ASSERT_EQ(view->toPlainText(), textBefore) << "Ctrl+Z did not take the change back";
-        EXPECT_EQ(doc->GetTitle().toStdString(), marked.toStdString());
+        // The name keeps its "*" (the excerpt follows the text back).
+        EXPECT_EQ(doc->GetTitle().section(QStringLiteral(" - ("), 0, 0).toStdString(),
+                  marked.section(QStringLiteral(" - ("), 0, 0).toStdString());
         EXPECT_EQ(doc->m_bTitleMarked, 1);
         Close();
     }
@@ -303,8 +309,8 @@ TEST_F(OrvaneDocTest, AFileMixingUtf8WithOtherBytesTellsTheLineOrIsRefusedInACom
         const bool bOpened = Open(path) && doc->FinishLoading();
         ASSERT_EQ(script.Requests().size(), 1u);
         const ui::ModalRequest& told = script.Requests()[0];
-        EXPECT_TRUE(told.text.startsWith(QLatin1Char('\'') + path +
-                                         QStringLiteral("'\nLine 2 holds bytes that are not UTF-8")))
+        EXPECT_TRUE(told.text.startsWith(
+            QLatin1Char('\'') + path + QStringLiteral("'\nLine 2 holds bytes that are not UTF-8")))
             << told.text.toStdString();
         if (c.bCommandLineRun)
         {

@@ -433,3 +433,27 @@ TEST_F(ScriptPrintTest, EscWhileALongScriptIsLaidOutStopsWithNoFileAndNoPreview)
         EXPECT_EQ(Editor()->document()->blockCount(), 300000);
     }
 }
+
+// "Please wait..." shows while the pages are made, not while the print
+// dialog or the preview waits for the user.
+TEST_F(ScriptPrintTest, TheStatusBarSaysNothingWhileThePrintDialogOrThePreviewWaits)
+{
+    Editor()->SetTextFromProgram(QStringLiteral("select 1"), false);
+    for (const UINT nID : {UINT(ID_FILE_PRINT), UINT(ID_FILE_PRINT_PREVIEW)})
+    {
+        SCOPED_TRACE(nID);
+        QStringList shown;
+        testsupport::ModalAnswererScope answer(
+            [&](const ui::ModalRequest& request)
+            {
+                shown << request.kind + QStringLiteral(": \"") + StatusText() +
+                             QStringLiteral("\"");
+                return IDCANCEL;
+            });
+        ASSERT_TRUE(ChooseFromFileMenu(nID));
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.front().endsWith(QStringLiteral(": \"\"")))
+            << shown.front().toStdString();
+        EXPECT_EQ(StatusText(), QString());
+    }
+}

@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -26,6 +28,16 @@
 namespace
 {
 using testsupport::SettleEvents;
+
+// The name part of a query window's title: between the caption's " - "
+// and " - (", without the "*" of a changed text.
+QString QueryNameOf(const QString& title)
+{
+    QString name = title.section(QStringLiteral(" - "), 1, 1);
+    if (name.endsWith(QLatin1Char('*')))
+        name.chop(1);
+    return name;
+}
 
 class ResultLineNavigationTest : public testsupport::QueryWindowHost
 {
@@ -350,6 +362,51 @@ TEST_F(FindResultNavigationTest, DoubleClickOnAResultLineOpensTheFileAtThatLine)
     // The picked line is the start of stepping through the tags.
     EXPECT_EQ(WindowStateOf(*window).m_fileTagStart->first, root + "/c.sql (2): ");
     EXPECT_EQ(view->m_strCurrentLine, root + "/c.sql (2): INSERT INTO orders VALUES (1);");
+}
+
+// A result line opened over text the user typed asks to save it first;
+// Cancel leaves the window's title as it was, however often, so the next
+// question names the same window and Yes proposes its own name.
+TEST_F(FindResultNavigationTest, CancelOfTheSaveQuestionOfAResultLineLeavesTheTitleAsItWas)
+{
+    editor->setFocus();
+    testsupport::TypeKeys(editor, QStringLiteral("def"));
+    COrvaneDoc* document = editor->GetDocument();
+    ASSERT_TRUE(document->IsModified());
+    Search(false);
+    const QString title = document->GetTitle();
+    const QString name = QueryNameOf(title);
+    ASSERT_TRUE(name.startsWith(QStringLiteral("Untitled_"))) << title.toStdString();
+    const long nAt = OutputPosOf(root + "/c.sql (2): ");
+    ASSERT_GE(nAt, 0);
+    QStringList questions;
+    QString proposed;
+    for (int nRound = 0; nRound < 3; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        // The last round answers Yes, then cancels the Save As dialog.
+        const bool bYes = nRound == 2;
+        testsupport::ModalAnswererScope answers(
+            [&](const ui::ModalRequest& request)
+            {
+                if (request.kind == QLatin1String("MessageBox"))
+                {
+                    questions << request.text;
+                    return bYes ? IDYES : IDCANCEL;
+                }
+                if (auto* dialog = qobject_cast<QFileDialog*>(request.dialog))
+                    proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+                return IDCANCEL;
+            });
+        DoubleClickAt(nAt + 1);
+        EXPECT_EQ(document->GetTitle().toStdString(), title.toStdString());
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("def"));
+    }
+    ASSERT_EQ(questions.size(), 3);
+    for (const QString& question : questions)
+        EXPECT_EQ(question.toStdString(),
+                  QStringLiteral("Save changes to:\n'%1'?").arg(name).toStdString());
+    EXPECT_EQ(proposed, name + QStringLiteral(".sql"));
 }
 
 // F4 and Shift+F4 in the focused pane after a search step through its
