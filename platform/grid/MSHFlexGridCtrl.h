@@ -137,6 +137,10 @@ public:
     // IsHandingBackFreedRoom tells whether a walk is under way now.
     static std::shared_ptr<void> HoldFreedRoom();
     static bool IsHandingBackFreedRoom();
+    // After a run or a close: the room freed goes back the same way when
+    // the allocator holds much more free than after the last hand-back,
+    // whoever held it (a script's text, its messages, the grids).
+    static void OfferFreedRoom();
 
     // User-interface thread only from here on.
     long GetFixedRows() const;
