@@ -3,7 +3,8 @@
 // ColWidth, Row/Col/RowSel/ColSel, TopRow, LeftCol, Redraw, colours, font,
 // column alignment, Sort, Clip) and its events (Click, DblClick, MouseUp,
 // Compare). Sizes and positions are in twips, as the control measures;
-// colours are OLE_COLOR values (0x00BBGGRR).
+// colours are OLE_COLOR values (0x00BBGGRR). The grid scrolls by its bars,
+// the wheel and the keys; it takes no touch pans.
 //
 // Threads: GetRows/SetRows, GetCols/SetCols, GetTextMatrix/SetTextMatrix,
 // SetRowTextMatrix, GetColTexts, ReorderRows and MemoryBytes may be called
