@@ -5,6 +5,7 @@
 #include "common/CommandIds.h"
 #include "editor/QryView.h"
 #include "explorer/SchemaView.h"
+#include "platform/grid/MSHFlexGridCtrl.h"
 #include "platform/registry/Profile.h"
 #include "platform/ui/CmdUI.h"
 #include "querywindow/ProgramHost.h"
@@ -50,6 +51,9 @@ CChildFrame::~CChildFrame()
     // must not stay listed.
     if (m_pProgramHost)
         m_pProgramHost->RemoveQueryWindow(this);
+    // What the window held (its texts, its grids) goes back to the system
+    // once its frees have settled, off this thread, when it is much.
+    CMSHFlexGridCtrl::OfferFreedRoom();
 }
 
 CMDIChildWnd* CChildFrame::CreateObject(CProgramHost* pProgramHost)

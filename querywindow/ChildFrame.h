@@ -649,7 +649,8 @@ public:
     // could not be read. Any thread; never throws.
     static void FormatMemorySnapshot(QString& text);
     void DestroyResultGrids();
-    void HideResultGrids();
+    // Hides the grids (but pKeep) where the pane's hidden grids wait.
+    void HideResultGrids(CMSHFlexGrid* pKeep = nullptr);
     // Shows pGrid as grid number nNumber of the run; never throws.
     void ShowResultGrid(CMSHFlexGrid* pGrid, int nNumber);
     // Data rows to report for a grid: 0 for none; while the grid is being

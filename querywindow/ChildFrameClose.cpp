@@ -346,7 +346,7 @@ void CChildFrame::TakeGridsDownThenDelete()
     // out between slices.
     std::shared_ptr<void> hold = CMSHFlexGridCtrl::HoldFreedRoom();
     // The grids go first to last, the order the pane made them in, so each
-    // is found at the front of the pane's children. Each slice is followed
+    // is found at the front of the parked grids. Each slice is followed
     // by a pause as long as it may be, in which the event loop waits for
     // what comes (input, painting, the X server's answers a menu needs to
     // show); a timer of no interval would keep the loop from ever waiting.

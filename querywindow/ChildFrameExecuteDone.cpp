@@ -7,6 +7,7 @@
 #include "execution/BatchSplitter.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
+#include "platform/grid/MSHFlexGridCtrl.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/OVStatusBar.h"
 #include "platform/ui/WaitCursor.h"
@@ -102,6 +103,10 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
 
     if (m_bBatchRunMode)
         WriteBatchRunRecord();
+
+    // What the run freed (its script, statements, messages, the grids it
+    // replaced) goes back to the system off this thread, when it is much.
+    CMSHFlexGridCtrl::OfferFreedRoom();
 
     if (m_bBeep)
         QApplication::beep();

@@ -175,7 +175,9 @@ CMSHFlexGrid* CChildFrame::OnCreateResultGrid(int nColumns)
 void CChildFrame::CreateGridWindow(int nColumns, bool bFirstOfRun)
 {
     m_batchParams.m_pGrid = nullptr;
-    auto* pGrid = new CMSHFlexGrid(m_pResultView);
+    // Made where the pane's hidden grids wait: a run of thousands must not
+    // make every walk over this window's widgets as long.
+    auto* pGrid = new CMSHFlexGrid(m_pResultView->GridParking());
     pGrid->hide();
     m_batchParams.m_pGrid = pGrid;
     m_pResultView->AddGrid(pGrid);
@@ -370,10 +372,11 @@ bool CChildFrame::OnGridRedraw(CMSHFlexGrid* pRequested, bool bOn)
     {
         if (m_strOutputCaption.contains(kGridCaptionMark))
         {
-            pGrid->setGeometry(m_pResultView->rect());
             const QWidget* focus = QApplication::focusWidget();
             const bool bFocusInPane =
                 focus && (focus == m_pResultView || m_pResultView->isAncestorOf(focus));
+            m_pResultView->PlaceGrid(pGrid);
+            pGrid->setGeometry(m_pResultView->rect());
             pGrid->raise();
             pGrid->show();
             if (bFocusInPane)
@@ -507,11 +510,13 @@ void CChildFrame::DestroyResultGrids()
     }
 }
 
-void CChildFrame::HideResultGrids()
+void CChildFrame::HideResultGrids(CMSHFlexGrid* pKeep)
 {
+    if (!m_pResultView)
+        return;
     for (CMSHFlexGrid* pGrid : m_gridList)
-        if (pGrid)
-            pGrid->hide();
+        if (pGrid != pKeep)
+            m_pResultView->ParkGrid(pGrid);
 }
 
 int CChildFrame::GetGridRowCount(CMSHFlexGrid* pGrid)
@@ -549,10 +554,11 @@ void CChildFrame::ShowResultGrid(CMSHFlexGrid* pGrid, int nNumber)
             SaveMessagesSelection();
         m_pResultView->GetRichEditCtrl().SetWindowText(QString());
         if (m_gridList.size() > 1)
-            HideResultGrids();
+            HideResultGrids(pGrid);
         m_pResultView->ResetFindState();
 
         m_pResultView->m_pGrid = pGrid;
+        m_pResultView->PlaceGrid(pGrid);
         pGrid->setGeometry(m_pResultView->rect());
         pGrid->SetRedraw(TRUE);
         pGrid->Refresh();

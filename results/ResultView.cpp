@@ -143,6 +143,9 @@ CResultView::~CResultView()
     // children last); they must not report their end to a map already gone.
     for (const auto& entry : m_gridMap)
         disconnect(entry.second, &QObject::destroyed, this, nullptr);
+    // The parked grids go while the pane, which filters their events, is whole.
+    delete m_pGridParking;
+    m_pGridParking = nullptr;
     // A search going on ends with the pane, before the text it reads.
     EndTextFindRun();
 }
@@ -177,6 +180,7 @@ void CResultView::ShowCurrentGrid()
 {
     if (!m_pGrid)
         return;
+    PlaceGrid(m_pGrid);
     setUpdatesEnabled(false);
     m_pGrid->hide();
     m_pGrid->show();
@@ -259,6 +263,42 @@ void CResultView::SelectErrorLine(long nPos)
     }
     edit.SetRedraw(true);
     viewport()->update();
+}
+
+QWidget* CResultView::GridParking()
+{
+    if (!m_pGridParking)
+    {
+        m_pGridParking = new QWidget(nullptr);
+        m_pGridParking->setObjectName(QStringLiteral("ParkedGrids"));
+        m_pGridParking->setFont(font());
+    }
+    return m_pGridParking;
+}
+
+void CResultView::PlaceGrid(CMSHFlexGrid* pGrid)
+{
+    if (!pGrid || pGrid->parentWidget() == this)
+        return;
+    pGrid->setParent(this);
+    pGrid->hide();
+}
+
+void CResultView::ParkGrid(CMSHFlexGrid* pGrid)
+{
+    if (!pGrid || pGrid->parentWidget() != this)
+        return;
+    pGrid->setParent(GridParking());
+    pGrid->hide();
+}
+
+void CResultView::changeEvent(QEvent* event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (!m_pGridParking)
+        return;
+    if (event->type() == QEvent::FontChange && m_pGridParking->font() != font())
+        m_pGridParking->setFont(font());
 }
 
 void CResultView::AddGrid(CMSHFlexGrid* pGrid)

@@ -9,8 +9,12 @@
 // window through CResultViewProgramHost, both given when the window makes
 // it; without them (a pane made alone) it keeps to its own text.
 //
-// The grids are child widgets of the pane but belong to the query window's
-// grid list, which destroys them; the pane keeps the grid shown (m_pGrid)
+// The grids belong to the query window's grid list, which destroys them. The
+// grid shown is a child widget of the pane; the others wait hidden in a
+// window of the pane's own that is never shown (GridParking), so that a run
+// of thousands of grids adds nothing to what Qt walks over this window's
+// widgets (its focus chain, painting, hiding or closing it). The pane keeps
+// the grid shown (m_pGrid)
 // and the map from a grid's window to its wrapper, and forgets them through
 // ClearGridState. What a run learns about each grid (column kinds, long
 // cell texts, whether it has rows) is the grid's own (CMSHFlexGrid::Facts),
@@ -177,6 +181,17 @@ public:
     // (scrolled by the system's lines per notch, or swallowed).
     BOOL PreTranslateGridWheel(int nDelta, Qt::KeyboardModifiers modifiers,
                                Qt::MouseButtons buttons);
+
+    // The window new grids are made in and hidden grids wait in; made at
+    // the first call, with the pane's font (which it follows), so a grid
+    // measures its texts the same made there as shown here; its colours
+    // are its own. It goes with the
+    // pane, taking the grids still in it.
+    QWidget* GridParking();
+    // Moves a grid into the pane, hidden, for the caller to place and show
+    // (nothing when it is there already); or back to the parking window.
+    void PlaceGrid(CMSHFlexGrid* pGrid);
+    void ParkGrid(CMSHFlexGrid* pGrid);
 
     // The grid map: a result grid's window and its wrapper.
     void AddGrid(CMSHFlexGrid* pGrid);
@@ -393,6 +408,7 @@ private:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -526,6 +542,7 @@ private:
     CResultViewHost* m_pHost;
     CResultViewProgramHost* m_pProgramHost;
     std::map<const void*, CMSHFlexGrid*> m_gridMap;
+    QWidget* m_pGridParking = nullptr; // owned; see GridParking
     // Per grid, the columns a first sort has sized to fit (Auto Adjust Col
     // Width sizes each column once per grid).
     std::map<const CMSHFlexGrid*, std::set<long>> m_autoSizedColumns;

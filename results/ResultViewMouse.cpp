@@ -170,6 +170,7 @@ void CResultView::RefreshShownGrid()
     {
         if (!IsGridShown())
             return;
+        PlaceGrid(m_pGrid);
         m_pGrid->setGeometry(rect());
         CMSHFlexGridCtrl* pControl = m_pGrid->GetControl();
         if ((m_pHost && m_pHost->IsBatchRunning()) || !pControl->GetRedraw())

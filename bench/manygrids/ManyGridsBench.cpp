@@ -414,6 +414,7 @@ int main(int argc, char** argv)
     QString peer;
     bool bCloseByKey = false;
     bool bChild = false;
+    bool bExit = false;
     std::vector<int> menus;
     const QStringList args = qapp.arguments();
     for (int i = 1; i < args.size(); ++i)
@@ -435,10 +436,12 @@ int main(int argc, char** argv)
         }
         else if (args[i] == u"--child")
             bChild = true;
+        else if (args[i] == u"--exit")
+            bExit = true;
         else
         {
             std::fprintf(stderr, "usage: bench_manygrids [--statements N] [--modes text,grid] "
-                                 "[--close menu|key] [--menus MS,MS] [--peer PROGRAM]\n");
+                                 "[--close menu|key] [--menus MS,MS] [--peer PROGRAM] [--exit]\n");
             return 2;
         }
     }
@@ -469,21 +472,60 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     int result = 0;
-    if (!peer.isEmpty())
+    // Runs a copy of a program as a child and prints its lines as who's;
+    // with --exit, also how long it took from its last line to its end
+    // (the program's teardown after the closes).
+    const auto runChild = [&](const QString& program, const char* who)
     {
+        QStringList childArgs{QStringLiteral("--statements"),
+                              QString::number(statements),
+                              QStringLiteral("--modes"),
+                              modes.join(QLatin1Char(',')),
+                              QStringLiteral("--close"),
+                              bCloseByKey ? QStringLiteral("key") : QStringLiteral("menu"),
+                              QStringLiteral("--child")};
+        if (!menus.empty())
+        {
+            QStringList at;
+            for (const int ms : menus)
+                at << QString::number(ms);
+            childArgs << QStringLiteral("--menus") << at.join(QLatin1Char(','));
+        }
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(peer, {QStringLiteral("--statements"), QString::number(statements),
-                             QStringLiteral("--modes"), modes.join(QLatin1Char(',')),
-                             QStringLiteral("--close"),
-                             bCloseByKey ? QStringLiteral("key") : QStringLiteral("menu"),
-                             QStringLiteral("--child")});
-        if (!process.waitForFinished(-1) || process.exitCode() != 0)
-            result = 1;
-        for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+        QByteArray output;
+        QElapsedTimer sinceLastLine;
+        sinceLastLine.start();
+        QObject::connect(&process, &QProcess::readyReadStandardOutput,
+                         [&]
+                         {
+                             output += process.readAllStandardOutput();
+                             sinceLastLine.restart();
+                         });
+        process.start(program, childArgs);
+        if (!process.waitForStarted(-1))
+            return false;
+        while (process.state() != QProcess::NotRunning)
+            process.waitForFinished(20);
+        const double exitMs = bench::Milliseconds(sinceLastLine);
+        output += process.readAllStandardOutput();
+        const bool bOk = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        for (const QByteArray& line : output.split('\n'))
             if (line.startsWith("| this |"))
-                std::printf("| before |%s\n", line.mid(8).constData());
+                std::printf("| %s |%s\n", who, line.mid(8).constData());
+        if (bExit)
+            std::printf("exit %s: %.0f ms from its last line to its end\n", who, exitMs);
         std::fflush(stdout);
+        return bOk;
+    };
+    if (!peer.isEmpty() && !runChild(peer, "before"))
+        result = 1;
+    if (bExit && !bChild)
+    {
+        if (!runChild(QCoreApplication::applicationFilePath(), "this"))
+            result = 1;
+        std::printf("\nload average at the end %s\n", LoadAverage().constData());
+        return result;
     }
     bench::QueryWindowHost host;
     for (const QString& mode : modes)

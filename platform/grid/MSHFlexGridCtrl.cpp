@@ -6,9 +6,12 @@
 #include "platform/grid/detail/GridView.h"
 #include "platform/grid/detail/StoreRelease.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QApplication>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
@@ -68,6 +71,42 @@ QStyle* SharedGridLineStyle()
         sharedBase = base;
     }
     return shared;
+}
+
+// Every scroll area takes two-finger pans, and Qt makes a gesture object
+// for each of its viewports at their first event (in the constructor).
+// Qt forgets a widget's gestures by walking all the gestures of the program,
+// and keeps each forgotten one until the next event it looks at for
+// gestures, then deletes all it kept at once: grids by the thousand made the
+// one walk as long as the grids are many, and a window closing them left
+// every gesture to one stop later (the program's exit, a second for 20,000
+// grids). So a grid takes no pans (it scrolls by its bars, the wheel and the
+// keys), and the gestures its viewports were made with go at the next turn
+// of the event loop, through a hidden widget that takes pans and is given
+// an event of no meaning.
+void SweepForgottenGesturesSoon()
+{
+    static bool s_bQueued = false;
+    if (s_bQueued || !qApp)
+        return;
+    s_bQueued = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        []
+        {
+            s_bQueued = false;
+            static QPointer<QWidget> sweeper;
+            if (!sweeper)
+            {
+                sweeper = new QWidget;
+                sweeper->setObjectName(QStringLiteral("GestureSweeper"));
+                sweeper->grabGesture(Qt::PanGesture);
+                qAddPostRoutine([] { delete sweeper.data(); });
+            }
+            QEvent nothing(QEvent::User);
+            QCoreApplication::sendEvent(sweeper, &nothing);
+        },
+        Qt::QueuedConnection);
 }
 
 QColor ToQColor(OLE_COLOR color)
@@ -185,9 +224,11 @@ CMSHFlexGridCtrl::CMSHFlexGridCtrl(QWidget* parent)
     for (QWidget* watched : {m_pView->viewport(), m_pView->horizontalHeader()->viewport(),
                              m_pView->verticalHeader()->viewport()})
     {
+        watched->ungrabGesture(Qt::PanGesture);
         watched->installEventFilter(this);
         watched->setMouseTracking(true);
     }
+    SweepForgottenGesturesSoon();
     m_pModel->SetFixed(1, 1);
 
     const QPalette palette = m_pView->palette();
@@ -297,6 +338,11 @@ void CMSHFlexGridCtrl::SetRowTextMatrix(long row, long firstCol, const QStringLi
 std::shared_ptr<void> CMSHFlexGridCtrl::HoldFreedRoom()
 {
     return grid::detail::HoldTrim();
+}
+
+void CMSHFlexGridCtrl::OfferFreedRoom()
+{
+    grid::detail::OfferFreedRoom();
 }
 
 bool CMSHFlexGridCtrl::IsHandingBackFreedRoom()

@@ -3,7 +3,8 @@
 // ColWidth, Row/Col/RowSel/ColSel, TopRow, LeftCol, Redraw, colours, font,
 // column alignment, Sort, Clip) and its events (Click, DblClick, MouseUp,
 // Compare). Sizes and positions are in twips, as the control measures;
-// colours are OLE_COLOR values (0x00BBGGRR).
+// colours are OLE_COLOR values (0x00BBGGRR). The grid scrolls by its bars,
+// the wheel and the keys; it takes no touch pans.
 //
 // Threads: GetRows/SetRows, GetCols/SetCols, GetTextMatrix/SetTextMatrix,
 // SetRowTextMatrix, GetColTexts, ReorderRows and MemoryBytes may be called
@@ -137,6 +138,10 @@ public:
     // IsHandingBackFreedRoom tells whether a walk is under way now.
     static std::shared_ptr<void> HoldFreedRoom();
     static bool IsHandingBackFreedRoom();
+    // After a run or a close: the room freed goes back the same way when
+    // the allocator holds much more free than after the last hand-back,
+    // whoever held it (a script's text, its messages, the grids).
+    static void OfferFreedRoom();
 
     // User-interface thread only from here on.
     long GetFixedRows() const;

@@ -3,13 +3,17 @@
 #include "platform/ui/CmdUI.h"
 
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QWindow>
 
@@ -20,12 +24,52 @@ namespace
 // Room on each side of a pane's text, inside its border.
 constexpr int kPaneMargin = 3;
 
+// The painter an at-once paint of the bar lends the bar and its panes while
+// their paint events run; null for the window's own paints.
+QPainter* g_pLentPainter = nullptr;
+
+// The bar's window. Its paint event, given a lent painter, paints what
+// QStatusBar paints (the panel, and a frame around each shown pane) with it;
+// the bar's only children are its panes' labels (it has no size grip).
+class CBarWindow : public QStatusBar
+{
+public:
+    explicit CBarWindow(QWidget* parent) : QStatusBar(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!g_pLentPainter)
+        {
+            QStatusBar::paintEvent(event);
+            return;
+        }
+        QStyleOption panel;
+        panel.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_PanelStatusBar, &panel, g_pLentPainter, this);
+        for (QObject* child : children())
+        {
+            auto* pane = qobject_cast<QLabel*>(child);
+            if (!pane || !pane->isVisible())
+                continue;
+            QStyleOption frame(0);
+            frame.rect = pane->geometry().adjusted(-2, -1, 2, 1);
+            frame.palette = palette();
+            frame.state = QStyle::State_None;
+            style()->drawPrimitive(QStyle::PE_FrameStatusBarItem, &frame, g_pLentPainter, pane);
+        }
+    }
+};
+
 // Paints the bar, and nothing else of its window, into the window's
 // backing store and shows it. QWidget::repaint would paint every widget of
 // the window that waits for a paint (an editor laying out its text among
-// them) before the work the new text announces. Where the bar is not
-// wholly in sight (another window over it) or the window paints already,
-// the bar waits for the window's next paint instead.
+// them) before the work the new text announces; QWidget::render first sends
+// the pending move and resize events of every widget of the window, hidden
+// ones too, a walk as long as the window is large. So the bar and its panes
+// get their paint events here, each painting with the painter lent to it.
+// Where the bar is not wholly in sight (another window over it) or the
+// window paints already, the bar waits for the window's next paint instead.
 void PaintBarAlone(QStatusBar* bar)
 {
     QWidget* window = bar->window();
@@ -34,7 +78,7 @@ void PaintBarAlone(QStatusBar* bar)
     const QRegion own(bar->rect());
     if (!store || !handle || !handle->isExposed() || store->size().isEmpty() ||
         bar->nativeParentWidget() != window || bar->visibleRegion() != own ||
-        store->paintDevice()->paintingActive())
+        store->paintDevice()->paintingActive() || g_pLentPainter)
     {
         bar->update();
         return;
@@ -44,7 +88,25 @@ void PaintBarAlone(QStatusBar* bar)
     store->beginPaint(inWindow);
     {
         QPainter painter(store->paintDevice());
-        bar->render(&painter, offset, own, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        painter.setClipRegion(inWindow);
+        painter.translate(offset);
+        painter.fillRect(bar->rect(), bar->palette().brush(QPalette::Window));
+        g_pLentPainter = &painter;
+        QPaintEvent barPaint(own);
+        QCoreApplication::sendEvent(bar, &barPaint);
+        for (QObject* child : bar->children())
+        {
+            auto* pane = qobject_cast<QLabel*>(child);
+            if (!pane || !pane->isVisible() || pane->rect().isEmpty())
+                continue;
+            painter.save();
+            painter.translate(pane->pos());
+            painter.setClipRect(pane->rect(), Qt::IntersectClip);
+            QPaintEvent panePaint(pane->rect());
+            QCoreApplication::sendEvent(pane, &panePaint);
+            painter.restore();
+        }
+        g_pLentPainter = nullptr;
     }
     store->endPaint();
     store->flush(inWindow, handle);
@@ -104,6 +166,29 @@ public:
         return maximumWidth() < QWIDGETSIZE_MAX ? QSize(maximumWidth(), hint.height()) : hint;
     }
     QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    // With a painter lent by an at-once paint of the bar, paints what
+    // QLabel paints for a plain text without margin or indent (its frame and
+    // its text in its contents) with that painter.
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!g_pLentPainter)
+        {
+            QLabel::paintEvent(event);
+            return;
+        }
+        drawFrame(g_pLentPainter);
+        QStyleOption option;
+        option.initFrom(this);
+        const Qt::LayoutDirection direction =
+            text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        const int flags =
+            int(QStyle::visualAlignment(direction, alignment())) |
+            (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+        style()->drawItemText(g_pLentPainter, contentsRect(), flags, option.palette, isEnabled(),
+                              text(), foregroundRole());
+    }
 };
 
 int ScreenWidth()
@@ -127,7 +212,7 @@ bool CStatusBar::Create(QWidget* parent, int nID)
 {
     if (m_bar || !parent)
         return false;
-    auto* bar = new QStatusBar(parent);
+    auto* bar = new CBarWindow(parent);
     bar->setObjectName(QStringLiteral("StatusBar%1").arg(nID));
     bar->setSizeGripEnabled(false);
     m_bar = bar;

@@ -15,8 +15,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -156,6 +159,65 @@ TEST(FlexGridReleaseTest, FreedRoomGoesBackOnceAfterGridsClosedInARow)
     // One, unless the machine held this thread longer than the settling
     // time between two grids.
     EXPECT_LE(trimsAfterAll, 3) << "the freed room was handed back after each grid";
+}
+
+// Room freed by anything but a grid (a run's script and messages, a closed
+// window's text) goes back when the window offers it after the run or the
+// close, off its thread: once when much more is free than after the last
+// hand-back, never when nothing was freed since.
+TEST(FlexGridReleaseTest, OfferedRoomGoesBackWhenMuchWasFreedSinceTheLastHandBack)
+{
+    HookScope hook;
+    std::atomic<int> trims{0};
+    std::atomic<bool> bOnMainThread{false};
+    const std::thread::id mainThread = std::this_thread::get_id();
+    grid::detail::SetTrimHookForTesting(
+        [&]
+        {
+            ++trims;
+            if (std::this_thread::get_id() == mainThread)
+                bOnMainThread = true;
+        });
+    // Whatever this process had freed before is not this test's to count.
+    CMSHFlexGridCtrl::OfferFreedRoom();
+    grid::detail::WaitForStoreReleases();
+    trims = 0;
+
+    struct Case
+    {
+        const char* what;
+        std::size_t nFreedMiB;
+        int nTrims;
+    };
+    const Case cases[] = {
+        {"nothing freed", 0, 0}, {"48 MiB freed", 48, 1},         {"nothing freed since", 0, 0},
+        {"4 MiB freed", 4, 0},   {"another 48 MiB freed", 48, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Blocks of 16 KiB come from the heap, not from maps of their own,
+        // and a block kept after them (too large for any room left free
+        // before them) keeps the heap's top from shrinking by itself when
+        // they are freed.
+        std::vector<void*> blocks(c.nFreedMiB * 64);
+        for (void*& block : blocks)
+        {
+            block = std::malloc(16 << 10);
+            std::memset(block, 1, 16 << 10);
+        }
+        void* plug = std::malloc(100 << 10);
+        std::memset(plug, 1, 100 << 10);
+        for (void* block : blocks)
+            std::free(block);
+        const int nBefore = trims.load();
+        CMSHFlexGridCtrl::OfferFreedRoom();
+        grid::detail::WaitForStoreReleases();
+        EXPECT_EQ(trims.load() - nBefore, c.nTrims);
+        std::free(plug);
+    }
+    grid::detail::SetTrimHookForTesting({});
+    EXPECT_FALSE(bOnMainThread.load()) << "the room was handed back on the offering thread";
 }
 
 TEST(FlexGridReleaseTest, ProgramThatExitsDuringAFreeFreesBeforeItEnds)

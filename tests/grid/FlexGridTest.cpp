@@ -2,6 +2,7 @@
 #include "platform/grid/MSHFlexGridCtrl.h"
 
 #include <QApplication>
+#include <QGesture>
 #include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
@@ -10,8 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+// Qt's object hooks, as tools that list a program's objects use them: every
+// object made and every object gone, seen here by address.
+extern Q_CORE_EXPORT quintptr qtHookData[];
 
 namespace
 {
@@ -372,6 +380,63 @@ TEST(FlexGridTest, MouseEventsReportTheCellAndButton)
     EXPECT_EQ(grid.GetCol(), 3);
     EXPECT_EQ(grid.GetRow(), 1);
     EXPECT_EQ(grid.GetRowSel(), 5);
+}
+
+std::mutex g_objectsLock;
+std::set<QObject*> g_objectsMade;
+std::set<QObject*> g_objectsGone;
+
+void NoteMade(QObject* object)
+{
+    std::lock_guard lock(g_objectsLock);
+    g_objectsMade.insert(object);
+}
+
+void NoteGone(QObject* object)
+{
+    std::lock_guard lock(g_objectsLock);
+    g_objectsGone.insert(object);
+}
+
+// A grid leaves no touch-pan gesture objects behind: Qt keeps those of a
+// scroll area it was told to forget until the next event it looks at for
+// gestures, then deletes all it kept at once (a window of thousands of
+// grids left them to one long stop at the exit), and walks all it holds to
+// forget one. The gestures its viewports were made with go at the next turn
+// of the event loop, while the grid lives on without.
+TEST(FlexGridTest, GridsGestureObjectsGoAtTheNextTurn)
+{
+    constexpr int kAddQObject = 3; // Qt's hook indexes, fixed since Qt 5.4
+    constexpr int kRemoveQObject = 4;
+    g_objectsMade.clear();
+    g_objectsGone.clear();
+    const quintptr oldAdd = qtHookData[kAddQObject];
+    const quintptr oldRemove = qtHookData[kRemoveQObject];
+    qtHookData[kAddQObject] = reinterpret_cast<quintptr>(&NoteMade);
+    qtHookData[kRemoveQObject] = reinterpret_cast<quintptr>(&NoteGone);
+    std::vector<QObject*> gestures;
+    {
+        CMSHFlexGridCtrl grid;
+        grid.resize(400, 300);
+        Fill(grid, 6, 4);
+        {
+            std::lock_guard lock(g_objectsLock);
+            for (QObject* object : g_objectsMade)
+                if (!g_objectsGone.count(object) && qobject_cast<QPanGesture*>(object))
+                    gestures.push_back(object);
+        }
+        grid.show();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        std::lock_guard lock(g_objectsLock);
+        for (QObject* gesture : gestures)
+            EXPECT_EQ(g_objectsGone.count(gesture), 1u) << "a gesture outlived the next turn";
+    }
+    qtHookData[kAddQObject] = oldAdd;
+    qtHookData[kRemoveQObject] = oldRemove;
+    // At least the three scroll areas of a grid (cells, column and row
+    // headers; the view's own first column header was one more).
+    EXPECT_GE(gestures.size(), 3u);
 }
 
 TEST(FlexGridTest, ScrollingMovesTopRowAndVisibility)

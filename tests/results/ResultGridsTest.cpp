@@ -33,6 +33,18 @@ using ResultGridsTest = resultstest::ResultWindowTest;
 
 const ResultSet kPeople{{"id", "name"}, {{"1", "Ada"}, {"2", "Brian"}, {"3", "Chloé"}}};
 const ResultSet kCount{{"count"}, {{"42"}}};
+
+// Whether a widget is in its top-level window's focus chain (the ring every
+// widget of that window joins, hidden or not, and Qt walks whole when a
+// widget leaves the window or a focused one hides).
+bool InFocusChainOf(QWidget* window, const QWidget* widget)
+{
+    QWidget* next = window->nextInFocusChain();
+    for (int n = 0; next && next != window && n < 1000000; ++n, next = next->nextInFocusChain())
+        if (next == widget)
+            return true;
+    return false;
+}
 } // namespace
 
 TEST_F(ResultGridsTest, WorkerFillsTheFirstGridWhichCoversThePane)
@@ -146,6 +158,9 @@ TEST_F(ResultGridsTest, GridCommandsSwitchBetweenGridsAndMessages)
         << "the second grid makes the first grid number 1";
     EXPECT_TRUE(IsShown(first));
     EXPECT_FALSE(second->isVisible());
+    // A grid made hidden is made out of the window's walks altogether.
+    EXPECT_TRUE(InFocusChainOf(window->window(), first->GetControl()->View()));
+    EXPECT_FALSE(InFocusChainOf(window->window(), second->GetControl()->View()));
 
     struct Step
     {
@@ -182,7 +197,13 @@ TEST_F(ResultGridsTest, GridCommandsSwitchBetweenGridsAndMessages)
             << step.name;
         EXPECT_EQ(WindowStateOf(*window).m_nCurrentGrid, step.number) << step.name;
         for (CMSHFlexGrid* grid : {first, second})
+        {
             EXPECT_EQ(IsShown(grid), grid == step.shown) << step.name;
+            // A grid not shown is out of the window's walks altogether.
+            EXPECT_EQ(InFocusChainOf(window->window(), grid->GetControl()->View()),
+                      grid == step.shown)
+                << step.name;
+        }
         if (step.shown)
         {
             EXPECT_EQ(WindowStateOf(*window).m_pResultView->m_pGrid, step.shown) << step.name;

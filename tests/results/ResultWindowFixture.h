@@ -167,9 +167,12 @@ protected:
 
     // Ctrl with key as the keyboard delivers it to the focused grid: the
     // window's shortcuts first, then the grid.
+    // A key pressed on the grid shown, which has the user's focus (the
+    // grids not shown wait outside the window and take no keys).
     void PressCtrlOnGrid(Qt::Key key, const QString& text)
     {
-        QTableView* gridView = Control()->View();
+        const CMSHFlexGrid* shown = View()->m_pGrid;
+        QTableView* gridView = (shown ? shown->GetControl() : Control())->View();
         gridView->setFocus();
         testsupport::SettleEvents();
         if (!qt_sendShortcutOverrideEvent(gridView, 0, key, Qt::ControlModifier, text, false, 1))

@@ -223,6 +223,54 @@ TEST_F(StatusBarTest, TextPaintedAtOncePaintsTheBarAloneAndNeverOverACoveringWid
     EXPECT_EQ(label->text(), QStringLiteral("Executing"));
 }
 
+// Counts the resize events a widget gets.
+class ResizeCounter : public QObject
+{
+public:
+    explicit ResizeCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int m_nResizes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            ++m_nResizes;
+        return false;
+    }
+};
+
+// A text painted at once touches the bar alone, not the rest of its window:
+// a window holding thousands of hidden widgets (the grids of a long run)
+// would stop for a walk over all of them at every text. A hidden widget
+// resized since it was last shown keeps its resize until it shows.
+TEST_F(StatusBarTest, TextPaintedAtOnceLeavesTheWindowsHiddenWidgetsAlone)
+{
+    auto* central = new QWidget;
+    m_frame->setCentralWidget(central);
+    auto* hidden = new QWidget(central);
+    hidden->hide();
+    m_frame->show();
+    QApplication::processEvents();
+    QLabel* label = PaneLabel(*m_bar, 0);
+    ASSERT_TRUE(label->isVisible());
+    PaintCounter barPaints(label);
+    ResizeCounter hiddenResizes(hidden);
+    hidden->resize(321, 123);
+    for (const QString& text : {QStringLiteral("Please wait..."), QStringLiteral("Executing")})
+    {
+        SCOPED_TRACE(text.toStdString());
+        const int nBefore = barPaints.m_nPaints;
+        ASSERT_TRUE(m_bar->SetPaneText(0, text));
+        EXPECT_EQ(barPaints.m_nPaints, nBefore + 1) << "the text was not painted at once";
+        EXPECT_EQ(hiddenResizes.m_nResizes, 0) << "the window's hidden widgets were walked";
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    hidden->show();
+    QApplication::processEvents();
+    EXPECT_EQ(hiddenResizes.m_nResizes, 1);
+}
+
 TEST_F(StatusBarTest, IndexOutsideThePanesThrows)
 {
     for (int index : {-1, 5, 100})

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,15 @@ namespace grid::detail
 class CellStore;
 
 void ReleaseStore(std::shared_ptr<CellStore> store);
+
+// Owes a look at the allocator's free room once the frees have settled (as
+// after a store): when it is much (32 MiB) and the process grew by as much
+// since the last hand-back, it is handed back. For a window whose run or close freed what no grid
+// held (a script's text, its messages), off the caller's thread.
+void OfferFreedRoom();
+
+// How much growth the look above counts as much.
+void SetMuchFreedForTesting(std::size_t nBytes);
 
 // Waits until every store handed over so far has been freed and the freed
 // room handed back (without waiting for the frees to settle).
