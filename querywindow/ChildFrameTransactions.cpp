@@ -139,19 +139,22 @@ BOOL CChildFrame::EndTransaction(BOOL bCommit, BOOL bReport, int nWithinMillisec
         if (!m_pConnection)
             throw std::runtime_error("");
         // The call owns its own reference: one given up keeps the
-        // connection alive for as long as the driver holds it. The window
-        // waits with its events going.
-        const ADODB::DriverCallAnswer answer = ADODB::CallDriverWaiting(
-            [connection = m_pConnection, bCommit]
-            {
-                const ADODB::DriverWaitNote note(bCommit ? "the database driver's commit"
-                                                         : "the database driver's rollback");
-                if (bCommit)
-                    connection->CommitTrans();
-                else
-                    connection->RollbackTrans();
-            },
-            within);
+        // connection alive for as long as the driver holds it. The user's
+        // window waits with its events going; the end of a run nobody
+        // watches waits for its bound alone, which the run's end guard
+        // watches (a signal then ends the run saying what it waited for).
+        auto end = [connection = m_pConnection, bCommit]
+        {
+            const ADODB::DriverWaitNote note(bCommit ? "the database driver's commit"
+                                                     : "the database driver's rollback");
+            if (bCommit)
+                connection->CommitTrans();
+            else
+                connection->RollbackTrans();
+        };
+        const ADODB::DriverCallAnswer answer =
+            nWithinMilliseconds > 0 ? ADODB::CallDriverWithin(end, nWithinMilliseconds)
+                                    : ADODB::CallDriverWaiting(end, within);
         if (!answer.returned)
         {
             m_bEndTransactionGivenUp = true;
