@@ -105,8 +105,9 @@ int RunProgram(int argc, char** argv)
     // Closed windows handed their connections to threads of their own to
     // disconnect; sessions end cleanly on the server when those threads
     // finish, which the exit waits for, but never for longer than a server
-    // that stopped answering would keep it.
-    if (!runend::SignalCame())
+    // that stopped answering would keep it, and not at all once a driver
+    // call has missed its deadline (that server has had its chance).
+    if (!runend::SignalCame() && !ADODB::GivenUpDriverCallsRunning())
         ADODB::WaitForAbandonedDriverCalls(kDisconnectWaitMilliseconds);
     // A run a signal stopped has written its log and status and waits for
     // nothing more: not for the settings' save, nor for a driver call given

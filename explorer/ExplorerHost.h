@@ -25,6 +25,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace ADODB
@@ -106,6 +107,17 @@ public:
     // The connection and its facts.
     virtual ADODB::ConnectionPtr GetConnection() const = 0;
     virtual ExplorerFacts GetExplorerFacts() const = 0;
+    // Runs a driver call the explorer needs the answer of at once (a
+    // property page's schema rowset) as the window runs its own: off the
+    // window's thread, waited for with the events going, Esc ending the
+    // wait, within the connection's deadline. false when it was given up,
+    // and the connection with it (the window has said so). call may use
+    // only what it captured. Without a window the call runs here.
+    virtual bool CallExplorerDriver(std::function<void()> call)
+    {
+        call();
+        return true;
+    }
     // A procedures rowset showed a definition column: the procedure
     // definition command is offered from now on.
     virtual void SetCanShowProcedureDefinition() = 0;

@@ -180,7 +180,17 @@ ADODB::RecordsetPtr CSchemaListPage::OpenSchemaRowset(int schema,
     // The explorer's own loads use the same connection: none may run now.
     if (m_pSchemaView)
         m_pSchemaView->StopLoading();
-    return m_pConnection->OpenSchema(schema, packed);
+    // The rowset is read off the window's thread, as the window's own calls
+    // are; a read given up has given the connection up and said so.
+    CExplorerHost* host = m_pSchemaView ? m_pSchemaView->GetExplorerHost() : nullptr;
+    auto rowset = std::make_shared<ADODB::RecordsetPtr>();
+    auto open = [connection = m_pConnection, schema, packed, rowset]
+    { *rowset = connection->OpenSchema(schema, packed); };
+    if (!host)
+        open();
+    else if (!host->CallExplorerDriver(open))
+        _com_raise_error(E_ABORT);
+    return *rowset;
 }
 
 std::optional<_variant_t> CSchemaListPage::ReadField(const ADODB::Recordset& rowset,

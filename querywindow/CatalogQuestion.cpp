@@ -5,6 +5,7 @@
 #include "platform/ado/ValueText.h"
 
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 
 namespace
@@ -427,4 +428,53 @@ void AskCatalogAfterBatch(AfterBatchCatalogAsk& ask, const QString& batch)
         else
             ask.catalogs.emplace();
     }
+}
+
+void AskCatalogAfterBatchWithin(AfterBatchCatalogAsk& ask, const QString& batch, int nMilliseconds)
+{
+    using Kind = AfterBatchCatalogAsk::Kind;
+    ask.bAsked = false;
+    ask.strAnswer.clear();
+    ask.catalogs.reset();
+    ask.givenUp = {};
+    ask.nMilliseconds = nMilliseconds;
+    if (ask.kind == Kind::None)
+        return;
+    if (ask.kind != Kind::FollowWhenChanged && !MentionsAnyWord(batch, ask.words))
+        return;
+    // The asking thread works on a copy; the window's callback is reached
+    // through a gate that closes when the ask is given up.
+    struct Gate
+    {
+        std::mutex lock; // guards open
+        bool open = true;
+    };
+    auto gate = std::make_shared<Gate>();
+    auto copy = std::make_shared<AfterBatchCatalogAsk>(ask);
+    copy->question.executing =
+        [gate, executing = ask.question.executing](const ADODB::RecordsetPtr& recordset)
+    {
+        std::lock_guard guard(gate->lock);
+        if (gate->open && executing)
+            executing(recordset);
+    };
+    const ADODB::DriverCallAnswer answer = ADODB::CallDriverWithin(
+        [copy, batch]
+        {
+            const ADODB::DriverWaitNote note("the server's answer to the program's own query");
+            AskCatalogAfterBatch(*copy, batch);
+        },
+        nMilliseconds);
+    {
+        std::lock_guard guard(gate->lock);
+        gate->open = false;
+    }
+    if (!answer.returned)
+    {
+        ask.givenUp = answer;
+        return;
+    }
+    copy->question.executing = ask.question.executing;
+    copy->givenUp = {};
+    ask = *copy;
 }

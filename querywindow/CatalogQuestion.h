@@ -6,6 +6,7 @@
 // Any thread, one call at a time per question.
 #pragma once
 
+#include "platform/ado/DriverCall.h"
 #include "platform/com/ComTypes.h"
 
 #include <QString>
@@ -105,6 +106,10 @@ struct AfterBatchCatalogAsk
     bool bAsked = false;
     QString strAnswer;
     std::optional<std::vector<QString>> catalogs;
+    // Set by the worker when the ask did not return within its bound
+    // (nMilliseconds): the call, which still holds the connection.
+    ADODB::DriverCallAnswer givenUp;
+    int nMilliseconds = 0;
 };
 
 // Whether text holds one of words, without regard to case; never upper-cases
@@ -113,3 +118,9 @@ bool MentionsAnyWord(const QString& text, const QStringList& words);
 
 // Runs ask for the batch text, on the worker's thread.
 void AskCatalogAfterBatch(AfterBatchCatalogAsk& ask, const QString& batch);
+// The same on a thread of its own, waited for at most nMilliseconds by the
+// calling worker (also after the batch was cancelled, when the worker's own
+// statements are refused): an ask that has not returned by then is given
+// up (ask.givenUp) with what it found so far left out. Its executing
+// callback is not called once it has been given up.
+void AskCatalogAfterBatchWithin(AfterBatchCatalogAsk& ask, const QString& batch, int nMilliseconds);

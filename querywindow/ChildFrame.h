@@ -30,6 +30,7 @@
 #include "execution/WorkerHost.h"
 #include "execution/WorkerParams.h"
 #include "explorer/ExplorerHost.h"
+#include "platform/ado/DriverCall.h"
 #include "platform/ado/Variant.h"
 #include "platform/com/ComTypes.h"
 #include "platform/ui/MDIChildWnd.h"
@@ -180,6 +181,7 @@ public:
     // What the window's object explorer reaches of it and of the program
     // (ChildFrameExplorerHost.cpp); the threading rules are CExplorerHost's.
     ADODB::ConnectionPtr GetConnection() const override;
+    bool CallExplorerDriver(std::function<void()> call) override;
     ExplorerFacts GetExplorerFacts() const override;
     void SetCanShowProcedureDefinition() override;
     bool IsWindowConnected() const override;
@@ -416,6 +418,8 @@ public:
     BOOL SetCommandTimeout(int nSeconds);
     BOOL SetCacheSize(int nSize);
     int ProbeAsyncExecution();
+    // The probe itself, on the thread of the program's own calls.
+    static int ProbeAsyncExecutionOf(const ADODB::ConnectionPtr& connection);
     // Sets the DBMS flags, version flags and file-database flag from the
     // name, version and driver facts already read.
     void IdentifyDbms();
@@ -478,6 +482,11 @@ public:
     // What the catalog questions need of the window, and the flags they
     // cleared taken back.
     CatalogQuestion CatalogQuestionNow() const;
+    // Asks a catalog question as one of the program's own calls; false (and
+    // answer untouched) when there is no connection or the call was given
+    // up.
+    struct CatalogAnswer;
+    bool AskCatalogQuestion(const std::function<void(CatalogAnswer&)>& ask, CatalogAnswer& answer);
     void TakeCatalogFlags(const CatalogQuestion& question);
     // Shows catalogs in the selector with current selected (no driver call).
     BOOL ShowCatalogList(const std::vector<QString>& catalogs, QString current);
@@ -791,7 +800,9 @@ public:
     // run; a server that stopped answering would keep the run alive).
     void PrepareAfterBatchAsk();
     // Once the worker has ended: its answer kept for the run's end.
-    void TakeAfterBatchAnswer();
+    // false when the ask was given up: the connection has been given up
+    // with it, and the window is disconnected.
+    bool TakeAfterBatchAnswer();
     void RefreshCurrentDatabase();
     // Whether the run's text goes to the batch splitter (a separator is
     // set), and the splitter's start.
@@ -995,6 +1006,52 @@ private:
     void AdviseEventsIfAsync();
     // Sets the isolation level and begins the first transaction.
     void StartFirstTransaction();
+
+    // The program's own driver calls (ChildFrameDriverWait.cpp). The
+    // window's thread makes none: call runs on a thread of its own, and the
+    // window waits with its events going, Cancel (Esc) ending the wait,
+    // within a deadline: during a connect what is left of the connect's
+    // login time-out, else OwnCallMilliseconds (or nMilliseconds when
+    // given; -1 waits until the call returns or the user cancels). A call
+    // that has not returned by then is given up, and with it the whole
+    // connection: the window hands it to that call's thread (which frees it
+    // once it returns, if ever), is disconnected and says so. false then,
+    // and for every call after it in the same connect. call may use only
+    // what it captured (shared copies), never the window.
+    bool CallOwnDriver(std::function<void()> call, int nMilliseconds = 0);
+    // The bound of the program's own calls: the connection's login
+    // time-out, or 30 seconds when that is none.
+    int OwnCallMilliseconds() const;
+    // The connect's follow-up (the facts, the probe, the catalogs, the first
+    // transaction) runs between these two. A call given up gives the
+    // connection up at once (the steps after it meet a closed one);
+    // EndConnectFollowUp then answers false, after reporting it as a failed
+    // connect.
+    void BeginConnectFollowUp();
+    bool EndConnectFollowUp();
+    // Hands the connection, and the objects on it, to the given-up call's
+    // thread and leaves the window with a new closed connection object.
+    void GiveUpConnection(const ADODB::DriverCallAnswer& givenUp);
+    // The same between runs: the window is left disconnected and says why.
+    void GiveUpAndDisconnect(const ADODB::DriverCallAnswer& givenUp, int nMilliseconds);
+    // The text of a given-up call: its time-out, or the user's cancel.
+    QString GivenUpText(const ADODB::DriverCallAnswer& givenUp, int nMilliseconds) const;
+    struct ConnectFollowUp
+    {
+        bool active = false;
+        std::chrono::steady_clock::time_point deadline;
+        int nMilliseconds = 0;
+        long nLoginSeconds = 0;
+        bool givenUp = false;
+        bool canceled = false;
+        QString openedString;
+    };
+    ConnectFollowUp m_followUp;
+    // The given-up call that still holds the connection handed away next.
+    ADODB::DriverCallAnswer m_givenUpCall;
+    // Counts the connections given up between runs, so a command can tell
+    // that its call was (and has said so).
+    int m_nConnectionsGivenUp = 0;
     // The steps of ReadConnectionProperties (ChildFrameFacts.cpp).
     // The connection's properties, refreshed when the provider allows.
     ADODB::PropertiesPtr RefreshedProperties();

@@ -5,9 +5,10 @@
 // with another DATABASE=), and keeping m_strCurrentCatalog in step after
 // statements that may have changed it.
 //
-// The questions to the server are CatalogQuestion's; here they run on the
-// window's thread between runs, while after a batch the batch's worker
-// asks them (AfterBatchCatalogAsk) and the window takes the answer.
+// The questions to the server are CatalogQuestion's; between runs they run
+// as the program's own calls, off the window's thread (CallOwnDriver),
+// while after a batch the batch's worker asks them (AfterBatchCatalogAsk)
+// and the window takes the answer.
 #include "querywindow/ChildFrame.h"
 
 #include "common/ConnectionStrings.h"
@@ -75,19 +76,70 @@ void CChildFrame::TakeCatalogFlags(const CatalogQuestion& question)
         m_bTryFnDatabaseSemicolon = 0;
 }
 
+// One question to the server, asked off the window's thread: the window's
+// recordset is closed first (its statement goes), on that thread too.
+struct CChildFrame::CatalogAnswer
+{
+    CatalogQuestion question;
+    QString name;
+    std::vector<QString> catalogs;
+    bool listed = false;
+    HRESULT hr = S_OK;
+};
+
+namespace
+{
+void CloseQuestionRecordset(const CatalogQuestion& question)
+{
+    try
+    {
+        if (question.recordset && question.recordset->State() != ADODB::adStateClosed)
+            question.recordset->Close();
+    }
+    catch (...)
+    {
+        // A recordset that cannot close goes when it is released.
+    }
+}
+} // namespace
+
+bool CChildFrame::AskCatalogQuestion(const std::function<void(CatalogAnswer&)>& ask,
+                                     CatalogAnswer& answer)
+{
+    auto shared = std::make_shared<CatalogAnswer>();
+    shared->question = CatalogQuestionNow();
+    if (!m_pConnection || !CallOwnDriver(
+                              [shared, ask]
+                              {
+                                  CloseQuestionRecordset(shared->question);
+                                  ask(*shared);
+                              }))
+        return false;
+    answer = *shared;
+    TakeCatalogFlags(answer.question);
+    return true;
+}
+
 BOOL CChildFrame::ListCatalogsBySql(std::vector<QString>& catalogs)
 {
-    CloseRecordset();
-    CatalogQuestion question = CatalogQuestionNow();
-    const bool listed = ListCatalogsBySqlOf(question, catalogs);
-    TakeCatalogFlags(question);
-    return listed ? TRUE : FALSE;
+    CatalogAnswer answer;
+    if (!AskCatalogQuestion([](CatalogAnswer& a)
+                            { a.listed = ListCatalogsBySqlOf(a.question, a.catalogs); },
+                            answer))
+        return FALSE;
+    catalogs = answer.catalogs;
+    return answer.listed ? TRUE : FALSE;
 }
 
 BOOL CChildFrame::ListCatalogsBySchema(std::vector<QString>& catalogs)
 {
-    CloseRecordset();
-    return ListCatalogsBySchemaOf(CatalogQuestionNow(), catalogs) ? TRUE : FALSE;
+    CatalogAnswer answer;
+    if (!AskCatalogQuestion([](CatalogAnswer& a)
+                            { a.listed = ListCatalogsBySchemaOf(a.question, a.catalogs); },
+                            answer))
+        return FALSE;
+    catalogs = answer.catalogs;
+    return answer.listed ? TRUE : FALSE;
 }
 
 BOOL CChildFrame::FillCatalogCombo(BOOL bNeedCurrentName)
@@ -97,12 +149,25 @@ BOOL CChildFrame::FillCatalogCombo(BOOL bNeedCurrentName)
     try
     {
         m_wndCatalogCombo.ResetContent();
-        QString current;
-        GetCurrentCatalogName(current, TRUE);
-        std::vector<QString> catalogs;
-        if ((!bNeedCurrentName || !current.isEmpty()) &&
-            (ListCatalogsBySql(catalogs) || ListCatalogsBySchema(catalogs)))
-            result = ShowCatalogList(catalogs, current);
+        // The current name and the list in one call of the program's own.
+        CatalogAnswer answer;
+        const bool needName = bNeedCurrentName != FALSE;
+        if (AskCatalogQuestion(
+                [needName](CatalogAnswer& a)
+                {
+                    a.name = AskCurrentCatalog(a.question, true);
+                    if (needName && a.name.isEmpty())
+                        return;
+                    a.listed = ListCatalogsBySqlOf(a.question, a.catalogs);
+                    if (!a.listed)
+                    {
+                        a.catalogs.clear();
+                        a.listed = ListCatalogsBySchemaOf(a.question, a.catalogs);
+                    }
+                },
+                answer) &&
+            answer.listed)
+            result = ShowCatalogList(answer.catalogs, answer.name);
     }
     catch (...)
     {
@@ -162,10 +227,12 @@ void CChildFrame::ResetCatalogComboToRefresh()
 // cannot be set there counts as none.
 QString CChildFrame::GetCurrentCatalogName(QString& name, BOOL bSync)
 {
-    CloseRecordset();
-    CatalogQuestion question = CatalogQuestionNow();
-    name = AskCurrentCatalog(question, bSync != FALSE);
-    TakeCatalogFlags(question);
+    CatalogAnswer answer;
+    const bool sync = bSync != FALSE;
+    name.clear();
+    if (AskCatalogQuestion(
+            [sync](CatalogAnswer& a) { a.name = AskCurrentCatalog(a.question, sync); }, answer))
+        name = answer.name;
     return name;
 }
 
@@ -224,9 +291,11 @@ BYTE CChildFrame::HasCatalogChanged()
 
 HRESULT CChildFrame::SwitchCatalog(const QString& name)
 {
-    CloseRecordset();
-    CatalogQuestion question = CatalogQuestionNow();
-    return SwitchCatalogOf(question, name);
+    CatalogAnswer answer;
+    if (!AskCatalogQuestion([name](CatalogAnswer& a) { a.hr = SwitchCatalogOf(a.question, name); },
+                            answer))
+        return E_ABORT;
+    return answer.hr;
 }
 
 BOOL CChildFrame::TrySwitchCatalog(const QString& name)
@@ -248,7 +317,11 @@ QString CChildFrame::FormatCatalogPropertyValue(const QString& name)
 
 HRESULT CChildFrame::SetCurrentCatalogProperty(const QString& name)
 {
-    return SetCatalogPropertyOf(CatalogQuestionNow(), name);
+    CatalogAnswer answer;
+    if (!AskCatalogQuestion(
+            [name](CatalogAnswer& a) { a.hr = SetCatalogPropertyOf(a.question, name); }, answer))
+        return E_ABORT;
+    return answer.hr;
 }
 
 void CChildFrame::SelectCurrentCatalogItem()
@@ -322,10 +395,12 @@ void CChildFrame::OnCatalogSelEndOk()
     else
         SetMainPaneText(m_pProgramHost, QStringLiteral("Please wait..."));
     const QString name = m_wndCatalogCombo.currentText();
+    // A call given up has said so and left the window disconnected.
+    const int givenUpBefore = m_nConnectionsGivenUp;
     if (name.compare(kRefreshItem, Qt::CaseInsensitive) == 0)
     {
         SetMainPaneText(m_pProgramHost, QStringLiteral("Please wait..."));
-        if (!FillCatalogCombo(FALSE))
+        if (!FillCatalogCombo(FALSE) && m_nConnectionsGivenUp == givenUpBefore)
         {
             ResetCatalogComboToRefresh();
             AfxMessageBox(QStringLiteral("Error(s) occurred."), MB_ICONSTOP);
@@ -346,6 +421,12 @@ void CChildFrame::OnCatalogSelEndOk()
             {
                 const HRESULT hr = SwitchCatalog(name);
                 switched = hr >= 0;
+                if (m_nConnectionsGivenUp != givenUpBefore)
+                {
+                    m_bSwitchingCatalog = 0;
+                    SetMainPaneText(m_pProgramHost, QString());
+                    return;
+                }
                 if (!switched)
                 {
                     failed = true;

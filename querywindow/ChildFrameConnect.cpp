@@ -331,19 +331,29 @@ BOOL CChildFrame::Connect(const std::optional<QString>& connectionString,
         SetConnectStatusText(bReconnect, bChangeAttributes, bAutomatic);
         ResetConnectionState(bReconnect ? FALSE : TRUE);
 
+        // What the window asks of the connection now runs off its thread,
+        // all of it within the login time-out.
+        BeginConnectFollowUp();
         ReadDbmsNameAndState();
-        CreateCommandAndRecordset();
-
-        ReadConnectionProperties(initialCatalog, bChangeAttributes);
-
-        ApplyCacheSize();
-        AdviseEventsIfAsync();
-        StartFirstTransaction();
-        GetTransactionInfoText();
-        result = TRUE;
-        // The explorer always shows the connection just opened.
-        if (m_pSchemaView)
-            m_pSchemaView->ResetTree();
+        if (!m_followUp.givenUp)
+        {
+            CreateCommandAndRecordset();
+            ReadConnectionProperties(initialCatalog, bChangeAttributes);
+        }
+        if (!m_followUp.givenUp)
+        {
+            ApplyCacheSize();
+            AdviseEventsIfAsync();
+            StartFirstTransaction();
+        }
+        if (EndConnectFollowUp())
+        {
+            GetTransactionInfoText();
+            result = TRUE;
+            // The explorer always shows the connection just opened.
+            if (m_pSchemaView)
+                m_pSchemaView->ResetTree();
+        }
     }
 
     if (m_pProgramHost)
@@ -510,7 +520,12 @@ void CChildFrame::StartFirstTransaction()
         try
         {
             if (const auto level = kLevels.find(m_nIsolationLevel); level != kLevels.end())
-                m_pConnection->PutIsolationLevel(LevelToAsk(m_pConnection, level->second));
+            {
+                // The driver is asked which levels it has.
+                const ADODB::IsolationLevelEnum asked = LevelToAsk(m_pConnection, level->second);
+                CallOwnDriver([connection = m_pConnection, asked]
+                              { connection->PutIsolationLevel(asked); });
+            }
         }
         catch (...)
         {

@@ -87,23 +87,41 @@ void CChildFrame::GetServerCatalogText()
     }
     if (bAsk && m_strCurrentCatalog.isEmpty() && m_bDbmsPostgreSql && m_pRecordset && m_pConnection)
     {
-        try
+        auto name = std::make_shared<QString>();
+        const auto ask = [recordset = m_pRecordset, connection = m_pConnection, name]
         {
-            CloseRecordset();
-            m_pRecordset->Open(QStringLiteral("select current_database();"), m_pConnection,
-                               ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, ADODB::adCmdText);
-            if (m_pRecordset->State() == ADODB::adStateOpen && !m_pRecordset->BOF())
+            const auto close = [&]
             {
-                const _variant_t value = m_pRecordset->Fields()->Item(_variant_t(0L))->Value();
-                if (value.vt != VT_NULL)
-                    m_strCurrentCatalog = VariantToText(value);
+                try
+                {
+                    if (recordset->State() != ADODB::adStateClosed)
+                        recordset->Close();
+                }
+                catch (...)
+                {
+                    // A recordset that cannot close goes when it is released.
+                }
+            };
+            close();
+            try
+            {
+                recordset->Open(QStringLiteral("select current_database();"), connection,
+                                ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, ADODB::adCmdText);
+                if (recordset->State() == ADODB::adStateOpen && !recordset->BOF())
+                {
+                    const _variant_t value = recordset->Fields()->Item(_variant_t(0L))->Value();
+                    if (value.vt != VT_NULL)
+                        *name = VariantToText(value);
+                }
             }
-        }
-        catch (...)
-        {
-            // The catalog stays unknown; it only names the window.
-        }
-        CloseRecordset();
+            catch (...)
+            {
+                // The catalog stays unknown; it only names the window.
+            }
+            close();
+        };
+        if (CallOwnDriver(ask))
+            m_strCurrentCatalog = *name;
     }
     m_strCurrentCatalog = m_strCurrentCatalog.trimmed();
 

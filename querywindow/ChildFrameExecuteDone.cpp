@@ -66,9 +66,9 @@ LRESULT CChildFrame::OnGridBatchDone(WPARAM wParam, LPARAM /*lParam*/)
     if (wParam)
         m_bBatchFailed = 1;
     SetExecutingRecordset(nullptr);
-    TakeAfterBatchAnswer();
+    const bool bGivenUp = !TakeAfterBatchAnswer();
     // The rest of a run whose connection is gone could only fail the same way.
-    const bool bConnectionLost = wParam && IsConnectionLost();
+    const bool bConnectionLost = bGivenUp || (wParam && IsConnectionLost());
 
     if (!m_bAbortPending && !bConnectionLost && RunNextQueuedBatch(wParam))
         return 0;
@@ -400,11 +400,20 @@ void CChildFrame::PrepareAfterBatchAsk()
     { SetExecutingRecordset(recordset); };
 }
 
-void CChildFrame::TakeAfterBatchAnswer()
+bool CChildFrame::TakeAfterBatchAnswer()
 {
     AfterBatchCatalogAsk& ask = m_afterBatchAsk;
     if (ask.kind == AfterBatchCatalogAsk::Kind::None)
-        return;
+        return true;
+    if (ask.givenUp.call)
+    {
+        // Its call still holds the connection in the driver.
+        const ADODB::DriverCallAnswer givenUp = ask.givenUp;
+        const int nMilliseconds = ask.nMilliseconds;
+        ask = AfterBatchCatalogAsk();
+        GiveUpAndDisconnect(givenUp, nMilliseconds);
+        return false;
+    }
     TakeCatalogFlags(ask.question);
     if (ask.bAsked)
     {
@@ -413,6 +422,7 @@ void CChildFrame::TakeAfterBatchAnswer()
         m_runCatalogList = std::move(ask.catalogs);
     }
     ask = AfterBatchCatalogAsk();
+    return true;
 }
 
 void CChildFrame::FollowCurrentDatabase()

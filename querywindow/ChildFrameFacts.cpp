@@ -282,9 +282,17 @@ void CChildFrame::SettleBatchAndQuoteFacts()
         m_bAsyncSupported = 0;
     UpdateCollectInfoMessages();
 
-    QString catalog;
-    if (ReadText(m_pConnection->Properties(), QStringLiteral("Current Catalog"), catalog) &&
-        !catalog.trimmed().isEmpty())
+    // The connection's "Current Catalog" asks the driver.
+    auto catalog = std::make_shared<QString>();
+    if (m_pConnection &&
+        CallOwnDriver(
+            [connection = m_pConnection, catalog]
+            {
+                QString text;
+                if (ReadText(connection->Properties(), QStringLiteral("Current Catalog"), text))
+                    *catalog = text;
+            }) &&
+        !catalog->trimmed().isEmpty())
         m_bCatalogFromProperty = 1;
 
     if (!m_strBatchSeparator.isEmpty() && HasNoWhiteSpace(m_strBatchSeparator))
@@ -390,36 +398,58 @@ void CChildFrame::ReadSybaseVersion()
 {
     if (!m_pRecordset || !m_pConnection)
         return;
-    CloseRecordset();
-    try
-    {
-        m_pRecordset->Open(QStringLiteral("select @@version"), m_pConnection,
-                           ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, ADODB::adCmdText);
-        if (m_pRecordset->State() == ADODB::adStateOpen && !m_pRecordset->BOF())
+    auto banner = std::make_shared<QString>();
+    const bool answered = CallOwnDriver(
+        [recordset = m_pRecordset, connection = m_pConnection, banner]
         {
-            const _variant_t value = m_pRecordset->Fields()->Item(_variant_t(0L))->Value();
-            QString banner;
-            if (value.vt != VT_NULL && ADODB::TryValueToText(value, banner))
+            try
             {
-                const QString version = SybaseVersionFromBanner(banner);
-                if (!version.isEmpty())
-                    m_strDbmsVersion = version;
+                if (recordset->State() != ADODB::adStateClosed)
+                    recordset->Close();
+                recordset->Open(QStringLiteral("select @@version"), connection,
+                                ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, ADODB::adCmdText);
+                if (recordset->State() == ADODB::adStateOpen && !recordset->BOF())
+                {
+                    const _variant_t value = recordset->Fields()->Item(_variant_t(0L))->Value();
+                    QString text;
+                    if (value.vt != VT_NULL && ADODB::TryValueToText(value, text))
+                        *banner = text;
+                }
             }
-        }
-    }
-    catch (...)
+            catch (...)
+            {
+                // The version stays unknown: the DBMS keeps the flags read so far.
+            }
+            try
+            {
+                if (recordset->State() != ADODB::adStateClosed)
+                    recordset->Close();
+            }
+            catch (...)
+            {
+                // A recordset that cannot close goes when it is released.
+            }
+        });
+    if (answered && !banner->isEmpty())
     {
-        // The version stays unknown: the DBMS keeps the flags read so far.
+        const QString version = SybaseVersionFromBanner(*banner);
+        if (!version.isEmpty())
+            m_strDbmsVersion = version;
     }
-    CloseRecordset();
 }
 
 void CChildFrame::ReadLiteralInfo()
 {
     try
     {
-        const ADODB::RecordsetPtr literals =
-            m_pConnection ? m_pConnection->OpenSchema(ADODB::adSchemaDBInfoLiterals) : nullptr;
+        // The schema rowset is read from the driver whole; what follows
+        // reads the rowset the layer holds.
+        auto opened = std::make_shared<ADODB::RecordsetPtr>();
+        ADODB::RecordsetPtr literals;
+        if (m_pConnection &&
+            CallOwnDriver([connection = m_pConnection, opened]
+                          { *opened = connection->OpenSchema(ADODB::adSchemaDBInfoLiterals); }))
+            literals = *opened;
         if (literals && !literals->BOF())
         {
             const ADODB::FieldsPtr fields = literals->Fields();
@@ -510,12 +540,21 @@ int CChildFrame::SetQuoteCharacters(int bUse)
 
 int CChildFrame::ProbeAsyncExecution()
 {
+    auto result = std::make_shared<int>(0);
+    if (!CallOwnDriver([connection = m_pConnection, result]
+                       { *result = ProbeAsyncExecutionOf(connection); }))
+        return 0;
+    return *result;
+}
+
+int CChildFrame::ProbeAsyncExecutionOf(const ADODB::ConnectionPtr& connection)
+{
     ADODB::RecordsetPtr probe;
     int result = 0;
     try
     {
         probe = std::make_shared<ADODB::Recordset>();
-        probe->Open(QStringLiteral("SELECT 2*3"), m_pConnection, ADODB::adOpenForwardOnly,
+        probe->Open(QStringLiteral("SELECT 2*3"), connection, ADODB::adOpenForwardOnly,
                     ADODB::adLockReadOnly, ADODB::adAsyncExecute);
         long state = ADODB::adStateOpen;
         try

@@ -85,7 +85,13 @@ void CChildFrame::HandConnectionAway(BOOL bClose, BOOL bRollBack)
     };
     try
     {
-        ADODB::CallDriverAway(part);
+        // A connection whose call was given up is still in the driver on
+        // that call's thread: it is closed and freed there, once the call
+        // has returned.
+        if (m_givenUpCall.call)
+            ADODB::AfterDriverCall(m_givenUpCall, part);
+        else
+            ADODB::CallDriverAway(part);
     }
     catch (...)
     {
@@ -117,8 +123,20 @@ void CChildFrame::CloseRecordset()
         {
             // A state that cannot be read counts as open.
         }
+        // Closing frees the statement, which may wait for the server.
         if (state != ADODB::adStateClosed)
-            m_pRecordset->Close();
+            CallOwnDriver(
+                [recordset = m_pRecordset]
+                {
+                    try
+                    {
+                        recordset->Close();
+                    }
+                    catch (...)
+                    {
+                        // A recordset that cannot close goes when it is released.
+                    }
+                });
     }
     catch (...)
     {

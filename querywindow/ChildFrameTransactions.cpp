@@ -15,6 +15,7 @@
 
 #include "platform/ado/DriverCall.h"
 
+#include <climits>
 #include <stdexcept>
 
 namespace
@@ -47,7 +48,18 @@ BOOL CChildFrame::BeginTransaction(BOOL bInteractive)
         QString error;
         try
         {
-            if (!m_pConnection || m_pConnection->BeginTrans() < 0)
+            if (!m_pConnection)
+                throw std::runtime_error("");
+            auto level = std::make_shared<long>(-1);
+            // A begin given up has given the connection up and said so.
+            if (!CallOwnDriver([connection = m_pConnection, level]
+                               { *level = connection->BeginTrans(); }))
+            {
+                if (bInteractive)
+                    SetMainPaneText(m_pProgramHost, QString());
+                return FALSE;
+            }
+            if (*level < 0)
                 throw std::runtime_error("");
             m_bInTransaction = 1;
         }
@@ -115,26 +127,38 @@ BOOL CChildFrame::EndTransaction(BOOL bCommit, BOOL bReport, int nWithinMillisec
     BOOL result = FALSE;
     QString error;
     m_bEndTransactionGivenUp = false;
+    // The user's commit or rollback waits as long as the connection's
+    // command time-out allows (without one, until Cancel).
+    const int within = nWithinMilliseconds > 0 ? nWithinMilliseconds
+                       : m_nCommandTimeout > 0 && m_nCommandTimeout < INT_MAX / 1000
+                           ? m_nCommandTimeout * 1000
+                           : 0;
+    ADODB::DriverCallAnswer givenUp;
     try
     {
         if (!m_pConnection)
             throw std::runtime_error("");
         // The call owns its own reference: one given up keeps the
-        // connection alive for as long as the driver holds it.
-        const ADODB::DriverCallAnswer answer = ADODB::CallDriverWithin(
-            [connection = m_pConnection, bCommit]
-            {
-                const ADODB::DriverWaitNote note(bCommit ? "the database driver's commit"
-                                                         : "the database driver's rollback");
-                if (bCommit)
-                    connection->CommitTrans();
-                else
-                    connection->RollbackTrans();
-            },
-            nWithinMilliseconds);
+        // connection alive for as long as the driver holds it. The user's
+        // window waits with its events going; the end of a run nobody
+        // watches waits for its bound alone, which the run's end guard
+        // watches (a signal then ends the run saying what it waited for).
+        auto end = [connection = m_pConnection, bCommit]
+        {
+            const ADODB::DriverWaitNote note(bCommit ? "the database driver's commit"
+                                                     : "the database driver's rollback");
+            if (bCommit)
+                connection->CommitTrans();
+            else
+                connection->RollbackTrans();
+        };
+        const ADODB::DriverCallAnswer answer =
+            nWithinMilliseconds > 0 ? ADODB::CallDriverWithin(end, nWithinMilliseconds)
+                                    : ADODB::CallDriverWaiting(end, within);
         if (!answer.returned)
         {
             m_bEndTransactionGivenUp = true;
+            givenUp = answer;
             throw std::runtime_error("");
         }
         if (answer.error)
@@ -152,6 +176,13 @@ BOOL CChildFrame::EndTransaction(BOOL bCommit, BOOL bReport, int nWithinMillisec
         error = GetErrorText(0);
     }
     SetMainPaneText(m_pProgramHost, QString());
+    // A run without anybody to answer ends on its own when the end is given
+    // up; a window's user is told, and the window goes on disconnected.
+    if (m_bEndTransactionGivenUp && nWithinMilliseconds <= 0)
+    {
+        GiveUpAndDisconnect(givenUp, within);
+        return FALSE;
+    }
     if (!result && bReport)
     {
         if (error.isEmpty())

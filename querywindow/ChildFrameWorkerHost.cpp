@@ -2,6 +2,10 @@
 // it: its run facts, flags, lock and texts, as CWorkerHost declares them.
 #include "querywindow/ChildFrame.h"
 
+#include "platform/ado/Ado.h"
+
+#include <climits>
+
 WorkerFacts CChildFrame::GetWorkerFacts() const
 {
     WorkerFacts facts;
@@ -122,8 +126,20 @@ void CChildFrame::AskAfterBatch(const QString& batch)
 {
     // The worker's thread: the ask holds a copy of what it needs of the
     // window, made before the batch started; the window reads its answer
-    // only once the worker has ended.
-    if (m_bStop || m_bCancelRequested)
-        return;
-    ::AskCatalogAfterBatch(m_afterBatchAsk, batch);
+    // only once the worker has ended. A cancelled batch may have switched
+    // database before it stopped, so it is asked after a cancel too, on a
+    // thread of its own and bounded as the program's own calls are.
+    long seconds = 0;
+    try
+    {
+        const ADODB::ConnectionPtr& connection = m_afterBatchAsk.question.connection;
+        seconds = connection ? connection->LoginTimeout() : 0;
+    }
+    catch (...)
+    {
+        seconds = 0;
+    }
+    const int nMilliseconds =
+        seconds > 0 && seconds < INT_MAX / 1000 ? static_cast<int>(seconds * 1000) : 30000;
+    ::AskCatalogAfterBatchWithin(m_afterBatchAsk, batch, nMilliseconds);
 }

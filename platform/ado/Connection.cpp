@@ -186,8 +186,7 @@ struct OpenPrompts
     {
         QString user = request.user;
         QString pwd = request.password;
-        if (!AskForCredentials(request.dsn.isEmpty() ? request.driver : request.dsn,
-                                  user, pwd))
+        if (!AskForCredentials(request.dsn.isEmpty() ? request.driver : request.dsn, user, pwd))
             RaiseCanceled(errors);
         request.user = user;
         request.password = pwd;
@@ -265,7 +264,8 @@ struct PsqlOdbcKeys
 // means from the answer's records. A cancel while the driver waits ends
 // the wait at once and raises "Operation was canceled.".
 detail::DriverConnectAnswer ConnectDriver(const QString& driverString, long timeout, Errors& errors,
-                                          const std::atomic<bool>& canceled)
+                                          const std::atomic<bool>& canceled,
+                                          std::function<void(SQLHDBC)> settle)
 {
     // The string goes to the driver as UTF-8: text it cannot carry would
     // name another database (SQLite makes a new file of that name).
@@ -275,8 +275,6 @@ detail::DriverConnectAnswer ConnectDriver(const QString& driverString, long time
     if (!dbc)
         detail::RaiseProviderError(errors, E_FAIL, {},
                                    QStringLiteral("The ODBC driver manager is not available."));
-    SQLSetConnectAttrW(dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
     // Drivers apply the login time-out to the TCP connect alone: a server
     // that accepts and then says nothing would hold the login for ever. The
     // wait ends at the time-out, whatever the driver does meanwhile.
@@ -286,15 +284,16 @@ detail::DriverConnectAnswer ConnectDriver(const QString& driverString, long time
         bounded ? Clock::now() + std::chrono::seconds(timeout) : Clock::time_point::max();
     bool timedOut = false;
     const DriverWaitNote note("the server's answer to the login");
-    std::optional<detail::DriverConnectAnswer> answer =
-        detail::DriverConnectOffThread(std::move(dbc), driverString.toUtf8(),
-                                       [&]
-                                       {
-                                           if (canceled.load())
-                                               return true;
-                                           timedOut = bounded && Clock::now() >= deadline;
-                                           return timedOut;
-                                       });
+    std::optional<detail::DriverConnectAnswer> answer = detail::DriverConnectOffThread(
+        std::move(dbc), driverString.toUtf8(),
+        [&]
+        {
+            if (canceled.load())
+                return true;
+            timedOut = bounded && Clock::now() >= deadline;
+            return timedOut;
+        },
+        std::move(settle), timeout);
     if (!answer && timedOut && !canceled.load())
         RaiseLoginTimedOut(errors, timeout);
     if (!answer)
@@ -341,8 +340,17 @@ private:
     std::shared_ptr<detail::ConnectionCore> m_core;
 };
 
+// What a connection reads of its driver as soon as it is connected, read on
+// the connect's thread within the login time-out.
+struct SettledConnect
+{
+    detail::PgSessionState pg;
+    std::vector<PropertyPtr> info;
+};
+
 void KeepOpened(detail::ConnectionCore& core, detail::OdbcHandle dbc,
-                const OdbcConnectRequest& request, const QString& completed)
+                const OdbcConnectRequest& request, const QString& completed,
+                detail::PgSessionState pg)
 {
     std::lock_guard lock(core.lock);
     core.dbc = std::move(dbc);
@@ -355,7 +363,7 @@ void KeepOpened(detail::ConnectionCore& core, detail::OdbcHandle dbc,
     core.initialCatalog = request.initialCatalog;
     core.persistSecurityInfo = request.persistSecurityInfo;
     core.transactionLevel = 0;
-    core.pg = detail::StartPgSession(core.dbc.Get());
+    core.pg = std::move(pg);
 }
 
 SQLULEN OdbcIsolation(long level)
@@ -382,8 +390,17 @@ Connection::Connection()
       m_core(std::make_shared<detail::ConnectionCore>())
 {
     m_core->errors = m_errors;
-    m_properties = std::make_shared<ADODB::Properties>(
-        std::vector<PropertyPtr>{}, [this] { return detail::MakeConnectionProperties(m_core); });
+    m_properties = std::make_shared<ADODB::Properties>(std::vector<PropertyPtr>{},
+                                                       [this]
+                                                       {
+                                                           std::vector<PropertyPtr> info;
+                                                           {
+                                                               std::lock_guard lock(m_infoLock);
+                                                               info = m_info;
+                                                           }
+                                                           return detail::MakeConnectionProperties(
+                                                               m_core, info);
+                                                       });
     m_properties->Refresh();
 }
 
@@ -602,8 +619,17 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
         // source.
         const PsqlOdbcKeys added = PsqlOdbcKeys::MissingFrom(odbc, request);
         RefuseClientEncodingSettings(odbc, request, *m_errors);
+        // Owned by the connect's thread too: a given-up connect may settle
+        // after this call has gone.
+        auto settled = std::make_shared<SettledConnect>();
+        std::weak_ptr<detail::ConnectionCore> weakCore = m_core;
         detail::DriverConnectAnswer connected =
-            ConnectDriver(added.AddTo(odbc), timeout, *m_errors, m_core->cancelOpen);
+            ConnectDriver(added.AddTo(odbc), timeout, *m_errors, m_core->cancelOpen,
+                          [settled, weakCore](SQLHDBC dbc)
+                          {
+                              settled->pg = detail::StartPgSession(dbc);
+                              settled->info = detail::MakeDataSourceInfo(dbc, weakCore);
+                          });
         if (!detail::Succeeded(connected.rc))
         {
             if (completes && attempt == 0 && HasState(connected.records, "IM002"))
@@ -623,7 +649,12 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
                                        QStringLiteral("The data source could not be opened."));
         }
         KeepOpened(*m_core, std::move(connected.dbc), request,
-                   added.StripFrom(connected.completedString));
+                   added.StripFrom(connected.completedString), std::move(settled->pg));
+        {
+            std::lock_guard lock(m_infoLock);
+            m_info = std::move(settled->info);
+        }
+        m_loginTimeout = timeout;
         if (connected.rc == SQL_SUCCESS_WITH_INFO)
             m_core->ReportInfo(connected.records);
         return;
@@ -653,7 +684,16 @@ void Connection::Close()
         }
     }
     m_core->state = adStateClosed;
+    {
+        std::lock_guard lock(m_infoLock);
+        m_info.clear();
+    }
     RefreshProperties();
+}
+
+long Connection::LoginTimeout() const
+{
+    return m_loginTimeout.load();
 }
 
 void Connection::SetTransactionMode(bool autoCommit, const char* what)
@@ -812,7 +852,9 @@ int CancelOpeningConnections()
             core->cancelOpen = true;
             ++count;
         }
-    return count;
+    // The program's own calls that follow a connect (and its other waits
+    // for a driver on a window's thread) end with it.
+    return count + CancelDriverWaits();
 }
 
 } // namespace ADODB

@@ -26,8 +26,10 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace ADODB
@@ -160,6 +162,10 @@ public:
     virtual void PutConnectionTimeout(long seconds);
     virtual long CommandTimeout() const;
     virtual void PutCommandTimeout(long seconds);
+    // The login time-out the last Open used (the string's own, else
+    // ConnectionTimeout), in seconds; 0 for none. The program's own calls
+    // that follow a connect are bounded by it.
+    long LoginTimeout() const;
     virtual IsolationLevelEnum IsolationLevel() const;
     virtual void PutIsolationLevel(IsolationLevelEnum level);
     virtual long Mode() const;
@@ -207,12 +213,18 @@ private:
     std::shared_ptr<detail::ConnectionCore> m_core;
     PropertiesPtr m_properties;
     bool m_typedByUser = false;
+    std::atomic<long> m_loginTimeout{0};
+    std::mutex m_infoLock; // guards m_info
+    // The data-source information read as the connection opened.
+    std::vector<PropertyPtr> m_info;
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;
 
 // Cancels the Open of every connection that is opening now, as Cancel does
-// for one, from any thread; answers how many were opening.
+// for one, and every wait of a window's thread for a driver
+// (CancelDriverWaits in DriverCall.h), from any thread; answers how many
+// were opening or waiting.
 int CancelOpeningConnections();
 
 // True while a connect that was given up (canceled while the driver waited

@@ -454,7 +454,8 @@ TEST_F(UnattendedSafetyTest, ARollbackThatNeverReturnsCannotKeepTheRunAlive)
     const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
     const QString table = QStringLiteral("held_%1").arg(QCoreApplication::applicationPid());
     testsupport::RunPsqlScript("CREATE TABLE " + table + "(a integer);");
-    WriteWholeFile(home + "/work/held.sql", ("INSERT INTO " + table + " VALUES (1)\nGO\n").toUtf8());
+    WriteWholeFile(home + "/work/held.sql",
+                   ("INSERT INTO " + table + " VALUES (1)\nGO\n").toUtf8());
     const struct
     {
         const char* name;
@@ -635,6 +636,64 @@ TEST_F(UnattendedSafetyTest, AServerThatAcceptsAndSaysNothingEndsTheRunAtTheLogi
             EXPECT_TRUE(QString::fromLocal8Bit(run.standardError).contains(told))
                 << run.standardError.toStdString();
         }
+    }
+}
+
+// A server that completes the login and then falls silent cannot keep an
+// unattended run alive either: the program's own queries after the login
+// (the session's statement time-out and the asynchronous probe before it
+// runs, the identifier length the literals ask for) are bounded by the same
+// login time-out (3 seconds here). The run ends with status 1 and the
+// program's message in its log, however the driver waits.
+TEST_F(UnattendedSafetyTest, AServerSilentAfterTheLoginEndsTheRunAtTheLoginTimeOut)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    WriteWholeFile(home + "/work/one.sql", "SELECT 1\nGO\n");
+    const struct
+    {
+        const char* name;
+        const char* held;
+    } cases[] = {
+        {"the statement time-out", "statement_timeout"},
+        {"the asynchronous probe", "SELECT 2*3"},
+        {"the identifier length", "max_identifier_length"},
+    };
+    const QString told =
+        QStringLiteral("The login time-out of 3 seconds expired before the server answered the "
+                       "program's own queries after the login.");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString proxyFolder = testsupport::MakeTempFolder("pgsilent");
+        const testsupport::HoldingProxy proxy(
+            proxyFolder, cluster.Port(),
+            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()), c.held,
+            true, testsupport::HoldingProxy::Holds::AnyMessage);
+        ASSERT_TRUE(proxy.Listening());
+        const QString connection =
+            QStringLiteral("Provider=MSDASQL;Connect Timeout=3;Extended Properties=\"Driver="
+                           "{PostgreSQL Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
+                .arg(proxyFolder)
+                .arg(cluster.Port())
+                .arg(cluster.Database(), cluster.User());
+        const QString logPath = home + "/work/run.log";
+        QFile::remove(logPath);
+        QElapsedTimer clock;
+        clock.start();
+        testsupport::SpawnedProcess program;
+        ASSERT_TRUE(testsupport::StartUnattended(
+            program, home, {"-c", connection, "-e", "one.sql", "-g", logPath}));
+        // The time-out and 5 seconds more (the program's own start counted).
+        const RunResult run = testsupport::FinishUnattended(program, 8000);
+        ASSERT_TRUE(run.finished) << "the run waited past its login time-out";
+        EXPECT_LE(clock.elapsed(), 8000);
+        EXPECT_TRUE(proxy.Holding()) << "the query never came";
+        EXPECT_TRUE(run.exitedNormally);
+        EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
+        const QString log = LogText(logPath);
+        EXPECT_TRUE(log.contains(told)) << log.toStdString();
+        EXPECT_TRUE(log.endsWith("// _EOF")) << log.toStdString();
     }
 }
 

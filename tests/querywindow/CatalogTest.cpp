@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -678,6 +679,50 @@ TEST_F(ScriptedCatalogTest, CatalogChangeIsAskedOnlyWhereTheServerCanTell)
         // Asking never moves the connection's own catalog.
         EXPECT_TRUE(script->catalogProperty.isEmpty());
     }
+}
+
+// A batch cancelled after its USE may have moved the session to another
+// database: the question after the batch is asked all the same (the
+// worker's own statements are refused once it was stopped, so it is asked
+// on a thread of its own), and the selector and title follow the answer.
+TEST_F(ScriptedCatalogTest, TheQuestionAfterACancelledBatchIsStillAsked)
+{
+    AsMySql();
+    script->answers = {{QStringLiteral("SELECT DATABASE();"), {_variant_t(QStringLiteral("a"))}},
+                       {QStringLiteral("SHOW DATABASES;"),
+                        {_variant_t(QStringLiteral("a")), _variant_t(QStringLiteral("b"))}}};
+    ASSERT_TRUE(window->FillCatalogCombo(TRUE));
+    WindowStateOf(*window).m_bCatalogSelectorEnabled = 1;
+    ASSERT_EQ(WindowStateOf(*window).m_strCurrentCatalog, QStringLiteral("a"));
+    script->answers = {{QStringLiteral("SELECT DATABASE();"), {_variant_t(QStringLiteral("b"))}}};
+    script->sent.clear();
+
+    AfterBatchCatalogAsk& ask = WindowStateOf(*window).m_afterBatchAsk;
+    ask = AfterBatchCatalogAsk();
+    ask.kind = AfterBatchCatalogAsk::Kind::FollowWhenMentioned;
+    ask.words = {QStringLiteral("USE")};
+    ask.strCurrent = QStringLiteral("a");
+    ask.question = window->CatalogQuestionNow();
+    // The batch was cancelled: the worker's stop flag and its stop check.
+    WindowStateOf(*window).m_bStop = 1;
+    WindowStateOf(*window).m_bCancelRequested = 1;
+    std::thread worker(
+        [this]
+        {
+            const ADODB::ThreadScope scope;
+            const ADODB::ThreadStopCheck stopped([] { return true; });
+            window->AskAfterBatch(QStringLiteral("use b; select sleep(20) as s;"));
+        });
+    worker.join();
+    WindowStateOf(*window).m_bStop = 0;
+    WindowStateOf(*window).m_bCancelRequested = 0;
+    EXPECT_TRUE(script->sent.contains(QStringLiteral("SELECT DATABASE();")));
+    EXPECT_TRUE(ask.bAsked);
+    EXPECT_EQ(ask.strAnswer, QStringLiteral("b"));
+    EXPECT_TRUE(window->TakeAfterBatchAnswer());
+    window->FollowCurrentDatabase();
+    EXPECT_EQ(WindowStateOf(*window).m_strCurrentCatalog, QStringLiteral("b"));
+    EXPECT_EQ(WindowStateOf(*window).m_wndCatalogCombo.currentText(), QStringLiteral("b"));
 }
 
 TEST(CatalogConnectionString, DatabaseKeywordIsRewrittenInBracesOnlyWhereItNamesTheCurrentOne)

@@ -37,8 +37,12 @@ struct ServerQuestion
 };
 thread_local ServerQuestion* t_serverQuestion = nullptr;
 
-void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC dbc, QByteArray in)
+void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC dbc, QByteArray in,
+                      const std::function<void(SQLHDBC)>& settle, long loginTimeout)
 {
+    if (loginTimeout >= 0)
+        SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0);
     // The connect string goes through the narrow call as UTF-8: the
     // SQLite driver's wide connect loses non-ASCII text in it (a database
     // path such as "données.db" fails), while the driver manager hands
@@ -67,6 +71,17 @@ void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC db
                                                        "that asks nothing more.")
                                             .arg(question.text)});
     const QString completed = QString::fromUtf8(reinterpret_cast<const char*>(out.data()));
+    if (Succeeded(rc) && settle)
+    {
+        try
+        {
+            settle(dbc);
+        }
+        catch (...)
+        {
+            // What could not be read is read as missing.
+        }
+    }
     OdbcHandle unwanted;
     {
         std::lock_guard guard(pending->lock);
@@ -89,12 +104,16 @@ void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC db
 } // namespace
 
 std::optional<DriverConnectAnswer> DriverConnectOffThread(OdbcHandle dbc, QByteArray connectString,
-                                                          const std::function<bool()>& stopped)
+                                                          const std::function<bool()>& stopped,
+                                                          std::function<void(SQLHDBC)> settle,
+                                                          long loginTimeout)
 {
     auto pending = std::make_shared<PendingConnect>();
     const SQLHDBC handle = dbc.Get();
     pending->answer.dbc = std::move(dbc);
-    std::thread(RunDriverConnect, pending, handle, std::move(connectString)).detach();
+    std::thread(RunDriverConnect, pending, handle, std::move(connectString), std::move(settle),
+                loginTimeout)
+        .detach();
     WaitForConnect(
         [&]
         {

@@ -28,8 +28,15 @@ struct DriverConnectAnswer
 // Connects dbc (an allocated, unconnected handle) with the UTF-8 connect
 // string, waiting through WaitForConnect until the driver answers or
 // stopped() answers true. Nothing when stopped first or the user cancelled
-// the wait; the handle is then the thread's to free.
+// the wait; the handle is then the thread's to free. settle, when given,
+// runs on the connect's thread after a successful connect and before the
+// wait ends, so that what the connection reads of its driver at once (its
+// facts, its session's settings) has the connect's deadline too. The
+// driver's own login time-out (loginTimeout seconds, 0 for none; -1 leaves
+// the driver's) is set on that thread as well.
 std::optional<DriverConnectAnswer> DriverConnectOffThread(OdbcHandle dbc, QByteArray connectString,
-                                                          const std::function<bool()>& stopped);
+                                                          const std::function<bool()>& stopped,
+                                                          std::function<void(SQLHDBC)> settle = {},
+                                                          long loginTimeout = -1);
 
 } // namespace ADODB::detail

@@ -150,10 +150,9 @@ void AddInitProperties(std::vector<PropertyPtr>& items, const std::shared_ptr<Co
     items.push_back(Make("General Timeout", adInteger, Int(0), kReadWrite));
 }
 
-void AddDataSourceInfo(std::vector<PropertyPtr>& items, const std::shared_ptr<ConnectionCore>& core)
+void AddDataSourceInfo(std::vector<PropertyPtr>& items, SQLHDBC dbc,
+                       const std::weak_ptr<ConnectionCore>& weak)
 {
-    std::lock_guard lock(core->lock);
-    const SQLHDBC dbc = core->dbc.Get();
     if (dbc == SQL_NULL_HANDLE)
         return;
     auto text = [&](const char* name, SQLUSMALLINT info)
@@ -174,7 +173,6 @@ void AddDataSourceInfo(std::vector<PropertyPtr>& items, const std::shared_ptr<Co
     number("NULL Concatenation Behavior",
            InfoShort(dbc, SQL_CONCAT_NULL_BEHAVIOR, SQL_CB_NULL) == SQL_CB_NULL ? 2 : 1);
     number("Connection Status", 1);
-    std::weak_ptr<ConnectionCore> weak = core;
     items.push_back(std::make_shared<Property>(
         QStringLiteral("Current Catalog"), adBSTR, _variant_t(), kReadWrite | adPropOptional,
         [weak](const _variant_t& value)
@@ -254,13 +252,21 @@ void AddDataSourceInfo(std::vector<PropertyPtr>& items, const std::shared_ptr<Co
 
 } // namespace
 
-std::vector<PropertyPtr> MakeConnectionProperties(const std::shared_ptr<ConnectionCore>& core)
+std::vector<PropertyPtr> MakeDataSourceInfo(SQLHDBC dbc, const std::weak_ptr<ConnectionCore>& core)
+{
+    std::vector<PropertyPtr> items;
+    AddDataSourceInfo(items, dbc, core);
+    return items;
+}
+
+std::vector<PropertyPtr> MakeConnectionProperties(const std::shared_ptr<ConnectionCore>& core,
+                                                  const std::vector<PropertyPtr>& info)
 {
     std::vector<PropertyPtr> items;
     const bool open = (core->state.load() & 1) != 0;
     AddInitProperties(items, core, open);
     if (open)
-        AddDataSourceInfo(items, core);
+        items.insert(items.end(), info.begin(), info.end());
     return items;
 }
 

@@ -1,10 +1,10 @@
 // The provider's property sets under their OLE DB names: a connection's
 // initialisation properties (from its connection string before Open, from
 // the connect request after) and, once open, its data-source information
-// from SQLGetInfo and attributes; and the fixed sets of commands and
-// recordsets that the provider-properties dump lists. Building a
-// connection's set reads the driver under the core's lock; property
-// setters may raise _com_error.
+// from SQLGetInfo and attributes, read as it opens; and the fixed sets of commands and
+// recordsets that the provider-properties dump lists. Only the live
+// "Current Catalog" reaches the driver later; property setters may raise
+// _com_error.
 #pragma once
 
 #include "platform/ado/Properties.h"
@@ -16,7 +16,12 @@
 namespace ADODB::detail
 {
 
-std::vector<PropertyPtr> MakeConnectionProperties(const std::shared_ptr<ConnectionCore>& core);
+// The data-source information of a connected handle, read once as the
+// connection opens (on the connect's thread), and the connection's whole
+// set with it: building the set from info reaches no driver.
+std::vector<PropertyPtr> MakeDataSourceInfo(SQLHDBC dbc, const std::weak_ptr<ConnectionCore>& core);
+std::vector<PropertyPtr> MakeConnectionProperties(const std::shared_ptr<ConnectionCore>& core,
+                                                  const std::vector<PropertyPtr>& info);
 std::vector<PropertyPtr> MakeCommandProperties();
 std::vector<PropertyPtr> MakeRecordsetProperties(long maxRecords);
 

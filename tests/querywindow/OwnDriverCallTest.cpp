@@ -1,0 +1,315 @@
+// The program's own calls to a window's driver through a server that stops
+// answering: the connect's follow-up (the asynchronous probe, the literals,
+// the current database and the database list), the catalog selector, the
+// user's commit. None of them runs on the window's thread (the driver
+// manager's entry points are watched there), the window's events go on
+// meanwhile, each ends at its deadline (or at the user's Esc), the
+// connection is given up whole and the window says so and closes.
+#include "app/Resource.h"
+#include "platform/ado/DriverCall.h"
+#include "tests/querywindow/CloseTestSupport.h"
+#include "tests/querywindow/CloseTestWindow.h"
+#include "tests/support/ChildFrameStateAccess.h"
+#include "tests/support/DriverEntryWatch.h"
+#include "tests/support/HoldingProxy.h"
+#include "tests/support/KeyPress.h"
+#include "tests/support/PgCluster.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using closetest::WaitUntil;
+using testsupport::SettleEvents;
+
+// The longest time the window's thread went without serving a 10 ms timer,
+// from the watch's making on.
+class EventLoopWatch
+{
+public:
+    EventLoopWatch()
+    {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this]
+                         {
+                             const qint64 now = m_clock.elapsed();
+                             m_longest = std::max(m_longest, now - m_last);
+                             m_last = now;
+                         });
+        m_timer.start(10);
+    }
+    qint64 Longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Hangs the proxy up after 20 seconds unless dropped first, so that a wait
+// that does not end by itself fails the test late rather than holding it.
+class HangUpLate
+{
+public:
+    explicit HangUpLate(testsupport::HoldingProxy& proxy)
+        : m_thread(
+              [this, &proxy]
+              {
+                  std::unique_lock guard(m_lock);
+                  if (!m_ended.wait_for(guard, std::chrono::seconds(20), [this] { return m_done; }))
+                      proxy.Hangup();
+              })
+    {
+    }
+    ~HangUpLate()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_done = true;
+        }
+        m_ended.notify_all();
+        m_thread.join();
+    }
+    HangUpLate(const HangUpLate&) = delete;
+    HangUpLate& operator=(const HangUpLate&) = delete;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += name + " ";
+    return text;
+}
+
+class OwnDriverCallTest : public closetest::WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        closetest::WindowTest::SetUp();
+        ASSERT_TRUE(testsupport::DriverEntryWatchInstalled());
+        ADODB::RegisterWindowThread();
+        ADODB::TakeDriverEntriesOnWindowThread();
+    }
+
+    // The ADO string of the test server reached through the proxy's folder,
+    // with a login time-out of 2 seconds.
+    static QString ThroughProxy(const QString& folder)
+    {
+        const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+        return QStringLiteral("Provider=MSDASQL;Connect Timeout=2;Extended "
+                              "Properties=\"Driver={PostgreSQL Unicode};Servername=%1;Port=%2;"
+                              "Database=%3;Username=%4\"")
+            .arg(folder)
+            .arg(cluster.Port())
+            .arg(cluster.Database(), cluster.User());
+    }
+
+    static std::unique_ptr<testsupport::HoldingProxy> Proxy(const QString& folder,
+                                                            const QByteArray& held, bool armed)
+    {
+        const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+        return std::make_unique<testsupport::HoldingProxy>(
+            folder, cluster.Port(),
+            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()), held,
+            armed, testsupport::HoldingProxy::Holds::AnyMessage);
+    }
+
+    // Closes the window by File > Close, as the user would; true when it
+    // went.
+    bool CloseByMenu(CChildFrame* window)
+    {
+        QPointer<CChildFrame> alive(window);
+        testsupport::ScopedModalScript noDialog({});
+        window->MDIActivate();
+        SettleEvents();
+        frame->Commands().UpdateIdleActions();
+        QAction* close = frame->Commands().GetAction(res::ID_CLOSE_WINDOW_AND_CONNECTION);
+        if (!close || !close->isEnabled())
+            return false;
+        close->trigger();
+        SettleEvents();
+        return WaitUntil([&] { return alive.isNull(); }, 5000);
+    }
+};
+
+// A server that completes the login and then says nothing more: whichever
+// of the program's own queries after the login it stops at, the connect
+// fails at the login time-out (2 seconds) with the program's message, the
+// window's events go on meanwhile, and the window, left disconnected,
+// closes.
+TEST_F(OwnDriverCallTest, AServerSilentAfterTheLoginFailsTheConnectAtTheLoginTimeOut)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const struct
+    {
+        const char* name;
+        QByteArray held;
+    } cases[] = {
+        {"the asynchronous probe", "SELECT 2*3"},
+        {"the identifier length of the literals", "max_identifier_length"},
+        {"the current database", "CURRENT_DATABASE()"},
+        {"the list of databases", "FROM pg_catalog.pg_database"},
+    };
+    const QString told = QStringLiteral("The login time-out of 2 seconds expired before the server "
+                                        "answered the program's own queries after the login.");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString folder = testsupport::MakeTempFolder("pgown");
+        const auto proxy = Proxy(folder, c.held, true);
+        ASSERT_TRUE(proxy->Listening());
+        const HangUpLate late(*proxy);
+        CChildFrame* window = OpenDisconnectedWindow();
+        ASSERT_NE(window, nullptr);
+        ADODB::TakeDriverEntriesOnWindowThread();
+
+        const EventLoopWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        BOOL connected = TRUE;
+        {
+            testsupport::ScopedModalScript answered({IDOK});
+            connected = window->Connect(ThroughProxy(folder), std::nullopt, FALSE, FALSE, FALSE);
+            ASSERT_EQ(answered.Requests().size(), 1U);
+            EXPECT_TRUE(answered.Requests()[0].text.contains(told))
+                << answered.Requests()[0].text.toStdString();
+        }
+        EXPECT_FALSE(connected);
+        EXPECT_TRUE(proxy->Holding()) << "the query never came";
+        // The time-out and a few seconds more.
+        EXPECT_LE(clock.elapsed(), 2000 + 5000);
+        EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
+        EXPECT_EQ(ADODB::TakeDriverEntriesOnWindowThread(), std::vector<std::string>())
+            << "driver calls on the window's thread";
+
+        EXPECT_TRUE(CloseByMenu(window));
+        EXPECT_LT(watch.Longest(), 500);
+        EXPECT_EQ(Joined(ADODB::TakeDriverEntriesOnWindowThread()), "");
+        proxy->Hangup();
+        EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
+    }
+}
+
+// The catalog selector's Refresh through a server that stops answering the
+// list of databases: the window waits off its thread, for 2 seconds (the
+// login time-out), then gives the connection up, says so and closes.
+TEST_F(OwnDriverCallTest, TheSelectorsRefreshGivesTheConnectionUpAtItsDeadline)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const QString folder = testsupport::MakeTempFolder("pgown");
+    const auto proxy = Proxy(folder, "FROM pg_catalog.pg_database", false);
+    ASSERT_TRUE(proxy->Listening());
+    const HangUpLate late(*proxy);
+    CChildFrame* window = OpenConnectedWindow(ThroughProxy(folder));
+    ASSERT_NE(window, nullptr);
+    CCatalogComboBox& combo = WindowStateOf(*window).m_wndCatalogCombo;
+    const int refresh = combo.findText(QStringLiteral("<Refresh>"), Qt::MatchExactly);
+    ASSERT_GE(refresh, 0);
+    proxy->Arm();
+    ADODB::TakeDriverEntriesOnWindowThread();
+
+    const EventLoopWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        testsupport::ScopedModalScript answered({IDOK});
+        combo.setCurrentIndex(refresh);
+        emit combo.activated(refresh);
+        ASSERT_EQ(answered.Requests().size(), 1U);
+        EXPECT_EQ(answered.Requests()[0].text,
+                  QStringLiteral("The data source did not answer within 2 seconds. The "
+                                 "connection was given up; reconnect to go on."));
+    }
+    EXPECT_TRUE(proxy->Holding()) << "the list was never asked for";
+    EXPECT_LE(clock.elapsed(), 2000 + 5000);
+    EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+    EXPECT_EQ(Joined(ADODB::TakeDriverEntriesOnWindowThread()), "");
+    EXPECT_TRUE(CloseByMenu(window));
+    EXPECT_EQ(Joined(ADODB::TakeDriverEntriesOnWindowThread()), "");
+    proxy->Hangup();
+    EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
+}
+
+// The user's Commit through a server that never answers it: the window
+// waits with its events going and a progress window whose Esc ends the
+// wait at once; the connection is given up, the window says so and closes.
+TEST_F(OwnDriverCallTest, EscEndsTheWaitForACommitTheServerNeverAnswers)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const QString folder = testsupport::MakeTempFolder("pgown");
+    const auto proxy = Proxy(folder, "COMMIT", false);
+    ASSERT_TRUE(proxy->Listening());
+    const HangUpLate late(*proxy);
+    WriteProfileInt("Options\\New Connections\\Transactions", "Auto Commit", 0);
+    CChildFrame* window = OpenConnectedWindow(ThroughProxy(folder));
+    WriteProfileInt("Options\\New Connections\\Transactions", "Auto Commit", 1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(WindowStateOf(*window).m_bAutoCommit, 0);
+    ASSERT_TRUE(Run(window, QStringLiteral("SELECT 1")));
+    WindowStateOf(*window).m_bTransactionPending = 1;
+    proxy->Arm();
+    ADODB::TakeDriverEntriesOnWindowThread();
+
+    // Esc to the progress window as soon as it shows.
+    int escapes = 0;
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout,
+                     [&escapes]
+                     {
+                         for (QWidget* widget : QApplication::topLevelWidgets())
+                             if (widget->objectName() == QStringLiteral("ConnectProgress") &&
+                                 widget->isVisible())
+                             {
+                                 ++escapes;
+                                 testsupport::PressKey(widget, Qt::Key_Escape, Qt::NoModifier);
+                             }
+                     });
+    escape.start(20);
+    const EventLoopWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        testsupport::ScopedModalScript answered({IDOK});
+        frame->Commands().UpdateIdleActions();
+        QAction* commit = frame->Commands().GetAction(ID_COMMIT_TRANSACTION);
+        ASSERT_NE(commit, nullptr);
+        ASSERT_TRUE(commit->isEnabled());
+        commit->trigger();
+        ASSERT_EQ(answered.Requests().size(), 1U);
+        EXPECT_EQ(answered.Requests()[0].text,
+                  QStringLiteral("The wait for the data source was canceled. The connection was "
+                                 "given up; reconnect to go on."));
+    }
+    escape.stop();
+    EXPECT_EQ(escapes, 1);
+    EXPECT_TRUE(proxy->Holding()) << "the commit never came";
+    EXPECT_LE(clock.elapsed(), 5000);
+    EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+    EXPECT_EQ(Joined(ADODB::TakeDriverEntriesOnWindowThread()), "");
+    EXPECT_TRUE(CloseByMenu(window));
+    proxy->Hangup();
+    EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
+}
+} // namespace
