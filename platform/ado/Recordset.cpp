@@ -92,15 +92,30 @@ void Recordset::Open(const QString& source, const ConnectionPtr& activeConnectio
     if (options != adOptionUnspecified && (options & adAsyncExecute) != 0)
     {
         m_state = adStateOpen | adStateExecuting;
+        auto run = std::make_shared<AsyncRun>();
         std::lock_guard lock(m_asyncLock);
-        m_asyncHeld = true;
-        m_asyncThread = std::thread(
-            [this, options, start = m_asyncThreadStart]
+        // Never joined: a program that ends while the recordset is kept by a
+        // call given up in the driver has nothing left to join it, and its
+        // end is told through the run instead.
+        std::thread(
+            [this, options, start = m_asyncThreadStart, run]
             {
+                {
+                    std::lock_guard guard(run->lock);
+                    run->thread = std::this_thread::get_id();
+                }
                 if (start)
                     start();
                 CompleteAsync(options);
-            });
+                // The recordset may go once this is told: nothing of it is
+                // touched after.
+                std::lock_guard guard(run->lock);
+                run->done = true;
+                run->ended.notify_all();
+            })
+            .detach();
+        m_async = std::move(run);
+        m_asyncHeld = true;
         return;
     }
     Execute(source, options);
@@ -299,17 +314,27 @@ void Recordset::WaitForExecution() const
 {
     if (!m_asyncHeld.load())
         return;
-    std::thread thread;
+    std::shared_ptr<AsyncRun> run;
     {
         std::lock_guard lock(m_asyncLock);
-        if (!m_asyncThread.joinable())
+        run = m_async;
+    }
+    if (!run)
+        return;
+    {
+        std::unique_lock guard(run->lock);
+        // The execution's own thread (its ExecuteComplete) does not wait for
+        // itself.
+        if (run->thread == std::this_thread::get_id())
             return;
-        if (m_asyncThread.get_id() == std::this_thread::get_id())
-            return;
-        thread = std::move(m_asyncThread);
+        run->ended.wait(guard, [&run] { return run->done; });
+    }
+    std::lock_guard lock(m_asyncLock);
+    if (m_async == run)
+    {
+        m_async.reset();
         m_asyncHeld = false;
     }
-    thread.join();
 }
 
 void Recordset::RequireOpen() const
@@ -339,10 +364,14 @@ void Recordset::Close()
 {
     {
         std::lock_guard lock(m_asyncLock);
-        if (m_asyncThread.joinable() && m_asyncThread.get_id() == std::this_thread::get_id())
+        if (m_async)
         {
-            m_asyncThread.detach();
-            m_asyncHeld = false;
+            std::lock_guard guard(m_async->lock);
+            if (m_async->thread == std::this_thread::get_id())
+            {
+                m_async.reset();
+                m_asyncHeld = false;
+            }
         }
     }
     WaitForExecution();

@@ -364,6 +364,8 @@ namespace
 // A cancel that comes this soon after the execution began may have reached
 // the driver before the statement did; it is asked once more this much later.
 constexpr auto kStartingCancelWindow = std::chrono::milliseconds(50);
+// How often SQLite's driver is asked again (5 seconds at 50 ms).
+constexpr int kSqliteCancelRepeats = 100;
 
 long long Ticks()
 {
@@ -477,14 +479,19 @@ void Statement::Cancel()
                 .count();
     // The call keeps the statement, and its use, until it returns: a
     // cancel given up never has the handle freed under it.
-    auto cancel = [self = shared_from_this(), handle, starting]
+    // SQLite's driver only interrupts a statement it already runs, and
+    // may start it well after the execution began on a busy machine: it is
+    // asked again while the execution runs, for a few seconds at most.
+    const int repeats = m_traits.sqliteStatementsOneByOne ? kSqliteCancelRepeats : starting ? 1 : 0;
+    auto cancel = [self = shared_from_this(), handle, repeats]
     {
         SQLCancel(handle);
-        if (starting)
+        for (int repeat = 0; repeat < repeats; ++repeat)
         {
             std::this_thread::sleep_for(kStartingCancelWindow);
-            if (self->m_executing.load())
-                SQLCancel(handle);
+            if (!self->m_executing.load())
+                break;
+            SQLCancel(handle);
         }
         self->EndUse();
     };

@@ -55,8 +55,9 @@ public:
     const DriverFetchTraits& Traits() const { return m_traits; }
     // Any thread: SQLCancel on the live handle, once; marks the statement
     // cancelled. A driver that is not yet running the statement lets a
-    // cancel pass (SQLite): a cancel that comes as the execution starts is
-    // asked once more a moment later if the execution still runs. A cancel
+    // cancel pass: a cancel that comes as the execution starts is asked once
+    // more a moment later if the execution still runs, and SQLite's driver
+    // is asked again while the execution runs (a few seconds at most). A cancel
     // the driver does not return from within the connection's deadline
     // gives the connection up (DbcHandle).
     void Cancel();
