@@ -364,10 +364,14 @@ void Recordset::Close()
 {
     {
         std::lock_guard lock(m_asyncLock);
-        if (m_async)
+        if (const std::shared_ptr<AsyncRun> run = m_async)
         {
-            std::lock_guard guard(m_async->lock);
-            if (m_async->thread == std::this_thread::get_id())
+            bool own = false;
+            {
+                std::lock_guard guard(run->lock);
+                own = run->thread == std::this_thread::get_id();
+            }
+            if (own)
             {
                 m_async.reset();
                 m_asyncHeld = false;
