@@ -8,9 +8,13 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 namespace
 {
@@ -295,42 +299,123 @@ bool MarkProcedureDefinitions(std::vector<SchemaFolderRow>& rows)
     return first.has_value();
 }
 
+struct CSchemaNodeLoad::Work
+{
+    ADODB::ConnectionPtr connection;
+    SchemaLoadRequest request;
+    std::shared_ptr<SchemaTablesRead> pTables;
+    std::atomic<bool> bStop = false;
+    std::atomic<bool> bDone = false;
+    std::vector<SchemaFolderRow> rows;
+    std::vector<SchemaColumnRow> columns;
+    std::exception_ptr error;
+
+    std::mutex lock; // guards the members below
+    std::condition_variable ended;
+    std::function<void()> onDone;
+    bool bEnded = false;
+    bool bGivenUp = false;
+};
+
 CSchemaNodeLoad::CSchemaNodeLoad(ADODB::ConnectionPtr connection, SchemaLoadRequest request,
                                  std::function<void()> onDone,
                                  std::shared_ptr<SchemaTablesRead> pTables)
-    : m_connection(std::move(connection)), m_request(request), m_pTables(std::move(pTables))
+    : m_request(request), m_pWork(std::make_shared<Work>())
 {
-    m_thread = std::thread(
-        [this, onDone = std::move(onDone)]
+    m_pWork->connection = std::move(connection);
+    m_pWork->request = std::move(request);
+    m_pWork->pTables = std::move(pTables);
+    m_pWork->onDone = std::move(onDone);
+    // Never joined: the thread owns its share of the work, and a load that
+    // does not stop at once is left to end on its own.
+    std::thread(
+        [work = m_pWork]
         {
             {
                 const ADODB::ThreadScope adoThread;
                 try
                 {
-                    if (IsFolderKind(m_request.nFolderKind))
-                        m_rows = ReadFolderRows(m_connection, m_request, &m_bStop, m_pTables.get());
+                    if (IsFolderKind(work->request.nFolderKind))
+                        work->rows = ReadFolderRows(work->connection, work->request, &work->bStop,
+                                                    work->pTables.get());
                     else
-                        m_columns = ReadColumnRows(m_connection, m_request);
+                        work->columns = ReadColumnRows(work->connection, work->request);
                 }
                 catch (...)
                 {
-                    m_error = std::current_exception();
+                    work->error = std::current_exception();
                 }
             }
-            m_bDone = true;
-            if (onDone)
-                onDone();
-        });
+            work->bDone = true;
+            std::function<void()> onDone;
+            {
+                std::lock_guard guard(work->lock);
+                if (!work->bGivenUp)
+                {
+                    // Called under the lock: once StopWithin has given the
+                    // load up, its caller is told nothing more.
+                    if (work->onDone)
+                        work->onDone();
+                }
+                onDone = std::move(work->onDone);
+                work->bEnded = true;
+                work->ended.notify_all();
+            }
+            // The connection goes on this thread, which may reach the driver.
+            work->connection.reset();
+        })
+        .detach();
 }
 
 CSchemaNodeLoad::~CSchemaNodeLoad()
 {
-    Stop();
-    Join();
+    StopWithin();
+}
+
+void CSchemaNodeLoad::Stop()
+{
+    m_pWork->bStop = true;
+}
+
+bool CSchemaNodeLoad::IsStopped() const
+{
+    return m_pWork->bStop;
+}
+
+bool CSchemaNodeLoad::IsDone() const
+{
+    return m_pWork->bDone;
 }
 
 void CSchemaNodeLoad::Join()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_bTaken || m_bGivenUp)
+        return;
+    std::unique_lock guard(m_pWork->lock);
+    m_pWork->ended.wait(guard, [this] { return m_pWork->bEnded; });
+    m_rows = std::move(m_pWork->rows);
+    m_columns = std::move(m_pWork->columns);
+    m_error = m_pWork->error;
+    m_bTaken = true;
+}
+
+bool CSchemaNodeLoad::StopWithin(int milliseconds)
+{
+    if (m_bTaken)
+        return true;
+    if (m_bGivenUp)
+        return false;
+    Stop();
+    {
+        std::unique_lock guard(m_pWork->lock);
+        if (!m_pWork->ended.wait_for(guard, std::chrono::milliseconds(std::max(milliseconds, 0)),
+                                     [this] { return m_pWork->bEnded; }))
+        {
+            m_pWork->bGivenUp = true;
+            m_bGivenUp = true;
+            return false;
+        }
+    }
+    Join();
+    return true;
 }

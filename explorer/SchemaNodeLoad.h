@@ -18,8 +18,10 @@
 // folder or table never stalls the window while its catalog is read. When
 // the thread is done it calls onDone on that thread (a caller posts from
 // there to its own thread). Stop asks it to end early; the rows are then
-// dropped. The destructor stops and joins it. Its results are read after
-// done.
+// dropped. StopWithin and the destructor stop it and wait a moment only: a
+// thread still inside the driver then (a server that stopped answering) is
+// given up. It keeps the connection and what it reads alive until the
+// driver returns, and never calls onDone. Its results are read after Join.
 #pragma once
 
 #include "common/SchemaObjectInfo.h"
@@ -31,7 +33,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace ADODB
@@ -145,11 +146,19 @@ public:
     CSchemaNodeLoad(const CSchemaNodeLoad&) = delete;
     CSchemaNodeLoad& operator=(const CSchemaNodeLoad&) = delete;
 
-    void Stop() { m_bStop = true; }
-    bool IsStopped() const { return m_bStop; }
-    bool IsDone() const { return m_bDone; }
-    // Waits for the thread to end.
+    // How long StopWithin waits by default before it gives the thread up.
+    static constexpr int kStopWaitMs = 100;
+
+    void Stop();
+    bool IsStopped() const;
+    bool IsDone() const;
+    // After done: waits for the thread's last act (onDone) to end and takes
+    // its results.
     void Join();
+    // Stops the thread and waits up to milliseconds for it to end; answers
+    // false when it was given up instead (see above).
+    bool StopWithin(int milliseconds = kStopWaitMs);
+    bool IsGivenUp() const { return m_bGivenUp; }
 
     const SchemaLoadRequest& Request() const { return m_request; }
     // Valid once done: the rows of a folder or of an object, or the
@@ -159,10 +168,12 @@ public:
     std::exception_ptr m_error;
 
 private:
-    ADODB::ConnectionPtr m_connection;
+    // What the thread works on: shared with it, so a thread given up never
+    // writes into a freed load.
+    struct Work;
+
     SchemaLoadRequest m_request;
-    std::shared_ptr<SchemaTablesRead> m_pTables;
-    std::atomic<bool> m_bStop = false;
-    std::atomic<bool> m_bDone = false;
-    std::thread m_thread;
+    std::shared_ptr<Work> m_pWork;
+    bool m_bTaken = false;
+    bool m_bGivenUp = false;
 };

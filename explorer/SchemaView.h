@@ -156,9 +156,9 @@ public:
 
     // A folder, table, view or procedure the user opens is read on a worker
     // and filled in slices from the event loop; it opens once it is whole. IsLoading tells whether
-    // such a load runs; StopLoading ends it (waiting for the worker) and
-    // takes back what it inserted, so the folder stays unloaded. Esc in the
-    // tree stops it too. Whoever uses the connection on the window's thread
+    // such a load runs; StopLoading ends it (a worker that does not stop at
+    // once is given up, not waited for) and takes back what it inserted, so the folder stays
+    // unloaded. Esc in the tree stops it too. Whoever uses the connection on the window's thread
     // stops the load first.
     BOOL IsLoading() const { return m_pNodeLoad != nullptr; }
     void StopLoading();

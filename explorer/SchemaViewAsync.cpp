@@ -43,8 +43,8 @@ void CSchemaView::StartNodeLoad(HTREEITEM hItem, const SchemaLoadRequest& reques
     m_bLoadDefinitionSeen = false;
     m_bInserting = false;
     SetStatusText(QStringLiteral("Loading \"%1\"... (Esc stops)").arg(m_strLoadingNode));
-    // The worker's last act posts to this view; the view joins the worker
-    // before it goes, so the view is there to receive it.
+    // The worker's last act posts to this view; a worker the view gives up
+    // posts nothing, and a post the view is gone for is dropped.
     m_pNodeLoad = std::make_unique<CSchemaNodeLoad>(
         m_pHost->GetConnection(), request,
         [this] { ui::PostCall(this, [this] { OnNodeRowsRead(); }); },
@@ -171,8 +171,12 @@ void CSchemaView::EndNodeLoad()
     ++m_nLoadGeneration;
     if (m_pNodeLoad)
     {
-        m_pNodeLoad->Stop();
-        m_pNodeLoad->Join();
+        // A worker still inside the driver (a server that stopped
+        // answering) is given up rather than waited for: the window's
+        // thread goes on at once. It goes on writing the search's kept
+        // TABLES rowset, so the search keeps another from here on.
+        if (!m_pNodeLoad->StopWithin() && m_pFindTables)
+            m_pFindTables = std::make_shared<SchemaTablesRead>();
         if (m_bInserting)
         {
             // Take back what was made: the nodes first, then their records.

@@ -349,11 +349,16 @@ struct SettledConnect
 };
 
 void KeepOpened(detail::ConnectionCore& core, detail::OdbcHandle dbc,
-                const OdbcConnectRequest& request, const QString& completed,
+                const OdbcConnectRequest& request, const QString& completed, long timeout,
                 detail::PgSessionState pg)
 {
+    detail::SharedDbc shared(std::move(dbc));
+    // The deadline of the calls the layer makes on its own after a cancel.
+    constexpr long kUnboundedLoginFollowUpSeconds = 15;
+    shared.Share()->SetFollowUpBound(
+        static_cast<int>(1000 * (timeout > 0 ? timeout : kUnboundedLoginFollowUpSeconds)));
     std::lock_guard lock(core.lock);
-    core.dbc = std::move(dbc);
+    core.dbc = std::move(shared);
     core.connectionString = BuildCompletedConnectionString(request, completed);
     core.extendedProperties =
         request.persistSecurityInfo ? completed : WithOdbcKey(completed, QStringLiteral("PWD"), {});
@@ -381,6 +386,50 @@ SQLULEN OdbcIsolation(long level)
     default:
         return 0;
     }
+}
+
+void SetTransactionMode(Errors& errors, SQLHDBC dbc, bool autoCommit, const char* what)
+{
+    const SQLRETURN rc = SQLSetConnectAttrW(
+        dbc, SQL_ATTR_AUTOCOMMIT,
+        reinterpret_cast<SQLPOINTER>(autoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+    if (!detail::Succeeded(rc))
+        detail::RaiseProviderError(errors, E_FAIL, detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc),
+                                   QString::fromLatin1(what));
+}
+
+void EndTransaction(detail::ConnectionCore& core, Errors& errors, SQLSMALLINT completion,
+                    const char* failure)
+{
+    std::lock_guard transaction(core.transactionLock);
+    std::shared_ptr<detail::DbcHandle> share;
+    {
+        std::lock_guard lock(core.lock);
+        if (!core.dbc)
+            RaiseClosed();
+        errors.Clear();
+        core.schemaCarryOver.Clear();
+        if (core.transactionLevel == 0)
+            detail::RaiseProviderError(errors, XACT_E_NOTRANSACTION, {},
+                                       QStringLiteral("No transaction is active."));
+        // SQLite's: a local call that needs the state under the lock.
+        detail::ReopenSqliteTransactionLocked(core);
+        share = core.dbc.Share();
+    }
+    if (share->GivenUp())
+        detail::RaiseGivenUp(errors);
+    // The driver is called without the connection's lock: a commit or
+    // rollback may wait for the server or for the driver's own lock.
+    const SQLHDBC dbc = share->Get();
+    if (!detail::Succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc, completion)))
+        detail::RaiseProviderError(errors, E_FAIL, detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc),
+                                   QString::fromLatin1(failure));
+    {
+        std::lock_guard lock(core.lock);
+        core.transactionLevel = 0;
+        core.pg.transactionBlock = false;
+    }
+    SetTransactionMode(errors, dbc, true, "Autocommit could not be restored.");
 }
 
 } // namespace
@@ -493,11 +542,14 @@ IsolationLevelEnum Connection::IsolationLevel() const
 void Connection::PutIsolationLevel(IsolationLevelEnum level)
 {
     const SQLULEN odbc = OdbcIsolation(level);
-    std::lock_guard lock(m_core->lock);
-    if (m_core->dbc && odbc != 0)
+    std::shared_ptr<detail::DbcHandle> dbc;
     {
-        const SQLUINTEGER supported =
-            detail::InfoNumber(m_core->dbc.Get(), SQL_TXN_ISOLATION_OPTION, 0);
+        std::lock_guard lock(m_core->lock);
+        dbc = m_core->dbc.Share();
+    }
+    if (dbc && odbc != 0 && !dbc->GivenUp())
+    {
+        const SQLUINTEGER supported = detail::InfoNumber(dbc->Get(), SQL_TXN_ISOLATION_OPTION, 0);
         if ((supported & odbc) == 0)
         {
             detail::SetErrors(*m_errors, detail::DB_E_NOTSUPPORTED, {});
@@ -507,6 +559,7 @@ void Connection::PutIsolationLevel(IsolationLevelEnum level)
                                   kSource);
         }
     }
+    std::lock_guard lock(m_core->lock);
     m_core->isolationLevel = level;
 }
 
@@ -649,7 +702,7 @@ void Connection::OpenOdbc(const QString& text, const QString& userID, const QStr
                                        QStringLiteral("The data source could not be opened."));
         }
         KeepOpened(*m_core, std::move(connected.dbc), request,
-                   added.StripFrom(connected.completedString), std::move(settled->pg));
+                   added.StripFrom(connected.completedString), timeout, std::move(settled->pg));
         {
             std::lock_guard lock(m_infoLock);
             m_info = std::move(settled->info);
@@ -669,20 +722,31 @@ void Connection::Close()
                         [&](ConnectionEvents& sink, EventStatusEnum& status)
                         { sink.Disconnect(status, Self()); });
     m_core->CancelStatements();
+    // A statement a thread still uses is freed when that thread is done
+    // with it, and the connection when the last of its statements goes.
     m_core->FreeStatements();
     m_core->schemaCarryOver.Clear();
+    detail::SharedDbc dbc;
+    detail::OdbcHandle probe;
+    bool rollBack = false;
     {
         std::lock_guard lock(m_core->lock);
-        if (m_core->dbc)
-        {
-            if (m_core->transactionLevel > 0)
-                SQLEndTran(SQL_HANDLE_DBC, m_core->dbc.Get(), SQL_ROLLBACK);
-            m_core->transactionLevel = 0;
-            m_core->pg.settingProbe.Free();
-            SQLDisconnect(m_core->dbc.Get());
-            m_core->dbc.Free();
-        }
+        dbc = std::exchange(m_core->dbc, detail::SharedDbc());
+        rollBack = m_core->transactionLevel > 0;
+        m_core->transactionLevel = 0;
+        probe = std::move(m_core->pg.settingProbe);
     }
+    // The driver is called without the connection's lock: a thread still
+    // in the driver may hold the driver's own.
+    if (dbc && !dbc.Share()->GivenUp())
+    {
+        probe.Free();
+        if (rollBack)
+            SQLEndTran(SQL_HANDLE_DBC, dbc.Get(), SQL_ROLLBACK);
+    }
+    else
+        probe.Release();
+    dbc.Free();
     m_core->state = adStateClosed;
     {
         std::lock_guard lock(m_infoLock);
@@ -696,43 +760,48 @@ long Connection::LoginTimeout() const
     return m_loginTimeout.load();
 }
 
-void Connection::SetTransactionMode(bool autoCommit, const char* what)
-{
-    const SQLRETURN rc = SQLSetConnectAttrW(
-        m_core->dbc.Get(), SQL_ATTR_AUTOCOMMIT,
-        reinterpret_cast<SQLPOINTER>(autoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
-    if (!detail::Succeeded(rc))
-        detail::RaiseProviderError(*m_errors, E_FAIL,
-                                   detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),
-                                   QString::fromLatin1(what));
-}
-
 long Connection::BeginTrans()
 {
     detail::RequireThreadInitialized();
     {
-        std::lock_guard lock(m_core->lock);
-        if (!m_core->dbc)
-            RaiseClosed();
+        // The driver's calls are made without the connection's lock (see
+        // ConnectionCore); one transaction call of the connection runs at a
+        // time.
+        std::lock_guard transaction(m_core->transactionLock);
+        SQLULEN level = 0;
+        {
+            std::lock_guard lock(m_core->lock);
+            if (!m_core->dbc)
+                RaiseClosed();
+            if (m_core->transactionLevel > 0)
+            {
+                m_errors->Clear();
+                detail::RaiseAdoError(detail::kAdoErrNotSupported,
+                                      QStringLiteral("Object or provider is not capable of "
+                                                     "performing requested operation."),
+                                      kSource);
+            }
+            level = OdbcIsolation(m_core->isolationLevel);
+        }
         m_errors->Clear();
         m_core->schemaCarryOver.Clear();
-        if (m_core->transactionLevel > 0)
+        const std::shared_ptr<detail::DbcHandle> share = m_core->Dbc();
+        if (!share)
+            RaiseClosed();
+        const SQLHDBC dbc = share->Get();
+        if (detail::InfoShort(dbc, SQL_TXN_CAPABLE, SQL_TC_NONE) == SQL_TC_NONE)
             detail::RaiseAdoError(detail::kAdoErrNotSupported,
                                   QStringLiteral("Object or provider is not capable of "
                                                  "performing requested operation."),
                                   kSource);
-        if (detail::InfoShort(m_core->dbc.Get(), SQL_TXN_CAPABLE, SQL_TC_NONE) == SQL_TC_NONE)
-            detail::RaiseAdoError(detail::kAdoErrNotSupported,
-                                  QStringLiteral("Object or provider is not capable of "
-                                                 "performing requested operation."),
-                                  kSource);
-        if (const SQLULEN level = OdbcIsolation(m_core->isolationLevel); level != 0)
-            if (!detail::Succeeded(SQLSetConnectAttrW(m_core->dbc.Get(), SQL_ATTR_TXN_ISOLATION,
+        if (level != 0)
+            if (!detail::Succeeded(SQLSetConnectAttrW(dbc, SQL_ATTR_TXN_ISOLATION,
                                                       reinterpret_cast<SQLPOINTER>(level), 0)))
-                detail::RaiseProviderError(
-                    *m_errors, E_FAIL, detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),
-                    QStringLiteral("The isolation level could not be set."));
-        SetTransactionMode(false, "The transaction could not be started.");
+                detail::RaiseProviderError(*m_errors, E_FAIL,
+                                           detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc),
+                                           QStringLiteral("The isolation level could not be set."));
+        SetTransactionMode(*m_errors, dbc, false, "The transaction could not be started.");
+        std::lock_guard lock(m_core->lock);
         m_core->transactionLevel = 1;
     }
     m_core->events.Fire(detail::EventHub::BeginTransComplete, adStatusOK,
@@ -743,24 +812,7 @@ long Connection::BeginTrans()
 
 void Connection::CommitTrans()
 {
-    {
-        std::lock_guard lock(m_core->lock);
-        if (!m_core->dbc)
-            RaiseClosed();
-        m_errors->Clear();
-        m_core->schemaCarryOver.Clear();
-        if (m_core->transactionLevel == 0)
-            detail::RaiseProviderError(*m_errors, XACT_E_NOTRANSACTION, {},
-                                       QStringLiteral("No transaction is active."));
-        detail::ReopenSqliteTransactionLocked(*m_core);
-        if (!detail::Succeeded(SQLEndTran(SQL_HANDLE_DBC, m_core->dbc.Get(), SQL_COMMIT)))
-            detail::RaiseProviderError(*m_errors, E_FAIL,
-                                       detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),
-                                       QStringLiteral("The transaction could not be committed."));
-        m_core->transactionLevel = 0;
-        m_core->pg.transactionBlock = false;
-        SetTransactionMode(true, "Autocommit could not be restored.");
-    }
+    EndTransaction(*m_core, *m_errors, SQL_COMMIT, "The transaction could not be committed.");
     m_core->events.Fire(detail::EventHub::CommitTransComplete, adStatusOK,
                         [&](ConnectionEvents& sink, EventStatusEnum& status)
                         { sink.CommitTransComplete(nullptr, status, Self()); });
@@ -768,24 +820,7 @@ void Connection::CommitTrans()
 
 void Connection::RollbackTrans()
 {
-    {
-        std::lock_guard lock(m_core->lock);
-        if (!m_core->dbc)
-            RaiseClosed();
-        m_errors->Clear();
-        m_core->schemaCarryOver.Clear();
-        if (m_core->transactionLevel == 0)
-            detail::RaiseProviderError(*m_errors, XACT_E_NOTRANSACTION, {},
-                                       QStringLiteral("No transaction is active."));
-        detail::ReopenSqliteTransactionLocked(*m_core);
-        if (!detail::Succeeded(SQLEndTran(SQL_HANDLE_DBC, m_core->dbc.Get(), SQL_ROLLBACK)))
-            detail::RaiseProviderError(*m_errors, E_FAIL,
-                                       detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),
-                                       QStringLiteral("The transaction could not be rolled back."));
-        m_core->transactionLevel = 0;
-        m_core->pg.transactionBlock = false;
-        SetTransactionMode(true, "Autocommit could not be restored.");
-    }
+    EndTransaction(*m_core, *m_errors, SQL_ROLLBACK, "The transaction could not be rolled back.");
     m_core->events.Fire(detail::EventHub::RollbackTransComplete, adStatusOK,
                         [&](ConnectionEvents& sink, EventStatusEnum& status)
                         { sink.RollbackTransComplete(nullptr, status, Self()); });
@@ -821,12 +856,14 @@ RecordsetPtr Connection::OpenSchema(int schema, const std::vector<_variant_t>& r
     QString sqlState;
     HRESULT hr = S_OK;
     {
-        std::lock_guard lock(m_core->lock);
-        if (!m_core->dbc)
+        // Without the connection's lock: a catalog call may wait long.
+        const std::shared_ptr<detail::DbcHandle> dbc = m_core->Dbc();
+        if (!dbc)
             RaiseClosed();
         m_errors->Clear();
-        hr = BuildSchemaRowset(m_core->dbc.Get(), static_cast<SchemaEnum>(schema), restrictions,
-                               data, description, sqlState, &m_core->schemaCarryOver);
+        const DriverWaitNote note("the database driver reading a schema rowset");
+        hr = BuildSchemaRowset(dbc->Get(), static_cast<SchemaEnum>(schema), restrictions, data,
+                               description, sqlState, &m_core->schemaCarryOver);
     }
     if (FAILED(hr))
         detail::RaiseProviderError(*m_errors, hr, {{sqlState, 0, description}}, description);

@@ -207,7 +207,6 @@ private:
     ConnectionPtr Self();
     void OpenOdbc(const QString& connectionString, const QString& userID, const QString& password);
     void RefreshProperties();
-    void SetTransactionMode(bool autoCommit, const char* what);
 
     ErrorsPtr m_errors;
     std::shared_ptr<detail::ConnectionCore> m_core;

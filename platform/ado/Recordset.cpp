@@ -1,6 +1,7 @@
 #include "platform/ado/Recordset.h"
 
 #include "platform/ado/Connection.h"
+#include "platform/ado/DriverCall.h"
 #include "platform/ado/detail/DriverText.h"
 #include "platform/ado/detail/FetchStatement.h"
 #include "platform/ado/detail/FetchTypes.h"
@@ -21,6 +22,34 @@ const QString kSource = QStringLiteral("ADODB.Recordset");
     detail::RaiseAdoError(detail::kAdoErrObjectClosed,
                           QStringLiteral("Operation is not allowed when the object is closed."),
                           kSource);
+}
+
+// A statement handle on the connection. After a cancel on the connection
+// the driver may keep its own lock: the allocation then gets the
+// connection's deadline and gives the connection up when it passes.
+detail::OdbcHandle AllocateStatement(detail::ConnectionCore& core,
+                                     const std::shared_ptr<detail::DbcHandle>& dbc)
+{
+    if (!dbc)
+        return {};
+    if (!dbc->AfterCancel())
+        return detail::AllocateHandle(SQL_HANDLE_STMT, dbc->Get());
+    auto handle = std::make_shared<detail::OdbcHandle>();
+    // The call owns the connection and what it allocates: given up, it
+    // keeps both until the driver returns, if ever.
+    const DriverCallAnswer answer = CallDriverWithin(
+        [dbc, handle]
+        {
+            *handle = detail::AllocateHandle(SQL_HANDLE_STMT, dbc->Get());
+            dbc->CancelAnswered();
+        },
+        dbc->FollowUpBound());
+    if (!answer.returned)
+    {
+        dbc->GiveUp();
+        detail::RaiseGivenUp(*core.errors);
+    }
+    return std::move(*handle);
 }
 
 } // namespace
@@ -63,15 +92,30 @@ void Recordset::Open(const QString& source, const ConnectionPtr& activeConnectio
     if (options != adOptionUnspecified && (options & adAsyncExecute) != 0)
     {
         m_state = adStateOpen | adStateExecuting;
+        auto run = std::make_shared<AsyncRun>();
         std::lock_guard lock(m_asyncLock);
-        m_asyncHeld = true;
-        m_asyncThread = std::thread(
-            [this, options, start = m_asyncThreadStart]
+        // Never joined: a program that ends while the recordset is kept by a
+        // call given up in the driver has nothing left to join it, and its
+        // end is told through the run instead.
+        std::thread(
+            [this, options, start = m_asyncThreadStart, run]
             {
+                {
+                    std::lock_guard guard(run->lock);
+                    run->thread = std::this_thread::get_id();
+                }
                 if (start)
                     start();
                 CompleteAsync(options);
-            });
+                // The recordset may go once this is told: nothing of it is
+                // touched after.
+                std::lock_guard guard(run->lock);
+                run->done = true;
+                run->ended.notify_all();
+            })
+            .detach();
+        m_async = std::move(run);
+        m_asyncHeld = true;
         return;
     }
     Execute(source, options);
@@ -122,21 +166,20 @@ void Recordset::Execute(const QString& source, long)
     m_state = m_state.load() | adStateExecuting;
     try
     {
-        detail::OdbcHandle handle;
-        detail::DriverFetchTraits traits;
-        {
-            std::lock_guard lock(m_core->lock);
-            m_core->errors->Clear();
-            m_core->statementStart = 0;
-            handle = detail::AllocateHandle(SQL_HANDLE_STMT, m_core->dbc.Get());
-            if (!handle)
-                detail::RaiseProviderError(
-                    *m_core->errors, E_FAIL,
-                    detail::ReadDiagnostics(SQL_HANDLE_DBC, m_core->dbc.Get()),
-                    QStringLiteral("The driver could not allocate a statement."));
-            traits = detail::ReadDriverFetchTraits(m_core->dbc.Get());
-        }
-        auto statement = std::make_shared<detail::Statement>(std::move(handle), traits);
+        m_core->errors->Clear();
+        m_core->statementStart = 0;
+        // The connection's lock is not held here: the driver may wait for
+        // its own lock in the allocation.
+        const std::shared_ptr<detail::DbcHandle> dbc = m_core->Dbc();
+        const SQLHDBC hdbc = dbc ? dbc->Get() : SQL_NULL_HANDLE;
+        detail::OdbcHandle handle = AllocateStatement(*m_core, dbc);
+        if (!handle)
+            detail::RaiseProviderError(
+                *m_core->errors, E_FAIL, detail::ReadDiagnostics(SQL_HANDLE_DBC, hdbc),
+                QStringLiteral("The driver could not allocate a statement."));
+        const detail::DriverFetchTraits traits = detail::ReadDriverFetchTraits(hdbc);
+        auto statement = std::make_shared<detail::Statement>(std::move(handle), traits, dbc);
+        const detail::Statement::Use use(*statement);
         m_core->AddStatement(statement);
         {
             std::lock_guard lock(m_asyncLock);
@@ -169,7 +212,8 @@ void Recordset::Execute(const QString& source, long)
                     statements.push_back({piece.statement, piece.end - piece.statement});
             if (statements.size() > 1)
             {
-                m_batch = std::make_unique<detail::StatementListBatch>(source, std::move(statements));
+                m_batch =
+                    std::make_unique<detail::StatementListBatch>(source, std::move(statements));
                 m_batch->Next();
                 RunBatchStatement();
                 return;
@@ -270,17 +314,27 @@ void Recordset::WaitForExecution() const
 {
     if (!m_asyncHeld.load())
         return;
-    std::thread thread;
+    std::shared_ptr<AsyncRun> run;
     {
         std::lock_guard lock(m_asyncLock);
-        if (!m_asyncThread.joinable())
+        run = m_async;
+    }
+    if (!run)
+        return;
+    {
+        std::unique_lock guard(run->lock);
+        // The execution's own thread (its ExecuteComplete) does not wait for
+        // itself.
+        if (run->thread == std::this_thread::get_id())
             return;
-        if (m_asyncThread.get_id() == std::this_thread::get_id())
-            return;
-        thread = std::move(m_asyncThread);
+        run->ended.wait(guard, [&run] { return run->done; });
+    }
+    std::lock_guard lock(m_asyncLock);
+    if (m_async == run)
+    {
+        m_async.reset();
         m_asyncHeld = false;
     }
-    thread.join();
 }
 
 void Recordset::RequireOpen() const
@@ -310,10 +364,18 @@ void Recordset::Close()
 {
     {
         std::lock_guard lock(m_asyncLock);
-        if (m_asyncThread.joinable() && m_asyncThread.get_id() == std::this_thread::get_id())
+        if (const std::shared_ptr<AsyncRun> run = m_async)
         {
-            m_asyncThread.detach();
-            m_asyncHeld = false;
+            bool own = false;
+            {
+                std::lock_guard guard(run->lock);
+                own = run->thread == std::this_thread::get_id();
+            }
+            if (own)
+            {
+                m_async.reset();
+                m_asyncHeld = false;
+            }
         }
     }
     WaitForExecution();
@@ -360,7 +422,21 @@ RecordsetPtr Recordset::NextRecordset(_variant_t* recordsAffected)
     m_cursor.reset();
     m_fields.reset();
     m_core->errors->Clear();
-    const SQLRETURN rc = SQLMoreResults(m_statement->Handle());
+    const std::shared_ptr<detail::Statement> statement = m_statement;
+    SQLRETURN rc = SQL_ERROR;
+    {
+        const detail::Statement::Use use(*statement);
+        // A cancelled statement has no more results: it is not asked, as a
+        // driver may keep its own lock after the cancel.
+        if (!statement->BeginExecution())
+        {
+            ReleaseStatement();
+            m_state = adStateClosed;
+            detail::RaiseCancelled(*m_core);
+        }
+        const detail::ExecutionScope execution(*statement);
+        rc = SQLMoreResults(statement->Handle());
+    }
     if (rc == SQL_NO_DATA && m_batch)
     {
         // The statement's results are closed before the next is lexed: the

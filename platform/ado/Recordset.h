@@ -34,6 +34,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -199,11 +200,19 @@ private:
     // more results.
     std::unique_ptr<detail::StatementBatch> m_batch;
     std::function<void()> m_asyncThreadStart;
-    mutable std::mutex m_asyncLock; // guards m_asyncThread
-    mutable std::thread m_asyncThread;
-    // Whether m_asyncThread holds a thread no one has taken to join or
-    // let go: once it is taken, each further statement of a script takes
-    // no lock to find there is nothing to wait for.
+    // An asynchronous execution's thread and its end.
+    struct AsyncRun
+    {
+        std::mutex lock; // guards the members below
+        std::condition_variable ended;
+        std::thread::id thread;
+        bool done = false;
+    };
+    mutable std::mutex m_asyncLock; // guards m_async
+    mutable std::shared_ptr<AsyncRun> m_async;
+    // Whether m_async holds a run no one has waited for or let go: once it
+    // is taken, each further statement of a script takes no lock to find
+    // there is nothing to wait for.
     mutable std::atomic<bool> m_asyncHeld{false};
 };
 

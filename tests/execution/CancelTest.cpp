@@ -7,10 +7,13 @@
 #include "platform/ui/CmdUI.h"
 #include "tests/support/ChildFrameStateAccess.h"
 #include "tests/support/ExecuteTestSupport.h"
+#include "tests/support/MariaDbServer.h"
 #include "tests/support/PgCluster.h"
 #include "tests/support/QueryWindowHost.h"
 
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace
 {
@@ -114,6 +117,85 @@ TEST_F(CancelTest, EscInTheEditorCancelsTheRunningQuery)
     ASSERT_TRUE(WaitForEnd(window, 5000));
     SettleEvents();
     EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
+}
+
+// MariaDB's driver keeps its connection's lock after a cancel that comes
+// while a later statement of a multi-statement batch runs. Esc cancels the
+// batch (once); the next run in the window does not wait for that lock on
+// the window's thread: it ends within the login time-out (3 seconds here),
+// saying the connection was given up, or with its answer; the window's event
+// loop turns throughout, and the window still closes.
+TEST_F(CancelTest, AMariaDbBatchCancelledInALaterStatementLeavesTheWindowLive)
+{
+    OV_REQUIRE_MARIADB_SERVER();
+    const testsupport::MariaDbServer& server = testsupport::MariaDbServer::Shared();
+    const struct
+    {
+        const char* name;
+        QString batch;
+    } cases[] = {
+        {"after a database switch",
+         QStringLiteral("use %1; select sleep(20) as s;").arg(server.Database())},
+        {"after a result", QStringLiteral("select 1 as a; select sleep(20) as s;")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CChildFrame* window = OpenDisconnectedWindow();
+        ASSERT_NE(window, nullptr);
+        {
+            // The driver's option for multi-statement batches, as a user
+            // types it.
+            frame->SetConnectionStringAsTyped(true);
+            testsupport::ScopedModalScript noDialog({});
+            ASSERT_TRUE(window->Connect(
+                QStringLiteral("Provider=MSDASQL;Connect Timeout=3;Extended Properties=\"%1;"
+                               "OPTION=67108864\"")
+                    .arg(server.ConnectionString()),
+                std::nullopt, FALSE, FALSE, FALSE));
+            WindowStateOf(*window).m_bDisconnected = 0;
+            SettleEvents();
+        }
+        QPointer<CChildFrame> alive(window);
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        qint64 longestGap = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&]
+                         {
+                             longestGap = std::max(longestGap, sinceTick.elapsed());
+                             sinceTick.restart();
+                         });
+        ticker.start(10);
+
+        WindowStateOf(*window).m_pQryView->setPlainText(c.batch);
+        window->OnExecuteQuery();
+        Pump(2000);
+        ASSERT_TRUE(WindowStateOf(*window).m_bRunning) << WindowMessages(window).toStdString();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(WindowStateOf(*window).m_pQryView, &press);
+        ASSERT_TRUE(WaitForEnd(window, 20000)) << "the cancelled batch never ended";
+        SettleEvents();
+        EXPECT_EQ(WindowStateOf(*window).m_strStatusText, QStringLiteral("Query batch canceled"));
+
+        WindowStateOf(*window).m_pQryView->setPlainText(QStringLiteral("select database() as d"));
+        window->OnExecuteQuery();
+        ASSERT_TRUE(WaitForEnd(window, 20000)) << "the next run never ended";
+        SettleEvents();
+        const QString told = WindowMessages(window);
+        EXPECT_TRUE(told.contains(QStringLiteral("The connection was given up")) ||
+                    !WindowStateOf(*window).m_bBatchFailed)
+            << told.toStdString();
+
+        window->DestroyWindow();
+        SettleEvents();
+        EXPECT_TRUE(alive.isNull());
+        ticker.stop();
+        // The window's thread never waited for the driver: a freeze would
+        // last for ever, so the bound leaves room for a busy machine.
+        EXPECT_LT(longestGap, 2000);
+    }
 }
 
 TEST_F(CancelTest, NoticesOfTheConnectionAreGatheredInTheMessages)

@@ -2,6 +2,7 @@
 // once, its rollback and disconnect wait on a thread of their own, and the
 // window's thread keeps serving events meanwhile.
 #include "app/Resource.h"
+#include "explorer/SchemaView.h"
 #include "platform/ado/DriverCall.h"
 #include "platform/ui/Modal.h"
 #include "tests/querywindow/CloseTestSupport.h"
@@ -12,6 +13,7 @@
 #include "tests/support/PgCluster.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
@@ -51,10 +53,10 @@ TEST_F(UnansweredCloseTest, AWindowWhoseServerStoppedAnsweringClosesAtOnce)
     {
         SCOPED_TRACE(c.name);
         const QString folder = testsupport::MakeTempFolder("pgheld");
-        testsupport::HoldingProxy proxy(
-            folder, cluster.Port(),
-            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
-            "ROLLBACK");
+        testsupport::HoldingProxy proxy(folder, cluster.Port(),
+                                        cluster.SocketFolder() +
+                                            QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
+                                        "ROLLBACK");
         ASSERT_TRUE(proxy.Listening());
         std::atomic<bool> done{false};
         std::atomic<bool> hungUp{false};
@@ -117,6 +119,98 @@ TEST_F(UnansweredCloseTest, AWindowWhoseServerStoppedAnsweringClosesAtOnce)
 
         // Once the server goes, the held call fails and the connection is
         // closed and freed on its own thread.
+        endWatchdog.dismiss();
+        done = true;
+        watchdog.join();
+        EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
+        EXPECT_TRUE(WaitUntil([] { return testsupport::PgSessionCount() == 0; }, 30000));
+    }
+}
+// The explorer reads a folder through a server that stopped answering (the
+// proxy holds psqlODBC's catalog query for the tables); closing the window
+// by File > Close, or the program by File > Exit, goes at once: the reader is
+// given up with the connection, not waited for, and the window's thread
+// keeps serving events. The proxy hangs up after 20 seconds in any case, so
+// a close that waits for the reader ends too, late.
+TEST_F(UnansweredCloseTest, AWindowWhoseExplorerWaitsForASilentServerClosesAtOnce)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    const struct
+    {
+        const char* name;
+        UINT command;
+    } cases[] = {{"File > Close", res::ID_CLOSE_WINDOW_AND_CONNECTION},
+                 {"File > Exit", res::ID_APP_EXIT}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString folder = testsupport::MakeTempFolder("pgheldtree");
+        testsupport::HoldingProxy proxy(
+            folder, cluster.Port(),
+            cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
+            "select relname, nspname, relkind from pg_catalog.pg_class c", false,
+            testsupport::HoldingProxy::Holds::AnyMessage);
+        ASSERT_TRUE(proxy.Listening());
+        std::atomic<bool> done{false};
+        std::atomic<bool> hungUp{false};
+        std::thread watchdog(
+            [&]
+            {
+                for (int waited = 0; waited < 20000 && !done; waited += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                hungUp = !done;
+                proxy.Hangup();
+            });
+        auto endWatchdog = qScopeGuard(
+            [&]
+            {
+                done = true;
+                watchdog.join();
+            });
+
+        CChildFrame* window = OpenWindowConnectingTo(
+            QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL "
+                           "Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
+                .arg(folder)
+                .arg(cluster.Port())
+                .arg(cluster.Database(), cluster.User()));
+        ASSERT_NE(window, nullptr);
+        WindowStateOf(*window).m_pQryView->document()->setModified(false);
+        CSchemaView* view = WindowStateOf(*window).m_pSchemaView;
+        ASSERT_NE(view, nullptr);
+        HTREEITEM tables{};
+        for (HTREEITEM h = view->GetChildItem(view->GetRootItem()); h && !tables;
+             h = view->GetNextSiblingItem(h))
+            if (view->GetItemText(h) == QStringLiteral("Tables"))
+                tables = h;
+        ASSERT_TRUE(tables);
+        QPointer<CChildFrame> alive(window);
+
+        proxy.Arm();
+        view->SelectItem(tables);
+        testsupport::PressKey(view, Qt::Key_Right, Qt::NoModifier);
+        ASSERT_TRUE(view->IsLoading());
+        ASSERT_TRUE(WaitUntil([&] { return proxy.Holding(); }, 30000));
+
+        testsupport::ScopedModalScript noDialog({});
+        frame->Commands().UpdateIdleActions();
+        QAction* command = frame->Commands().GetAction(c.command);
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->isEnabled());
+        QElapsedTimer clock;
+        clock.start();
+        command->trigger();
+        const qint64 closing = clock.elapsed();
+        EXPECT_FALSE(hungUp) << "the close waited for the server";
+        // A closing window waits up to its threads' bound; never for the
+        // server's 20 seconds.
+        EXPECT_LT(closing, CChildFrame::kThreadStopBoundMs + 2000);
+        SettleEvents();
+        EXPECT_TRUE(alive.isNull());
+
+        // Once the server goes, the reader's call fails and the connection
+        // goes with its last user.
         endWatchdog.dismiss();
         done = true;
         watchdog.join();

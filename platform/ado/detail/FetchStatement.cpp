@@ -7,9 +7,9 @@
 #include "platform/com/ComError.h"
 
 #include <algorithm>
-#include <chrono>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -399,27 +399,166 @@ FetchTally& ThreadFetchTally()
     return tally;
 }
 
+namespace
+{
+// A cancel that comes this soon after the execution began may have reached
+// the driver before the statement did; it is asked once more this much later.
+constexpr auto kStartingCancelWindow = std::chrono::milliseconds(50);
+// How often SQLite's driver is asked again (5 seconds at 50 ms).
+constexpr int kSqliteCancelRepeats = 100;
+
+long long Ticks()
+{
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+} // namespace
+
+Statement::~Statement()
+{
+    if (m_handle)
+        FreeTaken(std::move(m_handle));
+}
+
+Statement::Use::Use(Statement& statement) : m_statement(statement)
+{
+    std::lock_guard lock(m_statement.m_lock);
+    ++m_statement.m_users;
+}
+
+Statement::Use::~Use()
+{
+    m_statement.EndUse();
+}
+
+void Statement::EndUse()
+{
+    OdbcHandle taken;
+    {
+        std::lock_guard lock(m_lock);
+        if (--m_users > 0 || !m_freeWanted)
+            return;
+        taken = std::move(m_handle);
+    }
+    if (taken)
+        FreeTaken(std::move(taken));
+}
+
+void Statement::Free()
+{
+    OdbcHandle taken;
+    {
+        std::lock_guard lock(m_lock);
+        m_freeWanted = true;
+        if (m_users > 0)
+            return;
+        taken = std::move(m_handle);
+    }
+    if (taken)
+        FreeTaken(std::move(taken));
+}
+
+void Statement::FreeTaken(OdbcHandle handle)
+{
+    if (!m_dbc)
+        return; // freed by the handle's destructor
+    if (m_dbc->GivenUp())
+    {
+        // Left to the driver with its connection.
+        handle.Release();
+        return;
+    }
+    if (!m_cancelSent && !m_dbc->AfterCancel())
+        return; // freed here, by the handle's destructor
+    // A driver may keep its own lock after a cancel (MariaDB's after a
+    // cancel of a later result of a batch): the free may never return. It
+    // is made on a thread of its own; the window's thread does not wait for
+    // it at all, any other waits up to the connection's deadline and gives
+    // the connection up when it passes.
+    auto free = [dbc = m_dbc, stmt = std::make_shared<OdbcHandle>(std::move(handle))]
+    {
+        stmt->Free();
+        dbc->CancelAnswered();
+    };
+    try
+    {
+        if (OnWindowThread())
+        {
+            CallDriverAway(free);
+            return;
+        }
+        if (!CallDriverWithin(free, m_dbc->FollowUpBound()).returned)
+            m_dbc->GiveUp();
+    }
+    catch (...)
+    {
+        // No thread to be had: the handle is left to the driver.
+        m_dbc->GiveUp();
+    }
+}
+
 void Statement::Cancel()
 {
     // Marked before looking at the execution: BeginExecution marks the
     // execution before it looks at the mark, so one of the two sees the other.
     m_cancelled.store(true);
-    constexpr int kAttempts = 100; // 5 seconds at 50 ms
-    for (int attempt = 0; attempt < kAttempts; ++attempt)
+    SQLHSTMT handle = SQL_NULL_HANDLE;
     {
-        {
-            std::lock_guard lock(m_lock);
-            if (m_handle)
-                SQLCancel(m_handle.Get());
-        }
-        if (!m_executing.load())
+        std::lock_guard lock(m_lock);
+        if (!m_handle || m_cancelSent)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_cancelSent = true;
+        ++m_users;
+        handle = m_handle.Get();
+    }
+    if (m_dbc)
+        m_dbc->NoteCancel();
+    const bool starting =
+        m_executing.load() &&
+        Ticks() - m_executionStart.load() <
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(kStartingCancelWindow)
+                .count();
+    // The call keeps the statement, and its use, until it returns: a
+    // cancel given up never has the handle freed under it.
+    // SQLite's driver only interrupts a statement it already runs, and
+    // may start it well after the execution began on a busy machine: it is
+    // asked again while the execution runs, for a few seconds at most.
+    const int repeats = m_traits.sqliteStatementsOneByOne ? kSqliteCancelRepeats : starting ? 1 : 0;
+    auto cancel = [self = shared_from_this(), handle, repeats]
+    {
+        SQLCancel(handle);
+        for (int repeat = 0; repeat < repeats; ++repeat)
+        {
+            std::this_thread::sleep_for(kStartingCancelWindow);
+            if (!self->m_executing.load())
+                break;
+            SQLCancel(handle);
+        }
+        self->EndUse();
+    };
+    if (!m_dbc)
+    {
+        cancel();
+        return;
+    }
+    try
+    {
+        // The window's thread does not wait for the driver at all; another
+        // waits up to the connection's deadline.
+        if (OnWindowThread())
+            CallDriverAway(cancel);
+        else if (!CallDriverWithin(cancel, m_dbc->FollowUpBound()).returned)
+            m_dbc->GiveUp();
+    }
+    catch (...)
+    {
+        // No thread to be had: the cancel is asked here.
+        cancel();
     }
 }
 
 bool Statement::BeginExecution()
 {
+    m_executionStart.store(Ticks());
     m_executing.store(true);
     if (m_cancelled.load() || ThreadStopped())
     {
@@ -430,10 +569,11 @@ bool Statement::BeginExecution()
     return true;
 }
 
-void Statement::Free()
+ExecutionScope::ExecutionScope(Statement& statement) : m_statement(statement) {}
+
+ExecutionScope::~ExecutionScope()
 {
-    std::lock_guard lock(m_lock);
-    m_handle.Free();
+    m_statement.EndExecution();
 }
 
 void RaiseStatementError(ConnectionCore& core, const Statement& statement, HRESULT hr)
@@ -450,6 +590,12 @@ void RaiseStatementError(ConnectionCore& core, const Statement& statement, HRESU
     RaiseProviderError(*core.errors, hr, records, QStringLiteral("Unspecified error"));
 }
 
+void RaiseCancelled(ConnectionCore& core)
+{
+    SetErrors(*core.errors, DB_E_CANCELED, {{QStringLiteral("HY008"), 0, kCanceledText}});
+    RaiseAdoError(kAdoErrOperationCancelled, kCanceledText, ProviderSource());
+}
+
 void ReportStatementInfo(ConnectionCore& core, const Statement& statement)
 {
     core.ReportInfo(ReadDiagnostics(SQL_HANDLE_STMT, statement.Handle()));
@@ -460,6 +606,7 @@ StatementCursor::StatementCursor(std::shared_ptr<ConnectionCore> core,
     : m_core(std::move(core)), m_statement(std::move(statement)), m_blockRows(kRowArrayRows),
       m_maxRecords(maxRecords > 0 ? maxRecords : 0)
 {
+    const Statement::Use use(*m_statement);
     Describe();
     Bind();
     m_atEnd = !FetchBlock();
@@ -621,6 +768,11 @@ void StatementCursor::Detach()
     if (!m_bound)
         return;
     m_bound = false;
+    // A cancelled statement is never fetched again, only freed; a driver
+    // may keep its own lock after the cancel, which a call would wait for.
+    if (m_statement->Cancelled())
+        return;
+    const Statement::Use use(*m_statement);
     const SQLHSTMT stmt = m_statement->Handle();
     if (stmt == SQL_NULL_HANDLE)
         return;
@@ -875,6 +1027,8 @@ void StatementCursor::MoveNext()
         return;
     }
     m_refetched.clear();
+    const Statement::Use use(*m_statement);
+    const DriverWaitNote note("the database driver fetching rows of a result");
     m_atEnd = !FetchBlock();
 }
 

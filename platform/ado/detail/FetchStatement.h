@@ -23,6 +23,7 @@
 // failures.
 #pragma once
 
+#include "platform/ado/DriverCall.h"
 #include "platform/ado/detail/FetchCursor.h"
 #include "platform/ado/detail/FetchTypes.h"
 #include "platform/ado/detail/OdbcConnection.h"
@@ -36,23 +37,49 @@
 namespace ADODB::detail
 {
 
-class Statement
+class Statement : public std::enable_shared_from_this<Statement>
 {
 public:
-    Statement(OdbcHandle handle, const DriverFetchTraits& traits)
-        : m_handle(std::move(handle)), m_traits(traits)
+    // dbc: the connection the handle was made on, kept until the handle is
+    // freed.
+    Statement(OdbcHandle handle, const DriverFetchTraits& traits,
+              std::shared_ptr<DbcHandle> dbc = nullptr)
+        : m_handle(std::move(handle)), m_traits(traits), m_dbc(std::move(dbc))
     {
     }
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
 
     SQLHSTMT Handle() const { return m_handle.Get(); }
     const DriverFetchTraits& Traits() const { return m_traits; }
-    // Any thread: SQLCancel on the live handle; marks the statement cancelled.
-    // While an execution is under way the cancel is asked again until the
-    // execution returns (for a few seconds at most): a driver that is not yet
-    // running the statement when first asked (SQLite) lets a cancel pass.
+    // Any thread: SQLCancel on the live handle, once; marks the statement
+    // cancelled. A driver that is not yet running the statement lets a
+    // cancel pass: a cancel that comes as the execution starts is asked once
+    // more a moment later if the execution still runs, and SQLite's driver
+    // is asked again while the execution runs (a few seconds at most). A cancel
+    // the driver does not return from within the connection's deadline
+    // gives the connection up (DbcHandle).
     void Cancel();
     bool Cancelled() const { return m_cancelled.load(); }
+    // Frees the handle now when no thread uses it (Use), else when the
+    // last one that does is done; a handle that may meet a driver lock left
+    // taken by a cancel is freed off the window's thread, with a deadline.
     void Free();
+
+    // Marks the calling thread's use of the handle for the scope: Free from
+    // another thread (a connection that closes) leaves it to the scope's end.
+    class Use
+    {
+    public:
+        explicit Use(Statement& statement);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        Statement& m_statement;
+    };
 
     // The executing thread, around SQLExecDirect and SQLMoreResults: false
     // when the statement must not run (cancelled, or the thread's stop check
@@ -61,29 +88,43 @@ public:
     void EndExecution() { m_executing.store(false); }
 
 private:
-    std::mutex m_lock; // guards m_handle's lifetime against Cancel
+    void EndUse();
+    // Frees a handle taken out of the statement, as Free describes.
+    void FreeTaken(OdbcHandle handle);
+
+    std::mutex m_lock; // guards m_handle's lifetime and the members below it
     OdbcHandle m_handle;
+    int m_users = 0;
+    bool m_freeWanted = false;
+    std::atomic<bool> m_cancelSent{false};
     const DriverFetchTraits m_traits;
+    const std::shared_ptr<DbcHandle> m_dbc;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_executing{false};
+    // When the current execution began (steady clock ticks).
+    std::atomic<long long> m_executionStart{0};
 };
 
-// Marks an execution of a statement for the scope (see BeginExecution).
+// Marks an execution of a statement for the scope (see BeginExecution); the
+// program's wait for the driver is noted meanwhile (DriverWaitNote).
 class ExecutionScope
 {
 public:
-    explicit ExecutionScope(Statement& statement) : m_statement(statement) {}
-    ~ExecutionScope() { m_statement.EndExecution(); }
+    explicit ExecutionScope(Statement& statement);
+    ~ExecutionScope();
     ExecutionScope(const ExecutionScope&) = delete;
     ExecutionScope& operator=(const ExecutionScope&) = delete;
 
 private:
     Statement& m_statement;
+    const DriverWaitNote m_note{"the database driver executing a statement"};
 };
 
 // Raises the provider error for a failed call on the statement (cancel
 // recognised), filling the connection's Errors.
 [[noreturn]] void RaiseStatementError(ConnectionCore& core, const Statement& statement, HRESULT hr);
+// Raises the error of a cancelled statement without asking the driver.
+[[noreturn]] void RaiseCancelled(ConnectionCore& core);
 // For SQL_SUCCESS_WITH_INFO: reports the records as InfoMessage events.
 void ReportStatementInfo(ConnectionCore& core, const Statement& statement);
 

@@ -171,6 +171,27 @@ void ConnectionCore::AddStatement(const std::shared_ptr<Statement>& statement)
     m_statements.push_back(statement);
 }
 
+std::shared_ptr<DbcHandle> ConnectionCore::Dbc()
+{
+    std::shared_ptr<DbcHandle> share;
+    {
+        std::lock_guard guard(lock);
+        share = dbc.Share();
+    }
+    if (share && share->GivenUp())
+        RaiseGivenUp(*errors);
+    return share;
+}
+
+void RaiseGivenUp(Errors& errors)
+{
+    const QString text =
+        QStringLiteral("The connection was given up: its database driver did not return from a "
+                       "call within the connection's time-out. Reconnect to go on.");
+    SetErrors(errors, E_FAIL, {{QStringLiteral("HYT00"), 0, text}});
+    _com_raise_error(E_FAIL, std::make_shared<IErrorInfo>(text, ProviderSource()));
+}
+
 void ConnectionCore::CancelStatements()
 {
     std::vector<std::shared_ptr<Statement>> live;

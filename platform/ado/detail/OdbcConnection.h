@@ -4,10 +4,14 @@
 // Close). Recordsets hold it by shared pointer, so a recordset that
 // outlives its Connection object never touches a freed handle.
 //
-// Locks: `lock` guards the connection handle's lifetime, the texts and the
-// session state; `statementsLock` the running statements; EventHub has its
-// own lock and never calls a sink while holding it. Raise* functions throw
-// _com_error.
+// Locks: `lock` guards the connection's share of its handle (the handle
+// itself is shared: DbcHandle), the texts and the session state, and is never
+// held across a driver call that may wait for the server or for the driver's
+// own lock: a caller takes the handle's share under it (Dbc) and calls the
+// driver without it. `statementsLock` guards the running statements; EventHub
+// has its own lock and never calls a sink while holding it. Only the
+// statements' locks are taken inside `lock`, never the other way round.
+// Raise* functions throw _com_error.
 #pragma once
 
 #include "platform/ado/AdoErrors.h"
@@ -108,8 +112,11 @@ public:
     EventHub events;
     std::weak_ptr<Connection> owner;
 
-    std::mutex lock; // guards dbc's lifetime and the members below it
-    OdbcHandle dbc;
+    // Taken by one transaction call (begin, commit, rollback) for its length,
+    // before `lock`: the calls of one connection do not interleave.
+    std::mutex transactionLock;
+    std::mutex lock; // guards dbc and the members below it
+    SharedDbc dbc;
     QString connectionString;   // as set or completed after Open
     QString extendedProperties; // the ODBC out-connect string
     QString dataSource;
@@ -139,6 +146,11 @@ public:
     // dropped by every statement (AddStatement), transaction and close.
     SchemaCarryOver schemaCarryOver;
 
+    // The connection's handle, shared for a driver call made without the
+    // lock; null when closed. Raises "the connection was given up" when its
+    // driver missed a deadline (DbcHandle).
+    std::shared_ptr<DbcHandle> Dbc();
+
     // Running statements, for Connection::Cancel.
     void AddStatement(const std::shared_ptr<Statement>& statement);
     void CancelStatements();
@@ -154,6 +166,10 @@ private:
     std::mutex m_statementsLock; // guards m_statements
     std::vector<std::weak_ptr<Statement>> m_statements;
 };
+
+// Raises the error of a connection given up: its driver did not return
+// from a call within the connection's deadline.
+[[noreturn]] void RaiseGivenUp(Errors& errors);
 
 // SQLite with a transaction held open (ConnectionCore::
 // sqliteTransactionEndedByStatement): before statement runs on stmt, opens

@@ -1,6 +1,10 @@
 #include "platform/ado/detail/OdbcHandles.h"
 
+#include "platform/ado/DriverCall.h"
+
+#include <QCoreApplication>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <algorithm>
 #include <mutex>
@@ -29,6 +33,45 @@ void OdbcHandle::Free()
 {
     if (m_handle != SQL_NULL_HANDLE)
         SQLFreeHandle(m_type, std::exchange(m_handle, SQLHANDLE{}));
+}
+
+DbcHandle::~DbcHandle()
+{
+    if (!m_handle)
+        return;
+    if (m_givenUp.load())
+    {
+        // Left to the driver: a call that was given up may still be in it.
+        m_handle.Release();
+        return;
+    }
+    const SQLHDBC dbc = m_handle.Release();
+    auto disconnect = [dbc]
+    {
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    };
+    // After a cancel the driver may keep its own lock: the window's thread
+    // does not wait for that.
+    if (m_afterCancel.load() && OnWindowThread())
+    {
+        try
+        {
+            CallDriverAway(disconnect);
+            return;
+        }
+        catch (...)
+        {
+            // Without a thread to be had, the disconnect is made here.
+        }
+    }
+    disconnect();
+}
+
+bool OnWindowThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
 }
 
 SQLHENV SharedEnvironment()

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <utility>
 
 // The driver manager's headers declare a ULONG of their own that differs from
@@ -46,6 +48,62 @@ private:
     SQLSMALLINT m_type = 0;
     SQLHANDLE m_handle = SQL_NULL_HANDLE;
 };
+
+// A connected ODBC connection handle, shared by its connection and every
+// statement made on it: the last of them to let go disconnects and frees it,
+// so no thread still inside a statement of the connection has the connection
+// freed under it. A connection given up (its driver missed a deadline, see
+// ConnectionCore) is never disconnected nor freed: a thread may still be
+// inside the driver with it.
+class DbcHandle
+{
+public:
+    explicit DbcHandle(OdbcHandle handle) : m_handle(std::move(handle)) {}
+    ~DbcHandle();
+    DbcHandle(const DbcHandle&) = delete;
+    DbcHandle& operator=(const DbcHandle&) = delete;
+
+    SQLHDBC Get() const { return m_handle.Get(); }
+
+    // Once given up, a connection stays given up. Any thread.
+    void GiveUp() { m_givenUp.store(true); }
+    bool GivenUp() const { return m_givenUp.load(); }
+    // A cancel was sent on one of its statements: the driver's next calls
+    // of our own on it (a statement's free or allocation) get a deadline,
+    // since a driver may keep its own lock after a cancel. Any thread.
+    void NoteCancel() { m_afterCancel.store(true); }
+    bool AfterCancel() const { return m_afterCancel.load(); }
+    void CancelAnswered() { m_afterCancel.store(false); }
+    // The deadline of those calls, in milliseconds.
+    void SetFollowUpBound(int milliseconds) { m_followUpBoundMs.store(milliseconds); }
+    int FollowUpBound() const { return m_followUpBoundMs.load(); }
+
+private:
+    OdbcHandle m_handle;
+    std::atomic<bool> m_givenUp{false};
+    std::atomic<bool> m_afterCancel{false};
+    std::atomic<int> m_followUpBoundMs{15000};
+};
+
+// The connection's share of a DbcHandle, as an OdbcHandle reads: Free lets
+// go of the share only.
+class SharedDbc
+{
+public:
+    SharedDbc() = default;
+    explicit SharedDbc(OdbcHandle handle) : m_dbc(std::make_shared<DbcHandle>(std::move(handle))) {}
+    SQLHDBC Get() const { return m_dbc ? m_dbc->Get() : SQL_NULL_HANDLE; }
+    explicit operator bool() const { return m_dbc && m_dbc->Get() != SQL_NULL_HANDLE; }
+    void Free() { m_dbc.reset(); }
+    const std::shared_ptr<DbcHandle>& Share() const { return m_dbc; }
+
+private:
+    std::shared_ptr<DbcHandle> m_dbc;
+};
+
+// Whether the calling thread is the one the program's windows live on (the
+// thread of the application object), which must not wait for a driver.
+bool OnWindowThread();
 
 // The process's ODBC 3 environment, or SQL_NULL_HANDLE when the driver
 // manager could not make one.

@@ -325,24 +325,25 @@ std::vector<PropertyPtr> MakeRecordsetProperties(long maxRecords)
 
 QString CurrentCatalog(ConnectionCore& core)
 {
-    std::lock_guard lock(core.lock);
-    if (!core.dbc)
+    const std::shared_ptr<DbcHandle> share = core.Dbc();
+    if (!share)
         return {};
+    const SQLHDBC dbc = share->Get();
     std::vector<SQLWCHAR> buffer(512);
     SQLINTEGER length = 0;
     const SQLRETURN rc =
-        SQLGetConnectAttrW(core.dbc.Get(), SQL_ATTR_CURRENT_CATALOG, buffer.data(),
+        SQLGetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, buffer.data(),
                            static_cast<SQLINTEGER>(buffer.size() * sizeof(SQLWCHAR)), &length);
     if (!Succeeded(rc))
-        RaiseProviderError(*core.errors, E_FAIL, ReadDiagnostics(SQL_HANDLE_DBC, core.dbc.Get()),
+        RaiseProviderError(*core.errors, E_FAIL, ReadDiagnostics(SQL_HANDLE_DBC, dbc),
                            QStringLiteral("The driver does not report the current catalog."));
     return FromSqlWCharBuffer(buffer);
 }
 
 void PutCurrentCatalog(ConnectionCore& core, const QString& catalog)
 {
-    std::lock_guard lock(core.lock);
-    if (!core.dbc)
+    const std::shared_ptr<DbcHandle> share = core.Dbc();
+    if (!share)
         RaiseAdoError(kAdoErrObjectClosed,
                       QStringLiteral("Operation is not allowed when the object is closed."),
                       QStringLiteral("ADODB.Connection"));
@@ -352,15 +353,15 @@ void PutCurrentCatalog(ConnectionCore& core, const QString& catalog)
                            QStringLiteral("The catalog name holds a NUL character (U+0000), "
                                           "which cannot be handed to the driver."));
     const SQLRETURN rc =
-        SQLSetConnectAttrW(core.dbc.Get(), SQL_ATTR_CURRENT_CATALOG, ToSqlWChar(catalog), SQL_NTS);
+        SQLSetConnectAttrW(share->Get(), SQL_ATTR_CURRENT_CATALOG, ToSqlWChar(catalog), SQL_NTS);
     if (!Succeeded(rc))
-        RaiseProviderError(*core.errors, E_FAIL, ReadDiagnostics(SQL_HANDLE_DBC, core.dbc.Get()),
+        RaiseProviderError(*core.errors, E_FAIL, ReadDiagnostics(SQL_HANDLE_DBC, share->Get()),
                            QStringLiteral("The current catalog cannot be changed."));
     // Some drivers (PostgreSQL's) accept the attribute on an open connection
     // without switching; the caller must learn that the switch did not happen.
     std::vector<SQLWCHAR> buffer(512);
     SQLINTEGER length = 0;
-    if (Succeeded(SQLGetConnectAttrW(core.dbc.Get(), SQL_ATTR_CURRENT_CATALOG, buffer.data(),
+    if (Succeeded(SQLGetConnectAttrW(share->Get(), SQL_ATTR_CURRENT_CATALOG, buffer.data(),
                                      static_cast<SQLINTEGER>(buffer.size() * sizeof(SQLWCHAR)),
                                      &length)))
     {

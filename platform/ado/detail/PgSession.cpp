@@ -98,12 +98,20 @@ void EndDriverTransactionAfterFailure(ConnectionCore& core,
                                          });
     if (!serverError)
         return;
-    std::lock_guard lock(core.lock);
-    if (!core.pg.active || !core.dbc || core.transactionLevel > 0 || core.pg.transactionBlock)
+    std::shared_ptr<DbcHandle> share;
+    {
+        std::lock_guard lock(core.lock);
+        if (!core.pg.active || !core.dbc || core.transactionLevel > 0 || core.pg.transactionBlock)
+            return;
+        share = core.dbc.Share();
+    }
+    if (share->GivenUp())
         return;
     // Leaving autocommit commits what the driver has open: its own
-    // transaction, failed, so the server rolls it back.
-    const SQLHDBC dbc = core.dbc.Get();
+    // transaction, failed, so the server rolls it back. Without the
+    // connection's lock: the driver takes its own, and a thread that holds
+    // that one may be waiting for ours.
+    const SQLHDBC dbc = share->Get();
     SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
                        0);
     SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
