@@ -110,9 +110,9 @@ protected:
     // window is gone.
     bool CloseWindow(CChildFrame* window)
     {
-        WindowStateOf(*window).m_pQryView->document()->setModified(false);
         QPointer<QWidget> pane = WindowStateOf(*window).m_pResultView;
-        testsupport::ScopedModalScript noDialog({});
+        // The script was put in as typed text: its save question is answered No.
+        testsupport::ScopedModalScript noSave({IDNO});
         Command(res::ID_CLOSE_WINDOW_AND_CONNECTION);
         QElapsedTimer timer;
         timer.start();

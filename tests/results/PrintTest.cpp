@@ -647,7 +647,8 @@ TEST_F(PrintTest, PreviewOfEachPaneEndsWithTheStatusClearedAndTheOutputLaidOutAg
         ASSERT_TRUE(ChooseFromFileMenu(pane, ID_FILE_PRINT_PREVIEW));
         answer.Restore();
         EXPECT_EQ(nPreviewMode, 1);
-        EXPECT_EQ(statusDuring, QStringLiteral("Please wait..."));
+        // The preview waits for the user: nothing is being worked on then.
+        EXPECT_EQ(statusDuring, QString());
         EXPECT_EQ(state.m_bPreviewMode, 0);
         EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), QString());
         EXPECT_GT(View()->height(), 0);
