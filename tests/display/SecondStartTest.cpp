@@ -72,7 +72,9 @@ TEST(SecondStartTest, AFileNamedBySecondStartOpensInAFirstStartedWithSwitches)
     later.SetEnvironment(EnvironmentIn(home));
     later.SetMergedChannels(true);
     ASSERT_TRUE(later.Start(folder + "/OVADO61", {second}));
-    const bool bHandedOver = later.WaitForFinished(60000);
+    // This process keeps answering X while it waits: it may own the primary
+    // selection from an earlier test, which the running program asks for.
+    const bool bHandedOver = WaitUntil([&] { return later.WaitForFinished(20); }, 60000);
     if (!bHandedOver)
         later.Kill();
     EXPECT_TRUE(bHandedOver) << "the second start runs a program of its own";
