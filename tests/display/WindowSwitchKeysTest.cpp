@@ -1,17 +1,21 @@
 // Every way a user brings a query window back (the Window menu's numbered
-// items by Alt+W and by mouse, Ctrl+Tab, Ctrl+F6 and back, a click on a
-// tiled window's title bar, closing the active window) gives the keys to the pane that had the
+// items by Alt+W and by mouse, Ctrl+Tab, Ctrl+F6 and back, the Windows
+// dialog's Activate, a click on a tiled window's title bar, closing the
+// active window) gives the keys to the pane that had the
 // focus in it: the editor, where a letter typed next lands, not the object explorer, where it would
 // be a type-ahead search.
 #include "tests/display/DisplayTest.h"
 
 #include "app/Resource.h"
+#include "app/WindowListDlg.h"
 #include "platform/ui/Commands.h"
+#include "platform/ui/ListCtrl.h"
 
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStyle>
 
 #include <functional>
@@ -25,6 +29,9 @@ namespace
 class WindowSwitchKeysTest : public DisplayTest
 {
 protected:
+    // The step of a route that did not come, for the failure message.
+    QString m_strActFailed;
+
     QMenu* WindowMenu() const
     {
         for (QAction* top : frame->menuBar()->actions())
@@ -97,6 +104,7 @@ protected:
                     return wrong << route.name +
                                         QStringLiteral(": the editor before it took no focus");
             }
+            m_strActFailed.clear();
             route.act();
             CChildFrame* target = nullptr;
             const bool bArrived = WaitUntil(
@@ -113,8 +121,9 @@ protected:
                 kSettleMs);
             if (!bArrived)
             {
-                wrong << route.name + QStringLiteral(": the window was not brought back (%1)")
-                                          .arg(QString::fromStdString(RunState(before)));
+                wrong << route.name +
+                             QStringLiteral(": the window was not brought back (%1; %2)")
+                                 .arg(m_strActFailed, QString::fromStdString(RunState(before)));
                 continue;
             }
             const QString textBefore = Editor(target)->toPlainText();
@@ -183,6 +192,55 @@ TEST_F(WindowSwitchKeysTest, EveryActivationRouteGivesTheKeysToTheEditorLeft)
                 x.Click(menu->mapToGlobal(menu->actionGeometry(item).center()));
         };
     };
+    // The Windows dialog (Ctrl+W): a click on the window's row, then on
+    // Activate. The dialog is modal: the steps run inside its event loop.
+    const auto windowsDialog = [this](CChildFrame* window)
+    {
+        return [this, window]
+        {
+            CWindowListDlg* dialog = nullptr;
+            const auto rowOf = [&]
+            {
+                CListCtrl* list = dialog->GetList();
+                for (int n = 0; n < list->GetItemCount(); ++n)
+                    if (list->GetItemData(n) == reinterpret_cast<std::intptr_t>(window))
+                        return n;
+                return -1;
+            };
+            UserScript script;
+            script
+                .Then(
+                    QStringLiteral("Ctrl+W"), [] { return true; },
+                    [this] { x.PressKey(Qt::Key_W, Qt::ControlModifier); })
+                .Then(
+                    QStringLiteral("the Windows dialog, active"),
+                    [&]
+                    {
+                        dialog = dynamic_cast<CWindowListDlg*>(QApplication::activeModalWidget());
+                        return dialog && XActive(dialog) && rowOf() >= 0;
+                    },
+                    [&]
+                    {
+                        CListCtrl* list = dialog->GetList();
+                        QRect r;
+                        list->GetItemRect(rowOf(), &r, LVIR_LABEL);
+                        x.Click(list->viewport()->mapToGlobal(r.center()));
+                    })
+                .Then(
+                    QStringLiteral("the window's row selected"),
+                    [&]
+                    {
+                        CListCtrl* list = dialog->GetList();
+                        return list->GetSelectedCount() == 1 &&
+                               list->GetNextItem(-1, LVNI_SELECTED) == rowOf();
+                    },
+                    [&] { ClickAt(dialog->GetButton(CWindowListDlg::IDC_ACTIVATE)); })
+                .Then(QStringLiteral("the dialog closed"),
+                      [] { return !QApplication::activeModalWidget(); });
+            if (!script.Run(kSettleMs))
+                m_strActFailed = script.Failed();
+        };
+    };
     const auto key = [this](int nKey, Qt::KeyboardModifiers modifiers)
     { return [this, nKey, modifiers] { x.PressKey(nKey, modifiers); }; };
 
@@ -201,6 +259,8 @@ TEST_F(WindowSwitchKeysTest, EveryActivationRouteGivesTheKeysToTheEditorLeft)
         {QStringLiteral("maximised, Ctrl+Shift+Tab"), key(Qt::Key_Tab, ctrlShift), nullptr},
         {QStringLiteral("maximised, Ctrl+F6"), key(Qt::Key_F6, Qt::ControlModifier), nullptr},
         {QStringLiteral("maximised, Ctrl+Shift+F6"), key(Qt::Key_F6, ctrlShift), nullptr},
+        {QStringLiteral("maximised, Windows dialog, Activate on window 2"), windowsDialog(b), b},
+        {QStringLiteral("maximised, Windows dialog, Activate on window 3"), windowsDialog(c), c},
     });
 
     // Tiled: a click on a window's title bar brings it back, each time.
