@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
 #include <exception>
 
 namespace
@@ -335,6 +336,13 @@ void CMainFrame::ShowWindowList()
     {
         CWindowListDlg dialog(this);
         dialog.DoModal();
+        // Closing the dialog gives the activation back to the window it was
+        // opened over; the one chosen by Activate is where the user goes
+        // on, with the keys in the pane they left it in.
+        CChildFrame* chosen = dialog.GetActivatedWindow();
+        if (chosen &&
+            std::find(m_queryWindows.begin(), m_queryWindows.end(), chosen) != m_queryWindows.end())
+            ActivateQueryWindow(chosen);
     }
     catch (const std::exception& error)
     {

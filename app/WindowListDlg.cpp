@@ -320,6 +320,7 @@ void CWindowListDlg::OnActivate()
             if (window->IsIconic())
                 window->MDIRestore();
             window->MDIActivate();
+            m_pActivated = window;
             done(IDOK);
         }
     }

@@ -47,6 +47,8 @@ public:
     int DoModal();
 
     CListCtrl* GetList() const { return m_list; }
+    // The window Activate brought back, or null.
+    CChildFrame* GetActivatedWindow() const { return m_pActivated; }
     // The button of control id nID (IDOK: the Close button), or null.
     QPushButton* GetButton(int nID) const;
     // The list's context menu, its items enabled as the buttons are; the
@@ -82,6 +84,7 @@ private:
     void UpdateActiveBars();
 
     CMainFrame* m_pMainFrame;
+    CChildFrame* m_pActivated = nullptr;
     CListCtrl* m_list = nullptr;
     std::map<int, QPushButton*> m_buttons;
     bool m_bSortAscending = true;

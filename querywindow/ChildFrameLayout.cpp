@@ -13,10 +13,14 @@
 #include "querywindow/ProgramHost.h"
 #include "results/ResultView.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMetaObject>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStatusBar>
 
@@ -227,6 +231,28 @@ void CChildFrame::OnMDIActivate(BOOL bActivate, CMDIChildWnd* pActivateWnd,
     {
         UpdateBars();
         CheckFileChangedOutside();
+        // However the window was brought back (its menu item, Ctrl+Tab or
+        // Ctrl+F6, the Windows dialog, a click on its frame, the close of
+        // the window before it), the keys go to the pane the user left it
+        // in. Qt's own focus handling of the sub-windows comes after this
+        // and may put the focus elsewhere, so the pane gets it once that
+        // is done. A click into one of its panes chose that pane instead.
+        const bool bClickedIntoPane = QGuiApplication::mouseButtons() != Qt::NoButton &&
+                                      isAncestorOf(QApplication::widgetAt(QCursor::pos()));
+        if (CView* pane = GetFocusedPane(); pane && !bClickedIntoPane)
+        {
+            const QPointer<QWidget> paneWidget = pane->GetSafeWidget();
+            QMetaObject::invokeMethod(
+                this,
+                [this, pane, paneWidget]
+                {
+                    if (IsDestroyed() || !paneWidget)
+                        return;
+                    SetActiveView(pane);
+                    RestoreFocus();
+                },
+                Qt::QueuedConnection);
+        }
     }
     if (!bActivate && pDeactivateWnd)
         m_pProgramHost->OnQueryWindowDeactivated(pDeactivateWnd);

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -129,6 +130,16 @@ BOOL CMDIChildWnd::LoadFrame(UINT /*nIDResource*/, QMdiArea* pMDIClient, CCreate
                              {
                                  if (GetActiveView() != pView)
                                      SetActiveView(pView);
+                                 // Hiding a window that holds the focus
+                                 // passes it on to the next widget in the
+                                 // chain, and showing one before it is
+                                 // active gives the focus to its first
+                                 // pane, often the explorer: neither is a
+                                 // pane the user chose. A click into a
+                                 // pane of a window not yet active is.
+                                 if (now->isVisible() &&
+                                     (m_bActive || QGuiApplication::mouseButtons() != Qt::NoButton))
+                                     m_pFocusedPane = w;
                                  return;
                              }
                          }
@@ -194,6 +205,11 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL /*bAddToTitle*/)
 {
     if (m_pDocument)
         SetWindowText(m_pDocument->GetTitle());
+}
+
+CView* CMDIChildWnd::GetFocusedPane() const
+{
+    return dynamic_cast<CView*>(m_pFocusedPane.data());
 }
 
 QMdiArea* CMDIChildWnd::GetMDIClient() const

@@ -93,6 +93,12 @@ public:
     BOOL DestroyWindow() override;
     BOOL IsDestroyed() const { return m_bDestroyed; }
 
+    // The pane the user last had the focus in: a view of this frame, or
+    // null before any. A focus that Qt moves on its own while it hides the
+    // window (a switch to another window, a maximised one giving way) is
+    // not the user's and leaves it.
+    CView* GetFocusedPane() const;
+
 protected:
     virtual BOOL OnCreateClient(CCreateContext* pContext);
     void OnClose() override;
@@ -113,6 +119,7 @@ private:
     std::unique_ptr<CDocument> m_pDocument;
     QPointer<QMdiSubWindow> m_pSubWindow;
     QPointer<QWidget> m_pFirstView;
+    QPointer<QWidget> m_pFocusedPane;
     BOOL m_bDestroyed = FALSE;
     BOOL m_bActive = FALSE;
 };
