@@ -359,7 +359,7 @@ void CQryView::EndTextLoad(bool bLoaded)
         m_pOrvaneDoc->SetModifiedFlag(FALSE);
 }
 
-void CQryView::TakeTextInSlices(std::function<void(const QString&)> done)
+void CQryView::TakeTextInSlices(std::function<void(QString)> done)
 {
     // A turn reads this many characters, a few milliseconds of copying.
     constexpr long kSlice = 1L << 20;
@@ -387,7 +387,7 @@ void CQryView::TakeTextInSlices(std::function<void(const QString&)> done)
                          timer->stop();
                          timer->deleteLater();
                          setReadOnly(bReadOnly);
-                         done(*text);
+                         done(std::move(*text));
                      });
     timer->start(0);
 }

@@ -107,8 +107,8 @@ public:
     // The whole text as one string, read a slice each turn of the event loop
     // so a long text does not hold the window up; the editor takes no input
     // meanwhile. done gets the text as toPlainText gives it, unless the
-    // editor goes first.
-    void TakeTextInSlices(std::function<void(const QString&)> done);
+    // editor goes first; the text is handed over, nothing else holds it.
+    void TakeTextInSlices(std::function<void(QString)> done);
 
     // Editor options.
     int SetUndoLimit(int nLimit);

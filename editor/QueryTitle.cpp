@@ -22,13 +22,19 @@ QString QueryTitleExcerpt(const QString& text)
     if (text.size() <= kMaxExcerpt)
         return BlankLineEnds(text).trimmed();
     // Cut where a character ends: never between the halves of a surrogate
-    // pair, nor between a letter and its marks.
-    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    // pair, nor between a letter and its marks. Whether the cut is such a
+    // place depends on the characters before it and the one after it, so
+    // only the first few characters are looked at: the title is made on the
+    // window's thread at every run, also of a script of millions of
+    // characters.
+    constexpr qsizetype kLookAhead = 16;
+    const QString head = text.left(kMaxExcerpt + kLookAhead);
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, head);
     boundaries.setPosition(kMaxExcerpt);
     qsizetype cut = kMaxExcerpt;
     if (!boundaries.isAtBoundary())
         cut = std::max<qsizetype>(boundaries.toPreviousBoundary(), 0);
-    return BlankLineEnds(text.left(cut) + QStringLiteral("...")).trimmed();
+    return BlankLineEnds(head.left(cut) + QStringLiteral("...")).trimmed();
 }
 
 QString ComposeQueryTitle(const QString& caption, const QString& name, const QString& excerpt)

@@ -228,6 +228,23 @@ QString TrimmedBatch(const QString& batch, qsizetype* pLead)
     return batch.mid(first, last - first);
 }
 
+qsizetype TrimBatchInPlace(QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).isSpace())
+        ++first;
+    while (last > first && text.at(last - 1).isSpace())
+        --last;
+    // Shortening a string of one holder moves its end, and removing its
+    // beginning moves its start: neither moves the characters between.
+    if (last < text.size())
+        text.truncate(last);
+    if (first > 0)
+        text.remove(0, first);
+    return first;
+}
+
 std::deque<QString> SplitQueryBatches(const QString& text, const QString& separator,
                                       const std::function<bool()>& isStopped)
 {

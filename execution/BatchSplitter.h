@@ -70,6 +70,12 @@ std::deque<QString> SplitQueryBatches(const QString& text, const QString& separa
 // has none); pLead gets how many characters of white space led it.
 QString TrimmedBatch(const QString& batch, qsizetype* pLead);
 
+// Takes the white space off either end of text itself and answers how many
+// characters of it led the text. Nothing is copied when text is the only
+// holder of its characters: a run's text of millions of characters is
+// trimmed on the window's thread in the time its white space takes.
+qsizetype TrimBatchInPlace(QString& text);
+
 // The splitter thread of pFrame (see above).
 void SplitQueryBatchesThreadProc(CChildFrame* pFrame);
 

@@ -393,9 +393,14 @@ bool CChildFrame::ReadLongTextInSlices(bool bSplit)
             m_bCrLineEnds = 0;
             m_bSplitting = 1;
             m_pQryView->TakeTextInSlices(
-                [this, bSplit](const QString& text)
+                [this, bSplit](QString text)
                 {
-                    m_strQueryText = text;
+                    // The run's text without the white space at its ends,
+                    // as a held document's is: the batch is then the text
+                    // itself, not a copy made on this thread. Its places
+                    // in the editor count from where it begins there.
+                    m_nEditorSearchPos = static_cast<int>(TrimBatchInPlace(text));
+                    m_strQueryText = std::move(text);
                     ContinueQueryRun(bSplit ? TRUE : FALSE);
                 });
             return true;

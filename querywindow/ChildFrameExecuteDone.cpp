@@ -320,8 +320,8 @@ BOOL CChildFrame::RunNextQueuedBatch(WPARAM bError)
     qsizetype nStart = -1;
     if (!PopNextBatch(batch, &nStart))
         return FALSE;
-    qsizetype nLead = 0;
-    batch = TrimmedBatch(batch, &nLead);
+    // The batch taken is this run's alone: trimmed where it is.
+    const qsizetype nLead = TrimBatchInPlace(batch);
     if (nStart >= 0)
         nStart += nLead;
     const bool bGridError = !m_bResultsInText && !m_batchParams.m_strError.isEmpty();

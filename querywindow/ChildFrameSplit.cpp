@@ -65,6 +65,11 @@ void SplitQueryBatchesThreadProc(CChildFrame* pFrame)
         {
             qsizetype nStart = -1;
             QString first = frame.m_pendingBatches.TakeFront(&nStart);
+            // Trimmed here, not by the window: a batch of millions of
+            // characters with a line end after it would be copied there.
+            const qsizetype nLead = TrimBatchInPlace(first);
+            if (nStart >= 0)
+                nStart += nLead;
             if (!frame.m_bStop)
             {
                 // From here on the queue belongs to the window's thread.

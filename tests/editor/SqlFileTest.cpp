@@ -503,6 +503,14 @@ TEST(SqlFileTest, TitlePartsFollowTheExcerptAndCaptionRules)
          QString::fromUtf8("(select '\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80...")},
         {"a mark after the cut", QString::fromUtf8("12345678901234e\xCC\x81xyz"),
          QString::fromUtf8("12345678901234...")},
+        // A modifier is a pair of its own that still belongs to the
+        // character before it.
+        {"a skin tone after the cut",
+         QString::fromUtf8("1234567890123\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBBxyz"),
+         QString::fromUtf8("1234567890123...")},
+        {"a mark after the cut of a long script",
+         QString::fromUtf8("12345678901234e\xCC\x81") + QString(3000000, QLatin1Char('x')),
+         QString::fromUtf8("12345678901234...")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QueryTitleExcerpt(c.text), c.excerpt) << c.name;

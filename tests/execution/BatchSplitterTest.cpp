@@ -395,3 +395,49 @@ TEST(BatchSplitterTest, TheQueueLetsGoOfTheScriptWhenItsLastBatchIsTaken)
 }
 
 } // namespace
+
+namespace
+{
+TEST(BatchSplitterTest, ABatchTrimmedInPlaceLosesOnlyItsEndsWhiteSpace)
+{
+    struct Case
+    {
+        const char* name;
+        QString text;
+        QString trimmed;
+        qsizetype lead;
+    };
+    const Case cases[] = {
+        {"none", QStringLiteral("select 1"), QStringLiteral("select 1"), 0},
+        {"both ends", QStringLiteral("\r\n \tselect 1;\n\n"), QStringLiteral("select 1;"), 4},
+        {"inner kept", QStringLiteral(" a \n b "), QStringLiteral("a \n b"), 1},
+        {"only white", QStringLiteral(" \n\t "), QString(), 4},
+        {"empty", QString(), QString(), 0},
+    };
+    for (const Case& c : cases)
+    {
+        QString text = c.text;
+        EXPECT_EQ(TrimBatchInPlace(text), c.lead) << c.name;
+        EXPECT_EQ(text, c.trimmed) << c.name;
+    }
+}
+
+// A run's text of millions of characters is trimmed where it lies; a text
+// another holder shares stays as that holder has it.
+TEST(BatchSplitterTest, ABatchOfOneHolderIsTrimmedWithoutACopy)
+{
+    QString text =
+        QStringLiteral("\n  ") + QString(3000000, QLatin1Char('x')) + QStringLiteral(";\r\n\r\n");
+    const QChar* const pBefore = text.constData();
+    EXPECT_EQ(TrimBatchInPlace(text), 3);
+    EXPECT_EQ(text.constData(), pBefore + 3);
+    EXPECT_EQ(text.size(), 3000001);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("x;")));
+
+    QString shared = QStringLiteral(" select 2 ");
+    const QString other = shared;
+    EXPECT_EQ(TrimBatchInPlace(shared), 1);
+    EXPECT_EQ(shared, QStringLiteral("select 2"));
+    EXPECT_EQ(other, QStringLiteral(" select 2 "));
+}
+} // namespace

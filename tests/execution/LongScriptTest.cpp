@@ -84,4 +84,38 @@ TEST_F(LongScriptTest, EscBeforeTheFirstBatchShowsTheTimeTheRunTook)
     EXPECT_LE(shownMs, tookMs) << shown.toStdString();
 }
 
+// A long text is run without the white space at its ends, as a held
+// document's: the batch is the run's text itself, not a copy the window's
+// thread made of millions of characters, and its place in the editor counts
+// from where the text begins there.
+TEST_F(LongScriptTest, ALongTextIsRunAsItIsWithoutACopyOfItsBatch)
+{
+    CChildFrame* window = OpenWindow(QStringLiteral("DSN=OvExecute"));
+    ASSERT_NE(window, nullptr);
+    const QString lead = QStringLiteral("\n\n  \t");
+    const QString script = lead + LongScript() + QStringLiteral(";\n\n");
+    CChildFrameState& state = WindowStateOf(*window);
+    StartRun(window, script);
+    ASSERT_TRUE(state.m_bRunning);
+    const QChar* pBatch = nullptr;
+    const QChar* pQuery = nullptr;
+    while (state.m_bRunning && !pBatch)
+    {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (const QString* batch : {&state.m_strBatchText, &state.m_batchParams.m_strBatch})
+            if (!batch->isEmpty())
+            {
+                pBatch = batch->constData();
+                pQuery = state.m_strQueryText.constData();
+            }
+    }
+    ASSERT_NE(pBatch, nullptr) << "the run ended before its batch was seen";
+    EXPECT_EQ(pBatch, pQuery);
+    EXPECT_EQ(state.m_batchParams.m_nEditorPos, lead.size());
+    ASSERT_TRUE(WaitForEnd(window, 60000));
+    EXPECT_EQ(state.m_strStatusText, QStringLiteral("Query batch completed"));
+    EXPECT_EQ(state.m_strQueryText,
+              QString(script).replace(QChar::Nbsp, QLatin1Char(' ')).trimmed());
+}
+
 } // namespace
