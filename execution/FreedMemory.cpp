@@ -17,3 +17,13 @@ void ReturnFreedMemory()
     malloc_trim(0);
 #endif
 }
+
+void MergeFreedBlocks()
+{
+#ifdef __GLIBC__
+    // glibc merges the fast bins of the main heap (the window's thread's)
+    // before it looks at any option it is given; this one it keeps for
+    // compatibility and ignores, so nothing else changes.
+    mallopt(M_KEEP, 0);
+#endif
+}

@@ -19,3 +19,12 @@ bool ShouldReturnFreedMemory(long nValuesRead, bool bEndedEarly);
 // Called by the worker after its recordset is closed, before it reports
 // the run done, so that the merge happens here instead.
 void ReturnFreedMemory();
+
+// Merges the small blocks this thread's heap holds freed but apart (the
+// allocator's fast bins) into free room, now. They stay apart until the next
+// large allocation or free merges them all, which takes that call time in
+// proportion to how many piled up: a window freeing tens of thousands of
+// widgets in slices calls this after each slice, so that each slice pays
+// for its own frees, not the last free (or a menu's first allocation) for
+// all of them. Costs what the blocks freed since the last merge take.
+void MergeFreedBlocks();

@@ -16,6 +16,7 @@
 #include "querywindow/ChildFrame.h"
 
 #include "common/ComHelpers.h"
+#include "execution/FreedMemory.h"
 #include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/grid/MSHFlexGridCtrl.h"
@@ -366,6 +367,10 @@ void CChildFrame::TakeGridsDownThenDelete()
                     do
                         delete grids[next++].data();
                     while (next < grids.size() && slice.elapsed() < s_nGridSliceMs);
+                    // The small blocks of the slice's widgets are merged now,
+                    // or they pile up until the frame's own deletion (or a
+                    // menu opened meanwhile) merges those of all the grids.
+                    MergeFreedBlocks();
                     if (next < grids.size())
                         return;
                 }

@@ -3,6 +3,7 @@
 // goes on between them, every grid's cells are freed, and the window object
 // goes only after its last grid. Against the SQLite data source of the
 // execution tests' fixture, the window closed with Ctrl+F4.
+#include "execution/FreedMemory.h"
 #include "platform/grid/detail/CellStore.h"
 #include "platform/grid/detail/StoreRelease.h"
 #include "platform/ui/Modal.h"
@@ -20,6 +21,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -292,5 +297,49 @@ TEST_F(ManyGridsCloseTest, GridsWaitWhileAMenuIsOpen)
     ASSERT_TRUE(TurnUntilGone(alive)) << "the window object was never deleted";
     EXPECT_EQ(Alive(grids), 0);
 }
+
+#ifdef __GLIBC__
+// Each slice merges the small blocks its grids freed: they do not pile up
+// for the window object's own deletion (or a menu opened meanwhile) to merge
+// those of every grid at once.
+TEST_F(ManyGridsCloseTest, SmallBlocksTheGridsFreedDoNotPileUpDuringTheClose)
+{
+    constexpr int kGrids = 150;
+    CChildFrame* window = WindowOfGrids(kGrids);
+    ASSERT_NE(window, nullptr);
+    auto grids = GridsOf(*window);
+    grid::detail::WaitForStoreReleases();
+    CChildFrame::s_nGridSliceMs = 0;
+    MergeFreedBlocks();
+    const std::size_t nApartBefore = mallinfo2().fsmblks;
+
+    // Read at every turn of the event loop, between the slices.
+    std::size_t nMostApart = 0;
+    int gridsGoneAtMost = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&]
+                     {
+                         const std::size_t nApart = mallinfo2().fsmblks;
+                         if (nApart > nMostApart)
+                         {
+                             nMostApart = nApart;
+                             gridsGoneAtMost = kGrids - Alive(grids);
+                         }
+                     });
+    ticker.start(0);
+    QPointer<CChildFrame> alive(window);
+    testsupport::ScopedModalScript noDialog({});
+    testsupport::PressKey(WindowStateOf(*window).m_pQryView, Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_TRUE(TurnUntilGone(alive)) << "the window object was never deleted";
+    ticker.stop();
+    EXPECT_EQ(Alive(grids), 0);
+    // A grid's widgets leave far more than this apart; 150 of them, ten
+    // times more.
+    EXPECT_LT(nMostApart, nApartBefore + 256 * 1024)
+        << nMostApart << " bytes of freed small blocks lay apart with " << gridsGoneAtMost
+        << " grids gone";
+}
+#endif
 
 } // namespace
