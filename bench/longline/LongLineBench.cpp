@@ -7,6 +7,7 @@
 //             (ids, names with quotes and accents, NULLs, amounts, dates);
 //   line10    the same rows as one line of 10 MB (create and insert);
 //   line50    one line of 50 MB;
+//   line100   one line of 100 MB (only when named in --cases);
 //   lines200  200 MB in lines of at most 100 characters (about 2M lines),
 //             with only Ctrl+End and Ctrl+Home after the open.
 // Beside each of the first three, in the same run, its floor: the same
@@ -551,6 +552,8 @@ int main(int argc, char** argv)
             nMb = 10;
         else if (name == QStringLiteral("line50"))
             nMb = 50;
+        else if (name == QStringLiteral("line100"))
+            nMb = 100;
         else if (name == QStringLiteral("lines200"))
         {
             layout = Layout::Dump;
