@@ -21,6 +21,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -334,8 +335,11 @@ TEST_F(ManyGridsCloseTest, SmallBlocksTheGridsFreedDoNotPileUpDuringTheClose)
     ASSERT_TRUE(TurnUntilGone(alive)) << "the window object was never deleted";
     ticker.stop();
     EXPECT_EQ(Alive(grids), 0);
-    // A grid's widgets leave far more than this apart; 150 of them, ten
-    // times more.
+    RecordProperty(
+        "most_freed_small_block_bytes_apart",
+        std::to_string(static_cast<long long>(nMostApart) - static_cast<long long>(nApartBefore)));
+    // A grid's widgets leave some 30 KB of small blocks apart; the 150,
+    // over 4 MB when nothing merges them.
     EXPECT_LT(nMostApart, nApartBefore + 256 * 1024)
         << nMostApart << " bytes of freed small blocks lay apart with " << gridsGoneAtMost
         << " grids gone";
