@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -200,11 +201,18 @@ std::optional<QString> ReportedClientEncoding(void* connection)
     const char* value = read(connection, "client_encoding");
     if (!value)
         return std::nullopt;
+    // The server reports the name in its own spelling: the check after
+    // every statement makes no text of it.
+    static const QString kUtf8 = QStringLiteral("UTF8");
+    if (std::strcmp(value, "UTF8") == 0)
+        return kUtf8;
     return QString::fromUtf8(value);
 }
 
 bool IsUtf8EncodingName(const QString& name)
 {
+    if (name == u"UTF8")
+        return true;
     QString folded;
     for (const QChar c : name)
         if (c.isLetterOrNumber())
