@@ -56,7 +56,10 @@ QString MakeDsnLessRecentEntry(const QString& caption, const QString& descriptio
     QString connection = RemoveConnectionStringPassword(connectionString);
     connection.remove(QLatin1Char('\r'));
     connection.remove(QLatin1Char('\n'));
-    return caption + QStringLiteral(" | ") + description + QStringLiteral(" | ...") + kMarker +
+    // The shown parts come from what a driver handed back too: a part that
+    // reads as connection text loses its credentials the same way.
+    return RemoveConnectionStringPassword(caption) + QStringLiteral(" | ") +
+           RemoveConnectionStringPassword(description) + QStringLiteral(" | ...") + kMarker +
            connection;
 }
 

@@ -329,22 +329,27 @@ void CMainFrame::GetOdbcDriverConnectionString(QString& connectionString, UINT n
 
 void CMainFrame::ExtractDriverName(const QString& text)
 {
-    QString name = text;
+    // Drivers hand back their completed string with the key in their own
+    // case (psqlODBC "DRIVER=", MariaDB's "Driver="). A text that names no
+    // driver gives no name: taken whole it would become the list's shown
+    // text, and after a login prompt that text holds the password.
+    QString name;
     const QString braced = QStringLiteral("DRIVER={");
     const QString plain = QStringLiteral("DRIVER=");
-    if (const int at = name.indexOf(braced); at >= 0)
+    if (const qsizetype at = text.indexOf(braced, 0, Qt::CaseInsensitive); at >= 0)
     {
-        name = name.mid(at + braced.size());
-        if (const int end = name.indexOf('}'); end >= 0)
+        name = text.mid(at + braced.size());
+        if (const qsizetype end = name.indexOf('}'); end >= 0)
             name.truncate(end);
     }
-    else if (const int at2 = name.indexOf(plain); at2 >= 0)
+    else if (const qsizetype at2 = text.indexOf(plain, 0, Qt::CaseInsensitive); at2 >= 0)
     {
-        name = name.mid(at2 + plain.size());
-        if (const int brace = name.indexOf('}'); brace >= 0)
-            name.truncate(brace);
-        else if (const int semicolon = name.indexOf(';'); semicolon >= 0)
-            name.truncate(semicolon);
+        // An unbraced value ends at the first ';' or '}': a later entry
+        // (a braced password among them) is never part of the name.
+        name = text.mid(at2 + plain.size());
+        static const QRegularExpression end(QStringLiteral("[;}]"));
+        if (const qsizetype cut = name.indexOf(end); cut >= 0)
+            name.truncate(cut);
     }
     name.remove('{');
     name.remove('}');

@@ -1,5 +1,6 @@
 #include "app/StateFile.h"
 
+#include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "common/FileHelpers.h"
 #include "platform/registry/Profile.h"
@@ -469,7 +470,7 @@ void MakeFileConnectionEntry(StateFileData& data, const QString& file,
             break;
         }
     }
-    QString connection = connectionStringNoPassword;
+    QString connection = RemoveConnectionStringPassword(connectionStringNoPassword);
     connection.remove('\r');
     connection.remove('\n');
     data.filesWithConnections.prepend(head + connection);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -40,10 +41,9 @@ QString ResolvedPath(const QString& absolute)
     }
 }
 
-FileIdentity IdentityOf(const QString& path)
+FileIdentity IdentityOf(const QString& absolute)
 {
     FileIdentity identity;
-    const QString absolute = QDir::current().absoluteFilePath(path);
     struct stat status
     {
     };
@@ -57,15 +57,33 @@ FileIdentity IdentityOf(const QString& path)
     identity.resolved = ResolvedPath(absolute);
     return identity;
 }
-} // namespace
 
-bool IsSameFile(const QString& first, const QString& second)
+bool SameIdentity(const FileIdentity& a, const FileIdentity& b)
 {
-    const FileIdentity a = IdentityOf(first);
-    const FileIdentity b = IdentityOf(second);
     if (a.bExists != b.bExists)
         return false;
     if (a.bExists)
         return a.device == b.device && a.inode == b.inode;
     return a.resolved == b.resolved;
+}
+
+// The file the system reaches by the name, and the one a program that
+// resolves "." and ".." in the text first (SQLite does) reaches: a folder
+// that is missing, or a link, before ".." makes the two differ.
+std::array<FileIdentity, 2> IdentitiesOf(const QString& path)
+{
+    const QString absolute = QDir::current().absoluteFilePath(path);
+    return {IdentityOf(absolute), IdentityOf(QDir::cleanPath(absolute))};
+}
+} // namespace
+
+bool IsSameFile(const QString& first, const QString& second)
+{
+    const auto a = IdentitiesOf(first);
+    const auto b = IdentitiesOf(second);
+    for (const FileIdentity& x : a)
+        for (const FileIdentity& y : b)
+            if (SameIdentity(x, y))
+                return true;
+    return false;
 }

@@ -311,6 +311,12 @@ TEST_F(NewQueryTest, ExtractDriverNameTakesTheDriverOfAConnectionText)
         {QStringLiteral("DRIVER= SQLite3 "), QStringLiteral("SQLite3")},
         {QStringLiteral("Provider=MSDASQL;Extended Properties=\"DRIVER={SQLite3};Database=x\""),
          QStringLiteral("SQLite3")},
+        // Drivers hand back the key in their own case, the password after it.
+        {QStringLiteral("Driver=MariaDB Unicode;SOCKET=/s;DATABASE=t;UID=u;PWD=Hush-1"),
+         QStringLiteral("MariaDB Unicode")},
+        {QStringLiteral("driver={PostgreSQL Unicode};pwd={Hush-2}"),
+         QStringLiteral("PostgreSQL Unicode")},
+        {QStringLiteral("DRIVER=SQLite3;PWD={Hush-3}"), QStringLiteral("SQLite3")},
     };
     for (const auto& c : cases)
     {
@@ -318,10 +324,15 @@ TEST_F(NewQueryTest, ExtractDriverNameTakesTheDriverOfAConnectionText)
         frame->ExtractDriverName(c.text);
         EXPECT_EQ(frame->m_strPendingDriverName, c.expected) << c.text.toStdString();
     }
-    // An empty name leaves the pending one alone.
-    frame->m_strPendingDriverName = QStringLiteral("kept");
-    frame->ExtractDriverName(QStringLiteral("DRIVER={}"));
-    EXPECT_EQ(frame->m_strPendingDriverName, QStringLiteral("kept"));
+    // An empty name, or a text naming no driver, leaves the pending one
+    // alone: a whole text taken for the name would carry its password.
+    for (const QString& text : {QStringLiteral("DRIVER={}"),
+                                QStringLiteral("SOCKET=/s;UID=u;Password=Hush-4")})
+    {
+        frame->m_strPendingDriverName = QStringLiteral("kept");
+        frame->ExtractDriverName(text);
+        EXPECT_EQ(frame->m_strPendingDriverName, QStringLiteral("kept")) << text.toStdString();
+    }
 }
 
 TEST_F(NewQueryTest, DriverMenusListTheInstalledDriversOnceWhenFirstOpened)

@@ -199,7 +199,9 @@ TEST_F(UnattendedCommandLineTest, AnOutputOrLogOverAFileTheRunReadsBesideItsScri
     const QString sources = work + "/sources.txt";
     const QString dsnDatabase = home + "/dsn.db";
     WriteWholeFile(sources,
-                   ("[OvCmdSource]\nDriver=SQLite3\nDatabase=" + dsnDatabase + "\n").toUtf8());
+                   ("[OvCmdSource]\nDriver=SQLite3\nDatabase=" + dsnDatabase +
+                    "\n[OvDotSource]\nDriver=SQLite3\nDatabase=" + home + "/nosuch/../dsn.db\n")
+                       .toUtf8());
     testsupport::RunSqlite3Script(dsnDatabase, "CREATE TABLE victim(a integer);");
     const QString system = home + "/sys";
     ASSERT_TRUE(QDir().mkpath(system));
@@ -248,6 +250,9 @@ TEST_F(UnattendedCommandLineTest, AnOutputOrLogOverAFileTheRunReadsBesideItsScri
         {{"-c", sqlite, "-e", "s.sql", "-g", "../config/Velkora/./registry.reg"},
          {},
          "The log file is the same file as the settings file"},
+        {{"-c", sqlite, "-e", "s.sql", "-g", "../nosuch/../config/Velkora/registry.reg"},
+         {},
+         "The log file is the same file as the settings file"},
         {{"-c", sqlite, "-e", "s.sql", "-g", sources},
          {{"ODBCINI", sources}},
          "The log file is the same file as the ODBC data source file '" + sources + "'"},
@@ -280,6 +285,30 @@ TEST_F(UnattendedCommandLineTest, AnOutputOrLogOverAFileTheRunReadsBesideItsScri
           dsnDatabase},
          {{"ODBCINI", sources}},
          "The log file is the same file as the file the connection names '" + dsnDatabase + "'"},
+        // SQLite resolves ".." in the text, so a missing folder before it
+        // still reaches the file.
+        {{"-c", SqliteString("nosuch/../data.csv"), "-i", "s.sql", "-o", "data.csv"},
+         {},
+         "The output file is the same file as the file the connection names 'nosuch/../data.csv'"},
+        {{"-c", SqliteString("file:sub/../data.csv"), "-i", "s.sql", "-o", csvDatabase},
+         {},
+         "The output file is the same file as the file the connection names"},
+        {{"-c", SqliteString("/nonexistent-dir/.." + csvDatabase), "-i", "s.sql", "-o",
+          "data.csv"},
+         {},
+         "The output file is the same file as the file the connection names"},
+        {{"-c", SqliteString("file:///nonexistent-dir/.." + csvDatabase), "-i", "s.sql", "-o",
+          "data.csv"},
+         {},
+         "The output file is the same file as the file the connection names"},
+        {{"-c", "Provider=MSDASQL;Extended Properties=\"DSN=OvDotSource\"", "-e", "s.sql", "-g",
+          dsnDatabase},
+         {{"ODBCINI", sources}},
+         "The log file is the same file as the file the connection names '" + home +
+             "/nosuch/../dsn.db'"},
+        {{"-c", SqliteString("nosuch/../../cmd.db"), "-e", "s.sql", "-g", database},
+         {},
+         "The log file is the same file as the file the connection names 'nosuch/../../cmd.db'"},
         {{"-c",
           "Provider=MSDASQL;Extended Properties=\"DRIVER={MariaDB Unicode};SERVER=127.0.0.1;"
           "SSLKEY=client.key\"",

@@ -139,6 +139,73 @@ TEST_F(UnattendedTextFidelityTest, ServerMessagesReachTheLogAsTheDatabaseClientP
     }
 }
 
+// Messages whose Latin-1 letters only look like UTF-8 read as widened text
+// ("Ã©") reach the log as the server or the driver said them, as psql and
+// sqlite3 print them: the repair of the driver manager's widening is the
+// SQLite driver's alone and only where the text could not have been said so.
+// A widened SQLite message cut inside a character at the diagnostic's length
+// limit loses that character, not its reading.
+TEST_F(UnattendedTextFidelityTest, MessagesThatOnlyLookWidenedReachTheLogAsSaid)
+{
+    const QString lookalike = QString::fromUtf8("\xC3\x83\xC2\xA9"); // "Ã©"
+    const QString database = work + "/lookalike.db";
+    testsupport::RunSqlite3Script(
+        database, "CREATE TABLE t (a); CREATE TRIGGER tr BEFORE INSERT ON t BEGIN SELECT "
+                  "RAISE(ABORT, '" +
+                      lookalike + "'); END;");
+    const QString sqliteScript = "INSERT INTO t VALUES (1);\n";
+    const QString sqlitePrinted = testsupport::Sqlite3Messages(database, sqliteScript);
+    ASSERT_TRUE(sqlitePrinted.contains(lookalike)) << sqlitePrinted.toStdString();
+    const auto logOf = [&](const QString& odbc, const QString& script)
+    {
+        WriteWholeFile(work + "/look.sql", script.toUtf8());
+        const QString log = work + "/look.log";
+        QFile::remove(log);
+        const auto run = RunUnattended(home, {"-c", AdoString(odbc), "-e", "look.sql", "-g", log});
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1) << "the failing statement fails the run";
+        return QString::fromUtf8(ReadWholeFile(log));
+    };
+    {
+        SCOPED_TRACE("SQLite");
+        const QString written = logOf("DRIVER={SQLite3};Database=" + database, sqliteScript);
+        EXPECT_TRUE(written.contains("[SQLite]" + lookalike + " (19)")) << written.toStdString();
+    }
+    {
+        SCOPED_TRACE("SQLite, cut inside a character");
+        const QString piece = QString::fromUtf8("\xF0\x9F\x98\x80\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E");
+        const QString longDatabase = work + "/long-message.db";
+        testsupport::RunSqlite3Script(
+            longDatabase, "CREATE TABLE t (a); CREATE TRIGGER tr BEFORE INSERT ON t BEGIN SELECT "
+                          "RAISE(ABORT, 'start" +
+                              piece.repeated(80000) + "end'); END;");
+        const QString written = logOf("DRIVER={SQLite3};Database=" + longDatabase, sqliteScript);
+        const qsizetype at = written.indexOf("[SQLite]start");
+        ASSERT_GE(at, 0) << written.left(2000).toStdString();
+        // What the log holds of the message: its start, whole characters of
+        // the repeated piece, the end of the diagnostic's room.
+        const qsizetype end = written.indexOf(u'\n', at);
+        const QString message = written.mid(at + 13, end - at - 13).trimmed();
+        EXPECT_TRUE(message.startsWith(piece.repeated(20))) << message.left(200).toStdString();
+        EXPECT_GT(message.size(), 200);
+        EXPECT_FALSE(message.contains(QChar::ReplacementCharacter));
+        EXPECT_FALSE(message.contains(QString::fromUtf8("\xC3\xB0"))) << "read as widened";
+        EXPECT_TRUE(piece.repeated(80000).startsWith(message)) << message.right(40).toStdString();
+    }
+    {
+        SCOPED_TRACE("PostgreSQL");
+        OV_REQUIRE_PG_CLUSTER();
+        const QString script = "DO $$ BEGIN RAISE EXCEPTION '" + lookalike + "'; END $$;\n";
+        const QString printed = ClientLine(testsupport::PsqlMessages(script), "ERROR:");
+        ASSERT_EQ(printed, "ERROR:  " + lookalike);
+        for (const bool ansi : {false, true})
+        {
+            const QString written = logOf(PgOdbc(ansi), script);
+            EXPECT_TRUE(written.contains("ERROR: " + lookalike)) << written.toStdString();
+        }
+    }
+}
+
 TEST_F(UnattendedTextFidelityTest, ConnectionTextUtf8CannotCarryIsRefusedNamingItsKey)
 {
     WriteWholeFile(work + "/one.sql", "CREATE TABLE made (a);\n");
@@ -263,6 +330,17 @@ TEST_F(UnattendedTextFidelityTest, ChangesOfTheClientEncodingAreRefused)
          "SELECT set_config('client_encoding', 'LATIN1', false);\nINSERT INTO enc_t VALUES ('" + e +
              "');\n",
          "The statement SELECT set_config('client_encoding', 'LATIN1', false)"},
+        // Changes no reading of the text can see: the server's report tells.
+        {"a name built up in a DO block", nullptr,
+         "DO $$ BEGIN EXECUTE 'SET client' || '_encoding TO LATIN1'; END $$;\nINSERT INTO enc_t "
+         "VALUES ('" +
+             e + "');\n",
+         "The statement DO $$ BEGIN EXECUTE 'SET client' || '_encoding TO LATIN1'; END $$"},
+        {"set_config of a built-up name", nullptr,
+         "SELECT set_config('client_' || 'encoding', 'LATIN1', false);\nINSERT INTO enc_t VALUES "
+         "('" +
+             e + "');\n",
+         "The statement SELECT set_config('client_' || 'encoding', 'LATIN1', false)"},
         {"ConnSettings", "{set client_encoding to 'SJIS'}",
          "INSERT INTO enc_t VALUES ('" + e + "');\n", "The connection's ConnSettings"},
         // A statement named by its first 80 characters, never half a pair.

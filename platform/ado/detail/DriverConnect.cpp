@@ -3,6 +3,7 @@
 #include "platform/ado/ConnectPrompts.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/detail/MariaDbLogin.h"
+#include "platform/ado/detail/PgClientEncoding.h"
 
 #include <atomic>
 
@@ -52,6 +53,7 @@ void RunDriverConnect(const std::shared_ptr<PendingConnect>& pending, SQLHDBC db
     ServerQuestion question;
     t_serverQuestion = &question;
     TakeMariaDbLoginRefusal(); // none from an earlier connect of this thread
+    TakeLibpqConnectionMadeHere(); // likewise
     const SQLRETURN rc =
         SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out.data(),
                          static_cast<SQLSMALLINT>(out.size() - 1), &outLength, SQL_DRIVER_NOPROMPT);

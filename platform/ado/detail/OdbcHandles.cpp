@@ -123,9 +123,9 @@ std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE 
         // (SQLDriverConnect): unixODBC then hands a driver's diagnostics
         // back as the driver's own bytes (UTF-8 from every listed driver),
         // while its wide call widens them byte by byte ("é" arrives as
-        // "Ã©"). Some it keeps widened (SQLite's), and its narrow call
-        // then writes those units out in the locale's UTF-8: undone by
-        // FromWidenedUtf8.
+        // "Ã©"). Some it keeps widened (SQLite's that hold a character
+        // beyond the BMP), and its narrow call then writes those units out
+        // in the locale's UTF-8: undone by FromWidenedUtf8.
         SQLRETURN rc =
             SQLGetDiagRec(handleType, handle, record, state, &nativeError, message.data(),
                           static_cast<SQLSMALLINT>(message.size()), &length);
@@ -140,14 +140,36 @@ std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE 
         DiagnosticRecord diagnostic;
         diagnostic.sqlState = FromUtf8Buffer(state, 5);
         diagnostic.nativeError = nativeError;
-        diagnostic.message = FromWidenedUtf8(FromUtf8Buffer(message.data(), message.size()));
+        diagnostic.message = FromWidenedUtf8(FromCutUtf8Buffer(message.data(), message.size()));
         records.push_back(std::move(diagnostic));
     }
     return records;
 }
 
+namespace
+{
+// How many bytes at the end of bytes begin a UTF-8 sequence that is not
+// complete; 0 when the last sequence is whole (or not UTF-8 at all).
+qsizetype IncompleteUtf8Tail(QByteArrayView bytes)
+{
+    for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back)
+    {
+        const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+const QLatin1StringView kSqliteMark("[SQLite]");
+} // namespace
+
 QString FromWidenedUtf8(const QString& text)
 {
+    if (!text.startsWith(kSqliteMark))
+        return text;
     bool wide = false;
     for (const QChar c : text)
     {
@@ -157,10 +179,15 @@ QString FromWidenedUtf8(const QString& text)
     }
     if (!wide)
         return text;
-    const QByteArray bytes = text.toLatin1();
+    QByteArray bytes = text.toLatin1();
+    bytes.chop(IncompleteUtf8Tail(bytes));
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString decoded = decoder.decode(bytes);
-    return decoder.hasError() ? text : decoded;
+    if (decoder.hasError())
+        return text;
+    const bool beyondBmp =
+        std::any_of(decoded.begin(), decoded.end(), [](QChar c) { return c.isHighSurrogate(); });
+    return beyondBmp ? decoded : text;
 }
 
 QString FromUtf8Buffer(const SQLCHAR* buffer, std::size_t size)
@@ -168,6 +195,14 @@ QString FromUtf8Buffer(const SQLCHAR* buffer, std::size_t size)
     const auto* text = reinterpret_cast<const char*>(buffer);
     const auto end = std::find(text, text + size, '\0');
     return QString::fromUtf8(text, end - text);
+}
+
+QString FromCutUtf8Buffer(const SQLCHAR* buffer, std::size_t size)
+{
+    const auto* text = reinterpret_cast<const char*>(buffer);
+    const auto end = std::find(text, text + size, '\0');
+    const QByteArrayView bytes(text, end - text);
+    return QString::fromUtf8(bytes.chopped(IncompleteUtf8Tail(bytes)));
 }
 
 QString FromSqlWCharBuffer(const std::vector<SQLWCHAR>& buffer)

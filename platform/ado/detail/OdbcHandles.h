@@ -151,16 +151,23 @@ inline QString FromSqlWChar(const SQLWCHAR* text, qsizetype length)
 }
 // A NUL-terminated buffer's text, cut at the first NUL.
 QString FromSqlWCharBuffer(const std::vector<SQLWCHAR>& buffer);
-// The text a driver wrote as UTF-8 from a text whose characters each stand
-// for one of its bytes (all up to U+00FF, as unixODBC widens a narrow
-// driver's message), when those bytes are UTF-8 and not all ASCII; any
-// other text unchanged. A message whose own characters are Latin-1 letters
-// forming such bytes ("Ã©") reads as what they encode: no driver's words
-// look so.
+// The SQLite driver's message as the driver wrote it, from the text
+// unixODBC hands over after widening it byte by byte (each character stands
+// for one byte of the driver's UTF-8). unixODBC does that only to a message
+// it cannot convert to UCS-2, one holding a character beyond the BMP, so
+// the undo applies only where it gives such a character: a message of
+// Latin-1 letters that only look like UTF-8 ("Ã©") is what was said. Only
+// a message with the SQLite driver's mark ("[SQLite]") is read so; a
+// character cut at the end (by the length a diagnostic can have) is
+// dropped. Any other text comes back unchanged.
 QString FromWidenedUtf8(const QString& text);
 // A NUL-terminated narrow buffer's UTF-8 text, cut at the first NUL and
 // never read past size bytes.
 QString FromUtf8Buffer(const SQLCHAR* buffer, std::size_t size);
+// The same for a diagnostic's text, which a driver or the driver manager
+// may have cut inside a character at its length limit: an incomplete
+// character at the end is dropped.
+QString FromCutUtf8Buffer(const SQLCHAR* buffer, std::size_t size);
 
 // Text information of a connection (SQLGetInfoW); empty when the driver does
 // not answer.

@@ -2,7 +2,12 @@
 
 #include <QStringList>
 
+#include <atomic>
+#include <cstring>
+#include <utility>
 #include <vector>
+
+#include <dlfcn.h>
 
 namespace ADODB::detail
 {
@@ -108,6 +113,25 @@ std::optional<QString> Changed(const QString& encoding)
     return encoding;
 }
 
+thread_local void* t_libpqMadeHere = nullptr;
+
+// A function of the client library the driver loaded; null before it is
+// loaded.
+void* LibpqFunction(const char* name)
+{
+    for (const char* library : {"libpq.so.5", "libpq.so"})
+    {
+        if (void* handle = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD))
+        {
+            void* function = ::dlsym(handle, name);
+            ::dlclose(handle);
+            if (function)
+                return function;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::optional<QString> ClientEncodingChange(QStringView statement)
@@ -157,6 +181,45 @@ std::optional<QString> ClientEncodingChangeIn(QStringView statements)
     return std::nullopt;
 }
 
+void* TakeLibpqConnectionMadeHere()
+{
+    return std::exchange(t_libpqMadeHere, nullptr);
+}
+
+std::optional<QString> ReportedClientEncoding(void* connection)
+{
+    using ParameterStatus = const char* (*)(const void*, const char*);
+    static std::atomic<ParameterStatus> status{nullptr};
+    ParameterStatus read = status.load(std::memory_order_relaxed);
+    if (!read)
+    {
+        read = reinterpret_cast<ParameterStatus>(LibpqFunction("PQparameterStatus"));
+        status.store(read, std::memory_order_relaxed);
+    }
+    if (!read || !connection)
+        return std::nullopt;
+    const char* value = read(connection, "client_encoding");
+    if (!value)
+        return std::nullopt;
+    // The server reports the name in its own spelling: the check after
+    // every statement makes no text of it.
+    static const QString kUtf8 = QStringLiteral("UTF8");
+    if (std::strcmp(value, "UTF8") == 0)
+        return kUtf8;
+    return QString::fromUtf8(value);
+}
+
+bool IsUtf8EncodingName(const QString& name)
+{
+    if (name == u"UTF8")
+        return true;
+    QString folded;
+    for (const QChar c : name)
+        if (c.isLetterOrNumber())
+            folded += c.toLower();
+    return folded == u"utf8" || folded == u"unicode";
+}
+
 QString ClientEncodingRefusal(const QString& encoding, const QString& what)
 {
     return QStringLiteral("%2 sets the session's client_encoding to %1, and was refused: the "
@@ -166,4 +229,34 @@ QString ClientEncodingRefusal(const QString& encoding, const QString& what)
         .arg(encoding, what);
 }
 
+QString ClientEncodingSetBack(const QString& encoding, const QString& what)
+{
+    return QStringLiteral("%2 sets the session's client_encoding to %1; it was set back to UTF8 "
+                          "and the statement counts as failed: the program sends and reads all "
+                          "text as UTF-8, which the server would read as %1 and store as other "
+                          "characters. Leave client_encoding at UTF8.")
+        .arg(encoding, what);
+}
+
 } // namespace ADODB::detail
+
+// psqlODBC makes its libpq connection through this function; the process's
+// own definition comes first in the lookup, keeps the connection for the
+// thread that connects, and hands the call to the library's.
+extern "C" __attribute__((visibility("default"))) void*
+PQconnectdbParams(const char* const* keywords, const char* const* values, int expandDbname)
+{
+    using Connect = void* (*)(const char* const*, const char* const*, int);
+    static std::atomic<Connect> real{nullptr};
+    Connect connect = real.load(std::memory_order_relaxed);
+    if (!connect)
+    {
+        connect = reinterpret_cast<Connect>(ADODB::detail::LibpqFunction("PQconnectdbParams"));
+        real.store(connect, std::memory_order_relaxed);
+    }
+    if (!connect)
+        return nullptr;
+    void* const made = connect(keywords, values, expandDbname);
+    ADODB::detail::t_libpqMadeHere = made;
+    return made;
+}

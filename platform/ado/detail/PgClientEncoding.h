@@ -1,12 +1,19 @@
 // The client encoding of a PostgreSQL session. The layer sends and reads
 // every text as UTF-8, and psqlODBC names UTF-8 to the server when it
-// connects; a statement or a connect setting that names another encoding
-// would have the server read the UTF-8 the program sends as that encoding
-// and store other characters ("é" as "Ã©"). Such text is refused before it
-// is sent, naming what changes the encoding. RESET and DISCARD ALL are not
-// refused: they bring back the encoding the session started with.
+// connects; a session whose encoding is moved elsewhere would have the
+// server read the UTF-8 the program sends as that encoding and store other
+// characters ("é" as "Ã©"). A statement can move it in ways no reading of
+// its text can see (a name built up in a DO block, a function's SET
+// clause), so the layer goes by what the server reports: the server tells
+// every change of client_encoding to the client library (libpq) with the
+// statement's answer, and the library keeps the value. psqlODBC does not
+// pass it on, so the process takes the library's connection when the
+// driver makes it (PQconnectdbParams, looked up by name as the driver
+// calls it) and reads the kept value after each statement, which sends
+// nothing and costs a lookup in a short list. A connect setting that names
+// another encoding is refused before the connect, from its text.
 //
-// Pure functions of the text; any thread; nothing here throws.
+// The text functions are pure; any thread; nothing here throws.
 #pragma once
 
 #include <QString>
@@ -28,9 +35,27 @@ std::optional<QString> ClientEncodingChange(QStringView statement);
 // ConnSettings, run at connect).
 std::optional<QString> ClientEncodingChangeIn(QStringView statements);
 
+// The libpq connection made last on this thread, taken (the thread's
+// record is emptied): after the driver's connect, the connection behind it.
+// Null when none was made since the last call.
+void* TakeLibpqConnectionMadeHere();
+
+// client_encoding as the server last reported it on connection (a value
+// TakeLibpqConnectionMadeHere gave); nothing when the library does not
+// know it. Call only from the thread that last used the driver's
+// connection, while it is open.
+std::optional<QString> ReportedClientEncoding(void* connection);
+
+// Whether the server takes the encoding name for UTF-8.
+bool IsUtf8EncodingName(const QString& name);
+
 // The refusal of a text that would change the encoding; what names it,
 // starting a sentence ("The statement SET client_encoding...", "The
 // connection's ConnSettings").
 QString ClientEncodingRefusal(const QString& encoding, const QString& what);
+
+// The failure of a statement after which the server reported another
+// encoding, which was set back; what names it as ClientEncodingRefusal's.
+QString ClientEncodingSetBack(const QString& encoding, const QString& what);
 
 } // namespace ADODB::detail

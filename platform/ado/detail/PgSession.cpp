@@ -63,6 +63,7 @@ PgSessionState StartPgSession(SQLHDBC dbc)
     if (Succeeded(SQLGetConnectAttrW(dbc, kUseDeclareFetchAttribute, &value, 0, nullptr)))
         state.declareFetch = value != 0;
     state.declareFetchNow = state.declareFetch;
+    state.libpq = TakeLibpqConnectionMadeHere();
     return state;
 }
 
@@ -147,7 +148,13 @@ QString PgBatch::Prepare()
     const QStringView statement =
         QStringView(m_lexer.Text())
             .sliced(m_statement.textBegin, m_statement.textEnd - m_statement.textBegin);
-    if (const std::optional<QString> encoding = ClientEncodingChange(statement))
+    if (m_core->pg.libpq)
+        // A change made while the statement before was read (a function
+        // called by a fetch) is caught before anything more is sent.
+        RefuseMovedEncoding(QStringLiteral("What ran before the statement %1 (not sent)")
+                                .arg(StatementHead(statement.toString())));
+    else if (const std::optional<QString> encoding = ClientEncodingChange(statement))
+        // Without the server's reports only the statement's text can tell.
         RaiseRefused(
             *m_core, "0A000",
             ClientEncodingRefusal(
@@ -176,6 +183,41 @@ QString PgBatch::Prepare()
 void PgBatch::Completed()
 {
     TrackTransaction(true);
+    if (m_core->pg.libpq)
+        RefuseMovedEncoding(QStringLiteral("The statement %1").arg(StatementHead(
+            StatementText(m_lexer.Text(), m_statement))));
+}
+
+void PgBatch::RefuseMovedEncoding(const QString& what)
+{
+    // Read on the thread that ran the statement, once the driver is done
+    // with the connection: the library changes the value only while it
+    // reads the server's answers.
+    const std::optional<QString> encoding = ReportedClientEncoding(m_core->pg.libpq);
+    if (!encoding || IsUtf8EncodingName(*encoding))
+        return;
+    std::shared_ptr<DbcHandle> share;
+    {
+        std::lock_guard lock(m_core->lock);
+        if (m_core->dbc)
+            share = m_core->dbc.Share();
+    }
+    if (share && !share->GivenUp())
+    {
+        // Back to UTF-8 before anything else is sent, so no later text is
+        // stored as the other encoding would read it.
+        OdbcHandle restore = AllocateHandle(SQL_HANDLE_STMT, share->Get());
+        if (restore)
+        {
+            SQLSetStmtAttr(restore.Get(), SQL_ATTR_QUERY_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(
+                               std::max(1L, m_core->connectionTimeout.load()))),
+                           0);
+            QString text = QStringLiteral("SET client_encoding TO 'UTF8'");
+            SQLExecDirectW(restore.Get(), ToSqlWChar(text), SQL_NTS);
+        }
+    }
+    RaiseRefused(*m_core, "0A000", ClientEncodingSetBack(*encoding, what));
 }
 
 void PgBatch::Failed()

@@ -61,6 +61,10 @@ struct PgSessionState
     // The scratch statement StandardConformingStrings asks; made on first
     // use, freed before the connection is.
     OdbcHandle settingProbe;
+    // The client library's connection behind the driver's, through which
+    // the server's reports are read (PgClientEncoding.h); null when the
+    // driver made it out of the layer's sight.
+    void* libpq = nullptr;
 };
 
 // Fills the state for a connection just opened (inactive unless its driver
@@ -103,6 +107,9 @@ public:
 
 private:
     void TrackTransaction(bool succeeded);
+    // Where the server reports a client encoding other than UTF-8, sets it
+    // back and raises the refusal naming what moved it.
+    void RefuseMovedEncoding(const QString& what);
 
     std::shared_ptr<ConnectionCore> m_core;
     PgStatementLexer m_lexer;
