@@ -33,16 +33,19 @@ bool DriverEntryWatchInstalled()
 } // namespace testsupport
 
 // One routed entry point: its name, its parameters as the driver manager's
-// headers declare them, and the arguments handed on. The type of what is
-// handed on to comes from those headers, so a parameter list that differs
-// from theirs does not build.
-#define OV_ROUTED_ENTRY(name, parameters, arguments)                                               \
+// headers declare them, the arguments handed on and when the entry counts
+// as reaching a driver. The type of what is handed on to comes from those
+// headers, so a parameter list that differs from theirs does not build.
+#define OV_ROUTED_ENTRY_IF(name, parameters, arguments, reachesDriver)                             \
     SQLRETURN SQL_API name parameters                                                              \
     {                                                                                              \
-        ADODB::NoteDriverEntry(#name);                                                             \
+        if (reachesDriver)                                                                         \
+            ADODB::NoteDriverEntry(#name);                                                         \
         static const auto next = Next<decltype(&::name)>(#name);                                   \
         return next arguments;                                                                     \
     }
+#define OV_ROUTED_ENTRY(name, parameters, arguments)                                               \
+    OV_ROUTED_ENTRY_IF(name, parameters, arguments, true)
 
 // clang-format off
 extern "C"
@@ -69,8 +72,10 @@ OV_ROUTED_ENTRY(SQLColumnsW, (SQLHSTMT a, SQLWCHAR* b, SQLSMALLINT c, SQLWCHAR* 
 OV_ROUTED_ENTRY(SQLDisconnect, (SQLHDBC a), (a))
 OV_ROUTED_ENTRY(SQLDriverConnect, (SQLHDBC a, SQLHWND b, SQLCHAR* c, SQLSMALLINT d, SQLCHAR* e, SQLSMALLINT f, SQLSMALLINT* g, SQLUSMALLINT h), (a, b, c, d, e, f, g, h))
 OV_ROUTED_ENTRY(SQLDriverConnectW, (SQLHDBC a, SQLHWND b, SQLWCHAR* c, SQLSMALLINT d, SQLWCHAR* e, SQLSMALLINT f, SQLSMALLINT* g, SQLUSMALLINT h), (a, b, c, d, e, f, g, h))
-OV_ROUTED_ENTRY(SQLAllocHandle, (SQLSMALLINT a, SQLHANDLE b, SQLHANDLE* c), (a, b, c))
-OV_ROUTED_ENTRY(SQLFreeHandle, (SQLSMALLINT a, SQLHANDLE b), (a, b))
+// An environment or connection handle stays in the driver manager until the
+// connect; a statement handle reaches the driver.
+OV_ROUTED_ENTRY_IF(SQLAllocHandle, (SQLSMALLINT a, SQLHANDLE b, SQLHANDLE* c), (a, b, c), a == SQL_HANDLE_STMT)
+OV_ROUTED_ENTRY_IF(SQLFreeHandle, (SQLSMALLINT a, SQLHANDLE b), (a, b), a == SQL_HANDLE_STMT)
 OV_ROUTED_ENTRY(SQLCancel, (SQLHSTMT a), (a))
 OV_ROUTED_ENTRY(SQLGetData, (SQLHSTMT a, SQLUSMALLINT b, SQLSMALLINT c, SQLPOINTER d, SQLLEN e, SQLLEN* f), (a, b, c, d, e, f))
 OV_ROUTED_ENTRY(SQLNumResultCols, (SQLHSTMT a, SQLSMALLINT* b), (a, b))
