@@ -26,6 +26,7 @@
 #include "editor/OrvaneDoc.h"
 #include "execution/ResultFileNames.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/ado/OdbcIniFiles.h"
 #include "platform/ado/detail/OdbcIni.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/ui/Document.h"
@@ -38,7 +39,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -345,21 +345,6 @@ struct ReadFile
     QString what;
 };
 
-// The home folder the user database gives, which the ODBC driver manager
-// takes for the user's data sources (not $HOME); empty when there is none.
-QString PasswordFileHome()
-{
-    struct passwd entry
-    {
-    };
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found ||
-        !found->pw_dir)
-        return QString();
-    return QFile::decodeName(found->pw_dir);
-}
-
 // The ODBC driver manager's own files, found as unixODBC finds them: the
 // user's data sources ($ODBCINI, else .odbc.ini in the home folder), the
 // system's ($ODBCSYSINI/odbc.ini, else /etc/odbc.ini), the drivers
@@ -374,7 +359,7 @@ void AddOdbcIniFiles(std::vector<ReadFile>& files)
         files.push_back({userIni, sources});
     else
     {
-        if (const QString home = PasswordFileHome(); !home.isEmpty())
+        if (const QString home = ADODB::PasswordFileHome(); !home.isEmpty())
             files.push_back({home + QStringLiteral("/.odbc.ini"), sources});
         // Tools that follow $HOME take this one for the user's file.
         files.push_back({QDir::homePath() + QStringLiteral("/.odbc.ini"), sources});

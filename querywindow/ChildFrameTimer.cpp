@@ -72,9 +72,17 @@ void CChildFrame::OnTimer(int nIDEvent)
         step(
             [this]
             {
-                if (m_bResultsInText || m_batchParams.m_bFetchAbort || m_gridList.empty() ||
-                    !m_batchParams.m_pGrid || !m_batchParams.m_strError.isEmpty() ||
-                    GetPageFileUsagePercent() <= m_nPageFileLimit)
+                if (m_bResultsInText || m_batchParams.m_bFetchAbort || m_gridList.empty())
+                    return;
+                // The worker sets the grid it fills and the batch's error
+                // under the window lock: both are read under it too.
+                bool bFilling = false;
+                {
+                    CWindowLock lock(*this);
+                    bFilling =
+                        m_batchParams.m_pGrid != nullptr && m_batchParams.m_strError.isEmpty();
+                }
+                if (!bFilling || GetPageFileUsagePercent() <= m_nPageFileLimit)
                     return;
                 {
                     CWindowLock lock(*this);

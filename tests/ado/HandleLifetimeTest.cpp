@@ -8,6 +8,7 @@
 // message, within its time-out.
 #include "platform/ado/DriverCall.h"
 #include "platform/ado/detail/FetchStatement.h"
+#include "platform/ado/detail/OdbcHandles.h"
 #include "tests/ado/ConnectionTestSupport.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/HoldingProxy.h"
@@ -146,6 +147,137 @@ TEST_F(HeldServerTest, ARollbackTheServerNeverAnswersLeavesTheConnectionReadable
     // The server goes: the rollback fails and its thread ends.
     proxy->Hangup();
     rollback.join();
+}
+
+// A cancel asked on the window's thread (the window's Cancel, Esc) leaves
+// the driver's cancel to another thread: psqlODBC's cancel opens a
+// connection of its own to the server and waits for the server to hang up
+// on it, which a server that stopped answering never does.
+TEST_F(HeldServerTest, ACancelOnTheWindowsThreadDoesNotWaitForTheDriver)
+{
+    ASSERT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000)) << "a call of an earlier test runs";
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    const auto proxy = std::make_unique<testsupport::HoldingProxy>(
+        folder, cluster.Port(),
+        cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
+        "SELECT 'held'", true, testsupport::HoldingProxy::Holds::AnyMessage);
+    ASSERT_TRUE(proxy->Listening());
+    const ADODB::ConnectionPtr connection = adotest::Open(ConnectionString());
+    ASSERT_TRUE(connection);
+    std::future<QString> run = OnItsOwnThread<QString>(
+        [connection]
+        {
+            return adotest::ErrorOf([&]
+                                    { connection->Execute(QStringLiteral("SELECT 'held'")); });
+        });
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return proxy->Holding(); }, 30000));
+
+    QElapsedTimer clock;
+    clock.start();
+    connection->Cancel();
+    EXPECT_LT(clock.elapsed(), 1000) << "the window's thread waited for the driver's cancel";
+
+    // The server goes: the execution and the cancel both end.
+    proxy->Hangup();
+    ASSERT_EQ(run.wait_for(30s), std::future_status::ready) << "the execution never ended";
+    EXPECT_FALSE(run.get().isEmpty());
+    EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000)) << "the cancel never ended";
+}
+
+// A cancel uses the statement for as long as it is inside the driver: a
+// close meanwhile (the execution it cancelled has ended) leaves the handle
+// to the cancel, which frees it as it returns. psqlODBC's cancel waits for
+// the server to hang up on its own connection to it, which a server whose
+// session died while its listener hangs does only when it goes.
+TEST_F(HeldServerTest, AStatementClosedWhileItsCancelIsInTheDriverGoesWhenTheCancelReturns)
+{
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    const auto proxy = std::make_unique<testsupport::HoldingProxy>(
+        folder, cluster.Port(),
+        cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()),
+        "SELECT 'held'", true, testsupport::HoldingProxy::Holds::AnyMessage);
+    ASSERT_TRUE(proxy->Listening());
+    testsupport::OdbcConnection connection;
+    QString error;
+    ASSERT_TRUE(connection.Connect(QStringLiteral("Driver={PostgreSQL Unicode};Servername=%1;"
+                                                  "Port=%2;Database=%3;Username=%4")
+                                       .arg(folder)
+                                       .arg(cluster.Port())
+                                       .arg(cluster.Database(), cluster.User()),
+                                   error))
+        << error.toStdString();
+    ADODB::detail::OdbcHandle handle =
+        ADODB::detail::AllocateHandle(SQL_HANDLE_STMT, connection.Get());
+    ASSERT_TRUE(handle);
+    const auto statement = std::make_shared<ADODB::detail::Statement>(
+        std::move(handle), ADODB::detail::DriverFetchTraits{});
+    std::thread execution(
+        [statement]
+        {
+            ADODB::ThreadScope threadScope;
+            const ADODB::detail::Statement::Use use(*statement);
+            QString text = QStringLiteral("SELECT 'held'");
+            SQLExecDirectW(statement->Handle(), ADODB::detail::ToSqlWChar(text), SQL_NTS);
+            SQLFreeStmt(statement->Handle(), SQL_CLOSE);
+        });
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return proxy->Holding(); }, 30000));
+    std::thread cancel(
+        [statement]
+        {
+            ADODB::ThreadScope threadScope;
+            statement->Cancel();
+        });
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return statement->Cancelled(); }, 30000));
+    // Time for the cancel to reach the driver and its connection to the server.
+    std::this_thread::sleep_for(500ms);
+    proxy->DropConnection();
+    execution.join();
+
+    // The window closes the statement while the cancel is still inside.
+    statement->Free();
+    EXPECT_NE(statement->Handle(), nullptr) << "freed under the cancel";
+
+    proxy->Hangup();
+    cancel.join();
+    EXPECT_EQ(statement->Handle(), nullptr) << "left unfreed by the cancel";
+}
+
+// A connection given up (a call of its own missed its deadline and may
+// still be inside the driver) is neither disconnected nor freed when its
+// last object goes: the handle is left to the driver. One not given up is
+// both.
+TEST(HandleLifetimeTest, AGivenUpConnectionIsLeftToTheDriverWhenItsObjectGoes)
+{
+    ADODB::ThreadScope scope;
+    ASSERT_TRUE(adotest::Sqlite().IsReady()) << adotest::Sqlite().ErrorText().toStdString();
+    for (const bool givenUp : {true, false})
+    {
+        SCOPED_TRACE(givenUp ? "given up" : "not given up");
+        SQLHDBC raw = SQL_NULL_HANDLE;
+        ASSERT_TRUE(SQL_SUCCEEDED(
+            SQLAllocHandle(SQL_HANDLE_DBC, ADODB::detail::SharedEnvironment(), &raw)));
+        QByteArray text = adotest::Sqlite().ConnectionString().toUtf8();
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(
+            raw, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, nullptr, 0, nullptr,
+            SQL_DRIVER_NOPROMPT)));
+        {
+            ADODB::detail::DbcHandle dbc(ADODB::detail::OdbcHandle(SQL_HANDLE_DBC, raw));
+            if (givenUp)
+                dbc.GiveUp();
+        }
+        // The driver manager knows its live handles and refuses others.
+        SQLCHAR name[64] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN asked = SQLGetInfo(raw, SQL_DBMS_NAME, name, sizeof name, &length);
+        if (givenUp)
+        {
+            EXPECT_TRUE(SQL_SUCCEEDED(asked)) << "the given-up connection was freed";
+            SQLDisconnect(raw);
+            SQLFreeHandle(SQL_HANDLE_DBC, raw);
+        }
+        else
+            EXPECT_EQ(asked, SQL_INVALID_HANDLE) << "the connection was left unfreed";
+    }
 }
 
 // While a thread executes a statement, the program's record of what it

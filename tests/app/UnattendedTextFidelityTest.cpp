@@ -50,6 +50,24 @@ QString ClientLine(const QString& output, const QString& marker)
     return QString();
 }
 
+// A preload list for the program that keeps AddressSanitizer's runtime
+// first where the tests run under it: the runtime refuses to start behind
+// another preloaded library. The runtime is the one this test program
+// loaded, as the program is built the same way.
+QString SanitizerRuntimeFirst(const QString& preload)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return preload;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+    {
+        const qsizetype path = line.indexOf('/');
+        if (path >= 0 && line.mid(path).contains("/libasan.so"))
+            return QString::fromLocal8Bit(line.mid(path).trimmed()) + QLatin1Char(' ') + preload;
+    }
+    return preload;
+}
+
 class UnattendedTextFidelityTest : public ::testing::Test
 {
 protected:
@@ -280,6 +298,7 @@ TEST_F(UnattendedTextFidelityTest, ADatabaseNamedAsAFileUriIsNeverTheOutput)
         {"a URI with an empty authority", "u5.csv", "file://" + work + "/u5.csv", "u5.csv", false},
         {"a percent-encoded relative URI in a data link file", "u3.csv", "file:%75%33.csv",
          "u3.csv", true},
+        {"an escape that ends the URI", "out.csv", "file:out.cs%76", "out.csv", false},
     };
     for (const auto& c : cases)
     {
@@ -423,7 +442,7 @@ TEST_F(UnattendedTextFidelityTest, AUserDataSourcesDatabaseIsNeverTheOutputWhate
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("XDG_RUNTIME_DIR", home + "/runtime");
     env.insert("OV_TEST_PASSWORD_HOME", accountHome);
-    env.insert("LD_PRELOAD", OV_TEST_PASSWORD_HOME_PATH);
+    env.insert("LD_PRELOAD", SanitizerRuntimeFirst(OV_TEST_PASSWORD_HOME_PATH));
     env.remove("ODBCINI");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");

@@ -80,6 +80,10 @@ TEST(ConnectionStringsTest, FileNamesComeFromTheKeysThatNameFiles)
         {"Database=file:/d/u.csv?mode=rw", {"file:/d/u.csv?mode=rw", "/d/u.csv"}},
         {"Database=file:u4.csv", {"file:u4.csv", "u4.csv"}},
         {"Database=file:%75%33.csv#part", {"file:%75%33.csv#part", "u3.csv"}},
+        // An escape that ends the name, or its path, is decoded too.
+        {"Database=file:out.cs%76", {"file:out.cs%76", "out.csv"}},
+        {"Database=file:/d/out.cs%76?mode=rw", {"file:/d/out.cs%76?mode=rw", "/d/out.csv"}},
+        {"Database=file:out.csv%2", {"file:out.csv%2", "out.csv%2"}},
         {"Database=file:///d/c%20d.db", {"file:///d/c%20d.db", "/d/c d.db"}},
         {"Database=file://localhost/d/e.db", {"file://localhost/d/e.db", "/d/e.db"}},
         {"Database=file:g%zz.db", {"file:g%zz.db", "g%zz.db"}},

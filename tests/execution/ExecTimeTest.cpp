@@ -4,6 +4,7 @@
 // milliseconds option while idle and while running.
 #include "common/MemoryStatus.h"
 #include "common/ProductInfo.h"
+#include "common/WindowLock.h"
 #include "platform/registry/Profile.h"
 #include "querywindow/ChildFrame.h"
 #include "results/MSHFlexGrid.h"
@@ -16,6 +17,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -231,5 +237,61 @@ TEST_F(ExecTimeTest, TimerRequestsTheFetchAbortWhenThePageFileIsFullerThanTheLim
     WindowStateOf(window).m_batchParams.m_pGrid = nullptr;
     WindowStateOf(window).m_bRunning = 0;
     WindowStateOf(window).m_nTimer = 0;
+}
+
+TEST_F(ExecTimeTest, TimerJudgesTheFetchByWhatTheWorkerWroteUnderTheWindowLock)
+{
+    // The worker holds the window lock while it records a fatal fetch
+    // error: a tick meanwhile waits for it and then sees the batch has
+    // failed, so it neither ends the fetch nor stops saving.
+    const QString folder = testsupport::MakeTempFolder(QStringLiteral("memguardlock"));
+    WriteMemoryStatus(folder, 99);
+    SetMemoryStatusFiles(folder + QStringLiteral("/meminfo"),
+                         folder + QStringLiteral("/overcommit"));
+    CMSHFlexGrid grid(nullptr);
+    CChildFrameState& state = WindowStateOf(window);
+    program.savingSuppressed = false;
+    state.m_nPageFileLimit = 92;
+    state.m_bRunning = 1;
+    state.m_nTimer = 1;
+    state.m_strOutputCaption = QStringLiteral("Messages");
+    state.m_gridList = {&grid};
+    state.m_batchParams.m_pGrid = &grid;
+    state.m_batchParams.m_bFetchAbort = 0;
+    state.m_batchParams.m_strError.clear();
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+    std::thread worker(
+        [&]
+        {
+            CWindowLock windowLock(window);
+            {
+                std::lock_guard guard(lock);
+                held = true;
+            }
+            changed.notify_all();
+            // Long enough for the tick to reach the guard's reads.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            state.m_batchParams.m_strError = QStringLiteral("Out of memory");
+            state.m_batchParams.m_bGridFatalError = 1;
+        });
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return held; });
+    }
+    window.OnTimer(1);
+    worker.join();
+    EXPECT_EQ(state.m_batchParams.m_bFetchAbort, 0) << "the tick read the error before it was set";
+    EXPECT_FALSE(program.savingSuppressed);
+
+    SetMemoryStatusFiles(QString(), QString());
+    state.m_gridList.clear();
+    state.m_batchParams.m_pGrid = nullptr;
+    state.m_batchParams.m_strError.clear();
+    state.m_batchParams.m_bGridFatalError = 0;
+    state.m_bRunning = 0;
+    state.m_nTimer = 0;
 }
 } // namespace

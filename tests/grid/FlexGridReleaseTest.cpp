@@ -165,8 +165,14 @@ TEST(FlexGridReleaseTest, FreedRoomGoesBackOnceAfterGridsClosedInARow)
 // window's text) goes back when the window offers it after the run or the
 // close, off its thread: once when much more is free than after the last
 // hand-back, never when nothing was freed since.
+// The room freed is judged by what the C library's allocator says it holds
+// free (mallinfo2's fordblks); the sanitizers' allocators take its place
+// and say nothing there, so under them the test cannot mean anything.
 TEST(FlexGridReleaseTest, OfferedRoomGoesBackWhenMuchWasFreedSinceTheLastHandBack)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator does not report its free room (mallinfo2)";
+#endif
     HookScope hook;
     std::atomic<int> trims{0};
     std::atomic<bool> bOnMainThread{false};

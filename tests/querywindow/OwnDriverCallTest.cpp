@@ -196,6 +196,11 @@ TEST_F(OwnDriverCallTest, AServerSilentAfterTheLoginFailsTheConnectAtTheLoginTim
         }
         EXPECT_FALSE(connected);
         EXPECT_TRUE(proxy->Holding()) << "the query never came";
+        // The connection whose call was given up went with it: the window
+        // keeps only a closed one to connect again with.
+        const ADODB::ConnectionPtr& kept = WindowStateOf(*window).m_pConnection;
+        EXPECT_TRUE(!kept || kept->State() == ADODB::adStateClosed)
+            << "the given-up connection stayed the window's";
         // The time-out and a few seconds more.
         EXPECT_LE(clock.elapsed(), 2000 + 5000);
         EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
@@ -208,6 +213,50 @@ TEST_F(OwnDriverCallTest, AServerSilentAfterTheLoginFailsTheConnectAtTheLoginTim
         proxy->Hangup();
         EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
     }
+}
+
+// A server that answers each of the program's own queries after the login
+// well within the login time-out, but all of them only after it: the
+// queries share the time-out, so the connect fails at it rather than
+// lasting as long as the server likes.
+TEST_F(OwnDriverCallTest, TheQueriesAfterTheLoginShareTheLoginTimeOut)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const QString folder = testsupport::MakeTempFolder("pgslow");
+    const auto proxy = Proxy(folder, "never sent", false);
+    ASSERT_TRUE(proxy->Listening());
+    // Four queries of 0.9 seconds each: 3.6 seconds against a time-out of 2.
+    proxy->SlowDown({"SELECT 2*3", "max_identifier_length", "CURRENT_DATABASE()",
+                     "FROM pg_catalog.pg_database"},
+                    900);
+    const HangUpLate late(*proxy);
+    CChildFrame* window = OpenDisconnectedWindow();
+    ASSERT_NE(window, nullptr);
+    ADODB::TakeDriverEntriesOnWindowThread();
+
+    const EventLoopWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    BOOL connected = TRUE;
+    {
+        testsupport::ScopedModalScript answered({IDOK});
+        connected = window->Connect(ThroughProxy(folder), std::nullopt, FALSE, FALSE, FALSE);
+        ASSERT_EQ(answered.Requests().size(), 1U);
+        EXPECT_TRUE(answered.Requests()[0].text.contains(
+            QStringLiteral("The login time-out of 2 seconds expired before the server answered "
+                           "the program's own queries after the login.")))
+            << answered.Requests()[0].text.toStdString();
+    }
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_FALSE(connected) << "the queries after the login took " << elapsed << " ms";
+    EXPECT_GE(elapsed, 2000);
+    // The time-out and a few seconds more.
+    EXPECT_LE(elapsed, 2000 + 5000);
+    EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
+    EXPECT_EQ(Joined(ADODB::TakeDriverEntriesOnWindowThread()), "");
+    EXPECT_TRUE(CloseByMenu(window));
+    proxy->Hangup();
+    EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
 }
 
 // The catalog selector's Refresh through a server that stops answering the

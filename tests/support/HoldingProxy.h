@@ -6,22 +6,26 @@
 // passes either way and the connection stays open, so the driver's call
 // waits for an answer that never comes. A proxy told to AnswerAfter some
 // time is a slow server instead: the client's first bytes reach the server
-// only that long after it connected. Header only; one client at a time.
+// only that long after it connected; one told to SlowDown some texts is a
+// server slow to answer those queries. Header only; one client at a time.
 #pragma once
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace testsupport
 {
@@ -69,13 +73,26 @@ public:
     HoldingProxy& operator=(const HoldingProxy&) = delete;
 
     bool Listening() const { return m_thread.joinable(); }
-    // Drops both connections, as a server that went away would: the
-    // driver's held call then fails. Any thread; the destructor still joins.
+    // Drops both connections and stops listening, as a server that went
+    // away would: the driver's held call then fails, and so does a
+    // connection still waiting to be taken. Any thread; the destructor still
+    // joins.
     void Hangup()
     {
         if (m_thread.joinable())
         {
             [[maybe_unused]] const ssize_t written = ::write(m_stop[1], "x", 1);
+        }
+    }
+    // Drops both connections but goes on listening without taking anyone:
+    // a server whose session died while its listener hangs. The driver's
+    // held call fails; a connection waiting to be taken (libpq's cancel
+    // request) waits on until Hangup. Any thread.
+    void DropConnection()
+    {
+        if (m_thread.joinable())
+        {
+            [[maybe_unused]] const ssize_t written = ::write(m_stop[1], "d", 1);
         }
     }
     // The held query has come: nothing passes any more.
@@ -87,6 +104,15 @@ public:
     // A client that connects from now on is answered only milliseconds after
     // (unarmed and set before the client connects: a server slow to log in).
     void AnswerAfter(int milliseconds) { m_answerAfter = milliseconds; }
+    // From now on each client message that holds one of the texts reaches
+    // the server only milliseconds after it came: a server slow to answer
+    // those queries, each on its own within any bound longer than that.
+    void SlowDown(const QList<QByteArray>& texts, int milliseconds)
+    {
+        std::lock_guard guard(m_slowLock);
+        m_slowTexts = texts;
+        m_slowMilliseconds = milliseconds;
+    }
 
 private:
     static QByteArray Length(const QByteArray& query)
@@ -121,6 +147,18 @@ private:
         }
         return true;
     }
+    void SlowDownFor(const QByteArray& message)
+    {
+        int milliseconds = 0;
+        {
+            std::lock_guard guard(m_slowLock);
+            for (const QByteArray& text : m_slowTexts)
+                if (message.contains(text))
+                    milliseconds = m_slowMilliseconds;
+        }
+        if (milliseconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
     void Run()
     {
         int client = -1;
@@ -130,12 +168,21 @@ private:
             pollfd wanted[3] = {{m_stop[0], POLLIN, 0},
                                 {client >= 0 ? client : m_listener, POLLIN, 0},
                                 {m_holding ? -1 : server, POLLIN, 0}};
-            if (m_holding)
+            if (m_holding || m_dropped)
                 wanted[1].fd = -1;
             if (::poll(wanted, 3, -1) < 0)
                 continue;
             if (wanted[0].revents)
-                break;
+            {
+                char what = 'x';
+                if (::read(m_stop[0], &what, 1) != 1 || what != 'd')
+                    break;
+                for (int* fd : {&client, &server})
+                    if (*fd >= 0)
+                        ::close(std::exchange(*fd, -1));
+                m_dropped = true;
+                continue;
+            }
             if (client < 0 && (wanted[1].revents & POLLIN))
             {
                 client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -159,6 +206,8 @@ private:
                     m_holding = true;
                     continue;
                 }
+                if (seen > 0)
+                    SlowDownFor(QByteArray::fromRawData(peek, seen));
                 if (!Pass(client, server))
                     break;
             }
@@ -168,6 +217,11 @@ private:
         for (int fd : {client, server})
             if (fd >= 0)
                 ::close(fd);
+        // A server that went away listens no more either: a client still
+        // waiting to be taken (libpq's cancel request, which waits for the
+        // server to hang up on it) is refused now, not when the proxy goes.
+        ::close(m_listener);
+        m_listener = -1;
     }
 
     QByteArray m_server;
@@ -176,7 +230,12 @@ private:
     int m_stop[2] = {-1, -1};
     std::atomic<bool> m_armed{true};
     std::atomic<bool> m_holding{false};
+    // Dropped its connections and takes no more (the proxy's thread only).
+    bool m_dropped = false;
     std::atomic<int> m_answerAfter{0};
+    std::mutex m_slowLock; // guards the two below
+    QList<QByteArray> m_slowTexts;
+    int m_slowMilliseconds = 0;
     std::thread m_thread;
 };
 

@@ -1,30 +1,13 @@
 #include "platform/ado/detail/OdbcIni.h"
 
-#include <QFile>
+#include "platform/ado/OdbcIniFiles.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include <QFile>
 
 namespace ADODB::detail
 {
 namespace
 {
-// The home folder the user database gives: unixODBC takes the user's
-// odbc.ini from there, not from $HOME, which differs under schedulers, sudo
-// and CI.
-QString PasswordFileHome()
-{
-    struct passwd entry
-    {
-    };
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found ||
-        !found->pw_dir)
-        return QString();
-    return QFile::decodeName(found->pw_dir);
-}
-
 QString UserIniPath()
 {
     const QString named = qEnvironmentVariable("ODBCINI");
