@@ -14,6 +14,8 @@
 #include "common/ConnectionStrings.h"
 #include "common/ErrorText.h"
 #include "common/ImageComboBoxEx.h"
+#include "editor/OrvaneDoc.h"
+#include "explorer/SchemaView.h"
 #include "platform/ado/Ado.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageBox.h"
@@ -380,7 +382,19 @@ BOOL CChildFrame::SwitchCatalogByReconnect(const QString& name)
 void CChildFrame::UpdateTitle()
 {
     if (CDocument* document = GetActiveDocument())
-        document->SetTitle(QString());
+    {
+        // The caption changed (a connect, another database): the excerpt
+        // stays what the editor holds, as it is since the last change, not
+        // the text of a run that may never have been made.
+        auto* queryDoc = dynamic_cast<COrvaneDoc*>(document);
+        if (queryDoc && document->GetTitle().endsWith(QLatin1Char(')')))
+            queryDoc->RefreshTitleExcerpt();
+        else
+            document->SetTitle(QString());
+    }
+    // The explorer's root names the connection as the title does.
+    if (m_pSchemaView && !m_bDisconnected)
+        m_pSchemaView->UpdateRootCaption();
 }
 
 void CChildFrame::OnCatalogSelEndOk()

@@ -277,13 +277,19 @@ void CChildFrame::SuspendObjectExplorer(BOOL bSuspend)
     {
         if (GetProfileInt("Options\\Object Explorer", "Hide", 0) == 0)
         {
-            OnToggleObjectExplorer();
+            // The explorer comes back as the connection does, not because
+            // the user chose it: the keys stay in the pane they were in.
+            CView* active = GetActiveView();
+            m_bObjectExplorerVisible = 1;
+            m_wndInnerSplitter.ShowColumn();
             if (m_pSchemaView)
                 m_pSchemaView->horizontalScrollBar()->setValue(0);
-            CView* active = GetActiveView();
-            if (active && active == static_cast<CView*>(m_pQryView))
-                ActivateEditorPane();
-            else if (active && active == static_cast<CView*>(m_pResultView) && m_pResultView)
+            if (active && active != static_cast<CView*>(m_pSchemaView))
+            {
+                SetActiveView(active);
+                RestoreFocus();
+            }
+            if (active && active == static_cast<CView*>(m_pResultView) && m_pResultView)
                 m_pResultView->viewport()->repaint();
         }
     }
