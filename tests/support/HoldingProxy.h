@@ -6,7 +6,8 @@
 // passes either way and the connection stays open, so the driver's call
 // waits for an answer that never comes. A proxy told to AnswerAfter some
 // time is a slow server instead: the client's first bytes reach the server
-// only that long after it connected. Header only; one client at a time.
+// only that long after it connected. Header only; one client at a time (the
+// next is taken once one has ended, so a window can reconnect through it).
 #pragma once
 
 #include <QByteArray>
@@ -22,6 +23,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace testsupport
 {
@@ -121,6 +123,14 @@ private:
         }
         return true;
     }
+    // A client whose connection ended (either side closed it) goes with
+    // its server connection; the next client is taken.
+    static void EndClient(int& client, int& server)
+    {
+        for (int* fd : {&client, &server})
+            if (*fd >= 0)
+                ::close(std::exchange(*fd, -1));
+    }
     void Run()
     {
         int client = -1;
@@ -160,10 +170,13 @@ private:
                     continue;
                 }
                 if (!Pass(client, server))
-                    break;
+                {
+                    EndClient(client, server);
+                    continue;
+                }
             }
             if (server >= 0 && wanted[2].revents && !Pass(server, client))
-                break;
+                EndClient(client, server);
         }
         for (int fd : {client, server})
             if (fd >= 0)
