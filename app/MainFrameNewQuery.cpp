@@ -406,6 +406,18 @@ CChildFrame* CMainFrame::NewWindowWithCurrentConnection(CChildFrame* source, con
         return CreateQueryWindow(QString(), file);
     if (source->IsDb2DsnWithoutAlias(connectionString))
         return CreateQueryWindow(QStringLiteral("Provider=MSDASQL"), file);
+    // The user's own typing stays the user's in a window opened with it;
+    // a string the user did not type stays under the allow-list.
+    CMainApp* app = GetMainApp();
+    const bool typed = app && source->IsConnectionStringTyped() && !app->m_bConnectionStringAsTyped;
+    if (typed)
+        app->m_bConnectionStringAsTyped = true;
+    const auto typedEnds = qScopeGuard(
+        [app, typed]
+        {
+            if (typed)
+                app->m_bConnectionStringAsTyped = false;
+        });
     const QString catalog = source->GetSelectedCatalog();
     if (!catalog.isEmpty())
         return CreateQueryWindow(connectionString, file, catalog);

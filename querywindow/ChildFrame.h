@@ -281,6 +281,8 @@ public:
     // the password left out (empty when none was kept apart).
     QString GetConnectionString() const { return m_strConnectionString; }
     QString GetConnectionStringNoPassword() const { return m_strConnStringNoPassword; }
+    // Whether the user typed the string the window was last opened with.
+    bool IsConnectionStringTyped() const { return m_bOwnStringTyped; }
     // What the open connection object reports as its string now; empty
     // without a connection or when it cannot be read.
     QString GetOpenConnectionString() const;
@@ -1171,6 +1173,11 @@ private:
     void ConnectWithConnectionStringDialog(const QString& connectionString);
     // Opens again by the window's string, its catalog or a prompt.
     void ConnectAgain(BOOL bChangeAttributes, BOOL bAutomatic, BOOL bUseConnectionStringDialog);
+    // Reconnects with the window's own string (or the program's rewrite of
+    // it), as typed when the user typed it and within the login time-out it
+    // was opened with.
+    BOOL ConnectWithOwnString(const QString& connectionString,
+                              const std::optional<QString>& catalog, BOOL bAutomatic);
     // Marks the window connected and remembers its file's connection.
     void MarkReconnected(bool bRecordFile);
     // Shows the reconnect's status text and connect messages.

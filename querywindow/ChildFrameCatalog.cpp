@@ -361,7 +361,7 @@ BOOL CChildFrame::SwitchCatalogByReconnect(const QString& name)
     {
         const QString previous = m_strCurrentCatalog;
         Cleanup(TRUE);
-        result = Connect(rewritten, name, TRUE, FALSE, FALSE);
+        result = ConnectWithOwnString(rewritten, name, FALSE);
         if (!result)
         {
             // Disconnected, the window remembers the database it had, so a

@@ -72,6 +72,26 @@ QString CurrentConnectErrorText(const ADODB::ConnectionPtr& connection, bool& se
     return text;
 }
 
+// Whether the open ended because the server did not complete the login
+// within the login time-out: tried again, it would wait as long once more,
+// and the whole connect is bounded by that time-out.
+bool LoginTimedOut(const ADODB::ConnectionPtr& connection)
+{
+    try
+    {
+        const ADODB::ErrorsPtr errors = connection ? connection->Errors() : nullptr;
+        const LONG count = errors ? errors->Count() : 0;
+        for (LONG i = 0; i < count; ++i)
+            if (errors->Item(_variant_t(i))->SQLState() == QLatin1String("HYT00"))
+                return true;
+    }
+    catch (...)
+    {
+        // Errors that cannot be read leave the open to its usual retry.
+    }
+    return false;
+}
+
 // A provider's answer to the user's Cancel in its own prompt.
 bool IsPromptCanceledText(const QString& text, bool withMySql)
 {
@@ -735,7 +755,12 @@ void CChildFrame::OpenWithOneRetry(OpenAttempt& attempt, QString text)
 
     try
     {
-        m_pConnection->PutConnectionTimeout(m_nLoginTimeout);
+        // A reconnect with the window's own string is bounded as its
+        // connect was, also when the string's own key set the time-out.
+        const bool ownString = attempt.bReconnect && !attempt.bChangeAttributes;
+        m_pConnection->PutConnectionTimeout(ownString && m_nOwnLoginTimeout >= 0
+                                                ? m_nOwnLoginTimeout
+                                                : m_nLoginTimeout);
     }
     catch (...)
     {
@@ -746,9 +771,10 @@ void CChildFrame::OpenWithOneRetry(OpenAttempt& attempt, QString text)
     {
         // A cancelled open (the user's Cancel while it waited, or a signal
         // that ends the run) is not tried again, nor one that nobody could
-        // answer the retry's prompt for: a run nobody watches logs in once.
+        // answer the retry's prompt for (a run nobody watches logs in once),
+        // nor one whose login time-out expired.
         if ((program && program->IsBatchLogOpen()) || attempt.prompted || hr == kOpenCanceled ||
-            ADODB::NobodyAnswersConnectPrompts())
+            ADODB::NobodyAnswersConnectPrompts() || LoginTimedOut(m_pConnection))
             raise(hr);
         const bool exempt = IsRetryPromptExempt(text);
         text = ApplyRetryRewrite(text);

@@ -20,10 +20,6 @@
 
 namespace
 {
-// The bound of the program's own calls when the connection has no login
-// time-out.
-constexpr int kUnboundedLoginMilliseconds = 30000;
-
 int Seconds(int milliseconds)
 {
     return (milliseconds + 999) / 1000;
@@ -41,9 +37,7 @@ int CChildFrame::OwnCallMilliseconds() const
     {
         seconds = 0;
     }
-    if (seconds <= 0 || seconds > INT_MAX / 1000)
-        return kUnboundedLoginMilliseconds;
-    return static_cast<int>(seconds * 1000);
+    return ADODB::OwnCallBoundMilliseconds(seconds);
 }
 
 bool CChildFrame::CallOwnDriver(std::function<void()> call, int nMilliseconds)

@@ -201,6 +201,8 @@ void CChildFrame::ReadCompletedConnectionString(const ADODB::PropertiesPtr& prop
     try
     {
         m_strConnectionString = m_pConnection->ConnectionString();
+        m_bOwnStringTyped = m_pConnection->StringTypedByUser();
+        m_nOwnLoginTimeout = m_pConnection->LoginTimeout();
         if (m_bMsdasqlProvider)
         {
             try

@@ -270,14 +270,16 @@ void CChildFrame::ConnectWithConnectionStringDialog(const QString& connectionStr
 {
     // The dialog connects this window with the typed string and
     // closes only when that succeeded.
-    const auto connectWindow = [this](const QString& text, bool typed)
+    const auto connectWindow = [this, connectionString](const QString& text, bool typed)
     {
         {
             // The string is used as the user typed it, when the user did:
-            // the window's own string left as it was is not.
+            // the window's own string left as it was keeps the standing it
+            // had.
             CProgramHost* host = m_pProgramHost;
             if (host)
-                host->SetConnectionStringAsTyped(typed);
+                host->SetConnectionStringAsTyped(
+                    typed || (m_bOwnStringTyped && text == connectionString));
             const auto typedEnds = qScopeGuard(
                 [host]
                 {
@@ -307,9 +309,32 @@ void CChildFrame::ConnectAgain(BOOL bChangeAttributes, BOOL bAutomatic,
     else if (m_strConnectionString.isEmpty())
         Connect(std::nullopt, std::nullopt, FALSE, FALSE, FALSE);
     else if (!m_strCatalogAtDisconnect.isEmpty() && !bChangeAttributes)
-        Connect(m_strConnectionString, m_strCatalogAtDisconnect, TRUE, FALSE, bAutomatic);
+        ConnectWithOwnString(m_strConnectionString, m_strCatalogAtDisconnect, bAutomatic);
+    else if (!bChangeAttributes)
+        ConnectWithOwnString(m_strConnectionString, std::nullopt, bAutomatic);
     else
         Connect(connectionString, std::nullopt, TRUE, bChangeAttributes, bAutomatic);
+}
+
+BOOL CChildFrame::ConnectWithOwnString(const QString& connectionString,
+                                       const std::optional<QString>& catalog, BOOL bAutomatic)
+{
+    // The string the user typed stays as typed for this window: what only
+    // typing allows (a driver's option key, a library by path) was the
+    // user's own choice. A string the user did not type stays under the
+    // allow-list.
+    CProgramHost* host = m_pProgramHost;
+    const bool typed =
+        m_bOwnStringTyped && host && !host->GetPendingConnection().bStringAsTyped;
+    if (typed)
+        host->SetConnectionStringAsTyped(true);
+    const auto typedEnds = qScopeGuard(
+        [host, typed]
+        {
+            if (typed)
+                host->SetConnectionStringAsTyped(false);
+        });
+    return Connect(connectionString, catalog, TRUE, FALSE, bAutomatic);
 }
 
 void CChildFrame::MarkReconnected(bool bRecordFile)

@@ -267,6 +267,13 @@ struct CChildFrameState
     int m_bExplorerSuspended = 0;
     int m_nIsolationLevel = 0;
     int m_nLoginTimeout = 70;
+    // What the window's own string (m_strConnectionString) was last opened
+    // with: whether the user typed it, and the login time-out that bounded
+    // that connect (the string's own "Connect Timeout" included, which the
+    // completed string no longer holds); -1 before the first connect. A
+    // reconnect with that string keeps both.
+    bool m_bOwnStringTyped = false;
+    long m_nOwnLoginTimeout = -1;
     QString m_strCatalogAtDisconnect;
     int m_nMaxGridRows = INT_MAX - 1;
     int m_bCrLineEnds = 0;

@@ -3,8 +3,7 @@
 #include "querywindow/ChildFrame.h"
 
 #include "platform/ado/Ado.h"
-
-#include <climits>
+#include "platform/ado/DriverCall.h"
 
 WorkerFacts CChildFrame::GetWorkerFacts() const
 {
@@ -139,7 +138,5 @@ void CChildFrame::AskAfterBatch(const QString& batch)
     {
         seconds = 0;
     }
-    const int nMilliseconds =
-        seconds > 0 && seconds < INT_MAX / 1000 ? static_cast<int>(seconds * 1000) : 30000;
-    ::AskCatalogAfterBatchWithin(m_afterBatchAsk, batch, nMilliseconds);
+    ::AskCatalogAfterBatchWithin(m_afterBatchAsk, batch, ADODB::OwnCallBoundMilliseconds(seconds));
 }

@@ -354,9 +354,7 @@ void KeepOpened(detail::ConnectionCore& core, detail::OdbcHandle dbc,
 {
     detail::SharedDbc shared(std::move(dbc));
     // The deadline of the calls the layer makes on its own after a cancel.
-    constexpr long kUnboundedLoginFollowUpSeconds = 15;
-    shared.Share()->SetFollowUpBound(
-        static_cast<int>(1000 * (timeout > 0 ? timeout : kUnboundedLoginFollowUpSeconds)));
+    shared.Share()->SetFollowUpBound(OwnCallBoundMilliseconds(timeout));
     std::lock_guard lock(core.lock);
     core.dbc = std::move(shared);
     core.connectionString = BuildCompletedConnectionString(request, completed);

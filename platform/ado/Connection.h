@@ -141,6 +141,7 @@ public:
     // Whether the next Open's string came from the user's own typing; only
     // then may its DRIVER name a library by path. Off by default.
     virtual void PutStringTypedByUser(bool typed);
+    bool StringTypedByUser() const { return m_typedByUser; }
 
     // Opens the data source; an empty string opens ConnectionString.
     virtual void Open(const QString& connectionString = {}, const QString& userID = {},

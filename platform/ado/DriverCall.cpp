@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -144,6 +145,14 @@ EntryRecord& Entries()
 }
 
 } // namespace
+
+int OwnCallBoundMilliseconds(long loginTimeoutSeconds)
+{
+    const long seconds = loginTimeoutSeconds > 0 && loginTimeoutSeconds <= INT_MAX / 1000
+                             ? loginTimeoutSeconds
+                             : kUnboundedLoginSeconds;
+    return static_cast<int>(seconds * 1000);
+}
 
 DriverCallAnswer CallDriverWithin(std::function<void()> call, int milliseconds)
 {

@@ -31,6 +31,12 @@ struct DriverCallAnswer
     std::shared_ptr<PendingDriverCall> call;
 };
 
+// The bound of the program's own calls on a connection (those it makes
+// after the login and between runs, and after a cancel): its login
+// time-out, or 30 seconds when that is 0 (none) or out of range.
+constexpr int kUnboundedLoginSeconds = 30;
+int OwnCallBoundMilliseconds(long loginTimeoutSeconds);
+
 // Runs call on a thread of its own and waits for it up to milliseconds
 // (0: without limit, on the calling thread). What call captures lives as
 // long as the call runs, also after it was given up.

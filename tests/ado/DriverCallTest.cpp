@@ -203,3 +203,23 @@ TEST(DriverCallTest, TheCancelOfEveryWaitEndsAWindowsWaitForADriverAtOnce)
 }
 
 } // namespace
+
+namespace
+{
+// The program's own calls on a connection are bounded by its login
+// time-out, and by 30 seconds when it has none (0) or one no bound can hold.
+TEST(DriverCallTest, AnOwnCallIsBoundedByTheLoginTimeOutOrThirtySecondsWithoutOne)
+{
+    const struct
+    {
+        long loginSeconds;
+        int milliseconds;
+    } cases[] = {
+        {0, 30000},        {-1, 30000}, {1, 1000}, {5, 5000},
+        {70, 70000},       {2147483, 2147483000},  {2147484, 30000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ADODB::OwnCallBoundMilliseconds(c.loginSeconds), c.milliseconds)
+            << c.loginSeconds << " seconds";
+}
+} // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/HoldingProxy.h"
 #include "tests/support/KeyPress.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/SilentServer.h"
 
 #include <QAction>
 #include <QPointer>
@@ -360,5 +361,142 @@ TEST_F(OwnDriverCallTest, EscEndsTheWaitForACommitTheServerNeverAnswers)
     EXPECT_TRUE(CloseByMenu(window));
     proxy->Hangup();
     EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
+}
+} // namespace
+
+namespace
+{
+// A reconnect with the window's own string is bounded by the login time-out
+// that string was opened with: its own "Connect Timeout=2" here, which the
+// string the window keeps no longer holds, where the window's option says
+// 70 seconds. Whether F9 (Reconnect) asks for it or the catalog selector's
+// switch of database (a PostgreSQL window reconnects for it), a server
+// silent after the login fails it at 2 seconds with the program's message;
+// the window's events go on meanwhile and it closes.
+TEST_F(OwnDriverCallTest, AReconnectEndsAtTheLoginTimeOutTheWindowConnectedWith)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    ASSERT_NE(testsupport::PgScalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE "
+                                                   "datname = 'postgres'")),
+              QStringLiteral("0"));
+    const QString told = QStringLiteral("The login time-out of 2 seconds expired before the server "
+                                        "answered the program's own queries after the login.");
+    enum class Way
+    {
+        Reconnect,
+        CatalogSwitch
+    };
+    const struct
+    {
+        const char* name;
+        Way way;
+    } cases[] = {
+        {"F9", Way::Reconnect},
+        {"the catalog selector's switch", Way::CatalogSwitch},
+    };
+    frame->m_bDisplayDisconnectPrompt = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QString folder = testsupport::MakeTempFolder("pgown");
+        const auto proxy = Proxy(folder, "FROM pg_catalog.pg_database", false);
+        ASSERT_TRUE(proxy->Listening());
+        const HangUpLate late(*proxy);
+        CChildFrame* window = OpenConnectedWindow(ThroughProxy(folder));
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(WindowStateOf(*window).m_nLoginTimeout, 70);
+        if (c.way == Way::Reconnect)
+        {
+            window->MDIActivate();
+            SettleEvents();
+            frame->Commands().UpdateIdleActions();
+            QAction* disconnect = frame->Commands().GetAction(ID_DISCONNECT);
+            ASSERT_NE(disconnect, nullptr);
+            ASSERT_TRUE(disconnect->isEnabled());
+            disconnect->trigger();
+            SettleEvents();
+            ASSERT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+        }
+        proxy->Arm();
+        ADODB::TakeDriverEntriesOnWindowThread();
+
+        const EventLoopWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        {
+            testsupport::ScopedModalScript answered({IDOK, IDOK});
+            if (c.way == Way::Reconnect)
+            {
+                frame->Commands().UpdateIdleActions();
+                QAction* reconnect = frame->Commands().GetAction(ID_RECONNECT);
+                ASSERT_NE(reconnect, nullptr);
+                ASSERT_TRUE(reconnect->isEnabled());
+                reconnect->trigger();
+            }
+            else
+            {
+                CCatalogComboBox& combo = WindowStateOf(*window).m_wndCatalogCombo;
+                const int other = combo.findText(QStringLiteral("postgres"), Qt::MatchExactly);
+                ASSERT_GE(other, 0);
+                combo.setCurrentIndex(other);
+                emit combo.activated(other);
+            }
+            SettleEvents();
+            ASSERT_GE(answered.Requests().size(), 1U);
+            EXPECT_TRUE(answered.Requests()[0].text.contains(told))
+                << answered.Requests()[0].text.toStdString();
+        }
+        EXPECT_TRUE(proxy->Holding()) << "the list of databases was never asked for";
+        // The time-out and a few seconds more, well below the option's 70
+        // seconds and the proxy's 20.
+        EXPECT_LE(clock.elapsed(), 2000 + 5000);
+        EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
+        EXPECT_EQ(WindowStateOf(*window).m_nConnectionState == 1 &&
+                      !WindowStateOf(*window).m_bDisconnected,
+                  false);
+        EXPECT_EQ(Joined(ADODB::TakeDriverEntriesOnWindowThread()), "");
+        EXPECT_TRUE(CloseByMenu(window));
+        proxy->Hangup();
+        EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
+    }
+}
+} // namespace
+
+namespace
+{
+// A server that accepts and then says nothing, reached by two addresses
+// (libpq gives each of them the whole login time-out): a window's connect
+// ends at the login time-out, 2 seconds, with the program's message, and is
+// not tried again (which would wait as long once more); the window's
+// events go on meanwhile.
+TEST_F(OwnDriverCallTest, ASilentServerEndsAWindowsConnectAtTheLoginTimeOut)
+{
+    const testsupport::SilentServer server;
+    ASSERT_NE(server.Port(), 0);
+    const QString told = QStringLiteral("The login time-out of 2 seconds expired before the server "
+                                        "completed the login.");
+    CChildFrame* window = OpenDisconnectedWindow();
+    ASSERT_NE(window, nullptr);
+    const QString connection =
+        QStringLiteral("Provider=MSDASQL;Connect Timeout=2;Extended Properties=\"Driver={PostgreSQL "
+                       "Unicode};Servername=127.0.0.1,127.0.0.1;Port=%1;Database=db;Username=u\"")
+            .arg(server.Port());
+    const EventLoopWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    BOOL connected = TRUE;
+    {
+        testsupport::ScopedModalScript answered({IDCANCEL});
+        connected = window->Connect(connection, std::nullopt, FALSE, FALSE, FALSE);
+        ASSERT_EQ(answered.Requests().size(), 1U);
+        EXPECT_TRUE(answered.Requests()[0].text.contains(told))
+            << answered.Requests()[0].text.toStdString();
+    }
+    EXPECT_FALSE(connected);
+    // The time-out and a little more; below the 4 seconds of two tries.
+    EXPECT_LT(clock.elapsed(), 2000 + 1800);
+    EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
+    EXPECT_EQ(Joined(ADODB::TakeDriverEntriesOnWindowThread()), "");
+    EXPECT_TRUE(CloseByMenu(window));
 }
 } // namespace

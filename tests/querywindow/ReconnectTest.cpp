@@ -441,6 +441,79 @@ TEST_F(ReconnectTest, NewWindowWithTheSameConnectionOpensConnected)
     EXPECT_EQ(FirstCell(second), QStringLiteral("2")) << WindowMessages(second).toStdString();
 }
 
+// A string the user typed keeps that standing in its window: F9 (Reconnect)
+// and Ctrl+N (a new window with the same connection) use it as typed, so a
+// key only typing allows (SQLite's Tracefile here; MariaDB's OPTION in the
+// same way) still passes. The standing belongs to that window's string and
+// to that command alone: the program's typed mark is off again after it,
+// and a window whose string the user did not type keeps the allow-list.
+TEST_F(ReconnectTest, AStringTheUserTypedStaysTypedForReconnectAndNewWindow)
+{
+    const QString typed = QStringLiteral("DSN=OvClose;Tracefile=") +
+                          testsupport::MakeTempFolder("typed") + QStringLiteral("/trace.txt");
+    const QString refused = QStringLiteral("The connection string uses the keyword "
+                                           "\"Tracefile\", which is accepted only in a "
+                                           "connection string typed by the user.");
+    const struct
+    {
+        const char* name;
+        UINT command;
+    } cases[] = {
+        {"F9", ID_RECONNECT},
+        {"Ctrl+N", static_cast<UINT>(res::ID_NEW_QUERY_CURRENT_CONNECTION)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        app.m_bConnectionStringAsTyped = true;
+        CChildFrame* window = OpenWindowConnectingTo(typed);
+        app.m_bConnectionStringAsTyped = false;
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(WindowStateOf(*window).m_nConnectionState, 1);
+        ASSERT_TRUE(WindowStateOf(*window).m_strConnectionString.contains(
+            QStringLiteral("Tracefile"), Qt::CaseInsensitive));
+        if (c.command == ID_RECONNECT)
+        {
+            testsupport::ScopedModalScript noDialog({});
+            ASSERT_TRUE(window->Disconnect(FALSE));
+        }
+        const std::size_t windows = frame->m_queryWindows.size();
+        {
+            testsupport::ScopedModalScript noDialog({});
+            ASSERT_TRUE(ChooseFromMenu(window, c.command));
+        }
+        EXPECT_FALSE(app.m_bConnectionStringAsTyped);
+        CChildFrame* connected = window;
+        if (c.command != ID_RECONNECT)
+        {
+            ASSERT_EQ(frame->m_queryWindows.size(), windows + 1);
+            connected = frame->m_queryWindows.back();
+        }
+        EXPECT_EQ(WindowStateOf(*connected).m_nConnectionState, 1);
+        EXPECT_EQ(WindowStateOf(*connected).m_bDisconnected, 0);
+        ASSERT_TRUE(Run(connected, QStringLiteral("SELECT count(*) FROM t")));
+        EXPECT_EQ(FirstCell(connected), QStringLiteral("2"))
+            << WindowMessages(connected).toStdString();
+    }
+
+    // The same string in a window that did not get it from the user's
+    // typing (as a remembered connection) is refused.
+    CChildFrame* untyped = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));
+    ASSERT_NE(untyped, nullptr);
+    {
+        testsupport::ScopedModalScript noDialog({});
+        ASSERT_TRUE(untyped->Disconnect(FALSE));
+    }
+    WindowStateOf(*untyped).m_strConnectionString = typed;
+    testsupport::ScopedModalScript answered({IDCANCEL});
+    ChooseFromMenu(untyped, ID_RECONNECT);
+    ASSERT_EQ(answered.Requests().size(), 1U);
+    EXPECT_TRUE(answered.Requests()[0].text.contains(refused))
+        << answered.Requests()[0].text.toStdString();
+    EXPECT_EQ(WindowStateOf(*untyped).m_bDisconnected, 1);
+    EXPECT_FALSE(app.m_bConnectionStringAsTyped);
+}
+
 TEST_F(ReconnectTest, DroppedFilesOpenOneConnectedWindowEachWithTheirText)
 {
     CChildFrame* window = OpenWindowConnectingTo(QStringLiteral("DSN=OvClose"));

@@ -7,7 +7,8 @@
 // waits for an answer that never comes. A proxy told to AnswerAfter some
 // time is a slow server instead: the client's first bytes reach the server
 // only that long after it connected; one told to SlowDown some texts is a
-// server slow to answer those queries. Header only; one client at a time.
+// server slow to answer those queries. Header only; one client at a time (the
+// next is taken once one has ended, so a window can reconnect through it).
 #pragma once
 
 #include <QByteArray>
@@ -159,6 +160,14 @@ private:
         if (milliseconds > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
+    // A client whose connection ended (either side closed it) goes with
+    // its server connection; the next client is taken.
+    static void EndClient(int& client, int& server)
+    {
+        for (int* fd : {&client, &server})
+            if (*fd >= 0)
+                ::close(std::exchange(*fd, -1));
+    }
     void Run()
     {
         int client = -1;
@@ -209,10 +218,13 @@ private:
                 if (seen > 0)
                     SlowDownFor(QByteArray::fromRawData(peek, seen));
                 if (!Pass(client, server))
-                    break;
+                {
+                    EndClient(client, server);
+                    continue;
+                }
             }
             if (server >= 0 && wanted[2].revents && !Pass(server, client))
-                break;
+                EndClient(client, server);
         }
         for (int fd : {client, server})
             if (fd >= 0)

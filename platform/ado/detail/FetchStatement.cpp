@@ -609,6 +609,10 @@ StatementCursor::StatementCursor(std::shared_ptr<ConnectionCore> core,
     const Statement::Use use(*m_statement);
     Describe();
     Bind();
+    // The first block may wait for the server as long as any later one
+    // (psqlODBC reads it through a cursor, and closes that cursor and
+    // commits inside the fetch that reaches its end).
+    const DriverWaitNote note("the database driver fetching rows of a result");
     m_atEnd = !FetchBlock();
     m_wasEmpty = m_atEnd;
 }

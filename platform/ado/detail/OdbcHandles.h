@@ -8,6 +8,8 @@
 // objects above it decide which thread frees it. Nothing here throws.
 #pragma once
 
+#include "platform/ado/DriverCall.h"
+
 #include <QString>
 
 #include <atomic>
@@ -82,7 +84,7 @@ private:
     OdbcHandle m_handle;
     std::atomic<bool> m_givenUp{false};
     std::atomic<bool> m_afterCancel{false};
-    std::atomic<int> m_followUpBoundMs{15000};
+    std::atomic<int> m_followUpBoundMs{kUnboundedLoginSeconds * 1000};
 };
 
 // The connection's share of a DbcHandle, as an OdbcHandle reads: Free lets
