@@ -114,8 +114,9 @@ TEST_F(LongScriptTest, ALongTextIsRunAsItIsWithoutACopyOfItsBatch)
     EXPECT_EQ(state.m_batchParams.m_nEditorPos, lead.size());
     ASSERT_TRUE(WaitForEnd(window, 60000));
     EXPECT_EQ(state.m_strStatusText, QStringLiteral("Query batch completed"));
-    EXPECT_EQ(state.m_strQueryText,
-              QString(script).replace(QChar::Nbsp, QLatin1Char(' ')).trimmed());
+    // Compared whole, not printed: millions of characters.
+    EXPECT_TRUE(state.m_strQueryText ==
+                QString(script).replace(QChar::Nbsp, QLatin1Char(' ')).trimmed());
 }
 
 } // namespace
