@@ -303,12 +303,13 @@ int CompareUnattended(const PgServer& server, qint64 postmaster, const QString& 
                            QDir(oldFolder).absoluteFilePath(QStringLiteral("OVADO61")),
                            unattended,
                            {}});
-    runners.push_back({QStringLiteral("psql -f"), QStringLiteral("psql"),
-                       server.PsqlOptions() + QStringList{QStringLiteral("-X"), QStringLiteral("-q"),
-                                                          QStringLiteral("-v"),
-                                                          QStringLiteral("ON_ERROR_STOP=1"),
-                                                          QStringLiteral("-f"), path},
-                       {}});
+    runners.push_back(
+        {QStringLiteral("psql -f"),
+         QStringLiteral("psql"),
+         server.PsqlOptions() + QStringList{QStringLiteral("-X"), QStringLiteral("-q"),
+                                            QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                            QStringLiteral("-f"), path},
+         {}});
     const std::size_t psql = runners.size() - 1;
     QString error;
     for (int round = 0; round < rounds; ++round)
@@ -333,8 +334,7 @@ int CompareUnattended(const PgServer& server, qint64 postmaster, const QString& 
             }
             runner.runs.push_back(run);
             std::printf("round %d %-16s client CPU %7.3f s  server CPU %7.3f s  wall %7.3f s\n",
-                        round + 1, qPrintable(runner.name), run.clientCpu, run.serverCpu,
-                        run.wall);
+                        round + 1, qPrintable(runner.name), run.clientCpu, run.serverCpu, run.wall);
             std::fflush(stdout);
         }
     std::printf("\n%d one-line statements, -e and psql -f, medians of %d rounds\n", statements,
@@ -354,8 +354,7 @@ int CompareUnattended(const PgServer& server, qint64 postmaster, const QString& 
             wallRatio.push_back(runner.runs[i].wall / runners[psql].runs[i].wall);
         }
         std::printf("%-18s %14.3f %14.3f %10.3f %14.2f %14.2f\n", qPrintable(runner.name),
-                    Median(cpu), Median(server), Median(wall), Median(cpuRatio),
-                    Median(wallRatio));
+                    Median(cpu), Median(server), Median(wall), Median(cpuRatio), Median(wallRatio));
     }
     std::printf("goal: -e (this build) / psql -f wall <= 1.10\n");
     return 0;
