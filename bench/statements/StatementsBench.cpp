@@ -29,8 +29,13 @@
 // --floor-keys adds connection keys to the floor's (e.g.
 // "UseServerSidePrepare=0"), to see what a driver option does to its cost.
 //
+// --unattended runs the same file with -e instead (the program started as a
+// child, like psql): this build's program, and, given a folder, the program
+// built there (an older head), side by side with psql -f in interleaved
+// rounds; compared are the wall time and the client CPU of each.
+//
 // Usage: bench_statements [--statements N] [--rounds N] [--only program|psql|floor]
-//                         [--floor-keys KEY=VALUE;...]
+//                         [--floor-keys KEY=VALUE;...] [--unattended [OLD_PROGRAM_FOLDER]]
 #include "bench/QueryWindowBench.h"
 #include "bench/fetch/PgServer.h"
 #include "editor/QryView.h"
@@ -270,6 +275,91 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// -e of the script by this build's program and, when oldFolder is given,
+// by the program there, with psql -f, in interleaved rounds.
+int CompareUnattended(const PgServer& server, qint64 postmaster, const QString& path,
+                      int statements, int rounds, const QString& oldFolder)
+{
+    // The children run without a display, with the bench's settings folder.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString connection = QStringLiteral("Provider=MSDASQL;Extended Properties=\"") +
+                               server.OdbcConnectString() + u'"';
+    struct Runner
+    {
+        QString name;
+        QString program;
+        QStringList arguments;
+        std::vector<Figures> runs;
+    };
+    std::vector<Runner> runners;
+    const QStringList unattended{QStringLiteral("-c"), connection, QStringLiteral("-e"), path};
+    runners.push_back({QStringLiteral("-e (this build)"),
+                       QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"))
+                           .absoluteFilePath(QStringLiteral("OVADO61")),
+                       unattended,
+                       {}});
+    if (!oldFolder.isEmpty())
+        runners.push_back({QStringLiteral("-e (older)"),
+                           QDir(oldFolder).absoluteFilePath(QStringLiteral("OVADO61")),
+                           unattended,
+                           {}});
+    runners.push_back(
+        {QStringLiteral("psql -f"),
+         QStringLiteral("psql"),
+         server.PsqlOptions() + QStringList{QStringLiteral("-X"), QStringLiteral("-q"),
+                                            QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                            QStringLiteral("-f"), path},
+         {}});
+    const std::size_t psql = runners.size() - 1;
+    QString error;
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t k = 0; k < runners.size(); ++k)
+        {
+            Runner& runner = runners[(round + k) % runners.size()];
+            Psql(server, QStringLiteral("TRUNCATE orders"), error);
+            Figures run;
+            if (!error.isEmpty() ||
+                !RunChild(runner.program, runner.arguments, postmaster, run, error))
+            {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(runner.name), qPrintable(error));
+                return 1;
+            }
+            const QString count =
+                Psql(server, QStringLiteral("SELECT count(*) FROM orders"), error);
+            if (count.toInt() != statements)
+            {
+                std::fprintf(stderr, "%s left %s rows, not %d\n", qPrintable(runner.name),
+                             qPrintable(count), statements);
+                return 1;
+            }
+            runner.runs.push_back(run);
+            std::printf("round %d %-16s client CPU %7.3f s  server CPU %7.3f s  wall %7.3f s\n",
+                        round + 1, qPrintable(runner.name), run.clientCpu, run.serverCpu, run.wall);
+            std::fflush(stdout);
+        }
+    std::printf("\n%d one-line statements, -e and psql -f, medians of %d rounds\n", statements,
+                rounds);
+    std::printf("%-18s %14s %14s %10s %14s %14s\n", "", "client CPU s", "server CPU s", "wall s",
+                "CPU / psql", "wall / psql");
+    for (const Runner& runner : runners)
+    {
+        std::vector<double> cpu, server, wall, cpuRatio, wallRatio;
+        for (std::size_t i = 0; i < runner.runs.size(); ++i)
+        {
+            cpu.push_back(runner.runs[i].clientCpu);
+            server.push_back(runner.runs[i].serverCpu);
+            wall.push_back(runner.runs[i].wall);
+            // Ratios inside each round: the machine's load drifts between rounds.
+            cpuRatio.push_back(runner.runs[i].clientCpu / runners[psql].runs[i].clientCpu);
+            wallRatio.push_back(runner.runs[i].wall / runners[psql].runs[i].wall);
+        }
+        std::printf("%-18s %14.3f %14.3f %10.3f %14.2f %14.2f\n", qPrintable(runner.name),
+                    Median(cpu), Median(server), Median(wall), Median(cpuRatio), Median(wallRatio));
+    }
+    std::printf("goal: -e (this build) / psql -f wall <= 1.10\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -283,6 +373,8 @@ int main(int argc, char** argv)
     int rounds = 5;
     int only = -1; // all three programs
     QString floorKeys;
+    bool unattended = false;
+    QString oldFolder;
     const QStringList args = qapp.arguments();
     for (int i = 1; i < args.size(); ++i)
     {
@@ -300,10 +392,17 @@ int main(int argc, char** argv)
         }
         else if (args[i] == u"--floor-keys" && i + 1 < args.size())
             floorKeys = args[++i];
+        else if (args[i] == u"--unattended")
+        {
+            unattended = true;
+            if (i + 1 < args.size() && !args[i + 1].startsWith(u'-'))
+                oldFolder = args[++i];
+        }
         else
         {
             std::fprintf(stderr, "usage: bench_statements [--statements N] [--rounds N] "
-                                 "[--only program|psql|floor] [--floor-keys KEY=VALUE;...]\n");
+                                 "[--only program|psql|floor] [--floor-keys KEY=VALUE;...] "
+                                 "[--unattended [OLD_PROGRAM_FOLDER]]\n");
             return 2;
         }
     }
@@ -329,6 +428,8 @@ int main(int argc, char** argv)
         return 1;
     }
     file.close();
+    if (unattended)
+        return CompareUnattended(server, postmaster, path, statements, rounds, oldFolder);
     const QString text = QString::fromUtf8(script);
 
     bench::QueryWindowHost host;

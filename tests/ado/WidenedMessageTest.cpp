@@ -38,10 +38,10 @@ TEST(WidenedMessageTest, OnlyTheSqliteDriversWidenedMessagesAreUndone)
         {"another driver's message", Widened("ERROR: " + e + face), Widened("ERROR: " + e + face)},
         {"PostgreSQL's lookalike", "ERROR: " + lookalike, "ERROR: " + lookalike},
         {"plain ASCII", "[SQLite]no such table: t", "[SQLite]no such table: t"},
-        {"cut inside the last character",
-         Widened("[SQLite]start" + face + e).chopped(1),
+        {"cut inside the last character", Widened("[SQLite]start" + face + e).chopped(1),
          "[SQLite]start" + face},
-        {"not UTF-8 once narrowed", "[SQLite]\u00FF\u00FE" + Widened(face), "[SQLite]\u00FF\u00FE" + Widened(face)},
+        {"not UTF-8 once narrowed", "[SQLite]\u00FF\u00FE" + Widened(face),
+         "[SQLite]\u00FF\u00FE" + Widened(face)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FromWidenedUtf8(c.given), c.expected) << c.name;

@@ -326,8 +326,8 @@ TEST_F(NewQueryTest, ExtractDriverNameTakesTheDriverOfAConnectionText)
     }
     // An empty name, or a text naming no driver, leaves the pending one
     // alone: a whole text taken for the name would carry its password.
-    for (const QString& text : {QStringLiteral("DRIVER={}"),
-                                QStringLiteral("SOCKET=/s;UID=u;Password=Hush-4")})
+    for (const QString& text :
+         {QStringLiteral("DRIVER={}"), QStringLiteral("SOCKET=/s;UID=u;Password=Hush-4")})
     {
         frame->m_strPendingDriverName = QStringLiteral("kept");
         frame->ExtractDriverName(text);

@@ -115,9 +115,8 @@ TEST_F(PasswordWritersTest, APasswordInAnySpellingOrTypedAtTheLoginPromptIsInNot
         {"pwd, braced", extended(";pwd={" + kSecret + "}"), false},
         {"Password", extended(";Password=" + kSecret), false},
         {"PASSWORD, braced", extended(";PASSWORD={" + kSecret + "}"), false},
-        {"the provider's Password", head + "Password=" + kSecret + ";Extended Properties=\"" +
-                                        odbc + "\"",
-         false},
+        {"the provider's Password",
+         head + "Password=" + kSecret + ";Extended Properties=\"" + odbc + "\"", false},
         {"typed at the login prompt", extended(QString()), true},
     };
     int n = 0;
@@ -142,7 +141,8 @@ TEST_F(PasswordWritersTest, APasswordInAnySpellingOrTypedAtTheLoginPromptIsInNot
         }
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(prompts, c.prompt ? 1 : 0);
-        ASSERT_EQ(WindowStateOf(*window).m_nConnectionState, 1) << WindowMessages(window).toStdString();
+        ASSERT_EQ(WindowStateOf(*window).m_nConnectionState, 1)
+            << WindowMessages(window).toStdString();
         ASSERT_TRUE(WindowStateOf(*window).m_strConnectionString.contains(kSecret))
             << "the completed string holds the password, as the driver gives it";
         window->RememberFile(folder + QStringLiteral("/q%1.sql").arg(++n));

@@ -191,7 +191,8 @@ TEST_F(UnattendedTextFidelityTest, MessagesThatOnlyLookWidenedReachTheLogAsSaid)
     }
     {
         SCOPED_TRACE("SQLite, cut inside a character");
-        const QString piece = QString::fromUtf8("\xF0\x9F\x98\x80\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E");
+        const QString piece =
+            QString::fromUtf8("\xF0\x9F\x98\x80\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E");
         const QString longDatabase = work + "/long-message.db";
         testsupport::RunSqlite3Script(
             longDatabase, "CREATE TABLE t (a); CREATE TRIGGER tr BEFORE INSERT ON t BEGIN SELECT "

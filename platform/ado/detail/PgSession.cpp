@@ -184,8 +184,8 @@ void PgBatch::Completed()
 {
     TrackTransaction(true);
     if (m_core->pg.libpq)
-        RefuseMovedEncoding(QStringLiteral("The statement %1").arg(StatementHead(
-            StatementText(m_lexer.Text(), m_statement))));
+        RefuseMovedEncoding(QStringLiteral("The statement %1")
+                                .arg(StatementHead(StatementText(m_lexer.Text(), m_statement))));
 }
 
 void PgBatch::RefuseMovedEncoding(const QString& what)
