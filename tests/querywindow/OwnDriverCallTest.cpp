@@ -226,10 +226,10 @@ TEST_F(OwnDriverCallTest, TheQueriesAfterTheLoginShareTheLoginTimeOut)
     const QString folder = testsupport::MakeTempFolder("pgslow");
     const auto proxy = Proxy(folder, "never sent", false);
     ASSERT_TRUE(proxy->Listening());
-    // Four queries of 0.9 seconds each: 3.6 seconds against a time-out of 2.
+    // Four queries of 1.9 seconds each: 7.6 seconds against a time-out of 2.
     proxy->SlowDown({"SELECT 2*3", "max_identifier_length", "CURRENT_DATABASE()",
                      "FROM pg_catalog.pg_database"},
-                    900);
+                    1900);
     const HangUpLate late(*proxy);
     CChildFrame* window = OpenDisconnectedWindow();
     ASSERT_NE(window, nullptr);
@@ -251,8 +251,9 @@ TEST_F(OwnDriverCallTest, TheQueriesAfterTheLoginShareTheLoginTimeOut)
     const qint64 elapsed = clock.elapsed();
     EXPECT_FALSE(connected) << "the queries after the login took " << elapsed << " ms";
     EXPECT_GE(elapsed, 2000);
-    // The time-out and a few seconds more.
-    EXPECT_LE(elapsed, 2000 + 5000);
+    // The time-out and the login's own moment: no second query was waited
+    // for past it.
+    EXPECT_LT(elapsed, 2000 + 1500) << "the connect outlasted the time-out";
     EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
     EXPECT_EQ(Joined(ADODB::TakeDriverEntriesOnWindowThread()), "");
     EXPECT_TRUE(CloseByMenu(window));
