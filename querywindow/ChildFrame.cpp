@@ -47,6 +47,18 @@ CChildFrame::~CChildFrame()
     // The members and child windows go after this body; no thread may still
     // write them then.
     StopAndJoinThreads();
+    // A window deleted with its connection still open (its main frame went
+    // first) hands the connection, and what runs on it, to a thread of its
+    // own: the window's thread makes no driver call, here neither.
+    try
+    {
+        ReleaseRecordsetsAndStreams(TRUE);
+        HandConnectionAway(TRUE, FALSE);
+    }
+    catch (...)
+    {
+        // What cannot be handed away goes with the members below.
+    }
     // A window deleted without being destroyed first (its main frame went)
     // must not stay listed.
     if (m_pProgramHost)

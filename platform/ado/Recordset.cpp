@@ -96,9 +96,12 @@ void Recordset::Open(const QString& source, const ConnectionPtr& activeConnectio
         std::lock_guard lock(m_asyncLock);
         // Never joined: a program that ends while the recordset is kept by a
         // call given up in the driver has nothing left to join it, and its
-        // end is told through the run instead.
+        // end is told through the run instead. The run keeps the recordset
+        // it executes for: whoever lets it go (the window's thread among
+        // them) never waits for the driver in its destructor.
         std::thread(
-            [this, options, start = m_asyncThreadStart, run]
+            [this, self = weak_from_this().lock(), options, start = m_asyncThreadStart,
+             run]() mutable
             {
                 {
                     std::lock_guard guard(run->lock);
@@ -109,9 +112,14 @@ void Recordset::Open(const QString& source, const ConnectionPtr& activeConnectio
                 CompleteAsync(options);
                 // The recordset may go once this is told: nothing of it is
                 // touched after.
-                std::lock_guard guard(run->lock);
-                run->done = true;
-                run->ended.notify_all();
+                {
+                    std::lock_guard guard(run->lock);
+                    run->done = true;
+                    run->ended.notify_all();
+                }
+                // Its last reference may be this one: it closes here.
+                const ThreadScope scope;
+                self.reset();
             })
             .detach();
         m_async = std::move(run);

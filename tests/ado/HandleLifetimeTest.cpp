@@ -116,6 +116,38 @@ protected:
     QString folder;
 };
 
+// The fetch of a result's first block may wait for the server as long as
+// any later one: psqlODBC reads through a cursor and closes it, and
+// commits, inside the fetch that reaches the result's end, here that of its
+// first and only block. While the server does not answer that, the
+// program's record of what it waits for (which a signal's record tells)
+// names the fetch.
+TEST_F(HeldServerTest, TheFirstBlocksFetchIsNamedAsTheWait)
+{
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    testsupport::HoldingProxy proxy(
+        folder, cluster.Port(),
+        cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()), "close \"",
+        true, testsupport::HoldingProxy::Holds::AnyMessage);
+    ASSERT_TRUE(proxy.Listening());
+    const ADODB::ConnectionPtr connection = adotest::Open(ConnectionString());
+    ASSERT_TRUE(connection);
+    ASSERT_EQ(ADODB::CurrentDriverWait(), nullptr);
+    std::thread reader(
+        [connection]
+        {
+            ADODB::ThreadScope threadScope;
+            adotest::ErrorOf([&] { connection->Execute(QStringLiteral("SELECT 1 AS one")); });
+        });
+    const bool held = testsupport::PumpUntil([&] { return proxy.Holding(); }, 30000);
+    const char* waiting = ADODB::CurrentDriverWait();
+    proxy.Hangup();
+    reader.join();
+    ASSERT_TRUE(held) << "the cursor was never closed";
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_STREQ(waiting, "the database driver fetching rows of a result");
+}
+
 // A rollback the server never answers waits in the driver; the connection's
 // texts, isolation level and properties are still read at once meanwhile,
 // as a window reads them for its caption and menus.

@@ -523,50 +523,6 @@ TEST_F(UnattendedSafetyTest, ARollbackThatNeverReturnsCannotKeepTheRunAlive)
     EXPECT_EQ(*rows[1][0], "0") << "the insert was committed";
 }
 
-// A signal while the driver waits inside the fetch of a result's first
-// block: psqlODBC reads through a cursor and closes it (and commits) inside
-// the fetch that reaches the result's end, here of its first and only
-// block, and the server never answers that. The run ends 4 seconds after
-// the signal and its record names the fetch it waited for.
-TEST_F(UnattendedSafetyTest, ASignalDuringTheFirstBlocksFetchNamesThatFetch)
-{
-    OV_REQUIRE_PG_CLUSTER();
-    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
-    const QString proxyFolder = testsupport::MakeTempFolder("pgclose");
-    const testsupport::HoldingProxy proxy(
-        proxyFolder, cluster.Port(),
-        cluster.SocketFolder() + QStringLiteral("/.s.PGSQL.%1").arg(cluster.Port()), "close \"",
-        true, testsupport::HoldingProxy::Holds::AnyMessage);
-    ASSERT_TRUE(proxy.Listening());
-    const QString connection =
-        QStringLiteral("Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL "
-                       "Unicode};Servername=%1;Port=%2;Database=%3;Username=%4\"")
-            .arg(proxyFolder)
-            .arg(cluster.Port())
-            .arg(cluster.Database(), cluster.User());
-    WriteWholeFile(home + "/work/one.sql", "SELECT 1 AS one;\n");
-    const QString output = home + "/work/one.csv";
-    testsupport::SpawnedProcess program;
-    ASSERT_TRUE(testsupport::StartUnattended(
-        program, home, {"-c", connection, "-i", "one.sql", "-o", output}));
-    QElapsedTimer waited;
-    waited.start();
-    while (!proxy.Holding() && program.IsRunning() && waited.elapsed() < 60000)
-        QThread::msleep(20);
-    ASSERT_TRUE(proxy.Holding()) << "the cursor was never closed: "
-                                 << program.ReadAllStandardError().toStdString();
-    ::kill(static_cast<pid_t>(program.ProcessId()), SIGTERM);
-    // Generous against the 4 seconds.
-    const RunResult run = testsupport::FinishUnattended(program, 20000);
-    ASSERT_TRUE(run.finished) << "the run waited for the driver";
-    EXPECT_EQ(run.exitCode, 1) << run.standardError.toStdString();
-    EXPECT_TRUE(QString::fromLocal8Bit(run.standardError)
-                    .contains("The run did not end within 4 seconds of the signal; it was ended "
-                              "while it waited for the database driver fetching rows of a "
-                              "result."))
-        << run.standardError.toStdString();
-}
-
 // A signal while a statement runs on a server that stopped (SIGSTOP: the
 // statement's call, and the cancel's, never return) ends the run 4 seconds
 // later all the same, logged, with status 1.

@@ -466,38 +466,90 @@ TEST_F(OwnDriverCallTest, AReconnectEndsAtTheLoginTimeOutTheWindowConnectedWith)
 namespace
 {
 // A server that accepts and then says nothing, reached by two addresses
-// (libpq gives each of them the whole login time-out): a window's connect
-// ends at the login time-out, 2 seconds, with the program's message, and is
-// not tried again (which would wait as long once more); the window's
-// events go on meanwhile.
+// (libpq gives each of them the whole login time-out), named in a string
+// the user typed (as with -c): the new window's connect ends at the login
+// time-out, 3 seconds, with the program's message, and is not tried again
+// (which would wait as long once more); the windows' events go on
+// meanwhile and no window is left.
 TEST_F(OwnDriverCallTest, ASilentServerEndsAWindowsConnectAtTheLoginTimeOut)
 {
     const testsupport::SilentServer server;
     ASSERT_NE(server.Port(), 0);
-    const QString told = QStringLiteral("The login time-out of 2 seconds expired before the server "
+    const QString told = QStringLiteral("The login time-out of 3 seconds expired before the server "
                                         "completed the login.");
-    CChildFrame* window = OpenDisconnectedWindow();
-    ASSERT_NE(window, nullptr);
     const QString connection =
-        QStringLiteral("Provider=MSDASQL;Connect Timeout=2;Extended Properties=\"Driver={PostgreSQL "
+        QStringLiteral("Provider=MSDASQL;Connect Timeout=3;Extended Properties=\"Driver={PostgreSQL "
                        "Unicode};Servername=127.0.0.1,127.0.0.1;Port=%1;Database=db;Username=u\"")
             .arg(server.Port());
+    const std::size_t windows = frame->m_queryWindows.size();
     const EventLoopWatch watch;
     QElapsedTimer clock;
     clock.start();
-    BOOL connected = TRUE;
     {
         testsupport::ScopedModalScript answered({IDCANCEL});
-        connected = window->Connect(connection, std::nullopt, FALSE, FALSE, FALSE);
+        app.m_bConnectionStringAsTyped = true;
+        frame->CreateQueryWindow(connection);
+        app.m_bConnectionStringAsTyped = false;
+        SettleEvents();
         ASSERT_EQ(answered.Requests().size(), 1U);
         EXPECT_TRUE(answered.Requests()[0].text.contains(told))
             << answered.Requests()[0].text.toStdString();
     }
-    EXPECT_FALSE(connected);
-    // The time-out and a little more; below the 4 seconds of two tries.
-    EXPECT_LT(clock.elapsed(), 2000 + 1800);
+    // The time-out and a little more; two tries would take 6 seconds.
+    EXPECT_LT(clock.elapsed(), 3000 + 2000);
     EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
-    EXPECT_EQ(Joined(ADODB::TakeDriverEntriesOnWindowThread()), "");
+    EXPECT_EQ(frame->m_queryWindows.size(), windows);
+}
+} // namespace
+
+namespace
+{
+// F9 (Reconnect) through a server that takes the connection and never
+// answers the login: the reconnect ends at the login time-out (4 seconds)
+// and is not tried again, which would wait as long once more; the window
+// stays disconnected and its events go on meanwhile.
+TEST_F(OwnDriverCallTest, AReconnectWhoseLoginIsNeverAnsweredEndsAtTheLoginTimeOut)
+{
+    OV_REQUIRE_PG_CLUSTER();
+    const testsupport::PgCluster& cluster = testsupport::PgCluster::Shared();
+    const QString folder = testsupport::MakeTempFolder("pglogin");
+    const auto proxy = Proxy(folder, QByteArray("database", 9) + cluster.Database().toUtf8(), false);
+    ASSERT_TRUE(proxy->Listening());
+    const HangUpLate late(*proxy);
+    QString connection = ThroughProxy(folder);
+    connection.replace(QStringLiteral("Connect Timeout=2"), QStringLiteral("Connect Timeout=4"));
+    CChildFrame* window = OpenConnectedWindow(connection);
+    ASSERT_NE(window, nullptr);
+    window->MDIActivate();
+    SettleEvents();
+    frame->Commands().UpdateIdleActions();
+    QAction* disconnect = frame->Commands().GetAction(ID_DISCONNECT);
+    ASSERT_NE(disconnect, nullptr);
+    disconnect->trigger();
+    SettleEvents();
+    ASSERT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
+    proxy->Arm();
+
+    const EventLoopWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        testsupport::ScopedModalScript answered({IDCANCEL});
+        frame->Commands().UpdateIdleActions();
+        QAction* reconnect = frame->Commands().GetAction(ID_RECONNECT);
+        ASSERT_NE(reconnect, nullptr);
+        ASSERT_TRUE(reconnect->isEnabled());
+        reconnect->trigger();
+        SettleEvents();
+        EXPECT_EQ(answered.Requests().size(), 1U);
+    }
+    EXPECT_TRUE(proxy->Holding()) << "the login never came";
+    // The time-out and a little more; a second try would take 8 seconds.
+    EXPECT_LT(clock.elapsed(), 4000 + 2500);
+    EXPECT_LT(watch.Longest(), 500) << "the window's thread stopped serving events";
+    EXPECT_EQ(WindowStateOf(*window).m_bDisconnected, 1);
     EXPECT_TRUE(CloseByMenu(window));
+    proxy->Hangup();
+    EXPECT_TRUE(ADODB::WaitForAbandonedDriverCalls(30000));
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "tests/support/PgCluster.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestsOwnDriverCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,7 @@ bool ValidIniName(const QString& name)
 
 std::vector<OdbcDiagnostic> Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
 {
+    const TestsOwnDriverCalls own;
     std::vector<OdbcDiagnostic> records;
     if (handle == SQL_NULL_HANDLE)
         return records;
@@ -376,6 +378,7 @@ OdbcHandle& OdbcHandle::operator=(OdbcHandle&& other) noexcept
 
 void OdbcHandle::Free()
 {
+    const TestsOwnDriverCalls own;
     if (m_handle != SQL_NULL_HANDLE)
         SQLFreeHandle(m_type, m_handle);
     m_handle = SQL_NULL_HANDLE;
@@ -396,12 +399,14 @@ OdbcConnection::OdbcConnection()
 
 OdbcConnection::~OdbcConnection()
 {
+    const TestsOwnDriverCalls own;
     if (m_connected)
         SQLDisconnect(m_connection.Get());
 }
 
 bool OdbcConnection::Connect(const QString& connectionString, QString& error)
 {
+    const TestsOwnDriverCalls own;
     if (!m_connection)
     {
         error = QStringLiteral("cannot allocate ODBC environment and connection handles");
@@ -424,6 +429,7 @@ bool OdbcConnection::Connect(const QString& connectionString, QString& error)
 
 OdbcStatement::OdbcStatement(const OdbcConnection& connection)
 {
+    const TestsOwnDriverCalls own;
     SQLHANDLE statement = SQL_NULL_HANDLE;
     if (connection.IsConnected() &&
         SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection.Get(), &statement)))
@@ -432,6 +438,7 @@ OdbcStatement::OdbcStatement(const OdbcConnection& connection)
 
 SQLRETURN OdbcStatement::ExecDirect(const QString& sql)
 {
+    const TestsOwnDriverCalls own;
     if (!m_statement)
         return SQL_INVALID_HANDLE;
     std::u16string text = Wide(sql);
@@ -440,16 +447,19 @@ SQLRETURN OdbcStatement::ExecDirect(const QString& sql)
 
 SQLRETURN OdbcStatement::Fetch()
 {
+    const TestsOwnDriverCalls own;
     return m_statement ? SQLFetch(m_statement.Get()) : SQL_INVALID_HANDLE;
 }
 
 SQLRETURN OdbcStatement::MoreResults()
 {
+    const TestsOwnDriverCalls own;
     return m_statement ? SQLMoreResults(m_statement.Get()) : SQL_INVALID_HANDLE;
 }
 
 bool OdbcStatement::GetText(SQLUSMALLINT column, QString& value, QString& error)
 {
+    const TestsOwnDriverCalls own;
     value = QString();
     std::vector<SQLWCHAR> buffer(4096);
     const SQLLEN bufferBytes = SQLLEN(buffer.size() * sizeof(SQLWCHAR));

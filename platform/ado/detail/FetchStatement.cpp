@@ -467,17 +467,20 @@ void Statement::FreeTaken(OdbcHandle handle)
         handle.Release();
         return;
     }
-    if (!m_cancelSent && !m_dbc->AfterCancel())
+    const bool afterCancel = m_cancelSent || m_dbc->AfterCancel();
+    // The window's thread makes no driver call, not even this one.
+    if (!afterCancel && !OnWindowThread())
         return; // freed here, by the handle's destructor
     // A driver may keep its own lock after a cancel (MariaDB's after a
     // cancel of a later result of a batch): the free may never return. It
     // is made on a thread of its own; the window's thread does not wait for
     // it at all, any other waits up to the connection's deadline and gives
     // the connection up when it passes.
-    auto free = [dbc = m_dbc, stmt = std::make_shared<OdbcHandle>(std::move(handle))]
+    auto free = [dbc = m_dbc, stmt = std::make_shared<OdbcHandle>(std::move(handle)), afterCancel]
     {
         stmt->Free();
-        dbc->CancelAnswered();
+        if (afterCancel)
+            dbc->CancelAnswered();
     };
     try
     {
