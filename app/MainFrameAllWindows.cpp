@@ -176,6 +176,11 @@ void CMainFrame::ArrangeWindowsByState(BOOL bRunning, BOOL bPendingTransaction, 
         {bRunning, bPendingTransaction, bFindInFiles, bDisconnected, FALSE, bCanceled, bConnected});
     try
     {
+        // Under a maximised window the window area minimises nothing (each
+        // window it makes active takes the maximised place): the windows go
+        // back to their places first, as an arrangement leaves them.
+        if (IsActiveMaximized(*this))
+            m_wndMDIClient->currentSubWindow()->showNormal();
         CChildFrame* lastShown = nullptr;
         const std::list<CChildFrame*> windows = m_queryWindows;
         for (CChildFrame* window : windows)
