@@ -298,7 +298,9 @@ BOOL CMDIChildWnd::DestroyWindow()
     QMdiArea* area = m_pSubWindow->mdiArea();
     QMdiSubWindow* next = nullptr;
     const bool bMaximised = m_pSubWindow->isMaximized();
-    if (area && area->activeSubWindow() == m_pSubWindow)
+    // Under a dialog the window area's own choice stands: activating a
+    // window would take the activation from the dialog.
+    if (area && area->activeSubWindow() == m_pSubWindow && !QApplication::activeModalWidget())
         next = PreviouslyActiveSubWindow(area, m_pSubWindow);
     if (next)
     {
