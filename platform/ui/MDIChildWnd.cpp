@@ -293,14 +293,15 @@ BOOL CMDIChildWnd::DestroyWindow()
     // sub-window takes the frame with it.
     CFrameWnd::DestroyWindow();
     // The window area left alone would activate the window made first and
-    // show it in its place; the window used before this one comes back
-    // instead, maximised when this one was.
+    // show it in its place when this one was maximised; the window used
+    // before this one comes back instead, maximised.
     QMdiArea* area = m_pSubWindow->mdiArea();
     QMdiSubWindow* next = nullptr;
     const bool bMaximised = m_pSubWindow->isMaximized();
     // Under a dialog the window area's own choice stands: activating a
     // window would take the activation from the dialog.
-    if (area && area->activeSubWindow() == m_pSubWindow && !QApplication::activeModalWidget())
+    if (area && bMaximised && area->activeSubWindow() == m_pSubWindow &&
+        !QApplication::activeModalWidget())
         next = PreviouslyActiveSubWindow(area, m_pSubWindow);
     if (next)
     {

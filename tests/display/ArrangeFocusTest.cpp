@@ -325,9 +325,10 @@ TEST_F(ArrangeFocusTest, ArrangingFromAMaximisedWindowKeepsItActiveWithItsFocuse
     }
 }
 
-// Window > Arrange > Disconnected with one of two windows disconnected
-// minimises the connected one and leaves the disconnected one shown and
-// active, whether the windows were maximised or in their places.
+// Window > Arrange > Disconnected with one of two windows disconnected (the
+// active one, as F11 leaves it) minimises the connected one and leaves the
+// disconnected one shown and active, whether the windows were maximised or
+// in their places.
 TEST_F(ArrangeFocusTest, ArrangeByStateMinimisesTheOthersAlsoUnderAMaximisedWindow)
 {
     CChildFrame* a = OpenWindowA();
@@ -341,12 +342,12 @@ TEST_F(ArrangeFocusTest, ArrangeByStateMinimisesTheOthersAlsoUnderAMaximisedWind
         for (CChildFrame* window : {a, b})
             window->GetMDISubWindow()->showNormal();
         MDICascade(frame->m_wndMDIClient);
-        b->MDIActivate();
         a->MDIActivate();
+        b->MDIActivate();
         if (bMaximised)
-            a->GetMDISubWindow()->showMaximized();
+            b->GetMDISubWindow()->showMaximized();
         ASSERT_TRUE(WaitUntil(
-            [&] { return ActiveQueryWindow() == a && bool(a->IsZoomed()) == bMaximised; }));
+            [&] { return ActiveQueryWindow() == b && bool(b->IsZoomed()) == bMaximised; }));
         UserScript arrange;
         ChooseFromMenuBar(arrange, ID_QUICK_WINDOWS_DISCONNECTED);
         arrange.Then(QStringLiteral("the menu closed, the connected window minimised"),
